@@ -123,6 +123,8 @@ void purif_state_finish(purif_state *s, purif_result *res)
 namespace {
 
 constexpr int32_t kMaxUpdates = 100;
+// The troubled updates after which the next accepted one refactors.
+constexpr int32_t kTroubled = 10;
 
 }  // namespace
 
@@ -345,14 +347,21 @@ int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32
                                         static_cast<int64_t>(s->udwork.size()), s->udwork.data());
   std::fill(spike, spike + v.d, 0.0);
   std::fill(s->marks.begin(), s->marks.end(), 0);
+  s->lresp = code;
   if (code == LU_RES_UNSTABLE && ludat_isfactored(v.lu)) {
     // The factor keeps the old column: so does the basis.
-    if (++s->troubled < 10) return 0;
-    return maintain(s, v, LU_RES_REFACTOR, refactored);
+    ++s->troubled;
+    return 0;
   }
   *accepted = true;
   s->basis[purif_viewpos(v, q)] =
       k >= s->n ? basvar{BASVAR_SLACK, k - s->n} : basvar{BASVAR_VARIABLE, k};
+  if (code == LU_RES_OK && s->troubled >= kTroubled) {
+    // Many rejected updates: the factor is made anew, by the careful pivot
+    // rule when the phase asks for it.
+    if (s->troublerule != 0) ludat_putpivotrule(v.lu, s->troublerule);
+    return maintain(s, v, LU_RES_REFACTOR, refactored);
+  }
   // A long chain of updates costs accuracy: the factor is made anew.
   if (code == LU_RES_OK && ludat_getnumupdates(v.lu) < kMaxUpdates) return 0;
   return maintain(s, v, code == LU_RES_UNSTABLE ? LU_RES_REFACTOR : code, refactored);

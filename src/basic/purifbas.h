@@ -52,7 +52,13 @@ struct purif_state {
   // Counters of the phases: iterations and moves (steps without a basis
   // change).
   int64_t primaliter = 0, primalmoves = 0, dualiter = 0, dualmoves = 0;
+  // Column replacements that the factor rejected as unstable since the last
+  // factorization, the result code of the last replacement, and the pivot
+  // rule of the factorization that follows ten or more of them (0 keeps the
+  // rule; the dual phase asks for the lu's careful rule 2).
   int32_t troubled = 0;
+  int32_t lresp = 0;
+  int32_t troublerule = 0;
   int32_t nart = 0;       // artificials inserted by the factorizations
   int32_t nrefactor = 0;  // factorizations so far
   // Groups of superbasic columns eliminated on leading blocks, and the
@@ -126,7 +132,8 @@ void purif_view_column(const purif_state &s, const purif_view &v, int32_t k, dou
 // w = B⁻¹ a by the block's positions (a by the block's rows is consumed).
 void purif_view_ftran(const purif_view &v, double *a, double *w);
 // Replaces the block's column at place q by variable k, as
-// purif_state_replace does for the whole basis.
+// purif_state_replace does for the whole basis. The lu's result code stays
+// in s->lresp.
 int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32_t k,
                            bool *accepted, bool *refactored);
 
@@ -154,8 +161,11 @@ void purif_state_btran(purif_state *s, double *e, double *rho);
 // Replaces the basis column at position p by variable k in the factor and
 // in the basis, refactoring when the update asks for it. An update that the
 // factor rejects as unstable while it stays factored leaves the basis as it
-// was (*accepted false). Returns a termcode; *refactored tells whether the
-// basis was factored anew (artificials may have pushed variables out).
+// was (*accepted false) and counts as troubled; the first exchange accepted
+// after ten or more troubled ones refactors (with the pivot rule
+// s->troublerule when set), since the factor has grown unreliable. Returns
+// a termcode; *refactored tells whether the basis was factored anew
+// (artificials may have pushed variables out).
 int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted, bool *refactored);
 // The basic values from the nonbasic ones: B xb = xc_N - A_N x_N.
 void purif_state_basicvalues(purif_state *s);
@@ -189,12 +199,17 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info);
 // inconsistent (singular) basis, else a factor's or the hook's.
 int32_t purif_dual(purif_state *s, double *y, purif_info *info);
 
-// The two-sided ratio test of a dual step at a basis position whose basic
-// variable has reduced cost d: the step t (d moves to d + t, the nonbasic
-// reduced costs s_k to s_k + t·alpha_k) is -d unless a nonbasic variable's
-// reduced cost would leave its sign first. Returns the blocking variable or
-// -1 (the basic variable's reduced cost reaches 0), with the step in *t.
+// The ratio test of a dual step at a basis position whose basic variable
+// has reduced cost d: the step t (d moves to d + t, the nonbasic reduced
+// costs s_k to s_k + t·alpha_k) is -d unless a nonbasic variable's reduced
+// cost would leave its sign first. Two-sided (side 0) the sign of the step
+// is that of -d. One-sided (side +1 or -1, the sign of the step given) the
+// step is 0 when -d has the other sign, unless the basic variable violates
+// its bound (violated): then the step has no target and the first nonbasic
+// variable to block on that side ends it. Returns the blocking variable or
+// -1 (the basic variable moves alone, possibly by 0), with the step in *t.
 int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t ntouched,
-                             const int32_t *touched, const double *alpha, double d, double *t);
+                             const int32_t *touched, const double *alpha, double d, int32_t side,
+                             bool violated, double *t);
 
 #endif

@@ -26,12 +26,17 @@
 
 namespace {
 
+// The cost of column j in the dual phase. In mode 2 the duals are the
+// interior solution's Farkas ray and the reduced costs those of the ray,
+// -a_j'y: the costs take no part.
+double phasecost(const purif_state &s, int32_t j) { return s.param->mode == 2 ? 0.0 : s.cost[j]; }
+
 // Reduced costs of all variables from y: c_j - a_j'y for a column, y_i for
 // the logical of row i.
 void reducedcosts(const purif_state &s, const double *y, std::vector<double> *dk)
 {
   const spmatt *a = s.prob->acols;
-  for (int32_t j = 0; j < s.n; ++j) (*dk)[j] = s.cost[j] - spmat_dotvec(a, j, y);
+  for (int32_t j = 0; j < s.n; ++j) (*dk)[j] = phasecost(s, j) - spmat_dotvec(a, j, y);
   for (int32_t i = 0; i < s.m; ++i) (*dk)[s.n + i] = y[i];
 }
 
@@ -41,7 +46,7 @@ double basiccost(const purif_state &s, const std::vector<double> &dk, const doub
   const basvar &b = s.basis[p];
   if (b.kind != BASVAR_VARIABLE) return y[b.index];
   (void)dk;
-  return s.cost[b.index] - spmat_dotvec(s.prob->acols, b.index, y);
+  return phasecost(s, b.index) - spmat_dotvec(s.prob->acols, b.index, y);
 }
 
 // The status a basic variable takes when it leaves with reduced cost dv:
@@ -81,10 +86,18 @@ constexpr double kCrashPivot = 1e-3;
 }  // namespace
 
 int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t ntouched,
-                             const int32_t *touched, const double *alpha, double d, double *t)
+                             const int32_t *touched, const double *alpha, double d, int32_t side,
+                             bool violated, double *t)
 {
   const double tp = s.param->tolpiv, tol = s.param->tols;
-  const double sgn = d > 0.0 ? -1.0 : 1.0;  // the sign of the step -d
+  // The sign of the step, and how far it may go by the basic variable's own
+  // reduced cost.
+  const double sgn = side != 0 ? side : (d > 0.0 ? -1.0 : 1.0);
+  const double target = side != 0 && violated ? INFINITY : (sgn * d <= 0.0 ? std::fabs(d) : 0.0);
+  if (target == 0.0) {
+    *t = 0.0;
+    return -1;
+  }
   // Harris' two passes: the largest step that keeps every sign within the
   // tolerance, then among the limits below it the one with the largest
   // pivot.
@@ -111,8 +124,10 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
     double slack = 0.0;
     if (limit(k, &slack)) bound = std::min(bound, (slack + tol) / std::fabs(alpha[k]));
   }
-  if (bound >= std::fabs(d)) {
-    *t = -d;
+  if (bound >= target) {
+    // Nothing blocks: the reduced cost reaches 0 (a step without target
+    // that nothing blocks is not made).
+    *t = std::isinf(target) ? 0.0 : -d;
     return -1;
   }
   int32_t best = -1;
@@ -128,7 +143,7 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
       step = ratio;
     }
   }
-  *t = sgn * std::min(step, std::fabs(d));
+  *t = sgn * std::min(step, target);
   return best;
 }
 
@@ -155,15 +170,20 @@ struct dualrun {
 // cost up to the accuracy of the interior point: a dual step forcing it to
 // zero would push it out of the basis to a bound far from its value and
 // cost the basis its primal feasibility.
+bool candidate(const dualrun &r, int32_t p)
+{
+  const purif_state &s = *r.s;
+  const basvar &b = s.basis[p];
+  if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB) return false;
+  return std::fabs(basiccost(s, r.dk, r.y, p)) > s.param->tols;
+}
+
 void candidates(dualrun &r, int32_t count, const int32_t *pos, std::vector<int32_t> *list)
 {
-  purif_state &s = *r.s;
   list->clear();
   for (int32_t k = 0; k < count; ++k) {
     const int32_t p = pos ? pos[k] : k;
-    const basvar &b = s.basis[p];
-    if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB) continue;
-    if (std::fabs(basiccost(s, r.dk, r.y, p)) > s.param->tols) list->push_back(p);
+    if (candidate(r, p)) list->push_back(p);
   }
 }
 
@@ -347,7 +367,7 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
     }
     double step = 0.0;
     const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                                           r.touched.data(), alpha.data(), d, &step);
+                                           r.touched.data(), alpha.data(), d, 0, false, &step);
     // The artificial hands its row's logical back at the bound its reduced
     // cost asks for, as in the iterations.
     const int32_t logical = n + i;
@@ -399,7 +419,17 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
 // the test found that, with σ and the signed gap (negative when x_p is too
 // large, as the change of the objective of the infeasibility along the
 // dual step) in *sigma and *bdy.
-bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma, double *bdy)
+//
+// Otherwise the distance between the place its interior status gives the
+// basic variable (0 for an artificial, the bound of a column or logical
+// the interior solution put at a bound) and its value is what the dual
+// step must gain: along a step t the ray's objective changes by t times
+// that distance. Its sign, when beyond tolx, is the side of the one-sided
+// ratio test (*side: +1, -1, else 0), and *violated tells whether the
+// value lies outside the bounds, so that the step has no target but the
+// first blocking column.
+bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma, double *bdy,
+                     int32_t *side, bool *violated)
 {
   const purif_state &s = *r.s;
   const int32_t n = s.n;
@@ -419,13 +449,18 @@ bool basicinfeasible(const dualrun &r, int32_t p, int32_t rholen, double *sigma,
     if (r.artrow[i] && s.sk[n + i] != PURIF_SK_BS) add(n + i, -r.rho[i]);
   }
   const basvar &b = s.basis[p];
-  double lo = 0.0, hi = 0.0;
+  double lo = 0.0, hi = 0.0, place = 0.0;
   if (b.kind != BASVAR_ARTIFICIAL) {
     const int32_t k = purif_entryvar(s, b);
     lo = purif_varhaslower(s, k) ? s.lo[k] : -INFINITY;
     hi = purif_varhasupper(s, k) ? s.up[k] : INFINITY;
+    const int32_t isk = s.isk[k];
+    place = isk == PURIF_SK_LO || isk == PURIF_SK_FX ? lo : isk == PURIF_SK_UP ? hi : NAN;
   }
   const double tol = s.param->tolx * std::max(1.0, std::fabs(value));
+  const double gain = std::isfinite(place) ? place - value : 0.0;
+  *side = gain > tol ? 1 : gain < -tol ? -1 : 0;
+  *violated = value > hi + tol || value < lo - tol;
   if (value - down > hi + tol) {
     *sigma = 1.0;
     *bdy = hi - (value - down);
@@ -496,7 +531,10 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     // the basic value at p can meet its bounds at all; on the whole basis
     // only, a block's rows giving a part of the identity alone.
     double sigma = 0.0, bdy = 0.0;
-    if (s->param->mode == 2 && !v.restricted && basicinfeasible(r, p, rholen, &sigma, &bdy)) {
+    int32_t side = 0;
+    bool violated = false;
+    if (s->param->mode == 2 && !v.restricted &&
+        basicinfeasible(r, p, rholen, &sigma, &bdy, &side, &violated)) {
       if (s->param->prlev != 0) sysenv_printf(s->sys, "Primal infeasible bdy: %e\n", bdy);
       purif_info *info = s->info;
       info->prosta = 4;
@@ -516,8 +554,11 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       break;
     }
     double t = 0.0;
-    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                                           r.touched.data(), alpha.data(), dcost, &t);
+    // In mode 2 the step goes the way that brings the basic variable towards
+    // its place.
+    const int32_t q =
+        purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
+                             r.touched.data(), alpha.data(), dcost, side, violated, &t);
     bool exchange = false;
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
@@ -530,6 +571,12 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
       // An artificial hands its row's logical back at the logical's value.
       const double val = b.kind == BASVAR_ARTIFICIAL ? s->x[leavevar] : s->xb[p];
       leavestatus = statusfor(*s, leavevar, val, leavecost);
+      // A one-sided step moves a column or logical to its place: it leaves
+      // at the bound of its interior status.
+      if (side != 0 && b.kind != BASVAR_ARTIFICIAL)
+        leavestatus = s->bk[leavevar] == PURIF_BK_FX    ? PURIF_SK_FX
+                      : s->isk[leavevar] == PURIF_SK_UP ? PURIF_SK_UP
+                                                        : PURIF_SK_LO;
       // A degenerate step (a blocking reduced cost already at zero, t = 0)
       // still exchanges: the entering variable takes the place, and the
       // leaving one keeps its reduced cost d with the sign its bound asks
@@ -559,7 +606,7 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
         for (int32_t k : r.touched) amax = std::max(amax, std::fabs(alpha[k]));
         const double aq = alpha[q];
         if (!accepted) {
-          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it.\n");
+          sysenv_printf(s->sys, "Could not perform LU update. Bypassing it. lresp: %d\n", s->lresp);
           sysenv_printf(s->sys, "aij         : %-12.6e\n", aq);
           sysenv_printf(s->sys, "||a_i:||_inf: %-12.6e\n", amax);
         } else if (std::fabs(aq) <= 1e-6) {
@@ -662,6 +709,175 @@ int32_t insertsingletons(dualrun &r, const purif_view &v, const spmatt *a, Enter
   return 0;
 }
 
+// The triangular analysis of a part (its positions v.pos and rows v.rows,
+// local and place mapping them to their places): the places are ordered
+// into a lower triangular part B11, a bump B22 and an upper part B33 of a
+// block lower triangular basis. B11 is built from the front by row
+// singletons (a row with one column of the part left; artificials are left
+// to the back), B33 from the back by column singletons (a column with one
+// row left), the bump keeps the rest in its order. Then a row at a place k
+// of B11 has entries only in the columns at places up to k, and a column
+// at a place k of B33 only in the rows at places from k on: no column
+// behind a leading B11 prefix, or behind B11 with the bump, has an entry in
+// its rows, and a dual step at a position of such a prefix moves the duals
+// of its rows alone. The order (and local and place) are rewritten; *n11
+// and *n22 give the sizes of B11 and the bump. Returns false, the order
+// unchanged, when no such order exists (a row or column of the part is left
+// without entries: the part is singular as it stands). Inconsistencies of
+// the order are fatal.
+bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows, int32_t *local,
+                   int32_t *place, std::vector<int32_t> &colplace, int32_t *n11, int32_t *n22)
+{
+  sysenvt *sys = s.sys;
+  const spmatt *a = s.prob->acols;
+  const int32_t n = s.n;
+  // The place of each basic variable of the part (colplace by variable,
+  // -1 elsewhere and on exit).
+  for (int32_t l = 0; l < d; ++l) {
+    const basvar &b = s.basis[pos[l]];
+    const int32_t k = purif_entryvar(s, b);
+    if (place[pos[l]] != l) sysenv_fatal(sys, __FILE__, __LINE__, "iinv not as expected");
+    if (b.kind == BASVAR_VARIABLE && s.sk[k] != PURIF_SK_BS)
+      sysenv_fatal(sys, __FILE__, __LINE__, "basis err");
+    colplace[k] = l;
+  }
+  const auto local_ = [&](int32_t row) {
+    const int32_t r = local[row];
+    return r >= 0 && r < d ? r : -1;
+  };
+  // The rows of the column at place l, and the places of the columns of
+  // the row at local place r.
+  const auto colrows = [&](int32_t l, auto visit) {
+    const basvar &b = s.basis[pos[l]];
+    if (b.kind != BASVAR_VARIABLE) {
+      if (const int32_t r = local_(b.index); r >= 0) visit(r);
+      return;
+    }
+    for (int64_t t = a->begin[b.index]; t < a->end[b.index]; ++t)
+      if (const int32_t r = local_(a->index[t]); r >= 0) visit(r);
+  };
+  const auto rowcols = [&](int32_t r, auto visit) {
+    const int32_t i = rows[r];
+    for (int64_t t = s.rbeg[i]; t < s.rbeg[i + 1]; ++t)
+      if (const int32_t l = colplace[s.rcol[t]]; l >= 0) visit(l);
+    if (const int32_t l = colplace[n + i];
+        l >= 0 && s.basis[pos[l]].kind != BASVAR_VARIABLE && s.basis[pos[l]].index == i)
+      visit(l);
+  };
+  std::vector<int32_t> rcount(d, 0), ccount(d, 0), neworder(d), newrow(d), stack, next;
+  std::vector<char> ractive(d, 1), cactive(d, 1);
+  for (int32_t l = 0; l < d; ++l)
+    colrows(l, [&](int32_t r) {
+      ++rcount[r];
+      ++ccount[l];
+    });
+  bool singular = false;
+  for (int32_t k = 0; k < d; ++k) singular = singular || rcount[k] == 0 || ccount[k] == 0;
+  int32_t front = 0, back = d;
+  // Takes row r and the column at place l out, at the order's place at.
+  const auto take = [&](int32_t r, int32_t l, int32_t at) {
+    newrow[at] = r;
+    neworder[at] = l;
+    ractive[r] = 0;
+    cactive[l] = 0;
+    colrows(l, [&](int32_t q) {
+      if (!ractive[q]) return;
+      if (--rcount[q] == 0) singular = true;
+    });
+    rowcols(r, [&](int32_t q) {
+      if (!cactive[q]) return;
+      if (--ccount[q] == 0) singular = true;
+    });
+  };
+  // The singletons from the front (rows, each with the one column it has
+  // left) or from the back (columns, each with its one row left).
+  const auto singletons = [&](bool byrow) {
+    std::vector<int32_t> &count = byrow ? rcount : ccount;
+    std::vector<char> &active = byrow ? ractive : cactive, &other = byrow ? cactive : ractive;
+    // The other side of line k, and the lines that cross the other side's o.
+    const auto across = [&](int32_t k, auto visit) {
+      byrow ? rowcols(k, visit) : colrows(k, visit);
+    };
+    const auto back_ = [&](int32_t o, auto visit) {
+      byrow ? colrows(o, visit) : rowcols(o, visit);
+    };
+    for (int32_t k = 0; k < d && !singular; ++k)
+      if (active[k] && count[k] == 1) stack.push_back(k);
+    while (!stack.empty() && !singular) {
+      const int32_t k = stack.back();
+      stack.pop_back();
+      if (!active[k] || count[k] != 1) continue;
+      int32_t o = -1;
+      across(k, [&](int32_t q) {
+        if (other[q]) o = q;
+      });
+      if (o < 0 && byrow) sysenv_fatal(sys, __FILE__, __LINE__, "No singleton found");
+      if (o < 0)
+        sysenv_fatal(sys, __FILE__, __LINE__, "Not a singleton. j: %d nnzi[%d]: %d", k, k,
+                     count[k]);
+      if (byrow && s.basis[pos[o]].kind == BASVAR_ARTIFICIAL) continue;
+      next.clear();
+      back_(o, [&](int32_t q) {
+        if (active[q] && q != k) next.push_back(q);
+      });
+      if (byrow)
+        take(k, o, front++);
+      else
+        take(o, k, --back);
+      for (int32_t q : next)
+        if (active[q] && count[q] == 1) stack.push_back(q);
+    }
+  };
+  singletons(true);
+  singletons(false);
+  // The bump: the rows and columns left, in their order (as many of each).
+  int32_t leftrows = 0, leftcols = 0;
+  for (int32_t k = 0; k < d; ++k) {
+    leftrows += ractive[k];
+    leftcols += cactive[k];
+  }
+  singular = singular || leftrows != back - front || leftcols != back - front;
+  for (int32_t k = 0, fr = front, fc = front; k < d && !singular; ++k) {
+    if (ractive[k]) newrow[fr++] = k;
+    if (cactive[k]) neworder[fc++] = k;
+  }
+  if (singular) {
+    for (int32_t l = 0; l < d; ++l) colplace[purif_entryvar(s, s.basis[pos[l]])] = -1;
+    if (s.param->prlev != 0) sysenv_printf(sys, "Singular basis\n");
+    return false;
+  }
+  // The checks of the order: rows of B11 before their columns' places,
+  // columns of B33 before their rows' places.
+  std::vector<int32_t> rowat(d), colat(d);
+  for (int32_t k = 0; k < d; ++k) {
+    rowat[newrow[k]] = k;
+    colat[neworder[k]] = k;
+  }
+  for (int32_t k = 0; k < front; ++k)
+    rowcols(newrow[k], [&](int32_t q) {
+      if (colat[q] > k)
+        sysenv_fatal(sys, __FILE__, __LINE__, "Violate lower triangularity. i: %d k: %d ltri1: %d",
+                     rows[newrow[k]], k, front);
+    });
+  for (int32_t k = back; k < d; ++k)
+    colrows(neworder[k], [&](int32_t q) {
+      if (rowat[q] < k)
+        sysenv_fatal(sys, __FILE__, __LINE__, "Violate upper triangularity. i: %d k: %d ltri2: %d",
+                     rows[q], k, back);
+    });
+  for (int32_t l = 0; l < d; ++l) colplace[purif_entryvar(s, s.basis[pos[l]])] = -1;
+  std::vector<int32_t> oldpos(pos, pos + d), oldrows(rows, rows + d);
+  for (int32_t k = 0; k < d; ++k) {
+    pos[k] = oldpos[neworder[k]];
+    rows[k] = oldrows[newrow[k]];
+    local[rows[k]] = k;
+    place[pos[k]] = k;
+  }
+  *n11 = front;
+  *n22 = back - front;
+  return true;
+}
+
 // The number of candidates from which the dual phase first solves the
 // sub-problems of the basis one by one, and the number that suffices after
 // the null block.
@@ -669,6 +885,65 @@ constexpr size_t kDualBlockCands = 1000;
 constexpr size_t kNullBlockCands = kNullRows;
 // The rounds of sub-problems at most.
 constexpr int32_t kDualBlockRounds = 8;
+
+// The leading blocks of a part with many candidates (the part v, its
+// positions pos and rows rows in the order that local and place give):
+// the part is ordered triangularly, and its B11 is walked in order; each
+// time more than kDualBlockCands candidates have been met, the leading
+// places up to there form a sub-problem, factored alone (its columns read
+// by its rows) and solved by the dual iterations; then B11 as a whole and
+// B11 with the bump. Columns entering at a place of such a block stay in
+// front of the rest, so the later blocks keep their shape. Sets *changed
+// when a factorization put artificials in. Returns a termcode.
+template <typename Entered>
+int32_t leadingblocks(dualrun &r, const purif_view &v, int32_t *pos, int32_t *rows, int32_t *local,
+                      int32_t *place, std::vector<int32_t> &colplace, Entered entered,
+                      purif_info *info, bool *changed)
+{
+  purif_state *s = r.s;
+  sysenvt *sys = s->sys;
+  const int32_t prlev = s->param->prlev;
+  int32_t n11 = 0, n22 = 0;
+  sysenv_printbegin(sys, "Dual triangularize", 3, prlev);
+  const bool ordered = triangularize(*s, v.d, pos, rows, local, place, colplace, &n11, &n22);
+  if (ordered && prlev > 3)
+    sysenv_printf(sys, "%*s: %*s %*s: %*d %*s: %*d %*s: %*d\n", 10, "Blkana.", 0, "", 10,
+                  "dim(B11)", 8, n11, 10, "dim(B22)", 8, n22, 10, "dim(B33)", 8, v.d - n11 - n22);
+  sysenv_printend(sys, "Dual triangularize", 3, prlev, nullptr);
+  if (!ordered) return 0;
+  std::vector<int32_t> sub;
+  int32_t solved = 0;
+  const auto solve = [&](int32_t d) {
+    purif_view w = v;
+    w.d = d;
+    solved = d;
+    candidates(r, d, pos, &sub);
+    if (prlev > 3)
+      sysenv_printf(sys, "%*s: %*s %*s: %*d %*s: %*d\n", 10, "Subpro.", 0, "", 10, "dim(B)", 8, d,
+                    10, "|sbas|", 8, static_cast<int32_t>(sub.size()));
+    if (sub.empty()) return 0;
+    const int32_t nart = s->nart;
+    int32_t code = purif_view_factor(s, w);
+    ++info->phasecount[2];
+    if (s->nart != nart) {
+      *changed = true;
+      markartificials(r);
+    }
+    if (code == 0) code = iterate(r, w, place, sub, entered);
+    return code;
+  };
+  int32_t termcode = 0, count = 0;
+  for (int32_t k = 0; k < n11 && termcode == 0; ++k) {
+    count += candidate(r, pos[k]);
+    if (count <= static_cast<int32_t>(kDualBlockCands)) continue;
+    termcode = solve(k + 1);
+    count = 0;
+  }
+  if (termcode == 0 && count > 0 && n11 < v.d) termcode = solve(n11);
+  if (termcode == 0 && n22 > 0 && n11 + n22 < v.d && solved < n11 + n22)
+    termcode = solve(n11 + n22);
+  return termcode;
+}
 
 // The dual sub-problems. With the basis matched to its rows (each position
 // to the row of its pivot in a fresh factor), the positions the candidates
@@ -765,8 +1040,9 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   if (prlev > 3)
     sysenv_printf(sys, "%*s %*s: %*d %*s: %*d\n", 10, "Decomp.", 10, "dim(B)", 8, dim, 10,
                   "num. piv.", 8, static_cast<int32_t>(list.size()));
-  // One part holding all of the basis is the whole problem.
-  if (busy <= 1 && dim == m) return 0;
+  // One part holding all of the basis is the whole problem, unless its
+  // triangular order gives it leading blocks.
+  if (busy <= 1 && dim == m && list.size() <= kDualBlockCands) return 0;
   const auto bucket = [&](std::vector<int32_t> *beg, std::vector<int32_t> *items, auto partof,
                           auto valid) {
     beg->assign(nparts + 1, 0);
@@ -788,7 +1064,7 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) return 1;
   ludat_puttol(lu, LU_TOL_ABSPIV, ludat_gettol(s->lu, LU_TOL_ABSPIV));
   ludat_puttol(lu, LU_TOL_RELPIV, ludat_gettol(s->lu, LU_TOL_RELPIV));
-  std::vector<int32_t> local(m, -1), place(m, -1), sub;
+  std::vector<int32_t> local(m, -1), place(m, -1), sub, colplace(n + m, -1);
   std::vector<char> state(nparts, 0);  // 1 solved, 2 left to the whole basis
   int32_t singletons = 0;
   int32_t termcode = 0;
@@ -824,6 +1100,11 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     singletons += inserted;
     info->dualcrash += inserted;
     if (termcode != 0) break;
+    if (cands[c] > static_cast<int32_t>(kDualBlockCands)) {
+      termcode = leadingblocks(r, v, poslist.data() + posbeg[c], rowlist.data() + rowbeg[c],
+                               local.data(), place.data(), colplace, entered, info, changed);
+      if (termcode != 0) break;
+    }
     const int32_t nart = s->nart;
     termcode = purif_view_factor(s, v);
     ++info->phasecount[2];
@@ -876,8 +1157,11 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     r.btdwork.assign(std::max({2 * m, wd, 1}), 0.0);
   }
   r.cap = 3 * static_cast<int64_t>(m) + 100;
+  // Many troubled updates in a row refactor by the lu's careful pivot rule.
+  s->troublerule = 2;
   // The counts, the time and the end hook, on every way out.
   const auto finish = [&](int32_t code) {
+    s->troublerule = 0;
     s->dualiter += r.iter;
     s->dualmoves += r.moves;
     info->dualiter += r.iter;

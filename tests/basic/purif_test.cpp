@@ -478,9 +478,15 @@ TEST(PurificationDual, RatioTest)
     std::vector<double> alpha;
     int32_t blocking;
     double step;
+    double d = 2.0;
+    int32_t side = 0;
+    bool violated = false;
   };
   // The step is negative (d > 0): a column at its lower bound limits it when
-  // its alpha is positive, one at its upper bound when it is negative.
+  // its alpha is positive, one at its upper bound when it is negative. One
+  // side given: the step towards d + t = 0 as before when it lies on that
+  // side, else none; for a violated bound the first block on that side,
+  // whatever d, and no step when nothing blocks.
   const Case cases[] = {
       {"nothing touched", {}, {0, 0, 0, 0, 0}, -1, -2.0},
       {"fixed never blocks", {2}, {0, 0, 50.0, 0, 0}, -1, -2.0},
@@ -490,11 +496,17 @@ TEST(PurificationDual, RatioTest)
       {"larger pivot within the tolerance", {0, 1}, {1.0, 2.0, 0, 0, 0}, 1, -(1.0 + 1e-7) / 2},
       {"free nonbasic blocks at once", {0, 3}, {1.0, 0, 0, 1e-3, 0}, 3, 0.0},
       {"tiny alpha ignored", {0}, {1e-9, 0, 0, 0, 0}, -1, -2.0},
+      {"one side towards zero", {0}, {1.0, 0, 0, 0, 0}, 0, -0.5, 2.0, -1},
+      {"one side, zero on the other", {0}, {-1.0, 0, 0, 0, 0}, -1, 0.0, 2.0, 1},
+      {"violated: first block up", {0, 4}, {-1.0, 0, 0, 0, 1.0}, 4, 0.25, 2.0, 1, true},
+      {"violated: first block down", {0}, {1.0, 0, 0, 0, 0}, 0, -0.5, -0.1, -1, true},
+      {"violated, nothing blocks", {0}, {1.0, 0, 0, 0, 0}, -1, 0.0, 2.0, 1, true},
   };
   for (const Case &c : cases) {
     double t = 99.0;
-    const int32_t q = purif_dual_ratiotest(s, dk.data(), static_cast<int32_t>(c.touched.size()),
-                                           c.touched.data(), c.alpha.data(), 2.0, &t);
+    const int32_t q =
+        purif_dual_ratiotest(s, dk.data(), static_cast<int32_t>(c.touched.size()), c.touched.data(),
+                             c.alpha.data(), c.d, c.side, c.violated, &t);
     EXPECT_EQ(q, c.blocking) << c.name;
     EXPECT_NEAR(t, c.step, 1e-12) << c.name;
   }
@@ -1293,6 +1305,78 @@ TEST(PurificationDual, IterationsProvePrimalInfeasibility)
   }
 }
 
+// Infeasible problems whose Farkas ray the interior point gives only
+// roughly: fixed rows over columns in [0, 1], random integer entries, and
+// right-hand sides pushed off along a chosen ray y* far enough that
+// y*'b exceeds what y*'A x reaches over the box; the interior duals are y*
+// perturbed and the columns sit near the bounds that the ray's reduced
+// costs name. The first basis seldom has a row of its inverse that proves
+// the infeasibility alone; the dual steps that bring each basic variable
+// towards its place (one side of the ratio test) reach one, so that every
+// certificate comes from the dual phase itself, where steps by the sign of
+// the reduced costs leave some to the clean phase. Each is judged by the
+// checker as a certificate.
+TEST(PurificationDual, OneSidedStepsReachTheCertificate)
+{
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int32_t trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "problem " << trial);
+    const int32_t m = 4 + trial % 7, n = m + 2 + trial % 5;
+    std::vector<std::vector<double>> a(m, std::vector<double>(n, 0.0));
+    for (auto &row : a)
+      for (double &v : row)
+        if (unit(gen) < 0.4) v = std::round(8.0 * unit(gen) - 4.0);
+    std::vector<double> ray(m), x0(n), g(n, 0.0);
+    for (double &v : ray) v = unit(gen) < 0.5 ? 0.0 : 2.0 * unit(gen) - 1.0;
+    ray[0] = 1.0;
+    for (double &v : x0) v = unit(gen);
+    double reach = 0.0, at = 0.0, norm = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t i = 0; i < m; ++i) g[j] += a[i][j] * ray[i];
+      reach += std::max(g[j], 0.0);
+      at += g[j] * x0[j];
+    }
+    for (double v : ray) norm += v * v;
+    const double gap = reach - at + 0.5 + unit(gen);
+    std::vector<Row> rows(m);
+    for (int32_t i = 0; i < m; ++i) {
+      Row &row = rows[i];
+      double b = gap * ray[i] / norm;
+      for (int32_t j = 0; j < n; ++j) {
+        b += a[i][j] * x0[j];
+        if (a[i][j] != 0.0) row.entries.push_back({j, a[i][j]});
+      }
+      row.bk = ZLM_BK_FX;
+      row.bl = row.bu = b;
+    }
+    std::vector<double> c(n);
+    for (double &v : c) v = unit(gen);
+    const Problem p = make(n, c, rows, std::vector<int32_t>(n, ZLM_BK_RA),
+                           std::vector<double>(n, 0.0), std::vector<double>(n, 1.0));
+    Interior in;
+    in.y = ray;
+    for (double &v : in.y) v += 0.05 * (unit(gen) - 0.5);
+    in.xx.assign(n, 0.5);
+    in.slx.assign(n, 0.0);
+    in.sux.assign(n, 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      if (-g[j] > 0.0) in.slx[j] = -g[j];
+      if (-g[j] < 0.0) in.sux[j] = g[j];
+      if (-g[j] > 1e-3) in.xx[j] = 1e-3;
+      if (-g[j] < -1e-3) in.xx[j] = 1.0 - 1e-3;
+    }
+    const Outcome r = purify(p, in, 0, 2);
+    ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-9);
+    EXPECT_LE(k.dviol, 1e-9);
+    EXPECT_GT(k.dobj, 0.0);
+    EXPECT_EQ(r.info.certvalid, 1);
+    EXPECT_EQ(r.info.cleaniter, 0);
+  }
+}
+
 // Many small degenerate transportation problems side by side (2 by 2,
 // unit supplies and demands, the diagonal flows optimal, and a dear
 // singleton column on each row), from interior duals in the middle of the
@@ -1403,6 +1487,95 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
   }
 }
 
+// A basis that is one connected lower triangular chain: column b_j has
+// the entries 1 in row j and 0.5 in row j + 1, each b_j at its lower bound
+// in the interior solution with cost 1, so that all 2500 positions are
+// candidates of the dual phase; beside each a slack-like column e_j at its
+// lower bound. The chain is one part, which its triangular order (every
+// row a singleton in turn) splits into leading blocks of 1001 and 2002
+// places before the whole: three factorizations of sub-problems. Cheap
+// e_j (cost 0.3 on every seventh row) block steps and enter inside the
+// leading blocks. Either way the duals leave every basic reduced cost at 0
+// and every nonbasic one at its sign; the blocking run logs its blocks
+// (print level 4), which leaves the outcome alone.
+TEST(PurificationDual, TriangularChainInLeadingBlocks)
+{
+  constexpr int32_t N = 2500;
+  for (const bool blocking : {false, true}) {
+    SCOPED_TRACE(blocking ? "blocking" : "no blocking");
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin(2 * N), end(2 * N);
+    std::vector<int32_t> index;
+    std::vector<double> value, cost(2 * N), blc(N, 1.5), buc(N, 1.5);
+    for (int32_t j = 0; j < N; ++j) {
+      begin[j] = static_cast<int64_t>(index.size());
+      index.push_back(j);
+      value.push_back(1.0);
+      if (j + 1 < N) {
+        index.push_back(j + 1);
+        value.push_back(0.5);
+      }
+      end[j] = static_cast<int64_t>(index.size());
+      cost[j] = 1.0;
+    }
+    for (int32_t j = 0; j < N; ++j) {
+      begin[N + j] = static_cast<int64_t>(index.size());
+      index.push_back(j);
+      value.push_back(1.0);
+      end[N + j] = static_cast<int64_t>(index.size());
+      cost[N + j] = blocking && j % 7 == 0 ? 0.3 : 10.0;
+    }
+    blc[0] = buc[0] = 1.0;
+    spmatt *a =
+        spmat_createover(sys, nullptr, 2 * N, N, 2 * N, N, 0, static_cast<int64_t>(index.size()),
+                         begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<int32_t> bkc(N, PURIF_BK_FX), bkx(2 * N, PURIF_BK_RA);
+    const std::vector<double> blx(2 * N, 0.0), bux(2 * N, 10.0);
+    const purif_problem prob{N,          2 * N,      cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    std::vector<purif_basisentry> basis(N);
+    std::vector<int32_t> skc(N, PURIF_SK_FX), skx(2 * N, PURIF_SK_LO), iskx(2 * N, PURIF_SK_LO);
+    std::vector<double> xc(blc), xx(2 * N, 0.0), xb(N, 1.0), y(N, 0.0);
+    for (int32_t j = 0; j < N; ++j) {
+      basis[j] = {PURIF_VT_STRUCT, j};
+      skx[j] = PURIF_SK_BS;
+      xx[j] = 1.0;
+    }
+    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                     nullptr,      nullptr,    nullptr,    nullptr,   nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    param.prlev = blocking ? 4 : 0;
+    purif_info info{};
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
+    s.info = &info;
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    EXPECT_EQ(info.prosta, 0);
+    EXPECT_EQ(info.phasecount[2], 3);
+    EXPECT_GE(info.dualiter, N);
+    int32_t entered = 0;
+    for (int32_t k = 0; k < 2 * N; ++k) {
+      double d = cost[k];
+      for (int64_t t = begin[k]; t < end[k]; ++t) d -= value[t] * y[index[t]];
+      if (s.sk[k] == PURIF_SK_BS) {
+        EXPECT_NEAR(d, 0.0, 1e-9) << k;
+        entered += k >= N;
+      } else {
+        EXPECT_EQ(s.sk[k], PURIF_SK_LO) << k;
+        EXPECT_GE(d, -1e-9) << k;
+      }
+    }
+    EXPECT_EQ(entered > 0, blocking);
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The crash basis's conditioning: rows x0 + x1 = 1 and 1e-7·x1 + x2 = 1
 // with x0 and x1 basic (pivot 1e-7 on row 1 once x0 takes row 0). The
 // tiny pivot makes the factor be made again with the stricter thresholds:
@@ -1449,6 +1622,74 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_RELPIV), refactored ? std::sqrt(relpiv) : relpiv);
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_ABSPIV), abspiv);
     EXPECT_TRUE(ludat_isfactored(s.lu));
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// Column replacements the factor rejects as unstable: on the basis of x0 =
+// e_0 and x1 = e_1, x2 = (1, 1e-12) at x1's place has the pivot 1e-12. Each
+// rejection keeps the basis and its factor and leaves the lu's result code;
+// the first exchange accepted after ten of them (x3 = 2·e_1 at x1's place)
+// factors the basis anew, by the pivot rule the phase asks for (the dual
+// phase's careful rule 2), while nine leave the update in place.
+TEST(PurificationHelpers, TroubledUpdatesRefactorByThePhasesRule)
+{
+  struct Case {
+    int32_t rejected, rule;
+    bool refactored;
+  };
+  const Case cases[] = {{9, 2, false}, {10, 2, true}, {10, 0, true}, {11, 2, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rejected << " rejected, rule " << c.rule);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1, 2, 4}, end = {1, 2, 4, 5};
+    std::vector<int32_t> index = {0, 1, 0, 1, 1};
+    std::vector<double> value = {1.0, 1.0, 1.0, 1e-12, 2.0};
+    spmatt *a = spmat_createover(sys, nullptr, 4, 2, 4, 2, 0, 5, begin.data(), end.data(),
+                                 index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> cost(4, 0.0), blc = {1.0, 1.0}, buc = {1.0, 1.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX, PURIF_BK_FX}, bkx(4, PURIF_BK_LO);
+    const std::vector<double> blx(4, 0.0), bux(4, INFINITY);
+    const purif_problem prob{2,          4,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[2] = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
+    int32_t skc[2] = {PURIF_SK_FX, PURIF_SK_FX};
+    int32_t skx[4] = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO, PURIF_SK_LO};
+    double xc[2] = {1.0, 1.0}, xx[4] = {1.0, 1.0, 0.0, 0.0}, xb[2] = {1.0, 1.0};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    s.troublerule = c.rule;
+    bool accepted = true, refactored = true;
+    for (int32_t t = 0; t < c.rejected; ++t) {
+      ASSERT_EQ(purif_state_replace(&s, 1, 2, &accepted, &refactored), 0);
+      EXPECT_FALSE(accepted);
+      EXPECT_FALSE(refactored);
+      EXPECT_EQ(s.lresp, LU_RES_UNSTABLE);
+      EXPECT_EQ(s.basis[1].index, 1);
+      EXPECT_TRUE(ludat_isfactored(s.lu));
+    }
+    EXPECT_EQ(s.troubled, c.rejected);
+    ASSERT_EQ(purif_state_replace(&s, 1, 3, &accepted, &refactored), 0);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(refactored, c.refactored);
+    EXPECT_EQ(s.lresp, LU_RES_OK);
+    EXPECT_EQ(s.basis[1].index, 3);
+    EXPECT_EQ(s.troubled, c.refactored ? 0 : c.rejected);
+    EXPECT_EQ(ludat_getpivotrule(s.lu), c.refactored && c.rule != 0 ? c.rule : 1);
+    EXPECT_EQ(ludat_getnumupdates(s.lu), c.refactored ? 0 : 1);
+    // The factor is that of the basis: B⁻¹ (1, 2) = (1, 1).
+    double rhs[2] = {1.0, 2.0}, w[2] = {0.0, 0.0};
+    purif_state_ftran(&s, rhs, w);
+    EXPECT_NEAR(w[0], 1.0, 1e-14);
+    EXPECT_NEAR(w[1], 1.0, 1e-14);
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
