@@ -174,6 +174,9 @@ const Case kCases[] = {
     {"sdp_dual_infeasible.ptf", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
     {"redundant_rows.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     {"cone_shifted.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.8284271247461903},
+    // Cones of the VAR section: ACCs over free variables, beside free
+    // variables that no cone holds; the ACC duals are judged as cone duals.
+    {"varcones_free.cbf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 3.2360679774997897},
     // Linear problems (a case skips itself where the optimizer answers "not available yet").
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
     {"lp_max.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 11.5},
