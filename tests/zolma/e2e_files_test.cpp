@@ -194,6 +194,46 @@ INSTANTIATE_TEST_SUITE_P(Files, E2eFiles,
                            return n + (std::get<1>(info.param) ? "" : "_nopresolve");
                          });
 
+// The checker's exponential cones near the closure x1 = 0 (s2 = 0 for the
+// dual): a point of the open cone whose x1 (s2) lies within the tolerance
+// is inside although it misses the closure's sign tests, and a point off
+// both forms is outside. One ACC over three free variables, c = doty, so
+// only the cone tests decide.
+TEST(CheckerCones, ExponentialConesNearTheirClosure)
+{
+  Problem p;
+  p.numvar = 3;
+  p.c = {0.0, 0.0, 0.0};
+  p.bkx.assign(3, ZLM_BK_FR);
+  p.blx = p.bux = {0.0, 0.0, 0.0};
+  p.accs.push_back({ZLM_DOMAIN_PRIMAL_EXP_CONE, 0, 3, 0, {}});
+  p.frow = {0, 1, 2};
+  p.fcol = {0, 1, 2};
+  p.fval = {1.0, 1.0, 1.0};
+  p.g = {0.0, 0.0, 0.0};
+  const struct {
+    std::vector<double> v;
+    bool primal, inside;
+  } cases[] = {
+      {{2.353327e-6, -1.678099e-6, -9.621967e-7}, false, true},  // -s2 exp(s1/s2 - 1) = 2.0e-6
+      {{1e-6, 1e-3, -1e-9}, false, true},                        // the closure
+      {{1e-7, -1e-3, -1e-9}, false, false},                      // s1 far below 0
+      {{1e-3, 5e-7, 2e-6}, true, true},                          // x1 exp(x2/x1) = 2.7e-5
+      {{0.0, 1.0, -5.0}, true, false},                           // exp(-5) above x0
+      {{1e-7, 1e-9, 1e-3}, true, false},                         // x2 far above 0
+  };
+  for (const auto &c : cases) {
+    Solution s;
+    s.xx = c.primal ? c.v : std::vector<double>{1.0, 1.0, 0.0};
+    s.slx = s.sux = s.snx = {0.0, 0.0, 0.0};
+    s.doty = c.primal ? std::vector<double>{1.0, 0.0, -1.0} : c.v;
+    p.c = s.doty;  // the reduced costs vanish
+    const Check r = check(p, s, 1.0, 1e-6);
+    EXPECT_EQ(c.primal ? r.pcone : r.dcone, c.inside) << c.v[0] << " " << c.v[1] << " " << c.v[2];
+    EXPECT_TRUE(c.primal ? r.dcone : r.pcone);
+  }
+}
+
 // The zolma program on two of the files: the run succeeds and the interior
 // solution summary prints the statuses and the known optimum as the primal
 // and dual objective.
