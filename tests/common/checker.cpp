@@ -84,17 +84,24 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
       const double r = norm(v + 2, n - 2);
       return v[0] >= -t && v[1] >= -t && 2.0 * v[0] * v[1] >= r * r - t;
     }
-    case ZLM_DOMAIN_PRIMAL_EXP_CONE:
+    case ZLM_DOMAIN_PRIMAL_EXP_CONE: {
       // x0 >= x1 exp(x2 / x1), x1 > 0; closed by x0 >= 0, x1 = 0, x2 <= 0.
       // Measured on x0 itself: the logarithmic form magnifies the error of
-      // a small x1.
-      if (v[1] > t) return v[2] / v[1] < 700.0 && v[0] >= v[1] * std::exp(v[2] / v[1]) - t;
-      return v[0] >= -t && v[1] >= -t && v[2] <= t;
-    case ZLM_DOMAIN_DUAL_EXP_CONE:
+      // a small x1. Within t of x1 = 0 either test admits the point: a small
+      // positive x1 may meet the open form with x2 above t.
+      const bool open =
+          v[1] > 0.0 && v[2] / v[1] < 700.0 && v[0] >= v[1] * std::exp(v[2] / v[1]) - t;
+      if (v[1] > t) return open;
+      return open || (v[0] >= -t && v[1] >= -t && v[2] <= t);
+    }
+    case ZLM_DOMAIN_DUAL_EXP_CONE: {
       // s0 >= -s2 exp(s1 / s2 - 1), s2 < 0; closed by s0 >= 0, s1 >= 0, s2 = 0.
-      if (v[2] < -t)
-        return v[1] / v[2] - 1.0 < 700.0 && v[0] >= -v[2] * std::exp(v[1] / v[2] - 1.0) - t;
-      return v[0] >= -t && v[1] >= -t && v[2] <= t;
+      // As above: a small negative s2 may meet the open form with s1 below -t.
+      const bool open = v[2] < 0.0 && v[1] / v[2] - 1.0 < 700.0 &&
+                        v[0] >= -v[2] * std::exp(v[1] / v[2] - 1.0) - t;
+      if (v[2] < -t) return open;
+      return open || (v[0] >= -t && v[1] >= -t && v[2] <= t);
+    }
     case ZLM_DOMAIN_PRIMAL_POWER_CONE:
     case ZLM_DOMAIN_DUAL_POWER_CONE: {
       // prod xi^ai (primal) or prod (si/ai)^ai (dual) over the left part at

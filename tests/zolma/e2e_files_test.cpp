@@ -174,6 +174,9 @@ const Case kCases[] = {
     {"sdp_dual_infeasible.ptf", ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
     {"redundant_rows.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 0.7071067811865476},
     {"cone_shifted.ptf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 2.8284271247461903},
+    // Cones of the VAR section: ACCs over free variables, beside free
+    // variables that no cone holds; the ACC duals are judged as cone duals.
+    {"varcones_free.cbf", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 3.2360679774997897},
     // Linear problems (a case skips itself where the optimizer answers "not available yet").
     {"lp_cover.lp", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 1.3333333333333333},
     {"lp_max.mps", ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL, 11.5},
@@ -190,6 +193,46 @@ INSTANTIATE_TEST_SUITE_P(Files, E2eFiles,
                              if (!std::isalnum((unsigned char)ch)) ch = '_';
                            return n + (std::get<1>(info.param) ? "" : "_nopresolve");
                          });
+
+// The checker's exponential cones near the closure x1 = 0 (s2 = 0 for the
+// dual): a point of the open cone whose x1 (s2) lies within the tolerance
+// is inside although it misses the closure's sign tests, and a point off
+// both forms is outside. One ACC over three free variables, c = doty, so
+// only the cone tests decide.
+TEST(CheckerCones, ExponentialConesNearTheirClosure)
+{
+  Problem p;
+  p.numvar = 3;
+  p.c = {0.0, 0.0, 0.0};
+  p.bkx.assign(3, ZLM_BK_FR);
+  p.blx = p.bux = {0.0, 0.0, 0.0};
+  p.accs.push_back({ZLM_DOMAIN_PRIMAL_EXP_CONE, 0, 3, 0, {}});
+  p.frow = {0, 1, 2};
+  p.fcol = {0, 1, 2};
+  p.fval = {1.0, 1.0, 1.0};
+  p.g = {0.0, 0.0, 0.0};
+  const struct {
+    std::vector<double> v;
+    bool primal, inside;
+  } cases[] = {
+      {{2.353327e-6, -1.678099e-6, -9.621967e-7}, false, true},  // -s2 exp(s1/s2 - 1) = 2.0e-6
+      {{1e-6, 1e-3, -1e-9}, false, true},                        // the closure
+      {{1e-7, -1e-3, -1e-9}, false, false},                      // s1 far below 0
+      {{1e-3, 5e-7, 2e-6}, true, true},                          // x1 exp(x2/x1) = 2.7e-5
+      {{0.0, 1.0, -5.0}, true, false},                           // exp(-5) above x0
+      {{1e-7, 1e-9, 1e-3}, true, false},                         // x2 far above 0
+  };
+  for (const auto &c : cases) {
+    Solution s;
+    s.xx = c.primal ? c.v : std::vector<double>{1.0, 1.0, 0.0};
+    s.slx = s.sux = s.snx = {0.0, 0.0, 0.0};
+    s.doty = c.primal ? std::vector<double>{1.0, 0.0, -1.0} : c.v;
+    p.c = s.doty;  // the reduced costs vanish
+    const Check r = check(p, s, 1.0, 1e-6);
+    EXPECT_EQ(c.primal ? r.pcone : r.dcone, c.inside) << c.v[0] << " " << c.v[1] << " " << c.v[2];
+    EXPECT_TRUE(c.primal ? r.dcone : r.pcone);
+  }
+}
 
 // The zolma program on two of the files: the run succeeds and the interior
 // solution summary prints the statuses and the known optimum as the primal

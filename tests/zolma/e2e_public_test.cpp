@@ -191,6 +191,42 @@ INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(),
                            return std::string(info.param ? "presolve" : "nopresolve");
                          });
 
+// DUAL1 under the linear-conic optimizer with presolve stalls at a point
+// whose objectives agree to 2e-6 while the dual on the quadratic problem is
+// off by 8e-4 and the objective by 4e-5 of the optimum. An answer that a
+// stalled run calls optimal must still be the optimum with a dual that
+// holds; otherwise it is unknown.
+class StalledQuadratic : public WithTask<bool> {};
+
+TEST_P(StalledQuadratic, OptimalOnlyWithAHoldingDual)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/DUAL1.QPS.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
+  if (!GetParam())
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
+  const Solution s = zolmatest::fetch(task, p);
+  if (s.solsta != ZLM_SOL_STA_OPTIMAL) {
+    EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+    EXPECT_EQ(s.solsta, ZLM_SOL_STA_UNKNOWN);
+    return;
+  }
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  const double optimum = 3.5012966e-02;
+  EXPECT_NEAR(r.pobj, optimum, 1e-6 * (1.0 + optimum));
+  EXPECT_LE(r.dviol, kQuadraticDualTol * (1.0 + largest(p.c) + r.qxmax));
+}
+
+INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "presolve" : "nopresolve");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Collections, PublicInstances,
                          ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {

@@ -59,6 +59,7 @@ const std::map<std::string, std::map<std::string, ZLMrescodee>> kRefusals = [] {
     r[f]["mps-free"] = r[f]["opf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_AFFINE_CONIC_CONSTRAINTS;
     r[f]["lp"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_CONES;
   }
+  r["varcones_free.cbf"] = r["soc_minnorm.cbf"];
   for (const char *f : {"cqo1.mps", "cone_ranged.mps", "cqo_split.opf"})
     r[f]["lp"] = r[f]["cbf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_CONES;
   r["qo_fixed_links.opf"]["ptf"] = r["qo_fixed_links.opf"]["ptf-gz"] =

@@ -239,6 +239,45 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm)
   return pviol <= tolp * (1.0 + primalnorm) && gap <= tolg;
 }
 
+// Whether a solution that a stalled run calls optimal has a dual that holds
+// on the quadratic problem itself. Its largest dual violation (the
+// reduced-cost equation c + Qx - A'y - s and the signs of the bound duals)
+// is compared with what an optimal point can show there: the error of Qx
+// through the epigraph cone is of the order of the square root of the final
+// complementarity (see above), so sqrt(tol_dfeas) relative to
+// 1 + |c| + |Qx| (largest entries). A converged run is not judged here. At a
+// stall the conic form met only its widened tolerances, and a dual that is
+// off makes the near test's gap meaningless: the two objectives need not
+// enclose the optimum, so the primal objective can be far from it while the
+// gap is small.
+bool stalleddualholds(zlmtaskt *task)
+{
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
+  double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
+  if (ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
+                          &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
+    return false;
+  const int32_t n = task->numvar;
+  std::vector<double> c(static_cast<size_t>(n), 0.0), x(c), qx(c);
+  int64_t qnz = 0;
+  if (n > 0 && (ZLM_getc(task, c.data()) != ZLM_RES_OK ||
+                ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
+                ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK))
+    return false;
+  std::vector<int32_t> qi(static_cast<size_t>(qnz)), qj(static_cast<size_t>(qnz));
+  std::vector<double> qv(static_cast<size_t>(qnz));
+  int64_t got = 0;
+  if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+    return false;
+  for (int64_t t = 0; t < got; ++t) {
+    qx[qi[t]] += qv[t] * x[qj[t]];
+    if (qi[t] != qj[t]) qx[qj[t]] += qv[t] * x[qi[t]];
+  }
+  const double tol = std::sqrt(zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS));
+  const double scale = 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
+  return std::max({dcon, dvar, dcone}) <= tol * scale;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -384,6 +423,12 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // the interior solution then stays untouched.
       if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
         const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+        if (r == ZLM_RES_TRM_STALL && mr == 0 &&
+            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+            !stalleddualholds(task)) {
+          zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+          zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+        }
         if (r == 0) r = mr;
         again = r == 0 && sol.solsta == ZLM_SOL_STA_OPTIMAL && attempt < 2 &&
                 zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN &&
