@@ -232,6 +232,26 @@ std::vector<std::pair<std::string, Model>> problems()
     out.push_back({"complemented knapsack", m});
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
+  // A staffing plan over two periods: the staff s2 is 3/4 of s1 plus the
+  // hires a1, so s1 must be a multiple of 4 (a fractional coefficient in an
+  // equation over integers); each period's hours 3 s - 2 a plus overtime u
+  // (at most 2 s) meet a demand. Once with continuous overtime, once with
+  // integral overtime (as presolve finds it when the demands are integral).
+  for (const bool integralovertime : {false, true}) {
+    Model m;
+    m.addvar(9.0, 3, 8, true);               // s1
+    m.addvar(5.0, 0, 3, true);               // a1
+    m.addvar(9.0, 3, 8, true);               // s2
+    m.addvar(5.0, 0, 2, true);               // a2
+    m.addvar(2.0, 0, 12, integralovertime);  // u1
+    m.addvar(2.0, 0, 12, integralovertime);  // u2
+    m.addrow({0.75, 1, -1}, 0, 0);
+    m.addrow({3, -2, 0, 0, 1}, 13, inf);
+    m.addrow({-2, 0, 0, 0, 1}, -inf, 0);
+    m.addrow({0, 0, 3, -2, 0, 1}, 17, inf);
+    m.addrow({0, 0, -2, 0, 0, 1}, -inf, 0);
+    out.push_back({integralovertime ? "staffing, integral overtime" : "staffing", m});
+  }
   std::mt19937 gen(20);
   for (int k = 0; k < 8; ++k) {
     Model m;
