@@ -7,9 +7,9 @@
 // routes it plans:
 //
 //   dual, cold:   DUALPHASE2  DUALPHASE1_SEEK_FEAS  DUALCRASH      (top last)
-//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
-//                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
+//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
+//                 and then the cold or the warm start's steps
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
 //   certificate:  TRANSFORM_DUALRAY  DUALPURIFY_SEEK_OPTIMAL
 //
@@ -18,10 +18,10 @@
 // columns: the purification works on the zero-cost problem, and the
 // transform's release takes the purified point as the certificate.
 //
-// With bound stages (the propagation ran), a cold dual start runs its dual
-// phases on the restricted bounds the rows imply; the transform's release
-// maps the answer back, and the dual phase 2 below it confirms it on the
-// own bounds (or a certificate is judged at the release).
+// With bound stages (the propagation ran), a dual start, cold or warm, runs
+// its dual phases on the restricted bounds the rows imply; the transform's
+// release maps the answer back, and the dual phase 2 below it confirms it
+// on the own bounds (or a certificate is judged at the release).
 //
 // With bound stages, the pricing of a dual phase 2 on the own bounds or on
 // the restricted set (the gradient view) takes the relaxed set, the own
@@ -338,20 +338,26 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     return SIM_TRME_OK;
   }
   simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
-  // Bound propagation. A cold start runs the dual phases on the restricted
+  // Bound propagation. With stages, the dual phases run on the restricted
   // set of bounds, above the transform's entry and under a dual phase 2 on
   // the own bounds; a crossing of implied bounds settles the problem as
-  // infeasible through one row. A warm start keeps the own bounds, on which
-  // its basis rests.
+  // infeasible through one row. A warm start's engine state holds its
+  // basis, whose nonbasic columns the push moves onto the restricted
+  // bounds (where those differ, no feasible point has them there).
   lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
                     settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
   info.ticks += st.stages.ticks;
   st.stages.ticks = 0;
-  if (cold && st.stages.built) {
+  if (!cold) engine_prepare(st, false);
+  if (st.stages.built) {
     const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
     simstep_frame f;
     f.transform_kind = kind;
-    f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    try {
+      f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+    }
     simstep_push(st.steps, sim_transform_step(kind), f);
     if (propagation_certificate(st)) {
       // The certificate of the restricted problem, mapped back by the
@@ -369,19 +375,11 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     } else {
       simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
     }
-  } else if (propagation_certificate(st)) {
-    engine_publish(st, SIMLOOP_INFEASIBLE);
-    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
-      simalg_pop_step(st, true);
-      return SIM_TRME_OK;
-    }
-    st.solsta = SIM_SOLSTA_UNKNOWN;
   }
   if (cold) {
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
     simalg_push_step(st, SIMSTEP_DUALCRASH, 0, 0);
   } else {
-    engine_prepare(st, false);
     simalg_mark_fixed(st);
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
   }
