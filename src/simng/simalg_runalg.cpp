@@ -592,9 +592,22 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     return SIM_TRME_OK;
   }
   // The loop ended without a certified answer: a double run repairs the
-  // dual phase in double-double; otherwise the run stops, the step kept.
+  // dual phase in double-double. Otherwise, without a dual feasible point,
+  // the dual phases start again from the basis reached (dual phase 1
+  // repairs it, this entry stays below), with the cost perturbation's
+  // magnitude factor back at 1 and its growth halved towards 1; after
+  // SIM_DUAL_RESTARTS such restarts in a run, the run stops, the step kept.
   if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, true) == SIM_TRME_OK)
     return SIM_TRME_OK;
+  if ((st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_PRIMAL_FEAS) &&
+      st.dual_restarts < SIM_DUAL_RESTARTS) {
+    ++st.dual_restarts;
+    double *di = info.dinf;
+    di[SIM_DINF_PERTURBATION_SCALE] = 1.0;
+    di[SIM_DINF_PERTURBATION_HEATING] = (di[SIM_DINF_PERTURBATION_HEATING] + 1.0) * 0.5;
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+    return SIM_TRME_OK;
+  }
   return SIM_TRME_NUMERICAL_PROBLEM;
 }
 

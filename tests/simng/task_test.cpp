@@ -1076,7 +1076,8 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
     t->set_dparam(SIM_DPAR_TOL_S, 1e-15);
     t->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
     t->put_callback(&cb, Codes::call);
-    const int32_t solsta = solve(*t);
+    int32_t stop = -1;
+    const int32_t solsta = solve(*t, &stop);
     simtask_infoout out;
     t->get_info(out);
     const int32_t switches =
@@ -1085,6 +1086,16 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
       EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
       EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 0);
       EXPECT_EQ(switches, 0);
+      // Without the boost the dual phases start again from the basis
+      // reached, with the perturbation's growth halved towards 1 each time
+      // (4, 2.5, 1.75, 1.375), until the run's restarts are spent; then the
+      // run stops with the dual phase 2 kept.
+      EXPECT_EQ(stop, SIM_TRME_NUMERICAL_PROBLEM);
+      ASSERT_NE(t->holder.s64, nullptr);
+      EXPECT_EQ(t->holder.s64->dual_restarts, SIM_DUAL_RESTARTS);
+      EXPECT_EQ(t->info.dinf[SIM_DINF_PERTURBATION_HEATING], 1.375);
+      ASSERT_GT(t->step_depth(), 0);
+      EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_DUALPHASE2);
       continue;
     }
     EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
