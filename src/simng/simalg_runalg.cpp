@@ -85,14 +85,16 @@ bool inside_restrict(const simstep_stack &s)
 
 // The largest |c_j − (a_jᵀy + s_j)| over the engine's columns for its
 // working costs (0 without columns): how far s is from the reduced costs of
-// y. Ticks: 76 per entry and 28 per column.
+// y. Ticks: 76 per entry and 28 per column, also to CHECK_DUAL.
 template <class R>
-double lopro_dual_residual(const simstate<R> &a, int64_t &ticks)
+double lopro_dual_residual(const simstate<R> &a, simtask_info &info)
 {
   double r = 0.0;
   for (int32_t j = 0; j < a.nt; ++j)
     r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
-  ticks += 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt);
+  siminfo_charge(
+      info, SIM_TIMING_CHECK_DUAL,
+      76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt));
   return r;
 }
 
@@ -346,7 +348,7 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
   // bounds (where those differ, no feasible point has them there).
   lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
                     settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
-  info.ticks += st.stages.ticks;
+  siminfo_charge(info, SIM_TIMING_BOUND_PROPAGATION, st.stages.ticks);
   st.stages.ticks = 0;
   if (!cold) engine_prepare(st, false);
   if (st.stages.built) {
@@ -409,7 +411,7 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   const double o = (lower && a > 0.0) || (!lower && a < 0.0) ? -1.0 : 1.0;
   double size = 1.0;  // the logical of row r
   for (int64_t k = lp.rbeg[r]; k < lp.rbeg[r + 1]; ++k) size += std::fabs(lp.rval[k]);
-  info.ticks += 24 * (lp.rbeg[r + 1] - lp.rbeg[r]);
+  siminfo_charge(info, SIM_TIMING_DELTA_S_COMBINE, 24 * (lp.rbeg[r + 1] - lp.rbeg[r]));
   const double eps = std::is_same_v<R, R64> ? 2.220446049250313e-16 : 4.930380657631324e-32;
   const bool strict = info.iinf[SIM_IINF_ISACCEPT_PINFEASCER_STRICT] != 0;
   if ((strict && !(size * tol_x < sg.gap)) || !(sg.gap * settings.dpar[SIM_DPAR_TOL_INFEAS] > eps))
@@ -489,7 +491,7 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
   bool unflippable = false;
   for (int32_t j = 0; j < alg.nt && !unflippable; ++j)
     unflippable = alg.where[j] < 0 && !alg.boxed(j) && alg.dual_viol(j) > 0.0;
-  info.ticks += 136 * static_cast<int64_t>(alg.nt);
+  siminfo_charge(info, SIM_TIMING_CHECK_DUAL, 136 * static_cast<int64_t>(alg.nt));
   if (!unflippable) {
     engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
                   if (a.correct_dual()) a.compute_primal();
@@ -497,7 +499,7 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
                 }));
     // Dual feasible when s is still the reduced costs of y; a point that
     // drifted goes to the artificial bounds, which rebuild it.
-    if (lopro_dual_residual(alg, info.ticks) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
+    if (lopro_dual_residual(alg, info) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
       st.solsta = SIM_SOLSTA_DUAL_FEAS;
       simalg_pop_step(st, true);
       return SIM_TRME_OK;
@@ -705,7 +707,9 @@ int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int
   if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return simalg_dual_purify_certificate(st, arg);
   if (st.solsta == SIM_SOLSTA_DUAL_FEAS && inside_dualray(st.steps) && st.alg)
     return simalg_dual_purify_ray(st, arg);
-  // Purification of an optimum needs a marked basic column.
+  // Purification of an optimum needs a marked basic column (68 ticks per
+  // basis position looked at).
+  if (st.alg) info.ticks += 68 * static_cast<int64_t>(st.alg->m);
   if (!marked_basic(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;

@@ -2330,6 +2330,12 @@ TEST(TaskTransforms, AWarmDualStartRunsOnTheRestrictedBounds)
     t.put_callback(nullptr, nullptr);
     EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY), skip == 0);
     EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR), skip != 0);
+    // The propagation's work and the dual checks of phase 1 are charged to
+    // their timing categories.
+    simtask_infoout out;
+    t.get_info(out);
+    EXPECT_EQ(out.tickstot[SIM_TIMING_BOUND_PROPAGATION] > 0, skip == 0);
+    EXPECT_GE(out.tickstot[SIM_TIMING_CHECK_DUAL], 136 * 7);
     const Check r = zolmatest::check(p, fetch(t, p), 1.0, 1e-9);
     EXPECT_NEAR(r.pobj, -4.0, 1e-9);
     EXPECT_NEAR(r.dobj, -4.0, 1e-9);
