@@ -2276,6 +2276,14 @@ std::string task_basis_fault(simtask &t, const Problem &p)
   return zolmatest::check_basis(p, skc, skx, fetch(t, p), 1e-9);
 }
 
+// Takes the callback off a task when it ends: declared after the recorders
+// the callback writes to, it keeps them from being called after their end
+// on every way out of a test (a failed assertion included).
+struct CallbackOff {
+  simtask &t;
+  ~CallbackOff() { t.put_callback(nullptr, nullptr); }
+};
+
 // The statuses of the variables and the rows' slack columns for a hot
 // start of the equality form load() makes.
 void hot_start(simtask &t, std::vector<uint8_t> sta)
@@ -2298,7 +2306,10 @@ TEST(TaskTransforms, AWarmDualStartRunsOnTheRestrictedBounds)
   const Problem p = free_column_problem(-1.0);
   for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t skip) {
     hot_start(t, {SIM_SB, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ});
-    Recorder rec;  // outlives the open run the task closes when freed
+    Recorder rec;
+    StepTrace trace;
+    trace.task = &t;
+    const CallbackOff off{t};
     t.put_callback(&rec, Recorder::call);
     rec.stop_at_poll = 1;  // after the seek step
     int32_t stop = -1;
@@ -2319,15 +2330,11 @@ TEST(TaskTransforms, AWarmDualStartRunsOnTheRestrictedBounds)
       EXPECT_EQ(t.step_code(d - 1), SIMSTEP_DUALPHASE1_SEEK_REPAIR);
     }
     ASSERT_EQ(t.finish(), SIM_RES_OK);
-    t.put_callback(nullptr, nullptr);
 
     hot_start(t, {SIM_SB, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ});
-    StepTrace trace;
-    trace.task = &t;
     t.put_callback(&trace, record_step);
     ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_OPTIMAL);
     EXPECT_EQ(stop, SIM_TRME_OK);
-    t.put_callback(nullptr, nullptr);
     EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY), skip == 0);
     EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR), skip != 0);
     // The propagation's work and the dual checks of phase 1 are charged to
@@ -2363,11 +2370,11 @@ TEST(TaskTransforms, AWarmStartSettlesACrossingThroughTheMappedCertificate)
     hot_start(t, {SIM_BS, SIM_LL, SIM_BS, SIM_EQ, SIM_EQ});
     StepTrace trace;
     trace.task = &t;
+    const CallbackOff off{t};
     t.put_callback(&trace, record_step);
     int32_t stop = -1;
     ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     EXPECT_EQ(stop, SIM_TRME_OK);
-    t.put_callback(nullptr, nullptr);
     EXPECT_EQ(trace.codes.front(), SIMSTEP_SEEK_OPTIMAL_DUAL);
     std::vector<double> y(2);
     ASSERT_EQ(t.get_y(y.data()), SIM_RES_OK);
@@ -2419,9 +2426,9 @@ TEST(TaskHotStart, AfterACostChangeTheRestrictedRouteReachesTheColdOptimum)
                 SIM_RES_OK);
       StepTrace trace;
       trace.task = hot.t;
+      const CallbackOff off{*hot};
       hot->put_callback(&trace, record_step);
       ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
-      hot->put_callback(nullptr, nullptr);
       EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY), skip == 0);
       const Check rh = zolmatest::check(changed, fetch(*hot, changed), 1.0, 1e-6);
       EXPECT_NEAR(rh.pobj, rc.pobj, 1e-9 * (1.0 + std::fabs(rc.pobj)));
