@@ -2393,7 +2393,8 @@ TEST(TaskTransforms, AWarmStartSettlesACrossingThroughTheMappedCertificate)
 // Warm dual starts after a cost change on netlib instances: the changed
 // column becomes attractive, so the basis of the original optimum is dual
 // infeasible there. With and without the propagation the run reaches the
-// optimum of a cold start, which the checker and its basis check confirm.
+// optimum of a cold start, which the checker and its basis check confirm,
+// and so does a warm run stopped inside the restricted phase and resumed.
 TEST(TaskHotStart, AfterACostChangeTheRestrictedRouteReachesTheColdOptimum)
 {
   Env env;
@@ -2438,6 +2439,33 @@ TEST(TaskHotStart, AfterACostChangeTheRestrictedRouteReachesTheColdOptimum)
       EXPECT_EQ(task_basis_fault(*hot, changed), "");
       EXPECT_LT(iterations(*hot), iterations(*cold));
     }
+    // An iteration limit stops the warm run inside the restricted dual
+    // phase 2; the next optimize closes the open run (the transform undone
+    // without mapping back) and plans the warm route again from the basis
+    // reached, which ends at the same optimum.
+    TaskPtr hot(env.sys);
+    load(*hot, changed);
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    hot->set_lparam(SIM_LPAR_MAX_ITER, 1);
+    int32_t stop = -1;
+    solve(*hot, &stop);
+    ASSERT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+    const int32_t d = hot->step_depth();
+    ASSERT_GE(d, 3);
+    EXPECT_EQ(hot->step_code(d - 1), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(hot->step_code(d - 2), SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY);
+    hot->set_lparam(SIM_LPAR_MAX_ITER, -1);
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(hot->step_depth(), 0);
+    const Check rh = zolmatest::check(changed, fetch(*hot, changed), 1.0, 1e-6);
+    EXPECT_NEAR(rh.pobj, rc.pobj, 1e-9 * (1.0 + std::fabs(rc.pobj)));
+    EXPECT_LE(rh.pviol, 1e-6);
+    EXPECT_LE(rh.dviol, 1e-6);
+    EXPECT_EQ(task_basis_fault(*hot, changed), "");
   }
 }
 
