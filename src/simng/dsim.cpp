@@ -272,9 +272,11 @@ void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
   if (fewest_rows >= nrows) {
     fewest_rows = nrows - 1;
     for (int32_t j : stall_list) stall_mark[j] = 0;
+    fac.work += 68 * static_cast<int64_t>(stall_list.size());
     stall_list.clear();
     return;
   }
+  fac.work += 64;
   const auto cap = static_cast<size_t>(std::max(500.0, 0.05 * m));
   if (stall_mark[p] || stall_list.size() > cap) {
     ++stall_count;
@@ -329,11 +331,15 @@ void simstate<R>::dsim_perturb_costs(double scale)
     const double d = std::min(std::fabs(v), 0.5 * xm);
     return v < 0.0 ? v + d : v - d;
   };
+  // Ticks: 64 per fixed column, 128 per other column left alone, 192 per
+  // perturbed one without an upper bound and 256 with one.
   for (int32_t j = 0; j < nt; ++j) {
     const uint8_t st = colsta[j];
+    fac.work += lo[j] == up[j] ? 64 : 128;
     if (where[j] >= 0 || (st != SIM_LL && st != SIM_UL) || lo[j] == up[j]) continue;
     const bool hl = lo[j] > -INF, hu = up[j] < INF;
     if (!hl && !hu) continue;
+    fac.work += hu ? 128 : 64;
     const double sj = tov(s[j]);
     const double rlo = st == SIM_UL ? -BIG : -sj, rhi = st == SIM_LL ? BIG : -sj;
     const double b = std::min(std::max(rlo, 0.0), rhi);

@@ -7,9 +7,9 @@
 // routes it plans:
 //
 //   dual, cold:   DUALPHASE2  DUALPHASE1_SEEK_FEAS  DUALCRASH      (top last)
-//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
-//                 DUALPHASE1_SEEK_FEAS  DUALCRASH
 //   dual, warm:   DUALPHASE2  DUALPHASE1_SEEK_REPAIR
+//   with stages:  DUALPHASE2  TRANSFORM_RESTRICTXBOUND_DUALRECOVERY  DUALPHASE2
+//                 and then the cold or the warm start's steps
 //   primal:       PRIMALPHASE2  PRIMALPHASE1  [PRIMALCRASH]
 //   certificate:  TRANSFORM_DUALRAY  DUALPURIFY_SEEK_OPTIMAL
 //
@@ -18,10 +18,10 @@
 // columns: the purification works on the zero-cost problem, and the
 // transform's release takes the purified point as the certificate.
 //
-// With bound stages (the propagation ran), a cold dual start runs its dual
-// phases on the restricted bounds the rows imply; the transform's release
-// maps the answer back, and the dual phase 2 below it confirms it on the
-// own bounds (or a certificate is judged at the release).
+// With bound stages (the propagation ran), a dual start, cold or warm, runs
+// its dual phases on the restricted bounds the rows imply; the transform's
+// release maps the answer back, and the dual phase 2 below it confirms it
+// on the own bounds (or a certificate is judged at the release).
 //
 // With bound stages, the pricing of a dual phase 2 on the own bounds or on
 // the restricted set (the gradient view) takes the relaxed set, the own
@@ -85,14 +85,16 @@ bool inside_restrict(const simstep_stack &s)
 
 // The largest |c_j − (a_jᵀy + s_j)| over the engine's columns for its
 // working costs (0 without columns): how far s is from the reduced costs of
-// y. Ticks: 76 per entry and 28 per column.
+// y. Ticks: 76 per entry and 28 per column, also to CHECK_DUAL.
 template <class R>
-double lopro_dual_residual(const simstate<R> &a, int64_t &ticks)
+double lopro_dual_residual(const simstate<R> &a, simtask_info &info)
 {
   double r = 0.0;
   for (int32_t j = 0; j < a.nt; ++j)
     r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
-  ticks += 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt);
+  siminfo_charge(
+      info, SIM_TIMING_CHECK_DUAL,
+      76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt));
   return r;
 }
 
@@ -338,20 +340,26 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     return SIM_TRME_OK;
   }
   simstep_replace(st.steps, SIMSTEP_DUALPHASE2, simstep_frame{});
-  // Bound propagation. A cold start runs the dual phases on the restricted
+  // Bound propagation. With stages, the dual phases run on the restricted
   // set of bounds, above the transform's entry and under a dual phase 2 on
   // the own bounds; a crossing of implied bounds settles the problem as
-  // infeasible through one row. A warm start keeps the own bounds, on which
-  // its basis rests.
+  // infeasible through one row. A warm start's engine state holds its
+  // basis, whose nonbasic columns the push moves onto the restricted
+  // bounds (where those differ, no feasible point has them there).
   lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
                     settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
-  info.ticks += st.stages.ticks;
+  siminfo_charge(info, SIM_TIMING_BOUND_PROPAGATION, st.stages.ticks);
   st.stages.ticks = 0;
-  if (cold && st.stages.built) {
+  if (!cold) engine_prepare(st, false);
+  if (st.stages.built) {
     const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
     simstep_frame f;
     f.transform_kind = kind;
-    f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    try {
+      f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
+    }
     simstep_push(st.steps, sim_transform_step(kind), f);
     if (propagation_certificate(st)) {
       // The certificate of the restricted problem, mapped back by the
@@ -369,19 +377,11 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
     } else {
       simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
     }
-  } else if (propagation_certificate(st)) {
-    engine_publish(st, SIMLOOP_INFEASIBLE);
-    if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
-      simalg_pop_step(st, true);
-      return SIM_TRME_OK;
-    }
-    st.solsta = SIM_SOLSTA_UNKNOWN;
   }
   if (cold) {
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_FEAS, 0, 0);
     simalg_push_step(st, SIMSTEP_DUALCRASH, 0, 0);
   } else {
-    engine_prepare(st, false);
     simalg_mark_fixed(st);
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
   }
@@ -411,7 +411,7 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   const double o = (lower && a > 0.0) || (!lower && a < 0.0) ? -1.0 : 1.0;
   double size = 1.0;  // the logical of row r
   for (int64_t k = lp.rbeg[r]; k < lp.rbeg[r + 1]; ++k) size += std::fabs(lp.rval[k]);
-  info.ticks += 24 * (lp.rbeg[r + 1] - lp.rbeg[r]);
+  siminfo_charge(info, SIM_TIMING_DELTA_S_COMBINE, 24 * (lp.rbeg[r + 1] - lp.rbeg[r]));
   const double eps = std::is_same_v<R, R64> ? 2.220446049250313e-16 : 4.930380657631324e-32;
   const bool strict = info.iinf[SIM_IINF_ISACCEPT_PINFEASCER_STRICT] != 0;
   if ((strict && !(size * tol_x < sg.gap)) || !(sg.gap * settings.dpar[SIM_DPAR_TOL_INFEAS] > eps))
@@ -491,7 +491,7 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
   bool unflippable = false;
   for (int32_t j = 0; j < alg.nt && !unflippable; ++j)
     unflippable = alg.where[j] < 0 && !alg.boxed(j) && alg.dual_viol(j) > 0.0;
-  info.ticks += 136 * static_cast<int64_t>(alg.nt);
+  siminfo_charge(info, SIM_TIMING_CHECK_DUAL, 136 * static_cast<int64_t>(alg.nt));
   if (!unflippable) {
     engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
                   if (a.correct_dual()) a.compute_primal();
@@ -499,7 +499,7 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
                 }));
     // Dual feasible when s is still the reduced costs of y; a point that
     // drifted goes to the artificial bounds, which rebuild it.
-    if (lopro_dual_residual(alg, info.ticks) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
+    if (lopro_dual_residual(alg, info) <= settings.dpar[SIM_DPAR_TOL_DSYS_NEAR]) {
       st.solsta = SIM_SOLSTA_DUAL_FEAS;
       simalg_pop_step(st, true);
       return SIM_TRME_OK;
@@ -594,9 +594,22 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     return SIM_TRME_OK;
   }
   // The loop ended without a certified answer: a double run repairs the
-  // dual phase in double-double; otherwise the run stops, the step kept.
+  // dual phase in double-double. Otherwise, without a dual feasible point,
+  // the dual phases start again from the basis reached (dual phase 1
+  // repairs it, this entry stays below), with the cost perturbation's
+  // magnitude factor back at 1 and its growth halved towards 1; after
+  // SIM_DUAL_RESTARTS such restarts in a run, the run stops, the step kept.
   if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, true) == SIM_TRME_OK)
     return SIM_TRME_OK;
+  if ((st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_PRIMAL_FEAS) &&
+      st.dual_restarts < SIM_DUAL_RESTARTS) {
+    ++st.dual_restarts;
+    double *di = info.dinf;
+    di[SIM_DINF_PERTURBATION_SCALE] = 1.0;
+    di[SIM_DINF_PERTURBATION_HEATING] = (di[SIM_DINF_PERTURBATION_HEATING] + 1.0) * 0.5;
+    simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);
+    return SIM_TRME_OK;
+  }
   return SIM_TRME_NUMERICAL_PROBLEM;
 }
 
@@ -694,7 +707,9 @@ int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int
   if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return simalg_dual_purify_certificate(st, arg);
   if (st.solsta == SIM_SOLSTA_DUAL_FEAS && inside_dualray(st.steps) && st.alg)
     return simalg_dual_purify_ray(st, arg);
-  // Purification of an optimum needs a marked basic column.
+  // Purification of an optimum needs a marked basic column (68 ticks per
+  // basis position looked at).
+  if (st.alg) info.ticks += 68 * static_cast<int64_t>(st.alg->m);
   if (!marked_basic(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;

@@ -381,6 +381,14 @@ struct simtask_info {
   int64_t starts[SIM_TIMING_COUNT];
 };
 
+// Charges ticks of work to the run's counter and also to the timing
+// category (whose own running timer, if any, counts them as well).
+inline void siminfo_charge(simtask_info &info, int32_t category, int64_t ticks)
+{
+  info.ticks += ticks;
+  info.tickstot[category] += ticks;
+}
+
 struct simtask_infoout {
   int32_t iinf[SIM_OIINF_COUNT];
   int64_t linf[SIM_OLINF_COUNT];

@@ -748,6 +748,7 @@ int32_t simtask::optimize_impl()
     st.set = settings;
     simtask_settings_engine(st.set);
     st.prepared = false;
+    st.dual_restarts = 0;
   };
   if (holder.s64) refresh(*holder.s64);
   if (holder.s128) refresh(*holder.s128);

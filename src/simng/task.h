@@ -113,6 +113,10 @@ void sim_format_share(char *buf, double value);
 // The algorithm state of one number type: the engine's scaled view and its
 // state with the basis factor, the step stack, the solution status claim
 // and the point on the caller's data.
+// The restarts of the dual phases a run allows after a dual phase 2 that
+// ended without a certified answer and without a dual feasible point.
+constexpr int32_t SIM_DUAL_RESTARTS = 3;
+
 template <class R>
 struct simtask_state {
   lopro view;
@@ -135,6 +139,9 @@ struct simtask_state {
   lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
+  // Restarts of the dual phases after a dual phase 2 that ended without a
+  // certified answer, in this run (at most SIM_DUAL_RESTARTS).
+  int32_t dual_restarts = 0;
   int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
 };
 

@@ -1076,7 +1076,8 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
     t->set_dparam(SIM_DPAR_TOL_S, 1e-15);
     t->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
     t->put_callback(&cb, Codes::call);
-    const int32_t solsta = solve(*t);
+    int32_t stop = -1;
+    const int32_t solsta = solve(*t, &stop);
     simtask_infoout out;
     t->get_info(out);
     const int32_t switches =
@@ -1085,6 +1086,16 @@ TEST(TaskRun, PrecisionBoostTakesAnUncertainDoubleRunToDoubleDouble)
       EXPECT_EQ(solsta, SIM_SOLSTA_UNKNOWN);
       EXPECT_EQ(out.iinf[SIM_OIINF_NUM_PRECISION_BOOST], 0);
       EXPECT_EQ(switches, 0);
+      // Without the boost the dual phases start again from the basis
+      // reached, with the perturbation's growth halved towards 1 each time
+      // (4, 2.5, 1.75, 1.375), until the run's restarts are spent; then the
+      // run stops with the dual phase 2 kept.
+      EXPECT_EQ(stop, SIM_TRME_NUMERICAL_PROBLEM);
+      ASSERT_NE(t->holder.s64, nullptr);
+      EXPECT_EQ(t->holder.s64->dual_restarts, SIM_DUAL_RESTARTS);
+      EXPECT_EQ(t->info.dinf[SIM_DINF_PERTURBATION_HEATING], 1.375);
+      ASSERT_GT(t->step_depth(), 0);
+      EXPECT_EQ(t->step_code(t->step_depth() - 1), SIMSTEP_DUALPHASE2);
       continue;
     }
     EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
@@ -2241,6 +2252,221 @@ TEST(TaskTransforms, RestrictedBoundCertificateIsMappedToTheOwnBounds)
     t.get_info(out);
     if (skip == 0) EXPECT_EQ(iterations(t), out.linf[SIM_OLINF_ITER_DUAL_PURIFY]);
   });
+}
+
+namespace {
+
+// The task's basis in the checker's terms (the variables' keys, then the
+// rows' keys from their slack columns) judged with the point read back.
+std::string task_basis_fault(simtask &t, const Problem &p)
+{
+  const int32_t n = p.numvar, m = p.numcon;
+  std::vector<uint8_t> colsta(static_cast<size_t>(n) + m);
+  EXPECT_EQ(t.get_colsta(colsta.data()), SIM_RES_OK);
+  auto key = [](uint8_t k) {
+    return sim_colsta_basic(k) ? ZLM_SK_BAS
+           : k == SIM_LL       ? ZLM_SK_LOW
+           : k == SIM_UL       ? ZLM_SK_UPR
+           : k == SIM_EQ       ? ZLM_SK_FIX
+                               : ZLM_SK_SUPBAS;
+  };
+  std::vector<int32_t> skx(n), skc(m);
+  for (int32_t j = 0; j < n; ++j) skx[j] = key(colsta[j]);
+  for (int32_t i = 0; i < m; ++i) skc[i] = key(colsta[n + i]);
+  return zolmatest::check_basis(p, skc, skx, fetch(t, p), 1e-9);
+}
+
+// Takes the callback off a task when it ends: declared after the recorders
+// the callback writes to, it keeps them from being called after their end
+// on every way out of a test (a failed assertion included).
+struct CallbackOff {
+  simtask &t;
+  ~CallbackOff() { t.put_callback(nullptr, nullptr); }
+};
+
+// The statuses of the variables and the rows' slack columns for a hot
+// start of the equality form load() makes.
+void hot_start(simtask &t, std::vector<uint8_t> sta)
+{
+  ASSERT_EQ(t.load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+}
+
+}  // namespace
+
+// A warm dual start runs its dual phases on the restricted bounds as a cold
+// one does: from the basis {x1, x2} of min −x0 over x0 + x1 = 4, x0 + x2 = 4
+// (x0 free, x1, x2 ≥ 0), the reduced cost −1 of the nonbasic x0 has the
+// wrong sign for any bound x0 has of its own, but the rows imply x0 ≤ 4, so
+// dual phase 1 flips x0 there instead of boxing the problem. Without the
+// propagation the box is the way. Both runs reach the optimum x0 = 4, which
+// the checker and its basis check confirm.
+TEST(TaskTransforms, AWarmDualStartRunsOnTheRestrictedBounds)
+{
+  Env env;
+  const Problem p = free_column_problem(-1.0);
+  for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t skip) {
+    hot_start(t, {SIM_SB, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ});
+    Recorder rec;
+    StepTrace trace;
+    trace.task = &t;
+    const CallbackOff off{t};
+    t.put_callback(&rec, Recorder::call);
+    rec.stop_at_poll = 1;  // after the seek step
+    int32_t stop = -1;
+    ASSERT_EQ(t.optimize(&stop), SIM_RES_OK);
+    ASSERT_EQ(stop, SIM_TRME_USERCALLBACK);
+    const int32_t d = t.step_depth();
+    if (skip == 0) {
+      ASSERT_GE(d, 4);
+      const int32_t route[4] = {SIMSTEP_DUALPHASE2, SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY,
+                                SIMSTEP_DUALPHASE2, SIMSTEP_DUALPHASE1_SEEK_REPAIR};
+      for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(t.step_code(d - 4 + i), route[i]) << i;
+      // The engine works on the restricted bound of x0 from the push on.
+      const double up0 = t.holder.s64 ? t.holder.s64->alg->up[0] : t.holder.s128->alg->up[0];
+      EXPECT_LT(up0, kInf);
+    } else {
+      ASSERT_GE(d, 2);
+      EXPECT_EQ(t.step_code(d - 2), SIMSTEP_DUALPHASE2);
+      EXPECT_EQ(t.step_code(d - 1), SIMSTEP_DUALPHASE1_SEEK_REPAIR);
+    }
+    ASSERT_EQ(t.finish(), SIM_RES_OK);
+
+    hot_start(t, {SIM_SB, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ});
+    t.put_callback(&trace, record_step);
+    ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY), skip == 0);
+    EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR), skip != 0);
+    // The propagation's work and the dual checks of phase 1 are charged to
+    // their timing categories.
+    simtask_infoout out;
+    t.get_info(out);
+    EXPECT_EQ(out.tickstot[SIM_TIMING_BOUND_PROPAGATION] > 0, skip == 0);
+    EXPECT_GE(out.tickstot[SIM_TIMING_CHECK_DUAL], 136 * 7);
+    const Check r = zolmatest::check(p, fetch(t, p), 1.0, 1e-9);
+    EXPECT_NEAR(r.pobj, -4.0, 1e-9);
+    EXPECT_NEAR(r.dobj, -4.0, 1e-9);
+    EXPECT_LE(r.pviol, 1e-9);
+    EXPECT_LE(r.dviol, 1e-9);
+    EXPECT_EQ(task_basis_fault(t, p), "");
+    // The own bounds are the engine's again.
+    const double up0 = t.holder.s64 ? t.holder.s64->alg->up[0] : t.holder.s128->alg->up[0];
+    EXPECT_EQ(up0, kInf);
+  });
+}
+
+// A warm start on an infeasible problem whose propagation meets a crossing
+// (x0 − x1 = 0 and x0 + x2 = 5 with x1, x2 in [0, 1], x0 free) gets the
+// certificate of the crossing row, mapped back to the own bounds at the
+// transform's release, as a cold start does, without an iteration of the
+// dual phases; the checker judges it on the data.
+TEST(TaskTransforms, AWarmStartSettlesACrossingThroughTheMappedCertificate)
+{
+  Env env;
+  const Problem p = lp_problem({1.0, 0.0, 0.0}, {ZLM_BK_FX, ZLM_BK_FX}, {0.0, 5.0}, {0.0, 5.0},
+                               {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_RA}, {-kInf, 0.0, 0.0},
+                               {kInf, 1.0, 1.0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {1.0, 1.0, -1.0, 1.0});
+  for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t skip) {
+    hot_start(t, {SIM_BS, SIM_LL, SIM_BS, SIM_EQ, SIM_EQ});
+    StepTrace trace;
+    trace.task = &t;
+    const CallbackOff off{t};
+    t.put_callback(&trace, record_step);
+    int32_t stop = -1;
+    ASSERT_EQ(solve(t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(trace.codes.front(), SIMSTEP_SEEK_OPTIMAL_DUAL);
+    std::vector<double> y(2);
+    ASSERT_EQ(t.get_y(y.data()), SIM_RES_OK);
+    const Check r = zolmatest::check(p, certificate_solution(p, y), 0.0, 1e-9);
+    EXPECT_GT(r.dobj, 1e-6);
+    EXPECT_LE(r.dviol, 1e-9);
+    if (skip == 0) {
+      EXPECT_FALSE(trace.has(SIMSTEP_DUALPHASE1_SEEK_REPAIR));
+      simtask_infoout out;
+      t.get_info(out);
+      EXPECT_EQ(iterations(t), out.linf[SIM_OLINF_ITER_DUAL_PURIFY]);
+    }
+  });
+}
+
+// Warm dual starts after a cost change on netlib instances: the changed
+// column becomes attractive, so the basis of the original optimum is dual
+// infeasible there. With and without the propagation the run reaches the
+// optimum of a cold start, which the checker and its basis check confirm,
+// and so does a warm run stopped inside the restricted phase and resumed.
+TEST(TaskHotStart, AfterACostChangeTheRestrictedRouteReachesTheColdOptimum)
+{
+  Env env;
+  for (const char *file : {"netlib/adlittle.mps.gz", "simng/scfxm1.mps.gz"}) {
+    SCOPED_TRACE(file);
+    const Problem p = read_instance(file);
+    TaskPtr base(env.sys);
+    load(*base, p);
+    ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+    std::vector<double> s(base->get_numvar());
+    ASSERT_EQ(base->get_s(s.data()), SIM_RES_OK);
+    int32_t q = 0;
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (s[j] > s[q]) q = j;
+    ASSERT_GT(s[q], 1e-6);
+    Problem changed = p;
+    changed.c[q] = p.c[q] - s[q] - 0.05 * (1.0 + std::fabs(p.c[q]));
+    TaskPtr cold(env.sys);
+    load(*cold, changed);
+    ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL);
+    const Check rc = zolmatest::check(changed, fetch(*cold, changed), 1.0, 1e-6);
+    for (const int32_t skip : {0, 1}) {
+      SCOPED_TRACE(skip);
+      TaskPtr hot(env.sys);
+      hot->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+      load(*hot, changed);
+      std::vector<int32_t> map(hot->get_numvar());
+      for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+      ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+                SIM_RES_OK);
+      StepTrace trace;
+      trace.task = hot.t;
+      const CallbackOff off{*hot};
+      hot->put_callback(&trace, record_step);
+      ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(trace.has(SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY), skip == 0);
+      const Check rh = zolmatest::check(changed, fetch(*hot, changed), 1.0, 1e-6);
+      EXPECT_NEAR(rh.pobj, rc.pobj, 1e-9 * (1.0 + std::fabs(rc.pobj)));
+      EXPECT_NEAR(rh.dobj, rc.pobj, 1e-9 * (1.0 + std::fabs(rc.pobj)));
+      EXPECT_LE(rh.pviol, 1e-6);
+      EXPECT_LE(rh.dviol, 1e-6);
+      EXPECT_EQ(task_basis_fault(*hot, changed), "");
+      EXPECT_LT(iterations(*hot), iterations(*cold));
+    }
+    // An iteration limit stops the warm run inside the restricted dual
+    // phase 2; the next optimize closes the open run (the transform undone
+    // without mapping back) and plans the warm route again from the basis
+    // reached, which ends at the same optimum.
+    TaskPtr hot(env.sys);
+    load(*hot, changed);
+    std::vector<int32_t> map(hot->get_numvar());
+    for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+    ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+    hot->set_lparam(SIM_LPAR_MAX_ITER, 1);
+    int32_t stop = -1;
+    solve(*hot, &stop);
+    ASSERT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+    const int32_t d = hot->step_depth();
+    ASSERT_GE(d, 3);
+    EXPECT_EQ(hot->step_code(d - 1), SIMSTEP_DUALPHASE2);
+    EXPECT_EQ(hot->step_code(d - 2), SIMSTEP_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY);
+    hot->set_lparam(SIM_LPAR_MAX_ITER, -1);
+    ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stop, SIM_TRME_OK);
+    EXPECT_EQ(hot->step_depth(), 0);
+    const Check rh = zolmatest::check(changed, fetch(*hot, changed), 1.0, 1e-6);
+    EXPECT_NEAR(rh.pobj, rc.pobj, 1e-9 * (1.0 + std::fabs(rc.pobj)));
+    EXPECT_LE(rh.pviol, 1e-6);
+    EXPECT_LE(rh.dviol, 1e-6);
+    EXPECT_EQ(task_basis_fault(*hot, changed), "");
+  }
 }
 
 // The dual recovery on x0 + x1 = 4 with x1 in [0, 1] and x0 free (the row
