@@ -7,11 +7,13 @@
 // solve, steps by the ratio test and update of psimplexstep, and keeps the
 // duals and reduced costs of the phase up to date along the pivot row
 // formed through acolt, the row-wise copy of the nonbasic columns
-// (psimplexrow). Against degeneracy the bounds are perturbed outwards at a
-// cold start and again when a share of degenerate steps is watched; the
-// perturbation is removed (halved, then taken back entirely) once the
-// perturbed problem is solved, and the bounds are always the entry values
-// again on return.
+// (psimplexrow). Each step's entering reduced cost is checked against the
+// one its column gives, and a drift asks for fresh duals, a new
+// factorization or a rejected pivot (psimplex_accuracycheck). Against
+// degeneracy the bounds are perturbed outwards at a cold start and again
+// when a share of degenerate steps is watched; the perturbation is removed
+// (halved, then taken back entirely) once the perturbed problem is solved,
+// and the bounds are always the entry values again on return.
 //
 // Items are numbered as everywhere in the classic simplex: below numcon a
 // constraint activity (its column in the basis is -e_i), numcon + j
