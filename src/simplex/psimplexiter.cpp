@@ -266,6 +266,17 @@ private:
     exc_.count = 0;
     psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
   }
+  // Counts a bad event; false (with the termination code 27) when there
+  // are more than maxbad.
+  bool count_badevent(int32_t maxbad)
+  {
+    ++stat_->badevents[slot_];
+    if (++badevents_ <= maxbad) return true;
+    stat_->trmcode = 27;
+    if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
+    return false;
+  }
+  bool accurate(int32_t q, double s, int32_t iter);
   // ---- perturbation ----
   void place_nonbasic();
   void watch_degeneracy();
@@ -625,6 +636,23 @@ bool primal::refresh(bool refactor_first)
   return true;
 }
 
+// The accuracy of the step: the entering reduced cost s, taken from the
+// duals, against the one the entering column gives (its cost less the
+// phase's basic costs along col = B^-1 a_q). Returns false when the pivot
+// has to wait for a new factorization.
+bool primal::accurate(int32_t q, double s, int32_t iter)
+{
+  double sp = phase2() ? cost(q) : 0.0;
+  for (int32_t t = 0; t < collen_; ++t) {
+    const int32_t at = collist_[t];
+    sp -= (phase2() ? cost(head_[at]) : pc_[at]) * col_[at];
+  }
+  const psimplex_accuracy act = psimplex_accuracycheck(s, sp, iter - lastrefresh_, updates_);
+  if (act.refresh) needrefresh_ = true;
+  if (act.refactor) needrefactor_ = true;
+  return !act.reject;
+}
+
 // Nonbasic items at the bounds their statuses name (superbasic ones keep
 // their values).
 void primal::place_nonbasic()
@@ -915,20 +943,40 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     const bool superbasic = status(q) == ZLM_SK_SUPBAS;
     const bool small = std::fabs(s2) <= 0.5 * phasetol();
     if (q >= m) keptref(q - m) = s2;
+    // A rejected candidate: ten in a row count a bad event and ask for a
+    // refresh. Returns false when the bad events are too many.
+    const auto reject = [&] {
+      if (++rejections_ < 10) return true;
+      rejections_ = 0;
+      needrefresh_ = true;
+      return count_badevent(maxbad);
+    };
     if ((small && !superbasic) || (!small && dir != 0 && s2 * dir > 0.0 && !superbasic)) {
       rescore(q);
       if (cmarks_[q] && small) cvalues_[q] = 0.0;
-      if (++rejections_ >= 10) {
-        rejections_ = 0;
-        ++stat_->badevents[slot_];
-        if (++badevents_ > maxbad) {
-          stat_->trmcode = 27;
-          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
-          break;
-        }
-        needrefresh_ = true;
-      }
+      if (!reject()) break;
       continue;
+    }
+    // In phase two a kept reduced cost that drifted from the duals' by more
+    // than a tenth: right after a refresh the duals themselves are in doubt
+    // (a looser tolerance and a new factorization); soon after it the
+    // candidate goes back to the list with its recomputed score, to be
+    // priced against the others again; later the drift asks for a refresh.
+    if (phase2() && !superbasic && std::fabs(s - s2) > 0.1 * std::fabs(s)) {
+      const int32_t since = iter - lastrefresh_;
+      if (since == 0) {
+        tau2_ = std::min(10.0 * tau2_, 10.0);
+        if (tau2_ >= 10.0 && !count_badevent(maxbad)) break;
+        needrefactor_ = true;
+        if (!reject()) break;
+        continue;
+      }
+      if (since <= 10) {
+        rescore(q);
+        if (!reject()) break;
+        continue;
+      }
+      needrefresh_ = true;
     }
     rejections_ = 0;
     s = s2;
@@ -976,8 +1024,15 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       }
       continue;
     }
+    const bool exchange = kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER;
+    if ((exchange || !phase2()) && !accurate(q, s, iter)) {
+      // The pivot waits for a new factorization.
+      clear_column();
+      needrefactor_ = true;
+      continue;
+    }
     const int32_t p = r < m ? head_[r] : N_;
-    if (kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER) {
+    if (exchange) {
       // The pivot row of the leaving position; its entry at q must agree
       // with the column's.
       unit_[r] = 1.0;
@@ -997,12 +1052,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         clear_row();
         clear_rho();
         clear_column();
-        ++stat_->badevents[slot_];
-        if (++badevents_ > maxbad) {
-          stat_->trmcode = 27;
-          if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
-          break;
-        }
+        if (!count_badevent(maxbad)) break;
         needrefactor_ = true;
         continue;
       }
@@ -1146,6 +1196,31 @@ void primal::finish(int32_t *prosta, int32_t *solsta)
 }
 
 }  // namespace
+
+psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32_t updates)
+{
+  psimplex_accuracy act;
+  if (!(std::fabs(s) > 0.01)) return act;
+  const double e = std::fabs(s - sp) / (1.0 + std::fabs(s));
+  const int32_t c = static_cast<int32_t>(std::floor(std::log10(std::max(e, 1e-15))));
+  if (c >= -1) {
+    act.refresh = true;
+    act.refactor = age < 11 && updates >= 11;
+    act.reject = updates >= 21;
+    act.refactor = act.refactor || act.reject;
+  } else if (c == -2) {
+    act.refresh = age >= 16;
+    act.refactor = age < 16 && updates > 20;
+  } else if (c == -3) {
+    act.refresh = age >= 31;
+    act.refactor = age < 31 && updates > 50;
+  } else if (c >= -5) {
+    act.refresh = age >= 101;
+  } else if (c >= -7) {
+    act.refresh = age >= 151;
+  }
+  return act;
+}
 
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
                       int32_t numvar, double cfix, const double *cc, const double *c,

@@ -7,11 +7,13 @@
 // solve, steps by the ratio test and update of psimplexstep, and keeps the
 // duals and reduced costs of the phase up to date along the pivot row
 // formed through acolt, the row-wise copy of the nonbasic columns
-// (psimplexrow). Against degeneracy the bounds are perturbed outwards at a
-// cold start and again when a share of degenerate steps is watched; the
-// perturbation is removed (halved, then taken back entirely) once the
-// perturbed problem is solved, and the bounds are always the entry values
-// again on return.
+// (psimplexrow). Each step's entering reduced cost is checked against the
+// one its column gives, and a drift asks for fresh duals, a new
+// factorization or a rejected pivot (psimplex_accuracycheck). Against
+// degeneracy the bounds are perturbed outwards at a cold start and again
+// when a share of degenerate steps is watched; the perturbation is removed
+// (halved, then taken back entirely) once the perturbed problem is solved,
+// and the bounds are always the entry values again on return.
 //
 // Items are numbered as everywhere in the classic simplex: below numcon a
 // constraint activity (its column in the basis is -e_i), numcon + j
@@ -48,6 +50,27 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu);
+
+// The accuracy check of a step. s is the entering reduced cost from the
+// duals, sp the one its column gives (the cost less the basic costs along
+// B^-1 a_q); age counts the iterations since the duals were computed
+// afresh, updates the updates of the factorization. Reduced costs of
+// magnitude 0.01 or less are not judged. The discrepancy
+// e = |s - sp| / (1 + |s|) falls into a decade c = floor(log10 e) (e below
+// 1e-15 counts as 1e-15):
+//   c >= -1   refresh; a new factorization too when age < 11 and
+//             updates >= 11; with updates >= 21 the pivot is rejected and
+//             waits for the new factorization;
+//   c = -2    refresh when age >= 16, else a factorization when updates > 20;
+//   c = -3    refresh when age >= 31, else a factorization when updates > 50;
+//   c = -4,-5 refresh when age >= 101;  c = -6,-7 when age >= 151;
+//   c <= -8   nothing.
+struct psimplex_accuracy {
+  bool refresh = false;   // the duals (and basic values) computed afresh
+  bool refactor = false;  // a new factorization first
+  bool reject = false;    // the step is not taken
+};
+psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32_t updates);
 
 // The primal run of a cold start: the problem is scaled, crashed from the
 // slack basis and iterated (psimplex_iterate); the basis it ends on is then

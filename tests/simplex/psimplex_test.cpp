@@ -759,6 +759,55 @@ TEST(PsimplexIterate, InfeasibleProblemEndsWithACertificate)
   EXPECT_GT(k.dobj, 1e-9);
 }
 
+// The decades of the discrepancy between the entering reduced cost from
+// the duals and from the column, with the age of the duals and the updates
+// of the factorization deciding between nothing, a refresh, a new
+// factorization and a rejected pivot.
+TEST(PsimplexAccuracy, DecadesOfTheDiscrepancyChooseTheRemedy)
+{
+  struct row {
+    double s, sp;
+    int32_t age, updates;
+    bool refresh, refactor, reject;
+  };
+  const row rows[] = {
+      // |s| <= 0.01 is not judged, however far off the column's value.
+      {0.01, 5.0, 500, 90, false, false, false},
+      {-0.005, 1.0, 500, 90, false, false, false},
+      // c >= -1 (e = 0.5): refresh; young duals with many updates also
+      // refactor; from 21 updates the pivot waits for the factorization.
+      {1.0, 2.0, 20, 5, true, false, false},
+      {1.0, 2.0, 10, 11, true, true, false},
+      {1.0, 2.0, 11, 15, true, false, false},
+      {1.0, 2.0, 40, 21, true, true, true},
+      // c = -2 (e = 0.05).
+      {1.0, 1.1, 15, 21, false, true, false},
+      {1.0, 1.1, 15, 20, false, false, false},
+      {1.0, 1.1, 16, 90, true, false, false},
+      // c = -3 (e = 0.005).
+      {1.0, 1.01, 30, 51, false, true, false},
+      {1.0, 1.01, 30, 50, false, false, false},
+      {1.0, 1.01, 31, 0, true, false, false},
+      // c = -4 and -5, then -6 and -7: only old duals are refreshed.
+      {-1.0, -1.0003, 100, 90, false, false, false},
+      {-1.0, -1.0003, 101, 0, true, false, false},
+      {1.0, 1.0 + 3e-5, 101, 0, true, false, false},
+      {1.0, 1.0 + 3e-6, 150, 0, false, false, false},
+      {1.0, 1.0 + 4e-7, 151, 0, true, false, false},
+      // c <= -8, and exact agreement (counted as 1e-15).
+      {1.0, 1.0 + 2e-9, 10000, 99, false, false, false},
+      {3.0, 3.0, 10000, 99, false, false, false},
+  };
+  for (const row &r : rows) {
+    const psimplex_accuracy a = psimplex_accuracycheck(r.s, r.sp, r.age, r.updates);
+    const std::string at = "s " + std::to_string(r.s) + " sp " + std::to_string(r.sp) + " age " +
+                           std::to_string(r.age) + " updates " + std::to_string(r.updates);
+    EXPECT_EQ(a.refresh, r.refresh) << at;
+    EXPECT_EQ(a.refactor, r.refactor) << at;
+    EXPECT_EQ(a.reject, r.reject) << at;
+  }
+}
+
 // The loop itself on small problems from the slack basis.
 struct IterateFixture : ::testing::Test {
   static constexpr double inf = std::numeric_limits<double>::infinity();
