@@ -113,4 +113,43 @@ TEST(CoDriver, StoreSolutionSignsConeAndAccDuals)
   }
 }
 
+// min x0 over x0 >= |(x1, x2)|, x1 = 1, with a fourth variable x3 in
+// [0, 1e5] that costs nothing, at the optimum x = (1, 1, 0, 1e4), y = 1 (the
+// row's lower-side dual) and the ACC dual (1, -1, 0). A stalled answer keeps
+// OPTIMAL only when its gap together with what its violations can move the
+// objectives by stays within the near gap tolerance: a dual sign violation
+// of 1e-6 on x3 can move the dual bound by 1e-2 while the measured gap stays 0.
+TEST(CoDriver, StalledAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
+{
+  struct Case {
+    const char *name;
+    double x1, slx3;
+    bool holds;
+  } cases[] = {
+      {"optimal point", 1.0, 0.0, true},
+      {"tiny dual sign violation", 1.0, -1e-12, true},
+      {"dual sign violation on a large variable", 1.0, -1e-6, false},
+      {"row and cone violated by 1e-3", 1.0 + 1e-3, 0.0, false},
+  };
+  for (const Case &c : cases) {
+    Task t(1, 4);
+    t.quadacc();
+    ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(t.task, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, 1.0, 1.0), 0);
+    for (int32_t j = 0; j < 3; ++j)
+      ASSERT_EQ(ZLM_putvarbound(t.task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 3, ZLM_BK_RA, 0.0, 1e5), 0);
+    const std::vector<int32_t> skc{ZLM_SK_FIX}, skx(4, ZLM_SK_BAS);
+    const std::vector<double> xc{c.x1}, xx{1.0, c.x1, 0.0, 1e4}, y{1.0}, slc{1.0}, suc{0.0};
+    const std::vector<double> slx{0.0, 0.0, 0.0, c.slx3}, zx(4, 0.0), doty{1.0, -1.0, 0.0};
+    ASSERT_EQ(
+        ZLM_putsolution(t.task, ZLM_SOL_ITR, skc.data(), skx.data(), nullptr, xc.data(), xx.data(),
+                        y.data(), slc.data(), suc.data(), slx.data(), zx.data(), zx.data()),
+        0);
+    ASSERT_EQ(ZLM_putaccdoty(t.task, ZLM_SOL_ITR, 0, doty.data()), 0);
+    EXPECT_EQ(zolmaco_stalledgapholds(t.task), c.holds) << c.name;
+  }
+}
+
 }  // namespace

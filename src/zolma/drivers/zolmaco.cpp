@@ -6,7 +6,10 @@
 // multiplied by s on the way back.
 #include "zolma/drivers/zolmaco.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cpub/bigint.h"
 #include "cpub/cotton.h"
@@ -245,6 +248,13 @@ int32_t checktask(zlmtaskt *task)
   return r;
 }
 
+double sumabs(const double *v, int64_t n)
+{
+  double t = 0.0;
+  for (int64_t i = 0; v && i < n; ++i) t += std::fabs(v[i]);
+  return t;
+}
+
 int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 {
   optsett sett;
@@ -268,10 +278,96 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
                               : zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
   if (r == ZLM_RES_ERR_SPACE) return r;
   const int32_t s = zolmaco_storesolution(task, p);
+  if (r == ZLM_RES_TRM_STALL && s == ZLM_RES_OK &&
+      zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+      !zolmaco_stalledgapholds(task)) {
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  }
   return r ? r : s;
 }
 
 }  // namespace
+
+// Whether the objective of a solution that a stalled run calls optimal is
+// within the near gap tolerance of the optimum. The two objectives enclose
+// the optimum only when both points are feasible: a dual residual on an item
+// can move the dual objective's bound by up to its size times the size of
+// the primal item, and a primal residual the primal objective by its size
+// times the size of the dual item. The gap plus the sum of these products
+// must stay within the tolerance. At a stall the scaled problem met only its
+// widened tolerances: a dual violation of 6e-7 on variables of total size
+// 5e4 moved the objective by 6e-4 while the measured gap stayed at 5e-7. A
+// converged run is not judged here.
+bool zolmaco_stalledgapholds(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
+  double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
+  if (ZLM_getsolutioninfo(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj, &dcon, &dvar,
+                          &dbar, &dcone) != ZLM_RES_OK)
+    return false;
+  const int32_t m = task->numcon, n = task->numvar, nc = task->numcone, nb = task->numbarvar;
+  std::vector<int32_t> sub(static_cast<size_t>(std::max({m, n, nc, nb})));
+  for (size_t i = 0; i < sub.size(); ++i) sub[i] = static_cast<int32_t>(i);
+  std::vector<double> pv(sub.size()), dv(sub.size());
+  double error = std::fabs(pobj - dobj);
+  const double *xx = zolmasol_getxx(task, k), *xc = zolmasol_getxc(task, k);
+  const double *y = zolmasol_gety(task, k), *snx = zolmasol_getsnx(task, k);
+  const double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
+  const double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
+  if (ZLM_getpviolcon(task, k, m, sub.data(), pv.data()) != ZLM_RES_OK ||
+      ZLM_getdviolcon(task, k, m, sub.data(), dv.data()) != ZLM_RES_OK)
+    return false;
+  for (int32_t i = 0; i < m; ++i)
+    error += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i])) +
+             dv[i] * std::fabs(xc[i]);
+  if (ZLM_getpviolvar(task, k, n, sub.data(), pv.data()) != ZLM_RES_OK ||
+      ZLM_getdviolvar(task, k, n, sub.data(), dv.data()) != ZLM_RES_OK)
+    return false;
+  for (int32_t j = 0; j < n; ++j)
+    error += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j])) +
+             dv[j] * std::fabs(xx[j]);
+  if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
+                 ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
+    return false;
+  for (int32_t c = 0; c < nc; ++c) {
+    const int32_t d = zolmadat_getconesize(task, c);
+    const int32_t *mem = zolmadat_getconemembers(task, c);
+    for (int32_t t = 0; t < d; ++t)
+      error += pv[c] * std::fabs(snx[mem[t]]) + dv[c] * std::fabs(xx[mem[t]]);
+  }
+  const int64_t numacc = zolmaacc_getnumacc(task);
+  std::vector<int64_t> accs(static_cast<size_t>(numacc));
+  for (int64_t i = 0; i < numacc; ++i) accs[i] = i;
+  std::vector<double> pa(accs.size()), da(accs.size()), act;
+  if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
+                     ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
+    return false;
+  for (int64_t i = 0; i < numacc; ++i) {
+    const int64_t d = zolmaacc_getdim(task, i);
+    act.resize(static_cast<size_t>(d));
+    if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return false;
+    error += pa[i] * sumabs(zolmasol_getdoty(task, k, i), d) + da[i] * sumabs(act.data(), d);
+  }
+  if (nb > 0 && (ZLM_getpviolbarvar(task, k, nb, sub.data(), pv.data()) != ZLM_RES_OK ||
+                 ZLM_getdviolbarvar(task, k, nb, sub.data(), dv.data()) != ZLM_RES_OK))
+    return false;
+  const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
+  const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
+  const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
+  for (int32_t j = 0; j < nb; ++j) {
+    // The packed lower triangle holds each off-diagonal entry once; the
+    // inner product counts it twice.
+    const int64_t len = int64_t{dims[j]} * (dims[j] + 1) / 2;
+    error += 2.0 * (pv[j] * sumabs(bars, len) + dv[j] * sumabs(barx, len));
+    barx += len;
+    bars += len;
+  }
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP) *
+                     std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
+  return error <= tol * std::fmax(1.0, std::fabs(pobj));
+}
 
 const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }
 const double *zolmadat_getblc(const zlmtaskt *task) { return task->blc; }

@@ -68,6 +68,10 @@ int32_t zolmaco_newpowvec(zlmtaskt *task, afcocot *list, int32_t count, const do
 // blocks of semidefinite ACCs dropped, duals multiplied by the objective
 // sign, cone and ACC duals placed by the record's numbering.
 int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
+// Whether the task's interior solution, which a stalled run calls optimal,
+// has its objective within the near gap tolerance of the optimum: the gap
+// plus what the points' violations can move the two objectives by.
+bool zolmaco_stalledgapholds(zlmtaskt *task);
 // The front end's information record into the task's information items;
 // start is the driver's starting tick count.
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
