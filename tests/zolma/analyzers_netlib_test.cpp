@@ -209,6 +209,26 @@ TEST_F(AfiroAnalyzers, SolutionReportOfTheBasicSolution)
       << s;
 }
 
+// A stream number outside 0..3 silences both analyzers; the counting still
+// stores its items and neither call fails.
+TEST_F(AfiroAnalyzers, AStreamOutOfRangePrintsNothing)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  ASSERT_EQ(ZLM_analyzeproblem(task, 7), 0);
+  EXPECT_EQ(text(), "");
+  ZLMint32t numcon = -1, numvar_lo = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_CON, &numcon), 0);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_VAR_LO, &numvar_lo), 0);
+  EXPECT_EQ(numcon, 27);
+  EXPECT_EQ(numvar_lo, 32);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  out.pieces.clear();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
+  EXPECT_EQ(ZLM_analyzesolution(task, -1, ZLM_SOL_ITR), 0);
+  EXPECT_EQ(ZLM_analyzesolution(task, 4, ZLM_SOL_BAS), 0);
+  EXPECT_EQ(text(), "");
+}
+
 // The solution statistics file holds one row for the interior and one for
 // the basic solution, both optimal at afiro's optimum.
 TEST_F(AfiroAnalyzers, SolutionStatisticsRows)
