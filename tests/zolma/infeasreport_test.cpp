@@ -203,6 +203,20 @@ TEST_F(InfeasReport, AccRowsAreNumberedOverAllAccs)
               std::string::npos)
         << s;
   EXPECT_EQ(s.find(" a0 "), std::string::npos);
+  // Without generic names an ACC prints its own name in a column of at
+  // least 8.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_GENERIC_NAMES, 0), 0);
+  ASSERT_EQ(ZLM_putaccname(task, 1, "cone1"), 0);
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  const std::string own = text();
+  EXPECT_NE(own.find(fmt::format("{:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", 8, "Dual", 16)),
+            std::string::npos)
+      << own;
+  for (int e = 0; e < 3; ++e)
+    EXPECT_NE(own.find(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g}\n", 2 + e, 12, "cone1", 8, doty[e],
+                                   16, 4)),
+              std::string::npos)
+        << own;
 }
 
 }  // namespace
