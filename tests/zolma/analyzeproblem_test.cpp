@@ -88,6 +88,45 @@ void buildmixed(ZLMtask_t task)
   ASSERT_EQ(ZLM_appendacc(task, dom, 4, afes, nullptr), 0);
 }
 
+// One variable at a time: an integer variable is binary only with bound key
+// RA or FX and bounds exactly [0, 1]; every other integer variable is
+// general, and a continuous one stays continuous whatever its bounds. The
+// integer table is printed only when an integer variable is there.
+TEST_F(AnalyzeProblem, BinaryGeneralAndContinuousVariables)
+{
+  const double inf = 1e30;
+  const struct {
+    ZLMint32t type, bk;
+    double bl, bu;
+    ZLMint32t binary, general, continuous;
+  } cases[] = {
+      {ZLM_VAR_TYPE_INT, ZLM_BK_RA, 0.0, 1.0, 1, 0, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_RA, 0.0, 2.0, 0, 1, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_FX, 1.0, 1.0, 0, 1, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_FX, 0.0, 0.0, 0, 1, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_LO, 0.0, inf, 0, 1, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_UP, -inf, 1.0, 0, 1, 0},
+      {ZLM_VAR_TYPE_INT, ZLM_BK_FR, -inf, inf, 0, 1, 0},
+      {ZLM_VAR_TYPE_CONT, ZLM_BK_RA, 0.0, 1.0, 0, 0, 1},
+  };
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "type " << c.type << " key " << c.bk << " [" << c.bl << ", " << c.bu << "]");
+    ASSERT_EQ(ZLM_putvartype(task, 0, c.type), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, c.bk, c.bl, c.bu), 0);
+    const std::string s = run();
+    EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_BIN), c.binary);
+    EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_INT), c.general);
+    EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_CONT), c.continuous);
+    const std::string table = "\n" + pad("Integer constraint types\n") +
+                              pad("Binary        General     \n") +
+                              fmt::sprintf("%*s  %-12d  %-12d\n", 20, "", c.binary, c.general);
+    EXPECT_EQ(s.find(table) != std::string::npos, c.continuous == 0) << s;
+  }
+}
+
 TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
 {
   buildmixed(task);

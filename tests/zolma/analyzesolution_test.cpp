@@ -67,6 +67,40 @@ TEST_F(AnalyzeSolution, InteriorSolutionReport)
   EXPECT_TRUE(s.ends_with("\n"));
 }
 
+// The gap lines: the absolute gap |d - p| and the relative gap divided by
+// max(1, min(|p|, |d|)), the smaller magnitude.
+TEST_F(AnalyzeSolution, DualityGapLines)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  const struct {
+    double p, d, absolute, relative;
+  } cases[] = {{0.0, 0.5, 0.5, 0.5},
+               {1000.0, 1001.0, 1.0, 1e-3},
+               {-1000.0, 10.0, 1010.0, 101.0},
+               {0.25, 0.25, 0.0, 0.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "p " << c.p << " d " << c.d);
+    // x0 = p, x1 = 0 gives the primal objective p; the dual of c0's lower
+    // bound 1 gives the dual objective d.
+    const ZLMint32t skc[] = {ZLM_SK_LOW}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+    const double xc[] = {c.p}, xx[] = {c.p, 0.0}, y[] = {c.d}, slc[] = {c.d}, zero[] = {0, 0};
+    ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, skc, skx, nullptr, xc, xx, y, slc, zero, zero,
+                              zero, zero),
+              0);
+    setstatus(ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN, ZLM_SOL_STA_UNKNOWN);
+    reports.clear();
+    ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+    const std::string s = text();
+    char lines[512];
+    std::snprintf(lines, sizeof lines,
+                  "  %-30s: %-18.10e\n  %-30s: %-18.10e\n  %-30s: %-18.2e\n  %-30s: %-18.2e\n\n",
+                  "Primal objective", c.p, "Dual objective", c.d, "Absolute duality gap",
+                  c.absolute, "Relative duality gap", c.relative);
+    EXPECT_NE(s.find(lines), std::string::npos) << lines << "\n" << s;
+  }
+}
+
 TEST_F(AnalyzeSolution, ViolationListsAndTheTolerance)
 {
   build();

@@ -90,6 +90,26 @@ TEST_F(InfeasReport, MaximizationFlipsTheSignAndGenericNamesWidenTheColumn)
   EXPECT_EQ(s.find(fmt::format("{:<{}d} c1", 1, 12)), std::string::npos) << s;
 }
 
+// The Name column is two wider than the longest name when that has more
+// than six characters; every row and header follows it.
+TEST_F(InfeasReport, ALongNameWidensTheNameColumn)
+{
+  build();
+  const std::string name = "a_twenty_chars_name_";
+  ASSERT_EQ(name.size(), 20u);
+  ASSERT_EQ(ZLM_putvarname(task, 0, name.c_str()), 0);
+  link(ZLM_STREAM_MSG, out);
+  certificate(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER, 1.0, 0.0, 0.0, 2.0);
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const std::string expected =
+      "\nPrimal infeasibility report\n\nProblem status: The problem is primal infeasible\n\n\n"
+      "The following constraints are involved in the primal infeasibility.\n\n\n" +
+      header(22) + row(0, "", 22, "1", "unimportant", 1.0, 0.0) +
+      "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
+      header(22) + row(0, name, 22, "0", "none", 2.0, 0.0);
+  EXPECT_EQ(text(), expected);
+}
+
 TEST_F(InfeasReport, DualCertificateListsActivitiesAndValues)
 {
   build();
@@ -183,6 +203,20 @@ TEST_F(InfeasReport, AccRowsAreNumberedOverAllAccs)
               std::string::npos)
         << s;
   EXPECT_EQ(s.find(" a0 "), std::string::npos);
+  // Without generic names an ACC prints its own name in a column of at
+  // least 8.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_GENERIC_NAMES, 0), 0);
+  ASSERT_EQ(ZLM_putaccname(task, 1, "cone1"), 0);
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  const std::string own = text();
+  EXPECT_NE(own.find(fmt::format("{:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", 8, "Dual", 16)),
+            std::string::npos)
+      << own;
+  for (int e = 0; e < 3; ++e)
+    EXPECT_NE(own.find(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g}\n", 2 + e, 12, "cone1", 8, doty[e],
+                                   16, 4)),
+              std::string::npos)
+        << own;
 }
 
 }  // namespace

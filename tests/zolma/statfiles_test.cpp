@@ -87,6 +87,42 @@ TEST_F(StatFiles, WideAndLongInformationItemFiles)
   EXPECT_EQ(read(plain), l);
 }
 
+// The form follows the file name alone: the wide two-line form when its last
+// four characters are exactly ".csv" (never compressed), else the long form,
+// gzip-compressed when asked for. Short names are relative, so the test works
+// in a folder of its own.
+TEST_F(StatFiles, TheFileNameChoosesTheForm)
+{
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = path("statforms");
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, "t"), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_COMPRESS_STATFILE, 1), 0);
+  const struct {
+    const char *name;
+    bool wide;
+  } cases[] = {{".csv", true},   {"a.csv", true},   {"csv", false},
+               {"a.CSV", false}, {"a.csvx", false}, {"stat.txt", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(c.name);
+    ASSERT_EQ(ZLM_writestat(task, c.name), 0);
+    const std::string plain = read(c.name);
+    if (c.wide) {
+      EXPECT_TRUE(plain.starts_with("name,run,ZLM_DINF_")) << plain.substr(0, 40);
+      EXPECT_EQ(count(plain, '\n'), 2u);
+    } else {
+      const std::string l = gunzip(c.name);
+      EXPECT_FALSE(plain.starts_with("t,,")) << "not compressed";
+      EXPECT_TRUE(l.starts_with("t,,ZLM_DINF_")) << l.substr(0, 40);
+      EXPECT_EQ(count(l, '\n'), 717u);
+    }
+    std::filesystem::remove(c.name);
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(StatFiles, SolutionRows)
 {
   const std::string f = path("sol.csv");

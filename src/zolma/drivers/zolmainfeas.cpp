@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,73 +28,95 @@ namespace {
 
 constexpr double kInvolved = 1e-8;
 
-// Everything the report rows need, read once.
-struct Report {
-  zlmtaskt *task;
-  int32_t stream;
-  int32_t whichsol;
-  bool generic;
-  int32_t w;        // width of the name column
-  int32_t maxname;  // longest name of the task
-  double sign;      // +1 minimize, -1 maximize
-  std::string line;
-  std::string name;
+// A bound or number cell, formatted into a fixed buffer.
+struct Cell {
+  char text[128];
+  Cell() : text{} {}
+  explicit Cell(const char *word) : text{} { std::snprintf(text, sizeof text, "%s", word); }
+  explicit Cell(double v) : text{}
+  {
+    const auto end = fmt::format_to_n(text, sizeof text - 1, "{:<{}.{}g}", v, 16, 4);
+    *end.out = '\0';
+  }
+};
 
-  void put(const std::string &text) { ZLM_echotask(task, stream, "%s\n", text.c_str()); }
-  void empty() { put(std::string()); }
+// Everything the report rows need, read once, and the buffers every line and
+// name cell is formatted into, so that writing a row allocates nothing.
+struct Report {
+  zlmtaskt *task = nullptr;
+  int32_t stream = 0;
+  int32_t whichsol = 0;
+  bool generic = false;
+  int32_t w = 0;        // width of the name column
+  int32_t maxname = 0;  // longest name of the task
+  double sign = 1.0;    // +1 minimize, -1 maximize
+  fmt::memory_buffer line;
+  fmt::memory_buffer name;
+  std::vector<char> raw;  // an item's own name as the task gives it
+
+  template <class... Args>
+  void put(fmt::format_string<Args...> format, Args &&...args)
+  {
+    line.clear();
+    fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
+    line.push_back('\0');
+    ZLM_echotask(task, stream, "%s\n", line.data());
+  }
+  void empty() { ZLM_echotask(task, stream, "%s\n", ""); }
+  fmt::string_view namecell() const { return {name.data(), name.size()}; }
 };
 
 // The name cell of an item: a prefix and the index with generic names on,
 // else the item's own name.
 int32_t namecell(Report &rep, char prefix, int64_t index, int32_t kind)
 {
+  rep.name.clear();
   if (rep.generic) {
-    rep.name = fmt::format("{:<s}{:<d}", std::string(1, prefix), index);
+    const char text[2] = {prefix, '\0'};
+    fmt::format_to(std::back_inserter(rep.name), "{:<s}{:<d}", text, index);
     return 0;
   }
-  std::vector<char> buffer(static_cast<size_t>(rep.maxname) + 1, '\0');
   const int32_t size = rep.maxname + 1;
+  std::fill(rep.raw.begin(), rep.raw.end(), '\0');
   int32_t r = 0;
   if (kind == 0)
-    r = ZLM_getconname(rep.task, static_cast<int32_t>(index), size, buffer.data());
+    r = ZLM_getconname(rep.task, static_cast<int32_t>(index), size, rep.raw.data());
   else if (kind == 1)
-    r = ZLM_getvarname(rep.task, static_cast<int32_t>(index), size, buffer.data());
+    r = ZLM_getvarname(rep.task, static_cast<int32_t>(index), size, rep.raw.data());
   else
-    r = ZLM_getaccname(rep.task, index, size, buffer.data());
-  if (r == 0) rep.name = fmt::format("{:<s}", buffer.data());
+    r = ZLM_getaccname(rep.task, index, size, rep.raw.data());
+  if (r == 0) fmt::format_to(std::back_inserter(rep.name), "{:<s}", rep.raw.data());
   return r;
 }
-
-std::string number(double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); }
 
 bool haslower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
 bool hasupper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
 
-std::string sixheader(const Report &rep, const char *a, const char *b, const char *c, const char *d)
+void sixheader(Report &rep, const char *a, const char *b, const char *c, const char *d)
 {
-  return fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}", "Index", 12, "Name", rep.w, a,
-                     16, b, 16, c, 16, d, 16);
+  rep.put("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}", "Index", 12, "Name", rep.w, a, 16, b,
+          16, c, 16, d, 16);
 }
 
 // The bound cells of the primal report: a bound counts only when its dual,
 // with the sign of the sense, exceeds the threshold.
-std::string primallower(const Report &rep, int32_t bk, double bl, double dual)
+Cell primallower(const Report &rep, int32_t bk, double bl, double dual)
 {
   switch (bk) {
-    case ZLM_BK_FX: return number(bl);
-    case ZLM_BK_LO:
-    case ZLM_BK_RA: return rep.sign * dual > kInvolved ? number(bl) : "unimportant";
-    default: return "none";
+  case ZLM_BK_FX: return Cell(bl);
+  case ZLM_BK_LO:
+  case ZLM_BK_RA: return rep.sign * dual > kInvolved ? Cell(bl) : Cell("unimportant");
+  default: return Cell("none");
   }
 }
 
-std::string primalupper(const Report &rep, int32_t bk, double bu, double dual)
+Cell primalupper(const Report &rep, int32_t bk, double bu, double dual)
 {
   switch (bk) {
-    case ZLM_BK_FX: return number(bu);
-    case ZLM_BK_UP:
-    case ZLM_BK_RA: return rep.sign * dual > kInvolved ? number(bu) : "unimportant";
-    default: return "none";
+  case ZLM_BK_FX: return Cell(bu);
+  case ZLM_BK_UP:
+  case ZLM_BK_RA: return rep.sign * dual > kInvolved ? Cell(bu) : Cell("unimportant");
+  default: return Cell("none");
   }
 }
 
@@ -107,9 +130,10 @@ int32_t primalrows(Report &rep, int32_t kind, int32_t n, const std::vector<int32
   for (int32_t i = 0; i < n; ++i) {
     if (!(rep.sign * sl[i] > kInvolved || rep.sign * su[i] > kInvolved)) continue;
     if (const int32_t r = namecell(rep, prefix, i, kind)) return r;
-    rep.put(fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}", i, 12, rep.name,
-                        rep.w, primallower(rep, bk[i], bl[i], sl[i]), 16,
-                        primalupper(rep, bk[i], bu[i], su[i]), 16, sl[i], 16, 4, su[i], 16, 4));
+    const Cell lo = primallower(rep, bk[i], bl[i], sl[i]),
+               up = primalupper(rep, bk[i], bu[i], su[i]);
+    rep.put("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}", i, 12, rep.namecell(), rep.w,
+            lo.text, 16, up.text, 16, sl[i], 16, 4, su[i], 16, 4);
   }
   return 0;
 }
@@ -126,14 +150,10 @@ int32_t accrows(Report &rep, int64_t numacc)
     double largest = 0.0;
     for (int64_t e = 0; e < n; ++e) largest = std::max(largest, std::fabs(doty[e]));
     if (largest > kInvolved) {
-      if (rep.generic) {
-        rep.name = fmt::format("{:<s}{:<d}", "a", k);
-      } else if (const int32_t r = namecell(rep, 'a', k, 2)) {
-        return r;
-      }
+      if (const int32_t r = namecell(rep, 'a', k, 2)) return r;
       for (int64_t e = 0; e < n; ++e)
-        rep.put(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g}", offset + e, 12, rep.name, rep.w, doty[e],
-                            16, 4));
+        rep.put("{:<{}d} {:<{}s} {:<{}.{}g}", offset + e, 12, rep.namecell(), rep.w, doty[e], 16,
+                4);
     }
     offset += n;
   }
@@ -189,7 +209,7 @@ int32_t primalreport(Report &rep)
     rep.put("The following constraints are involved in the primal infeasibility.");
     rep.empty();
     rep.empty();
-    rep.put(sixheader(rep, "Lower bound", "Upper bound", "Dual lower", "Dual upper"));
+    sixheader(rep, "Lower bound", "Upper bound", "Dual lower", "Dual upper");
     if ((r = primalrows(rep, 0, m, c.bk, c.bl, c.bu, slc, suc))) return r;
   }
   if (numacc > 0) {
@@ -198,7 +218,7 @@ int32_t primalreport(Report &rep)
     rep.put("The following affine conic constraints are involved in the primal infeasibility.");
     rep.empty();
     rep.empty();
-    rep.put(fmt::format("{:<{}s} {:<{}s} {:<{}s}", "Index", 12, "Name", rep.w, "Dual", 16));
+    rep.put("{:<{}s} {:<{}s} {:<{}s}", "Index", 12, "Name", rep.w, "Dual", 16);
     if ((r = accrows(rep, numacc))) return r;
   }
   Bounds x;
@@ -212,12 +232,12 @@ int32_t primalreport(Report &rep)
   rep.put("The following bound constraints are involved in the primal infeasibility.");
   rep.empty();
   rep.empty();
-  rep.put(sixheader(rep, "Lower bound", "Upper bound", "Dual lower", "Dual upper"));
+  sixheader(rep, "Lower bound", "Upper bound", "Dual lower", "Dual upper");
   return primalrows(rep, 1, n, x.bk, x.bl, x.bu, slx, sux);
 }
 
-std::string duallower(int32_t bk, double bl) { return haslower(bk) ? number(bl) : "none"; }
-std::string dualupper(int32_t bk, double bu) { return hasupper(bk) ? number(bu) : "none"; }
+Cell duallower(int32_t bk, double bl) { return haslower(bk) ? Cell(bl) : Cell("none"); }
+Cell dualupper(int32_t bk, double bu) { return hasupper(bk) ? Cell(bu) : Cell("none"); }
 
 int32_t dualreport(Report &rep)
 {
@@ -251,34 +271,36 @@ int32_t dualreport(Report &rep)
   rep.put("The following constraints are involved in the dual infeasibility.");
   rep.empty();
   rep.empty();
-  const std::string header = sixheader(rep, "Activity", "Objective", "Lower bound", "Upper bound");
-  rep.put(header);
+  sixheader(rep, "Activity", "Objective", "Lower bound", "Upper bound");
   for (int32_t i = 0; i < m; ++i) {
     if (!(std::fabs(xc[i]) > kInvolved)) continue;
     if ((r = namecell(rep, 'c', i, 0))) return r;
-    rep.put(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}s} {:<{}s} {:<{}s}", i, 12, rep.name, rep.w,
-                        xc[i], 16, 4, "", 16, duallower(c.bk[i], c.bl[i]), 16,
-                        dualupper(c.bk[i], c.bu[i]), 16));
+    const Cell lo = duallower(c.bk[i], c.bl[i]), up = dualupper(c.bk[i], c.bu[i]);
+    rep.put("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}s} {:<{}s} {:<{}s}", i, 12, rep.namecell(), rep.w,
+            xc[i], 16, 4, "", 16, lo.text, 16, up.text, 16);
   }
   rep.empty();
   rep.empty();
   rep.put("The following variables are involved in the dual infeasibility.");
   rep.empty();
   rep.empty();
-  rep.put(header);
+  sixheader(rep, "Activity", "Objective", "Lower bound", "Upper bound");
   for (int32_t j = 0; j < n; ++j) {
     if (!(std::fabs(xx[j]) > kInvolved)) continue;
     if ((r = namecell(rep, 'x', j, 1))) return r;
-    rep.put(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}.{}g} {:<{}s} {:<{}s}", j, 12, rep.name,
-                        rep.w, xx[j], 16, 4, cj[j], 16, 4, duallower(x.bk[j], x.bl[j]), 16,
-                        dualupper(x.bk[j], x.bu[j]), 16));
+    const Cell lo = duallower(x.bk[j], x.bl[j]), up = dualupper(x.bk[j], x.bu[j]);
+    rep.put("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}.{}g} {:<{}s} {:<{}s}", j, 12, rep.namecell(), rep.w,
+            xx[j], 16, 4, cj[j], 16, 4, lo.text, 16, up.text, 16);
   }
   return 0;
 }
 
 int32_t infeasibilityreport(zlmtaskt *task, int32_t whichstream, int32_t whichsol)
 {
-  Report rep{task, whichstream, whichsol, false, 0, 0, 1.0, {}, {}};
+  Report rep;
+  rep.task = task;
+  rep.stream = whichstream;
+  rep.whichsol = whichsol;
   if (int32_t r = ZLM_getmaxnamelen(task, &rep.maxname)) return r;
   int32_t level = 0, generic = 0, sense = 0;
   ZLM_getintparam(task, ZLM_IPAR_INFEAS_REPORT_LEVEL, &level);
@@ -294,6 +316,9 @@ int32_t infeasibilityreport(zlmtaskt *task, int32_t whichstream, int32_t whichso
   rep.generic = generic != 0;
   rep.sign = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   rep.w = rep.generic ? 12 : std::max(rep.maxname, 6) + 2;
+  rep.raw.assign(static_cast<size_t>(rep.maxname) + 1, '\0');
+  rep.line.reserve(static_cast<size_t>(rep.w) + 512);
+  rep.name.reserve(static_cast<size_t>(rep.w) + 1);
   int32_t r = 0;
   if (prosta == ZLM_PRO_STA_PRIM_INFEAS || prosta == ZLM_PRO_STA_PRIM_AND_DUAL_INFEAS)
     r = primalreport(rep);
