@@ -303,6 +303,47 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
                         : ZLMI_RES_OK;
 }
 
+namespace {
+
+// The task's cones as model cones, and the conic variables: the cones'
+// members and the variables of every affine expression, which conic rows
+// and disjunctions read.
+int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
+{
+  int32_t numcone = 0, numbarvar = 0;
+  int64_t numafe = 0;
+  if (int32_t r = ZLM_getnumcone(task, &numcone)) return res(r);
+  if (int32_t r = ZLM_getnumbarvar(task, &numbarvar)) return res(r);
+  if (int32_t r = ZLM_getnumafe(task, &numafe)) return res(r);
+  p->semidefinite = numbarvar > 0;
+  p->incone.assign(p->numvar, 0);
+  for (int32_t k = 0; k < numcone; ++k) {
+    int32_t ct = 0, nummem = 0;
+    double par = 0.0;
+    if (int32_t r = ZLM_getconeinfo(task, k, &ct, &par, &nummem)) return res(r);
+    ZLMI_probcone c;
+    c.type = ct;
+    if (ct == ZLM_CT_PPOW || ct == ZLM_CT_DPOW) c.params = {par};
+    c.members.resize(nummem);
+    if (int32_t r = ZLM_getcone(task, k, &ct, &par, &nummem, c.members.data())) return res(r);
+    for (int32_t j : c.members) p->incone[j] = 1;
+    p->cones.push_back(std::move(c));
+  }
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int64_t f = 0; f < numafe; ++f) {
+    int32_t nz = 0;
+    if (int32_t r = ZLM_getafefrownumnz(task, f, &nz)) return res(r);
+    sub.resize(nz);
+    val.resize(nz);
+    if (int32_t r = ZLM_getafefrow(task, f, &nz, sub.data(), val.data())) return res(r);
+    for (int32_t k = 0; k < nz; ++k) p->incone[sub[k]] = 1;
+  }
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
 int32_t ZLMI_prob::numint() const
 {
   return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));
@@ -343,6 +384,8 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
     }
     if (int32_t r = buildrows(task, p)) return r;
     ZLMI_prob_buildcolumns(p);
+    if (p->conic)
+      if (int32_t r = buildcones(task, p)) return r;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
