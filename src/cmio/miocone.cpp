@@ -13,6 +13,9 @@
 #include <limits>
 #include <numbers>
 
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -386,4 +389,39 @@ bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::ve
   }
   if (changed) *changed = box.changes;
   return !infeasible;
+}
+
+int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible)
+{
+  if (*infeasible) return ZLMI_RES_OK;
+  ZLMI_conestage *st = static_cast<ZLMI_conestage *>(user);
+  const auto n = static_cast<size_t>(box->prob->numvar);
+  if (st->lb.size() != n) {
+    st->lb.assign(n, 0.0);
+    st->ub.assign(n, 0.0);
+  }
+  ZLMI_conebox scratch{st->s, st->isint, st->lb.data(), st->ub.data(), 0};
+  for (const ZLMI_probcone &c : *st->cones) {
+    for (int32_t j : c.members) {
+      st->lb[j] = box->lb[j];
+      st->ub[j] = box->ub[j];
+    }
+    bool empty = false;
+    ZLMI_cone_propagate(c, &scratch, &empty);
+    if (empty) {
+      *infeasible = 1;
+      return ZLMI_RES_OK;
+    }
+    for (int32_t j : c.members) {
+      if (st->lb[j] > box->lb[j]) {
+        ++st->changes;
+        if (int32_t r = ZLMI_propbox_setbound(box, j, st->lb[j], false, -1)) return r;
+      }
+      if (st->ub[j] < box->ub[j]) {
+        ++st->changes;
+        if (int32_t r = ZLMI_propbox_setbound(box, j, st->ub[j], true, -1)) return r;
+      }
+    }
+  }
+  return ZLMI_RES_OK;
 }

@@ -490,7 +490,7 @@ ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
 }
 
 // Propagates the bounds lb, ub: the problem's rows and the learned rows in
-// one queue, then the symmetry stage when given, the implications of the
+// one queue, then the cones, the symmetry stage when given, the implications of the
 // fixed variables and, when cutoffchanges is given, the settings ask for it
 // and there is an incumbent, the objective cutoff (its tightened bounds
 // added to *cutoffchanges), until nothing is queued. With a stable box
@@ -512,6 +512,8 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   implstage impl{o, std::vector<char>(p.numvar, 0)};
   ZLMI_propstages stages;
   stages.implications = {runimplications, &impl};
+  ZLMI_conestage cones{&p.cones, &p.isint, &o->s, {}, {}, 0};
+  if (!p.cones.empty()) stages.cones = {ZLMI_conestage_run, &cones};
   if (sym) stages.symmetry = {runsymmetry, sym};
   ZLMI_objprop *cut = cutoffchanges ? makecutoff(o, &box) : nullptr;
   stages.objcutoff = ZLMI_objprop_stage(cut);

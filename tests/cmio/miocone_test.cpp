@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/include/conwatch.h"
 #include "cmio/include/miocone.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presolve.h"
@@ -293,6 +294,36 @@ TEST(ConeModel, PropagationKeepsEveryPointOfTheCone)
   // The propagation had work to do.
   EXPECT_GT(tightened, 3000);
   EXPECT_GT(kept, 30000);
+}
+
+// The cone stage in the propagation loop: y_1 + y_2 >= 7 over [0, 5]^2 and
+// t >= |(y_1, y_2)|. The rows give y >= 2, the cone t >= sqrt 8; with t <= 3
+// the cone leaves y_i <= sqrt 5, and the row, queued again, fails.
+TEST(ConeModel, ConeStageWorksWithTheRows)
+{
+  for (const double tmax : {10.0, 3.0}) {
+    SCOPED_TRACE(tmax);
+    ZLMI_prob p = mioload::makeprob({{0, 1, 1}}, {7}, {inf}, {0, 0, 0}, {tmax, 5, 5}, {0, 0, 0});
+    p.cones = {{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}}};
+    const ZLMI_settings s = settings();
+    std::vector<double> lb = p.lb, ub = p.ub;
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+    box.modified[0] = 1;
+    ZLMI_conestage cone{&p.cones, &p.isint, &s, {}, {}, 0};
+    ZLMI_propstages stages;
+    stages.cones = {ZLMI_conestage_run, &cone};
+    char infeasible = 0;
+    ASSERT_EQ(ZLMI_propagate_marked(s, &box, &stages, &infeasible, nullptr, -1), 0);
+    if (tmax == 10.0) {
+      ASSERT_EQ(infeasible, 0);
+      EXPECT_NEAR(lb[0], std::sqrt(8.0), 1e-8);
+      EXPECT_NEAR(lb[1], 2.0, 1e-8);
+      EXPECT_GE(cone.changes, 1);
+    } else {
+      EXPECT_EQ(infeasible, 1);
+    }
+  }
 }
 
 // The presolve on a problem with a cone: min r + x with r >= |y|, y = x - 1.5

@@ -20,6 +20,8 @@
 
 #include "cmio/include/miosett.h"
 
+struct ZLMI_propbox;
+
 enum ZLMI_probconetype_e : int32_t {
   ZLMI_PROBCONE_QUAD = 0,
   ZLMI_PROBCONE_ROTATED_QUAD = 1,
@@ -90,5 +92,20 @@ void ZLMI_cone_propagate(const ZLMI_probcone &cone, ZLMI_conebox *box, bool *inf
 // changed, when given, receives the number of tightened bounds.
 bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::vector<char> &isint,
                           const ZLMI_settings &s, double *lb, double *ub, int64_t *changed);
+
+// The cone stage of the propagation loop (conwatch.h; user is the stage):
+// every cone propagated on the box's bounds, each tightened bound set
+// through ZLMI_propbox_setbound without a reason row, so that the rows of
+// its column are queued. Sets *infeasible when a cone leaves no point, and
+// does nothing once it is set. changes counts the bounds set; the scratch
+// bounds are sized on the first run. Answers a handler's error.
+struct ZLMI_conestage {
+  const std::vector<ZLMI_probcone> *cones = nullptr;
+  const std::vector<char> *isint = nullptr;
+  const ZLMI_settings *s = nullptr;
+  std::vector<double> lb, ub;
+  int64_t changes = 0;
+};
+int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible);
 
 #endif
