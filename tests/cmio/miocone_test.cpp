@@ -326,6 +326,60 @@ TEST(ConeModel, ConeStageWorksWithTheRows)
   }
 }
 
+// Appends the cone over the variables as a conic row of single-variable
+// expressions.
+void appendacc(ZLMtask_t task, int32_t type, const std::vector<int32_t> &members)
+{
+  int64_t first = 0, dom = 0;
+  const auto n = static_cast<int64_t>(members.size());
+  ASSERT_EQ(ZLM_getnumafe(task, &first), 0);
+  ASSERT_EQ(ZLM_appendafes(task, n), 0);
+  std::vector<int64_t> afes;
+  for (int64_t k = 0; k < n; ++k) {
+    ASSERT_EQ(ZLM_putafefentry(task, first + k, members[k], 1.0), 0);
+    afes.push_back(first + k);
+  }
+  ASSERT_EQ(type == ZLM_CT_QUAD ? ZLM_appendquadraticconedomain(task, n, &dom)
+                                : ZLM_appendrquadraticconedomain(task, n, &dom),
+            0);
+  ASSERT_EQ(ZLM_appendacc(task, dom, n, afes.data(), nullptr), 0);
+}
+
+// The model's cones from the task: a legacy power cone with its parameter,
+// a conic row of single variables, and one of a scaled variable, which is
+// no cone of the model but marks its variable as conic.
+TEST(ConeModel, BuiltFromTheTasksCones)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MINIMIZE, std::vector<double>(8, 0.0),
+                        std::vector<double>(8, -inf), std::vector<double>(8, inf),
+                        std::vector<bool>(8, false));
+  const std::vector<int32_t> pow{0, 1, 2}, rows{3, 4, 5};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.3, 3, pow.data()), 0);
+  appendacc(task, ZLM_CT_RQUAD, rows);
+  int64_t dom = 0;
+  const int64_t afes[] = {3, 4};
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 3, 6, 2.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 4, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &dom), 0);
+  ASSERT_EQ(ZLM_appendacc(task, dom, 2, afes, nullptr), 0);
+  ZLMI_prob p;
+  ASSERT_EQ(ZLMI_prob_build(task, &p), 0);
+  ASSERT_EQ(p.cones.size(), 2u);
+  EXPECT_EQ(p.cones[0].type, ZLMI_PROBCONE_PRIMAL_POW);
+  EXPECT_EQ(p.cones[0].params, std::vector<double>{0.3});
+  EXPECT_EQ(p.cones[0].members, pow);
+  EXPECT_EQ(p.cones[1].type, ZLMI_PROBCONE_ROTATED_QUAD);
+  EXPECT_EQ(p.cones[1].members, rows);
+  EXPECT_EQ(p.incone, (std::vector<char>{1, 1, 1, 1, 1, 1, 1, 0}));
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
 // The presolve on a problem with a cone: min r + x with r >= |y|, y = x - 1.5
 // by a row, x integer in [0, 3] and r in no row. Without the cone r would be
 // fixed at its lower bound 0 by its cost, and y, a column of one equation,
@@ -437,7 +491,8 @@ double enumerate(const ConicMip &m)
   return m.maximize ? -best : best;
 }
 
-void load(ZLMtask_t task, const ConicMip &m)
+// The model into the task, its cones as cones or (affine) as conic rows.
+void load(ZLMtask_t task, const ConicMip &m, bool affine)
 {
   const double s = m.maximize ? -1.0 : 1.0;
   const auto k = static_cast<int32_t>(m.A.size());
@@ -494,10 +549,16 @@ void load(ZLMtask_t task, const ConicMip &m)
   std::vector<int32_t> quad{t};
   quad.insert(quad.end(), y.begin(), y.end());
   const std::vector<int32_t> rot{u, h, z}, abs{r, w};
-  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, static_cast<int32_t>(quad.size()), quad.data()),
-            0);
-  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0.0, 3, rot.data()), 0);
-  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 2, abs.data()), 0);
+  const std::pair<int32_t, const std::vector<int32_t> *> cones[] = {
+      {ZLM_CT_QUAD, &quad}, {ZLM_CT_RQUAD, &rot}, {ZLM_CT_QUAD, &abs}};
+  for (const auto &[type, members] : cones) {
+    if (affine)
+      appendacc(task, type, *members);
+    else
+      ASSERT_EQ(
+          ZLM_appendcone(task, type, 0.0, static_cast<int32_t>(members->size()), members->data()),
+          0);
+  }
 }
 
 TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
@@ -512,7 +573,7 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
       ZLMtask_t task = nullptr;
       ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
       ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(task, m);
+      load(task, m, trial % 2 == 1);
       ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
       // A gap the interior-point relaxations can close.
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
