@@ -60,6 +60,10 @@ double tailsum(const ZLMI_probcone &c, const ZLMI_conebox &b, size_t from)
   return sum;
 }
 
+// The upper bound of a head, which the cone keeps nonnegative: a bound
+// below 0 within the tolerance (the propagation's margins make those) is 0.
+double headub(const ZLMI_conebox &b, int32_t j) { return std::max(b.ub[j], 0.0); }
+
 // Bounds members from..end by +-sqrt(b + m(k)); false when infeasible.
 bool boundtail(const ZLMI_probcone &c, ZLMI_conebox *box, size_t from, double b, bool *infeasible)
 {
@@ -83,7 +87,7 @@ void quadratic(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
   if (*infeasible) return;
   ZLMI_cone_tightenlb(box, std::sqrt(S), x0, infeasible);
   if (*infeasible) return;
-  const double u0 = box->ub[x0], b = u0 * u0 - S;
+  const double u0 = headub(*box, x0), b = u0 * u0 - S;
   if (b < -tol) {
     *infeasible = true;
     return;
@@ -104,13 +108,13 @@ void rotated(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
   // 2 x_0 x_1 >= S with x_1 <= u_1 gives x_0 >= S / (2 u_1), and alike.
   const int32_t heads[2][2] = {{x0, x1}, {x1, x0}};
   for (const auto &[h, o] : heads) {
-    const double lo = box->lb[o], uo = box->ub[o];
+    const double lo = box->lb[o], uo = headub(*box, o);
     if ((lo > tol || S > tol) && std::isfinite(uo) && uo > tol) {
       ZLMI_cone_tightenlb(box, S / (2.0 * uo), h, infeasible);
       if (*infeasible) return;
     }
   }
-  const double u0 = box->ub[x0], u1 = box->ub[x1];
+  const double u0 = headub(*box, x0), u1 = headub(*box, x1);
   const double b = u0 == 0.0 || u1 == 0.0 ? -S : 2.0 * u0 * u1 - S;
   if (b < -tol) {
     *infeasible = true;
@@ -123,7 +127,7 @@ void primalexp(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
 {
   if (c.members.size() != 3) return;
   const int32_t x0 = c.members[0], x1 = c.members[1], x2 = c.members[2];
-  const double u0 = box->ub[x0], l1 = box->lb[x1], u1 = box->ub[x1], l2 = box->lb[x2];
+  const double u0 = headub(*box, x0), l1 = box->lb[x1], u1 = headub(*box, x1), l2 = box->lb[x2];
   ZLMI_cone_tightenlb(box, 0.0, x1, infeasible);
   if (*infeasible) return;
   ZLMI_cone_tightenlb(box, 0.0, x0, infeasible);
@@ -185,7 +189,7 @@ void primalpow(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
   if (*infeasible) return;
   ZLMI_cone_tightenlb(box, 0.0, x1, infeasible);
   if (*infeasible) return;
-  double u0 = box->ub[x0], u1 = box->ub[x1];
+  double u0 = headub(*box, x0), u1 = headub(*box, x1);
   if (std::isfinite(u1) && u1 > tol) {
     ZLMI_cone_tightenlb(box, std::pow(r / std::pow(u1, 1.0 - a), 1.0 / a), x0, infeasible);
     if (*infeasible) return;
@@ -194,8 +198,8 @@ void primalpow(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
     ZLMI_cone_tightenlb(box, std::pow(r / std::pow(u0, a), 1.0 / (1.0 - a)), x1, infeasible);
     if (*infeasible) return;
   }
-  u0 = box->ub[x0];
-  u1 = box->ub[x1];
+  u0 = headub(*box, x0);
+  u1 = headub(*box, x1);
   const double head = std::pow(u0, a) * std::pow(u1, 1.0 - a);
   if (std::isnan(head)) return;  // 0 times an infinite bound: nothing to say
   if (head - r < -tol) {

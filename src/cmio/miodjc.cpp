@@ -219,18 +219,8 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
       if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, x.data())) return res(r);
     }
     zlmtaskt *clone = nullptr;
-    if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
-    clone->cotton = task->cotton;  // shared, not copied
-    auto drop = [&] {
-      clone->cotton = nullptr;
-      ZLM_deletetask(&clone);
-    };
-    clone->progressfunc = task->progressfunc;
-    clone->progresshandle = task->progresshandle;
-    if (int32_t r = ZLM_linkfunctotaskstream(clone, ZLM_STREAM_LOG, task, forwardlog)) {
-      drop();
-      return res(r);
-    }
+    if (int32_t r = ZLMI_reform_clone(task, &clone)) return r;
+    auto drop = [&] { ZLMI_reform_drop(&clone); };
     std::vector<double> start;
     for (int64_t k = 0; k < numdjc && !*unsupported; ++k) {
       std::vector<std::vector<expression>> terms;
@@ -267,6 +257,29 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out)
+{
+  *out = nullptr;
+  zlmtaskt *clone = nullptr;
+  if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
+  clone->cotton = task->cotton;  // shared, not copied
+  clone->progressfunc = task->progressfunc;
+  clone->progresshandle = task->progresshandle;
+  if (int32_t r = ZLM_linkfunctotaskstream(clone, ZLM_STREAM_LOG, task, forwardlog)) {
+    ZLMI_reform_drop(&clone);
+    return res(r);
+  }
+  *out = clone;
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_reform_drop(zlmtaskt **clone)
+{
+  if (!*clone) return;
+  (*clone)->cotton = nullptr;
+  ZLM_deletetask(clone);
 }
 
 int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_settings &s,

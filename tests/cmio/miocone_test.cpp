@@ -144,6 +144,21 @@ TEST(ConeModel, PropagationCases)
   EXPECT_NEAR(r0.lb[2], 0.0, 1e-8);
   EXPECT_NEAR(r0.ub[2], 0.0, 1e-8);
 
+  // A head fixed a rounding margin below 0, as row propagation leaves a
+  // variable fixed at 0, is a head at 0: the tail fits at 0.
+  const double below = -1e-9;
+  const std::pair<ZLMI_probcone, Box> zeroheads[] = {
+      {quad, {{below, -1, -1}, {below, 1, 1}, {0, 0, 0}}},
+      {rot, {{below, 0, 0}, {below, inf, 0}, {0, 0, 0}}},
+      {rot, {{0, below, -1}, {inf, below, 1}, {0, 0, 0}}},
+      {{ZLMI_PROBCONE_PRIMAL_EXP, {}, {0, 1, 2}}, {{below, 0, -5}, {below, 5, 0}, {0, 0, 0}}},
+      {{ZLMI_PROBCONE_PRIMAL_POW, {0.3}, {0, 1, 2}}, {{below, 0, -1}, {below, 5, 1}, {0, 0, 0}}}};
+  for (const auto &[cone, box] : zeroheads) {
+    SCOPED_TRACE(ZLMI_conetype_name(cone.type));
+    Box z = box;
+    EXPECT_TRUE(propagate(cone, &z));
+  }
+
   // Dual cones pass unchanged.
   for (int32_t type : {ZLMI_PROBCONE_DUAL_EXP, ZLMI_PROBCONE_DUAL_POW}) {
     const ZLMI_probcone dual{type, {0.5}, {0, 1, 2}};
