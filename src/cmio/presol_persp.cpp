@@ -130,15 +130,10 @@ int32_t ZLMI_presolve_perspective(zlmtaskt *task, zlmtaskt **out, int32_t *count
     int32_t n = 0, m = 0;
     if (int32_t r = ZLM_getnumvar(task, &n)) return res(r);
     if (int32_t r = ZLM_getnumcon(task, &m)) return res(r);
-    ZLMbooleant defined = 0;
-    if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &defined)) return res(r);
     std::vector<double> x;
-    if (defined) {
-      x.resize(n);
-      if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, x.data())) return res(r);
-    }
     zlmtaskt *clone = nullptr;
-    if (int32_t r = ZLMI_reform_clone(task, &clone)) return r;
+    if (int32_t r = ZLMI_reform_clone(task, &clone, &x)) return r;
+    const bool defined = !x.empty();
     auto fail = [&](int32_t code) {
       ZLMI_reform_drop(&clone);
       return res(code);

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cmio/conicjudge.h"
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miocone.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presolve.h"
 #include "cmio/mioload.h"
-#include "common/checker.h"
 #include "zolma.h"
 
 namespace {
@@ -592,15 +592,7 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
       ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
       // A gap the interior-point relaxations can close.
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
-      const zolmatest::Problem problem = zolmatest::gather(task);
-      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
-      EXPECT_TRUE(c.pcone);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, optimum, 1e-5 * (1.0 + std::fabs(optimum)));
+      conicjudge::solveandjudge(task, optimum);
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }

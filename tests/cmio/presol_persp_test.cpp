@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cmio/conicjudge.h"
 #include "cmio/include/miodjc.h"
 #include "cmio/include/presol_persp.h"
 #include "cmio/mioload.h"
-#include "common/checker.h"
 #include "zolma.h"
 
 namespace {
@@ -237,19 +237,7 @@ TEST(Perspective, FacilitiesMatchEnumeration)
       load(e.task, m);
       ZLM_putintparam(e.task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE, on);
       ZLM_putdouparam(e.task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
-      const zolmatest::Problem problem = zolmatest::gather(e.task);
-      EXPECT_EQ(ZLM_optimize(e.task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(e.task, problem, ZLM_SOL_ITG);
-      if (!std::isfinite(optimum)) {
-        EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-        continue;
-      }
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
-      EXPECT_TRUE(c.pcone);
-      EXPECT_LE(c.intviol, 1e-9);
-      EXPECT_NEAR(c.pobj, optimum, 1e-5 * (1.0 + std::fabs(optimum)));
+      conicjudge::solveandjudge(e.task, optimum);
     }
   }
 }
