@@ -9,6 +9,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/quadreform.h"
 #include "zolma.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmasol.h"
@@ -211,34 +212,18 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
       lb[j] = bk == ZLM_BK_UP || bk == ZLM_BK_FR ? -inf : bl;
       ub[j] = bk == ZLM_BK_LO || bk == ZLM_BK_FR ? inf : bu;
     }
-    ZLMbooleant defined = 0;
-    if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &defined)) return res(r);
     std::vector<double> x;
-    if (defined) {
-      x.resize(n);
-      if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, x.data())) return res(r);
-    }
     zlmtaskt *clone = nullptr;
-    if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
-    clone->cotton = task->cotton;  // shared, not copied
-    auto drop = [&] {
-      clone->cotton = nullptr;
-      ZLM_deletetask(&clone);
-    };
-    clone->progressfunc = task->progressfunc;
-    clone->progresshandle = task->progresshandle;
-    if (int32_t r = ZLM_linkfunctotaskstream(clone, ZLM_STREAM_LOG, task, forwardlog)) {
-      drop();
-      return res(r);
-    }
+    if (int32_t r = ZLMI_reform_clone(task, &clone, &x)) return r;
+    const bool defined = !x.empty();
+    auto drop = [&] { ZLMI_reform_drop(&clone); };
     std::vector<double> start;
     for (int64_t k = 0; k < numdjc && !*unsupported; ++k) {
       std::vector<std::vector<expression>> terms;
       int32_t r = readdjc(task, k, &terms, unsupported);
       std::vector<double> part;
       if (r == ZLMI_RES_OK && !*unsupported)
-        r = convert(clone, s, bigmlimit, terms, lb, ub, defined ? &x : nullptr, &part,
-                    unsupported);
+        r = convert(clone, s, bigmlimit, terms, lb, ub, defined ? &x : nullptr, &part, unsupported);
       if (r) {
         drop();
         return r;
@@ -267,6 +252,36 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out, std::vector<double> *start)
+{
+  *out = nullptr;
+  start->clear();
+  ZLMbooleant defined = 0;
+  if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &defined)) return res(r);
+  if (defined) {
+    start->resize(static_cast<size_t>(zolmadat_getnumvar(task)));
+    if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, start->data())) return res(r);
+  }
+  zlmtaskt *clone = nullptr;
+  if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
+  clone->cotton = task->cotton;  // shared, not copied
+  clone->progressfunc = task->progressfunc;
+  clone->progresshandle = task->progresshandle;
+  if (int32_t r = ZLM_linkfunctotaskstream(clone, ZLM_STREAM_LOG, task, forwardlog)) {
+    ZLMI_reform_drop(&clone);
+    return res(r);
+  }
+  *out = clone;
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_reform_drop(zlmtaskt **clone)
+{
+  if (!*clone) return;
+  (*clone)->cotton = nullptr;
+  ZLM_deletetask(clone);
 }
 
 int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_settings &s,

@@ -17,6 +17,7 @@
 #include "cmio/include/mioreport.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/presol_persp.h"
 #include "cmio/include/quadreform.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
@@ -130,6 +131,24 @@ int32_t runquadratic(zlmtaskt *task, ZLMI_settings &settings)
   return result;
 }
 
+// A linear conic task whose switched rotated cones take the perspective
+// reformulation (with presolve and the reformulation switched on) is
+// searched on the clone that has them; the outcome is carried back.
+int32_t runperspective(zlmtaskt *task, ZLMI_settings &settings)
+{
+  if (!settings.presolve || ipar(task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE) == 0 ||
+      !zolmadat_hasnoq(task) || !zolmadat_hasconic(task))
+    return runquadratic(task, settings);
+  zlmtaskt *reformed = nullptr;
+  int32_t count = 0;
+  if (int32_t r = ZLMI_presolve_perspective(task, &reformed, &count)) return r;
+  if (!reformed) return runquadratic(task, settings);
+  int32_t result = run(reformed, settings);
+  result = ZLMI_quadreform_takeback(task, reformed, settings, result);
+  ZLMI_reform_drop(&reformed);
+  return result;
+}
+
 int32_t respond(zlmtaskt *task, int32_t result)
 {
   const int32_t code = ZLMI_res_toresponse(result);
@@ -183,7 +202,7 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       result = runquadratic(reformed, settings);
       result = ZLMI_djc_takeback(task, reformed, settings, result);
     } else {
-      result = runquadratic(task, settings);
+      result = runperspective(task, settings);
     }
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
         result == ZLMI_RES_ERR_NUMERIC)

@@ -490,7 +490,7 @@ ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
 }
 
 // Propagates the bounds lb, ub: the problem's rows and the learned rows in
-// one queue, then the symmetry stage when given, the implications of the
+// one queue, then the cones, the symmetry stage when given, the implications of the
 // fixed variables and, when cutoffchanges is given, the settings ask for it
 // and there is an incumbent, the objective cutoff (its tightened bounds
 // added to *cutoffchanges), until nothing is queued. With a stable box
@@ -512,6 +512,8 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   implstage impl{o, std::vector<char>(p.numvar, 0)};
   ZLMI_propstages stages;
   stages.implications = {runimplications, &impl};
+  ZLMI_conestage cones{&p.cones, &p.isint, &o->s, {}, {}, 0};
+  if (!p.cones.empty()) stages.cones = {ZLMI_conestage_run, &cones};
   if (sym) stages.symmetry = {runsymmetry, sym};
   ZLMI_objprop *cut = cutoffchanges ? makecutoff(o, &box) : nullptr;
   stages.objcutoff = ZLMI_objprop_stage(cut);
@@ -1068,7 +1070,9 @@ int32_t presolve(ZLMI_zlmi *o)
   zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   const auto t0 = std::chrono::steady_clock::now();
   bool infeasible = false;
-  if (o->s.presolve && !p.nonlinear()) {
+  // The reductions keep the cones, which stay in the task; quadratic terms
+  // and semidefinite parts would not pass the task of the reduced rows.
+  if (o->s.presolve && !p.quadobj && !p.quadcon && !p.semidefinite) {
     if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
       return r;
     o->glb = p.lb;
@@ -1079,6 +1083,14 @@ int32_t presolve(ZLMI_zlmi *o)
   ZLMI_proberesult probing;
   if (feasible && o->s.presolve)
     feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
+  // The cones and the rows in turn, while the cones tighten bounds.
+  for (int32_t round = 0; feasible && o->s.presolve && !p.cones.empty() && round < 5; ++round) {
+    int64_t changed = 0;
+    feasible = ZLMI_cones_propagate(p.cones, p.isint, o->s, o->glb.data(), o->gub.data(), &changed);
+    o->presolved.stats[ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING] += changed;
+    if (!feasible || changed == 0) break;
+    feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
+  }
   if (feasible && o->s.presolve && o->s.probinglevel != 0) {
     // The probing budget in touched entries grows with the level.
     const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};

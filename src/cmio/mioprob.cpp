@@ -303,6 +303,106 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
                         : ZLMI_RES_OK;
 }
 
+namespace {
+
+// The conic row a as a model cone when it is one: a cone domain of the
+// model's types (a power cone of two left-hand members) over expressions
+// that are single variables (single, by expression) and no constants.
+int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
+                std::vector<int64_t> *afes, std::vector<double> *b, ZLMI_prob *p)
+{
+  int64_t n = 0, dom = 0;
+  int32_t type = 0;
+  if (int32_t r = ZLM_getaccn(task, a, &n)) return res(r);
+  if (int32_t r = ZLM_getaccdomain(task, a, &dom)) return res(r);
+  if (int32_t r = ZLM_getdomaintype(task, dom, &type)) return res(r);
+  afes->resize(static_cast<size_t>(n));
+  b->resize(static_cast<size_t>(n));
+  if (int32_t r = ZLM_getaccafeidxlist(task, a, afes->data())) return res(r);
+  if (int32_t r = ZLM_getaccb(task, a, b->data())) return res(r);
+  ZLMI_probcone c;
+  switch (type) {
+  case ZLM_DOMAIN_QUADRATIC_CONE: c.type = ZLMI_PROBCONE_QUAD; break;
+  case ZLM_DOMAIN_RQUADRATIC_CONE: c.type = ZLMI_PROBCONE_ROTATED_QUAD; break;
+  case ZLM_DOMAIN_PRIMAL_EXP_CONE: c.type = ZLMI_PROBCONE_PRIMAL_EXP; break;
+  case ZLM_DOMAIN_DUAL_EXP_CONE: c.type = ZLMI_PROBCONE_DUAL_EXP; break;
+  case ZLM_DOMAIN_PRIMAL_POWER_CONE:
+  case ZLM_DOMAIN_DUAL_POWER_CONE: {
+    int64_t size = 0, nleft = 0;
+    if (int32_t r = ZLM_getpowerdomaininfo(task, dom, &size, &nleft)) return res(r);
+    if (nleft != 2) return ZLMI_RES_OK;
+    double alpha[2] = {0.0, 0.0};
+    if (int32_t r = ZLM_getpowerdomainalpha(task, dom, alpha)) return res(r);
+    if (!(alpha[0] > 0.0 && alpha[1] > 0.0)) return ZLMI_RES_OK;
+    c.type =
+        type == ZLM_DOMAIN_PRIMAL_POWER_CONE ? ZLMI_PROBCONE_PRIMAL_POW : ZLMI_PROBCONE_DUAL_POW;
+    c.params = {alpha[0] / (alpha[0] + alpha[1])};
+    break;
+  }
+  default: return ZLMI_RES_OK;
+  }
+  for (size_t k = 0; k < afes->size(); ++k) {
+    const int32_t j = single[static_cast<size_t>((*afes)[k])];
+    if (j < 0 || (*b)[k] != 0.0) return ZLMI_RES_OK;
+    c.members.push_back(j);
+  }
+  p->cones.push_back(std::move(c));
+  return ZLMI_RES_OK;
+}
+
+// The task's cones as model cones, and the conic variables: the cones'
+// members and the variables of every affine expression, which conic rows
+// and disjunctions read.
+int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
+{
+  int32_t numcone = 0, numbarvar = 0;
+  int64_t numafe = 0;
+  if (int32_t r = ZLM_getnumcone(task, &numcone)) return res(r);
+  if (int32_t r = ZLM_getnumbarvar(task, &numbarvar)) return res(r);
+  if (int32_t r = ZLM_getnumafe(task, &numafe)) return res(r);
+  p->semidefinite = numbarvar > 0;
+  p->incone.assign(p->numvar, 0);
+  for (int32_t k = 0; k < numcone; ++k) {
+    int32_t ct = 0, nummem = 0;
+    double par = 0.0;
+    if (int32_t r = ZLM_getconeinfo(task, k, &ct, &par, &nummem)) return res(r);
+    ZLMI_probcone c;
+    c.type = ct;
+    if (ct == ZLM_CT_PPOW || ct == ZLM_CT_DPOW) c.params = {par};
+    c.members.resize(nummem);
+    if (int32_t r = ZLM_getcone(task, k, &ct, &par, &nummem, c.members.data())) return res(r);
+    for (int32_t j : c.members) p->incone[j] = 1;
+    p->cones.push_back(std::move(c));
+  }
+  // An expression of one variable with coefficient 1 and no constant is
+  // that variable (-1 for another expression).
+  std::vector<int32_t> single(static_cast<size_t>(numafe), -1);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int64_t f = 0; f < numafe; ++f) {
+    int32_t nz = 0;
+    double g = 0.0;
+    if (int32_t r = ZLM_getafefrownumnz(task, f, &nz)) return res(r);
+    sub.resize(nz);
+    val.resize(nz);
+    if (int32_t r = ZLM_getafefrow(task, f, &nz, sub.data(), val.data())) return res(r);
+    if (int32_t r = ZLM_getafeg(task, f, &g)) return res(r);
+    for (int32_t k = 0; k < nz; ++k) p->incone[sub[k]] = 1;
+    if (nz == 1 && val[0] == 1.0 && g == 0.0) single[f] = sub[0];
+  }
+  if (p->semidefinite) return ZLMI_RES_OK;  // expressions may hold semidefinite terms
+  int64_t numacc = 0;
+  if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  std::vector<int64_t> afes;
+  std::vector<double> b;
+  for (int64_t a = 0; a < numacc; ++a) {
+    if (int32_t r = readacc(task, a, single, &afes, &b, p)) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
 int32_t ZLMI_prob::numint() const
 {
   return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));
@@ -343,6 +443,8 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
     }
     if (int32_t r = buildrows(task, p)) return r;
     ZLMI_prob_buildcolumns(p);
+    if (p->conic)
+      if (int32_t r = buildcones(task, p)) return r;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -12,10 +12,11 @@
 //
 // The child task is a clone of the task whose integer variables are
 // continuous, solved by the interior-point optimizer (the conic one for
-// conic tasks) without basis identification. A linear task's child always
-// minimizes, so that its reduced costs bound the minimized objective
-// directly; other children keep the task's sense and their objectives are
-// turned by the sign. The child carries no cut rows: without them it is a
+// conic tasks) without basis identification. A child whose objective is
+// linear minimizes the model's objective (so that a linear task's reduced
+// costs bound it directly, and a presolved conic task has its objective);
+// children with a quadratic objective keep the task's sense and their
+// objectives are turned by the sign. The child carries no cut rows: without them it is a
 // weaker relaxation, whose bound and infeasibility still hold.
 //
 // The bound of a solved relaxation is the smaller of the primal and the dual
@@ -102,7 +103,9 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
   if (zolmasys_createcotton(t->env, 1, &t->cotton)) return ZLMI_RES_ERR_SPACE;
   for (int32_t k = 0; k < 3; ++k)
     if (int32_t r = ZLM_getdouparam(t, precisetolerances[k], &rx->tolerances[k])) return res(r);
-  rx->minimizes = !p.nonlinear();
+  // Without quadratic terms in the objective the child minimizes the
+  // model's objective, which presolve may have changed.
+  rx->minimizes = !p.quadobj;
   if (rx->minimizes) {
     if (int32_t r = ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MINIMIZE)) return res(r);
     if (int32_t r = ZLM_putcslice(t, 0, p.numvar, p.c.data())) return res(r);
@@ -169,7 +172,8 @@ int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   sol->objval = sign * pobj;
   sol->bound = std::min(sign * pobj, sign * dobj);
   sol->redcost.clear();
-  if (rx->minimizes) {
+  // Reduced costs only of the linear child's basic solution.
+  if (rx->minimizes && !p.nonlinear()) {
     if (int32_t r = ZLM_getslx(t, ZLM_SOL_ITR, rx->slx.data())) return res(r);
     if (int32_t r = ZLM_getsux(t, ZLM_SOL_ITR, rx->sux.data())) return res(r);
     sol->redcost.resize(p.numvar);

@@ -93,6 +93,11 @@ struct work {
   std::vector<double> lb, ub, c;
   double cfix = 0.0;
   std::vector<char> isint;
+  // Variables of the conic parts: a cone locks them both ways, and they
+  // keep their columns (no substitution, aggregation or merge replaces
+  // them), so that the cones, which stay in the task, read them unchanged.
+  std::vector<char> conic;
+  bool anyconic = false;
   std::vector<std::vector<int32_t>> rind;
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
@@ -124,6 +129,9 @@ void setup(const ZLMI_prob &p, work *w)
   w->c = p.c;
   w->cfix = p.cfix;
   w->isint = p.isint;
+  w->conic = p.incone;
+  w->conic.resize(w->n, 0);
+  w->anyconic = std::find(w->conic.begin(), w->conic.end(), 1) != w->conic.end();
   w->rlo = p.rlo;
   w->rup = p.rup;
   w->rind.resize(w->m);
@@ -497,7 +505,7 @@ bool aggregate(work *w, int32_t i)
     const int32_t j = w->rind[i][t], k = w->rind[i][1 - t];
     const double aj = w->rval[i][t], ak = w->rval[i][1 - t];
     const double q = ak / aj, r = b / aj;
-    if (std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
+    if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
@@ -517,7 +525,7 @@ bool diophantine(work *w, int32_t i)
 {
   if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
   const int32_t z = w->rind[i][0], v = w->rind[i][1];
-  if (!w->isint[z] || !w->isint[v]) return false;
+  if (!w->isint[z] || !w->isint[v] || w->conic[z] || w->conic[v]) return false;
   int64_t cz = 0, cw = 0, b = 0;
   // Coefficients of at most 1e6 and sides of at most 1e9 keep the solution
   // and the new bounds exact in doubles.
@@ -553,10 +561,11 @@ bool diophantine(work *w, int32_t i)
   return true;
 }
 
-// The number of rows that block increasing x_j (up) or decreasing it.
+// The number of rows that block increasing x_j (up) or decreasing it, plus
+// one for a cone holding x_j.
 int32_t lockcount(work *w, int32_t j, bool up)
 {
-  int32_t n = 0;
+  int32_t n = w->conic[j];
   for (int32_t i : rowsof(w, j)) {
     const auto &ind = w->rind[i];
     const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
@@ -583,6 +592,7 @@ bool dualaggregate(work *w, int32_t i)
       const int32_t x = w->rind[i][t], y = w->rind[i][1 - t];
       const double a = w->rval[i][t], b = w->rval[i][1 - t];
       auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+      if (w->conic[x]) continue;
       if (w->isint[x] && !(w->isint[y] && integral(e / a) && integral(b / a))) continue;
       if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3) continue;
       // The row limits x in the direction it pushes x against its side.
@@ -685,6 +695,10 @@ bool onebinary(work *w, int32_t i, const activity &act)
       p = t;
   }
   if (p == w->rind[i].size()) return false;
+  for (size_t t = 0; t < w->rind[i].size(); ++t) {
+    const int32_t u = w->rind[i][t];
+    if (t != p && w->conic[u] && w->lb[u] != w->ub[u]) return false;
+  }
   const int32_t jp = w->rind[i][p];
   const bool pos = w->rval[i][p] > 0;
   std::vector<std::pair<int32_t, bool>> others;
@@ -817,10 +831,11 @@ void objcutoff(work *w, double cutoff)
 
 // ---- Column pass --------------------------------------------------------------------------------
 
-// Whether decreasing (down) or increasing x_j may violate some row.
+// Whether decreasing (down) or increasing x_j may violate some row or a
+// cone.
 void locks(const work &w, int32_t j, bool *down, bool *up)
 {
-  *down = *up = false;
+  *down = *up = w.conic[j] != 0;
   for (int32_t i : w.colrows[j]) {
     const auto &ind = w.rind[i];
     const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
@@ -852,7 +867,7 @@ bool dualfix(work *w, int32_t j)
 // when the equation keeps it within its bounds for all values of the others.
 bool substitute(work *w, int32_t j)
 {
-  if (w->colrows[j].size() != 1) return false;
+  if (w->colrows[j].size() != 1 || w->conic[j]) return false;
   const int32_t i = w->colrows[j][0];
   if (w->rlo[i] != w->rup[i] || w->rind[i].size() < 2) return false;
   const auto &ind = w->rind[i];
@@ -1034,7 +1049,7 @@ void parallelcols(work *w)
         cols[w->rind[i][t]].push_back({i, w->rval[i][t]});
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t j = 0; j < w->n; ++j) {
-    if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j]) continue;
+    if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j] || w->conic[j]) continue;
     uint64_t h = 1779033703u ^ static_cast<uint64_t>(w->isint[j]);
     const double first = cols[j][0].second;
     for (auto [i, a] : cols[j]) {
@@ -1083,6 +1098,7 @@ void impliedintegers(work *w)
     for (size_t t = 0; t < w->rind[i].size() && integer; ++t)
       integer = integral(w->rval[i][t] / aj);
     if (!integer) {
+      if (w->conic[j]) continue;  // the grid's variable would take j's column
       int64_t g = 0, m = 1;
       if (!realdivisor(*w, i, cont, &g, &m)) continue;
       const double L = static_cast<double>(g) / static_cast<double>(m) / aj;
@@ -1155,6 +1171,12 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
   r.lb = w.lb;
   r.ub = w.ub;
   r.isint = w.isint;
+  r.quadobj = p.quadobj;
+  r.quadcon = p.quadcon;
+  r.conic = p.conic;
+  r.semidefinite = p.semidefinite;
+  r.cones = p.cones;
+  r.incone = p.incone;
   r.rowbeg.push_back(0);
   for (int32_t i = 0; i < w.m; ++i) {
     if (!w.rowalive[i]) continue;
@@ -1287,7 +1309,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible) parallelrows(&w);
     if (!w.infeasible) parallelsingletons(&w);
     if (!w.infeasible) parallelcols(&w);
-    if (!w.infeasible) dominatedcols(&w);
+    if (!w.infeasible && !w.anyconic) dominatedcols(&w);
     // Two-row bound tightening, once, when the other passes have settled.
     if (!w.infeasible && w.changes == 0)
       w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
@@ -1317,7 +1339,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     out->stats = w.stats;
     return;
   }
-  for (int32_t j : ZLMI_presolve_dualintegers(view(&w))) {
+  for (int32_t j : w.anyconic ? std::vector<int32_t>{} : ZLMI_presolve_dualintegers(view(&w))) {
     w.isint[j] = 1;
     w.lb[j] = std::ceil(w.lb[j] - s.feastol);
     w.ub[j] = std::floor(w.ub[j] + s.feastol);

@@ -49,8 +49,8 @@ struct ZLMI_propstage {
 };
 
 // The stages a caller has; an absent one (run null) is passed over. The
-// problem model holds no cones, so no caller has a cone stage yet; the
-// objective cutoff stage is the cutoff row of objprop.h.
+// cone stage is ZLMI_conestage_run (miocone.h); the objective cutoff stage
+// is the cutoff row of objprop.h.
 struct ZLMI_propstages {
   ZLMI_propstage cones, symmetry, implications, objcutoff;
 };

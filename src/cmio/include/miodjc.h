@@ -14,10 +14,19 @@
 #define ZOLMA_CMIO_MIODJC_H
 
 #include <cstdint>
+#include <vector>
 
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
+
+// A clone of the task for a reformulation, in *out: it shares the task's
+// parallel-loop context (ZLMI_reform_drop lets go of it) and forwards its
+// log and progress to the task's. start receives the task's integer start
+// solution, empty when it has none. A ZLMI_res_e.
+int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out, std::vector<double> *start);
+// Deletes such a clone (null accepted) and empties the reference.
+void ZLMI_reform_drop(zlmtaskt **clone);
 
 // The clone of the task with its disjunctions in rows, in *out (owned by the
 // caller, its log and progress forwarded to the task's). *out stays null and

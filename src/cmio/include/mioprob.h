@@ -1,7 +1,9 @@
 // The mixed-integer optimizer's own problem, built from a task: the
-// minimized objective, variable bounds and types, and the linear rows stored
-// by row and by column. Quadratic and conic parts stay in the task; the
-// model only records that they exist, and the relaxations carry them.
+// minimized objective, variable bounds and types, the linear rows stored
+// by row and by column, and the task's cones over the variables (miocone.h).
+// Quadratic terms, affine conic rows and semidefinite parts stay in the
+// task; the model records that they exist and which variables the conic
+// parts hold, and the relaxations carry them.
 //
 // Also the reductions on bounds that need nothing but the rows: the
 // preparation of the bounds (inconsistent bounds, integer bounds rounded
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "cmio/include/event.h"
+#include "cmio/include/miocone.h"
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
@@ -33,6 +36,11 @@ struct ZLMI_prob {
   std::vector<int32_t> colind;
   std::vector<double> colval;
   bool quadobj = false, quadcon = false, conic = false;
+  bool semidefinite = false;  // the task has semidefinite variables
+  std::vector<ZLMI_probcone> cones;
+  // By variable, empty when there is no conic part: 1 for a member of a
+  // cone or a variable of an affine expression (of a conic row).
+  std::vector<char> incone;
 
   bool nonlinear() const { return quadobj || quadcon || conic; }
   int32_t numint() const;

@@ -1,4 +1,4 @@
-// The mixed-integer presolve of a linear problem: rounds of row and column
+// The mixed-integer presolve of a problem without quadratic terms: rounds of row and column
 // reductions until the problem stops changing, a reduced problem over the
 // same variables (removed variables keep fixed bounds and no rows), the
 // task whose clones solve the reduced problem's relaxations, and the
@@ -93,7 +93,12 @@ struct ZLMI_presolve_result {
   std::vector<int32_t> roworigin;  // per reduced row, its row in the presolved problem
 };
 
-// Presolves a linear problem (the caller keeps nonlinear ones away). With
+// Presolves a problem without quadratic terms (the caller keeps those
+// away). The variables of its conic parts (prob.incone) count as locked both
+// ways and keep their columns: they may be fixed and have their bounds
+// tightened, but are never substituted, aggregated, merged or put on a
+// grid, and the pairwise passes that reason by locks are left out; the
+// reduced problem keeps the cones. With
 // the settings' objective propagation on and a finite cutoff (the
 // objective of a known solution), every round also propagates the
 // objective row c'x + cfix <= cutoff: the reduced problem keeps the

@@ -1,0 +1,111 @@
+// The cones of the mixed-integer problem model: ordered lists of variables
+// that must lie in a cone of one of six types, read from the task's cones.
+// The model uses them to keep presolve from reductions a cone forbids and
+// to tighten variable bounds through the cones; the relaxations carry the
+// cones themselves.
+//
+// Types (members x_0, x_1, x_2, ...):
+//   0 quadratic           x_0 >= |(x_1, ..., x_n)|
+//   1 rotated quadratic   2 x_0 x_1 >= |(x_2, ..., x_n)|^2, x_0, x_1 >= 0
+//   2 primal exponential  x_0 >= x_1 exp(x_2 / x_1), x_0, x_1 >= 0
+//   3 dual exponential
+//   4 primal power        x_0^a x_1^(1-a) >= |(x_2, ...)|, x_0, x_1 >= 0,
+//                         a the first parameter
+//   5 dual power          with the same a
+#ifndef ZOLMA_CMIO_MIOCONE_H
+#define ZOLMA_CMIO_MIOCONE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cmio/include/miosett.h"
+
+struct ZLMI_propbox;
+
+enum ZLMI_probconetype_e : int32_t {
+  ZLMI_PROBCONE_QUAD = 0,
+  ZLMI_PROBCONE_ROTATED_QUAD = 1,
+  ZLMI_PROBCONE_PRIMAL_EXP = 2,
+  ZLMI_PROBCONE_DUAL_EXP = 3,
+  ZLMI_PROBCONE_PRIMAL_POW = 4,
+  ZLMI_PROBCONE_DUAL_POW = 5,
+};
+
+struct ZLMI_probcone {
+  int32_t type = ZLMI_PROBCONE_QUAD;
+  std::vector<double> params;    // power cones read a from the first
+  std::vector<int32_t> members;  // variable positions, in order
+};
+
+// "CONETYPE_QUAD", "CONETYPE_ROTATED_QUAD", "CONETYPE_PRIMAL_EXP",
+// "CONETYPE_DUAL_EXP", "CONETYPE_PRIMAL_POW", "CONETYPE_DUAL_POW"; "" for
+// another code.
+const char *ZLMI_conetype_name(int32_t type);
+
+// The principal branch W_0 (x >= -1/e) and the lower real branch W_-1
+// (-1/e <= x < 0) of the Lambert W function, w e^w = x. NaN outside the
+// branch's domain and when the Halley iteration does not settle, so that a
+// failed evaluation never passes for a value.
+double ZLMI_lambertw0(double x);
+double ZLMI_lambertwm1(double x);
+
+// The Euclidean distance of the point x (by variable) to a quadratic or
+// rotated quadratic cone, in *distance; 1 (distance unset) for the other
+// types, which are not measured here.
+int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance);
+
+// Whether every point of the box lb, ub meets the quadratic or rotated
+// quadratic cone within tol: its worst point (the smallest head, each tail
+// entry at its largest magnitude) is within tol of the cone. A rotated cone
+// of two members with nonnegative lower bounds is redundant too. false for
+// the other types.
+bool ZLMI_cone_isredundant(const ZLMI_probcone &cone, const double *lb, const double *ub,
+                           double tol);
+
+// The bound steps of the propagation: raise lb[j] to v (lower) or lower
+// ub[j] to v. An integer variable's v is rounded inward with the settings'
+// integer rounding tolerance (1e-6), a continuous one's loosened by a
+// relative 1e-9. A value past the opposite bound by more than the
+// feasibility tolerance sets *infeasible and changes nothing; a value that
+// tightens by at most the tolerance, or a bound beyond 1e6 that was
+// infinite, is dropped. changes counts the bounds set.
+struct ZLMI_conebox {
+  const ZLMI_settings *s = nullptr;
+  const std::vector<char> *isint = nullptr;
+  double *lb = nullptr, *ub = nullptr;
+  int64_t changes = 0;
+};
+void ZLMI_cone_tightenlb(ZLMI_conebox *box, double v, int32_t j, bool *infeasible);
+void ZLMI_cone_tightenub(ZLMI_conebox *box, double v, int32_t j, bool *infeasible);
+
+// Tightens the box's bounds of the cone's members by the cone: the heads
+// from below by the smallest tail the bounds allow, the tail from both
+// sides by the largest head (quadratic, rotated quadratic and primal power
+// cones); for the primal exponential cone x_0 from below and x_1, x_2 from
+// the upper bound of x_0 (through the Lambert W function). Dual cones are
+// left alone. *infeasible is set when the bounds admit no point of the cone
+// (the bounds are then partly tightened and not to be used).
+void ZLMI_cone_propagate(const ZLMI_probcone &cone, ZLMI_conebox *box, bool *infeasible);
+
+// Tightens the bounds lb, ub by all cones until a round changes nothing or
+// ten rounds are done; false when the bounds admit no point of some cone.
+// changed, when given, receives the number of tightened bounds.
+bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::vector<char> &isint,
+                          const ZLMI_settings &s, double *lb, double *ub, int64_t *changed);
+
+// The cone stage of the propagation loop (conwatch.h; user is the stage):
+// every cone propagated on the box's bounds, each tightened bound set
+// through ZLMI_propbox_setbound without a reason row, so that the rows of
+// its column are queued. Sets *infeasible when a cone leaves no point, and
+// does nothing once it is set. changes counts the bounds set; the scratch
+// bounds are sized on the first run. Answers a handler's error.
+struct ZLMI_conestage {
+  const std::vector<ZLMI_probcone> *cones = nullptr;
+  const std::vector<char> *isint = nullptr;
+  const ZLMI_settings *s = nullptr;
+  std::vector<double> lb, ub;
+  int64_t changes = 0;
+};
+int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible);
+
+#endif

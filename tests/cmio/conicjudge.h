@@ -1,0 +1,38 @@
+// The verdict on a mixed-integer conic solve whose optimum is known (by
+// enumeration): the task solved, its integer solution integer optimal and,
+// by the shared checker on the problem gathered before the solve, within
+// the rows, bounds, cones and integrality and at the optimum (relative 1e-5,
+// the interior-point relaxations' reach). An infinite optimum (no feasible
+// point) must not be called optimal.
+#ifndef ZOLMA_TESTS_CMIO_CONICJUDGE_H
+#define ZOLMA_TESTS_CMIO_CONICJUDGE_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace conicjudge {
+
+inline void solveandjudge(ZLMtask_t task, double optimum)
+{
+  const zolmatest::Problem problem = zolmatest::gather(task);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+  if (!std::isfinite(optimum)) {
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    return;
+  }
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+  EXPECT_TRUE(c.pcone);
+  EXPECT_LE(c.intviol, 1e-9);
+  EXPECT_NEAR(c.pobj, optimum, 1e-5 * (1.0 + std::fabs(optimum)));
+}
+
+}  // namespace conicjudge
+
+#endif

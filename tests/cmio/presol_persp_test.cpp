@@ -1,0 +1,245 @@
+// The perspective reformulation of switched rotated cones: the switch of a
+// variable read from its rows, the clone with the reformulated cones, and
+// random facility problems with quadratic costs solved with the
+// reformulation on and off, judged by the shared checker on the original
+// task and against the optimum found by enumerating the binaries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cmio/conicjudge.h"
+#include "cmio/include/miodjc.h"
+#include "cmio/include/presol_persp.h"
+#include "cmio/mioload.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct Row {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo, up;
+};
+
+struct Env {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  Env()
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  ~Env()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+};
+
+void putrows(ZLMtask_t task, const std::vector<Row> &rows)
+{
+  int32_t first = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &first), 0);
+  ASSERT_EQ(ZLM_appendcons(task, static_cast<int32_t>(rows.size())), 0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row &r = rows[i];
+    const auto k = first + static_cast<int32_t>(i);
+    ASSERT_EQ(ZLM_putarow(task, k, static_cast<int32_t>(r.ind.size()), r.ind.data(), r.val.data()),
+              0);
+    ASSERT_EQ(ZLM_putconbound(task, k, mioload::boundkey(r.lo, r.up), r.lo, r.up), 0);
+  }
+}
+
+// Variable 0 is x, 1 a binary, 2 an integer in [0, 2], 3 another binary.
+TEST(Perspective, SwitchOfAVariable)
+{
+  struct Case {
+    const char *name;
+    double lb, ub;
+    std::vector<Row> rows;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"x <= 5 z, x >= 0", 0, inf, {{{0, 1}, {1, -5}, -inf, 0}}, 1},
+      {"x >= -3 z, x <= 5 z", -inf, inf, {{{0, 1}, {1, -5}, -inf, 0}, {{0, 1}, {1, 3}, 0, inf}}, 1},
+      {"-x + 2 z <= 0 (x >= 2 z), x <= 0", -inf, 0, {{{0, 1}, {-1, 2}, -inf, 0}}, 1},
+      {"x = 4 z", -inf, inf, {{{0, 1}, {1, -4}, 0, 0}}, 1},
+      {"an integer in [0, 2]", 0, inf, {{{0, 2}, {1, -5}, -inf, 0}}, -1},
+      {"x >= -1", -1, inf, {{{0, 1}, {1, -5}, -inf, 0}}, -1},
+      {"two binaries", -inf, inf, {{{0, 1}, {1, -5}, -inf, 0}, {{0, 3}, {1, 3}, 0, inf}}, -1},
+      {"a side not 0", 0, inf, {{{0, 1}, {1, -5}, -inf, 1}}, -1},
+      {"no row", 0, inf, {}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    mioload::putvariables(e.task, ZLM_OBJECTIVE_SENSE_MINIMIZE, {0, 0, 0, 0}, {c.lb, 0, 0, 0},
+                          {c.ub, 1, 2, 1}, {false, true, true, true});
+    putrows(e.task, c.rows);
+    int32_t z = -2;
+    ASSERT_EQ(ZLMI_var_getswitch(e.task, 0, &z), 0);
+    EXPECT_EQ(z, c.expected);
+  }
+  // An integer variable has no switch.
+  Env e;
+  mioload::putvariables(e.task, ZLM_OBJECTIVE_SENSE_MINIMIZE, {0, 0}, {0, 0}, {5, 1}, {true, true});
+  putrows(e.task, {{{0, 1}, {1, -5}, -inf, 0}});
+  int32_t z = -2;
+  ASSERT_EQ(ZLMI_var_getswitch(e.task, 0, &z), 0);
+  EXPECT_EQ(z, -1);
+}
+
+// Variables: c (fixed at 2), x_1, x_2 in [0, inf) with x_2 <= 5 z, z, and
+// w, a member of the other cones.
+TEST(Perspective, TheCloneHasTheReformulatedCones)
+{
+  struct Case {
+    const char *name;
+    int32_t type;
+    std::vector<int32_t> members;
+    double zub;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"rotated (c, x_1, x_2)", ZLM_CT_RQUAD, {0, 1, 2}, 1, true},
+      {"rotated (x_1, c, x_2)", ZLM_CT_RQUAD, {1, 0, 2}, 1, true},
+      {"a switch that is no binary", ZLM_CT_RQUAD, {0, 1, 2}, 2, false},
+      {"a quadratic cone", ZLM_CT_QUAD, {0, 1, 2}, 1, false},
+      {"four members", ZLM_CT_RQUAD, {0, 1, 2, 4}, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    mioload::putvariables(e.task, ZLM_OBJECTIVE_SENSE_MINIMIZE, {0, 1, 0, 0, 0}, {2, 0, 0, 0, 0},
+                          {2, inf, inf, c.zub, inf}, {false, false, false, true, false});
+    putrows(e.task, {{{2, 3}, {1, -5}, -inf, 0}});
+    ASSERT_EQ(ZLM_appendcone(e.task, c.type, 0.0, static_cast<int32_t>(c.members.size()),
+                             c.members.data()),
+              0);
+    zlmtaskt *clone = nullptr;
+    int32_t count = -1;
+    ASSERT_EQ(ZLMI_presolve_perspective(e.task, &clone, &count), 0);
+    EXPECT_EQ(clone != nullptr, c.changed);
+    EXPECT_EQ(count, c.changed ? 1 : 0);
+    if (!clone) continue;
+    int32_t n = 0, m = 0, ct = 0, nummem = 0;
+    double par = 0.0;
+    int32_t members[3] = {-1, -1, -1};
+    ASSERT_EQ(ZLM_getnumvar(clone, &n), 0);
+    ASSERT_EQ(ZLM_getnumcon(clone, &m), 0);
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(m, 2);
+    ASSERT_EQ(ZLM_getcone(clone, 0, &ct, &par, &nummem, members), 0);
+    std::vector<int32_t> expected = c.members;
+    expected[expected[0] == 0 ? 0 : 1] = 5;
+    EXPECT_EQ(std::vector<int32_t>(members, members + 3), expected);
+    int32_t nz = 0, sub[2] = {0, 0};
+    double val[2] = {0, 0};
+    ASSERT_EQ(ZLM_getarow(clone, 1, &nz, sub, val), 0);
+    EXPECT_EQ(std::vector<int32_t>(sub, sub + 2), (std::vector<int32_t>{5, 3}));
+    EXPECT_EQ(std::vector<double>(val, val + 2), (std::vector<double>{1, -2}));
+    ZLMI_reform_drop(&clone);
+  }
+}
+
+// Facilities i with binaries z_i, fixed cost f_i, and an output x_i in
+// [d_i z_i, U z_i] whose cost e_i q_i has q_i >= x_i^2 / (2 c_i) by the
+// rotated cone (c_i fixed, q_i, x_i); a cover row sum z >= k and a
+// knapsack row over z. The output sits at d_i z_i, so for fixed binaries
+// the optimum is sum z_i (f_i + e_i d_i^2 / (2 c_i)).
+struct Facilities {
+  int32_t n = 0, k = 0;
+  std::vector<double> f, e, d, c, w;
+  double cap = 0.0;
+};
+
+Facilities randomfacilities(std::mt19937 &rng)
+{
+  std::uniform_real_distribution<double> u(0.5, 3.0);
+  Facilities m;
+  m.n = 3 + static_cast<int32_t>(rng() % 5);
+  m.k = 1 + static_cast<int32_t>(rng() % 2);
+  for (int32_t i = 0; i < m.n; ++i) {
+    m.f.push_back(u(rng));
+    m.e.push_back(u(rng));
+    m.d.push_back(u(rng));
+    m.c.push_back(u(rng));
+    m.w.push_back(std::floor(u(rng) * 2.0));
+  }
+  m.cap = 2.0 + static_cast<double>(rng() % 5);
+  return m;
+}
+
+double enumerate(const Facilities &m)
+{
+  double best = inf;
+  for (uint32_t mask = 0; mask < (1u << m.n); ++mask) {
+    double v = 0.0, used = 0.0;
+    int32_t open = 0;
+    for (int32_t i = 0; i < m.n; ++i)
+      if (mask >> i & 1u) {
+        ++open;
+        used += m.w[i];
+        v += m.f[i] + m.e[i] * m.d[i] * m.d[i] / (2.0 * m.c[i]);
+      }
+    if (open >= m.k && used <= m.cap) best = std::min(best, v);
+  }
+  return best;
+}
+
+void load(ZLMtask_t task, const Facilities &m)
+{
+  // Per facility: z, x, q, c.
+  std::vector<double> cost, lb, ub;
+  std::vector<bool> integer;
+  for (int32_t i = 0; i < m.n; ++i) {
+    cost.insert(cost.end(), {m.f[i], 0.0, m.e[i], 0.0});
+    lb.insert(lb.end(), {0.0, 0.0, 0.0, m.c[i]});
+    ub.insert(ub.end(), {1.0, inf, inf, m.c[i]});
+    integer.insert(integer.end(), {true, false, false, false});
+  }
+  mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MINIMIZE, cost, lb, ub, integer);
+  std::vector<Row> rows;
+  Row cover{{}, {}, static_cast<double>(m.k), inf}, knap{{}, {}, -inf, m.cap};
+  for (int32_t i = 0; i < m.n; ++i) {
+    const int32_t z = 4 * i, x = z + 1;
+    rows.push_back({{x, z}, {1.0, -10.0}, -inf, 0.0});
+    rows.push_back({{x, z}, {-1.0, m.d[i]}, -inf, 0.0});
+    cover.ind.push_back(z);
+    cover.val.push_back(1.0);
+    knap.ind.push_back(z);
+    knap.val.push_back(m.w[i]);
+  }
+  rows.push_back(cover);
+  rows.push_back(knap);
+  putrows(task, rows);
+  for (int32_t i = 0; i < m.n; ++i) {
+    const int32_t members[3] = {4 * i + 3, 4 * i + 2, 4 * i + 1};
+    ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0.0, 3, members), 0);
+  }
+}
+
+TEST(Perspective, FacilitiesMatchEnumeration)
+{
+  std::mt19937 rng(29104);
+  for (int32_t trial = 0; trial < 30; ++trial) {
+    const Facilities m = randomfacilities(rng);
+    const double optimum = enumerate(m);
+    for (int32_t on : {0, 1}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " perspective " + std::to_string(on));
+      Env e;
+      load(e.task, m);
+      ZLM_putintparam(e.task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE, on);
+      ZLM_putdouparam(e.task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
+      conicjudge::solveandjudge(e.task, optimum);
+    }
+  }
+}
+
+}  // namespace
