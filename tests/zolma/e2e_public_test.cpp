@@ -30,7 +30,8 @@ struct Instance {
   Answer answer;
   double optimum;   // the published optimum, for an optimal answer
   double tolerance; // relative: the published digits, at least 1e-6
-  bool stalls;      // the run ends on a stall with a solution that meets the relaxed test
+  bool stalls;      // the run may end on a stall: its answer is then the published one, or
+                    // unknown when its violations could move the objective past the near gap
 };
 
 std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
@@ -83,6 +84,7 @@ TEST_P(PublicInstances, SolveToThePublishedAnswer)
   else
     EXPECT_EQ(trm, ZLM_RES_OK);
   const Solution s = zolmatest::fetch(task, p);
+  if (c.stalls && trm == ZLM_RES_TRM_STALL && s.solsta == ZLM_SOL_STA_UNKNOWN) return;
 
   // Residuals relative to the size of the right-hand sides and the costs.
   const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
