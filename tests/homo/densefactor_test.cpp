@@ -9,29 +9,6 @@
 
 namespace {
 
-// Solves a·x = b by Gaussian elimination with partial pivoting (a row-major).
-std::vector<double> densesolve(std::vector<double> a, std::vector<double> b)
-{
-  const size_t m = b.size();
-  for (size_t c = 0; c < m; ++c) {
-    size_t p = c;
-    for (size_t r = c + 1; r < m; ++r)
-      if (std::fabs(a[r * m + c]) > std::fabs(a[p * m + c])) p = r;
-    for (size_t t = 0; t < m; ++t) std::swap(a[c * m + t], a[p * m + t]);
-    std::swap(b[c], b[p]);
-    for (size_t r = c + 1; r < m; ++r) {
-      double x = a[r * m + c] / a[c * m + c];
-      for (size_t t = c; t < m; ++t) a[r * m + t] -= x * a[c * m + t];
-      b[r] -= x * b[c];
-    }
-  }
-  for (size_t c = m; c-- > 0;) {
-    for (size_t t = c + 1; t < m; ++t) b[c] -= a[c * m + t] * b[t];
-    b[c] /= a[c * m + c];
-  }
-  return b;
-}
-
 // The problem: every row has a singleton column, short columns link rows,
 // long columns 0 .. long-1 cover most rows, and column `long` repeats
 // column 0 with the same values (its index differs by a multiple of 5, which
@@ -106,10 +83,7 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
   for (int32_t threads : {1, 4}) {
     Problem p = longcolumns(17, 300, 6);
     Fac s(p, threads);
-    s.f->sdprowstart = nullptr;
-    s.f->sdprowcount = nullptr;
-    s.f->sdprowblock = nullptr;
-    s.f->sdprowpos = s.f->sdprownnz = nullptr;
+    s.nosdprows();
     ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
                              nullptr, nullptr));
     const int32_t m = p.m, n = p.n();

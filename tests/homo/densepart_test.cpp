@@ -11,10 +11,7 @@ namespace {
 TEST(DensePart, AssembledVAndSolvedYMatchDenseSolves) {
   Problem p = randomproblem(131, 300, 500, 3, 5, 4, 0, 0);
   Fac s(p);
-  s.f->sdprowstart = nullptr;
-  s.f->sdprowcount = nullptr;
-  s.f->sdprowblock = nullptr;
-  s.f->sdprowpos = s.f->sdprownnz = nullptr;
+  s.nosdprows();
   ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
                            nullptr, nullptr));
   ipfacnextgen2t *r = s.f->ng2;

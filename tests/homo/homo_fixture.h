@@ -114,6 +114,15 @@ class Fac {
     ASSERT_EQ(0, ipfacsetup_setpatterns(sys, prob.m, prob.np(), Q, A, &f->grp3));
   }
 
+  // The object without the per-row index of the semidefinite store (a
+  // problem without semidefinite blocks).
+  void nosdprows() {
+    f->sdprowstart = nullptr;
+    f->sdprowcount = nullptr;
+    f->sdprowblock = nullptr;
+    f->sdprowpos = f->sdprownnz = nullptr;
+  }
+
   std::vector<int32_t> identityrepmap() const { return std::vector<int32_t>(prob.n(), prob.n()); }
 
   Problem prob;
@@ -223,6 +232,33 @@ inline int64_t nextserial(sysenvt *sys) {
       serial = std::atoll(std::strchr(line, '#') + 1);
   if (fp) std::fclose(fp);
   return serial + 1;
+}
+
+// Gaussian elimination with partial pivoting: solves K·x = b (K is n × n,
+// column-major).
+inline std::vector<double> densesolve(std::vector<double> K, std::vector<double> b)
+{
+  int32_t n = static_cast<int32_t>(b.size());
+  auto at = [&](int32_t i, int32_t j) -> double & { return K[i + static_cast<size_t>(j) * n]; };
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t p = c;
+    for (int32_t i = c + 1; i < n; ++i)
+      if (std::fabs(at(i, c)) > std::fabs(at(p, c))) p = i;
+    for (int32_t j = 0; j < n; ++j) std::swap(at(c, j), at(p, j));
+    std::swap(b[c], b[p]);
+    for (int32_t i = c + 1; i < n; ++i) {
+      double l = at(i, c) / at(c, c);
+      for (int32_t j = c; j < n; ++j) at(i, j) -= l * at(c, j);
+      b[i] -= l * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
+    x[i] = s / at(i, i);
+  }
+  return x;
 }
 
 // Loads into the object's Cholesky factor, after its set-up, a positive
