@@ -21,6 +21,11 @@
 // thus the sparse solves, Σ over rows of (count in Y)² for C, and O(G³)
 // for the small factorizations, instead of O(m·G²) for a dense Q.
 //
+// When S is a positive diagonal (dense A columns with their scales,
+// low-rank columns with positive weights), B comes instead from the
+// eigenvalues of S^½·C·S^½: no vector is dropped, and a near-dependent one
+// only gives a small eigenvalue, whose weight in B stays bounded.
+//
 // Result: 0, 1 out of space, 4 when I + R·S·Rᵀ is not positive definite,
 // or the code of a failed solve.
 #include <algorithm>
@@ -47,6 +52,10 @@ namespace {
 // A residual of C's diagonal below this fraction of the vector's own
 // squared norm makes the vector dependent on the basis.
 constexpr double kDependent = 1e-13;
+// Backward error of the factors from C above which the dense route is
+// taken: the solves' refinement with them as preconditioner contracts only
+// below 1.
+constexpr double kAccurate = 1.0;
 
 // Dense vector v (set-up order): an A column, the image of a low-rank
 // column, or one half of a pair.
@@ -418,7 +427,8 @@ namespace {
 
 // T := lower Cholesky factor of I + R·S·Rᵀ (k × k); 4 for a non-positive
 // pivot, 1 when a dense kernel ran short of space. R·S is formed in c.
-int32_t couplingfactor(ipfact *f) {
+int32_t couplingfactor(ipfact *f)
+{
   ipfac_densepart *d = &f->dense;
   mathenvt *menv = f->mathenv;
   const int32_t k = d->k, g = d->g, ld = g;
@@ -445,11 +455,108 @@ int32_t couplingfactor(ipfact *f) {
 
 }  // namespace
 
+namespace {
+
+// Columns i0 … i0 + w − 1 of Y (at y, dense) lose, twice over, their parts
+// along the columns q0 … q0 + count − 1 of Q, by matrix products; the
+// coefficients add to R. Result: 0, or 1 when a dense kernel failed.
+int32_t project(ipfact *f, double *y, int32_t i0, int32_t w, int32_t q0, int32_t count)
+{
+  ipfac_densepart *d = &f->dense;
+  mathenvt *menv = f->mathenv;
+  const int32_t m = f->m, ld = d->g;
+  const double *Q = d->q + static_cast<int64_t>(q0) * m;
+  double *c = d->t;  // count × w, leading dimension ld
+  for (int32_t pass = 0; pass < 2 && count > 0; ++pass) {
+    int32_t status;
+    mathenv_statusinit(menv, 0, &status);
+    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_TRANS, MATHENV_NOTRANS,
+                  count, w, m, 1.0, Q, m, y, m, 0.0, c, ld, &status);
+    menv->k.pgemm(menv, f->cotton, f->numthreads, MATHENV_COLMAJOR, MATHENV_NOTRANS,
+                  MATHENV_NOTRANS, m, w, count, -1.0, Q, m, c, ld, 1.0, y, m, &status);
+    if (mathenv_statusget(menv, &status) != 0) return 1;
+    for (int32_t t = 0; t < w; ++t)
+      for (int32_t l = 0; l < count; ++l)
+        d->r[q0 + l + static_cast<int64_t>(i0 + t) * ld] += c[l + static_cast<int64_t>(t) * ld];
+  }
+  return 0;
+}
+
+// Route 2: Y copied dense, then Q·R by Gram-Schmidt with one
+// reorthogonalization, in two levels of column blocks: a block is projected
+// against the columns of Q found before it by matrix products, and only
+// inside the smallest blocks are columns taken one by one. Columns that
+// depend on the earlier ones add no column to Q. Result: 0 or 1.
+int32_t gramschmidt(ipfact *f)
+{
+  constexpr int32_t kOuter = 256, kInner = 32;
+  ipfac_densepart *d = &f->dense;
+  mathenvt *menv = f->mathenv;
+  const int32_t m = f->m, g = d->g, ld = g;
+  if (!d->q) d->q = SYSENV_ALLOC(f->env, static_cast<int64_t>(m) * g, double);
+  if (!d->q) return 1;
+  for (int32_t i = 0; i < g; ++i) {
+    double *y = d->q + static_cast<int64_t>(i) * m;
+    std::fill(y, y + m, 0.0);
+    for (int64_t e = d->cstart[i]; e < d->cstart[i] + d->ccnt[i]; ++e) y[d->crows[e]] = d->cval[e];
+  }
+  std::fill(d->r, d->r + static_cast<int64_t>(g) * g, 0.0);
+  double *norm0 = d->work;
+  int32_t k = 0;
+  for (int32_t o0 = 0; o0 < g; o0 += kOuter) {
+    const int32_t o1 = std::min(g, o0 + kOuter);
+    for (int32_t i = o0; i < o1; ++i)
+      norm0[i - o0] = menv->k.nrm2(m, d->q + static_cast<int64_t>(i) * m, 1);
+    if (project(f, d->q + static_cast<int64_t>(o0) * m, o0, o1 - o0, 0, k)) return 1;
+    const int32_t k0 = k;
+    for (int32_t b0 = o0; b0 < o1; b0 += kInner) {
+      const int32_t b1 = std::min(o1, b0 + kInner);
+      if (project(f, d->q + static_cast<int64_t>(b0) * m, b0, b1 - b0, k0, k - k0)) return 1;
+      const int32_t kb = k;
+      for (int32_t i = b0; i < b1; ++i) {
+        double *y = d->q + static_cast<int64_t>(i) * m;
+        for (int32_t pass = 0; pass < 2; ++pass)
+          for (int32_t l = kb; l < k; ++l) {
+            const double *q = d->q + static_cast<int64_t>(l) * m;
+            double c = menv->k.dot(m, q, 1, y, 1);
+            menv->k.axpy(m, -c, q, 1, y, 1);
+            d->r[l + static_cast<int64_t>(i) * ld] += c;
+          }
+        double norm = menv->k.nrm2(m, y, 1);
+        if (norm <= 1e-12 * norm0[i - o0] || norm == 0.0) continue;
+        double *q = d->q + static_cast<int64_t>(k) * m;
+        for (int32_t t = 0; t < m; ++t) q[t] = y[t] / norm;
+        d->r[k + static_cast<int64_t>(i) * ld] = norm;
+        ++k;
+      }
+    }
+  }
+  d->k = k;
+  return 0;
+}
+
+// x += Q·(T⁻¹·Qᵀx − Qᵀx) (transposed: T⁻ᵀ) with the dense Q of route 2.
+void densequalf(ipfact *f, double *x, bool transposed)
+{
+  const ipfac_densepart &d = f->dense;
+  const int32_t k = d.k, m = f->m, ld = d.g;
+  mathenvt *menv = f->mathenv;
+  double *a = d.work, *b = d.work + ld;
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_TRANS, m, k, 1.0, d.q, m, x, 1, 0.0, a, 1);
+  std::memcpy(b, a, sizeof(double) * static_cast<size_t>(k));
+  menv->k.trsv(menv, MATHENV_COLMAJOR, MATHENV_LOWER, transposed ? MATHENV_TRANS : MATHENV_NOTRANS,
+               MATHENV_NONUNIT, k, d.t, ld, b, 1);
+  for (int32_t l = 0; l < k; ++l) b[l] -= a[l];
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, m, k, 1.0, d.q, m, b, 1, 1.0, x, 1);
+}
+
+}  // namespace
+
 void ipfac_freedensepart(ipfact *f)
 {
   ipfac_densepart *d = &f->dense;
   sysenvt *env = f->env;
-  for (double **p : {&d->sdiag, &d->c, &d->r, &d->rb, &d->t, &d->work, &d->cval, &d->rval})
+  for (double **p : {&d->q, &d->sdiag, &d->c, &d->r, &d->rb, &d->t, &d->work, &d->cval, &d->rval})
     SYSENV_FREE(env, *p);
   for (int32_t **p : {&d->vecs, &d->partner, &d->vecof, &d->basis, &d->ccnt, &d->crows, &d->rcnt,
                       &d->rranks, &d->bsize, &d->bremain, &d->ident})
@@ -459,11 +566,82 @@ void ipfac_freedensepart(ipfact *f)
   *d = ipfac_densepart{};
 }
 
+namespace {
+
+// x += Ŷ·E·diag(h)·Eᵀ·Ŷᵀx (route 1, both halves).
+void eigenhalf(ipfact *f, double *x)
+{
+  ipfac_densepart &d = f->dense;
+  const int32_t g = d.g;
+  mathenvt *menv = f->mathenv;
+  const double *root = d.rb, *h = d.rb + g;
+  double *a = d.work, *b = d.work + g;
+  for (int32_t i = 0; i < g; ++i) {
+    const int32_t *rows = d.crows + d.cstart[i];
+    const double *y = d.cval + d.cstart[i];
+    double s = 0.0;
+    for (int32_t q = 0; q < d.ccnt[i]; ++q) s += y[q] * x[rows[q]];
+    a[i] = root[i] * s;
+  }
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_TRANS, g, g, 1.0, d.r, g, a, 1, 0.0, b, 1);
+  for (int32_t i = 0; i < g; ++i) b[i] *= h[i];
+  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, g, g, 1.0, d.r, g, b, 1, 0.0, a, 1);
+  for (int32_t i = 0; i < g; ++i) {
+    const int32_t *rows = d.crows + d.cstart[i];
+    const double *y = d.cval + d.cstart[i];
+    const double c = root[i] * a[i];
+    for (int32_t q = 0; q < d.ccnt[i]; ++q) x[rows[q]] += c * y[q];
+  }
+}
+
+// Route 1 when S is a positive diagonal: the eigenvalues of ŶᵀŶ. 0, 1 out
+// of space, -1 when the route does not apply or the eigenvalue kernel
+// failed (route 0 then follows from C, which is kept).
+int32_t eigenroute(ipfact *f)
+{
+  ipfac_densepart *d = &f->dense;
+  mathenvt *menv = f->mathenv;
+  const int32_t g = d->g;
+  for (int32_t i = 0; i < g; ++i)
+    if (d->partner[i] >= 0 || !(d->sdiag[i] > 0.0) || !std::isfinite(d->sdiag[i])) return -1;
+  double *root = d->rb, *h = d->rb + g, *lambda = d->work;
+  for (int32_t i = 0; i < g; ++i) root[i] = std::sqrt(d->sdiag[i]);
+  // Ĉ = S^½·C·S^½ (lower) into t, E into r.
+  for (int32_t j = 0; j < g; ++j)
+    for (int32_t i = j; i < g; ++i) {
+      const int64_t at = i + static_cast<int64_t>(j) * g;
+      d->t[at] = root[i] * root[j] * d->c[at];
+    }
+  int32_t status;
+  mathenv_statusinit(menv, 0, &status);
+  menv->k.syevd(menv, MATHENV_LOWER, d->t, d->r, lambda, g, &status);
+  const int32_t st = mathenv_statusget(menv, &status);
+  if (st == MATHENV_ERR_SPACE) return 1;
+  if (st != 0) return -1;
+  for (int32_t i = 0; i < g; ++i) {
+    const double sigma = std::sqrt(1.0 + std::max(lambda[i], 0.0));
+    h[i] = -1.0 / (sigma * (1.0 + sigma));
+  }
+  d->route = 1;
+  d->k = g;
+  return 0;
+}
+
+}  // namespace
+
 void ipfac_densehalf(ipfact *f, double *x, bool transposed)
 {
   ipfac_densepart &d = f->dense;
   const int32_t k = d.k, ld = d.g;
   if (k <= 0) return;
+  if (d.route == 1) {
+    eigenhalf(f, x);
+    return;
+  }
+  if (d.route == 2) {
+    densequalf(f, x, transposed);
+    return;
+  }
   mathenvt *menv = f->mathenv;
   double *a = d.work, *b = d.work + ld;
   // a = Qᵀx = R_B⁻ᵀ·Y_Bᵀx.
@@ -492,6 +670,45 @@ void ipfac_densehalf(ipfact *f, double *x, bool transposed)
   }
 }
 
+namespace {
+
+// Largest error, relative to the largest entry of z, of B·Bᵀ·v = z against
+// (I + Y·S·Yᵀ)·v with v = B⁻ᵀB⁻¹z, for one fixed z of entries 1 to 2; Y·S·Yᵀ
+// is applied through Y's sparse columns, exactly up to rounding. 0 when the
+// scratch is short (the check is then skipped).
+double backwarderror(ipfact *f)
+{
+  ipfac_densepart *d = &f->dense;
+  const int32_t m = f->m, g = d->g;
+  int32_t failed = 0;
+  double *z = IPFAC_SCRATCH(f, m, double, &failed);
+  double *v = IPFAC_SCRATCH(f, m, double, &failed);
+  double *a = IPFAC_SCRATCH(f, 2 * static_cast<int64_t>(g), double, &failed);
+  double err = 0.0;
+  if (!failed) {
+    for (int32_t p = 0; p < m; ++p) v[p] = z[p] = 1.0 + static_cast<double>(p * 7919 % 13) / 13.0;
+    ipfac_densehalf(f, v, false);
+    ipfac_densehalf(f, v, true);
+    for (int32_t i = 0; i < g; ++i) {
+      double s = 0.0;
+      for (int64_t e = d->cstart[i]; e < d->cstart[i] + d->ccnt[i]; ++e)
+        s += d->cval[e] * v[d->crows[e]];
+      a[i] = s;
+    }
+    for (int32_t i = 0; i < g; ++i)
+      a[g + i] = d->sdiag[i] * a[i] + (d->partner[i] >= 0 ? a[d->partner[i]] : 0.0);
+    for (int32_t i = 0; i < g; ++i)
+      for (int64_t e = d->cstart[i]; e < d->cstart[i] + d->ccnt[i]; ++e)
+        v[d->crows[e]] += a[g + i] * d->cval[e];
+    for (int32_t p = 0; p < m; ++p) err = std::max(err, std::fabs(v[p] - z[p]) / 2.0);
+    if (!std::isfinite(err)) err = HUGE_VAL;
+  }
+  for (double **p : {&a, &v, &z}) IPFAC_SCRATCHFREE(f, *p);
+  return err;
+}
+
+}  // namespace
+
 int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolmat,
                           const double *xcolweight, const spm32t *gcolmat1,
                           const spm32t *gcolmat2, const spmatt *Acol) {
@@ -510,9 +727,18 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
     result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
   }
   if (result == 0) result = formc(f);
+  d->route = 0;
   if (result == 0) {
-    d->k = ipfac_densepivot(f->mathenv, g, d->c, d->r, d->rb, d->basis, d->work);
-    result = couplingfactor(f);
+    result = eigenroute(f);
+    if (result < 0) {
+      d->k = ipfac_densepivot(f->mathenv, g, d->c, d->r, d->rb, d->basis, d->work);
+      result = couplingfactor(f);
+    }
+  }
+  if ((result == 0 || result == 4) && (result == 4 || backwarderror(f) > kAccurate)) {
+    d->route = 2;
+    result = gramschmidt(f);
+    if (result == 0) result = couplingfactor(f);
   }
   if (result != 0) d->k = 0;
   f->counts[13] = g;

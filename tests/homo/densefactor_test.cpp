@@ -12,9 +12,9 @@ namespace {
 // The problem: every row has a singleton column, short columns link rows,
 // long columns 0 .. long-1 cover most rows, and column `long` repeats
 // column 0 with the same values (its index differs by a multiple of 5, which
-// the fixture's values repeat with); two low-rank columns and a pair over
-// long columns, each over columns of its own.
-Problem longcolumns(uint64_t seed, int32_t m, int32_t nlong)
+// the fixture's values repeat with); two low-rank columns and optionally a
+// pair over long columns, each over columns of its own.
+Problem longcolumns(uint64_t seed, int32_t m, int32_t nlong, bool pair)
 {
   std::mt19937_64 gen(seed);
   Problem p;
@@ -30,8 +30,10 @@ Problem longcolumns(uint64_t seed, int32_t m, int32_t nlong)
   for (int32_t r = 0; r < m; ++r) p.acols.push_back({r});
   for (int32_t j = 0; j < m / 2; ++j) p.acols.push_back(rows(2 + static_cast<int32_t>(gen() % 2)));
   p.W = {{1}, {3}};
-  p.P = {{2, 5}};
-  p.Q = {{2}};
+  if (pair) {
+    p.P = {{2, 5}};
+    p.Q = {{2}};
+  }
   return p;
 }
 
@@ -80,8 +82,11 @@ TEST(DenseFactor, PivotedCholeskyOfAGramMatrixDropsDependentVectors)
 
 TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
 {
-  for (int32_t threads : {1, 4}) {
-    Problem p = longcolumns(17, 300, 6);
+  // Without the pair S is a positive diagonal (the eigenvalue route); the
+  // pair's coupling makes it indefinite (the pivoted Cholesky route).
+  for (auto [threads, pair] : {std::pair{1, false}, {4, false}, {1, true}, {4, true}}) {
+    SCOPED_TRACE(pair ? "pair" : "no pair");
+    Problem p = longcolumns(17, 300, 6, pair);
     Fac s(p, threads);
     s.nosdprows();
     ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
@@ -129,11 +134,12 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
         add(b, a, 1.0);
       }
     ASSERT_EQ(0, ipfac_densefactor(s.f, colscale.data(), s.W, weight.data(), s.P, s.Q, s.A));
-    // The repeated column and the images of the low-rank columns and the
-    // pair (combinations of long columns) add no column to Q: its rank is
-    // the number of distinct long columns.
+    // On the pivoted route the repeated column and the images of the
+    // low-rank columns and the pair (combinations of long columns) add no
+    // column to Q: its rank is the number of distinct long columns.
     EXPECT_EQ(ndense + p.nw() + 2 * p.np(), s.f->dense.g);
-    EXPECT_EQ(6, s.f->dense.k);
+    EXPECT_EQ(pair ? 0 : 1, s.f->dense.route);
+    EXPECT_EQ(pair ? 6 : s.f->dense.g, s.f->dense.k);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> b(m);
     for (double &x : b) x = u(gen);

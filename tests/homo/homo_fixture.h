@@ -116,7 +116,8 @@ class Fac {
 
   // The object without the per-row index of the semidefinite store (a
   // problem without semidefinite blocks).
-  void nosdprows() {
+  void nosdprows()
+  {
     f->sdprowstart = nullptr;
     f->sdprowcount = nullptr;
     f->sdprowblock = nullptr;
