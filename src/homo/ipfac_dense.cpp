@@ -53,9 +53,10 @@ namespace {
 // squared norm makes the vector dependent on the basis.
 constexpr double kDependent = 1e-13;
 // Backward error of the factors from C above which the dense route is
-// taken: the solves' refinement with them as preconditioner contracts only
-// below 1.
-constexpr double kAccurate = 1.0;
+// taken. The solves' refinement contracts with any error below 1, but the
+// steps of the interior-point method lose accuracy long before: the bound
+// keeps its iterations those of exact factors.
+constexpr double kAccurate = 1e-8;
 
 // Dense vector v (set-up order): an A column, the image of a low-rank
 // column, or one half of a pair.
@@ -709,6 +710,16 @@ double backwarderror(ipfact *f)
 
 }  // namespace
 
+int32_t ipfac_densegramschmidt(ipfact *f)
+{
+  ipfac_densepart *d = &f->dense;
+  if (d->g == 0 || !d->made) return 0;
+  d->route = 2;
+  int32_t result = gramschmidt(f);
+  if (result == 0) result = couplingfactor(f);
+  return result;
+}
+
 int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolmat,
                           const double *xcolweight, const spm32t *gcolmat1,
                           const spm32t *gcolmat2, const spmatt *Acol) {
@@ -735,11 +746,8 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
       result = couplingfactor(f);
     }
   }
-  if ((result == 0 || result == 4) && (result == 4 || backwarderror(f) > kAccurate)) {
-    d->route = 2;
-    result = gramschmidt(f);
-    if (result == 0) result = couplingfactor(f);
-  }
+  if ((result == 0 || result == 4) && (result == 4 || backwarderror(f) > kAccurate))
+    result = ipfac_densegramschmidt(f);
   if (result != 0) d->k = 0;
   f->counts[13] = g;
   ipfac_phaseend(f, 30, &t30, 2);

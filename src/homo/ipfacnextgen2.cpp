@@ -136,8 +136,8 @@ int32_t partitiondenseset(driver &dr) {
       // The sets are compared with the work of their dense-column parts.
       if (result == 0) {
         bigint curwork = dr.cur.pred.work, propwork = prop.pred.work;
-        ipfacsetup_densework(c, &curwork);
-        ipfacsetup_densework(p, &propwork);
+        ipfacsetup_densework(f->m, c, dr.cur.pred.fnnz, &curwork);
+        ipfacsetup_densework(f->m, p, prop.pred.fnnz, &propwork);
         if (bigint_compare(&curwork, &propwork) >= 0) std::swap(dr.cur, prop);
       }
     }

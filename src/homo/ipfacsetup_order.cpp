@@ -308,19 +308,24 @@ int32_t ipfacsetup_evalorder(ipfact *f, const ipfacsetup_data *d, const int32_t 
   return result;
 }
 
-// In the unit of the symbolic count (multiply-adds), the part of the
-// dense-column work that the symbolic count does not see. The augmented
-// system already counts the sparse solves for Y = L⁻¹V (the fill below the
-// dense nodes) and the product YᵀY (their dense block); what remains is
-// dense in g: the pivoted Cholesky factorization of YᵀY (g³/6), the
-// coupling product R·S·Rᵀ (g³/2) and the Cholesky factor of I + R·S·Rᵀ
-// (g³/6), about g³ in all.
-void ipfacsetup_densework(int64_t g, bigint *work)
+// In the unit of the symbolic count (multiply-adds), the dense-column work
+// of one factorization at its dearest: g forward solves with the sparse
+// factor for Y = L⁻¹V, Gram-Schmidt of a dense copy of Y with one
+// reorthogonalization by matrix products (about 2·m·g²) and the g × g
+// coupling product and its Cholesky factor (about g³). The routes from the
+// sparse YᵀY are cheaper, but the factorization falls back on the dense one
+// where they lose accuracy, near the end of a run; the symbolic count of
+// the augmented system sees only the sparsity of Y. Without this term a
+// candidate with thousands of dense vectors looks cheaper than it is.
+void ipfacsetup_densework(int64_t m, int64_t g, int64_t fnnz, bigint *work)
 {
   if (g <= 0) return;
   bigint t;
-  bigint_setuint64(&t, static_cast<uint64_t>(g));
+  bigint_setuint64(&t, static_cast<uint64_t>(2 * m + g));
   bigint_muluint64(&t, static_cast<uint64_t>(g));
+  bigint_muluint64(&t, static_cast<uint64_t>(g));
+  bigint_add(work, &t);
+  bigint_setuint64(&t, static_cast<uint64_t>(std::max<int64_t>(fnnz, 0)));
   bigint_muluint64(&t, static_cast<uint64_t>(g));
   bigint_add(work, &t);
 }

@@ -83,9 +83,24 @@ TEST(DenseFactor, PivotedCholeskyOfAGramMatrixDropsDependentVectors)
 TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
 {
   // Without the pair S is a positive diagonal (the eigenvalue route); the
-  // pair's coupling makes it indefinite (the pivoted Cholesky route).
-  for (auto [threads, pair] : {std::pair{1, false}, {4, false}, {1, true}, {4, true}}) {
-    SCOPED_TRACE(pair ? "pair" : "no pair");
+  // pair's coupling makes it indefinite (the pivoted Cholesky route); the
+  // dense Gram-Schmidt route redoes either. Scales up to 1e15 leave the
+  // small eigenvalues of YᵀY at its rounding level: the check of the
+  // factors from it fails and the factorization takes the dense route.
+  struct Case {
+    int32_t threads;
+    bool pair;
+    double top;  // largest exponent of the scales
+    bool dense;  // redone by the dense route
+  };
+  for (const Case &cs :
+       {Case{1, false, 3.0, false}, Case{4, false, 3.0, false}, Case{1, true, 3.0, false},
+        Case{4, true, 3.0, false}, Case{1, false, 3.0, true}, Case{4, true, 3.0, true},
+        Case{1, false, 15.0, false}, Case{4, true, 15.0, false}, Case{1, true, 15.0, true}}) {
+    const int32_t threads = cs.threads;
+    const bool pair = cs.pair;
+    SCOPED_TRACE(testing::Message() << threads << " threads, pair " << pair << ", top " << cs.top
+                                    << ", dense " << cs.dense);
     Problem p = longcolumns(17, 300, 6, pair);
     Fac s(p, threads);
     s.nosdprows();
@@ -97,9 +112,10 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
     // All long columns and the repeat are dense.
     ASSERT_GE(ndense, 7);
     std::vector<double> mref = loadnormal(s);
-    // Column scales over six orders of magnitude and positive weights.
+    // Column scales over six (or eighteen) orders of magnitude and
+    // positive weights.
     std::mt19937_64 gen(5);
-    std::uniform_real_distribution<double> e(-3.0, 3.0);
+    std::uniform_real_distribution<double> e(-3.0, cs.top);
     std::vector<double> colscale(n), weight(p.nw());
     for (double &x : colscale) x = std::pow(10.0, e(gen));
     for (double &x : weight) x = std::pow(10.0, e(gen));
@@ -138,24 +154,42 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
     // low-rank columns and the pair (combinations of long columns) add no
     // column to Q: its rank is the number of distinct long columns.
     EXPECT_EQ(ndense + p.nw() + 2 * p.np(), s.f->dense.g);
-    EXPECT_EQ(pair ? 0 : 1, s.f->dense.route);
-    EXPECT_EQ(pair ? 6 : s.f->dense.g, s.f->dense.k);
+    if (cs.dense) ASSERT_EQ(0, ipfac_densegramschmidt(s.f));
+    const int32_t route = cs.dense || cs.top > 10.0 ? 2 : pair ? 0 : 1;
+    EXPECT_EQ(route, s.f->dense.route);
+    if (route != 1) EXPECT_EQ(6, s.f->dense.k);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> b(m);
     for (double &x : b) x = u(gen);
-    std::vector<double> want = densesolve(mref, b);
     std::vector<double> x = b;
     ASSERT_EQ(0, ipfac_forward(s.f, x.data()));
-    // ‖L̂⁻¹b‖² = bᵀM⁻¹b.
-    double half = 0.0, full = 0.0, scale = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      half += x[i] * x[i];
-      full += b[i] * want[i];
-    }
-    EXPECT_NEAR(full, half, 1e-8 * std::fabs(full));
+    double half = 0.0;
+    for (int32_t i = 0; i < m; ++i) half += x[i] * x[i];
     ASSERT_EQ(0, ipfac_backward(s.f, x.data()));
-    for (double w : want) scale = std::max(scale, std::fabs(w));
-    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(want[i], x[i], 1e-8 * scale) << i;
+    // Backward error: M·x = b up to rounding relative to ‖M‖·‖x‖.
+    double mnorm = 0.0, xnorm = 0.0, res = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      double r = -b[i], row = 0.0;
+      for (int32_t j = 0; j < m; ++j) {
+        r += mref[static_cast<size_t>(i) * m + j] * x[j];
+        row += std::fabs(mref[static_cast<size_t>(i) * m + j]);
+      }
+      mnorm = std::max(mnorm, row);
+      xnorm = std::max(xnorm, std::fabs(x[i]));
+      res = std::max(res, std::fabs(r));
+    }
+    EXPECT_LT(res, 1e-11 * mnorm * xnorm);
+    if (cs.top < 10.0) {
+      // Well scaled: x and ‖L̂⁻¹b‖² = bᵀM⁻¹b against the dense solve.
+      std::vector<double> want = densesolve(mref, b);
+      double full = 0.0, scale = 0.0;
+      for (int32_t i = 0; i < m; ++i) {
+        full += b[i] * want[i];
+        scale = std::max(scale, std::fabs(want[i]));
+      }
+      EXPECT_NEAR(full, half, 1e-8 * std::fabs(full));
+      for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(want[i], x[i], 1e-8 * scale) << i;
+    }
     // A second factorization with other scales reuses the pattern.
     for (double &c : colscale) c *= 3.0;
     ASSERT_EQ(0, ipfac_densefactor(s.f, colscale.data(), s.W, weight.data(), s.P, s.Q, s.A));

@@ -329,11 +329,11 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
 }
 
 // Dense columns are kept out of the sparse factor only where that is
-// cheaper: with g of them over c rows each among m rows the dense-column
-// part costs about m·(c·g/m)² for YᵀY and g³ for its dense factors, more
-// than factoring the whole normal matrix (m³/6) when g is close to m. 540
-// columns over three quarters of 560 rows, and 5 such columns among 300
-// rows, are decided both ways.
+// cheaper: with g of them beside m rows the dense-column part costs, on its
+// dense route, about 2·m·g² + g³, more than factoring the whole normal
+// matrix (m³/6) when g is a large share of m. 260 columns over three
+// quarters of 560 rows, and 5 such columns among 300 rows, are decided both
+// ways.
 TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
 {
   struct Case {
@@ -342,7 +342,7 @@ TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
     bool dense;
   };
   const Case cases[] = {
-      {"many long columns over few rows", withslacks(randomproblem(19, 560, 1000, 3, 540, 0, 0, 0)),
+      {"many long columns over few rows", withslacks(randomproblem(19, 560, 800, 3, 260, 0, 0, 0)),
        false},
       {"a few long columns", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), true},
   };

@@ -534,7 +534,7 @@ TEST(SetupDriver, TransportDualKeepsTheCheaperDenseSet)
                                         nullptr, perm.data(), &pred));
       ipfacsetup_freegraph(s.f->env, &g);
       *fnnz = pred.fnnz;
-      ipfacsetup_densework(std::count(a.begin(), a.end(), 1), &pred.work);
+      ipfacsetup_densework(p.m, std::count(a.begin(), a.end(), 1), pred.fnnz, &pred.work);
       return bigint_todouble(&pred.work);
     };
     auto degree = flags(n);
