@@ -173,6 +173,7 @@ struct ipfac_densepart {
   int32_t made;      // 1 once the pattern is made
   int32_t route;     // 1 eigenvalues of ŶᵀŶ, 0 pivoted Cholesky of C,
                      // 2 Gram-Schmidt of a dense copy of Y
+  int32_t sparse;    // 1 when the routes from YᵀY are tried (cheaper)
   double *q;         // route 2: m × g, Y, then Q
   int32_t *vecs;     // 2·g: per vector in set-up order its kind (0 A column,
                      // 1 low-rank column, 2 and 3 pair halves) and index

@@ -22,9 +22,15 @@
 // for the small factorizations, instead of O(m·G²) for a dense Q.
 //
 // When S is a positive diagonal (dense A columns with their scales,
-// low-rank columns with positive weights), B comes instead from the
-// eigenvalues of S^½·C·S^½: no vector is dropped, and a near-dependent one
-// only gives a small eigenvalue, whose weight in B stays bounded.
+// low-rank columns with positive weights), the factor comes instead from
+// the eigenvalues of S^½·C·S^½: no vector is dropped, and a near-dependent
+// one only gives a small eigenvalue, whose weight stays bounded.
+//
+// Both work from C, whose small eigenvalues sink below its rounding when
+// the scales spread far (the end of an interior-point run). A check of the
+// factors against I + Y·S·Yᵀ, applied exactly through Y's sparse columns,
+// on one vector then sends the factorization to Gram-Schmidt of a dense
+// copy of Y, with Q explicit, at the old cost of O(m·G²).
 //
 // Result: 0, 1 out of space, 4 when I + R·S·Rᵀ is not positive definite,
 // or the code of a failed solve.
@@ -57,6 +63,13 @@ constexpr double kDependent = 1e-13;
 // steps of the interior-point method lose accuracy long before: the bound
 // keeps its iterations those of exact factors.
 constexpr double kAccurate = 1e-8;
+// Factor by which the dense route's work must exceed that of the routes
+// from YᵀY (Σ over Y's rows of their counts squared, and g³) for these to
+// be taken.
+constexpr double kCheaper = 4.0;
+// Up to this many vectors the dense route, the most accurate, costs little
+// and is always taken.
+constexpr int32_t kFew = 16;
 
 // Dense vector v (set-up order): an A column, the image of a low-rank
 // column, or one half of a pair.
@@ -235,6 +248,10 @@ int32_t makepattern(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q
       d->slot[e] = d->rstart[p] + cursor[p]++;
     }
   SYSENV_FREE(env, cursor);
+  // The routes from YᵀY are taken when the dense route costs clearly more.
+  double sparsework = static_cast<double>(g) * g * g, densework = 2.0 * m * g * g;
+  for (int32_t p = 0; p < m; ++p) sparsework += static_cast<double>(d->rcnt[p]) * d->rcnt[p];
+  d->sparse = g > kFew && densework > kCheaper * sparsework ? 1 : 0;
   // Column blocks of C and the product set-up over Y's rows.
   int32_t b = blocksize(f, g), nb = (g + b - 1) / b;
   d->bsize = alloc<int32_t>(f, nb, &ok);
@@ -426,9 +443,11 @@ int32_t ipfac_densepivot(mathenvt *menv, int32_t g, double *c, double *r, double
 
 namespace {
 
-// T := lower Cholesky factor of I + R·S·Rᵀ (k × k); 4 for a non-positive
-// pivot, 1 when a dense kernel ran short of space. R·S is formed in c.
-int32_t couplingfactor(ipfact *f)
+// T := lower Cholesky factor of I + R·S·Rᵀ (k × k), S given by its
+// diagonal and the column coupled to each by 1 (or -1), in R's column
+// order; 4 for a non-positive pivot, 1 when a dense kernel ran short of
+// space. R·S is formed in c.
+int32_t couplingfactor(ipfact *f, const double *sdiag, const int32_t *partner)
 {
   ipfac_densepart *d = &f->dense;
   mathenvt *menv = f->mathenv;
@@ -437,9 +456,9 @@ int32_t couplingfactor(ipfact *f)
   for (int32_t i = 0; i < g; ++i) {
     double *out = d->c + static_cast<int64_t>(i) * ld;
     const double *ri = d->r + static_cast<int64_t>(i) * ld;
-    const int32_t q = d->partner[i];
+    const int32_t q = partner[i];
     const double *rq = q >= 0 ? d->r + static_cast<int64_t>(q) * ld : nullptr;
-    for (int32_t l = 0; l < k; ++l) out[l] = d->sdiag[i] * ri[l] + (rq ? rq[l] : 0.0);
+    for (int32_t l = 0; l < k; ++l) out[l] = sdiag[i] * ri[l] + (rq ? rq[l] : 0.0);
   }
   for (int32_t b = 0; b < k; ++b)
     for (int32_t a = 0; a < k; ++a) d->t[a + static_cast<int64_t>(b) * ld] = a == b ? 1.0 : 0.0;
@@ -488,7 +507,7 @@ int32_t project(ipfact *f, double *y, int32_t i0, int32_t w, int32_t q0, int32_t
 // against the columns of Q found before it by matrix products, and only
 // inside the smallest blocks are columns taken one by one. Columns that
 // depend on the earlier ones add no column to Q. Result: 0 or 1.
-int32_t gramschmidt(ipfact *f)
+int32_t gramschmidt(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q, const spmatt *A)
 {
   constexpr int32_t kOuter = 256, kInner = 32;
   ipfac_densepart *d = &f->dense;
@@ -496,11 +515,18 @@ int32_t gramschmidt(ipfact *f)
   const int32_t m = f->m, g = d->g, ld = g;
   if (!d->q) d->q = SYSENV_ALLOC(f->env, static_cast<int64_t>(m) * g, double);
   if (!d->q) return 1;
+  // Columns (and R's) in set-up order, so that of dependent vectors the
+  // later ones are dropped; each column is V's, then solved with the whole
+  // factor.
+  const densevec *vecs = reinterpret_cast<const densevec *>(d->vecs);
   for (int32_t i = 0; i < g; ++i) {
     double *y = d->q + static_cast<int64_t>(i) * m;
     std::fill(y, y + m, 0.0);
-    for (int64_t e = d->cstart[i]; e < d->cstart[i] + d->ccnt[i]; ++e) y[d->crows[e]] = d->cval[e];
+    visit(f, vecs[i], W, P, Q, A, [&](int32_t p, double a) { y[p] += a; });
+    int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, y));
+    if (r != 0) return r;
   }
+
   std::fill(d->r, d->r + static_cast<int64_t>(g) * g, 0.0);
   double *norm0 = d->work;
   int32_t k = 0;
@@ -710,13 +736,21 @@ double backwarderror(ipfact *f)
 
 }  // namespace
 
-int32_t ipfac_densegramschmidt(ipfact *f)
+int32_t ipfac_densegramschmidt(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q,
+                               const spmatt *A)
 {
   ipfac_densepart *d = &f->dense;
   if (d->g == 0 || !d->made) return 0;
   d->route = 2;
-  int32_t result = gramschmidt(f);
-  if (result == 0) result = couplingfactor(f);
+  int32_t result = gramschmidt(f, W, P, Q, A);
+  // S in set-up order: the diagonal in rb's first column, the partners in
+  // basis's place.
+  double *sd = d->rb;
+  int32_t *pt = d->basis;
+  for (int32_t i = 0; i < d->g; ++i) sd[d->vecof[i]] = d->sdiag[i];
+  for (int32_t i = 0; i < d->g; ++i)
+    pt[d->vecof[i]] = d->partner[i] >= 0 ? d->vecof[d->partner[i]] : -1;
+  if (result == 0) result = couplingfactor(f, sd, pt);
   return result;
 }
 
@@ -737,17 +771,22 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
     coupling(f, colscale, xcolweight);
     result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
   }
-  if (result == 0) result = formc(f);
   d->route = 0;
-  if (result == 0) {
+  if (result == 0 && !d->sparse) {
+    result = ipfac_densegramschmidt(f, xcolmat, gcolmat1, gcolmat2, Acol);
+  } else if (result == 0) {
+    result = formc(f);
+  }
+  if (result == 0 && d->route == 0) {
     result = eigenroute(f);
     if (result < 0) {
       d->k = ipfac_densepivot(f->mathenv, g, d->c, d->r, d->rb, d->basis, d->work);
-      result = couplingfactor(f);
+      result = couplingfactor(f, d->sdiag, d->partner);
     }
   }
-  if ((result == 0 || result == 4) && (result == 4 || backwarderror(f) > kAccurate))
-    result = ipfac_densegramschmidt(f);
+  if (d->route != 2 && (result == 0 || result == 4) &&
+      (result == 4 || backwarderror(f) > kAccurate))
+    result = ipfac_densegramschmidt(f, xcolmat, gcolmat1, gcolmat2, Acol);
   if (result != 0) d->k = 0;
   f->counts[13] = g;
   ipfac_phaseend(f, 30, &t30, 2);

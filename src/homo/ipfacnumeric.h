@@ -35,9 +35,11 @@ void ipfac_densehalf(ipfact *fac, double *x, bool transposed);
 int32_t ipfac_densepivot(mathenvt *menv, int32_t g, double *c, double *r, double *rb,
                          int32_t *basis, double *work);
 // The dense-column part of the last factorization redone by Gram-Schmidt of
-// a dense copy of Y (the route taken when the factors from YᵀY fail their
-// check); 0, 1 or 4.
-int32_t ipfac_densegramschmidt(ipfact *fac);
+// a dense Y = L⁻¹V (the route taken when the others cost about as much, or
+// when the factors from YᵀY fail their check); 0, 1, 4 or the code of a
+// failed solve.
+int32_t ipfac_densegramschmidt(ipfact *fac, const spm32t *xcolmat, const spm32t *gcolmat1,
+                               const spm32t *gcolmat2, const spmatt *Acol);
 // The dense-column Schur complement of the factor just computed; 0, 1 or 4.
 int32_t ipfac_densefactor(ipfact *fac, const double *colscale, const spm32t *xcolmat,
                           const double *xcolweight, const spm32t *gcolmat1,

@@ -150,11 +150,17 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
         add(b, a, 1.0);
       }
     ASSERT_EQ(0, ipfac_densefactor(s.f, colscale.data(), s.W, weight.data(), s.P, s.Q, s.A));
+    // So few vectors take the dense route by their cost; the routes from
+    // YᵀY are tried when told so.
+    EXPECT_EQ(0, s.f->dense.sparse);
+    EXPECT_EQ(2, s.f->dense.route);
+    s.f->dense.sparse = 1;
+    ASSERT_EQ(0, ipfac_densefactor(s.f, colscale.data(), s.W, weight.data(), s.P, s.Q, s.A));
     // On the pivoted route the repeated column and the images of the
     // low-rank columns and the pair (combinations of long columns) add no
     // column to Q: its rank is the number of distinct long columns.
     EXPECT_EQ(ndense + p.nw() + 2 * p.np(), s.f->dense.g);
-    if (cs.dense) ASSERT_EQ(0, ipfac_densegramschmidt(s.f));
+    if (cs.dense) ASSERT_EQ(0, ipfac_densegramschmidt(s.f, s.W, s.P, s.Q, s.A));
     const int32_t route = cs.dense || cs.top > 10.0 ? 2 : pair ? 0 : 1;
     EXPECT_EQ(route, s.f->dense.route);
     if (route != 1) EXPECT_EQ(6, s.f->dense.k);
