@@ -516,12 +516,19 @@ int32_t gramschmidt(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q
   if (!d->q) d->q = SYSENV_ALLOC(f->env, static_cast<int64_t>(m) * g, double);
   if (!d->q) return 1;
   // Columns (and R's) in set-up order, so that of dependent vectors the
-  // later ones are dropped; each column is V's, then solved with the whole
-  // factor.
+  // later ones are dropped. After the routes from YᵀY each column is a copy
+  // of Y's; otherwise V's, solved with the whole factor.
   const densevec *vecs = reinterpret_cast<const densevec *>(d->vecs);
+  for (int32_t r = 0; r < g; ++r) d->basis[d->vecof[r]] = r;
   for (int32_t i = 0; i < g; ++i) {
     double *y = d->q + static_cast<int64_t>(i) * m;
     std::fill(y, y + m, 0.0);
+    if (d->sparse) {
+      const int32_t r = d->basis[i];
+      for (int64_t e = d->cstart[r]; e < d->cstart[r] + d->ccnt[r]; ++e)
+        y[d->crows[e]] = d->cval[e];
+      continue;
+    }
     visit(f, vecs[i], W, P, Q, A, [&](int32_t p, double a) { y[p] += a; });
     int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, y));
     if (r != 0) return r;
@@ -767,15 +774,13 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
   systimert t30;
   ipfac_phasebegin(f, &t30);
   int32_t result = prepare(f, g, xcolmat, gcolmat1, gcolmat2, Acol);
-  if (result == 0) {
-    coupling(f, colscale, xcolweight);
-    result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
-  }
+  if (result == 0) coupling(f, colscale, xcolweight);
   d->route = 0;
   if (result == 0 && !d->sparse) {
     result = ipfac_densegramschmidt(f, xcolmat, gcolmat1, gcolmat2, Acol);
   } else if (result == 0) {
-    result = formc(f);
+    result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
+    if (result == 0) result = formc(f);
   }
   if (result == 0 && d->route == 0) {
     result = eigenroute(f);
