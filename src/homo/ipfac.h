@@ -162,8 +162,9 @@ struct ipfac_factorinputs {
 // Both routes work from C, whose small eigenvalues are lost below the
 // rounding of its largest; a check of B·Bᵀ against I + Y·S·Yᵀ (with exact
 // sparse products) on one vector then sends the factorization to route 2:
-// Gram-Schmidt of a dense copy of Y (Q explicit, m × k), as route 0
-// otherwise.
+// Gram-Schmidt of a dense Y (Q explicit, m × k), as route 0 otherwise.
+// Route 2 is also the only one for at most 16 vectors, or when it costs
+// less than four times the others (sparse = 0).
 // Vectors are numbered by rank, in ascending order of their counts in Y;
 // the pattern of Y and the product set-up of C are made at the first
 // factorization after a set-up.

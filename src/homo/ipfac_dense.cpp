@@ -62,7 +62,7 @@ constexpr double kDependent = 1e-13;
 // taken. The solves' refinement contracts with any error below 1, but the
 // steps of the interior-point method lose accuracy long before: the bound
 // keeps its iterations those of exact factors.
-constexpr double kAccurate = 1e-8;
+constexpr double kAccurate = 1e-10;
 // Factor by which the dense route's work must exceed that of the routes
 // from YᵀY (Σ over Y's rows of their counts squared, and g³) for these to
 // be taken.
