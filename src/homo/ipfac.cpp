@@ -269,12 +269,6 @@ const ipfac_optable optable = {ipfac_factor,      ipfac_solve,   ipfac_setup,
 
 const ipfac_optable *ipfac_getoptable(const ipfact *) { return &optable; }
 
-void ipfac_freedensepart(ipfact *f) {
-  ipfac_densepart *d = &f->dense;
-  for (double **p : {&d->v, &d->s, &d->r, &d->t, &d->work}) SYSENV_FREE(f->env, *p);
-  *d = ipfac_densepart{};
-}
-
 bigint *ipfac_getbigint(ipfact *f, int32_t i) { return ipfac_getworkcounter(f, i); }
 
 systimert *ipfac_gettimerval(ipfact *f, int32_t i) {

@@ -148,18 +148,62 @@ struct ipfac_factorinputs {
 
 // Numeric state of the dense-column Schur complement: the G dense vectors
 // V (m-vectors in elimination positions) with the symmetric coupling S
-// (block diagonal, blocks of 1 or 2), Y = L⁻¹V orthonormalized as Q (m × k)
-// with R (k × G), and the lower Cholesky factor T of I + R·S·Rᵀ (k × k).
-// With it the normal matrix is L̂·L̂ᵀ, L̂ = L·(I + Q·(T − I)·Qᵀ).
+// (a diagonal with pairs coupled by 1), the sparse Y = L⁻¹V and C = YᵀY.
+// The normal matrix is L̂·L̂ᵀ with L̂ = L·B, B·Bᵀ = I + Y·S·Yᵀ, by one of
+// two routes:
+//  - S positive diagonal (route 1): Ŷ = Y·S^½, ŶᵀŶ = E·Λ·Eᵀ and the
+//    symmetric B = I + Ŷ·E·diag(1/(1 + σ))·Eᵀ·Ŷᵀ, σ = √(1 + λ), whose
+//    inverse is I − Ŷ·E·diag(1/(σ·(1 + σ)))·Eᵀ·Ŷᵀ; no division by a small
+//    λ, so near-dependent vectors need no special care;
+//  - otherwise (route 0): C ≈ RᵀR by a pivoted Cholesky factorization,
+//    Y ≈ Q·R with Q = Y_B·R_B⁻¹ (Y_B the k basis columns, R_B upper
+//    triangular), T the lower Cholesky factor of I + R·S·Rᵀ (k × k) and
+//    B = I + Q·(T − I)·Qᵀ.
+// Both routes work from C, whose small eigenvalues are lost below the
+// rounding of its largest; a check of B·Bᵀ against I + Y·S·Yᵀ (with exact
+// sparse products) on one vector then sends the factorization to route 2:
+// Gram-Schmidt of a dense Y (Q explicit, m × k), as route 0 otherwise.
+// Route 2 is also the only one for at most 16 vectors, or when it costs
+// less than four times the others (sparse = 0).
+// Vectors are numbered by rank, in ascending order of their counts in Y;
+// the pattern of Y and the product set-up of C are made at the first
+// factorization after a set-up.
 struct ipfac_densepart {
-  int32_t g;        // dense vectors
-  int32_t k;        // rank of Y
-  int32_t cap;      // capacity in vectors
-  double *v;        // m × cap: the vectors, then Q
-  double *s;        // cap × cap: coupling (column-major)
-  double *r;        // cap × cap: R
-  double *t;        // cap × cap: lower factor of I + R·S·Rᵀ
-  double *work;     // 2·cap
+  int32_t g;         // dense vectors
+  int32_t k;         // rank of Y
+  int32_t made;      // 1 once the pattern is made
+  int32_t route;     // 1 eigenvalues of ŶᵀŶ, 0 pivoted Cholesky of C,
+                     // 2 Gram-Schmidt of a dense copy of Y
+  int32_t sparse;    // 1 when the routes from YᵀY are tried (cheaper)
+  double *q;         // route 2: m × g, Y, then Q
+  int32_t *vecs;     // 2·g: per vector in set-up order its kind (0 A column,
+                     // 1 low-rank column, 2 and 3 pair halves) and index
+  double *sdiag;     // g: coupling of each vector with itself
+  int32_t *partner;  // g: the rank coupled by 1, or -1
+  int32_t *vecof;    // g: rank -> vector (set-up order)
+  int32_t *basis;    // g: the basis ranks first
+  double *c;         // g × g: YᵀY (lower, column-major), then scratch
+  double *r;         // g × g: R (k rows, a column per rank); route 1: E
+  double *rb;        // g × g: R_B (upper); route 1: √s_i, then the weights
+                     // −1/(σ·(1 + σ)) of the inverse
+  double *t;         // g × g: lower factor of I + R·S·Rᵀ; route 1: scratch
+  double *work;      // 3·g
+  int64_t nnz;       // of Y
+  int32_t *ccnt;     // Y by ranks: rows ascending
+  int64_t *cstart;
+  int32_t *crows;
+  double *cval;
+  int64_t *slot;  // per entry of the ranks' lists: its place by rows
+  int32_t *rcnt;  // Y by rows: ranks ascending
+  int64_t *rstart;
+  int32_t *rranks;
+  double *rval;
+  spaatt *prod;  // product set-up of C
+  int32_t nblocks;
+  int32_t *bsize;
+  int32_t *bremain;
+  int64_t *bstart;
+  int32_t *ident;
 };
 
 struct ipfact {

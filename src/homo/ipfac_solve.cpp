@@ -38,22 +38,6 @@ void ipfac_topositions(const ipfact *f, const double *x, double *y) {
 
 namespace {
 
-// x += Q·(T⁻¹·Qᵀx − Qᵀx) (transposed: T⁻ᵀ), the dense-column correction of
-// one half of the factor.
-void densehalf(ipfact *f, double *x, bool transposed) {
-  const ipfac_densepart &d = f->dense;
-  int32_t k = d.k, m = f->m, ld = d.cap;
-  if (k == 0) return;
-  mathenvt *menv = f->mathenv;
-  double *a = d.work, *b = d.work + ld;
-  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_TRANS, m, k, 1.0, d.v, m, x, 1, 0.0, a, 1);
-  std::memcpy(b, a, sizeof(double) * static_cast<size_t>(k));
-  menv->k.trsv(menv, MATHENV_COLMAJOR, MATHENV_LOWER, transposed ? MATHENV_TRANS : MATHENV_NOTRANS,
-               MATHENV_NONUNIT, k, d.t, ld, b, 1);
-  for (int32_t l = 0; l < k; ++l) b[l] -= a[l];
-  menv->k.gemv(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, m, k, 1.0, d.v, m, b, 1, 1.0, x, 1);
-}
-
 bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f->scratchy; }
 
 }  // namespace
@@ -61,13 +45,13 @@ bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f-
 int32_t ipfac_forward(ipfact *f, double *x) {
   if (f->m < 1) return 0;
   int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, x));
-  if (r == 0) densehalf(f, x, false);
+  if (r == 0) ipfac_densehalf(f, x, false);
   return r;
 }
 
 int32_t ipfac_backward(ipfact *f, double *x) {
   if (f->m < 1) return 0;
-  densehalf(f, x, true);
+  ipfac_densehalf(f, x, true);
   return ipfac_srcode(f->env, spchol_solvelt(f->chol, f->cotton, f->numthreads, x));
 }
 

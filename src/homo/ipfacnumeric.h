@@ -22,6 +22,24 @@ int32_t ipfac_srcode(sysenvt *env, int32_t status);
 int32_t ipfac_forward(ipfact *fac, double *x);
 int32_t ipfac_backward(ipfact *fac, double *x);
 
+// x += Q·(T⁻¹·Qᵀx − Qᵀx) (transposed: T⁻ᵀ), the dense-column correction of
+// one half of the factor (factor order).
+void ipfac_densehalf(ipfact *fac, double *x, bool transposed);
+// C ≈ RᵀR by a Cholesky factorization of the Gram matrix C of g vectors with
+// diagonal pivoting on the residual relative to each vector's squared norm;
+// vectors whose relative residual falls to 1e-13 are left out of the basis.
+// c: g × g, lower triangle column-major, overwritten. r receives R (k × g,
+// leading dimension g, a column per vector), rb R on the basis columns in
+// pivot order (k × k upper, leading dimension g), basis the k basis vectors
+// first; work 2·g doubles. Returns the rank k.
+int32_t ipfac_densepivot(mathenvt *menv, int32_t g, double *c, double *r, double *rb,
+                         int32_t *basis, double *work);
+// The dense-column part of the last factorization redone by Gram-Schmidt of
+// a dense Y = L⁻¹V (the route taken when the others cost about as much, or
+// when the factors from YᵀY fail their check); 0, 1, 4 or the code of a
+// failed solve.
+int32_t ipfac_densegramschmidt(ipfact *fac, const spm32t *xcolmat, const spm32t *gcolmat1,
+                               const spm32t *gcolmat2, const spmatt *Acol);
 // The dense-column Schur complement of the factor just computed; 0, 1 or 4.
 int32_t ipfac_densefactor(ipfact *fac, const double *colscale, const spm32t *xcolmat,
                           const double *xcolweight, const spm32t *gcolmat1,

@@ -143,8 +143,10 @@ int32_t ipfacsetup_evalorder(ipfact *f, const ipfacsetup_data *d, const int32_t 
                              const ipfacgrapht *g, const int32_t *labels, int32_t *perm,
                              ipfacsetup_prediction *pred);
 // Adds to work the work of the dense-column part of one factorization with g
-// dense vectors beside a sparse factor of fnnz entries over m rows (the
-// orthogonal factor of L⁻¹V is dense whatever the sparsity of L⁻¹V).
+// dense vectors beside a sparse factor of fnnz entries over m rows, at its
+// dearest: the dense route that the factorization takes where the sparse
+// ones lose accuracy (its orthogonal factor of L⁻¹V is dense whatever the
+// sparsity of L⁻¹V).
 void ipfacsetup_densework(int64_t m, int64_t g, int64_t fnnz, bigint *work);
 void ipfacsetup_borderedorder(ipfact *f, const ipfacsetup_data *d, const int32_t *repmap,
                               const int32_t *adense, const int32_t *wdense,

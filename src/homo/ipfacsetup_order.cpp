@@ -308,13 +308,15 @@ int32_t ipfacsetup_evalorder(ipfact *f, const ipfacsetup_data *d, const int32_t 
   return result;
 }
 
-// In the unit of the symbolic count (multiply-adds), as the numeric side
-// does it: g forward solves with the sparse factor for Y = L⁻¹V, the
-// Gram-Schmidt factorization of Y with one reorthogonalization by matrix
-// products (about 2·m·g²) and the g × g coupling product and its Cholesky
-// factor (about g³). The symbolic count of the augmented system sees only
-// the sparsity of Y, while its orthogonal factor is dense; without this term
-// a candidate with thousands of dense vectors looks cheaper than it is.
+// In the unit of the symbolic count (multiply-adds), the dense-column work
+// of one factorization at its dearest: g forward solves with the sparse
+// factor for Y = L⁻¹V, Gram-Schmidt of a dense copy of Y with one
+// reorthogonalization by matrix products (about 2·m·g²) and the g × g
+// coupling product and its Cholesky factor (about g³). The routes from the
+// sparse YᵀY are cheaper, but the factorization falls back on the dense one
+// where they lose accuracy, near the end of a run; the symbolic count of
+// the augmented system sees only the sparsity of Y. Without this term a
+// candidate with thousands of dense vectors looks cheaper than it is.
 void ipfacsetup_densework(int64_t m, int64_t g, int64_t fnnz, bigint *work)
 {
   if (g <= 0) return;

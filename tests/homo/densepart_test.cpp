@@ -11,10 +11,7 @@ namespace {
 TEST(DensePart, AssembledVAndSolvedYMatchDenseSolves) {
   Problem p = randomproblem(131, 300, 500, 3, 5, 4, 0, 0);
   Fac s(p);
-  s.f->sdprowstart = nullptr;
-  s.f->sdprowcount = nullptr;
-  s.f->sdprowblock = nullptr;
-  s.f->sdprowpos = s.f->sdprownnz = nullptr;
+  s.nosdprows();
   ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
                            nullptr, nullptr));
   ipfacnextgen2t *r = s.f->ng2;
@@ -43,44 +40,8 @@ TEST(DensePart, AssembledVAndSolvedYMatchDenseSolves) {
   for (int32_t i = 0; i < g; ++i)
     for (int32_t q = 0; q < m; ++q) EXPECT_NEAR(v[i][q], assembled[i][q], 1e-12) << i << " " << q;
 
-  // A positive definite matrix on the factor's pattern: the sparse product
-  // columns' Gram matrix plus m on the diagonal, in factor positions.
-  std::vector<double> dense(static_cast<size_t>(m) * m, 0.0);
-  for (int32_t j = 0; j < s.f->prodncol; ++j) {
-    const int32_t *rows = s.f->prodidx + s.f->prodstart[j];
-    for (int32_t a = 0; a < s.f->prodcnt[j]; ++a)
-      for (int32_t b = 0; b < s.f->prodcnt[j]; ++b) dense[static_cast<size_t>(rows[a]) * m + rows[b]] += 0.5;
-  }
-  for (int32_t q = 0; q < m; ++q) dense[static_cast<size_t>(q) * m + q] += m;
-  std::vector<int32_t> cnt(m);
-  std::vector<int64_t> start(m);
-  std::vector<int32_t> idx;
-  std::vector<double> val;
-  for (int32_t row = 0; row < m; ++row) {
-    start[row] = static_cast<int64_t>(idx.size());
-    for (int32_t col = 0; col <= row; ++col)
-      if (dense[static_cast<size_t>(row) * m + col] != 0.0) {
-        idx.push_back(col);
-        val.push_back(dense[static_cast<size_t>(row) * m + col]);
-      }
-    cnt[row] = static_cast<int32_t>(idx.size() - start[row]);
-  }
-  spchol_clearvalues(s.f->chol);
-  ASSERT_EQ(0, spchol_loadvalues(s.f->chol, 0, cnt.data(), start.data(), idx.data(), val.data()));
-  ASSERT_EQ(0, spchol_factor(s.f->chol, s.cotton, nullptr, nullptr));
-  // Dense Cholesky of the same matrix.
-  std::vector<double> l = dense;
-  for (int32_t c = 0; c < m; ++c) {
-    double d = l[static_cast<size_t>(c) * m + c];
-    for (int32_t k = 0; k < c; ++k) d -= l[static_cast<size_t>(c) * m + k] * l[static_cast<size_t>(c) * m + k];
-    d = std::sqrt(d);
-    l[static_cast<size_t>(c) * m + c] = d;
-    for (int32_t row = c + 1; row < m; ++row) {
-      double x = l[static_cast<size_t>(row) * m + c];
-      for (int32_t k = 0; k < c; ++k) x -= l[static_cast<size_t>(row) * m + k] * l[static_cast<size_t>(c) * m + k];
-      l[static_cast<size_t>(row) * m + c] = x / d;
-    }
-  }
+  std::vector<double> dense = loadnormal(s);
+  std::vector<double> l = densecholesky(dense, m);
   std::vector<double> ycol(r->ynnz + 1, 0.0);
   std::vector<int32_t> failed(g, 0);
   ipfacnextgen2_solvectx ctx{s.f, s.A, r->ycolcnt, r->ycolstart, r->ycolrows, ycol.data(),

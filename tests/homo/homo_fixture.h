@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,8 @@
 #include <unistd.h>
 
 #include "cpub/bufenv.h"
-#include "cpub/memman.h"
 #include "cpub/cotton.h"
+#include "cpub/memman.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -32,6 +33,7 @@
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
+#include "math/spchol/spchol.h"
 
 using IntLists = std::vector<std::vector<int32_t>>;
 
@@ -110,6 +112,16 @@ class Fac {
     ASSERT_EQ(0, ipfacsetup_setpatterns(sys, prob.m, prob.nw(), W, A, &f->grp1));
     ASSERT_EQ(0, ipfacsetup_setpatterns(sys, prob.m, prob.np(), P, A, &f->grp2));
     ASSERT_EQ(0, ipfacsetup_setpatterns(sys, prob.m, prob.np(), Q, A, &f->grp3));
+  }
+
+  // The object without the per-row index of the semidefinite store (a
+  // problem without semidefinite blocks).
+  void nosdprows()
+  {
+    f->sdprowstart = nullptr;
+    f->sdprowcount = nullptr;
+    f->sdprowblock = nullptr;
+    f->sdprowpos = f->sdprownnz = nullptr;
   }
 
   std::vector<int32_t> identityrepmap() const { return std::vector<int32_t>(prob.n(), prob.n()); }
@@ -221,6 +233,88 @@ inline int64_t nextserial(sysenvt *sys) {
       serial = std::atoll(std::strchr(line, '#') + 1);
   if (fp) std::fclose(fp);
   return serial + 1;
+}
+
+// Gaussian elimination with partial pivoting: solves K·x = b (K is n × n,
+// column-major).
+inline std::vector<double> densesolve(std::vector<double> K, std::vector<double> b)
+{
+  int32_t n = static_cast<int32_t>(b.size());
+  auto at = [&](int32_t i, int32_t j) -> double & { return K[i + static_cast<size_t>(j) * n]; };
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t p = c;
+    for (int32_t i = c + 1; i < n; ++i)
+      if (std::fabs(at(i, c)) > std::fabs(at(p, c))) p = i;
+    for (int32_t j = 0; j < n; ++j) std::swap(at(c, j), at(p, j));
+    std::swap(b[c], b[p]);
+    for (int32_t i = c + 1; i < n; ++i) {
+      double l = at(i, c) / at(c, c);
+      for (int32_t j = c; j < n; ++j) at(i, j) -= l * at(c, j);
+      b[i] -= l * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
+    x[i] = s / at(i, i);
+  }
+  return x;
+}
+
+// Loads into the object's Cholesky factor, after its set-up, a positive
+// definite matrix on its pattern (the sparse product columns' Gram matrix
+// with weight 1/2, plus m on the diagonal), factors it and returns it
+// dense (m × m, factor positions).
+inline std::vector<double> loadnormal(Fac &s)
+{
+  const int32_t m = s.prob.m;
+  std::vector<double> dense(static_cast<size_t>(m) * m, 0.0);
+  for (int32_t j = 0; j < s.f->prodncol; ++j) {
+    const int32_t *rows = s.f->prodidx + s.f->prodstart[j];
+    for (int32_t a = 0; a < s.f->prodcnt[j]; ++a)
+      for (int32_t b = 0; b < s.f->prodcnt[j]; ++b)
+        dense[static_cast<size_t>(rows[a]) * m + rows[b]] += 0.5;
+  }
+  for (int32_t q = 0; q < m; ++q) dense[static_cast<size_t>(q) * m + q] += m;
+  std::vector<int32_t> cnt(m);
+  std::vector<int64_t> start(m);
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  for (int32_t row = 0; row < m; ++row) {
+    start[row] = static_cast<int64_t>(idx.size());
+    for (int32_t col = 0; col <= row; ++col)
+      if (dense[static_cast<size_t>(row) * m + col] != 0.0) {
+        idx.push_back(col);
+        val.push_back(dense[static_cast<size_t>(row) * m + col]);
+      }
+    cnt[row] = static_cast<int32_t>(idx.size() - start[row]);
+  }
+  spchol_clearvalues(s.f->chol);
+  EXPECT_EQ(0, spchol_loadvalues(s.f->chol, 0, cnt.data(), start.data(), idx.data(), val.data()));
+  EXPECT_EQ(0, spchol_factor(s.f->chol, s.cotton, nullptr, nullptr));
+  return dense;
+}
+
+// Lower Cholesky factor (row-major, m × m) of a dense positive definite
+// matrix.
+inline std::vector<double> densecholesky(const std::vector<double> &a, int32_t m)
+{
+  std::vector<double> l = a;
+  auto at = [&](int32_t r, int32_t c) -> double & { return l[static_cast<size_t>(r) * m + c]; };
+  for (int32_t c = 0; c < m; ++c) {
+    double d = at(c, c);
+    for (int32_t k = 0; k < c; ++k) d -= at(c, k) * at(c, k);
+    d = std::sqrt(d);
+    at(c, c) = d;
+    for (int32_t row = c + 1; row < m; ++row) {
+      double x = at(row, c);
+      for (int32_t k = 0; k < c; ++k) x -= at(row, k) * at(c, k);
+      at(row, c) = x / d;
+    }
+    for (int32_t row = 0; row < c; ++row) at(row, c) = 0.0;
+  }
+  return l;
 }
 
 // Seeded random problem: sparse columns of 1..maxlen rows, some long ones,

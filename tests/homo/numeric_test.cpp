@@ -16,31 +16,6 @@ namespace {
 
 using Dense = std::vector<double>;  // column-major
 
-// Gaussian elimination with partial pivoting: solves K·x = b (K is n × n).
-Dense densesolve(Dense K, Dense b) {
-  int32_t n = static_cast<int32_t>(b.size());
-  auto at = [&](int32_t i, int32_t j) -> double & { return K[i + static_cast<size_t>(j) * n]; };
-  for (int32_t c = 0; c < n; ++c) {
-    int32_t p = c;
-    for (int32_t i = c + 1; i < n; ++i)
-      if (std::fabs(at(i, c)) > std::fabs(at(p, c))) p = i;
-    for (int32_t j = 0; j < n; ++j) std::swap(at(c, j), at(p, j));
-    std::swap(b[c], b[p]);
-    for (int32_t i = c + 1; i < n; ++i) {
-      double l = at(i, c) / at(c, c);
-      for (int32_t j = c; j < n; ++j) at(i, j) -= l * at(c, j);
-      b[i] -= l * b[c];
-    }
-  }
-  Dense x(n);
-  for (int32_t i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int32_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
-    x[i] = s / at(i, i);
-  }
-  return x;
-}
-
 // Largest difference; NaN anywhere gives infinity.
 double maxdiff(const Dense &a, const Dense &b) {
   double d = 0.0;
@@ -354,10 +329,11 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
 }
 
 // Dense columns are kept out of the sparse factor only where that is
-// cheaper: with g of them beside m rows the dense-column part costs about
-// 2·m·g² + g³, more than factoring the whole normal matrix (m³/6) when g is
-// a large share of m. 260 columns over three quarters of 560 rows, and 5
-// such columns among 300 rows, are decided both ways.
+// cheaper: with g of them beside m rows the dense-column part costs, on its
+// dense route, about 2·m·g² + g³, more than factoring the whole normal
+// matrix (m³/6) when g is a large share of m. 260 columns over three
+// quarters of 560 rows, and 5 such columns among 300 rows, are decided both
+// ways.
 TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
 {
   struct Case {
