@@ -61,6 +61,8 @@ struct purify_crashinfo {
   int64_t dualinparts = 0;     // dual pushes taken on such a part
   int64_t primalparts = 0;     // parts of the basis factored on their own by the primal push
   int64_t primalgroups = 0;    // factors of groups of such parts, merged
+  int64_t primalskipped = 0;   // groups not factored: their basic columns do not match their rows
+  int64_t primalemptied = 0;   // groups whose rows were all finished (peeled) after their push
   int64_t primalinparts = 0;   // columns pushed on such a part
   int64_t primalrepairs = 0;   // repairs of such parts found singular
   int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_subbasis.h"
 #include "simng/factor.h"
@@ -48,6 +49,86 @@ constexpr double PART_FAR = 1e-6;
 // grow with its dimension, and a group is factored again after 100
 // replacements among all its parts.
 constexpr size_t PART_MERGE = 16;
+
+// The groups of rows the primal push treats on factors of their own, with
+// the columns that belong to them. Groups are numbered from 0; NOGROUP
+// marks rows and columns outside every group and END ends a group's row
+// and column lists (singly linked, through rownext and colnext).
+struct purify_groups {
+  static constexpr int32_t NOGROUP = -1, END = -1;
+  std::vector<int32_t> rowgroup, rowhead, rowcount, rownext;
+  std::vector<int32_t> colgroup, colhead, coltail, colcount, colnext;
+  // 1 while a row still needs work, while a column is still part of it.
+  std::vector<uint8_t> rowact, colact;
+  // Per row: t counts the active columns in it that are basic or listed
+  // in a group (a group's nonbasic row logicals aside: its step gathers
+  // them itself), u those of them that are basic.
+  std::vector<int32_t> t, u;
+  // Position of a column in the list of the group being stepped (ntot
+  // outside it), and the lists of that step.
+  std::vector<int32_t> colpos, rowlist, collist;
+
+  purify_groups(int32_t m, int32_t ntot)
+      : rowgroup(static_cast<size_t>(m), NOGROUP),
+        rownext(static_cast<size_t>(m), END),
+        colgroup(static_cast<size_t>(ntot), NOGROUP),
+        colnext(static_cast<size_t>(ntot), END),
+        rowact(static_cast<size_t>(m), 1),
+        colact(static_cast<size_t>(ntot), 1),
+        t(static_cast<size_t>(m), 0),
+        u(static_cast<size_t>(m), 0),
+        colpos(static_cast<size_t>(ntot), ntot)
+  {}
+  int32_t groups() const { return static_cast<int32_t>(rowhead.size()); }
+  // A new group, empty.
+  int32_t create()
+  {
+    rowhead.push_back(END);
+    rowcount.push_back(0);
+    colhead.push_back(END);
+    coltail.push_back(END);
+    colcount.push_back(0);
+    return groups() - 1;
+  }
+  // Row i, column j at the head of group g's list; a column also at its
+  // tail.
+  void pushrow(int32_t g, int32_t i)
+  {
+    rowgroup[i] = g;
+    rownext[i] = rowhead[g];
+    rowhead[g] = i;
+    ++rowcount[g];
+  }
+  void pushcol(int32_t g, int32_t j)
+  {
+    colgroup[j] = g;
+    colnext[j] = colhead[g];
+    if (colhead[g] == END) coltail[g] = j;
+    colhead[g] = j;
+    ++colcount[g];
+  }
+  void appendcol(int32_t g, int32_t j)
+  {
+    colgroup[j] = g;
+    colnext[j] = END;
+    if (colhead[g] == END)
+      colhead[g] = j;
+    else
+      colnext[coltail[g]] = j;
+    coltail[g] = j;
+    ++colcount[g];
+  }
+  void emptyrows(int32_t g)
+  {
+    rowhead[g] = END;
+    rowcount[g] = 0;
+  }
+  void emptycols(int32_t g)
+  {
+    colhead[g] = coltail[g] = END;
+    colcount[g] = 0;
+  }
+};
 
 struct pushstate {
   const lopro &lp;
@@ -73,6 +154,7 @@ struct pushstate {
   std::vector<double> partcol;
   double tol;
   int32_t m, n;
+  sysenvt *sys = nullptr;
   explicit pushstate(const lopro &l, std::vector<double> &xx, std::vector<uint8_t> &st,
                      std::vector<int32_t> &h, double t, simfactor<double> *shared)
       : lp(l),
@@ -355,6 +437,163 @@ struct pushstate {
     for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) f(lp.cidx[e]);
   }
 
+  // A broken invariant of the group structures.
+  [[noreturn]] void broken(long long line) const
+  {
+    throw sim_res_error<SIM_RES_INTERNAL>(sys, __FILE__, line);
+  }
+  void check(bool ok, long long line) const
+  {
+    if (!ok) broken(line);
+  }
+
+  // Peels the rows on the stack: a row that only one column of t touches,
+  // a basic one (t = u = 1), forces that column's direction B⁻¹a_j to zero
+  // for every column j moved on the rows still active, so the row and the
+  // column drop out (inactive); the rows that column leaves with one
+  // column of t follow.
+  void peel(purify_groups &gs, std::vector<int32_t> &stack) const
+  {
+    while (!stack.empty()) {
+      const int32_t r = stack.back();
+      stack.pop_back();
+      check(gs.rowact[r] && gs.t[r] < 2, __LINE__);
+      if (gs.t[r] != 1 || gs.u[r] != 1) continue;
+      int32_t k = -1;
+      forrow(r, [&](int32_t c) {
+        if (k < 0 && gs.colact[c] && status[c] == SIM_BS) k = c;
+      });
+      check(k >= 0 && status[k] == SIM_BS, __LINE__);
+      gs.rowact[r] = 0;
+      gs.colact[k] = 0;
+      forcolumn(k, [&](int32_t i) {
+        check(gs.t[i] > 0 && (gs.rowact[i] || i == r), __LINE__);
+        --gs.u[i];
+        if (--gs.t[i] == 1) stack.push_back(i);
+      });
+    }
+  }
+
+  // Whether column j is still to be moved on its group: nonbasic off its
+  // target, a free column off zero.
+  bool interior(int32_t j) const
+  {
+    if (status[j] == SIM_BS) return false;
+    if (status[j] == SIM_SB) return std::fabs(x[j]) > tol;
+    return x[j] != target(j);
+  }
+
+  // One pass over group g: gathers its rows and columns, factors the
+  // square basis of its rows (a singular one after its repair), pushes its
+  // interior columns on that factor, then peels the rows that are finished
+  // and rebuilds the group from what is left; a group whose basic columns
+  // do not match its rows is only rebuilt. where maps each basic column
+  // to its position in the whole basis and rowmap (all −1) is the row
+  // position map the sub-basis sets while it lives.
+  void purify_primalgroupstep(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
+                              std::vector<int32_t> &rowmap, purify_crashinfo &info)
+  {
+    check(g != purify_groups::NOGROUP, __LINE__);
+    const int32_t ntot = lp.ntot;
+    std::vector<int32_t> &rows = gs.rowlist, &cols = gs.collist;
+    rows.clear();
+    cols.clear();
+    auto list = [&](int32_t j) {
+      gs.colpos[j] = static_cast<int32_t>(cols.size());
+      cols.push_back(j);
+    };
+    // The rows, with their nonbasic logicals.
+    for (int32_t i = gs.rowhead[g]; i != purify_groups::END; i = gs.rownext[i]) {
+      rows.push_back(i);
+      if (status[lp.n + i] != SIM_BS) {
+        ++gs.t[i];
+        list(lp.n + i);
+      }
+    }
+    const int32_t k = static_cast<int32_t>(rows.size());
+    int32_t walked = 0;
+    for (int32_t j = gs.colhead[g]; j != purify_groups::END; j = gs.colnext[j], ++walked) {
+      check(gs.colact[j] != 0, __LINE__);
+      if (gs.colpos[j] == ntot) list(j);
+    }
+    check(walked == gs.colcount[g] && k == gs.rowcount[g], __LINE__);
+    for (size_t q = 0; q < cols.size(); ++q) {
+      const int32_t j = cols[q];
+      if (gs.colpos[j] != static_cast<int32_t>(q)) {
+        if (sys)
+          sysenv_printf(sys, "subj: %d j: %d var_idx_map[j]: %d\n", static_cast<int32_t>(q), j,
+                        gs.colpos[j]);
+        broken(__LINE__);
+      }
+      forcolumn(j, [&](int32_t i) {
+        check(gs.rowact[i] && gs.t[i] > 0, __LINE__);
+        --gs.t[i];
+      });
+    }
+    std::vector<int32_t> heading, moving;
+    for (int32_t j : cols) {
+      if (status[j] == SIM_BS)
+        heading.push_back(j);
+      else if (interior(j))
+        moving.push_back(j);
+    }
+    if (static_cast<int32_t>(heading.size()) != k) {
+      ++info.primalskipped;
+    } else if (!moving.empty()) {
+      purify_subbasis sb(sys, lp, rowmap, rows, std::move(heading));
+      partpos.resize(static_cast<size_t>(k));
+      partcol.assign(static_cast<size_t>(k), 0.0);
+      for (int32_t p = 0; p < k; ++p) {
+        partpos[p] = where[sb.heading[p]];
+        partof[partpos[p]] = p;
+      }
+      part = &sb;
+      ++info.primalgroups;
+      refactorpart(moving, info);
+      for (size_t q = 0; q < moving.size(); ++q) {
+        const int32_t j = moving[q];
+        if (!interior(j)) continue;
+        ++info.primalinparts;
+        push(j, info);
+        if (sb.stale || sb.replacements() >= 100) refactorpart(moving, info);
+      }
+      for (int32_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
+      part = nullptr;
+    }
+    // Rebuild: the basic listed columns count again, the finished rows are
+    // peeled and the group keeps what is left.
+    for (int32_t i : rows) gs.u[i] = 0;
+    for (int32_t j : cols)
+      if (status[j] == SIM_BS) forcolumn(j, [&](int32_t i) { ++gs.t[i], ++gs.u[i]; });
+    gs.emptyrows(g);
+    if (k > 0) {
+      std::vector<int32_t> stack;
+      for (int32_t i : rows)
+        if (gs.t[i] == 1) stack.push_back(i);
+      peel(gs, stack);
+      for (int32_t i : rows) {
+        if (gs.rowact[i])
+          gs.pushrow(g, i);
+        else
+          gs.rowgroup[i] = purify_groups::NOGROUP;
+      }
+    }
+    gs.emptycols(g);
+    for (int32_t j : cols) {
+      if (gs.colact[j] && status[j] == SIM_BS)
+        gs.pushcol(g, j);
+      else
+        gs.colgroup[j] = purify_groups::NOGROUP;
+    }
+    if (gs.rowcount[g] == 0) {
+      ++info.primalemptied;
+      for (int32_t j = gs.colhead[g]; j != purify_groups::END; j = gs.colnext[j])
+        gs.colgroup[j] = purify_groups::NOGROUP;
+      gs.emptycols(g);
+    }
+    for (int32_t j : cols) gs.colpos[j] = ntot;
+  }
+
   // The pass on parts of the basis, before the basis is factored, for the
   // columns of moving (in push order) that are far from their bounds.
   //
@@ -365,47 +604,36 @@ struct pushstate {
   // the pattern of the active basic and moving columns on them: each part
   // holds as many rows R as basic columns H, and every moving column of
   // it has its entries in R, so B⁻¹a_j is B_RH⁻¹a_j on H and zero
-  // elsewhere, and an exchange keeps the parts apart. A part is pushed on
-  // its own factor (purify_subbasis) when its moving columns are at least
-  // an eighth of its rows and its rows at most half the basis's, a singular
-  // part after its own repair; what is left goes to the pushes on the whole
-  // basis.
-  void partpass(sysenvt *sys, const std::vector<int32_t> &moving, purify_crashinfo &info)
+  // elsewhere, and an exchange keeps the parts apart. The parts whose
+  // moving columns are at least an eighth of their rows and whose rows are
+  // at most half the basis's form the groups (purify_groups), each pushed
+  // on its own factor (purify_subbasis) by a group step; what is left goes
+  // to the pushes on the whole basis.
+  void partpass(const std::vector<int32_t> &moving, purify_crashinfo &info)
   {
     const int32_t ntot = lp.ntot;
-    std::vector<uint8_t> mv(static_cast<size_t>(ntot), 0), rowact(static_cast<size_t>(m), 1),
-        colact(static_cast<size_t>(ntot), 1);
+    purify_groups gs(m, ntot);
+    std::vector<uint8_t> mv(static_cast<size_t>(ntot), 0);
     for (int32_t j : moving) mv[j] = 1;
-    auto counts = [&](int32_t c) { return colact[c] && (status[c] == SIM_BS || mv[c]); };
-    std::vector<int32_t> cnt(static_cast<size_t>(m), 0), stack;
+    auto counts = [&](int32_t c) { return gs.colact[c] && (status[c] == SIM_BS || mv[c]); };
     for (int32_t j = 0; j < ntot; ++j)
-      if (counts(j)) forcolumn(j, [&](int32_t i) { ++cnt[i]; });
+      if (counts(j))
+        forcolumn(j, [&](int32_t i) {
+          ++gs.t[i];
+          if (status[j] == SIM_BS) ++gs.u[i];
+        });
+    std::vector<int32_t> stack;
     for (int32_t i = 0; i < m; ++i)
-      if (cnt[i] == 1) stack.push_back(i);
-    while (!stack.empty()) {
-      const int32_t r = stack.back();
-      stack.pop_back();
-      if (!rowact[r] || cnt[r] != 1) continue;
-      int32_t k = -1;
-      forrow(r, [&](int32_t c) {
-        if (counts(c)) k = c;
-      });
-      if (k < 0 || status[k] != SIM_BS) continue;
-      rowact[r] = 0;
-      colact[k] = 0;
-      forcolumn(k, [&](int32_t i) {
-        if (rowact[i] && --cnt[i] == 1) stack.push_back(i);
-      });
-    }
+      if (gs.t[i] == 1) stack.push_back(i);
+    peel(gs, stack);
     // Parts: the active rows joined by the active basic and moving columns.
     purify_rowsets sets(m);
-    auto root = [&](int32_t i) { return sets.root(i); };
     for (int32_t j = 0; j < ntot; ++j)
-      if (counts(j)) sets.join(lp, j, rowact);
+      if (counts(j)) sets.join(lp, j, gs.rowact);
     std::vector<int32_t> pof(static_cast<size_t>(m), -1);
     std::vector<std::vector<int32_t>> rows, basic, cols;
     auto partofrow = [&](int32_t i) {
-      const int32_t r = root(i);
+      const int32_t r = sets.root(i);
       if (pof[r] < 0) {
         pof[r] = static_cast<int32_t>(rows.size());
         rows.emplace_back();
@@ -415,17 +643,17 @@ struct pushstate {
       return pof[r];
     };
     for (int32_t i = 0; i < m; ++i)
-      if (rowact[i]) rows[partofrow(i)].push_back(i);
+      if (gs.rowact[i]) rows[partofrow(i)].push_back(i);
     auto firstrow = [&](int32_t j) {
       int32_t r = -1;
       forcolumn(j, [&](int32_t i) {
-        if (r < 0 && rowact[i]) r = i;
+        if (r < 0 && gs.rowact[i]) r = i;
       });
       return r;
     };
     for (int32_t p = 0; p < m; ++p) {
       const int32_t k = head[p];
-      const int32_t r = colact[k] ? firstrow(k) : -1;
+      const int32_t r = gs.colact[k] ? firstrow(k) : -1;
       if (r >= 0) basic[partofrow(r)].push_back(k);
     }
     for (int32_t j : moving) {
@@ -447,44 +675,34 @@ struct pushstate {
     // factored once: the factor of a group is block diagonal, a block per
     // part, and a push on it touches only the block of the pushed column,
     // so a group of small parts costs their pushes with the set-up of one
-    // factor rather than one each.
-    std::vector<int32_t> grows, gbasic, list;
+    // factor rather than one each. A group lists its rows in the order of
+    // its parts, then its columns: each part's basic ones, then its moving
+    // ones but the row logicals (which the group step gathers from its
+    // rows), in push order.
     for (size_t g = 0; g < rows.size();) {
-      grows.clear();
-      gbasic.clear();
-      list.clear();
-      int64_t merged = 0;
+      int32_t grp = purify_groups::NOGROUP;
+      size_t nrows = 0;
+      std::vector<int32_t> grows;
       for (; g < rows.size(); ++g) {
         if (!qualifies(g)) continue;
-        if (!grows.empty() && grows.size() + rows[g].size() > PART_MERGE) break;
+        if (nrows > 0 && nrows + rows[g].size() > PART_MERGE) break;
+        if (grp == purify_groups::NOGROUP) grp = gs.create();
+        nrows += rows[g].size();
         grows.insert(grows.end(), rows[g].begin(), rows[g].end());
-        gbasic.insert(gbasic.end(), basic[g].begin(), basic[g].end());
-        list.insert(list.end(), cols[g].begin(), cols[g].end());
-        ++merged;
+        for (int32_t j : basic[g]) gs.appendcol(grp, j);
+        for (int32_t j : cols[g])
+          if (j < lp.n || status[j] == SIM_BS) gs.appendcol(grp, j);
+        ++info.primalparts;
       }
-      if (grows.empty()) break;
-      const size_t k = grows.size();
-      purify_subbasis sb(sys, lp, rowmap, std::move(grows), std::move(gbasic));
-      partpos.resize(k);
-      partcol.assign(k, 0.0);
-      for (size_t p = 0; p < k; ++p) {
-        partpos[p] = where[sb.heading[p]];
-        partof[partpos[p]] = static_cast<int32_t>(p);
+      if (grp == purify_groups::NOGROUP) break;
+      for (size_t q = grows.size(); q-- > 0;) {
+        const int32_t i = grows[q];
+        gs.pushrow(grp, i);
+        // The row's nonbasic logical is gathered by the step, not listed.
+        if (status[lp.n + i] != SIM_BS && mv[lp.n + i]) --gs.t[i];
       }
-      part = &sb;
-      info.primalparts += merged;
-      ++info.primalgroups;
-      refactorpart(list, info);
-      for (size_t q = 0; q < list.size(); ++q) {
-        const int32_t j = list[q];
-        if (status[j] == SIM_BS || x[j] == target(j)) continue;
-        ++info.primalinparts;
-        push(j, info);
-        if (sb.stale || sb.replacements() >= 100) refactorpart(list, info);
-      }
-      for (size_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
-      part = nullptr;
     }
+    for (int32_t g = 0; g < gs.groups(); ++g) purify_primalgroupstep(gs, g, where, rowmap, info);
   }
 
   // Factors the part of the basis being pushed on. A rank-deficient part is
@@ -535,6 +753,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
   if (hand) hand->current = false;
   try {
     pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
+    s.sys = sys;
     if (!s.fac.lu) s.fac.create(sys, lp.m);
     // By rising priority, ties by index.
     auto byprio = [&](std::vector<int32_t> &list) {
@@ -555,7 +774,7 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       if (static_cast<int64_t>(far.size()) > PURIFY_PRIMAL_PARTS_MIN) {
         byprio(far);
         s.initresid();
-        s.partpass(sys, far, info);
+        s.partpass(far, info);
       }
     }
     std::vector<int32_t> todo;

@@ -324,6 +324,9 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     // Two copies of seven rows share a factor.
     EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
     EXPECT_EQ(info.primalinparts > 0, k.parts) << k.copies << " " << k.handed;
+    // A transport basis is triangular: every group's rows are finished.
+    EXPECT_EQ(info.primalemptied, info.primalgroups) << k.copies << " " << k.handed;
+    EXPECT_EQ(info.primalskipped, 0) << k.copies << " " << k.handed;
     EXPECT_GT(info.pushpivots, 0);
     expectbasicfeasible(lp, st.tp.b, xp, status, head);
     // The handed factor is that of the final basis.
@@ -362,7 +365,119 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
   EXPECT_EQ(info.primalrepairs, info.primalgroups);
   EXPECT_EQ(info.primalreplaced, COPIES);
   EXPECT_GT(info.primalinparts, 0);
+  EXPECT_EQ(info.primalemptied, info.primalgroups);
   expectbasicfeasible(lp, st.tp.b, xp, status, head);
+  sysenv_destroy(&sys);
+}
+
+// Copies of two rows with the basic columns a = (1, 1), b = (1, −1) and
+// the moving columns c = (1, 0), d = (0, 1) halfway between 0 and 1,
+// beside copies whose basic columns are the arcs of a chain, so that
+// peeling finishes them. Each copy is a part; eight share a group. Both
+// moving columns go to 0 on the group's factor without a basis change. A
+// dense block keeps t = u = 2 on its rows, so such groups keep their rows
+// (and their basic columns); the chain copies peel from their ends and
+// their groups end empty. The point, judged by the shared checker, is
+// primal feasible and its basis valid.
+TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t BLOCKS = 400, CHAINS = 400;
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, bl, bu, x0, b;
+  std::vector<uint8_t> basic;
+  auto column = [&](std::initializer_list<std::pair<int32_t, double>> entries, double lo, double up,
+                    double at, bool isbasic) {
+    for (const auto &[i, v] : entries) {
+      sub.push_back(i);
+      val.push_back(v);
+      while (static_cast<int32_t>(b.size()) <= i) b.push_back(0.0);
+      b[i] += v * at;
+    }
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(0.0);
+    bl.push_back(lo);
+    bu.push_back(up);
+    x0.push_back(at);
+    basic.push_back(isbasic ? 1 : 0);
+  };
+  for (int32_t k = 0; k < BLOCKS + CHAINS; ++k) {
+    const int32_t r = 2 * k;
+    if (k < BLOCKS) {
+      column({{r, 1.0}, {r + 1, 1.0}}, 0.0, 10.0, 3.0, true);
+      column({{r, 1.0}, {r + 1, -1.0}}, 0.0, 10.0, 1.0, true);
+    } else {
+      // A lower triangular pair of basic columns: (1, 1) and (0, 1).
+      column({{r, 1.0}, {r + 1, 1.0}}, 0.0, 10.0, 3.0, true);
+      column({{r + 1, 1.0}}, 0.0, 10.0, 2.0, true);
+    }
+    column({{r, 1.0}}, 0.0, 1.0, 0.5, false);
+    column({{r + 1, 1.0}}, 0.0, 1.0, 0.5, false);
+  }
+  const int32_t m = 2 * (BLOCKS + CHAINS);
+  const simlp_input in = inputof(m, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  std::vector<double> x(x0);
+  x.resize(static_cast<size_t>(lp.ntot), 0.0);
+  std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_LL);
+  std::vector<int32_t> head;
+  for (int32_t j = 0; j < lp.n; ++j)
+    if (basic[j]) {
+      status[j] = SIM_BS;
+      head.push_back(j);
+    }
+  for (int32_t i = 0; i < m; ++i) status[lp.n + i] = SIM_EQ;
+  ASSERT_EQ(static_cast<int32_t>(head.size()), m);
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primalpush(sys, lp, x, status, head, 1e-9, info));
+  EXPECT_EQ(info.primalparts, BLOCKS + CHAINS);
+  EXPECT_EQ(info.primalgroups, (BLOCKS + CHAINS) / 8);
+  EXPECT_EQ(info.primalinparts, 2 * (BLOCKS + CHAINS));
+  EXPECT_EQ(info.primalemptied, CHAINS / 8);
+  EXPECT_EQ(info.primalskipped, 0);
+  EXPECT_EQ(info.pushpivots, 0);
+  // The shared checker: the point's residuals and its basis.
+  zolmatest::Problem p;
+  p.numcon = m;
+  p.numvar = lp.n;
+  p.c = c;
+  p.blc = b;
+  p.buc = b;
+  p.bkc.assign(static_cast<size_t>(m), ZLM_BK_FX);
+  p.blx = bl;
+  p.bux = bu;
+  p.bkx.assign(static_cast<size_t>(lp.n), ZLM_BK_RA);
+  for (int32_t j = 0; j < lp.n; ++j)
+    for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) {
+      p.asubi.push_back(sub[e]);
+      p.asubj.push_back(j);
+      p.aval.push_back(val[e]);
+    }
+  zolmatest::Solution s;
+  s.xx.assign(x.begin(), x.begin() + lp.n);
+  s.xc.assign(static_cast<size_t>(m), 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
+  s.y.assign(static_cast<size_t>(m), 0.0);
+  s.slc = s.suc = s.y;
+  s.slx.assign(static_cast<size_t>(lp.n), 0.0);
+  s.sux = s.snx = s.slx;
+  const zolmatest::Check chk = zolmatest::check(p, s, 1.0, 1e-9);
+  EXPECT_LE(chk.pviol, 1e-9);
+  std::vector<int32_t> skc(static_cast<size_t>(m)), skx(static_cast<size_t>(lp.n));
+  for (int32_t i = 0; i < m; ++i) skc[i] = status[lp.n + i] == SIM_BS ? ZLM_SK_BAS : ZLM_SK_FIX;
+  for (int32_t j = 0; j < lp.n; ++j)
+    skx[j] = status[j] == SIM_BS ? ZLM_SK_BAS : status[j] == SIM_UL ? ZLM_SK_UPR : ZLM_SK_LOW;
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-9), "");
+  // The moving columns ended on 0, the blocks' basic columns moved.
+  for (int32_t k = 0; k < BLOCKS; ++k) {
+    EXPECT_EQ(x[4 * k + 2], 0.0);
+    EXPECT_EQ(x[4 * k + 3], 0.0);
+    EXPECT_NEAR(x[4 * k], 3.5, 1e-12);
+    EXPECT_NEAR(x[4 * k + 1], 1.0, 1e-12);
+  }
   sysenv_destroy(&sys);
 }
 
