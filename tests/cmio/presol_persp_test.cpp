@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -150,6 +151,68 @@ TEST(Perspective, TheCloneHasTheReformulatedCones)
   }
 }
 
+// The rows of switched sites: per site i (variables from stride * i on:
+// the binary z_i, then x_i) x_i <= 10 z_i and x_i >= d_i z_i, the rows
+// extra(i) adds, then the rows sum z >= k and sum w_i z_i <= cap.
+void putsiterows(ZLMtask_t task, int32_t stride, int32_t k, double cap,
+                 const std::vector<double> &d, const std::vector<double> &w,
+                 const std::function<void(int32_t, std::vector<Row> *)> &extra)
+{
+  std::vector<Row> rows;
+  Row cover{{}, {}, static_cast<double>(k), inf}, knap{{}, {}, -inf, cap};
+  for (int32_t i = 0; i < static_cast<int32_t>(d.size()); ++i) {
+    const int32_t z = stride * i, x = z + 1;
+    rows.push_back({{x, z}, {1.0, -10.0}, -inf, 0.0});
+    rows.push_back({{x, z}, {-1.0, d[i]}, -inf, 0.0});
+    extra(i, &rows);
+    cover.ind.push_back(z);
+    cover.val.push_back(1.0);
+    knap.ind.push_back(z);
+    knap.val.push_back(w[i]);
+  }
+  rows.push_back(cover);
+  rows.push_back(knap);
+  putrows(task, rows);
+}
+
+// The least total cost(i) of the open sites over the choices of at least k
+// sites of weight at most cap (+inf when there is none).
+double enumeratesites(int32_t k, double cap, const std::vector<double> &w,
+                      const std::function<double(int32_t)> &cost)
+{
+  const auto n = static_cast<int32_t>(w.size());
+  double best = inf;
+  for (uint32_t mask = 0; mask < (1u << n); ++mask) {
+    double v = 0.0, used = 0.0;
+    int32_t open = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (mask >> i & 1u) {
+        ++open;
+        used += w[i];
+        v += cost(i);
+      }
+    if (open >= k && used <= cap) best = std::min(best, v);
+  }
+  return best;
+}
+
+// Solves the problem load makes with the reformulation off and on, judged
+// against the optimum; each run's branchings are added to branched[on].
+void solvebothways(const std::function<void(ZLMtask_t)> &load, double optimum, int64_t branched[2])
+{
+  for (int32_t on : {0, 1}) {
+    SCOPED_TRACE("perspective " + std::to_string(on));
+    Env e;
+    load(e.task);
+    ZLM_putintparam(e.task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE, on);
+    ZLM_putdouparam(e.task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
+    conicjudge::solveandjudge(e.task, optimum);
+    int32_t nodes = 0;
+    ASSERT_EQ(ZLM_getintinf(e.task, ZLM_IINF_MIO_NUM_BRANCH, &nodes), 0);
+    branched[on] += nodes;
+  }
+}
+
 // Facilities i with binaries z_i, fixed cost f_i, and an output x_i in
 // [d_i z_i, U z_i] whose cost e_i q_i has q_i >= x_i^2 / (2 c_i) by the
 // rotated cone (c_i fixed, q_i, x_i); a cover row sum z >= k and a
@@ -180,19 +243,9 @@ Facilities randomfacilities(std::mt19937 &rng)
 
 double enumerate(const Facilities &m)
 {
-  double best = inf;
-  for (uint32_t mask = 0; mask < (1u << m.n); ++mask) {
-    double v = 0.0, used = 0.0;
-    int32_t open = 0;
-    for (int32_t i = 0; i < m.n; ++i)
-      if (mask >> i & 1u) {
-        ++open;
-        used += m.w[i];
-        v += m.f[i] + m.e[i] * m.d[i] * m.d[i] / (2.0 * m.c[i]);
-      }
-    if (open >= m.k && used <= m.cap) best = std::min(best, v);
-  }
-  return best;
+  return enumeratesites(m.k, m.cap, m.w, [&m](int32_t i) {
+    return m.f[i] + m.e[i] * m.d[i] * m.d[i] / (2.0 * m.c[i]);
+  });
 }
 
 void load(ZLMtask_t task, const Facilities &m)
@@ -207,20 +260,7 @@ void load(ZLMtask_t task, const Facilities &m)
     integer.insert(integer.end(), {true, false, false, false});
   }
   mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MINIMIZE, cost, lb, ub, integer);
-  std::vector<Row> rows;
-  Row cover{{}, {}, static_cast<double>(m.k), inf}, knap{{}, {}, -inf, m.cap};
-  for (int32_t i = 0; i < m.n; ++i) {
-    const int32_t z = 4 * i, x = z + 1;
-    rows.push_back({{x, z}, {1.0, -10.0}, -inf, 0.0});
-    rows.push_back({{x, z}, {-1.0, m.d[i]}, -inf, 0.0});
-    cover.ind.push_back(z);
-    cover.val.push_back(1.0);
-    knap.ind.push_back(z);
-    knap.val.push_back(m.w[i]);
-  }
-  rows.push_back(cover);
-  rows.push_back(knap);
-  putrows(task, rows);
+  putsiterows(task, 4, m.k, m.cap, m.d, m.w, [](int32_t, std::vector<Row> *) {});
   for (int32_t i = 0; i < m.n; ++i) {
     const int32_t members[3] = {4 * i + 3, 4 * i + 2, 4 * i + 1};
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0.0, 3, members), 0);
@@ -232,15 +272,9 @@ TEST(Perspective, FacilitiesMatchEnumeration)
   std::mt19937 rng(29104);
   for (int32_t trial = 0; trial < 30; ++trial) {
     const Facilities m = randomfacilities(rng);
-    const double optimum = enumerate(m);
-    for (int32_t on : {0, 1}) {
-      SCOPED_TRACE("trial " + std::to_string(trial) + " perspective " + std::to_string(on));
-      Env e;
-      load(e.task, m);
-      ZLM_putintparam(e.task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE, on);
-      ZLM_putdouparam(e.task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
-      conicjudge::solveandjudge(e.task, optimum);
-    }
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    int64_t branched[2] = {0, 0};
+    solvebothways([&m](ZLMtask_t task) { load(task, m); }, enumerate(m), branched);
   }
 }
 
@@ -372,20 +406,10 @@ Plants randomplants(std::mt19937 &rng)
 
 double enumerate(const Plants &m)
 {
-  double best = inf;
-  for (uint32_t mask = 0; mask < (1u << m.n); ++mask) {
-    double v = 0.0, used = 0.0;
-    int32_t open = 0;
-    for (int32_t i = 0; i < m.n; ++i)
-      if (mask >> i & 1u) {
-        ++open;
-        used += m.w[i];
-        const double y = std::clamp(m.u[i] * (1.0 / m.c[i] - 1.0), m.d[i], 10.0);
-        v += m.f[i] + m.c[i] * y - m.u[i] * std::log1p(y / m.u[i]);
-      }
-    if (open >= m.k && used <= m.cap) best = std::min(best, v);
-  }
-  return best;
+  return enumeratesites(m.k, m.cap, m.w, [&m](int32_t i) {
+    const double y = std::clamp(m.u[i] * (1.0 / m.c[i] - 1.0), m.d[i], 10.0);
+    return m.f[i] + m.c[i] * y - m.u[i] * std::log1p(y / m.u[i]);
+  });
 }
 
 void load(ZLMtask_t task, const Plants &m)
@@ -400,22 +424,11 @@ void load(ZLMtask_t task, const Plants &m)
     integer.insert(integer.end(), {true, false, false, false, false, false});
   }
   mioload::putvariables(task, ZLM_OBJECTIVE_SENSE_MINIMIZE, cost, lb, ub, integer);
-  std::vector<Row> rows;
-  Row cover{{}, {}, static_cast<double>(m.k), inf}, knap{{}, {}, -inf, m.cap};
-  for (int32_t i = 0; i < m.n; ++i) {
-    const int32_t z = 6 * i, y = z + 1, v = z + 2, copy = z + 3, w = z + 4;
-    rows.push_back({{y, z}, {1.0, -10.0}, -inf, 0.0});
-    rows.push_back({{y, z}, {-1.0, m.d[i]}, -inf, 0.0});
-    rows.push_back({{v, copy}, {1.0, -1.0}, 0.0, 0.0});
-    rows.push_back({{w, copy, y}, {1.0, -1.0, -1.0}, 0.0, 0.0});
-    cover.ind.push_back(z);
-    cover.val.push_back(1.0);
-    knap.ind.push_back(z);
-    knap.val.push_back(m.w[i]);
-  }
-  rows.push_back(cover);
-  rows.push_back(knap);
-  putrows(task, rows);
+  putsiterows(task, 6, m.k, m.cap, m.d, m.w, [](int32_t i, std::vector<Row> *rows) {
+    const int32_t y = 6 * i + 1, v = y + 1, copy = y + 2, w = y + 3;
+    rows->push_back({{v, copy}, {1.0, -1.0}, 0.0, 0.0});
+    rows->push_back({{w, copy, y}, {1.0, -1.0, -1.0}, 0.0, 0.0});
+  });
   for (int32_t i = 0; i < m.n; ++i) {
     const int32_t members[3] = {6 * i + 4, 6 * i + 2, 6 * i + 5};
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PEXP, 0.0, 3, members), 0);
@@ -427,25 +440,17 @@ TEST(Perspective, ExponentialPlantsMatchEnumeration)
   std::mt19937 rng(29105);
   int64_t branched[2] = {0, 0};
   for (int32_t trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
     const Plants m = randomplants(rng);
-    const double optimum = enumerate(m);
-    for (int32_t on : {0, 1}) {
-      SCOPED_TRACE("trial " + std::to_string(trial) + " perspective " + std::to_string(on));
-      Env e;
-      load(e.task, m);
-      // Every plant's cone qualifies.
-      zlmtaskt *clone = nullptr;
-      int32_t count = -1;
-      ASSERT_EQ(ZLMI_presolve_perspective(e.task, &clone, &count), 0);
-      ZLMI_reform_drop(&clone);
-      EXPECT_EQ(count, m.n);
-      ZLM_putintparam(e.task, ZLM_IPAR_MIO_PERSPECTIVE_REFORMULATE, on);
-      ZLM_putdouparam(e.task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6);
-      conicjudge::solveandjudge(e.task, optimum);
-      int32_t nodes = 0;
-      ASSERT_EQ(ZLM_getintinf(e.task, ZLM_IINF_MIO_NUM_BRANCH, &nodes), 0);
-      branched[on] += nodes;
-    }
+    // Every plant's cone qualifies.
+    Env e;
+    load(e.task, m);
+    zlmtaskt *clone = nullptr;
+    int32_t count = -1;
+    ASSERT_EQ(ZLMI_presolve_perspective(e.task, &clone, &count), 0);
+    ZLMI_reform_drop(&clone);
+    EXPECT_EQ(count, m.n);
+    solvebothways([&m](ZLMtask_t task) { load(task, m); }, enumerate(m), branched);
   }
   // The perspective cones make the relaxation far tighter: without them
   // these plants take some 185 branchings, with them none.
