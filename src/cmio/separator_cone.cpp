@@ -174,11 +174,14 @@ bool parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &co
   const double phi = d.lb[fix];
   if (phi <= tinycoef) return false;
   // The secant of s = q^2 / (2 phi) through its points at the integers
-  // dd - 1 and dd, dd at least 1 so that both points exist.
+  // dd - 1 and dd (the value of s at x*_q rounded up, at least 1 so that
+  // both points exist), on the side of the curve where x*_q lies: the curve
+  // is even in q, so the mirrored secant holds as well, and only the one on
+  // x*_q's side can cut the point off.
   const double dd = std::max(1.0, std::ceil(d.x[q] * d.x[q] / (2.0 * phi)));
   const double f = std::sqrt(2.0 * dd * phi), g = std::sqrt(2.0 * phi * (dd - 1.0));
   const double h = 1.0 / (f - g);
-  *res = addsecant(sep, q, h, s, -(dd - h * f));
+  *res = addsecant(sep, q, d.x[q] < 0.0 ? -h : h, s, -(dd - h * f));
   return true;
 }
 

@@ -705,8 +705,8 @@ TEST(ConicCuts, NoCutCutsOffAFeasiblePoint)
   }
 }
 
-// The cases with known answers: the hyperbola secant of a rotated cone, a
-// satisfied cone and a problem without cones.
+// The cases with known answers: the hyperbola and parabola secants of a
+// rotated cone, a satisfied cone and a problem without cones.
 TEST(ConicCuts, SecantAndTrivialCases)
 {
   const ZLMI_settings s = ZLMI_settings_create(0, 1, true, 0, ZLMI_NODESEL_AUTO);
@@ -744,6 +744,26 @@ TEST(ConicCuts, SecantAndTrivialCases)
   // Within the tolerance: no cut, but the separator ran.
   EXPECT_EQ(run({2.0, 1.0 - 1e-7, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
   EXPECT_EQ(sep->candidates.size(), 0);
+  // The parabola 2 x0 >= x2^2 (x1 fixed at 1): at x2 = +-2.5 and x0 = 3,
+  // d = ceil(3.125) = 4 and the secant through (sqrt 8, 4) and (sqrt 6, 3),
+  // with the slope's sign that of x2, cuts the point off.
+  prob.lb = {0, 1, -5};
+  prob.ub = {10, 1, 5};
+  for (double q : {2.5, -2.5}) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(run({3.0, 1.0, q}, &cones), ZLMI_SEPARATORRES_EXEC);
+    ASSERT_EQ(sep->candidates.size(), 1);
+    const ZLMI_cut *pc = sep->candidates.cuts[0];
+    const double h = 1.0 / (std::sqrt(8.0) - std::sqrt(6.0));
+    double cs = 0, cq = 0;
+    for (size_t k = 0; k < pc->ind.size(); ++k) (pc->ind[k] == 0 ? cs : cq) = pc->val[k];
+    EXPECT_DOUBLE_EQ(cs, -1.0);
+    EXPECT_DOUBLE_EQ(cq, q > 0 ? h : -h);
+    EXPECT_DOUBLE_EQ(pc->up, -(4.0 - h * std::sqrt(8.0)));
+    const double x[3] = {3.0, 1.0, q};
+    EXPECT_GT(ZLMI_cut_activity(pc, x), pc->up + 0.1);
+    sep->candidates.clear();
+  }
   const std::vector<ZLMI_cone> none;
   EXPECT_EQ(run({1.0, 0.5, 2.0}, &none), ZLMI_SEPARATORRES_NO_EXEC);
   EXPECT_EQ(run({1.0, 0.5, 2.0}, nullptr), ZLMI_SEPARATORRES_NO_EXEC);

@@ -4,6 +4,7 @@
 // (rows, bounds, cones and integrality).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -111,6 +112,30 @@ Model parabola()
   m.rows.push_back({{x}, {1.0}, 2.5, inf});
   m.cones.push_back({ZLM_CT_RQUAD, {s, h, x}});
   m.optimum = 7.0 - std::sqrt(7.0);
+  return m;
+}
+
+// Parabolas on the negative side: blocks min s + c x with x <= -b and
+// x^2 <= 2 phi s, s integer; the secants must take the side of x's value.
+// Per block the best is min over integers s >= b^2 / (2 phi) of
+// s - c sqrt(2 phi s).
+Model negativeparabolas()
+{
+  Model m;
+  m.name = "negative parabolas";
+  m.optimum = 0.0;
+  const double blocks[3][3] = {{0.5, 1.0, 2.5}, {1.5, 2.0, 1.0}, {0.25, 3.0, 0.5}};
+  for (const auto &[phi, c, b] : blocks) {
+    const int32_t s = m.addvar(1.0, 0.0, 100.0, true);
+    const int32_t h = m.addvar(0.0, phi, phi, false);
+    const int32_t x = m.addvar(c, -inf, inf, false);
+    m.rows.push_back({{x}, {1.0}, -inf, -b});
+    m.cones.push_back({ZLM_CT_RQUAD, {s, h, x}});
+    double best = inf;
+    for (int32_t v = 0; v <= 100; ++v)
+      if (2.0 * phi * v >= b * b) best = std::min(best, v - c * std::sqrt(2.0 * phi * v));
+    m.optimum += best;
+  }
   return m;
 }
 
@@ -226,7 +251,8 @@ Result solve(const Model &m, int32_t outerapprox, int32_t rootrounds = -1)
 
 TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
 {
-  std::vector<Model> models = {nearestpoint(), hyperbola(), parabola(), disc()};
+  std::vector<Model> models = {nearestpoint(), hyperbola(), parabola(), negativeparabolas(),
+                               disc()};
   for (uint32_t seed : {1u, 2u, 3u}) models.push_back(portfolio(seed, 6, 2));
   models.push_back(portfolio(7, 14, 4));
   // Thirty assets, three chosen: without the approximation the conic
