@@ -210,9 +210,19 @@ struct homoptlp_state {
   int32_t nmulA = 0, nmulAt = 0;
   // Regularization of the pivots: the dual one reguy² of the current level
   // and the relative one. The solves refine against the unregularized
-  // system, so the regularized factor only preconditions them; a floor under
-  // the scaling itself would keep the dual residuals from falling below it.
+  // system, so the regularized factor only preconditions them.
   double reguy = 0.0, relreg = 0.0;
+  // Primal regularization of the level (from level 1 on): the factored
+  // scaling of each nonnegative column is floored at regux², so that columns
+  // whose s/x has collapsed (large basic x) no longer make A D⁻¹ Aᵀ nearly
+  // singular, which leaves the primal part of the directions inaccurate and
+  // the primal residual stalled. dscal keeps the true s/x (+ v/w); the solves
+  // refine both equations against it. On columns far below the floor that
+  // refinement cannot converge, so their dual equation keeps an error of
+  // about (regux² − s/x)·dx: a regularized run trades a dual residual of that
+  // size for an accurate primal one.
+  double regux = 0.0;
+  std::vector<double> dscal;
   sysenvt *sys = nullptr;     // prints the diagnostic lines
   cottont *cotton = nullptr;  // runs the measuring tasks
   int32_t loglevel = 0;
@@ -236,11 +246,8 @@ struct homoptlp_state {
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
-    const auto primal = [&](std::vector<double> &x) {
-      homoptlp_mulAt(*this, dy, x);
-      for (int32_t j = 0; j < n; ++j) x[j] -= r[j];
-      applydinv(x, x);
-    };
+    if (regux > 0.0) return refinewhole(r, q, dx, dy);
+    const auto primal = [&](std::vector<double> &x) { recoverdx(r, dy, x); };
     primal(dx);
     double last = HUGE_VAL;
     for (int32_t round = 0; round < 4; ++round) {
@@ -264,6 +271,68 @@ struct homoptlp_state {
       dx.swap(trial);
     }
     return 0;
+  }
+
+  // Under the primal regularization: dy solves the regularized normal
+  // equations and dx follows; rounds of refinement then correct (dx, dy)
+  // with the residuals of both equations −D dx + Aᵀdy = r and A dx = q under
+  // the true D, each correction solved with the regularized factor. A round
+  // that does not lower the larger residual (each relative to the scale of
+  // its data) is undone, one that does not halve it is the last.
+  int32_t refinewhole(const std::vector<double> &r, const std::vector<double> &q,
+                      std::vector<double> &dx, std::vector<double> &dy)
+  {
+    std::vector<double> t(n);
+    recoverdx(r, dy, dx);
+    const double rs = dscale, qs = pscale;
+    std::vector<double> rd(n), rq(m), ex(n), ey(m);
+    const auto residual = [&]() {
+      homoptlp_mulAt(*this, dy, rd);
+      applyd(dx, t);
+      for (int32_t j = 0; j < n; ++j) rd[j] = r[j] + t[j] - rd[j];
+      rq = q;
+      homoptlp_mulA(*this, 1.0, rq, -1.0, dx);
+      return std::max(infnorm(rd) / rs, infnorm(rq) / qs);
+    };
+    double size = residual();
+    for (int32_t round = 0; round < 8 && size > 0.0; ++round) {
+      std::vector<double> rhs = rq;
+      applydinv(rd, t);
+      homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
+      ey.assign(m, 0.0);
+      if (int32_t st = cholsolve(rhs, ey)) return st;
+      recoverdx(rd, ey, ex);
+      std::vector<double> keepx = dx, keepy = dy;
+      homoptlp_state::axpy(1.0, ex, dx);
+      homoptlp_state::axpy(1.0, ey, dy);
+      const double after = residual();
+      if (!(after < size)) {
+        dx.swap(keepx);
+        dy.swap(keepy);
+        break;
+      }
+      const bool slow = !(after < 0.5 * size);
+      size = after;
+      if (slow) break;
+    }
+    return 0;
+  }
+
+  // dx = D⁻¹ (Aᵀdy − r) under the factored scaling.
+  void recoverdx(const std::vector<double> &r, const std::vector<double> &dy,
+                 std::vector<double> &dx)
+  {
+    homoptlp_mulAt(*this, dy, dx);
+    for (int32_t j = 0; j < n; ++j) dx[j] -= r[j];
+    applydinv(dx, dx);
+  }
+
+  // out = D in under the true scaling (out may be in).
+  void applyd(const std::vector<double> &in, std::vector<double> &out) const
+  {
+    if (&out != &in) out.resize(n);
+    for (int32_t j = 0; j < nn; ++j) out[j] = dscal[j] * in[j];
+    if (k > 0) conescale(in.data() + nn, out.data() + nn, false);
   }
 
   // out = D⁻¹ in (out may be in).
@@ -1082,10 +1151,13 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
   const int32_t m = sv.m, n = sv.n, nn = sv.nn;
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 0.0);
+  sv.dscal.assign(n, 0.0);
+  const double floor = sv.regux * sv.regux;
   for (int32_t j = 0; j < nn; ++j) {
     double d = p.s[j] / p.x[j];
     if (sv.up[j]) d += p.v[j] / p.w[j];
-    sv.dinv[j] = 1.0 / d;
+    sv.dscal[j] = d;
+    sv.dinv[j] = 1.0 / std::max(d, floor);
   }
   if (sv.k > 0) homoptlp_conescaling(sv, p);
   // A failed factorization is retried with a larger regularization of the
@@ -1366,11 +1438,13 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
       pending = 0;
     }
-    // The pivot regularization of the level, from level 2 on.
+    // The regularization of the level: primal from level 1 on, the dual
+    // pivot regularization from level 2 on.
     sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
+    sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
     if (regulevel > 0 && sv.loglevel >= 1)
-      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e\n", "regulevel", regulevel, "reguy",
-                    sv.reguy);
+      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel", regulevel,
+                    "regux", sv.regux, "reguy", sv.reguy);
     point da;
     if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
       if (sv.loglevel >= 1)

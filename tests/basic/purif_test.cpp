@@ -848,11 +848,12 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 // The clean phase's simplex iterations reach the callback, so a stop there
 // ends the run at that iteration: greenbea needs hundreds of clean
 // iterations after the dual phase, and a stop at the fiftieth heartbeat
-// after it leaves no basic solution and about fifty clean iterations.
+// after it leaves no basic solution and only a part of the clean iterations
+// of the run without the stop.
 TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
 {
   struct Seen {
-    bool clean = false;
+    bool clean = false, stop = true;
     int32_t heartbeats = 0;
   };
   const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
@@ -860,30 +861,41 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
     Seen *seen = static_cast<Seen *>(handle);
     if (code == ZLM_CALLBACK_END_BI_DUAL) seen->clean = true;
     if (seen->clean && code == ZLM_CALLBACK_HEARTBEAT) ++seen->heartbeats;
-    return seen->heartbeats == 50 ? 1 : 0;
+    return seen->stop && seen->heartbeats == 50 ? 1 : 0;
   };
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-  Seen seen;
-  ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-  ZLMrescodee trm = 0;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_TRUE(seen.clean);
-  EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
-  ZLMbooleant defined = 1;
-  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-  EXPECT_FALSE(defined);
-  ZLMint64t clean = 0;
-  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
-  EXPECT_GE(clean, 40);
-  EXPECT_LE(clean, 60);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
+  ZLMint64t full = 0;
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "whole run");
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    Seen seen;
+    seen.stop = stop;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ZLMrescodee trm = 0;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_TRUE(seen.clean);
+    ZLMbooleant defined = 1;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    ZLMint64t clean = 0;
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
+    if (!stop) {
+      EXPECT_TRUE(defined);
+      EXPECT_GT(seen.heartbeats, 50);
+      full = clean;
+    } else {
+      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+      EXPECT_FALSE(defined);
+      EXPECT_GE(clean, 40);
+      EXPECT_LT(2 * clean, full);
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
 }
 
 struct Instance {

@@ -220,18 +220,24 @@ TEST(DeprecatedInteriorPoint, IterationLimitAndTheBasisIdentificationDecision)
 // moves the objective by 1e4) and woodw, in both forms, with and without
 // presolve. An OPTIMAL interior solution must meet the checker at the
 // reference; the basic solution from the basis identification always does.
+// greenbea's primal form without presolve must finish: there the primal
+// residual stalls on the columns whose s/x collapses until the first
+// regularization level floors their scaling.
 TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
 {
   struct Run {
     const char *name;
     double optimum;
     int32_t form, presolve;
+    bool finishes = false;
   };
-  const Run runs[] = {{"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF},
-                      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
-                      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
-                      {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
-                      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE}};
+  const Run runs[] = {
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF},
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
+      {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
+      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE}};
   for (const Run &r : runs) {
     SCOPED_TRACE(testing::Message()
                  << r.name << ", form " << r.form << ", presolve " << r.presolve);
@@ -250,6 +256,7 @@ TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     const double tol = 1e-6 * (1.0 + std::fabs(r.optimum));
     const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    if (r.finishes) EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
     if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
       const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
       EXPECT_NEAR(k.pobj, r.optimum, tol);
