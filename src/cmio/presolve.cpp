@@ -49,6 +49,11 @@
 // an integer too, as does one that every optimum takes integral
 // (presol_pairwise.h).
 //
+// Each of these reductions runs only while the presolve object's enable
+// flag of its statistics kind is set, and counts what it does under that
+// kind (ZLMI_presolve); moving fixed columns out of the rows is the
+// bookkeeping the others rely on and always runs.
+//
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.
 #include "cmio/include/presolve.h"
@@ -1338,6 +1343,17 @@ void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n)
   pre->totalstats[kind] += static_cast<uint64_t>(n);
 }
 
+void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals)
+{
+  std::printf("* Presolve nsinglecalls %d *\n", pre->nsinglecalls);
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
+    const auto v = totals ? static_cast<long long>(pre->totalstats[k])
+                          : static_cast<long long>(pre->roundstats[k]);
+    if (v != 0) std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(k), v);
+  }
+  pre->roundstats.fill(0);
+}
+
 const char *ZLMI_presolvetype_name(int32_t kind)
 {
   if (kind < 0 || kind >= ZLMI_PRESOLVETYPE_NUM || !typenames[kind]) return "";
@@ -1354,6 +1370,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   }
   work w(s, *pre);
   setup(p, &w);
+  const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   constexpr int32_t maxrounds = 50;
   int32_t rounds = 0;
   while (!w.infeasible && rounds < maxrounds) {
@@ -1375,6 +1392,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible && w.changes == 0 && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
       w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
               ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
+    if (print) ZLMI_presolve_printstats(pre, false);
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;
@@ -1557,14 +1575,10 @@ int64_t nonzeros(const ZLMI_prob &p) { return p.numcon > 0 ? p.rowbeg[p.numcon] 
 
 // The statistics of one run on standard output (debug token
 // "presolve_stat").
-void printstats(const ZLMI_presolve &pre, const ZLMI_presolve_result &res, const ZLMI_prob &before,
+void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_prob &before,
                 double seconds)
 {
-  std::printf("* Presolve nsinglecalls %d *\n", pre.nsinglecalls);
-  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
-    if (pre.totalstats[k] != 0)
-      std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(k),
-                  static_cast<long long>(pre.totalstats[k]));
+  ZLMI_presolve_printstats(pre, true);
   std::printf("%-50s %e\n", "Presolve time", seconds);
   int32_t vars = 0;
   for (int32_t j = 0; j < before.numvar; ++j)
@@ -1629,7 +1643,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
     out->task = reduced;
   }
   if (ZLMI_settings_hasdebugswitch(s, "presolve_stat"))
-    printstats(pre, res, *prob,
+    printstats(&pre, res, *prob,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   if (s.dumppresolve) dump(out->task ? out->task : task, res.reduced);
   out->rowsremoved += res.rowsremoved;

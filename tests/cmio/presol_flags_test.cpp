@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -299,4 +302,63 @@ TEST_F(MioPresolveFlagsTask, AggregatorOffSolvesRight)
     solvedwith(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_IPAR_MIO_PRESOLVE_AGGREGATOR_USE, ZLM_OFF}},
                e.feasible, e.best);
   }
+}
+
+// With the debug token "presolve_stat" every round prints the counts made
+// since the previous print under its number; added up they give the run's
+// totals for the kinds the rounds make (fixed columns, implied integers and
+// dual implied integers also follow the last round). Without it nothing
+// is printed.
+TEST(MioPresolveFlags, RoundsPrintTheirCounts)
+{
+  std::mt19937 rng(5);
+  int32_t printedrounds = 0;
+  for (int t = 0; t < 40; ++t) {
+    SCOPED_TRACE(t);
+    const ZLMI_prob p = toprob(flagproblem(rng));
+    ZLMI_settings s;
+    ZLMI_presolve quiet;
+    ZLMI_presolve_create(s, &quiet);
+    ZLMI_presolve_result res;
+    testing::internal::CaptureStdout();
+    ZLMI_presolve_reduce(p, s, &res, inf, &quiet);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    s.debugswitches.push_back("presolve_stat");
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    testing::internal::CaptureStdout();
+    ZLMI_presolve_reduce(p, s, &res, inf, &pre);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> sum{};
+    int32_t round = 0;
+    for (std::string line; std::getline(out, line);) {
+      int32_t n = 0;
+      if (std::sscanf(line.c_str(), "* Presolve nsinglecalls %d *", &n) == 1) {
+        EXPECT_EQ(n, ++round);
+        continue;
+      }
+      std::istringstream fields(line);
+      std::string name;
+      long long v = 0;
+      ASSERT_TRUE(fields >> name >> v) << line;
+      int32_t kind = 1;
+      while (kind < ZLMI_PRESOLVETYPE_NUM && name != ZLMI_presolvetype_name(kind)) ++kind;
+      ASSERT_LT(kind, ZLMI_PRESOLVETYPE_NUM) << line;
+      sum[kind] += v;
+    }
+    EXPECT_EQ(round, res.rounds);
+    printedrounds += round;
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
+      SCOPED_TRACE(k);
+      const bool afterrounds = k == ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED ||
+                               k == ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS ||
+                               k == ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION ||
+                               k == ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION;
+      if (afterrounds)
+        EXPECT_LE(sum[k], res.stats[k]);
+      else
+        EXPECT_EQ(sum[k], res.stats[k]);
+    }
+  }
+  EXPECT_GT(printedrounds, 40);
 }

@@ -99,6 +99,12 @@ void ZLMI_presolve_setenabled(ZLMI_presolve *pre, int32_t kind, bool flag);
 bool ZLMI_presolve_isenabled(const ZLMI_presolve &pre, int32_t kind);
 // Adds n to both counters of the kind.
 void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n);
+// Prints "* Presolve nsinglecalls N *" and a line per kind with a nonzero
+// count on standard output: the run's totals when totals is set, else the
+// counts since the last print. Every count since the last print is reset.
+// The presolve prints after each round when the debug token "presolve_stat"
+// is present.
+void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals);
 
 // A postsolve record. A substitution removed a column singleton or an
 // aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. When j is
