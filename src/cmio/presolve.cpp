@@ -49,6 +49,11 @@
 // an integer too, as does one that every optimum takes integral
 // (presol_pairwise.h).
 //
+// Each of these reductions runs only while the presolve object's enable
+// flag of its statistics kind is set, and counts what it does under that
+// kind (ZLMI_presolve); moving fixed columns out of the rows is the
+// bookkeeping the others rely on and always runs.
+//
 // Infeasibility (crossing bounds or sides, rows out of reach of their
 // activities) is claimed only beyond ten times the feasibility tolerance.
 #include "cmio/include/presolve.h"
@@ -111,12 +116,15 @@ struct work {
   int64_t changes = 0;
   ZLMI_domcols_state domcols;
   ZLMI_pairwise_state pairwise;
+  ZLMI_presolve &pre;  // enable flags and counters
 
-  explicit work(const ZLMI_settings &settings) : s(settings) {}
+  work(const ZLMI_settings &settings, ZLMI_presolve &object) : s(settings), pre(object) {}
+  bool on(int32_t kind) const { return pre.enabled[kind] != 0; }
   void count(int32_t kind, int64_t k = 1)
   {
     stats[kind] += k;
     changes += k;
+    ZLMI_presolve_addstat(&pre, kind, k);
   }
 };
 
@@ -223,7 +231,9 @@ activity rowactivity(const work &w, int32_t i)
 // ---- Bounds -------------------------------------------------------------------------------------
 
 // Sets new bounds of a variable, rounded inward for integers; nearly
-// crossing bounds meet, crossing ones mark the problem infeasible.
+// crossing bounds meet, crossing ones mark the problem infeasible. A change
+// counts as the given kind; kind 0 marks bounds that another reduction
+// carries over (an aggregation's), which that reduction counts.
 void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
 {
   if (w->isint[j]) {
@@ -240,7 +250,10 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
     changed = true;
   }
   if (!changed) return;
-  w->count(kind);
+  if (kind != 0)
+    w->count(kind);
+  else
+    ++w->changes;
   if (w->lb[j] > w->ub[j]) {
     if (w->lb[j] - w->ub[j] > margin(w->s, w->ub[j]) || w->isint[j]) {
       w->infeasible = true;
@@ -351,6 +364,7 @@ void propagaterow(work *w, int32_t i, activity act)
 // Either way both values of the binary keep the same points.
 bool tightencoefs(work *w, int32_t i, activity act)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
   const bool upper = std::isfinite(w->rup[i]);
   if (upper == std::isfinite(w->rlo[i])) return false;
   // Work on the row as "<=": negate a ">=" row's terms.
@@ -489,7 +503,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   rec.ind = {k};
   rec.val = {ak};
   killrow(w, i);
-  tighten(w, k, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  tighten(w, k, lo, up, 0);
   replace(w, j, k, -q, r);
   w->stack.push_back(std::move(rec));
 }
@@ -499,6 +513,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
 // a_k / a_j and b / a_j integral, so that integrality carries over.
 bool aggregate(work *w, int32_t i)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
   const double b = w->rlo[i];
   for (size_t t = 0; t < 2; ++t) {
@@ -523,6 +538,7 @@ bool aggregate(work *w, int32_t i)
 // its own column) and w = q + c_z t, undone in that order backwards.
 bool diophantine(work *w, int32_t i)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
   const int32_t z = w->rind[i][0], v = w->rind[i][1];
   if (!w->isint[z] || !w->isint[v] || w->conic[z] || w->conic[v]) return false;
@@ -556,7 +572,7 @@ bool diophantine(work *w, int32_t i)
   w->lb[z] = -inf;
   w->ub[z] = inf;
   replace(w, v, z, dz, dq);
-  tighten(w, z, lo, up, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  tighten(w, z, lo, up, 0);
   w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
   return true;
 }
@@ -583,6 +599,7 @@ int32_t lockcount(work *w, int32_t j, bool up)
 // variables integer and b / a, e / a integral.
 bool dualaggregate(work *w, int32_t i)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
   for (int32_t side = 0; side < 2; ++side) {
     const bool upper = side == 0;
@@ -622,7 +639,7 @@ bool dualaggregate(work *w, int32_t i)
 // undo. Off unless the settings switch it on.
 bool dualfixrow(work *w, int32_t i)
 {
-  if (!w->s.presolvedualfix || w->rlo[i] == w->rup[i]) return false;
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING) || w->rlo[i] == w->rup[i]) return false;
   const activity act = rowactivity(*w, i);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t x = w->rind[i][t];
@@ -683,6 +700,7 @@ bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
 // U = lb + (ub - lb) P otherwise, and the row becomes an identity.
 bool onebinary(work *w, int32_t i, const activity &act)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_PROBING)) return false;
   const double b = w->rlo[i];
   if (b != w->rup[i] || w->rind[i].size() < 3 || act.mninf > 0 || act.mxinf > 0) return false;
   const double tol = 1e-9 * std::max(scale(b), act.mag);
@@ -723,6 +741,9 @@ void roundsides(work *w, int32_t i)
 {
   int64_t g = 0, m = 1;
   if (!realdivisor(*w, i, w->rind[i].size(), &g, &m)) return;
+  const int32_t kind = g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                              : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
+  if (!w->on(kind)) return;
   const double md = static_cast<double>(m);
   // Sides in units of g: s m / g.
   const double unit = static_cast<double>(g) / md, tol = w->s.feastol;
@@ -741,8 +762,7 @@ void roundsides(work *w, int32_t i)
   lo = nl;
   up = nu;
   w->rowchanged[i] = 1;
-  w->count(g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
-                  : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING);
+  w->count(kind);
 }
 
 void rowpass(work *w)
@@ -758,20 +778,25 @@ void rowpass(work *w)
     }
     // Sides the activities cannot reach.
     const double eps = 1e-12;
-    if (std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
+    const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+    if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
       lo = -inf;
       w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
     }
-    if (std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
+    if (sides && std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
       up = inf;
       w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
     }
+    // A free or empty row restricts nothing (an empty one's sides were
+    // checked above); the later reductions have nothing to do with it.
     if ((std::isinf(lo) && std::isinf(up)) || w->rind[i].empty()) {
-      killrow(w, i);
-      w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+      if (w->on(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION)) {
+        killrow(w, i);
+        w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+      }
       continue;
     }
-    if (w->rind[i].size() == 1) {
+    if (w->rind[i].size() == 1 && w->on(ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING)) {
       const double a = w->rval[i][0];
       const int32_t j = w->rind[i][0];
       const double b1 = lo / a, b2 = up / a;
@@ -782,17 +807,18 @@ void rowpass(work *w)
     }
     if (aggregate(w, i) || diophantine(w, i)) continue;
     const double tight = 1e-9;
-    if (std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
+    const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
+    if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
       forcerow(w, i, true);
       continue;
     }
-    if (std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
+    if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
       forcerow(w, i, false);
       continue;
     }
     roundsides(w, i);
     if (w->infeasible) return;
-    propagaterow(w, i, rowactivity(*w, i));
+    if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
     if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
     if (!w->infeasible && !dualaggregate(w, i)) {
       dualfixrow(w, i);
@@ -855,10 +881,11 @@ bool dualfix(work *w, int32_t j)
     v = w->lb[j];
   else if (c <= 0 && !up && std::isfinite(w->ub[j]))
     v = w->ub[j];
-  if (std::isinf(v)) return false;
+  const int32_t kind = w->colrows[j].empty() ? ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED
+                                             : ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING;
+  if (std::isinf(v) || !w->on(kind)) return false;
   w->lb[j] = w->ub[j] = v;
-  w->count(w->colrows[j].empty() ? ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED
-                                 : ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING);
+  w->count(kind);
   removefixed(w, j);
   return true;
 }
@@ -867,7 +894,9 @@ bool dualfix(work *w, int32_t j)
 // when the equation keeps it within its bounds for all values of the others.
 bool substitute(work *w, int32_t j)
 {
-  if (w->colrows[j].size() != 1 || w->conic[j]) return false;
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->colrows[j].size() != 1 ||
+      w->conic[j])
+    return false;
   const int32_t i = w->colrows[j][0];
   if (w->rlo[i] != w->rup[i] || w->rind[i].size() < 2) return false;
   const auto &ind = w->rind[i];
@@ -1081,6 +1110,7 @@ void parallelcols(work *w)
 // value for the postsolve).
 void impliedintegers(work *w)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) return;
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] != w->rup[i]) continue;
     size_t cont = 0;
@@ -1128,6 +1158,7 @@ void impliedintegers(work *w)
 // both are integral (an infinite bound does not count as integral).
 void dualimpliedintegers(work *w)
 {
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
   auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] == w->rup[i] || w->rind[i].empty()) continue;
@@ -1252,7 +1283,7 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_VAR_FIXING",
     "ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED",
     "ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED",
-    "",
+    "ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND",
     "ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING",
     "ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE",
     "ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING",
@@ -1263,29 +1294,65 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION",
     "ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION",
     "ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS",
-    "",
+    "ZLMI_PRESOLVETYPE_CON_SCALING",
     "ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION",
     "ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION",
     "ZLMI_PRESOLVETYPE_CON_PROBING",
     "ZLMI_PRESOLVETYPE_CON_DUAL_FIXING",
     "ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION",
     "ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION",
-    "",
-    "",
+    "ZLMI_PRESOLVETYPE_CONE_REDUNDANCY_DETECTION",
+    "ZLMI_PRESOLVETYPE_CONE_REMOVE_FIXED_VARS",
     "ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION",
     "ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION",
-    "",
+    "ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT",
     "ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS",
-    "",
-    "",
-    "",
-    "",
+    "ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REDUNDANCY_DETECTION",
+    "ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IND_VAR",
+    "ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IMPL_VAR",
+    "ZLMI_PRESOLVETYPE_MANDATORY_IMPL_LINEARIZE",
     "ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS",
     "ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED",
     "ZLMI_PRESOLVETYPE_PROBING_SUBST",
 };
 
 }  // namespace
+
+void ZLMI_presolve_create(const ZLMI_settings &s, ZLMI_presolve *out)
+{
+  *out = ZLMI_presolve{};
+  out->enabled.fill(1);
+  out->enabled[0] = 0;
+  out->enabled[ZLMI_PRESOLVETYPE_CON_DUAL_FIXING] = s.presolvedualfix;
+  out->enabled[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE] = s.presolveaggregator;
+}
+
+void ZLMI_presolve_setenabled(ZLMI_presolve *pre, int32_t kind, bool flag)
+{
+  if (kind > 0 && kind < ZLMI_PRESOLVETYPE_NUM) pre->enabled[kind] = flag;
+}
+
+bool ZLMI_presolve_isenabled(const ZLMI_presolve &pre, int32_t kind)
+{
+  return kind > 0 && kind < ZLMI_PRESOLVETYPE_NUM && pre.enabled[kind] != 0;
+}
+
+void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n)
+{
+  pre->roundstats[kind] += n;
+  pre->totalstats[kind] += static_cast<uint64_t>(n);
+}
+
+void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals)
+{
+  std::printf("* Presolve nsinglecalls %d *\n", pre->nsinglecalls);
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
+    const auto v = totals ? static_cast<long long>(pre->totalstats[k])
+                          : static_cast<long long>(pre->roundstats[k]);
+    if (v != 0) std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(k), v);
+  }
+  pre->roundstats.fill(0);
+}
 
 const char *ZLMI_presolvetype_name(int32_t kind)
 {
@@ -1294,26 +1361,38 @@ const char *ZLMI_presolvetype_name(int32_t kind)
 }
 
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
-                          double cutoff)
+                          double cutoff, ZLMI_presolve *pre)
 {
-  work w(s);
+  ZLMI_presolve own;
+  if (!pre) {
+    ZLMI_presolve_create(s, &own);
+    pre = &own;
+  }
+  work w(s, *pre);
   setup(p, &w);
+  const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   constexpr int32_t maxrounds = 50;
   int32_t rounds = 0;
   while (!w.infeasible && rounds < maxrounds) {
     ++rounds;
+    ++pre->nsinglecalls;
     w.changes = 0;
     rowpass(&w);
     objcutoff(&w, cutoff);
     if (!w.infeasible) colpass(&w);
-    if (!w.infeasible) parallelrows(&w);
-    if (!w.infeasible) parallelsingletons(&w);
-    if (!w.infeasible) parallelcols(&w);
-    if (!w.infeasible && !w.anyconic) dominatedcols(&w);
+    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
+      parallelrows(&w);
+      if (!w.infeasible) parallelsingletons(&w);
+    }
+    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
+      parallelcols(&w);
+    if (!w.infeasible && !w.anyconic && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
+      dominatedcols(&w);
     // Two-row bound tightening, once, when the other passes have settled.
-    if (!w.infeasible && w.changes == 0)
+    if (!w.infeasible && w.changes == 0 && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
       w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
               ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
+    if (print) ZLMI_presolve_printstats(pre, false);
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;
@@ -1339,7 +1418,8 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     out->stats = w.stats;
     return;
   }
-  for (int32_t j : w.anyconic ? std::vector<int32_t>{} : ZLMI_presolve_dualintegers(view(&w))) {
+  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+  for (int32_t j : dualints ? ZLMI_presolve_dualintegers(view(&w)) : std::vector<int32_t>{}) {
     w.isint[j] = 1;
     w.lb[j] = std::ceil(w.lb[j] - s.feastol);
     w.ub[j] = std::floor(w.ub[j] + s.feastol);
@@ -1495,13 +1575,10 @@ int64_t nonzeros(const ZLMI_prob &p) { return p.numcon > 0 ? p.rowbeg[p.numcon] 
 
 // The statistics of one run on standard output (debug token
 // "presolve_stat").
-void printstats(const ZLMI_presolve_result &res, const ZLMI_prob &before, double seconds)
+void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_prob &before,
+                double seconds)
 {
-  std::printf("* Presolve nsinglecalls %d *\n", res.rounds);
-  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
-    if (res.stats[k] != 0)
-      std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(k),
-                  static_cast<long long>(res.stats[k]));
+  ZLMI_presolve_printstats(pre, true);
   std::printf("%-50s %e\n", "Presolve time", seconds);
   int32_t vars = 0;
   for (int32_t j = 0; j < before.numvar; ++j)
@@ -1550,8 +1627,10 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
                           ZLMI_presolved *out, bool *infeasible)
 {
   const auto t0 = std::chrono::steady_clock::now();
+  ZLMI_presolve pre;
+  ZLMI_presolve_create(s, &pre);
   ZLMI_presolve_result res;
-  ZLMI_presolve_reduce(*prob, s, &res);
+  ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
   *infeasible = res.infeasible;
   for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) out->stats[k] += res.stats[k];
   if (res.infeasible) return ZLMI_RES_OK;
@@ -1564,7 +1643,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
     out->task = reduced;
   }
   if (ZLMI_settings_hasdebugswitch(s, "presolve_stat"))
-    printstats(res, *prob,
+    printstats(&pre, res, *prob,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   if (s.dumppresolve) dump(out->task ? out->task : task, res.reduced);
   out->rowsremoved += res.rowsremoved;

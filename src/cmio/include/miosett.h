@@ -48,6 +48,8 @@ struct ZLMI_settings {
   // Dual fixing of rows in the presolve: an inequality that some optimum
   // holds tight becomes an equation.
   bool presolvedualfix = false;
+  // Substitution of implied free columns in the presolve.
+  bool presolveaggregator = true;
   bool redcostfixing = true;
   int32_t probinglevel = -1;
   int32_t symmetrylevel = 2;

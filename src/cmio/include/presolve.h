@@ -37,6 +37,7 @@ enum ZLMI_presolvetype_e : int32_t {
   ZLMI_PRESOLVETYPE_VAR_FIXING = 2,
   ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED = 3,
   ZLMI_PRESOLVETYPE_VAR_REMOVE_UNUSED = 4,
+  ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND = 5,
   ZLMI_PRESOLVETYPE_VAR_DUAL_FIXING = 6,
   ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE = 7,
   ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING = 8,
@@ -47,15 +48,23 @@ enum ZLMI_presolvetype_e : int32_t {
   ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION = 13,
   ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION = 14,
   ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS = 15,
+  ZLMI_PRESOLVETYPE_CON_SCALING = 16,
   ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION = 17,
   ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION = 18,
   ZLMI_PRESOLVETYPE_CON_PROBING = 19,
   ZLMI_PRESOLVETYPE_CON_DUAL_FIXING = 20,
   ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION = 21,
   ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION = 22,
+  ZLMI_PRESOLVETYPE_CONE_REDUNDANCY_DETECTION = 23,
+  ZLMI_PRESOLVETYPE_CONE_REMOVE_FIXED_VARS = 24,
   ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION = 25,
   ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION = 26,
+  ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT = 27,  // its bound changes count as kind 18
   ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS = 28,
+  ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REDUNDANCY_DETECTION = 29,
+  ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IND_VAR = 30,
+  ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IMPL_VAR = 31,
+  ZLMI_PRESOLVETYPE_MANDATORY_IMPL_LINEARIZE = 32,
   ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS = 33,
   ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED = 34,
   ZLMI_PRESOLVETYPE_PROBING_SUBST = 35,
@@ -64,6 +73,38 @@ enum ZLMI_presolvetype_e : int32_t {
 
 // The printed name of a statistics kind ("" for an unused index).
 const char *ZLMI_presolvetype_name(int32_t kind);
+
+// The state one presolve run shares between its passes: an enable flag per
+// statistics kind (index 0 belongs to no kind), the counts since the last
+// statistics print and the run's totals, and the number of completed rounds.
+// A pass makes a reduction of a kind only while the kind's flag is set, and
+// adds every reduction it makes to both counters of its kind. Kinds 3 and 15
+// (fixed variables leaving the rows) are the bookkeeping that the other
+// reductions rely on and always run; kind 27 gates the two-row bound
+// tightening, whose bound changes count as kind 18; the objective cutoff
+// belongs to no kind.
+struct ZLMI_presolve {
+  std::array<uint8_t, ZLMI_PRESOLVETYPE_NUM> enabled{};
+  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
+  std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
+  int32_t nsinglecalls = 0;
+};
+
+// A presolve object for a run under the settings: every kind enabled but the
+// row dual fixing (kind 20), which the settings' switch sets, and the
+// substitution of implied free columns (kind 7), which follows the
+// aggregator switch.
+void ZLMI_presolve_create(const ZLMI_settings &s, ZLMI_presolve *out);
+void ZLMI_presolve_setenabled(ZLMI_presolve *pre, int32_t kind, bool flag);
+bool ZLMI_presolve_isenabled(const ZLMI_presolve &pre, int32_t kind);
+// Adds n to both counters of the kind.
+void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n);
+// Prints "* Presolve nsinglecalls N *" and a line per kind with a nonzero
+// count on standard output: the run's totals when totals is set, else the
+// counts since the last print. Every count since the last print is reset.
+// The presolve prints after each round when the debug token "presolve_stat"
+// is present.
+void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals);
 
 // A postsolve record. A substitution removed a column singleton or an
 // aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. When j is
@@ -94,7 +135,9 @@ struct ZLMI_presolve_result {
 };
 
 // Presolves a problem without quadratic terms (the caller keeps those
-// away). The variables of its conic parts (prob.incone) count as locked both
+// away), with the enable flags of pre and adding its reductions to pre's
+// counters (out->stats holds them too); without pre, with a presolve object
+// created from the settings. The variables of its conic parts (prob.incone) count as locked both
 // ways and keep their columns: they may be fixed and have their bounds
 // tightened, but are never substituted, aggregated, merged or put on a
 // grid, and the pairwise passes that reason by locks are left out; the
@@ -105,7 +148,8 @@ struct ZLMI_presolve_result {
 // solutions at least as good as the known one, and is infeasible when
 // there are none.
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
-                          double cutoff = std::numeric_limits<double>::infinity());
+                          double cutoff = std::numeric_limits<double>::infinity(),
+                          ZLMI_presolve *pre = nullptr);
 
 // Turns a point of the reduced problem into one of the original, in place:
 // the substitutions undone from the last to the first.
