@@ -14,9 +14,9 @@
 
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
-#include "cmio/include/miores.h"
 #include "cmio/pointcase.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
