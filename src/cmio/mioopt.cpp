@@ -292,43 +292,89 @@ void rootfix(ZLMI_zlmi *o)
   }
 }
 
-// The fractional integer variable with the best pseudocost product score.
-int32_t selectbranchvar(const ZLMI_zlmi *o, const std::vector<double> &x, const nodebounds &b)
+// A branching candidate: the variable, whether it is binary at the node,
+// and its pseudocost product estimate.
+struct branchcand {
+  int32_t j;
+  bool binary;
+  double product;
+};
+
+// The order of branching candidates: binaries first, then the larger
+// product, then the lower position.
+bool candbefore(const branchcand &a, const branchcand &b)
+{
+  if (a.binary != b.binary) return a.binary;
+  if (a.product != b.product) return a.product > b.product;
+  return a.j < b.j;
+}
+
+// The integer variables the node can branch on (unfixed, fractional at x)
+// with their pseudocost products, sorted by candbefore.
+std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const std::vector<double> &x,
+                                    const nodebounds &b)
 {
   const ZLMI_prob &p = o->prob;
-  int32_t best = -1;
-  double bestscore = -1.0;
+  std::vector<branchcand> cands;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
     const double f = x[j] - std::floor(x[j]);
     if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
     const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
-    const double score = std::max(down, 1e-6) * std::max(up, 1e-6);
-    if (score > bestscore) {
-      bestscore = score;
-      best = j;
-    }
+    cands.push_back(
+        {j, b.lb[j] == 0.0 && b.ub[j] == 1.0, std::max(down, 1e-6) * std::max(up, 1e-6)});
   }
-  return best;
+  std::sort(cands.begin(), cands.end(), candbefore);
+  return cands;
 }
 
-// Which child a dive continues with: 0 down, 1 up.
-int32_t preferreddir(const ZLMI_zlmi *o, double f)
+}  // namespace
+
+int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
+                       const std::vector<double> &lb, const std::vector<double> &ub)
 {
+  const std::vector<branchcand> cands = branchcands(o, x, nodebounds{lb, ub});
+  return cands.empty() ? -1 : cands[0].j;
+}
+
+int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub)
+{
+  const double f = v - std::floor(v);
   switch (o->s.branchdir) {
-  case ZLM_BRANCH_DIR_UP: return 1;
   case ZLM_BRANCH_DIR_DOWN: return 0;
+  case ZLM_BRANCH_DIR_NEAR: return f >= 0.5 ? 1 : 0;
   case ZLM_BRANCH_DIR_FAR: return f < 0.5 ? 1 : 0;
-  default: return f < 0.5 ? 0 : 1;
+  case ZLM_BRANCH_DIR_ROOT_LP:
+    // Down when the value lies below the root relaxation's value: the
+    // variable continues its move away from the root.
+    if (o->rootsol.x.size() > static_cast<size_t>(j))
+      return ZLMI_tol_lt(o->s, v, o->rootsol.x[j]) ? 0 : 1;
+    return 1;
+  case ZLM_BRANCH_DIR_GUIDED:
+    // Towards the incumbent's value.
+    return !o->hasinc || v < o->incx[j] ? 1 : 0;
+  case ZLM_BRANCH_DIR_PSEUDOCOST: {
+    // The direction whose estimated bound gain is the smaller.
+    const bool integral = f <= o->s.inttol || f >= 1.0 - o->s.inttol;
+    const double dup = integral ? 0.5 : std::ceil(v) - v, ddown = integral ? 0.5 : f;
+    return ddown * o->pscost.get(j, 0) > dup * o->pscost.get(j, 1) ? 1 : 0;
+  }
+  case ZLMI_BRANCHDIR_ROOM:
+    // Up unless there is more room above than below.
+    return std::max(0.0, ub - std::ceil(v)) > std::max(0.0, std::floor(v) - lb) + 0.5 ? 0 : 1;
+  default: return 1;
   }
 }
 
-// Branches on variable j at the relaxation value; returns the id of the
-// child a dive continues with.
-int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double bound,
-               const std::vector<ZLMI_bndchg> &reductions)
+namespace {
+
+// Branches on variable j at the relaxation value (node bounds b); returns
+// the id of the child a dive continues with.
+int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, int32_t j, double xj,
+               double bound, const std::vector<ZLMI_bndchg> &reductions)
 {
   const double f = xj - std::floor(xj);
+  const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j]);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
     std::vector<ZLMI_bndchg> extra(reductions);
@@ -342,12 +388,12 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, int32_t j, double xj, double
     c->branchdir = dir;
     c->branchdist = dist;
     c->parentobj = bound;
-    c->preferred = dir == preferreddir(o, f) ? 1 : 0;
+    c->preferred = dir == preferred ? 1 : 0;
     ids[dir] = c->id;
     ZLMI_nodestore_push(&o->store, std::move(c));
   }
   ++o->stats.branches;
-  return ids[preferreddir(o, f)];
+  return ids[preferred];
 }
 
 // Marks a node that no relaxation could decide and no branching can split.
@@ -612,7 +658,8 @@ int32_t reliabilitythreshold(const ZLMI_zlmi *o)
   const int64_t d = s.varselection == 2 ? s.minreliability : 0;
   if (d <= 0) return 0;
   const int64_t sb = o->stats.sbiter;
-  const int64_t budget = 100000 + std::max<int64_t>(0, o->stats.intpntiter - sb) / 2;
+  // The node relaxations' iterations, which do not count the trials'.
+  const int64_t budget = 100000 + o->stats.intpntiter / 2;
   if (sb > budget) return 0;
   if (sb <= budget / 2) return static_cast<int32_t>(d);
   const int64_t half = budget / 2;
@@ -641,31 +688,14 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   if (sol.bound >= cutoff) return ZLMI_RES_OK;
   const int32_t threshold = reliabilitythreshold(o);
   if (threshold <= 0) return ZLMI_RES_OK;
-  struct cand {
-    int32_t j;
-    double product;
-  };
-  std::vector<cand> cands;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j] || w->b.lb[j] == w->b.ub[j]) continue;
-    const double f = sol.x[j] - std::floor(sol.x[j]);
-    if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
-    const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
-    cands.push_back({j, std::max(down, 1e-6) * std::max(up, 1e-6)});
-  }
+  const std::vector<branchcand> cands = branchcands(o, sol.x, w->b);
   if (cands.empty()) return ZLMI_RES_OK;
-  std::stable_sort(cands.begin(), cands.end(), [&](const cand &a, const cand &b) {
-    const bool ba = w->b.lb[a.j] == 0.0 && w->b.ub[a.j] == 1.0;
-    const bool bb = w->b.lb[b.j] == 0.0 && w->b.ub[b.j] == 1.0;
-    if (ba != bb) return ba;
-    return a.product > b.product;
-  });
   int32_t best = cands[0].j, stall = 0;
   double bestproduct = cands[0].product;
   bool trialsmade = false;
   std::vector<double> lb(w->b.lb), ub(w->b.ub);
   ZLMI_relaxsol child;
-  for (const cand &c : cands) {
+  for (const branchcand &c : cands) {
     if (stall >= 6) break;
     if (std::min(o->pscost.count(c.j, 0), o->pscost.count(c.j, 1)) >= threshold) continue;
     sbtrial t;
@@ -862,11 +892,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // the pseudocosts'.
   int32_t j = ZLMI_symmetry_branch(o->symmetry.get(), o->s, o->prob, b.lb.data(), b.ub.data(),
                                    sol.x.data());
-  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : selectbranchvar(o, sol.x, b);
+  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
-    *dive = branch(o, here, j, sol.x[j], bound, reductions);
+    *dive = branch(o, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
   bool accepted = false;
@@ -1451,12 +1481,14 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, nullptr, b.lb.data(), b.ub.data())) throw std::bad_alloc();
   for (int32_t i = 0; fresh && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
-  bool empty = false;
+  bool empty = false, crossed = false;
   for (size_t j = 0; !fresh && j < n; ++j) {
     if (o->glb[j] == b.fromlb[j] && o->gub[j] == b.fromub[j]) continue;
     b.lb[j] = std::max(b.lb[j], o->glb[j]);
     b.ub[j] = std::min(b.ub[j], o->gub[j]);
-    empty = empty || b.lb[j] > b.ub[j];
+    // A crossing within the feasibility tolerance proves nothing.
+    if (b.lb[j] > b.ub[j]) crossed = true;
+    empty = empty || b.lb[j] - b.ub[j] > o->s.feastol * scale(b.ub[j]);
     ZLMI_propbox_markcolumn(&box, static_cast<int32_t>(j));
   }
   b.fromlb = o->glb;
@@ -1468,7 +1500,7 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   stages.objcutoff = ZLMI_objprop_stage(cut);
   char infeasible = 0;
   const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
-  const int32_t r = empty
+  const int32_t r = crossed
                         ? ZLMI_RES_OK
                         : ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget);
   if (cut) {
@@ -1479,9 +1511,13 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   if (r) throw std::bad_alloc();
   const bool finished =
       std::find(box.modified.begin(), box.modified.end(), 1) == box.modified.end();
-  b.valid = !empty && !infeasible && finished;
-  // A global box that propagation empties or cannot finish is left to the
-  // nodes, which then propagate all rows from the global bounds.
+  b.valid = !crossed && !infeasible && finished;
+  // The global bounds (with the incumbent's reduced-cost fixings) and the
+  // cutoff, which only falls, hold for every point a later node could
+  // improve the incumbent with: an empty box leaves none.
+  b.empty = empty || infeasible;
+  // A global box that propagation cannot finish is left to the nodes,
+  // which then propagate all rows from the global bounds.
   b.off = !b.valid;
 }
 
@@ -1491,6 +1527,12 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     zlmi_propagate_global(o);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
+  }
+  if (o->propbase.empty) {
+    o->stats.globalprunednodes += ZLMI_nodestore_count(&o->store);
+    ZLMI_nodestore_clear(&o->store);
+    dives->clear();
+    return ZLMI_RES_OK;
   }
   std::vector<nodework> work;
   const int32_t numint = o->prob.numint();

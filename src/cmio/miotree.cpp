@@ -2,6 +2,7 @@
 #include "cmio/include/miotree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -138,8 +139,12 @@ int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff)
 
 void ZLMI_pscost::update(int32_t j, int32_t dir, double dist, double gain)
 {
-  if (dist <= 1e-9 || !(gain >= 0.0) || gain > 1e100) return;
-  const double unit = gain / dist;
+  // A gain that is no number or no finite figure says nothing per unit; a
+  // negative one (a child bound below its parent's within the solver's
+  // accuracy) is an observation of no gain. A branching at an integral
+  // value moves the variable by half a unit.
+  if (std::isnan(gain) || gain > 1e100) return;
+  const double unit = std::max(gain, 0.0) / (dist <= 1e-9 ? 0.5 : dist);
   sum_[2 * j + dir] += unit;
   ++count_[2 * j + dir];
   total_[dir] += unit;

@@ -19,6 +19,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/objprop.h"
 #include "cmio/include/presolve.h"
+#include "cmio/pointcase.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "zolma.h"
@@ -251,26 +252,6 @@ Dense randomproblem(std::mt19937 &rng)
   }
   d.cfix = pick(-2, 2);
   return d;
-}
-
-// The integer points of d's box, the unbounded variable cut at 12.
-template <class F>
-void eachpoint(const Dense &d, F f)
-{
-  const size_t n = d.c.size();
-  std::vector<double> x(n);
-  for (size_t j = 0; j < n; ++j) x[j] = d.lb[j];
-  auto top = [&](size_t j) { return std::isinf(d.ub[j]) ? d.lb[j] + 12 : d.ub[j]; };
-  for (;;) {
-    f(x);
-    size_t j = 0;
-    while (j < n && x[j] >= top(j)) {
-      x[j] = d.lb[j];
-      ++j;
-    }
-    if (j == n) return;
-    x[j] += 1;
-  }
 }
 
 // The integer points of d's box that meet p's rows.

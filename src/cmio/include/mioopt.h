@@ -76,6 +76,7 @@ struct ZLMI_stats {
   // Bounds tightened by the objective cutoff: in the nodes, in the
   // propagated global box, in the dives.
   int64_t cutoffbounds = 0, globalcutoffbounds = 0, divecutoffbounds = 0;
+  int64_t globalprunednodes = 0;  // open nodes dropped by an empty global box
   double roottime = 0.0, rootrelaxtime = 0.0;
   bool initialfound = false;  // the start values were a feasible solution
   double initialobj = 0.0;
@@ -102,6 +103,9 @@ struct ZLMI_stats {
 struct ZLMI_propbase {
   std::vector<double> lb, ub, fromlb, fromub;
   bool valid = false, off = false;
+  // Propagation proved that the global bounds hold no point below the
+  // cutoff: no open node can improve the incumbent.
+  bool empty = false;
   int64_t cutoffchanges = 0;
 };
 
@@ -231,6 +235,22 @@ int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *acc
 // variables fixed and precise tolerances; the result replaces the incumbent
 // when it violates the problem less at no worse objective.
 int32_t zlmi_polish(ZLMI_zlmi *o);
+// The variable the pseudocosts branch on at the relaxation values x of a
+// node with bounds lb, ub: among the unfixed integer variables fractional
+// at x, binaries first, then the largest product of the two directions'
+// estimated bound gains, then the lowest position; -1 when there is none.
+int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
+                       const std::vector<double> &lb, const std::vector<double> &ub);
+// The child preferred by the settings' branching direction (the one a dive
+// continues with) for a branching on variable j at value v, node bounds
+// lb, ub of j: 1 up, 0 down. Free and up prefer the up child; near and far
+// compare v's fraction with one half; root LP goes down when v lies below
+// the root relaxation's value, guided towards the incumbent's value (up
+// without one);
+// pseudocost takes the direction of the smaller estimated gain (distance
+// one half at an integral value); ZLMI_BRANCHDIR_ROOM goes up unless there
+// is more than half a unit more room above than below.
+int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The step s of an objective whose every term is an integer variable with

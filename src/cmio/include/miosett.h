@@ -19,6 +19,10 @@ enum ZLMI_nodesel_e : int32_t {
   ZLMI_NODESEL_AUTO = 3,    // dive from each node, then best bound
 };
 
+// A branching direction beyond the parameter's codes: up unless the node
+// leaves more room above the value than below.
+constexpr int32_t ZLMI_BRANCHDIR_ROOM = 8;
+
 struct ZLMI_settings {
   int32_t seed = 0;
   double zerotol = 1e-9;         // eps of the absolute tolerance tests
@@ -79,6 +83,8 @@ struct ZLMI_settings {
   int64_t crossovernodes = -1;
   double heurworkfrac = 0.25;  // share of the search's relaxation iterations the dives may use
   bool constructsol = false;
+  // The preferred child of a branching: the ZLM_BRANCH_DIR_* codes, or
+  // ZLMI_BRANCHDIR_ROOM.
   int32_t branchdir = 0;
   int32_t nodeselection = ZLMI_NODESEL_AUTO;
   int32_t varselection = 1;  // 0 free, 1 pseudocost, 2 strong

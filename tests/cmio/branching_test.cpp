@@ -1,0 +1,279 @@
+// Branching in the mixed-integer search: the pseudocost record's
+// observations and queries, the candidate order and the branching
+// directions on their cases, random problems solved under every direction
+// and judged by the shared checker against their enumerated optimum, and
+// the open nodes dropped when propagation empties the global box under the
+// cutoff (sound only when no enumerated point beats the cutoff).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "cmio/include/mioopt.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
+#include "cmio/pointcase.h"
+#include "cmio/presolvecase.h"
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+using namespace presolvecase;
+
+TEST(MioPseudocost, ObservationsAndQueries)
+{
+  ZLMI_pscost ps(3);
+  // No history at all: 1.0 in both directions.
+  EXPECT_EQ(ps.get(0, 0), 1.0);
+  EXPECT_EQ(ps.get(2, 1), 1.0);
+  // A gain of 3 over a distance of 0.25 down: 12 per unit.
+  ps.update(0, 0, 0.25, 3.0);
+  EXPECT_DOUBLE_EQ(ps.get(0, 0), 12.0);
+  EXPECT_EQ(ps.count(0, 0), 1);
+  // A variable never observed down takes the mean of all down observations.
+  EXPECT_DOUBLE_EQ(ps.get(1, 0), 12.0);
+  EXPECT_EQ(ps.get(1, 1), 1.0);
+  // A negative gain is an observation of no gain, and still counts.
+  ps.update(0, 0, 0.5, -2.0);
+  EXPECT_DOUBLE_EQ(ps.get(0, 0), 6.0);
+  EXPECT_EQ(ps.count(0, 0), 2);
+  EXPECT_DOUBLE_EQ(ps.average(0), 6.0);
+  // A branching at an integral value moves the variable by half a unit.
+  ps.update(1, 1, 0.0, 2.0);
+  EXPECT_DOUBLE_EQ(ps.get(1, 1), 4.0);
+  EXPECT_EQ(ps.count(1, 1), 1);
+  // A gain that is no number says nothing.
+  ps.update(2, 1, 0.5, std::nan(""));
+  EXPECT_EQ(ps.count(2, 1), 0);
+  EXPECT_DOUBLE_EQ(ps.average(1), 4.0);
+}
+
+class MioBranching : public TaskFixture {
+protected:
+  // The optimizer object of d (minimized) on a fresh task with the given
+  // integer parameters.
+  std::unique_ptr<ZLMI_zlmi> optimizer(const Dense &d,
+                                       const std::vector<std::pair<int32_t, int32_t>> &params = {})
+  {
+    ZLM_deletetask(&task);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    for (auto [k, v] : params) EXPECT_EQ(ZLM_putintparam(task, k, v), 0);
+    ZLMI_prob prob;
+    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  }
+};
+
+// Binaries come before general integers whatever their products; among
+// equals the larger product, then the lower position; fixed and integral
+// variables are no candidates.
+TEST_F(MioBranching, CandidateOrder)
+{
+  Dense d;
+  d.addvar(1, 0, 5, true);  // general integer
+  d.addvar(1, 0, 1, true);  // binary
+  d.addvar(1, 0, 1, true);  // binary
+  d.addvar(1, 0, 9, true);  // general integer
+  d.addvar(1, 0, 4, false);
+  const std::unique_ptr<ZLMI_zlmi> o = optimizer(d);
+  ASSERT_EQ(o->prob.numvar, 5);
+  std::vector<double> lb = o->glb, ub = o->gub;
+  // Without history the products are f (1 - f): largest for the general
+  // integer at 2.5, but the binaries go first; among them 0.5 beats 0.2.
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.5, 0.2, 0.5, 3.5, 1.5}, lb, ub), 2);
+  // Equal products: the lower position.
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.5, 0.5, 0.5, 3.5, 1.5}, lb, ub), 1);
+  // Binaries integral: the general integers, equal products, lower position.
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.5, 0.0, 1.0, 3.5, 1.5}, lb, ub), 0);
+  // A binary fixed at the node is no candidate, nor is the continuous one.
+  lb[1] = ub[1] = 0.0;
+  lb[2] = ub[2] = 1.0;
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.0, 0.0, 1.0, 3.5, 1.5}, lb, ub), 3);
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.0, 0.0, 1.0, 3.0, 1.5}, lb, ub), -1);
+  // History: the general integer 3 gains much per unit in both directions,
+  // the general integer 0 little.
+  o->pscost.update(0, 0, 0.5, 0.5);
+  o->pscost.update(0, 1, 0.5, 0.5);
+  o->pscost.update(3, 0, 0.5, 50.0);
+  o->pscost.update(3, 1, 0.5, 50.0);
+  EXPECT_EQ(zlmi_branchvar(o.get(), {2.5, 0.0, 1.0, 3.5, 1.5}, lb, ub), 3);
+}
+
+TEST_F(MioBranching, PreferredDirections)
+{
+  Dense d;
+  d.addvar(1, 0, 10, true);
+  d.addvar(1, 0, 10, true);
+  struct dircase {
+    const char *what;
+    int32_t code;
+    double v, lb, ub;
+    int32_t up;
+  };
+  const std::vector<dircase> cases = {
+      {"free goes up", ZLM_BRANCH_DIR_FREE, 2.2, 0, 10, 1},
+      {"up", ZLM_BRANCH_DIR_UP, 2.2, 0, 10, 1},
+      {"down", ZLM_BRANCH_DIR_DOWN, 2.8, 0, 10, 0},
+      {"near, fraction below one half", ZLM_BRANCH_DIR_NEAR, 2.2, 0, 10, 0},
+      {"near, fraction one half", ZLM_BRANCH_DIR_NEAR, 2.5, 0, 10, 1},
+      {"far, fraction below one half", ZLM_BRANCH_DIR_FAR, 2.2, 0, 10, 1},
+      {"far, fraction one half", ZLM_BRANCH_DIR_FAR, 2.5, 0, 10, 0},
+      {"below the root value", ZLM_BRANCH_DIR_ROOT_LP, 2.5, 0, 10, 0},
+      {"above the root value", ZLM_BRANCH_DIR_ROOT_LP, 4.5, 0, 10, 1},
+      {"at the root value within tolerance", ZLM_BRANCH_DIR_ROOT_LP, 3.0 - 1e-12, 0, 10, 1},
+      {"guided, incumbent above", ZLM_BRANCH_DIR_GUIDED, 2.5, 0, 10, 1},
+      {"guided, incumbent below", ZLM_BRANCH_DIR_GUIDED, 7.5, 0, 10, 0},
+      {"pseudocost, cheaper up", ZLM_BRANCH_DIR_PSEUDOCOST, 2.5, 0, 10, 1},
+      {"pseudocost, cheaper down", ZLM_BRANCH_DIR_PSEUDOCOST, 2.1, 0, 10, 0},
+      {"room, more above", ZLMI_BRANCHDIR_ROOM, 2.5, 0, 10, 0},
+      {"room, more below", ZLMI_BRANCHDIR_ROOM, 7.5, 0, 10, 1},
+      {"room, half a unit more below", ZLMI_BRANCHDIR_ROOM, 2.5, 0, 5, 1},
+  };
+  for (const dircase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<ZLMI_zlmi> o = optimizer(d);
+    o->s.branchdir = c.code;
+    o->rootsol.x = {3.0, 3.0};
+    o->hasinc = true;
+    o->incx = {5.0, 5.0};
+    // Down costs 10 per unit, up 2: at 2.5 up is cheaper; at 2.1 the down
+    // distance is so short that down is.
+    o->pscost.update(0, 0, 0.5, 5.0);
+    o->pscost.update(0, 1, 0.5, 1.0);
+    EXPECT_EQ(zlmi_preferreddir(o.get(), 0, c.v, c.lb, c.ub), c.up);
+  }
+  // Guided without an incumbent goes up.
+  const std::unique_ptr<ZLMI_zlmi> o = optimizer(d);
+  o->s.branchdir = ZLM_BRANCH_DIR_GUIDED;
+  EXPECT_EQ(zlmi_preferreddir(o.get(), 0, 7.5, 0, 10), 1);
+}
+
+// Small random problems: integer variables in small boxes with random rows,
+// and a knapsack over more binaries that makes the search branch.
+Dense branchingproblem(std::mt19937 &rng)
+{
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  Dense d;
+  const int n = pick(2, 4);
+  for (int j = 0; j < n; ++j) {
+    const double l = pick(-2, 1);
+    d.addvar(pick(-4, 4), l, l + pick(1, 4), true);
+  }
+  for (int i = pick(1, 3); i > 0; --i) {
+    std::vector<double> a(n, 0.0);
+    for (int j = 0; j < n; ++j)
+      if (rng() % 2) a[j] = pick(-3, 3);
+    if (rng() % 2)
+      d.addrow(a, -inf, pick(-2, 6));
+    else
+      d.addrow(a, pick(-4, 2), inf);
+  }
+  for (int j = 0; j < 6; ++j) d.addvar(-static_cast<double>(pick(3, 11)), 0, 1, true);
+  std::vector<double> w(d.c.size(), 0.0);
+  for (size_t j = d.c.size() - 6; j < d.c.size(); ++j) w[j] = pick(2, 10);
+  w[0] = pick(-2, 2);
+  d.addrow(w, -inf, pick(12, 22));
+  return d;
+}
+
+// The enumerated optimum of d: false when it has no feasible point.
+bool enumerated(const Dense &d, double *best)
+{
+  const ZLMI_prob p = toprob(d);
+  bool feasible = false;
+  *best = inf;
+  eachpoint(d, [&](const std::vector<double> &x) {
+    if (ZLMI_prob_maxviol(p, x.data()) > 1e-9) return;
+    feasible = true;
+    *best = std::min(*best, ZLMI_prob_linobj(p, x.data()));
+  });
+  return feasible;
+}
+
+// Every branching direction, the variable selection with strong branching,
+// with presolve and root cuts off (the search does the work): the
+// enumerated optimum, the solution judged by the checker.
+TEST_F(MioBranching, EveryDirectionKeepsTheOptimum)
+{
+  std::mt19937 rng(41);
+  int32_t solved = 0;
+  for (int t = 0; t < 48; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = branchingproblem(rng);
+    double best = inf;
+    const bool feasible = enumerated(d, &best);
+    const int32_t dir = t % 8;
+    solvedwith(d, ZLM_OBJECTIVE_SENSE_MINIMIZE,
+               {{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+                {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
+                {ZLM_IPAR_MIO_BRANCH_DIR, dir},
+                {ZLM_IPAR_MIO_VAR_SELECTION,
+                 t % 3 == 0 ? ZLM_MIO_VAR_SELECTION_STRONG : ZLM_MIO_VAR_SELECTION_FREE}},
+               feasible, best);
+    solved += feasible;
+  }
+  EXPECT_GT(solved, 20);
+}
+
+// With the incumbent at the enumerated optimum and the objective
+// propagation on, the propagated global box under the cutoff is often
+// empty; it is called empty only when no enumerated point beats the cutoff,
+// and then the next round drops every open node.
+TEST_F(MioBranching, EmptyGlobalBoxDropsTheOpenNodes)
+{
+  std::mt19937 rng(43);
+  int32_t emptied = 0;
+  for (int t = 0; t < 800; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = branchingproblem(rng);
+    const std::unique_ptr<ZLMI_zlmi> o =
+        optimizer(d, {{ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, ZLM_ON}});
+    const ZLMI_prob &p = o->prob;
+    std::vector<std::vector<double>> points;
+    eachpoint(d, [&](const std::vector<double> &x) {
+      if (ZLMI_prob_maxviol(p, x.data()) <= 1e-9) points.push_back(x);
+    });
+    if (points.empty()) continue;
+    // An incumbent at a random feasible point, often the best.
+    const std::vector<double> &inc = points[rng() % points.size()];
+    o->hasinc = true;
+    o->incobj = ZLMI_prob_linobj(p, inc.data());
+    for (const std::vector<double> &x : points)
+      if (rng() % 2 == 0) o->incobj = std::min(o->incobj, ZLMI_prob_linobj(p, x.data()));
+    const double cutoff = zlmi_getcutoff(o.get());
+    bool better = false;
+    for (const std::vector<double> &x : points)
+      better = better || ZLMI_prob_linobj(p, x.data()) <= cutoff;
+    zlmi_propagate_global(o.get());
+    if (better) {
+      EXPECT_FALSE(o->propbase.empty);
+      continue;
+    }
+    if (!o->propbase.empty) continue;
+    ++emptied;
+    // Two open nodes; the round drops both and solves none.
+    for (int k = 0; k < 2; ++k) {
+      auto node = std::make_unique<ZLMI_node>();
+      node->id = o->nextid++;
+      node->bound = -inf;
+      ZLMI_nodestore_push(&o->store, std::move(node));
+    }
+    std::vector<int64_t> dives;
+    ASSERT_EQ(zlmi_parallel_solve_nodes(o.get(), 1, &dives), ZLMI_RES_OK);
+    EXPECT_EQ(ZLMI_nodestore_count(&o->store), 0);
+    EXPECT_EQ(o->stats.globalprunednodes, 2);
+    EXPECT_EQ(o->stats.solvednodes, 0);
+    EXPECT_TRUE(dives.empty());
+  }
+  EXPECT_GT(emptied, 30);
+}
+
+}  // namespace
