@@ -488,6 +488,63 @@ TEST(SimplexBoundFlips, BoxedColumnsMoveToTheirOtherBound)
   }
 }
 
+// The dual ratio test's long step on one violated row of boxed columns (a
+// continuous knapsack): the breakpoints before the one where the slope of
+// the dual objective runs out are passed by flipping their columns, and
+// the column at that breakpoint enters, so the slack basis reaches the
+// optimum in one dual iteration. The cases vary the row's entries and the
+// columns' lengths.
+TEST(SimplexBoundFlips, DualLongStepSolvesAKnapsackRowInOneIteration)
+{
+  struct Case {
+    const char *name;
+    Small q;
+    std::vector<double> x;
+  };
+  // Ten columns in [0, 1] with costs 1..10 (breakpoints in that order) and
+  // Σ x ≥ 5.5: five flip, the sixth enters at 0.5.
+  Small unit{ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}, {}, {5.5}, {kInf}, {{}}};
+  for (int32_t j = 0; j < 10; ++j) {
+    unit.c.push_back(j + 1.0);
+    unit.blx.push_back(0.0);
+    unit.bux.push_back(1.0);
+    unit.a[0].push_back(1.0);
+  }
+  // Entries 2 and 0.5, boxes of other widths and a second row, always
+  // slack, that lengthens the columns: breakpoints 0.5, 1, 1.5, 4 (cost
+  // over entry); the first two flip and give 2 + 2 of the 6 needed, the
+  // third enters at 1 of its box [0, 3].
+  Small scaled{ZLM_OBJECTIVE_SENSE_MINIMIZE,
+               {1, 0.5, 3, 8},
+               {0, 0, 0, 0},
+               {1, 4, 3, 1},
+               {6, -kInf},
+               {kInf, 100},
+               {{2, 0.5, 2, 2}, {1, 3, 1, 0}}};
+  const Case cases[] = {
+      {"unit", unit, {1, 1, 1, 1, 1, 0.5, 0, 0, 0, 0}},
+      {"scaled", scaled, {1, 4, 1, 0}},
+  };
+  for (const Case &k : cases)
+    for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+      SCOPED_TRACE(k.name);
+      Task t;
+      load(t.task, k.q);
+      t.use(ZLM_OPTIMIZER_DUAL_SIMPLEX, precision);
+      const Problem p = zolmatest::gather(t.task);
+      EXPECT_EQ(t.solve(), ZLM_RES_OK);
+      ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+      EXPECT_EQ(t.iterations(), 1);
+      const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+      const Check r = zolmatest::check(p, s, 1.0, kTol);
+      EXPECT_LE(r.pviol, kTol);
+      EXPECT_LE(r.dviol, kTol);
+      EXPECT_NEAR(r.pobj, r.dobj, kTol);
+      for (size_t j = 0; j < k.x.size(); ++j) EXPECT_NEAR(s.xx[j], k.x[j], 1e-9) << "column " << j;
+      expect_valid_basis(t.task, p, s);
+    }
+}
+
 // Hot start: after a bound change and after a cost change, the simplex
 // optimizers restart from the previous basis and reach the optimum of a
 // cold solve of the changed problem in few iterations.
