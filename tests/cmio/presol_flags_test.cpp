@@ -154,20 +154,7 @@ ZLMI_presolve_result reducedsame(const ZLMI_prob &p, const ZLMI_settings &s, ZLM
 {
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(p, s, &res, inf, pre);
-  if (res.infeasible) {
-    EXPECT_FALSE(orig.feasible);
-    return res;
-  }
-  const Enumerated red = enumerate(res.reduced);
-  EXPECT_EQ(red.feasible, orig.feasible);
-  if (!orig.feasible || !red.feasible) return res;
-  EXPECT_NEAR(red.best, orig.best, 1e-9);
-  for (const std::vector<double> &y : red.solutions) {
-    std::vector<double> x(y);
-    ZLMI_presolve_expand(res.stack, x.data());
-    EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
-    EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
-  }
+  expectkeepsoptimum(p, res, orig);
   return res;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "cmio/include/presolve.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -149,6 +150,29 @@ inline Enumerated enumerate(const ZLMI_prob &p)
     }
     if (j == p.numvar) return e;
     x[j] += 1;
+  }
+}
+
+// Checks that a presolve result keeps the optimum of p, enumerated as orig:
+// an infeasible result only for an infeasible p, otherwise the same optimum,
+// and each solution of the reduced problem expands into a solution of p
+// with the same objective.
+inline void expectkeepsoptimum(const ZLMI_prob &p, const ZLMI_presolve_result &res,
+                               const Enumerated &orig)
+{
+  if (res.infeasible) {
+    EXPECT_FALSE(orig.feasible);
+    return;
+  }
+  const Enumerated red = enumerate(res.reduced);
+  EXPECT_EQ(red.feasible, orig.feasible);
+  if (!orig.feasible || !red.feasible) return;
+  EXPECT_NEAR(red.best, orig.best, 1e-9);
+  for (const std::vector<double> &y : red.solutions) {
+    std::vector<double> x(y);
+    ZLMI_presolve_expand(res.stack, x.data());
+    EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
+    EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
   }
 }
 
