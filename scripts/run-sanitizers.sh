@@ -38,7 +38,7 @@ runs=(
   "test_api         api_plain_c             1 -"
   "test_basic       test_basic              4 *"
   "test_chol        test_chol               2 *"
-  "test_cmio        test_cmio               2 *"
+  "test_cmio        test_cmio               8 *"
   "test_core        test_core               2 *"
   "test_cpub        test_cpub               2 *"
   "test_forward     forward/test_forward    1 *"
