@@ -531,6 +531,7 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
               solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
         return r;
       again.iterations += sol->iterations;
+      again.simplexiterations += sol->simplexiterations;
       if (again.status == ZLMI_RELAX_UNKNOWN || again.status == ZLMI_RELAX_UNBOUNDED) {
         if (int32_t r = restore(o, job, node, std::move(before))) return r;
         break;
@@ -890,6 +891,7 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
       const double prev = b;
       b = std::max(b, again.bound);
       again.iterations += sol->iterations;
+      again.simplexiterations += sol->simplexiterations;
       *sol = std::move(again);
       if (ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement) break;
     }

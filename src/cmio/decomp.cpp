@@ -222,7 +222,8 @@ void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
   add(st.relaxs, &b->relaxs, &o->stats.relaxs);
   add(st.branches, &b->branches, &o->stats.branches);
   add(st.solvednodes, &b->solvednodes, &o->stats.solvednodes);
-  add(st.intpntiter, &b->intpntiter, &o->stats.intpntiter);
+  add(st.relaxiter, &b->relaxiter, &o->stats.relaxiter);
+  add(st.simplexiter, &b->simplexiter, &o->stats.simplexiter);
   add(st.sbrelaxs, &b->sbrelaxs, &o->stats.sbrelaxs);
   add(st.sbiter, &b->sbiter, &o->stats.sbiter);
   o->stats.depth = std::max(o->stats.depth, st.depth);
@@ -232,7 +233,8 @@ void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
 void resetblock(ZLMI_block *b)
 {
   b->submip.reset();
-  b->relaxs = b->branches = b->solvednodes = b->intpntiter = b->sbrelaxs = b->sbiter = 0;
+  b->relaxs = b->branches = b->solvednodes = b->relaxiter = b->simplexiter = b->sbrelaxs =
+      b->sbiter = 0;
   b->best.clear();
   b->seen = 0;
   b->bound = -inf;

@@ -98,7 +98,7 @@ int32_t budgetdive(ZLMI_zlmi *o)
   st.hasnode = false;
   int64_t work = 0;
   for (int32_t d : dives) work += st.h[d].work;
-  if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.intpntiter))
+  if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter))
     return ZLMI_RES_OK;
   int32_t pick = -1;
   for (int32_t d : dives) {

@@ -193,7 +193,7 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
   const int64_t r10 = st.rounds;
   const std::vector<double> &x = st.nodex.empty() ? o->rootsol.x : st.nodex;
   const std::vector<double> &d = st.nodex.empty() ? o->rootsol.redcost : st.noderedcost;
-  const int64_t mainwork = o->stats.intpntiter + 20 * o->stats.relaxs;
+  const int64_t mainwork = o->stats.relaxiter + 20 * o->stats.relaxs;
   if (!o->hasinc || static_cast<int32_t>(x.size()) != p.numvar ||
       static_cast<int64_t>(p.numvar) >= 1000 * nint || o->s.rinsnodes <= 0 ||
       rinsworkfrac * static_cast<double>(mainwork) < static_cast<double>(st.rinssubwork) ||

@@ -88,7 +88,8 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
     if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
     ++o->stats.relaxs;
-    o->stats.intpntiter += sol.iterations;
+    o->stats.relaxiter += sol.iterations;
+    o->stats.simplexiter += sol.simplexiterations;
     if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
     *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
@@ -659,7 +660,7 @@ int32_t reliabilitythreshold(const ZLMI_zlmi *o)
   if (d <= 0) return 0;
   const int64_t sb = o->stats.sbiter;
   // The node relaxations' iterations, which do not count the trials'.
-  const int64_t budget = 100000 + o->stats.intpntiter / 2;
+  const int64_t budget = 100000 + o->stats.relaxiter / 2;
   if (sb > budget) return 0;
   if (sb <= budget / 2) return static_cast<int32_t>(d);
   const int64_t half = budget / 2;
@@ -827,7 +828,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   const nodebounds &b = w.b;
   const ZLMI_relaxsol &sol = w.sol;
   ++o->stats.relaxs;
-  o->stats.intpntiter += sol.iterations;
+  o->stats.relaxiter += sol.iterations;
+  o->stats.simplexiter += sol.simplexiterations;
   if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) {

@@ -336,7 +336,7 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   ZLMtask_t t = rx->child;
   sol->status = ZLMI_RELAX_UNKNOWN;
   sol->hasbasis = false;
-  sol->iterations = 0;
+  sol->iterations = sol->simplexiterations = 0;
   putbounds(rx, lb, ub, p.numvar);
   if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data()))
     return res(r);
@@ -344,9 +344,12 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(t, &trm);
-  int32_t iter = 0;
-  ZLM_getintinf(t, ZLM_IINF_INTPNT_ITER, &iter);
-  sol->iterations = iter;
+  int32_t ipiter = 0, primal = 0, dual = 0;
+  ZLM_getintinf(t, ZLM_IINF_INTPNT_ITER, &ipiter);
+  ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &primal);
+  ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &dual);
+  sol->simplexiterations = static_cast<int64_t>(primal) + dual;
+  sol->iterations = ipiter + sol->simplexiterations;
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
   ZLMbooleant defined = 0;
   if (r != ZLM_RES_OK || ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined)
@@ -434,6 +437,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     so.settings.scale = unscaled ? 0 : 1;
     ZLMI_simopt_solve(&so, left);
     sol->iterations += so.iter;
+    sol->simplexiterations += so.iter;
     if (unscaled) {
       ++rx->unscaledtries;
       // A trial stopped at its limit is no failure of the unscaled start.
@@ -510,7 +514,7 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->basis.clear();
   sol->y.clear();
   sol->aux.clear();
-  sol->iterations = 0;
+  sol->iterations = sol->simplexiterations = 0;
 }
 
 }  // namespace
@@ -560,10 +564,11 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
   }
   const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
   if (timelimit >= 0 && left <= 0) return ZLMI_RES_OK;
-  const int64_t iterations = sol->iterations;
+  const int64_t iterations = sol->iterations, simplexiterations = sol->simplexiterations;
   // No time limit stays none (a limit of 0 would stop the child at once).
   const int32_t r = solvechild(rx, lb, ub, timelimit < 0 ? -1.0 : std::max(0.0, left), sol);
   sol->iterations += iterations;
+  sol->simplexiterations += simplexiterations;
   if (r == ZLMI_RES_OK && linear.status == ZLMI_RELAX_OPTIMAL &&
       (sol->status == ZLMI_RELAX_UNKNOWN || sol->status == ZLMI_RELAX_UNBOUNDED)) {
     // The conic optimizer gave no answer: the linear point, which violates
@@ -576,6 +581,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
       return ZLMI_RES_ERR_SPACE;
     }
     linear.iterations = sol->iterations;
+    linear.simplexiterations = sol->simplexiterations;
     *sol = std::move(linear);
     sol->status = ZLMI_RELAX_CONEVIOLATED;
   }

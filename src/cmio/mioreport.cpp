@@ -82,7 +82,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BRANCH, static_cast<int32_t>(o->stats.branches));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES,
                     static_cast<int32_t>(o->stats.solvednodes));
-  zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.intpntiter);
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, o->stats.simplexiter);
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.relaxiter - o->stats.simplexiter);
   zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
                     static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB,

@@ -272,7 +272,7 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
     ASSERT_EQ(ZLMI_heur_trivial(o.get()), ZLMI_RES_OK);
     if (o->hasinc) {
       const size_t before = incumbents.size();
-      o->stats.intpntiter = 1000000;
+      o->stats.relaxiter = 1000000;
       ZLMI_heur_state(o.get()).rinsfixfrac = 0.3;
       ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
       checkincumbents("RINS");
@@ -398,7 +398,7 @@ TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
   ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, best, &accepted), 0);
   ASSERT_TRUE(accepted);
   EXPECT_NEAR(-o->incobj, opt, 1e-9);
-  o->stats.intpntiter = 100000000;
+  o->stats.relaxiter = 100000000;
   ZLMI_heurstate &st = ZLMI_heur_state(o.get());
   const double expected[] = {0.7, 0.55, 0.55 - 0.2 * 0.75 * 0.75};
   for (double frac : expected) {

@@ -358,6 +358,11 @@ TEST_F(MioOpt, InformationItemsAfterAnOptimalRun)
   EXPECT_EQ(iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED), 1);
   EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_INT_SOLUTIONS), 1);
   EXPECT_GE(iinf(ZLM_IINF_MIO_NUM_RELAX), 1);
+  // The linear relaxations are solved by the simplex engine: none of
+  // their iterations are interior-point ones.
+  ZLMint64t intpnt = -1;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_MIO_INTPNT_ITER, &intpnt), 0);
+  EXPECT_EQ(intpnt, 0);
 }
 
 // The clique table is known when the presolve ends, so the size the log

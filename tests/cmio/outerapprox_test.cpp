@@ -211,6 +211,7 @@ Model emptydisc()
 
 struct Result {
   int32_t response = -1, solsta = -1, prosta = -1, rootrows = 0;
+  ZLMint64t simplexiter = 0, intpntiter = 0;
   double pobj = NAN;
 };
 
@@ -244,6 +245,8 @@ Result solve(const Model &m, int32_t outerapprox, int32_t rootrounds = -1)
     }
   }
   ZLM_getintinf(task, ZLM_IINF_MIO_NUM_ACTIVE_ROOT_CUTS, &res.rootrows);
+  ZLM_getlintinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, &res.simplexiter);
+  ZLM_getlintinf(task, ZLM_LIINF_MIO_INTPNT_ITER, &res.intpntiter);
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
   return res;
@@ -259,6 +262,7 @@ TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
   // optimizer meets infeasible nodes whose certificate it must reach with
   // the dual residual at its rounding level.
   for (uint32_t seed : {5u, 11u}) models.push_back(portfolio(seed, 30, 3));
+  ZLMint64t conicipm = 0, outersimplex = 0;
   for (const Model &m : models) {
     SCOPED_TRACE(m.name);
     // The conic cuts are no root cut rounds: without those the
@@ -273,7 +277,15 @@ TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
     if (!std::isnan(m.optimum)) EXPECT_NEAR(outer.pobj, m.optimum, 1e-6 * (1.0 + m.optimum));
     // The linear relaxation took conic cuts as rows.
     EXPECT_GT(outer.rootrows, 0);
+    EXPECT_EQ(conic.simplexiter, 0);
+    conicipm += conic.intpntiter;
+    outersimplex += outer.simplexiter;
   }
+  // Each search counts its relaxations' iterations under their optimizer:
+  // the conic one's are interior-point iterations, the approximation's
+  // linear relaxations make simplex iterations.
+  EXPECT_GT(conicipm, 0);
+  EXPECT_GT(outersimplex, 0);
 }
 
 TEST(OuterApproximation, IntegerInfeasibleConicProblem)

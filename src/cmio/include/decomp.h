@@ -71,7 +71,7 @@ struct ZLMI_block {
   int32_t nvars = 0, nints = 0, nrows = 0;
   double share = 0.0;  // percent of the parent's row nonzeros
   // Statistics of the sub-optimizer already added to the parent's.
-  int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
+  int64_t relaxs = 0, branches = 0, solvednodes = 0, relaxiter = 0, simplexiter = 0;
   int64_t sbrelaxs = 0, sbiter = 0;
   // The block's best solution over its own variables (empty: none), the
   // incumbent version of the sub-optimizer it was taken from, and the

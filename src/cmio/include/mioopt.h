@@ -69,7 +69,10 @@ struct ZLMI_stats {
   double symmetrytime = 0.0, symmetryfactor = 0.0;
   int64_t symmetryfixed = 0;       // variables fixed by static orbitopes
   int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
-  int64_t relaxs = 0, branches = 0, solvednodes = 0, intpntiter = 0;
+  int64_t relaxs = 0, branches = 0, solvednodes = 0;
+  // Iterations of all relaxations solved, and the part of them the simplex
+  // engine made; the rest are interior-point iterations.
+  int64_t relaxiter = 0, simplexiter = 0;
   int32_t depth = 0;
   int64_t presolvefixed = 0;  // variables fixed by the root propagation
   int64_t redcostfixed = 0;   // bounds tightened by reduced-cost fixing

@@ -60,7 +60,8 @@ struct ZLMI_relaxsol {
   // aux[k] that of column numvar + k; empty without lifting.
   std::vector<double> aux;
   ZLMI_relaxbasis basis;
-  int64_t iterations = 0;
+  int64_t iterations = 0;         // all iterations of the solve
+  int64_t simplexiterations = 0;  // those the simplex engine made
 };
 
 // Makes the relaxation of the task; a ZLMI_res_e. With the settings' outer
