@@ -252,41 +252,62 @@ Result solve(const Model &m, int32_t outerapprox, int32_t rootrounds = -1)
   return res;
 }
 
-TEST(OuterApproximation, GivesTheOptimumOfTheConicSearch)
+// One case of the comparison: its model, and whether its search solves
+// relaxations (the small models may close at the root without one).
+struct SearchCase {
+  const char *name;
+  Model (*make)();
+  bool searches;
+};
+
+const SearchCase searchcases[] = {
+    {"nearestpoint", nearestpoint, false},
+    {"hyperbola", hyperbola, false},
+    {"parabola", parabola, false},
+    {"negativeparabolas", negativeparabolas, false},
+    {"disc", disc, false},
+    {"portfolio1", [] { return portfolio(1, 6, 2); }, true},
+    {"portfolio2", [] { return portfolio(2, 6, 2); }, true},
+    {"portfolio3", [] { return portfolio(3, 6, 2); }, true},
+    {"portfolio7", [] { return portfolio(7, 14, 4); }, true},
+    // Thirty assets, three chosen: without the approximation the conic
+    // optimizer meets infeasible nodes whose certificate it must reach with
+    // the dual residual at its rounding level.
+    {"portfolio5", [] { return portfolio(5, 30, 3); }, true},
+    {"portfolio11", [] { return portfolio(11, 30, 3); }, true},
+};
+
+class OuterApproximationSearch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(OuterApproximationSearch, GivesTheOptimumOfTheConicSearch)
 {
-  std::vector<Model> models = {nearestpoint(), hyperbola(), parabola(), negativeparabolas(),
-                               disc()};
-  for (uint32_t seed : {1u, 2u, 3u}) models.push_back(portfolio(seed, 6, 2));
-  models.push_back(portfolio(7, 14, 4));
-  // Thirty assets, three chosen: without the approximation the conic
-  // optimizer meets infeasible nodes whose certificate it must reach with
-  // the dual residual at its rounding level.
-  for (uint32_t seed : {5u, 11u}) models.push_back(portfolio(seed, 30, 3));
-  ZLMint64t conicipm = 0, outersimplex = 0;
-  for (const Model &m : models) {
-    SCOPED_TRACE(m.name);
-    // The conic cuts are no root cut rounds: without those the
-    // approximation still holds.
-    const Result conic = solve(m, 0), outer = solve(m, 1), norounds = solve(m, 1, 0);
-    EXPECT_NEAR(norounds.pobj, conic.pobj, 1e-6 * (1.0 + std::fabs(conic.pobj)));
-    for (const Result &r : {conic, outer, norounds}) {
-      EXPECT_EQ(r.response, ZLM_RES_OK);
-      EXPECT_EQ(r.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-    }
-    EXPECT_NEAR(outer.pobj, conic.pobj, 1e-6 * (1.0 + std::fabs(conic.pobj)));
-    if (!std::isnan(m.optimum)) EXPECT_NEAR(outer.pobj, m.optimum, 1e-6 * (1.0 + m.optimum));
-    // The linear relaxation took conic cuts as rows.
-    EXPECT_GT(outer.rootrows, 0);
-    EXPECT_EQ(conic.simplexiter, 0);
-    conicipm += conic.intpntiter;
-    outersimplex += outer.simplexiter;
+  const Model m = GetParam().make();
+  // The conic cuts are no root cut rounds: without those the
+  // approximation still holds.
+  const Result conic = solve(m, 0), outer = solve(m, 1), norounds = solve(m, 1, 0);
+  EXPECT_NEAR(norounds.pobj, conic.pobj, 1e-6 * (1.0 + std::fabs(conic.pobj)));
+  for (const Result &r : {conic, outer, norounds}) {
+    EXPECT_EQ(r.response, ZLM_RES_OK);
+    EXPECT_EQ(r.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
   }
+  EXPECT_NEAR(outer.pobj, conic.pobj, 1e-6 * (1.0 + std::fabs(conic.pobj)));
+  if (!std::isnan(m.optimum)) EXPECT_NEAR(outer.pobj, m.optimum, 1e-6 * (1.0 + m.optimum));
+  // The linear relaxation took conic cuts as rows.
+  EXPECT_GT(outer.rootrows, 0);
   // Each search counts its relaxations' iterations under their optimizer:
   // the conic one's are interior-point iterations, the approximation's
   // linear relaxations make simplex iterations.
-  EXPECT_GT(conicipm, 0);
-  EXPECT_GT(outersimplex, 0);
+  EXPECT_EQ(conic.simplexiter, 0);
+  if (GetParam().searches) {
+    EXPECT_GT(conic.intpntiter, 0);
+    EXPECT_GT(outer.simplexiter, 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, OuterApproximationSearch, testing::ValuesIn(searchcases),
+                         [](const testing::TestParamInfo<SearchCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(OuterApproximation, IntegerInfeasibleConicProblem)
 {
