@@ -149,6 +149,43 @@ void findvarbounds(ZLMI_cmir_work &w)
   w.rels = &w.own;
 }
 
+// The bound of one side of position p (side +1 lower, -1 upper) with the
+// distance h of x to it: the simple bound, or for a continuous variable the
+// nearest variable-bound relation when it lies strictly nearer. Kind 2 and
+// h = inf when the side has none.
+ZLMI_cmir_bound ZLMI_cmir_boundside(const ZLMI_cmir_work &w, int32_t p, int32_t side, double *h)
+{
+  ZLMI_cmir_bound b;
+  *h = inf;
+  const double simple = side > 0 ? w.LB[p] : w.UB[p];
+  if (std::isfinite(simple)) {
+    b = {1, side, simple, 0.0, -1};
+    *h = std::max(0.0, side * (w.X[p] - simple));
+  }
+  if (p >= w.n || w.P->isint[p]) return b;
+  for (const ZLMI_vb &vb : side > 0 ? w.rels->vars[p].vlbs : w.rels->vars[p].vubs) {
+    if (std::fabs(vb.coef) > 1e6) continue;
+    const double hv = std::max(0.0, side * (w.X[p] - ZLMI_vb_eval(vb, w.X.data())));
+    if (hv < *h - eps) {
+      *h = hv;
+      b = {0, side, vb.constant, vb.coef, vb.var};
+    }
+  }
+  return b;
+}
+
+// The bound position p is complemented at: the nearer side, the lower one
+// at equal distances; kind 2 when neither side has a bound.
+ZLMI_cmir_bound ZLMI_cmir_choosebound(const ZLMI_cmir_work &w, int32_t p)
+{
+  double hl = inf, hu = inf;
+  const ZLMI_cmir_bound lo = ZLMI_cmir_boundside(w, p, 1, &hl);
+  const ZLMI_cmir_bound up = ZLMI_cmir_boundside(w, p, -1, &hu);
+  if (up.kind == 2) return lo;
+  if (lo.kind == 2) return up;
+  return hl <= hu ? lo : up;
+}
+
 // Complements every position at its nearer bound; continuous variables may
 // use a variable-bound relation when it lies strictly nearer than the simple
 // bound.
@@ -156,40 +193,7 @@ void choosebounds(ZLMI_cmir_work &w)
 {
   const int32_t N = w.n + w.m + w.q;
   w.ch.assign(N, ZLMI_cmir_bound{});
-  for (int32_t p = 0; p < N; ++p) {
-    ZLMI_cmir_bound lo, up;
-    double hl = inf, hu = inf;
-    if (std::isfinite(w.LB[p])) {
-      lo = {1, 1, w.LB[p], 0.0, -1};
-      hl = std::max(0.0, w.X[p] - w.LB[p]);
-    }
-    if (std::isfinite(w.UB[p])) {
-      up = {1, -1, w.UB[p], 0.0, -1};
-      hu = std::max(0.0, w.UB[p] - w.X[p]);
-    }
-    if (p < w.n && !w.P->isint[p]) {
-      for (const ZLMI_vb &vb : w.rels->vars[p].vlbs) {
-        if (std::fabs(vb.coef) > 1e6) continue;
-        const double h = std::max(0.0, w.X[p] - ZLMI_vb_eval(vb, w.X.data()));
-        if (h < hl - eps) {
-          hl = h;
-          lo = {0, 1, vb.constant, vb.coef, vb.var};
-        }
-      }
-      for (const ZLMI_vb &vb : w.rels->vars[p].vubs) {
-        if (std::fabs(vb.coef) > 1e6) continue;
-        const double h = std::max(0.0, ZLMI_vb_eval(vb, w.X.data()) - w.X[p]);
-        if (h < hu - eps) {
-          hu = h;
-          up = {0, -1, vb.constant, vb.coef, vb.var};
-        }
-      }
-    }
-    if (lo.kind == 2 && up.kind == 2) continue;
-    w.ch[p] = hl <= hu ? lo : up;
-    if (up.kind == 2) w.ch[p] = lo;
-    if (lo.kind == 2) w.ch[p] = up;
-  }
+  for (int32_t p = 0; p < N; ++p) w.ch[p] = ZLMI_cmir_choosebound(w, p);
   // Integer positions: integer variables and slacks of rows over integer
   // variables with integral coefficients, when the chosen bound is integral.
   const ZLMI_prob &pr = *w.P;
@@ -1002,6 +1006,8 @@ int32_t ZLMI_gmi_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32
       !ZLMI_relax_basishead(d.relax, &head))
     return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
+  // A separator whose last cuts were all passed over rests.
+  if (sep->executions > 0 && sep->selected == 0) return 0;
   return ZLMI_gmi_separate(sep, d, par, head, rows, budget);
 }
 

@@ -282,7 +282,8 @@ struct Checked {
   int32_t maxrank = 0;  // of the Gomory cuts
 };
 
-// Checks every candidate of the separators against the feasible set.
+// Checks every candidate of the separators against the feasible set and
+// counts them in ch (when given).
 void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, Checked *ch)
 {
   for (ZLMI_separator *sep : seps)
@@ -292,6 +293,7 @@ void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, 
       const double top = maxactivity(m, a);
       EXPECT_LE(top, cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
           << sep->name << " cuts off a feasible point";
+      if (!ch) continue;
       ++ch->cuts[sep->family];
       if (sep->family == ZLMI_SEP_GMI) ch->maxrank = std::max(ch->maxrank, cut->rank);
     }
@@ -1161,4 +1163,63 @@ TEST_F(CutValidity, RootLoopFixesByReducedCostsBetweenRounds)
   double obj = 0.0;
   ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
   EXPECT_NEAR(obj, 307.0, 1e-6);
+}
+
+// The rest rules of the rounding separators on the relaxation point of a
+// problem where both find cuts: a budget of 0 means no execution; after an
+// execution whose cuts the selection all passed over the Gomory separator
+// rests at nodes as at the root (and still counts as executed), while the
+// aggregating one rests at the root only.
+TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
+{
+  Model m;
+  for (const auto &[name, pm] : problems())
+    if (name == "general integer") m = pm;
+  ASSERT_GT(m.numvar(), 0);
+  ZLMI_prob prob;
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_relax *relax = nullptr;
+  ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, sol.x.data(), act.data());
+  const ZLMI_cutlist norows(false);
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = lb.data();
+  d.ub = ub.data();
+  d.x = sol.x.data();
+  d.act = act.data();
+  d.cutoff = inf;
+  d.relax = relax;
+  d.cutrows = &norows;
+  struct Case {
+    bool gomory, atroot, rests;
+  };
+  for (const Case c : {Case{true, true, true}, Case{true, false, true}, Case{false, true, true},
+                       Case{false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "gomory " << c.gomory << " root " << c.atroot);
+    ZLMI_separator *sep = c.gomory ? ZLMI_separator_gmi_create(s)
+                                   : ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3);
+    ASSERT_NE(sep, nullptr);
+    int32_t result = -1;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, 0, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    checkcandidates(m, {sep}, nullptr);
+    EXPECT_GT(sep->candidates.size(), 0);
+    sep->candidates.clear();
+    sep->selected = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 2, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    EXPECT_EQ(sep->candidates.size() == 0, c.rests);
+    ZLMI_separator_free(&sep);
+  }
+  ZLMI_relax_free(&relax);
 }
