@@ -232,6 +232,23 @@ std::vector<std::pair<std::string, Model>> problems()
     out.push_back({"complemented knapsack", m});
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
+  {
+    // Bounds below 0 and a variable that can only sit at its upper bound
+    // side: the complementation moves negative bounds into the right-hand
+    // sides; the equality over integers has a fractional coefficient, and
+    // the continuous variable is bounded by an integer one through a row.
+    Model m;
+    m.addvar(-1.0, -3, 2, true);
+    m.addvar(2.0, -2, 4, true);
+    m.addvar(1.0, -5, -1, true);
+    m.addvar(-1.5, -2, 3, false);
+    m.addvar(0.5, -4, 4, true);
+    m.addrow({2, -3, 1, 0, 0.5}, -inf, 2.5);
+    m.addrow({1, 1, -2, 1}, 1.5, 8.5);
+    m.addrow({0, 0, 0, 1, -1.5}, -inf, 0.25);
+    m.addrow({1.5, 0, 0, 0, 1}, -0.5, -0.5);
+    out.push_back({"negative bounds", m});
+  }
   // A staffing plan over two periods: the staff s2 is 3/4 of s1 plus the
   // hires a1, so s1 must be a multiple of 4 (a fractional coefficient in an
   // equation over integers); each period's hours 3 s - 2 a plus overtime u
@@ -742,6 +759,13 @@ TEST(ConicCuts, SecantAndTrivialCases)
   EXPECT_DOUBLE_EQ(c0, -1.0);
   EXPECT_DOUBLE_EQ(c1, -6.0);
   EXPECT_DOUBLE_EQ(cut->up, -7.0);
+  sep->candidates.clear();
+  // x0 below 0.1: no secant; the supporting hyperplane at the projection
+  // takes all three members.
+  EXPECT_EQ(run({0.05, 0.5, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
+  ASSERT_EQ(sep->candidates.size(), 1);
+  EXPECT_EQ(sep->candidates.cuts[0]->ind.size(), 3u);
+  EXPECT_EQ(sep->candidates.cuts[0]->up, 0.0);
   sep->candidates.clear();
   // Within the tolerance: no cut, but the separator ran.
   EXPECT_EQ(run({2.0, 1.0 - 1e-7, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
