@@ -839,6 +839,76 @@ void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *a
   dual->push_back(1.0);
 }
 
+// Rows that never start or join an aggregation: nonlinear and empty rows,
+// rows that are loose at x, and the one row of a variable without a bound
+// (it can be eliminated only through that row). Their variables lose a
+// usable row each.
+void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
+{
+  const ZLMI_prob &p = *w.P;
+  w.excluded.assign(w.m, 0);
+  auto exclude = [&](int32_t i) {
+    if (w.excluded[i]) return;
+    w.excluded[i] = 1;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
+  };
+  for (int32_t i = 0; i < w.m; ++i)
+    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slack_by_norm_bounds > 0.5)
+      exclude(i);
+  for (int32_t j = 0; j < w.n; ++j)
+    if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
+      exclude(p.colind[p.colbeg[j]]);
+}
+
+// The passes of one start row that found a candidate of sign k, best
+// first: fewer continuous variables away from 0, then the earlier pass.
+std::vector<int32_t> ZLMI_cmir_bestslot(const std::vector<passslots> &slots, int k)
+{
+  std::vector<int32_t> byc;
+  for (int32_t pass = 0; pass < static_cast<int32_t>(slots.size()); ++pass)
+    if (slots[pass].mult[k] > 0) byc.push_back(pass);
+  std::stable_sort(byc.begin(), byc.end(),
+                   [&](int32_t a, int32_t b) { return slots[a].count[k] < slots[b].count[k]; });
+  return byc;
+}
+
+// Rounds and offers per sign the best candidate of the passes; one whose
+// rounding fails gives way to the next.
+int32_t ZLMI_cmir_addcuts(ZLMI_cmir_work &w, ZLMI_separator *sep,
+                          const std::vector<passslots> &slots)
+{
+  for (int k = 0; k < 2; ++k)
+    for (int32_t pass : ZLMI_cmir_bestslot(slots, k)) {
+      w.sub.copyfrom(slots[pass].row[k]);
+      if (!ZLMI_cmir_finish(w, k == 0 ? 1.0 : -1.0, slots[pass].mult[k])) continue;
+      if (int32_t res = ZLMI_cmir_addcut(w, sep)) return res;
+      break;
+    }
+  return 0;
+}
+
+// The passes from start row r: each aggregates with its own preference of
+// rows; the rows a pass used score lower for the next pass of its kind.
+void ZLMI_cmir_passes(ZLMI_cmir_work &w, int32_t r, std::vector<passslots> *slots)
+{
+  static const rowcompare passorder[3] = {ZLMI_cmir_comparerows, ZLMI_cmir_comparetight,
+                                          ZLMI_cmir_comparetightfew};
+  std::vector<int32_t> rows;
+  for (int32_t pass = 0; pass < static_cast<int32_t>(slots->size()); ++pass) {
+    passslots &ps = (*slots)[pass];
+    ps.mult[0] = ps.mult[1] = -1.0;
+    ps.count[0] = ps.count[1] = std::numeric_limits<int32_t>::max();
+    rows.assign(1, r);
+    ZLMI_cmir_userow(w, r, true);
+    ZLMI_cmir_aggregate(w, r, pass > 0, passorder[std::min(pass, 2)], &ps, &rows);
+    for (int32_t i : rows) {
+      if (pass == 1) w.score[i].tight_order *= 0.5;
+      if (pass == 2) w.score[i].tight_few_cont *= 0.9;
+    }
+    for (int32_t i : rows) ZLMI_cmir_userow(w, i, false);
+  }
+}
+
 int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget,
                           int32_t, int32_t *result)
 {
@@ -866,67 +936,24 @@ int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroo
     const ZLMI_prob &p = objrow ? withobj : orig;
     setup(w, d, p, act.data(), nullptr);
     w.used.assign(w.m, 0);
-    w.excluded.assign(w.m, 0);
     w.colcount.resize(w.n);
     for (int32_t j = 0; j < w.n; ++j)
       w.colcount[j] = static_cast<int32_t>(p.colbeg[j + 1] - p.colbeg[j]);
     ZLMI_cmir_scorerows(w);
-    auto exclude = [&](int32_t i) {
-      if (w.excluded[i]) return;
-      w.excluded[i] = 1;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
-    };
-    for (int32_t i = 0; i < w.m; ++i)
-      if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] ||
-          w.score[i].slack_by_norm_bounds > 0.5)
-        exclude(i);
-    // A variable without a bound can be eliminated only through its one row.
-    for (int32_t j = 0; j < w.n; ++j)
-      if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
-        exclude(p.colind[p.colbeg[j]]);
+    ZLMI_cmir_excluderows(w, d);
     w.savedcount = w.colcount;
     std::vector<int32_t> order(w.m);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
       return ZLMI_cmir_comparerows(w.score[a], w.score[b]) > 0;
     });
-    const rowcompare passorder[3] = {ZLMI_cmir_comparerows, ZLMI_cmir_comparetight,
-                                     ZLMI_cmir_comparetightfew};
-    std::vector<passslots> slots(std::max(1, par.passes));
-    std::vector<int32_t> rows;
+    std::vector<passslots> slots(std::max(0, par.passes));
     for (int32_t r : order) {
       if (w.score[r].dense || w.work >= par.work_limit || sep->found >= budget) break;
       const int64_t nz = p.rowbeg[r + 1] - p.rowbeg[r];
       if (w.excluded[r] || nz >= w.n) continue;
-      for (int32_t pass = 0; pass < par.passes; ++pass) {
-        passslots &ps = slots[pass];
-        ps.mult[0] = ps.mult[1] = -1.0;
-        ps.count[0] = ps.count[1] = std::numeric_limits<int32_t>::max();
-        rows.assign(1, r);
-        ZLMI_cmir_userow(w, r, true);
-        ZLMI_cmir_aggregate(w, r, pass > 0, passorder[std::min(pass, 2)], &ps, &rows);
-        for (int32_t i : rows) {
-          if (pass == 1) w.score[i].tight_order *= 0.5;
-          if (pass == 2) w.score[i].tight_few_cont *= 0.9;
-        }
-        for (int32_t i : rows) ZLMI_cmir_userow(w, i, false);
-      }
-      // Per sign the candidate with the fewest continuous variables away
-      // from 0 is offered; one whose rounding fails gives way to the next.
-      for (int k = 0; k < 2; ++k) {
-        std::vector<int32_t> byc;
-        for (int32_t pass = 0; pass < par.passes; ++pass)
-          if (slots[pass].mult[k] > 0) byc.push_back(pass);
-        std::stable_sort(byc.begin(), byc.end(), [&](int32_t a, int32_t b) {
-          return slots[a].count[k] < slots[b].count[k];
-        });
-        for (int32_t pass : byc) {
-          w.sub.copyfrom(slots[pass].row[k]);
-          if (!ZLMI_cmir_finish(w, k == 0 ? 1.0 : -1.0, slots[pass].mult[k])) continue;
-          if (int32_t res = ZLMI_cmir_addcut(w, sep)) return res;
-          break;
-        }
-      }
+      ZLMI_cmir_passes(w, r, &slots);
+      if (int32_t res = ZLMI_cmir_addcuts(w, sep, slots)) return res;
     }
   } catch (const std::bad_alloc &) {
     return 1;
