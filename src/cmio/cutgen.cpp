@@ -166,6 +166,10 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.relax = o->relax;
   d.cutrows = &cg->rows;
   d.task = o->task;
+  d.checkpoint = [o]() -> int32_t {
+    const double limit = o->s.timelimit;
+    return limit >= 0 && zlmi_elapsed(o) > limit ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK;
+  };
   for (ZLMI_separator *sep : cg->seps) {
     int32_t result = 0;
     if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;

@@ -948,8 +948,12 @@ int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroo
       return ZLMI_cmir_comparerows(w.score[a], w.score[b]) > 0;
     });
     std::vector<passslots> slots(std::max(0, par.passes));
-    for (int32_t r : order) {
-      if (w.score[r].dense || w.work >= par.work_limit || sep->found >= budget) break;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int32_t r = order[k];
+      if (w.score[r].dense) break;
+      if (atroot && k % 100 == 0 && d.checkpoint)
+        if (int32_t res = d.checkpoint()) return res;
+      if (w.work >= par.work_limit || sep->found >= budget) break;
       const int64_t nz = p.rowbeg[r + 1] - p.rowbeg[r];
       if (w.excluded[r] || nz >= w.n) continue;
       ZLMI_cmir_passes(w, r, &slots);
@@ -986,7 +990,10 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
     std::vector<int32_t> ind;
     std::vector<double> val;
     int64_t maxnz = 1000 + p.numvar / 10;
-    for (const auto &[score, pos] : cand) {
+    for (size_t k = 0; k < cand.size(); ++k) {
+      const int32_t pos = cand[k].second;
+      if (k % 25 == 0 && d.checkpoint)
+        if (int32_t r = d.checkpoint()) return r;
       if (sep->found >= budget || w.work >= par.work_limit) break;
       bool ok = false;
       if (int32_t r = ZLMI_relax_tableaurow(d.relax, pos, &ind, &val, &ok)) return r;

@@ -21,6 +21,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
 #include "zolma.h"
@@ -1193,7 +1194,8 @@ TEST_F(CutValidity, RootLoopFixesByReducedCostsBetweenRounds)
 // problem where both find cuts: a budget of 0 means no execution; after an
 // execution whose cuts the selection all passed over the Gomory separator
 // rests at nodes as at the root (and still counts as executed), while the
-// aggregating one rests at the root only.
+// aggregating one rests at the root only. The optimizer's time check ends
+// an execution with its result.
 TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
 {
   Model m;
@@ -1243,6 +1245,16 @@ TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
     ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 2, &result), 0);
     EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
     EXPECT_EQ(sep->candidates.size() == 0, c.rests);
+    // The optimizer's time check ends an execution before its first start
+    // row or candidate (the aggregating separator checks at the root only).
+    sep->executions = 0;
+    sep->candidates.clear();
+    ZLMI_sepdata late = d;
+    late.checkpoint = [] { return int32_t{ZLMI_RES_TRM_MAX_TIME}; };
+    const bool checked = c.gomory || c.atroot;
+    EXPECT_EQ(ZLMI_separator_execute(sep, late, c.atroot, -1, 3, &result),
+              checked ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK);
+    EXPECT_EQ(sep->candidates.size() == 0, checked);
     ZLMI_separator_free(&sep);
   }
   ZLMI_relax_free(&relax);
