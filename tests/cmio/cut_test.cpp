@@ -317,6 +317,22 @@ void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, 
     }
 }
 
+// What a separator reads at the point x with activities act: the problem
+// with its global bounds, no incumbent.
+ZLMI_sepdata pointdata(const ZLMI_prob &prob, const ZLMI_settings &s, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const double *x, const double *act)
+{
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = lb.data();
+  d.ub = ub.data();
+  d.x = x;
+  d.act = act;
+  d.cutoff = inf;
+  return d;
+}
+
 class CutValidity : public ::testing::Test {
 protected:
   void SetUp() override
@@ -386,14 +402,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
       if (sol.status != ZLMI_RELAX_OPTIMAL) break;
       ZLMI_prob_activities(prob, sol.x.data(), act.data());
-      ZLMI_sepdata d;
-      d.prob = &prob;
-      d.s = &s;
-      d.lb = lb.data();
-      d.ub = ub.data();
-      d.x = sol.x.data();
-      d.act = act.data();
-      d.cutoff = inf;
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
       // The relaxation's bound holds for every feasible point: the
       // objective bounded by it is a row like the others.
       d.bound = sol.bound;
@@ -426,14 +435,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       for (int32_t j = 0; j < prob.numvar; ++j)
         x[j] = std::uniform_real_distribution<double>(lb[j], ub[j])(gen);
       ZLMI_prob_activities(prob, x.data(), act.data());
-      ZLMI_sepdata d;
-      d.prob = &prob;
-      d.s = &s;
-      d.lb = lb.data();
-      d.ub = ub.data();
-      d.x = x.data();
-      d.act = act.data();
-      d.cutoff = inf;
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
       d.rels = &rels;
       d.cliques = &cliques;
       d.task = task;
@@ -970,14 +972,7 @@ TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
   ZLMI_prob_activities(prob, x, act.data());
   ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
   ASSERT_NE(sep, nullptr);
-  ZLMI_sepdata d;
-  d.prob = &prob;
-  d.s = &s;
-  d.lb = lb.data();
-  d.ub = ub.data();
-  d.x = x;
-  d.act = act.data();
-  d.cutoff = inf;
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
   int32_t result = 0;
   ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
   EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
@@ -1052,14 +1047,7 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
   ASSERT_NE(sep, nullptr);
   for (const double bound : {-inf, 3.0}) {
     SCOPED_TRACE(bound);
-    ZLMI_sepdata d;
-    d.prob = &prob;
-    d.s = &s;
-    d.lb = lb.data();
-    d.ub = ub.data();
-    d.x = x.data();
-    d.act = act.data();
-    d.cutoff = inf;
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
     d.bound = bound;
     int32_t result = 0;
     ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
@@ -1116,14 +1104,7 @@ TEST_F(CutValidity, RoundingAggregatesTheObjectiveRowAtTheRoot)
     SCOPED_TRACE(::testing::Message() << c.bound << " root " << c.atroot);
     ZLMI_separator *sep = ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3);
     ASSERT_NE(sep, nullptr);
-    ZLMI_sepdata d;
-    d.prob = &prob;
-    d.s = &s;
-    d.lb = lb.data();
-    d.ub = ub.data();
-    d.x = x.data();
-    d.act = act.data();
-    d.cutoff = inf;
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
     d.bound = c.bound;
     int32_t result = 0;
     ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 1, &result), 0);
@@ -1214,14 +1195,7 @@ TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
   std::vector<double> act(prob.numcon);
   ZLMI_prob_activities(prob, sol.x.data(), act.data());
   const ZLMI_cutlist norows(false);
-  ZLMI_sepdata d;
-  d.prob = &prob;
-  d.s = &s;
-  d.lb = lb.data();
-  d.ub = ub.data();
-  d.x = sol.x.data();
-  d.act = act.data();
-  d.cutoff = inf;
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
   d.relax = relax;
   d.cutrows = &norows;
   struct Case {
