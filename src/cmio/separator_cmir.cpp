@@ -229,6 +229,27 @@ void choosebounds(ZLMI_cmir_work &w)
   }
 }
 
+// Cleaning of row r: entries within 1e-12 of 0 are dropped, fixed
+// positions move into the right-hand side, and the positions are sorted in
+// decreasing order.
+void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
+{
+  std::vector<int32_t> &pos = r->pos;
+  for (size_t q = pos.size(); q-- > 0;) {
+    const int32_t j = pos[q];
+    const double v = r->val[j];
+    const bool fixed = w.LB[j] == w.UB[j];
+    if (std::fabs(v) <= 1e-12 || fixed) {
+      if (fixed) r->rhs -= v * w.LB[j];
+      r->val[j] = 0.0;
+      r->flag[j] = 0;
+      pos[q] = pos.back();
+      pos.pop_back();
+    }
+  }
+  std::sort(pos.begin(), pos.end(), std::greater<>());
+}
+
 // agg += lambda * (row i - slack i); fixed positions go to the right-hand side.
 void ZLMI_cmir_addrow(ZLMI_cmir_work &w, int32_t i, double lambda)
 {
@@ -239,20 +260,7 @@ void ZLMI_cmir_addrow(ZLMI_cmir_work &w, int32_t i, double lambda)
     w.agg.add(w.n + i, -lambda);
     w.work += 2 * (p.rowbeg[i + 1] - p.rowbeg[i]);
   }
-  std::vector<int32_t> &pos = w.agg.pos;
-  for (size_t q = pos.size(); q-- > 0;) {
-    const int32_t j = pos[q];
-    const double v = w.agg.val[j];
-    const bool fixed = w.LB[j] == w.UB[j];
-    if (std::fabs(v) <= 1e-12 || fixed) {
-      if (fixed) w.agg.rhs -= v * w.LB[j];
-      w.agg.val[j] = 0.0;
-      w.agg.flag[j] = 0;
-      pos[q] = pos.back();
-      pos.pop_back();
-    }
-  }
-  std::sort(pos.begin(), pos.end(), std::greater<>());
+  ZLMI_sparserow_clean(w, &w.agg);
 }
 
 // Bound substitution of the row r in place (complemented coefficients);
@@ -297,13 +305,12 @@ double roundcoef(double a, bool isint, double f0)
   return std::min(0.0, a) / (1.0 - f0);
 }
 
-// Rounds s * mult * sub into cut in plain variables; false when no cut.
-bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
+// The mixed-integer rounding of s * mult times the substituted row, whose
+// scaled right-hand side b has the fractional part f0, into w.cut in plain
+// variables (and slacks): each complemented coefficient is rounded and the
+// complementation undone, a relation's part going to its bounding variable.
+void ZLMI_sparserow_mir(ZLMI_cmir_work &w, double s, double mult, double b, double f0)
 {
-  const ZLMI_prob &pr = *w.P;
-  const double b = w.sub.rhs * s * mult;
-  const double f0 = ZLMI_fracpart(b);
-  if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return false;
   w.cut.clear();
   w.cut.rhs = std::floor(b);
   for (int32_t p : w.sub.pos) {
@@ -315,6 +322,16 @@ bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
     w.cut.rhs += c.dir * g * c.value;
     if (c.kind == 0) w.cut.add(c.z, -c.dir * g * c.d);
   }
+}
+
+// Rounds s * mult * sub into cut in plain variables; false when no cut.
+bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
+{
+  const ZLMI_prob &pr = *w.P;
+  const double b = w.sub.rhs * s * mult;
+  const double f0 = ZLMI_fracpart(b);
+  if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return false;
+  ZLMI_sparserow_mir(w, s, mult, b, f0);
   // Slacks are replaced by their rows.
   for (size_t q = 0; q < w.cut.pos.size();) {
     const int32_t p = w.cut.pos[q];
