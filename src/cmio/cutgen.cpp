@@ -166,6 +166,10 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.relax = o->relax;
   d.cutrows = &cg->rows;
   d.task = o->task;
+  d.checkpoint = [o]() -> int32_t {
+    const double limit = o->s.timelimit;
+    return limit >= 0 && zlmi_elapsed(o) > limit ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK;
+  };
   for (ZLMI_separator *sep : cg->seps) {
     int32_t result = 0;
     if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
@@ -703,7 +707,14 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
-      if (int32_t r = separateround(o, sol, k, &added)) return r;
+      if (int32_t r = separateround(o, sol, k, &added)) {
+        // The time limit met inside a separation ends the loop as it does
+        // between rounds: the search goes on with the cuts added so far and
+        // stops at its own time check, with the root's bound known.
+        if (r != ZLMI_RES_TRM_MAX_TIME) return r;
+        for (ZLMI_separator *sep : cg->seps) sep->candidates.clear();
+        break;
+      }
       cg->rounds = k;
       if (cg->cutoff || added.size() == 0) break;
       const int32_t first = cg->rows.size();

@@ -37,7 +37,7 @@ constexpr double eps = 1e-9;
 constexpr int32_t gmimaxrank = 20;
 
 // The bound a position is complemented at.
-struct choice {
+struct ZLMI_cmir_bound {
   int32_t kind = 2;  // 0 variable bound, 1 simple bound, 2 none
   int32_t dir = 0;   // +1 at a lower bound, -1 at an upper bound
   double value = 0;  // simple bound, or the constant k of the relation
@@ -46,9 +46,9 @@ struct choice {
 };
 
 struct cmirparams {
-  double fracmin = 0.001, fracmax = 0.999;
-  int32_t maxcuts = 20000;
-  int64_t worklimit = 50000000000LL;
+  double frac_min = 0.001, frac_max = 0.999;
+  int32_t max_cuts = 20000;
+  int64_t work_limit = 50000000000LL;
   int32_t passes = 3;  // aggregation passes per start row
   // An aggregation whose substituted row reaches this many nonzeros (or any
   // aggregation on a problem of more than a million) goes on incrementally.
@@ -56,7 +56,7 @@ struct cmirparams {
 };
 
 // A sparse row over the positions, dense by position with a list.
-struct sparserow {
+struct ZLMI_sparserow {
   std::vector<double> val;
   std::vector<char> flag;
   std::vector<int32_t> pos;
@@ -85,7 +85,7 @@ struct sparserow {
     pos.clear();
     rhs = 0.0;
   }
-  void copyfrom(const sparserow &o)
+  void copyfrom(const ZLMI_sparserow &o)
   {
     clear();
     for (int32_t p : o.pos) add(p, o.val[p]);
@@ -94,25 +94,25 @@ struct sparserow {
 };
 
 // Scores of a row as a start row and as a row to eliminate with.
-struct rowscore {
-  double tightorder = 0.0;    // position + 1 for a tight row, else 0
-  double tightfewcont = 0.0;  // 100 for a tight row with at most one continuous variable
-  double absdual = 0.0;
+struct ZLMI_cmir_rowscore {
+  double tight_order = 0.0;     // position + 1 for a tight row, else 0
+  double tight_few_cont = 0.0;  // 100 for a tight row with at most one continuous variable
+  double abs_dual = 0.0;
   double slack = inf;
-  double dualscore = 0.0;
-  double slackbynorm = inf;        // slack / max(0.1, norm of the coefficients)
-  double slackbynormbounds = inf;  // the same with the finite sides in the norm
+  double dual_score = 0.0;
+  double slack_by_norm = inf;         // slack / max(0.1, norm of the coefficients)
+  double slack_by_norm_bounds = inf;  // the same with the finite sides in the norm
   double density = 0.0;
   double fractionality = 0.0;
-  int32_t rowid = 0;
+  int32_t row_id = 0;
   char loose = 0, dense = 0;
-  int32_t numint = 0;
+  int32_t num_int = 0;
 };
 
 // Positive when row a is better than row b.
-using rowcompare = int (*)(const rowscore &a, const rowscore &b);
+using rowcompare = int (*)(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowscore &b);
 
-struct cmirwork {
+struct ZLMI_cmir_work {
   const ZLMI_sepdata *d;
   const ZLMI_prob *P = nullptr;  // the rows: the problem's, at the root with the objective last
   int32_t n, m;
@@ -120,25 +120,25 @@ struct cmirwork {
   const std::vector<ZLMI_cut *> *cutrows = nullptr;
   std::vector<double> X, LB, UB;  // over all positions
   std::vector<char> isint;        // integer positions (integral complemented values)
-  std::vector<choice> ch;
+  std::vector<ZLMI_cmir_bound> ch;
   // Variable-bound relations of the continuous variables: the optimizer's
   // when it has them, else derived here.
   const ZLMI_relations *rels = nullptr;
   ZLMI_relations own;
   std::vector<char> excluded, used;
-  std::vector<rowscore> score;
+  std::vector<ZLMI_cmir_rowscore> score;
   std::vector<double> rowdual;                // duals of the rows, 0 where unknown
   std::vector<int32_t> colcount, savedcount;  // rows of each column still usable to eliminate with
-  sparserow agg, sub, cut, scratch;
+  ZLMI_sparserow agg, sub, cut, scratch;
   int64_t work = 0;
   cmirparams par;
 };
 
-double fracpart(double v) { return v - std::floor(v); }
+double ZLMI_fracpart(double v) { return v - std::floor(v); }
 
 // Variable-bound relations from rows with one continuous and one integer
 // variable: a x + c z <= b gives x <= (b - c z) / a for a > 0, x >= ... for a < 0.
-void findvarbounds(cmirwork &w)
+void findvarbounds(ZLMI_cmir_work &w)
 {
   if (w.d->rels && w.d->rels->withvbs) {
     w.rels = w.d->rels;
@@ -149,47 +149,51 @@ void findvarbounds(cmirwork &w)
   w.rels = &w.own;
 }
 
+// The bound of one side of position p (side +1 lower, -1 upper) with the
+// distance h of x to it: the simple bound, or for a continuous variable the
+// nearest variable-bound relation when it lies strictly nearer. Kind 2 and
+// h = inf when the side has none.
+ZLMI_cmir_bound ZLMI_cmir_boundside(const ZLMI_cmir_work &w, int32_t p, int32_t side, double *h)
+{
+  ZLMI_cmir_bound b;
+  *h = inf;
+  const double simple = side > 0 ? w.LB[p] : w.UB[p];
+  if (std::isfinite(simple)) {
+    b = {1, side, simple, 0.0, -1};
+    *h = std::max(0.0, side * (w.X[p] - simple));
+  }
+  if (p >= w.n || w.P->isint[p]) return b;
+  for (const ZLMI_vb &vb : side > 0 ? w.rels->vars[p].vlbs : w.rels->vars[p].vubs) {
+    if (std::fabs(vb.coef) > 1e6) continue;
+    const double hv = std::max(0.0, side * (w.X[p] - ZLMI_vb_eval(vb, w.X.data())));
+    if (hv < *h - eps) {
+      *h = hv;
+      b = {0, side, vb.constant, vb.coef, vb.var};
+    }
+  }
+  return b;
+}
+
+// The bound position p is complemented at: the nearer side, the lower one
+// at equal distances; kind 2 when neither side has a bound.
+ZLMI_cmir_bound ZLMI_cmir_choosebound(const ZLMI_cmir_work &w, int32_t p)
+{
+  double hl = inf, hu = inf;
+  const ZLMI_cmir_bound lo = ZLMI_cmir_boundside(w, p, 1, &hl);
+  const ZLMI_cmir_bound up = ZLMI_cmir_boundside(w, p, -1, &hu);
+  if (up.kind == 2) return lo;
+  if (lo.kind == 2) return up;
+  return hl <= hu ? lo : up;
+}
+
 // Complements every position at its nearer bound; continuous variables may
 // use a variable-bound relation when it lies strictly nearer than the simple
 // bound.
-void choosebounds(cmirwork &w)
+void choosebounds(ZLMI_cmir_work &w)
 {
   const int32_t N = w.n + w.m + w.q;
-  w.ch.assign(N, choice{});
-  for (int32_t p = 0; p < N; ++p) {
-    choice lo, up;
-    double hl = inf, hu = inf;
-    if (std::isfinite(w.LB[p])) {
-      lo = {1, 1, w.LB[p], 0.0, -1};
-      hl = std::max(0.0, w.X[p] - w.LB[p]);
-    }
-    if (std::isfinite(w.UB[p])) {
-      up = {1, -1, w.UB[p], 0.0, -1};
-      hu = std::max(0.0, w.UB[p] - w.X[p]);
-    }
-    if (p < w.n && !w.P->isint[p]) {
-      for (const ZLMI_vb &vb : w.rels->vars[p].vlbs) {
-        if (std::fabs(vb.coef) > 1e6) continue;
-        const double h = std::max(0.0, w.X[p] - ZLMI_vb_eval(vb, w.X.data()));
-        if (h < hl - eps) {
-          hl = h;
-          lo = {0, 1, vb.constant, vb.coef, vb.var};
-        }
-      }
-      for (const ZLMI_vb &vb : w.rels->vars[p].vubs) {
-        if (std::fabs(vb.coef) > 1e6) continue;
-        const double h = std::max(0.0, ZLMI_vb_eval(vb, w.X.data()) - w.X[p]);
-        if (h < hu - eps) {
-          hu = h;
-          up = {0, -1, vb.constant, vb.coef, vb.var};
-        }
-      }
-    }
-    if (lo.kind == 2 && up.kind == 2) continue;
-    w.ch[p] = hl <= hu ? lo : up;
-    if (up.kind == 2) w.ch[p] = lo;
-    if (lo.kind == 2) w.ch[p] = up;
-  }
+  w.ch.assign(N, ZLMI_cmir_bound{});
+  for (int32_t p = 0; p < N; ++p) w.ch[p] = ZLMI_cmir_choosebound(w, p);
   // Integer positions: integer variables and slacks of rows over integer
   // variables with integral coefficients, when the chosen bound is integral.
   const ZLMI_prob &pr = *w.P;
@@ -216,17 +220,38 @@ void choosebounds(cmirwork &w)
   }
   // A relation is used only with an integer bounding variable.
   for (int32_t p = 0; p < w.n; ++p) {
-    choice &c = w.ch[p];
+    ZLMI_cmir_bound &c = w.ch[p];
     if (c.kind != 0 || w.isint[c.z]) continue;
     if (c.dir > 0)
-      c = std::isfinite(w.LB[p]) ? choice{1, 1, w.LB[p], 0.0, -1} : choice{};
+      c = std::isfinite(w.LB[p]) ? ZLMI_cmir_bound{1, 1, w.LB[p], 0.0, -1} : ZLMI_cmir_bound{};
     else
-      c = std::isfinite(w.UB[p]) ? choice{1, -1, w.UB[p], 0.0, -1} : choice{};
+      c = std::isfinite(w.UB[p]) ? ZLMI_cmir_bound{1, -1, w.UB[p], 0.0, -1} : ZLMI_cmir_bound{};
   }
 }
 
+// Cleaning of row r: entries within 1e-12 of 0 are dropped, fixed
+// positions move into the right-hand side, and the positions are sorted in
+// decreasing order.
+void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
+{
+  std::vector<int32_t> &pos = r->pos;
+  for (size_t q = pos.size(); q-- > 0;) {
+    const int32_t j = pos[q];
+    const double v = r->val[j];
+    const bool fixed = w.LB[j] == w.UB[j];
+    if (std::fabs(v) <= 1e-12 || fixed) {
+      if (fixed) r->rhs -= v * w.LB[j];
+      r->val[j] = 0.0;
+      r->flag[j] = 0;
+      pos[q] = pos.back();
+      pos.pop_back();
+    }
+  }
+  std::sort(pos.begin(), pos.end(), std::greater<>());
+}
+
 // agg += lambda * (row i - slack i); fixed positions go to the right-hand side.
-void addrow(cmirwork &w, int32_t i, double lambda)
+void ZLMI_cmir_addrow(ZLMI_cmir_work &w, int32_t i, double lambda)
 {
   const ZLMI_prob &p = *w.P;
   if (std::fabs(lambda) >= w.d->s->smalltol) {
@@ -235,25 +260,12 @@ void addrow(cmirwork &w, int32_t i, double lambda)
     w.agg.add(w.n + i, -lambda);
     w.work += 2 * (p.rowbeg[i + 1] - p.rowbeg[i]);
   }
-  std::vector<int32_t> &pos = w.agg.pos;
-  for (size_t q = pos.size(); q-- > 0;) {
-    const int32_t j = pos[q];
-    const double v = w.agg.val[j];
-    const bool fixed = w.LB[j] == w.UB[j];
-    if (std::fabs(v) <= 1e-12 || fixed) {
-      if (fixed) w.agg.rhs -= v * w.LB[j];
-      w.agg.val[j] = 0.0;
-      w.agg.flag[j] = 0;
-      pos[q] = pos.back();
-      pos.pop_back();
-    }
-  }
-  std::sort(pos.begin(), pos.end(), std::greater<>());
+  ZLMI_sparserow_clean(w, &w.agg);
 }
 
 // Bound substitution of the row r in place (complemented coefficients);
 // false when a position has no bound.
-bool substituterow(cmirwork &w, sparserow *r)
+bool ZLMI_sparserow_substitute(ZLMI_cmir_work &w, ZLMI_sparserow *r)
 {
   // Continuous positions first: their relations add to integer variables,
   // which are substituted afterwards.
@@ -261,7 +273,7 @@ bool substituterow(cmirwork &w, sparserow *r)
     for (size_t q = 0; q < r->pos.size(); ++q) {
       const int32_t p = r->pos[q];
       if ((pass == 0) == (w.isint[p] != 0)) continue;
-      const choice &c = w.ch[p];
+      const ZLMI_cmir_bound &c = w.ch[p];
       if (c.kind == 2) return false;
       const double a = r->val[p];
       r->rhs -= a * c.value;
@@ -274,43 +286,52 @@ bool substituterow(cmirwork &w, sparserow *r)
 }
 
 // Bound substitution of agg into sub.
-bool substitute(cmirwork &w)
+bool substitute(ZLMI_cmir_work &w)
 {
   w.sub.copyfrom(w.agg);
-  return substituterow(w, &w.sub);
+  return ZLMI_sparserow_substitute(w, &w.sub);
 }
 
-double complemented(const cmirwork &w, int32_t p)
+double complemented(const ZLMI_cmir_work &w, int32_t p)
 {
-  const choice &c = w.ch[p];
+  const ZLMI_cmir_bound &c = w.ch[p];
   const double b = c.kind == 0 ? c.d * w.X[c.z] + c.value : c.value;
   return std::max(0.0, c.dir > 0 ? w.X[p] - b : b - w.X[p]);
 }
 
 double roundcoef(double a, bool isint, double f0)
 {
-  if (isint) return std::floor(a) + std::max(0.0, fracpart(a) - f0) / (1.0 - f0);
+  if (isint) return std::floor(a) + std::max(0.0, ZLMI_fracpart(a) - f0) / (1.0 - f0);
   return std::min(0.0, a) / (1.0 - f0);
 }
 
-// Rounds s * mult * sub into cut in plain variables; false when no cut.
-bool makecut(cmirwork &w, double s, double mult)
+// The mixed-integer rounding of s * mult times the substituted row, whose
+// scaled right-hand side b has the fractional part f0, into w.cut in plain
+// variables (and slacks): each complemented coefficient is rounded and the
+// complementation undone, a relation's part going to its bounding variable.
+void ZLMI_sparserow_mir(ZLMI_cmir_work &w, double s, double mult, double b, double f0)
 {
-  const ZLMI_prob &pr = *w.P;
-  const double b = w.sub.rhs * s * mult;
-  const double f0 = fracpart(b);
-  if (!(f0 > w.par.fracmin && f0 < w.par.fracmax)) return false;
   w.cut.clear();
   w.cut.rhs = std::floor(b);
   for (int32_t p : w.sub.pos) {
     const double g = roundcoef(s * mult * w.sub.val[p], w.isint[p] != 0, f0);
     if (g == 0.0) continue;
-    const choice &c = w.ch[p];
+    const ZLMI_cmir_bound &c = w.ch[p];
     // g y with y = dir (x - bound), bound = d z + k or the simple bound.
     w.cut.add(p, c.dir * g);
     w.cut.rhs += c.dir * g * c.value;
     if (c.kind == 0) w.cut.add(c.z, -c.dir * g * c.d);
   }
+}
+
+// Rounds s * mult * sub into cut in plain variables; false when no cut.
+bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
+{
+  const ZLMI_prob &pr = *w.P;
+  const double b = w.sub.rhs * s * mult;
+  const double f0 = ZLMI_fracpart(b);
+  if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return false;
+  ZLMI_sparserow_mir(w, s, mult, b, f0);
   // Slacks are replaced by their rows.
   for (size_t q = 0; q < w.cut.pos.size();) {
     const int32_t p = w.cut.pos[q];
@@ -351,7 +372,7 @@ bool makecut(cmirwork &w, double s, double mult)
 }
 
 // Hands the cut over when it is efficacious at x and numerically sound.
-int32_t acceptcut(cmirwork &w, ZLMI_separator *sep, int32_t rank = 1)
+int32_t ZLMI_cmir_addcut(ZLMI_cmir_work &w, ZLMI_separator *sep, int32_t rank = 1)
 {
   std::vector<int32_t> ind;
   std::vector<double> val;
@@ -377,41 +398,41 @@ int32_t acceptcut(cmirwork &w, ZLMI_separator *sep, int32_t rank = 1)
 // Row order of the start rows: rows that are not loose, then rows that are
 // not dense, then by dual score, fractionality, slack over the norm,
 // density and row id.
-int comparerows(const rowscore &a, const rowscore &b)
+int ZLMI_cmir_comparerows(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowscore &b)
 {
   if (a.loose != b.loose) return a.loose ? -1 : 1;
   if (a.dense != b.dense) return a.dense ? -1 : 1;
-  if (a.dualscore != b.dualscore) return a.dualscore > b.dualscore ? 1 : -1;
+  if (a.dual_score != b.dual_score) return a.dual_score > b.dual_score ? 1 : -1;
   if (a.fractionality != b.fractionality) return a.fractionality > b.fractionality ? 1 : -1;
-  if (a.slackbynorm != b.slackbynorm) return a.slackbynorm < b.slackbynorm ? 1 : -1;
+  if (a.slack_by_norm != b.slack_by_norm) return a.slack_by_norm < b.slack_by_norm ? 1 : -1;
   if (a.density != b.density) return a.density < b.density ? 1 : -1;
-  if (a.rowid != b.rowid) return a.rowid < b.rowid ? 1 : -1;
+  if (a.row_id != b.row_id) return a.row_id < b.row_id ? 1 : -1;
   return 0;
 }
 
 // The second pass prefers tight rows late in the problem's order.
-int comparetight(const rowscore &a, const rowscore &b)
+int ZLMI_cmir_comparetight(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowscore &b)
 {
   if (a.dense != b.dense) return a.dense ? -1 : 1;
-  if (a.tightorder != b.tightorder) return a.tightorder > b.tightorder ? 1 : -1;
+  if (a.tight_order != b.tight_order) return a.tight_order > b.tight_order ? 1 : -1;
   return 0;
 }
 
 // Later passes prefer tight rows with at most one continuous variable.
-int comparetightfew(const rowscore &a, const rowscore &b)
+int ZLMI_cmir_comparetightfew(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowscore &b)
 {
   if (a.dense != b.dense) return a.dense ? -1 : 1;
-  if (a.tightfewcont != b.tightfewcont) return a.tightfewcont > b.tightfewcont ? 1 : -1;
+  if (a.tight_few_cont != b.tight_few_cont) return a.tight_few_cont > b.tight_few_cont ? 1 : -1;
   return 0;
 }
 
 // What the divisor search needs of the substituted row: its integer
 // entries with their complemented values, the continuous entries summed per
 // sign of their coefficient, and the divisors to try.
-struct intsummary {
+struct ZLMI_cmir_intsummary {
   std::vector<double> coef, value;  // integer entries with a complemented value other than 0
-  double negact = 0.0, negsq = 0.0, posact = 0.0, possq = 0.0;
-  int32_t negcount = 0, poscount = 0;
+  double neg_act = 0.0, neg_sq = 0.0, pos_act = 0.0, pos_sq = 0.0;
+  int32_t neg_count = 0, pos_count = 0;
   std::vector<double> divisors;  // distinct |a| of integer entries strictly inside their bounds
   std::vector<double> sorted;    // the divisors in increasing order, for the duplicate test
   double amax = 0.0;             // largest |a| of the integer entries
@@ -422,12 +443,12 @@ struct intsummary {
 // (taken out by an exact match), a continuous entry's share of the sums of
 // its sign, and the counts. A divisor, once listed, stays; the largest
 // coefficient only grows.
-void summaryentry(cmirwork &w, intsummary *S, int32_t p, double a, int32_t sign)
+void summaryentry(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S, int32_t p, double a, int32_t sign)
 {
   if (a == 0.0) return;
   const double t = complemented(w, p);
   if (w.isint[p]) {
-    if (p < w.n) S->negcount += sign, S->poscount += sign;
+    if (p < w.n) S->neg_count += sign, S->pos_count += sign;
     if (t != 0.0 && sign > 0) {
       S->coef.push_back(a);
       S->value.push_back(t);
@@ -455,20 +476,20 @@ void summaryentry(cmirwork &w, intsummary *S, int32_t p, double a, int32_t sign)
     }
     return;
   }
-  if (p < w.n) (a < 0.0 ? S->negcount : S->poscount) += sign;
+  if (p < w.n) (a < 0.0 ? S->neg_count : S->pos_count) += sign;
   if (t == 0.0) return;
   if (a < 0.0) {
-    S->negact += sign * a * t;
-    S->negsq += sign * a * a;
+    S->neg_act += sign * a * t;
+    S->neg_sq += sign * a * a;
   } else {
-    S->posact -= sign * a * t;
-    S->possq += sign * a * a;
+    S->pos_act -= sign * a * t;
+    S->pos_sq += sign * a * a;
   }
 }
 
-void summarize(cmirwork &w, intsummary *S)
+void summarize(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S)
 {
-  *S = intsummary{};
+  *S = ZLMI_cmir_intsummary{};
   for (int32_t p : w.sub.pos) summaryentry(w, S, p, w.sub.val[p], 1);
 }
 
@@ -481,13 +502,14 @@ struct trialbest {
 // One divisor trial: the efficacy in complemented space of the rounding of
 // s * mult times the substituted row, taken when better than the best, or
 // equal to it with more entries.
-void trydivisor(const cmirwork &w, const intsummary &S, double s, double mult, trialbest *best)
+void ZLMI_cmir_trydivisor(const ZLMI_cmir_work &w, const ZLMI_cmir_intsummary &S, double s,
+                          double mult, trialbest *best)
 {
   const double b = w.sub.rhs * s * mult;
   if (!std::isfinite(b)) return;
-  const double f0 = fracpart(b);
+  const double f0 = ZLMI_fracpart(b);
   if (std::min(f0, 1.0 - f0) <= 1e-6) return;
-  if (!(f0 > w.par.fracmin && f0 < w.par.fracmax)) return;
+  if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return;
   double sq = 0.0, gt = 0.0;
   for (size_t k = 0; k < S.coef.size(); ++k) {
     const double g = roundcoef(s * S.coef[k] * mult, true, f0);
@@ -495,8 +517,8 @@ void trydivisor(const cmirwork &w, const intsummary &S, double s, double mult, t
     gt += g * S.value[k];
   }
   const double c = (mult / (1.0 - f0)) * (mult / (1.0 - f0));
-  const double contsq = s > 0 ? S.negsq : S.possq, contact = s > 0 ? S.negact : S.posact;
-  const int32_t size = s > 0 ? S.negcount : S.poscount;
+  const double contsq = s > 0 ? S.neg_sq : S.pos_sq, contact = s > 0 ? S.neg_act : S.pos_act;
+  const int32_t size = s > 0 ? S.neg_count : S.pos_count;
   const double norm = std::sqrt(c * contsq + sq);
   const double violation = gt + contact * mult / (1.0 - f0) - std::floor(b);
   const double efficacy = std::max(violation, 0.0) / std::max(norm, 1.0);
@@ -512,22 +534,22 @@ void trydivisor(const cmirwork &w, const intsummary &S, double s, double mult, t
 
 // The trial series of one sign: the multiplier 1, the inverses of the
 // divisors, 1/(max |a| + 1), and halvings of the best of those.
-void divisorsearch(cmirwork &w, const intsummary &S, double s, trialbest *best)
+void divisorsearch(ZLMI_cmir_work &w, const ZLMI_cmir_intsummary &S, double s, trialbest *best)
 {
   best->efficacy = 1e-6;
   best->mult = 1.0;
   best->found = false;
-  trydivisor(w, S, s, 1.0, best);
+  ZLMI_cmir_trydivisor(w, S, s, 1.0, best);
   const size_t nd = std::min<size_t>(S.divisors.size(), 1000000);
-  for (size_t k = 0; k < nd; ++k) trydivisor(w, S, s, 1.0 / S.divisors[k], best);
-  if (S.amax > 1e-6) trydivisor(w, S, s, 1.0 / (S.amax + 1.0), best);
+  for (size_t k = 0; k < nd; ++k) ZLMI_cmir_trydivisor(w, S, s, 1.0 / S.divisors[k], best);
+  if (S.amax > 1e-6) ZLMI_cmir_trydivisor(w, S, s, 1.0 / (S.amax + 1.0), best);
   const double m = best->mult;
-  for (double f : {0.5, 0.25, 0.125}) trydivisor(w, S, s, m * f, best);
+  for (double f : {0.5, 0.25, 0.125}) ZLMI_cmir_trydivisor(w, S, s, m * f, best);
   w.work += static_cast<int64_t>(nd) + 3;
 }
 
 // Continuous variables of the substituted row with a value other than 0.
-int32_t continuouscount(const cmirwork &w)
+int32_t continuouscount(const ZLMI_cmir_work &w)
 {
   int32_t k = 0;
   for (int32_t p : w.sub.pos)
@@ -536,7 +558,7 @@ int32_t continuouscount(const cmirwork &w)
 }
 
 // Marks a row used for the aggregation; its variables lose a usable row.
-void userow(cmirwork &w, int32_t i, bool use)
+void ZLMI_cmir_userow(ZLMI_cmir_work &w, int32_t i, bool use)
 {
   const ZLMI_prob &p = *w.P;
   w.used[i] = use;
@@ -551,8 +573,8 @@ void userow(cmirwork &w, int32_t i, bool use)
 // unused row among the first 100 of its column whose multiplier stays within
 // a range of 1e5 of those used so far and whose slack, scaled by it, stays
 // below 0.5. -1 when none.
-int32_t chooserow(cmirwork &w, int32_t j, double a, rowcompare better, double minmult,
-                  double maxmult, double *coef)
+int32_t ZLMI_cmir_chooserow(ZLMI_cmir_work &w, int32_t j, double a, rowcompare better,
+                            double minmult, double maxmult, double *coef)
 {
   const ZLMI_prob &p = *w.P;
   const int64_t end = std::min(p.colbeg[j + 1], p.colbeg[j] + 100);
@@ -563,7 +585,8 @@ int32_t chooserow(cmirwork &w, int32_t j, double a, rowcompare better, double mi
     if (w.used[i] || w.excluded[i] || p.colval[k] == 0.0) continue;
     if (held >= 0 && better(w.score[i], w.score[held]) <= 0) continue;
     const double g = std::fabs(a / p.colval[k]);
-    if (g < maxmult / 1e5 || g > minmult * 1e5 || g * w.score[i].slackbynormbounds >= 0.5) continue;
+    if (g < maxmult / 1e5 || g > minmult * 1e5 || g * w.score[i].slack_by_norm_bounds >= 0.5)
+      continue;
     held = i;
     *coef = p.colval[k];
     w.work += 2;
@@ -574,8 +597,8 @@ int32_t chooserow(cmirwork &w, int32_t j, double a, rowcompare better, double mi
 // The next continuous variable *var of the aggregated row agg to
 // eliminate: the farthest from its bound among at most ten candidates, a
 // nearly as far one when its row is better.
-bool chooseelimination(cmirwork &w, const sparserow &agg, rowcompare better, double minmult,
-                       double maxmult, int32_t *row, int32_t *var, double *lambda)
+bool chooseelimination(ZLMI_cmir_work &w, const ZLMI_sparserow &agg, rowcompare better,
+                       double minmult, double maxmult, int32_t *row, int32_t *var, double *lambda)
 {
   const ZLMI_prob &p = *w.P;
   std::vector<std::pair<double, int32_t>> cand;
@@ -594,7 +617,7 @@ bool chooseelimination(cmirwork &w, const sparserow &agg, rowcompare better, dou
   for (const auto &[dist, j] : cand) {
     if (*row >= 0 && std::fabs(dist - chosendist) >= 0.1) break;
     double coef = 0.0;
-    const int32_t i = chooserow(w, j, agg.val[j], better, minmult, maxmult, &coef);
+    const int32_t i = ZLMI_cmir_chooserow(w, j, agg.val[j], better, minmult, maxmult, &coef);
     if (i < 0 || (*row >= 0 && better(w.score[i], w.score[*row]) <= 0)) continue;
     *row = i;
     *var = j;
@@ -607,7 +630,7 @@ bool chooseelimination(cmirwork &w, const sparserow &agg, rowcompare better, dou
 // The candidates of one pass: per sign the substituted row to round, its
 // multiplier (-1: none) and its continuous count.
 struct passslots {
-  sparserow row[2];
+  ZLMI_sparserow row[2];
   double mult[2] = {-1.0, -1.0};
   int32_t count[2] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
 };
@@ -616,10 +639,10 @@ struct passslots {
 // into the substituted aggregated row sub with the multiplier that cancels
 // variable j there, and the summary follows every entry the merge changes.
 // False when the row cannot be substituted.
-bool mergerow(cmirwork &w, int32_t i, int32_t j, intsummary *S, double *lambda)
+bool mergerow(ZLMI_cmir_work &w, int32_t i, int32_t j, ZLMI_cmir_intsummary *S, double *lambda)
 {
   const ZLMI_prob &p = *w.P;
-  sparserow &r = w.scratch;
+  ZLMI_sparserow &r = w.scratch;
   r.clear();
   for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
     const int32_t q = p.rowind[k];
@@ -635,7 +658,7 @@ bool mergerow(cmirwork &w, int32_t i, int32_t j, intsummary *S, double *lambda)
   else
     r.add(slack, -1.0);
   std::sort(r.pos.begin(), r.pos.end(), std::greater<>());
-  if (!substituterow(w, &r) || !std::isfinite(r.rhs) || r.val[j] == 0.0) return false;
+  if (!ZLMI_sparserow_substitute(w, &r) || !std::isfinite(r.rhs) || r.val[j] == 0.0) return false;
   *lambda = -w.sub.val[j] / r.val[j];
   for (int32_t q : r.pos) {
     if (r.val[q] == 0.0) continue;
@@ -666,14 +689,14 @@ bool mergerow(cmirwork &w, int32_t i, int32_t j, intsummary *S, double *lambda)
 // problem large) the aggregation goes on incrementally: the substituted
 // row and its summary are kept and each new row is substituted alone and
 // merged in. The rows used are appended to rows.
-void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passslots *slots,
-               std::vector<int32_t> *rows)
+void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompare better,
+                         passslots *slots, std::vector<int32_t> *rows)
 {
   w.agg.clear();
-  addrow(w, r, 1.0);
+  ZLMI_cmir_addrow(w, r, 1.0);
   double minmult = 1.0, maxmult = 1.0;
   trialbest best;
-  intsummary S;
+  ZLMI_cmir_intsummary S;
   bool incremental = false;
   const bool large = w.P->rowind.size() > 1000000;
   for (int32_t step = 0; step < 5; ++step) {
@@ -704,24 +727,24 @@ void aggregate(cmirwork &w, int32_t r, bool laterpass, rowcompare better, passsl
                            &lambda))
       break;
     if (!incremental)
-      addrow(w, row, lambda);
+      ZLMI_cmir_addrow(w, row, lambda);
     else if (!mergerow(w, row, var, &S, &lambda))
       break;
     minmult = std::min(minmult, std::fabs(lambda));
     maxmult = std::max(maxmult, std::fabs(lambda));
-    userow(w, row, true);
+    ZLMI_cmir_userow(w, row, true);
     rows->push_back(row);
   }
 }
 
 // The scores of every row of the rows' problem at the point.
-void scorerows(cmirwork &w)
+void ZLMI_cmir_scorerows(ZLMI_cmir_work &w)
 {
   const ZLMI_prob &p = *w.P;
   const double feastol = w.d->s->feastol;
-  w.score.assign(w.m, rowscore{});
+  w.score.assign(w.m, ZLMI_cmir_rowscore{});
   for (int32_t i = 0; i < w.m; ++i) {
-    rowscore &sc = w.score[i];
+    ZLMI_cmir_rowscore &sc = w.score[i];
     const int64_t nz = p.rowbeg[i + 1] - p.rowbeg[i];
     double sq = 0.0, sqx = 0.0, fr = 0.0, amax = 0.0;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
@@ -731,8 +754,8 @@ void scorerows(cmirwork &w)
       amax = std::max(amax, std::fabs(a));
       if (w.X[j] != 0.0) sqx += a * a;
       if (p.isint[j]) {
-        ++sc.numint;
-        const double f = fracpart(w.X[j]);
+        ++sc.num_int;
+        const double f = ZLMI_fracpart(w.X[j]);
         fr += std::fabs(a * std::min(f, 1.0 - f));
       }
     }
@@ -746,29 +769,29 @@ void scorerows(cmirwork &w)
       sc.slack = std::min(sc.slack, std::max(0.0, act - p.rlo[i]));
       sqb += p.rlo[i] * p.rlo[i];
     }
-    sc.absdual = w.rowdual.empty() ? 0.0 : std::fabs(w.rowdual[i]);
-    if (sc.absdual / std::max(1.0, sc.absdual) > feastol)
-      sc.dualscore = std::min(1000.0, std::max(1.0, amax)) * sc.absdual;
-    sc.slackbynorm = sc.slack / std::max(0.1, std::sqrt(sq));
-    sc.slackbynormbounds = sc.slack / std::max(0.1, std::sqrt(sqb));
+    sc.abs_dual = w.rowdual.empty() ? 0.0 : std::fabs(w.rowdual[i]);
+    if (sc.abs_dual / std::max(1.0, sc.abs_dual) > feastol)
+      sc.dual_score = std::min(1000.0, std::max(1.0, amax)) * sc.abs_dual;
+    sc.slack_by_norm = sc.slack / std::max(0.1, std::sqrt(sq));
+    sc.slack_by_norm_bounds = sc.slack / std::max(0.1, std::sqrt(sqb));
     sc.density = static_cast<double>(nz) / std::max(1, w.n);
     sc.fractionality = fr / std::max(0.1, std::sqrt(sqx));
-    sc.rowid = i;
-    sc.loose = sc.slackbynormbounds >= 0.5;
+    sc.row_id = i;
+    sc.loose = sc.slack_by_norm_bounds >= 0.5;
     const bool tight = !sc.loose;
-    if (tight) sc.tightorder = i + 1.0;
-    if (tight && nz - sc.numint <= 1) sc.tightfewcont = 100.0;
-    if (sc.numint == nz)
+    if (tight) sc.tight_order = i + 1.0;
+    if (tight && nz - sc.num_int <= 1) sc.tight_few_cont = 100.0;
+    if (sc.num_int == nz)
       sc.dense = 0;
     else if (nz > 1000)
       sc.dense = 1;
-    else if (static_cast<int64_t>(std::max(1, sc.numint)) * nz > 10000) {
+    else if (static_cast<int64_t>(std::max(1, sc.num_int)) * nz > 10000) {
       int32_t inside = 0;
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const int32_t j = p.rowind[k];
         inside += p.isint[j] && w.X[j] > w.LB[j] + eps && w.X[j] < w.UB[j] - eps;
       }
-      sc.numint = inside;
+      sc.num_int = inside;
       sc.dense = static_cast<int64_t>(std::max(1, inside)) * nz > 10000;
     }
     w.work += 5;
@@ -777,7 +800,7 @@ void scorerows(cmirwork &w)
 
 // The arrays over all positions: values, bounds, bound choices. With cut
 // rows their slacks follow the rows' (activity, bounds -inf and up).
-void setup(cmirwork &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, const double *act,
+void setup(ZLMI_cmir_work &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, const double *act,
            const std::vector<ZLMI_cut *> *cutrows)
 {
   const ZLMI_prob &p = rows;
@@ -833,18 +856,88 @@ void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *a
   dual->push_back(1.0);
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget, int32_t,
-                int32_t *result)
+// Rows that never start or join an aggregation: nonlinear and empty rows,
+// rows that are loose at x, and the one row of a variable without a bound
+// (it can be eliminated only through that row). Their variables lose a
+// usable row each.
+void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
+{
+  const ZLMI_prob &p = *w.P;
+  w.excluded.assign(w.m, 0);
+  auto exclude = [&](int32_t i) {
+    if (w.excluded[i]) return;
+    w.excluded[i] = 1;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
+  };
+  for (int32_t i = 0; i < w.m; ++i)
+    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slack_by_norm_bounds > 0.5)
+      exclude(i);
+  for (int32_t j = 0; j < w.n; ++j)
+    if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
+      exclude(p.colind[p.colbeg[j]]);
+}
+
+// The passes of one start row that found a candidate of sign k, best
+// first: fewer continuous variables away from 0, then the earlier pass.
+std::vector<int32_t> ZLMI_cmir_bestslot(const std::vector<passslots> &slots, int k)
+{
+  std::vector<int32_t> byc;
+  for (int32_t pass = 0; pass < static_cast<int32_t>(slots.size()); ++pass)
+    if (slots[pass].mult[k] > 0) byc.push_back(pass);
+  std::stable_sort(byc.begin(), byc.end(),
+                   [&](int32_t a, int32_t b) { return slots[a].count[k] < slots[b].count[k]; });
+  return byc;
+}
+
+// Rounds and offers per sign the best candidate of the passes; one whose
+// rounding fails gives way to the next.
+int32_t ZLMI_cmir_addcuts(ZLMI_cmir_work &w, ZLMI_separator *sep,
+                          const std::vector<passslots> &slots)
+{
+  for (int k = 0; k < 2; ++k)
+    for (int32_t pass : ZLMI_cmir_bestslot(slots, k)) {
+      w.sub.copyfrom(slots[pass].row[k]);
+      if (!ZLMI_cmir_finish(w, k == 0 ? 1.0 : -1.0, slots[pass].mult[k])) continue;
+      if (int32_t res = ZLMI_cmir_addcut(w, sep)) return res;
+      break;
+    }
+  return 0;
+}
+
+// The passes from start row r: each aggregates with its own preference of
+// rows; the rows a pass used score lower for the next pass of its kind.
+void ZLMI_cmir_passes(ZLMI_cmir_work &w, int32_t r, std::vector<passslots> *slots)
+{
+  static const rowcompare passorder[3] = {ZLMI_cmir_comparerows, ZLMI_cmir_comparetight,
+                                          ZLMI_cmir_comparetightfew};
+  std::vector<int32_t> rows;
+  for (int32_t pass = 0; pass < static_cast<int32_t>(slots->size()); ++pass) {
+    passslots &ps = (*slots)[pass];
+    ps.mult[0] = ps.mult[1] = -1.0;
+    ps.count[0] = ps.count[1] = std::numeric_limits<int32_t>::max();
+    rows.assign(1, r);
+    ZLMI_cmir_userow(w, r, true);
+    ZLMI_cmir_aggregate(w, r, pass > 0, passorder[std::min(pass, 2)], &ps, &rows);
+    for (int32_t i : rows) {
+      if (pass == 1) w.score[i].tight_order *= 0.5;
+      if (pass == 2) w.score[i].tight_few_cont *= 0.9;
+    }
+    for (int32_t i : rows) ZLMI_cmir_userow(w, i, false);
+  }
+}
+
+int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget,
+                          int32_t, int32_t *result)
 {
   const cmirparams &par = *static_cast<cmirparams *>(sep->user);
-  if (budget == -1 || budget > par.maxcuts) budget = par.maxcuts;
+  if (budget == -1 || budget > par.max_cuts) budget = par.max_cuts;
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (budget == 0) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
   // At the root a separator whose last cuts were all passed over rests.
   if (atroot && sep->executions > 0 && sep->selected == 0) return 0;
   try {
-    cmirwork w;
+    ZLMI_cmir_work w;
     w.par = par;
     const ZLMI_prob &orig = *d.prob;
     std::vector<double> act(d.act, d.act + orig.numcon);
@@ -860,64 +953,28 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
     const ZLMI_prob &p = objrow ? withobj : orig;
     setup(w, d, p, act.data(), nullptr);
     w.used.assign(w.m, 0);
-    w.excluded.assign(w.m, 0);
     w.colcount.resize(w.n);
     for (int32_t j = 0; j < w.n; ++j)
       w.colcount[j] = static_cast<int32_t>(p.colbeg[j + 1] - p.colbeg[j]);
-    scorerows(w);
-    auto exclude = [&](int32_t i) {
-      if (w.excluded[i]) return;
-      w.excluded[i] = 1;
-      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
-    };
-    for (int32_t i = 0; i < w.m; ++i)
-      if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slackbynormbounds > 0.5)
-        exclude(i);
-    // A variable without a bound can be eliminated only through its one row.
-    for (int32_t j = 0; j < w.n; ++j)
-      if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
-        exclude(p.colind[p.colbeg[j]]);
+    ZLMI_cmir_scorerows(w);
+    ZLMI_cmir_excluderows(w, d);
     w.savedcount = w.colcount;
     std::vector<int32_t> order(w.m);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int32_t a, int32_t b) { return comparerows(w.score[a], w.score[b]) > 0; });
-    const rowcompare passorder[3] = {comparerows, comparetight, comparetightfew};
-    std::vector<passslots> slots(std::max(1, par.passes));
-    std::vector<int32_t> rows;
-    for (int32_t r : order) {
-      if (w.score[r].dense || w.work >= par.worklimit || sep->found >= budget) break;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return ZLMI_cmir_comparerows(w.score[a], w.score[b]) > 0;
+    });
+    std::vector<passslots> slots(std::max(0, par.passes));
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int32_t r = order[k];
+      if (w.score[r].dense) break;
+      if (atroot && k % 100 == 0 && d.checkpoint)
+        if (int32_t res = d.checkpoint()) return res;
+      if (w.work >= par.work_limit || sep->found >= budget) break;
       const int64_t nz = p.rowbeg[r + 1] - p.rowbeg[r];
       if (w.excluded[r] || nz >= w.n) continue;
-      for (int32_t pass = 0; pass < par.passes; ++pass) {
-        passslots &ps = slots[pass];
-        ps.mult[0] = ps.mult[1] = -1.0;
-        ps.count[0] = ps.count[1] = std::numeric_limits<int32_t>::max();
-        rows.assign(1, r);
-        userow(w, r, true);
-        aggregate(w, r, pass > 0, passorder[std::min(pass, 2)], &ps, &rows);
-        for (int32_t i : rows) {
-          if (pass == 1) w.score[i].tightorder *= 0.5;
-          if (pass == 2) w.score[i].tightfewcont *= 0.9;
-        }
-        for (int32_t i : rows) userow(w, i, false);
-      }
-      // Per sign the candidate with the fewest continuous variables away
-      // from 0 is offered; one whose rounding fails gives way to the next.
-      for (int k = 0; k < 2; ++k) {
-        std::vector<int32_t> byc;
-        for (int32_t pass = 0; pass < par.passes; ++pass)
-          if (slots[pass].mult[k] > 0) byc.push_back(pass);
-        std::stable_sort(byc.begin(), byc.end(), [&](int32_t a, int32_t b) {
-          return slots[a].count[k] < slots[b].count[k];
-        });
-        for (int32_t pass : byc) {
-          w.sub.copyfrom(slots[pass].row[k]);
-          if (!makecut(w, k == 0 ? 1.0 : -1.0, slots[pass].mult[k])) continue;
-          if (int32_t res = acceptcut(w, sep)) return res;
-          break;
-        }
-      }
+      ZLMI_cmir_passes(w, r, &slots);
+      if (int32_t res = ZLMI_cmir_addcuts(w, sep, slots)) return res;
     }
   } catch (const std::bad_alloc &) {
     return 1;
@@ -927,39 +984,34 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
 
 // Gomory mixed-integer cuts: the rounding of the simplex tableau row of
 // each basic integer variable with a fractional value, the nonbasic
-// positions complemented at their bounds.
-int32_t gmiexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
-                   int32_t *result)
+// positions complemented at their nearer simple bounds. head is the basis
+// head of the relaxation whose cut rows are rows, budget the most cuts.
+int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmirparams &par,
+                          const std::vector<int32_t> &head, const std::vector<ZLMI_cut *> &rows,
+                          int32_t budget)
 {
-  const cmirparams &par = *static_cast<cmirparams *>(sep->user);
-  if (budget == -1 || budget > par.maxcuts) budget = par.maxcuts;
-  *result = ZLMI_SEPARATORRES_NO_EXEC;
-  if (budget == 0 || !d.relax || !d.cutrows) return 0;
-  const std::vector<ZLMI_cut *> &rows = d.cutrows->cuts;
-  std::vector<int32_t> head;
-  if (ZLMI_relax_numcuts(d.relax) != static_cast<int32_t>(rows.size()) ||
-      !ZLMI_relax_basishead(d.relax, &head))
-    return 0;
-  *result = ZLMI_SEPARATORRES_EXEC;
   const ZLMI_prob &p = *d.prob;
   try {
-    cmirwork w;
+    ZLMI_cmir_work w;
     w.par = par;
-    w.par.fracmin = std::max(w.par.fracmin, 0.005);
-    w.par.fracmax = std::min(w.par.fracmax, 0.995);
+    w.par.frac_min = std::max(w.par.frac_min, 0.005);
+    w.par.frac_max = std::min(w.par.frac_max, 0.995);
     setup(w, d, p, d.act, &rows);
     std::vector<std::pair<double, int32_t>> cand;
     for (int32_t pos : head) {
       if (pos < 0 || pos >= p.numvar || !p.isint[pos]) continue;
-      const double f = fracpart(d.x[pos]);
-      if (f > w.par.fracmin && f < w.par.fracmax) cand.push_back({-std::min(f, 1.0 - f), pos});
+      const double f = ZLMI_fracpart(d.x[pos]);
+      if (f > w.par.frac_min && f < w.par.frac_max) cand.push_back({-std::min(f, 1.0 - f), pos});
     }
     std::sort(cand.begin(), cand.end());
     std::vector<int32_t> ind;
     std::vector<double> val;
     int64_t maxnz = 1000 + p.numvar / 10;
-    for (const auto &[score, pos] : cand) {
-      if (sep->found >= budget || w.work >= par.worklimit) break;
+    for (size_t k = 0; k < cand.size(); ++k) {
+      const int32_t pos = cand[k].second;
+      if (k % 25 == 0 && d.checkpoint)
+        if (int32_t r = d.checkpoint()) return r;
+      if (sep->found >= budget || w.work >= par.work_limit) break;
       bool ok = false;
       if (int32_t r = ZLMI_relax_tableaurow(d.relax, pos, &ind, &val, &ok)) return r;
       if (!ok || static_cast<int64_t>(ind.size()) > maxnz) continue;
@@ -982,13 +1034,32 @@ int32_t gmiexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t bud
       }
       w.work += static_cast<int64_t>(ind.size());
       if (!substitute(w)) continue;
-      if (makecut(w, 1.0, 1.0))
-        if (int32_t r = acceptcut(w, sep, rank)) return r;
+      if (ZLMI_cmir_finish(w, 1.0, 1.0))
+        if (int32_t r = ZLMI_cmir_addcut(w, sep, rank)) return r;
     }
   } catch (const std::bad_alloc &) {
     return 1;
   }
   return 0;
+}
+
+// The execution: a relaxation with a basis and its cut rows is needed.
+int32_t ZLMI_gmi_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
+                         int32_t *result)
+{
+  const cmirparams &par = *static_cast<cmirparams *>(sep->user);
+  if (budget == -1 || budget > par.max_cuts) budget = par.max_cuts;
+  *result = ZLMI_SEPARATORRES_NO_EXEC;
+  if (budget == 0 || !d.relax || !d.cutrows) return 0;
+  const std::vector<ZLMI_cut *> &rows = d.cutrows->cuts;
+  std::vector<int32_t> head;
+  if (ZLMI_relax_numcuts(d.relax) != static_cast<int32_t>(rows.size()) ||
+      !ZLMI_relax_basishead(d.relax, &head))
+    return 0;
+  *result = ZLMI_SEPARATORRES_EXEC;
+  // A separator whose last cuts were all passed over rests.
+  if (sep->executions > 0 && sep->selected == 0) return 0;
+  return ZLMI_gmi_separate(sep, d, par, head, rows, budget);
 }
 
 void freeparams(ZLMI_separator *sep)
@@ -1004,7 +1075,7 @@ namespace {
 // A separator of the rounding family with its parameters: fractionality
 // window of the settings (0: the default), cut and work limits.
 ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f run,
-                               const ZLMI_settings &s, int32_t maxcuts, int64_t worklimit,
+                               const ZLMI_settings &s, int32_t max_cuts, int64_t work_limit,
                                int32_t passes, int32_t incrementalnz = 51)
 {
   ZLMI_separator *sep = ZLMI_separator_create(name, family, run, freeparams, s);
@@ -1014,10 +1085,10 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
     ZLMI_separator_free(&sep);
     return nullptr;
   }
-  par->fracmin = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
-  par->fracmax = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
-  par->maxcuts = maxcuts;
-  par->worklimit = worklimit;
+  par->frac_min = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
+  par->frac_max = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
+  par->max_cuts = max_cuts;
+  par->work_limit = work_limit;
   par->passes = passes;
   par->incrementalnz = incrementalnz;
   sep->user = par;
@@ -1028,12 +1099,12 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
 
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s)
 {
-  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, gmiexecute, s, 500, 500000000LL, 1);
+  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, ZLMI_gmi_execute, s, 500, 500000000LL, 1);
 }
 
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
                                            int64_t worklimit, int32_t passes, int32_t incrementalnz)
 {
-  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, execute, s, maxcuts, worklimit, passes,
-                        incrementalnz);
+  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, s, maxcuts, worklimit,
+                        passes, incrementalnz);
 }

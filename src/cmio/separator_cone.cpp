@@ -81,6 +81,15 @@ double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x)
 
 namespace {
 
+// v scaled by 2^-e where d = m 2^e with 0.5 <= m < 1: a division by about
+// d that is exact.
+double ZLMI_scalepow2(double v, double d)
+{
+  int32_t e = 0;
+  std::frexp(d, &e);
+  return std::ldexp(v, -e);
+}
+
 // The projection cut of the values p of the members (or of a sub-cone);
 // nothing when the point lies within tol of the cone.
 int32_t projectioncut(ZLMI_separator *sep, int32_t type, const std::vector<int32_t> &members,
@@ -89,13 +98,11 @@ int32_t projectioncut(ZLMI_separator *sep, int32_t type, const std::vector<int32
   const std::vector<double> q = p;
   const double d = ZLMI_cone_project(type, &p);
   if (!(d > tol)) return 0;
-  int32_t e = 0;
-  std::frexp(d, &e);
   std::vector<int32_t> ind;
   std::vector<double> val;
   double viol = 0.0;
   for (size_t k = 0; k < members.size(); ++k) {
-    const double a = std::ldexp(q[k] - p[k], -e);
+    const double a = ZLMI_scalepow2(q[k] - p[k], d);
     if (std::fabs(a) <= tinycoef) continue;
     ind.push_back(members[k]);
     val.push_back(a);
@@ -124,7 +131,8 @@ int32_t addsecant(ZLMI_separator *sep, int32_t q, double k, int32_t s, double rh
 }
 
 // 2 x_0 x_1 >= t^2 with x_2 fixed at t and x_0 or x_1 integer.
-bool hyperbolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, int32_t *res)
+bool ZLMI_conesep_hyperbolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone,
+                               int32_t *res)
 {
   *res = 0;
   if (cone.type != ZLMI_CONE_ROTATED || cone.members.size() != 3) return false;
@@ -156,7 +164,8 @@ bool hyperbolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &c
 }
 
 // 2 phi s >= q^2 with one of x_0, x_1 fixed at phi and the other integer.
-bool parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, int32_t *res)
+bool ZLMI_conesep_parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone,
+                              int32_t *res)
 {
   *res = 0;
   if (cone.type != ZLMI_CONE_ROTATED || cone.members.size() != 3) return false;
@@ -186,7 +195,8 @@ bool parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &co
 }
 
 // One cut per violated sub-cone 2 x_0 t_j >= x_i^2 of a lifted cone.
-int32_t liftedcuts(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone, double tol)
+int32_t ZLMI_conesep_liftedcuts(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone,
+                                double tol)
 {
   const size_t first = cone.type == ZLMI_CONE_ROTATED ? 2 : 1;
   for (size_t i = first, j = 0; i < cone.members.size() && j < cone.aux.size(); ++i, ++j) {
@@ -198,8 +208,8 @@ int32_t liftedcuts(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &
   return 0;
 }
 
-int32_t coneexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t, int32_t,
-                    int32_t *result)
+int32_t ZLMI_conesep_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t, int32_t,
+                             int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (!d.cones || d.cones->empty()) return 0;
@@ -212,12 +222,13 @@ int32_t coneexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t, i
       std::vector<double> proj = p;
       if (!(ZLMI_cone_project(cone.type, &proj) > tol)) continue;
       int32_t r = 0;
-      if (hyperbolacut(sep, d, cone, &r) || parabolacut(sep, d, cone, &r)) {
+      if (ZLMI_conesep_hyperbolacut(sep, d, cone, &r) ||
+          ZLMI_conesep_parabolacut(sep, d, cone, &r)) {
         if (r) return r;
         continue;
       }
       if (cone.members.size() >= 4 && !cone.aux.empty()) {
-        if (int32_t rr = liftedcuts(sep, d, cone, tol)) return rr;
+        if (int32_t rr = ZLMI_conesep_liftedcuts(sep, d, cone, tol)) return rr;
         continue;
       }
       if (int32_t rr = projectioncut(sep, cone.type, cone.members, std::move(p), tol)) return rr;
@@ -233,7 +244,7 @@ int32_t coneexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t, i
 ZLMI_separator *ZLMI_separator_cone_create(const ZLMI_settings &s)
 {
   ZLMI_separator *sep =
-      ZLMI_separator_create("SEPARATOR_CONE", ZLMI_SEP_CONE, coneexecute, nullptr, s);
+      ZLMI_separator_create("SEPARATOR_CONE", ZLMI_SEP_CONE, ZLMI_conesep_execute, nullptr, s);
   // Every violated cone's cut is taken: the selection adds all candidates.
   if (sep) sep->mineff = sep->releff = sep->minorth = -1.0;
   return sep;

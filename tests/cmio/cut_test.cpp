@@ -21,6 +21,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
 #include "zolma.h"
@@ -232,6 +233,23 @@ std::vector<std::pair<std::string, Model>> problems()
     out.push_back({"complemented knapsack", m});
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
+  {
+    // Bounds below 0 and a variable that can only sit at its upper bound
+    // side: the complementation moves negative bounds into the right-hand
+    // sides; the equality over integers has a fractional coefficient, and
+    // the continuous variable is bounded by an integer one through a row.
+    Model m;
+    m.addvar(-1.0, -3, 2, true);
+    m.addvar(2.0, -2, 4, true);
+    m.addvar(1.0, -5, -1, true);
+    m.addvar(-1.5, -2, 3, false);
+    m.addvar(0.5, -4, 4, true);
+    m.addrow({2, -3, 1, 0, 0.5}, -inf, 2.5);
+    m.addrow({1, 1, -2, 1}, 1.5, 8.5);
+    m.addrow({0, 0, 0, 1, -1.5}, -inf, 0.25);
+    m.addrow({1.5, 0, 0, 0, 1}, -0.5, -0.5);
+    out.push_back({"negative bounds", m});
+  }
   // A staffing plan over two periods: the staff s2 is 3/4 of s1 plus the
   // hires a1, so s1 must be a multiple of 4 (a fractional coefficient in an
   // equation over integers); each period's hours 3 s - 2 a plus overtime u
@@ -282,7 +300,8 @@ struct Checked {
   int32_t maxrank = 0;  // of the Gomory cuts
 };
 
-// Checks every candidate of the separators against the feasible set.
+// Checks every candidate of the separators against the feasible set and
+// counts them in ch (when given).
 void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, Checked *ch)
 {
   for (ZLMI_separator *sep : seps)
@@ -292,9 +311,26 @@ void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> &seps, 
       const double top = maxactivity(m, a);
       EXPECT_LE(top, cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
           << sep->name << " cuts off a feasible point";
+      if (!ch) continue;
       ++ch->cuts[sep->family];
       if (sep->family == ZLMI_SEP_GMI) ch->maxrank = std::max(ch->maxrank, cut->rank);
     }
+}
+
+// What a separator reads at the point x with activities act: the problem
+// with its global bounds, no incumbent.
+ZLMI_sepdata pointdata(const ZLMI_prob &prob, const ZLMI_settings &s, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const double *x, const double *act)
+{
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = lb.data();
+  d.ub = ub.data();
+  d.x = x;
+  d.act = act;
+  d.cutoff = inf;
+  return d;
 }
 
 class CutValidity : public ::testing::Test {
@@ -366,14 +402,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
       if (sol.status != ZLMI_RELAX_OPTIMAL) break;
       ZLMI_prob_activities(prob, sol.x.data(), act.data());
-      ZLMI_sepdata d;
-      d.prob = &prob;
-      d.s = &s;
-      d.lb = lb.data();
-      d.ub = ub.data();
-      d.x = sol.x.data();
-      d.act = act.data();
-      d.cutoff = inf;
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
       // The relaxation's bound holds for every feasible point: the
       // objective bounded by it is a row like the others.
       d.bound = sol.bound;
@@ -406,14 +435,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       for (int32_t j = 0; j < prob.numvar; ++j)
         x[j] = std::uniform_real_distribution<double>(lb[j], ub[j])(gen);
       ZLMI_prob_activities(prob, x.data(), act.data());
-      ZLMI_sepdata d;
-      d.prob = &prob;
-      d.s = &s;
-      d.lb = lb.data();
-      d.ub = ub.data();
-      d.x = x.data();
-      d.act = act.data();
-      d.cutoff = inf;
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
       d.rels = &rels;
       d.cliques = &cliques;
       d.task = task;
@@ -741,6 +763,13 @@ TEST(ConicCuts, SecantAndTrivialCases)
   EXPECT_DOUBLE_EQ(c1, -6.0);
   EXPECT_DOUBLE_EQ(cut->up, -7.0);
   sep->candidates.clear();
+  // x0 below 0.1: no secant; the supporting hyperplane at the projection
+  // takes all three members.
+  EXPECT_EQ(run({0.05, 0.5, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
+  ASSERT_EQ(sep->candidates.size(), 1);
+  EXPECT_EQ(sep->candidates.cuts[0]->ind.size(), 3u);
+  EXPECT_EQ(sep->candidates.cuts[0]->up, 0.0);
+  sep->candidates.clear();
   // Within the tolerance: no cut, but the separator ran.
   EXPECT_EQ(run({2.0, 1.0 - 1e-7, 2.0}, &cones), ZLMI_SEPARATORRES_EXEC);
   EXPECT_EQ(sep->candidates.size(), 0);
@@ -943,14 +972,7 @@ TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
   ZLMI_prob_activities(prob, x, act.data());
   ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
   ASSERT_NE(sep, nullptr);
-  ZLMI_sepdata d;
-  d.prob = &prob;
-  d.s = &s;
-  d.lb = lb.data();
-  d.ub = ub.data();
-  d.x = x;
-  d.act = act.data();
-  d.cutoff = inf;
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
   int32_t result = 0;
   ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
   EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
@@ -1025,14 +1047,7 @@ TEST_F(CutValidity, ObjectiveBoundedByTheRelaxationIsAKnapsack)
   ASSERT_NE(sep, nullptr);
   for (const double bound : {-inf, 3.0}) {
     SCOPED_TRACE(bound);
-    ZLMI_sepdata d;
-    d.prob = &prob;
-    d.s = &s;
-    d.lb = lb.data();
-    d.ub = ub.data();
-    d.x = x.data();
-    d.act = act.data();
-    d.cutoff = inf;
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
     d.bound = bound;
     int32_t result = 0;
     ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
@@ -1089,14 +1104,7 @@ TEST_F(CutValidity, RoundingAggregatesTheObjectiveRowAtTheRoot)
     SCOPED_TRACE(::testing::Message() << c.bound << " root " << c.atroot);
     ZLMI_separator *sep = ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3);
     ASSERT_NE(sep, nullptr);
-    ZLMI_sepdata d;
-    d.prob = &prob;
-    d.s = &s;
-    d.lb = lb.data();
-    d.ub = ub.data();
-    d.x = x.data();
-    d.act = act.data();
-    d.cutoff = inf;
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
     d.bound = c.bound;
     int32_t result = 0;
     ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 1, &result), 0);
@@ -1161,4 +1169,67 @@ TEST_F(CutValidity, RootLoopFixesByReducedCostsBetweenRounds)
   double obj = 0.0;
   ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
   EXPECT_NEAR(obj, 307.0, 1e-6);
+}
+
+// The rest rules of the rounding separators on the relaxation point of a
+// problem where both find cuts: a budget of 0 means no execution; after an
+// execution whose cuts the selection all passed over the Gomory separator
+// rests at nodes as at the root (and still counts as executed), while the
+// aggregating one rests at the root only. The optimizer's time check ends
+// an execution with its result.
+TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
+{
+  Model m;
+  for (const auto &[name, pm] : problems())
+    if (name == "general integer") m = pm;
+  ASSERT_GT(m.numvar(), 0);
+  ZLMI_prob prob;
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_relax *relax = nullptr;
+  ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, sol.x.data(), act.data());
+  const ZLMI_cutlist norows(false);
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
+  d.relax = relax;
+  d.cutrows = &norows;
+  struct Case {
+    bool gomory, atroot, rests;
+  };
+  for (const Case c : {Case{true, true, true}, Case{true, false, true}, Case{false, true, true},
+                       Case{false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "gomory " << c.gomory << " root " << c.atroot);
+    ZLMI_separator *sep = c.gomory ? ZLMI_separator_gmi_create(s)
+                                   : ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3);
+    ASSERT_NE(sep, nullptr);
+    int32_t result = -1;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, 0, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    checkcandidates(m, {sep}, nullptr);
+    EXPECT_GT(sep->candidates.size(), 0);
+    sep->candidates.clear();
+    sep->selected = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, c.atroot, -1, 2, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    EXPECT_EQ(sep->candidates.size() == 0, c.rests);
+    // The optimizer's time check ends an execution before its first start
+    // row or candidate (the aggregating separator checks at the root only).
+    sep->executions = 0;
+    sep->candidates.clear();
+    ZLMI_sepdata late = d;
+    late.checkpoint = [] { return int32_t{ZLMI_RES_TRM_MAX_TIME}; };
+    const bool checked = c.gomory || c.atroot;
+    EXPECT_EQ(ZLMI_separator_execute(sep, late, c.atroot, -1, 3, &result),
+              checked ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK);
+    EXPECT_EQ(sep->candidates.size() == 0, checked);
+    ZLMI_separator_free(&sep);
+  }
+  ZLMI_relax_free(&relax);
 }

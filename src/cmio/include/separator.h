@@ -11,6 +11,7 @@
 #define ZOLMA_CMIO_SEPARATOR_H
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,6 +121,10 @@ struct ZLMI_sepdata {
   const ZLMI_cutlist *cutrows = nullptr;          // its cut rows in their order, or null
   zlmtaskt *task = nullptr;                       // the task, for the environment of sub-problems
   const std::vector<ZLMI_cone> *cones = nullptr;  // the problem's cones, or null
+  // The optimizer's time check for long executions: a nonzero result (a
+  // termination such as the time limit) ends the execution with it; empty
+  // when nothing is checked.
+  std::function<int32_t()> checkpoint;
 };
 
 struct ZLMI_separator;
