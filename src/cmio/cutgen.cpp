@@ -487,16 +487,15 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
   return ZLMI_cutgen_loadnode(o, job, *node);
 }
 
-// The node loop of the outer approximation: while the node's point is
-// integral and violates a cone (ZLMI_RELAX_CONEVIOLATED), the violated
-// conic cuts (the point's own and, per cone, the most violated one of the
-// job's conic pool chain) join the node's cut rows and the relaxation is
-// solved again, at most 50 times; of the point's own cuts, at most four per
-// cone, the most efficacious. A point still violating a cone stays
-// ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken. A
-// fractional point that violates a cone gets up to three such rounds while
-// each raises the bound by more than 1e-4 relative: the bound of the
-// linear relaxation alone would leave the node's subtree to branching.
+// The node loop of the outer approximation. Each round adds to the node's
+// cut rows every cut of the job's conic pool chain that the point violates
+// and, when the point is integral and violates a cone
+// (ZLMI_RELAX_CONEVIOLATED), the conic cuts at the point itself (at most
+// four per cone, the most efficacious); the relaxation is then solved
+// again, at most 50 times. A fractional point is not separated afresh: its
+// rounds end when no pool cut came in and the bound moved by no more than
+// the relative dual-bound improvement. A point still violating a cone
+// stays ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
 int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
                    const double *ub, double timelimit, ZLMI_relaxsol *sol)
 {
@@ -506,28 +505,26 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
   if (!cones || job >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
   if (!jc.cone) return ZLMI_RES_OK;
-  constexpr int32_t fractionalrounds = 3;
   const double cutoff = zlmi_getcutoff(o);
   try {
     for (int32_t k = 1; k <= 50; ++k) {
       const bool integral = sol->status == ZLMI_RELAX_CONEVIOLATED;
-      if (!integral &&
-          (sol->status != ZLMI_RELAX_OPTIMAL || k > fractionalrounds || sol->bound >= cutoff ||
-           ZLMI_cones_maxdist(*cones, sol->x.data()) <= o->s.feastol))
-        break;
+      if (!integral && (sol->status != ZLMI_RELAX_OPTIMAL || sol->bound >= cutoff)) break;
       if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
       const std::vector<double> x = fullpoint(*sol);
-      // The most violated cut per cone that other nodes found, besides the
-      // cuts at this point: rows from elsewhere let the bound rise in fewer
-      // solves, while only the fresh cuts are the deepest at the point.
-      if (int32_t r = ZLMI_cutpool_addviolated(&jc.conepool, x.data(), o->s.feastol + 1e-9,
-                                               static_cast<int32_t>(cones->size()), next.get()))
+      // Every cut of the pool that the point violates; only an integral
+      // point, which could otherwise be taken as a solution that violates a
+      // cone, is separated afresh.
+      if (int32_t r =
+              ZLMI_cutpool_addviolated(&jc.conepool, x.data(), o->s.feastol + 1e-9, -1, next.get()))
         return r;
-      if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
-        return r;
+      const int32_t c1 = next->size();
+      if (integral)
+        if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
+          return r;
       if (next->size() == c0) break;
       std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
@@ -542,8 +539,8 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
       }
       const double prev = sol->bound;
       *sol = std::move(again);
-      if (!integral && sol->status == ZLMI_RELAX_OPTIMAL &&
-          ZLMI_reldiff(sol->bound, prev, 1.0) <= 1e-4)
+      if (!integral && c1 == c0 && sol->status == ZLMI_RELAX_OPTIMAL &&
+          ZLMI_reldiff(sol->bound, prev, 1.0) <= o->s.reldualboundimprovement)
         break;
     }
   } catch (const std::bad_alloc &) {
