@@ -14,6 +14,7 @@
 #include "cpub/sysenv.h"
 #include "optimize/optdat.h"
 #include "prslv/postsolv.h"
+#include "prslv/prselim.h"
 #include "prslv/prslv.h"
 #include "prslv/reduce.h"
 
@@ -258,7 +259,7 @@ void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
   for (int32_t k = 0; k < od->nfree; ++k) od->sk[od->vlist[od->nlow + k]] = 2;
 }
 
-// The relay between the homogeneous solve's progress and the caller's.
+// The relay of one run between the progress of its stages and the caller's.
 struct relay {
   sysenvt *env;
   optslvinfot *info;
@@ -266,12 +267,29 @@ struct relay {
   void *handle;
 };
 
-int32_t homslvrelay(void *data, int32_t code, const homoptlp_result *hinfo)
+// The homogeneous solve's progress: its statistics, when it passes them,
+// into the run's before the caller sees them.
+int32_t optslv_homslv_relay(void *data, int32_t code, const homoptlp_result *hinfo)
 {
   auto *r = static_cast<relay *>(data);
   if (!r || !r->progress) return 0;
   if (hinfo) optslv_copyhomslvinfo(r->env, r->info, hinfo);
   return r->progress(r->handle, code, hinfo ? r->info : nullptr);
+}
+
+// Presolve's events pass through with their own codes; the ends of the
+// elimination, of the dependency check and of presolve (codes 45, 47, 49)
+// carry the run's statistics when presolve passes its own. The caller's
+// answer is presolve's progress answer (0 go on, 1 time, 2 ticks, 3 user
+// stop); any other answer reads as going on.
+int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
+{
+  auto *r = static_cast<relay *>(data);
+  if (!r || !r->progress) return 0;
+  const bool withinfo = stats && (code == PRSLV_EVENT_ELIM_END || code == PRSLV_EVENT_LINDEP_END ||
+                                  code == PRSLV_EVENT_END);
+  const int32_t answer = r->progress(r->handle, code, withinfo ? r->info : nullptr);
+  return answer >= 0 && answer <= 3 ? answer : 0;
 }
 
 }  // namespace
@@ -356,7 +374,8 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
   info->hsizes[4] = od->nfree;
   relay rel{env->sys, info, progress, handle};
   try {
-    term = homoptlp_optimize(env, sett, &prob, &res, progress ? homslvrelay : nullptr, &rel);
+    term =
+        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
   } catch (const std::bad_alloc &) {
     term = 1;
     res.term = 1;
@@ -443,7 +462,7 @@ struct presolvestage {
   // Runs presolve with its default settings and the interior solution as
   // the place of an answer it finds itself. Returns its code (the
   // reduction limit counts as success).
-  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol)
+  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, relay *rel)
   {
     obj = prslv_create(env, henv->buf, henv->buf2, henv->mathenv, lp->m, lp->n);
     if (!obj) return 1;
@@ -472,7 +491,8 @@ struct presolvestage {
     link.slx = sol->slx;
     link.sux = sol->sux;
     int32_t code =
-        prslv_reduce(&settings, obj, &link, &stats, nullptr, nullptr, 0, nullptr, 0, nullptr);
+        prslv_reduce(&settings, obj, &link, &stats, rel,
+                     rel->progress ? optslv_presolve_relay : nullptr, 0, nullptr, 0, nullptr);
     if (code == PRSLV_MAXREDUCTIONS || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
         code == PRSLV_DUALIZE_FOLD)
       code = 0;
@@ -516,7 +536,8 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     } catch (const std::bad_alloc &) {
       copied = false;
     }
-    if (copied) term = pre.reduce(env, &lp, sol);
+    relay rel{lp.env, info, progress, handle};
+    if (copied) term = pre.reduce(env, &lp, sol, &rel);
     if (!copied || !pre.obj) {
       term = 1;  // out of space: the problem is solved without presolve
     } else {

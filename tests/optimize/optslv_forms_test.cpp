@@ -14,6 +14,7 @@
 #include "cpub/memman.h"
 #include "optimize/optslv.h"
 #include "optimize/optslv_fixture.h"
+#include "prslv/prselim.h"
 #include "zolma.h"
 
 namespace {
@@ -448,6 +449,63 @@ TEST(OptimizerDataForms, ProgressAndStop)
   EXPECT_EQ(run.term, 5);
   EXPECT_EQ(run.iter, 2);
   EXPECT_EQ(run.solsta, 0);
+  EXPECT_EQ(stop.codes.back(), 4);
+}
+
+// Presolve's events reach the caller between the entry and the set-up, its
+// ends with the run's statistics; an answer to them is presolve's progress
+// answer, so a user stop (3) at its end stops the run before any iteration.
+struct PresolveProgress {
+  std::vector<int32_t> codes;
+  std::vector<bool> withinfo;
+  int32_t answerat = -1, answer = 0;
+};
+
+int32_t recordpresolve(void *handle, int32_t code, const optslvinfot *info)
+{
+  auto *p = static_cast<PresolveProgress *>(handle);
+  p->codes.push_back(code);
+  p->withinfo.push_back(info != nullptr);
+  return code == p->answerat ? p->answer : 0;
+}
+
+TEST(OptimizerDataForms, PresolveEventsAndStop)
+{
+  const Lp lp = dense({1, 2, 1}, {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}}, {LO, LO, UP}, {1, 2, -inf},
+                      {inf, inf, 4}, {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  homoptlp_settings sett;
+  sett.presolveuse = 1;
+  PresolveProgress whole;
+  Outcome run = solve(lp, 1, recordpresolve, &whole, 0, &sett);
+  ASSERT_EQ(run.solsta, 1);
+  const auto at = [&](int32_t code) {
+    return std::find(whole.codes.begin(), whole.codes.end(), code) - whole.codes.begin();
+  };
+  ASSERT_LT(at(PRSLV_EVENT_END), static_cast<std::ptrdiff_t>(whole.codes.size()));
+  EXPECT_EQ(at(0), 0);
+  EXPECT_LT(at(0), at(PRSLV_EVENT_BEGIN));
+  EXPECT_LT(at(PRSLV_EVENT_BEGIN), at(PRSLV_EVENT_END));
+  EXPECT_LT(at(PRSLV_EVENT_END), at(1));
+  for (size_t k = 0; k < whole.codes.size(); ++k) {
+    const int32_t code = whole.codes[k];
+    if (code < PRSLV_EVENT_BEGIN) continue;
+    const bool end =
+        code == PRSLV_EVENT_ELIM_END || code == PRSLV_EVENT_LINDEP_END || code == PRSLV_EVENT_END;
+    EXPECT_EQ(whole.withinfo[k], end) << "code " << code;
+  }
+  // Answers outside 0..3 read as going on.
+  PresolveProgress odd;
+  odd.answerat = PRSLV_EVENT_END;
+  odd.answer = 7;
+  EXPECT_EQ(solve(lp, 1, recordpresolve, &odd, 0, &sett).solsta, 1);
+  PresolveProgress stop;
+  stop.answerat = PRSLV_EVENT_END;
+  stop.answer = 3;
+  run = solve(lp, 1, recordpresolve, &stop, 0, &sett);
+  EXPECT_EQ(run.term, 5);
+  EXPECT_EQ(run.iter, 0);
+  EXPECT_EQ(run.solsta, 0);
+  EXPECT_EQ(std::count(stop.codes.begin(), stop.codes.end(), 1), 0);
   EXPECT_EQ(stop.codes.back(), 4);
 }
 
