@@ -219,6 +219,39 @@ TEST(OptimizerData, DualStandardForm)
   spmat_destroy(&A);
 }
 
+// A row's dual bounded below by its own row (−cc) and above by a column
+// singleton, the upper bound the smaller in magnitude: the dual column is
+// double-bounded with width ub − lb, shifted by ub and negated; the UP row
+// r1 gives a negated column bounded below.
+TEST(OptimizerData, DualBoundedOnBothSides)
+{
+  Env env;
+  Lp lp =
+      dense({2, 1}, {{1, 1}, {1, 0}}, {LO, UP}, {1, -inf}, {inf, 4}, {LO, LO}, {0, 0}, {inf, inf});
+  lp.cc = {5, 0};
+  spmatt *A = columnstore(env, lp);
+  ASSERT_NE(A, nullptr);
+  const optlpt l = lprecord(env, lp, A);
+  Solution sol(lp.m, lp.n);
+  homoptlp_settings sett;
+  sett.solveform = 2;
+  optdatt *od = nullptr;
+  ASSERT_EQ(optdat_create(&sett, &l, &sol.rec, &od), 0);
+  ASSERT_EQ(od->dualform, 1);
+  EXPECT_EQ(od->mc, 1);
+  EXPECT_EQ(od->nc, 3);
+  EXPECT_EQ(od->nu, 1);
+  EXPECT_EQ(od->nfree, 0);
+  EXPECT_EQ(od->vlist, (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(od->uc, (std::vector<double>{6.0}));
+  EXPECT_EQ(od->lref[0], 0);
+  EXPECT_EQ(od->uref[0], lp.m + 1);
+  // D: the multipliers of r0 and r1 negated, x0's lower-bound column.
+  EXPECT_EQ(od->acvalue, (std::vector<double>{-1, -1, 1}));
+  optdat_free(&od);
+  spmat_destroy(&A);
+}
+
 TEST(HomogeneousSettings, DefaultsAndClamps)
 {
   homoptlp_settings sett;

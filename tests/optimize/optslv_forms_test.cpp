@@ -264,6 +264,24 @@ std::vector<Small> smallcases()
                dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3},
                      {4, inf, 3}, {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5}),
                1, 1, 7.0});
+  // Only ranged rows: in the dual form each row gives two multipliers and
+  // no dual is free. min x0 + x1 with 1 <= x0 + x1 <= 3, −1 <= x0 − x1 <= 1.
+  v.push_back(
+      {"only ranged rows",
+       dense({1, 1}, {{1, 1}, {1, -1}}, {RA, RA}, {1, -1}, {3, 1}, {LO, LO}, {0, 0}, {inf, inf}), 1,
+       1, 1.0});
+  // A dual bounded on both sides, the upper bound the smaller in magnitude
+  // (the dual column is shifted by it and negated): the LO row r0 with cost
+  // 5 bounds its dual below by −5, the LO singleton x1 above by 1. x0 also
+  // sits in the UP row r1. min 2 x0 + x1 + 5 (x0 + x1) with x0 + x1 >= 1,
+  // x0 <= 4: 7 x0 + 6 x1, optimum 6 at x1 = 1 with the dual at its upper
+  // bound 1.
+  {
+    Lp lp = dense({2, 1}, {{1, 1}, {1, 0}}, {LO, UP}, {1, -inf}, {inf, 4}, {LO, LO}, {0, 0},
+                  {inf, inf});
+    lp.cc = {5, 0};
+    v.push_back({"dual bounded on both sides", lp, 1, 1, 6.0});
+  }
   // Infeasible: x0 + x1 >= 3 with x <= 1.
   v.push_back({"primal infeasible",
                dense({1, 1}, {{1, 1}}, {LO}, {3}, {inf}, {RA, RA}, {0, 0}, {1, 1}), 4, 5, 0.0});
