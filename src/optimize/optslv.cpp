@@ -329,6 +329,58 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
 
 namespace {
 
+// The homogeneous solve of the record's standard form: the form as the
+// iteration takes it (free columns in one cone with its root), the
+// iteration with its progress through the run's relay, and its results in
+// the record with their statuses in sol. *result tells whether the record
+// holds results (not after a failed allocation or a run that left no
+// point). Returns the termination code.
+int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, optdatt *od,
+                     optslvinfot *info, optslv_progressfunc progress, void *handle, optitrsolt *sol,
+                     bool *result)
+{
+  *result = false;
+  iterform f;
+  homoptlp_result res;
+  try {
+    buildform(od, &f);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  spmatt *A = spmat_createover(env->sys, env->mathenv, std::max(f.n, 1), std::max(f.m, 1), f.n, f.m,
+                               0, static_cast<int64_t>(f.index.size()), f.begin.data(),
+                               f.end.data(), f.index.data(), f.value.data());
+  if (!A) return 1;
+  // The dual form minimizes the negated dual objective: its values are
+  // reported with the sign turned, and exchanged.
+  const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
+                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0,
+                              f.conedim};
+  info->hsizes[0] = f.m;
+  info->hsizes[1] = f.n;
+  info->hsizes[2] = od->nlow;
+  info->hsizes[3] = od->nu;
+  info->hsizes[4] = od->nfree;
+  relay rel{env->sys, info, progress, handle};
+  int32_t term = 0;
+  try {
+    term =
+        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
+  } catch (const std::bad_alloc &) {
+    term = 1;
+    res.term = 1;
+  }
+  spmat_destroy(&A);
+  info->solved = 1;
+  optslv_copyhomslvinfo(env->sys, info, &res);
+  if (res.x.size() != static_cast<size_t>(f.n)) return term;
+  putresult(f, res, od);
+  sol->prosta = res.prosta;
+  sol->solsta = res.solsta;
+  *result = true;
+  return term;
+}
+
 // The run after the entry: bound check, optimizer data, homogeneous solve,
 // restore and the checks of what is reported.
 int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
@@ -347,49 +399,12 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     optdat_free(&od);
     return term;
   }
-  iterform f;
-  homoptlp_result res;
-  try {
-    buildform(od, &f);
-  } catch (const std::bad_alloc &) {
-    optdat_free(&od);
-    return 1;
-  }
-  spmatt *A = spmat_createover(env->sys, env->mathenv, std::max(f.n, 1), std::max(f.m, 1), f.n, f.m,
-                               0, static_cast<int64_t>(f.index.size()), f.begin.data(),
-                               f.end.data(), f.index.data(), f.value.data());
-  if (!A) {
-    optdat_free(&od);
-    return 1;
-  }
-  // The dual form minimizes the negated dual objective: its values are
-  // reported with the sign turned, and exchanged.
-  const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
-                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0,
-                              f.conedim};
-  info->hsizes[0] = f.m;
-  info->hsizes[1] = f.n;
-  info->hsizes[2] = od->nlow;
-  info->hsizes[3] = od->nu;
-  info->hsizes[4] = od->nfree;
-  relay rel{env->sys, info, progress, handle};
-  try {
-    term =
-        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
-  } catch (const std::bad_alloc &) {
-    term = 1;
-    res.term = 1;
-  }
-  spmat_destroy(&A);
-  info->solved = 1;
-  optslv_copyhomslvinfo(env->sys, info, &res);
-  if (res.x.size() != static_cast<size_t>(f.n)) {
+  bool result = false;
+  term = homslv_solve(env, sett, od, info, progress, handle, sol, &result);
+  if (!result) {
     optdat_free(&od);
     return term;
   }
-  putresult(f, res, od);
-  sol->prosta = res.prosta;
-  sol->solsta = res.solsta;
   optdat_restore(&lp, od, sol);
   optdat_free(&od);
   return term;
