@@ -170,6 +170,59 @@ INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
                                          Instance{"stocfor2", -3.9024408538e+04}),
                          [](const testing::TestParamInfo<Instance> &i) { return i.param.name; });
 
+// The whole deprecated path through the task, with the basis
+// identification after the interior point, in each form: the basic
+// solution judged by the checker and the basis check, at the reference,
+// and the two forms at the same optimum to 1e-9. Where an interior point
+// is not confirmed optimal (the run ended stalled), the basic solution
+// still must be.
+TEST(WholePathBothForms, SameBasicOptimumFromEitherForm)
+{
+  const Instance instances[] = {{"e226", -1.16389290724e+01},
+                                {"25fv47", 5.5018458883e+03},
+                                {"perold", -9.3807580773e+03},
+                                {"degen3", -9.8729400000e+02},
+                                {"stocfor2", -3.9024408538e+04}};
+  for (const Instance &inst : instances) {
+    double objective[2] = {0.0, 0.0};
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t form = k == 0 ? ZLM_SOLVE_PRIMAL : ZLM_SOLVE_DUAL;
+      const std::string what = std::string(inst.name) + (k == 0 ? ", primal form" : ", dual form");
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << what;
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+      int32_t dualsolved = -1;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dualsolved), 0);
+      EXPECT_EQ(dualsolved, k) << what;
+      const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0) << what;
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0) << what;
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+      const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
+      const double scale = 1.0 + std::fabs(inst.optimum);
+      EXPECT_LE(c.pviol, 1e-6 * scale) << what;
+      EXPECT_LE(c.dviol, 1e-6 * scale) << what;
+      EXPECT_NEAR(c.pobj, c.dobj, 1e-9 * scale) << what;
+      EXPECT_TRUE(near(c.pobj, inst.optimum, 1e-6)) << what << ": " << c.pobj;
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "") << what;
+      objective[k] = c.pobj;
+    }
+    EXPECT_NEAR(objective[0], objective[1], 1e-9 * (1.0 + std::fabs(objective[0]))) << inst.name;
+  }
+}
+
 // The step settings: without centrality correctors, with the widest
 // corrector band, the heaviest centering and a narrower neighbourhood, and
 // with settings out of range (brought into range), every run still ends
