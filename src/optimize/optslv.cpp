@@ -314,6 +314,10 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   info->cgap = hinfo->cgap;
   info->mu = hinfo->mu;
   info->gfeas = hinfo->gfeas;
+  info->factdense = hinfo->factdense;
+  info->factnzbefore = hinfo->factnzbefore;
+  info->factnz = hinfo->factnz;
+  info->factflops = hinfo->factflops;
   if (info->dualform) {
     info->pobj = hinfo->dobj;
     info->dobj = hinfo->pobj;

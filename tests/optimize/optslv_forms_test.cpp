@@ -203,6 +203,13 @@ TEST(WholePathBothForms, SameBasicOptimumFromEitherForm)
       int32_t dualsolved = -1;
       ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dualsolved), 0);
       EXPECT_EQ(dualsolved, k) << what;
+      // What the factorization's set-up chose reaches the items.
+      ZLMint64t factnz = 0;
+      double flops = 0.0;
+      ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_INTPNT_FACTOR_NUM_NZ, &factnz), 0);
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS, &flops), 0);
+      EXPECT_GT(factnz, 0) << what;
+      EXPECT_GT(flops, 0.0) << what;
       const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
       std::vector<int32_t> skc(p.numcon), skx(p.numvar);
       ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0) << what;
