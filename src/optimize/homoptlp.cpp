@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpub/bigint.h"
 #include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
@@ -1340,6 +1341,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       const int32_t r = ipfac_setup(sv.fac, nullptr, nullptr, nullptr, W, P, Q, prob->A, At,
                                     nullptr, nullptr, nullptr);
       if (r != 0) result = r == 1 ? 1 : 8;
+      if (r == 0) homslv_copyfactstats(sv.fac, res);
     }
   }
   if (progress && progress(data, 2, res) != 0 && result == 0) result = 5;
@@ -1851,6 +1853,14 @@ void scales(const homoptlp_problem *prob, std::vector<double> &r, std::vector<do
 }
 
 }  // namespace
+
+void homslv_copyfactstats(ipfact *fac, homoptlp_result *res)
+{
+  res->factdense = ipfac_getcount(fac, 13);
+  res->factnzbefore = ipfac_getlcount(fac, 11);
+  res->factnz = ipfac_getlcount(fac, 12);
+  res->factflops = bigint_todouble(ipfac_getworkcounter(fac, 2));
+}
 
 void homslv_setdefaults(homoptlp_settings *sett) { *sett = homoptlp_settings{}; }
 

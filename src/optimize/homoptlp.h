@@ -111,7 +111,18 @@ struct homoptlp_result {
   // 3 nonbasic, 0 none) and the number of basic guesses.
   std::vector<int32_t> xstatus, ustatus;
   int32_t nbasic = 0;
+  // The factorization's set-up: the dense columns kept out of the sparse
+  // factor, the entries of the normal matrix and of the factor, and the
+  // predicted flops of one factorization (0 until the set-up has run).
+  int32_t factdense = 0;
+  int64_t factnzbefore = 0, factnz = 0;
+  double factflops = 0.0;
 };
+
+struct ipfact;
+
+// The factorization object's statistics after its set-up into res.
+void homslv_copyfactstats(ipfact *fac, homoptlp_result *res);
 
 // Fills the settings with their defaults.
 void homslv_setdefaults(homoptlp_settings *sett);

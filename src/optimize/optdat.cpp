@@ -66,10 +66,11 @@ int32_t keystatus(int32_t bk, bool column)
 
 // The bound row i sits at by its status key (lower or fixed, upper); any
 // other key there is an internal fault.
-double rowboundbystatus(const optlpt *lp, const optitrsolt *sol, int32_t i, int line)
+double rowboundbystatus(const optlpt *lp, const optitrsolt *sol, int32_t i, int line,
+                        const char *message = "Unexpected status key")
 {
   if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX) return lp->blc[i];
-  if (sol->skc[i] != SK_UP) fail(lp, line, "Unexpected status key");
+  if (sol->skc[i] != SK_UP) fail(lp, line, message);
   return lp->buc[i];
 }
 
@@ -278,10 +279,12 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   std::vector<double> c(nc, 0.0), b(mc, 0.0);
   double K = lp->cfix;
   // The objective terms of a singleton column jj that owns a bound on the
-  // dual of row i: its bounds times its reduced cost r′ − p·y_i.
-  const auto singletonterms = [&](int32_t jj, int32_t i, double &cq, double &k) {
+  // dual of row i (the lower one when lower): its bounds times its reduced
+  // cost r′ − p·y_i. Its only entry outside rows with a fixed dual must be
+  // in row i.
+  const auto singletonterms = [&](int32_t jj, int32_t i, bool lower, double &cq, double &k) {
     const int32_t bk = lp->bkx[jj];
-    if (bk == BK_FX || bk == BK_RA) fail(lp, __LINE__, "Not a singleton");
+    if (bk == BK_FX || bk == BK_RA) fail(lp, __LINE__, lower ? "Not a singleton" : "D.");
     double p = 0.0, rr = lp->c[jj];
     bool found = false;
     forcolumn(lp->A, jj, [&](int32_t kk, double a) {
@@ -291,10 +294,11 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       } else if (fixeddual(od, kk, none)) {
         rr -= a * od->lbnd[kk];
       } else {
-        fail(lp, __LINE__, "Singleton error");
+        sysenv_printf(lp->env, lower ? "\ni=%d subj[p]=%d" : "\ni=%d  subj[p]=%d", i, kk);
+        fail(lp, __LINE__, lower ? "Singleton error" : "3. Singleton error");
       }
     });
-    if (!found) fail(lp, __LINE__, "2. Singleton not found");
+    if (!found) fail(lp, __LINE__, lower ? "2. Singleton not found" : "3. Singleton not found");
     if (bk == BK_LO) {
       cq -= lp->blx[jj] * p;
       k += lp->blx[jj] * rr;
@@ -313,14 +317,14 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
         c[q] += lp->blc[i];
         K += cci * lp->blc[i];
       } else if (od->lref[i] != none) {
-        singletonterms(od->lref[i] - m, i, c[q], K);
+        singletonterms(od->lref[i] - m, i, true, c[q], K);
       }
       if (od->uref[i] == i) {
         if (lp->bkc[i] != BK_UP) fail(lp, __LINE__, "C.");
         c[q] += lp->buc[i];
         K += cci * lp->buc[i];
       } else if (od->uref[i] != none) {
-        singletonterms(od->uref[i] - m, i, c[q], K);
+        singletonterms(od->uref[i] - m, i, false, c[q], K);
       }
       if (sol->skc[i] == SK_LO || sol->skc[i] == SK_FX) {
         c[q] += lp->blc[i];
@@ -336,7 +340,7 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       } else {
         // Fixed by a free singleton: the row sits at the bound its status
         // names.
-        const double bound = rowboundbystatus(lp, sol, i, __LINE__);
+        const double bound = rowboundbystatus(lp, sol, i, __LINE__, "Unexpected skc");
         K += (od->lbnd[i] + cci) * bound;
       }
       sol->y[i] = od->lbnd[i];
@@ -460,7 +464,12 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   od->nlow = nlowonly + nu;
   od->nu = nu;
   od->nfree = nfr;
-  if (nlowonly + nu + nfr != nc) fail(lp, __LINE__, "Counting error");
+  if (nlowonly + nu + nfr != nc) {
+    sysenv_printf(lp->env, "\ndnblo=%d  drnblo=%d", nlowonly, nc - nu - nfr);
+    sysenv_printf(lp->env, "\ndnbup=%d  drnbup=%d", nu, nc - nlowonly - nfr);
+    sysenv_printf(lp->env, "\ndrnran=%d", an.nrange);
+    fail(lp, __LINE__, "Counting error");
+  }
   od->cfixc = K;
   od->cc0 = std::move(c);
   od->bc = std::move(b);
@@ -1219,22 +1228,19 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
       else
         sol->skx[own - m] = SK_SB;
     };
-    const auto lowerstatus = [&](int32_t own) {
+    // An owner at its bound: a row at the side it owns, a singleton at its
+    // own bound (a free singleton fixes the dual and owns no single side).
+    const auto atbound = [&](int32_t own, int32_t rowkey) {
       if (own < m) {
-        sol->skc[own] = SK_LO;
+        sol->skc[own] = rowkey;
         return;
       }
       const int32_t bkj = lp->bkx[own - m];
-      sol->skx[own - m] = bkj == BK_LO || bkj == BK_FX || bkj == BK_RA ? SK_LO : SK_UP;
+      if (bkj == BK_FR) fail(lp, __LINE__, "Unexpected free column singleton");
+      sol->skx[own - m] = haslower(bkj) ? SK_LO : SK_UP;
     };
-    const auto upperstatus = [&](int32_t own) {
-      if (own < m) {
-        sol->skc[own] = SK_UP;
-        return;
-      }
-      const int32_t bkj = lp->bkx[own - m];
-      sol->skx[own - m] = bkj == BK_LO || bkj == BK_FX || bkj == BK_RA ? SK_LO : SK_UP;
-    };
+    const auto lowerstatus = [&](int32_t own) { atbound(own, SK_LO); };
+    const auto upperstatus = [&](int32_t own) { atbound(own, SK_UP); };
     switch (t) {
     case SK_BS:
     case SK_SB:

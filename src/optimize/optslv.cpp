@@ -14,6 +14,7 @@
 #include "cpub/sysenv.h"
 #include "optimize/optdat.h"
 #include "prslv/postsolv.h"
+#include "prslv/prselim.h"
 #include "prslv/prslv.h"
 #include "prslv/reduce.h"
 
@@ -258,7 +259,7 @@ void putresult(const iterform &f, const homoptlp_result &res, optdatt *od)
   for (int32_t k = 0; k < od->nfree; ++k) od->sk[od->vlist[od->nlow + k]] = 2;
 }
 
-// The relay between the homogeneous solve's progress and the caller's.
+// The relay of one run between the progress of its stages and the caller's.
 struct relay {
   sysenvt *env;
   optslvinfot *info;
@@ -266,12 +267,29 @@ struct relay {
   void *handle;
 };
 
-int32_t homslvrelay(void *data, int32_t code, const homoptlp_result *hinfo)
+// The homogeneous solve's progress: its statistics, when it passes them,
+// into the run's before the caller sees them.
+int32_t optslv_homslv_relay(void *data, int32_t code, const homoptlp_result *hinfo)
 {
   auto *r = static_cast<relay *>(data);
   if (!r || !r->progress) return 0;
   if (hinfo) optslv_copyhomslvinfo(r->env, r->info, hinfo);
   return r->progress(r->handle, code, hinfo ? r->info : nullptr);
+}
+
+// Presolve's events pass through with their own codes; the ends of the
+// elimination, of the dependency check and of presolve (codes 45, 47, 49)
+// carry the run's statistics when presolve passes its own. The caller's
+// answer is presolve's progress answer (0 go on, 1 time, 2 ticks, 3 user
+// stop); any other answer reads as going on.
+int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
+{
+  auto *r = static_cast<relay *>(data);
+  if (!r || !r->progress) return 0;
+  const bool withinfo = stats && (code == PRSLV_EVENT_ELIM_END || code == PRSLV_EVENT_LINDEP_END ||
+                                  code == PRSLV_EVENT_END);
+  const int32_t answer = r->progress(r->handle, code, withinfo ? r->info : nullptr);
+  return answer >= 0 && answer <= 3 ? answer : 0;
 }
 
 }  // namespace
@@ -296,6 +314,10 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   info->cgap = hinfo->cgap;
   info->mu = hinfo->mu;
   info->gfeas = hinfo->gfeas;
+  info->factdense = hinfo->factdense;
+  info->factnzbefore = hinfo->factnzbefore;
+  info->factnz = hinfo->factnz;
+  info->factflops = hinfo->factflops;
   if (info->dualform) {
     info->pobj = hinfo->dobj;
     info->dobj = hinfo->pobj;
@@ -310,6 +332,58 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
 }
 
 namespace {
+
+// The homogeneous solve of the record's standard form: the form as the
+// iteration takes it (free columns in one cone with its root), the
+// iteration with its progress through the run's relay, and its results in
+// the record with their statuses in sol. *result tells whether the record
+// holds results (not after a failed allocation or a run that left no
+// point). Returns the termination code.
+int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, optdatt *od,
+                     optslvinfot *info, optslv_progressfunc progress, void *handle, optitrsolt *sol,
+                     bool *result)
+{
+  *result = false;
+  iterform f;
+  homoptlp_result res;
+  try {
+    buildform(od, &f);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  spmatt *A = spmat_createover(env->sys, env->mathenv, std::max(f.n, 1), std::max(f.m, 1), f.n, f.m,
+                               0, static_cast<int64_t>(f.index.size()), f.begin.data(),
+                               f.end.data(), f.index.data(), f.value.data());
+  if (!A) return 1;
+  // The dual form minimizes the negated dual objective: its values are
+  // reported with the sign turned, and exchanged.
+  const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
+                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0,
+                              f.conedim};
+  info->hsizes[0] = f.m;
+  info->hsizes[1] = f.n;
+  info->hsizes[2] = od->nlow;
+  info->hsizes[3] = od->nu;
+  info->hsizes[4] = od->nfree;
+  relay rel{env->sys, info, progress, handle};
+  int32_t term = 0;
+  try {
+    term =
+        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
+  } catch (const std::bad_alloc &) {
+    term = 1;
+    res.term = 1;
+  }
+  spmat_destroy(&A);
+  info->solved = 1;
+  optslv_copyhomslvinfo(env->sys, info, &res);
+  if (res.x.size() != static_cast<size_t>(f.n)) return term;
+  putresult(f, res, od);
+  sol->prosta = res.prosta;
+  sol->solsta = res.solsta;
+  *result = true;
+  return term;
+}
 
 // The run after the entry: bound check, optimizer data, homogeneous solve,
 // restore and the checks of what is reported.
@@ -329,48 +403,12 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     optdat_free(&od);
     return term;
   }
-  iterform f;
-  homoptlp_result res;
-  try {
-    buildform(od, &f);
-  } catch (const std::bad_alloc &) {
-    optdat_free(&od);
-    return 1;
-  }
-  spmatt *A = spmat_createover(env->sys, env->mathenv, std::max(f.n, 1), std::max(f.m, 1), f.n, f.m,
-                               0, static_cast<int64_t>(f.index.size()), f.begin.data(),
-                               f.end.data(), f.index.data(), f.value.data());
-  if (!A) {
-    optdat_free(&od);
-    return 1;
-  }
-  // The dual form minimizes the negated dual objective: its values are
-  // reported with the sign turned, and exchanged.
-  const homoptlp_problem prob{f.m,        f.n,        A,         f.b.data(),
-                              f.c.data(), f.u.data(), od->cfixc, od->dualform ? -1.0 : 1.0,
-                              f.conedim};
-  info->hsizes[0] = f.m;
-  info->hsizes[1] = f.n;
-  info->hsizes[2] = od->nlow;
-  info->hsizes[3] = od->nu;
-  info->hsizes[4] = od->nfree;
-  relay rel{env->sys, info, progress, handle};
-  try {
-    term = homoptlp_optimize(env, sett, &prob, &res, progress ? homslvrelay : nullptr, &rel);
-  } catch (const std::bad_alloc &) {
-    term = 1;
-    res.term = 1;
-  }
-  spmat_destroy(&A);
-  info->solved = 1;
-  optslv_copyhomslvinfo(env->sys, info, &res);
-  if (res.x.size() != static_cast<size_t>(f.n)) {
+  bool result = false;
+  term = homslv_solve(env, sett, od, info, progress, handle, sol, &result);
+  if (!result) {
     optdat_free(&od);
     return term;
   }
-  putresult(f, res, od);
-  sol->prosta = res.prosta;
-  sol->solsta = res.solsta;
   optdat_restore(&lp, od, sol);
   optdat_free(&od);
   return term;
@@ -443,7 +481,7 @@ struct presolvestage {
   // Runs presolve with its default settings and the interior solution as
   // the place of an answer it finds itself. Returns its code (the
   // reduction limit counts as success).
-  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol)
+  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, relay *rel)
   {
     obj = prslv_create(env, henv->buf, henv->buf2, henv->mathenv, lp->m, lp->n);
     if (!obj) return 1;
@@ -472,7 +510,8 @@ struct presolvestage {
     link.slx = sol->slx;
     link.sux = sol->sux;
     int32_t code =
-        prslv_reduce(&settings, obj, &link, &stats, nullptr, nullptr, 0, nullptr, 0, nullptr);
+        prslv_reduce(&settings, obj, &link, &stats, rel,
+                     rel->progress ? optslv_presolve_relay : nullptr, 0, nullptr, 0, nullptr);
     if (code == PRSLV_MAXREDUCTIONS || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
         code == PRSLV_DUALIZE_FOLD)
       code = 0;
@@ -516,7 +555,8 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     } catch (const std::bad_alloc &) {
       copied = false;
     }
-    if (copied) term = pre.reduce(env, &lp, sol);
+    relay rel{lp.env, info, progress, handle};
+    if (copied) term = pre.reduce(env, &lp, sol, &rel);
     if (!copied || !pre.obj) {
       term = 1;  // out of space: the problem is solved without presolve
     } else {

@@ -62,11 +62,19 @@ struct optslvinfot {
   int32_t hsizes[5];  // rows, columns, bounded below, upper-bounded, free
   int32_t presolved;  // 1 when presolve ran
   int32_t rejected;   // 1 when an optimal status missed the tolerances on the problem itself
+  // The factorization's set-up (homoptlp_result): dense columns, entries
+  // of the normal matrix and of its factor, flops of one factorization.
+  int32_t factdense;
+  int64_t factnzbefore, factnz;
+  double factflops;
 };
 
 // Progress of a run: code 0 at entry (no statistics), 1 and 2 when the
 // iteration's set-up begins and ends, 3 after each iteration, 4 at exit.
 // A nonzero answer to codes 1 to 3 stops the run with termination code 5.
+// Presolve's events (codes 43 to 49 and 90; the ends 45, 47 and 49 with
+// the statistics) come in between; an answer 1, 2 or 3 to them stops the
+// run with termination code 3, 4 or 5.
 typedef int32_t (*optslv_progressfunc)(void *handle, int32_t code, const optslvinfot *info);
 
 // Returns the termination code; the statuses in sol say what was found.

@@ -48,6 +48,13 @@ void optdat_solstaname(uint32_t prosta, char *buffer)
     sysenv_snprintf(OPTDAT_NAMELEN, buffer, "UNKNOWN STATUS(%d)", static_cast<int32_t>(prosta));
 }
 
+void optdat_prostaname(uint32_t solsta, char *buffer)
+{
+  static const char *const names[7] = {"UNKNOWN",   "OPTIMAL",      "PRIFEAS",     "DUAFEAS",
+                                       "UNDEFINED", "PRIINFEASCER", "DUAINFEASCER"};
+  sysenv_strlcpy(OPTDAT_NAMELEN, buffer, solsta < 7 ? names[solsta] : "UNDEFINED");
+}
+
 char *optdat_termname(uint32_t code, char *buffer)
 {
   sysenv_snprintf(OPTDAT_NAMELEN, buffer, "%s [%d]", termtext(code), static_cast<int32_t>(code));
@@ -82,5 +89,18 @@ void optdat_printbound(sysenvt *env, const char *label, uint32_t index, double x
     sysenv_printf(env, "%-14.6e ", bu);
   else
     sysenv_printf(env, "%-14s ", "NONE");
+  sysenv_printf(env, "\n");
+}
+
+void optdat_printstatus(sysenvt *env, const char *label, uint32_t index, uint32_t sk, double sl,
+                        double su)
+{
+  static const char *const names[7] = {"UN", "BS", "SB", "LO", "UP", "FX", "IF"};
+  sysenv_printf(env, "%-8s: %-6u ", label, index);
+  sysenv_printf(env, "sk: %-2s sl: ", sk < 7 ? names[sk] : "@@");
+  sysenv_printf(env, "%-14.6e ", sl);
+  sysenv_printf(env, "   %-14s ", "");
+  sysenv_printf(env, "su: ");
+  sysenv_printf(env, "%-14.6e ", su);
   sysenv_printf(env, "\n");
 }

@@ -5,6 +5,7 @@
 // and the settings' defaults and clamps of the homogeneous iteration.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "optimize/homoptlp.h"
@@ -172,28 +173,50 @@ Lp smalldual()
                {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5});
 }
 
+// The optimizer data of lp built in the dual form (created: the code of
+// the build), released with the record.
+struct DualRecord {
+  explicit DualRecord(Lp problem)
+      : lp(std::move(problem)), A(columnstore(env, lp)), l(lprecord(env, lp, A)), sol(lp.m, lp.n)
+  {
+    homoptlp_settings sett;
+    sett.solveform = 2;
+    created = A ? optdat_create(&sett, &l, &sol.rec, &od) : -1;
+  }
+  ~DualRecord()
+  {
+    optdat_free(&od);
+    spmat_destroy(&A);
+  }
+  DualRecord(const DualRecord &) = delete;
+  DualRecord &operator=(const DualRecord &) = delete;
+  Env env;
+  Lp lp;
+  spmatt *A;
+  optlpt l;
+  Solution sol;
+  optdatt *od = nullptr;
+  int32_t created = -1;
+};
+
+// The sizes of a standard form: rows, columns, bounded below, bounded on
+// both sides, free.
+std::vector<int32_t> counts(const optdatt *od)
+{
+  return {od->mc, od->nc, od->nlow, od->nu, od->nfree};
+}
+
 // The dual form: one dual row per column, the ranged row's two multipliers,
 // the fixed row's free dual, one bound column per column bound (none for
 // the free column), and the negated dual objective.
 TEST(OptimizerData, DualStandardForm)
 {
-  Env env;
-  Lp lp = smalldual();
-  spmatt *A = columnstore(env, lp);
-  ASSERT_NE(A, nullptr);
-  const optlpt l = lprecord(env, lp, A);
-  Solution sol(lp.m, lp.n);
-  homoptlp_settings sett;
-  sett.solveform = 2;
-  optdatt *od = nullptr;
-  ASSERT_EQ(optdat_create(&sett, &l, &sol.rec, &od), 0);
+  DualRecord d(smalldual());
+  ASSERT_EQ(d.created, 0);
+  const optdatt *od = d.od;
   ASSERT_EQ(od->dualform, 1);
-  EXPECT_EQ(od->mc, 3);
   EXPECT_EQ(od->ndcol, 3);
-  EXPECT_EQ(od->nc, 7);
-  EXPECT_EQ(od->nlow, 6);
-  EXPECT_EQ(od->nu, 0);
-  EXPECT_EQ(od->nfree, 1);
+  EXPECT_EQ(counts(od), (std::vector<int32_t>{3, 7, 6, 0, 1}));
   // r1's multiplier, the ranged pair of r0, the bound columns, then r2's
   // free dual.
   EXPECT_EQ(od->vlist, (std::vector<int32_t>{1, 0, 3, 4, 5, 6, 2}));
@@ -214,9 +237,29 @@ TEST(OptimizerData, DualStandardForm)
   EXPECT_EQ(column(4), (col{{0, 1}}));
   EXPECT_EQ(column(5), (col{{2, 1}}));
   EXPECT_EQ(column(6), (col{{2, -1}}));
-  EXPECT_EQ(sol.skc[2], 5);
-  optdat_free(&od);
-  spmat_destroy(&A);
+  EXPECT_EQ(d.sol.skc[2], 5);
+}
+
+// A row's dual bounded below by its own row (−cc) and above by a column
+// singleton, the upper bound the smaller in magnitude: the dual column is
+// double-bounded with width ub − lb, shifted by ub and negated; the UP row
+// r1 gives a negated column bounded below.
+TEST(OptimizerData, DualBoundedOnBothSides)
+{
+  Lp lp =
+      dense({2, 1}, {{1, 1}, {1, 0}}, {LO, UP}, {1, -inf}, {inf, 4}, {LO, LO}, {0, 0}, {inf, inf});
+  lp.cc = {5, 0};
+  DualRecord d(lp);
+  ASSERT_EQ(d.created, 0);
+  const optdatt *od = d.od;
+  ASSERT_EQ(od->dualform, 1);
+  EXPECT_EQ(counts(od), (std::vector<int32_t>{1, 3, 3, 1, 0}));
+  EXPECT_EQ(od->vlist, (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(od->uc, (std::vector<double>{6.0}));
+  EXPECT_EQ(od->lref[0], 0);
+  EXPECT_EQ(od->uref[0], lp.m + 1);
+  // D: the multipliers of r0 and r1 negated, x0's lower-bound column.
+  EXPECT_EQ(od->acvalue, (std::vector<double>{-1, -1, 1}));
 }
 
 TEST(HomogeneousSettings, DefaultsAndClamps)

@@ -14,6 +14,7 @@
 #include "cpub/memman.h"
 #include "optimize/optslv.h"
 #include "optimize/optslv_fixture.h"
+#include "prslv/prselim.h"
 #include "zolma.h"
 
 namespace {
@@ -169,6 +170,66 @@ INSTANTIATE_TEST_SUITE_P(Netlib, BothForms,
                                          Instance{"stocfor2", -3.9024408538e+04}),
                          [](const testing::TestParamInfo<Instance> &i) { return i.param.name; });
 
+// The whole deprecated path through the task, with the basis
+// identification after the interior point, in each form: the basic
+// solution judged by the checker and the basis check, at the reference,
+// and the two forms at the same optimum to 1e-9. Where an interior point
+// is not confirmed optimal (the run ended stalled), the basic solution
+// still must be.
+TEST(WholePathBothForms, SameBasicOptimumFromEitherForm)
+{
+  const Instance instances[] = {{"e226", -1.16389290724e+01},
+                                {"25fv47", 5.5018458883e+03},
+                                {"perold", -9.3807580773e+03},
+                                {"degen3", -9.8729400000e+02},
+                                {"stocfor2", -3.9024408538e+04}};
+  for (const Instance &inst : instances) {
+    double objective[2] = {0.0, 0.0};
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t form = k == 0 ? ZLM_SOLVE_PRIMAL : ZLM_SOLVE_DUAL;
+      const std::string what = std::string(inst.name) + (k == 0 ? ", primal form" : ", dual form");
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << what;
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
+      int32_t dualsolved = -1;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dualsolved), 0);
+      EXPECT_EQ(dualsolved, k) << what;
+      // What the factorization's set-up chose reaches the items.
+      ZLMint64t factnz = 0;
+      double flops = 0.0;
+      ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_INTPNT_FACTOR_NUM_NZ, &factnz), 0);
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS, &flops), 0);
+      EXPECT_GT(factnz, 0) << what;
+      EXPECT_GT(flops, 0.0) << what;
+      const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0) << what;
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0) << what;
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+      const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
+      const double scale = 1.0 + std::fabs(inst.optimum);
+      EXPECT_LE(c.pviol, 1e-6 * scale) << what;
+      EXPECT_LE(c.dviol, 1e-6 * scale) << what;
+      EXPECT_NEAR(c.pobj, c.dobj, 1e-9 * scale) << what;
+      EXPECT_TRUE(near(c.pobj, inst.optimum, 1e-6)) << what << ": " << c.pobj;
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "") << what;
+      objective[k] = c.pobj;
+    }
+    EXPECT_NEAR(objective[0], objective[1], 1e-9 * (1.0 + std::fabs(objective[0]))) << inst.name;
+  }
+}
+
 // The step settings: without centrality correctors, with the widest
 // corrector band, the heaviest centering and a narrower neighbourhood, and
 // with settings out of range (brought into range), every run still ends
@@ -263,6 +324,24 @@ std::vector<Small> smallcases()
                dense({1, 2, 3}, {{1, 1, 0}, {1, 0, 2}, {0, 1, 1}}, {RA, LO, FX}, {1, 2, 3},
                      {4, inf, 3}, {LO, FR, RA}, {0, -inf, 0}, {inf, inf, 5}),
                1, 1, 7.0});
+  // Only ranged rows: in the dual form each row gives two multipliers and
+  // no dual is free. min x0 + x1 with 1 <= x0 + x1 <= 3, −1 <= x0 − x1 <= 1.
+  v.push_back(
+      {"only ranged rows",
+       dense({1, 1}, {{1, 1}, {1, -1}}, {RA, RA}, {1, -1}, {3, 1}, {LO, LO}, {0, 0}, {inf, inf}), 1,
+       1, 1.0});
+  // A dual bounded on both sides, the upper bound the smaller in magnitude
+  // (the dual column is shifted by it and negated): the LO row r0 with cost
+  // 5 bounds its dual below by −5, the LO singleton x1 above by 1. x0 also
+  // sits in the UP row r1. min 2 x0 + x1 + 5 (x0 + x1) with x0 + x1 >= 1,
+  // x0 <= 4: 7 x0 + 6 x1, optimum 6 at x1 = 1 with the dual at its upper
+  // bound 1.
+  {
+    Lp lp = dense({2, 1}, {{1, 1}, {1, 0}}, {LO, UP}, {1, -inf}, {inf, 4}, {LO, LO}, {0, 0},
+                  {inf, inf});
+    lp.cc = {5, 0};
+    v.push_back({"dual bounded on both sides", lp, 1, 1, 6.0});
+  }
   // Infeasible: x0 + x1 >= 3 with x <= 1.
   v.push_back({"primal infeasible",
                dense({1, 1}, {{1, 1}}, {LO}, {3}, {inf}, {RA, RA}, {0, 0}, {1, 1}), 4, 5, 0.0});
@@ -448,6 +527,63 @@ TEST(OptimizerDataForms, ProgressAndStop)
   EXPECT_EQ(run.term, 5);
   EXPECT_EQ(run.iter, 2);
   EXPECT_EQ(run.solsta, 0);
+  EXPECT_EQ(stop.codes.back(), 4);
+}
+
+// Presolve's events reach the caller between the entry and the set-up, its
+// ends with the run's statistics; an answer to them is presolve's progress
+// answer, so a user stop (3) at its end stops the run before any iteration.
+struct PresolveProgress {
+  std::vector<int32_t> codes;
+  std::vector<bool> withinfo;
+  int32_t answerat = -1, answer = 0;
+};
+
+int32_t recordpresolve(void *handle, int32_t code, const optslvinfot *info)
+{
+  auto *p = static_cast<PresolveProgress *>(handle);
+  p->codes.push_back(code);
+  p->withinfo.push_back(info != nullptr);
+  return code == p->answerat ? p->answer : 0;
+}
+
+TEST(OptimizerDataForms, PresolveEventsAndStop)
+{
+  const Lp lp = dense({1, 2, 1}, {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}}, {LO, LO, UP}, {1, 2, -inf},
+                      {inf, inf, 4}, {LO, LO, LO}, {0, 0, 0}, {inf, inf, inf});
+  homoptlp_settings sett;
+  sett.presolveuse = 1;
+  PresolveProgress whole;
+  Outcome run = solve(lp, 1, recordpresolve, &whole, 0, &sett);
+  ASSERT_EQ(run.solsta, 1);
+  const auto at = [&](int32_t code) {
+    return std::find(whole.codes.begin(), whole.codes.end(), code) - whole.codes.begin();
+  };
+  ASSERT_LT(at(PRSLV_EVENT_END), static_cast<std::ptrdiff_t>(whole.codes.size()));
+  EXPECT_EQ(at(0), 0);
+  EXPECT_LT(at(0), at(PRSLV_EVENT_BEGIN));
+  EXPECT_LT(at(PRSLV_EVENT_BEGIN), at(PRSLV_EVENT_END));
+  EXPECT_LT(at(PRSLV_EVENT_END), at(1));
+  for (size_t k = 0; k < whole.codes.size(); ++k) {
+    const int32_t code = whole.codes[k];
+    if (code < PRSLV_EVENT_BEGIN) continue;
+    const bool end =
+        code == PRSLV_EVENT_ELIM_END || code == PRSLV_EVENT_LINDEP_END || code == PRSLV_EVENT_END;
+    EXPECT_EQ(whole.withinfo[k], end) << "code " << code;
+  }
+  // Answers outside 0..3 read as going on.
+  PresolveProgress odd;
+  odd.answerat = PRSLV_EVENT_END;
+  odd.answer = 7;
+  EXPECT_EQ(solve(lp, 1, recordpresolve, &odd, 0, &sett).solsta, 1);
+  PresolveProgress stop;
+  stop.answerat = PRSLV_EVENT_END;
+  stop.answer = 3;
+  run = solve(lp, 1, recordpresolve, &stop, 0, &sett);
+  EXPECT_EQ(run.term, 5);
+  EXPECT_EQ(run.iter, 0);
+  EXPECT_EQ(run.solsta, 0);
+  EXPECT_EQ(std::count(stop.codes.begin(), stop.codes.end(), 1), 0);
   EXPECT_EQ(stop.codes.back(), 4);
 }
 

@@ -30,6 +30,15 @@ TEST(Optdat, Names)
   EXPECT_STREQ(buf, "PDINFE");
   optdat_solstaname(8, buf);
   EXPECT_STREQ(buf, "UNKNOWN STATUS(8)");
+  // Solution statuses: 4 and everything above 6 have no name.
+  const char *const solsta[] = {"UNKNOWN",   "OPTIMAL",      "PRIFEAS",      "DUAFEAS",
+                                "UNDEFINED", "PRIINFEASCER", "DUAINFEASCER", "UNDEFINED"};
+  for (uint32_t s = 0; s < 8; ++s) {
+    optdat_prostaname(s, buf);
+    EXPECT_STREQ(buf, solsta[s]) << s;
+  }
+  optdat_prostaname(0xffffffffu, buf);
+  EXPECT_STREQ(buf, "UNDEFINED");
   optdat_bkname(4, buf);
   EXPECT_STREQ(buf, "RA");
   optdat_bkname(9, buf);
@@ -49,6 +58,21 @@ TEST(Optdat, BoundViolationAndLine)
   EXPECT_EQ(printed,
             "xx      : 3      bk: LO bl: 1.000000e+00   x: 1.500000e+00   bu: NONE"
             "           \n");
+  // A key above 4 names no bound on either side.
+  printed.clear();
+  optdat_printbound(env.get(), "xc", 0, -2.0, 7, 1.0, 9.0);
+  EXPECT_EQ(printed,
+            "xc      : 0      bk: UN bl: NONE           x: -2.000000e+00  bu: NONE"
+            "           \n");
+  // The status line puts su under the bound line's bu; a key above 6 is @@.
+  printed.clear();
+  optdat_printstatus(env.get(), "sx", 12, 3, 0.5, 0.0);
+  optdat_printstatus(env.get(), "sc", 1, 9, -1.0, 2.0);
+  EXPECT_EQ(printed,
+            "sx      : 12     sk: LO sl: 5.000000e-01                     su: 0.000000e+00   \n"
+            "sc      : 1      sk: @@ sl: -1.000000e+00                    su: 2.000000e+00   \n");
+  const std::string bound = "xx      : 3      bk: LO bl: 1.000000e+00   x: 1.500000e+00   bu: ";
+  EXPECT_EQ(printed.find("su: "), bound.size() - 4);
 }
 
 TEST(Optdef, CallbackAnswersMapToStopCodes)

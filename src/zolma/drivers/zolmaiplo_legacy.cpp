@@ -128,6 +128,11 @@ int32_t legacy_progress(void *handle, int32_t code, const optslvinfot *info)
     task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = info->dualform;
     task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = info->hsizes[0];
     task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = info->hsizes[1];
+    // What the factorization's set-up chose, for the log's factor lines.
+    task->iinf[ZLM_IINF_INTPNT_FACTOR_DIM_DENSE] = info->factdense;
+    task->liinfprivate[ZOLMA_PLIINF_INTPNT_FACTOR_NUM_NZ_BEFORE] = info->factnzbefore;
+    task->liinf[ZLM_LIINF_INTPNT_FACTOR_NUM_NZ] = info->factnz;
+    task->dinf[ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS] = info->factflops;
   }
   if (info && code == 3) {
     task->iinf[ZLM_IINF_INTPNT_ITER] = info->iter;
