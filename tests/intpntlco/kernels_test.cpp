@@ -37,13 +37,13 @@ TEST(ConicKernels, QuadraticScalingMatchesMatrixAndInverts) {
     Vec v(n);
     for (auto &x : v) x = u(g);
     Vec fw = v;
-    intpntco_qscale(eta, w.data(), fw.data(), n, 0);
+    intpntco_qconescale(eta, w.data(), fw.data(), n, 0);
     for (int32_t i = 0; i < n; ++i) {
       double s = 0.0;
       for (int32_t k = 0; k < n; ++k) s += W[i + k * n] * v[k];
       EXPECT_NEAR(fw[i], s, 1e-12) << "n=" << n;
     }
-    intpntco_qscale(eta, w.data(), fw.data(), n, 1);
+    intpntco_qconescale(eta, w.data(), fw.data(), n, 1);
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(fw[i], v[i], 1e-12);
   }
 }
@@ -89,10 +89,10 @@ TEST(ConicKernels, QuadraticScalingUpdateFromTheScaledPair)
       for (int32_t i = 1; i < n; ++i) h -= wn[i] * wn[i];
       EXPECT_NEAR(h, 1.0, 1e-9 * wn[0] * wn[0]) << n;
       Vec xp = xh, sp = sh;
-      intpntco_qscale(theta, w.data(), xp.data(), n, 1);
-      intpntco_qscale(theta, w.data(), sp.data(), n, 0);
-      intpntco_qscale(tn, wn.data(), xp.data(), n, 0);
-      intpntco_qscale(tn, wn.data(), sp.data(), n, 1);
+      intpntco_qconescale(theta, w.data(), xp.data(), n, 1);
+      intpntco_qconescale(theta, w.data(), sp.data(), n, 0);
+      intpntco_qconescale(tn, wn.data(), xp.data(), n, 0);
+      intpntco_qconescale(tn, wn.data(), sp.data(), n, 1);
       // The check's own products with W^-1 and W+ lose digits as the square
       // of the scaling's spread.
       const double tol = std::max(1e-12, 1e-15 * spread * spread);
