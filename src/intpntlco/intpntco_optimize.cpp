@@ -851,7 +851,8 @@ void projectdual(const run &r, double *v) {
 // Projected dual-slack test: the dual slack rebuilt from y and the bound
 // and fixed duals, projected onto the dual cones, tested again; when the
 // test stops, the projected slack becomes the final point.
-void intpntco_finalpoint(run &r, double factor, bool certificate) {
+void finalpoint(run &r, double factor, bool certificate)
+{
   intpntcot *st = r.st;
   intpntco_iter &sc = r.sc;
   intpntco_work wk = r.scratch;
@@ -928,6 +929,15 @@ void intpntco_finalpoint(run &r, double factor, bool certificate) {
   st->prosta = p;
   st->solsta = q;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
+}
+
+// Timed (timer 17, shared with the termination test) when timing is on.
+void intpntco_finalpoint(run &r, double factor, bool certificate)
+{
+  systimert t;
+  intpntco_timerbegin(r.st, &t);
+  finalpoint(r, factor, certificate);
+  intpntco_timerend(r.st, 17, &t);
 }
 
 // Projection onto the second-order cone (head first).
