@@ -760,10 +760,20 @@ void intpntco_fullstep(run &r, double a) {
   for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
   intpntco_work w = r.scratch;
   double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
+  // The conic parts back from scaled coordinates: dx through W^-1 and, on
+  // the exponential and power cones, M^-T (M M' x = s); ds through W, and on
+  // the exponential and power cones the unscaled dual direction dsd of the
+  // affine step, the one along which their dual step length was measured.
+  const int32_t n3 = st->numexp + st->numpow;
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
     intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
+    if (n3 > 0 && flag) intpntco_applyexpowscaling(st, sc.expowinv, v, 0);
+    for (int32_t c = 0; c < n3 && !flag; ++c) {
+      const int32_t p = st->conestart[r.nqr + c] - r.nl;
+      for (int32_t i = 0; i < 3; ++i) v[p + i] = r.dsd[p + i];
+    }
     for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
   };
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);

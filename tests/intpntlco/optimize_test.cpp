@@ -465,6 +465,34 @@ TEST(ConicOptimize, ExponentialAndPowerCones) {
 
 namespace {
 
+TEST(ConicOptimize, FullAffineStepOnExponentialCone)
+{
+  // min x0 s.t. x = (b0, 1, 1), a point strictly inside K_exp (or a power
+  // cone): the affine direction reaches the optimum (y = c, s = 0) in one
+  // full step, and the full-step test, which must map the cone's scaled
+  // direction back through its scaling, ends the run there.
+  struct Case {
+    bool power;
+    double b0;
+  };
+  for (const Case cs : {Case{false, 5.0}, Case{false, 2.8}, Case{true, 5.0}}) {
+    const double b0 = cs.b0;
+    Problem p;
+    p.layout.numexp = cs.power ? 0 : 1;
+    if (cs.power) p.layout.pow = {0.5};
+    p.layout.m = 3;
+    p.A = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    p.b = {b0, 1.0, 1.0};
+    p.c = {1.0, 0.0, 0.0};
+    std::string log;
+    const Solution s = solve(p, 1, 100, -1, 1, &log);
+    checkoptimal(p, s, b0);
+    EXPECT_NE(log.find("Terminating after full step.\n"), std::string::npos) << b0;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(s.s[i] / s.tau, 0.0, 1e-8) << b0;
+    EXPECT_NEAR(s.y[0] / s.tau, 1.0, 1e-8);
+  }
+}
+
 TEST(ConicOptimize, FixedConeEntries) {
   // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3 by a row, x2 = 4 a fixed tail
   // entry (no column in A): x0 = 5.
