@@ -10,7 +10,8 @@
 
 namespace {
 
-int32_t ipfacfactor(intpntcot *st, intpntco_scalingt *sc, void *) {
+int32_t ipfacfactor(intpntcot *st, intpntco_iter *sc, void *)
+{
   ipfact *fac = st->fac;
   if (!fac) return -1;
   ipfac_putdouparam(fac, IPFAC_DPAR_RELTOL, 1e-14);

@@ -162,7 +162,8 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q) {
 // Quadratic-cone scaling. W = eta [[w0, wr'], [wr, I + wr wr'/(1 + w0)]],
 // W^-1 = (1/eta) [[w0, -wr'], [-wr, I + wr wr'/(1 + w0)]].
 
-void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t inverse) {
+void intpntco_qconescale(double eta, const double *w, double *v, int32_t n, int32_t inverse)
+{
   if (n < 1) return;
   const double w1 = w[0] + 1.0;
   if (!inverse) {
@@ -221,7 +222,7 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
   v[0] = 0.5 * (1.0 - c) * (sh[0] / zeta) - 0.5 * (1.0 + c) * (xh[0] / xi);
   for (int32_t i = 1; i < n; ++i)
     v[i] = 0.5 * (1.0 - c) * (sh[i] / zeta) + 0.5 * (1.0 + c) * (xh[i] / xi);
-  intpntco_qscale(1.0, w, v, n, 0);
+  intpntco_qconescale(1.0, w, v, n, 0);
   const double r = std::sqrt(xi * zeta);
   lambda[0] = r * g;
   for (int32_t i = 1; i < n; ++i) lambda[i] = r * v[i];
@@ -247,20 +248,22 @@ void qrange(sysenvt *env, const int32_t *start, const double *eta, const double 
     SYSENV_ASSERT(env, !rotated || n >= 2);
     double *x = v + p;
     if (rotated) rotate(x);
-    intpntco_qscale(eta[k], w + p, x, n, inverse);
+    intpntco_qconescale(eta[k], w + p, x, n, inverse);
     if (rotated) rotate(x);
   }
 }
 
 }  // namespace
 
-void intpntco_qfwdrange(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                        double *v, int32_t first, int32_t end, const int32_t *sizes) {
+void intpntco_qscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                     double *v, int32_t first, int32_t end, const int32_t *sizes)
+{
   qrange(env, start, eta, w, v, first, end, sizes, 0, false);
 }
 
-void intpntco_qinvrange(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                        double *v, int32_t first, int32_t end, const int32_t *sizes) {
+void intpntco_qinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                        double *v, int32_t first, int32_t end, const int32_t *sizes)
+{
   qrange(env, start, eta, w, v, first, end, sizes, 1, false);
 }
 
@@ -269,9 +272,9 @@ void intpntco_rqscale(sysenvt *env, const int32_t *start, const double *eta, con
   qrange(env, start, eta, w, v, first, end, sizes, 0, true);
 }
 
-void intpntco_rqinvscale(sysenvt *env, const int32_t *start, const double *eta,
-                         const double *w, double *v, int32_t first, int32_t end,
-                         const int32_t *sizes) {
+void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                        double *v, int32_t first, int32_t end, const int32_t *sizes)
+{
   qrange(env, start, eta, w, v, first, end, sizes, 1, true);
 }
 
@@ -283,10 +286,14 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
   intpntco_timerbegin(st, &t);
   const int32_t q = st->numquad, r = st->numrot;
   const int32_t bounds[5] = {0, st->densequad, q, q + st->denserot, q + r};
+  // Simple and other quadratic cones, then simple and other rotated cones.
+  using kernel = void (*)(sysenvt *, const int32_t *, const double *, const double *, double *,
+                          int32_t, int32_t, const int32_t *);
+  static constexpr kernel kernels[2][2] = {{intpntco_qscale, intpntco_rqscale},
+                                           {intpntco_qinvscale, intpntco_rinvscale}};
   for (int32_t run = 0; run < 4; ++run) {
-    const bool rotated = run >= 2;
-    qrange(st->env, st->conestart, eta, wpoint, v, bounds[run], bounds[run + 1], nullptr, flag,
-           rotated);
+    kernels[flag ? 1 : 0][run >= 2 ? 1 : 0](st->env, st->conestart, eta, wpoint, v, bounds[run],
+                                            bounds[run + 1], nullptr);
   }
   intpntco_timerend(st, 54, &t);
 }
@@ -420,24 +427,26 @@ void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[sl] += alpha * c * in[pos]; });
 }
 
-void intpntco_comp1(const intpntcot *st, intpntco_scalingt *sc, const double *dx,
-                    const double *dX, const double *ds, const double *dS, const double *dxb,
-                    const double *dzb, double dtau, double dkappa, double *out) {
+void intpntco_lambdadot(const intpntcot *st, const intpntco_iter *sc, const double *p,
+                        const double *P, const double *q, const double *Q, const double *pz,
+                        const double *qz, double ptau, double qtau, double *out)
+{
   const int32_t nl = intpntco_nlin(st);
   const int32_t nc = st->numvar - nl;
-  double s = sc->taulambda * (dtau + dkappa);
-  for (int32_t i = 0; i < nc; ++i) s += sc->lambda[i] * (dx[nl + i] + ds[i]);
+  double s = sc->taulambda * (ptau + qtau);
+  for (int32_t i = 0; i < nc; ++i) s += sc->lambda[i] * (p[nl + i] + q[i]);
   const int32_t nb = intpntco_nbnd(st);
-  for (int32_t i = 0; i < nb; ++i) s += sc->lambdab[i] * (dxb[i] + dzb[i]);
+  for (int32_t i = 0; i < nb; ++i) s += sc->lambdab[i] * (pz[i] + qz[i]);
   for (int32_t j = 0; j < st->numsdp; ++j) {
     const int32_t d = st->sdpdim[j];
-    const double *P = dX + st->sdppackofs[j];
-    const double *Q = dS + st->sdppackofs[j];
+    const double *Pj = P + st->sdppackofs[j];
+    const double *Qj = Q + st->sdppackofs[j];
     const double *lam = sc->lambdasdp + st->sdpvecofs[j];
-    int64_t p = 0;
+    // The diagonal of packed column c lies at the column's first position.
+    int64_t o = 0;
     for (int32_t c = 0; c < d; ++c) {
-      s += lam[c] * (P[p] + Q[p]);
-      p += d - c;
+      s += lam[c] * (Pj[o] + Qj[o]);
+      o += d - c;
     }
   }
   *out = s;
@@ -460,27 +469,29 @@ void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double 
 // ---------------------------------------------------------------------------
 // Semidefinite congruence.
 
-void intpntco_sdpcongr(mathenvt *menv, const double *R, double *X, double *out, int32_t n,
-                       int32_t mode, int32_t *status) {
+void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
+                         int32_t flag, int32_t *status)
+{
   if (n < 1) return;
-  for (int32_t i = 0; i < n; ++i) X[i + static_cast<int64_t>(i) * n] *= 0.5;
-  std::memcpy(out, R, sizeof(double) * static_cast<size_t>(n) * static_cast<size_t>(n));
-  // mode 0: out := R L, X := (R L) R'; mode 1: out := L' R, X := (L' R)' R.
-  if (mode == 0) {
+  // With T the lower triangle of Q with halved diagonal, Q = T + T'.
+  for (int32_t i = 0; i < n; ++i) Q[i + static_cast<int64_t>(i) * n] *= 0.5;
+  std::memcpy(R, P, sizeof(double) * static_cast<size_t>(n) * static_cast<size_t>(n));
+  // flag 0: R := P T, Q := (P T) P'; flag 1: R := T' P, Q := (T' P)' P.
+  if (flag == 0) {
     menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_RIGHT, MATHENV_LOWER, MATHENV_NOTRANS,
-                 MATHENV_NONUNIT, n, n, 1.0, X, n, out, n, status);
-    menv->k.gemm(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, MATHENV_TRANS, n, n, n, 1.0, out, n, R,
-                 n, 0.0, X, n, status);
+                 MATHENV_NONUNIT, n, n, 1.0, Q, n, R, n, status);
+    menv->k.gemm(menv, MATHENV_COLMAJOR, MATHENV_NOTRANS, MATHENV_TRANS, n, n, n, 1.0, R, n, P, n,
+                 0.0, Q, n, status);
   } else {
     menv->k.trmm(menv, MATHENV_COLMAJOR, MATHENV_LEFT, MATHENV_LOWER, MATHENV_TRANS,
-                 MATHENV_NONUNIT, n, n, 1.0, X, n, out, n, status);
-    menv->k.gemm(menv, MATHENV_COLMAJOR, MATHENV_TRANS, MATHENV_NOTRANS, n, n, n, 1.0, out, n, R,
-                 n, 0.0, X, n, status);
+                 MATHENV_NONUNIT, n, n, 1.0, Q, n, R, n, status);
+    menv->k.gemm(menv, MATHENV_COLMAJOR, MATHENV_TRANS, MATHENV_NOTRANS, n, n, n, 1.0, R, n, P, n,
+                 0.0, Q, n, status);
   }
   for (int32_t j = 0; j < n; ++j)
     for (int32_t i = j; i < n; ++i)
-      out[i + static_cast<int64_t>(j) * n] =
-          X[i + static_cast<int64_t>(j) * n] + X[j + static_cast<int64_t>(i) * n];
+      R[i + static_cast<int64_t>(j) * n] =
+          Q[i + static_cast<int64_t>(j) * n] + Q[j + static_cast<int64_t>(i) * n];
 }
 
 namespace {
@@ -529,7 +540,7 @@ void intpntco_sdpscale_body(int32_t j, void *frame) {
     congr3(f->R + o, f->X + o, f->Y + o, f->mode);
     return;
   }
-  intpntco_sdpcongr(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
+  intpntco_congruence(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
 }
 
 void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,

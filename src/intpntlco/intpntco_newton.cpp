@@ -53,8 +53,9 @@ inline void axpy(int64_t n, double a, const double *u, double *x) {
 // ---------------------------------------------------------------------------
 // Scaling products.
 
-void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, double *x,
-                         int32_t k, int32_t forward, int32_t order) {
+void intpntco_mullowrank(const int32_t *conestart, const intpntco_iter *sc, double *x, int32_t k,
+                         int32_t forward, int32_t order)
+{
   const int32_t nl = conestart[0];
   const int32_t s = conestart[k], n = conestart[k + 1] - s;
   double *v = x + s;
@@ -96,8 +97,9 @@ void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, 
   }
 }
 
-void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,
-                         double *x, int32_t mode, int32_t order) {
+void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const double *scale,
+                         double *x, int32_t mode, int32_t order)
+{
   const int32_t nl = intpntco_nlin(st);
   for (int32_t i = 0; i < nl; ++i) x[i] = mode ? x[i] * scale[i] : x[i] / scale[i];
   if (st->numcone > 0) {
@@ -108,7 +110,7 @@ void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const
       const bool dense = rot ? k < q + st->denserot : k < st->densequad;
       if (dense) {
         if (rot) rotate(x + s);
-        intpntco_qscale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, mode);
+        intpntco_qconescale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, mode);
         if (rot) rotate(x + s);
       } else {
         intpntco_mullowrank(st->conestart, sc, x, k, mode, order);
@@ -119,8 +121,8 @@ void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const
     intpntco_applyexpowscaling(st, mode ? sc->mat3fwd : sc->mat3inv, x + nl, order);
 }
 
-void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double *x,
-                        int32_t mode) {
+void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x, int32_t mode)
+{
   const int32_t nl = intpntco_nlin(st);
   for (int32_t i = 0; i < nl; ++i) x[i] *= sc->scale[i];
   if (st->numcone <= 0) return;
@@ -132,7 +134,7 @@ void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double
     const int32_t s = st->conestart[k], n = st->conestart[k + 1] - s;
     auto wfwd = [&]() {
       if (rot) rotate(x + s);
-      intpntco_qscale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, 0);
+      intpntco_qconescale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, 0);
       if (rot) rotate(x + s);
     };
     if (mode) {
@@ -180,12 +182,12 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
 // ---------------------------------------------------------------------------
 // The operator of the Newton system.
 
-void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
-                             const double *dX, const double *dz, const double *dy,
-                             const double *df, double dtau, const double *rx, const double *rz,
-                             const double *rf, const double *ry, const double *rg, double *ey,
-                             double *ez, double *ef, double *ex, double *eg, bool subtract,
-                             intpntco_work w) {
+void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+                             const double *dz, const double *dy, const double *df, double dtau,
+                             const double *rx, const double *rz, const double *rf, const double *ry,
+                             const double *rg, double *ey, double *ez, double *ef, double *ex,
+                             double *eg, bool subtract, intpntco_work w)
+{
   const int32_t n = st->numvar, m = st->numcon, nl = intpntco_nlin(st);
   const int32_t nb = intpntco_nbnd(st), nfx = st->numfix;
   const int64_t nbar = st->sdplen;
@@ -265,9 +267,10 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double 
 // ---------------------------------------------------------------------------
 // Reduced solve.
 
-void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X,
-                           double *z, double *f, double *y, const double *rx, const double *rz,
-                           const double *rf, const double *ry, intpntco_work w) {
+void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
+                           double *f, double *y, const double *rx, const double *rz,
+                           const double *rf, const double *ry, intpntco_work w)
+{
   systimert timer;
   intpntco_timerbegin(st, &timer);
   mathenvt *menv = st->mathenv;
@@ -438,12 +441,12 @@ resnorms norms(const intpntcot *st, const double *ey, const double *ez, const do
 
 }  // namespace
 
-void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X,
-                           double *z, double *f, double *y, double *dtau, const double *gx,
-                           const double *gz, const double *gf, const double *gy,
-                           const double *rx, const double *rz, const double *rf,
-                           const double *ry, const double *rg, int32_t colflag,
-                           int32_t refine, intpntco_work w) {
+void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
+                           double *f, double *y, double *dtau, const double *gx, const double *gz,
+                           const double *gf, const double *gy, const double *rx, const double *rz,
+                           const double *rf, const double *ry, const double *rg, int32_t colflag,
+                           int32_t refine, intpntco_work w)
+{
   systimert timer, rtimer;
   intpntco_timerbegin(st, &timer);
   mathenvt *menv = st->mathenv;
@@ -533,9 +536,9 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
 // ---------------------------------------------------------------------------
 // Residual right-hand side.
 
-double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry,
-                            double *rz, double *rf, double *rx, double *rw, double *rg,
-                            intpntco_work w) {
+double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *ry, double *rz,
+                            double *rf, double *rx, double *rw, double *rg, intpntco_work w)
+{
   const int32_t n = st->numvar, m = st->numcon, nl = intpntco_nlin(st);
   const int32_t nb = intpntco_nbnd(st), nfx = st->numfix;
   const int64_t nbar = st->sdplen;
@@ -579,20 +582,21 @@ double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, doub
 // ---------------------------------------------------------------------------
 // Search direction.
 
-void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                        double *dX, double *ds, double *dsc, double *dS, double *dxb,
-                        double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
-                        double *dkappa, int32_t refine, int32_t centring, int32_t keep,
-                        int32_t corrector, intpntco_work w) {
+void intpntco_searchdir(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w)
+{
   intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
                         refine, centring, keep, corrector, 0, w);
 }
 
-void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                           double *dX, double *ds, double *dsc, double *dS, double *dxb,
-                           double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
-                           double *dkappa, int32_t refine, int32_t centring, int32_t keep,
-                           int32_t corrector, int32_t colflag, intpntco_work w) {
+void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                           double *ds, double *dsc, double *dS, double *dxb, double *dy,
+                           double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
+                           int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
+                           int32_t colflag, intpntco_work w)
+{
   systimert timer;
   intpntco_timerbegin(st, &timer);
   mathenvt *menv = st->mathenv;

@@ -63,8 +63,8 @@ struct measures {
 // Everything a run keeps between phases.
 struct run {
   intpntcot *st;
-  intpntco_scalingt sc;   // scaling of the iterate
-  intpntco_scalingt tsc;  // trial scaling
+  intpntco_iter sc;   // scaling of the iterate
+  intpntco_iter tsc;  // trial scaling
   int32_t n, m, nl, nc, nb, nfx, nqr, nsdp;
   int64_t nbar, nsq, nvec;
   double *block;          // the run's one double block
@@ -97,7 +97,8 @@ double *take(run &r, int64_t &pos, int64_t n) {
   return p;
 }
 
-void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s) {
+void allocscaling(run &r, int64_t &pos, intpntco_iter &s)
+{
   s.bndscale = take(r, pos, r.nb);
   s.wpoint = take(r, pos, r.nc);
   s.eta = take(r, pos, r.nqr);
@@ -122,7 +123,8 @@ void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s) {
 // expowfac, inverse expowinv): the direction map M^-T and the forward factor
 // of the scaling (both the bytes of expowinv read by columns), the inverse
 // factor M' (the bytes of expowfac) and an identity for the bound factor.
-void settables(const run &r, intpntco_scalingt &s) {
+void settables(const run &r, intpntco_iter &s)
+{
   const int32_t n3 = r.st->numexp + r.st->numpow;
   for (int32_t c = 0; c < n3; ++c) {
     for (int32_t i = 0; i < 9; ++i) {
@@ -136,7 +138,8 @@ void settables(const run &r, intpntco_scalingt &s) {
 
 // Scaling of the exponential and power cones from their pairs (state
 // coordinates) with the scaled points lambda = M'x: 0, or 12.
-int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_scalingt &sc) {
+int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_iter &sc)
+{
   const intpntcot *st = r.st;
   const int32_t nqr = r.nqr, n3 = st->numexp + st->numpow;
   double work[21];
@@ -186,9 +189,10 @@ int64_t scratchsize(const run &r)
 // dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
 // of the scaled eigenvalues of s, which equal Gᵀ·S·G only for the pair that
 // s was made from.
-void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
-                   const double *aty, const double *baraty, measures &out,
-                   bool foreign = false) {
+void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, const double *ax,
+                             const double *aty, const double *baraty, measures &out,
+                             bool foreign = false)
+{
   intpntcot *st = r.st;
   const int32_t n = r.n, m = r.m, nb = r.nb, nfx = r.nfx, nl = r.nl;
   intpntco_work w = r.scratch;
@@ -283,18 +287,27 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
 
 void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   intpntcot *st = r.st;
+  systimert t;
   intpntco_mulA(st, 0.0, ax, 1.0, p.x);
-  if (r.nbar > 0 && st->sdpcon) mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
+  if (r.nbar > 0 && st->sdpcon) {
+    intpntco_timerbegin(st, &t);
+    mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
+    intpntco_timerend(st, 51, &t);
+  }
   intpntco_mulAt(st, 0.0, aty, 1.0, p.y);
   if (r.nbar > 0) {
-    if (st->sdpcon)
+    if (st->sdpcon) {
+      intpntco_timerbegin(st, &t);
       mosm_multy(st->sdpcon, 0.0, baraty, 1.0, p.y);
-    else
+      intpntco_timerend(st, 53, &t);
+    } else {
       intpntco_zero(baraty, r.nbar);
+    }
   }
 }
 
-double scaledgap(const run &r, const intpntco_scalingt &s) {
+double scaledgap(const run &r, const intpntco_iter &s)
+{
   double g = s.taulambda * s.taulambda + dotp(r.nc, s.lambda, s.lambda) +
              dotp(r.nb, s.lambdab, s.lambdab);
   g += dotp(r.nvec, s.lambdasdp, s.lambdasdp);
@@ -303,7 +316,8 @@ double scaledgap(const run &r, const intpntco_scalingt &s) {
 
 // The centrality of a scaled point: min over pairs of their product, over
 // quadratic cones det^2/|l|^2, over blocks the smallest eigenvalue squared.
-double centrality(const run &r, const intpntco_scalingt &s, bool *empty) {
+double centrality(const run &r, const intpntco_iter &s, bool *empty)
+{
   const intpntcot *st = r.st;
   double c = s.taulambda * s.taulambda;
   for (int32_t i = 0; i < r.nb; ++i) c = std::fmin(c, s.lambdab[i] * s.lambdab[i]);
@@ -345,7 +359,7 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
   for (int32_t i = 1; i < n; ++i) w[i] = (s[i] / th - th * x[i]) / (1.4142135623730951 * g);
   *theta = th;
   for (int32_t i = 0; i < n; ++i) lambda[i] = x[i];
-  intpntco_qscale(th, w, lambda, n, 0);
+  intpntco_qconescale(th, w, lambda, n, 0);
   double lr = 0.0;
   for (int32_t i = 1; i < n; ++i) lr += lambda[i] * lambda[i];
   *det = lambda[0] * lambda[0] - lr;
@@ -354,7 +368,8 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
 
 // Scaling of every quadratic and rotated cone from the pair (x, s) in the
 // state's coordinates (rotated heads as stored).
-int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt &sc) {
+int32_t conescalings(run &r, const double *x, const double *s, intpntco_iter &sc)
+{
   const intpntcot *st = r.st;
   int32_t longest = 0;
   for (int32_t k = 0; k < r.nqr; ++k)
@@ -448,7 +463,7 @@ int32_t correctorcount(run &r) {
 
 void intpntco_statistics(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
   if (st->sett->loglevel > 1) {
     sysenvt *env = st->env;
@@ -487,10 +502,13 @@ void intpntco_statistics(run &r) {
   sc.iter = 0;
 }
 
-void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s) {
+void intpntco_evalresiduals(run &r, const point &p, intpntco_iter &s)
+{
+  systimert t;
+  intpntco_timerbegin(r.st, &t);
   products(r, p, s.auxprimal, s.auxdual, s.auxdualsdp);
   intpntco_trialresiduals(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   sc.cx = r.meas.cx;
   sc.by = r.meas.by;
   sc.pfeas = r.meas.pfeas;
@@ -510,6 +528,7 @@ void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s) {
   sc.dobj = st->sett->objscale * (st->cfix + sc.by / p.tau);
   r.nx = std::fmax(amax(r.n, p.x), amax(r.nbar, p.X));
   r.ny = std::fmax(std::fmax(amax(r.m, p.y), amax(r.nb, p.yz)), amax(r.nfx, p.yfx));
+  intpntco_timerend(r.st, 64, &t);
 }
 
 point iterate(run &r) {
@@ -520,7 +539,8 @@ point iterate(run &r) {
 
 // Scaled objective of the tau column: objx = W^-1 c on the cones, objX =
 // G' C G.
-void scaledobjective(run &r, intpntco_scalingt &s) {
+void scaledobjective(run &r, intpntco_iter &s)
+{
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
   intpntco_applyqscaling(st, s.eta, s.wpoint, s.objx + r.nl, 1);
@@ -535,8 +555,9 @@ void scaledobjective(run &r, intpntco_scalingt &s) {
   }
 }
 
-int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, const double *dS,
-                  double *X, double *S, int32_t mode) {
+int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const double *dS, double *X,
+                  double *S, int32_t mode)
+{
   intpntcot *st = r.st;
   if (r.nsdp <= 0) return 0;
   intpntco_work w = r.scratch;
@@ -563,7 +584,7 @@ int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, cons
 // the semidefinite step) or 9 (another semidefinite failure).
 int32_t intpntco_startpoint(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   const intpntsettingst *sett = st->sett;
   const double p0 = sett->startmode == 2 ? 1.0 : sett->startpsafe;
   const double d0 = sett->startmode == 2 ? 1.0 : sett->startdsafe;
@@ -639,15 +660,20 @@ int32_t intpntco_startpoint(run &r) {
 
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
+  systimert t;
+  intpntco_timerbegin(st, &t);
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
                     sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
                     &st->solsta);
+  intpntco_timerend(st, 17, &t);
 }
 
 void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
+  systimert t;
+  intpntco_timerbegin(st, &t);
   if (st->info) {
     optinfo_putint(st->info, OPTINFO_INT_ITER, sc.iter);
     optinfo_putdouble(st->info, OPTINFO_DOU_POBJ, sc.pobj);
@@ -664,6 +690,7 @@ void intpntco_reportprogress(run &r, int32_t code) {
     SYSENV_ASSERT(st->env, answer >= 0 && answer <= 3);
     if (st->runstatus == 0 && answer >= 0 && answer <= 3) st->runstatus = map[answer];
   }
+  intpntco_timerend(st, 14, &t);
 }
 
 // Normal-equation scaling of the iteration: D = scale^2 for the linear
@@ -718,7 +745,7 @@ void storepoint(run &r, const point &t) {
 // the termination test accepts it, it becomes the final iterate.
 void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
   point &t = r.tp;
   const point cur = iterate(r);
@@ -733,10 +760,20 @@ void intpntco_fullstep(run &r, double a) {
   for (int32_t i = 0; i < r.nl; ++i) t.x[i] += a * r.dx[i];
   intpntco_work w = r.scratch;
   double *v = intpntco_slice(st->mathenv, &w, r.nc + r.nbar);
+  // The conic parts back from scaled coordinates: dx through W^-1 and, on
+  // the exponential and power cones, M^-T (M M' x = s); ds through W, and on
+  // the exponential and power cones the unscaled dual direction dsd of the
+  // affine step, the one along which their dual step length was measured.
+  const int32_t n3 = st->numexp + st->numpow;
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
     intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
+    if (n3 > 0 && flag) intpntco_applyexpowscaling(st, sc.expowinv, v, 0);
+    for (int32_t c = 0; c < n3 && !flag; ++c) {
+      const int32_t p = st->conestart[r.nqr + c] - r.nl;
+      for (int32_t i = 0; i < 3; ++i) v[p + i] = r.dsd[p + i];
+    }
     for (int32_t i = 0; i < r.nc; ++i) out[i] = base[i] + a * v[i];
   };
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
@@ -824,9 +861,10 @@ void projectdual(const run &r, double *v) {
 // Projected dual-slack test: the dual slack rebuilt from y and the bound
 // and fixed duals, projected onto the dual cones, tested again; when the
 // test stops, the projected slack becomes the final point.
-void intpntco_finalpoint(run &r, double factor, bool certificate) {
+void finalpoint(run &r, double factor, bool certificate)
+{
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   intpntco_work wk = r.scratch;
   double *w = intpntco_slice(st->mathenv, &wk, r.n);
   double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
@@ -903,6 +941,15 @@ void intpntco_finalpoint(run &r, double factor, bool certificate) {
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
 }
 
+// Timed (timer 17, shared with the termination test) when timing is on.
+void intpntco_finalpoint(run &r, double factor, bool certificate)
+{
+  systimert t;
+  intpntco_timerbegin(r.st, &t);
+  finalpoint(r, factor, certificate);
+  intpntco_timerend(r.st, 17, &t);
+}
+
 // Projection onto the second-order cone (head first).
 void projsoc(double *u, int32_t len) {
   double rr = 0.0;
@@ -923,7 +970,7 @@ void projsoc(double *u, int32_t len) {
 // mode and added with the current step length; kept while the step grows.
 void intpntco_multcorr(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
   double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   intpntco_work w = r.scratch;
@@ -1063,7 +1110,7 @@ void intpntco_multcorr(run &r) {
 // inside ends the run as a numerical failure (1 is returned).
 int32_t kindcodes(run &r) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   if (st->bndkind)
     for (int32_t i = 0; i < r.nb; ++i)
       st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
@@ -1101,24 +1148,78 @@ int32_t kindcodes(run &r) {
   return 0;
 }
 
-// The direction of one pass: affine, then the corrector with gamma.
-void direction(run &r) {
+// The residual block of an iterate (log level 3 and above).
+void printresiduals(const run &r)
+{
+  const intpntcot *st = r.st;
+  const intpntco_iter &sc = r.sc;
+  sysenvt *env = st->env;
+  const double cx = sc.cx / st->tau, by = sc.by / st->tau;
+  const double relgap = std::fabs(cx - by) / (std::fmin(std::fabs(cx), std::fabs(by)) + 1.0);
+  sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e", "pfeas", sc.pfeas, "dfeas", sc.dfeas);
+  sysenv_printf(env, "  %-12s: %-12.4e", "dfeassc", sc.dfeassc);
+  sysenv_printf(env, "  %-12s: %-12.4e\n", "gfeas", sc.gfeas);
+  sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e\n", "pfeasinf", sc.pfeasinf, "dfeasinf",
+                sc.dfeasinf);
+  sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e", "cx", sc.cx, "by", sc.by);
+  sysenv_printf(env, "  %-12s: %-12.4e\n", "relgap", relgap);
+  sysenv_printf(env, "%-12s: %-12.4e", "cgap", sc.cgap);
+  sysenv_printf(env, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "mu", sc.mu, "cmes", sc.cmes);
+}
+
+// The iteration row of the affine direction (log level 4 and above): the
+// step lengths, the row's status value and the objective changes c'dx
+// (semidefinite objective included) and b'dy (bound and fixed rows included)
+// with the direction product dx'ds.
+void printiterationrow(const run &r)
+{
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
-  // Affine direction (keep 0, no centring).
+  const intpntco_iter &sc = r.sc;
+  sysenvt *env = st->env;
+  sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha", r.alphap,
+                "daalpha", r.alphad, "aalpha", r.aalpha);
+  sysenv_printf(env, "%-12s: %-12.4e  ", "status", sc.rowstatus);
+  double cdx = 0.0, bdy = 0.0;
+  for (int32_t j = 0; j < r.n; ++j) cdx += st->objc[j] * r.dx[j];
+  if (r.nbar > 0 && st->sdpobj) mosm_mulx(st->sdpobj, 1.0, &cdx, 1.0, r.dX);
+  for (int32_t i = 0; i < r.m; ++i) bdy += st->rhsb[i] * r.dy[i];
+  for (int32_t i = 0; i < r.nb; ++i) bdy += st->bndval[i] * r.dyz[i];
+  for (int32_t i = 0; i < r.nfx; ++i) bdy += st->fixval[i] * r.dyfx[i];
+  sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "c'dx", cdx, "b'dy", bdy,
+                "dxds", sc.comp2);
+}
+
+// The affine direction of a pass with the factorization of the pass: the
+// pure Newton direction of the homogeneous model (the tau column solved
+// anew), its direction products, the largest primal and dual steps and
+// aalpha, the kind codes of the bound rows and cones, the row status sigma
+// and the neighbourhood width beta, and the iteration row. false when the
+// solve failed (status word set) or a cone's scaled point left its cone (run
+// status set): the pass ends.
+bool intpntco_affinestep(run &r)
+{
+  intpntcot *st = r.st;
+  intpntco_iter &sc = r.sc;
   intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
                         r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
-  if (st->status) return;
+  if (st->status) return false;
   intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
-  if (kindcodes(r)) return;
+  if (kindcodes(r)) return false;
   sc.rowstatus = (r.dtau - r.dkappa) / sc.taulambda;
   r.beta = std::fmax(st->sett->tolpath, 1e-6);
-  if (st->sett->loglevel >= 4)
-    sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha",
-                  r.alphap, "daalpha", r.alphad, "aalpha", r.aalpha);
+  if (st->sett->loglevel >= 4) printiterationrow(r);
+  return true;
+}
+
+// The direction of one pass: affine, then the corrector with gamma.
+void direction(run &r)
+{
+  intpntcot *st = r.st;
+  intpntco_iter &sc = r.sc;
+  if (!intpntco_affinestep(r)) return;
   if (r.aalpha > 0.9999) {
     intpntco_fullstep(r, r.aalpha);
     if (st->solsta != 0) return;
@@ -1178,7 +1279,7 @@ void direction(run &r) {
 // which every family stays in the wide neighbourhood; 0 when none.
 double linesearch(run &r) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   const double amaxstep = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   const double amin = st->sett->tolstepsize;
   if (!(amaxstep > amin)) return 0.0;
@@ -1261,7 +1362,7 @@ enum trialresult { ACCEPTED, CENTRALITY, GAPINCREASE, EMPTYCONE, RESIDUAL, NOSTE
 // Builds the trial point at step a with its scaling and tests it.
 trialresult trial(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc, &ts = r.tsc;
+  intpntco_iter &sc = r.sc, &ts = r.tsc;
   point &tp = r.tp;
   const point cur = iterate(r);
   // Pairs: the primal moves from its stored value (x+ = x + a dx^/v, which
@@ -1320,12 +1421,12 @@ trialresult trial(run &r, double a) {
       return BOUNDARY;
     double *c = intpntco_slice(st->mathenv, &wk, len);
     for (int32_t i = 0; i < len; ++i) x[i] = r.dx[pos + i];
-    intpntco_qscale(sc.eta[k], sc.wpoint + p, x, len, 1);
+    intpntco_qconescale(sc.eta[k], sc.wpoint + p, x, len, 1);
     intpntco_copy(c, cur.x + pos, len);
     if (k >= st->numquad) rotate(c);
     for (int32_t i = 0; i < len; ++i) x[i] = c[i] + a * x[i];
     intpntco_copy(s, ts.lambda + p, len);
-    intpntco_qscale(ts.eta[k], ts.wpoint + p, s, len, 0);
+    intpntco_qconescale(ts.eta[k], ts.wpoint + p, s, len, 0);
     if (k >= st->numquad) {
       rotate(x);
       rotate(s);
@@ -1406,11 +1507,15 @@ trialresult trial(run &r, double a) {
       return CENTRALITY;
     }
   }
+  if (st->sett->loglevel >= 4)
+    sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e\n", "dxds", sc.comp2, "xdssdx/(g-1)",
+                  sc.comp1 / (r.gamma - 1.0));
   r.meas = tm;
   return ACCEPTED;
 }
 
-void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
+void swapscaling(intpntco_iter &a, intpntco_iter &b)
+{
   std::swap(a.bndscale, b.bndscale);
   std::swap(a.wpoint, b.wpoint);
   std::swap(a.eta, b.eta);
@@ -1433,7 +1538,7 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b) {
 
 void accept(run &r)
 {
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
   storepoint(r, tp);
@@ -1547,7 +1652,7 @@ int64_t carve(run &r)
   int64_t pos = 0;
   allocscaling(r, pos, r.sc);
   allocscaling(r, pos, r.tsc);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   sc.scale = take(r, pos, r.n);
   sc.nediag = take(r, pos, r.n);
   sc.objx = take(r, pos, r.n);
@@ -1637,9 +1742,9 @@ void intpntco_optimize(intpntcot *st)
     return;
   }
   int64_t pos = carve(r);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   // The trial scaling shares the data-derived arrays.
-  intpntco_scalingt &ts = r.tsc;
+  intpntco_iter &ts = r.tsc;
   ts.scale = sc.scale;
   r.scratch = intpntco_work{0, total - pos - 64, take(r, pos, 0)};
   SYSENV_ASSERT(st->env, r.scratch.size > 0);
@@ -1674,9 +1779,7 @@ void intpntco_optimize(intpntcot *st)
       printf_level(st, 1, "Terminating\n");
       break;
     }
-    if (st->sett->loglevel >= 3)
-      sysenv_printf(st->env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n",
-                    "pfeas", sc.pfeas, "dfeas", sc.dfeas, "mu", sc.mu, "cmes", sc.cmes);
+    if (st->sett->loglevel >= 3) printresiduals(r);
     intpntco_nescale(st, &sc);
     if (st->runstatus) break;
     if (intpntco_factor(r)) break;

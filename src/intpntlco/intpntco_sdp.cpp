@@ -173,7 +173,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   };
   if (f->mode == 0) {
     diagplus(f->dX + po, T4);
-    intpntco_sdpcongr(menv, G, T4, T1, d, 0, status);
+    intpntco_congruence(menv, G, T4, T1, d, 0, status);
     intpntco_pack(d, T1, X);
   } else {
     intpntco_unpack(d, X, T1);
@@ -183,7 +183,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   if (failed()) return;
   if (f->mode == 0) {
     diagplus(f->dS + po, T4);
-    intpntco_sdpcongr(menv, Gi, T4, T2, d, 1, status);
+    intpntco_congruence(menv, Gi, T4, T2, d, 1, status);
     intpntco_pack(d, T2, S);
   }
   intpntco_unpack(d, S, T2);

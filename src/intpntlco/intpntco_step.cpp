@@ -65,10 +65,11 @@ void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, 
   if (G < F * omega * ei && E > 1e-10) return set(7, nrm_s > nrm_x ? 7 : 8);
 }
 
-void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx,
-                        const double *dX, const double *dxb, const double *ds, const double *dS,
-                        const double *dzb, double dtau, double dkappa) {
-  intpntco_comp1(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, &sc->comp1);
+void intpntco_stepcoefs(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+                        const double *dxb, const double *ds, const double *dS, const double *dzb,
+                        double dtau, double dkappa)
+{
+  intpntco_lambdadot(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, &sc->comp1);
   const int32_t nl = intpntco_nlin(st);
   const int32_t nc = st->numvar - nl;
   const int32_t nb = intpntco_nbnd(st);
@@ -205,10 +206,11 @@ double intpntco_sdpblockstep(mathenvt *menv, const double *D, const double *lamb
   return lmin >= 0.0 ? 1.0 : -1.0 / lmin;
 }
 
-void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+void intpntco_maxstep(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                       const double *dxb, const double *ds, const double *dsc, const double *dS,
-                      const double *dzb, const double *dtau, const double *dkappa,
-                      double *alphap, double *alphad, intpntco_work w) {
+                      const double *dzb, const double *dtau, const double *dkappa, double *alphap,
+                      double *alphad, intpntco_work w)
+{
   const int32_t nb = intpntco_nbnd(st);
   const int32_t nl = intpntco_nlin(st);
   double gp = -1.0, gd = -1.0;

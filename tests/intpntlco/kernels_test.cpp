@@ -37,13 +37,13 @@ TEST(ConicKernels, QuadraticScalingMatchesMatrixAndInverts) {
     Vec v(n);
     for (auto &x : v) x = u(g);
     Vec fw = v;
-    intpntco_qscale(eta, w.data(), fw.data(), n, 0);
+    intpntco_qconescale(eta, w.data(), fw.data(), n, 0);
     for (int32_t i = 0; i < n; ++i) {
       double s = 0.0;
       for (int32_t k = 0; k < n; ++k) s += W[i + k * n] * v[k];
       EXPECT_NEAR(fw[i], s, 1e-12) << "n=" << n;
     }
-    intpntco_qscale(eta, w.data(), fw.data(), n, 1);
+    intpntco_qconescale(eta, w.data(), fw.data(), n, 1);
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(fw[i], v[i], 1e-12);
   }
 }
@@ -89,10 +89,10 @@ TEST(ConicKernels, QuadraticScalingUpdateFromTheScaledPair)
       for (int32_t i = 1; i < n; ++i) h -= wn[i] * wn[i];
       EXPECT_NEAR(h, 1.0, 1e-9 * wn[0] * wn[0]) << n;
       Vec xp = xh, sp = sh;
-      intpntco_qscale(theta, w.data(), xp.data(), n, 1);
-      intpntco_qscale(theta, w.data(), sp.data(), n, 0);
-      intpntco_qscale(tn, wn.data(), xp.data(), n, 0);
-      intpntco_qscale(tn, wn.data(), sp.data(), n, 1);
+      intpntco_qconescale(theta, w.data(), xp.data(), n, 1);
+      intpntco_qconescale(theta, w.data(), sp.data(), n, 0);
+      intpntco_qconescale(tn, wn.data(), xp.data(), n, 0);
+      intpntco_qconescale(tn, wn.data(), sp.data(), n, 1);
       // The check's own products with W^-1 and W+ lose digits as the square
       // of the scaling's spread.
       const double tol = std::max(1e-12, 1e-15 * spread * spread);
@@ -156,6 +156,21 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   }
   intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 1);
   for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(x[i], v[i], 1e-12);
+  // Each range kernel is undone by its inverse twin on its own run, and
+  // leaves the cones outside the run alone.
+  const int32_t *cs = ce.st.conestart;
+  for (int32_t run = 0; run < 2; ++run) {
+    const int32_t first = 2 * run, end = first + 2;
+    Vec z = v;
+    (run ? intpntco_rqscale : intpntco_qscale)(ce.env.get(), cs, eta.data(), w.data(), z.data(),
+                                               first, end, nullptr);
+    const int32_t lo = cs[first] - nl, hi = cs[end] - nl;
+    for (int32_t i = 0; i < nc; ++i)
+      if (i < lo || i >= hi) EXPECT_EQ(z[i], v[i]) << "outside the run";
+    (run ? intpntco_rinvscale : intpntco_qinvscale)(ce.env.get(), cs, eta.data(), w.data(),
+                                                    z.data(), first, end, nullptr);
+    for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(z[i], v[i], 1e-12) << "run " << run;
+  }
   // Identity scaling of an order-2 rotated cone.
   Vec id = {1.0, 0.0}, r = {0.3, -2.0};
   const int32_t st2[2] = {0, 2};
@@ -163,6 +178,32 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   intpntco_rqscale(ce.env.get(), st2, &one, id.data(), r.data(), 0, 1, nullptr);
   EXPECT_NEAR(r[0], 0.3, 1e-15);
   EXPECT_NEAR(r[1], -2.0, 1e-15);
+}
+
+TEST(ConicKernels, ScaledPointInnerProduct)
+{
+  // One linear variable with a bound row, a quadratic cone of order 2 and
+  // blocks of order 1 and 2: only the diagonal of a packed block meets its
+  // scaled eigenvalues, and the pair enters as taulambda (ptau + qtau).
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {2};
+  l.sdp = {1, 2};
+  ConicEnv ce(l);
+  Vec lambda = {2.0, 0.5}, lambdab = {3.0}, lambdasdp = {5.0, 7.0, 11.0};
+  ce.sc.lambda = lambda.data();
+  ce.sc.lambdab = lambdab.data();
+  ce.sc.lambdasdp = lambdasdp.data();
+  ce.sc.taulambda = 13.0;
+  const Vec p = {100.0, 1.0, 2.0}, q = {3.0, 4.0};  // p by primal position, q over the cone part
+  const Vec P = {1.0, 2.0, 100.0, 3.0}, Q = {-1.0, 1.0, 100.0, 1.0};  // packed blocks
+  const Vec pz = {0.25}, qz = {0.75};
+  double out = 0.0;
+  intpntco_lambdadot(&ce.st, &ce.sc, p.data(), P.data(), q.data(), Q.data(), pz.data(), qz.data(),
+                     0.5, 1.5, &out);
+  const double cones = 2.0 * (1.0 + 3.0) + 0.5 * (2.0 + 4.0);
+  const double blocks = 5.0 * (1.0 - 1.0) + 7.0 * (2.0 + 1.0) + 11.0 * (3.0 + 1.0);
+  EXPECT_DOUBLE_EQ(out, cones + blocks + 3.0 * (0.25 + 0.75) + 13.0 * (0.5 + 1.5));
 }
 
 TEST(ConicKernels, BoundMapIsTransposePair) {

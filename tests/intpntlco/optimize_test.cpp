@@ -39,12 +39,14 @@ struct Solution {
   double tau, kappa;
   int32_t iters;
   int32_t cortried, coraccepted;
+  std::vector<int32_t> timercounts;  // calls per timer of the information record
 };
 
 void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
 
-Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
-               int32_t maxnumcor = -1, int32_t loglevel = 0, std::string *log = nullptr) {
+Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100, int32_t maxnumcor = -1,
+               int32_t loglevel = 0, std::string *log = nullptr, int32_t timinglevel = 0)
+{
   ConicEnv ce(p.layout, threads);
   intpntcot &st = ce.st;
   if (!p.list3.empty()) {
@@ -133,6 +135,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
   ce.sett.maxiter = maxiter;
   ce.sett.maxnumcor = maxnumcor;
   ce.sett.loglevel = loglevel;
+  ce.sett.timinglevel = timinglevel;
   if (log) sysenv_setprintfunc(ce.env.get(), 0, log, collect);
   intpntco_optimize(&st);
   sol.runstatus = st.runstatus;
@@ -143,6 +146,7 @@ Solution solve(const Problem &p, int32_t threads = 1, int32_t maxiter = 100,
   sol.iters = optinfo_getint(&ce.info, 36);
   sol.cortried = optinfo_getint(&ce.info, 42);
   sol.coraccepted = optinfo_getint(&ce.info, 43);
+  sol.timercounts.assign(ce.info.timercounts, ce.info.timercounts + OPTINFO_NUMTIMER);
   mosm_free(&bara);
   mosm_free(&barc);
   spmat_destroy(&A);
@@ -309,6 +313,41 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   q.sdp = {{0, 0, 0, 1.0}, {1, 1, 1, 1.0}, {-1, 1, 0, 1.0}};
   Solution t = solve(q);
   checkoptimal(q, t, -2.0);
+  // Level 3 prints the residual block of every iterate and no iteration row;
+  // level 4 adds per affine direction the step lengths, the row status and
+  // the objective changes (the semidefinite objective included), and per
+  // accepted step the direction products.
+  auto count = [](const std::string &log, const std::string &what) {
+    int32_t k = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++k;
+    return k;
+  };
+  std::string log3, log4;
+  checkoptimal(q, solve(q, 1, 100, -1, 3, &log3), -2.0);
+  for (const char *line :
+       {"pfeas       : ", "  dfeassc     : ", "  gfeas       : ", "pfeasinf    : ",
+        "cx          : ", "  relgap      : ", "cgap        : ", "  mu          : "})
+    EXPECT_NE(log3.find(line), std::string::npos) << line;
+  EXPECT_EQ(log3.find("paalpha"), std::string::npos);
+  checkoptimal(q, solve(q, 1, 100, -1, 4, &log4), -2.0);
+  const int32_t rows = count(log4, "paalpha     : ");
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(count(log4, "status      : "), rows);
+  EXPECT_EQ(count(log4, "c'dx        : "), rows);
+  EXPECT_EQ(count(log4, "  b'dy        : "), rows);
+  EXPECT_GT(count(log4, "xdssdx/(g-1): "), 0);
+  EXPECT_EQ(count(log4, "relgap"), count(log3, "relgap"));
+  // Timing level 1 counts the calls of the termination test (17), the
+  // progress report (14, once per pass and at the end), the iterate measures
+  // (64) and the semidefinite constraint products (51, 53); level 0 none.
+  const Solution timed = solve(q, 1, 100, -1, 0, nullptr, 1);
+  checkoptimal(q, timed, -2.0);
+  EXPECT_EQ(timed.timercounts[14], timed.iters + 2);
+  EXPECT_GE(timed.timercounts[17], timed.iters + 1);
+  EXPECT_GE(timed.timercounts[64], 1);
+  EXPECT_GE(timed.timercounts[51], timed.timercounts[64]);
+  EXPECT_GE(timed.timercounts[53], timed.timercounts[64]);
+  for (int32_t c : t.timercounts) EXPECT_EQ(c, 0);
 }
 
 // min x0 + cy y + <I, X> s.t. x1 = 1, x2 = 1, y + X00 = 2, y >= 0, (x0, x1,
@@ -425,6 +464,34 @@ TEST(ConicOptimize, ExponentialAndPowerCones) {
 }  // namespace
 
 namespace {
+
+TEST(ConicOptimize, FullAffineStepOnExponentialCone)
+{
+  // min x0 s.t. x = (b0, 1, 1), a point strictly inside K_exp (or a power
+  // cone): the affine direction reaches the optimum (y = c, s = 0) in one
+  // full step, and the full-step test, which must map the cone's scaled
+  // direction back through its scaling, ends the run there.
+  struct Case {
+    bool power;
+    double b0;
+  };
+  for (const Case cs : {Case{false, 5.0}, Case{false, 2.8}, Case{true, 5.0}}) {
+    const double b0 = cs.b0;
+    Problem p;
+    p.layout.numexp = cs.power ? 0 : 1;
+    if (cs.power) p.layout.pow = {0.5};
+    p.layout.m = 3;
+    p.A = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    p.b = {b0, 1.0, 1.0};
+    p.c = {1.0, 0.0, 0.0};
+    std::string log;
+    const Solution s = solve(p, 1, 100, -1, 1, &log);
+    checkoptimal(p, s, b0);
+    EXPECT_NE(log.find("Terminating after full step.\n"), std::string::npos) << b0;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(s.s[i] / s.tau, 0.0, 1e-8) << b0;
+    EXPECT_NEAR(s.y[0] / s.tau, 1.0, 1e-8);
+  }
+}
 
 TEST(ConicOptimize, FixedConeEntries) {
   // min x0 s.t. (x0, x1, x2) in Q3, x1 = 3 by a row, x2 = 4 a fixed tail
