@@ -411,6 +411,24 @@ bool simstate<R>::dsim_unperturb_costs()
 }
 
 template <class R>
+int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
+{
+  int32_t r = -1;
+  double best = 0.0;
+  nrows = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double v = price_viol(head[i]);
+    if (v <= 0.0) continue;
+    ++nrows;
+    if (v * v > best * w[i]) {
+      best = v * v / w[i];
+      r = i;
+    }
+  }
+  return r;
+}
+
+template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
   // No row violates the relaxed set: the own bounds decide.
@@ -470,17 +488,8 @@ simloop simstate<R>::dual_phase2()
       refactor();
       if (dsim_make_dualfeas()) recompute_primal();
     }
-    int32_t r = -1, nrows = 0;
-    double best = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      const double v = price_viol(head[i]);
-      if (v <= 0.0) continue;
-      ++nrows;
-      if (v * v > best * w[i]) {
-        best = v * v / w[i];
-        r = i;
-      }
-    }
+    int32_t nrows = 0;
+    const int32_t r = dsim_price_select(nrows);
     if (r < 0) {
       if (dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
       continue;
@@ -624,6 +633,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
+  template int32_t simstate<R>::dsim_price_select(int32_t &) const;                               \
   template bool simstate<R>::dsim_check_optimal(bool &);                                          \
   template bool simstate<R>::dsim_accept_pinfeascer(int32_t, int32_t);                            \
   template void simstate<R>::dsim_update_duals(int32_t, int32_t, int32_t, const R &);             \

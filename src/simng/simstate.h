@@ -257,6 +257,10 @@ struct simstate {
   // q takes p's place in the basis and in the factor (a new factor when
   // the update is refused); p rests on the bound it left at.
   void dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma);
+  // The leaving row of the dual loop: the largest squared violation in
+  // the gradient view over its weight, the first row on ties (-1 when no
+  // row violates); nrows counts the violated rows.
+  int32_t dsim_price_select(int32_t &nrows) const;
   // The optimality check when no row is priced: true when the phase ends
   // optimal; false when it goes on (the own bounds back as the gradient
   // view, the perturbation taken off, or a fresh factor to confirm on;

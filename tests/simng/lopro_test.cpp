@@ -34,7 +34,7 @@ struct view_data {
     bl.push_back(lo);
     bu.push_back(up);
   }
-  lopro build()
+  simlp_input input()
   {
     b.resize(m, 0.0);
     simlp_input in;
@@ -47,8 +47,12 @@ struct view_data {
     in.b = b.data();
     in.bl = bl.data();
     in.bu = bu.data();
+    return in;
+  }
+  lopro build()
+  {
     lopro lp;
-    EXPECT_TRUE(lopro_build(lp, in, false));
+    EXPECT_TRUE(lopro_build(lp, input(), false));
     return lp;
   }
 };
@@ -79,18 +83,7 @@ TEST(LoproView, RowwiseCopyListsEachRowInColumnOrderAndFollowsARebuild)
   view_data e;
   e.m = 2;
   e.column({{1, 7.0}}, 0.0, 1.0);
-  simlp_input in;
-  e.b.assign(2, 0.0);
-  in.m = 2;
-  in.n = 1;
-  in.colptr = e.ptr.data();
-  in.sub = e.sub.data();
-  in.val = e.val.data();
-  in.c = e.c.data();
-  in.b = e.b.data();
-  in.bl = e.bl.data();
-  in.bu = e.bu.data();
-  ASSERT_TRUE(lopro_build(lp, in, false));
+  ASSERT_TRUE(lopro_build(lp, e.input(), false));
   EXPECT_EQ(lp.rbeg, (std::vector<int64_t>{0, 0, 1}));
   EXPECT_EQ(lp.ridx, (std::vector<int32_t>{0}));
 
