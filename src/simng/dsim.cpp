@@ -182,7 +182,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
     if (setbacks > 1000) return DUAL_EXCHANGE_TROUBLE;
     if (fac.netas() > 0) {
       refactor();
-      if (correct_dual()) compute_primal();
+      if (dsim_make_dualfeas()) recompute_primal();
       return DUAL_EXCHANGE_RETRY;
     }
     if (crq == 0.0) return DUAL_EXCHANGE_TROUBLE;
@@ -192,11 +192,25 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   const R aq = sigma > 0 ? arow[q] : -arow[q];
   R t = -s[q] / aq;
   if (t < R(0.0)) {
-    cost[q] -= tov(s[q]);
-    s[q] = 0.0;
-    shifted = true;
+    dsim_shift_cost(q);
     t = 0.0;
   }
+  dsim_update_duals(p, q, sigma, t);
+  if (!flips.empty()) {
+    dsim_flip_statuses(flips);
+    flip_delta_x(flips);
+    dsim_apply_flips(flips);
+  }
+  dsim_update_primals(r, p, q, bound);
+  dsim_weights_solve();
+  dsim_update_weights(r, crq, wr);
+  dsim_swap_basis(r, p, q, sigma);
+  return DUAL_EXCHANGE_DONE;
+}
+
+template <class R>
+void simstate<R>::dsim_update_duals(int32_t p, int32_t q, int32_t sigma, const R &t)
+{
   if (t != R(0.0)) {
     const R st = sigma > 0 ? t : -t;
     for (int32_t j : arowlist) s[j] += st * arow[j];
@@ -208,39 +222,53 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   const R sp = sigma > 0 ? t : -t;
   s[p] = keep_dual ? s[p] + sp : sp;
   last_step = tov(t);
-  // Bound flips.
-  if (!flips.empty()) {
-    for (int32_t j : flips) {
-      const R old = x[j];
-      colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
-      x[j] = nbvalue(j);
-      lopro_addcol(lp, j, x[j] - old, dx.data());
-    }
-    fac.ftran(dx.data());
-    for (int32_t i = 0; i < m; ++i) {
-      x[head[i]] -= dx[i];
-      dx[i] = 0.0;
-    }
+}
+
+template <class R>
+void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &flips)
+{
+  for (int32_t j : flips) colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+}
+
+template <class R>
+void simstate<R>::flip_delta_x(const std::vector<int32_t> &flips)
+{
+  for (int32_t j : flips) lopro_addcol(lp, j, R(nbvalue(j)) - x[j], dx.data());
+  fac.ftran(dx.data());
+}
+
+template <class R>
+void simstate<R>::dsim_apply_flips(const std::vector<int32_t> &flips)
+{
+  for (int32_t j : flips) x[j] = nbvalue(j);
+  for (int32_t i = 0; i < m; ++i) {
+    x[head[i]] -= dx[i];
+    dx[i] = 0.0;
   }
-  // Primal step.
+}
+
+template <class R>
+void simstate<R>::dsim_update_primals(int32_t r, int32_t p, int32_t q, double bound)
+{
   const R theta = (x[p] - R(bound)) / col[r];
   for (int32_t i : collist)
     if (col[i] != R(0.0)) x[head[i]] -= theta * col[i];
   x[q] += theta;
   x[p] = bound;
-  // Dual steepest-edge weights.
+}
+
+template <class R>
+void simstate<R>::dsim_weights_solve()
+{
   for (int32_t i : taulist) tau[i] = 0.0;
   for (int32_t i : rholist) tau[i] = rho[i];
   fac.ftran(tau.data(), rholist.data(), static_cast<int32_t>(rholist.size()));
   taulist.assign(fac.result(), fac.result() + fac.nresult());
-  for (int32_t i : collist) {
-    if (i == r) continue;
-    const double ratio = tov(col[i]) / crq;
-    if (ratio == 0.0) continue;
-    w[i] = std::max(w[i] + ratio * (ratio * wr - 2.0 * tov(tau[i])), 1e-8);
-  }
-  w[r] = std::max(wr / (crq * crq), 1e-8);
-  // Basis change.
+}
+
+template <class R>
+void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma)
+{
   head[r] = q;
   where[q] = r;
   where[p] = -1;
@@ -248,9 +276,20 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
   if (!fac.update(r)) {
     refactor();
-    if (correct_dual()) compute_primal();
+    if (dsim_make_dualfeas()) recompute_primal();
   }
-  return DUAL_EXCHANGE_DONE;
+}
+
+template <class R>
+void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
+{
+  for (int32_t i : collist) {
+    if (i == r) continue;
+    const double f = tov(col[i]) / crq;
+    if (f == 0.0) continue;
+    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), 1e-8);
+  }
+  w[r] = std::max(wr / (crq * crq), 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown
@@ -372,6 +411,65 @@ bool simstate<R>::dsim_unperturb_costs()
 }
 
 template <class R>
+int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
+{
+  int32_t r = -1;
+  double best = 0.0;
+  nrows = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double v = price_viol(head[i]);
+    if (v <= 0.0) continue;
+    ++nrows;
+    if (v * v > best * w[i]) {
+      best = v * v / w[i];
+      r = i;
+    }
+  }
+  return r;
+}
+
+template <class R>
+bool simstate<R>::dsim_check_optimal(bool &fresh)
+{
+  // No row violates the relaxed set: the own bounds decide.
+  if (gradient == 2) {
+    gradient = 1;
+    return false;
+  }
+  // The optimum of perturbed costs: the true ones back, a fresh point on
+  // them, wrong signs flipped or shifted, and the loop goes on until no
+  // row violates.
+  if (dsim_unperturb_costs()) {
+    refactor();
+    if (dsim_make_dualfeas()) recompute_primal();
+    fresh = true;
+    best_dobj = -std::numeric_limits<double>::max();
+    stall_count = 0;
+    return false;
+  }
+  if (!fresh) {
+    refactor();
+    if (dsim_make_dualfeas()) recompute_primal();
+    fresh = true;
+    return false;
+  }
+  return true;
+}
+
+template <class R>
+bool simstate<R>::dsim_accept_pinfeascer(int32_t r, int32_t sigma)
+{
+  if (fac.netas() > 0) {  // confirm on a fresh factor
+    refactor();
+    if (dsim_make_dualfeas()) recompute_primal();
+    ++setbacks;
+    return false;
+  }
+  dual_certificate(r, sigma);
+  return true;
+}
+
+template <class R>
 simloop simstate<R>::dual_phase2()
 {
   bool fresh = false;
@@ -388,43 +486,13 @@ simloop simstate<R>::dual_phase2()
     if (limit_reached()) return SIMLOOP_LIMIT;
     if (fac.netas() >= set.refactor_freq) {
       refactor();
-      if (correct_dual()) compute_primal();
+      if (dsim_make_dualfeas()) recompute_primal();
     }
-    int32_t r = -1, nrows = 0;
-    double best = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      const double v = price_viol(head[i]);
-      if (v <= 0.0) continue;
-      ++nrows;
-      if (v * v > best * w[i]) {
-        best = v * v / w[i];
-        r = i;
-      }
-    }
+    int32_t nrows = 0;
+    const int32_t r = dsim_price_select(nrows);
     if (r < 0) {
-      // No row violates the relaxed set: the own bounds decide.
-      if (gradient == 2) {
-        gradient = 1;
-        continue;
-      }
-      // The optimum of perturbed costs: the true ones back, a fresh point
-      // on them, wrong signs flipped or shifted, and the loop goes on
-      // until no row violates.
-      if (dsim_unperturb_costs()) {
-        refactor();
-        if (correct_dual()) compute_primal();
-        fresh = true;
-        best_dobj = -std::numeric_limits<double>::max();
-        stall_count = 0;
-        continue;
-      }
-      if (!fresh) {
-        refactor();
-        if (correct_dual()) compute_primal();
-        fresh = true;
-        continue;
-      }
-      return SIMLOOP_OPTIMAL;
+      if (dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
+      continue;
     }
     // A basis whose updated point keeps looking optimal until a fresh
     // factor says otherwise is too ill-conditioned for this number type.
@@ -440,14 +508,8 @@ simloop simstate<R>::dual_phase2()
     const int32_t q = dual_ratio(sigma, delta, flips);
     const bool superbasic = q >= 0 && colsta[q] == SIM_SB;
     if (q < 0) {
-      if (fac.netas() > 0) {  // confirm on a fresh factor
-        refactor();
-        if (correct_dual()) compute_primal();
-        ++setbacks;
-        continue;
-      }
-      dual_certificate(r, sigma);
-      return SIMLOOP_INFEASIBLE;
+      if (dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
+      continue;
     }
     const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
@@ -473,7 +535,7 @@ simloop simstate<R>::dual_phase1()
   for (int32_t i = 0; i < m; ++i) rhs[i] = 0.0;
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0) set_nonbasic(j);
-  compute_primal();
+  recompute_primal();
   const simloop r = dual_phase2();
   lo = slo;
   up = sup;
@@ -485,7 +547,7 @@ simloop simstate<R>::dual_phase1()
     set_nonbasic(j);
     if (!boxed(j) && dual_viol(j) > 0.0) infeasible = true;
   }
-  compute_primal();
+  recompute_primal();
   return infeasible ? SIMLOOP_DUALINFEAS : SIMLOOP_OPTIMAL;
 }
 
@@ -571,6 +633,17 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \
   template simloop simstate<R>::dual_phase2();                                                    \
+  template int32_t simstate<R>::dsim_price_select(int32_t &) const;                               \
+  template bool simstate<R>::dsim_check_optimal(bool &);                                          \
+  template bool simstate<R>::dsim_accept_pinfeascer(int32_t, int32_t);                            \
+  template void simstate<R>::dsim_update_duals(int32_t, int32_t, int32_t, const R &);             \
+  template void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &);                    \
+  template void simstate<R>::flip_delta_x(const std::vector<int32_t> &);                          \
+  template void simstate<R>::dsim_apply_flips(const std::vector<int32_t> &);                      \
+  template void simstate<R>::dsim_update_primals(int32_t, int32_t, int32_t, double);              \
+  template void simstate<R>::dsim_weights_solve();                                                \
+  template void simstate<R>::dsim_swap_basis(int32_t, int32_t, int32_t, int32_t);                 \
+  template void simstate<R>::dsim_update_weights(int32_t, double, double);                        \
   template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
   template void simstate<R>::stall_reaction();                                                    \
   template double simstate<R>::rand01();                                                          \

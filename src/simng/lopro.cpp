@@ -89,18 +89,50 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
     lp.u[j] /= s;
   }
   for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
-  // Row-wise copy.
-  lp.rbeg.assign(m + 1, 0);
-  for (int64_t k = 0; k < nz; ++k) ++lp.rbeg[lp.cidx[k] + 1];
-  for (int32_t i = 0; i < m; ++i) lp.rbeg[i + 1] += lp.rbeg[i];
-  lp.ridx.assign(nz, 0);
-  lp.rval.assign(nz, 0.0);
-  std::vector<int64_t> next(lp.rbeg.begin(), lp.rbeg.end() - 1);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
-      const int64_t p = next[lp.cidx[k]]++;
-      lp.ridx[p] = j;
-      lp.rval[p] = lp.cval[k];
-    }
+  lp.rowwise_built = 0;
+  lp.make_rowwise();
   return true;
+}
+
+void lopro_transpose(int32_t m, int32_t n, const int64_t *cbeg, const int32_t *cidx,
+                     const double *cval, std::vector<int64_t> &rbeg, std::vector<int32_t> &ridx,
+                     std::vector<double> &rval)
+{
+  const int64_t nz = cbeg[n];
+  rbeg.assign(m + 1, 0);
+  for (int64_t k = 0; k < nz; ++k) ++rbeg[cidx[k] + 1];
+  for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+  ridx.assign(nz, 0);
+  rval.assign(nz, 0.0);
+  std::vector<int64_t> next(rbeg.begin(), rbeg.end() - 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = cbeg[j]; k < cbeg[j + 1]; ++k) {
+      const int64_t p = next[cidx[k]]++;
+      ridx[p] = j;
+      rval[p] = cval[k];
+    }
+}
+
+void lopro::make_rowwise()
+{
+  if (rowwise_built == 2) return;
+  lopro_transpose(m, n, cbeg.data(), cidx.data(), cval.data(), rbeg, ridx, rval);
+  rowwise_built = 2;
+}
+
+int64_t lopro::make_colnorm(std::vector<double> &colnorm) const
+{
+  colnorm.assign(ntot, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    double amax = 0.0;
+    for (int64_t k = cbeg[j]; k < cbeg[j + 1]; ++k) amax = std::max(amax, std::fabs(cval[k]));
+    double sum = 0.0;
+    if (amax > 0.0)
+      for (int64_t k = cbeg[j]; k < cbeg[j + 1]; ++k) {
+        const double v = cval[k] / amax;
+        sum += v * v;
+      }
+    colnorm[j] = amax > 0.0 ? amax * std::sqrt(sum) : 0.0;
+  }
+  return 16 * cbeg[n] + 20 * static_cast<int64_t>(ntot);
 }

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+struct sysenvt;
+
 // The caller's problem (borrowed): A by columns, ±infinity for an absent
 // bound.
 struct simlp_input {
@@ -38,7 +40,48 @@ struct lopro {
   std::vector<double> c, l, u;         // ntot, scaled
   std::vector<double> b;               // m, scaled
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
+  int32_t rowwise_built = 0;           // 2 once rbeg, ridx, rval hold the row-wise copy
+
+  // Builds the row-wise copy of the caller's columns (once after each
+  // build of the view): entries of each row in increasing column order.
+  void make_rowwise();
+  // The Euclidean norms of the ntot columns of the view into norm
+  // (logicals 1): with m = max |a_ij| of column j, m·sqrt(Σ (a_ij/m)²),
+  // which cannot overflow; 0 for an empty column. The norms live with the
+  // caller, since views are refilled in place. Returns the ticks spent
+  // (16 per entry, 20 per column).
+  int64_t make_colnorm(std::vector<double> &norm) const;
+
+  // Problem arithmetic over all ntot columns (logicals included).
+  // r := A x, each row summed over its entries in storage order of the
+  // row-wise copy, the row's logical last.
+  template <class R>
+  void row_activity(const R *x, R *r) const;
+  // The largest |b_i − (A x)_i| over the rows (0 without rows; a NaN
+  // residual never becomes the largest).
+  template <class R>
+  R check_primal(const R *x) const;
+  // The signed distance of the value v of basic column j to the bound its
+  // status ties it to: B+ l_j − v, B- u_j − v, BS max(l_j − v, 0) +
+  // min(u_j − v, 0) (positive below the lower bound, negative above the
+  // upper one, 0 inside); a term of an infinite bound is 0. Any other
+  // status is an internal error.
+  double basic_bound_gap(sysenvt *sys, uint8_t status, double v, int32_t j) const;
+  // The nonbasic status the reduced cost s asks of column j, with
+  // t = tol_s/2: s is first taken as min(s, 0) without a lower bound and
+  // max(s, 0) without an upper one; a fixed column is EQ, one without a
+  // lower bound UL (SB when free), one with only a lower bound LL; a boxed
+  // one LL for s > t, UL for s < −t, and otherwise the side of the smaller
+  // bound in magnitude (LL when u_j > −l_j).
+  uint8_t colsta_from_s(double tol_s, int32_t j, double s) const;
 };
+
+// The transpose of a column-wise store of n columns over m rows into a
+// row-wise one (rbeg with m + 1 starts): each row's entries come in
+// increasing column order.
+void lopro_transpose(int32_t m, int32_t n, const int64_t *cbeg, const int32_t *cidx,
+                     const double *cval, std::vector<int64_t> &rbeg, std::vector<int32_t> &ridx,
+                     std::vector<double> &rval);
 
 // Builds the view; scale = false keeps unit factors. Returns false for
 // input it cannot hold (a bad index, a NaN, l > u, an infinite cost or

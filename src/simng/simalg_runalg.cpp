@@ -224,7 +224,7 @@ template <class R>
 int32_t simtask::simalg_fresh_dual(simtask_state<R> &st)
 {
   return simalg_fresh_point(st, SIM_LINF_FRESHDUAL_ITERSTAMP, SIM_IINF_DUAL_COLSTAFEAS_NA,
-                            [](simstate<R> &a) { a.compute_dual(); });
+                            [](simstate<R> &a) { a.recompute_dual(); });
 }
 
 // The same for the primal point: x of the basic columns from the nonbasic
@@ -233,7 +233,7 @@ template <class R>
 int32_t simtask::simalg_fresh_primal(simtask_state<R> &st)
 {
   return simalg_fresh_point(st, SIM_LINF_FRESHPRIMAL_ITERSTAMP, SIM_IINF_PRIMAL_COLSTAFEAS_NA,
-                            [](simstate<R> &a) { a.compute_primal(); });
+                            [](simstate<R> &a) { a.recompute_primal(); });
 }
 
 template <class R, class F>
@@ -271,8 +271,7 @@ bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
   if (a.cost != lp.c || a.fac.netas() != 0) return false;
   for (int32_t i = 0; i < a.m; ++i)
     if (a.primal_viol(a.head[i]) > 0.0) return false;
-  for (int32_t j = 0; j < a.nt; ++j)
-    if (a.where[j] < 0 && a.dual_viol(j) > 0.0) return false;
+  if (a.sim_max_dual_infeasibility() > 0.0) return false;
   info.ticks += 24 * static_cast<int64_t>(a.nt);
   if (engine_publish(st, SIMLOOP_OPTIMAL) == SIM_TRME_OK && st.solsta == SIM_SOLSTA_OPTIMAL)
     return true;
@@ -494,7 +493,7 @@ int32_t simtask::simalg_dual_phase1(simtask_state<R> &st, int32_t mode)
   siminfo_charge(info, SIM_TIMING_CHECK_DUAL, 136 * static_cast<int64_t>(alg.nt));
   if (!unflippable) {
     engine_call(st, std::function<simloop(simstate<R> &)>([](simstate<R> &a) {
-                  if (a.correct_dual()) a.compute_primal();
+                  if (a.dsim_make_dualfeas()) a.recompute_primal();
                   return SIMLOOP_OPTIMAL;
                 }));
     // Dual feasible when s is still the reduced costs of y; a point that
@@ -543,7 +542,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     // transform's release, and the dual phase 2 below confirms the answer
     // on the own bounds.
     const simloop out = simalg_dual_call<R>(st, [](simstate<R> &a) {
-      if (a.correct_dual()) a.compute_primal();
+      if (a.dsim_make_dualfeas()) a.recompute_primal();
       return a.dual_phase2();
     });
     if (out == SIMLOOP_LIMIT) {
@@ -583,7 +582,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     return SIM_TRME_OK;
   }
   const simloop out = simalg_dual_call<R>(st, [](simstate<R> &a) {
-    if (a.correct_dual()) a.compute_primal();
+    if (a.dsim_make_dualfeas()) a.recompute_primal();
     return simalg_settle(a, a.dual_phase2());
   });
   const int32_t r = engine_publish(st, out);

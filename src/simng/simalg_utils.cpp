@@ -74,7 +74,7 @@ simtransform *dualray_push(simstate<R> &alg, simtask_info &info, int32_t *solsta
     *solsta = SIM_SOLSTA_DUAL_FEAS;
     return tr;
   }
-  alg.compute_dual();
+  alg.recompute_dual();
   if (solsta)
     *solsta = k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS ? SIM_SOLSTA_PRIMAL_FEAS
                                                                      : SIM_SOLSTA_UNKNOWN;
@@ -101,7 +101,7 @@ void dualray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
     *solsta = SIM_SOLSTA_UNKNOWN;
   }
   alg.cost = tr.cost;
-  alg.compute_dual();
+  alg.recompute_dual();
 }
 
 // Whether status k rests on the bound of side lower (else the upper one).
@@ -166,7 +166,7 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   }
   ticks += 64 * static_cast<int64_t>(alg.nt);
   if (info) info->ticks += ticks;
-  alg.compute_primal();
+  alg.recompute_primal();
   if (solsta && map_back && (k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS))
     *solsta = k == SIM_SOLSTA_OPTIMAL ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN;
 }
@@ -234,7 +234,7 @@ simtransform *rxbound_push(simstate<R> *alg, const lopro &lp, const lopro_stages
   if (stages && stages->built) tr->stages = stages;
   if (alg) {
     rxbound_apply(*tr, *alg);
-    alg->compute_primal();
+    alg->recompute_primal();
   }
   info.ticks += 32 * static_cast<int64_t>(lp.ntot);
   int32_t *ii = info.iinf;
@@ -315,7 +315,7 @@ simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &in
   std::fill(alg.rhs.begin(), alg.rhs.end(), 0.0);
   for (int32_t j = 0; j < alg.nt; ++j)
     if (alg.where[j] < 0) alg.set_nonbasic(j);
-  alg.compute_primal();
+  alg.recompute_primal();
   info.ticks += 32 * static_cast<int64_t>(alg.nt);
 
   // Only the dual infeasibility survives as a figure for the caller: it
@@ -412,7 +412,7 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
     }
   }
   if (info) info->ticks += 10 * static_cast<int64_t>(alg->nt);
-  alg->compute_primal();
+  alg->recompute_primal();
 }
 
 #define SIM_TRANSFORM_INSTANCE(R)                                                                  \

@@ -200,12 +200,12 @@ void simstate<R>::refactor()
     w.assign(m, 1.0);
     ++setbacks;
   }
-  if (!keep_dual) compute_dual();
-  compute_primal();
+  if (!keep_dual) recompute_dual();
+  recompute_primal();
 }
 
 template <class R>
-void simstate<R>::compute_primal()
+void simstate<R>::recompute_primal()
 {
   for (int32_t i = 0; i < m; ++i) dx[i] = rhs[i];
   for (int32_t j = 0; j < nt; ++j) {
@@ -232,7 +232,7 @@ void simstate<R>::compute_primal()
 }
 
 template <class R>
-void simstate<R>::compute_dual()
+void simstate<R>::recompute_dual()
 {
   for (int32_t i = 0; i < m; ++i) y[i] = cost[head[i]];
   fac.btran(y.data());
@@ -253,7 +253,7 @@ double simstate<R>::dual_viol(int32_t j) const
 }
 
 template <class R>
-bool simstate<R>::correct_dual()
+bool simstate<R>::dsim_make_dualfeas()
 {
   bool moved = false;
   for (int32_t j = 0; j < nt; ++j) {
@@ -263,12 +263,27 @@ bool simstate<R>::correct_dual()
       x[j] = nbvalue(j);
       moved = true;
     } else {
-      cost[j] -= tov(s[j]);
-      s[j] = 0.0;
-      shifted = true;
+      dsim_shift_cost(j);
     }
   }
   return moved;
+}
+
+template <class R>
+void simstate<R>::dsim_shift_cost(int32_t j)
+{
+  cost[j] -= tov(s[j]);
+  s[j] = 0.0;
+  shifted = true;
+}
+
+template <class R>
+double simstate<R>::sim_max_dual_infeasibility() const
+{
+  double worst = 0.0;
+  for (int32_t j = 0; j < nt; ++j)
+    if (where[j] < 0) worst = std::max(worst, dual_viol(j));
+  return worst;
 }
 
 template <class R>
@@ -278,7 +293,7 @@ void simstate<R>::restore_costs()
   dsim_unperturb_costs();
   cost = lp.c;
   shifted = false;
-  compute_dual();
+  recompute_dual();
 }
 
 template <class R>

@@ -155,8 +155,8 @@ struct simstate {
   // True when the factor was made for the basis as it stands (head
   // unchanged since) and no column has been replaced since.
   bool factor_fresh() const;
-  void compute_primal();
-  void compute_dual();
+  void recompute_primal();
+  void recompute_dual();
   void set_nonbasic(int32_t j);
   double nbvalue(int32_t j) const;
   bool boxed(int32_t j) const;
@@ -199,7 +199,12 @@ struct simstate {
   bool dsim_unperturb_costs();
   // Flips boxed columns with wrong-signed reduced costs to their other
   // bound and shifts the cost of the others; true when x changed.
-  bool correct_dual();
+  bool dsim_make_dualfeas();
+  // Makes s_j zero by moving it into the working cost of j.
+  void dsim_shift_cost(int32_t j);
+  // The largest dual infeasibility of the nonbasic columns by their
+  // statuses (at least 0).
+  double sim_max_dual_infeasibility() const;
   // The pivot row ρᵀA over the nonbasic columns into arow / arowlist;
   // list (nlist entries) lists ρ's nonzeros, null: ρ is swept for them.
   void pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
@@ -227,6 +232,44 @@ struct simstate {
   // phase 2 on the costs.
   simloop primal();
 
+  // The dual steepest-edge weights after the exchange on row r (pivot
+  // α_rq = crq, w_r = wr = ‖ρ_r‖² before it, τ = B⁻¹ρ_r, α_q in col):
+  // w_i += f_i·(f_i·w_r − 2τ_i) with f_i = α_iq/α_rq, and the pivot row's
+  // w_r/α_rq², each at least 1e-8. (The tighter floors max(f_i²/‖a_p‖²,
+  // 1e-4) change the pivots enough to multiply the node counts of
+  // sensitive mixed-integer searches, enigma among them.)
+  void dsim_update_weights(int32_t r, double crq, double wr);
+  // The kernels of a dual exchange on row r (leaving p, entering q, σ the
+  // side: +1 when p leaves at its lower bound), in the order the exchange
+  // calls them. The dual update by the step t: s += σ·t·α_r, y −= σ·t·ρ_r,
+  // s_q := 0 and s_p := σ·t.
+  void dsim_update_duals(int32_t p, int32_t q, int32_t sigma, const R &t);
+  // The flipped columns to their other bound (statuses only).
+  void dsim_flip_statuses(const std::vector<int32_t> &flips);
+  // dx := B⁻¹ Σ a_j·(new value − x_j) over the flipped columns.
+  void flip_delta_x(const std::vector<int32_t> &flips);
+  // x of the flipped columns to their bounds, x_B −= dx; dx cleared.
+  void dsim_apply_flips(const std::vector<int32_t> &flips);
+  // The primal step that puts p on bound: x_B −= θ·α_q, x_q += θ.
+  void dsim_update_primals(int32_t r, int32_t p, int32_t q, double bound);
+  // τ := B⁻¹ρ_r for the weight update.
+  void dsim_weights_solve();
+  // q takes p's place in the basis and in the factor (a new factor when
+  // the update is refused); p rests on the bound it left at.
+  void dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma);
+  // The leaving row of the dual loop: the largest squared violation in
+  // the gradient view over its weight, the first row on ties (-1 when no
+  // row violates); nrows counts the violated rows.
+  int32_t dsim_price_select(int32_t &nrows) const;
+  // The optimality check when no row is priced: true when the phase ends
+  // optimal; false when it goes on (the own bounds back as the gradient
+  // view, the perturbation taken off, or a fresh factor to confirm on;
+  // fresh tells whether the point is the factor's own).
+  bool dsim_check_optimal(bool &fresh);
+  // No entering column for row r: true when the row proves infeasibility
+  // (ray_y then holds the certificate); false after refactoring a factor
+  // with updates, to confirm on the fresh one.
+  bool dsim_accept_pinfeascer(int32_t r, int32_t sigma);
   int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
   int32_t dual_ratio_at(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);
   void dual_certificate(int32_t r, int32_t sigma);

@@ -134,7 +134,7 @@ simloop simalg_settle(simstate<R> &st, simloop r)
     st.refactor();
     bool pinf = false, dinf = false;
     for (int32_t i = 0; i < st.m; ++i) pinf = pinf || st.primal_viol(st.head[i]) > 0.0;
-    for (int32_t j = 0; j < st.nt; ++j) dinf = dinf || (st.where[j] < 0 && st.dual_viol(j) > 0.0);
+    dinf = st.sim_max_dual_infeasibility() > 0.0;
     if (!pinf && !dinf) return SIMLOOP_OPTIMAL;
     if (dinf)
       r = st.primal();
@@ -156,7 +156,7 @@ void simalg_start(simstate<R> &st, const uint8_t *start)
   if (!start)
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);
-  st.compute_primal();
+  st.recompute_primal();
 }
 
 template <class R>

@@ -2667,8 +2667,8 @@ TEST(TaskSteps, AnOptimalRunEndsOnAFactorThatServesWithoutFactoringAgain)
     ASSERT_TRUE(alg.factor_fresh());
     const std::vector<int32_t> head = alg.head;
     const int64_t work0 = alg.fac.work;
-    alg.compute_dual();
-    alg.compute_primal();
+    alg.recompute_dual();
+    alg.recompute_primal();
     const int64_t point = alg.fac.work - work0;
     alg.refactor();
     EXPECT_EQ(alg.fac.work - work0, 2 * point);
