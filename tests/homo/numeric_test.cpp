@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
 #include "homo_fixture.h"
@@ -359,6 +360,131 @@ TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
       EXPECT_EQ(ipfac_getcount(u.s.f, 13), 0);
     checknormalsolve(u, 31, 1e-8);
   }
+}
+
+// Dense A columns through the block-Schur record (objects without tau
+// columns, the conic interior point's): the record's layout, and the
+// normal-equation solve with callbacks against the dense normal matrix, for
+// few and many dense columns, serial and parallel, and over scalings that
+// spread the member scales apart.
+TEST(IpfacBlockSchur, DenseColumnSolveMatchesDenseReference)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    double spread;  // member scales d_j·spread^(j mod 3)
+    bool record;    // the record takes the factorization (else its check
+                    // hands it to the dense-column kernel)
+  };
+  const Case cases[] = {
+      {"a few dense columns", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1.0, true},
+      {"many dense columns", withslacks(randomproblem(17, 800, 1200, 3, 40, 0, 0, 0)), 1.0, true},
+      {"spread member scales", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e2, true},
+      {"member scales spread past the check",
+       withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e4, false},
+      {"with sparse low-rank columns", withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0)), 1.0,
+       true},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    for (int32_t threads : {1, 2}) {
+      Num u(cs.p, threads, 1);
+      u.s.f->keepscratch = 0;
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, 1);
+      for (double &v : u.colscale) v *= 50.0;
+      ASSERT_EQ(0, u.setup());
+      const blkschur *r = u.s.f->blkschur;
+      ASSERT_NE(nullptr, r);
+      int32_t ndense = 0;
+      for (int32_t j = 0; j < cs.p.n(); ++j) ndense += u.s.f->adense[j] != 0;
+      ASSERT_GT(ndense, 3);
+      EXPECT_EQ(ndense, r->nblock);
+      EXPECT_EQ(ndense, r->p2);
+      EXPECT_EQ(0, r->p1 + r->p3 + r->p4);
+      for (int32_t b = 0; b < r->nblock; ++b) {
+        const int32_t j = r->blkmem[r->blkmemstart[b]];
+        EXPECT_EQ(BLKSCHUR_KIND_SINGLE, r->blkkind[b]);
+        EXPECT_NE(0, u.s.f->adense[j]);
+        EXPECT_EQ(j, r->xentcol[r->blkxstart[b]]);
+        if (b > 0) EXPECT_LT(r->blkmem[r->blkmemstart[b - 1]], j);
+      }
+      for (int32_t j = 0; j < cs.p.n(); ++j)
+        if (u.s.f->adense[j] != 0) u.colscale[j] *= std::pow(cs.spread, j % 3);
+      ASSERT_EQ(0, u.factor());
+      ASSERT_EQ(cs.record ? 1 : 0, r->active);
+      EXPECT_EQ(ndense, ipfac_getcount(u.s.f, 13));
+      for (int32_t b = 0; b < r->nblock; ++b)
+        EXPECT_DOUBLE_EQ(std::sqrt(u.colscale[r->blkmem[b]]), r->dvec[r->p1 + b]);
+      checknormalsolve(u, 31, 1e-8);
+    }
+  }
+}
+
+// The record is made only where its route applies: not with the tau
+// columns of the homogeneous mode, not when dense low-rank columns or pairs
+// share the dense part, not without dense columns and not by default; the
+// dense-column kernel then solves as before.
+TEST(IpfacBlockSchur, RecordOnlyWhereItsRouteApplies)
+{
+  Problem dense = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
+  Problem densepairs = withslacks(randomproblem(131, 300, 500, 3, 5, 3, 2, 0));
+  densepairs.P[0] = {0, 7};
+  densepairs.Q[0] = {0};
+  struct Case {
+    const char *name;
+    Problem p;
+    int32_t keepscratch, setting, densecols;
+  };
+  const Case cases[] = {
+      {"homogeneous mode", dense, 1, 1, 1},
+      {"dense pairs", densepairs, 0, 1, 1},
+      {"no dense columns", dense, 0, 1, 0},
+      {"default setting", dense, 0, 0, 1},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Num u(cs.p, 1, cs.densecols);
+    u.s.f->keepscratch = cs.keepscratch;
+    ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, cs.setting);
+    for (double &v : u.colscale) v *= 50.0;
+    ASSERT_EQ(0, u.setup());
+    EXPECT_EQ(nullptr, u.s.f->blkschur);
+    u.randomtau(4);
+    ASSERT_EQ(0, u.factor());
+    checknormalsolve(u, 31, 1e-8);
+  }
+}
+
+// A member scale that is negative or not finite makes the record's
+// factorization fail (result 4); the factor kernel then takes the
+// dense-column kernel for that factorization, which solves the same normal
+// matrix (here still positive definite), and the next factorization with
+// valid scales uses the record again.
+TEST(IpfacBlockSchur, FailedRecordFallsBackToTheDenseKernel)
+{
+  Num u(withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1, 1);
+  u.s.f->keepscratch = 0;
+  ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, 1);
+  for (double &v : u.colscale) v *= 50.0;
+  ASSERT_EQ(0, u.setup());
+  blkschur *r = u.s.f->blkschur;
+  ASSERT_NE(nullptr, r);
+  ASSERT_EQ(0, u.factor());
+  ASSERT_EQ(1, r->active);
+  const int32_t j = r->blkmem[0];
+  std::vector<double> bad = u.colscale;
+  bad[j] = NAN;
+  EXPECT_EQ(4, ipfac_blkschur_factor(u.s.f, bad.data()));
+  EXPECT_EQ(0, r->active);
+  const double saved = u.colscale[j];
+  u.colscale[j] = -1e-3;
+  ASSERT_EQ(0, u.factor());
+  EXPECT_EQ(0, r->active);
+  checknormalsolve(u, 31, 1e-8);
+  u.colscale[j] = saved;
+  ASSERT_EQ(0, u.factor());
+  EXPECT_EQ(1, r->active);
+  checknormalsolve(u, 31, 1e-8);
 }
 
 // The dense solution (x, y, τ) of the homogeneous system for the right-hand

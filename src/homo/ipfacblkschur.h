@@ -1,0 +1,109 @@
+// The block-Schur record (`blkschur`) of the factorization object: blocks of
+// member columns of A with extra entries that the factorization eliminates
+// through a small dense Schur complement instead of the sparse factor.
+//
+// The record holds blocks of single dense A columns (kind 6, no partner):
+// block b has the member j = blkmem[b] and one extra entry, the unit column
+// of j. With L·Lᵀ = M_s the sparse part of the normal matrix, the member
+// columns a_j in factor order as the border V, Y = L⁻¹·V (the border solves)
+// and δ = dvec (δ_j = √d_j, the member's scale),
+//
+//   M = M_s + V·D·Vᵀ,   [M_s  V·Δ; Δ·Vᵀ  −I] (y; ẋ) = (r; 0),
+//
+// whose extended (`dotx`) unknowns ẋ = Δ·Vᵀy are eliminated through
+// K = I + Δ·YᵀY·Δ, factored by Cholesky (K ≥ I):
+//
+//   y = L⁻ᵀ·(ŷ − Y·Δ·K⁻¹·Δ·Yᵀŷ),   ŷ = L⁻¹·r.
+//
+// The extended positions form the p2 part of `dotx` (p1, p3 and p4, the
+// coupled members, the extra columns with their signed keys and the empty
+// low-rank columns, are empty). The set-up fixes counts, lists and indexes;
+// the factor kernel fills the values (member scales, the entries' value
+// lists, dvec, K and its factor); the solves read them between the forward
+// and backward halves of the sparse factor.
+//
+// Route: the set-up makes the record when integer setting 10 asks for it,
+// the object has no homogeneous tau columns (the record's correction sits
+// wholly in the forward half, which leaves the two halves unsymmetric) and
+// every dense vector of the dense-column part is an A column. A
+// factorization whose record solve fails its accuracy check (or whose K is
+// not positive definite) falls back to the dense-column kernel for that
+// factorization.
+//
+// Results: 0, 1 out of space, 4 a non-positive pivot of K or a negative
+// member scale.
+#ifndef ZOLMA_HOMO_IPFACBLKSCHUR_H
+#define ZOLMA_HOMO_IPFACBLKSCHUR_H
+
+#include <cstdint>
+
+struct ipfact;
+struct spmatt;
+
+enum : int32_t {
+  BLKSCHUR_KIND_SINGLE = 6,  // one dense A column, its own unit extra entry
+};
+
+struct blkschur {
+  int32_t nblock;        // number of blocks
+  int32_t nxent;         // extra entries over all blocks
+  int32_t *blkkind;      // per block: kind
+  int32_t *blkcnt;       // per block: members
+  int32_t *blkxcnt;      // per block: extra entries
+  int32_t *blkfirst;     // per block: leading members coupled to a partner
+  int32_t *blklead;      // per block: leading members owning a unit entry
+  int32_t *blkmemstart;  // per block: start in blkmem
+  int32_t *blkxstart;    // per block: start of its extra entries
+  int32_t *xentcol;      // per entry: its extended column (a member j < n)
+  int32_t *blkmem;       // member lists: columns of A
+  int32_t *xentcnt;      // per entry: the two part lengths of its value list
+  int32_t *xentstart;    // per entry: start of its value list
+  int32_t *xentidx;      // value-list columns of A
+  double *xentval;       // value-list values (factor kernel)
+  int32_t *blkrec;       // per block: start of its record in blkval
+  double *blkval;        // block records: slot i of member i holds √d_i
+  int32_t *dotxent;      // per extended position: its extra entry
+  int32_t *xentpos;      // per entry: its extended position
+  int32_t p1, p2, p3, p4;
+  int32_t nneg;        // non-positive keys of the p3 part
+  int32_t *dotxorder;  // p2 + p3: order of the positions for K
+  int32_t *dotxinv;
+  double *dvec;        // p1 + p2: diagonal scale of the extended positions
+  int32_t ndense;      // dense rows of the Schur matrix (= p2)
+  int32_t *densemap1;  // dense row (rank of Y) -> extended position
+  int32_t *densemap2;  // its inverse
+  double *blkchol;     // p2 × p2: K, then its lower Cholesky factor
+  double *work;        // 2·p2 doubles of the solves
+  int32_t active;      // 1 when the last factorization used the record
+};
+
+// The record for the dense A columns of a set-up (none when the route does
+// not apply); 0 or 1 (out of space).
+int32_t ipfac_blkschur_setup(ipfact *fac);
+void ipfac_blkschur_free(ipfact *fac);
+
+// The border of the record, Y = L⁻¹·V over the dense-column part's pattern
+// (its dense vectors must all be A columns), by parallel sparse solves; 0,
+// 1 or the code of a failed solve.
+int32_t ipfac_loadborder(ipfact *fac, const spmatt *Acol);
+
+// Numeric content of the record for the scaling D = colscale and the
+// factorization of the block system from YᵀY (the dense-column part's C,
+// by ranks): 0, 1 or 4.
+int32_t ipfac_blkschur_factor(ipfact *fac, const double *colscale);
+
+// c := Yᵀ·y over the extended positions (y in factor order).
+void ipfac_blkschur_coupling(ipfact *fac, int32_t numthreads, const spmatt *Acol, const double *y,
+                             double *c);
+// y := y − Y·u (u over the extended positions); 0.
+int32_t ipfac_blkschur_update(ipfact *fac, const spmatt *Acol, int32_t numthreads, const double *u,
+                              double *y);
+// The record's stage between the two halves of the sparse factor: ŷ in
+// factor order becomes ŷ − Y·Δ·K⁻¹·Δ·Yᵀŷ. 0.
+int32_t ipfac_blkschur_solve(ipfact *fac, double *y);
+
+// Largest error of the record's solve against (I + Y·D·Yᵀ) on one fixed
+// vector, relative to its largest entry; 0 when scratch is short.
+double ipfac_blkschur_check(ipfact *fac);
+
+#endif
