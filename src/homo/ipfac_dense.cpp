@@ -392,9 +392,9 @@ int32_t formc(ipfact *f)
 
 }  // namespace
 
-int32_t ipfac_loadborder(ipfact *f, const spmatt *Acol)
+int32_t ipfac_loadborder(ipfact *f, const spm32t *xcolmat, const spmatt *Acol)
 {
-  return formy(f, nullptr, nullptr, nullptr, Acol);
+  return formy(f, xcolmat, nullptr, nullptr, Acol);
 }
 
 // C ≈ RᵀR by a Cholesky factorization with diagonal pivoting: each step takes
@@ -790,9 +790,9 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
     // this factorization to the routes below.
     rec->active = 0;
     if (result == 0 && d->g == rec->ndense) {
-      result = ipfac_loadborder(f, Acol);
+      result = ipfac_loadborder(f, xcolmat, Acol);
       if (result == 0) result = formc(f);
-      if (result == 0 && ipfac_blkschur_factor(f, colscale) == 0 &&
+      if (result == 0 && ipfac_blkschur_factor(f, colscale, xcolweight) == 0 &&
           ipfac_blkschur_check(f) <= kAccurate) {
         f->counts[13] = g;
         ipfac_phaseend(f, 30, &t30, 2);

@@ -2,35 +2,37 @@
 // member columns of A with extra entries that the factorization eliminates
 // through a small dense Schur complement instead of the sparse factor.
 //
-// The record holds blocks of single dense A columns (kind 6, no partner):
-// block b has the member j = blkmem[b] and one extra entry, the unit column
-// of j. With L·Lᵀ = M_s the sparse part of the normal matrix, the member
-// columns a_j in factor order as the border V, Y = L⁻¹·V (the border solves)
-// and δ = dvec (δ_j = √d_j, the member's scale),
+// The record holds two kinds of blocks: a single dense A column (kind 6,
+// no partner: the member j = blkmem[b] with one extra entry, the unit column
+// of j; the p2 part of `dotx`), and a dense low-rank column alone (kind 1
+// here: no member, one extra entry, the extra column n + k; the p3 part).
+// With L·Lᵀ = M_s the sparse part of the normal matrix, V the border (the
+// member columns a_j and the images A·w_k in factor order), Y = L⁻¹·V (the
+// border solves), S = diag(s) the coupling (s = d_j, or the weight of w_k),
+// Δ = diag(√|s|) (`dvec`) and E = diag(sign s),
 //
-//   M = M_s + V·D·Vᵀ,   [M_s  V·Δ; Δ·Vᵀ  −I] (y; ẋ) = (r; 0),
+//   M = M_s + V·S·Vᵀ = L·(I + Y·S·Yᵀ)·Lᵀ,
+//   (I + Y·S·Yᵀ)⁻¹ = I − Y·Δ·K̃⁻¹·Δ·Yᵀ,   K̃ = E + Δ·YᵀY·Δ,
 //
-// whose extended (`dotx`) unknowns ẋ = Δ·Vᵀy are eliminated through
-// K = I + Δ·YᵀY·Δ, factored by Cholesky (K ≥ I):
+// the extended (`dotx`) unknowns ẋ = K̃⁻¹·Δ·Yᵀŷ being eliminated. K̃ has
+// the inertia of S (M positive definite): with the positions of sign +1
+// sorted first (`dotxorder`, `nneg` the others), its leading block is
+// positive definite and the Schur complement of the rest negative
+// definite, and both are factored by Cholesky (the split factorization).
+// The p1 part (coupled members) and p4 part are empty.
 //
-//   y = L⁻ᵀ·(ŷ − Y·Δ·K⁻¹·Δ·Yᵀŷ),   ŷ = L⁻¹·r.
-//
-// The extended positions form the p2 part of `dotx` (p1, p3 and p4, the
-// coupled members, the extra columns with their signed keys and the empty
-// low-rank columns, are empty). The set-up fixes counts, lists and indexes;
-// the factor kernel fills the values (member scales, the entries' value
-// lists, dvec, K and its factor); the solves read them between the forward
-// and backward halves of the sparse factor.
+// The set-up fixes counts, lists and indexes; the factor kernel fills the
+// values (member scales, dvec, the order and K̃'s split factors); the solves
+// read them between the forward and backward halves of the sparse factor.
 //
 // Route: the set-up makes the record when integer setting 10 asks for it,
 // the object has no homogeneous tau columns (the record's correction sits
 // wholly in the forward half, which leaves the two halves unsymmetric) and
-// every dense vector of the dense-column part is an A column. A
-// factorization whose record solve fails its accuracy check (or whose K is
-// not positive definite) falls back to the dense-column kernel for that
-// factorization.
+// no dense column pair. A factorization whose record fails (K̃ of the wrong
+// inertia, a negative member scale) or whose record solve fails its
+// accuracy check falls back to the dense-column kernel.
 //
-// Results: 0, 1 out of space, 4 a non-positive pivot of K or a negative
+// Results: 0, 1 out of space, 4 a failed split factorization or a negative
 // member scale.
 #ifndef ZOLMA_HOMO_IPFACBLKSCHUR_H
 #define ZOLMA_HOMO_IPFACBLKSCHUR_H
@@ -39,8 +41,10 @@
 
 struct ipfact;
 struct spmatt;
+struct spm32t;
 
 enum : int32_t {
+  BLKSCHUR_KIND_EXTRA = 1,   // a dense low-rank column alone: one extra entry
   BLKSCHUR_KIND_SINGLE = 6,  // one dense A column, its own unit extra entry
 };
 
@@ -83,26 +87,26 @@ int32_t ipfac_blkschur_setup(ipfact *fac);
 void ipfac_blkschur_free(ipfact *fac);
 
 // The border of the record, Y = L⁻¹·V over the dense-column part's pattern
-// (its dense vectors must all be A columns), by parallel sparse solves; 0,
-// 1 or the code of a failed solve.
-int32_t ipfac_loadborder(ipfact *fac, const spmatt *Acol);
+// (its dense vectors are A columns and low-rank columns of xcolmat), by
+// parallel sparse solves; 0, 1 or the code of a failed solve.
+int32_t ipfac_loadborder(ipfact *fac, const spm32t *xcolmat, const spmatt *Acol);
 
 // Numeric content of the record for the scaling D = colscale and the
-// factorization of the block system from YᵀY (the dense-column part's C,
-// by ranks): 0, 1 or 4.
-int32_t ipfac_blkschur_factor(ipfact *fac, const double *colscale);
+// weights of the low-rank columns, and the factorization of the block
+// system from YᵀY (the dense-column part's C, by ranks): 0, 1 or 4.
+int32_t ipfac_blkschur_factor(ipfact *fac, const double *colscale, const double *xcolweight);
 
-// c := Yᵀ·y over the extended positions (y in factor order).
+// c := Yᵀ·y over the sorted extended positions (y in factor order).
 void ipfac_blkschur_coupling(ipfact *fac, int32_t numthreads, const spmatt *Acol, const double *y,
                              double *c);
-// y := y − Y·u (u over the extended positions); 0.
+// y := y − Y·u (u over the sorted extended positions); 0.
 int32_t ipfac_blkschur_update(ipfact *fac, const spmatt *Acol, int32_t numthreads, const double *u,
                               double *y);
 // The record's stage between the two halves of the sparse factor: ŷ in
-// factor order becomes ŷ − Y·Δ·K⁻¹·Δ·Yᵀŷ. 0.
+// factor order becomes (I + Y·S·Yᵀ)⁻¹·ŷ. 0.
 int32_t ipfac_blkschur_solve(ipfact *fac, double *y);
 
-// Largest error of the record's solve against (I + Y·D·Yᵀ) on one fixed
+// Largest error of the record's solve against (I + Y·S·Yᵀ) on one fixed
 // vector, relative to its largest entry; 0 when scratch is short.
 double ipfac_blkschur_check(ipfact *fac);
 
