@@ -58,9 +58,9 @@ enum : int32_t {
   IPFAC_IPAR_DUMPML = 7,
   IPFAC_IPAR_DUMPGP = 8,
   IPFAC_IPAR_DUMPFINAL = 9,
-  // Positive: dense A columns go through the block-Schur record where its
-  // route applies (homo/ipfacblkschur.h); 0 (the default) the dense-column
-  // kernel.
+  // Positive: the dense A columns and dense low-rank columns go through the
+  // block-Schur record where its route applies (homo/ipfacblkschur.h); 0
+  // (the default) the dense-column kernel.
   IPFAC_IPAR_BLKSCHUR = 10,
 };
 

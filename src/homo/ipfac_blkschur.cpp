@@ -99,6 +99,16 @@ int32_t ipfac_blkschur_setup(ipfact *f)
   return 0;
 }
 
+int32_t ipfac_mresmap(int32_t line, ipfact *f, int32_t status)
+{
+  switch (status) {
+  case 0:
+  case MATHENV_ERR_SPACE: return status;
+  case MATHENV_ERR_NOTPOSDEF: return 4;
+  default: sysenv_fatal(f->env, __FILE__, line, "mres: %d\n", status);
+  }
+}
+
 namespace {
 
 // The split factorization of K̃ (order p, lower, column-major), whose first
@@ -130,8 +140,7 @@ int32_t splitfactor(ipfact *f, int32_t p, int32_t npos, double *K)
       st = mathenv_statusget(menv, &status);
     }
   }
-  if (st == MATHENV_ERR_SPACE) return 1;
-  return st == 0 ? 0 : 4;
+  return ipfac_mresmap(__LINE__, f, st);
 }
 
 }  // namespace

@@ -784,14 +784,17 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
   if (result == 0) coupling(f, colscale, xcolweight);
   d->route = 0;
   blkschur *rec = f->blkschur;
-  if (rec) {
-    // The block-Schur record from the border solves and their Gram matrix;
-    // a record that fails (non-positive K) or solves inaccurately leaves
-    // this factorization to the routes below.
+  bool bordered = false;
+  if (rec && !rec->retired) {
+    // The block-Schur record from the border solves and their Gram matrix.
+    // A record that fails (K̃ not of the inertia of the coupling, a negative
+    // member scale) or solves inaccurately leaves this factorization, and
+    // all later ones (the scales only spread further), to the routes below.
     rec->active = 0;
     if (result == 0 && d->g == rec->ndense) {
       result = ipfac_loadborder(f, xcolmat, Acol);
       if (result == 0) result = formc(f);
+      bordered = result == 0;
       if (result == 0 && ipfac_blkschur_factor(f, colscale, xcolweight) == 0 &&
           ipfac_blkschur_check(f) <= kAccurate) {
         f->counts[13] = g;
@@ -799,11 +802,12 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
         return 0;
       }
       rec->active = 0;
+      if (result == 0) rec->retired = 1;
     }
   }
   if (result == 0 && !d->sparse) {
     result = ipfac_densegramschmidt(f, xcolmat, gcolmat1, gcolmat2, Acol);
-  } else if (result == 0) {
+  } else if (result == 0 && !bordered) {
     result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
     if (result == 0) result = formc(f);
   }

@@ -30,7 +30,9 @@
 // wholly in the forward half, which leaves the two halves unsymmetric) and
 // no dense column pair. A factorization whose record fails (K̃ of the wrong
 // inertia, a negative member scale) or whose record solve fails its
-// accuracy check falls back to the dense-column kernel.
+// accuracy check falls back to the dense-column kernel, and so do all later
+// factorizations of the object (the scales of an interior-point run only
+// spread further).
 //
 // Results: 0, 1 out of space, 4 a failed split factorization or a negative
 // member scale.
@@ -58,27 +60,28 @@ struct blkschur {
   int32_t *blklead;      // per block: leading members owning a unit entry
   int32_t *blkmemstart;  // per block: start in blkmem
   int32_t *blkxstart;    // per block: start of its extra entries
-  int32_t *xentcol;      // per entry: its extended column (a member j < n)
+  int32_t *xentcol;      // per entry: a member j < n, or n + k for column k of W
   int32_t *blkmem;       // member lists: columns of A
   int32_t *xentcnt;      // per entry: the two part lengths of its value list
   int32_t *xentstart;    // per entry: start of its value list
   int32_t *xentidx;      // value-list columns of A
   double *xentval;       // value-list values (factor kernel)
   int32_t *blkrec;       // per block: start of its record in blkval
-  double *blkval;        // block records: slot i of member i holds √d_i
+  double *blkval;        // block records: √|s| of the block's coupling s
   int32_t *dotxent;      // per extended position: its extra entry
   int32_t *xentpos;      // per entry: its extended position
   int32_t p1, p2, p3, p4;
-  int32_t nneg;        // non-positive keys of the p3 part
-  int32_t *dotxorder;  // p2 + p3: order of the positions for K
-  int32_t *dotxinv;
-  double *dvec;        // p1 + p2: diagonal scale of the extended positions
-  int32_t ndense;      // dense rows of the Schur matrix (= p2)
-  int32_t *densemap1;  // dense row (rank of Y) -> extended position
+  int32_t nneg;        // positions of sign −1 (sorted last)
+  int32_t *dotxorder;  // p2 + p3: sorted position -> block
+  int32_t *dotxinv;    // its inverse
+  double *dvec;        // per block: √|s|, the scale of its position
+  int32_t ndense;      // dense rows of the Schur matrix (p2 + p3)
+  int32_t *densemap1;  // dense row (rank of Y) -> block
   int32_t *densemap2;  // its inverse
-  double *blkchol;     // p2 × p2: K, then its lower Cholesky factor
-  double *work;        // 2·p2 doubles of the solves
+  double *blkchol;     // (p2 + p3)²: K̃, then its split factors
+  double *work;        // 4·(p2 + p3) doubles of the solves
   int32_t active;      // 1 when the last factorization used the record
+  int32_t retired;     // 1 once a factorization fell back: later ones do too
 };
 
 // The record for the dense A columns of a set-up (none when the route does
@@ -95,6 +98,11 @@ int32_t ipfac_loadborder(ipfact *fac, const spm32t *xcolmat, const spmatt *Acol)
 // weights of the low-rank columns, and the factorization of the block
 // system from YᵀY (the dense-column part's C, by ranks): 0, 1 or 4.
 int32_t ipfac_blkschur_factor(ipfact *fac, const double *colscale, const double *xcolweight);
+
+// Status of the math environment's dense kernels as a result: 0, 1 (lack of
+// space) and 4 (3, a non-positive pivot); any other status is the fatal
+// error "mres: %d\n" at the given source line.
+int32_t ipfac_mresmap(int32_t line, ipfact *fac, int32_t status);
 
 // c := Yᵀ·y over the sorted extended positions (y in factor order).
 void ipfac_blkschur_coupling(ipfact *fac, int32_t numthreads, const spmatt *Acol, const double *y,

@@ -470,8 +470,8 @@ TEST(IpfacBlockSchur, RecordOnlyWhereItsRouteApplies)
 // A member scale that is negative or not finite makes the record's
 // factorization fail (result 4); the factor kernel then takes the
 // dense-column kernel for that factorization, which solves the same normal
-// matrix (here still positive definite), and the next factorization with
-// valid scales uses the record again.
+// matrix (here still positive definite), and for the later ones of the
+// object even with valid scales.
 TEST(IpfacBlockSchur, FailedRecordFallsBackToTheDenseKernel)
 {
   Num u(withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1, 1);
@@ -493,9 +493,10 @@ TEST(IpfacBlockSchur, FailedRecordFallsBackToTheDenseKernel)
   ASSERT_EQ(0, u.factor());
   EXPECT_EQ(0, r->active);
   checknormalsolve(u, 31, 1e-8);
+  EXPECT_EQ(1, r->retired);
   u.colscale[j] = saved;
   ASSERT_EQ(0, u.factor());
-  EXPECT_EQ(1, r->active);
+  EXPECT_EQ(0, r->active);
   checknormalsolve(u, 31, 1e-8);
 }
 
@@ -880,6 +881,12 @@ TEST(IpfacFactor, MisuseIsFatal) {
   ipfac_putintparam(u.s.f, 6, 2);
   EXPECT_DEATH(u.factor(), "Assertion failed");
   EXPECT_DEATH(ipfac_srcode(u.s.sys, 5), "sr: 5");
+  // The dense kernels' statuses: space and a non-positive pivot are results,
+  // anything else (an argument rejected) an internal fault.
+  EXPECT_EQ(0, ipfac_mresmap(__LINE__, u.s.f, 0));
+  EXPECT_EQ(1, ipfac_mresmap(__LINE__, u.s.f, 1));
+  EXPECT_EQ(4, ipfac_mresmap(__LINE__, u.s.f, 3));
+  EXPECT_DEATH(ipfac_mresmap(__LINE__, u.s.f, 2), "mres: 2");
 }
 
 }  // namespace
