@@ -613,6 +613,41 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   }
 }
 
+// The solve operation and its refinement through the record give the
+// solution that the dense-column kernel gives on the same object kind
+// (without tau columns), with and without refinement steps.
+TEST(IpfacBlockSchur, SolveAndRefinementMatchTheDenseKernel)
+{
+  Problem p = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
+  for (int32_t k = 0; k < 3; ++k) p.W[k] = {k, 10 + k};
+  const int32_t m = p.m, n = p.n();
+  Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
+  for (int32_t steps : {0, 3}) {
+    SCOPED_TRACE(steps);
+    Dense out[2];
+    for (int32_t record : {0, 1}) {
+      Num u(p, 1, 1);
+      u.s.f->keepscratch = 0;
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
+      for (double &v : u.colscale) v *= 50.0;
+      ASSERT_EQ(0, u.setup());
+      u.randomtau(6);
+      ASSERT_EQ(0, u.factor());
+      ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
+      Dense x = rx, y = ry, z(n);
+      double t = 0.3, tau2 = -0.2;
+      ASSERT_EQ(0,
+                ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+      out[record] = x;
+      out[record].insert(out[record].end(), y.begin(), y.end());
+      out[record].insert(out[record].end(), z.begin(), z.end());
+      out[record].push_back(t);
+    }
+    EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
+  }
+}
+
 // A pivot of the tau row at most 1e-12 leaves the tau direction 0 and says
 // so at log level 2.
 TEST(IpfacSolve, NonPositiveTauPivotGivesZeroTau) {
