@@ -12,6 +12,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacops.h"
 #include "homo/ipfacsetup.h"
@@ -118,6 +119,7 @@ void ipfac_free(ipfact **fac) {
   SYSENV_FREE(env, f->pairrowmap);
   ipfac_freescratch(f);
   ipfac_freedensepart(f);
+  ipfac_blkschur_free(f);
   SYSENV_FREE(env, f);
   *fac = nullptr;
 }

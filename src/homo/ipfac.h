@@ -29,6 +29,7 @@ struct spm32t;
 struct spmatt;
 struct mosmt;
 struct ipfacnextgen2t;
+struct blkschur;
 struct ipfac_optable;
 typedef void (*ipfac_scalefunc)(void *handle, int32_t selector, int32_t direction,
                                 int32_t transposed, double *v);
@@ -57,6 +58,10 @@ enum : int32_t {
   IPFAC_IPAR_DUMPML = 7,
   IPFAC_IPAR_DUMPGP = 8,
   IPFAC_IPAR_DUMPFINAL = 9,
+  // Positive: the dense A columns and dense low-rank columns go through the
+  // block-Schur record where its route applies (homo/ipfacblkschur.h); 0
+  // (the default) the dense-column kernel.
+  IPFAC_IPAR_BLKSCHUR = 10,
 };
 
 // Double settings of the numeric factorization, handed to the Cholesky as its
@@ -295,6 +300,7 @@ struct ipfact {
   double taupivot;
   int32_t factored;
   ipfac_densepart dense;
+  struct blkschur *blkschur;  // the block-Schur record, or none
   const ipfac_optable *ops;
 
   // Profile.

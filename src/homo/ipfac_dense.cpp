@@ -45,6 +45,7 @@
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacnumeric.h"
 #include "homo/ipfacsetup.h"
@@ -320,7 +321,8 @@ void coupling(ipfact *f, const double *colscale, const double *weight)
   }
 }
 
-// Column i of Y: the sparse forward solve of v_i on its pattern.
+// Column i of Y (dense row i of the border): the sparse forward solve of
+// v_i on its pattern.
 struct solvectx {
   ipfact *f;
   const spm32t *W, *P, *Q;
@@ -328,7 +330,7 @@ struct solvectx {
   int32_t *failed;
 };
 
-void solvebody(int32_t i, void *user)
+void ipfac_bordersolve(int32_t i, void *user)
 {
   solvectx *ctx = static_cast<solvectx *>(user);
   ipfact *f = ctx->f;
@@ -364,7 +366,7 @@ int32_t formy(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q, cons
   int32_t result = failed ? 0 : 1;
   if (result == 0) {
     solvectx ctx{f, W, P, Q, A, failed};
-    if (cotton_for32(f->cotton, f->numthreads >= 2 ? 1 : 0, 0, g, 1, solvebody, &ctx) != 0)
+    if (cotton_for32(f->cotton, f->numthreads >= 2 ? 1 : 0, 0, g, 1, ipfac_bordersolve, &ctx) != 0)
       result = 1;
     for (int32_t i = 0; i < g && result == 0; ++i)
       if (failed[i] != 0) result = ipfac_srcode(f->env, failed[i]);
@@ -389,6 +391,11 @@ int32_t formc(ipfact *f)
 }
 
 }  // namespace
+
+int32_t ipfac_loadborder(ipfact *f, const spm32t *xcolmat, const spmatt *Acol)
+{
+  return formy(f, xcolmat, nullptr, nullptr, Acol);
+}
 
 // C ≈ RᵀR by a Cholesky factorization with diagonal pivoting: each step takes
 // the vector of largest residual relative to its own squared norm and stops
@@ -776,9 +783,31 @@ int32_t ipfac_densefactor(ipfact *f, const double *colscale, const spm32t *xcolm
   int32_t result = prepare(f, g, xcolmat, gcolmat1, gcolmat2, Acol);
   if (result == 0) coupling(f, colscale, xcolweight);
   d->route = 0;
+  blkschur *rec = f->blkschur;
+  bool bordered = false;
+  if (rec && !rec->retired) {
+    // The block-Schur record from the border solves and their Gram matrix.
+    // A record that fails (K̃ not of the inertia of the coupling, a negative
+    // member scale) or solves inaccurately leaves this factorization, and
+    // all later ones (the scales only spread further), to the routes below.
+    rec->active = 0;
+    if (result == 0 && d->g == rec->ndense) {
+      result = ipfac_loadborder(f, xcolmat, Acol);
+      if (result == 0) result = formc(f);
+      bordered = result == 0;
+      if (result == 0 && ipfac_blkschur_factor(f, colscale, xcolweight) == 0 &&
+          ipfac_blkschur_check(f) <= kAccurate) {
+        f->counts[13] = g;
+        ipfac_phaseend(f, 30, &t30, 2);
+        return 0;
+      }
+      rec->active = 0;
+      if (result == 0) rec->retired = 1;
+    }
+  }
   if (result == 0 && !d->sparse) {
     result = ipfac_densegramschmidt(f, xcolmat, gcolmat1, gcolmat2, Acol);
-  } else if (result == 0) {
+  } else if (result == 0 && !bordered) {
     result = formy(f, xcolmat, gcolmat1, gcolmat2, Acol);
     if (result == 0) result = formc(f);
   }

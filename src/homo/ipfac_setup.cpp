@@ -11,6 +11,7 @@
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnextgen2.h"
 #include "homo/ipfacsetup.h"
 #include "math/mathenv.h"
@@ -122,6 +123,7 @@ int32_t ipfac_setup(ipfact *f, const int32_t *diag, const int32_t *, const int32
       result = 1;
     ipfac_phaseend(f, 59, &t59, 2);
     if (result == 0) result = ipfacnextgen2_symbolicsetup(f, diag, exempt, W, P, Q, A, At, bara);
+    if (result == 0) result = ipfac_blkschur_setup(f);
   }
   freerowindex(f);
   if (result == 0 && permout && f->m > 0)

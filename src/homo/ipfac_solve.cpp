@@ -14,6 +14,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnumeric.h"
 #include "math/mathenv.h"
 #include "math/spchol/spchol.h"
@@ -45,13 +46,18 @@ bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f-
 int32_t ipfac_forward(ipfact *f, double *x) {
   if (f->m < 1) return 0;
   int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, x));
-  if (r == 0) ipfac_densehalf(f, x, false);
-  return r;
+  if (r != 0) return r;
+  // The block-Schur record carries the whole dense correction here (it
+  // exists only without the tau columns, whose elimination needs the two
+  // halves symmetric).
+  if (f->blkschur && f->blkschur->active) return ipfac_blkschur_solve(f, x);
+  ipfac_densehalf(f, x, false);
+  return 0;
 }
 
 int32_t ipfac_backward(ipfact *f, double *x) {
   if (f->m < 1) return 0;
-  ipfac_densehalf(f, x, true);
+  if (!f->blkschur || !f->blkschur->active) ipfac_densehalf(f, x, true);
   return ipfac_srcode(f->env, spchol_solvelt(f->chol, f->cotton, f->numthreads, x));
 }
 

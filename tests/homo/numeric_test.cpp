@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "homo/ipfacblkschur.h"
 #include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
 #include "homo_fixture.h"
@@ -361,6 +362,194 @@ TEST(IpfacFactor, DenseColumnsOnlyWhereTheirPartIsCheaper)
   }
 }
 
+// Dense A columns and dense low-rank columns through the block-Schur record
+// (objects without tau columns, the conic interior point's): the record's
+// layout, and the normal-equation solve with callbacks against the dense
+// normal matrix, for few and many dense columns, low-rank columns of both
+// signs over dense columns, serial and parallel, and over member scales
+// spread apart (past the record's accuracy check the dense-column kernel
+// takes the factorization).
+TEST(IpfacBlockSchur, DenseColumnSolveMatchesDenseReference)
+{
+  Problem lowrank = randomproblem(8, 300, 500, 3, 5, 4, 0, 0);
+  for (int32_t k = 0; k < 4; ++k) lowrank.W[k] = {k, 10 + k};
+  struct Case {
+    const char *name;
+    Problem p;
+    double spread;  // member scales d_j·spread^(j mod 3)
+    bool record;    // the record takes the factorization
+  };
+  const Case cases[] = {
+      {"a few dense columns", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1.0, true},
+      {"many dense columns", withslacks(randomproblem(17, 800, 1200, 3, 40, 0, 0, 0)), 1.0, true},
+      {"spread member scales", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e2, true},
+      {"member scales spread past the check",
+       withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e3, false},
+      {"dense low-rank columns of both signs", withslacks(lowrank), 1.0, true},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    for (int32_t threads : {1, 2}) {
+      Num u(cs.p, threads, 1);
+      u.s.f->keepscratch = 0;
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, 1);
+      for (double &v : u.colscale) v *= 50.0;
+      ASSERT_EQ(0, u.setup());
+      const blkschur *r = u.s.f->blkschur;
+      ASSERT_NE(nullptr, r);
+      int32_t na = 0, nw = 0;
+      for (int32_t j = 0; j < cs.p.n(); ++j) na += u.s.f->adense[j] != 0;
+      for (int32_t k = 0; k < cs.p.nw(); ++k) nw += u.s.f->wdense[k] != 0;
+      ASSERT_GT(na, 3);
+      EXPECT_EQ(cs.p.nw(), nw);
+      EXPECT_EQ(na + nw, r->nblock);
+      EXPECT_EQ(na, r->p2);
+      EXPECT_EQ(nw, r->p3);
+      EXPECT_EQ(0, r->p1 + r->p4);
+      for (int32_t b = 0; b < na; ++b) {
+        const int32_t j = r->blkmem[r->blkmemstart[b]];
+        EXPECT_EQ(BLKSCHUR_KIND_SINGLE, r->blkkind[b]);
+        EXPECT_NE(0, u.s.f->adense[j]);
+        EXPECT_EQ(j, r->xentcol[r->blkxstart[b]]);
+        if (b > 0) EXPECT_LT(r->blkmem[r->blkmemstart[b - 1]], j);
+      }
+      for (int32_t b = na; b < r->nblock; ++b) {
+        EXPECT_EQ(BLKSCHUR_KIND_EXTRA, r->blkkind[b]);
+        EXPECT_EQ(cs.p.n() + b - na, r->xentcol[r->blkxstart[b]]);
+      }
+      for (int32_t j = 0; j < cs.p.n(); ++j)
+        if (u.s.f->adense[j] != 0) u.colscale[j] *= std::pow(cs.spread, j % 3);
+      ASSERT_EQ(0, u.factor());
+      ASSERT_EQ(cs.record ? 1 : 0, r->active);
+      EXPECT_EQ(na + nw, ipfac_getcount(u.s.f, 13));
+      for (int32_t b = 0; b < na; ++b)
+        EXPECT_DOUBLE_EQ(std::sqrt(u.colscale[r->blkmem[b]]), r->dvec[b]);
+      int32_t negative = 0;
+      for (int32_t k = 0; k < cs.p.nw(); ++k) negative += u.weight[k] < 0.0;
+      if (cs.record) EXPECT_EQ(negative, r->nneg);
+      checknormalsolve(u, 31, 1e-8);
+    }
+  }
+}
+
+// The record is made only where its route applies: not with the tau
+// columns of the homogeneous mode, not when dense pairs share the dense
+// part, not without dense columns and not by default; the
+// dense-column kernel then solves as before.
+TEST(IpfacBlockSchur, RecordOnlyWhereItsRouteApplies)
+{
+  Problem dense = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
+  Problem densepairs = withslacks(randomproblem(131, 300, 500, 3, 5, 3, 2, 0));
+  densepairs.P[0] = {0, 7};
+  densepairs.Q[0] = {0};
+  struct Case {
+    const char *name;
+    Problem p;
+    int32_t keepscratch, setting, densecols;
+  };
+  const Case cases[] = {
+      {"homogeneous mode", dense, 1, 1, 1},
+      {"dense pairs", densepairs, 0, 1, 1},
+      {"no dense columns", dense, 0, 1, 0},
+      {"default setting", dense, 0, 0, 1},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Num u(cs.p, 1, cs.densecols);
+    u.s.f->keepscratch = cs.keepscratch;
+    ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, cs.setting);
+    for (double &v : u.colscale) v *= 50.0;
+    ASSERT_EQ(0, u.setup());
+    EXPECT_EQ(nullptr, u.s.f->blkschur);
+    u.randomtau(4);
+    ASSERT_EQ(0, u.factor());
+    checknormalsolve(u, 31, 1e-8);
+  }
+}
+
+// A member scale that is negative or not finite makes the record's
+// factorization fail (result 4); the factor kernel then takes the
+// dense-column kernel for that factorization, which solves the same normal
+// matrix (here still positive definite), and for the later ones of the
+// object even with valid scales.
+TEST(IpfacBlockSchur, FailedRecordFallsBackToTheDenseKernel)
+{
+  Num u(withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1, 1);
+  u.s.f->keepscratch = 0;
+  ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, 1);
+  for (double &v : u.colscale) v *= 50.0;
+  ASSERT_EQ(0, u.setup());
+  blkschur *r = u.s.f->blkschur;
+  ASSERT_NE(nullptr, r);
+  ASSERT_EQ(0, u.factor());
+  ASSERT_EQ(1, r->active);
+  const int32_t j = r->blkmem[0];
+  std::vector<double> bad = u.colscale;
+  bad[j] = NAN;
+  EXPECT_EQ(4, ipfac_blkschur_factor(u.s.f, bad.data(), u.weight.data()));
+  EXPECT_EQ(0, r->active);
+  const double saved = u.colscale[j];
+  u.colscale[j] = -1e-3;
+  ASSERT_EQ(0, u.factor());
+  EXPECT_EQ(0, r->active);
+  checknormalsolve(u, 31, 1e-8);
+  EXPECT_EQ(1, r->retired);
+  u.colscale[j] = saved;
+  ASSERT_EQ(0, u.factor());
+  EXPECT_EQ(0, r->active);
+  checknormalsolve(u, 31, 1e-8);
+}
+
+// Every allocation of the record's set-up, of a factorization through it and
+// of a solve with callbacks may fail: the set-up then leaves no record, the
+// others return 1, and the object factors and solves right afterwards.
+TEST(IpfacBlockSchur, EveryAllocationFailureEndsCleanly)
+{
+  Problem p = withslacks(randomproblem(8, 300, 500, 3, 5, 2, 0, 0));
+  for (int32_t k = 0; k < 2; ++k) p.W[k] = {k, 10 + k};
+  Num u(p, 1, 1);
+  u.s.f->keepscratch = 0;
+  ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, 1);
+  for (double &v : u.colscale) v *= 50.0;
+  ASSERT_EQ(0, u.setup());
+  int32_t last = 1, failures = 0;
+  for (int64_t k = 0; k < 1000 && last != 0; ++k) {
+    int64_t base = nextserial(u.s.sys);
+    ASSERT_GE(base, 0);
+    u.s.sys->mm->alloclimit = base + k;
+    last = ipfac_blkschur_setup(u.s.f);
+    u.s.sys->mm->alloclimit = -1;
+    ASSERT_TRUE(last == 0 || last == 1) << k;
+    if (last != 0) EXPECT_EQ(nullptr, u.s.f->blkschur);
+    failures += last;
+  }
+  EXPECT_EQ(0, last);
+  EXPECT_GT(failures, 3);
+  ASSERT_NE(nullptr, u.s.f->blkschur);
+  const int32_t m = p.m, n = p.n();
+  Dense xin = randomvec(n, 3), yin = randomvec(m, 4), x(n), y(m), xbar(1);
+  double *xi = xin.data(), *yi = yin.data(), *xo = x.data(), *yo = y.data(), *xb = xbar.data();
+  last = 1;
+  failures = 0;
+  for (int64_t k = 0; k < 100000 && last != 0; ++k) {
+    int64_t base = nextserial(u.s.sys);
+    ASSERT_GE(base, 0);
+    u.s.sys->mm->alloclimit = base + k;
+    last = u.factor();
+    if (last == 0)
+      last = ipfac_solvewithcallbacks(u.s.f, 1, u.s.A, u.s.At, u.s.bara, &u.sc, Scaling::applycb,
+                                      Scaling::bar, 1, &xi, &xb, &yi, &xo, &xb, &yo, 0, nullptr,
+                                      nullptr);
+    u.s.sys->mm->alloclimit = -1;
+    ASSERT_TRUE(last == 0 || last == 1) << k << ": " << last;
+    failures += last;
+  }
+  EXPECT_EQ(0, last);
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(1, u.s.f->blkschur->active);
+  checknormalsolve(u, 31, 1e-8);
+}
+
 // The dense solution (x, y, τ) of the homogeneous system for the right-hand
 // side (rx, ry, scaltau·(rt + tau2)).
 Dense densehomogeneous(const Num &u, const Dense &rx, const Dense &ry, double rt, double tau2) {
@@ -421,6 +610,41 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     double tm = rt;
     ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 1, xm.data(), nullptr, ym.data(), &tm, zm.data(), nullptr));
     for (int32_t j = 0; j < n; ++j) EXPECT_NEAR(xm[j] / std::sqrt(u.sc.d[j]), ref[j], 1e-8);
+  }
+}
+
+// The solve operation and its refinement through the record give the
+// solution that the dense-column kernel gives on the same object kind
+// (without tau columns), with and without refinement steps.
+TEST(IpfacBlockSchur, SolveAndRefinementMatchTheDenseKernel)
+{
+  Problem p = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
+  for (int32_t k = 0; k < 3; ++k) p.W[k] = {k, 10 + k};
+  const int32_t m = p.m, n = p.n();
+  Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
+  for (int32_t steps : {0, 3}) {
+    SCOPED_TRACE(steps);
+    Dense out[2];
+    for (int32_t record : {0, 1}) {
+      Num u(p, 1, 1);
+      u.s.f->keepscratch = 0;
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
+      for (double &v : u.colscale) v *= 50.0;
+      ASSERT_EQ(0, u.setup());
+      u.randomtau(6);
+      ASSERT_EQ(0, u.factor());
+      ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
+      ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
+      Dense x = rx, y = ry, z(n);
+      double t = 0.3, tau2 = -0.2;
+      ASSERT_EQ(0,
+                ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+      out[record] = x;
+      out[record].insert(out[record].end(), y.begin(), y.end());
+      out[record].insert(out[record].end(), z.begin(), z.end());
+      out[record].push_back(t);
+    }
+    EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
   }
 }
 
@@ -692,6 +916,12 @@ TEST(IpfacFactor, MisuseIsFatal) {
   ipfac_putintparam(u.s.f, 6, 2);
   EXPECT_DEATH(u.factor(), "Assertion failed");
   EXPECT_DEATH(ipfac_srcode(u.s.sys, 5), "sr: 5");
+  // The dense kernels' statuses: space and a non-positive pivot are results,
+  // anything else (an argument rejected) an internal fault.
+  EXPECT_EQ(0, ipfac_mresmap(__LINE__, u.s.f, 0));
+  EXPECT_EQ(1, ipfac_mresmap(__LINE__, u.s.f, 1));
+  EXPECT_EQ(4, ipfac_mresmap(__LINE__, u.s.f, 3));
+  EXPECT_DEATH(ipfac_mresmap(__LINE__, u.s.f, 2), "mres: 2");
 }
 
 }  // namespace
