@@ -445,6 +445,34 @@ int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt 
   return ok;
 }
 
+void psimplex_printinfeas(sysenvt *sys, double tol, int32_t numcon, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t solsta,
+                          const int32_t *basis, const double *xb)
+{
+  int32_t count = 0;
+  double sum = 0.0;
+  for (int32_t k = 0; k < numcon; ++k) {
+    const int32_t q = basis[k];
+    const double x = xb[k];
+    const int32_t bk = q < numcon ? bkc[q] : bkx[q - numcon];
+    const double bl = q < numcon ? blc[q] : blx[q - numcon];
+    const double bu = q < numcon ? buc[q] : bux[q - numcon];
+    if (bk < ZLM_BK_LO || bk > ZLM_BK_RA) continue;
+    if (simplex_haslower(bk) && bl - x > tol) {
+      ++count;
+      sum += bl - x;
+    }
+    if (simplex_hasupper(bk) && x - bu > tol) {
+      ++count;
+      sum += x - bu;
+    }
+  }
+  sysenv_printf(sys, "%-20s: %-12d\n", "solsta", solsta);
+  sysenv_printf(sys, "%-20s: %-12.6e\n", "Sum pbi. (ci)", sum);
+  sysenv_printf(sys, "%-20s: %-d\n", "Num inf. (ci)", count);
+}
+
 int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                  const simplexprobt *prob, simplexsolt *sol)
 {
