@@ -78,7 +78,8 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // The driver: the primal simplex when par->optimizer is 1, the dual when it
 // is 2, and with 0 the choice of the optimizer rule (simplexrules) from the
 // statistics of the start (a wide problem or a feasible start without
-// optimality goes to the primal).
+// optimality goes to the primal). A hot start whose keys name a basis that
+// factors is judged at the basic solution of that basis.
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
