@@ -65,9 +65,11 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // duals are the certificate when the problem is primal infeasible), phase
 // two runs with the problem's costs, and the run finishes on the problem as
 // given as the dual simplex does. A cold start with par->colprep set first
-// solves the problem with its duplicate columns merged and without costs
-// (psimplex_dupvecfeasible) and starts the main run from the point spread
-// back; otherwise, with par->feasrun above 0, it first looks for a
+// solves, without costs, the problem with the rows that a single variable
+// covers freed and that variable fixed (psimplex_coveredrowsfeasible), or
+// when no variable covers its rows the problem with its duplicate columns
+// merged (psimplex_dupvecfeasible), and starts the main run from the point
+// found; otherwise, with par->feasrun above 0, it first looks for a
 // feasible basis (psimplex_findfeasible: on implied bounds for 1 and 2, by
 // the dual simplex without costs from 3; a certificate of infeasibility
 // found there is the answer) and starts the main run from it. Iterations

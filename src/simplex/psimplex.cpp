@@ -593,13 +593,14 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
-    // The duplicate-vector run or else the feasibility-first run of a cold
-    // start hands the main run its start; their iterations count with the
-    // main run's.
+    // The covered-row run, else the duplicate-vector run, or else the
+    // feasibility-first run of a cold start hands the main run its start;
+    // their iterations count with the main run's.
     int32_t feasiter = 0;
     bool staged = false;
     if (!hotstart && par->colprep != 0) {
-      const int32_t ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
+      int32_t ran = psimplex_coveredrowsfeasible(sys, par, stat, prob, sol);
+      if (ran == 0 && stat->trmcode == 0) ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
       if (ran != 0) {
         staged = true;
         feasiter = stat->iter[1];
