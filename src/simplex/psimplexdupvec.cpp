@@ -554,32 +554,35 @@ int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt
   return 2;
 }
 
-}  // namespace
-
-int32_t psimplex_coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                                     const simplexprobt *prob, simplexsolt *sol)
+// A start-up run of a cold start (the covered-row or the duplicate-vector
+// run) where the problem has rows and variables and sol has room for the
+// start; a shortage of memory sets stat->trmcode to 1.
+int32_t guarded_start(int32_t (*run)(sysenvt *, const simplexparamt *, simplexstatt *,
+                                     const simplexprobt *, simplexsolt *),
+                      sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, simplexsolt *sol)
 {
   sol->prosta = sol->solsta = 0;
   if (prob->numcon == 0 || prob->numvar == 0 || !sol->skc || !sol->skx || !sol->xc || !sol->xx)
     return 0;
   try {
-    return coveredrowsfeasible(sys, par, stat, prob, sol);
+    return run(sys, par, stat, prob, sol);
   } catch (const std::bad_alloc &) {
     stat->trmcode = 1;
     return 0;
   }
 }
 
+}  // namespace
+
+int32_t psimplex_coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                     const simplexprobt *prob, simplexsolt *sol)
+{
+  return guarded_start(coveredrowsfeasible, sys, par, stat, prob, sol);
+}
+
 int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                 const simplexprobt *prob, simplexsolt *sol)
 {
-  sol->prosta = sol->solsta = 0;
-  if (prob->numcon == 0 || prob->numvar == 0 || !sol->skc || !sol->skx || !sol->xc || !sol->xx)
-    return 0;
-  try {
-    return dupvecfeasible(sys, par, stat, prob, sol);
-  } catch (const std::bad_alloc &) {
-    stat->trmcode = 1;
-    return 0;
-  }
+  return guarded_start(dupvecfeasible, sys, par, stat, prob, sol);
 }

@@ -917,6 +917,18 @@ struct IterateFixture : ::testing::Test {
                      &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                      xb.data(), lu);
   }
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9, started from
+  // the basis of both variables, which is singular (their columns are
+  // parallel); the optimum is x = (4, 0), y = (-1, 0).
+  void make_singular()
+  {
+    make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    head = {m, m + 1};
+    skc.assign(m, ZLM_SK_UPR);
+    skx.assign(n, ZLM_SK_BAS);
+    xc = buc;
+  }
   // An optimal end of a two-variable, two-row problem at x with duals y.
   void expect_optimum(std::vector<double> x, std::vector<double> duals)
   {
@@ -968,31 +980,18 @@ TEST_F(IterateFixture, UnboundedDirectionIsTheRay)
 
 TEST_F(IterateFixture, SingularStartingBasisIsRepairedAndSolved)
 {
-  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9: the columns of
-  // x1 and x2 are parallel, so a basis of both is singular. The repair
-  // takes a logical in place of one of them and the loop goes on to the
-  // optimum x = (4, 0), y = (-1, 0).
-  make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf},
-       {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
-  head = {m, m + 1};
-  skc.assign(m, ZLM_SK_UPR);
-  skx.assign(n, ZLM_SK_BAS);
-  xc = buc;
+  // The repair takes a logical in place of one of the parallel columns and
+  // the loop goes on to the optimum.
+  make_singular();
   iterate(0);
   expect_optimum({4, 0}, {-1, 0});
 }
 
 TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibility)
 {
-  // The singular start of the case above, with the debug lines on: the
-  // repair reports its artificial, and the per-step infeasibility table
-  // is printed.
-  make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf},
-       {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
-  head = {m, m + 1};
-  skc.assign(m, ZLM_SK_UPR);
-  skx.assign(n, ZLM_SK_BAS);
-  xc = buc;
+  // The singular start with the debug lines on: the repair reports its
+  // artificial, and the per-step infeasibility table is printed.
+  make_singular();
   par.deblev = 9;
   {
     Printed out(env.sys);

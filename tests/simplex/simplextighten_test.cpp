@@ -441,6 +441,22 @@ TEST(FindFeasible, EntryRunsItOnlyForAColdStartWhenTheSettingsAskForIt)
   EXPECT_EQ(par.feasrun, 0);
 }
 
+// The primal entry from a cold start on a small problem, judged by the
+// checker and the basis check against the optimal objective.
+void expect_cold_entry_optimum(Lp *entry, double optimum)
+{
+  psimplex_optimize(entry->sys, &entry->par, &entry->stat, &entry->prob, 0, &entry->sol);
+  ASSERT_EQ(entry->sol.solsta, 1) << entry->stat.trmcode;
+  entry->s.prosta = entry->sol.prosta;
+  entry->s.solsta = entry->sol.solsta;
+  const zolmatest::Check k = zolmatest::check(entry->p, entry->s, 1.0, 1e-6);
+  EXPECT_NEAR(k.pobj, optimum, 1e-9);
+  EXPECT_NEAR(k.dobj, optimum, 1e-9);
+  EXPECT_LE(k.pviol, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_EQ(zolmatest::check_basis(entry->p, entry->skc, entry->skx, entry->s, 1e-9), "");
+}
+
 TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
 {
   // x0 + 2 x1 + 3 x2 >= 4 and 2 x0 + 4 x1 - 0.5 x3 <= 8 in the box [0, 1]^3
@@ -466,16 +482,7 @@ TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
   EXPECT_LE(act[1], 8 + 1e-9);
   Lp entry{Problem(p)};
   entry.par.colprep = 1;
-  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
-  ASSERT_EQ(entry.sol.solsta, 1) << entry.stat.trmcode;
-  entry.s.prosta = entry.sol.prosta;
-  entry.s.solsta = entry.sol.solsta;
-  const zolmatest::Check k = zolmatest::check(p, entry.s, 1.0, 1e-6);
-  EXPECT_NEAR(k.pobj, 1.5, 1e-9);
-  EXPECT_NEAR(k.dobj, 1.5, 1e-9);
-  EXPECT_LE(k.pviol, 1e-9);
-  EXPECT_LE(k.dviol, 1e-9);
-  EXPECT_EQ(zolmatest::check_basis(p, entry.skc, entry.skx, entry.s, 1e-9), "");
+  expect_cold_entry_optimum(&entry, 1.5);
   // Without singletons or parallel columns nothing is run.
   Lp none(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInf}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
                {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
@@ -543,16 +550,7 @@ TEST(CoveredRows, EntryStartsFromTheRelaxedPointAndReachesTheOptimum)
   EXPECT_EQ(start.skx[1], ZLM_SK_SUPBAS);
   Lp entry{Problem(p)};
   entry.par.colprep = 1;
-  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
-  ASSERT_EQ(entry.sol.solsta, 1) << entry.stat.trmcode;
-  entry.s.prosta = entry.sol.prosta;
-  entry.s.solsta = entry.sol.solsta;
-  const zolmatest::Check k = zolmatest::check(p, entry.s, 1.0, 1e-6);
-  EXPECT_NEAR(k.pobj, 1.0, 1e-9);
-  EXPECT_NEAR(k.dobj, 1.0, 1e-9);
-  EXPECT_LE(k.pviol, 1e-9);
-  EXPECT_LE(k.dviol, 1e-9);
-  EXPECT_EQ(zolmatest::check_basis(p, entry.skc, entry.skx, entry.s, 1e-9), "");
+  expect_cold_entry_optimum(&entry, 1.0);
   // No variable covers its rows when every row is an equation.
   Lp none(
       make({{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
