@@ -301,7 +301,7 @@ private:
     return count_badevent(maxbad_);
   }
   // ---- perturbation ----
-  void place_nonbasic();
+  int32_t place_nonbasic();
   void watch_degeneracy();
   bool remove_perturbation();
   void finish(int32_t *prosta, int32_t *solsta);
@@ -684,16 +684,23 @@ bool primal::accurate(int32_t q, double s, int32_t iter)
 }
 
 // Nonbasic items at the bounds their statuses name (superbasic ones keep
-// their values).
-void primal::place_nonbasic()
+// their values); returns the number of items whose value moved.
+int32_t primal::place_nonbasic()
 {
+  int32_t moved = 0;
   for (int32_t k = 0; k < N_; ++k) {
     const int32_t sk = status(k);
+    double target;
     if (sk == ZLM_SK_LOW || sk == ZLM_SK_FIX)
-      value(k) = lower(k);
+      target = lower(k);
     else if (sk == ZLM_SK_UPR)
-      value(k) = upper(k);
+      target = upper(k);
+    else
+      continue;
+    if (value(k) != target) ++moved;
+    value(k) = target;
   }
+  return moved;
 }
 
 // Every interval iterations: with a large share of degenerate steps, the
@@ -806,7 +813,9 @@ bool primal::remove_perturbation()
     halve(bux_, bux0_.data(), n_);
   }
   taur_ = std::max(0.1 * taur_, 0.001 * delta_);
-  place_nonbasic();
+  const int32_t moved = place_nonbasic();
+  if (par_->deblev >= 2)
+    sysenv_printf(sys_, "%-20s: %-d (%d)\n", "Num. bounds reset", moved, stat_->iter[slot_]);
   needrefresh_ = true;
   return true;
 }

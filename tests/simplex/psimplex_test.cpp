@@ -1017,6 +1017,18 @@ TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibilit
   EXPECT_EQ(solsta, 1);
   EXPECT_NEAR(xx[0], 1.0, 1e-9);
   EXPECT_NE(out.text().find("Recompute yb because solution got feasible\n"), std::string::npos);
+  // A perturbed cold start (most bounds are zero; x3 with cost 0 stays at
+  // its bound): taking the perturbation back reports the nonbasic items it
+  // put back on their bounds.
+  TearDown();
+  make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}}, {-1, -1, 0},
+       {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0},
+       {inf, inf, inf});
+  par.deblev = 2;
+  const size_t before = out.text().size();
+  iterate(1);
+  expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+  EXPECT_NE(out.text().find("Num. bounds reset   : ", before), std::string::npos);
 }
 
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
