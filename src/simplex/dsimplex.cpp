@@ -2093,11 +2093,22 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
       }
       const double tolx = par->tolx[0] > 0.0 ? par->tolx[0] : 1e-6;
       const double tols = par->tols[0] > 0.0 ? par->tols[0] : 1e-6;
-      const simplexoptstatt st = simplex_optimizerstats(
-          tolx, tols, kind == 6 && !sol->y ? 0 : kind, m, n, prob->cc, prob->c, prob->a, prob->bkc,
-          prob->blc, prob->buc, prob->bkx, prob->blx, prob->bux, skc.data(), skx.data(), xc.data(),
-          xx.data(), y.data(), lc.data(), uc.data(), lx.data(), ux.data());
-      optimizer = simplex_optimizerrule(kind, m, n, &st);
+      // A hot start whose keys name a basis that factors is judged at the
+      // basic solution of that basis (and counts as a start of kind 1);
+      // otherwise by the kind of the start.
+      simplexoptstatt st{};
+      if (kind != 0 && (kind < 7 || kind > 9) && sol->skc && sol->skx &&
+          simplex_optimizerstats_basis(sys, tolx, tols, m, n, prob->cc, prob->c, prob->a, prob->bkc,
+                                       prob->blc, prob->buc, prob->bkx, prob->blx, prob->bux,
+                                       sol->skc, sol->skx, sol->xc, sol->xx, &st) == 0) {
+        optimizer = simplex_optimizerrule(1, m, n, &st);
+      } else {
+        st = simplex_optimizerstats(
+            tolx, tols, kind == 6 && !sol->y ? 0 : kind, m, n, prob->cc, prob->c, prob->a,
+            prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx, prob->bux, skc.data(),
+            skx.data(), xc.data(), xx.data(), y.data(), lc.data(), uc.data(), lx.data(), ux.data());
+        optimizer = simplex_optimizerrule(kind, m, n, &st);
+      }
     } catch (const std::bad_alloc &) {
       optimizer = 2;
     }

@@ -65,9 +65,11 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // duals are the certificate when the problem is primal infeasible), phase
 // two runs with the problem's costs, and the run finishes on the problem as
 // given as the dual simplex does. A cold start with par->colprep set first
-// solves the problem with its duplicate columns merged and without costs
-// (psimplex_dupvecfeasible) and starts the main run from the point spread
-// back; otherwise, with par->feasrun above 0, it first looks for a
+// solves, without costs, the problem with the rows that a single variable
+// covers freed and that variable fixed (psimplex_coveredrowsfeasible), or
+// when no variable covers its rows the problem with its duplicate columns
+// merged (psimplex_dupvecfeasible), and starts the main run from the point
+// found; otherwise, with par->feasrun above 0, it first looks for a
 // feasible basis (psimplex_findfeasible: on implied bounds for 1 and 2, by
 // the dual simplex without costs from 3; a certificate of infeasibility
 // found there is the answer) and starts the main run from it. Iterations
@@ -78,7 +80,8 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // The driver: the primal simplex when par->optimizer is 1, the dual when it
 // is 2, and with 0 the choice of the optimizer rule (simplexrules) from the
 // statistics of the start (a wide problem or a feasible start without
-// optimality goes to the primal).
+// optimality goes to the primal). A hot start whose keys name a basis that
+// factors is judged at the basic solution of that basis.
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 

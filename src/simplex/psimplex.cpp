@@ -445,6 +445,34 @@ int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt 
   return ok;
 }
 
+void psimplex_printinfeas(sysenvt *sys, double tol, int32_t numcon, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t solsta,
+                          const int32_t *basis, const double *xb)
+{
+  int32_t count = 0;
+  double sum = 0.0;
+  for (int32_t k = 0; k < numcon; ++k) {
+    const int32_t q = basis[k];
+    const double x = xb[k];
+    const int32_t bk = q < numcon ? bkc[q] : bkx[q - numcon];
+    const double bl = q < numcon ? blc[q] : blx[q - numcon];
+    const double bu = q < numcon ? buc[q] : bux[q - numcon];
+    if (bk < ZLM_BK_LO || bk > ZLM_BK_RA) continue;
+    if (simplex_haslower(bk) && bl - x > tol) {
+      ++count;
+      sum += bl - x;
+    }
+    if (simplex_hasupper(bk) && x - bu > tol) {
+      ++count;
+      sum += x - bu;
+    }
+  }
+  sysenv_printf(sys, "%-20s: %-12d\n", "solsta", solsta);
+  sysenv_printf(sys, "%-20s: %-12.6e\n", "Sum pbi. (ci)", sum);
+  sysenv_printf(sys, "%-20s: %-d\n", "Num inf. (ci)", count);
+}
+
 int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                  const simplexprobt *prob, simplexsolt *sol)
 {
@@ -565,13 +593,14 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     return;
   }
   if (!sr.ran) {
-    // The duplicate-vector run or else the feasibility-first run of a cold
-    // start hands the main run its start; their iterations count with the
-    // main run's.
+    // The covered-row run, else the duplicate-vector run, or else the
+    // feasibility-first run of a cold start hands the main run its start;
+    // their iterations count with the main run's.
     int32_t feasiter = 0;
     bool staged = false;
     if (!hotstart && par->colprep != 0) {
-      const int32_t ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
+      int32_t ran = psimplex_coveredrowsfeasible(sys, par, stat, prob, sol);
+      if (ran == 0 && stat->trmcode == 0) ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
       if (ran != 0) {
         staged = true;
         feasiter = stat->iter[1];

@@ -97,4 +97,14 @@ int32_t psimplex_checkdual(sysenvt *sys, const simplexparamt *par, simplexstatt 
                            const double *y, double *slc, double *suc, double *slx, double *sux,
                            const int32_t *basis, const double *xb, const double *y1, double *tol);
 
+// The primal infeasibility of a basis, printed: over the basis positions k
+// (item basis[k] with the basic value xb[k]) the number and the sum of the
+// violations by more than tol of the bounds the item's key has, with the
+// solution status. Prints at every call; the classic iteration calls it at
+// the debug levels from 9.
+void psimplex_printinfeas(sysenvt *sys, double tol, int32_t numcon, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t solsta,
+                          const int32_t *basis, const double *xb);
+
 #endif

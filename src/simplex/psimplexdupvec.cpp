@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -447,16 +448,141 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 
 }  // namespace
 
-int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                                const simplexprobt *prob, simplexsolt *sol)
+int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *begin,
+                                 const int64_t *end, const int32_t *index, const double *value,
+                                 int32_t *bkc, double *blc, double *buc, int32_t *bkx, double *blx,
+                                 double *bux, double *cc, double *c, int32_t *cover)
+{
+  // Whether moving variable j in direction dir moves none of its rows
+  // towards a bound the row has.
+  auto covers = [&](int32_t j, double dir) {
+    for (int64_t e = begin[j]; e < end[j]; ++e) {
+      const int32_t bk = bkc[index[e]];
+      const double a = dir * value[e];
+      if (bk != ZLM_BK_FR && !(bk == ZLM_BK_UP && a < 0.0) && !(bk == ZLM_BK_LO && a > 0.0))
+        return false;
+    }
+    return true;
+  };
+  int32_t fixed = 0;
+  for (int32_t j = 0; j < numvar; ++j) {
+    cover[j] = 0;
+    if (begin[j] == end[j]) continue;
+    const int32_t bk = bkx[j];
+    if ((bk == ZLM_BK_LO || bk == ZLM_BK_FR) && covers(j, 1.0))
+      cover[j] = 1;
+    else if ((bk == ZLM_BK_UP || bk == ZLM_BK_FR) && covers(j, -1.0))
+      cover[j] = -1;
+    if (cover[j] == 0) continue;
+    for (int64_t e = begin[j]; e < end[j]; ++e) {
+      const int32_t i = index[e];
+      bkc[i] = ZLM_BK_FR;
+      blc[i] = -std::numeric_limits<double>::infinity();
+      buc[i] = std::numeric_limits<double>::infinity();
+    }
+    const double at = bk == ZLM_BK_FR ? 0.0 : (cover[j] > 0 ? blx[j] : bux[j]);
+    bkx[j] = ZLM_BK_FX;
+    blx[j] = bux[j] = at;
+    ++fixed;
+  }
+  if (fixed > 0) {
+    std::fill(cc, cc + numcon, 0.0);
+    std::fill(c, c + numvar, 0.0);
+  }
+  return fixed;
+}
+
+void simplex_restorerelaxedrows(int32_t, int32_t numvar, const int64_t *begin, const int64_t *end,
+                                const int32_t *index, const double *value, const int32_t *bkc,
+                                const double *blc, const double *buc, const int32_t *cover,
+                                int32_t *skx, double *xc, double *xx)
+{
+  for (int32_t j = 0; j < numvar; ++j) {
+    if (cover[j] == 0) continue;
+    const double dir = cover[j];
+    double step = 0.0;
+    for (int64_t e = begin[j]; e < end[j]; ++e) {
+      const int32_t i = index[e], bk = bkc[i];
+      const double a = dir * value[e];
+      double need = 0.0;
+      if (a > 0.0 && simplex_haslower(bk)) need = (blc[i] - xc[i]) / a;
+      if (a < 0.0 && simplex_hasupper(bk)) need = (xc[i] - buc[i]) / -a;
+      step = std::max(step, need);
+    }
+    xx[j] += dir * step;
+    for (int64_t e = begin[j]; e < end[j]; ++e) xc[index[e]] += value[e] * dir * step;
+    skx[j] = ZLM_SK_SUPBAS;
+  }
+}
+
+namespace {
+
+int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                            const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  psimplex_workproblem relaxed(sys, prob);
+  std::vector<int32_t> cover(n, 0);
+  if (simplex_relaxcoveredrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+                               relaxed.cval.data(), relaxed.bkc.data(), relaxed.blc.data(),
+                               relaxed.buc.data(), relaxed.bkx.data(), relaxed.blx.data(),
+                               relaxed.bux.data(), relaxed.cc.data(), relaxed.c.data(),
+                               cover.data()) == 0)
+    return 0;
+  sysenv_printbegin(sys, "psimplex_coveredrowsfeasible", 1, par->deblev);
+  std::vector<double> xc(m, 0.0), xx(n, 0.0), y(m), slc(m), suc(m), slx(n), sux(n);
+  std::vector<int32_t> skc(m), skx(n), head(m);
+  simplexsolt run{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
+                  slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
+  const simplexprobt rp = relaxed.problem();
+  psimplex_run(sys, par, stat, &rp, 0, &run);
+  sysenv_printend(sys, "psimplex_coveredrowsfeasible", 1, par->deblev, nullptr);
+  if (stat->trmcode != 0 || run.solsta != 1) return 1;
+  // The activities of the relaxed point, then the fixed variables moved
+  // to meet the rows they cover.
+  std::fill(xc.begin(), xc.end(), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = relaxed.cbeg[j]; e < relaxed.cend[j]; ++e)
+      xc[relaxed.cidx[e]] += relaxed.cval[e] * xx[j];
+  simplex_restorerelaxedrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+                             relaxed.cval.data(), prob->bkc, prob->blc, prob->buc, cover.data(),
+                             skx.data(), xc.data(), xx.data());
+  std::copy(skc.begin(), skc.end(), sol->skc);
+  std::copy(skx.begin(), skx.end(), sol->skx);
+  std::copy(xc.begin(), xc.end(), sol->xc);
+  std::copy(xx.begin(), xx.end(), sol->xx);
+  return 2;
+}
+
+// A start-up run of a cold start (the covered-row or the duplicate-vector
+// run) where the problem has rows and variables and sol has room for the
+// start; a shortage of memory sets stat->trmcode to 1.
+int32_t guarded_start(int32_t (*run)(sysenvt *, const simplexparamt *, simplexstatt *,
+                                     const simplexprobt *, simplexsolt *),
+                      sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, simplexsolt *sol)
 {
   sol->prosta = sol->solsta = 0;
   if (prob->numcon == 0 || prob->numvar == 0 || !sol->skc || !sol->skx || !sol->xc || !sol->xx)
     return 0;
   try {
-    return dupvecfeasible(sys, par, stat, prob, sol);
+    return run(sys, par, stat, prob, sol);
   } catch (const std::bad_alloc &) {
     stat->trmcode = 1;
     return 0;
   }
+}
+
+}  // namespace
+
+int32_t psimplex_coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                     const simplexprobt *prob, simplexsolt *sol)
+{
+  return guarded_start(coveredrowsfeasible, sys, par, stat, prob, sol);
+}
+
+int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, simplexsolt *sol)
+{
+  return guarded_start(dupvecfeasible, sys, par, stat, prob, sol);
 }

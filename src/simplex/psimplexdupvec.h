@@ -73,4 +73,43 @@ void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgr
 int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                 const simplexprobt *prob, simplexsolt *sol);
 
+// The covered-row relaxation: a variable covers its rows in the increasing
+// direction when its key is LO or FR and every entry lies in a free row, an
+// UP row with a negative coefficient or a LO row with a positive one (so
+// that increasing it only moves each row away from its bound), and in the
+// decreasing direction by the mirrored test with key UP or FR. Variables
+// are visited in order, each against the row keys as left by those before
+// it; a covering variable (with at least one entry) frees its rows and is
+// fixed (key FX) at its lower bound for the increasing direction, at its
+// upper bound for the decreasing one, at 0 when free. When any variable was
+// fixed, every cost is zeroed. Arrays are changed in place; cover[j]
+// receives +1 or -1 for a fixed variable's direction, else 0. Returns the
+// number of fixed variables.
+int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *begin,
+                                 const int64_t *end, const int32_t *index, const double *value,
+                                 int32_t *bkc, double *blc, double *buc, int32_t *bkx, double *blx,
+                                 double *bux, double *cc, double *c, int32_t *cover);
+
+// The undo of the relaxation on a point of the relaxed problem (xc = A xx):
+// with the problem's own keys and bounds, each fixed variable in list order
+// moves in its direction by the largest step that one of its rows needs to
+// reach its bound (the row's violation over the coefficient's magnitude,
+// over the rows whose coefficient has the helping sign), the activities
+// follow, and the variable becomes superbasic.
+void simplex_restorerelaxedrows(int32_t numcon, int32_t numvar, const int64_t *begin,
+                                const int64_t *end, const int32_t *index, const double *value,
+                                const int32_t *bkc, const double *blc, const double *buc,
+                                const int32_t *cover, int32_t *skx, double *xc, double *xx);
+
+// The covered-row feasibility run of a cold start: the relaxed problem
+// (simplex_relaxcoveredrows) is solved without costs by the main run, and
+// its point, undone by simplex_restorerelaxedrows, is written into sol's
+// status keys and values as the start of a hot start of the main run on the
+// problem as given. Returns 0 when no variable covers its rows (nothing was
+// run), 2 when the start was written, 1 when the relaxed run ended without
+// one (its termination code stays in stat->trmcode); sol's statuses are 0.
+// A shortage of memory sets stat->trmcode to 1.
+int32_t psimplex_coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                     const simplexprobt *prob, simplexsolt *sol);
+
 #endif

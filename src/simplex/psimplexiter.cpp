@@ -277,8 +277,31 @@ private:
     return false;
   }
   bool accurate(int32_t q, double s, int32_t iter);
+  // After a factorization that put inserted artificials into the basis:
+  // a singular basis again within one iteration of the previous one counts
+  // a bad event, makes the ratio test's pivot tolerance ten times larger
+  // (at most 1e-4) and raises the factorization's relative pivot
+  // threshold (by half, at most 0.1). False when the bad events are too
+  // many.
+  bool singular_basis(int32_t inserted)
+  {
+    const int32_t iter = stat_->iter[slot_];
+    const bool successive = iter - lastsingular_ <= 1;
+    lastsingular_ = iter;
+    artificials_ += inserted;
+    if (par_->deblev)
+      sysenv_printf(sys_,
+                    "LU decomposition has been recomputed at iteration: %d Artficials. Current: "
+                    "%d Total: %d.\n",
+                    iter, inserted, artificials_);
+    if (!successive) return true;
+    if (par_->deblev) sysenv_printf(sys_, "Singular basis in two succesive iterations.\n");
+    taup_ = std::min(10.0 * taup_, 1e-4);
+    ludat_puttol(lu_, LU_TOL_RELPIV, std::min(1.5 * ludat_gettol(lu_, LU_TOL_RELPIV), 0.1));
+    return count_badevent(maxbad_);
+  }
   // ---- perturbation ----
-  void place_nonbasic();
+  int32_t place_nonbasic();
   void watch_degeneracy();
   bool remove_perturbation();
   void finish(int32_t *prosta, int32_t *solsta);
@@ -310,6 +333,10 @@ private:
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
   int32_t sinceweights_ = 0;
+  // Factorizations that found the basis singular: the iteration of the
+  // last one (-2 before any), the artificials (logicals) they put in, and
+  // the bad-event limit of the run.
+  int32_t lastsingular_ = -2, artificials_ = 0, maxbad_ = 200;
   // The reference items of the weights' framework (methods 5 and 9).
   std::vector<char> reference_;
   bool needrefactor_ = false, needrefresh_ = true, switched_ = false;
@@ -351,9 +378,11 @@ bool primal::refactor()
     std::vector<int32_t> colmap(m);
     if (simplex_lufactor_fillsingular(sys_, m, n_, a_, head_, lu_, colmap.data()) != 0)
       return false;
+    int32_t inserted = 0;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t row = colmap[i];
       if (row == m) continue;
+      ++inserted;
       const int32_t k = head_[i];
       const int32_t bk = boundkey(k);
       int32_t *sk = k < m ? &skc_[k] : &skx_[k - m];
@@ -382,6 +411,7 @@ bool primal::refactor()
     exc_.count = 0;
     // The repaired basis is factored.
     code = 0;
+    if (inserted > 0 && !singular_basis(inserted)) return false;
   }
   int32_t lnnz = 0, unnz = 0;
   ludat_getnnz(lu_, &lnnz, &unnz);
@@ -654,16 +684,23 @@ bool primal::accurate(int32_t q, double s, int32_t iter)
 }
 
 // Nonbasic items at the bounds their statuses name (superbasic ones keep
-// their values).
-void primal::place_nonbasic()
+// their values); returns the number of items whose value moved.
+int32_t primal::place_nonbasic()
 {
+  int32_t moved = 0;
   for (int32_t k = 0; k < N_; ++k) {
     const int32_t sk = status(k);
+    double target;
     if (sk == ZLM_SK_LOW || sk == ZLM_SK_FIX)
-      value(k) = lower(k);
+      target = lower(k);
     else if (sk == ZLM_SK_UPR)
-      value(k) = upper(k);
+      target = upper(k);
+    else
+      continue;
+    if (value(k) != target) ++moved;
+    value(k) = target;
   }
+  return moved;
 }
 
 // Every interval iterations: with a large share of degenerate steps, the
@@ -776,7 +813,9 @@ bool primal::remove_perturbation()
     halve(bux_, bux0_.data(), n_);
   }
   taur_ = std::max(0.1 * taur_, 0.001 * delta_);
-  place_nonbasic();
+  const int32_t moved = place_nonbasic();
+  if (par_->deblev >= 2)
+    sysenv_printf(sys_, "%-20s: %-d (%d)\n", "Num. bounds reset", moved, stat_->iter[slot_]);
   needrefresh_ = true;
   return true;
 }
@@ -790,6 +829,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   const double tolaux = par_->pivottol[slot_] > 0.0 ? par_->pivottol[slot_] : 1e-6;
   const int32_t maxiter = par_->maxiter[slot_] > 0 ? par_->maxiter[slot_] : 10000000;
   const int32_t maxbad = par_->maxbadevents[slot_] > 0 ? par_->maxbadevents[slot_] : 200;
+  maxbad_ = maxbad;
   *prosta = 0;
   solsta_ = *solsta;
   iterstart_ = stat_->iter[slot_];
@@ -831,7 +871,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   taur_ = (perturbed_ ? 0.1 : 0.001) * delta_;
   psimplex_buildacolt(sys_, stat_, par_, m, n, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
   if (!refresh(m > 0 && !ludat_isfactored(lu_))) {
-    stat_->trmcode = 7;
+    if (stat_->trmcode == 0) stat_->trmcode = 7;
     finish(prosta, solsta);
     return;
   }
@@ -850,7 +890,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
-        stat_->trmcode = 7;
+        if (stat_->trmcode == 0) stat_->trmcode = 7;
         break;
       }
       fresh = true;
@@ -1127,6 +1167,9 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
     clear_column();
     ++stat_->iter[slot_];
+    if (par_->deblev >= 9)
+      psimplex_printinfeas(sys_, delta_, m, bkc_, blc_, buc_, bkx_, blx_, bux_, solsta_, head_,
+                           xb_);
     if (method_.effective == 5 || method_.effective == 9) ++sinceweights_;
     fresh = false;
     if (!phase2()) {
@@ -1138,6 +1181,10 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       for (int32_t t = 0; t < m && feasible; ++t) feasible = pc_[t] == 0.0;
       if (feasible) {
         // Phase two from duals computed afresh.
+        if (par_->deblev >= 6) {
+          sysenv_printf(sys_, "Recompute yb because solution got feasible\n");
+          sysenv_printf(sys_, "%-20s: %-24.12e %-20s: %d \n", "sumpbi", 0.0, "numbi", 0);
+        }
         solsta_ = 2;
         *prosta = 2;
         enter_phase2();

@@ -122,7 +122,7 @@ int32_t choose_near_tie(simplexstatt *stat, const spmatt *a, int32_t m, const in
 
 }  // namespace
 
-void simplex_flipselect_vec(sysenvt *, simplexstatt *stat, int32_t count, double *ratio,
+void simplex_longstepselect(sysenvt *, simplexstatt *stat, int32_t count, double *ratio,
                             double *exact, const double *entries, int32_t *index, double *slopes,
                             double *slope, double b, double c, double lower, double, double hard,
                             double *maxpivot, double *step, int32_t *flipped, int32_t *ngroups,
@@ -338,7 +338,7 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
       double big = 0.0, bound = std::min(tmax, 1.0);
       int32_t passed = 0, ngroups = 0;
       // The entries of the selection are the pivots by position: d itself.
-      simplex_flipselect_vec(sys, stat, count, tol, ex, d, pos, mag, &slope, tols, 0.001, tmin,
+      simplex_longstepselect(sys, stat, count, tol, ex, d, pos, mag, &slope, tols, 0.001, tmin,
                              tmax, tmax, &big, &bound, &passed, &ngroups, gstart, gend);
       bool rejected = false;
       if (ngroups > 0 && bound < DBL_MAX) {

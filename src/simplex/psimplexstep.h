@@ -48,7 +48,7 @@ enum {
 // the step (the smallest ratio of the last group, which is not passed; the
 // largest double when every group was passed), the number of candidates in
 // passed groups and the groups [gstart[g], gend[g]).
-void simplex_flipselect_vec(sysenvt *sys, simplexstatt *stat, int32_t count, double *ratio,
+void simplex_longstepselect(sysenvt *sys, simplexstatt *stat, int32_t count, double *ratio,
                             double *exact, const double *entries, int32_t *index, double *slopes,
                             double *slope, double b, double c, double lower, double upper,
                             double hard, double *maxpivot, double *step, int32_t *flipped,

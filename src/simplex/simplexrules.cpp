@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "cpub/spmat.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -317,6 +320,107 @@ simplexoptstatt simplex_optimizerstats(double tolx, double tols, int32_t hotstar
     }
   }
   return st;
+}
+
+int32_t simplex_optimizerstats_basis(sysenvt *sys, double tolx, double tols, int32_t m, int32_t n,
+                                     const double *cc, const double *c, const spmatt *a,
+                                     const int32_t *bkc, const double *blc, const double *buc,
+                                     const int32_t *bkx, const double *blx, const double *bux,
+                                     const int32_t *skc, const int32_t *skx, const double *xc,
+                                     const double *xx, simplexoptstatt *st)
+{
+  *st = simplexoptstatt{};
+  lut *lu = nullptr;
+  int32_t code = 0;
+  try {
+    std::vector<int32_t> head;
+    head.reserve(m);
+    for (int32_t k = 0; k < m + n; ++k)
+      if ((k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) head.push_back(k);
+    if (static_cast<int32_t>(head.size()) != m) return 1;
+    std::vector<int32_t> sk(skc, skc + m);
+    sk.insert(sk.end(), skx, skx + n);
+    std::vector<double> x(m + n, 0.0), y(m, 0.0), rhs(m, 0.0), xb(m, 0.0);
+    if (xc) std::copy(xc, xc + m, x.begin());
+    if (xx) std::copy(xx, xx + n, x.begin() + m);
+    auto cost = [&](int32_t k) { return k < m ? (cc ? cc[k] : 0.0) : (c ? c[k - m] : 0.0); };
+    if (m > 0) {
+      if (ludat_create(sys, m, m, &lu) != 0) return 1;
+      code = simplex_lufactor(sys, m, n, a, head.data(), lu, 0, nullptr, 0, nullptr);
+      if (code != 0) {
+        ludat_free(&lu);
+        return code;
+      }
+      // The duals of the basis: B'y = c_B, the logical of row i being -e_i.
+      for (int32_t p = 0; p < m; ++p) rhs[p] = cost(head[p]);
+      lubslv_solvedense(lu, rhs.data(), y.data());
+    }
+    for (int32_t k = 0; k < m + n; ++k) {
+      const bool row = k < m;
+      const int32_t i = row ? k : k - m;
+      const int32_t bk = row ? bkc[i] : bkx[i];
+      const double bl = row ? blc[i] : blx[i], bu = row ? buc[i] : bux[i];
+      const double d = row ? cost(k) + y[i] : cost(k) - column_dot(a, i, y.data());
+      int32_t &s = sk[k];
+      double &v = x[k];
+      if (s == ZLM_SK_BAS) {
+        if (!row && std::fabs(d) > tols) ++st->basicdual;
+        continue;
+      }
+      // The status made to fit the key; the value follows a bound status.
+      if (bk == ZLM_BK_FR) {
+        s = ZLM_SK_SUPBAS;
+      } else if (s == ZLM_SK_FIX && bk == ZLM_BK_FX) {
+        v = bl;
+      } else if (s == ZLM_SK_UPR && simplex_hasupper(bk)) {
+        v = bu;
+      } else if (s == ZLM_SK_LOW && simplex_haslower(bk)) {
+        v = bl;
+      } else if (s != ZLM_SK_SUPBAS) {
+        s = ZLM_SK_UNK;
+        if (simplex_haslower(bk) && v < bl + tolx) {
+          s = ZLM_SK_LOW;
+          v = bl;
+        } else if (simplex_hasupper(bk) && v > bu - tolx) {
+          s = ZLM_SK_UPR;
+          v = bu;
+        }
+      }
+      if (!row && s == ZLM_SK_SUPBAS && (bk != ZLM_BK_FR || std::fabs(v) > tolx)) ++st->superbasic;
+    }
+    if (m > 0) {
+      // The basic values: B xb = -(the nonbasic columns times their values).
+      std::fill(rhs.begin(), rhs.end(), 0.0);
+      for (int32_t i = 0; i < m; ++i)
+        if (sk[i] != ZLM_SK_BAS) rhs[i] += x[i];
+      for (int32_t j = 0; j < n; ++j) {
+        if (sk[m + j] == ZLM_SK_BAS || x[m + j] == 0.0) continue;
+        for (int64_t e = a->begin[j]; e < a->end[j]; ++e)
+          rhs[a->index[e]] -= a->value[e] * x[m + j];
+      }
+      lufslv_solvedense(lu, rhs.data(), xb.data());
+      ludat_free(&lu);
+      for (int32_t p = 0; p < m; ++p) x[head[p]] = xb[p];
+    }
+    for (int32_t k = 0; k < m + n; ++k) {
+      const bool row = k < m;
+      const int32_t i = row ? k : k - m;
+      const int32_t bk = row ? bkc[i] : bkx[i];
+      const double bl = row ? blc[i] : blx[i], bu = row ? buc[i] : bux[i];
+      primal_violation(bk, bl, bu, x[k], tolx, &st->psum, nullptr, &st->pcount);
+      if (sk[k] == ZLM_SK_BAS) continue;
+      const double d = row ? cost(k) + y[i] : cost(k) - column_dot(a, i, y.data());
+      const double v = bound_dual_violation(bk, d, tols);
+      if (v > 0.0) {
+        st->dsum += v;
+        ++st->dcount;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    ludat_free(&lu);
+    return 1;
+  }
+  return 0;
 }
 
 int32_t simplex_optimizerrule(int32_t hotstart, int32_t m, int32_t n, const simplexoptstatt *st)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+struct sysenvt;
 struct spmatt;
 struct simplexparamt;
 
@@ -97,6 +98,26 @@ simplexoptstatt simplex_optimizerstats(double tolx, double tols, int32_t hotstar
                                        const double *bux, const int32_t *skc, const int32_t *skx,
                                        double *xc, double *xx, const double *y, double *slc,
                                        double *suc, double *slx, double *sux);
+
+// The optimizer statistics of a hot start whose status keys name a full
+// basis (numcon basic items): the basis is factored, its duals y solve
+// B'y = c_B, the nonbasic statuses are made to fit the bound keys (a free
+// item superbasic; an unknown or unfitting status at the bound within tolx
+// of its value, else unknown) with the values of bound statuses on the
+// bound, and the basic values follow from the nonbasic ones (xc and xx
+// given, or zero when null). The counts are those of that point: bound
+// violations beyond tolx, nonbasic dual values of the wrong sign for the
+// bounds the key has beyond tols, superbasic variables (free ones off zero
+// by more than tolx) and basic variables whose reduced cost exceeds tols.
+// Nothing of the caller's is written. Returns 0, or non-zero (with *st
+// cleared) when the keys do not name numcon basic items, the basis does
+// not factor (a code of simplex_lufactor) or memory is short.
+int32_t simplex_optimizerstats_basis(sysenvt *sys, double tolx, double tols, int32_t m, int32_t n,
+                                     const double *cc, const double *c, const spmatt *a,
+                                     const int32_t *bkc, const double *blc, const double *buc,
+                                     const int32_t *bkx, const double *blx, const double *bux,
+                                     const int32_t *skc, const int32_t *skx, const double *xc,
+                                     const double *xx, simplexoptstatt *st);
 
 // The choice of the primal (1) or dual (2) simplex.
 int32_t simplex_optimizerrule(int32_t hotstart, int32_t m, int32_t n, const simplexoptstatt *st);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
@@ -457,6 +458,59 @@ TEST(PsimplexCheckDual, OptimalDualsPassAndWrongSignsFail)
   EXPECT_EQ(check(c, skx, 1, zero), 0);
 }
 
+// The text printed through a system environment while it lives.
+class Printed {
+public:
+  explicit Printed(sysenvt *sys) : sys_(sys)
+  {
+    sysenv_setprintfunc(sys_, 0, &text_,
+                        [](void *h, const char *t) { *static_cast<std::string *>(h) += t; });
+  }
+  ~Printed() { sysenv_setprintfunc(sys_, 0, nullptr, nullptr); }
+  Printed(const Printed &) = delete;
+  Printed &operator=(const Printed &) = delete;
+  const std::string &text() const { return text_; }
+
+private:
+  sysenvt *sys_;
+  std::string text_;
+};
+
+TEST(PsimplexPrintInfeas, CountsAndSumsTheViolationsBeyondTheTolerance)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  // Two rows and three variables; the basis holds row 1 and variables 0,
+  // 1 and 2 (items 1, 2, 3, 4 of the numbering).
+  const std::vector<int32_t> bkc{ZLM_BK_LO, ZLM_BK_RA};
+  const std::vector<double> blc{0, 1}, buc{inf, 2};
+  const std::vector<int32_t> bkx{ZLM_BK_UP, ZLM_BK_FR, ZLM_BK_FX};
+  const std::vector<double> blx{-inf, -inf, 3}, bux{5, inf, 3};
+  struct Case {
+    std::vector<int32_t> basis;
+    std::vector<double> xb;
+    const char *sum, *count;
+  };
+  const Case cases[] = {
+      // Row 1 below 1 by 0.5, variable 0 above 5 by 2.
+      {{1, 2}, {0.5, 7.0}, "2.500000e+00", "2"},
+      // Violations within the tolerance 1e-3 and a free variable count
+      // nothing.
+      {{1, 3}, {1.0 - 1e-4, -1e9}, "0.000000e+00", "0"},
+      // A fixed variable off its value on either side, row 0 below 0.
+      {{4, 0}, {2.0, -0.25}, "1.250000e+00", "2"},
+  };
+  for (const Case &t : cases) {
+    Env env;
+    Printed out(env.sys);
+    psimplex_printinfeas(env.sys, 1e-3, 2, bkc.data(), blc.data(), buc.data(), bkx.data(),
+                         blx.data(), bux.data(), 2, t.basis.data(), t.xb.data());
+    char expect[256];
+    std::snprintf(expect, sizeof(expect), "%-20s: %-12d\n%-20s: %-12s\n%-20s: %s\n", "solsta", 2,
+                  "Sum pbi. (ci)", t.sum, "Num inf. (ci)", t.count);
+    EXPECT_EQ(out.text(), expect);
+  }
+}
+
 // The arrays of a small problem, by value, for compression.
 struct Arrays {
   std::vector<double> cc, c, blc, buc, blx, bux, xc, xx, y, slc, suc, slx, sux;
@@ -863,6 +917,18 @@ struct IterateFixture : ::testing::Test {
                      &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                      xb.data(), lu);
   }
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9, started from
+  // the basis of both variables, which is singular (their columns are
+  // parallel); the optimum is x = (4, 0), y = (-1, 0).
+  void make_singular()
+  {
+    make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    head = {m, m + 1};
+    skc.assign(m, ZLM_SK_UPR);
+    skx.assign(n, ZLM_SK_BAS);
+    xc = buc;
+  }
   // An optimal end of a two-variable, two-row problem at x with duals y.
   void expect_optimum(std::vector<double> x, std::vector<double> duals)
   {
@@ -914,18 +980,55 @@ TEST_F(IterateFixture, UnboundedDirectionIsTheRay)
 
 TEST_F(IterateFixture, SingularStartingBasisIsRepairedAndSolved)
 {
-  // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9: the columns of
-  // x1 and x2 are parallel, so a basis of both is singular. The repair
-  // takes a logical in place of one of them and the loop goes on to the
-  // optimum x = (4, 0), y = (-1, 0).
-  make({{{0, 1.0}, {1, 2.0}}, {{0, 2.0}, {1, 4.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf},
-       {4, 9}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
-  head = {m, m + 1};
-  skc.assign(m, ZLM_SK_UPR);
-  skx.assign(n, ZLM_SK_BAS);
-  xc = buc;
+  // The repair takes a logical in place of one of the parallel columns and
+  // the loop goes on to the optimum.
+  make_singular();
   iterate(0);
   expect_optimum({4, 0}, {-1, 0});
+}
+
+TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibility)
+{
+  // The singular start with the debug lines on: the repair reports its
+  // artificial, and the per-step infeasibility table is printed.
+  make_singular();
+  par.deblev = 9;
+  {
+    Printed out(env.sys);
+    iterate(0);
+    expect_optimum({4, 0}, {-1, 0});
+    EXPECT_NE(out.text().find(
+                  "LU decomposition has been recomputed at iteration: 0 Artficials. Current: 1 "
+                  "Total: 1.\n"),
+              std::string::npos);
+    EXPECT_NE(out.text().find("Sum pbi. (ci)"), std::string::npos);
+    // One singular basis is no bad event.
+    EXPECT_EQ(out.text().find("Singular basis in two succesive iterations."), std::string::npos);
+  }
+  // x1 + x2 >= 1 from the slack basis at x = 0: phase one reaches a
+  // feasible point and says so before phase two.
+  TearDown();
+  make({{{0, 1.0}}, {{0, 1.0}}}, {1, 2}, {ZLM_BK_LO}, {1}, {inf}, {ZLM_BK_RA, ZLM_BK_RA}, {0, 0},
+       {1, 1});
+  par.deblev = 6;
+  Printed out(env.sys);
+  iterate(0);
+  EXPECT_EQ(prosta, 1);
+  EXPECT_EQ(solsta, 1);
+  EXPECT_NEAR(xx[0], 1.0, 1e-9);
+  EXPECT_NE(out.text().find("Recompute yb because solution got feasible\n"), std::string::npos);
+  // A perturbed cold start (most bounds are zero; x3 with cost 0 stays at
+  // its bound): taking the perturbation back reports the nonbasic items it
+  // put back on their bounds.
+  TearDown();
+  make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}}, {-1, -1, 0},
+       {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0},
+       {inf, inf, inf});
+  par.deblev = 2;
+  const size_t before = out.text().size();
+  iterate(1);
+  expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+  EXPECT_NE(out.text().find("Num. bounds reset   : ", before), std::string::npos);
 }
 
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)

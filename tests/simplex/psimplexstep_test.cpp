@@ -186,7 +186,7 @@ TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
     double ratio[] = {1.0}, exact[] = {1.0}, slopes[] = {0.5}, entries[] = {2.0};
     int32_t index[] = {0}, gs[2], ge[2], flipped = 0, groups = 0;
     double slope = 2.0, big = 0.0, step = 1.0;
-    simplex_flipselect_vec(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope, 1e-9,
+    simplex_longstepselect(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope, 1e-9,
                            0.001, 1.0, 1.0, 1.0, &big, &step, &flipped, &groups, gs, ge);
     EXPECT_EQ(groups, 1);
     EXPECT_EQ(flipped, 1);
@@ -202,7 +202,7 @@ TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
     double entries[] = {1, 1, 1, 1, 1};
     int32_t index[] = {0, 1, 2, 3, 4}, gs[5], ge[5], flipped = 0, groups = 0;
     double slope = 2.5, big = 0.0, step = 1.0;
-    simplex_flipselect_vec(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope, 1e-9,
+    simplex_longstepselect(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope, 1e-9,
                            0.001, 1.0, 4.0, 4.0, &big, &step, &flipped, &groups, gs, ge);
     EXPECT_EQ(flipped, 2);
     EXPECT_DOUBLE_EQ(step, 3.0);

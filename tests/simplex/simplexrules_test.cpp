@@ -168,4 +168,52 @@ TEST(SimplexOptimizerRule, WideColdStartsAndDeclaredHotStartsGoPrimal)
   EXPECT_EQ(cold.dcount, 0);
 }
 
+TEST(SimplexOptimizerRule, HotStartWithAFullBasisIsJudgedAtItsBasicSolution)
+{
+  TestEnv env = make_test_env();
+  // min -x1 - x2 with x1 + 2 x2 and 3 x1 + x2 bounded above by 4 and 6
+  // (ranged from 0 in the second table), x >= 0.
+  Columns a(env.get(), 2, {{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}});
+  const double c[] = {-1, -1}, blx[] = {0, 0}, bux[] = {kInf, kInf};
+  const int32_t bkx[] = {ZLM_BK_LO, ZLM_BK_LO};
+  struct Case {
+    int32_t bkc;
+    std::vector<int32_t> skc, skx;
+    std::vector<double> xc, xx;
+    int32_t result, pcount, dcount, superbasic, optimizer;
+    double psum, dsum;
+  };
+  constexpr int32_t B = ZLM_SK_BAS, U = ZLM_SK_UPR, L = ZLM_SK_LOW, S = ZLM_SK_SUPBAS;
+  const Case cases[] = {
+      // The optimal basis {x1, x2}: nothing to repair; both counts 0.
+      {ZLM_BK_UP, {U, U}, {B, B}, {4, 6}, {0, 0}, 0, 0, 0, 0, 1, 0.0, 0.0},
+      // {row 0, x1} with x2 superbasic at 0.5 (not free: it counts): y =
+      // (0, -1/3) prices x2 at -2/3, the wrong sign at its lower bound
+      // (the superbasic item is priced like the others).
+      {ZLM_BK_UP, {B, U}, {B, S}, {0, 6}, {0, 0.5}, 0, 0, 1, 1, 1, 0.0, 2.0 / 3.0},
+      // {row 0, x2} with row 1 at 6: x2 = 6 puts row 0 at 12, 8 above its
+      // upper bound; the duals fit every bound: the dual simplex.
+      {ZLM_BK_RA, {B, U}, {L, B}, {0, 6}, {0, 0}, 0, 1, 0, 0, 2, 8.0, 0.0},
+      // Three basic items for two rows: no basis.
+      {ZLM_BK_UP, {B, B}, {B, L}, {0, 0}, {0, 0}, 1, 0, 0, 0, 0, 0.0, 0.0},
+  };
+  for (const Case &t : cases) {
+    const int32_t bkc[] = {t.bkc, t.bkc};
+    const double blc[] = {t.bkc == ZLM_BK_RA ? 0.0 : -kInf, t.bkc == ZLM_BK_RA ? 0.0 : -kInf};
+    const double buc[] = {4, 6};
+    simplexoptstatt st{};
+    const int32_t r = simplex_optimizerstats_basis(env.get(), 1e-6, 1e-6, 2, 2, nullptr, c, a.a,
+                                                   bkc, blc, buc, bkx, blx, bux, t.skc.data(),
+                                                   t.skx.data(), t.xc.data(), t.xx.data(), &st);
+    EXPECT_EQ(r != 0, t.result != 0);
+    EXPECT_EQ(st.pcount, t.pcount);
+    EXPECT_NEAR(st.psum, t.psum, 1e-12);
+    EXPECT_EQ(st.dcount, t.dcount);
+    EXPECT_NEAR(st.dsum, t.dsum, 1e-12);
+    EXPECT_EQ(st.superbasic, t.superbasic);
+    EXPECT_EQ(st.basicdual, 0);
+    if (r == 0) EXPECT_EQ(simplex_optimizerrule(1, 2, 2, &st), t.optimizer);
+  }
+}
+
 }  // namespace

@@ -441,6 +441,22 @@ TEST(FindFeasible, EntryRunsItOnlyForAColdStartWhenTheSettingsAskForIt)
   EXPECT_EQ(par.feasrun, 0);
 }
 
+// The primal entry from a cold start on a small problem, judged by the
+// checker and the basis check against the optimal objective.
+void expect_cold_entry_optimum(Lp *entry, double optimum)
+{
+  psimplex_optimize(entry->sys, &entry->par, &entry->stat, &entry->prob, 0, &entry->sol);
+  ASSERT_EQ(entry->sol.solsta, 1) << entry->stat.trmcode;
+  entry->s.prosta = entry->sol.prosta;
+  entry->s.solsta = entry->sol.solsta;
+  const zolmatest::Check k = zolmatest::check(entry->p, entry->s, 1.0, 1e-6);
+  EXPECT_NEAR(k.pobj, optimum, 1e-9);
+  EXPECT_NEAR(k.dobj, optimum, 1e-9);
+  EXPECT_LE(k.pviol, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_EQ(zolmatest::check_basis(entry->p, entry->skc, entry->skx, entry->s, 1e-9), "");
+}
+
 TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
 {
   // x0 + 2 x1 + 3 x2 >= 4 and 2 x0 + 4 x1 - 0.5 x3 <= 8 in the box [0, 1]^3
@@ -466,20 +482,80 @@ TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
   EXPECT_LE(act[1], 8 + 1e-9);
   Lp entry{Problem(p)};
   entry.par.colprep = 1;
-  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
-  ASSERT_EQ(entry.sol.solsta, 1) << entry.stat.trmcode;
-  entry.s.prosta = entry.sol.prosta;
-  entry.s.solsta = entry.sol.solsta;
-  const zolmatest::Check k = zolmatest::check(p, entry.s, 1.0, 1e-6);
-  EXPECT_NEAR(k.pobj, 1.5, 1e-9);
-  EXPECT_NEAR(k.dobj, 1.5, 1e-9);
-  EXPECT_LE(k.pviol, 1e-9);
-  EXPECT_LE(k.dviol, 1e-9);
-  EXPECT_EQ(zolmatest::check_basis(p, entry.skc, entry.skx, entry.s, 1e-9), "");
+  expect_cold_entry_optimum(&entry, 1.5);
   // Without singletons or parallel columns nothing is run.
   Lp none(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInf}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
                {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
   EXPECT_EQ(psimplex_dupvecfeasible(none.sys, &none.par, &none.stat, &none.prob, &none.sol), 0);
+  EXPECT_EQ(none.stat.iter[1], 0);
+}
+
+TEST(CoveredRows, RelaxationFreesTheRowsOfCoveringVariablesInOrder)
+{
+  // Rows: 0 LO, 1 UP, 2 FX, 3 UP. x0 (LO) covers rows 0 and 1 upwards;
+  // x1 (LO) has an entry in the fixed row 2; x2 (UP) covers row 3
+  // downwards (a positive entry in an UP row); x3 (FR) has entries in rows
+  // 0 and 1 with the wrong signs for an increase, but both rows are free
+  // once x0 has been fixed.
+  const Problem p = simplextest::make(4, {1, 2, 3, 4},
+                                      {{{{0, 1}, {1, 1}, {3, -1}}, ZLM_BK_LO, 2, kInf},
+                                       {{{0, -1}, {3, 1}}, ZLM_BK_UP, -kInf, 2},
+                                       {{{1, 1}}, ZLM_BK_FX, 1, 1},
+                                       {{{2, 2}}, ZLM_BK_UP, -kInf, 3}},
+                                      {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_FR},
+                                      {0, 0, -kInf, -kInf}, {kInf, kInf, 5, kInf});
+  Lp a{Problem(p)};
+  std::vector<double> cc(a.m, 1.0), c = a.c;
+  std::vector<int32_t> cover(a.n, 7);
+  const int32_t fixed = simplex_relaxcoveredrows(
+      a.m, a.n, a.cols->begin.data(), a.cols->end.data(), a.cols->index.data(),
+      a.cols->value.data(), a.wbkc.data(), a.wblc.data(), a.wbuc.data(), a.wbkx.data(),
+      a.wblx.data(), a.wbux.data(), cc.data(), c.data(), cover.data());
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(cover, (std::vector<int32_t>{1, 0, -1, 1}));
+  EXPECT_EQ(a.wbkc, (std::vector<int32_t>{ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_FR}));
+  EXPECT_EQ(a.wbkx, (std::vector<int32_t>{ZLM_BK_FX, ZLM_BK_LO, ZLM_BK_FX, ZLM_BK_FX}));
+  EXPECT_EQ(a.wblx, (std::vector<double>{0, 0, 5, 0}));
+  EXPECT_EQ(a.wbux, (std::vector<double>{0, kInf, 5, 0}));
+  EXPECT_EQ(cc, std::vector<double>(a.m, 0.0));
+  EXPECT_EQ(c, std::vector<double>(a.n, 0.0));
+  // The undo at the relaxed point x = (0, 1, 5, 0): x0 moves up by 1 to
+  // meet row 0 (row 1 needs nothing), x2 down by 3.5 to meet row 3, and x3
+  // does not help row 0 or 1; the moved variables are superbasic.
+  std::vector<double> xx{0, 1, 5, 0}, xc{1, 0, 1, 10};
+  std::vector<int32_t> skx{ZLM_SK_FIX, ZLM_SK_BAS, ZLM_SK_FIX, ZLM_SK_FIX};
+  simplex_restorerelaxedrows(a.m, a.n, a.cols->begin.data(), a.cols->end.data(),
+                             a.cols->index.data(), a.cols->value.data(), p.bkc.data(), p.blc.data(),
+                             p.buc.data(), cover.data(), skx.data(), xc.data(), xx.data());
+  EXPECT_EQ(xx, (std::vector<double>{1, 1, 1.5, 0}));
+  EXPECT_EQ(xc, (std::vector<double>{2, -1, 1, 3}));
+  EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_SUPBAS, ZLM_SK_BAS, ZLM_SK_SUPBAS, ZLM_SK_SUPBAS}));
+}
+
+TEST(CoveredRows, EntryStartsFromTheRelaxedPointAndReachesTheOptimum)
+{
+  // min x0 + 2 x1 with x0 + x1 >= 1, x0 - x1 <= 1, x >= 0: x1 covers both
+  // rows upwards (x0, visited before the rows are freed, does not: its
+  // entry in the UP row is positive). The start moves x1 to 1, a feasible
+  // point that the main run improves to x = (1, 0).
+  const Problem p = simplextest::make(
+      2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInf}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+      {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+  Lp start{Problem(p)};
+  EXPECT_EQ(
+      psimplex_coveredrowsfeasible(start.sys, &start.par, &start.stat, &start.prob, &start.sol), 2);
+  EXPECT_EQ(start.stat.trmcode, 0);
+  EXPECT_EQ(start.s.xx, (std::vector<double>{0, 1}));
+  EXPECT_EQ(start.s.xc, (std::vector<double>{1, -1}));
+  EXPECT_EQ(start.skx[1], ZLM_SK_SUPBAS);
+  Lp entry{Problem(p)};
+  entry.par.colprep = 1;
+  expect_cold_entry_optimum(&entry, 1.0);
+  // No variable covers its rows when every row is an equation.
+  Lp none(
+      make({{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
+  EXPECT_EQ(psimplex_coveredrowsfeasible(none.sys, &none.par, &none.stat, &none.prob, &none.sol),
+            0);
   EXPECT_EQ(none.stat.iter[1], 0);
 }
 
