@@ -17,6 +17,7 @@
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/mioutil.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmatask.h"
@@ -477,7 +478,7 @@ double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
   };
   for (int32_t j = 0; j < p.numvar; ++j) {
     outside(x[j], p.lb[j], p.ub[j]);
-    if (p.isint[j]) worst = std::max(worst, std::fabs(x[j] - std::nearbyint(x[j])));
+    if (p.isint[j]) worst = std::max(worst, ZLMI_fracpart(x[j]));
   }
   // A row's violation is measured against the size of its terms, the scale
   // at which its activity can be computed.
