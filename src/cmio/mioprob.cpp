@@ -86,42 +86,47 @@ namespace {
 
 // ---- Propagation ------------------------------------------------------------------------------
 
-struct activity {
-  double finite = 0.0;
-  double magnitude = 0.0;  // sum of the finite terms' absolute values
-  int32_t ninf = 0;
-};
-
-// Minimal and maximal activity of row i over the bounds.
-void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub, activity *mn,
-                 activity *mx)
+// Adds the term a x at the bound x takes at the extreme to an activity.
+void addterm(ZLMI_conact *act, double a, double bound)
 {
-  *mn = activity{};
-  *mx = activity{};
-  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-    const double a = p.rowval[k], l = lb[p.rowind[k]], u = ub[p.rowind[k]];
-    const double lo = a > 0 ? l : u, hi = a > 0 ? u : l;
-    if (std::isinf(lo)) {
-      ++mn->ninf;
-    } else {
-      mn->finite += a * lo;
-      mn->magnitude += std::fabs(a * lo);
-    }
-    if (std::isinf(hi)) {
-      ++mx->ninf;
-    } else {
-      mx->finite += a * hi;
-      mx->magnitude += std::fabs(a * hi);
-    }
+  if (std::isinf(bound)) {
+    ++act->ninf;
+  } else {
+    act->finite += a * bound;
+    act->magnitude += std::fabs(a * bound);
   }
 }
 
-// The activity of the row without the term of one variable whose own
-// contribution is term (infinite or not); -inf or +inf when unknown.
-double residual(const activity &act, double term, double infsign)
+// An activity with the term a x removed, x at bound at the extreme, its
+// infinite contribution counted in *ninf; unchanged for |a| <= eps.
+void removeterm(double a, double bound, double eps, double *finite, int32_t *ninf)
 {
-  if (std::isinf(term)) return act.ninf == 1 ? act.finite : infsign * inf;
-  return act.ninf == 0 ? act.finite - term : infsign * inf;
+  if (std::fabs(a) <= eps) return;
+  if (std::isinf(bound))
+    --*ninf;
+  else
+    *finite -= a * bound;
+}
+
+// The activity without the term a x, x at bound at the extreme; unknown
+// (infinite, of the sign given) for |a| <= eps or when another term is
+// infinite.
+double residual(const ZLMI_conact &act, double eps, double a, double bound, double infsign)
+{
+  if (!(std::fabs(a) > eps)) return infsign * inf;
+  if (std::isinf(bound)) return act.ninf == 1 ? act.finite : infsign * inf;
+  return act.ninf == 0 ? act.finite - a * bound : infsign * inf;
+}
+
+// The two-term residual: x's and y's terms removed, b v added.
+double residual2(const ZLMI_conact &act, double eps, double a, double xbound, double b,
+                 double ybound, double v, double infsign)
+{
+  double finite = act.finite;
+  int32_t ninf = act.ninf;
+  removeterm(a, xbound, eps, &finite, &ninf);
+  removeterm(b, ybound, eps, &finite, &ninf);
+  return ninf > 0 ? infsign * inf : finite + b * v;
 }
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
@@ -158,8 +163,9 @@ struct rowpropagator {
   bool run(const ZLMI_prob &p, int32_t i)
   {
     const double *lb = box.lb, *ub = box.ub;
-    activity mn, mx;
-    rowactivity(p, i, lb, ub, &mn, &mx);
+    ZLMI_conact mn, mx;
+    ZLMI_con_computeminact(p, i, lb, ub, &mn);
+    ZLMI_con_computemaxact(p, i, lb, ub, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
     // The rounding error of a sum is far below 1e-12 of its terms' size.
     const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
@@ -176,15 +182,13 @@ struct rowpropagator {
       // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
       if (useup) {
-        const double rest = residual(
-            mn, a > 0 ? (std::isinf(l) ? -inf : a * l) : (std::isinf(u) ? -inf : a * u), -1.0);
+        const double rest = ZLMI_con_residualminact(mn, s, a, l, u);
         if (std::isfinite(rest) &&
             !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
           return false;
       }
       if (uselo) {
-        const double rest = residual(
-            mx, a > 0 ? (std::isinf(u) ? inf : a * u) : (std::isinf(l) ? inf : a * l), 1.0);
+        const double rest = ZLMI_con_residualmaxact(mx, s, a, l, u);
         if (std::isfinite(rest) &&
             !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
           return false;
@@ -195,6 +199,50 @@ struct rowpropagator {
 };
 
 }  // namespace
+
+void ZLMI_con_computeminact(const ZLMI_prob &p, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act)
+{
+  *act = ZLMI_conact{};
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) {
+    const double a = p.rowval[k];
+    if (a != 0.0) addterm(act, a, a > 0 ? lb[p.rowind[k]] : ub[p.rowind[k]]);
+  }
+}
+
+void ZLMI_con_computemaxact(const ZLMI_prob &p, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act)
+{
+  *act = ZLMI_conact{};
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) {
+    const double a = p.rowval[k];
+    if (a != 0.0) addterm(act, a, a > 0 ? ub[p.rowind[k]] : lb[p.rowind[k]]);
+  }
+}
+
+double ZLMI_con_residualminact(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double l,
+                               double u)
+{
+  return residual(mn, s.zerotol, a, a > 0 ? l : u, -1.0);
+}
+
+double ZLMI_con_residualmaxact(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double l,
+                               double u)
+{
+  return residual(mx, s.zerotol, a, a > 0 ? u : l, 1.0);
+}
+
+double ZLMI_con_residualminact2(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v)
+{
+  return residual2(mn, s.zerotol, a, a > 0 ? lx : ux, b, b > 0 ? ly : uy, v, -1.0);
+}
+
+double ZLMI_con_residualmaxact2(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v)
+{
+  return residual2(mx, s.zerotol, a, a > 0 ? ux : lx, b, b > 0 ? uy : ly, v, 1.0);
+}
 
 int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t j, double bound,
                              double error, bool upper, int32_t reason, bool *crossed,

@@ -35,6 +35,44 @@ std::vector<std::vector<double>> points(const ZLMI_prob &p, const std::vector<do
 
 const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
 
+TEST(MioProb, RowActivitiesCountInfiniteTermsAndGiveResiduals)
+{
+  // Row 0: 2x - 3y + z with x in [1, 4], y in [-1, 2], z in [0, +inf);
+  // row 1 has an explicit zero on the unbounded z, which counts for nothing.
+  ZLMI_prob p = makeprob({{2.0, -3.0, 1.0}, {1.0, 1.0, 0.0}}, {-inf, -inf}, {10.0, 10.0},
+                         {1.0, -1.0, 0.0}, {4.0, 2.0, inf}, {1, 1, 0});
+  p.rowind.push_back(2);
+  p.rowval.push_back(0.0);
+  p.rowbeg.back() += 1;
+  ZLMI_conact mn, mx;
+  ZLMI_con_computeminact(p, 0, p.lb.data(), p.ub.data(), &mn);
+  ZLMI_con_computemaxact(p, 0, p.lb.data(), p.ub.data(), &mx);
+  EXPECT_EQ(mn.finite, 2.0 - 6.0 + 0.0);
+  EXPECT_EQ(mn.ninf, 0);
+  EXPECT_EQ(mn.magnitude, 8.0);
+  EXPECT_EQ(mx.finite, 8.0 + 3.0);
+  EXPECT_EQ(mx.ninf, 1);
+  EXPECT_EQ(ZLMI_con_getminact(mn), -4.0);
+  EXPECT_EQ(ZLMI_con_getmaxact(mx), inf);
+
+  // Residuals: each term's own extreme removed; the only infinite term
+  // removed leaves the finite part; a negligible coefficient is unknown.
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, 2.0, 1.0, 4.0), -6.0);
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, -3.0, -1.0, 2.0), 2.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, 1.0, 0.0, inf), 11.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, 2.0, 1.0, 4.0), inf);
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, 1e-12, 0.0, inf), -inf);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, -1e-12, 0.0, inf), inf);
+  // Two terms removed and y fixed at v: x and z out of the maximum, y at 1.
+  EXPECT_EQ(ZLMI_con_residualmaxact2(mx, settings, 2.0, 1.0, 4.0, 1.0, 0.0, inf, 5.0), 3.0 + 5.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact2(mx, settings, 2.0, 1.0, 4.0, -3.0, -1.0, 2.0, 1.0), inf);
+  EXPECT_EQ(ZLMI_con_residualminact2(mn, settings, 2.0, 1.0, 4.0, -3.0, -1.0, 2.0, 1.0), 0.0 - 3.0);
+
+  ZLMI_con_computemaxact(p, 1, p.lb.data(), p.ub.data(), &mx);
+  EXPECT_EQ(mx.ninf, 0);
+  EXPECT_EQ(ZLMI_con_getmaxact(mx), 6.0);
+}
+
 TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
 {
   // 2x + 3y <= 6 with x, y integer in [0, 10]: x <= 3, y <= 2.

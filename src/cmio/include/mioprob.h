@@ -12,6 +12,7 @@
 #define ZOLMA_CMIO_MIOPROB_H
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cmio/include/event.h"
@@ -62,6 +63,47 @@ double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
 // lower to ceil(l - tol), tol the integrality tolerance); false when some
 // variable's or row's bounds are inconsistent.
 bool ZLMI_prob_prepare(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub);
+
+// The minimal (maximal) activity of a row over bounds: each nonzero term
+// a x at the bound that makes it smallest (largest), that is the lower bound
+// for a > 0 and the upper for a < 0 (the reverse). finite sums the finite
+// terms in row order, magnitude their absolute values (the scale of the
+// sum's rounding error), ninf counts the infinite ones.
+struct ZLMI_conact {
+  double finite = 0.0;
+  double magnitude = 0.0;
+  int32_t ninf = 0;
+};
+
+void ZLMI_con_computeminact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act);
+void ZLMI_con_computemaxact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act);
+// -inf (+inf) while an infinite term is counted, else the finite part.
+inline double ZLMI_con_getminact(const ZLMI_conact &act)
+{
+  return act.ninf > 0 ? -std::numeric_limits<double>::infinity() : act.finite;
+}
+inline double ZLMI_con_getmaxact(const ZLMI_conact &act)
+{
+  return act.ninf > 0 ? std::numeric_limits<double>::infinity() : act.finite;
+}
+// The minimal activity without the term a x of a variable x in [l, u]: the
+// activity less a l (a > eps) or a u (a < -eps) when no term is infinite,
+// the activity when the only infinite term is x's own, else -inf; -inf too
+// for |a| <= eps, eps the zero tolerance.
+double ZLMI_con_residualminact(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double l,
+                               double u);
+// The mirror for the maximal activity, with +inf as the unknown value.
+double ZLMI_con_residualmaxact(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double l,
+                               double u);
+// The minimal (maximal) activity without the terms a x, x in [lx, ux], and
+// b y, y in [ly, uy], plus b v: y fixed at v. A coefficient within the zero
+// tolerance removes nothing; -inf (+inf) while an infinite term remains.
+double ZLMI_con_residualminact2(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v);
+double ZLMI_con_residualmaxact2(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v);
 
 // Tightens the bounds lb, ub by the rows' activities until nothing changes
 // or the work budget (a multiple of the nonzeros) is spent. Integer bounds
