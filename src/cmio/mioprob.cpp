@@ -509,11 +509,111 @@ double ZLMI_prob_linobj(const ZLMI_prob &p, const double *x)
 
 void ZLMI_prob_activities(const ZLMI_prob &p, const double *x, double *act)
 {
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    double a = 0.0;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) a += p.rowval[k] * x[p.rowind[k]];
-    act[i] = a;
+  for (int32_t i = 0; i < p.numcon; ++i) act[i] = ZLMI_con_dot(p, i, x);
+}
+
+double ZLMI_con_dot(const ZLMI_prob &p, int32_t row, const double *x)
+{
+  const int64_t beg = p.rowbeg[row];
+  return ZLMI_sparse_dot(x, p.rowval.data() + beg, p.rowind.data() + beg,
+                         static_cast<int32_t>(p.rowbeg[row + 1] - beg));
+}
+
+double ZLMI_con_violation(const ZLMI_prob &p, int32_t row, double act)
+{
+  return std::max({act - p.rup[row], p.rlo[row] - act, 0.0});
+}
+
+bool ZLMI_con_isfeasact(const ZLMI_prob &p, int32_t row, double act, double tol)
+{
+  return act - p.rup[row] <= tol && act - p.rlo[row] >= -tol;
+}
+
+namespace {
+
+int32_t rowlength(const ZLMI_prob &p, int32_t row)
+{
+  return static_cast<int32_t>(p.rowbeg[row + 1] - p.rowbeg[row]);
+}
+
+void addwork(int64_t *work, int64_t n)
+{
+  if (work) *work += n;
+}
+
+// round(v) as a 64-bit integer, halves away from zero; saturated beyond
+// the range so that huge bounds still hash deterministically.
+uint64_t hashround(double v)
+{
+  if (!(std::fabs(v) < 9.2e18)) return v > 0 ? 0x7fffffffffffffffULL : 0x8000000000000000ULL;
+  return static_cast<uint64_t>(std::llround(v));
+}
+
+}  // namespace
+
+double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const double *a = p.rowval.data() + p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  addwork(work, n);
+  return std::sqrt(ZLMI_dot(a, a, n));
+}
+
+double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const double *a = p.rowval.data() + p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  addwork(work, n + 2);
+  double s = ZLMI_dot(a, a, n);
+  if (std::isfinite(p.rlo[row])) s += p.rlo[row] * p.rlo[row];
+  if (std::isfinite(p.rup[row])) s += p.rup[row] * p.rup[row];
+  return std::sqrt(s);
+}
+
+double ZLMI_con_maxabscoef(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const int32_t n = rowlength(p, row);
+  addwork(work, n);
+  return ZLMI_maxabs(p.rowval.data() + p.rowbeg[row], n);
+}
+
+void ZLMI_con_scatter(const ZLMI_prob &p, int32_t row, double *dense)
+{
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) dense[p.rowind[k]] = p.rowval[k];
+}
+
+int32_t ZLMI_con_getnumintvars(const ZLMI_prob &p, int32_t row)
+{
+  int32_t n = 0;
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) n += p.isint[p.rowind[k]] ? 1 : 0;
+  return n;
+}
+
+uint64_t ZLMI_con_hash(const ZLMI_prob &p, int32_t row)
+{
+  constexpr double scale = 100000.0;
+  constexpr uint64_t tup = 0x5f6c0c0c3fd3a1e4ULL, tlo = 0xec3385ea775ab285ULL;
+  const int64_t beg = p.rowbeg[row], end = p.rowbeg[row + 1];
+  double c = 1.0, d = -scale;
+  if (end > beg) {
+    int64_t first = beg;
+    for (int64_t k = beg; k < end; ++k)
+      if (p.rowind[k] < p.rowind[first]) first = k;
+    c = p.rowval[first] > 0 ? 1.0 : (p.rowval[first] < 0 ? -1.0 : 0.0);
+    d = scale * c / ZLMI_maxabs(p.rowval.data() + beg, static_cast<int32_t>(end - beg));
   }
+  uint64_t sum = 0;
+  for (int64_t k = beg; k < end; ++k) {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(p.rowind[k])) << 32) |
+                         (hashround(p.rowval[k] * d) & 0xffffffffULL);
+    sum += ZLMI_hashmix64(key);
+  }
+  const bool positive = c >= 1.0;
+  if (std::isfinite(p.rup[row]))
+    sum += ZLMI_hashmix64((positive ? tup : tlo) + hashround(p.rup[row] * d));
+  if (std::isfinite(p.rlo[row]))
+    sum += ZLMI_hashmix64((positive ? tlo : tup) + hashround(p.rlo[row] * d));
+  return sum;
 }
 
 double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)

@@ -164,18 +164,19 @@ double ZLMI_sol_maxfrac(const ZLMI_sol &sol, const ZLMI_prob &prob)
   return m;
 }
 
-bool ZLMI_con_isfeasact(const ZLMI_prob &prob, int32_t row, double act, double tol)
+double ZLMI_con_solactivity(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol)
 {
-  return act - prob.rup[row] <= tol && act - prob.rlo[row] >= -tol;
+  return ZLMI_con_dot(prob, row, sol.values.data());
+}
+
+double ZLMI_con_solviolation(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol)
+{
+  return ZLMI_con_violation(prob, row, ZLMI_con_solactivity(prob, row, sol));
 }
 
 bool ZLMI_con_issolfeas(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol, double tol)
 {
-  const int64_t beg = prob.rowbeg[row];
-  const double act =
-      ZLMI_sparse_dot(sol.values.data(), prob.rowval.data() + beg, prob.rowind.data() + beg,
-                      static_cast<int32_t>(prob.rowbeg[row + 1] - beg));
-  return ZLMI_con_isfeasact(prob, row, act, tol);
+  return ZLMI_con_isfeasact(prob, row, ZLMI_con_solactivity(prob, row, sol), tol);
 }
 
 bool ZLMI_var_issolfeas(const ZLMI_prob &prob, int32_t j, const ZLMI_sol &sol, double feastol,

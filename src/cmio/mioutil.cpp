@@ -119,6 +119,20 @@ void ZLMI_bezout(int64_t a, int64_t b, int64_t c, int64_t *x, int64_t *y)
   *y = static_cast<int64_t>(static_cast<uint64_t>(v) * cg);
 }
 
+uint64_t ZLMI_hashmix64(uint64_t x)
+{
+  x ^= x >> 32;
+  x *= 0x5555555555555555ULL;
+  return (x ^ (x >> 32)) * 0xf04eea4971d605c7ULL;
+}
+
+uint32_t ZLMI_hashmix32(uint32_t x)
+{
+  x ^= x >> 16;
+  x *= 0x55555555u;
+  return (x ^ (x >> 16)) * 0xcc0f8e27u;
+}
+
 void ZLMI_sparse_clearint(const int32_t *indices, int32_t *values, int32_t n)
 {
   sparseclear(indices, values, n);

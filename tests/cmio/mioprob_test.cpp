@@ -3,6 +3,7 @@
 // integer points that the original bounds hold (no reduction may lose one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/mioutil.h"
 #include "cmio/mioload.h"
 
 namespace {
@@ -71,6 +73,50 @@ TEST(MioProb, RowActivitiesCountInfiniteTermsAndGiveResiduals)
   ZLMI_con_computemaxact(p, 1, p.lb.data(), p.ub.data(), &mx);
   EXPECT_EQ(mx.ninf, 0);
   EXPECT_EQ(ZLMI_con_getmaxact(mx), 6.0);
+}
+
+TEST(MioProb, RowMeasuresAndHash)
+{
+  // Row 0: x - 2y + 3w in [-1, 4]; row 1 is row 0 times -2; row 2 differs
+  // from row 0 in its upper bound only; row 3 is row 0 times 0.5 with its
+  // nonzeros in reverse order; row 4 is empty and free.
+  ZLMI_prob p = makeprob({{1.0, -2.0, 0.0, 3.0},
+                          {-2.0, 4.0, 0.0, -6.0},
+                          {1.0, -2.0, 0.0, 3.0},
+                          {0.5, -1.0, 0.0, 1.5},
+                          {0.0, 0.0, 0.0, 0.0}},
+                         {-1.0, -8.0, -1.0, -0.5, -inf}, {4.0, 2.0, 5.0, 2.0, inf},
+                         {0.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, 1});
+  std::reverse(p.rowind.begin() + p.rowbeg[3], p.rowind.begin() + p.rowbeg[4]);
+  std::reverse(p.rowval.begin() + p.rowbeg[3], p.rowval.begin() + p.rowbeg[4]);
+
+  int64_t work = 0;
+  EXPECT_DOUBLE_EQ(ZLMI_con_norm(p, 0, &work), std::sqrt(14.0));
+  EXPECT_EQ(work, 3);
+  EXPECT_DOUBLE_EQ(ZLMI_con_normwithbounds(p, 0, &work), std::sqrt(14.0 + 1.0 + 16.0));
+  EXPECT_EQ(work, 3 + 5);
+  EXPECT_DOUBLE_EQ(ZLMI_con_normwithbounds(p, 4, nullptr), 0.0);
+  EXPECT_EQ(ZLMI_con_maxabscoef(p, 1, nullptr), 6.0);
+  EXPECT_EQ(ZLMI_con_maxabscoef(p, 4, nullptr), 0.0);
+  EXPECT_EQ(ZLMI_con_getnumintvars(p, 0), 2);
+  std::vector<double> dense(4, 9.0);
+  ZLMI_con_scatter(p, 3, dense.data());
+  EXPECT_EQ(dense, (std::vector<double>{0.5, -1.0, 9.0, 1.5}));
+
+  const uint64_t h0 = ZLMI_con_hash(p, 0);
+  EXPECT_EQ(ZLMI_con_hash(p, 1), h0);  // negated and scaled, bounds swapped
+  EXPECT_EQ(ZLMI_con_hash(p, 3), h0);  // scaled, nonzeros in another order
+  EXPECT_NE(ZLMI_con_hash(p, 2), h0);
+  EXPECT_EQ(ZLMI_con_hash(p, 4), 0u);
+  // The mixing steps as defined.
+  uint64_t x = 1;
+  x ^= x >> 32;
+  x *= 0x5555555555555555ULL;
+  EXPECT_EQ(ZLMI_hashmix64(1), (x ^ (x >> 32)) * 0xf04eea4971d605c7ULL);
+  uint32_t y = 7;
+  y ^= y >> 16;
+  y *= 0x55555555u;
+  EXPECT_EQ(ZLMI_hashmix32(7), (y ^ (y >> 16)) * 0xcc0f8e27u);
 }
 
 TEST(MioProb, PropagationTightensAndDetectsInfeasibility)

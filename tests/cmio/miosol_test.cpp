@@ -85,6 +85,14 @@ TEST(MioSol, IntegralityAndFeasibilityVerdicts)
     EXPECT_EQ(ZLMI_sol_checkfeas(*s.sol, settings, p, &verdict), 0);
     EXPECT_EQ(verdict, c.verdict) << c.x[0] << " " << c.x[1];
   }
+  // The row x0 + x1 <= 4 at 5.5 is violated by 1.5; below its bound by nothing.
+  const solution v(p, {3.0, 2.5});
+  EXPECT_EQ(ZLMI_con_solactivity(p, 0, *v.sol), 5.5);
+  EXPECT_EQ(ZLMI_con_solviolation(p, 0, *v.sol), 1.5);
+  EXPECT_EQ(ZLMI_con_violation(p, 0, 3.0), 0.0);
+  EXPECT_FALSE(ZLMI_con_issolfeas(p, 0, *v.sol, 1.0));
+  EXPECT_TRUE(ZLMI_con_issolfeas(p, 0, *v.sol, 1.5));
+
   const solution f(p, {2.25, 0.0});
   EXPECT_DOUBLE_EQ(ZLMI_sol_maxfrac(*f.sol, p), 0.25);
 

@@ -54,6 +54,37 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
 double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
 // Row activities of a point.
 void ZLMI_prob_activities(const ZLMI_prob &prob, const double *x, double *act);
+// The activity of one row at a point x (by variable position), summed in
+// row order.
+double ZLMI_con_dot(const ZLMI_prob &prob, int32_t row, const double *x);
+// The violation of a row's bounds at an activity: max(act - upper,
+// lower - act, 0).
+double ZLMI_con_violation(const ZLMI_prob &prob, int32_t row, double act);
+// The test of a row's bounds at an activity: act - upper <= tol and
+// act - lower >= -tol.
+bool ZLMI_con_isfeasact(const ZLMI_prob &prob, int32_t row, double act, double tol);
+
+// Measures of one row. The work counter, when given, grows by the row's
+// nonzeros (and 2 more for the norm with bounds).
+//
+// The Euclidean norm of the coefficients.
+double ZLMI_con_norm(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// sqrt(sum a^2 + lower^2 + upper^2), each bound counted when finite.
+double ZLMI_con_normwithbounds(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// The largest |a|; 0 for an empty row.
+double ZLMI_con_maxabscoef(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// dense[j] = a_j for every nonzero of the row.
+void ZLMI_con_scatter(const ZLMI_prob &prob, int32_t row, double *dense);
+// The number of the row's nonzeros on integer variables.
+int32_t ZLMI_con_getnumintvars(const ZLMI_prob &prob, int32_t row);
+// A hash equal for rows that agree up to a positive or negative factor
+// (bounds swapped by a negative one): with c the sign of the coefficient
+// of the smallest variable position and m the largest |a|, d = 1e5 c / m;
+// the sum modulo 2^64 of ZLMI_hashmix64 over every nonzero's key (position
+// in the high 32 bits, the low 32 bits of round(a d) in the low ones) and,
+// for each finite bound, of a constant of the side plus round(bound d). An
+// empty row sums only its bounds, with d = -1e5.
+uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
 // The largest violation of a point's bounds, linear rows and integrality:
 // a bound's violation divided by max(1, |bound|), a row's by the largest of
 // 1, |bound| and its largest term |a_j x_j|, integrality absolutely.

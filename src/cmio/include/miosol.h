@@ -75,11 +75,10 @@ bool ZLMI_sol_isintegral(const ZLMI_sol &sol, const ZLMI_settings &s, const ZLMI
 // 0 without any.
 double ZLMI_sol_maxfrac(const ZLMI_sol &sol, const ZLMI_prob &prob);
 
-// The test of one row at an activity: act - upper <= tol and
-// act - lower >= -tol.
-bool ZLMI_con_isfeasact(const ZLMI_prob &prob, int32_t row, double act, double tol);
-// The row's activity at the solution and whether it meets the row's bounds
-// within tol.
+// The activity of a row at the solution, its violation (ZLMI_con_violation)
+// and whether it meets the row's bounds within tol.
+double ZLMI_con_solactivity(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol);
+double ZLMI_con_solviolation(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol);
 bool ZLMI_con_issolfeas(const ZLMI_prob &prob, int32_t row, const ZLMI_sol &sol, double tol);
 // Bounds and integrality of variable j at the solution: a continuous value
 // within the bounds widened by the feasibility tolerance; an integer value

@@ -53,6 +53,12 @@ double ZLMI_ext_add(double a, double b);
 // divisor beforehand, g = 1 and (x, y) solves a x + b y = c.
 void ZLMI_bezout(int64_t a, int64_t b, int64_t c, int64_t *x, int64_t *y);
 
+// Mixing steps of the hashes (modulo 2^64 and 2^32): x ^= x >> 32,
+// x *= 0x5555555555555555, then (x ^ (x >> 32)) 0xf04eea4971d605c7; the
+// 32-bit step with shifts 16, 0x55555555 and 0xcc0f8e27.
+uint64_t ZLMI_hashmix64(uint64_t x);
+uint32_t ZLMI_hashmix32(uint32_t x);
+
 // values[indices[k]] = 0 for k < n, for int32 values and for 8-byte values.
 void ZLMI_sparse_clearint(const int32_t *indices, int32_t *values, int32_t n);
 void ZLMI_sparse_clear(const int32_t *indices, double *values, int32_t n);
