@@ -589,6 +589,119 @@ int32_t ZLMI_con_getnumintvars(const ZLMI_prob &p, int32_t row)
   return n;
 }
 
+void ZLMI_var_getlocks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up)
+{
+  *down = *up = 0;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double a = p.colval[e];
+    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
+    if (!p.rowlinear[i]) {
+      ++*down, ++*up;
+      continue;
+    }
+    *up += a > 0 ? hi : lo;
+    *down += a > 0 ? lo : hi;
+  }
+}
+
+int32_t ZLMI_var_getnlocksdown(const ZLMI_prob &p, int32_t j)
+{
+  int32_t down = 0, up = 0;
+  ZLMI_var_getlocks(p, j, &down, &up);
+  return down;
+}
+
+int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
+{
+  int32_t down = 0, up = 0;
+  ZLMI_var_getlocks(p, j, &down, &up);
+  return up;
+}
+
+double ZLMI_var_boundviolation(const ZLMI_prob &p, int32_t j, double v)
+{
+  return std::max({v - p.ub[j], p.lb[j] - v, 0.0});
+}
+
+void ZLMI_var_impliedbounds(const ZLMI_settings &s, bool isint, double l, double u, double a,
+                            double slower, double supper, bool several, int64_t *work, double *outl,
+                            double *outu)
+{
+  const double eps = s.zerotol;
+  double nl = l, nu = u;
+  if (std::isfinite(supper)) {
+    const double b = supper / a;
+    if (a > eps && b < u) nu = b;
+    if (a < -eps && b > l) nl = b;
+  }
+  if (std::isfinite(slower)) {
+    const double b = slower / a;
+    if (a > eps) nl = std::max(b, l);
+    if (a < -eps) nu = std::min(b, u);
+  }
+  if (several) {
+    if (nl > l) nl = std::max(std::floor(nl * 100000.0 + 1e-5) * 1e-5, l);
+    if (nu < u) nu = std::min(std::ceil(nu * 100000.0 - 1e-5) * 1e-5, u);
+  }
+  if (isint) {
+    const double tau = std::max(std::fabs(s.roundtol / a), s.roundtol);
+    nu = std::min(std::floor(nu + tau), u);
+    nl = std::max(std::ceil(nl - tau), l);
+  }
+  if (nl - nu <= s.feastol && !(nl - nu < -s.snaptol)) nl = nu = std::max(l, nu);
+  addwork(work, 2);
+  *outl = nl;
+  *outu = nu;
+}
+
+void ZLMI_con_impliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t row, int64_t k,
+                            const double *lb, const double *ub, const ZLMI_conact &mn,
+                            const ZLMI_conact &mx, const double *minres, const double *maxres,
+                            int64_t *work, double *outl, double *outu)
+{
+  addwork(work, 4);
+  const int64_t e = p.rowbeg[row] + k;
+  const int32_t j = p.rowind[e];
+  const double a = p.rowval[e], l = lb[j], u = ub[j];
+  const double up = p.rup[row], lo = p.rlo[row];
+  const double rmin = minres ? minres[k] : ZLMI_con_residualminact(mn, s, a, l, u);
+  const double rmax = maxres ? maxres[k] : ZLMI_con_residualmaxact(mx, s, a, l, u);
+  const double supper = std::isinf(up) ? inf : up - rmin;
+  const double slower = std::isinf(lo) ? -inf : lo - rmax;
+  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, rowlength(p, row) > 1, work,
+                         outl, outu);
+}
+
+void ZLMI_var_rowimpliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t j,
+                               const double *lb, const double *ub, double *outl, double *outu)
+{
+  const double eps = s.zerotol;
+  double L = -inf, U = inf;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double a = p.colval[e];
+    if (!p.rowlinear[i] || !(std::fabs(a) > eps)) continue;
+    ZLMI_conact mn, mx;
+    if (std::isfinite(p.rup[i])) {
+      ZLMI_con_computeminact(p, i, lb, ub, &mn);
+      const double r = ZLMI_con_residualminact(mn, s, a, lb[j], ub[j]);
+      const double b = (p.rup[i] - r) / a;
+      if (r > -inf && a > 0) U = std::min(U, b);
+      if (r > -inf && a < 0) L = std::max(L, b);
+    }
+    if (std::isfinite(p.rlo[i])) {
+      ZLMI_con_computemaxact(p, i, lb, ub, &mx);
+      const double r = ZLMI_con_residualmaxact(mx, s, a, lb[j], ub[j]);
+      const double b = (p.rlo[i] - r) / a;
+      if (r < inf && a > 0) L = std::max(L, b);
+      if (r < inf && a < 0) U = std::min(U, b);
+    }
+  }
+  *outl = L;
+  *outu = U;
+}
+
 uint64_t ZLMI_con_hash(const ZLMI_prob &p, int32_t row)
 {
   constexpr double scale = 100000.0;
@@ -787,24 +900,6 @@ struct probeoptions {
   double theta = 0.01;
 };
 
-// The numbers of linear rows that lock variable j downwards (down) and
-// upwards (up): a row whose side a move of j in that direction can violate.
-void locks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up)
-{
-  *down = *up = 0;
-  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
-    const int32_t i = p.colind[e];
-    const double a = p.colval[e];
-    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
-    if (!p.rowlinear[i]) {
-      ++*down, ++*up;
-      continue;
-    }
-    *up += a > 0 ? hi : lo;
-    *down += a > 0 ? lo : hi;
-  }
-}
-
 double maxabscoef(const ZLMI_prob &p, int32_t j)
 {
   double m = 0.0;
@@ -866,7 +961,7 @@ std::vector<int32_t> candidates(const ZLMI_prob &p, const double *lb, const doub
     double score = 0.0;
     if (ordered) {
       int32_t down = 0, up = 0;
-      locks(p, j, &down, &up);
+      ZLMI_var_getlocks(p, j, &down, &up);
       score = std::log((down + 1.0) * (up + 1.0));
     }
     cand.emplace_back(-score, j);
@@ -941,7 +1036,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     const int64_t before =
         out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     int32_t down = 1, up = 1;
-    if (opt.ordered) locks(p, j, &down, &up);
+    if (opt.ordered) ZLMI_var_getlocks(p, j, &down, &up);
     const bool zero = probe(j, 0, down == 0);
     const bool one = zero || !opt.ordered ? probe(j, 1, up == 0) : true;
     if (!zero && !one) return false;

@@ -85,6 +85,65 @@ int32_t ZLMI_con_getnumintvars(const ZLMI_prob &prob, int32_t row);
 // for each finite bound, of a constant of the side plus round(bound d). An
 // empty row sums only its bounds, with d = -1e5.
 uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
+
+// Variable j of the problem: its bounds and type, column and locks.
+inline double ZLMI_var_getlb(const ZLMI_prob &prob, int32_t j) { return prob.lb[j]; }
+inline double ZLMI_var_getub(const ZLMI_prob &prob, int32_t j) { return prob.ub[j]; }
+inline bool ZLMI_var_haslb(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.lb[j] > -std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_var_hasub(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.ub[j] < std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_var_isfixed(const ZLMI_prob &prob, int32_t j) { return prob.lb[j] == prob.ub[j]; }
+inline bool ZLMI_var_isinteger(const ZLMI_prob &prob, int32_t j) { return prob.isint[j] != 0; }
+// Integer with lower bound >= 0 and upper bound <= 1.
+inline bool ZLMI_var_isbinary(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.isint[j] != 0 && prob.lb[j] >= 0.0 && prob.ub[j] <= 1.0;
+}
+// The row and the coefficient of entry k of j's column (rows ascending).
+inline int32_t ZLMI_var_getcon(const ZLMI_prob &prob, int32_t j, int64_t k)
+{
+  return prob.colind[prob.colbeg[j] + k];
+}
+inline double ZLMI_var_getcoef(const ZLMI_prob &prob, int32_t j, int64_t k)
+{
+  return prob.colval[prob.colbeg[j] + k];
+}
+// The rows of j's column that a move of j downwards (upwards) can violate:
+// a linear row with a finite lower bound and a > 0, or a finite upper bound
+// and a < 0, locks j downwards; the mirror locks it upwards; a row with
+// quadratic terms locks it both ways.
+void ZLMI_var_getlocks(const ZLMI_prob &prob, int32_t j, int32_t *down, int32_t *up);
+int32_t ZLMI_var_getnlocksdown(const ZLMI_prob &prob, int32_t j);
+int32_t ZLMI_var_getnlocksup(const ZLMI_prob &prob, int32_t j);
+// max(v - upper, lower - v, 0) for variable j.
+double ZLMI_var_boundviolation(const ZLMI_prob &prob, int32_t j, double v);
+
+// The bounds (*outl, *outu) that a row implies for a variable x in [l, u]
+// with coefficient a: supper = the row's upper bound less the minimal
+// activity of the other terms (+inf when unknown), slower = its lower
+// bound less their maximal activity (-inf when unknown). With eps the zero
+// tolerance, supper / a bounds x above for a > eps and below for a < -eps,
+// slower / a the reverse, each kept only where it tightens [l, u]. In a row
+// of several nonzeros a tightened bound is loosened to five decimals (a
+// lower one rounded down, an upper one up, never past l or u); an integer
+// x has its bounds rounded inward with the margin max(|r / a|, r), r the
+// rounding tolerance. A pair crossing by no more than the feasibility
+// tolerance, and by at least the snap tolerance, fixes x at max(l, *outu);
+// one crossing by more is returned as it is: infeasibility for the caller.
+// The work counter, when given, grows by 2.
+void ZLMI_var_impliedbounds(const ZLMI_settings &s, bool isint, double l, double u, double a,
+                            double slower, double supper, bool several, int64_t *work, double *outl,
+                            double *outu);
+// The bounds on variable j implied by every linear row of its column over
+// the bounds lb, ub, j's own bounds left out: the largest lower and the
+// smallest upper bound (-inf and +inf when no row gives one).
+void ZLMI_var_rowimpliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, int32_t j,
+                               const double *lb, const double *ub, double *outl, double *outu);
 // The largest violation of a point's bounds, linear rows and integrality:
 // a bound's violation divided by max(1, |bound|), a row's by the largest of
 // 1, |bound| and its largest term |a_j x_j|, integrality absolutely.
@@ -135,6 +194,16 @@ double ZLMI_con_residualminact2(const ZLMI_conact &mn, const ZLMI_settings &s, d
                                 double ux, double b, double ly, double uy, double v);
 double ZLMI_con_residualmaxact2(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double lx,
                                 double ux, double b, double ly, double uy, double v);
+
+// The bounds that the row implies (ZLMI_var_impliedbounds) for the
+// variable of its nonzero k over the bounds lb, ub, from the row's
+// activities mn and mx over them; the residual activity of nonzero k comes
+// from minres[k] and maxres[k] when given, else from the activities. The
+// work counter grows by 4 and 2.
+void ZLMI_con_impliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, int32_t row, int64_t k,
+                            const double *lb, const double *ub, const ZLMI_conact &mn,
+                            const ZLMI_conact &mx, const double *minres, const double *maxres,
+                            int64_t *work, double *outl, double *outu);
 
 // Tightens the bounds lb, ub by the rows' activities until nothing changes
 // or the work budget (a multiple of the nonzeros) is spent. Integer bounds
