@@ -18,6 +18,7 @@
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
+#include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmatask.h"
@@ -617,6 +618,20 @@ int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
   int32_t down = 0, up = 0;
   ZLMI_var_getlocks(p, j, &down, &up);
   return up;
+}
+
+double ZLMI_con_getintstep(const ZLMI_prob &p, int32_t row)
+{
+  const int64_t beg = p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  if (ZLMI_con_getnumintvars(p, row) < n) return 0.0;
+  if (n == 0) return 1.0;
+  if (n == 1) return p.rowval[beg];
+  for (int32_t k = 0; k < n; ++k)
+    if (std::fabs(p.rowval[beg + k]) <= 1e-10) return -1.0;
+  double m = 0.0;
+  if (!ZLMI_integralscale(p.rowval.data() + beg, n, &m, 1e-10, 10000000)) return -1.0;
+  return 1.0 / m;
 }
 
 double ZLMI_var_boundviolation(const ZLMI_prob &p, int32_t j, double v)

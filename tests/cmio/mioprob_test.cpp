@@ -222,6 +222,24 @@ TEST(MioProb, ImpliedBoundsOfOneRowAndOfAColumn)
   EXPECT_EQ(ZLMI_var_boundviolation(q, 1, 0.5), 0.0);
 }
 
+TEST(MioProb, IntegralStepOfARow)
+{
+  // Variables 0 to 2 integer, 3 continuous.
+  const ZLMI_prob p =
+      makeprob({{2.0, 4.0, 0.0, 0.0},
+                {0.5, 1.5, 0.0, 0.0},
+                {-3.0, 0.0, 0.0, 0.0},
+                {0.0, 0.0, 0.0, 0.0},
+                {1.0, 1e-11, 0.0, 0.0},
+                {1.0 / 9973.0, 1.0 / 9967.0, 0.0, 0.0},  // a multiplier beyond 1e7
+                {1.0, 0.0, 0.0, 1.0},
+                {0.3, 0.0, 0.7, 0.0}},
+               std::vector<double>(8, -inf), std::vector<double>(8, 10.0),
+               std::vector<double>(4, 0.0), std::vector<double>(4, 5.0), {1, 1, 1, 0});
+  const double want[] = {2.0, 0.5, -3.0, 1.0, -1.0, -1.0, 0.0, 0.1};
+  for (int32_t i = 0; i < 8; ++i) EXPECT_NEAR(ZLMI_con_getintstep(p, i), want[i], 1e-12) << i;
+}
+
 TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
 {
   // 2x + 3y <= 6 with x, y integer in [0, 10]: x <= 3, y <= 2.

@@ -86,6 +86,14 @@ int32_t ZLMI_con_getnumintvars(const ZLMI_prob &prob, int32_t row);
 // empty row sums only its bounds, with d = -1e5.
 uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
 
+// The integral step of a row's activity over integer points: every value
+// the activity takes there is a multiple of it. 0 when a variable of the
+// row is continuous; the coefficient itself (sign included) for one
+// nonzero; 1 for an empty row; -1 when some |a| <= 1e-10 or no multiplier
+// m of at most 1e7 makes every coefficient integral within 1e-10 (rational
+// approximation), else 1 / m.
+double ZLMI_con_getintstep(const ZLMI_prob &prob, int32_t row);
+
 // Variable j of the problem: its bounds and type, column and locks.
 inline double ZLMI_var_getlb(const ZLMI_prob &prob, int32_t j) { return prob.lb[j]; }
 inline double ZLMI_var_getub(const ZLMI_prob &prob, int32_t j) { return prob.ub[j]; }
