@@ -133,14 +133,6 @@ bool ZLMI_heur_timeout(const ZLMI_zlmi *o)
 
 bool ZLMI_heur_applies(const ZLMI_zlmi *o) { return !o->prob.nonlinear() && o->prob.numint() > 0; }
 
-uint32_t ZLMI_rand_next(uint32_t x)
-{
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  return x;
-}
-
 int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x, bool *accepted)
 {
   bool ok = false;

@@ -25,6 +25,7 @@
 #include "cmio/include/decomp.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/mioutil.h"
 #include "cmio/include/nodesel.h"
 #include "cmio/include/objprop.h"
 #include "cmio/include/orbitope.h"
@@ -143,8 +144,7 @@ int32_t trystart(ZLMI_zlmi *o)
   if (static_cast<int32_t>(o->startx.size()) != p.numvar) return ZLMI_RES_OK;
   bool integral = true;
   for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j] && std::fabs(o->startx[j] - std::nearbyint(o->startx[j])) > o->s.inttol)
-      integral = false;
+    if (p.isint[j] && ZLMI_fracpart(o->startx[j]) > o->s.inttol) integral = false;
   bool accepted = false;
   std::vector<double> rounded(o->startx);
   for (int32_t j = 0; j < p.numvar; ++j)

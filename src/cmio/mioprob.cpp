@@ -17,6 +17,8 @@
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/mioutil.h"
+#include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmatask.h"
@@ -85,42 +87,47 @@ namespace {
 
 // ---- Propagation ------------------------------------------------------------------------------
 
-struct activity {
-  double finite = 0.0;
-  double magnitude = 0.0;  // sum of the finite terms' absolute values
-  int32_t ninf = 0;
-};
-
-// Minimal and maximal activity of row i over the bounds.
-void rowactivity(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub, activity *mn,
-                 activity *mx)
+// Adds the term a x at the bound x takes at the extreme to an activity.
+void addterm(ZLMI_conact *act, double a, double bound)
 {
-  *mn = activity{};
-  *mx = activity{};
-  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-    const double a = p.rowval[k], l = lb[p.rowind[k]], u = ub[p.rowind[k]];
-    const double lo = a > 0 ? l : u, hi = a > 0 ? u : l;
-    if (std::isinf(lo)) {
-      ++mn->ninf;
-    } else {
-      mn->finite += a * lo;
-      mn->magnitude += std::fabs(a * lo);
-    }
-    if (std::isinf(hi)) {
-      ++mx->ninf;
-    } else {
-      mx->finite += a * hi;
-      mx->magnitude += std::fabs(a * hi);
-    }
+  if (std::isinf(bound)) {
+    ++act->ninf;
+  } else {
+    act->finite += a * bound;
+    act->magnitude += std::fabs(a * bound);
   }
 }
 
-// The activity of the row without the term of one variable whose own
-// contribution is term (infinite or not); -inf or +inf when unknown.
-double residual(const activity &act, double term, double infsign)
+// An activity with the term a x removed, x at bound at the extreme, its
+// infinite contribution counted in *ninf; unchanged for |a| <= eps.
+void removeterm(double a, double bound, double eps, double *finite, int32_t *ninf)
 {
-  if (std::isinf(term)) return act.ninf == 1 ? act.finite : infsign * inf;
-  return act.ninf == 0 ? act.finite - term : infsign * inf;
+  if (std::fabs(a) <= eps) return;
+  if (std::isinf(bound))
+    --*ninf;
+  else
+    *finite -= a * bound;
+}
+
+// The activity without the term a x, x at bound at the extreme; unknown
+// (infinite, of the sign given) for |a| <= eps or when another term is
+// infinite.
+double residual(const ZLMI_conact &act, double eps, double a, double bound, double infsign)
+{
+  if (!(std::fabs(a) > eps)) return infsign * inf;
+  if (std::isinf(bound)) return act.ninf == 1 ? act.finite : infsign * inf;
+  return act.ninf == 0 ? act.finite - a * bound : infsign * inf;
+}
+
+// The two-term residual: x's and y's terms removed, b v added.
+double residual2(const ZLMI_conact &act, double eps, double a, double xbound, double b,
+                 double ybound, double v, double infsign)
+{
+  double finite = act.finite;
+  int32_t ninf = act.ninf;
+  removeterm(a, xbound, eps, &finite, &ninf);
+  removeterm(b, ybound, eps, &finite, &ninf);
+  return ninf > 0 ? infsign * inf : finite + b * v;
 }
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
@@ -157,8 +164,9 @@ struct rowpropagator {
   bool run(const ZLMI_prob &p, int32_t i)
   {
     const double *lb = box.lb, *ub = box.ub;
-    activity mn, mx;
-    rowactivity(p, i, lb, ub, &mn, &mx);
+    ZLMI_conact mn, mx;
+    ZLMI_con_computeminact(p, i, lb, ub, &mn);
+    ZLMI_con_computemaxact(p, i, lb, ub, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
     // The rounding error of a sum is far below 1e-12 of its terms' size.
     const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
@@ -175,15 +183,13 @@ struct rowpropagator {
       // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
       if (useup) {
-        const double rest = residual(
-            mn, a > 0 ? (std::isinf(l) ? -inf : a * l) : (std::isinf(u) ? -inf : a * u), -1.0);
+        const double rest = ZLMI_con_residualminact(mn, s, a, l, u);
         if (std::isfinite(rest) &&
             !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
           return false;
       }
       if (uselo) {
-        const double rest = residual(
-            mx, a > 0 ? (std::isinf(u) ? inf : a * u) : (std::isinf(l) ? inf : a * l), 1.0);
+        const double rest = ZLMI_con_residualmaxact(mx, s, a, l, u);
         if (std::isfinite(rest) &&
             !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
           return false;
@@ -194,6 +200,50 @@ struct rowpropagator {
 };
 
 }  // namespace
+
+void ZLMI_con_computeminact(const ZLMI_prob &p, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act)
+{
+  *act = ZLMI_conact{};
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) {
+    const double a = p.rowval[k];
+    if (a != 0.0) addterm(act, a, a > 0 ? lb[p.rowind[k]] : ub[p.rowind[k]]);
+  }
+}
+
+void ZLMI_con_computemaxact(const ZLMI_prob &p, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act)
+{
+  *act = ZLMI_conact{};
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) {
+    const double a = p.rowval[k];
+    if (a != 0.0) addterm(act, a, a > 0 ? ub[p.rowind[k]] : lb[p.rowind[k]]);
+  }
+}
+
+double ZLMI_con_residualminact(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double l,
+                               double u)
+{
+  return residual(mn, s.zerotol, a, a > 0 ? l : u, -1.0);
+}
+
+double ZLMI_con_residualmaxact(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double l,
+                               double u)
+{
+  return residual(mx, s.zerotol, a, a > 0 ? u : l, 1.0);
+}
+
+double ZLMI_con_residualminact2(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v)
+{
+  return residual2(mn, s.zerotol, a, a > 0 ? lx : ux, b, b > 0 ? ly : uy, v, -1.0);
+}
+
+double ZLMI_con_residualmaxact2(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v)
+{
+  return residual2(mx, s.zerotol, a, a > 0 ? ux : lx, b, b > 0 ? uy : ly, v, 1.0);
+}
 
 int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t j, double bound,
                              double error, bool upper, int32_t reason, bool *crossed,
@@ -460,11 +510,238 @@ double ZLMI_prob_linobj(const ZLMI_prob &p, const double *x)
 
 void ZLMI_prob_activities(const ZLMI_prob &p, const double *x, double *act)
 {
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    double a = 0.0;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) a += p.rowval[k] * x[p.rowind[k]];
-    act[i] = a;
+  for (int32_t i = 0; i < p.numcon; ++i) act[i] = ZLMI_con_dot(p, i, x);
+}
+
+double ZLMI_con_dot(const ZLMI_prob &p, int32_t row, const double *x)
+{
+  const int64_t beg = p.rowbeg[row];
+  return ZLMI_sparse_dot(x, p.rowval.data() + beg, p.rowind.data() + beg,
+                         static_cast<int32_t>(p.rowbeg[row + 1] - beg));
+}
+
+double ZLMI_con_violation(const ZLMI_prob &p, int32_t row, double act)
+{
+  return std::max({act - p.rup[row], p.rlo[row] - act, 0.0});
+}
+
+bool ZLMI_con_isfeasact(const ZLMI_prob &p, int32_t row, double act, double tol)
+{
+  return act - p.rup[row] <= tol && act - p.rlo[row] >= -tol;
+}
+
+namespace {
+
+int32_t rowlength(const ZLMI_prob &p, int32_t row)
+{
+  return static_cast<int32_t>(p.rowbeg[row + 1] - p.rowbeg[row]);
+}
+
+void addwork(int64_t *work, int64_t n)
+{
+  if (work) *work += n;
+}
+
+// round(v) as a 64-bit integer, halves away from zero; saturated beyond
+// the range so that huge bounds still hash deterministically.
+uint64_t hashround(double v)
+{
+  if (!(std::fabs(v) < 9.2e18)) return v > 0 ? 0x7fffffffffffffffULL : 0x8000000000000000ULL;
+  return static_cast<uint64_t>(std::llround(v));
+}
+
+}  // namespace
+
+double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const double *a = p.rowval.data() + p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  addwork(work, n);
+  return std::sqrt(ZLMI_dot(a, a, n));
+}
+
+double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const double *a = p.rowval.data() + p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  addwork(work, n + 2);
+  double s = ZLMI_dot(a, a, n);
+  if (std::isfinite(p.rlo[row])) s += p.rlo[row] * p.rlo[row];
+  if (std::isfinite(p.rup[row])) s += p.rup[row] * p.rup[row];
+  return std::sqrt(s);
+}
+
+double ZLMI_con_maxabscoef(const ZLMI_prob &p, int32_t row, int64_t *work)
+{
+  const int32_t n = rowlength(p, row);
+  addwork(work, n);
+  return ZLMI_maxabs(p.rowval.data() + p.rowbeg[row], n);
+}
+
+void ZLMI_con_scatter(const ZLMI_prob &p, int32_t row, double *dense)
+{
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) dense[p.rowind[k]] = p.rowval[k];
+}
+
+int32_t ZLMI_con_getnumintvars(const ZLMI_prob &p, int32_t row)
+{
+  int32_t n = 0;
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) n += p.isint[p.rowind[k]] ? 1 : 0;
+  return n;
+}
+
+void ZLMI_var_getlocks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up)
+{
+  *down = *up = 0;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double a = p.colval[e];
+    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
+    if (!p.rowlinear[i]) {
+      ++*down, ++*up;
+      continue;
+    }
+    *up += a > 0 ? hi : lo;
+    *down += a > 0 ? lo : hi;
   }
+}
+
+int32_t ZLMI_var_getnlocksdown(const ZLMI_prob &p, int32_t j)
+{
+  int32_t down = 0, up = 0;
+  ZLMI_var_getlocks(p, j, &down, &up);
+  return down;
+}
+
+int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
+{
+  int32_t down = 0, up = 0;
+  ZLMI_var_getlocks(p, j, &down, &up);
+  return up;
+}
+
+double ZLMI_con_getintstep(const ZLMI_prob &p, int32_t row)
+{
+  const int64_t beg = p.rowbeg[row];
+  const int32_t n = rowlength(p, row);
+  if (ZLMI_con_getnumintvars(p, row) < n) return 0.0;
+  if (n == 0) return 1.0;
+  if (n == 1) return p.rowval[beg];
+  for (int32_t k = 0; k < n; ++k)
+    if (std::fabs(p.rowval[beg + k]) <= 1e-10) return -1.0;
+  double m = 0.0;
+  if (!ZLMI_integralscale(p.rowval.data() + beg, n, &m, 1e-10, 10000000)) return -1.0;
+  return 1.0 / m;
+}
+
+double ZLMI_var_boundviolation(const ZLMI_prob &p, int32_t j, double v)
+{
+  return std::max({v - p.ub[j], p.lb[j] - v, 0.0});
+}
+
+void ZLMI_var_impliedbounds(const ZLMI_settings &s, bool isint, double l, double u, double a,
+                            double slower, double supper, bool several, int64_t *work, double *outl,
+                            double *outu)
+{
+  const double eps = s.zerotol;
+  double nl = l, nu = u;
+  if (std::isfinite(supper)) {
+    const double b = supper / a;
+    if (a > eps && b < u) nu = b;
+    if (a < -eps && b > l) nl = b;
+  }
+  if (std::isfinite(slower)) {
+    const double b = slower / a;
+    if (a > eps) nl = std::max(b, l);
+    if (a < -eps) nu = std::min(b, u);
+  }
+  if (several) {
+    if (nl > l) nl = std::max(std::floor(nl * 100000.0 + 1e-5) * 1e-5, l);
+    if (nu < u) nu = std::min(std::ceil(nu * 100000.0 - 1e-5) * 1e-5, u);
+  }
+  if (isint) {
+    const double tau = std::max(std::fabs(s.roundtol / a), s.roundtol);
+    nu = std::min(std::floor(nu + tau), u);
+    nl = std::max(std::ceil(nl - tau), l);
+  }
+  if (nl - nu <= s.feastol && !(nl - nu < -s.snaptol)) nl = nu = std::max(l, nu);
+  addwork(work, 2);
+  *outl = nl;
+  *outu = nu;
+}
+
+void ZLMI_con_impliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t row, int64_t k,
+                            const double *lb, const double *ub, const ZLMI_conact &mn,
+                            const ZLMI_conact &mx, const double *minres, const double *maxres,
+                            int64_t *work, double *outl, double *outu)
+{
+  addwork(work, 4);
+  const int64_t e = p.rowbeg[row] + k;
+  const int32_t j = p.rowind[e];
+  const double a = p.rowval[e], l = lb[j], u = ub[j];
+  const double up = p.rup[row], lo = p.rlo[row];
+  const double rmin = minres ? minres[k] : ZLMI_con_residualminact(mn, s, a, l, u);
+  const double rmax = maxres ? maxres[k] : ZLMI_con_residualmaxact(mx, s, a, l, u);
+  const double supper = std::isinf(up) ? inf : up - rmin;
+  const double slower = std::isinf(lo) ? -inf : lo - rmax;
+  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, rowlength(p, row) > 1, work,
+                         outl, outu);
+}
+
+void ZLMI_var_rowimpliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t j,
+                               const double *lb, const double *ub, double *outl, double *outu)
+{
+  const double eps = s.zerotol;
+  double L = -inf, U = inf;
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double a = p.colval[e];
+    if (!p.rowlinear[i] || !(std::fabs(a) > eps)) continue;
+    ZLMI_conact mn, mx;
+    if (std::isfinite(p.rup[i])) {
+      ZLMI_con_computeminact(p, i, lb, ub, &mn);
+      const double r = ZLMI_con_residualminact(mn, s, a, lb[j], ub[j]);
+      const double b = (p.rup[i] - r) / a;
+      if (r > -inf && a > 0) U = std::min(U, b);
+      if (r > -inf && a < 0) L = std::max(L, b);
+    }
+    if (std::isfinite(p.rlo[i])) {
+      ZLMI_con_computemaxact(p, i, lb, ub, &mx);
+      const double r = ZLMI_con_residualmaxact(mx, s, a, lb[j], ub[j]);
+      const double b = (p.rlo[i] - r) / a;
+      if (r < inf && a > 0) L = std::max(L, b);
+      if (r < inf && a < 0) U = std::min(U, b);
+    }
+  }
+  *outl = L;
+  *outu = U;
+}
+
+uint64_t ZLMI_con_hash(const ZLMI_prob &p, int32_t row)
+{
+  constexpr double scale = 100000.0;
+  constexpr uint64_t tup = 0x5f6c0c0c3fd3a1e4ULL, tlo = 0xec3385ea775ab285ULL;
+  const int64_t beg = p.rowbeg[row], end = p.rowbeg[row + 1];
+  double c = 1.0, d = -scale;
+  if (end > beg) {
+    int64_t first = beg;
+    for (int64_t k = beg; k < end; ++k)
+      if (p.rowind[k] < p.rowind[first]) first = k;
+    c = p.rowval[first] > 0 ? 1.0 : (p.rowval[first] < 0 ? -1.0 : 0.0);
+    d = scale * c / ZLMI_maxabs(p.rowval.data() + beg, static_cast<int32_t>(end - beg));
+  }
+  uint64_t sum = 0;
+  for (int64_t k = beg; k < end; ++k) {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(p.rowind[k])) << 32) |
+                         (hashround(p.rowval[k] * d) & 0xffffffffULL);
+    sum += ZLMI_hashmix64(key);
+  }
+  const bool positive = c >= 1.0;
+  if (std::isfinite(p.rup[row]))
+    sum += ZLMI_hashmix64((positive ? tup : tlo) + hashround(p.rup[row] * d));
+  if (std::isfinite(p.rlo[row]))
+    sum += ZLMI_hashmix64((positive ? tlo : tup) + hashround(p.rlo[row] * d));
+  return sum;
 }
 
 double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
@@ -477,7 +754,7 @@ double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
   };
   for (int32_t j = 0; j < p.numvar; ++j) {
     outside(x[j], p.lb[j], p.ub[j]);
-    if (p.isint[j]) worst = std::max(worst, std::fabs(x[j] - std::nearbyint(x[j])));
+    if (p.isint[j]) worst = std::max(worst, ZLMI_fracpart(x[j]));
   }
   // A row's violation is measured against the size of its terms, the scale
   // at which its activity can be computed.
@@ -638,24 +915,6 @@ struct probeoptions {
   double theta = 0.01;
 };
 
-// The numbers of linear rows that lock variable j downwards (down) and
-// upwards (up): a row whose side a move of j in that direction can violate.
-void locks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up)
-{
-  *down = *up = 0;
-  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
-    const int32_t i = p.colind[e];
-    const double a = p.colval[e];
-    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
-    if (!p.rowlinear[i]) {
-      ++*down, ++*up;
-      continue;
-    }
-    *up += a > 0 ? hi : lo;
-    *down += a > 0 ? lo : hi;
-  }
-}
-
 double maxabscoef(const ZLMI_prob &p, int32_t j)
 {
   double m = 0.0;
@@ -717,7 +976,7 @@ std::vector<int32_t> candidates(const ZLMI_prob &p, const double *lb, const doub
     double score = 0.0;
     if (ordered) {
       int32_t down = 0, up = 0;
-      locks(p, j, &down, &up);
+      ZLMI_var_getlocks(p, j, &down, &up);
       score = std::log((down + 1.0) * (up + 1.0));
     }
     cand.emplace_back(-score, j);
@@ -792,7 +1051,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     const int64_t before =
         out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     int32_t down = 1, up = 1;
-    if (opt.ordered) locks(p, j, &down, &up);
+    if (opt.ordered) ZLMI_var_getlocks(p, j, &down, &up);
     const bool zero = probe(j, 0, down == 0);
     const bool one = zero || !opt.ordered ? probe(j, 1, up == 0) : true;
     if (!zero && !one) return false;

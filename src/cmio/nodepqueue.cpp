@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "cmio/include/mioutil.h"
+
 namespace {
 
 // The seed-dependent key of a node for the last tie-break of ordering 0.
@@ -71,12 +73,6 @@ int32_t makeheap(ZLMI_nodepqueue *q, int32_t ordering)
 }
 
 }  // namespace
-
-uint32_t ZLMI_rand_lcg(uint32_t *state)
-{
-  *state = 1103515245u * *state + 12345u;
-  return (*state >> 16) % 32766u;
-}
 
 int32_t ZLMI_nodepqueue_compare(const ZLMI_node *a, const ZLMI_node *b, int32_t seed,
                                 int32_t ordering)

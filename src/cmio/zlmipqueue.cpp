@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/mioutil.h"
+
 namespace {
 
 int64_t parent(int64_t i) { return (i + 1) / 2 - 1; }
@@ -199,14 +201,6 @@ void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int
 void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, true);
-}
-
-bool ZLMI_roundtoint64(double v, int64_t *out)
-{
-  const double r = std::nearbyint(v);
-  if (!(std::fabs(r) < 9223372036854775808.0)) return false;
-  *out = static_cast<int64_t>(r);
-  return true;
 }
 
 double ZLMI_granularity_at(const double *values, int64_t n, double scale, double tol)

@@ -3,6 +3,7 @@
 // integer points that the original bounds hold (no reduction may lose one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/mioutil.h"
 #include "cmio/mioload.h"
 
 namespace {
@@ -34,6 +36,209 @@ std::vector<std::vector<double>> points(const ZLMI_prob &p, const std::vector<do
 }
 
 const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+
+TEST(MioProb, RowActivitiesCountInfiniteTermsAndGiveResiduals)
+{
+  // Row 0: 2x - 3y + z with x in [1, 4], y in [-1, 2], z in [0, +inf);
+  // row 1 has an explicit zero on the unbounded z, which counts for nothing.
+  ZLMI_prob p = makeprob({{2.0, -3.0, 1.0}, {1.0, 1.0, 0.0}}, {-inf, -inf}, {10.0, 10.0},
+                         {1.0, -1.0, 0.0}, {4.0, 2.0, inf}, {1, 1, 0});
+  p.rowind.push_back(2);
+  p.rowval.push_back(0.0);
+  p.rowbeg.back() += 1;
+  ZLMI_conact mn, mx;
+  ZLMI_con_computeminact(p, 0, p.lb.data(), p.ub.data(), &mn);
+  ZLMI_con_computemaxact(p, 0, p.lb.data(), p.ub.data(), &mx);
+  EXPECT_EQ(mn.finite, 2.0 - 6.0 + 0.0);
+  EXPECT_EQ(mn.ninf, 0);
+  EXPECT_EQ(mn.magnitude, 8.0);
+  EXPECT_EQ(mx.finite, 8.0 + 3.0);
+  EXPECT_EQ(mx.ninf, 1);
+  EXPECT_EQ(ZLMI_con_getminact(mn), -4.0);
+  EXPECT_EQ(ZLMI_con_getmaxact(mx), inf);
+
+  // Residuals: each term's own extreme removed; the only infinite term
+  // removed leaves the finite part; a negligible coefficient is unknown.
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, 2.0, 1.0, 4.0), -6.0);
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, -3.0, -1.0, 2.0), 2.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, 1.0, 0.0, inf), 11.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, 2.0, 1.0, 4.0), inf);
+  EXPECT_EQ(ZLMI_con_residualminact(mn, settings, 1e-12, 0.0, inf), -inf);
+  EXPECT_EQ(ZLMI_con_residualmaxact(mx, settings, -1e-12, 0.0, inf), inf);
+  // Two terms removed and y fixed at v: x and z out of the maximum, y at 1.
+  EXPECT_EQ(ZLMI_con_residualmaxact2(mx, settings, 2.0, 1.0, 4.0, 1.0, 0.0, inf, 5.0), 3.0 + 5.0);
+  EXPECT_EQ(ZLMI_con_residualmaxact2(mx, settings, 2.0, 1.0, 4.0, -3.0, -1.0, 2.0, 1.0), inf);
+  EXPECT_EQ(ZLMI_con_residualminact2(mn, settings, 2.0, 1.0, 4.0, -3.0, -1.0, 2.0, 1.0), 0.0 - 3.0);
+
+  ZLMI_con_computemaxact(p, 1, p.lb.data(), p.ub.data(), &mx);
+  EXPECT_EQ(mx.ninf, 0);
+  EXPECT_EQ(ZLMI_con_getmaxact(mx), 6.0);
+}
+
+TEST(MioProb, RowMeasuresAndHash)
+{
+  // Row 0: x - 2y + 3w in [-1, 4]; row 1 is row 0 times -2; row 2 differs
+  // from row 0 in its upper bound only; row 3 is row 0 times 0.5 with its
+  // nonzeros in reverse order; row 4 is empty and free.
+  ZLMI_prob p = makeprob({{1.0, -2.0, 0.0, 3.0},
+                          {-2.0, 4.0, 0.0, -6.0},
+                          {1.0, -2.0, 0.0, 3.0},
+                          {0.5, -1.0, 0.0, 1.5},
+                          {0.0, 0.0, 0.0, 0.0}},
+                         {-1.0, -8.0, -1.0, -0.5, -inf}, {4.0, 2.0, 5.0, 2.0, inf},
+                         {0.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, 1});
+  std::reverse(p.rowind.begin() + p.rowbeg[3], p.rowind.begin() + p.rowbeg[4]);
+  std::reverse(p.rowval.begin() + p.rowbeg[3], p.rowval.begin() + p.rowbeg[4]);
+
+  int64_t work = 0;
+  EXPECT_DOUBLE_EQ(ZLMI_con_norm(p, 0, &work), std::sqrt(14.0));
+  EXPECT_EQ(work, 3);
+  EXPECT_DOUBLE_EQ(ZLMI_con_normwithbounds(p, 0, &work), std::sqrt(14.0 + 1.0 + 16.0));
+  EXPECT_EQ(work, 3 + 5);
+  EXPECT_DOUBLE_EQ(ZLMI_con_normwithbounds(p, 4, nullptr), 0.0);
+  EXPECT_EQ(ZLMI_con_maxabscoef(p, 1, nullptr), 6.0);
+  EXPECT_EQ(ZLMI_con_maxabscoef(p, 4, nullptr), 0.0);
+  EXPECT_EQ(ZLMI_con_getnumintvars(p, 0), 2);
+  std::vector<double> dense(4, 9.0);
+  ZLMI_con_scatter(p, 3, dense.data());
+  EXPECT_EQ(dense, (std::vector<double>{0.5, -1.0, 9.0, 1.5}));
+
+  const uint64_t h0 = ZLMI_con_hash(p, 0);
+  EXPECT_EQ(ZLMI_con_hash(p, 1), h0);  // negated and scaled, bounds swapped
+  EXPECT_EQ(ZLMI_con_hash(p, 3), h0);  // scaled, nonzeros in another order
+  EXPECT_NE(ZLMI_con_hash(p, 2), h0);
+  EXPECT_EQ(ZLMI_con_hash(p, 4), 0u);
+  // The mixing steps as defined.
+  uint64_t x = 1;
+  x ^= x >> 32;
+  x *= 0x5555555555555555ULL;
+  EXPECT_EQ(ZLMI_hashmix64(1), (x ^ (x >> 32)) * 0xf04eea4971d605c7ULL);
+  uint32_t y = 7;
+  y ^= y >> 16;
+  y *= 0x55555555u;
+  EXPECT_EQ(ZLMI_hashmix32(7), (y ^ (y >> 16)) * 0xcc0f8e27u);
+}
+
+TEST(MioProb, VariableTestsAndLocks)
+{
+  // Rows: x + y >= 1 (locks x and y down), x - z <= 3 (x up, z down),
+  // -x + y in [0, 2] (x both ways, y both ways), and a quadratic row on z.
+  ZLMI_prob p = makeprob({{1.0, 1.0, 0.0}, {1.0, 0.0, -1.0}, {-1.0, 1.0, 0.0}, {0.0, 0.0, 1.0}},
+                         {1.0, -inf, 0.0, -inf}, {inf, 3.0, 2.0, inf}, {0.0, -1.0, 2.0},
+                         {1.0, 1.0, 2.0}, {1, 1, 0});
+  p.rowlinear[3] = 0;
+  struct Case {
+    int32_t j, down, up;
+    bool binary, fixed;
+  };
+  const Case cases[] = {{0, 2, 2, true, false}, {1, 2, 1, false, false}, {2, 2, 1, false, true}};
+  for (const Case &c : cases) {
+    int32_t down = -1, up = -1;
+    ZLMI_var_getlocks(p, c.j, &down, &up);
+    EXPECT_EQ(down, c.down) << c.j;
+    EXPECT_EQ(up, c.up) << c.j;
+    EXPECT_EQ(ZLMI_var_getnlocksdown(p, c.j), c.down);
+    EXPECT_EQ(ZLMI_var_getnlocksup(p, c.j), c.up);
+    EXPECT_EQ(ZLMI_var_isbinary(p, c.j), c.binary) << c.j;
+    EXPECT_EQ(ZLMI_var_isfixed(p, c.j), c.fixed) << c.j;
+  }
+  EXPECT_TRUE(ZLMI_var_isinteger(p, 1));
+  EXPECT_FALSE(ZLMI_var_isinteger(p, 2));
+  EXPECT_EQ(ZLMI_var_getcon(p, 2, 0), 1);
+  EXPECT_EQ(ZLMI_var_getcoef(p, 2, 0), -1.0);
+  EXPECT_EQ(ZLMI_var_getcon(p, 2, 1), 3);
+  p.lb[1] = -inf;
+  EXPECT_FALSE(ZLMI_var_haslb(p, 1));
+  EXPECT_TRUE(ZLMI_var_hasub(p, 1));
+}
+
+TEST(MioProb, ImpliedBoundsOfOneRowAndOfAColumn)
+{
+  struct Case {
+    bool isint;
+    double l, u, a, slower, supper;
+    bool several;
+    double wantl, wantu;
+  };
+  const Case cases[] = {
+      {false, 0, 10, 2, -inf, 6, false, 0, 3},           // upper side bounds x above
+      {false, 0, 10, 3, -inf, 1, true, 0, 0.33334},      // rounded up to five decimals
+      {false, -10, 10, -2, -inf, 6, false, -3, 10},      // a negative coefficient bounds below
+      {false, 0, 10, 2, 4, inf, false, 2, 10},           // lower side bounds x below
+      {false, 0, 10, 2, -inf, 40, false, 0, 10},         // no tightening
+      {true, 0, 10, 3, -inf, 7, false, 0, 2},            // integer rounded inward
+      {true, 0, 10, 3, -inf, 5.999999, false, 0, 2},     // with the rounding margin
+      {false, 0, 10, 1, 5, 5, false, 5, 5},              // both sides meet
+      {false, 0, 10, 1, 5 + 5e-7, 5, false, 5, 5},       // crossing within the tolerance: fixed
+      {false, 0, 10, 1, 6, 5, false, 6, 5},              // crossing: left for the caller
+      {false, 0, 10, 1e-12, -inf, 1e-12, false, 0, 10},  // a negligible coefficient
+  };
+  for (const Case &c : cases) {
+    double l = 0.0, u = 0.0;
+    int64_t work = 0;
+    ZLMI_var_impliedbounds(settings, c.isint, c.l, c.u, c.a, c.slower, c.supper, c.several, &work,
+                           &l, &u);
+    EXPECT_NEAR(l, c.wantl, 1e-12) << c.a << " " << c.slower << " " << c.supper;
+    EXPECT_NEAR(u, c.wantu, 1e-12) << c.a << " " << c.slower << " " << c.supper;
+    EXPECT_EQ(work, 2);
+  }
+
+  // 2x + 3y <= 6 with x, y integer in [0, 10].
+  const ZLMI_prob p = makeprob({{2.0, 3.0}}, {-inf}, {6.0}, {0.0, 0.0}, {10.0, 10.0}, {1, 1});
+  ZLMI_conact mn, mx;
+  ZLMI_con_computeminact(p, 0, p.lb.data(), p.ub.data(), &mn);
+  ZLMI_con_computemaxact(p, 0, p.lb.data(), p.ub.data(), &mx);
+  double l = 0.0, u = 0.0;
+  int64_t work = 0;
+  ZLMI_con_impliedbounds(p, settings, 0, 0, p.lb.data(), p.ub.data(), mn, mx, nullptr, nullptr,
+                         &work, &l, &u);
+  EXPECT_EQ(l, 0.0);
+  EXPECT_EQ(u, 3.0);
+  EXPECT_EQ(work, 6);
+  ZLMI_con_impliedbounds(p, settings, 0, 1, p.lb.data(), p.ub.data(), mn, mx, nullptr, nullptr,
+                         nullptr, &l, &u);
+  EXPECT_EQ(u, 2.0);
+  // Residual activities handed in take the place of the row's: with the
+  // other term at least 1, x <= 2.5, so 2.
+  const double minres[] = {1.0, 0.0}, maxres[] = {inf, inf};
+  ZLMI_con_impliedbounds(p, settings, 0, 0, p.lb.data(), p.ub.data(), mn, mx, minres, maxres,
+                         nullptr, &l, &u);
+  EXPECT_EQ(u, 2.0);
+
+  // x + y >= 1 and x - z <= 3 with y in [0, 1], z in [0, 2]: x in [0, 5]
+  // from the rows, x's own bounds [-100, 100] left out; w + x <= 4 with w
+  // free gives nothing.
+  const ZLMI_prob q = makeprob({{1.0, 1.0, 0.0, 0.0}, {1.0, 0.0, -1.0, 0.0}, {1.0, 0.0, 0.0, 1.0}},
+                               {1.0, -inf, -inf}, {inf, 3.0, 4.0}, {-100.0, 0.0, 0.0, -inf},
+                               {100.0, 1.0, 2.0, inf}, {0, 0, 0, 0});
+  ZLMI_var_rowimpliedbounds(q, settings, 0, q.lb.data(), q.ub.data(), &l, &u);
+  EXPECT_EQ(l, 0.0);
+  EXPECT_EQ(u, 5.0);
+  ZLMI_var_rowimpliedbounds(q, settings, 3, q.lb.data(), q.ub.data(), &l, &u);
+  EXPECT_EQ(l, -inf);
+  EXPECT_EQ(u, 4.0 - -100.0);
+  EXPECT_EQ(ZLMI_var_boundviolation(q, 1, 1.5), 0.5);
+  EXPECT_EQ(ZLMI_var_boundviolation(q, 1, -2.0), 2.0);
+  EXPECT_EQ(ZLMI_var_boundviolation(q, 1, 0.5), 0.0);
+}
+
+TEST(MioProb, IntegralStepOfARow)
+{
+  // Variables 0 to 2 integer, 3 continuous.
+  const ZLMI_prob p =
+      makeprob({{2.0, 4.0, 0.0, 0.0},
+                {0.5, 1.5, 0.0, 0.0},
+                {-3.0, 0.0, 0.0, 0.0},
+                {0.0, 0.0, 0.0, 0.0},
+                {1.0, 1e-11, 0.0, 0.0},
+                {1.0 / 9973.0, 1.0 / 9967.0, 0.0, 0.0},  // a multiplier beyond 1e7
+                {1.0, 0.0, 0.0, 1.0},
+                {0.3, 0.0, 0.7, 0.0}},
+               std::vector<double>(8, -inf), std::vector<double>(8, 10.0),
+               std::vector<double>(4, 0.0), std::vector<double>(4, 5.0), {1, 1, 1, 0});
+  const double want[] = {2.0, 0.5, -3.0, 1.0, -1.0, -1.0, 0.0, 0.1};
+  for (int32_t i = 0; i < 8; ++i) EXPECT_NEAR(ZLMI_con_getintstep(p, i), want[i], 1e-12) << i;
+}
 
 TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
 {

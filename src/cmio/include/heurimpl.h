@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmio/include/mioopt.h"
+#include "cmio/include/mioutil.h"
 #include "zolma.h"
 
 enum ZLMI_heurid_e : int32_t {
@@ -144,9 +145,6 @@ int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
-
-// The xorshift step of the heuristics' random choices.
-uint32_t ZLMI_rand_next(uint32_t state);
 
 // A child task of a heuristic, deleted on every path.
 struct childtask {

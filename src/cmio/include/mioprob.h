@@ -12,6 +12,7 @@
 #define ZOLMA_CMIO_MIOPROB_H
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cmio/include/event.h"
@@ -53,6 +54,104 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
 double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
 // Row activities of a point.
 void ZLMI_prob_activities(const ZLMI_prob &prob, const double *x, double *act);
+// The activity of one row at a point x (by variable position), summed in
+// row order.
+double ZLMI_con_dot(const ZLMI_prob &prob, int32_t row, const double *x);
+// The violation of a row's bounds at an activity: max(act - upper,
+// lower - act, 0).
+double ZLMI_con_violation(const ZLMI_prob &prob, int32_t row, double act);
+// The test of a row's bounds at an activity: act - upper <= tol and
+// act - lower >= -tol.
+bool ZLMI_con_isfeasact(const ZLMI_prob &prob, int32_t row, double act, double tol);
+
+// Measures of one row. The work counter, when given, grows by the row's
+// nonzeros (and 2 more for the norm with bounds).
+//
+// The Euclidean norm of the coefficients.
+double ZLMI_con_norm(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// sqrt(sum a^2 + lower^2 + upper^2), each bound counted when finite.
+double ZLMI_con_normwithbounds(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// The largest |a|; 0 for an empty row.
+double ZLMI_con_maxabscoef(const ZLMI_prob &prob, int32_t row, int64_t *work);
+// dense[j] = a_j for every nonzero of the row.
+void ZLMI_con_scatter(const ZLMI_prob &prob, int32_t row, double *dense);
+// The number of the row's nonzeros on integer variables.
+int32_t ZLMI_con_getnumintvars(const ZLMI_prob &prob, int32_t row);
+// A hash equal for rows that agree up to a positive or negative factor
+// (bounds swapped by a negative one): with c the sign of the coefficient
+// of the smallest variable position and m the largest |a|, d = 1e5 c / m;
+// the sum modulo 2^64 of ZLMI_hashmix64 over every nonzero's key (position
+// in the high 32 bits, the low 32 bits of round(a d) in the low ones) and,
+// for each finite bound, of a constant of the side plus round(bound d). An
+// empty row sums only its bounds, with d = -1e5.
+uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
+
+// The integral step of a row's activity over integer points: every value
+// the activity takes there is a multiple of it. 0 when a variable of the
+// row is continuous; the coefficient itself (sign included) for one
+// nonzero; 1 for an empty row; -1 when some |a| <= 1e-10 or no multiplier
+// m of at most 1e7 makes every coefficient integral within 1e-10 (rational
+// approximation), else 1 / m.
+double ZLMI_con_getintstep(const ZLMI_prob &prob, int32_t row);
+
+// Variable j of the problem: its bounds and type, column and locks.
+inline double ZLMI_var_getlb(const ZLMI_prob &prob, int32_t j) { return prob.lb[j]; }
+inline double ZLMI_var_getub(const ZLMI_prob &prob, int32_t j) { return prob.ub[j]; }
+inline bool ZLMI_var_haslb(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.lb[j] > -std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_var_hasub(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.ub[j] < std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_var_isfixed(const ZLMI_prob &prob, int32_t j) { return prob.lb[j] == prob.ub[j]; }
+inline bool ZLMI_var_isinteger(const ZLMI_prob &prob, int32_t j) { return prob.isint[j] != 0; }
+// Integer with lower bound >= 0 and upper bound <= 1.
+inline bool ZLMI_var_isbinary(const ZLMI_prob &prob, int32_t j)
+{
+  return prob.isint[j] != 0 && prob.lb[j] >= 0.0 && prob.ub[j] <= 1.0;
+}
+// The row and the coefficient of entry k of j's column (rows ascending).
+inline int32_t ZLMI_var_getcon(const ZLMI_prob &prob, int32_t j, int64_t k)
+{
+  return prob.colind[prob.colbeg[j] + k];
+}
+inline double ZLMI_var_getcoef(const ZLMI_prob &prob, int32_t j, int64_t k)
+{
+  return prob.colval[prob.colbeg[j] + k];
+}
+// The rows of j's column that a move of j downwards (upwards) can violate:
+// a linear row with a finite lower bound and a > 0, or a finite upper bound
+// and a < 0, locks j downwards; the mirror locks it upwards; a row with
+// quadratic terms locks it both ways.
+void ZLMI_var_getlocks(const ZLMI_prob &prob, int32_t j, int32_t *down, int32_t *up);
+int32_t ZLMI_var_getnlocksdown(const ZLMI_prob &prob, int32_t j);
+int32_t ZLMI_var_getnlocksup(const ZLMI_prob &prob, int32_t j);
+// max(v - upper, lower - v, 0) for variable j.
+double ZLMI_var_boundviolation(const ZLMI_prob &prob, int32_t j, double v);
+
+// The bounds (*outl, *outu) that a row implies for a variable x in [l, u]
+// with coefficient a: supper = the row's upper bound less the minimal
+// activity of the other terms (+inf when unknown), slower = its lower
+// bound less their maximal activity (-inf when unknown). With eps the zero
+// tolerance, supper / a bounds x above for a > eps and below for a < -eps,
+// slower / a the reverse, each kept only where it tightens [l, u]. In a row
+// of several nonzeros a tightened bound is loosened to five decimals (a
+// lower one rounded down, an upper one up, never past l or u); an integer
+// x has its bounds rounded inward with the margin max(|r / a|, r), r the
+// rounding tolerance. A pair crossing by no more than the feasibility
+// tolerance, and by at least the snap tolerance, fixes x at max(l, *outu);
+// one crossing by more is returned as it is: infeasibility for the caller.
+// The work counter, when given, grows by 2.
+void ZLMI_var_impliedbounds(const ZLMI_settings &s, bool isint, double l, double u, double a,
+                            double slower, double supper, bool several, int64_t *work, double *outl,
+                            double *outu);
+// The bounds on variable j implied by every linear row of its column over
+// the bounds lb, ub, j's own bounds left out: the largest lower and the
+// smallest upper bound (-inf and +inf when no row gives one).
+void ZLMI_var_rowimpliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, int32_t j,
+                               const double *lb, const double *ub, double *outl, double *outu);
 // The largest violation of a point's bounds, linear rows and integrality:
 // a bound's violation divided by max(1, |bound|), a row's by the largest of
 // 1, |bound| and its largest term |a_j x_j|, integrality absolutely.
@@ -62,6 +161,57 @@ double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
 // lower to ceil(l - tol), tol the integrality tolerance); false when some
 // variable's or row's bounds are inconsistent.
 bool ZLMI_prob_prepare(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub);
+
+// The minimal (maximal) activity of a row over bounds: each nonzero term
+// a x at the bound that makes it smallest (largest), that is the lower bound
+// for a > 0 and the upper for a < 0 (the reverse). finite sums the finite
+// terms in row order, magnitude their absolute values (the scale of the
+// sum's rounding error), ninf counts the infinite ones.
+struct ZLMI_conact {
+  double finite = 0.0;
+  double magnitude = 0.0;
+  int32_t ninf = 0;
+};
+
+void ZLMI_con_computeminact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act);
+void ZLMI_con_computemaxact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
+                            ZLMI_conact *act);
+// -inf (+inf) while an infinite term is counted, else the finite part.
+inline double ZLMI_con_getminact(const ZLMI_conact &act)
+{
+  return act.ninf > 0 ? -std::numeric_limits<double>::infinity() : act.finite;
+}
+inline double ZLMI_con_getmaxact(const ZLMI_conact &act)
+{
+  return act.ninf > 0 ? std::numeric_limits<double>::infinity() : act.finite;
+}
+// The minimal activity without the term a x of a variable x in [l, u]: the
+// activity less a l (a > eps) or a u (a < -eps) when no term is infinite,
+// the activity when the only infinite term is x's own, else -inf; -inf too
+// for |a| <= eps, eps the zero tolerance.
+double ZLMI_con_residualminact(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double l,
+                               double u);
+// The mirror for the maximal activity, with +inf as the unknown value.
+double ZLMI_con_residualmaxact(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double l,
+                               double u);
+// The minimal (maximal) activity without the terms a x, x in [lx, ux], and
+// b y, y in [ly, uy], plus b v: y fixed at v. A coefficient within the zero
+// tolerance removes nothing; -inf (+inf) while an infinite term remains.
+double ZLMI_con_residualminact2(const ZLMI_conact &mn, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v);
+double ZLMI_con_residualmaxact2(const ZLMI_conact &mx, const ZLMI_settings &s, double a, double lx,
+                                double ux, double b, double ly, double uy, double v);
+
+// The bounds that the row implies (ZLMI_var_impliedbounds) for the
+// variable of its nonzero k over the bounds lb, ub, from the row's
+// activities mn and mx over them; the residual activity of nonzero k comes
+// from minres[k] and maxres[k] when given, else from the activities. The
+// work counter grows by 4 and 2.
+void ZLMI_con_impliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, int32_t row, int64_t k,
+                            const double *lb, const double *ub, const ZLMI_conact &mn,
+                            const ZLMI_conact &mx, const double *minres, const double *maxres,
+                            int64_t *work, double *outl, double *outu);
 
 // Tightens the bounds lb, ub by the rows' activities until nothing changes
 // or the work budget (a multiple of the nonzeros) is spent. Integer bounds

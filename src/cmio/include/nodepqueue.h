@@ -34,10 +34,6 @@ struct ZLMI_nodepqueue {
   int32_t seed = 0;
 };
 
-// The linear congruential step s := 1103515245 s + 12345 (32 bits); answers
-// (s >> 16) mod 32766.
-uint32_t ZLMI_rand_lcg(uint32_t *state);
-
 int32_t ZLMI_nodepqueue_create(int32_t seed, ZLMI_nodepqueue **out);
 void ZLMI_nodepqueue_free(ZLMI_nodepqueue **q);
 // Adds ordering 1 or 2 with the next slot (nothing when present); 1 when out

@@ -99,9 +99,6 @@ void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t
 void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
 void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
 
-// Rounds to the nearest int64; false when |v| >= 2^63 or v is not a number.
-bool ZLMI_roundtoint64(double v, int64_t *out);
-
 // The largest g such that every value is an integer multiple of g within
 // the tolerance, tried at the scales 1/c, 1 and 2520 (c the smallest
 // magnitude above 2^-52); 0 when none is found, n <= 0 or c is not above
