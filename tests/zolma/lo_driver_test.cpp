@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -249,6 +252,90 @@ TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
     EXPECT_DOUBLE_EQ(factor, 6.0 / 10.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Problems with a planted cyclic symmetry of order t (rows (i, s) and
+// columns (j, s') with coefficient W[i][j][(s' - s) mod t], costs, bounds and
+// right-hand sides per orbit, rows and columns shuffled) fold to at most one
+// cell per orbit; the folded interior-point path reaches the optimum of the
+// plain one, interior and basic, judged by the checker and the basis check.
+TEST_F(LoTask, PlantedSymmetryFoldsToThePlainOptimum)
+{
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> coef(0, 4), cost(-5, 1);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const struct {
+    int32_t m0, n0, t;
+  } shapes[] = {{2, 3, 4}, {3, 3, 6}, {4, 6, 5}, {5, 4, 8}};
+  int32_t folded = 0;
+  for (const auto &sh : shapes) {
+    SCOPED_TRACE(testing::Message() << sh.m0 << "x" << sh.n0 << " order " << sh.t);
+    const int32_t m = sh.m0 * sh.t, n = sh.n0 * sh.t;
+    std::vector<int32_t> rp(m), cp(n);
+    std::iota(rp.begin(), rp.end(), 0);
+    std::iota(cp.begin(), cp.end(), 0);
+    std::shuffle(rp.begin(), rp.end(), rng);
+    std::shuffle(cp.begin(), cp.end(), rng);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    for (int32_t j = 0; j < sh.n0; ++j) {
+      const double c = cost(rng), u = 1.0 + coef(rng);
+      for (int32_t s = 0; s < sh.t; ++s) {
+        ASSERT_EQ(ZLM_putcj(task, cp[j * sh.t + s], c), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, cp[j * sh.t + s], ZLM_BK_RA, 0.0, u), 0);
+      }
+    }
+    for (int32_t i = 0; i < sh.m0; ++i) {
+      std::vector<std::vector<double>> w(sh.n0, std::vector<double>(sh.t, 0.0));
+      for (auto &wj : w)
+        for (double &x : wj)
+          if (unit(rng) < 0.4) x = coef(rng);
+      const double b = 2.0 + coef(rng);
+      for (int32_t s = 0; s < sh.t; ++s) {
+        const int32_t row = rp[i * sh.t + s];
+        ASSERT_EQ(ZLM_putconbound(task, row, ZLM_BK_UP, -1e30, b), 0);
+        for (int32_t j = 0; j < sh.n0; ++j)
+          for (int32_t s2 = 0; s2 < sh.t; ++s2)
+            if (const double v = w[j][(s2 - s + sh.t) % sh.t]; v != 0.0)
+              ASSERT_EQ(ZLM_putaij(task, row, cp[j * sh.t + s2], v), 0);
+      }
+    }
+    const zolmatest::Problem p = zolmatest::gather(task);
+    double plain = 0.0;
+    for (ZLMint32t folding : {ZLM_FOLDING_MODE_OFF, ZLM_FOLDING_MODE_FORCE}) {
+      SCOPED_TRACE(folding);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, folding), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      for (ZLMint32t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        const zolmatest::Solution s = zolmatest::fetch(task, p, whichsol);
+        ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << whichsol;
+        const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+        EXPECT_LE(r.pviol, 1e-7) << whichsol;
+        EXPECT_LE(r.dviol, 1e-7) << whichsol;
+        if (folding == ZLM_FOLDING_MODE_OFF && whichsol == ZLM_SOL_ITR) plain = r.pobj;
+        EXPECT_NEAR(r.pobj, plain, 1e-7 * (1.0 + std::fabs(plain))) << whichsol;
+        if (whichsol == ZLM_SOL_BAS) {
+          std::vector<ZLMint32t> skc(m), skx(n);
+          ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+          ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+          EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+        }
+      }
+      double factor = 1.0;
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
+      if (folding == ZLM_FOLDING_MODE_FORCE) folded += factor < 1.0;
+    }
+  }
+  // The presolve may break the symmetry of one instance or another (it
+  // removes what it can), but most keep it.
+  EXPECT_GE(folded, 3);
 }
 
 }  // namespace
