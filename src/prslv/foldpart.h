@@ -13,6 +13,12 @@
 // stamps replace clearing, and entries of a matrix view that point at a
 // one-element cell leave the view's active range for good.
 //
+// A split tells the touched members of a cell from the untouched ones even
+// when their values are 0, so an element whose entries over a cell cancel
+// stays apart from one without entries there: the result is the coarsest
+// partition equitable in sums and in which cells each element reaches,
+// which refines the coarsest equitable one when entries cancel.
+//
 // The tolerance classes of one cell are the nodes of a top-down splay tree
 // (`foldkeytree`), so that runs of equal or close values cost one comparison
 // with the root. Class 0 is the first value handled; keys never change.

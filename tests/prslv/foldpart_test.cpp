@@ -1,8 +1,9 @@
 // Partition refinement of rows and columns: the numbering rules of a split,
 // tolerance classes, the split by sums and its retired entries, canonical
 // renumbering and identical vectors; and, through the folding record, that
-// the refinement finds the coarsest equitable partition of random problems
-// with planted symmetry (checked against a plain fixpoint refinement).
+// the refinement finds the coarsest partition of random problems with
+// planted symmetry that is equitable in sums and in which cells each
+// element reaches (checked against a plain fixpoint refinement).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/planted_symmetry.h"
 #include "prslv/foldlo.h"
 #include "prslv/foldpart.h"
 
@@ -214,50 +216,35 @@ struct Lp {
   std::vector<double> b, c, l, u;
 };
 
-// A problem invariant under a cyclic shift of order t of rows and columns:
-// A[(i,s),(j,s')] = W[i][j][(s'-s) mod t], costs, bounds and right-hand
-// sides per orbit; then rows and columns are shuffled. Entries are small
-// integers so that every sum is exact.
+// A problem with a planted cyclic symmetry of order t, costs, bounds and
+// right-hand sides per orbit. Entries are small integers so that every sum
+// is exact.
 Lp planted(std::mt19937 &rng, int32_t m0, int32_t n0, int32_t t, double density)
 {
   std::uniform_int_distribution<int32_t> coef(-3, 3), small(0, 2);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::vector<std::vector<double>>> W(
-      m0, std::vector<std::vector<double>>(n0, std::vector<double>(t, 0.0)));
-  for (auto &wi : W)
-    for (auto &wij : wi)
-      for (double &x : wij)
-        if (unit(rng) < density) x = coef(rng);
-  std::vector<double> b0(m0), c0(n0), u0(n0);
-  for (double &x : b0) x = small(rng);
-  for (double &x : c0) x = coef(rng);
-  for (double &x : u0)
-    x = unit(rng) < 0.3 ? std::numeric_limits<double>::infinity() : 1 + small(rng);
+  const zolmatest::CyclicProblem cp = zolmatest::cyclic_problem(
+      rng, m0, n0, t, [&] { return unit(rng) < density ? double(coef(rng)) : 0.0; });
   Lp p;
-  p.m = m0 * t;
-  p.n = n0 * t;
-  std::vector<int32_t> rp(p.m), cp(p.n);
-  std::iota(rp.begin(), rp.end(), 0);
-  std::iota(cp.begin(), cp.end(), 0);
-  std::shuffle(rp.begin(), rp.end(), rng);
-  std::shuffle(cp.begin(), cp.end(), rng);
-  p.a.assign(p.m, std::vector<double>(p.n, 0.0));
+  p.m = cp.m;
+  p.n = cp.n;
+  p.a = cp.a;
   p.b.resize(p.m);
   p.c.resize(p.n);
   p.l.assign(p.n, 0.0);
   p.u.resize(p.n);
-  for (int32_t i = 0; i < m0; ++i)
+  for (int32_t i = 0; i < m0; ++i) {
+    const double b = small(rng);
+    for (int32_t s = 0; s < t; ++s) p.b[cp.row[i * t + s]] = b;
+  }
+  for (int32_t j = 0; j < n0; ++j) {
+    const double c = coef(rng);
+    const double u = unit(rng) < 0.3 ? std::numeric_limits<double>::infinity() : 1 + small(rng);
     for (int32_t s = 0; s < t; ++s) {
-      p.b[rp[i * t + s]] = b0[i];
-      for (int32_t j = 0; j < n0; ++j)
-        for (int32_t s2 = 0; s2 < t; ++s2)
-          p.a[rp[i * t + s]][cp[j * t + s2]] = W[i][j][(s2 - s + t) % t];
+      p.c[cp.col[j * t + s]] = c;
+      p.u[cp.col[j * t + s]] = u;
     }
-  for (int32_t j = 0; j < n0; ++j)
-    for (int32_t s = 0; s < t; ++s) {
-      p.c[cp[j * t + s]] = c0[j];
-      p.u[cp[j * t + s]] = u0[j];
-    }
+  }
   return p;
 }
 
@@ -272,9 +259,12 @@ std::vector<int32_t> normal(const std::vector<int32_t> &x)
 
 // The coarsest equitable refinement of the initial colouring (rows by b,
 // columns by cost and bounds) by plain fixpoint iteration: each element's
-// new colour is its old colour with the sorted sums over each cell of the
-// other side, until no colour class splits.
-void bruteforce(const Lp &p, std::vector<int32_t> &rc, std::vector<int32_t> &cc)
+// new colour is its old colour with its sums over each cell of the other
+// side, until no colour class splits. With `reach` an element also tells
+// whether it has entries in a cell: the refinement splits off the elements
+// it touches even when their entries cancel to 0, so it finds the coarsest
+// partition that is equitable in both sums and reach.
+void bruteforce(const Lp &p, bool reach, std::vector<int32_t> &rc, std::vector<int32_t> &cc)
 {
   std::vector<std::vector<double>> rk(p.m), ck(p.n);
   for (int32_t i = 0; i < p.m; ++i) rk[i] = {p.b[i]};
@@ -291,15 +281,21 @@ void bruteforce(const Lp &p, std::vector<int32_t> &rc, std::vector<int32_t> &cc)
   for (;;) {
     const int32_t nr = *std::max_element(rc.begin(), rc.end()) + 1;
     const int32_t nc = *std::max_element(cc.begin(), cc.end()) + 1;
-    std::vector<std::vector<double>> rk2(p.m, std::vector<double>(nc + 1, 0.0));
-    std::vector<std::vector<double>> ck2(p.n, std::vector<double>(nr + 1, 0.0));
+    std::vector<std::vector<double>> rk2(p.m, std::vector<double>(2 * nc + 1, 0.0));
+    std::vector<std::vector<double>> ck2(p.n, std::vector<double>(2 * nr + 1, 0.0));
     for (int32_t i = 0; i < p.m; ++i) {
-      rk2[i][nc] = rc[i];
-      for (int32_t j = 0; j < p.n; ++j) rk2[i][cc[j]] += p.a[i][j];
+      rk2[i][2 * nc] = rc[i];
+      for (int32_t j = 0; j < p.n; ++j) {
+        rk2[i][cc[j]] += p.a[i][j];
+        if (reach && p.a[i][j] != 0.0) rk2[i][nc + cc[j]] = 1.0;
+      }
     }
     for (int32_t j = 0; j < p.n; ++j) {
-      ck2[j][nr] = cc[j];
-      for (int32_t i = 0; i < p.m; ++i) ck2[j][rc[i]] += p.a[i][j];
+      ck2[j][2 * nr] = cc[j];
+      for (int32_t i = 0; i < p.m; ++i) {
+        ck2[j][rc[i]] += p.a[i][j];
+        if (reach && p.a[i][j] != 0.0) ck2[j][nr + rc[i]] = 1.0;
+      }
     }
     std::vector<int32_t> rc2 = colour(rk2), cc2 = colour(ck2);
     const bool stable = *std::max_element(rc2.begin(), rc2.end()) + 1 == nr &&
@@ -308,6 +304,15 @@ void bruteforce(const Lp &p, std::vector<int32_t> &rc, std::vector<int32_t> &cc)
     cc = cc2;
     if (stable) return;
   }
+}
+
+// Every cell of x lies inside one cell of y.
+bool refines(const std::vector<int32_t> &x, const std::vector<int32_t> &y)
+{
+  std::map<int32_t, int32_t> inside;
+  for (size_t e = 0; e < x.size(); ++e)
+    if (inside.emplace(x[e], y[e]).first->second != y[e]) return false;
+  return true;
 }
 
 // Every row cell has equal sums over every column cell and vice versa.
@@ -338,7 +343,7 @@ TEST(FoldPart, RefinementFindsTheCoarsestEquitablePartition)
   };
   const Shape shapes[] = {{1, 1, 2, 1.0}, {2, 3, 3, 0.5}, {3, 2, 4, 0.4}, {4, 5, 5, 0.3},
                           {3, 3, 7, 0.2}, {5, 4, 1, 0.6}, {2, 6, 6, 0.25}};
-  int32_t folded = 0;
+  int32_t folded = 0, coarser = 0;
   for (const Shape &s : shapes)
     for (int32_t rep = 0; rep < 6; ++rep) {
       const Lp p = planted(rng, s.m0, s.n0, s.t, s.density);
@@ -377,15 +382,22 @@ TEST(FoldPart, RefinementFindsTheCoarsestEquitablePartition)
       foldlo_free(&f);
       EXPECT_TRUE(equitable(p, rc, nr, cc, nc));
       std::vector<int32_t> brc, bcc;
-      bruteforce(p, brc, bcc);
+      bruteforce(p, true, brc, bcc);
       EXPECT_EQ(normal(rc), normal(brc));
       EXPECT_EQ(normal(cc), normal(bcc));
+      // ... which refines the coarsest partition equitable in sums alone.
+      bruteforce(p, false, brc, bcc);
+      EXPECT_TRUE(refines(rc, brc));
+      EXPECT_TRUE(refines(cc, bcc));
+      coarser += normal(rc) != normal(brc) || normal(cc) != normal(bcc);
       // The planted symmetry bounds the cell counts.
       EXPECT_LE(nr, s.m0);
       EXPECT_LE(nc, s.n0);
       folded += nr + nc < p.m + p.n;
     }
   EXPECT_GT(folded, 20);
+  // Entries that cancel make the sums-only partition coarser now and then.
+  EXPECT_GT(coarser, 0);
 }
 
 }  // namespace

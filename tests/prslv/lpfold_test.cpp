@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "common/checker.h"
+#include "common/planted_symmetry.h"
 #include "prslv/foldlo.h"
 #include "prslv/lpfold.h"
 #include "zolma.h"
@@ -213,55 +213,49 @@ TEST(LpFold, BoundKeysSplitAndTheLinkedFormTiesCellMembers)
   EXPECT_EQ(linked, (std::set<int32_t>{2, 3, 5, 6, 7}));
 }
 
-// A problem invariant under a cyclic shift of order t of rows and columns,
-// rows and columns shuffled, with mixed row keys.
+// A problem with a planted cyclic symmetry and mixed row keys, data per
+// orbit.
 Lp planted(std::mt19937 &rng, int32_t m0, int32_t n0, int32_t t)
 {
   std::uniform_int_distribution<int32_t> coef(0, 4), cost(-5, 1), key(0, 2);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<int32_t> rp(m0 * t), cp(n0 * t);
-  std::iota(rp.begin(), rp.end(), 0);
-  std::iota(cp.begin(), cp.end(), 0);
-  std::shuffle(rp.begin(), rp.end(), rng);
-  std::shuffle(cp.begin(), cp.end(), rng);
-  std::vector<std::vector<double>> a(m0 * t, std::vector<double>(n0 * t, 0.0));
-  std::vector<int32_t> bkc(m0 * t);
-  std::vector<double> blc(m0 * t), buc(m0 * t);
+  zolmatest::CyclicProblem cp = zolmatest::cyclic_problem(
+      rng, m0, n0, t, [&] { return unit(rng) < 0.4 ? double(coef(rng)) : 0.0; });
+  // No empty row: a nonzero on the orbit diagonal of column orbit 0.
   for (int32_t i = 0; i < m0; ++i) {
-    std::vector<std::vector<double>> w(n0, std::vector<double>(t, 0.0));
-    for (auto &wj : w)
-      for (double &x : wj)
-        if (unit(rng) < 0.4) x = coef(rng);
-    w[0][0] = 1.0 + coef(rng);  // no empty row
+    const double v = 1.0 + coef(rng);
+    for (int32_t s = 0; s < t; ++s) cp.a[cp.row[i * t + s]][cp.col[s]] = v;
+  }
+  std::vector<int32_t> bkc(cp.m);
+  std::vector<double> blc(cp.m), buc(cp.m);
+  for (int32_t i = 0; i < m0; ++i) {
     const int32_t k = key(rng);
     const int32_t bk = k == 0 ? ZLM_BK_UP : (k == 1 ? ZLM_BK_RA : ZLM_BK_FR);
     const double bu = 3.0 + coef(rng);
     for (int32_t s = 0; s < t; ++s) {
-      const int32_t row = rp[i * t + s];
+      const int32_t row = cp.row[i * t + s];
       bkc[row] = bk;
       blc[row] = bk == ZLM_BK_RA ? 0.5 : -kInf;
       buc[row] = bk == ZLM_BK_FR ? kInf : bu;
-      for (int32_t j = 0; j < n0; ++j)
-        for (int32_t s2 = 0; s2 < t; ++s2) a[row][cp[j * t + s2]] = w[j][(s2 - s + t) % t];
     }
   }
   Lp p;
-  for (int32_t i = 0; i < m0 * t; ++i) p.addrow(bkc[i], blc[i], buc[i]);
-  std::vector<double> cj(n0 * t), uj(n0 * t);
+  for (int32_t i = 0; i < cp.m; ++i) p.addrow(bkc[i], blc[i], buc[i]);
+  std::vector<double> cj(cp.n), uj(cp.n);
   for (int32_t j = 0; j < n0; ++j) {
     const double c = cost(rng), u = 1.0 + coef(rng);
     for (int32_t s = 0; s < t; ++s) {
-      cj[cp[j * t + s]] = c;
-      uj[cp[j * t + s]] = u;
+      cj[cp.col[j * t + s]] = c;
+      uj[cp.col[j * t + s]] = u;
     }
   }
-  for (int32_t j = 0; j < n0 * t; ++j) {
+  for (int32_t j = 0; j < cp.n; ++j) {
     std::vector<int32_t> s;
     std::vector<double> v;
-    for (int32_t i = 0; i < m0 * t; ++i)
-      if (a[i][j] != 0.0) {
+    for (int32_t i = 0; i < cp.m; ++i)
+      if (cp.a[i][j] != 0.0) {
         s.push_back(i);
-        v.push_back(a[i][j]);
+        v.push_back(cp.a[i][j]);
       }
     p.addcol(ZLM_BK_RA, 0.0, uj[j], cj[j], s, v);
   }

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "common/checker.h"
+#include "common/planted_symmetry.h"
 #include "zolma.h"
 
 namespace {
@@ -258,10 +258,8 @@ TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
 
 namespace {
 
-// Problems with a planted cyclic symmetry of order t (rows (i, s) and
-// columns (j, s') with coefficient W[i][j][(s' - s) mod t], costs, bounds and
-// right-hand sides per orbit, rows and columns shuffled) fold to at most one
-// cell per orbit; the folded interior-point path reaches the optimum of the
+// Problems with a planted cyclic symmetry (costs, bounds and right-hand
+// sides per orbit) fold; the folded interior-point path reaches the optimum of the
 // plain one, interior and basic, judged by the checker and the basis check.
 TEST_F(LoTask, PlantedSymmetryFoldsToThePlainOptimum)
 {
@@ -274,12 +272,9 @@ TEST_F(LoTask, PlantedSymmetryFoldsToThePlainOptimum)
   int32_t folded = 0;
   for (const auto &sh : shapes) {
     SCOPED_TRACE(testing::Message() << sh.m0 << "x" << sh.n0 << " order " << sh.t);
-    const int32_t m = sh.m0 * sh.t, n = sh.n0 * sh.t;
-    std::vector<int32_t> rp(m), cp(n);
-    std::iota(rp.begin(), rp.end(), 0);
-    std::iota(cp.begin(), cp.end(), 0);
-    std::shuffle(rp.begin(), rp.end(), rng);
-    std::shuffle(cp.begin(), cp.end(), rng);
+    const zolmatest::CyclicProblem cp = zolmatest::cyclic_problem(
+        rng, sh.m0, sh.n0, sh.t, [&] { return unit(rng) < 0.4 ? double(coef(rng)) : 0.0; });
+    const int32_t m = cp.m, n = cp.n;
     ZLM_deletetask(&task);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     ASSERT_EQ(ZLM_appendvars(task, n), 0);
@@ -287,25 +282,18 @@ TEST_F(LoTask, PlantedSymmetryFoldsToThePlainOptimum)
     for (int32_t j = 0; j < sh.n0; ++j) {
       const double c = cost(rng), u = 1.0 + coef(rng);
       for (int32_t s = 0; s < sh.t; ++s) {
-        ASSERT_EQ(ZLM_putcj(task, cp[j * sh.t + s], c), 0);
-        ASSERT_EQ(ZLM_putvarbound(task, cp[j * sh.t + s], ZLM_BK_RA, 0.0, u), 0);
+        ASSERT_EQ(ZLM_putcj(task, cp.col[j * sh.t + s], c), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, cp.col[j * sh.t + s], ZLM_BK_RA, 0.0, u), 0);
       }
     }
     for (int32_t i = 0; i < sh.m0; ++i) {
-      std::vector<std::vector<double>> w(sh.n0, std::vector<double>(sh.t, 0.0));
-      for (auto &wj : w)
-        for (double &x : wj)
-          if (unit(rng) < 0.4) x = coef(rng);
       const double b = 2.0 + coef(rng);
-      for (int32_t s = 0; s < sh.t; ++s) {
-        const int32_t row = rp[i * sh.t + s];
-        ASSERT_EQ(ZLM_putconbound(task, row, ZLM_BK_UP, -1e30, b), 0);
-        for (int32_t j = 0; j < sh.n0; ++j)
-          for (int32_t s2 = 0; s2 < sh.t; ++s2)
-            if (const double v = w[j][(s2 - s + sh.t) % sh.t]; v != 0.0)
-              ASSERT_EQ(ZLM_putaij(task, row, cp[j * sh.t + s2], v), 0);
-      }
+      for (int32_t s = 0; s < sh.t; ++s)
+        ASSERT_EQ(ZLM_putconbound(task, cp.row[i * sh.t + s], ZLM_BK_UP, -1e30, b), 0);
     }
+    for (int32_t i = 0; i < m; ++i)
+      for (int32_t j = 0; j < n; ++j)
+        if (cp.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, cp.a[i][j]), 0);
     const zolmatest::Problem p = zolmatest::gather(task);
     double plain = 0.0;
     for (ZLMint32t folding : {ZLM_FOLDING_MODE_OFF, ZLM_FOLDING_MODE_FORCE}) {
