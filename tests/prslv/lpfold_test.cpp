@@ -211,6 +211,21 @@ TEST(LpFold, BoundKeysSplitAndTheLinkedFormTiesCellMembers)
     linked.insert(rows[i][1].first);
   }
   EXPECT_EQ(linked, (std::set<int32_t>{2, 3, 5, 6, 7}));
+  // A take-part flag of 0 keeps column 3 in a cell of its own.
+  const std::vector<int32_t> take = {1, 1, 1, 0, 1, 1, 1, 1};
+  Folding g;
+  g.sett.ignorelimits = 1;
+  g.rec = p.record();
+  g.rec.coltake = take.data();
+  ASSERT_EQ(lpfold_fold(&g.sett, &g.rec, &g.status, &g.folded, &g.stat, nullptr, nullptr), 0);
+  ASSERT_EQ(g.status, FOLDLO_STATUS_APPLIED);
+  EXPECT_EQ(g.folded.colcellsize[g.folded.colcell[3]], 1);
+  EXPECT_EQ(g.folded.colcellsize[g.folded.colcell[0]], 5);
+  EXPECT_EQ(g.folded.n, 4);
+  // Form 3: the cell of five columns sums their values and bounds.
+  EXPECT_EQ(g.folded.bux[g.folded.colcell[0]], kInf);
+  EXPECT_EQ(g.folded.c[g.folded.colcell[0]], -1.0);
+  EXPECT_GE(g.stat.work[4], 8);
 }
 
 // A problem with a planted cyclic symmetry and mixed row keys, data per
