@@ -46,7 +46,7 @@ struct dualizelo {
   mathenvt *mathenv = nullptr;
   const dualizelo_problem *p = nullptr;
   int32_t formed = 0, primalformed = 0;
-  std::vector<uint8_t> conlo, conup, varlo, varup;
+  std::vector<uint8_t> con_lo_state, con_up_state, var_lo_state, var_up_state;
   int32_t ncondual = 0, nvardual = 0;
   std::vector<int32_t> rownz, rowvar;
   std::vector<double> rowb;
@@ -67,12 +67,14 @@ void form(dualizelo *d)
 {
   const dualizelo_problem &p = *d->p;
   const int32_t m = p.numcon, n = p.numvar;
-  d->conlo.resize(m);
-  d->conup.resize(m);
-  d->varlo.resize(n);
-  d->varup.resize(n);
-  for (int32_t i = 0; i < m; ++i) classify(p.blc[i], p.buc[i], &d->conlo[i], &d->conup[i]);
-  for (int32_t j = 0; j < n; ++j) classify(p.blx[j], p.bux[j], &d->varlo[j], &d->varup[j]);
+  d->con_lo_state.resize(m);
+  d->con_up_state.resize(m);
+  d->var_lo_state.resize(n);
+  d->var_up_state.resize(n);
+  for (int32_t i = 0; i < m; ++i)
+    classify(p.blc[i], p.buc[i], &d->con_lo_state[i], &d->con_up_state[i]);
+  for (int32_t j = 0; j < n; ++j)
+    classify(p.blx[j], p.bux[j], &d->var_lo_state[j], &d->var_up_state[j]);
   d->condlo.assign(m, 0);
   d->condup.assign(m, 0);
   d->vardlo.assign(n, 0);
@@ -84,7 +86,7 @@ void form(dualizelo *d)
   std::vector<int32_t> lo(m, -1), up(m, -1), xlo(n, -1), xup(n, -1);
   int32_t k = 0;
   for (int32_t i = 0; i < m; ++i) {
-    const uint8_t a = d->conlo[i], b = d->conup[i];
+    const uint8_t a = d->con_lo_state[i], b = d->con_up_state[i];
     if (a == 0) {
       lo[i] = up[i] = k++;
       continue;
@@ -95,7 +97,7 @@ void form(dualizelo *d)
   double constant = 0.0;
   int32_t r = 0;
   for (int32_t j = 0; j < n; ++j) {
-    if (d->varlo[j] == 0) {
+    if (d->var_lo_state[j] == 0) {
       const double x = p.blx[j];
       for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e)
         d->fixact[p.acolsub[e]] += x * p.acolval[e];
@@ -103,8 +105,8 @@ void form(dualizelo *d)
       continue;
     }
     d->varcon[j] = r++;
-    if (d->varlo[j] == 1) xlo[j] = k++;
-    if (d->varup[j] == 1) xup[j] = k++;
+    if (d->var_lo_state[j] == 1) xlo[j] = k++;
+    if (d->var_up_state[j] == 1) xup[j] = k++;
   }
   d->ncondual = r;
   d->nvardual = k;
@@ -115,7 +117,7 @@ void form(dualizelo *d)
   for (int32_t i = 0; i < m; ++i) {
     d->condlo[i] = lo[i] < 0 ? k : lo[i];
     d->condup[i] = up[i] < 0 ? k : up[i];
-    if (d->conlo[i] == 0) {
+    if (d->con_lo_state[i] == 0) {
       d->dc[lo[i]] = 0.5 * p.buc[i] + 0.5 * p.blc[i] - d->fixact[i];
       continue;
     }
@@ -134,13 +136,13 @@ void form(dualizelo *d)
   for (int32_t j = 0; j < n; ++j) {
     d->vardlo[j] = xlo[j] < 0 ? k : xlo[j];
     d->vardup[j] = xup[j] < 0 ? k : xup[j];
-    if (d->varlo[j] == 0) continue;
+    if (d->var_lo_state[j] == 0) continue;
     const int32_t q = d->varcon[j];
     d->rowvar[q] = j;
     int32_t cnt = 0;
     for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e) {
       const int32_t i = p.acolsub[e];
-      if (d->conlo[i] == 0)
+      if (d->con_lo_state[i] == 0)
         ++cnt;
       else
         cnt += (lo[i] >= 0) + (up[i] >= 0);
@@ -160,51 +162,90 @@ void form(dualizelo *d)
   d->formed = 1;
 }
 
-// Status of a one-sided primal bound from its multiplier's status: a
-// multiplier away from zero means the bound is active.
+// A multiplier away from zero (basic, or strictly inside its bound in an
+// interior solution) means its bound is active.
 bool active(int32_t s) { return s == LO_ACT_STA_BASIC || s == LO_ACT_STA_PRIMAL_INTERIOR; }
 
-void toprimal(dualizelo *d, const dualizelo_sol *sol)
+// Status of primal constraint i from the statuses of its multipliers k
+// (lower) and q (upper); K (nvardual) stands for no multiplier. Pairs that
+// a consistent dual solution does not produce (both multipliers of a ranged
+// row basic, a zero-bound multiplier with an unknown status) answer from
+// the multipliers that are active rather than stopping the run.
+int32_t constatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t i, int32_t inactive)
+{
+  const int32_t K = d->nvardual, k = d->condlo[i], q = d->condup[i];
+  const int32_t *s = sol_to_dual->var_act_status;
+  if (d->con_lo_state[i] == 0) return s[k] == LO_ACT_STA_BASIC ? LO_ACT_STA_FIXED : inactive;
+  if (k == K && q == K) return inactive;
+  const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
+  if (la && !ua) return LO_ACT_STA_ON_LOW;
+  if (ua) return LO_ACT_STA_ON_UP;
+  if ((k == K || s[k] != LO_ACT_STA_UNKNOWN) && (q == K || s[q] != LO_ACT_STA_UNKNOWN))
+    return inactive;
+  return LO_ACT_STA_UNKNOWN;
+}
+
+// Status of non-fixed primal variable j from the statuses of its bound
+// multipliers k, q and of its dual constraint (rs).
+int32_t varstatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t j, int32_t inactive,
+                  double f)
+{
+  const dualizelo_problem &p = *d->p;
+  const int32_t K = d->nvardual, k = d->vardlo[j], q = d->vardup[j];
+  const int32_t *s = sol_to_dual->var_act_status;
+  const int32_t rs = sol_to_dual->con_act_status[d->varcon[j]];
+  const int32_t off = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
+  const uint8_t lo = d->var_lo_state[j], up = d->var_up_state[j];
+  if (lo == 2 && up == 2) return off;
+  if (lo == 1 && up == 2) {
+    if (s[k] == LO_ACT_STA_UNKNOWN) return LO_ACT_STA_UNKNOWN;
+    return active(s[k]) ? LO_ACT_STA_ON_LOW : off;
+  }
+  if (lo == 2 && up == 1) {
+    if (s[q] == LO_ACT_STA_UNKNOWN || s[q] == LO_ACT_STA_ON_LOW) return LO_ACT_STA_UNKNOWN;
+    if (active(s[q])) return LO_ACT_STA_ON_UP;
+    if (s[q] == LO_ACT_STA_DUAL_INTERIOR) return LO_ACT_STA_PRIMAL_INTERIOR;
+    return off;
+  }
+  SYSENV_ASSERT(d->sys, k < K && q < K);
+  // Both bounds finite: one multiplier active and the other at zero decide;
+  // otherwise the value of x on a bound does.
+  if (active(s[k]) && s[q] == LO_ACT_STA_ON_UP) return LO_ACT_STA_ON_LOW;
+  if (s[k] == LO_ACT_STA_ON_LOW && active(s[q])) return LO_ACT_STA_ON_UP;
+  if (s[k] == LO_ACT_STA_ON_LOW && s[q] == LO_ACT_STA_ON_UP && rs != LO_ACT_STA_BASIC)
+    return inactive;
+  if (f * p.blx[j] == 0.0) return LO_ACT_STA_ON_LOW;
+  if (f * p.bux[j] == 0.0) return LO_ACT_STA_ON_UP;
+  return LO_ACT_STA_PRIMAL_INTERIOR;
+}
+
+void toprimal(dualizelo *d, const dualizelo_sol *sol_to_dual)
 {
   const dualizelo_problem &p = *d->p;
   const int32_t m = p.numcon, n = p.numvar, K = d->nvardual;
   static const int32_t statusmap[6] = {0, 1, 3, 2, 5, 4};
-  const int32_t ds = sol->solsta >= 0 && sol->solsta <= 5 ? sol->solsta : 0;
-  SYSENV_ASSERT(d->sys, sol->solsta >= 0 && sol->solsta <= 5);
+  SYSENV_ASSERT(d->sys, sol_to_dual->solsta >= 0 && sol_to_dual->solsta <= 5);
+  const int32_t ds = sol_to_dual->solsta >= 0 && sol_to_dual->solsta <= 5 ? sol_to_dual->solsta : 0;
   const double f = ds == 4 || ds == 5 ? 0.0 : 1.0;
   d->primalformed = 1;
-  d->is_basic = sol->is_basic;
+  d->is_basic = sol_to_dual->is_basic;
   d->solsta = statusmap[ds];
-  const int32_t inactive = sol->is_basic ? LO_ACT_STA_BASIC : LO_ACT_STA_PRIMAL_INTERIOR;
-  const int32_t *s = sol->var_act_status;
-  const double *v = sol->xx;
+  const int32_t inactive = sol_to_dual->is_basic ? LO_ACT_STA_BASIC : LO_ACT_STA_PRIMAL_INTERIOR;
+  const double *v = sol_to_dual->xx;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t k = d->condlo[i], q = d->condup[i];
-    int32_t st = LO_ACT_STA_UNKNOWN;
+    d->skc[i] = constatus(d, sol_to_dual, i, inactive);
     d->slc[i] = d->suc[i] = 0.0;
-    if (d->conlo[i] == 0) {
-      st = s[k] == LO_ACT_STA_BASIC ? LO_ACT_STA_FIXED : inactive;
+    if (d->con_lo_state[i] == 0) {
       d->slc[i] = std::max(v[k], 0.0);
       d->suc[i] = std::max(-v[k], 0.0);
-    } else if (k == K && q == K) {
-      st = inactive;
-    } else {
-      const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
-      if (la && !ua)
-        st = LO_ACT_STA_ON_LOW;
-      else if (ua && !la)
-        st = LO_ACT_STA_ON_UP;
-      else if (la && ua)
-        st = LO_ACT_STA_ON_UP;
-      else if ((k == K || s[k] != LO_ACT_STA_UNKNOWN) && (q == K || s[q] != LO_ACT_STA_UNKNOWN))
-        st = inactive;
-      if (k < K) d->slc[i] = v[k];
-      if (q < K) d->suc[i] = -v[q];
+      continue;
     }
-    d->skc[i] = st;
+    if (k < K) d->slc[i] = v[k];
+    if (q < K) d->suc[i] = -v[q];
   }
   for (int32_t j = 0; j < n; ++j) {
-    if (d->varlo[j] == 0) {
+    if (d->var_lo_state[j] == 0) {
       d->skx[j] = LO_ACT_STA_FIXED;
       d->xx[j] = f * p.blx[j];
       double z = f * p.c[j];
@@ -215,28 +256,10 @@ void toprimal(dualizelo *d, const dualizelo_sol *sol)
       continue;
     }
     const int32_t r = d->varcon[j], k = d->vardlo[j], q = d->vardup[j];
-    const int32_t rs = sol->con_act_status[r];
-    d->xx[j] = sol->slc[r] - sol->suc[r];
+    d->xx[j] = sol_to_dual->slc[r] - sol_to_dual->suc[r];
     d->slx[j] = k < K ? v[k] : 0.0;
     d->sux[j] = q < K ? -v[q] : 0.0;
-    int32_t st;
-    const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
-    if (k == K && q == K)
-      st = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
-    else if (la && !ua)
-      st = LO_ACT_STA_ON_LOW;
-    else if (ua && !la)
-      st = LO_ACT_STA_ON_UP;
-    else if (!la && !ua)
-      st = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
-    else if (f * p.blx[j] == 0.0)
-      st = LO_ACT_STA_ON_LOW;
-    else if (f * p.bux[j] == 0.0)
-      st = LO_ACT_STA_ON_UP;
-    else
-      st = LO_ACT_STA_PRIMAL_INTERIOR;
-    if (k < K && s[k] == LO_ACT_STA_UNKNOWN) st = LO_ACT_STA_UNKNOWN;
-    d->skx[j] = st;
+    d->skx[j] = varstatus(d, sol_to_dual, j, inactive, f);
   }
 }
 
@@ -317,7 +340,7 @@ int32_t dualizelo_getrow(const dualizelo *d, int32_t r, double *bl, int32_t *nz,
   for (int64_t e = p.acolptr[j]; e < p.acolptr[j] + p.acolnz[j]; ++e) {
     const int32_t i = p.acolsub[e];
     const double a = p.acolval[e];
-    if (d->conlo[i] == 0) {
+    if (d->con_lo_state[i] == 0) {
       put(d->condlo[i], a);
       continue;
     }
@@ -331,7 +354,7 @@ int32_t dualizelo_getrow(const dualizelo *d, int32_t r, double *bl, int32_t *nz,
   return 0;
 }
 
-int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol)
+int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol_to_dual)
 {
   if (!d->formed) return 2;
   const int32_t m = d->p->numcon, n = d->p->numvar;
@@ -344,7 +367,7 @@ int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol)
     d->primalformed = 0;
     return 1;
   }
-  toprimal(d, sol);
+  toprimal(d, sol_to_dual);
   return 0;
 }
 

@@ -54,7 +54,7 @@ int32_t dualizelo_getvarboundslice(const dualizelo *d, int32_t first, int32_t la
                                    double *bu);
 int32_t dualizelo_getrow(const dualizelo *d, int32_t r, double *bl, int32_t *nz, int32_t *sub,
                          double *val, double *bu);
-int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol);
+int32_t dualizelo_soltoprimal(dualizelo *d, const dualizelo_sol *sol_to_dual);
 int32_t dualizelo_getprimalsol(const dualizelo *d, dualizelo_sol *sol);
 
 #endif

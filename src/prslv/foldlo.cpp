@@ -1,12 +1,6 @@
 // Folding of a linear problem: partition refinement of rows and columns to
-// their coarsest equitable partition, the folded problem and unfolding.
-//
-// The refinement keeps each partition as doubly linked cell lists. A split
-// moves the touched elements of a cell into new cells by tolerance classes
-// of their values; the number that existed before the split always holds
-// the largest piece, so the work stack only ever receives the new numbers
-// (the usual "all but the largest" rule) and the refinement ends in
-// O(nnz log n) list moves.
+// their coarsest equitable partition (prslv/foldpart), the folded problem
+// and unfolding.
 #include "prslv/foldlo.h"
 
 #include <algorithm>
@@ -19,216 +13,12 @@
 
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "prslv/foldpart.h"
 #include "prslv/lo.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-// A partition of n elements into cells held as doubly linked lists.
-struct foldpartt {
-  int32_t n = 0, ncells = 0;
-  std::vector<int32_t> cell, size, head, next, prev;
-
-  void reset(int32_t count)
-  {
-    n = count;
-    cell.assign(n, 0);
-    size.assign(n + 1, 0);
-    head.assign(n + 1, -1);
-    next.resize(n);
-    prev.resize(n);
-    for (int32_t e = 0; e < n; ++e) {
-      next[e] = e + 1 < n ? e + 1 : -1;
-      prev[e] = e - 1;
-    }
-    size[0] = n;
-    head[0] = n > 0 ? 0 : -1;
-    ncells = n > 0 ? 1 : 0;
-  }
-  void unlink(int32_t e)
-  {
-    const int32_t c = cell[e];
-    if (prev[e] >= 0)
-      next[prev[e]] = next[e];
-    else
-      head[c] = next[e];
-    if (next[e] >= 0) prev[next[e]] = prev[e];
-    --size[c];
-  }
-  void pushfront(int32_t e, int32_t c)
-  {
-    cell[e] = c;
-    prev[e] = -1;
-    next[e] = head[c];
-    if (head[c] >= 0) prev[head[c]] = e;
-    head[c] = e;
-    ++size[c];
-  }
-  // Exchanges the numbers of cells a and b.
-  void swapnumbers(int32_t a, int32_t b)
-  {
-    for (int32_t e = head[a]; e >= 0; e = next[e]) cell[e] = b;
-    for (int32_t e = head[b]; e >= 0; e = next[e]) cell[e] = a;
-    std::swap(size[a], size[b]);
-    std::swap(head[a], head[b]);
-  }
-};
-
-// A sparse matrix by vectors (columns or rows).
-struct vecview {
-  std::vector<int64_t> start;
-  std::vector<int32_t> count, idx;
-  std::vector<double> val;
-};
-
-// Work of the splits: stamps per cell and per element, the sums, and flat
-// buffers for the touched elements grouped by cell.
-struct splitwork {
-  std::vector<int32_t> cellstamp, elemstamp, cellpos;
-  int32_t stamp = 0;
-  std::vector<double> sum;
-  std::vector<int32_t> touched, cells, start;
-  std::vector<std::pair<double, int32_t>> bucket;
-  std::vector<int32_t> cls;
-  void size(int32_t n)
-  {
-    cellstamp.assign(n + 1, 0);
-    elemstamp.assign(n + 1, 0);
-    cellpos.assign(n + 1, 0);
-    sum.assign(n + 1, 0.0);
-  }
-};
-
-// Splits the cells touched by the listed elements by their values (the
-// untouched members of a cell carry one common value of their own).
-// Answers the number of cells before the split; the new cells follow it.
-int32_t split(foldpartt &P, splitwork &w, const std::vector<int32_t> &elems,
-              const std::vector<double> &values, double tol)
-{
-  const int32_t before = P.ncells;
-  ++w.stamp;
-  w.cells.clear();
-  w.start.clear();
-  for (int32_t e : elems) {
-    const int32_t c = P.cell[e];
-    if (w.cellstamp[c] != w.stamp) {
-      w.cellstamp[c] = w.stamp;
-      w.cellpos[c] = static_cast<int32_t>(w.cells.size());
-      w.cells.push_back(c);
-      w.start.push_back(0);
-    }
-    ++w.start[w.cellpos[c]];
-  }
-  // Touched elements grouped by cell, in a flat buffer.
-  const size_t ncells = w.cells.size();
-  int32_t total = 0;
-  for (size_t k = 0; k < ncells; ++k) {
-    const int32_t cnt = w.start[k];
-    w.start[k] = total;
-    total += cnt;
-  }
-  w.start.push_back(total);
-  w.bucket.resize(total);
-  {
-    std::vector<int32_t> &next = w.cls;
-    next.assign(w.start.begin(), w.start.end() - 1);
-    for (int32_t e : elems) w.bucket[next[w.cellpos[P.cell[e]]]++] = {values[e], e};
-  }
-  for (size_t k = 0; k < ncells; ++k) {
-    const int32_t c = w.cells[k];
-    auto first = w.bucket.begin() + w.start[k], last = w.bucket.begin() + w.start[k + 1];
-    const int32_t s = P.size[c], kc = static_cast<int32_t>(last - first);
-    if (s < 2) continue;
-    if (kc == s) {
-      // Every member touched and all values within the tolerance of the
-      // smallest: one class, nothing moves, no need to sort.
-      double lo = first->first, hi = lo;
-      bool plain = true;
-      for (auto it = first; it != last && plain; ++it) {
-        plain = !std::isnan(it->first);
-        lo = std::fmin(lo, it->first);
-        hi = std::fmax(hi, it->first);
-      }
-      if (plain && hi - lo <= tol) continue;
-    }
-    std::sort(first, last);
-    w.cls.resize(kc);
-    int32_t q = 0;
-    double key = 0.0;
-    for (int32_t t = 0; t < kc; ++t) {
-      const double u = first[t].first;
-      if (t == 0 || u - key > tol) {
-        key = u;
-        ++q;
-      }
-      w.cls[t] = q - 1;
-    }
-    const int32_t r = s - kc;
-    if (r == 0 && q == 1) continue;
-    const int32_t L = P.ncells;
-    for (int32_t t = 0; t < kc; ++t) {
-      P.unlink(first[t].second);
-      P.pushfront(first[t].second, L + w.cls[t]);
-    }
-    P.ncells = L + q;
-    int32_t largest = L;
-    for (int32_t t = L + 1; t < L + q; ++t)
-      if (P.size[t] > P.size[largest]) largest = t;
-    if (r < P.size[largest]) {
-      P.swapnumbers(c, largest);
-      if (r == 0) {
-        const int32_t lastcell = L + q - 1;
-        if (largest != lastcell) P.swapnumbers(largest, lastcell);
-        P.ncells = L + q - 1;
-      }
-    }
-  }
-  return before;
-}
-
-// Splits P by the sums, over the members of cell X of the other partition,
-// of the coefficients the view stores for them.
-int32_t splitbysums(foldpartt &P, splitwork &w, const foldpartt &other, int32_t X,
-                    const vecview &view, double tol)
-{
-  ++w.stamp;
-  std::vector<int32_t> &elems = w.touched;
-  elems.clear();
-  for (int32_t v = other.head[X]; v >= 0; v = other.next[v]) {
-    for (int64_t k = view.start[v]; k < view.start[v] + view.count[v]; ++k) {
-      const int32_t e = view.idx[k];
-      if (w.elemstamp[e] != w.stamp) {
-        w.elemstamp[e] = w.stamp;
-        w.sum[e] = 0.0;
-        elems.push_back(e);
-      }
-      w.sum[e] += view.val[k];
-    }
-  }
-  return split(P, w, elems, w.sum, tol);
-}
-
-// Renumbers the cells by their smallest element.
-void canonical(foldpartt &P)
-{
-  std::vector<int32_t> number(P.ncells, -1);
-  int32_t k = 0;
-  for (int32_t e = 0; e < P.n; ++e)
-    if (number[P.cell[e]] < 0) number[P.cell[e]] = k++;
-  std::vector<int32_t> size(P.n + 1, 0), head(P.n + 1, -1);
-  for (int32_t e = P.n - 1; e >= 0; --e) {
-    const int32_t c = number[P.cell[e]];
-    P.cell[e] = c;
-    P.prev[e] = -1;
-    P.next[e] = head[c];
-    if (head[c] >= 0) P.prev[head[c]] = e;
-    head[c] = e;
-    ++size[c];
-  }
-  P.size = std::move(size);
-  P.head = std::move(head);
-}
 
 }  // namespace
 
@@ -244,12 +34,15 @@ struct foldlot {
   double dstat[11] = {};
   int32_t maxrows = 0, maxcols = 0;
   int64_t maxnz = 0;
-  // The problem by columns and rows.
-  vecview cols, rows;
+  // The problem by columns (entry counts in colnz; the view's counts are
+  // the refinement's active counts) and its row-wise copy.
+  foldviewt cols, rows;
+  std::vector<int32_t> colnz;
   std::vector<double> c, l, u, b;
   std::vector<uint8_t> mirror;
   foldpartt colpart, rowpart;
-  splitwork work;
+  foldsplitt work;
+  std::vector<int32_t> colclass, rowclass;
   int64_t foldednz = -1;
 };
 
@@ -276,6 +69,7 @@ foldlot *foldlo_create(sysenvt *sys, mathenvt *mathenv, int32_t maxrows, int32_t
   try {
     f->cols.start.reserve(maxcols);
     f->cols.count.reserve(maxcols);
+    f->colnz.reserve(maxcols);
     f->cols.idx.reserve(maxnz);
     f->cols.val.reserve(maxnz);
     f->c.reserve(maxcols);
@@ -329,6 +123,7 @@ int32_t foldlo_addcol(foldlot *f, double c, int32_t nz, const int32_t *sub, cons
   try {
     f->cols.start.push_back(static_cast<int64_t>(f->cols.idx.size()));
     f->cols.count.push_back(nz);
+    f->colnz.push_back(nz);
     f->cols.idx.insert(f->cols.idx.end(), sub, sub + nz);
     f->cols.val.insert(f->cols.val.end(), val, val + nz);
     f->c.push_back(c);
@@ -345,18 +140,18 @@ namespace {
 // The row copy of the m x n matrix held by columns.
 void transpose(foldlot *f, int32_t m, int32_t n)
 {
-  vecview &r = f->rows;
+  foldviewt &r = f->rows;
   r.count.assign(m, 0);
   r.start.assign(m + 1, 0);
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->cols.count[j]; ++k)
+    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->colnz[j]; ++k)
       ++r.count[f->cols.idx[k]];
   for (int32_t i = 0; i < m; ++i) r.start[i + 1] = r.start[i] + r.count[i];
   r.idx.resize(r.start[m]);
   r.val.resize(r.start[m]);
   std::vector<int64_t> at(r.start.begin(), r.start.end() - 1);
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->cols.count[j]; ++k) {
+    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->colnz[j]; ++k) {
       const int32_t i = f->cols.idx[k];
       r.idx[at[i]] = j;
       r.val[at[i]++] = f->cols.val[k];
@@ -365,32 +160,49 @@ void transpose(foldlot *f, int32_t m, int32_t n)
 
 // Initial split of a partition by one value per element; infinite values
 // stay with the untouched remainder.
-void splitfinite(foldpartt &P, splitwork &w, const std::vector<double> &v, double tol)
+void splitfinite(foldpartt &P, foldsplitt &w, const std::vector<double> &v)
 {
   std::vector<int32_t> elems;
   for (int32_t e = 0; e < P.n; ++e)
     if (std::isfinite(v[e])) elems.push_back(e);
-  split(P, w, elems, v, tol);
+  foldpart_split(P, w, static_cast<int32_t>(elems.size()), elems.data(), v.data());
+}
+
+// Classes of identical columns (over the rows) and of identical rows (over
+// the columns), exact (tolerance 0), in a partition of their own.
+int32_t identicalclasses(foldlot *f, int32_t m, int32_t n)
+{
+  const int64_t t = osutil_now();
+  f->colclass.assign(n, 0);
+  f->rowclass.assign(m, 0);
+  foldpartt P;
+  const double tol = f->work.tree.tol;
+  f->work.tree.tol = 0.0;
+  int32_t r = foldpart_identical(P, f->work, n, m, f->rows, f->colclass.data());
+  if (r == 0) r = foldpart_identical(P, f->work, m, n, f->cols, f->rowclass.data());
+  f->work.tree.tol = tol;
+  f->dstat[3] = osutil_tickstosec(osutil_elapsed(t));
+  return r;
 }
 
 void refine(foldlot *f)
 {
   f->status = FOLDLO_STATUS_IN_PROGRESS;
   const int32_t m = static_cast<int32_t>(f->b.size()), n = static_cast<int32_t>(f->c.size());
-  f->colpart.reset(n);
-  f->rowpart.reset(m);
+  foldpart_reset(f->colpart, n);
+  foldpart_reset(f->rowpart, m);
   if (m == 0 || n == 0 || f->cols.idx.empty()) {
     f->status = FOLDLO_STATUS_TOO_SMALL;
     return;
   }
   const int64_t t = osutil_now();
   const int64_t limit = static_cast<int64_t>((int64_t{m} + n) * f->dpar[FOLDLO_DPAR_FACTOR_LIMIT]);
-  const double tol = f->dpar[FOLDLO_DPAR_TOL_EQ];
-  f->work.size(std::max(m, n));
-  splitfinite(f->colpart, f->work, f->c, tol);
-  splitfinite(f->colpart, f->work, f->l, tol);
-  splitfinite(f->colpart, f->work, f->u, tol);
-  splitfinite(f->rowpart, f->work, f->b, tol);
+  foldsplit_init(f->work, std::max(m, n));
+  f->work.tree.tol = f->dpar[FOLDLO_DPAR_TOL_EQ];
+  splitfinite(f->colpart, f->work, f->c);
+  splitfinite(f->colpart, f->work, f->l);
+  splitfinite(f->colpart, f->work, f->u);
+  splitfinite(f->rowpart, f->work, f->b);
   // A record that keeps only the partition reads the values no more: they
   // go before the row copy is made, which lowers the peak of a large run.
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {
@@ -402,7 +214,13 @@ void refine(foldlot *f)
   const int64_t tt = osutil_now();
   transpose(f, m, n);
   f->dstat[2] = osutil_tickstosec(osutil_elapsed(tt));
+  if (f->ipar[FOLDLO_IPAR_SPLIT_IDENTICAL] && identicalclasses(f, m, n) != 0) {
+    f->status = FOLDLO_STATUS_ERROR;
+    return;
+  }
+  f->cols.count = f->colnz;
   std::vector<int32_t> stack;
+  stack.reserve(static_cast<size_t>(m) + n);
   for (int32_t c = 0; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
   for (int32_t r = 0; r < f->rowpart.ncells; ++r) stack.push_back(-(r + 1));
   while (!stack.empty() && f->status == FOLDLO_STATUS_IN_PROGRESS) {
@@ -410,11 +228,12 @@ void refine(foldlot *f)
     stack.pop_back();
     if (top < 0) {
       if (f->colpart.ncells < n) {
-        const int32_t old = splitbysums(f->colpart, f->work, f->rowpart, -top - 1, f->rows, tol);
+        const int32_t old =
+            foldpart_splitbysums(f->colpart, f->work, f->rowpart, -top - 1, f->rows);
         for (int32_t c = old; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
       }
     } else if (f->rowpart.ncells < m) {
-      const int32_t old = splitbysums(f->rowpart, f->work, f->colpart, top - 1, f->cols, tol);
+      const int32_t old = foldpart_splitbysums(f->rowpart, f->work, f->colpart, top - 1, f->cols);
       for (int32_t r = old; r < f->rowpart.ncells; ++r) stack.push_back(-(r + 1));
     }
     if (!f->ipar[FOLDLO_IPAR_IGNORE_FACTOR_LIMIT] &&
@@ -422,11 +241,19 @@ void refine(foldlot *f)
       f->status = FOLDLO_STATUS_FACTOR_TOO_BIG;
   }
   if (f->status == FOLDLO_STATUS_IN_PROGRESS) f->status = FOLDLO_STATUS_APPLIED;
-  f->dstat[4] = osutil_tickstosec(osutil_elapsed(t)) - f->dstat[2];
+  f->dstat[4] = osutil_tickstosec(osutil_elapsed(t)) - f->dstat[2] - f->dstat[3];
   if (f->status != FOLDLO_STATUS_APPLIED) return;
+  if (f->ipar[FOLDLO_IPAR_SPLIT_IDENTICAL] &&
+      (foldpart_dissolveidentical(f->colpart, f->colclass.data()) != 0 ||
+       foldpart_dissolveidentical(f->rowpart, f->rowclass.data()) != 0)) {
+    f->status = FOLDLO_STATUS_ERROR;
+    return;
+  }
   if (!f->ipar[FOLDLO_IPAR_DISCARD]) {
-    canonical(f->colpart);
-    canonical(f->rowpart);
+    const int64_t tc = osutil_now();
+    foldpart_canonical(f->colpart);
+    foldpart_canonical(f->rowpart);
+    f->dstat[5] = osutil_tickstosec(osutil_elapsed(tc));
   }
 }
 
@@ -441,7 +268,7 @@ int32_t runfold(foldlot *f, int32_t *folded)
       f->l[j] = -f->u[j];
       f->u[j] = INF;
       f->c[j] = -f->c[j];
-      for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->cols.count[j]; ++k)
+      for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->colnz[j]; ++k)
         f->cols.val[k] = -f->cols.val[k];
       f->mirror[j] = 1;
       ++f->istat[5];
@@ -460,16 +287,17 @@ int32_t runfold(foldlot *f, int32_t *folded)
   f->istat[4] = f->status;
   f->lstat[0] = static_cast<int64_t>(f->cols.idx.size());
   f->lstat[1] = f->foldednz;
+  f->lstat[2] = f->work.tree.steps;
   f->dstat[9] =
       m + n > 0 ? static_cast<double>(f->rowpart.ncells + f->colpart.ncells) / (m + n) : 1.0;
   f->dstat[10] = static_cast<double>(f->foldednz + 1) / static_cast<double>(f->lstat[0] + 1);
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {
     f->phase = 4;
-    f->cols = vecview{};
-    f->rows = vecview{};
+    f->cols = foldviewt{};
+    f->rows = foldviewt{};
   } else {
     f->phase = 2;
-    f->rows = vecview{};
+    f->rows = foldviewt{};
   }
   return 0;
 }
@@ -507,13 +335,13 @@ int64_t foldlo_countfoldednz(foldlot *f)
 void foldlo_dropdata(foldlot *f)
 {
   SYSENV_ASSERT(f->sys, f->phase == 2);
-  f->cols = vecview{};
-  f->rows = vecview{};
+  f->cols = foldviewt{};
+  f->rows = foldviewt{};
   f->c = std::vector<double>();
   f->l = std::vector<double>();
   f->u = std::vector<double>();
   f->b = std::vector<double>();
-  f->work = splitwork{};
+  f->work = foldsplitt{};
   f->phase = 3;
 }
 
@@ -559,17 +387,17 @@ int32_t foldlo_getfoldedcol(foldlot *f, int32_t c, int32_t *sub, double *val)
 {
   SYSENV_ASSERT(f->sys, (f->phase == 1 || f->phase == 2) && f->status == FOLDLO_STATUS_APPLIED);
   const foldpartt &R = f->rowpart;
-  splitwork &w = f->work;
-  if (static_cast<int32_t>(w.elemstamp.size()) < R.ncells + 1) w.size(std::max(R.n, f->colpart.n));
-  ++w.stamp;
-  std::vector<int32_t> order;
+  foldsplitt &w = f->work;
+  ++w.sumcounter;
+  std::vector<int32_t> &order = w.touched;
+  order.clear();
   for (int32_t j = f->colpart.head[c]; j >= 0; j = f->colpart.next[j]) {
-    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->cols.count[j]; ++k) {
+    for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->colnz[j]; ++k) {
       const int32_t i = f->cols.idx[k];
       const int32_t r = R.cell[i];
       if (R.head[r] != i) continue;
-      if (w.elemstamp[r] != w.stamp) {
-        w.elemstamp[r] = w.stamp;
+      if (w.sumstamp[r] != w.sumcounter) {
+        w.sumstamp[r] = w.sumcounter;
         w.sum[r] = 0.0;
         order.push_back(r);
       }

@@ -220,3 +220,91 @@ TEST(DualizerEdge, AllFixedVariablesLeaveOnlyConstraintMultipliers)
 }
 
 }  // namespace
+
+namespace {
+
+// Statuses of the primal variables from those of their bound multipliers
+// and dual constraint, one bound kind at a time: x0 in [0, ∞) (multiplier
+// 0), x1 in (−∞, 5] (multiplier 1), x2 in [1, 3] (2, 3), x3 in [0, 2]
+// (4, 5), over one free row that has no multiplier.
+TEST(DualizerStatus, VariableStatusesFollowTheirMultipliers)
+{
+  Lp lp;
+  lp.c = {1.0, 1.0, 1.0, 1.0};
+  lp.blc = {-kInf};
+  lp.buc = {kInf};
+  lp.blx = {0.0, -kInf, 1.0, 0.0};
+  lp.bux = {kInf, 5.0, 3.0, 2.0};
+  lp.colnz = {1, 1, 1, 1};
+  lp.colptr = {0, 1, 2, 3};
+  lp.sub = {0, 0, 0, 0};
+  lp.val = {1.0, 1.0, 1.0, 1.0};
+  const dualizelo_problem view = lp.view();
+  dualizelo *d = dualizelo_create(nullptr, nullptr, &view);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(dualizelo_getnvardual(d), 6);
+  ASSERT_EQ(dualizelo_getncondual(d), 4);
+  enum : int32_t {
+    U = LO_ACT_STA_UNKNOWN,
+    B = LO_ACT_STA_BASIC,
+    L = LO_ACT_STA_ON_LOW,
+    H = LO_ACT_STA_ON_UP,
+    F = LO_ACT_STA_FIXED,
+    P = LO_ACT_STA_PRIMAL_INTERIOR,
+    D = LO_ACT_STA_DUAL_INTERIOR,
+  };
+  const struct {
+    int32_t var, slo, sup, rs, basic, expected;
+  } cases[] = {
+      // lower bound only
+      {0, U, 0, F, 1, U},
+      {0, P, 0, F, 0, L},
+      {0, L, 0, B, 1, P},
+      {0, L, 0, F, 1, B},
+      // upper bound only
+      {1, 0, U, F, 0, U},
+      {1, 0, L, F, 0, U},
+      {1, 0, B, F, 1, H},
+      {1, 0, H, B, 1, P},
+      {1, 0, H, F, 1, B},
+      {1, 0, D, F, 1, P},
+      // both bounds, neither at zero
+      {2, B, H, F, 1, L},
+      {2, L, P, F, 0, H},
+      {2, L, H, F, 1, B},
+      {2, L, H, B, 1, P},
+      {2, B, B, F, 1, P},
+      {2, U, U, F, 1, P},
+      // both bounds, the lower one at zero
+      {3, B, B, F, 1, L},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "x" << c.var << " " << c.slo << "/" << c.sup << " row "
+                                    << c.rs << " basic " << c.basic);
+    std::vector<int32_t> varsta(6, LO_ACT_STA_ON_LOW), consta(4, LO_ACT_STA_FIXED);
+    varsta[1] = varsta[3] = varsta[5] = LO_ACT_STA_ON_UP;
+    const int32_t lo[] = {0, -1, 2, 4}, up[] = {-1, 1, 3, 5};
+    if (lo[c.var] >= 0) varsta[lo[c.var]] = c.slo;
+    if (up[c.var] >= 0) varsta[up[c.var]] = c.sup;
+    consta[c.var] = c.rs;
+    std::vector<double> v(6, 0.0), lower(4, 0.0), upper(4, 0.0);
+    dualizelo_sol in;
+    in.is_basic = c.basic;
+    in.solsta = 1;
+    in.con_act_status = consta.data();
+    in.var_act_status = varsta.data();
+    in.xx = v.data();
+    in.slc = lower.data();
+    in.suc = upper.data();
+    ASSERT_EQ(dualizelo_soltoprimal(d, &in), 0);
+    std::vector<int32_t> skc(1), skx(4);
+    std::vector<double> xx(4), slc(1), suc(1), slx(4), sux(4);
+    dualizelo_sol out{0,          -1,         skc.data(), skx.data(), xx.data(),
+                      slc.data(), suc.data(), slx.data(), sux.data()};
+    ASSERT_EQ(dualizelo_getprimalsol(d, &out), 0);
+    EXPECT_EQ(skx[c.var], c.expected);
+  }
+  dualizelo_free(&d);
+}
+
+}  // namespace

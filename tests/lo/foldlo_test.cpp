@@ -76,6 +76,34 @@ TEST(FoldLo, IdenticalColumnsFoldIntoOneCellWithDoubledBounds)
   EXPECT_EQ(f, nullptr);
 }
 
+// With the split-identical setting a cell made only of identical columns
+// is dissolved, while a cell of columns that differ (here two pairs swapped
+// by the symmetry) stays; the key-tree steps are counted.
+TEST(FoldLo, SplitIdenticalDissolvesCellsOfIdenticalColumns)
+{
+  const std::vector<Col> cols = {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0},
+                                 {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0},
+                                 {1.0, {2, 3}, {1.0, 2.0}, 0.0, 5.0},
+                                 {1.0, {2, 3}, {2.0, 1.0}, 0.0, 5.0}};
+  for (const int32_t split : {0, 1}) {
+    SCOPED_TRACE(split);
+    foldlot *f = build({1.0, 2.0, 6.0, 6.0}, cols);
+    foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+    foldlo_putintparam(f, FOLDLO_IPAR_SPLIT_IDENTICAL, split);
+    int32_t folded = 0;
+    ASSERT_EQ(foldlo_run(f, &folded), 0);
+    ASSERT_EQ(folded, 1);
+    int32_t ncol = 0, nrow = 0, colcell[4], rowcell[4];
+    ASSERT_EQ(foldlo_getpartition(f, &nrow, rowcell, &ncol, colcell), 0);
+    EXPECT_EQ(ncol, split ? 3 : 2);
+    EXPECT_EQ(colcell[0] == colcell[1], split == 0);
+    EXPECT_EQ(colcell[2], colcell[3]);
+    EXPECT_EQ(rowcell[2], rowcell[3]);
+    EXPECT_GT(foldlo_getlintstat(f, 2), 0);
+    foldlo_free(&f);
+  }
+}
+
 TEST(FoldLo, RowAndColumnOrbitsOfASymmetricProblem)
 {
   // Rows 0 and 1 are exchanged with columns (0,1) and (2,3); row 2 is fixed.

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/checker.h"
+#include "common/planted_symmetry.h"
 #include "zolma.h"
 
 namespace {
@@ -249,6 +252,78 @@ TEST_F(LoTask, SymmetricProblemFoldsToTheSameOptimum)
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
     EXPECT_DOUBLE_EQ(factor, 6.0 / 10.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Problems with a planted cyclic symmetry (costs, bounds and right-hand
+// sides per orbit) fold; the folded interior-point path reaches the optimum of the
+// plain one, interior and basic, judged by the checker and the basis check.
+TEST_F(LoTask, PlantedSymmetryFoldsToThePlainOptimum)
+{
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> coef(0, 4), cost(-5, 1);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const struct {
+    int32_t m0, n0, t;
+  } shapes[] = {{2, 3, 4}, {3, 3, 6}, {4, 6, 5}, {5, 4, 8}};
+  int32_t folded = 0;
+  for (const auto &sh : shapes) {
+    SCOPED_TRACE(testing::Message() << sh.m0 << "x" << sh.n0 << " order " << sh.t);
+    const zolmatest::CyclicProblem cp = zolmatest::cyclic_problem(
+        rng, sh.m0, sh.n0, sh.t, [&] { return unit(rng) < 0.4 ? double(coef(rng)) : 0.0; });
+    const int32_t m = cp.m, n = cp.n;
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    for (int32_t j = 0; j < sh.n0; ++j) {
+      const double c = cost(rng), u = 1.0 + coef(rng);
+      for (int32_t s = 0; s < sh.t; ++s) {
+        ASSERT_EQ(ZLM_putcj(task, cp.col[j * sh.t + s], c), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, cp.col[j * sh.t + s], ZLM_BK_RA, 0.0, u), 0);
+      }
+    }
+    for (int32_t i = 0; i < sh.m0; ++i) {
+      const double b = 2.0 + coef(rng);
+      for (int32_t s = 0; s < sh.t; ++s)
+        ASSERT_EQ(ZLM_putconbound(task, cp.row[i * sh.t + s], ZLM_BK_UP, -1e30, b), 0);
+    }
+    for (int32_t i = 0; i < m; ++i)
+      for (int32_t j = 0; j < n; ++j)
+        if (cp.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, cp.a[i][j]), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    double plain = 0.0;
+    for (ZLMint32t folding : {ZLM_FOLDING_MODE_OFF, ZLM_FOLDING_MODE_FORCE}) {
+      SCOPED_TRACE(folding);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, folding), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      for (ZLMint32t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        const zolmatest::Solution s = zolmatest::fetch(task, p, whichsol);
+        ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << whichsol;
+        const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+        EXPECT_LE(r.pviol, 1e-7) << whichsol;
+        EXPECT_LE(r.dviol, 1e-7) << whichsol;
+        if (folding == ZLM_FOLDING_MODE_OFF && whichsol == ZLM_SOL_ITR) plain = r.pobj;
+        EXPECT_NEAR(r.pobj, plain, 1e-7 * (1.0 + std::fabs(plain))) << whichsol;
+        if (whichsol == ZLM_SOL_BAS) {
+          std::vector<ZLMint32t> skc(m), skx(n);
+          ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+          ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+          EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+        }
+      }
+      double factor = 1.0;
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_FOLDING_FACTOR, &factor), 0);
+      if (folding == ZLM_FOLDING_MODE_FORCE) folded += factor < 1.0;
+    }
+  }
+  // The presolve may break the symmetry of one instance or another (it
+  // removes what it can), but most keep it.
+  EXPECT_GE(folded, 3);
 }
 
 }  // namespace

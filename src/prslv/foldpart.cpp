@@ -1,0 +1,347 @@
+// Partition refinement of rows and columns: cell lists, the split by values
+// under tolerance classes, the split by sums over a cell of the other
+// partition, the canonical renumbering and the identical-vector classes.
+#include "prslv/foldpart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace {
+
+void unlink(foldpartt &P, int32_t e)
+{
+  const int32_t c = P.cell[e];
+  if (P.prev[e] >= 0)
+    P.next[P.prev[e]] = P.next[e];
+  else
+    P.head[c] = P.next[e];
+  if (P.next[e] >= 0) P.prev[P.next[e]] = P.prev[e];
+  --P.size[c];
+}
+
+void pushfront(foldpartt &P, int32_t e, int32_t c)
+{
+  P.cell[e] = c;
+  P.prev[e] = -1;
+  P.next[e] = P.head[c];
+  if (P.head[c] >= 0) P.prev[P.head[c]] = e;
+  P.head[c] = e;
+  ++P.size[c];
+}
+
+// Exchanges the numbers of cells a and b; answers the work it took.
+int64_t swapnumbers(foldpartt &P, int32_t a, int32_t b)
+{
+  for (int32_t e = P.head[a]; e >= 0; e = P.next[e]) P.cell[e] = b;
+  for (int32_t e = P.head[b]; e >= 0; e = P.next[e]) P.cell[e] = a;
+  const int64_t work = int64_t{P.size[a]} + P.size[b] + 2;
+  std::swap(P.size[a], P.size[b]);
+  std::swap(P.head[a], P.head[b]);
+  return work;
+}
+
+// Starts the classes of one cell with the class of value u.
+void keytree_start(foldkeytree &T, double u)
+{
+  T.key[0] = u;
+  T.left[0] = T.right[0] = -1;
+  T.root = 0;
+  T.nclasses = 1;
+}
+
+// The tolerance classes of one cell: each entry's class, the number of
+// classes answered.
+int32_t formclasses(foldkeytree &T, int32_t k, const double *values, int32_t *cls)
+{
+  keytree_start(T, values[0]);
+  cls[0] = 0;
+  for (int32_t t = 1; t < k; ++t)
+    cls[t] =
+        std::fabs(values[t] - T.key[T.root]) <= T.tol ? T.root : foldkeytree_find(T, values[t]);
+  return T.nclasses;
+}
+
+// Moves the touched members of cell c (given with their classes) into the
+// new cells L + class and applies the "largest piece keeps the number" rule.
+int64_t splitcell(foldpartt &P, int32_t c, int32_t kc, const int32_t *elems, const int32_t *cls,
+                  int32_t q)
+{
+  const int32_t r = P.size[c] - kc, L = P.ncells;
+  for (int32_t t = 0; t < kc; ++t) {
+    unlink(P, elems[t]);
+    pushfront(P, elems[t], L + cls[t]);
+  }
+  P.ncells = L + q;
+  int64_t work = 14 * int64_t{kc} + q;
+  int32_t largest = L;
+  for (int32_t t = L + 1; t < L + q; ++t)
+    if (P.size[t] > P.size[largest]) largest = t;
+  if (r >= P.size[largest]) return work;
+  work += swapnumbers(P, c, largest);
+  if (r == 0) {
+    const int32_t last = L + q - 1;
+    if (largest != last) work += swapnumbers(P, largest, last);
+    P.ncells = last;
+  }
+  return work;
+}
+
+}  // namespace
+
+void foldsplit_init(foldsplitt &w, int32_t n)
+{
+  const size_t cells = static_cast<size_t>(n) + 1;
+  w.tree.key.assign(cells, 0.0);
+  w.tree.left.assign(cells, -1);
+  w.tree.right.assign(cells, -1);
+  w.cellstamp.assign(cells, 0);
+  w.touchcount.assign(cells, 0);
+  w.offset.assign(cells, 0);
+  w.stamp = 0;
+  w.touchedcells.clear();
+  w.touchedcells.reserve(cells);
+  w.belem.assign(cells, 0);
+  w.bclass.assign(cells, 0);
+  w.bvalue.assign(cells, 0.0);
+  w.sumstamp.assign(cells, 0);
+  w.sumcounter = 0;
+  w.sum.assign(cells, 0.0);
+  w.touched.clear();
+  w.touched.reserve(cells);
+}
+
+int32_t foldkeytree_find(foldkeytree &T, double u)
+{
+  const double tol = T.tol;
+  ++T.steps;
+  // Top-down splay towards u: l collects the nodes with smaller keys (its
+  // rightmost link open), r those with larger keys; -1 stands for the header.
+  int32_t hleft = -1, hright = -1, l = -1, r = -1;
+  int32_t t = T.root;
+  auto setleft = [&](int32_t node, int32_t v) { (node < 0 ? hleft : T.left[node]) = v; };
+  auto setright = [&](int32_t node, int32_t v) { (node < 0 ? hright : T.right[node]) = v; };
+  for (;;) {
+    if (u < T.key[t] - tol) {
+      int32_t y = T.left[t];
+      if (y < 0) break;
+      if (u < T.key[y] - tol) {
+        T.left[t] = T.right[y];
+        T.right[y] = t;
+        t = y;
+        ++T.rotations;
+        if (T.left[t] < 0) break;
+      }
+      setleft(r, t);
+      r = t;
+      t = T.left[t];
+    } else if (u > T.key[t] + tol) {
+      int32_t y = T.right[t];
+      if (y < 0) break;
+      if (u > T.key[y] + tol) {
+        T.right[t] = T.left[y];
+        T.left[y] = t;
+        t = y;
+        ++T.rotations;
+        if (T.right[t] < 0) break;
+      }
+      setright(l, t);
+      l = t;
+      t = T.right[t];
+    } else {
+      break;
+    }
+    ++T.steps;
+  }
+  setright(l, T.left[t]);
+  setleft(r, T.right[t]);
+  T.left[t] = hright;
+  T.right[t] = hleft;
+  T.root = t;
+  if (std::fabs(u - T.key[t]) <= tol) return t;
+  const int32_t z = T.nclasses++;
+  T.key[z] = u;
+  if (u < T.key[t] - tol) {
+    T.left[z] = T.left[t];
+    T.right[z] = t;
+    T.left[t] = -1;
+  } else {
+    T.right[z] = T.right[t];
+    T.left[z] = t;
+    T.right[t] = -1;
+  }
+  T.root = z;
+  return z;
+}
+
+void foldpart_reset(foldpartt &P, int32_t n)
+{
+  P.n = n;
+  P.cell.assign(n, 0);
+  P.size.assign(static_cast<size_t>(n) + 1, 0);
+  P.head.assign(static_cast<size_t>(n) + 1, -1);
+  P.next.resize(n);
+  P.prev.resize(n);
+  for (int32_t e = 0; e < n; ++e) {
+    P.next[e] = e + 1 < n ? e + 1 : -1;
+    P.prev[e] = e - 1;
+  }
+  P.size[0] = n;
+  P.head[0] = n > 0 ? 0 : -1;
+  P.ncells = n > 0 ? 1 : 0;
+}
+
+int32_t foldpart_split(foldpartt &P, foldsplitt &w, int32_t k, const int32_t *elements,
+                       const double *values)
+{
+  const int32_t before = P.ncells;
+  int64_t &work = w.work.counter[4];
+  ++w.stamp;
+  w.touchedcells.clear();
+  for (int32_t t = 0; t < k; ++t) {
+    const int32_t c = P.cell[elements[t]];
+    if (w.cellstamp[c] != w.stamp) {
+      w.cellstamp[c] = w.stamp;
+      w.touchedcells.push_back(c);
+      w.touchcount[c] = 1;
+    } else {
+      ++w.touchcount[c];
+    }
+  }
+  work += 9 * int64_t{k} + 3 * static_cast<int64_t>(w.touchedcells.size());
+  int32_t total = 0;
+  for (const int32_t c : w.touchedcells) {
+    w.offset[c] = total;
+    total += w.touchcount[c];
+  }
+  for (int32_t t = 0; t < k; ++t) {
+    const int32_t e = elements[t], at = w.offset[P.cell[e]]++;
+    w.belem[at] = e;
+    w.bvalue[at] = values[e];
+  }
+  const int64_t steps = w.tree.steps, rotations = w.tree.rotations;
+  for (const int32_t c : w.touchedcells) {
+    work += 3;
+    const int32_t kc = w.touchcount[c], first = w.offset[c] - kc;
+    if (P.size[c] < 2) continue;
+    work += 2 * int64_t{kc};
+    const int32_t q = formclasses(w.tree, kc, &w.bvalue[first], &w.bclass[first]);
+    if (P.size[c] == kc && q == 1) continue;
+    work += splitcell(P, c, kc, &w.belem[first], &w.bclass[first], q);
+  }
+  w.work.counter[2] += 2 * (w.tree.steps - steps) + 3 * (w.tree.rotations - rotations);
+  return before;
+}
+
+int32_t foldpart_splitbysums(foldpartt &P, foldsplitt &w, const foldpartt &other, int32_t X,
+                             foldviewt &view)
+{
+  int64_t &work = w.work.counter[3];
+  ++w.sumcounter;
+  w.touched.clear();
+  for (int32_t v = other.head[X]; v >= 0; v = other.next[v]) {
+    work += 3;
+    const int64_t s = view.start[v];
+    int32_t &cnt = view.count[v];
+    for (int64_t k = s; k < s + cnt;) {
+      const int32_t j = view.idx[k];
+      if (P.size[P.cell[j]] == 1) {
+        const int64_t last = s + cnt - 1;
+        std::swap(view.idx[k], view.idx[last]);
+        std::swap(view.val[k], view.val[last]);
+        --cnt;
+        work += 7;
+        continue;
+      }
+      if (w.sumstamp[j] != w.sumcounter) {
+        w.sumstamp[j] = w.sumcounter;
+        w.touched.push_back(j);
+        w.sum[j] = view.val[k];
+      } else {
+        w.sum[j] += view.val[k];
+      }
+      work += 6;
+      ++k;
+    }
+  }
+  return foldpart_split(P, w, static_cast<int32_t>(w.touched.size()), w.touched.data(),
+                        w.sum.data());
+}
+
+int32_t foldpart_canonical(foldpartt &P)
+{
+  // The first element of each cell met in index order is its smallest.
+  std::vector<uint8_t> seen(static_cast<size_t>(P.ncells), 0);
+  int32_t moved = 0;
+  for (int32_t e = 0; e < P.n; ++e) {
+    const int32_t c = P.cell[e];
+    if (seen[c]) continue;
+    seen[c] = 1;
+    if (P.head[c] == e) continue;
+    unlink(P, e);
+    pushfront(P, e, c);
+    ++moved;
+  }
+  std::fill(P.size.begin(), P.size.end(), 0);
+  std::fill(P.head.begin(), P.head.end(), -1);
+  int32_t k = 0;
+  for (int32_t e = 0; e < P.n; ++e) {
+    if (P.prev[e] >= 0) continue;
+    P.head[k] = e;
+    for (int32_t f = e; f >= 0; f = P.next[f]) {
+      P.cell[f] = k;
+      ++P.size[k];
+    }
+    ++k;
+  }
+  P.ncells = k;
+  return moved;
+}
+
+int32_t foldpart_identical(foldpartt &P, foldsplitt &w, int32_t n, int32_t nvec,
+                           const foldviewt &view, int32_t *classes)
+{
+  foldpart_reset(P, n);
+  std::vector<double> dense;
+  try {
+    dense.assign(static_cast<size_t>(P.n), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  for (int32_t v = 0; v < nvec; ++v) {
+    const int64_t s = view.start[v];
+    const int32_t cnt = view.count[v];
+    for (int64_t k = s; k < s + cnt; ++k) dense[view.idx[k]] = view.val[k];
+    foldpart_split(P, w, cnt, &view.idx[s], dense.data());
+  }
+  std::copy(P.cell.begin(), P.cell.end(), classes);
+  return 0;
+}
+
+int32_t foldpart_dissolveidentical(foldpartt &P, const int32_t *classes)
+{
+  std::vector<int32_t> list;
+  try {
+    for (int32_t c = 0; c < P.ncells; ++c) {
+      if (P.size[c] < 2) continue;
+      const int32_t h = P.head[c];
+      bool same = true;
+      for (int32_t e = P.next[h]; e >= 0 && same; e = P.next[e]) same = classes[e] == classes[h];
+      if (!same) continue;
+      for (int32_t e = P.next[h]; e >= 0; e = P.next[e]) list.push_back(e);
+    }
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  for (const int32_t e : list) foldpart_isolate(P, e);
+  return 0;
+}
+
+int32_t foldpart_isolate(foldpartt &P, int32_t e)
+{
+  if (P.size[P.cell[e]] < 2) return 0;
+  unlink(P, e);
+  pushfront(P, e, P.ncells++);
+  return 1;
+}
