@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/simlpinput.h"
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
 #include "simng/factor.h"
@@ -115,24 +116,6 @@ TEST(Purify, CertificateIsKeptOnlyWhenProven)
 // heading and the statuses agree, the nonbasic columns sit on their bounds
 // and the basic ones within theirs.
 // The engine's input over the caller's vectors (which must outlive it).
-simlp_input inputof(int32_t m, const std::vector<int64_t> &colptr, const std::vector<int32_t> &sub,
-                    const std::vector<double> &val, const std::vector<double> &c,
-                    const std::vector<double> &b, const std::vector<double> &bl,
-                    const std::vector<double> &bu)
-{
-  simlp_input in;
-  in.m = m;
-  in.n = static_cast<int32_t>(colptr.size()) - 1;
-  in.colptr = colptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = c.data();
-  in.b = b.data();
-  in.bl = bl.data();
-  in.bu = bu.data();
-  return in;
-}
-
 // Copies of a transportation problem (3 supplies, 4 demands, the arcs of
 // the second demand bounded by 4, a slack per supply) side by side, from
 // the point that splits every demand evenly over the supplies, with the
@@ -172,7 +155,7 @@ struct Transport {
       b.insert(b.end(), supply, supply + S);
       b.insert(b.end(), demand, demand + T);
     }
-    in = inputof(copies * (S + T), colptr, sub, val, c, b, bl, bu);
+    in = zolmatest::simlpinput(copies * (S + T), colptr, sub, val, c, b, bl, bu);
   }
 };
 
@@ -417,7 +400,7 @@ TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
     column({{r + 1, 1.0}}, 0.0, 1.0, 0.5, false);
   }
   const int32_t m = 2 * (BLOCKS + CHAINS);
-  const simlp_input in = inputof(m, colptr, sub, val, c, b, bl, bu);
+  const simlp_input in = zolmatest::simlpinput(m, colptr, sub, val, c, b, bl, bu);
   lopro lp;
   ASSERT_TRUE(lopro_build(lp, in, false));
   std::vector<double> x(x0);
@@ -570,7 +553,7 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     }
     const int32_t n = 2 * M;
     const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = inputof(M, colptr, sub, val, c, b, bl, bu);
+    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, b, bl, bu);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d(static_cast<size_t>(n + M), 0.0);
@@ -653,7 +636,7 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     }
     const int32_t n = static_cast<int32_t>(d0.size());
     const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = inputof(M, colptr, sub, val, c, rhs, bl, bu);
+    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d(d0);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/import/number.h"
 #include "simng/lopro.h"
@@ -37,17 +38,7 @@ struct view_data {
   simlp_input input()
   {
     b.resize(m, 0.0);
-    simlp_input in;
-    in.m = m;
-    in.n = static_cast<int32_t>(ptr.size()) - 1;
-    in.colptr = ptr.data();
-    in.sub = sub.data();
-    in.val = val.data();
-    in.c = c.data();
-    in.b = b.data();
-    in.bl = bl.data();
-    in.bu = bu.data();
-    return in;
+    return zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu);
   }
   lopro build()
   {
