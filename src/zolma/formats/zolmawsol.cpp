@@ -75,7 +75,7 @@ private:
   template <class... Args>
   void put(fmt::format_string<Args...> f, Args &&...args)
   {
-    fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
+    fmt::format_to(fmt::appender(buffer_), f, std::forward<Args>(args)...);
     if (buffer_.size() >= WRITE_BUFFER) flush();
   }
   void flush()
@@ -88,11 +88,17 @@ private:
   filter readfilter(int32_t param, char relativesign);
   bool passes(const filter &low, const filter &upr, int32_t sk, double v, int32_t bk, double lo,
               double up) const;
-  std::string name(int32_t nameclass, int64_t k, const char *prefix) const
+  // The name of item k, or its generic name, formatted into a buffer the
+  // writer reuses: a line costs no allocation.
+  std::string_view name(int32_t nameclass, int64_t k, const char *prefix)
   {
-    if (generic_) return fmt::format("{}{}", prefix, k + 1);
+    if (generic_) {
+      namebuf_.clear();
+      fmt::format_to(fmt::appender(namebuf_), "{}{}", prefix, k + 1);
+      return {namebuf_.data(), namebuf_.size()};
+    }
     const char *n = zolmanam_getname(task_, nameclass, k);
-    return n ? n : "";
+    return n ? std::string_view(n) : std::string_view();
   }
   const char *key(int32_t sk)
   {
@@ -103,13 +109,13 @@ private:
   void limits(int32_t bk, double lo, double up)
   {
     if (haslower(bk))
-      put(" {:<{}.{}g}", lo, 18, 8);
+      put(" {:<18.8g}", lo);
     else
-      put(" {:<{}s}", "NONE", 18);
+      put(" {:<18s}", "NONE");
     if (hasupper(bk))
-      put(" {:<{}.{}g}", up, 18, 8);
+      put(" {:<18.8g}", up);
     else
-      put(" {:<{}s}", "NONE", 18);
+      put(" {:<18s}", "NONE");
   }
   void heads()
   {
@@ -129,6 +135,7 @@ private:
   int32_t s_;
   ZLM::IO::AbstractWriter *out_;
   fmt::memory_buffer buffer_;
+  fmt::memory_buffer namebuf_;
   bool generic_ = false;
   int32_t width_ = 18;
   filter xclow_, xcupr_, xxlow_, xxupr_;
@@ -224,12 +231,11 @@ void solwriter::constraints()
     const int32_t bk = task_->bkc[i];
     const double lo = task_->blc[i], up = task_->buc[i];
     if (!passes(xclow_, xcupr_, skc[i], xc[i], bk, lo, up)) continue;
-    put("{:<10d} {:<{}s} {:<2s} {:<{}.{}g}", i, name(ZOLMANAM_CON, i, "C"), width_,
-        key(skc[i]), xc[i], 24, 14);
+    put("{:<10d} {:<{}s} {:<2s} {:<24.14g}", i, name(ZOLMANAM_CON, i, "C"), width_, key(skc[i]),
+        xc[i]);
     limits(bk, lo, up);
     if (duals)
-      put(" {:<{}.{}g} {:<{}.{}g}", zolmasol_getslc(task_, s_)[i], 24, 14,
-          zolmasol_getsuc(task_, s_)[i], 24, 14);
+      put(" {:<24.14g} {:<24.14g}", zolmasol_getslc(task_, s_)[i], zolmasol_getsuc(task_, s_)[i]);
     put("\n");
   }
 }
@@ -253,7 +259,7 @@ void solwriter::accs()
     act.assign(dim > 0 ? dim : 1, 0.0);
     zolmaerror_check(zolmaacc_evalactivity(task_, a, 1.0, w, w, xx, barx,
                                            barx ? task_->barvaroffset : nullptr, 0.0, act.data()));
-    const std::string n = name(ZOLMANAM_ACC, a, "A");
+    const std::string n(name(ZOLMANAM_ACC, a, "A"));
     const double *doty = interior ? zolmasol_getdoty(task_, s_, a) : nullptr;
     const double *b = zolmaacc_getb(task_, a);
     for (int64_t t = 0; t < dim; ++t, ++row) {
@@ -280,13 +286,12 @@ void solwriter::variables()
     const int32_t bk = task_->bkx[j];
     const double lo = task_->blx[j], up = task_->bux[j];
     if (!passes(xxlow_, xxupr_, skx[j], xx[j], bk, lo, up)) continue;
-    put("{:<10d} {:<{}s} {:<2s} {:<{}.{}g}", j, name(ZOLMANAM_VAR, j, "X"), width_,
-        key(skx[j]), xx[j], 24, 14);
+    put("{:<10d} {:<{}s} {:<2s} {:<24.14g}", j, name(ZOLMANAM_VAR, j, "X"), width_, key(skx[j]),
+        xx[j]);
     limits(bk, lo, up);
     if (duals)
-      put(" {:<{}.{}g} {:<{}.{}g}", zolmasol_getslx(task_, s_)[j], 24, 14,
-          zolmasol_getsux(task_, s_)[j], 24, 14);
-    if (snx) put(" {:<{}.{}g}", zolmasol_getsnx(task_, s_)[j], 24, 14);
+      put(" {:<24.14g} {:<24.14g}", zolmasol_getslx(task_, s_)[j], zolmasol_getsux(task_, s_)[j]);
+    if (snx) put(" {:<24.14g}", zolmasol_getsnx(task_, s_)[j]);
     put("\n");
   }
 }
@@ -306,7 +311,7 @@ void solwriter::barvariables()
   int64_t k = 0;
   for (int32_t j = 0; j < task_->numbarvar; ++j) {
     const int32_t d = zolmadat_getdimbarvar(task_, j);
-    const std::string n = name(ZOLMANAM_BARVAR, j, "BARX");
+    const std::string n(name(ZOLMANAM_BARVAR, j, "BARX"));
     for (int32_t col = 0; col < d; ++col)
       for (int32_t r = col; r < d; ++r, ++k)
         put("{:<10d} {:<{}s} {:<9d} {:<9d} {:<{}.{}g} {:<{}.{}g}\n", k, n, width_, r,
