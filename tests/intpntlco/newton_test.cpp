@@ -97,7 +97,7 @@ struct NewtonCase {
     st.rhsb = b.data();
     st.bndval = bz.data();
     // Scaling.
-    intpntco_iter &sc = ce->sc;
+    intpntco_scalingt &sc = ce->sc;
     bndscale.resize(nb);
     for (auto &a : bndscale) a = pos(g);
     scale.assign(n, 1.0);
@@ -135,11 +135,11 @@ struct NewtonCase {
     if (bounded) intpntco_nescale(&st, &sc);
     // objx = T c (W^-1 on the cones), objX = R' C R.
     objx = c;
-    intpntco_applyqscaling(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
+    intpntco_mulqcones(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
     objX.assign(st.sdplen, 0.0);
     const double one = 1.0;
     mosm_multy(barc, 0.0, objX.data(), 1.0, &one);
-    intpntco_applysdpscaling(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
+    intpntco_sdpscale(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
     sc.objx = objx.data();
     sc.objX = objX.data();
     colsol[0].resize(n);
@@ -168,7 +168,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
     NewtonCase nc(seed, seed > 3, seed > 5);
     ASSERT_EQ(nc.ce->st.runstatus, 0);
     intpntcot &st = nc.ce->st;
-    intpntco_iter &sc = nc.ce->sc;
+    intpntco_scalingt &sc = nc.ce->sc;
     ASSERT_EQ(DenseBackend::factor(&st, &sc, &nc.dense), 0);
     const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
     const int64_t nbar = st.sdplen;
@@ -212,7 +212,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
 TEST(ConicNewton, ResidualOfZeroDirectionIsMinusRightHandSide) {
   NewtonCase nc(9);
   intpntcot &st = nc.ce->st;
-  intpntco_iter &sc = nc.ce->sc;
+  intpntco_scalingt &sc = nc.ce->sc;
   const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
   const int64_t nbar = st.sdplen;
   Vec zx(n), zX(nbar), zz(nb), zf(1), zy(m);
@@ -243,7 +243,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
   l.rot = {3, 2};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   std::mt19937 g(4);
   std::uniform_real_distribution<double> pos(0.5, 2.0);
   const int32_t n = st.numvar, nl = ce.nl(), nqr = intpntco_nqr(&st);
@@ -306,7 +306,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
 namespace {
 
 // The scaling record over the test's vectors.
-void attach(intpntco_iter &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
+void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
             Vec &lru, Vec &lrv, Vec &conework, Vec &lrcoef, Vec &lrcoefinv)
 {
   sc.scale = scale.data();
@@ -353,7 +353,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
   l.rot = {4};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt1[0] = 1;  // quadratic head: one slack
@@ -396,7 +396,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
     for (int32_t j = 0; j < 4; ++j) {
       Vec e(n, 0.0);
       e[s + j] = 1.0;
-      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
       for (int32_t i = 0; i < 4; ++i) Wm[i + 4 * j] = e[s + i];
     }
     Mat H = matmul(Wm, Wm, 4);
@@ -437,7 +437,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
   l.rot = {4, 5};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt4[0] = 1;  // quadratic: head and last entry fixed
@@ -514,7 +514,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
     for (int32_t j = 0; j < len; ++j) {
       Vec e(n, 0.0);
       e[pt.start + j] = 1.0;
-      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data(), 0);
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data(), 0);
       for (int32_t i = 0; i < len; ++i) Wm[i + static_cast<size_t>(j) * len] = e[pt.start + i];
     }
     const Mat H = matmul(Wm, Wm, len);
