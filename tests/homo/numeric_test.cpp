@@ -303,6 +303,12 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   Problem outerdense = randomproblem(19, 950, 400, 3, 260, 0, 0, 0);
   for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs, &manydense, &outerdense})
     *p = withslacks(*p);
+  // Single-entry columns beside the slacks: duplicates of one another with
+  // other values, one of them kept out of the product.
+  Problem singles = withslacks(randomproblem(5, 30, 40, 4, 0, 0, 0, 0));
+  for (int32_t r : {2, 2, 7, 7, 11}) singles.acols.push_back({r});
+  singles.diag.assign(singles.acols.size(), 1);
+  singles.diag[singles.acols.size() - 2] = 0;
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
                              {"duplicates", dup, 0},
                              {"lowrank and pairs", lowrank, 0, 50.0},
@@ -310,7 +316,8 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
                              {"dense pairs", densepairs, 1, 50.0},
                              {"many dense columns", manydense, 1, 50.0},
                              {"dense columns past an outer block", outerdense, 1, 50.0},
-                             {"columns out of the product", diag0, 0}};
+                             {"columns out of the product", diag0, 0},
+                             {"single-entry columns", singles, 0}};
   for (Case &cs : cases) {
     SCOPED_TRACE(cs.name);
     for (int32_t threads : {1, 2}) {
