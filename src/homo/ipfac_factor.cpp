@@ -33,33 +33,33 @@
 #include "math/spaat.h"
 #include "math/spchol/spchol.h"
 
+int32_t ipfac_aatcb_a(void *user, cottont *cotton, int32_t nthreads, int32_t k, int32_t n,
+                      const int32_t *program, const int32_t *signbits, const int32_t *colcount,
+                      const int64_t *colstart, const int32_t *rowidx, const double *values,
+                      int32_t nterms, int32_t termcount, const int32_t *triples,
+                      const int32_t *count1, const int64_t *start1, const int32_t *rows1,
+                      const double *values1, const int32_t *count2, const int64_t *start2,
+                      const int32_t *rows2, const double *values2)
+{
+  const ipfac_aatcbrec *rec = static_cast<const ipfac_aatcbrec *>(user);
+  return ipfac_mapspcholfactor(
+      rec->env, spchol_loadproduct(rec->chol, cotton, nthreads, k, n, program, signbits, colcount,
+                                   colstart, rowidx, values, nterms, termcount, triples, count1,
+                                   start1, rows1, values1, count2, start2, rows2, values2));
+}
+
+int32_t ipfac_aatcb_b(void *user, cottont *cotton, int32_t nthreads, int32_t n, int32_t nglobal,
+                      const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
+                      const int32_t *colcount, const int64_t *colstart, const int32_t *rowidx,
+                      const double *values)
+{
+  const ipfac_aatcbrec *rec = static_cast<const ipfac_aatcbrec *>(user);
+  return ipfac_mapspcholfactor(
+      rec->env, spchol_loadcolumns(rec->chol, cotton, nthreads, n, nglobal, globalpos, program,
+                                   signbits, colcount, colstart, rowidx, values));
+}
+
 namespace {
-
-// Load status of the Cholesky object as a product status: 0, 1 unchanged,
-// a kernel failure as 2.
-int32_t loadcode(int32_t status) { return status == SPCHOL_ERR_KERNEL ? 2 : status; }
-
-int32_t loadblock(void *user, cottont *cotton, int32_t nthreads, int32_t k, int32_t n,
-                  const int32_t *program, const int32_t *signbits, const int32_t *colcount,
-                  const int64_t *colstart, const int32_t *rowidx, const double *values,
-                  int32_t nterms, int32_t termcount, const int32_t *triples,
-                  const int32_t *count1, const int64_t *start1, const int32_t *rows1,
-                  const double *values1, const int32_t *count2, const int64_t *start2,
-                  const int32_t *rows2, const double *values2) {
-  return loadcode(spchol_loadproduct(static_cast<spcholt *>(user), cotton, nthreads, k, n,
-                                     program, signbits, colcount, colstart, rowidx, values,
-                                     nterms, termcount, triples, count1, start1, rows1, values1,
-                                     count2, start2, rows2, values2));
-}
-
-int32_t loadglobal(void *user, cottont *cotton, int32_t nthreads, int32_t n, int32_t nglobal,
-                   const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
-                   const int32_t *colcount, const int64_t *colstart, const int32_t *rowidx,
-                   const double *values) {
-  return loadcode(spchol_loadcolumns(static_cast<spcholt *>(user), cotton, nthreads, n, nglobal,
-                                     globalpos, program, signbits, colcount, colstart, rowidx,
-                                     values));
-}
 
 // The factor t with column j = t·column r, for a duplicate j of r (same
 // pattern in the same order): taken at r's entry of largest magnitude, as
@@ -167,17 +167,17 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   bitvec_setall(nbits, a.signbits);
   SYSENV_ASSERT(f->env, f->numthreads >= 1);
   ipfac_scalecolrec rec{A, a.dscaled, f->prodcnt, a.scaledval, f->prodstart};
-  cotton_for32(f->cotton, f->numthreads >= 2, 0, n, 1, ipfac_scalecolumnbody, &rec);
+  cotton_for32(f->cotton, f->numthreads >= 2, 0, n, 1, ipfac_scalecolumn, &rec);
   bool negative = n >= 1 && f->ngroup1 >= 1 && lowrankvalues(f, W, weight, A, &a);
   ipfac_phaseend(f, 5, &t5, 2);
   systimert t6;
   ipfac_phasebegin(f, &t6);
   const ipfac_pattern &p2 = f->grp2, &p3 = f->grp3;
-  int32_t r = spaat_evaluate(f->aatsetup, f->cotton, f->numthreads, 0,
-                             negative ? a.signbits : nullptr, f->prodcnt, f->prodstart,
-                             f->prodidx, a.scaledval, p2.colcnt, p2.colstart, p2.colrows, a.val2,
-                             p3.colcnt, p3.colstart, p3.colrows, a.val3, f->chol, loadblock,
-                             loadglobal, nullptr);
+  ipfac_aatcbrec cbrec{f->env, f->chol};
+  int32_t r = spaat_evaluate(
+      f->aatsetup, f->cotton, f->numthreads, 0, negative ? a.signbits : nullptr, f->prodcnt,
+      f->prodstart, f->prodidx, a.scaledval, p2.colcnt, p2.colstart, p2.colrows, a.val2, p3.colcnt,
+      p3.colstart, p3.colrows, a.val3, &cbrec, ipfac_aatcb_a, ipfac_aatcb_b, nullptr);
   ipfac_phaseend(f, 6, &t6, 2);
   freeassembly(f, &a);
   ipfac_phaseend(f, 4, &t4, 2);
@@ -208,11 +208,11 @@ int32_t sdpparallel(ipfact *f, const double *barscale, const int64_t *offsets,
   if (result == 0) {
     ipfac_barblockrec rec{f,           barscale, offsets, bardata, b.blocklist + first,
                           bufoff,      buffer,   0};
-    cotton_for32(f->cotton, f->numthreads >= 2, 0, count, 1, ipfac_barschurblockbody, &rec);
+    cotton_for32(f->cotton, f->numthreads >= 2, 0, count, 1, ipfac_sdpschurtask, &rec);
     result = std::atomic_ref<int32_t>(rec.failed).load() != 0 ? 1 : 0;
   }
   for (int32_t i = 0; result == 0 && i < count; ++i)
-    result = ipfac_addbarschurblock(f, bardata, b.blocklist[first + i], buffer + bufoff[i]);
+    result = ipfac_sdpschuradd(f, bardata, b.blocklist[first + i], buffer + bufoff[i]);
   IPFAC_SCRATCHFREE(f, buffer);
   IPFAC_SCRATCHFREE(f, bufoff);
   return result;
@@ -241,10 +241,10 @@ int32_t sdpterms(ipfact *f, const double *barscale, const mosmt *bardata) {
     int32_t j = b.blocklist[i];
     int64_t q = mosm_getnummat(bardata, j);
     double *tri = IPFAC_SCRATCH(f, q * (q + 1) / 2 + 1, double, &failed);
-    if (failed || ipfac_computebarschurblock(f, barscale, offsets, bardata, j, tri) != 0)
+    if (failed || ipfac_sdpschurblock(f, barscale, offsets, bardata, j, tri) != 0)
       result = 1;
     else
-      result = ipfac_addbarschurblock(f, bardata, j, tri);
+      result = ipfac_sdpschuradd(f, bardata, j, tri);
     IPFAC_SCRATCHFREE(f, tri);
   }
   if (result == 0) result = sdpparallel(f, barscale, offsets, bardata);

@@ -21,7 +21,28 @@ struct ipfac_scalecolrec {
   double *out;
   const int64_t *outstart;
 };
-void ipfac_scalecolumnbody(int32_t j, void *rec);
+void ipfac_scalecolumn(int32_t j, void *rec);
+
+// The load callbacks of the A·D·Aᵀ product: the block programs (a) and the
+// global operations (b) of the product go to the value-loading operations
+// of the Cholesky object; its status is mapped as by ipfac_mapspcholfactor
+// (a failing dense kernel 2, an unknown status the fatal error "spcholr:
+// %d").
+struct ipfac_aatcbrec {
+  sysenvt *env;
+  spcholt *chol;
+};
+int32_t ipfac_aatcb_a(void *user, cottont *cotton, int32_t nthreads, int32_t k, int32_t n,
+                      const int32_t *program, const int32_t *signbits, const int32_t *colcount,
+                      const int64_t *colstart, const int32_t *rowidx, const double *values,
+                      int32_t nterms, int32_t termcount, const int32_t *triples,
+                      const int32_t *count1, const int64_t *start1, const int32_t *rows1,
+                      const double *values1, const int32_t *count2, const int64_t *start2,
+                      const int32_t *rows2, const double *values2);
+int32_t ipfac_aatcb_b(void *user, cottont *cotton, int32_t nthreads, int32_t n, int32_t nglobal,
+                      const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
+                      const int32_t *colcount, const int64_t *colstart, const int32_t *rowidx,
+                      const double *values);
 
 // Values of the images A·h_j of one pair half on the pattern rows of each
 // pair: the pattern holds positions that rowmap turns into rows of A; dense

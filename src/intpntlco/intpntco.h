@@ -1,6 +1,6 @@
 // Homogeneous primal-dual interior-point method for conic problems: the
 // settings record, the state of a run (`intpntcot`), the per-iteration
-// scaling record (`intpntco_iter`) and the routines of the method.
+// scaling record (`intpntco_scalingt`) and the routines of the method.
 //
 // Problem layout. The primal vector x (n = numvar entries) holds first the
 // n_l = numbnd1 + numbnd2 linear variables (one-sided, then ranged), then the
@@ -159,7 +159,7 @@ enum : int32_t {
 };
 
 struct intpntcot;
-struct intpntco_iter;
+struct intpntco_scalingt;
 struct intpntco_work;
 struct intpntco_cbcontext;
 
@@ -171,7 +171,7 @@ struct intpntco_cbcontext;
 // available, any other value a numerical failure retried with more
 // regularization. solve: 0 success, non-zero failure.
 struct intpntco_backend {
-  int32_t (*factor)(intpntcot *st, intpntco_iter *sc, void *data);
+  int32_t (*factor)(intpntcot *st, intpntco_scalingt *sc, void *data);
   int32_t (*solve)(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,
                    const double *yin, double *xout, double *Xout, double *yout,
                    intpntco_work *w, void *data);
@@ -262,7 +262,7 @@ struct intpntcot {
 
 // ---------------------------------------------------------------------------
 // The scaling of an iterate and the measures of one iteration.
-struct intpntco_iter {
+struct intpntco_scalingt {
   double mu;
   double *scale;        // n: square root of the diagonal D
   double *altscale;     // n, may be none
@@ -344,23 +344,23 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 // Helper products (the building blocks of the Newton system).
 
 // Adds alpha*lambda over every cone (rotated heads transformed back).
-void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v);
+void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
-void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
+void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
-void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y);
+void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
 // += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
 // upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
 // second slack.
-void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
-                     int32_t flag);
+void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
+                       int32_t flag);
 // Inner product of the scaled point with the sum of two scaled direction
 // parts over every family: out := lambda'(p + q) over the cone entries (p
 // indexed by primal position, q by position in the cone part), the diagonal
 // of each packed block pair weighted by its scaled eigenvalues, the bound rows
 // (pz + qz) and taulambda*(ptau + qtau).
-void intpntco_lambdadot(const intpntcot *st, const intpntco_iter *sc, const double *p,
+void intpntco_lambdadot(const intpntcot *st, const intpntco_scalingt *sc, const double *p,
                         const double *P, const double *q, const double *Q, const double *pz,
                         const double *qz, double ptau, double qtau, double *out);
 // y := M y (trans 0) or M' y (trans 1) for one 3x3 matrix in column order.
@@ -378,11 +378,11 @@ inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
 }
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
-void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag);
+void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
 // Over all quadratic and rotated cones: v := W*v (flag 0) or W^-1*v (flag 1)
 // on the cone part v.
-void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                            int32_t flag);
+void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                        int32_t flag);
 // The four range kernels: cones first..end-1 of one run with its size record
 // (counts of sizes 0, 1, 2, 3; none for no record); start[0] is the base of
 // v, eta and w. v := W*v (intpntco_qscale) or W^-1*v (intpntco_qinvscale)
@@ -410,15 +410,15 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
                          double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
-void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
-                              int32_t mode, intpntco_work w);
+void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
+                       intpntco_work w);
 // Congruence of one block on full column-major storage: R := P*Q*P'
 // (flag 0) or P'*Q*P (flag 1) for symmetric Q given by its lower triangle,
 // with one triangular and one general product; only R's lower triangle is
 // meaningful, Q is overwritten, kernel failures go into status.
 void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
                          int32_t flag, int32_t *status);
-// Parallel body of intpntco_applysdpscaling.
+// Parallel body of intpntco_sdpscale.
 void intpntco_sdpscale_body(int32_t j, void *frame);
 
 // Packed symmetric helpers.
@@ -471,12 +471,12 @@ struct intpntco_sdptrialframe {
 void intpntco_sdptrialbody(int32_t j, void *frame);
 
 // Complementarity and step coefficients of a direction.
-void intpntco_stepcoefs(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
                         const double *dxb, const double *ds, const double *dS, const double *dzb,
                         double dtau, double dkappa);
 // Largest steps (at most 1) that keep the primal and dual iterate inside
 // their cones.
-void intpntco_maxstep(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
                       const double *dxb, const double *ds, const double *dsc, const double *dS,
                       const double *dzb, const double *dtau, const double *dkappa, double *alphap,
                       double *alphad, intpntco_work w);
@@ -505,43 +505,43 @@ void intpntco_expowcorrector(int32_t power, double a, const double *x, const dou
                              const double *dsh);
 
 // Newton system.
-void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
-                             const double *dz, const double *dy, const double *df, double dtau,
-                             const double *rx, const double *rz, const double *rf, const double *ry,
-                             const double *rg, double *ey, double *ez, double *ef, double *ex,
-                             double *eg, bool subtract, intpntco_work w);
-void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
+void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
+                             const double *dX, const double *dz, const double *dy, const double *df,
+                             double dtau, const double *rx, const double *rz, const double *rf,
+                             const double *ry, const double *rg, double *ey, double *ez, double *ef,
+                             double *ex, double *eg, bool subtract, intpntco_work w);
+void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
                            double *f, double *y, const double *rx, const double *rz,
                            const double *rf, const double *ry, intpntco_work w);
-void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
+void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
                            double *f, double *y, double *dtau, const double *gx, const double *gz,
                            const double *gf, const double *gy, const double *rx, const double *rz,
                            const double *rf, const double *ry, const double *rg, int32_t colflag,
                            int32_t refine, intpntco_work w);
-double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *ry, double *rz,
+double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w);
-void intpntco_searchdir(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx, double *dX,
                         double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
                         double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
                         int32_t centring, int32_t keep, int32_t corrector, intpntco_work w);
 
 // The same with the tau column solved anew first (colflag 1: the first
 // solve after a new factorization, the affine direction).
-void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
-                           double *ds, double *dsc, double *dS, double *dxb, double *dy,
+void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                           double *dX, double *ds, double *dsc, double *dS, double *dxb, double *dy,
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
                            int32_t colflag, intpntco_work w);
 
 // Scaling products.
-void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const double *scale,
+void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,
                          double *x, int32_t mode, int32_t order);
-void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x, int32_t mode);
-void intpntco_mullowrank(const int32_t *conestart, const intpntco_iter *sc, double *x, int32_t k,
-                         int32_t forward, int32_t order);
+void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double *x, int32_t mode);
+void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, double *x,
+                         int32_t k, int32_t forward, int32_t order);
 struct intpntco_cbcontext {
   intpntcot *st;
-  intpntco_iter *sc;
+  intpntco_scalingt *sc;
   const double *scale;
 };
 void intpntco_mulscaling_cb(void *context, int32_t flag1, int32_t flag2, int32_t count,
@@ -553,7 +553,7 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
 // square root (scale) and the values and weights of the low-rank columns, so
 // that D + sum weight w w' is the inverse of each cone's scaling block.
 // Sets the run status to 6 for families it cannot represent.
-void intpntco_nescale(intpntcot *st, intpntco_iter *sc);
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *sc);
 
 // ---------------------------------------------------------------------------
 // The method: runs on a state filled by intpnt_setup.

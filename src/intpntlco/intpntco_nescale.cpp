@@ -19,7 +19,7 @@ constexpr double kInvSqrt2 = 0.7071067811865475;
 // Sum of the squared scales of the bound slacks on each entry of cone k
 // (slack order: head one-slack, head two-slack, tail one-slack, tail
 // two-slack entries).
-void conebounds(const intpntcot *st, const intpntco_iter &sc, int32_t k, double *extra)
+void conebounds(const intpntcot *st, const intpntco_scalingt &sc, int32_t k, double *extra)
 {
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
   for (int32_t i = 0; i < len; ++i) extra[i] = 0.0;
@@ -54,7 +54,7 @@ void rootrule(double h, double sign, double *t, double *c) {
 // The second factor of the product form (F2^2 = I - q q', h2 = |q|^2) and
 // the cone's coefficient pairs: forward (c1, c2), inverse (t1, t2). 1 when
 // h2 lies outside (0, 1).
-int32_t secondfactor(intpntco_iter &sc, int32_t k, double h2, double t1, double c1)
+int32_t secondfactor(intpntco_scalingt &sc, int32_t k, double h2, double t1, double c1)
 {
   if (!(h2 > 0.0 && h2 < 1.0)) return 1;
   double t2, c2;
@@ -72,8 +72,8 @@ int32_t secondfactor(intpntco_iter &sc, int32_t k, double h2, double t1, double 
 // over the participating entries [r0, r1) and the columns of H^-1 = D +
 // weights there (two, or one when the head is skipped; values at the
 // participating entries). 0, or 6 on a failure.
-int32_t boundedcone(intpntcot *st, intpntco_iter &sc, int32_t k, bool rot, double *v1, double *v2,
-                    double *w1, double *w2)
+int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
+                    double *v2, double *w1, double *w2)
 {
   const int32_t nl = intpntco_nlin(st);
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
@@ -160,7 +160,7 @@ int32_t boundedcone(intpntcot *st, intpntco_iter &sc, int32_t k, bool rot, doubl
 // A rotated cone whose first head entry is skipped and which has nothing
 // else special: D = 1/theta^2, the product form, and one column pair
 // (P at entries 1.., Q the single value 1/theta^2 at entry 1). 0, or 6.
-int32_t rotspecial(intpntcot *st, intpntco_iter &sc, int32_t k, double *P, double *Q)
+int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, double *Q)
 {
   const int32_t nl = intpntco_nlin(st);
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
@@ -194,9 +194,9 @@ int32_t rotspecial(intpntcot *st, intpntco_iter &sc, int32_t k, double *P, doubl
 
 }  // namespace
 
-void intpntco_nescale(intpntcot *st, intpntco_iter *scp)
+void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp)
 {
-  intpntco_iter &sc = *scp;
+  intpntco_scalingt &sc = *scp;
   const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
   for (int32_t i = 0; i < st->numbnd1; ++i) {
     sc.nediag[i] = 1.0 / (sc.bndscale[i] * sc.bndscale[i]);

@@ -63,8 +63,8 @@ struct measures {
 // Everything a run keeps between phases.
 struct run {
   intpntcot *st;
-  intpntco_iter sc;   // scaling of the iterate
-  intpntco_iter tsc;  // trial scaling
+  intpntco_scalingt sc;   // scaling of the iterate
+  intpntco_scalingt tsc;  // trial scaling
   int32_t n, m, nl, nc, nb, nfx, nqr, nsdp;
   int64_t nbar, nsq, nvec;
   double *block;          // the run's one double block
@@ -97,7 +97,7 @@ double *take(run &r, int64_t &pos, int64_t n) {
   return p;
 }
 
-void allocscaling(run &r, int64_t &pos, intpntco_iter &s)
+void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s)
 {
   s.bndscale = take(r, pos, r.nb);
   s.wpoint = take(r, pos, r.nc);
@@ -123,7 +123,7 @@ void allocscaling(run &r, int64_t &pos, intpntco_iter &s)
 // expowfac, inverse expowinv): the direction map M^-T and the forward factor
 // of the scaling (both the bytes of expowinv read by columns), the inverse
 // factor M' (the bytes of expowfac) and an identity for the bound factor.
-void settables(const run &r, intpntco_iter &s)
+void settables(const run &r, intpntco_scalingt &s)
 {
   const int32_t n3 = r.st->numexp + r.st->numpow;
   for (int32_t c = 0; c < n3; ++c) {
@@ -138,7 +138,7 @@ void settables(const run &r, intpntco_iter &s)
 
 // Scaling of the exponential and power cones from their pairs (state
 // coordinates) with the scaled points lambda = M'x: 0, or 12.
-int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_iter &sc)
+int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_scalingt &sc)
 {
   const intpntcot *st = r.st;
   const int32_t nqr = r.nqr, n3 = st->numexp + st->numpow;
@@ -189,7 +189,7 @@ int64_t scratchsize(const run &r)
 // dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
 // of the scaled eigenvalues of s, which equal Gᵀ·S·G only for the pair that
 // s was made from.
-void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, const double *ax,
+void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
                              const double *aty, const double *baraty, measures &out,
                              bool foreign = false)
 {
@@ -202,7 +202,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   // Primal.
   double pinf = amax(m, ax);
   for (int32_t i = 0; i < nb; ++i) rz[i] = p.xz[i];
-  if (nb > 0) intpntco_bndmap(st, 1.0, p.x, rz, 0);
+  if (nb > 0) intpntco_bndtrans(st, 1.0, p.x, rz, 0);
   pinf = std::fmax(pinf, amax(nb, rz));
   double fx = 0.0;
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
@@ -215,7 +215,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   out.pfeas = pf;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
-  if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
+  if (nb > 0) intpntco_bndtrans(st, 1.0, p.yz, d, 1);
   for (int32_t i = 0; i < nfx; ++i) d[st->fixidx[i]] += p.yfx[i];
   double dz = 0.0;
   for (int32_t i = 0; i < nb; ++i) dz = std::fmax(dz, std::fabs(p.yz[i] + p.sz[i]));
@@ -252,13 +252,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
   if (foreign)
     for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
-  intpntco_applyqscaling(st, s.eta, s.wpoint, d + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.expowinv, d + nl, 1);
-  if (!foreign) intpntco_coneaxpy(st, 1.0, s.lambda, d + nl);
+  intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
+  if (!foreign) intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
-    intpntco_applysdpscaling(st, s.sdpscaling, d + n, d + n, 1, w);
+    intpntco_sdpscale(st, s.sdpscaling, d + n, d + n, 1, w);
     for (int32_t j = 0; j < r.nsdp && !foreign; ++j) {
       const int32_t k = st->sdpdim[j];
       int64_t q = st->sdppackofs[j];
@@ -288,13 +288,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
 void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   intpntcot *st = r.st;
   systimert t;
-  intpntco_mulA(st, 0.0, ax, 1.0, p.x);
+  intpntco_amul(st, 0.0, ax, 1.0, p.x);
   if (r.nbar > 0 && st->sdpcon) {
     intpntco_timerbegin(st, &t);
     mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
     intpntco_timerend(st, 51, &t);
   }
-  intpntco_mulAt(st, 0.0, aty, 1.0, p.y);
+  intpntco_atrans(st, 0.0, aty, 1.0, p.y);
   if (r.nbar > 0) {
     if (st->sdpcon) {
       intpntco_timerbegin(st, &t);
@@ -306,7 +306,7 @@ void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   }
 }
 
-double scaledgap(const run &r, const intpntco_iter &s)
+double scaledgap(const run &r, const intpntco_scalingt &s)
 {
   double g = s.taulambda * s.taulambda + dotp(r.nc, s.lambda, s.lambda) +
              dotp(r.nb, s.lambdab, s.lambdab);
@@ -316,7 +316,7 @@ double scaledgap(const run &r, const intpntco_iter &s)
 
 // The centrality of a scaled point: min over pairs of their product, over
 // quadratic cones det^2/|l|^2, over blocks the smallest eigenvalue squared.
-double centrality(const run &r, const intpntco_iter &s, bool *empty)
+double centrality(const run &r, const intpntco_scalingt &s, bool *empty)
 {
   const intpntcot *st = r.st;
   double c = s.taulambda * s.taulambda;
@@ -368,7 +368,7 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
 
 // Scaling of every quadratic and rotated cone from the pair (x, s) in the
 // state's coordinates (rotated heads as stored).
-int32_t conescalings(run &r, const double *x, const double *s, intpntco_iter &sc)
+int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt &sc)
 {
   const intpntcot *st = r.st;
   int32_t longest = 0;
@@ -463,7 +463,7 @@ int32_t correctorcount(run &r) {
 
 void intpntco_statistics(run &r) {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
   if (st->sett->loglevel > 1) {
     sysenvt *env = st->env;
@@ -502,13 +502,13 @@ void intpntco_statistics(run &r) {
   sc.iter = 0;
 }
 
-void intpntco_evalresiduals(run &r, const point &p, intpntco_iter &s)
+void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s)
 {
   systimert t;
   intpntco_timerbegin(r.st, &t);
   products(r, p, s.auxprimal, s.auxdual, s.auxdualsdp);
   intpntco_trialresiduals(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   sc.cx = r.meas.cx;
   sc.by = r.meas.by;
   sc.pfeas = r.meas.pfeas;
@@ -539,24 +539,24 @@ point iterate(run &r) {
 
 // Scaled objective of the tau column: objx = W^-1 c on the cones, objX =
 // G' C G.
-void scaledobjective(run &r, intpntco_iter &s)
+void scaledobjective(run &r, intpntco_scalingt &s)
 {
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
-  intpntco_applyqscaling(st, s.eta, s.wpoint, s.objx + r.nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.mat3dir, s.objx + r.nl, 1);
+  intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
     }
-    intpntco_applysdpscaling(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
+    intpntco_sdpscale(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
   }
 }
 
-int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const double *dS, double *X,
-                  double *S, int32_t mode)
+int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, const double *dS,
+                  double *X, double *S, int32_t mode)
 {
   intpntcot *st = r.st;
   if (r.nsdp <= 0) return 0;
@@ -584,7 +584,7 @@ int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const do
 // the semidefinite step) or 9 (another semidefinite failure).
 int32_t intpntco_startpoint(run &r) {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   const intpntsettingst *sett = st->sett;
   const double p0 = sett->startmode == 2 ? 1.0 : sett->startpsafe;
   const double d0 = sett->startmode == 2 ? 1.0 : sett->startdsafe;
@@ -660,7 +660,7 @@ int32_t intpntco_startpoint(run &r) {
 
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
@@ -671,7 +671,7 @@ void intpntco_testtermination(run &r, double factor) {
 
 void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
   if (st->info) {
@@ -745,7 +745,7 @@ void storepoint(run &r, const point &t) {
 // the termination test accepts it, it becomes the final iterate.
 void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
   point &t = r.tp;
   const point cur = iterate(r);
@@ -768,8 +768,8 @@ void intpntco_fullstep(run &r, double a) {
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
-    intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
-    if (n3 > 0 && flag) intpntco_applyexpowscaling(st, sc.expowinv, v, 0);
+    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
+    if (n3 > 0 && flag) intpntco_mul3x3(st, sc.expowinv, v, 0);
     for (int32_t c = 0; c < n3 && !flag; ++c) {
       const int32_t p = st->conestart[r.nqr + c] - r.nl;
       for (int32_t i = 0; i < 3; ++i) v[p + i] = r.dsd[p + i];
@@ -779,9 +779,9 @@ void intpntco_fullstep(run &r, double a) {
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
   conic(r.ds, 0, cur.s, t.s);
   if (r.nbar > 0) {
-    intpntco_applysdpscaling(st, sc.sdpscaling, r.dX, v, 0, w);
+    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
-    intpntco_applysdpscaling(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
   }
   for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
@@ -864,7 +864,7 @@ void projectdual(const run &r, double *v) {
 void finalpoint(run &r, double factor, bool certificate)
 {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   intpntco_work wk = r.scratch;
   double *w = intpntco_slice(st->mathenv, &wk, r.n);
   double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
@@ -873,12 +873,12 @@ void finalpoint(run &r, double factor, bool certificate)
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
   auto g = [&](double t) {
     for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
   };
   auto gplus = [&]() {  // w + aty + B'yz + F'yfx
     for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
   };
   auto cbar = [&](double t) {
@@ -970,7 +970,7 @@ void projsoc(double *u, int32_t len) {
 // mode and added with the current step length; kept while the step grows.
 void intpntco_multcorr(run &r) {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
   double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   intpntco_work w = r.scratch;
@@ -1110,7 +1110,7 @@ void intpntco_multcorr(run &r) {
 // inside ends the run as a numerical failure (1 is returned).
 int32_t kindcodes(run &r) {
   intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   if (st->bndkind)
     for (int32_t i = 0; i < r.nb; ++i)
       st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
@@ -1152,7 +1152,7 @@ int32_t kindcodes(run &r) {
 void printresiduals(const run &r)
 {
   const intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   sysenvt *env = st->env;
   const double cx = sc.cx / st->tau, by = sc.by / st->tau;
   const double relgap = std::fabs(cx - by) / (std::fmin(std::fabs(cx), std::fabs(by)) + 1.0);
@@ -1174,7 +1174,7 @@ void printresiduals(const run &r)
 void printiterationrow(const run &r)
 {
   intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   sysenvt *env = st->env;
   sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha", r.alphap,
                 "daalpha", r.alphad, "aalpha", r.aalpha);
@@ -1199,7 +1199,7 @@ void printiterationrow(const run &r)
 bool intpntco_affinestep(run &r)
 {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
                         r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
   if (st->status) return false;
@@ -1218,7 +1218,7 @@ bool intpntco_affinestep(run &r)
 void direction(run &r)
 {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   if (!intpntco_affinestep(r)) return;
   if (r.aalpha > 0.9999) {
     intpntco_fullstep(r, r.aalpha);
@@ -1279,7 +1279,7 @@ void direction(run &r)
 // which every family stays in the wide neighbourhood; 0 when none.
 double linesearch(run &r) {
   intpntcot *st = r.st;
-  const intpntco_iter &sc = r.sc;
+  const intpntco_scalingt &sc = r.sc;
   const double amaxstep = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   const double amin = st->sett->tolstepsize;
   if (!(amaxstep > amin)) return 0.0;
@@ -1362,7 +1362,7 @@ enum trialresult { ACCEPTED, CENTRALITY, GAPINCREASE, EMPTYCONE, RESIDUAL, NOSTE
 // Builds the trial point at step a with its scaling and tests it.
 trialresult trial(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_iter &sc = r.sc, &ts = r.tsc;
+  intpntco_scalingt &sc = r.sc, &ts = r.tsc;
   point &tp = r.tp;
   const point cur = iterate(r);
   // Pairs: the primal moves from its stored value (x+ = x + a dx^/v, which
@@ -1514,7 +1514,7 @@ trialresult trial(run &r, double a) {
   return ACCEPTED;
 }
 
-void swapscaling(intpntco_iter &a, intpntco_iter &b)
+void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b)
 {
   std::swap(a.bndscale, b.bndscale);
   std::swap(a.wpoint, b.wpoint);
@@ -1538,7 +1538,7 @@ void swapscaling(intpntco_iter &a, intpntco_iter &b)
 
 void accept(run &r)
 {
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
   storepoint(r, tp);
@@ -1652,7 +1652,7 @@ int64_t carve(run &r)
   int64_t pos = 0;
   allocscaling(r, pos, r.sc);
   allocscaling(r, pos, r.tsc);
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   sc.scale = take(r, pos, r.n);
   sc.nediag = take(r, pos, r.n);
   sc.objx = take(r, pos, r.n);
@@ -1742,9 +1742,9 @@ void intpntco_optimize(intpntcot *st)
     return;
   }
   int64_t pos = carve(r);
-  intpntco_iter &sc = r.sc;
+  intpntco_scalingt &sc = r.sc;
   // The trial scaling shares the data-derived arrays.
-  intpntco_iter &ts = r.tsc;
+  intpntco_scalingt &ts = r.tsc;
   ts.scale = sc.scale;
   r.scratch = intpntco_work{0, total - pos - 64, take(r, pos, 0)};
   SYSENV_ASSERT(st->env, r.scratch.size > 0);

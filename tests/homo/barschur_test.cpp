@@ -147,7 +147,7 @@ void checkblocks(Store &s, uint64_t seed) {
     SCOPED_TRACE(j);
     int32_t d = s.dims[j], b = static_cast<int32_t>(s.mats[j].size());
     std::vector<double> out(static_cast<size_t>(b) * (b + 1) / 2 + 1, -7.0);
-    ASSERT_EQ(0, ipfac_computebarschurblock(s.f, packed.data(), wstart.data(), s.store, j, out.data()));
+    ASSERT_EQ(0, ipfac_sdpschurblock(s.f, packed.data(), wstart.data(), s.store, j, out.data()));
     for (int32_t k = 0; k < b; ++k) {
       Matrix awa = mul(mul(ws[j], full(s.mats[j][k], d), d), ws[j], d);
       for (int32_t l = 0; l <= k; ++l) {
@@ -219,9 +219,9 @@ TEST(BarSchur, ExpensiveBlocksGoToTheParallelList) {
     int64_t offset[2] = {0, 3};
     std::vector<double> base(3 + 60 * 61 / 2), single(60 * 61 / 2);
     ipfac_barblockrec rec{s.f, w.data(), wstart.data(), s.store, list, offset, base.data(), 0};
-    cotton_for32(s.cotton, 1, 0, 2, 1, ipfac_barschurblockbody, &rec);
+    cotton_for32(s.cotton, 1, 0, 2, 1, ipfac_sdpschurtask, &rec);
     ASSERT_EQ(0, rec.failed);
-    ASSERT_EQ(0, ipfac_computebarschurblock(s.f, w.data(), wstart.data(), s.store, 1, single.data()));
+    ASSERT_EQ(0, ipfac_sdpschurblock(s.f, w.data(), wstart.data(), s.store, 1, single.data()));
     for (size_t i = 0; i < single.size(); ++i) EXPECT_DOUBLE_EQ(single[i], base[3 + i]);
   }
 }

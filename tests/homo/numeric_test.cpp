@@ -283,6 +283,7 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
     Problem p;
     int32_t densecols;
     double scale = 1.0;
+    bool nonnegative = false;  // every third low-rank weight 0, the others positive
   };
   Problem dup = randomproblem(3, 25, 40, 4, 0, 0, 0, 0);
   dup.acols[7] = dup.acols[3];
@@ -303,19 +304,30 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
   Problem outerdense = randomproblem(19, 950, 400, 3, 260, 0, 0, 0);
   for (Problem *p : {&dup, &lowrank, &dense, &diag0, &densepairs, &manydense, &outerdense})
     *p = withslacks(*p);
+  // Single-entry columns beside the slacks: duplicates of one another with
+  // other values, one of them kept out of the product.
+  Problem singles = withslacks(randomproblem(5, 30, 40, 4, 0, 0, 0, 0));
+  for (int32_t r : {2, 2, 7, 7, 11}) singles.acols.push_back({r});
+  singles.diag.assign(singles.acols.size(), 1);
+  singles.diag[singles.acols.size() - 2] = 0;
   std::vector<Case> cases = {{"plain", withslacks(randomproblem(1, 30, 60, 4, 0, 0, 0, 0)), 0},
                              {"duplicates", dup, 0},
                              {"lowrank and pairs", lowrank, 0, 50.0},
+                             {"lowrank weights of one sign and zero", lowrank, 0, 50.0, true},
                              {"dense columns", dense, 1, 50.0},
                              {"dense pairs", densepairs, 1, 50.0},
                              {"many dense columns", manydense, 1, 50.0},
                              {"dense columns past an outer block", outerdense, 1, 50.0},
-                             {"columns out of the product", diag0, 0}};
+                             {"columns out of the product", diag0, 0},
+                             {"single-entry columns", singles, 0}};
   for (Case &cs : cases) {
     SCOPED_TRACE(cs.name);
     for (int32_t threads : {1, 2}) {
       Num u(cs.p, threads, cs.densecols);
       for (double &v : u.colscale) v *= cs.scale;
+      if (cs.nonnegative)
+        for (size_t k = 0; k < u.weight.size(); ++k)
+          u.weight[k] = k % 3 == 2 ? 0.0 : std::fabs(u.weight[k]);
       if (!cs.p.diag.empty())
         for (int32_t j = 0; j < cs.p.n(); ++j)
           if (cs.p.diag[j] == 0) u.colscale[j] = 0.0;

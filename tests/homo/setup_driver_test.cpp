@@ -290,8 +290,8 @@ TEST(SetupDriver, SemidefiniteSchurBlocksLandInTheFactor) {
   for (int32_t j = 0; j < p.nb(); ++j) {
     int32_t b = mosm_getnummat(s.bara, j);
     std::vector<double> sj(static_cast<size_t>(b) * (b + 1) / 2 + 1);
-    ASSERT_EQ(0, ipfac_computebarschurblock(s.f, w.data(), wstart.data(), s.bara, j, sj.data()));
-    ipfac_addbarschurblock(s.f, s.bara, j, sj.data());
+    ASSERT_EQ(0, ipfac_sdpschurblock(s.f, w.data(), wstart.data(), s.bara, j, sj.data()));
+    ipfac_sdpschuradd(s.f, s.bara, j, sj.data());
     for (int32_t k = 0; k < b; ++k)
       for (int32_t l = 0; l <= k; ++l) {
         int32_t rk, rl;

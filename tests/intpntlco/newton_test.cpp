@@ -97,7 +97,7 @@ struct NewtonCase {
     st.rhsb = b.data();
     st.bndval = bz.data();
     // Scaling.
-    intpntco_iter &sc = ce->sc;
+    intpntco_scalingt &sc = ce->sc;
     bndscale.resize(nb);
     for (auto &a : bndscale) a = pos(g);
     scale.assign(n, 1.0);
@@ -135,11 +135,11 @@ struct NewtonCase {
     if (bounded) intpntco_nescale(&st, &sc);
     // objx = T c (W^-1 on the cones), objX = R' C R.
     objx = c;
-    intpntco_applyqscaling(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
+    intpntco_mulqcones(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
     objX.assign(st.sdplen, 0.0);
     const double one = 1.0;
     mosm_multy(barc, 0.0, objX.data(), 1.0, &one);
-    intpntco_applysdpscaling(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
+    intpntco_sdpscale(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
     sc.objx = objx.data();
     sc.objX = objX.data();
     colsol[0].resize(n);
@@ -168,7 +168,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
     NewtonCase nc(seed, seed > 3, seed > 5);
     ASSERT_EQ(nc.ce->st.runstatus, 0);
     intpntcot &st = nc.ce->st;
-    intpntco_iter &sc = nc.ce->sc;
+    intpntco_scalingt &sc = nc.ce->sc;
     ASSERT_EQ(DenseBackend::factor(&st, &sc, &nc.dense), 0);
     const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
     const int64_t nbar = st.sdplen;
@@ -212,7 +212,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
 TEST(ConicNewton, ResidualOfZeroDirectionIsMinusRightHandSide) {
   NewtonCase nc(9);
   intpntcot &st = nc.ce->st;
-  intpntco_iter &sc = nc.ce->sc;
+  intpntco_scalingt &sc = nc.ce->sc;
   const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
   const int64_t nbar = st.sdplen;
   Vec zx(n), zX(nbar), zz(nb), zf(1), zy(m);
@@ -229,6 +229,80 @@ TEST(ConicNewton, ResidualOfZeroDirectionIsMinusRightHandSide) {
   EXPECT_DOUBLE_EQ(eg, -3.0);
 }
 
+// At a point that satisfies every linear equation of the homogeneous model
+// (primal, bound, fixed and dual residuals zero, bound duals summing to
+// zero, kappa + cx - by = 0) the residual right-hand side holds only f times
+// the scaled complementarity points: lambda on the cones (the heads of the
+// rotated cone turned back) and the eigenvalues on the diagonal of the
+// semidefinite block. A gap of the objectives shows in the gap row alone.
+TEST(ConicNewton, ResidualRightHandSideAtAConsistentPoint)
+{
+  for (double f : {0.0, 0.4, 1.0}) {
+    SCOPED_TRACE(f);
+    NewtonCase nc(11, true, true);
+    intpntcot &st = nc.ce->st;
+    intpntco_scalingt &sc = nc.ce->sc;
+    const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st), nfx = st.numfix;
+    const int32_t nl = intpntco_nlin(&st);
+    const int64_t nbar = st.sdplen;
+    std::mt19937 g(77);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    sc.taulambda = 0.8;
+    const double tau = sc.taulambda / sc.tauscale, kappa = sc.taulambda * sc.tauscale;
+    Vec x(n), yb(nb), yf(nfx), zt(nb), t(nb), p(m), q(n), qbar(nbar), lambda(n - nl);
+    Vec lambdasdp(st.sdpvecofs[st.numsdp]);
+    for (auto *v : {&x, &yb, &yf, &lambda, &lambdasdp})
+      for (auto &a : *v) a = u(g);
+    for (int32_t i = 0; i < nfx; ++i) x[st.fixidx[i]] = tau * st.fixval[i];
+    for (int32_t i = 0; i < m; ++i) p[i] = tau * st.rhsb[i];
+    for (int32_t i = 0; i < nb; ++i) {
+      t[i] = tau * st.bndval[i];
+      zt[i] = -yb[i];
+    }
+    intpntco_bndtrans(&st, -1.0, x.data(), t.data(), 0);
+    for (int32_t i = 0; i < n; ++i) q[i] = tau * st.objc[i];
+    intpntco_bndtrans(&st, -1.0, yb.data(), q.data(), 1);
+    for (int32_t i = 0; i < nfx; ++i) q[st.fixidx[i]] -= yf[i];
+    const double one = 1.0;
+    mosm_multy(st.sdpobj, 0.0, qbar.data(), tau, &one);
+    st.xpoint = x.data();
+    st.bndslack = t.data();
+    st.bnddual = yb.data();
+    st.fixdual = yf.data();
+    st.bndslackdual = zt.data();
+    sc.auxprimal = p.data();
+    sc.auxdual = q.data();
+    sc.auxdualsdp = qbar.data();
+    sc.lambda = lambda.data();
+    sc.lambdasdp = lambdasdp.data();
+    sc.cx = 0.3;
+    sc.by = 0.3 + kappa;
+    Vec ry(m, 9.0), rz(nb, 9.0), rf(nfx, 9.0), rx(n + nbar, 9.0), rw(nb, 9.0);
+    double rg = 9.0;
+    double gap = intpntco_residualrhs(&st, &sc, f, ry.data(), rz.data(), rf.data(), rx.data(),
+                                      rw.data(), &rg, nc.ce->w());
+    EXPECT_DOUBLE_EQ(-kappa, gap);
+    EXPECT_NEAR(0.0, rg, 1e-14);
+    for (auto *v : {&ry, &rz, &rf, &rw})
+      for (double a : *v) EXPECT_NEAR(0.0, a, 1e-13);
+    Vec want(n + nbar, 0.0);
+    for (int32_t i = nl; i < n; ++i) want[i] = f * lambda[i - nl];
+    const int32_t r = st.conestart[st.numquad] - nl;
+    want[nl + r] = f * (lambda[r] + lambda[r + 1]) / std::sqrt(2.0);
+    want[nl + r + 1] = f * (lambda[r] - lambda[r + 1]) / std::sqrt(2.0);
+    for (int32_t c = 0, pos = 0; c < st.sdpdim[0]; pos += st.sdpdim[0] - c, ++c)
+      want[n + pos] = f * lambdasdp[c];
+    for (int64_t i = 0; i < n + nbar; ++i) EXPECT_NEAR(want[i], rx[i], 1e-12) << "entry " << i;
+    // An objective gap enters the gap row only.
+    sc.cx += 0.25;
+    gap = intpntco_residualrhs(&st, &sc, f, ry.data(), rz.data(), rf.data(), rx.data(), rw.data(),
+                               &rg, nc.ce->w());
+    EXPECT_DOUBLE_EQ(0.25 - kappa, gap);
+    EXPECT_NEAR(-f * 0.25, rg, 1e-14);
+    for (double a : ry) EXPECT_NEAR(0.0, a, 1e-13);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -243,7 +317,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
   l.rot = {3, 2};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   std::mt19937 g(4);
   std::uniform_real_distribution<double> pos(0.5, 2.0);
   const int32_t n = st.numvar, nl = ce.nl(), nqr = intpntco_nqr(&st);
@@ -306,7 +380,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
 namespace {
 
 // The scaling record over the test's vectors.
-void attach(intpntco_iter &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
+void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
             Vec &lru, Vec &lrv, Vec &conework, Vec &lrcoef, Vec &lrcoefinv)
 {
   sc.scale = scale.data();
@@ -353,7 +427,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
   l.rot = {4};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt1[0] = 1;  // quadratic head: one slack
@@ -396,7 +470,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
     for (int32_t j = 0; j < 4; ++j) {
       Vec e(n, 0.0);
       e[s + j] = 1.0;
-      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
       for (int32_t i = 0; i < 4; ++i) Wm[i + 4 * j] = e[s + i];
     }
     Mat H = matmul(Wm, Wm, 4);
@@ -437,7 +511,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
   l.rot = {4, 5};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_iter &sc = ce.sc;
+  intpntco_scalingt &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt4[0] = 1;  // quadratic: head and last entry fixed
@@ -514,7 +588,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
     for (int32_t j = 0; j < len; ++j) {
       Vec e(n, 0.0);
       e[pt.start + j] = 1.0;
-      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data(), 0);
+      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data(), 0);
       for (int32_t i = 0; i < len; ++i) Wm[i + static_cast<size_t>(j) * len] = e[pt.start + i];
     }
     const Mat H = matmul(Wm, Wm, len);
