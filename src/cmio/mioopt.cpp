@@ -30,6 +30,7 @@
 #include "cmio/include/objprop.h"
 #include "cmio/include/orbitope.h"
 #include "cmio/include/presol_check.h"
+#include "cmio/include/redcost.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -255,30 +256,14 @@ bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const
   return true;
 }
 
-// Tightens bounds of integer variables by their reduced costs: a solution
-// below the cutoff moves x_j from its lower bound by at most
-// (cutoff - bound) / d_j (from its upper bound likewise for d_j < 0). The
-// slack is widened by a relative margin for the inexact duals.
+// The reduced-cost fixings of a node's optimal relaxation sol over its
+// bounds b with the current cutoff, counted in the statistics.
 void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
-                std::vector<ZLMI_bndchg> *out)
+                const std::vector<ZLMI_redcostbasic> &implied,
+                const std::vector<ZLMI_bndchg> &fixed, std::vector<ZLMI_bndchg> *out)
 {
-  const double cutoff = zlmi_getcutoff(o);
-  if (!std::isfinite(cutoff) || sol.redcost.empty()) return;
-  const double slack = (cutoff - sol.bound) * (1.0 + 1e-6) + 1e-6 * scale(cutoff);
-  if (slack < 0) return;
-  const ZLMI_prob &p = o->prob;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
-    const double d = sol.redcost[j];
-    if (d > 1e-7 && std::isfinite(b.lb[j])) {
-      const double nu = std::floor(b.lb[j] + slack / d + o->s.roundtol);
-      if (nu < b.ub[j]) out->push_back({j, -inf, nu});
-    } else if (d < -1e-7 && std::isfinite(b.ub[j])) {
-      const double nl = std::ceil(b.ub[j] - slack / -d - o->s.roundtol);
-      if (nl > b.lb[j]) out->push_back({j, nl, inf});
-    }
-  }
-  o->stats.redcostfixed += static_cast<int64_t>(out->size());
+  o->stats.redcostfixed += ZLMI_redcost_fix(o->prob, o->s, sol, b.lb.data(), b.ub.data(),
+                                            zlmi_getcutoff(o), implied, fixed, out);
 }
 
 void rootfix(ZLMI_zlmi *o)
@@ -286,7 +271,7 @@ void rootfix(ZLMI_zlmi *o)
   if (o->rootsol.redcost.empty()) return;
   nodebounds b{o->rootlb, o->rootub};
   std::vector<ZLMI_bndchg> fixes;
-  redcostfix(o, o->rootsol, b, &fixes);
+  redcostfix(o, o->rootsol, b, o->rootimplied, {}, &fixes);
   for (const ZLMI_bndchg &c : fixes) {
     o->glb[c.j] = std::max(o->glb[c.j], c.lo);
     o->gub[c.j] = std::min(o->gub[c.j], c.up);
@@ -441,6 +426,10 @@ struct nodework {
   std::vector<sbtrial> trials;
   int32_t sbchoice = -1;
   int32_t job = 0;  // the job that solves the node
+  // The basic pass of reduced-cost fixing on the node's relaxation: implied
+  // reduced costs and fixings.
+  std::vector<ZLMI_redcostbasic> implied;
+  std::vector<ZLMI_bndchg> rayfixed;
 };
 
 // Passes the bound changes a stage made directly on the box's bounds
@@ -747,6 +736,30 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   return ZLMI_RES_OK;
 }
 
+// The basic pass of reduced-cost fixing, while the job's relaxation still
+// holds the node's basis. At the root it runs for every basic integer
+// variable at a bound, and what it finds is kept for later cutoffs; at
+// other nodes only with a finite cutoff and when the nonbasic pass tightens
+// an integer variable, for implied reduced costs above the gap.
+int32_t basicfixing(const ZLMI_zlmi *o, ZLMI_relax *relax, nodework *w)
+{
+  const ZLMI_relaxsol &sol = w->sol;
+  if (!o->s.redcostfixing || sol.status != ZLMI_RELAX_OPTIMAL || o->prob.nonlinear() ||
+      !sol.hasbasis)
+    return ZLMI_RES_OK;
+  const double cutoff = zlmi_getcutoff(o);
+  double threshold = o->s.zerotol;
+  if (w->node->depth > 0) {
+    std::vector<ZLMI_bndchg> nonbasic;
+    if (!std::isfinite(cutoff) || ZLMI_redcost_nonbasic(o->prob, o->s, sol, w->b.lb.data(),
+                                                        w->b.ub.data(), cutoff, &nonbasic) == 0)
+      return ZLMI_RES_OK;
+    threshold = std::max(threshold, cutoff - sol.bound);
+  }
+  return ZLMI_redcost_basic(relax, o->prob, o->s, sol, w->b.lb.data(), w->b.ub.data(), threshold,
+                            &w->implied, &w->rayfixed);
+}
+
 void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
@@ -764,6 +777,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
+  if (w->res == ZLMI_RES_OK) w->res = basicfixing(o, relax, w);
   if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -879,8 +893,9 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     o->rootsol = sol;
     o->rootlb = b.lb;
     o->rootub = b.ub;
+    o->rootimplied = w.implied;
   }
-  if (o->s.redcostfixing) redcostfix(o, sol, b, &reductions);
+  if (o->s.redcostfixing) redcostfix(o, sol, b, w.implied, w.rayfixed, &reductions);
   if (root) {
     for (const ZLMI_bndchg &c : reductions) {
       o->glb[c.j] = std::max(o->glb[c.j], c.lo);

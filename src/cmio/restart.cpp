@@ -241,6 +241,7 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   ++o->restart.count;
   // The root's reduced costs belong to the former root.
   o->rootsol = ZLMI_relaxsol{};
+  o->rootimplied.clear();
   o->rootlb.clear();
   o->rootub.clear();
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;

@@ -29,6 +29,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/presolve.h"
+#include "cmio/include/redcost.h"
 #include "cmio/include/restart.h"
 
 struct cottont;
@@ -135,6 +136,7 @@ struct ZLMI_zlmi {
   std::vector<double> startx;
   // The root relaxation and its box, for global reduced-cost fixing.
   ZLMI_relaxsol rootsol;
+  std::vector<ZLMI_redcostbasic> rootimplied;  // implied reduced costs of its basic pass
   std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty
                                        // // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
