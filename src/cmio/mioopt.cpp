@@ -30,6 +30,7 @@
 #include "cmio/include/objprop.h"
 #include "cmio/include/orbitope.h"
 #include "cmio/include/presol_check.h"
+#include "cmio/include/redcost.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -255,30 +256,14 @@ bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const
   return true;
 }
 
-// Tightens bounds of integer variables by their reduced costs: a solution
-// below the cutoff moves x_j from its lower bound by at most
-// (cutoff - bound) / d_j (from its upper bound likewise for d_j < 0). The
-// slack is widened by a relative margin for the inexact duals.
+// The reduced-cost fixings of a node's optimal relaxation sol over its
+// bounds b with the current cutoff, counted in the statistics.
 void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
-                std::vector<ZLMI_bndchg> *out)
+                const std::vector<ZLMI_redcostbasic> &implied,
+                const std::vector<ZLMI_bndchg> &fixed, std::vector<ZLMI_bndchg> *out)
 {
-  const double cutoff = zlmi_getcutoff(o);
-  if (!std::isfinite(cutoff) || sol.redcost.empty()) return;
-  const double slack = (cutoff - sol.bound) * (1.0 + 1e-6) + 1e-6 * scale(cutoff);
-  if (slack < 0) return;
-  const ZLMI_prob &p = o->prob;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
-    const double d = sol.redcost[j];
-    if (d > 1e-7 && std::isfinite(b.lb[j])) {
-      const double nu = std::floor(b.lb[j] + slack / d + o->s.roundtol);
-      if (nu < b.ub[j]) out->push_back({j, -inf, nu});
-    } else if (d < -1e-7 && std::isfinite(b.ub[j])) {
-      const double nl = std::ceil(b.ub[j] - slack / -d - o->s.roundtol);
-      if (nl > b.lb[j]) out->push_back({j, nl, inf});
-    }
-  }
-  o->stats.redcostfixed += static_cast<int64_t>(out->size());
+  o->stats.redcostfixed += ZLMI_redcost_fix(o->prob, o->s, sol, b.lb.data(), b.ub.data(),
+                                            zlmi_getcutoff(o), implied, fixed, out);
 }
 
 void rootfix(ZLMI_zlmi *o)
@@ -286,7 +271,7 @@ void rootfix(ZLMI_zlmi *o)
   if (o->rootsol.redcost.empty()) return;
   nodebounds b{o->rootlb, o->rootub};
   std::vector<ZLMI_bndchg> fixes;
-  redcostfix(o, o->rootsol, b, &fixes);
+  redcostfix(o, o->rootsol, b, o->rootimplied, {}, &fixes);
   for (const ZLMI_bndchg &c : fixes) {
     o->glb[c.j] = std::max(o->glb[c.j], c.lo);
     o->gub[c.j] = std::min(o->gub[c.j], c.up);
@@ -312,8 +297,8 @@ bool candbefore(const branchcand &a, const branchcand &b)
 
 // The integer variables the node can branch on (unfixed, fractional at x)
 // with their pseudocost products, sorted by candbefore.
-std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const std::vector<double> &x,
-                                    const nodebounds &b)
+std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const ZLMI_pscost &ps,
+                                    const std::vector<double> &x, const nodebounds &b)
 {
   const ZLMI_prob &p = o->prob;
   std::vector<branchcand> cands;
@@ -321,7 +306,7 @@ std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const std::vector<double
     if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
     const double f = x[j] - std::floor(x[j]);
     if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
-    const double down = o->pscost.get(j, 0) * f, up = o->pscost.get(j, 1) * (1.0 - f);
+    const double down = ZLMI_pscost_get(ps, j, 0) * f, up = ZLMI_pscost_get(ps, j, 1) * (1.0 - f);
     cands.push_back(
         {j, b.lb[j] == 0.0 && b.ub[j] == 1.0, std::max(down, 1e-6) * std::max(up, 1e-6)});
   }
@@ -332,14 +317,17 @@ std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const std::vector<double
 }  // namespace
 
 int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
-                       const std::vector<double> &lb, const std::vector<double> &ub)
+                       const std::vector<double> &lb, const std::vector<double> &ub,
+                       const ZLMI_pscost *ps)
 {
-  const std::vector<branchcand> cands = branchcands(o, x, nodebounds{lb, ub});
+  const std::vector<branchcand> cands = branchcands(o, ps ? *ps : o->pscost, x, nodebounds{lb, ub});
   return cands.empty() ? -1 : cands[0].j;
 }
 
-int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub)
+int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub,
+                          const ZLMI_pscost *ps)
 {
+  if (!ps) ps = &o->pscost;
   const double f = v - std::floor(v);
   switch (o->s.branchdir) {
   case ZLM_BRANCH_DIR_DOWN: return 0;
@@ -358,7 +346,7 @@ int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, do
     // The direction whose estimated bound gain is the smaller.
     const bool integral = f <= o->s.inttol || f >= 1.0 - o->s.inttol;
     const double dup = integral ? 0.5 : std::ceil(v) - v, ddown = integral ? 0.5 : f;
-    return ddown * o->pscost.get(j, 0) > dup * o->pscost.get(j, 1) ? 1 : 0;
+    return ddown * ZLMI_pscost_get(*ps, j, 0) > dup * ZLMI_pscost_get(*ps, j, 1) ? 1 : 0;
   }
   case ZLMI_BRANCHDIR_ROOM:
     // Up unless there is more room above than below.
@@ -371,11 +359,11 @@ namespace {
 
 // Branches on variable j at the relaxation value (node bounds b); returns
 // the id of the child a dive continues with.
-int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, int32_t j, double xj,
-               double bound, const std::vector<ZLMI_bndchg> &reductions)
+int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const nodebounds &b,
+               int32_t j, double xj, double bound, const std::vector<ZLMI_bndchg> &reductions)
 {
   const double f = xj - std::floor(xj);
-  const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j]);
+  const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j], &ps);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
     std::vector<ZLMI_bndchg> extra(reductions);
@@ -383,11 +371,12 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, int32_t
                              : ZLMI_bndchg{j, std::ceil(xj), inf});
     auto c = child(o, node, extra, bound);
     const double dist = dir == 0 ? f : 1.0 - f;
-    c->estimate = bound + o->pscost.get(j, dir) * dist;
+    c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
     c->branchvar = j;
     c->path.push_back(j);
     c->branchdir = dir;
     c->branchdist = dist;
+    c->branchvalue = xj;
     c->parentobj = bound;
     c->preferred = dir == preferred ? 1 : 0;
     ids[dir] = c->id;
@@ -436,6 +425,11 @@ struct nodework {
   // (-1: the pseudocosts choose).
   std::vector<sbtrial> trials;
   int32_t sbchoice = -1;
+  int32_t job = 0;  // the job that solves the node
+  // The basic pass of reduced-cost fixing on the node's relaxation: implied
+  // reduced costs and fixings.
+  std::vector<ZLMI_redcostbasic> implied;
+  std::vector<ZLMI_bndchg> rayfixed;
 };
 
 // Passes the bound changes a stage made directly on the box's bounds
@@ -689,7 +683,8 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   if (sol.bound >= cutoff) return ZLMI_RES_OK;
   const int32_t threshold = reliabilitythreshold(o);
   if (threshold <= 0) return ZLMI_RES_OK;
-  const std::vector<branchcand> cands = branchcands(o, sol.x, w->b);
+  const ZLMI_pscost &ps = o->jobpscost[w->job];
+  const std::vector<branchcand> cands = branchcands(o, ps, sol.x, w->b);
   if (cands.empty()) return ZLMI_RES_OK;
   int32_t best = cands[0].j, stall = 0;
   double bestproduct = cands[0].product;
@@ -698,7 +693,8 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   ZLMI_relaxsol child;
   for (const branchcand &c : cands) {
     if (stall >= 6) break;
-    if (std::min(o->pscost.count(c.j, 0), o->pscost.count(c.j, 1)) >= threshold) continue;
+    if (std::min(ZLMI_pscost_getcount(ps, c.j, 0), ZLMI_pscost_getcount(ps, c.j, 1)) >= threshold)
+      continue;
     sbtrial t;
     t.j = c.j;
     t.x = sol.x[c.j];
@@ -740,6 +736,30 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   return ZLMI_RES_OK;
 }
 
+// The basic pass of reduced-cost fixing, while the job's relaxation still
+// holds the node's basis. At the root it runs for every basic integer
+// variable at a bound, and what it finds is kept for later cutoffs; at
+// other nodes only with a finite cutoff and when the nonbasic pass tightens
+// an integer variable, for implied reduced costs above the gap.
+int32_t basicfixing(const ZLMI_zlmi *o, ZLMI_relax *relax, nodework *w)
+{
+  const ZLMI_relaxsol &sol = w->sol;
+  if (!o->s.redcostfixing || sol.status != ZLMI_RELAX_OPTIMAL || o->prob.nonlinear() ||
+      !sol.hasbasis)
+    return ZLMI_RES_OK;
+  const double cutoff = zlmi_getcutoff(o);
+  double threshold = o->s.zerotol;
+  if (w->node->depth > 0) {
+    std::vector<ZLMI_bndchg> nonbasic;
+    if (!std::isfinite(cutoff) || ZLMI_redcost_nonbasic(o->prob, o->s, sol, w->b.lb.data(),
+                                                        w->b.ub.data(), cutoff, &nonbasic) == 0)
+      return ZLMI_RES_OK;
+    threshold = std::max(threshold, cutoff - sol.bound);
+  }
+  return ZLMI_redcost_basic(relax, o->prob, o->s, sol, w->b.lb.data(), w->b.ub.data(), threshold,
+                            &w->implied, &w->rayfixed);
+}
+
 void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 {
   ZLMI_relax *relax = o->jobs[job];
@@ -757,6 +777,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
+  if (w->res == ZLMI_RES_OK) w->res = basicfixing(o, relax, w);
   if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -847,12 +868,13 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   }
 
   const double bound = std::max(node.bound, sol.bound);
+  ZLMI_pscost &ps = o->jobpscost[w.job];
   if (node.branchvar >= 0)
-    o->pscost.update(node.branchvar, node.branchdir, node.branchdist, sol.bound - node.parentobj);
+    ZLMI_pscost_update(o->s, &ps, node.branchdir, node.branchvar, node.branchvalue,
+                       sol.bound - node.parentobj);
   for (const sbtrial &t : w.trials) {
-    const double f = t.x - std::floor(t.x);
     for (int32_t dir = 0; dir < 2; ++dir)
-      if (t.solved[dir]) o->pscost.update(t.j, dir, dir == 0 ? f : 1.0 - f, t.gain[dir]);
+      if (t.solved[dir]) ZLMI_pscost_update(o->s, &ps, dir, t.j, t.x, t.gain[dir]);
     o->stats.sbrelaxs += 2;
     o->stats.relaxs += 2;
     o->stats.sbiter += t.iterations;
@@ -871,8 +893,9 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     o->rootsol = sol;
     o->rootlb = b.lb;
     o->rootub = b.ub;
+    o->rootimplied = w.implied;
   }
-  if (o->s.redcostfixing) redcostfix(o, sol, b, &reductions);
+  if (o->s.redcostfixing) redcostfix(o, sol, b, w.implied, w.rayfixed, &reductions);
   if (root) {
     for (const ZLMI_bndchg &c : reductions) {
       o->glb[c.j] = std::max(o->glb[c.j], c.lo);
@@ -894,11 +917,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // the pseudocosts'.
   int32_t j = ZLMI_symmetry_branch(o->symmetry.get(), o->s, o->prob, b.lb.data(), b.ub.data(),
                                    sol.x.data());
-  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub);
+  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
-    *dive = branch(o, here, b, j, sol.x[j], bound, reductions);
+    *dive = branch(o, ps, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
   bool accepted = false;
@@ -1210,13 +1233,13 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       glb(prob.lb),
       gub(prob.ub),
       store(settings.nodeselection, settings.seed),
-      pscost(prob.numvar),
       gapbound(inf),
       unresolvedbound(inf),
       start(std::chrono::steady_clock::now())
 {
   cotton = t->cotton;
   objstep = zlmi_objectivestep(prob);
+  if (ZLMI_pscost_create(prob.numvar, &pscost, nullptr)) throw std::bad_alloc();
 }
 
 ZLMI_zlmi::~ZLMI_zlmi()
@@ -1536,6 +1559,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     dives->clear();
     return ZLMI_RES_OK;
   }
+  if (int32_t r = zlmi_jobs_pscost(o)) return r;
   std::vector<nodework> work;
   const int32_t numint = o->prob.numint();
   // In automatic selection the last round's dive children are the pending
@@ -1557,6 +1581,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     }
     work.emplace_back();
     work.back().node = std::move(node);
+    work.back().job = static_cast<int32_t>(work.size()) - 1;
   }
   dives->clear();
   roundwork rw{o, &work,
@@ -1573,14 +1598,46 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     int64_t next = -1;
     if (int32_t r = finishnode(o, work[i], &next)) {
       for (int32_t k = i + 1; k < n; ++k) ZLMI_nodestore_push(&o->store, std::move(work[k].node));
+      zlmi_merge_pscosts(o);
       return r;
     }
     if (next >= 0) dives->push_back(next);
   }
+  zlmi_merge_pscosts(o);
   try {
     takelearned(o, n);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
+}
+
+int32_t zlmi_jobs_pscost(ZLMI_zlmi *o)
+{
+  const int32_t n = o->prob.numvar;
+  if (static_cast<int32_t>(o->pscost.downsum.size()) != n) {
+    // A problem of another size: the positions up to the smaller size are
+    // taken to hold the same variables.
+    zlmi_merge_pscosts(o);
+    std::vector<int32_t> same(static_cast<size_t>(n));
+    std::iota(same.begin(), same.end(), 0);
+    ZLMI_pscost_remap(&o->pscost, n, same);
+    if (static_cast<int32_t>(o->pscost.downsum.size()) != n) return ZLMI_RES_ERR_SPACE;
+  }
+  try {
+    if (o->jobpscost.size() < o->jobs.size()) o->jobpscost.resize(o->jobs.size());
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  for (ZLMI_pscost &ps : o->jobpscost)
+    if (ps.parent != &o->pscost || static_cast<int32_t>(ps.downsum.size()) != n)
+      if (ZLMI_pscost_create(n, &ps, &o->pscost)) return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
+void zlmi_merge_pscosts(ZLMI_zlmi *o)
+{
+  for (ZLMI_pscost &ps : o->jobpscost)
+    if (ps.parent == &o->pscost && ps.downsum.size() == o->pscost.downsum.size())
+      ZLMI_pscost_merge(&ps);
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cmio/include/miosett.h"
+#include "cmio/include/mioutil.h"
 #include "cmio/include/nodepqueue.h"
 #include "cmio/include/nodesel.h"
 
@@ -137,27 +138,153 @@ int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff)
   return static_cast<int64_t>(drop.size());
 }
 
-void ZLMI_pscost::update(int32_t j, int32_t dir, double dist, double gain)
+int32_t ZLMI_pscost_create(int32_t numvar, ZLMI_pscost *out, ZLMI_pscost *parent)
+{
+  out->parent = parent;
+  out->downtotal = out->uptotal = 0.0;
+  out->downtotalcount = out->uptotalcount = 0;
+  const size_t n = static_cast<size_t>(std::max(numvar, 0));
+  try {
+    out->downsum.assign(n, 0.0);
+    out->upsum.assign(n, 0.0);
+    out->downcount.assign(n, 0);
+    out->upcount.assign(n, 0);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+void ZLMI_pscost_free(ZLMI_pscost *ps)
+{
+  if (!ps) return;
+  *ps = ZLMI_pscost{};
+}
+
+int32_t ZLMI_pscost_remap(ZLMI_pscost *ps, int32_t numvar, const std::vector<int32_t> &oldpos)
+{
+  ZLMI_pscost old;
+  ZLMI_pscost fresh;
+  try {
+    if (ZLMI_pscost_create(numvar, &fresh, ps->parent)) return 0;
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  old.parent = ps->parent;
+  std::swap(old.downsum, ps->downsum);
+  std::swap(old.upsum, ps->upsum);
+  std::swap(old.downcount, ps->downcount);
+  std::swap(old.upcount, ps->upcount);
+  *ps = std::move(fresh);
+  const int64_t oldcount = static_cast<int64_t>(old.downcount.size());
+  for (int32_t k = 0; k < numvar && k < static_cast<int32_t>(oldpos.size()); ++k) {
+    const int32_t i = oldpos[k];
+    if (i < 0 || i >= oldcount) continue;
+    if (old.downcount[i] > 0) {
+      const double mean = old.downsum[i] / static_cast<double>(old.downcount[i]);
+      ps->downsum[k] = mean;
+      ps->downcount[k] = 1;
+      ps->downtotal += mean;
+      ++ps->downtotalcount;
+    }
+    if (old.upcount[i] > 0) {
+      const double mean = old.upsum[i] / static_cast<double>(old.upcount[i]);
+      ps->upsum[k] = mean;
+      ps->upcount[k] = 1;
+      ps->uptotal += mean;
+      ++ps->uptotalcount;
+    }
+  }
+  return 0;
+}
+
+void ZLMI_pscost_merge(ZLMI_pscost *ps)
+{
+  ZLMI_pscost *g = ps->parent;
+  if (!g) return;
+  const size_t n = std::min(ps->downsum.size(), g->downsum.size());
+  for (size_t j = 0; j < n; ++j) {
+    g->downsum[j] += ps->downsum[j];
+    g->upsum[j] += ps->upsum[j];
+    g->downcount[j] += ps->downcount[j];
+    g->upcount[j] += ps->upcount[j];
+  }
+  std::fill(ps->downsum.begin(), ps->downsum.end(), 0.0);
+  std::fill(ps->upsum.begin(), ps->upsum.end(), 0.0);
+  std::fill(ps->downcount.begin(), ps->downcount.end(), 0);
+  std::fill(ps->upcount.begin(), ps->upcount.end(), 0);
+  g->downtotal += ps->downtotal;
+  g->uptotal += ps->uptotal;
+  g->downtotalcount += ps->downtotalcount;
+  g->uptotalcount += ps->uptotalcount;
+  ps->downtotal = ps->uptotal = 0.0;
+  ps->downtotalcount = ps->uptotalcount = 0;
+}
+
+double ZLMI_pscost_fracdist(const ZLMI_settings &s, double value, int32_t dir)
+{
+  if (ZLMI_fracpart(value) < s.inttol) return 0.5;
+  return dir == 1 ? std::ceil(value) - value : value - std::floor(value);
+}
+
+void ZLMI_pscost_update(const ZLMI_settings &s, ZLMI_pscost *ps, int32_t dir, int32_t j,
+                        double value, double gain)
 {
   // A gain that is no number or no finite figure says nothing per unit; a
   // negative one (a child bound below its parent's within the solver's
-  // accuracy) is an observation of no gain. A branching at an integral
-  // value moves the variable by half a unit.
+  // accuracy) is an observation of no gain.
   if (std::isnan(gain) || gain > 1e100) return;
-  const double unit = std::max(gain, 0.0) / (dist <= 1e-9 ? 0.5 : dist);
-  sum_[2 * j + dir] += unit;
-  ++count_[2 * j + dir];
-  total_[dir] += unit;
-  ++totalcount_[dir];
+  const double unit = std::max(gain, 0.0) / ZLMI_pscost_fracdist(s, value, dir);
+  if (dir == 0) {
+    ps->downsum[j] += unit;
+    ++ps->downcount[j];
+    ps->downtotal += unit;
+    ++ps->downtotalcount;
+  } else {
+    ps->upsum[j] += unit;
+    ++ps->upcount[j];
+    ps->uptotal += unit;
+    ++ps->uptotalcount;
+  }
 }
 
-double ZLMI_pscost::average(int32_t dir) const
+namespace {
+
+// The figures of one level.
+double sumof(const ZLMI_pscost &ps, int32_t j, int32_t dir)
 {
-  return totalcount_[dir] > 0 ? total_[dir] / static_cast<double>(totalcount_[dir]) : 1.0;
+  return dir == 0 ? ps.downsum[j] : ps.upsum[j];
+}
+int64_t countof(const ZLMI_pscost &ps, int32_t j, int32_t dir)
+{
+  return dir == 0 ? ps.downcount[j] : ps.upcount[j];
 }
 
-double ZLMI_pscost::get(int32_t j, int32_t dir) const
+}  // namespace
+
+double ZLMI_pscost_getaverage(const ZLMI_pscost &ps, int32_t dir)
 {
-  const int32_t n = count_[2 * j + dir];
-  return n > 0 ? sum_[2 * j + dir] / n : average(dir);
+  double total = dir == 0 ? ps.downtotal : ps.uptotal;
+  int64_t n = dir == 0 ? ps.downtotalcount : ps.uptotalcount;
+  if (const ZLMI_pscost *g = ps.parent) {
+    total += dir == 0 ? g->downtotal : g->uptotal;
+    n += dir == 0 ? g->downtotalcount : g->uptotalcount;
+  }
+  return n > 0 ? total / static_cast<double>(n) : 1.0;
+}
+
+double ZLMI_pscost_get(const ZLMI_pscost &ps, int32_t j, int32_t dir)
+{
+  double sum = sumof(ps, j, dir);
+  int64_t n = countof(ps, j, dir);
+  if (const ZLMI_pscost *g = ps.parent) {
+    sum += sumof(*g, j, dir);
+    n += countof(*g, j, dir);
+  }
+  return n > 0 ? sum / static_cast<double>(n) : ZLMI_pscost_getaverage(ps, dir);
+}
+
+int64_t ZLMI_pscost_getcount(const ZLMI_pscost &ps, int32_t j, int32_t dir)
+{
+  return countof(ps, j, dir) + (ps.parent ? countof(*ps.parent, j, dir) : 0);
 }

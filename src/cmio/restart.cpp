@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numeric>
 
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/cutgen.h"
@@ -240,6 +241,7 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   ++o->restart.count;
   // The root's reduced costs belong to the former root.
   o->rootsol = ZLMI_relaxsol{};
+  o->rootimplied.clear();
   o->rootlb.clear();
   o->rootub.clear();
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
@@ -254,6 +256,15 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   o->reducedpending.clear();
   if (o->heur) o->heur->hasnode = false;
   if (int32_t r = represolve(o)) return r;
+  // The pseudocosts keep each variable's history as one observation of its
+  // mean, so that the new search's own observations soon outweigh it; the
+  // variables keep their positions through the presolve.
+  zlmi_merge_pscosts(o);
+  {
+    std::vector<int32_t> same(static_cast<size_t>(o->prob.numvar));
+    std::iota(same.begin(), same.end(), 0);
+    ZLMI_pscost_remap(&o->pscost, o->prob.numvar, same);
+  }
   try {
     o->conflicts.dirty = true;
     ZLMI_conflictstore_compile(&o->conflicts, o->prob);

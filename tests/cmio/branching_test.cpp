@@ -26,32 +26,170 @@ namespace {
 
 using namespace presolvecase;
 
+// A global record and a job's record over three variables.
+struct pscostpair {
+  ZLMI_settings s;
+  ZLMI_pscost global, local;
+  pscostpair()
+  {
+    EXPECT_EQ(ZLMI_pscost_create(3, &global, nullptr), 0);
+    EXPECT_EQ(ZLMI_pscost_create(3, &local, &global), 0);
+  }
+  void observe(int32_t dir, int32_t j, double value, double gain)
+  {
+    ZLMI_pscost_update(s, &local, dir, j, value, gain);
+  }
+};
+
+// The sum of each total's array, which the record keeps equal to it.
+void expecttotals(const ZLMI_pscost &ps)
+{
+  double down = 0.0, up = 0.0;
+  int64_t ndown = 0, nup = 0;
+  for (size_t j = 0; j < ps.downsum.size(); ++j) {
+    down += ps.downsum[j];
+    up += ps.upsum[j];
+    ndown += ps.downcount[j];
+    nup += ps.upcount[j];
+  }
+  EXPECT_DOUBLE_EQ(ps.downtotal, down);
+  EXPECT_DOUBLE_EQ(ps.uptotal, up);
+  EXPECT_EQ(ps.downtotalcount, ndown);
+  EXPECT_EQ(ps.uptotalcount, nup);
+}
+
 TEST(MioPseudocost, ObservationsAndQueries)
 {
-  ZLMI_pscost ps(3);
+  pscostpair p;
+  const ZLMI_pscost &ps = p.local;
   // No history at all: 1.0 in both directions.
-  EXPECT_EQ(ps.get(0, 0), 1.0);
-  EXPECT_EQ(ps.get(2, 1), 1.0);
-  // A gain of 3 over a distance of 0.25 down: 12 per unit.
-  ps.update(0, 0, 0.25, 3.0);
-  EXPECT_DOUBLE_EQ(ps.get(0, 0), 12.0);
-  EXPECT_EQ(ps.count(0, 0), 1);
+  EXPECT_EQ(ZLMI_pscost_get(ps, 0, 0), 1.0);
+  EXPECT_EQ(ZLMI_pscost_get(ps, 2, 1), 1.0);
+  EXPECT_EQ(ZLMI_pscost_getaverage(ps, 1), 1.0);
+  struct step {
+    const char *what;
+    int32_t dir, j;
+    double value, gain;
+    // Afterwards: pseudocost and count of (dir, j), and the direction's
+    // average.
+    double get;
+    int64_t count;
+    double average;
+  };
+  const std::vector<step> steps = {
+      {"a gain of 3 over a distance of 0.25 down: 12 per unit", 0, 0, 2.25, 3.0, 12.0, 1, 12.0},
+      {"a negative gain is an observation of no gain and still counts", 0, 0, 4.5, -2.0, 6.0, 2,
+       6.0},
+      {"an integral value moves the variable by half a unit", 1, 1, 3.0 + 1e-7, 2.0, 4.0, 1, 4.0},
+      {"up over 0.75", 1, 2, 1.25, 3.0, 4.0, 1, 4.0},
+      {"a gain that is no number says nothing", 1, 2, 1.5, std::nan(""), 4.0, 1, 4.0},
+      {"an infinite gain says nothing", 0, 1, 1.5, HUGE_VAL, 6.0, 0, 6.0},
+  };
+  for (const step &c : steps) {
+    SCOPED_TRACE(c.what);
+    p.observe(c.dir, c.j, c.value, c.gain);
+    EXPECT_DOUBLE_EQ(ZLMI_pscost_get(ps, c.j, c.dir), c.get);
+    EXPECT_EQ(ZLMI_pscost_getcount(ps, c.j, c.dir), c.count);
+    EXPECT_DOUBLE_EQ(ZLMI_pscost_getaverage(ps, c.dir), c.average);
+    expecttotals(ps);
+  }
   // A variable never observed down takes the mean of all down observations.
-  EXPECT_DOUBLE_EQ(ps.get(1, 0), 12.0);
-  EXPECT_EQ(ps.get(1, 1), 1.0);
-  // A negative gain is an observation of no gain, and still counts.
-  ps.update(0, 0, 0.5, -2.0);
-  EXPECT_DOUBLE_EQ(ps.get(0, 0), 6.0);
-  EXPECT_EQ(ps.count(0, 0), 2);
-  EXPECT_DOUBLE_EQ(ps.average(0), 6.0);
-  // A branching at an integral value moves the variable by half a unit.
-  ps.update(1, 1, 0.0, 2.0);
-  EXPECT_DOUBLE_EQ(ps.get(1, 1), 4.0);
-  EXPECT_EQ(ps.count(1, 1), 1);
-  // A gain that is no number says nothing.
-  ps.update(2, 1, 0.5, std::nan(""));
-  EXPECT_EQ(ps.count(2, 1), 0);
-  EXPECT_DOUBLE_EQ(ps.average(1), 4.0);
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(ps, 2, 0), 6.0);
+  // Only the job's record changed.
+  EXPECT_EQ(p.global.downtotalcount + p.global.uptotalcount, 0);
+}
+
+TEST(MioPseudocost, FractionalDistance)
+{
+  const ZLMI_settings s;
+  struct distcase {
+    double value;
+    int32_t dir;
+    double dist;
+  };
+  const std::vector<distcase> cases = {
+      {2.25, 0, 0.25}, {2.25, 1, 0.75}, {-1.75, 0, 0.25},     {-1.75, 1, 0.75},
+      {3.0, 0, 0.5},   {3.0, 1, 0.5},   {3.0 - 1e-6, 1, 0.5}, {3.0 + 1e-6, 0, 0.5},
+  };
+  for (const distcase &c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_NEAR(ZLMI_pscost_fracdist(s, c.value, c.dir), c.dist, 1e-12);
+  }
+}
+
+// Queries add the job's figures and the global ones; a merge moves the
+// job's figures into the global record and leaves the job's empty.
+TEST(MioPseudocost, MergeIntoGlobal)
+{
+  pscostpair p;
+  p.observe(0, 0, 0.5, 1.0);  // 2 per unit
+  p.observe(1, 1, 0.5, 2.0);  // 4 per unit
+  ZLMI_pscost_merge(&p.local);
+  for (const ZLMI_pscost *ps : {&p.local}) {
+    EXPECT_EQ(ps->downtotal + ps->uptotal, 0.0);
+    EXPECT_EQ(ps->downtotalcount + ps->uptotalcount, 0);
+    for (size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(ps->downsum[j] + ps->upsum[j], 0.0);
+      EXPECT_EQ(ps->downcount[j] + ps->upcount[j], 0);
+    }
+  }
+  EXPECT_DOUBLE_EQ(p.global.downtotal, 2.0);
+  EXPECT_DOUBLE_EQ(p.global.uptotal, 4.0);
+  expecttotals(p.global);
+  // The job sees the global history and adds its own to it.
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(p.local, 0, 0), 2.0);
+  p.observe(0, 0, 0.5, 3.0);  // 6 per unit
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(p.local, 0, 0), 4.0);
+  EXPECT_EQ(ZLMI_pscost_getcount(p.local, 0, 0), 2);
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_getaverage(p.local, 0), 4.0);
+  // A second merge adds exactly the job's totals.
+  ZLMI_pscost_merge(&p.local);
+  EXPECT_DOUBLE_EQ(p.global.downtotal, 8.0);
+  EXPECT_EQ(p.global.downtotalcount, 2);
+  EXPECT_DOUBLE_EQ(p.global.downsum[0], 8.0);
+  EXPECT_EQ(p.global.downcount[0], 2);
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(p.local, 0, 0), 4.0);
+}
+
+// After a remap each variable holds its old mean as one observation; one
+// without history keeps none, a removed one leaves, and a new one starts
+// empty.
+TEST(MioPseudocost, RemapKeepsMeans)
+{
+  pscostpair p;
+  p.observe(0, 0, 0.5, 1.0);  // down 2, 6: mean 4
+  p.observe(0, 0, 0.5, 3.0);
+  p.observe(1, 0, 0.5, 5.0);  // up 10
+  p.observe(1, 2, 0.5, 1.0);  // up 2 (variable 2 is removed)
+  ZLMI_pscost_merge(&p.local);
+  // New positions: 0 <- old 1, 1 <- old 0, 2 and 3 new; old 2 is gone.
+  ASSERT_EQ(ZLMI_pscost_remap(&p.global, 4, {1, 0, -1, -1}), 0);
+  ASSERT_EQ(p.global.downsum.size(), 4u);
+  struct remapcase {
+    int32_t j, dir;
+    double sum;
+    int64_t count;
+  };
+  const std::vector<remapcase> cases = {
+      {1, 0, 4.0, 1}, {1, 1, 10.0, 1}, {0, 0, 0.0, 0}, {0, 1, 0.0, 0},
+      {2, 0, 0.0, 0}, {2, 1, 0.0, 0},  {3, 0, 0.0, 0}, {3, 1, 0.0, 0},
+  };
+  for (const remapcase &c : cases) {
+    SCOPED_TRACE(c.j * 2 + c.dir);
+    EXPECT_DOUBLE_EQ(c.dir == 0 ? p.global.downsum[c.j] : p.global.upsum[c.j], c.sum);
+    EXPECT_EQ(c.dir == 0 ? p.global.downcount[c.j] : p.global.upcount[c.j], c.count);
+  }
+  expecttotals(p.global);
+  EXPECT_EQ(p.global.downtotalcount, 1);
+  EXPECT_EQ(p.global.uptotalcount, 1);
+  // The job's record follows the new size before its next use.
+  EXPECT_EQ(ZLMI_pscost_create(4, &p.local, &p.global), 0);
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(p.local, 1, 0), 4.0);
+  EXPECT_DOUBLE_EQ(ZLMI_pscost_get(p.local, 3, 1), 10.0);
+  ZLMI_pscost_free(&p.local);
+  EXPECT_TRUE(p.local.downsum.empty());
+  EXPECT_EQ(p.local.parent, nullptr);
+  ZLMI_pscost_free(nullptr);
 }
 
 class MioBranching : public TaskFixture {
@@ -100,10 +238,10 @@ TEST_F(MioBranching, CandidateOrder)
   EXPECT_EQ(zlmi_branchvar(o.get(), {2.0, 0.0, 1.0, 3.0, 1.5}, lb, ub), -1);
   // History: the general integer 3 gains much per unit in both directions,
   // the general integer 0 little.
-  o->pscost.update(0, 0, 0.5, 0.5);
-  o->pscost.update(0, 1, 0.5, 0.5);
-  o->pscost.update(3, 0, 0.5, 50.0);
-  o->pscost.update(3, 1, 0.5, 50.0);
+  ZLMI_pscost_update(o->s, &o->pscost, 0, 0, 0.5, 0.5);
+  ZLMI_pscost_update(o->s, &o->pscost, 1, 0, 0.5, 0.5);
+  ZLMI_pscost_update(o->s, &o->pscost, 0, 3, 0.5, 50.0);
+  ZLMI_pscost_update(o->s, &o->pscost, 1, 3, 0.5, 50.0);
   EXPECT_EQ(zlmi_branchvar(o.get(), {2.5, 0.0, 1.0, 3.5, 1.5}, lb, ub), 3);
 }
 
@@ -146,8 +284,8 @@ TEST_F(MioBranching, PreferredDirections)
     o->incx = {5.0, 5.0};
     // Down costs 10 per unit, up 2: at 2.5 up is cheaper; at 2.1 the down
     // distance is so short that down is.
-    o->pscost.update(0, 0, 0.5, 5.0);
-    o->pscost.update(0, 1, 0.5, 1.0);
+    ZLMI_pscost_update(o->s, &o->pscost, 0, 0, 0.5, 5.0);
+    ZLMI_pscost_update(o->s, &o->pscost, 1, 0, 0.5, 1.0);
     EXPECT_EQ(zlmi_preferreddir(o.get(), 0, c.v, c.lb, c.ub), c.up);
   }
   // Guided without an incumbent goes up.

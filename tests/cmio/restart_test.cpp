@@ -336,8 +336,35 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     const int64_t nodes = o->stats.solvednodes;
     o->s.maxbranches = -1;
     const size_t recs = o->presolved.stack.size();
+    // The pseudocosts go into the new search with one observation of each
+    // variable's mean per direction (the variables keep their positions):
+    // looked at in the first event after the restart's own.
+    const ZLMI_pscost before = o->pscost;
+    ASSERT_GT(before.downtotalcount + before.uptotalcount, 0);
+    bool sawrestart = false, checked = false;
+    ZLMI_zlmi *oo = o.get();
+    o->callback = [&](int32_t event) {
+      if (event == ZLMI_EVENT_RESTART) {
+        sawrestart = true;
+      } else if (sawrestart && !checked) {
+        checked = true;
+        const ZLMI_pscost &ps = oo->pscost;
+        EXPECT_EQ(ps.downsum.size(), before.downsum.size());
+        for (size_t j = 0; j < ps.downsum.size() && j < before.downsum.size(); ++j) {
+          EXPECT_EQ(ps.downcount[j], before.downcount[j] > 0 ? 1 : 0);
+          EXPECT_EQ(ps.upcount[j], before.upcount[j] > 0 ? 1 : 0);
+          if (before.downcount[j] > 0)
+            EXPECT_DOUBLE_EQ(ps.downsum[j], before.downsum[j] / before.downcount[j]);
+          if (before.upcount[j] > 0)
+            EXPECT_DOUBLE_EQ(ps.upsum[j], before.upsum[j] / before.upcount[j]);
+        }
+      }
+      return 0;
+    };
     bool restarted = false;
     const int32_t r = zlmi_restart(o.get(), &restarted);
+    EXPECT_TRUE(checked);
+    o->callback = nullptr;
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
     EXPECT_EQ(o->restart.count, 1);

@@ -29,6 +29,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/presolve.h"
+#include "cmio/include/redcost.h"
 #include "cmio/include/restart.h"
 
 struct cottont;
@@ -135,10 +136,14 @@ struct ZLMI_zlmi {
   std::vector<double> startx;
   // The root relaxation and its box, for global reduced-cost fixing.
   ZLMI_relaxsol rootsol;
+  std::vector<ZLMI_redcostbasic> rootimplied;  // implied reduced costs of its basic pass
   std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty
                                        // // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
+  // The optimizer's pseudocosts and, one per job, the records the job's
+  // nodes observe into during a round (merged into the former after it).
   ZLMI_pscost pscost;
+  std::vector<ZLMI_pscost> jobpscost;
   int64_t nextid = 0;
   double gapbound;         // smallest bound of the nodes closed by the gap tolerances
   double unresolvedbound;  // smallest bound of nodes no relaxation could decide
@@ -242,8 +247,11 @@ int32_t zlmi_polish(ZLMI_zlmi *o);
 // node with bounds lb, ub: among the unfixed integer variables fractional
 // at x, binaries first, then the largest product of the two directions'
 // estimated bound gains, then the lowest position; -1 when there is none.
+// The pseudocosts are those of ps (a job's record), the optimizer's when
+// null.
 int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
-                       const std::vector<double> &lb, const std::vector<double> &ub);
+                       const std::vector<double> &lb, const std::vector<double> &ub,
+                       const ZLMI_pscost *ps = nullptr);
 // The child preferred by the settings' branching direction (the one a dive
 // continues with) for a branching on variable j at value v, node bounds
 // lb, ub of j: 1 up, 0 down. Free and up prefer the up child; near and far
@@ -253,7 +261,13 @@ int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
 // pseudocost takes the direction of the smaller estimated gain (distance
 // one half at an integral value); ZLMI_BRANCHDIR_ROOM goes up unless there
 // is more than half a unit more room above than below.
-int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub);
+int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub,
+                          const ZLMI_pscost *ps = nullptr);
+// Sizes the jobs' pseudocost records to the jobs and the problem (the
+// optimizer's record too, when the problem's size changed); a ZLMI_res_e.
+int32_t zlmi_jobs_pscost(ZLMI_zlmi *o);
+// Merges the jobs' pseudocost records into the optimizer's.
+void zlmi_merge_pscosts(ZLMI_zlmi *o);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The step s of an objective whose every term is an integer variable with

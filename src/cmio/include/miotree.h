@@ -36,9 +36,10 @@ struct ZLMI_node {
   // The variables branched on from the root's child down to the node.
   std::vector<int32_t> path;
   // The branching that made the node, for the pseudocost update: variable
-  // (-1 none), direction (0 down, 1 up), distance moved and parent objective.
+  // (-1 none), direction (0 down, 1 up), distance moved and parent objective;
   int32_t branchvar = -1, branchdir = 0;
-  double branchdist = 0.0, parentobj = 0.0;
+  // branchvalue: the variable's value in the parent's relaxation.
+  double branchdist = 0.0, parentobj = 0.0, branchvalue = 0.0;
   // The optimal basis of the parent's relaxation (shared by its children),
   // the hot start of the node's relaxation; null when there is none.
   std::shared_ptr<const std::vector<uint8_t>> basis;
@@ -109,21 +110,51 @@ const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store);
 int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering);
 inline ZLMI_nodepqueue *ZLMI_nodestore_getqueue(ZLMI_nodestore *store) { return store->queue; }
 
-// Pseudocosts: per variable and direction the mean objective gain per unit
-// of distance; variables without history take the mean of all.
-class ZLMI_pscost {
-public:
-  explicit ZLMI_pscost(int32_t numvar) : sum_(2 * numvar, 0.0), count_(2 * numvar, 0) {}
-  void update(int32_t j, int32_t dir, double dist, double gain);
-  double get(int32_t j, int32_t dir) const;
-  int32_t count(int32_t j, int32_t dir) const { return count_[2 * j + dir]; }
-  double average(int32_t dir) const;
-
-private:
-  std::vector<double> sum_;
-  std::vector<int32_t> count_;
-  double total_[2] = {0.0, 0.0};
-  int64_t totalcount_[2] = {0, 0};
+// Pseudocosts: per variable position and branching direction (0 down, 1
+// up) the observed gains of a node's bound per unit of distance that the
+// branching moved the variable. The store has two levels: the optimizer's
+// record (parent null) and one record per job whose parent is it. A job
+// records its observations in its own record, every query adds the two,
+// and between rounds the optimizer merges the jobs' records into its own
+// and empties them; only the optimizer writes its record, and only while no
+// job runs. Each total is the sum of its array.
+struct ZLMI_settings;
+struct ZLMI_pscost {
+  ZLMI_pscost *parent = nullptr;
+  std::vector<double> downsum, upsum;
+  std::vector<int64_t> downcount, upcount;
+  double downtotal = 0.0, uptotal = 0.0;
+  int64_t downtotalcount = 0, uptotalcount = 0;
 };
+
+// Sizes the record to numvar positions with nothing observed; 1 when out of
+// space (the record then holds what was allocated, for the free).
+int32_t ZLMI_pscost_create(int32_t numvar, ZLMI_pscost *out, ZLMI_pscost *parent);
+void ZLMI_pscost_free(ZLMI_pscost *ps);
+// Rebuilds the record for a problem of numvar positions whose variable at
+// new position k was the variable at old position oldpos[k] (-1: a new or
+// a removed variable, numvar entries): each variable keeps its history as
+// one observation holding its old mean per direction, and the totals are
+// those of the kept observations. Out of space leaves the record empty at
+// the new size when that can be had, else as it was; 0 either way.
+int32_t ZLMI_pscost_remap(ZLMI_pscost *ps, int32_t numvar, const std::vector<int32_t> &oldpos);
+// Adds the record's figures into its parent's and empties the record.
+void ZLMI_pscost_merge(ZLMI_pscost *ps);
+// The distance that branching in direction dir moves value: one half both
+// ways at a value within the integrality tolerance of an integer.
+double ZLMI_pscost_fracdist(const ZLMI_settings &s, double value, int32_t dir);
+// Records one observation: the gain of branching on variable j in
+// direction dir at value (a negative gain is one of no gain; a gain that is
+// no finite number says nothing per unit and is left out).
+void ZLMI_pscost_update(const ZLMI_settings &s, ZLMI_pscost *ps, int32_t dir, int32_t j,
+                        double value, double gain);
+// The pseudocost (the record's and its parent's figures together): the mean
+// of the variable's observations, else the mean of all observations in the
+// direction, else 1.
+double ZLMI_pscost_get(const ZLMI_pscost &ps, int32_t j, int32_t dir);
+double ZLMI_pscost_getaverage(const ZLMI_pscost &ps, int32_t dir);
+// Observations of the variable in the direction, both levels: its
+// reliability.
+int64_t ZLMI_pscost_getcount(const ZLMI_pscost &ps, int32_t j, int32_t dir);
 
 #endif
