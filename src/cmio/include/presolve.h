@@ -106,6 +106,31 @@ void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n);
 // is present.
 void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals);
 
+// The dual fixing of a pair of parallel columns, q's column g times p's
+// with g = +-1, from their costs cp, cq, bounds and types and the bounds
+// their rows imply (p's upper and q's lower one, the zero tolerance as the
+// margin). A shift of p by d and of q by -g d leaves every row as it is;
+// where the cheaper direction of the shift runs into nothing but a bound
+// that the rows imply anyway, some optimum has the other variable at its
+// bound. For g = 1: when p's upper bound is implied and c_q >= c_p, q
+// goes to its finite lower bound; else when q's lower bound is implied and
+// c_q >= c_p, p goes to its finite upper bound. For g = -1: when p's upper
+// bound is implied and -c_q >= c_p, q goes to its finite upper bound; else
+// when q's lower bound is implied and c_q >= -c_p, p goes to its finite
+// lower bound. An integer is never shifted by a continuous variable's
+// fractional amount: the first branch needs not (p integer and q
+// continuous), the second not (q integer and p continuous). Any other
+// ratio fixes nothing.
+struct ZLMI_presolve_colpair {
+  enum fix_e : int32_t { NONE = 0, Q_AT_LOWER, Q_AT_UPPER, P_AT_LOWER, P_AT_UPPER };
+  double ratio = 0.0, zerotol = 1e-9;
+  double cp = 0.0, cq = 0.0;
+  double lbp = 0.0, ubp = 0.0, lbq = 0.0, ubq = 0.0;
+  bool pint = false, qint = false;
+  fix_e fixed = NONE;  // the answer
+};
+void ZLMI_presolve_parallelfix(ZLMI_presolve_colpair *pair, double impliedubp, double impliedlbq);
+
 // A postsolve record. A substitution removed a column singleton or an
 // aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. When j is
 // itself among ind, x_j's column stays and holds a new variable in x_j's
