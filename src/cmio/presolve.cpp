@@ -50,6 +50,9 @@
 // an integer too, as does one that every optimum takes integral
 // (presol_pairwise.h).
 //
+// Before the first round of a solve's first run, when the settings ask for
+// it, rows and continuous columns are scaled by powers of two.
+//
 // Each of these reductions runs only while the presolve object's enable
 // flag of its statistics kind is set, and counts what it does under that
 // kind (ZLMI_presolve); moving fixed columns out of the rows is the
@@ -73,6 +76,7 @@
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presol_pairwise.h"
+#include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -1340,6 +1344,73 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
   out->rowschanged = out->rowschanged || out->rowsremoved > 0;
 }
 
+// ---- Column scaling -----------------------------------------------------------------------------
+
+// Scales row i: a row over integers only by the multiplier that makes its
+// coefficients coprime integers (denominators up to 1000, tolerance 1e-14),
+// its finite sides rounded inward to integers with a slack of 1e-6;
+// another row (or one without that multiplier) by the power of two that
+// brings its largest coefficient on a continuous variable nearest to 1.
+// The row's points stay as they were.
+void scaletointegral(work *w, int32_t i)
+{
+  auto &val = w->rval[i];
+  bool allint = true;
+  double cmax = 0.0;
+  for (size_t k = 0; k < val.size(); ++k) {
+    if (w->isint[w->rind[i][k]]) continue;
+    allint = false;
+    cmax = std::max(cmax, std::fabs(val[k]));
+  }
+  double m = 1.0;
+  if (allint && !val.empty() &&
+      ZLMI_integralscale(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
+    if (std::fabs(std::fabs(m) - 1.0) <= 1e-14) return;
+    for (double &a : val) a *= m;
+    if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);
+    if (std::isfinite(w->rup[i])) w->rup[i] = std::floor(w->rup[i] * m + 1e-6);
+    w->rowchanged[i] = 1;
+    return;
+  }
+  if (cmax == 0.0) return;
+  const double c = std::exp2(std::round(-std::log2(cmax)));
+  if (c == 1.0) return;
+  for (double &a : val) a *= c;
+  if (std::isfinite(w->rlo[i])) w->rlo[i] *= c;
+  if (std::isfinite(w->rup[i])) w->rup[i] *= c;
+  w->rowchanged[i] = 1;
+}
+
+// The column scaling before the first round of a solve's first presolve
+// run: every row scaled (scaletointegral), then every continuous column
+// outside the conic parts by the power of two b = 2^round(-log2 a), a its
+// largest |coefficient|, so that its largest coefficient lies between
+// 1/sqrt(2) and sqrt(2). The column's variable becomes x' = x / b: its
+// coefficients and cost are multiplied by b, its bounds divided, and a
+// record gives back x = b x'.
+void ZLMI_presolve_scalecolumns(work *w)
+{
+  for (int32_t i = 0; i < w->m; ++i) scaletointegral(w, i);
+  for (int32_t j = 0; j < w->n; ++j) {
+    if (w->isint[j] || w->conic[j] || w->colrows[j].empty()) continue;
+    double a = 0.0;
+    for (int32_t i : w->colrows[j]) {
+      const auto &ind = w->rind[i];
+      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      a = std::max(a, std::fabs(w->rval[i][pos]));
+    }
+    if (a == 0.0) continue;
+    const double b = std::exp2(std::round(-std::log2(a)));
+    if (b == 1.0) continue;
+    double lo = -inf, up = inf;
+    transferbounds(*w, j, b, 0.0, &lo, &up);
+    pushrecord(w, j, 0.0, j, b);
+    replace(w, j, j, b, 0.0);
+    w->lb[j] = lo;
+    w->ub[j] = up;
+  }
+}
+
 // ---- Dominated columns -------------------------------------------------------------------------
 
 // The working problem as the pairwise passes see it.
@@ -1471,6 +1542,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   }
   work w(s, *pre);
   setup(p, &w);
+  if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   constexpr int32_t maxrounds = 50;
   int32_t rounds = 0;
@@ -1730,6 +1802,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;
   ZLMI_presolve_create(s, &pre);
+  pre.firstrun = !out->active;
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
   *infeasible = res.infeasible;

@@ -11,9 +11,9 @@
 // fixing keep such a solution feasible as it is; the substitution of a
 // free column singleton, the aggregations and the merge of parallel
 // columns leave records, which recompute the removed variables; the
-// diophantine reduction and the grid of an implied integer keep a column
-// that holds a new variable, and their records recompute the column's
-// original variable from it. The postsolve walks these records backwards.
+// diophantine reduction, the grid of an implied integer and the column
+// scaling keep a column that holds a new variable, and their records
+// recompute the column's original variable from it. The postsolve walks these records backwards.
 //
 // Infeasibility found by the reductions is reported through a flag; every
 // claim holds with a margin of the feasibility tolerance.
@@ -88,6 +88,9 @@ struct ZLMI_presolve {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
   std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
   int32_t nsinglecalls = 0;
+  // The run is the first of its solve: with the settings' column-scaling
+  // switch on, rows and continuous columns are scaled before the rounds.
+  bool firstrun = false;
 };
 
 // A presolve object for a run under the settings: every kind enabled but the
@@ -172,6 +175,12 @@ struct ZLMI_presolve_result {
 // objective row c'x + cfix <= cutoff: the reduced problem keeps the
 // solutions at least as good as the known one, and is infeasible when
 // there are none.
+// When pre's run is the first of its solve and the settings' column-scaling
+// switch is on, the rows and the continuous columns outside the conic
+// parts are scaled by powers of two (rows over integers by the multiplier
+// that makes their coefficients integral) before the first round; a scaled
+// column holds x / b for its variable x, b its scale, and its record gives
+// back x = b (x / b).
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
                           double cutoff = std::numeric_limits<double>::infinity(),
                           ZLMI_presolve *pre = nullptr);
