@@ -1591,12 +1591,14 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     out->stats = w.stats;
     return;
   }
-  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+  // Dual implied integers: the continuous variables that every optimum
+  // takes integral.
+  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   for (int32_t j : dualints ? ZLMI_presolve_dualintegers(view(&w)) : std::vector<int32_t>{}) {
     w.isint[j] = 1;
     w.lb[j] = std::ceil(w.lb[j] - s.feastol);
     w.ub[j] = std::floor(w.ub[j] + s.feastol);
-    w.count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+    w.count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
   out->stats = w.stats;
   out->stack = std::move(w.stack);
