@@ -4,7 +4,7 @@
 // settings ask for it. A small problem shows the scaled data and the way
 // back; random problems with badly scaled continuous columns keep their
 // optimum, judged by enumeration and by the postsolve of every reduced
-// solution.
+// solution; through the optimizer's runs only a solve's first run scales.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/presolve.h"
 #include "cmio/presolvecase.h"
+#include "zolma.h"
 
 namespace {
 
@@ -166,4 +167,55 @@ TEST(MioColumnScaling, ScaledProblemsKeepTheOptimum)
   // The rows' scaling comes first and brings most continuous columns to a
   // largest coefficient near 1; some still get a scale of their own.
   EXPECT_GT(scaled, 0);
+}
+
+class MioColumnScalingTask : public TaskFixture {};
+
+// Through the optimizer's presolve runs: the first run of a solve scales
+// y's column (one record y = 256 y'), and the reduced task holds the
+// reduced problem's rows. A second run, on a problem whose continuous
+// column z was made small in between, scales nothing more: its records
+// are those of reductions, none a scale.
+TEST_F(MioColumnScalingTask, OnlyTheFirstRunScales)
+{
+  Dense d;
+  d.addvar(1, 0, 3, true);
+  d.addvar(0.5, -1, 2, false);
+  d.addvar(-1, 0, 5, false);
+  d.addrow({1, 0.003, 1}, -inf, 4);
+  d.addrow({-1, -0.004, 1}, -1, 1);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ZLMI_settings s;
+  s.presolvescalecolumns = true;
+  ZLMI_presolved pre;
+  bool infeasible = false;
+  auto isscale = [](const ZLMI_presolve_record &r) {
+    return r.kind == ZLMI_presolve_record::SUBSTITUTION && r.ind.size() == 1 && r.ind[0] == r.j &&
+           r.rhs == 0.0 && r.aj == 1.0;
+  };
+  ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+  ASSERT_FALSE(infeasible);
+  ASSERT_FALSE(pre.stack.empty());
+  EXPECT_TRUE(isscale(pre.stack[0]));
+  EXPECT_EQ(pre.stack[0].j, 1);
+  EXPECT_EQ(pre.stack[0].val[0], -256.0);
+  ZLMtask_t reduced = pre.task ? pre.task : task;
+  int32_t numcon = 0;
+  ASSERT_EQ(ZLM_getnumcon(reduced, &numcon), 0);
+  ASSERT_EQ(numcon, prob.numcon);
+  for (int32_t i = 0; i < numcon; ++i) {
+    int32_t nz = 0;
+    std::vector<int32_t> sub(static_cast<size_t>(prob.numvar));
+    std::vector<double> val(static_cast<size_t>(prob.numvar));
+    ASSERT_EQ(ZLM_getarow(reduced, i, &nz, sub.data(), val.data()), 0);
+    for (int32_t k = 0; k < nz; ++k) EXPECT_EQ(val[k], coef(prob, i, sub[k]));
+  }
+  const size_t first = pre.stack.size();
+  for (int64_t k = 0; k < static_cast<int64_t>(prob.rowind.size()); ++k)
+    if (prob.rowind[k] == 2) prob.rowval[k] *= 1.0 / 1024;
+  ZLMI_prob_buildcolumns(&prob);
+  ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+  for (size_t k = first; k < pre.stack.size(); ++k) EXPECT_FALSE(isscale(pre.stack[k])) << k;
 }
