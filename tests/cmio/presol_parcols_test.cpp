@@ -4,7 +4,7 @@
 // with planted copies of columns are judged by enumeration of the original
 // and the reduced problem and by the postsolve of every reduced solution;
 // ones with continuous variables are solved through the public interface
-// and judged by the shared checker.
+// and judged by the shared checker. Last, fixed columns leaving the rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,4 +234,68 @@ TEST(MioParallelColumns, PlantedCopiesKeepTheOptimum)
   }
   EXPECT_GT(fixings, 10);
   EXPECT_GT(merges, 10);
+}
+
+// Fixed columns leave the problem with every kind switched off (the
+// bookkeeping always runs): one in a row moves into the row's side and is
+// counted once, with one count of a fixed variable leaving a row; one with
+// an empty column and a cost moves its cost into the constant and is
+// counted; one with an empty column and no cost is left as it is and not
+// counted. A fixed member of a cone leaves its rows too, while the cone,
+// which stays in the task, keeps it at its fixed value.
+TEST(MioFixedColumns, FixedColumnsLeaveTheRows)
+{
+  struct fixedcase {
+    const char *what;
+    double cost;
+    bool inrow, conic;
+    int64_t removed, leftrows;
+  };
+  const std::vector<fixedcase> cases = {
+      {"in a row", 2, true, false, 1, 1},
+      {"empty column with a cost", 2, false, false, 1, 0},
+      {"empty column without a cost", 0, false, false, 0, 0},
+      {"member of a cone, in a row", 2, true, true, 1, 1},
+  };
+  for (const fixedcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Dense d;
+    d.addvar(1, 0, 5, true);
+    d.addvar(c.cost, 1.5, 1.5, false);
+    d.addvar(1, 0, 4, false);
+    d.addrow({1, c.inrow ? 2.0 : 0.0, 0}, -inf, 6);
+    d.addrow({0, 0, 1}, 1, inf);
+    ZLMI_prob p = toprob(d);
+    if (c.conic) {
+      p.conic = true;
+      p.incone = {0, 1, 1};
+      ZLMI_probcone cone;
+      cone.type = ZLMI_PROBCONE_QUAD;
+      cone.members = {2, 1};
+      p.cones.push_back(cone);
+    }
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) ZLMI_presolve_setenabled(&pre, k, false);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED], c.removed);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS], c.leftrows);
+    const ZLMI_prob &r = res.reduced;
+    EXPECT_EQ(r.colbeg[2] - r.colbeg[1], 0);  // no row holds it
+    EXPECT_EQ(r.lb[1], 1.5);
+    EXPECT_EQ(r.ub[1], 1.5);
+    EXPECT_EQ(r.rup[0], c.inrow ? 3.0 : 6.0);
+    EXPECT_EQ(r.cfix, c.removed ? 1.5 * c.cost : 0.0);
+    EXPECT_EQ(r.c[1], 0.0);
+    EXPECT_EQ(r.cones.size(), c.conic ? 1u : 0u);
+    // The original's points are the reduced ones, with the same objective.
+    for (double x0 : {0.0, 2.0, 3.0})
+      for (double x2 : {1.0, 4.0}) {
+        const std::vector<double> x{x0, 1.5, x2};
+        EXPECT_EQ(ZLMI_prob_maxviol(r, x.data()) <= 0.0, ZLMI_prob_maxviol(p, x.data()) <= 0.0);
+        EXPECT_EQ(ZLMI_prob_linobj(r, x.data()), ZLMI_prob_linobj(p, x.data()));
+      }
+  }
 }
