@@ -460,35 +460,40 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
     }
 }
 
-std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p)
+bool ZLMI_presolve_dualintegral(const ZLMI_domcols_problem &p, const std::vector<char> &isint,
+                                int32_t j, bool up)
 {
   auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  const auto ju = static_cast<size_t>(j);
+  const double bound = up ? (*p.ub)[ju] : (*p.lb)[ju];
+  if (!std::isinf(bound) && !integral(bound)) return false;
+  for (int32_t i : (*p.colrows)[ju]) {
+    const auto iu = static_cast<size_t>(i);
+    if (!(*p.rowalive)[iu]) continue;
+    const auto &ind = (*p.rind)[iu];
+    const auto &val = (*p.rval)[iu];
+    const auto at = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    if (at == ind.size()) continue;
+    const double d = val[at];
+    // The side that blocks the move, if any.
+    const double side = (d > 0) == up ? (*p.rup)[iu] : (*p.rlo)[iu];
+    if (std::isinf(side)) continue;
+    if (!integral(side / d)) return false;
+    for (size_t k = 0; k < ind.size(); ++k)
+      if (k != at && (!isint[static_cast<size_t>(ind[k])] || !integral(val[k] / d))) return false;
+  }
+  return true;
+}
+
+std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p)
+{
   std::vector<char> isint(*p.isint);
   std::vector<int32_t> found;
   for (int32_t j = 0; j < p.n; ++j) {
     const auto ju = static_cast<size_t>(j);
     const double cj = (*p.c)[ju];
     if (!(*p.colalive)[ju] || isint[ju] || cj == 0.0 || (*p.lb)[ju] == (*p.ub)[ju]) continue;
-    const bool up = cj < 0.0;
-    const double bound = up ? (*p.ub)[ju] : (*p.lb)[ju];
-    bool ok = std::isinf(bound) || integral(bound);
-    for (int32_t i : (*p.colrows)[ju]) {
-      const auto iu = static_cast<size_t>(i);
-      if (!ok) break;
-      if (!(*p.rowalive)[iu]) continue;
-      const auto &ind = (*p.rind)[iu];
-      const auto &val = (*p.rval)[iu];
-      const auto at = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
-      if (at == ind.size()) continue;
-      const double d = val[at];
-      // The side that blocks the move, if any.
-      const double side = (d > 0) == up ? (*p.rup)[iu] : (*p.rlo)[iu];
-      if (std::isinf(side)) continue;
-      ok = integral(side / d);
-      for (size_t k = 0; k < ind.size() && ok; ++k)
-        ok = k == at || (isint[static_cast<size_t>(ind[k])] && integral(val[k] / d));
-    }
-    if (!ok) continue;
+    if (!ZLMI_presolve_dualintegral(p, isint, j, cj < 0.0)) continue;
     isint[ju] = 1;
     found.push_back(j);
   }

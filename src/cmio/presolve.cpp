@@ -33,9 +33,10 @@
 // Parallel rows: rows that are multiples of each other have their sides
 // intersected into one of them; a row that is a multiple of an equation
 // apart from one column singleton becomes bounds on that singleton.
-// Parallel columns with costs in the same ratio r merge into
-// z = x_j + r x_k (continuous columns, or integer ones with r = +-1);
-// postsolve splits z within both bounds. Last, dominated
+// Parallel columns col_k = r col_j with r = +-1 may have one of them fixed
+// at a bound by the cost of the shift that no row sees; with costs in the
+// same ratio r they merge into z = x_j + r x_k (continuous columns, or
+// integer ones with r = +-1); postsolve splits z within both bounds. Last, dominated
 // columns fix one variable of a pair at a bound (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
@@ -48,6 +49,9 @@
 // against its only lock, a row over integers with integral data) becomes
 // an integer too, as does one that every optimum takes integral
 // (presol_pairwise.h).
+//
+// Before the first round of a solve's first run, when the settings ask for
+// it, rows and continuous columns are scaled by powers of two.
 //
 // Each of these reductions runs only while the presolve object's enable
 // flag of its statistics kind is set, and counts what it does under that
@@ -72,6 +76,7 @@
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presol_pairwise.h"
+#include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -1053,22 +1058,107 @@ void merge(work *w, int32_t j, int32_t k, double r)
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
 
-// The ratio r with col_k = r col_j and c_k = r c_j, 0 when there is none
-// or the merge would not keep integrality (integer columns need r = +-1).
-double columnratio(const work &w, const std::vector<std::pair<int32_t, double>> &cj,
-                   const std::vector<std::pair<int32_t, double>> &ck, int32_t j, int32_t k)
+// The ratio g with col_k = g col_j, 0 when the columns are not parallel.
+double columnratio(const std::vector<std::pair<int32_t, double>> &cj,
+                   const std::vector<std::pair<int32_t, double>> &ck)
 {
-  if (w.isint[j] != w.isint[k] || cj.size() != ck.size()) return 0.0;
-  const double r = ck[0].second / cj[0].second;
-  if (w.isint[j] && r != 1.0 && r != -1.0) return 0.0;
+  if (cj.size() != ck.size()) return 0.0;
+  const double g = ck[0].second / cj[0].second;
   for (size_t t = 0; t < cj.size(); ++t)
     if (cj[t].first != ck[t].first ||
-        std::fabs(ck[t].second - r * cj[t].second) > 1e-12 * std::fabs(ck[t].second))
+        std::fabs(ck[t].second - g * cj[t].second) > 1e-12 * std::fabs(ck[t].second))
       return 0.0;
-  if (std::fabs(w.c[k] - r * w.c[j]) > 1e-12 * std::max(std::fabs(w.c[k]), 1e-300)) return 0.0;
-  return r;
+  return g;
 }
 
+// The bounds that x_j's rows imply for it over the other variables' bounds,
+// its own left out: the largest lower and the smallest upper bound (-inf and
+// +inf where no row gives one).
+void rowimplied(work *w, int32_t j, double *lo, double *up)
+{
+  *lo = -inf;
+  *up = inf;
+  for (int32_t i : rowsof(w, j)) {
+    const auto &ind = w->rind[i];
+    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const double a = w->rval[i][pos];
+    double rmin = -inf, rmax = inf;
+    residuals(rowactivity(*w, i), a, w->lb[j], w->ub[j], &rmin, &rmax);
+    // rlo - rmax <= a x_j <= rup - rmin.
+    const double hi = std::isfinite(w->rup[i]) && std::isfinite(rmin) ? (w->rup[i] - rmin) / a
+                                                                      : (a > 0 ? inf : -inf);
+    const double low = std::isfinite(w->rlo[i]) && std::isfinite(rmax) ? (w->rlo[i] - rmax) / a
+                                                                       : (a > 0 ? -inf : inf);
+    *lo = std::max(*lo, a > 0 ? low : hi);
+    *up = std::min(*up, a > 0 ? hi : low);
+  }
+}
+
+bool unitratio(double g) { return std::fabs(std::fabs(g) - 1.0) <= 0x1p-52; }
+
+}  // namespace
+
+void ZLMI_presolve_parallelfix(ZLMI_presolve_colpair *pair, double impliedubp, double impliedlbq)
+{
+  pair->fixed = ZLMI_presolve_colpair::NONE;
+  const double eps = pair->zerotol, g = pair->ratio;
+  if (!unitratio(g)) return;
+  // q moves against p by the amount p moves (or with it for g = -1): no
+  // row sees the shift. An integer must not move by a fractional amount.
+  const bool qfirst = !(pair->pint && !pair->qint), pfirst = !(pair->qint && !pair->pint);
+  const bool pfree = pair->ubp >= impliedubp - eps, qfree = pair->lbq <= impliedlbq + eps;
+  if (g > 0) {
+    if (qfirst && pfree && std::isfinite(pair->lbq) && pair->cq >= pair->cp)
+      pair->fixed = ZLMI_presolve_colpair::Q_AT_LOWER;
+    else if (pfirst && qfree && std::isfinite(pair->ubp) && pair->cq >= pair->cp)
+      pair->fixed = ZLMI_presolve_colpair::P_AT_UPPER;
+    return;
+  }
+  if (qfirst && pfree && std::isfinite(pair->ubq) && -pair->cq >= pair->cp)
+    pair->fixed = ZLMI_presolve_colpair::Q_AT_UPPER;
+  else if (pfirst && qfree && std::isfinite(pair->lbp) && pair->cq >= -pair->cp)
+    pair->fixed = ZLMI_presolve_colpair::P_AT_LOWER;
+}
+
+namespace {
+
+// The dual fixing of a parallel pair p, q with col_q = g col_p (g = +-1)
+// on the working problem; answers whether a variable was fixed.
+bool parallelfix(work *w, int32_t p, int32_t q, double g)
+{
+  double lp = -inf, up = inf, lq = -inf, uq = inf;
+  rowimplied(w, p, &lp, &up);
+  rowimplied(w, q, &lq, &uq);
+  ZLMI_presolve_colpair pair;
+  pair.ratio = g;
+  pair.zerotol = w->s.zerotol;
+  pair.cp = w->c[p];
+  pair.cq = w->c[q];
+  pair.lbp = w->lb[p];
+  pair.ubp = w->ub[p];
+  pair.lbq = w->lb[q];
+  pair.ubq = w->ub[q];
+  pair.pint = w->isint[p] != 0;
+  pair.qint = w->isint[q] != 0;
+  ZLMI_presolve_parallelfix(&pair, up, lq);
+  switch (pair.fixed) {
+  case ZLMI_presolve_colpair::Q_AT_LOWER: w->ub[q] = w->lb[q]; break;
+  case ZLMI_presolve_colpair::Q_AT_UPPER: w->lb[q] = w->ub[q]; break;
+  case ZLMI_presolve_colpair::P_AT_LOWER: w->ub[p] = w->lb[p]; break;
+  case ZLMI_presolve_colpair::P_AT_UPPER: w->lb[p] = w->ub[p]; break;
+  default: return false;
+  }
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
+  return true;
+}
+
+// Pairs of columns that are multiples of each other, col_t = g col_s.
+// With g = +-1 the cheaper direction of the shift that leaves every row
+// alone may fix one of them at a bound (parallelfix, both ways round).
+// Pairs still unfixed of one type, with c_t = g c_s, and continuous or with
+// g = +-1, merge into z = x_s + g x_t. Columns are compared within equal
+// hashes, each with at most 101 of the columns after it, and its scan ends
+// after 300 failed comparisons.
 void parallelcols(work *w)
 {
   std::vector<std::vector<std::pair<int32_t, double>>> cols(w->n);
@@ -1079,7 +1169,7 @@ void parallelcols(work *w)
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t j = 0; j < w->n; ++j) {
     if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j] || w->conic[j]) continue;
-    uint64_t h = 1779033703u ^ static_cast<uint64_t>(w->isint[j]);
+    uint64_t h = 1779033703u;
     const double first = cols[j][0].second;
     for (auto [i, a] : cols[j]) {
       h = (h ^ static_cast<uint64_t>(i)) * 0x100000001b3ull;
@@ -1087,15 +1177,30 @@ void parallelcols(work *w)
     }
     buckets[h].push_back(j);
   }
+  constexpr size_t maxneighbours = 101;
+  constexpr int32_t maxfailures = 300;
+  auto fixed = [w](int32_t j) { return w->lb[j] == w->ub[j]; };
   for (auto &[h, list] : buckets)
     for (size_t a = 0; a < list.size(); ++a) {
-      const int32_t j = list[a];
-      if (!w->colalive[j]) continue;
-      for (size_t b = a + 1; b < list.size(); ++b) {
-        const int32_t k = list[b];
-        if (!w->colalive[k]) continue;
-        const double r = columnratio(*w, cols[j], cols[k], j, k);
-        if (r != 0.0) merge(w, j, k, r);
+      const int32_t s = list[a];
+      int32_t failures = 0;
+      for (size_t b = a + 1; b < list.size() && b <= a + maxneighbours; ++b) {
+        if (!w->colalive[s] || fixed(s)) break;
+        const int32_t t = list[b];
+        if (!w->colalive[t] || fixed(t)) continue;
+        const double g = columnratio(cols[s], cols[t]);
+        if (g == 0.0) {
+          if (++failures > maxfailures) break;
+          continue;
+        }
+        if (unitratio(g) && !parallelfix(w, s, t, g)) parallelfix(w, t, s, g);
+        if (fixed(s) || fixed(t)) continue;
+        const bool samecost =
+            std::fabs(w->c[t] - g * w->c[s]) <= 1e-12 * std::max(std::fabs(w->c[t]), 1e-300);
+        if (samecost && w->isint[s] == w->isint[t] && (!w->isint[s] || unitratio(g))) {
+          merge(w, s, t, g);
+          break;
+        }
       }
     }
 }
@@ -1239,6 +1344,73 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
   out->rowschanged = out->rowschanged || out->rowsremoved > 0;
 }
 
+// ---- Column scaling -----------------------------------------------------------------------------
+
+// Scales row i: a row over integers only by the multiplier that makes its
+// coefficients coprime integers (denominators up to 1000, tolerance 1e-14),
+// its finite sides rounded inward to integers with a slack of 1e-6;
+// another row (or one without that multiplier) by the power of two that
+// brings its largest coefficient on a continuous variable nearest to 1.
+// The row's points stay as they were.
+void scaletointegral(work *w, int32_t i)
+{
+  auto &val = w->rval[i];
+  bool allint = true;
+  double cmax = 0.0;
+  for (size_t k = 0; k < val.size(); ++k) {
+    if (w->isint[w->rind[i][k]]) continue;
+    allint = false;
+    cmax = std::max(cmax, std::fabs(val[k]));
+  }
+  double m = 1.0;
+  if (allint && !val.empty() &&
+      ZLMI_integralscale(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
+    if (std::fabs(std::fabs(m) - 1.0) <= 1e-14) return;
+    for (double &a : val) a *= m;
+    if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);
+    if (std::isfinite(w->rup[i])) w->rup[i] = std::floor(w->rup[i] * m + 1e-6);
+    w->rowchanged[i] = 1;
+    return;
+  }
+  if (cmax == 0.0) return;
+  const double c = std::exp2(std::round(-std::log2(cmax)));
+  if (c == 1.0) return;
+  for (double &a : val) a *= c;
+  if (std::isfinite(w->rlo[i])) w->rlo[i] *= c;
+  if (std::isfinite(w->rup[i])) w->rup[i] *= c;
+  w->rowchanged[i] = 1;
+}
+
+// The column scaling before the first round of a solve's first presolve
+// run: every row scaled (scaletointegral), then every continuous column
+// outside the conic parts by the power of two b = 2^round(-log2 a), a its
+// largest |coefficient|, so that its largest coefficient lies between
+// 1/sqrt(2) and sqrt(2). The column's variable becomes x' = x / b: its
+// coefficients and cost are multiplied by b, its bounds divided, and a
+// record gives back x = b x'.
+void ZLMI_presolve_scalecolumns(work *w)
+{
+  for (int32_t i = 0; i < w->m; ++i) scaletointegral(w, i);
+  for (int32_t j = 0; j < w->n; ++j) {
+    if (w->isint[j] || w->conic[j] || w->colrows[j].empty()) continue;
+    double a = 0.0;
+    for (int32_t i : w->colrows[j]) {
+      const auto &ind = w->rind[i];
+      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      a = std::max(a, std::fabs(w->rval[i][pos]));
+    }
+    if (a == 0.0) continue;
+    const double b = std::exp2(std::round(-std::log2(a)));
+    if (b == 1.0) continue;
+    double lo = -inf, up = inf;
+    transferbounds(*w, j, b, 0.0, &lo, &up);
+    pushrecord(w, j, 0.0, j, b);
+    replace(w, j, j, b, 0.0);
+    w->lb[j] = lo;
+    w->ub[j] = up;
+  }
+}
+
 // ---- Dominated columns -------------------------------------------------------------------------
 
 // The working problem as the pairwise passes see it.
@@ -1370,6 +1542,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   }
   work w(s, *pre);
   setup(p, &w);
+  if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   constexpr int32_t maxrounds = 50;
   int32_t rounds = 0;
@@ -1418,12 +1591,14 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     out->stats = w.stats;
     return;
   }
-  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+  // Dual implied integers: the continuous variables that every optimum
+  // takes integral.
+  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   for (int32_t j : dualints ? ZLMI_presolve_dualintegers(view(&w)) : std::vector<int32_t>{}) {
     w.isint[j] = 1;
     w.lb[j] = std::ceil(w.lb[j] - s.feastol);
     w.ub[j] = std::floor(w.ub[j] + s.feastol);
-    w.count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
+    w.count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
   out->stats = w.stats;
   out->stack = std::move(w.stack);
@@ -1629,6 +1804,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;
   ZLMI_presolve_create(s, &pre);
+  pre.firstrun = !out->active;
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
   *infeasible = res.infeasible;

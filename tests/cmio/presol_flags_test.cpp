@@ -349,3 +349,33 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
   }
   EXPECT_GT(printedrounds, 40);
 }
+
+// A continuous x pushed up by its cost and locked by x + 2y <= 7 and
+// x + y + z <= 5 over integers y, z (pushed up too) is integral at every optimum: it
+// becomes an integer counted as a dual implied integer, and stays
+// continuous with that kind switched off.
+TEST(MioPresolveFlags, DualImpliedIntegersHaveTheirOwnKind)
+{
+  Dense d;
+  d.addvar(-3, 0, 10, false);
+  d.addvar(-1, 0, 3, true);
+  d.addvar(-1, 0, 3, true);
+  d.addrow({1, 2, 0}, -inf, 7);
+  d.addrow({1, 1, 1}, -inf, 5);
+  const ZLMI_prob p = toprob(d);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ZLMI_settings s;
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    // x dominates y, which would leave x a single row.
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION, on);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res, inf, &pre);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION], on ? 1 : 0);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION], 0);
+    EXPECT_EQ(res.reduced.isint[0] != 0, on);
+  }
+}

@@ -30,11 +30,11 @@ using namespace presolvecase;
 // Presolves d and checks that the reduced problem has the original's
 // optimum and that each of its solutions expands into a solution of the
 // original with the same objective. The result for further checks.
-ZLMI_presolve_result presolvesame(const Dense &d)
+ZLMI_presolve_result presolvesame(const Dense &d, ZLMI_presolve *pre = nullptr)
 {
   const ZLMI_prob p = toprob(d);
   ZLMI_presolve_result res;
-  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
+  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, pre);
   const Enumerated orig = enumerate(p);
   EXPECT_TRUE(orig.determined);
   expectkeepsoptimum(p, res, orig);
@@ -177,7 +177,13 @@ TEST(MioPresolveRowReductions, DualAggregationMakesTheRowTight)
     d.addrow({c.a, 1}, -inf, 4);
     d.addrow({0, 1, -1}, -1, 1);
     if (c.secondlock) d.addrow({c.a, 0, 1}, -inf, 5);
-    const ZLMI_presolve_result res = presolvesame(d);
+    // Once x has gone, y and z have parallel columns of opposite sign with
+    // opposite costs: their dual fixing would take the row away first.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION,
+                             false);
+    const ZLMI_presolve_result res = presolvesame(d, &pre);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], c.reductions);
   }

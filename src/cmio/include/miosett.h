@@ -54,6 +54,9 @@ struct ZLMI_settings {
   bool presolvedualfix = false;
   // Substitution of implied free columns in the presolve.
   bool presolveaggregator = true;
+  // Scaling of the rows and of the continuous columns by powers of two at
+  // the start of a solve's first presolve run; no parameter sets it.
+  bool presolvescalecolumns = false;
   bool redcostfixing = true;
   int32_t probinglevel = -1;
   int32_t symmetrylevel = 2;

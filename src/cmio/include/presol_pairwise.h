@@ -77,5 +77,14 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
 // later ones (each is integral at every optimum). Answers the variables
 // found, in index order.
 std::vector<int32_t> ZLMI_presolve_dualintegers(const ZLMI_domcols_problem &p);
+// The test for one continuous variable j, with up when its cost pushes it
+// upwards (a negative cost) and isint the variables that count as integer:
+// its bound in that direction absent or integral, and every row that locks
+// the move (a positive coefficient d with a finite upper side, a negative
+// one with a finite lower side, for up; the reverse for down) holding
+// integers besides j only, its locking side and its other coefficients
+// divided by d integral.
+bool ZLMI_presolve_dualintegral(const ZLMI_domcols_problem &p, const std::vector<char> &isint,
+                                int32_t j, bool up);
 
 #endif

@@ -11,9 +11,9 @@
 // fixing keep such a solution feasible as it is; the substitution of a
 // free column singleton, the aggregations and the merge of parallel
 // columns leave records, which recompute the removed variables; the
-// diophantine reduction and the grid of an implied integer keep a column
-// that holds a new variable, and their records recompute the column's
-// original variable from it. The postsolve walks these records backwards.
+// diophantine reduction, the grid of an implied integer and the column
+// scaling keep a column that holds a new variable, and their records
+// recompute the column's original variable from it. The postsolve walks these records backwards.
 //
 // Infeasibility found by the reductions is reported through a flag; every
 // claim holds with a margin of the feasibility tolerance.
@@ -88,6 +88,9 @@ struct ZLMI_presolve {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
   std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
   int32_t nsinglecalls = 0;
+  // The run is the first of its solve: with the settings' column-scaling
+  // switch on, rows and continuous columns are scaled before the rounds.
+  bool firstrun = false;
 };
 
 // A presolve object for a run under the settings: every kind enabled but the
@@ -105,6 +108,31 @@ void ZLMI_presolve_addstat(ZLMI_presolve *pre, int32_t kind, int64_t n);
 // The presolve prints after each round when the debug token "presolve_stat"
 // is present.
 void ZLMI_presolve_printstats(ZLMI_presolve *pre, bool totals);
+
+// The dual fixing of a pair of parallel columns, q's column g times p's
+// with g = +-1, from their costs cp, cq, bounds and types and the bounds
+// their rows imply (p's upper and q's lower one, the zero tolerance as the
+// margin). A shift of p by d and of q by -g d leaves every row as it is;
+// where the cheaper direction of the shift runs into nothing but a bound
+// that the rows imply anyway, some optimum has the other variable at its
+// bound. For g = 1: when p's upper bound is implied and c_q >= c_p, q
+// goes to its finite lower bound; else when q's lower bound is implied and
+// c_q >= c_p, p goes to its finite upper bound. For g = -1: when p's upper
+// bound is implied and -c_q >= c_p, q goes to its finite upper bound; else
+// when q's lower bound is implied and c_q >= -c_p, p goes to its finite
+// lower bound. An integer is never shifted by a continuous variable's
+// fractional amount: the first branch needs not (p integer and q
+// continuous), the second not (q integer and p continuous). Any other
+// ratio fixes nothing.
+struct ZLMI_presolve_colpair {
+  enum fix_e : int32_t { NONE = 0, Q_AT_LOWER, Q_AT_UPPER, P_AT_LOWER, P_AT_UPPER };
+  double ratio = 0.0, zerotol = 1e-9;
+  double cp = 0.0, cq = 0.0;
+  double lbp = 0.0, ubp = 0.0, lbq = 0.0, ubq = 0.0;
+  bool pint = false, qint = false;
+  fix_e fixed = NONE;  // the answer
+};
+void ZLMI_presolve_parallelfix(ZLMI_presolve_colpair *pair, double impliedubp, double impliedlbq);
 
 // A postsolve record. A substitution removed a column singleton or an
 // aggregated variable: x_j = (rhs - sum_k val_k x_{ind_k}) / aj. When j is
@@ -147,6 +175,12 @@ struct ZLMI_presolve_result {
 // objective row c'x + cfix <= cutoff: the reduced problem keeps the
 // solutions at least as good as the known one, and is infeasible when
 // there are none.
+// When pre's run is the first of its solve and the settings' column-scaling
+// switch is on, the rows and the continuous columns outside the conic
+// parts are scaled by powers of two (rows over integers by the multiplier
+// that makes their coefficients integral) before the first round; a scaled
+// column holds x / b for its variable x, b its scale, and its record gives
+// back x = b (x / b).
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
                           double cutoff = std::numeric_limits<double>::infinity(),
                           ZLMI_presolve *pre = nullptr);
