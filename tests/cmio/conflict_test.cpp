@@ -2,9 +2,12 @@
 // infeasible propagation, and every dual-ray row from any multipliers, must
 // hold at every feasible point of the problem (enumerated here on small
 // integer boxes; for cutoff rows every point at or below the cutoff). The
-// store's caps, keys, ages, one-variable rows and switch-off rule.
+// store's caps, keys, ages, one-variable rows and switch-off rule, and
+// whole searches on random problems whose stored rows are checked against
+// the enumerated feasible points after every round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -12,8 +15,13 @@
 
 #include "cmio/include/conflict.h"
 #include "cmio/include/cut.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/pointcase.h"
+#include "cmio/presolvecase.h"
+#include "zolma.h"
 
 namespace {
 
@@ -453,6 +461,134 @@ TEST(ConflictSettings, LevelsResolveIntoSwitches)
   ZLMI_settings bad;
   bad.dualraylevel = 3;
   EXPECT_FALSE(ZLMI_settings_resolveconflicts(&bad, false));
+}
+
+// ---- Learned rows of whole searches ---------------------------------------------------------
+
+using presolvecase::Dense;
+
+// A small problem whose search branches and meets infeasible and cut-off
+// nodes: binaries and small integers in equations and knapsack rows with
+// odd coefficients, sometimes a continuous variable (enumerated at its
+// integer values, which are feasible points like any other).
+Dense searchproblem(std::mt19937 &rng)
+{
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  Dense d;
+  const int n = pick(12, 14);
+  for (int j = 0; j < n; ++j) {
+    const double l = pick(-1, 0), u = l + (j % 3 == 0 ? 2 : 1);
+    d.addvar(pick(-9, 3), l, u, j != n - 1 || rng() % 2 == 0);
+  }
+  const int m = pick(2, 4);
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> a(n, 0.0);
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j)
+      if (rng() % 3 != 0) sum += std::fabs(a[j] = pick(-7, 9));
+    const double side = std::floor(sum * (0.2 + 0.3 * static_cast<double>(rng() % 100) / 100.0));
+    switch (rng() % 3) {
+    case 0: d.addrow(a, side, side); break;
+    case 1: d.addrow(a, -inf, side); break;
+    default: d.addrow(a, -side, side + 2);
+    }
+  }
+  return d;
+}
+
+class ConflictSearch : public presolvecase::TaskFixture {};
+
+// Random searches with every analysis on and nothing switched off, the
+// heuristics off so that the search keeps worse incumbents for a while. At
+// each round's end every row the store holds and every global bound keep
+// the feasible points (found by enumeration) that the search still needs:
+// with the incumbent's reductions (reduced-cost fixing, the objective
+// propagation, cutoff rows) those better than the cutoff, without them
+// every one. Pure integer searches still end at the enumerated optimum, and
+// the cases make rows of every kind.
+TEST_F(ConflictSearch, StoredRowsNeverCutOffAFeasiblePoint)
+{
+  std::mt19937 rng(5);
+  int64_t made[2][3] = {}, checked[2] = {0, 0};
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = searchproblem(rng);
+    const bool incumbentfree = t % 2 == 1;
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    for (auto [k, v] :
+         std::vector<std::pair<int32_t, int32_t>>{{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+                                                  {ZLM_IPAR_MIO_SYMMETRY_LEVEL, 0},
+                                                  {ZLM_IPAR_MIO_MAX_NUM_RESTARTS, 0},
+                                                  {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
+                                                  {ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, 2},
+                                                  {ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, 2},
+                                                  {ZLM_IPAR_NUM_THREADS, 1}})
+      ASSERT_EQ(ZLM_putintparam(task, k, v), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_ABS_GAP, 0.0), 0);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    if (incumbentfree) s.redcostfixing = s.nodeobjprop = s.presolveobjprop = false;
+    ZLMI_zlmi o(task, s, std::move(prob));
+    const ZLMI_prob &p = o.prob;
+    std::vector<std::vector<double>> points;
+    double best = inf;
+    presolvecase::eachpoint(d, [&](const std::vector<double> &x) {
+      if (ZLMI_prob_maxviol(p, x.data()) > 1e-9) return;
+      points.push_back(x);
+      best = std::min(best, ZLMI_prob_linobj(p, x.data()));
+    });
+    bool ok = true;
+    o.callback = [&](int32_t event) {
+      // The analyses are switched on by now, before the first node.
+      if (event == ZLMI_EVENT_BEGIN_ROOT_RELAX && incumbentfree)
+        o.analysison[ZLMI_CONFLICT_CUTOFF] = false;
+      if (event != ZLMI_EVENT_PROGRESS || !ok) return 0;
+      const double cutoff = incumbentfree ? inf : zlmi_getcutoff(&o);
+      const ZLMI_conflictstore &store = o.conflicts;
+      for (const std::vector<double> &x : points) {
+        if (ZLMI_prob_linobj(p, x.data()) > cutoff) continue;
+        for (int32_t j = 0; j < p.numvar; ++j) {
+          EXPECT_GE(x[j], o.glb[j]) << "variable " << j;
+          EXPECT_LE(x[j], o.gub[j]) << "variable " << j;
+          ok = ok && x[j] >= o.glb[j] && x[j] <= o.gub[j];
+        }
+        for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(store); ++r) {
+          const bool held = holds(store.rows[r], x);
+          EXPECT_TRUE(held) << "row " << r << " of kind " << store.kind[r];
+          ok = ok && held;
+          ++checked[incumbentfree];
+        }
+      }
+      return 0;
+    };
+    const int32_t res = zlmi_solve(&o);
+    ASSERT_TRUE(ok);
+    for (int kind = 0; kind < 3; ++kind) made[incumbentfree][kind] += o.stats.learnedrows[kind];
+    const bool pure = std::all_of(d.isint.begin(), d.isint.end(), [](char c) { return c != 0; });
+    // The optimum is judged on the pure integer problems, whose feasible
+    // points the enumeration lists in full.
+    if (!pure) continue;
+    if (points.empty()) {
+      EXPECT_EQ(res, ZLMI_RES_TRM_MIO_INFEAS);
+      continue;
+    }
+    EXPECT_EQ(res, ZLMI_RES_TRM_MIO_ABS_GAP);
+    ASSERT_TRUE(o.hasinc);
+    EXPECT_NEAR(o.incobj, best, 1e-6 * (1 + std::fabs(best)));
+    EXPECT_LE(ZLMI_prob_maxviol(p, o.incx.data()), 1e-6);
+  }
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_GT(checked[mode], 1000);
+    EXPECT_GT(made[mode][ZLMI_CONFLICT_DUALRAY], 10);
+    EXPECT_GT(made[mode][ZLMI_CONFLICT_PROPAGATION], 10);
+  }
+  EXPECT_GT(made[0][ZLMI_CONFLICT_CUTOFF], 10);
+  EXPECT_EQ(made[1][ZLMI_CONFLICT_CUTOFF], 0);
 }
 
 }  // namespace
