@@ -1,7 +1,9 @@
 // The conflict store and the two analyses that fill it.
 //
 // Propagation conflicts (ZLMI_conflict_analyze). The conflicting row is
-// read with one side as a row violated under the bounds at the failure;
+// read with one side as a row violated under the bounds at the failure
+// (after the bound it implies for the conflict variable, when the row
+// emptied that domain by rounding between its two sides);
 // the bound changes are walked from the newest back. A change with a reason
 // row that pushed the conflict row towards its violation is eliminated: the
 // reason row, scaled so that the variable x has coefficient 1, is
@@ -615,14 +617,38 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   std::vector<double> val;
   double lo = 0, up = 0;
   readrow(p, storerows, trail.conflictrow, &ind, &val, &lo, &up);
-  const double f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
-                                                              lo, true, LB.data(), UB.data(), t)
-                                     : 0.0;
-  const double d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
-                                                              up, false, LB.data(), UB.data(), t)
-                                     : 0.0;
-  // Only a row that its side alone shows violated starts an analysis.
-  if (f > -t && d > -t) return false;
+  auto slacks = [&](double *f, double *d) {
+    *f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(), lo, true,
+                                                    LB.data(), UB.data(), t)
+                           : 0.0;
+    *d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(), up, false,
+                                                    LB.data(), UB.data(), t)
+                           : 0.0;
+  };
+  double f = 0.0, d = 0.0;
+  slacks(&f, &d);
+  // A row that neither side alone shows violated emptied the domain of the
+  // conflict variable x by rounding between its two sides: the lower bound
+  // that the row implies for x at x's upper bound becomes the newest change
+  // (without a reason), after which a side is violated.
+  const std::vector<ZLMI_propentry> *entries = &trail.entries;
+  std::vector<ZLMI_propentry> withbound;
+  if (f > -t && d > -t) {
+    const int32_t x = trail.conflictvar;
+    if (x < 0 || x >= n || !std::isfinite(lo) || !std::isfinite(up)) return false;
+    double a = 0.0;
+    for (size_t k = 0; k < ind.size(); ++k)
+      if (ind[k] == x) a += val[k];
+    if (std::fabs(a) <= t || !std::isfinite(UB[x])) return false;
+    double implied = a > 0 ? UB[x] - f / a : UB[x] + d / a;
+    if (!std::isfinite(implied)) return false;
+    if (p.isint[x]) implied = std::ceil(implied - t);
+    withbound = trail.entries;
+    withbound.push_back({x, LB[x], implied, true, -1});
+    entries = &withbound;
+    LB[x] = implied;
+    slacks(&f, &d);
+  }
   const bool ge = f < d;
   double v = ge ? lo : up;
   denserow w(n);
@@ -630,13 +656,13 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   int32_t resolutions = 0;
   siderow r;
   denserow scratch(n);
-  for (size_t at = trail.entries.size(); at-- > 0;) {
-    const ZLMI_propentry &e = trail.entries[at];
+  for (size_t at = entries->size(); at-- > 0;) {
+    const ZLMI_propentry &e = (*entries)[at];
     if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
         ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
       bool stop = false;
-      if (reasonrow(p, storerows, trail.entries, at, glb, gub, LB.data(), UB.data(), t, &scratch,
-                    &r, &stop)) {
+      if (reasonrow(p, storerows, *entries, at, glb, gub, LB.data(), UB.data(), t, &scratch, &r,
+                    &stop)) {
         const double c = w.coef[e.j];
         for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
         v -= c * r.rhs;

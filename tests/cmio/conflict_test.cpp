@@ -178,6 +178,62 @@ TEST(Conflict, HistoryOfDecisionsOnlyGivesNoRow)
                                      trail, &row));
 }
 
+// A conflict row that neither side alone shows violated: 1 <= 2x - 2y <= 1
+// (x, y in [0, 2]) has no integer point, and propagation empties x's
+// domain by rounding between the sides after y + z <= 2 lowered y's upper
+// bound to 1 at the decision z = 1. The bound the row implies for x (at
+// x's upper bound) starts the analysis, which resolves y's change into
+// 2x + 2z <= 5. Without a conflict variable or without both sides of the
+// row there is no row.
+TEST(Conflict, RoundingBetweenTheSidesOfTheConflictRow)
+{
+  struct Case {
+    const char *name;
+    double rlo;
+    int32_t conflictvar;
+    bool derived;
+  };
+  const Case cases[] = {
+      {"both sides", 1.0, 0, true},
+      {"no conflict variable", 1.0, -1, false},
+      {"one side", -inf, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p;
+    p.numvar = 3;
+    p.numcon = 2;
+    p.lb = {0, 0, 0};
+    p.ub = {2, 2, 1};
+    p.c = {0, 0, 0};
+    p.isint = {1, 1, 1};
+    p.rowbeg = {0, 2, 4};
+    p.rowind = {0, 1, 1, 2};
+    p.rowval = {2, -2, 1, 1};
+    p.rlo = {c.rlo, -inf};
+    p.rup = {1, 2};
+    p.rowlinear = {1, 1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{0, 0, 1}, ub{2, 1, 1};
+    ZLMI_proptrail trail;
+    trail.entries = {{2, 0, 1, true, -1}, {1, 2, 1, false, 1}};
+    trail.conflictrow = 0;
+    trail.conflictvar = c.conflictvar;
+    ZLMI_prob empty;
+    empty.numvar = 3;
+    ZLMI_conflictrow row;
+    ASSERT_EQ(ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(),
+                                    trail, &row),
+              c.derived);
+    if (!c.derived) continue;
+    EXPECT_EQ(row.ind, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(row.val, (std::vector<double>{2, 2}));
+    EXPECT_EQ(row.lo, -inf);
+    EXPECT_DOUBLE_EQ(row.up, 5.0);
+  }
+}
+
 TEST(Conflict, DualRayRowsHoldForAnyMultipliers)
 {
   std::mt19937 rng(11);

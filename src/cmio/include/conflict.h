@@ -103,7 +103,11 @@ void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s,
 // Conflict analysis of a propagation conflict recorded in trail (bound
 // changes of the node with their reason rows: rows of prob, then rows of
 // the compiled store from prob.numcon on). lb, ub are the bounds when
-// propagation failed, glb, gub the global bounds. Answers whether a row
+// propagation failed, glb, gub the global bounds. A conflicting row that
+// neither of its sides shows violated (it emptied the domain of the
+// conflict variable by rounding between its two sides) starts from the
+// lower bound it implies for that variable at its upper bound; without a
+// conflict variable or both sides there is no row. Answers whether a row
 // resulted.
 bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
                            const ZLMI_settings &s, const double *glb, const double *gub,
