@@ -496,6 +496,134 @@ TEST(ConflictStore, KindsThatDoNotPayAreSwitchedOff)
   EXPECT_TRUE(on[ZLMI_CONFLICT_DUALRAY]);
 }
 
+// The limits of the store per kind. Trimming: one row over the cap removes
+// the oldest row of that kind only (the first of equal ages), its passes
+// and score going to the kind's removed figures. Purging: per analysis
+// level, a row at its age limit stays and one past it leaves.
+TEST(ConflictStore, CapsAndAgeLimitsPerKind)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  struct Trim {
+    int32_t kind, cap;
+  };
+  for (const Trim &c : {Trim{ZLMI_CONFLICT_DUALRAY, 100}, Trim{ZLMI_CONFLICT_CUTOFF, 75},
+                        Trim{ZLMI_CONFLICT_PROPAGATION, 1000}}) {
+    SCOPED_TRACE(c.kind);
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    // A row of another kind, older than all, is not touched.
+    const int32_t other = (c.kind + 1) % 3;
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, -1}, 0, inf), other));
+    store.age[0] = 1000000;
+    for (int32_t k = 0; k <= c.cap; ++k)
+      ASSERT_TRUE(
+          ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, double(k + 2)}, 1, inf), c.kind));
+    // Rows 5 and 9 of the kind share the largest age: row 5 goes.
+    store.age[6] = store.age[10] = 50;
+    store.passes[6] = 11;
+    store.score[6] = 2.5;
+    ZLMI_conflictstore_trim(&store, c.kind, c.cap);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), c.cap + 1);
+    EXPECT_EQ(store.removedcalls[c.kind], 11);
+    EXPECT_EQ(store.removedscore[c.kind], 2.5);
+    EXPECT_EQ(store.removedcalls[other], 0);
+    int32_t ofkind = 0, aged = 0;
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(store); ++r) {
+      ofkind += store.kind[r] == c.kind;
+      aged += store.age[r] == 50;
+      EXPECT_NE(store.rows[r].val[1], 7.0);  // the row of row 5
+    }
+    EXPECT_EQ(ofkind, c.cap);
+    EXPECT_EQ(aged, 1);
+    // At the cap nothing more goes.
+    ZLMI_conflictstore_trim(&store, c.kind, c.cap);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), c.cap + 1);
+  }
+
+  struct Purge {
+    int32_t dualraylevel, conflictlevel;
+    int64_t dualrayage, conflictage;
+  };
+  for (const Purge &c : {Purge{1, 1, 10, 100}, Purge{2, 2, 100, 100}, Purge{-1, -1, 10, 100}}) {
+    SCOPED_TRACE(c.dualraylevel);
+    ZLMI_settings s = settings();
+    s.dualraylevel = c.dualraylevel;
+    s.conflictlevel = c.conflictlevel;
+    ASSERT_TRUE(ZLMI_settings_resolveconflicts(&s, false));
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    const int64_t limit[3] = {c.dualrayage, c.dualrayage, c.conflictage};
+    for (int32_t kind = 0; kind < 3; ++kind)
+      for (int64_t extra = 0; extra < 2; ++extra) {
+        ASSERT_TRUE(ZLMI_conflictstore_addrow(
+            &store, makerow({0, 1}, {double(kind + 1), double(extra + 1)}, 1, inf), kind));
+        store.age.back() = limit[kind] + extra;
+        store.passes.back() = 3;
+        store.score.back() = 0.5;
+      }
+    ZLMI_conflictstore_purgeold(&store, s);
+    ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 3);
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(store.age[r], limit[store.kind[r]]);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      EXPECT_EQ(store.removedcalls[kind], 3);
+      EXPECT_EQ(store.removedscore[kind], 0.5);
+    }
+  }
+}
+
+// The strike table of the switch-off rule: with more than 1000 passes a
+// score per pass below 0.1 strikes once, below 0.05 twice, below 0.025
+// three times, and one of at least 0.1 clears the strikes; 1000 passes or
+// fewer are not judged.
+TEST(ConflictStore, StrikesPerReductionRatio)
+{
+  struct Case {
+    int64_t passes;
+    double score;
+    int32_t before, after;
+  };
+  const Case cases[] = {
+      {2000, 400.0, 5, 0},  // 0.2
+      {2000, 200.0, 5, 0},  // 0.1
+      {2000, 180.0, 5, 6},  // 0.09
+      {2000, 98.0, 5, 7},   // 0.049
+      {2000, 48.0, 5, 8},   // 0.024
+      {2000, 0.0, 0, 3},    // 0
+      {1000, 0.0, 5, 5},    // not judged
+  };
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.score);
+    ZLMI_settings s = settings();
+    s.dualrayswitchoff = 100;
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    // Half the passes in a row held, half in removed ones.
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+    store.passes[0] = c.passes / 2;
+    store.score[0] = c.score / 2;
+    store.removedcalls[0] = c.passes - c.passes / 2;
+    store.removedscore[0] = c.score - c.score / 2;
+    store.strikes[0] = c.before;
+    bool on[3] = {true, true, true};
+    ZLMI_conflictstore_judge(&store, s, on);
+    EXPECT_EQ(store.strikes[0], c.after);
+    EXPECT_TRUE(on[0]);
+    // A strike that reaches the limit switches the kind off; its rows stay
+    // (only propagation-conflict rows leave with their kind).
+    if (c.after <= c.before) continue;
+    s.dualrayswitchoff = c.after;
+    store.strikes[0] = c.before;
+    ZLMI_conflictstore_judge(&store, s, on);
+    EXPECT_FALSE(on[0]);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 1);
+  }
+}
+
 TEST(ConflictSettings, LevelsResolveIntoSwitches)
 {
   ZLMI_settings s;
