@@ -536,8 +536,9 @@ ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
   return cut;
 }
 
-// Propagates the bounds lb, ub: the problem's rows and the learned rows in
-// one queue, then the cones, the symmetry stage when given, the implications of the
+// Propagates the bounds lb, ub: the problem's rows and the learned rows
+// (on integer variables only when the relaxations keep the cones) in one
+// queue, then the cones, the symmetry stage when given, the implications of the
 // fixed variables and, when cutoffchanges is given, the settings ask for it
 // and there is an incumbent, the objective cutoff (its tightened bounds
 // added to *cutoffchanges), until nothing is queued. With a stable box
@@ -551,6 +552,7 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, &o->conflicts.compiled, lb, ub)) throw std::bad_alloc();
   box.trail = trail;
+  box.extraintonly = !p.cones.empty() && !o->s.conicouterapprox;
   for (int32_t j = 0; slb && j < p.numvar; ++j)
     if (lb[j] != slb[j] || ub[j] != sub[j]) ZLMI_propbox_markcolumn(&box, j);
   for (int32_t i = 0; !slb && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];

@@ -624,6 +624,46 @@ TEST(ConflictStore, StrikesPerReductionRatio)
   }
 }
 
+// A learned row x + y >= 3 (x integer, y continuous, both in [0, 2]) lifts
+// x and y to 1 when it may tighten every variable, x alone when it may
+// tighten integer variables only; it still proves a node with x <= 1 and
+// y <= 0.5 infeasible.
+TEST(ConflictStore, LearnedRowsOfConicProblemsTightenIntegersOnly)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 0};
+  p.lb = {0, 0};
+  p.ub = {2, 2};
+  p.rowbeg = {0};
+  ZLMI_prob_buildcolumns(&p);
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 3, inf), 0));
+  ZLMI_conflictstore_compile(&store, p);
+  const ZLMI_settings s = settings();
+  struct Case {
+    bool intonly;
+    double xup, yup;
+    bool infeasible;
+    double xlo, ylo;
+  };
+  for (const Case &c : {Case{false, 2, 2, false, 1, 1}, Case{true, 2, 2, false, 1, 0},
+                        Case{true, 1, 0.5, true, 0, 0}}) {
+    SCOPED_TRACE(c.intonly);
+    std::vector<double> lb{0, 0}, ub{c.xup, c.yup};
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, &store.compiled, lb.data(), ub.data()), 0);
+    box.extraintonly = c.intonly;
+    char infeasible = 0;
+    ASSERT_EQ(ZLMI_con_propagate(&box, p.numcon, s, &infeasible, nullptr, nullptr, false), 0);
+    EXPECT_EQ(infeasible != 0, c.infeasible);
+    if (c.infeasible) continue;
+    EXPECT_EQ(lb[0], c.xlo);
+    EXPECT_NEAR(lb[1], c.ylo, 1e-8);
+  }
+}
+
 TEST(ConflictSettings, LevelsResolveIntoSwitches)
 {
   ZLMI_settings s;
