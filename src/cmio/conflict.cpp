@@ -398,6 +398,28 @@ int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store)
   return static_cast<int32_t>(store.rows.size());
 }
 
+void ZLMI_conflictstore_clearrows(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  int64_t calls[3];
+  double score[3];
+  int32_t strikes[3];
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    calls[kind] = store->removedcalls[kind];
+    score[kind] = store->removedscore[kind];
+    strikes[kind] = store->strikes[kind];
+  }
+  for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r) {
+    calls[store->kind[r]] += store->passes[r];
+    score[store->kind[r]] += store->score[r];
+  }
+  ZLMI_conflictstore_init(store, prob);
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    store->removedcalls[kind] = calls[kind];
+    store->removedscore[kind] = score[kind];
+    store->strikes[kind] = strikes[kind];
+  }
+}
+
 uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row)
 {
   uint64_t h = 0x9e3779b97f4a7c15ull;

@@ -117,7 +117,7 @@ int32_t represolve(ZLMI_zlmi *o)
     o->gub = o->prob.ub;
     ZLMI_prob_prepare(o->prob, s, o->glb.data(), o->gub.data());
     o->objstep = zlmi_objectivestep(o->prob);
-    ZLMI_conflictstore_init(&o->conflicts, o->prob);
+    ZLMI_conflictstore_clearrows(&o->conflicts, o->prob);
     if (int32_t r = zlmi_distribute_rows(o, kept, first)) return r;
     // Relations and heuristic state were made over the variables' former
     // meaning.

@@ -664,6 +664,41 @@ TEST(ConflictStore, LearnedRowsOfConicProblemsTightenIntegersOnly)
   }
 }
 
+// Emptied for a restart, the store keeps what the switch-off rule counts:
+// the rows' passes and scores join the removed figures and the strikes
+// stay, so a kind that did not pay before the restart is judged on all its
+// rows.
+TEST(ConflictStore, ClearedRowsKeepTheirStatistics)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 2}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, -1}, -inf, 0), 2));
+  store.passes = {600, 500, 40};
+  store.score = {1.0, 2.0, 4.0};
+  store.removedcalls[0] = 100;
+  store.removedscore[0] = 0.5;
+  store.strikes[0] = 4;
+  ZLMI_conflictstore_clearrows(&store, p);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 0);
+  EXPECT_TRUE(store.keymap.empty());
+  EXPECT_EQ(store.removedcalls[0], 1200);
+  EXPECT_EQ(store.removedscore[0], 3.5);
+  EXPECT_EQ(store.removedcalls[2], 40);
+  EXPECT_EQ(store.removedscore[2], 4.0);
+  EXPECT_EQ(store.strikes[0], 4);
+  // 1200 passes at a ratio below 0.025: three strikes reach a limit of 7.
+  ZLMI_settings s = settings();
+  s.dualrayswitchoff = 7;
+  bool on[3] = {true, true, true};
+  ZLMI_conflictstore_judge(&store, s, on);
+  EXPECT_FALSE(on[ZLMI_CONFLICT_DUALRAY]);
+}
+
 TEST(ConflictSettings, LevelsResolveIntoSwitches)
 {
   ZLMI_settings s;

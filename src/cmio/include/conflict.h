@@ -66,6 +66,10 @@ struct ZLMI_conflictstore {
 // Empties the store for a problem's variables.
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store);
+// Empties the store for a problem's new variables (a restart) and keeps
+// the figures of the switch-off rule: the passes and scores of the rows it
+// held join the removed figures, and the strikes stay.
+void ZLMI_conflictstore_clearrows(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // The row's key: a hash of its sides, indices and coefficients.
 uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row);
 // The acceptance test of a new row: rejected when its largest coefficient
