@@ -590,10 +590,13 @@ void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
     store->passes[r] += nodes;
     store->age[r] += nodes;
   }
+  // A short row that tightens scores more: the number of variables over
+  // its nonzeros.
   for (int32_t r : reduced) {
     if (r < 0 || r >= n) continue;
     store->age[r] = 0;
-    store->score[r] += 1.0;
+    store->score[r] += static_cast<double>(store->compiled.numvar) /
+                       static_cast<double>(std::max<size_t>(1, store->rows[r].ind.size()));
   }
 }
 

@@ -643,6 +643,9 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
                                      ss.get(), &w->cutoffbounds);
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
+  // A row's pass at the node counts once, however many bounds it tightened.
+  std::sort(w->reduced.begin(), w->reduced.end());
+  w->reduced.erase(std::unique(w->reduced.begin(), w->reduced.end()), w->reduced.end());
   if (!feasible && analyse && !(ss && ss->empty))
     w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, alb, aub, lb, ub, trail,
                                        &w->conflict);

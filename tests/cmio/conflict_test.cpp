@@ -573,6 +573,26 @@ TEST(ConflictStore, CapsAndAgeLimitsPerKind)
   }
 }
 
+// Every node makes a pass of every held row; a pass that tightened a bound
+// makes the row young again and scores the number of variables over the
+// row's nonzeros (a short row scores more).
+TEST(ConflictStore, PassesThatTightenScoreByRowLength)
+{
+  ZLMI_prob p;
+  p.numvar = 6;
+  p.isint.assign(6, 1);
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1, 2}, {1, 1, 1}, 1, inf), 1));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({3, 4}, {1, -1}, -inf, 0), 2));
+  ZLMI_conflictstore_record(&store, 4, {});
+  ZLMI_conflictstore_record(&store, 3, {0, 1});
+  EXPECT_EQ(store.passes, (std::vector<int64_t>{7, 7, 7}));
+  EXPECT_EQ(store.age, (std::vector<int64_t>{0, 0, 7}));
+  EXPECT_EQ(store.score, (std::vector<double>{3.0, 2.0, 0.0}));
+}
+
 // The strike table of the switch-off rule: with more than 1000 passes a
 // score per pass below 0.1 strikes once, below 0.05 twice, below 0.025
 // three times, and one of at least 0.1 clears the strikes; 1000 passes or

@@ -49,7 +49,7 @@ struct ZLMI_conflictstore {
   std::vector<ZLMI_conflictrow> rows;
   std::vector<int32_t> kind;
   std::vector<int64_t> age, passes;
-  std::vector<double> score;  // bounds tightened by the row
+  std::vector<double> score;  // reduction score (ZLMI_conflictstore_record)
   std::vector<uint64_t> key;
   std::unordered_map<uint64_t, int32_t> keymap;  // kind 2 rows by key
   // The rows as a problem over the optimizer's variables (for propagation),
@@ -93,8 +93,9 @@ void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind);
 // Builds the compiled problem when rows changed since.
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // Counts the propagation passes of nodes for every row; rows listed in
-// reduced (rows of the compiled problem, repeated once per bound they
-// tightened) are young again and score.
+// reduced (rows of the compiled problem, once per node whose propagation
+// they tightened a bound in) are young again and score the number of
+// variables over their nonzeros for each such node.
 void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
                                const std::vector<int32_t> &reduced);
 // The switch-off rule for the kinds whose analysis is on (on[kind]): with
