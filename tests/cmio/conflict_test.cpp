@@ -809,7 +809,9 @@ TEST_F(ConflictSearch, StoredRowsNeverCutOffAFeasiblePoint)
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_ABS_GAP, 0.0), 0);
     ZLMI_prob prob;
     ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
-    ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    // Every other pair of searches with two jobs, whose rounds take two
+    // nodes.
+    ZLMI_settings s = ZLMI_settings_fromtask(task, t % 4 < 2 ? 1 : 2, prob.sign);
     if (incumbentfree) s.redcostfixing = s.nodeobjprop = s.presolveobjprop = false;
     ZLMI_zlmi o(task, s, std::move(prob));
     const ZLMI_prob &p = o.prob;
