@@ -408,6 +408,47 @@ TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)
   EXPECT_DOUBLE_EQ(row.lo, 0.0);
 }
 
+// x + 5e-7 y <= 0.5 (x integer in [0, 1], y continuous) with multiplier -1
+// proves x = 1 infeasible. The term of y is too small to keep: it is relaxed
+// with y's global lower bound (-5e-7 y >= -5e-7 lb), and without one there
+// is no row. At lower bound 0 the rounding of -x >= -0.5 gives -x >= 0; at
+// lower bound -1e6 the relaxed row -x >= -1 holds at x = 1 (as the problem
+// does with y = -1e6), so there is no row.
+TEST(Conflict, DualRayRelaxesTinyTermsWithGlobalBounds)
+{
+  struct Case {
+    double ylo;
+    bool derived;
+  };
+  for (const Case &c : {Case{0.0, true}, Case{-1e6, false}, Case{-inf, false}}) {
+    SCOPED_TRACE(c.ylo);
+    ZLMI_prob p;
+    p.numvar = 2;
+    p.numcon = 1;
+    p.lb = {0, c.ylo};
+    p.ub = {1, 4};
+    p.c = {0, 0};
+    p.isint = {1, 0};
+    p.rowbeg = {0, 2};
+    p.rowind = {0, 1};
+    p.rowval = {1, 5e-7};
+    p.rlo = {-inf};
+    p.rup = {0.5};
+    p.rowlinear = {1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{1, std::isinf(c.ylo) ? 0.0 : c.ylo}, ub{1, 4};
+    ZLMI_conflictrow row;
+    ASSERT_EQ(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {-1.0},
+                                    true, 0.0, &row),
+              c.derived);
+    if (!c.derived) continue;
+    EXPECT_EQ(row.ind, std::vector<int32_t>{0});
+    EXPECT_DOUBLE_EQ(row.val[0], -1.0);
+    EXPECT_NEAR(row.lo, 0.0, 1e-12);
+  }
+}
+
 ZLMI_conflictrow makerow(std::vector<int32_t> ind, std::vector<double> val, double lo, double up)
 {
   return ZLMI_conflictrow{std::move(ind), std::move(val), lo, up};
