@@ -356,8 +356,9 @@ bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
 }
 
 // The final row from the combined one: small terms relaxed with the global
-// bounds (kept when the bound is infinite).
-void finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
+// bounds. false when a small term's bound is infinite (the row would need
+// the tiny coefficient).
+bool finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
                ZLMI_conflictrow *out)
 {
   out->ind.clear();
@@ -368,16 +369,16 @@ void finishrow(const denserow &w, bool ge, double v, const double *glb, const do
     if (std::fabs(c) <= t) {
       // Under ge, c x <= max(c glb, c gub); under <=, c x >= min(...).
       const double b = (c > 0) == ge ? gub[j] : glb[j];
-      if (std::isfinite(b)) {
-        v -= c * b;
-        continue;
-      }
+      if (!std::isfinite(b)) return false;
+      v -= c * b;
+      continue;
     }
     out->ind.push_back(j);
     out->val.push_back(c);
   }
   out->lo = ge ? v : -inf;
   out->up = ge ? inf : v;
+  return true;
 }
 
 }  // namespace
@@ -704,8 +705,7 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
     if (e.islower ? e.oldbound < glb[e.j] - t : e.oldbound > gub[e.j] + t) break;
   }
   if (resolutions == 0) return false;
-  finishrow(w, ge, v, glb, gub, t, out);
-  return !out->ind.empty();
+  return finishrow(w, ge, v, glb, gub, t, out) && !out->ind.empty();
 }
 
 // ---- Dual rays ---------------------------------------------------------------------------------

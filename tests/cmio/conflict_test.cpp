@@ -234,6 +234,47 @@ TEST(Conflict, RoundingBetweenTheSidesOfTheConflictRow)
   }
 }
 
+// Resolving x + 1e-7 y <= 0.5 with x's rise by x - z >= 0 at the decision
+// z = 1 leaves z + 1e-7 y <= 0.5. The term of y is too small to keep: it is
+// relaxed with y's global lower bound into z <= 0.5 when y has one, and
+// without one there is no row (no coefficient of magnitude 1e-6 or less
+// ever enters a row).
+TEST(Conflict, TinyTermsOfTheResolvedRowNeedAGlobalBound)
+{
+  for (double ylo : {0.0, -inf}) {
+    SCOPED_TRACE(ylo);
+    ZLMI_prob p;
+    p.numvar = 3;
+    p.numcon = 2;
+    p.lb = {0, ylo, 0};
+    p.ub = {1, 4, 1};
+    p.c = {0, 0, 0};
+    p.isint = {1, 0, 1};
+    p.rowbeg = {0, 2, 4};
+    p.rowind = {0, 1, 0, 2};
+    p.rowval = {1, 1e-7, 1, -1};
+    p.rlo = {-inf, 0};
+    p.rup = {0.5, inf};
+    p.rowlinear = {1, 1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{1, ylo, 1}, ub{1, 4, 1};
+    ZLMI_proptrail trail;
+    trail.entries = {{2, 0, 1, true, -1}, {0, 0, 1, true, 1}};
+    trail.conflictrow = 0;
+    ZLMI_prob empty;
+    empty.numvar = 3;
+    ZLMI_conflictrow row;
+    const bool derived = ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(),
+                                               ub.data(), trail, &row);
+    ASSERT_EQ(derived, std::isfinite(ylo));
+    if (!derived) continue;
+    EXPECT_EQ(row.ind, std::vector<int32_t>{2});
+    EXPECT_EQ(row.val, std::vector<double>{1.0});
+    EXPECT_DOUBLE_EQ(row.up, 0.5);
+  }
+}
+
 TEST(Conflict, DualRayRowsHoldForAnyMultipliers)
 {
   std::mt19937 rng(11);
