@@ -1,7 +1,9 @@
 // The conflict store and the two analyses that fill it.
 //
 // Propagation conflicts (ZLMI_conflict_analyze). The conflicting row is
-// read with one side as a row violated under the bounds at the failure;
+// read with one side as a row violated under the bounds at the failure
+// (after the bound it implies for the conflict variable, when the row
+// emptied that domain by rounding between its two sides);
 // the bound changes are walked from the newest back. A change with a reason
 // row that pushed the conflict row towards its violation is eliminated: the
 // reason row, scaled so that the variable x has coefficient 1, is
@@ -354,8 +356,9 @@ bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
 }
 
 // The final row from the combined one: small terms relaxed with the global
-// bounds (kept when the bound is infinite).
-void finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
+// bounds. false when a small term's bound is infinite (the row would need
+// the tiny coefficient).
+bool finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
                ZLMI_conflictrow *out)
 {
   out->ind.clear();
@@ -366,16 +369,16 @@ void finishrow(const denserow &w, bool ge, double v, const double *glb, const do
     if (std::fabs(c) <= t) {
       // Under ge, c x <= max(c glb, c gub); under <=, c x >= min(...).
       const double b = (c > 0) == ge ? gub[j] : glb[j];
-      if (std::isfinite(b)) {
-        v -= c * b;
-        continue;
-      }
+      if (!std::isfinite(b)) return false;
+      v -= c * b;
+      continue;
     }
     out->ind.push_back(j);
     out->val.push_back(c);
   }
   out->lo = ge ? v : -inf;
   out->up = ge ? inf : v;
+  return true;
 }
 
 }  // namespace
@@ -394,6 +397,28 @@ void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob)
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store)
 {
   return static_cast<int32_t>(store.rows.size());
+}
+
+void ZLMI_conflictstore_clearrows(ZLMI_conflictstore *store, const ZLMI_prob &prob)
+{
+  int64_t calls[3];
+  double score[3];
+  int32_t strikes[3];
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    calls[kind] = store->removedcalls[kind];
+    score[kind] = store->removedscore[kind];
+    strikes[kind] = store->strikes[kind];
+  }
+  for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r) {
+    calls[store->kind[r]] += store->passes[r];
+    score[store->kind[r]] += store->score[r];
+  }
+  ZLMI_conflictstore_init(store, prob);
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    store->removedcalls[kind] = calls[kind];
+    store->removedscore[kind] = score[kind];
+    store->strikes[kind] = strikes[kind];
+  }
 }
 
 uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row)
@@ -566,10 +591,13 @@ void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
     store->passes[r] += nodes;
     store->age[r] += nodes;
   }
+  // A short row that tightens scores more: the number of variables over
+  // its nonzeros.
   for (int32_t r : reduced) {
     if (r < 0 || r >= n) continue;
     store->age[r] = 0;
-    store->score[r] += 1.0;
+    store->score[r] += static_cast<double>(store->compiled.numvar) /
+                       static_cast<double>(std::max<size_t>(1, store->rows[r].ind.size()));
   }
 }
 
@@ -615,14 +643,38 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   std::vector<double> val;
   double lo = 0, up = 0;
   readrow(p, storerows, trail.conflictrow, &ind, &val, &lo, &up);
-  const double f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
-                                                              lo, true, LB.data(), UB.data(), t)
-                                     : 0.0;
-  const double d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(),
-                                                              up, false, LB.data(), UB.data(), t)
-                                     : 0.0;
-  // Only a row that its side alone shows violated starts an analysis.
-  if (f > -t && d > -t) return false;
+  auto slacks = [&](double *f, double *d) {
+    *f = std::isfinite(lo) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(), lo, true,
+                                                    LB.data(), UB.data(), t)
+                           : 0.0;
+    *d = std::isfinite(up) ? ZLMI_conflict_maxslack(ind.data(), val.data(), ind.size(), up, false,
+                                                    LB.data(), UB.data(), t)
+                           : 0.0;
+  };
+  double f = 0.0, d = 0.0;
+  slacks(&f, &d);
+  // A row that neither side alone shows violated emptied the domain of the
+  // conflict variable x by rounding between its two sides: the lower bound
+  // that the row implies for x at x's upper bound becomes the newest change
+  // (without a reason), after which a side is violated.
+  const std::vector<ZLMI_propentry> *entries = &trail.entries;
+  std::vector<ZLMI_propentry> withbound;
+  if (f > -t && d > -t) {
+    const int32_t x = trail.conflictvar;
+    if (x < 0 || x >= n || !std::isfinite(lo) || !std::isfinite(up)) return false;
+    double a = 0.0;
+    for (size_t k = 0; k < ind.size(); ++k)
+      if (ind[k] == x) a += val[k];
+    if (std::fabs(a) <= t || !std::isfinite(UB[x])) return false;
+    double implied = a > 0 ? UB[x] - f / a : UB[x] + d / a;
+    if (!std::isfinite(implied)) return false;
+    if (p.isint[x]) implied = std::ceil(implied - t);
+    withbound = trail.entries;
+    withbound.push_back({x, LB[x], implied, true, -1});
+    entries = &withbound;
+    LB[x] = implied;
+    slacks(&f, &d);
+  }
   const bool ge = f < d;
   double v = ge ? lo : up;
   denserow w(n);
@@ -630,13 +682,13 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   int32_t resolutions = 0;
   siderow r;
   denserow scratch(n);
-  for (size_t at = trail.entries.size(); at-- > 0;) {
-    const ZLMI_propentry &e = trail.entries[at];
+  for (size_t at = entries->size(); at-- > 0;) {
+    const ZLMI_propentry &e = (*entries)[at];
     if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
         ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
       bool stop = false;
-      if (reasonrow(p, storerows, trail.entries, at, glb, gub, LB.data(), UB.data(), t, &scratch,
-                    &r, &stop)) {
+      if (reasonrow(p, storerows, *entries, at, glb, gub, LB.data(), UB.data(), t, &scratch, &r,
+                    &stop)) {
         const double c = w.coef[e.j];
         for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
         v -= c * r.rhs;
@@ -653,8 +705,7 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
     if (e.islower ? e.oldbound < glb[e.j] - t : e.oldbound > gub[e.j] + t) break;
   }
   if (resolutions == 0) return false;
-  finishrow(w, ge, v, glb, gub, t, out);
-  return !out->ind.empty();
+  return finishrow(w, ge, v, glb, gub, t, out) && !out->ind.empty();
 }
 
 // ---- Dual rays ---------------------------------------------------------------------------------

@@ -530,8 +530,9 @@ ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
   return cut;
 }
 
-// Propagates the bounds lb, ub: the problem's rows and the learned rows in
-// one queue, then the cones, the symmetry stage when given, the implications of the
+// Propagates the bounds lb, ub: the problem's rows and the learned rows
+// (on integer variables only when the relaxations keep the cones) in one
+// queue, then the cones, the symmetry stage when given, the implications of the
 // fixed variables and, when cutoffchanges is given, the settings ask for it
 // and there is an incumbent, the objective cutoff (its tightened bounds
 // added to *cutoffchanges), until nothing is queued. With a stable box
@@ -545,6 +546,7 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, &o->conflicts.compiled, lb, ub)) throw std::bad_alloc();
   box.trail = trail;
+  box.extraintonly = !p.cones.empty() && !o->s.conicouterapprox;
   for (int32_t j = 0; slb && j < p.numvar; ++j)
     if (lb[j] != slb[j] || ub[j] != sub[j]) ZLMI_propbox_markcolumn(&box, j);
   for (int32_t i = 0; !slb && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
@@ -635,6 +637,9 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
                                      ss.get(), &w->cutoffbounds);
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
+  // A row's pass at the node counts once, however many bounds it tightened.
+  std::sort(w->reduced.begin(), w->reduced.end());
+  w->reduced.erase(std::unique(w->reduced.begin(), w->reduced.end()), w->reduced.end());
   if (!feasible && analyse && !(ss && ss->empty))
     w->learned = ZLMI_conflict_analyze(p, o->conflicts.compiled, o->s, alb, aub, lb, ub, trail,
                                        &w->conflict);

@@ -176,10 +176,11 @@ struct rowpropagator {
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
+    const bool intonly = box.extraintonly && &p == box.extra;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
       const int32_t j = p.rowind[k];
       const double a = p.rowval[k];
-      if (std::fabs(a) < 1e-9) continue;
+      if (std::fabs(a) < 1e-9 || (intonly && !p.isint[j])) continue;
       // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
       if (useup) {

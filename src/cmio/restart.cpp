@@ -118,7 +118,7 @@ int32_t represolve(ZLMI_zlmi *o)
     o->gub = o->prob.ub;
     ZLMI_prob_prepare(o->prob, s, o->glb.data(), o->gub.data());
     o->objstep = zlmi_objectivestep(o->prob);
-    ZLMI_conflictstore_init(&o->conflicts, o->prob);
+    ZLMI_conflictstore_clearrows(&o->conflicts, o->prob);
     if (int32_t r = zlmi_distribute_rows(o, kept, first)) return r;
     // Relations and heuristic state were made over the variables' former
     // meaning.
@@ -140,7 +140,8 @@ int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], b
   const ZLMI_conflictstore &store = o->conflicts;
   try {
     for (size_t r = 0; r < store.rows.size(); ++r)
-      if (!usefulonly || store.score[r] > 0.0) rows[store.kind[r]].push_back(store.rows[r]);
+      if (!usefulonly || store.passes[r] == 0 || store.score[r] != 0.0)
+        rows[store.kind[r]].push_back(store.rows[r]);
   } catch (const std::bad_alloc &) {
     for (int32_t k = 0; k < 3; ++k) rows[k].clear();
     return ZLMI_RES_ERR_SPACE;

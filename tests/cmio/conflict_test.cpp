@@ -2,9 +2,12 @@
 // infeasible propagation, and every dual-ray row from any multipliers, must
 // hold at every feasible point of the problem (enumerated here on small
 // integer boxes; for cutoff rows every point at or below the cutoff). The
-// store's caps, keys, ages, one-variable rows and switch-off rule.
+// store's caps, keys, ages, one-variable rows and switch-off rule, and
+// whole searches on random problems whose stored rows are checked against
+// the enumerated feasible points after every round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -12,8 +15,13 @@
 
 #include "cmio/include/conflict.h"
 #include "cmio/include/cut.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/pointcase.h"
+#include "cmio/presolvecase.h"
+#include "zolma.h"
 
 namespace {
 
@@ -168,6 +176,103 @@ TEST(Conflict, HistoryOfDecisionsOnlyGivesNoRow)
   ZLMI_conflictrow row;
   EXPECT_FALSE(ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(),
                                      trail, &row));
+}
+
+// A conflict row that neither side alone shows violated: 1 <= 2x - 2y <= 1
+// (x, y in [0, 2]) has no integer point, and propagation empties x's
+// domain by rounding between the sides after y + z <= 2 lowered y's upper
+// bound to 1 at the decision z = 1. The bound the row implies for x (at
+// x's upper bound) starts the analysis, which resolves y's change into
+// 2x + 2z <= 5. Without a conflict variable or without both sides of the
+// row there is no row.
+TEST(Conflict, RoundingBetweenTheSidesOfTheConflictRow)
+{
+  struct Case {
+    const char *name;
+    double rlo;
+    int32_t conflictvar;
+    bool derived;
+  };
+  const Case cases[] = {
+      {"both sides", 1.0, 0, true},
+      {"no conflict variable", 1.0, -1, false},
+      {"one side", -inf, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p;
+    p.numvar = 3;
+    p.numcon = 2;
+    p.lb = {0, 0, 0};
+    p.ub = {2, 2, 1};
+    p.c = {0, 0, 0};
+    p.isint = {1, 1, 1};
+    p.rowbeg = {0, 2, 4};
+    p.rowind = {0, 1, 1, 2};
+    p.rowval = {2, -2, 1, 1};
+    p.rlo = {c.rlo, -inf};
+    p.rup = {1, 2};
+    p.rowlinear = {1, 1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{0, 0, 1}, ub{2, 1, 1};
+    ZLMI_proptrail trail;
+    trail.entries = {{2, 0, 1, true, -1}, {1, 2, 1, false, 1}};
+    trail.conflictrow = 0;
+    trail.conflictvar = c.conflictvar;
+    ZLMI_prob empty;
+    empty.numvar = 3;
+    ZLMI_conflictrow row;
+    ASSERT_EQ(ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(),
+                                    trail, &row),
+              c.derived);
+    if (!c.derived) continue;
+    EXPECT_EQ(row.ind, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(row.val, (std::vector<double>{2, 2}));
+    EXPECT_EQ(row.lo, -inf);
+    EXPECT_DOUBLE_EQ(row.up, 5.0);
+  }
+}
+
+// Resolving x + 1e-7 y <= 0.5 with x's rise by x - z >= 0 at the decision
+// z = 1 leaves z + 1e-7 y <= 0.5. The term of y is too small to keep: it is
+// relaxed with y's global lower bound into z <= 0.5 when y has one, and
+// without one there is no row (no coefficient of magnitude 1e-6 or less
+// ever enters a row).
+TEST(Conflict, TinyTermsOfTheResolvedRowNeedAGlobalBound)
+{
+  for (double ylo : {0.0, -inf}) {
+    SCOPED_TRACE(ylo);
+    ZLMI_prob p;
+    p.numvar = 3;
+    p.numcon = 2;
+    p.lb = {0, ylo, 0};
+    p.ub = {1, 4, 1};
+    p.c = {0, 0, 0};
+    p.isint = {1, 0, 1};
+    p.rowbeg = {0, 2, 4};
+    p.rowind = {0, 1, 0, 2};
+    p.rowval = {1, 1e-7, 1, -1};
+    p.rlo = {-inf, 0};
+    p.rup = {0.5, inf};
+    p.rowlinear = {1, 1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{1, ylo, 1}, ub{1, 4, 1};
+    ZLMI_proptrail trail;
+    trail.entries = {{2, 0, 1, true, -1}, {0, 0, 1, true, 1}};
+    trail.conflictrow = 0;
+    ZLMI_prob empty;
+    empty.numvar = 3;
+    ZLMI_conflictrow row;
+    const bool derived = ZLMI_conflict_analyze(p, empty, s, p.lb.data(), p.ub.data(), lb.data(),
+                                               ub.data(), trail, &row);
+    ASSERT_EQ(derived, std::isfinite(ylo));
+    if (!derived) continue;
+    EXPECT_EQ(row.ind, std::vector<int32_t>{2});
+    EXPECT_EQ(row.val, std::vector<double>{1.0});
+    EXPECT_DOUBLE_EQ(row.up, 0.5);
+  }
 }
 
 TEST(Conflict, DualRayRowsHoldForAnyMultipliers)
@@ -344,6 +449,47 @@ TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)
   EXPECT_DOUBLE_EQ(row.lo, 0.0);
 }
 
+// x + 5e-7 y <= 0.5 (x integer in [0, 1], y continuous) with multiplier -1
+// proves x = 1 infeasible. The term of y is too small to keep: it is relaxed
+// with y's global lower bound (-5e-7 y >= -5e-7 lb), and without one there
+// is no row. At lower bound 0 the rounding of -x >= -0.5 gives -x >= 0; at
+// lower bound -1e6 the relaxed row -x >= -1 holds at x = 1 (as the problem
+// does with y = -1e6), so there is no row.
+TEST(Conflict, DualRayRelaxesTinyTermsWithGlobalBounds)
+{
+  struct Case {
+    double ylo;
+    bool derived;
+  };
+  for (const Case &c : {Case{0.0, true}, Case{-1e6, false}, Case{-inf, false}}) {
+    SCOPED_TRACE(c.ylo);
+    ZLMI_prob p;
+    p.numvar = 2;
+    p.numcon = 1;
+    p.lb = {0, c.ylo};
+    p.ub = {1, 4};
+    p.c = {0, 0};
+    p.isint = {1, 0};
+    p.rowbeg = {0, 2};
+    p.rowind = {0, 1};
+    p.rowval = {1, 5e-7};
+    p.rlo = {-inf};
+    p.rup = {0.5};
+    p.rowlinear = {1};
+    ZLMI_prob_buildcolumns(&p);
+    const ZLMI_settings s = settings();
+    const std::vector<double> lb{1, std::isinf(c.ylo) ? 0.0 : c.ylo}, ub{1, 4};
+    ZLMI_conflictrow row;
+    ASSERT_EQ(ZLMI_conflict_dualray(p, s, p.lb.data(), p.ub.data(), lb.data(), ub.data(), {-1.0},
+                                    true, 0.0, &row),
+              c.derived);
+    if (!c.derived) continue;
+    EXPECT_EQ(row.ind, std::vector<int32_t>{0});
+    EXPECT_DOUBLE_EQ(row.val[0], -1.0);
+    EXPECT_NEAR(row.lo, 0.0, 1e-12);
+  }
+}
+
 ZLMI_conflictrow makerow(std::vector<int32_t> ind, std::vector<double> val, double lo, double up)
 {
   return ZLMI_conflictrow{std::move(ind), std::move(val), lo, up};
@@ -432,6 +578,229 @@ TEST(ConflictStore, KindsThatDoNotPayAreSwitchedOff)
   EXPECT_TRUE(on[ZLMI_CONFLICT_DUALRAY]);
 }
 
+// The limits of the store per kind. Trimming: one row over the cap removes
+// the oldest row of that kind only (the first of equal ages), its passes
+// and score going to the kind's removed figures. Purging: per analysis
+// level, a row at its age limit stays and one past it leaves.
+TEST(ConflictStore, CapsAndAgeLimitsPerKind)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  struct Trim {
+    int32_t kind, cap;
+  };
+  for (const Trim &c : {Trim{ZLMI_CONFLICT_DUALRAY, 100}, Trim{ZLMI_CONFLICT_CUTOFF, 75},
+                        Trim{ZLMI_CONFLICT_PROPAGATION, 1000}}) {
+    SCOPED_TRACE(c.kind);
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    // A row of another kind, older than all, is not touched.
+    const int32_t other = (c.kind + 1) % 3;
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, -1}, 0, inf), other));
+    store.age[0] = 1000000;
+    for (int32_t k = 0; k <= c.cap; ++k)
+      ASSERT_TRUE(
+          ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, double(k + 2)}, 1, inf), c.kind));
+    // Rows 5 and 9 of the kind share the largest age: row 5 goes.
+    store.age[6] = store.age[10] = 50;
+    store.passes[6] = 11;
+    store.score[6] = 2.5;
+    ZLMI_conflictstore_trim(&store, c.kind, c.cap);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), c.cap + 1);
+    EXPECT_EQ(store.removedcalls[c.kind], 11);
+    EXPECT_EQ(store.removedscore[c.kind], 2.5);
+    EXPECT_EQ(store.removedcalls[other], 0);
+    int32_t ofkind = 0, aged = 0;
+    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(store); ++r) {
+      ofkind += store.kind[r] == c.kind;
+      aged += store.age[r] == 50;
+      EXPECT_NE(store.rows[r].val[1], 7.0);  // the row of row 5
+    }
+    EXPECT_EQ(ofkind, c.cap);
+    EXPECT_EQ(aged, 1);
+    // At the cap nothing more goes.
+    ZLMI_conflictstore_trim(&store, c.kind, c.cap);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), c.cap + 1);
+  }
+
+  struct Purge {
+    int32_t dualraylevel, conflictlevel;
+    int64_t dualrayage, conflictage;
+  };
+  for (const Purge &c : {Purge{1, 1, 10, 100}, Purge{2, 2, 100, 100}, Purge{-1, -1, 10, 100}}) {
+    SCOPED_TRACE(c.dualraylevel);
+    ZLMI_settings s = settings();
+    s.dualraylevel = c.dualraylevel;
+    s.conflictlevel = c.conflictlevel;
+    ASSERT_TRUE(ZLMI_settings_resolveconflicts(&s, false));
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    const int64_t limit[3] = {c.dualrayage, c.dualrayage, c.conflictage};
+    for (int32_t kind = 0; kind < 3; ++kind)
+      for (int64_t extra = 0; extra < 2; ++extra) {
+        ASSERT_TRUE(ZLMI_conflictstore_addrow(
+            &store, makerow({0, 1}, {double(kind + 1), double(extra + 1)}, 1, inf), kind));
+        store.age.back() = limit[kind] + extra;
+        store.passes.back() = 3;
+        store.score.back() = 0.5;
+      }
+    ZLMI_conflictstore_purgeold(&store, s);
+    ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 3);
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(store.age[r], limit[store.kind[r]]);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      EXPECT_EQ(store.removedcalls[kind], 3);
+      EXPECT_EQ(store.removedscore[kind], 0.5);
+    }
+  }
+}
+
+// Every node makes a pass of every held row; a pass that tightened a bound
+// makes the row young again and scores the number of variables over the
+// row's nonzeros (a short row scores more).
+TEST(ConflictStore, PassesThatTightenScoreByRowLength)
+{
+  ZLMI_prob p;
+  p.numvar = 6;
+  p.isint.assign(6, 1);
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1, 2}, {1, 1, 1}, 1, inf), 1));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({3, 4}, {1, -1}, -inf, 0), 2));
+  ZLMI_conflictstore_record(&store, 4, {});
+  ZLMI_conflictstore_record(&store, 3, {0, 1});
+  EXPECT_EQ(store.passes, (std::vector<int64_t>{7, 7, 7}));
+  EXPECT_EQ(store.age, (std::vector<int64_t>{0, 0, 7}));
+  EXPECT_EQ(store.score, (std::vector<double>{3.0, 2.0, 0.0}));
+}
+
+// The strike table of the switch-off rule: with more than 1000 passes a
+// score per pass below 0.1 strikes once, below 0.05 twice, below 0.025
+// three times, and one of at least 0.1 clears the strikes; 1000 passes or
+// fewer are not judged.
+TEST(ConflictStore, StrikesPerReductionRatio)
+{
+  struct Case {
+    int64_t passes;
+    double score;
+    int32_t before, after;
+  };
+  const Case cases[] = {
+      {2000, 400.0, 5, 0},  // 0.2
+      {2000, 200.0, 5, 0},  // 0.1
+      {2000, 180.0, 5, 6},  // 0.09
+      {2000, 98.0, 5, 7},   // 0.049
+      {2000, 48.0, 5, 8},   // 0.024
+      {2000, 0.0, 0, 3},    // 0
+      {1000, 0.0, 5, 5},    // not judged
+  };
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.score);
+    ZLMI_settings s = settings();
+    s.dualrayswitchoff = 100;
+    ZLMI_conflictstore store;
+    ZLMI_conflictstore_init(&store, p);
+    // Half the passes in a row held, half in removed ones.
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+    store.passes[0] = c.passes / 2;
+    store.score[0] = c.score / 2;
+    store.removedcalls[0] = c.passes - c.passes / 2;
+    store.removedscore[0] = c.score - c.score / 2;
+    store.strikes[0] = c.before;
+    bool on[3] = {true, true, true};
+    ZLMI_conflictstore_judge(&store, s, on);
+    EXPECT_EQ(store.strikes[0], c.after);
+    EXPECT_TRUE(on[0]);
+    // A strike that reaches the limit switches the kind off; its rows stay
+    // (only propagation-conflict rows leave with their kind).
+    if (c.after <= c.before) continue;
+    s.dualrayswitchoff = c.after;
+    store.strikes[0] = c.before;
+    ZLMI_conflictstore_judge(&store, s, on);
+    EXPECT_FALSE(on[0]);
+    EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 1);
+  }
+}
+
+// A learned row x + y >= 3 (x integer, y continuous, both in [0, 2]) lifts
+// x and y to 1 when it may tighten every variable, x alone when it may
+// tighten integer variables only; it still proves a node with x <= 1 and
+// y <= 0.5 infeasible.
+TEST(ConflictStore, LearnedRowsOfConicProblemsTightenIntegersOnly)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 0};
+  p.lb = {0, 0};
+  p.ub = {2, 2};
+  p.rowbeg = {0};
+  ZLMI_prob_buildcolumns(&p);
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 3, inf), 0));
+  ZLMI_conflictstore_compile(&store, p);
+  const ZLMI_settings s = settings();
+  struct Case {
+    bool intonly;
+    double xup, yup;
+    bool infeasible;
+    double xlo, ylo;
+  };
+  for (const Case &c : {Case{false, 2, 2, false, 1, 1}, Case{true, 2, 2, false, 1, 0},
+                        Case{true, 1, 0.5, true, 0, 0}}) {
+    SCOPED_TRACE(c.intonly);
+    std::vector<double> lb{0, 0}, ub{c.xup, c.yup};
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, &store.compiled, lb.data(), ub.data()), 0);
+    box.extraintonly = c.intonly;
+    char infeasible = 0;
+    ASSERT_EQ(ZLMI_con_propagate(&box, p.numcon, s, &infeasible, nullptr, nullptr, false), 0);
+    EXPECT_EQ(infeasible != 0, c.infeasible);
+    if (c.infeasible) continue;
+    EXPECT_EQ(lb[0], c.xlo);
+    EXPECT_NEAR(lb[1], c.ylo, 1e-8);
+  }
+}
+
+// Emptied for a restart, the store keeps what the switch-off rule counts:
+// the rows' passes and scores join the removed figures and the strikes
+// stay, so a kind that did not pay before the restart is judged on all its
+// rows.
+TEST(ConflictStore, ClearedRowsKeepTheirStatistics)
+{
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {1, 1};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, 2}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, makerow({0, 1}, {1, -1}, -inf, 0), 2));
+  store.passes = {600, 500, 40};
+  store.score = {1.0, 2.0, 4.0};
+  store.removedcalls[0] = 100;
+  store.removedscore[0] = 0.5;
+  store.strikes[0] = 4;
+  ZLMI_conflictstore_clearrows(&store, p);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(store), 0);
+  EXPECT_TRUE(store.keymap.empty());
+  EXPECT_EQ(store.removedcalls[0], 1200);
+  EXPECT_EQ(store.removedscore[0], 3.5);
+  EXPECT_EQ(store.removedcalls[2], 40);
+  EXPECT_EQ(store.removedscore[2], 4.0);
+  EXPECT_EQ(store.strikes[0], 4);
+  // 1200 passes at a ratio below 0.025: three strikes reach a limit of 7.
+  ZLMI_settings s = settings();
+  s.dualrayswitchoff = 7;
+  bool on[3] = {true, true, true};
+  ZLMI_conflictstore_judge(&store, s, on);
+  EXPECT_FALSE(on[ZLMI_CONFLICT_DUALRAY]);
+}
+
 TEST(ConflictSettings, LevelsResolveIntoSwitches)
 {
   ZLMI_settings s;
@@ -453,6 +822,136 @@ TEST(ConflictSettings, LevelsResolveIntoSwitches)
   ZLMI_settings bad;
   bad.dualraylevel = 3;
   EXPECT_FALSE(ZLMI_settings_resolveconflicts(&bad, false));
+}
+
+// ---- Learned rows of whole searches ---------------------------------------------------------
+
+using presolvecase::Dense;
+
+// A small problem whose search branches and meets infeasible and cut-off
+// nodes: binaries and small integers in equations and knapsack rows with
+// odd coefficients, sometimes a continuous variable (enumerated at its
+// integer values, which are feasible points like any other).
+Dense searchproblem(std::mt19937 &rng)
+{
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  Dense d;
+  const int n = pick(12, 14);
+  for (int j = 0; j < n; ++j) {
+    const double l = pick(-1, 0), u = l + (j % 3 == 0 ? 2 : 1);
+    d.addvar(pick(-9, 3), l, u, j != n - 1 || rng() % 2 == 0);
+  }
+  const int m = pick(2, 4);
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> a(n, 0.0);
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j)
+      if (rng() % 3 != 0) sum += std::fabs(a[j] = pick(-7, 9));
+    const double side = std::floor(sum * (0.2 + 0.3 * static_cast<double>(rng() % 100) / 100.0));
+    switch (rng() % 3) {
+    case 0: d.addrow(a, side, side); break;
+    case 1: d.addrow(a, -inf, side); break;
+    default: d.addrow(a, -side, side + 2);
+    }
+  }
+  return d;
+}
+
+class ConflictSearch : public presolvecase::TaskFixture {};
+
+// Random searches with every analysis on and nothing switched off, the
+// heuristics off so that the search keeps worse incumbents for a while. At
+// each round's end every row the store holds and every global bound keep
+// the feasible points (found by enumeration) that the search still needs:
+// with the incumbent's reductions (reduced-cost fixing, the objective
+// propagation, cutoff rows) those better than the cutoff, without them
+// every one. Pure integer searches still end at the enumerated optimum, and
+// the cases make rows of every kind.
+TEST_F(ConflictSearch, StoredRowsNeverCutOffAFeasiblePoint)
+{
+  std::mt19937 rng(5);
+  int64_t made[2][3] = {}, checked[2] = {0, 0};
+  for (int t = 0; t < 400; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = searchproblem(rng);
+    const bool incumbentfree = t % 2 == 1;
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    for (auto [k, v] :
+         std::vector<std::pair<int32_t, int32_t>>{{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+                                                  {ZLM_IPAR_MIO_SYMMETRY_LEVEL, 0},
+                                                  {ZLM_IPAR_MIO_MAX_NUM_RESTARTS, 0},
+                                                  {ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0},
+                                                  {ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL, 2},
+                                                  {ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL, 2},
+                                                  {ZLM_IPAR_NUM_THREADS, 1}})
+      ASSERT_EQ(ZLM_putintparam(task, k, v), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_ABS_GAP, 0.0), 0);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    // Every other pair of searches with two jobs, whose rounds take two
+    // nodes.
+    ZLMI_settings s = ZLMI_settings_fromtask(task, t % 4 < 2 ? 1 : 2, prob.sign);
+    if (incumbentfree) s.redcostfixing = s.nodeobjprop = s.presolveobjprop = false;
+    ZLMI_zlmi o(task, s, std::move(prob));
+    const ZLMI_prob &p = o.prob;
+    std::vector<std::vector<double>> points;
+    double best = inf;
+    presolvecase::eachpoint(d, [&](const std::vector<double> &x) {
+      if (ZLMI_prob_maxviol(p, x.data()) > 1e-9) return;
+      points.push_back(x);
+      best = std::min(best, ZLMI_prob_linobj(p, x.data()));
+    });
+    bool ok = true;
+    o.callback = [&](int32_t event) {
+      // The analyses are switched on by now, before the first node.
+      if (event == ZLMI_EVENT_BEGIN_ROOT_RELAX && incumbentfree)
+        o.analysison[ZLMI_CONFLICT_CUTOFF] = false;
+      if (event != ZLMI_EVENT_PROGRESS || !ok) return 0;
+      const double cutoff = incumbentfree ? inf : zlmi_getcutoff(&o);
+      const ZLMI_conflictstore &store = o.conflicts;
+      for (const std::vector<double> &x : points) {
+        if (ZLMI_prob_linobj(p, x.data()) > cutoff) continue;
+        for (int32_t j = 0; j < p.numvar; ++j) {
+          EXPECT_GE(x[j], o.glb[j]) << "variable " << j;
+          EXPECT_LE(x[j], o.gub[j]) << "variable " << j;
+          ok = ok && x[j] >= o.glb[j] && x[j] <= o.gub[j];
+        }
+        for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(store); ++r) {
+          const bool held = holds(store.rows[r], x);
+          EXPECT_TRUE(held) << "row " << r << " of kind " << store.kind[r];
+          ok = ok && held;
+          ++checked[incumbentfree];
+        }
+      }
+      return 0;
+    };
+    const int32_t res = zlmi_solve(&o);
+    ASSERT_TRUE(ok);
+    for (int kind = 0; kind < 3; ++kind) made[incumbentfree][kind] += o.stats.learnedrows[kind];
+    const bool pure = std::all_of(d.isint.begin(), d.isint.end(), [](char c) { return c != 0; });
+    // The optimum is judged on the pure integer problems, whose feasible
+    // points the enumeration lists in full.
+    if (!pure) continue;
+    if (points.empty()) {
+      EXPECT_EQ(res, ZLMI_RES_TRM_MIO_INFEAS);
+      continue;
+    }
+    EXPECT_EQ(res, ZLMI_RES_TRM_MIO_ABS_GAP);
+    ASSERT_TRUE(o.hasinc);
+    EXPECT_NEAR(o.incobj, best, 1e-6 * (1 + std::fabs(best)));
+    EXPECT_LE(ZLMI_prob_maxviol(p, o.incx.data()), 1e-6);
+  }
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_GT(checked[mode], 1000);
+    EXPECT_GT(made[mode][ZLMI_CONFLICT_DUALRAY], 10);
+    EXPECT_GT(made[mode][ZLMI_CONFLICT_PROPAGATION], 10);
+  }
+  EXPECT_GT(made[0][ZLMI_CONFLICT_CUTOFF], 10);
+  EXPECT_EQ(made[1][ZLMI_CONFLICT_CUTOFF], 0);
 }
 
 }  // namespace

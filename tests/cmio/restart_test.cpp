@@ -255,20 +255,22 @@ TEST_F(Restart, LimitStopsTheRule)
 TEST_F(Restart, KeptRowsAreCrushedIntoTheNewVariables)
 {
   // Learned rows of each kind collected from the store (all, or those that
-  // tightened a bound), then handed to a store over the variables after a
-  // new substitution x0 = x1 + 1 and a merge of x2 and x3: the row over x0
-  // comes back over x1 with its side moved, the row naming x3 is dropped,
-  // and the kinds are kept.
+  // tightened a bound or were not propagated yet), then handed to a store over the variables after
+  // a new substitution x0 = x1 + 1 and a merge of x2 and x3: the row over x0 comes back over x1
+  // with its side moved, the row naming x3 is dropped, and the kinds are kept.
   knapsack(1, 4, 1);
   make(10);
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{0, 2}, {1.0, 1.0}, 2.0, inf}, 0));
   ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{3, 1}, {1.0, 1.0}, -inf, 1.0}, 1));
   ASSERT_TRUE(ZLMI_conflictstore_addrow(&o->conflicts, {{1}, {2.0}, -inf, 1.0}, 2));
+  // Useful: a row that reduced a domain, or one not propagated yet.
   o->conflicts.score = {0.0, 0.0, 3.0};
+  o->conflicts.passes = {4, 0, 4};
   std::vector<ZLMI_conflictrow> useful[3];
   ASSERT_EQ(zlmi_collect_rows(o.get(), useful, true), ZLMI_RES_OK);
-  EXPECT_EQ(useful[0].size() + useful[1].size(), 0u);
+  EXPECT_EQ(useful[0].size(), 0u);
+  EXPECT_EQ(useful[1].size(), 1u);
   EXPECT_EQ(useful[2].size(), 1u);
   std::vector<ZLMI_conflictrow> rows[3];
   ASSERT_EQ(zlmi_collect_rows(o.get(), rows, false), ZLMI_RES_OK);

@@ -49,7 +49,7 @@ struct ZLMI_conflictstore {
   std::vector<ZLMI_conflictrow> rows;
   std::vector<int32_t> kind;
   std::vector<int64_t> age, passes;
-  std::vector<double> score;  // bounds tightened by the row
+  std::vector<double> score;  // reduction score (ZLMI_conflictstore_record)
   std::vector<uint64_t> key;
   std::unordered_map<uint64_t, int32_t> keymap;  // kind 2 rows by key
   // The rows as a problem over the optimizer's variables (for propagation),
@@ -66,6 +66,10 @@ struct ZLMI_conflictstore {
 // Empties the store for a problem's variables.
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store);
+// Empties the store for a problem's new variables (a restart) and keeps
+// the figures of the switch-off rule: the passes and scores of the rows it
+// held join the removed figures, and the strikes stay.
+void ZLMI_conflictstore_clearrows(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // The row's key: a hash of its sides, indices and coefficients.
 uint64_t ZLMI_conflictrow_hash(const ZLMI_conflictrow &row);
 // The acceptance test of a new row: rejected when its largest coefficient
@@ -89,8 +93,9 @@ void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind);
 // Builds the compiled problem when rows changed since.
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // Counts the propagation passes of nodes for every row; rows listed in
-// reduced (rows of the compiled problem, repeated once per bound they
-// tightened) are young again and score.
+// reduced (rows of the compiled problem, once per node whose propagation
+// they tightened a bound in) are young again and score the number of
+// variables over their nonzeros for each such node.
 void ZLMI_conflictstore_record(ZLMI_conflictstore *store, int64_t nodes,
                                const std::vector<int32_t> &reduced);
 // The switch-off rule for the kinds whose analysis is on (on[kind]): with
@@ -103,7 +108,11 @@ void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s,
 // Conflict analysis of a propagation conflict recorded in trail (bound
 // changes of the node with their reason rows: rows of prob, then rows of
 // the compiled store from prob.numcon on). lb, ub are the bounds when
-// propagation failed, glb, gub the global bounds. Answers whether a row
+// propagation failed, glb, gub the global bounds. A conflicting row that
+// neither of its sides shows violated (it emptied the domain of the
+// conflict variable by rounding between its two sides) starts from the
+// lower bound it implies for that variable at its upper bound; without a
+// conflict variable or both sides there is no row. Answers whether a row
 // resulted.
 bool ZLMI_conflict_analyze(const ZLMI_prob &prob, const ZLMI_prob &storerows,
                            const ZLMI_settings &s, const double *glb, const double *gub,

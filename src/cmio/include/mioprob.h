@@ -259,6 +259,10 @@ struct ZLMI_propbox {
   bool changed = false;  // a row was marked modified since this was cleared
   ZLMI_proptrail *trail = nullptr;
   int32_t rowoffset = 0;
+  // The extra rows tighten the bounds of integer variables only (learned
+  // rows of a problem whose cones the relaxations hold as cones: their
+  // continuous values come from an interior point, to a tolerance).
+  bool extraintonly = false;
 };
 
 // Sets up the box on the bounds, no row marked; 1 when out of space.

@@ -49,7 +49,8 @@ struct ZLMI_restartstate {
 
 // The kept rows: copies of the learned rows of the conflict store, per kind
 // (ZLMI_conflictkind_e), appended to rows; with usefulonly only those that
-// tightened a bound. A ZLMI_res_e.
+// tightened a bound or were not propagated yet (a row too young to judge).
+// A ZLMI_res_e.
 int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly);
 // Hands kept rows to the conflict store of the current problem: each is
 // crushed through the presolve records from position first on and joins
