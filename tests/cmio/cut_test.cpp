@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
@@ -231,6 +233,29 @@ std::vector<std::pair<std::string, Model>> problems()
     m.addrow({-4, 6, 3, -5, 4, 1}, -2, inf);
     m.addrow({4, -6, -3, 5, -4}, -inf, 5);
     out.push_back({"complemented knapsack", m});
+  }
+  {
+    // Items at one that are lifted down, and an item heavier than the
+    // capacity (x5) that can never be at one.
+    Model m;
+    for (double c : {-12.0, -5.0, -5.0, -4.0, -3.0, -9.0, -1.0}) m.addvar(c, 0, 1, true);
+    m.addrow({6, 5, 5, 4, 3, 14, 2}, -inf, 12);
+    m.addrow({1, 0, 0, 0, 0, 0, -1}, -inf, 0.5);
+    out.push_back({"knapsack lifted down", m});
+  }
+  {
+    // Cliques over complemented literals: x0 + x1 <= 1, x0 <= x2 and
+    // x1 <= x2 make {x0, x1, not x2} a clique, x0 + x1 - x2 <= 0; x3 <= x4
+    // and x3 + x5 <= 1, x4 + x5 >= 1 chain on.
+    Model m;
+    for (double c : {-1.0, -1.0, 0.6, -1.0, 0.2, -0.5}) m.addvar(c, 0, 1, true);
+    m.addrow({1, 1}, -inf, 1);
+    m.addrow({1, 0, -1}, -inf, 0);
+    m.addrow({0, 1, -1}, -inf, 0);
+    m.addrow({0, 0, 0, 1, -1}, -inf, 0);
+    m.addrow({0, 0, 0, 1, 0, 1}, -inf, 1);
+    m.addrow({0, 0, 0, 0, 1, 1}, 1, inf);
+    out.push_back({"complemented cliques", m});
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
   {
@@ -1232,4 +1257,75 @@ TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
     ZLMI_separator_free(&sep);
   }
   ZLMI_relax_free(&relax);
+}
+
+// The clique separator over a table made by hand: the pairs {x0, x1},
+// {x0, x2}, {x1, x2} form a clique no table entry holds, and {x3, not x4}
+// {x5, x6} stand beside it.
+TEST_F(CutValidity, CliquesExtendOverTheTableAndComplementLiterals)
+{
+  Model m;
+  for (int k = 0; k < 7; ++k) m.addvar(-1.0, 0, 1, true);
+  m.addrow({1, 1, 1, 1, 1, 1, 1}, -inf, 6);
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, prob.numvar);
+  ZLMI_cliquetable table;
+  const double x[7] = {0.7, 0.7, 0.7, 0.75, 0.5, 0.625, 0.625};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
+  d.rels = &rels;
+  d.cliques = &table;
+  ZLMI_separator *sep = ZLMI_separator_clique_create(s);
+  ASSERT_NE(sep, nullptr);
+  int32_t result = -1;
+  // An empty table does nothing.
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 1, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 2, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 1, false, 2, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 3, false, 4, true);
+  ZLMI_cliquetable_addpair(&table, &rels, 5, false, 6, false);
+  // A budget of 0 does nothing either.
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, 0, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+  // Each violated clique once: x0 + x1 + x2 <= 1 (from whichever pair
+  // comes first), x3 - x4 <= 0 and x5 + x6 <= 1.
+  std::vector<std::vector<double>> cuts;
+  for (const ZLMI_cut *cut : sep->candidates.cuts) {
+    std::vector<double> a(m.numvar(), 0.0);
+    for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
+    a.push_back(cut->up);
+    cuts.push_back(a);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  const std::vector<std::vector<double>> expect = {
+      {0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, -1, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 1}};
+  EXPECT_EQ(cuts, expect);
+  // The table cliques go by value: a pair of the triangle is worth 1.4, the
+  // other two 1.25, so with a budget of one cut the triangle comes first.
+  // The two of equal value go by their keys, a mix of the clique number
+  // (the seed reaches only the keys' middle bits): clique 4, {x5, x6}, has
+  // the larger key.
+  for (const bool triangle : {true, false}) {
+    std::vector<double> y(x, x + 7);
+    if (!triangle) y[0] = y[1] = y[2] = 0.0;
+    ZLMI_sepdata dd = d;
+    dd.x = y.data();
+    sep->candidates.clear();
+    ASSERT_EQ(ZLMI_separator_execute(sep, dd, true, 1, 1, &result), 0);
+    ASSERT_EQ(sep->candidates.size(), 1);
+    const ZLMI_cut *cut = sep->candidates.cuts[0];
+    EXPECT_EQ(cut->ind.size(), triangle ? 3 : 2);
+    if (!triangle) EXPECT_EQ(std::min(cut->ind[0], cut->ind[1]), 5);
+  }
+  ZLMI_separator_free(&sep);
 }
