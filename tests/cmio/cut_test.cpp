@@ -1329,3 +1329,125 @@ TEST_F(CutValidity, CliquesExtendOverTheTableAndComplementLiterals)
   }
   ZLMI_separator_free(&sep);
 }
+
+// Lifted covers of seeded random knapsacks, checked over every binary
+// point: valid, and tight (sequential lifting is exact, so some point of
+// the knapsack reaches the right-hand side). Items sit at one, at zero and
+// in between, some heavier than the capacity.
+TEST(KnapsackCover, LiftedCoversHoldAndAreTightOnEveryKnapsack)
+{
+  std::mt19937 gen(11);
+  int32_t covers = 0, downlifted = 0;
+  for (int k = 0; k < 400; ++k) {
+    const int32_t n = 3 + k % 9;
+    std::vector<ZLMI_knapitem> items;
+    int64_t total = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int64_t w = std::uniform_int_distribution<int64_t>(0, 20)(gen);
+      const int kind = std::uniform_int_distribution<int>(0, 3)(gen);
+      const double xt = kind == 0 ? 0.0 : kind == 1 ? 1.0 : std::uniform_real_distribution<>()(gen);
+      items.push_back({j, kind == 3, w, xt});
+      total += w;
+    }
+    const int64_t b =
+        std::uniform_int_distribution<int64_t>(1, std::max<int64_t>(1, total - 1))(gen);
+    for (const bool byratio : {false, true}) {
+      std::vector<int64_t> alpha;
+      int64_t rhs = 0;
+      if (!ZLMI_knapsack_liftedcover(items, b, byratio, 1e-6, &alpha, &rhs)) continue;
+      ++covers;
+      int64_t top = std::numeric_limits<int64_t>::min();
+      for (uint32_t p = 0; p < (1u << n); ++p) {
+        int64_t w = 0, lhs = 0;
+        for (int32_t j = 0; j < n; ++j)
+          if (p >> j & 1) {
+            w += items[j].w;
+            lhs += alpha[j];
+          }
+        if (w <= b) top = std::max(top, lhs);
+      }
+      EXPECT_EQ(top, rhs) << "knapsack " << k << " byratio " << byratio;
+      // Items at one enter the cut (lifted down, or in the cover).
+      bool atone = false;
+      for (int32_t j = 0; j < n; ++j) atone = atone || (items[j].xt == 1.0 && alpha[j] > 0);
+      downlifted += atone;
+    }
+  }
+  EXPECT_GT(covers, 200);
+  EXPECT_GT(downlifted, 0);
+}
+
+// The cover's edges: no fractional item or room for all items gives no
+// cover; a complemented item enters with its coefficient turned and moves
+// it off the right-hand side; a cut below the efficacy is not handed over.
+TEST(KnapsackCover, CoverEdgesAndTheCutInTheVariables)
+{
+  std::vector<int64_t> alpha;
+  int64_t rhs = 0;
+  // 3 x0 + 3 x1 + 3 x2 <= 5 at integral points: nothing to separate.
+  const std::vector<ZLMI_knapitem> integral = {
+      {0, false, 3, 1.0}, {1, false, 3, 0.0}, {2, false, 3, 0.0}};
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(integral, 5, false, 1e-6, &alpha, &rhs));
+  // Items off zero fit together: no cover.
+  const std::vector<ZLMI_knapitem> fits = {
+      {0, false, 3, 0.5}, {1, false, 3, 0.0}, {2, false, 3, 0.5}};
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(fits, 6, false, 1e-6, &alpha, &rhs));
+  // x0 + x1 + x2 <= 2 over 4 x0 + 4 x1 + 4 (1 - x2) <= 8 reads
+  // 1 x0 + 1 x1 - 1 x2 <= 1, lifted: the item x3 of weight 9 cannot be at
+  // one with anything and takes the coefficient d = 2.
+  const std::vector<ZLMI_knapitem> ks = {
+      {0, false, 4, 0.9}, {1, false, 4, 0.9}, {2, true, 4, 0.9}, {3, true, 9, 0.0}};
+  ASSERT_TRUE(ZLMI_knapsack_liftedcover(ks, 8, false, 1e-6, &alpha, &rhs));
+  EXPECT_EQ(alpha, (std::vector<int64_t>{1, 1, 1, 2}));
+  EXPECT_EQ(rhs, 2);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+  ASSERT_NE(sep, nullptr);
+  const double x[4] = {0.9, 0.9, 0.1, 1.0};
+  bool added = false;
+  ASSERT_EQ(ZLMI_knapsack_addcut(sep, x, ks, alpha, rhs, 0.001, &added), 0);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(sep->candidates.size(), 1);
+  const ZLMI_cut *cut = sep->candidates.cuts[0];
+  EXPECT_EQ(cut->ind, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(cut->val, (std::vector<double>{1, 1, -1, -2}));
+  EXPECT_EQ(cut->up, -1.0);
+  // At a point that violates it by less than the efficacy it stays back.
+  const double y[4] = {0.5, 0.5005, 0.0, 1.0};
+  ASSERT_EQ(ZLMI_knapsack_addcut(sep, y, ks, alpha, rhs, 0.001, &added), 0);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(sep->candidates.size(), 1);
+  ZLMI_separator_free(&sep);
+}
+
+// A row whose items fixed at one alone exceed its capacity has no point
+// within the global bounds: the separator reports the cut-off.
+TEST_F(CutValidity, KnapsackWithoutPointsCutsOff)
+{
+  Model m;
+  for (int k = 0; k < 3; ++k) m.addvar(-1.0, 0, 1, true);
+  m.addrow({5, 2, 2}, -inf, 6);
+  m.addrow({1, 1, 1}, -inf, 2);
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  const double x[3] = {1.0, 0.5, 0.5};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  for (const double fixed : {0.0, 1.0}) {
+    SCOPED_TRACE(fixed);
+    // With x0 fixed at one, 2 x1 + 2 x2 <= 1 is a knapsack; with x1 and x2
+    // fixed at one too, 5 + 2 + 2 > 6.
+    std::vector<double> l = lb, u = ub;
+    l[0] = 1.0;
+    if (fixed == 1.0) l[1] = l[2] = 1.0;
+    ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+    ASSERT_NE(sep, nullptr);
+    ZLMI_sepdata d = pointdata(prob, s, l, u, x, act.data());
+    int32_t result = -1;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(result, fixed == 1.0 ? ZLMI_SEPARATORRES_CUT_OFF : ZLMI_SEPARATORRES_EXEC);
+    ZLMI_separator_free(&sep);
+  }
+}
