@@ -1330,51 +1330,76 @@ TEST_F(CutValidity, CliquesExtendOverTheTableAndComplementLiterals)
   ZLMI_separator_free(&sep);
 }
 
+// The largest sum of alpha over the binary points of sum w x <= b (by
+// dynamic programming over the capacity).
+int64_t maxlifted(const std::vector<ZLMI_knapitem> &items, const std::vector<int64_t> &alpha,
+                  int64_t b)
+{
+  std::vector<int64_t> best(static_cast<size_t>(b) + 1, 0);
+  for (size_t j = 0; j < items.size(); ++j)
+    for (int64_t c = b; c >= items[j].w; --c)
+      best[c] = std::max(best[c], best[c - items[j].w] + alpha[j]);
+  return best[b];
+}
+
 // Lifted covers of seeded random knapsacks, checked over every binary
-// point: valid, and tight (sequential lifting is exact, so some point of
-// the knapsack reaches the right-hand side). Items sit at one, at zero and
-// in between, some heavier than the capacity.
-TEST(KnapsackCover, LiftedCoversHoldAndAreTightOnEveryKnapsack)
+// point: valid, and on the small ones tight (sequential lifting is exact,
+// so some point of the knapsack reaches the right-hand side). Items sit at
+// one, at zero and in between, some heavier than the capacity. The large
+// ones hold more than 50 items at one that stay in the cover (the lightest
+// join the core with coefficient 1) and more than 1000 at zero (the
+// lightest keep coefficient 0).
+TEST(KnapsackCover, LiftedCoversHoldOnEveryKnapsack)
 {
   std::mt19937 gen(11);
-  int32_t covers = 0, downlifted = 0;
-  for (int k = 0; k < 400; ++k) {
-    const int32_t n = 3 + k % 9;
+  const auto uniform = [&gen](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(gen);
+  };
+  int32_t covers = 0, atone = 0;
+  for (int k = 0; k < 440; ++k) {
+    const bool large = k >= 400;
     std::vector<ZLMI_knapitem> items;
-    int64_t total = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      const int64_t w = std::uniform_int_distribution<int64_t>(0, 20)(gen);
-      const int kind = std::uniform_int_distribution<int>(0, 3)(gen);
-      const double xt = kind == 0 ? 0.0 : kind == 1 ? 1.0 : std::uniform_real_distribution<>()(gen);
-      items.push_back({j, kind == 3, w, xt});
-      total += w;
+    int64_t total = 0, b = 0;
+    if (!large) {
+      const int32_t n = 3 + k % 9;
+      for (int32_t j = 0; j < n; ++j) {
+        const int64_t kind = uniform(0, 3);
+        const double xt = kind == 0   ? 0.0
+                          : kind == 1 ? 1.0
+                                      : std::uniform_real_distribution<>()(gen);
+        items.push_back({j, kind == 3, uniform(0, 20), xt});
+        total += items.back().w;
+      }
+      b = uniform(1, std::max<int64_t>(1, total - 1));
+    } else {
+      // 60 to 79 items at one that fit with 4 to spare, a fractional item
+      // of weight 5, and from k = 430 on 1100 items at zero.
+      const int32_t ones = 60 + k % 20;
+      for (int32_t j = 0; j < ones; ++j) {
+        items.push_back({j, j % 2 == 0, uniform(1, 3), 1.0});
+        total += items.back().w;
+      }
+      b = total + 4;
+      items.push_back({ones, false, 5, 0.5});
+      if (k >= 430)
+        for (int32_t j = 0; j < 1100; ++j)
+          items.push_back({ones + 1 + j, false, uniform(1, 30), 0.0});
     }
-    const int64_t b =
-        std::uniform_int_distribution<int64_t>(1, std::max<int64_t>(1, total - 1))(gen);
     for (const bool byratio : {false, true}) {
       std::vector<int64_t> alpha;
       int64_t rhs = 0;
       if (!ZLMI_knapsack_liftedcover(items, b, byratio, 1e-6, &alpha, &rhs)) continue;
       ++covers;
-      int64_t top = std::numeric_limits<int64_t>::min();
-      for (uint32_t p = 0; p < (1u << n); ++p) {
-        int64_t w = 0, lhs = 0;
-        for (int32_t j = 0; j < n; ++j)
-          if (p >> j & 1) {
-            w += items[j].w;
-            lhs += alpha[j];
-          }
-        if (w <= b) top = std::max(top, lhs);
-      }
-      EXPECT_EQ(top, rhs) << "knapsack " << k << " byratio " << byratio;
-      // Items at one enter the cut (lifted down, or in the cover).
-      bool atone = false;
-      for (int32_t j = 0; j < n; ++j) atone = atone || (items[j].xt == 1.0 && alpha[j] > 0);
-      downlifted += atone;
+      const int64_t top = maxlifted(items, alpha, b);
+      if (large)
+        EXPECT_LE(top, rhs) << "knapsack " << k << " byratio " << byratio;
+      else
+        EXPECT_EQ(top, rhs) << "knapsack " << k << " byratio " << byratio;
+      for (size_t j = 0; j < items.size(); ++j) atone += items[j].xt == 1.0 && alpha[j] > 0;
     }
   }
   EXPECT_GT(covers, 200);
-  EXPECT_GT(downlifted, 0);
+  EXPECT_GT(atone, 0);
 }
 
 // The cover's edges: no fractional item or room for all items gives no
