@@ -5,11 +5,11 @@
 // variable bound y >= d z + k or y <= d z + k on a binary z moves d onto z), a
 // binary with a negative coefficient is complemented (x~ = 1 - x), the row
 // is scaled to integral weights where a small factor does it and the weights
-// are rounded down, the capacity down. A cover C (weights above the
-// capacity) gives sum_C x~ <= |C| - 1; the cover is found greedily from the
-// relaxation point and made minimal, items at one are fixed and lifted down,
-// the others lifted up, by exact sequential lifting over a table of the
-// least weight that reaches each left-hand side.
+// are rounded down, the capacity down. Its lifted cover inequalities
+// (separator_knapsack_cover.cpp), one with the cover found by distance from
+// one and one by that distance per unit of weight, are handed over when
+// their efficacy is large enough. A knapsack whose capacity is negative has
+// no point within the global bounds: the execution reports the cut-off.
 //
 // The rows are scored from the relaxation point (tightness, slack, length,
 // fractional binaries), ordered, and walked in four passes. Every row side
@@ -34,13 +34,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr int64_t bigw = std::numeric_limits<int64_t>::max() / 4;
-
-struct item {
-  int32_t var;
-  bool comp;
-  int64_t w;
-  double xt;  // relaxation value in knapsack space
-};
 
 bool isbinary(const ZLMI_sepdata &d, int32_t j)
 {
@@ -85,11 +78,15 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
 }
 
 // The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b; false
-// when it gives none.
-bool build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind, const double *val,
-           int64_t nz, double sign, double b, std::vector<item> *items, int64_t *cap)
+// when it gives none. cutoff is set when the knapsack has no point at all
+// (its capacity below 0 by more than the feasibility tolerance): no point
+// within the global bounds satisfies the inequality.
+bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
+                         const double *val, int64_t nz, double sign, double b,
+                         std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
 {
   if (!std::isfinite(b)) return false;
+  const double b0 = b;
   items->clear();
   std::vector<std::pair<int32_t, double>> bin;
   for (int64_t k = 0; k < nz; ++k) {
@@ -134,9 +131,13 @@ bool build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind, const
   bin.resize(w);
   bin.erase(std::remove_if(bin.begin(), bin.end(), [](const auto &e) { return e.second == 0.0; }),
             bin.end());
-  if (bin.size() < 2) return false;
   for (auto &[j, a] : bin)
     if (a < 0) b -= a;  // complemented: a x = a + |a| (1 - x)
+  if (b < -d.s->feastol * std::max(1.0, std::fabs(b0))) {
+    *cutoff = true;
+    return false;
+  }
+  if (bin.size() < 2) return false;
   // The smallest factor up to 1000 that makes the weights integral, else a
   // scale that keeps the heaviest weight near 1e6; rounding the weights down
   // and the capacity down keeps the knapsack a relaxation.
@@ -166,168 +167,48 @@ bool build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind, const
   return *cap >= 0 && maxact > *cap;
 }
 
-// Cover, minimal cover and lifting; appends the cut in knapsack space as
-// alpha (per item) and right-hand side; false when no cover.
-bool liftedcover(std::vector<item> &it, int64_t b, bool byratio, std::vector<int64_t> *alpha,
-                 int64_t *rhs)
-{
-  const double tol = 1e-6;
-  std::vector<int32_t> F1, F0, C;
-  int64_t W1 = 0, WC = 0;
-  for (int32_t q = 0; q < static_cast<int32_t>(it.size()); ++q) {
-    if (it[q].xt >= 1.0 - tol && W1 + it[q].w <= b) {
-      F1.push_back(q);
-      W1 += it[q].w;
-    } else if (it[q].xt <= tol) {
-      F0.push_back(q);
-    } else {
-      C.push_back(q);
-      WC += it[q].w;
-    }
-  }
-  if (C.empty() || W1 + WC <= b) return false;
-  // Items far from one leave the cover first; by ratio, far from one per
-  // unit of weight.
-  const auto key = [&](int32_t q) {
-    return byratio ? (1 - it[q].xt) / static_cast<double>(std::max<int64_t>(it[q].w, 1))
-                   : 1 - it[q].xt;
-  };
-  std::stable_sort(C.begin(), C.end(), [&](int32_t a, int32_t c) { return key(a) > key(c); });
-  std::vector<int32_t> R;
-  int64_t excl = 0;
-  size_t first = 0;
-  while (first < C.size() && excl + it[C[first]].w <= W1 + WC - b - 1) {
-    excl += it[C[first]].w;
-    R.push_back(C[first++]);
-  }
-  std::vector<int32_t> C2;
-  int64_t Wc = WC - excl;
-  for (size_t q = first; q < C.size(); ++q) {
-    const int64_t w = it[C[q]].w;
-    if (b < W1 + Wc - w) {
-      R.push_back(C[q]);
-      Wc -= w;
-    } else {
-      C2.push_back(C[q]);
-    }
-  }
-  std::sort(F1.begin(), F1.end(), [&](int32_t a, int32_t c) { return it[a].w > it[c].w; });
-  while (!F1.empty() && b < Wc + W1 - it[F1.back()].w) {
-    W1 -= it[F1.back()].w;
-    R.push_back(F1.back());
-    F1.pop_back();
-  }
-  while (F1.size() > 50) {
-    Wc += it[F1.back()].w;
-    W1 -= it[F1.back()].w;
-    C2.push_back(F1.back());
-    F1.pop_back();
-  }
-  if (C2.empty()) return false;
-  alpha->assign(it.size(), 0);
-  for (int32_t q : C2) (*alpha)[q] = 1;
-  int64_t dd = static_cast<int64_t>(C2.size()) - 1;
-  int64_t L = static_cast<int64_t>(C2.size());
-  auto bydesc = [&](int32_t a, int32_t c) { return it[a].w > it[c].w; };
-  std::sort(R.begin(), R.end(), bydesc);
-  std::sort(F0.begin(), F0.end(), bydesc);
-  if (F0.size() > 1000) F0.resize(1000);
-  std::vector<std::pair<int32_t, int>> seq;
-  for (int32_t q : R) seq.push_back({q, 0});
-  for (int32_t q : F1) seq.push_back({q, 1});
-  for (int32_t q : F0) seq.push_back({q, 0});
-  // T[v]: least weight of lifted items whose left-hand side reaches v.
-  std::vector<int64_t> T(L + 1, 0);
-  std::vector<int64_t> ws;
-  for (int32_t q : C2) ws.push_back(it[q].w);
-  std::sort(ws.begin(), ws.end());
-  for (int64_t v = 1; v <= L; ++v) T[v] = T[v - 1] + ws[v - 1];
-  int64_t a = W1;
-  for (auto [q, mark] : seq) {
-    const int64_t w = it[q].w;
-    int64_t al = 0;
-    if (mark == 0 && b - a < w) {
-      // The item cannot be at one with the fixed items: any value is valid
-      // on that face; the down-lifting that follows accounts for it.
-      al = dd >= 2 ? dd : 1;
-    } else {
-      const int64_t r = mark == 1 ? b - a + w : b - a - w;
-      const int64_t M = mark == 1 ? L : dd;
-      int64_t vs = 0;
-      for (int64_t v = 0; v <= std::min<int64_t>(M, L); ++v)
-        if (T[v] <= r) vs = v;
-      al = mark == 1 ? vs - dd : dd - vs;
-    }
-    (*alpha)[q] = al;
-    if (mark == 1) {
-      dd += al;
-      a -= w;
-    }
-    if (al > 0) {
-      const int64_t oldL = L;
-      L += al;
-      T.resize(L + 1, bigw);
-      for (int64_t v = L; v > oldL; --v) T[v] = bigw;
-      for (int64_t v = L; v >= 0; --v) {
-        const int64_t base = v > al ? T[v - al] : 0;
-        if (base < bigw) T[v] = std::min(T[v], w + base);
-      }
-      // T stays nondecreasing in v: the least weight to reach at least v.
-      for (int64_t v = L; v-- > 0;) T[v] = std::min(T[v], T[v + 1]);
-    }
-  }
-  *rhs = dd;
-  return true;
-}
-
-// One knapsack attempt: the knapsack of sum sign val x_ind <= b and its two
-// lifted covers (by distance from one and by that distance per unit of
-// weight; a second cover equal to the first is a duplicate the selection
-// drops), each handed over when its efficacy is large enough.
+// What the knapsack attempts of one execution share. Each attempt takes
+// the knapsack of one inequality and its two lifted covers (by distance
+// from one and by that distance per unit of weight; a second cover equal to
+// the first is a duplicate the selection drops), each handed over when its
+// efficacy is large enough.
 struct attempt {
   ZLMI_separator *sep;
   const ZLMI_sepdata &d;
   const varbounds &vb;
   int32_t budget;
-  std::vector<item> items;
+  std::vector<ZLMI_knapitem> items;
   std::vector<int64_t> alpha;
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  int32_t *result;  // turns ZLMI_SEPARATORRES_CUT_OFF at a knapsack without points
 
   bool budgetreached() const { return budget >= 0 && sep->found >= budget; }
+};
 
-  // The cuts found in *ncuts; an error code.
-  int32_t run(const int32_t *rind, const double *rval, int64_t nz, double sign, double b,
-              int32_t *ncuts)
-  {
-    *ncuts = 0;
-    int64_t cap = 0, rhs = 0;
-    if (!build(d, vb, rind, rval, nz, sign, b, &items, &cap)) return 0;
-    for (const bool byratio : {false, true}) {
-      if (!liftedcover(items, cap, byratio, &alpha, &rhs)) continue;
-      ind.clear();
-      val.clear();
-      double up = static_cast<double>(rhs), act = 0.0, sq = 0.0;
-      for (size_t q = 0; q < items.size(); ++q) {
-        if (alpha[q] == 0) continue;
-        const double c = static_cast<double>(alpha[q]);
-        ind.push_back(items[q].var);
-        val.push_back(items[q].comp ? -c : c);
-        if (items[q].comp) up -= c;
-        act += val.back() * d.x[items[q].var];
-        sq += c * c;
-      }
-      if (ind.empty()) continue;
-      if ((act - up) / std::max(std::sqrt(sq), 1e-9) < d.s->cutminefficacy) continue;
-      if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
-                                            static_cast<int32_t>(ind.size()), up))
-        return r;
-      ++*ncuts;
-      if (budgetreached()) return 0;
-    }
+// The knapsack of sum sign rval x_rind <= b and its lifted covers; the cuts
+// handed over in *ncuts; an error code.
+int32_t ZLMI_knapsack_separate(attempt *at, const int32_t *rind, const double *rval, int64_t nz,
+                               double sign, double b, int32_t *ncuts)
+{
+  *ncuts = 0;
+  int64_t cap = 0, rhs = 0;
+  bool cutoff = false;
+  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, &at->items, &cap, &cutoff)) {
+    if (cutoff) *at->result = ZLMI_SEPARATORRES_CUT_OFF;
     return 0;
   }
-};
+  for (const bool byratio : {false, true}) {
+    if (!ZLMI_knapsack_liftedcover(at->items, cap, byratio, at->d.s->feastol, &at->alpha, &rhs))
+      continue;
+    bool added = false;
+    if (int32_t r = ZLMI_knapsack_addcut(at->sep, at->d.x, at->items, at->alpha, rhs,
+                                         at->d.s->cutminefficacy, &added))
+      return r;
+    if (!added) continue;
+    ++*ncuts;
+    if (at->budgetreached()) return 0;
+  }
+  return 0;
+}
 
 // Aggregation of row sides into one row agg x <= rhs, a nonnegative
 // combination of row sides and therefore valid wherever the rows are. Side
@@ -653,7 +534,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
   try {
     varbounds vb;
     findvarbounds(d, &vb);
-    attempt at{sep, d, vb, budget, {}, {}, {}, {}};
+    attempt at{sep, d, vb, budget, {}, {}, result};
     const int32_t m = p.numcon;
     aggregation w(d);
     w.scores(vb, &static_cast<kcstate *>(sep->user)->rng);
@@ -688,7 +569,8 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
           ind.push_back(j);
           val.push_back(w.agg[j]);
         }
-      return at.run(ind.data(), val.data(), static_cast<int64_t>(ind.size()), 1.0, w.rhs, nc);
+      return ZLMI_knapsack_separate(&at, ind.data(), val.data(), static_cast<int64_t>(ind.size()),
+                                    1.0, w.rhs, nc);
     };
     // Up to five aggregation steps from the current aggregated row, each
     // tried as a knapsack; r counts the cuts of this start. A success counts
@@ -739,8 +621,9 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
         int32_t r = 0;
         if (pass == 1) {
           const int64_t k0 = p.rowbeg[i];
-          if (int32_t e = at.run(p.rowind.data() + k0, p.rowval.data() + k0, p.rowbeg[i + 1] - k0,
-                                 side == i ? 1.0 : -1.0, w.sidebound(side), &r))
+          if (int32_t e = ZLMI_knapsack_separate(&at, p.rowind.data() + k0, p.rowval.data() + k0,
+                                                 p.rowbeg[i + 1] - k0, side == i ? 1.0 : -1.0,
+                                                 w.sidebound(side), &r))
             return e;
           if (at.budgetreached()) return 0;
           if (r > 0) ++w.succ[side];
@@ -773,8 +656,9 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
       // The pass found nothing: the objective as the start row.
       int32_t r = 0;
       if (pass == 1) {
-        if (int32_t e = at.run(objind.data(), objval.data(), static_cast<int64_t>(objind.size()),
-                               -1.0, p.cfix - d.bound, &r))
+        if (int32_t e = ZLMI_knapsack_separate(&at, objind.data(), objval.data(),
+                                               static_cast<int64_t>(objind.size()), -1.0,
+                                               p.cfix - d.bound, &r))
           return e;
         if (at.budgetreached()) return 0;
         K += r;

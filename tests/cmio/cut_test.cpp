@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
@@ -231,6 +233,29 @@ std::vector<std::pair<std::string, Model>> problems()
     m.addrow({-4, 6, 3, -5, 4, 1}, -2, inf);
     m.addrow({4, -6, -3, 5, -4}, -inf, 5);
     out.push_back({"complemented knapsack", m});
+  }
+  {
+    // Items at one that are lifted down, and an item heavier than the
+    // capacity (x5) that can never be at one.
+    Model m;
+    for (double c : {-12.0, -5.0, -5.0, -4.0, -3.0, -9.0, -1.0}) m.addvar(c, 0, 1, true);
+    m.addrow({6, 5, 5, 4, 3, 14, 2}, -inf, 12);
+    m.addrow({1, 0, 0, 0, 0, 0, -1}, -inf, 0.5);
+    out.push_back({"knapsack lifted down", m});
+  }
+  {
+    // Cliques over complemented literals: x0 + x1 <= 1, x0 <= x2 and
+    // x1 <= x2 make {x0, x1, not x2} a clique, x0 + x1 - x2 <= 0; x3 <= x4
+    // and x3 + x5 <= 1, x4 + x5 >= 1 chain on.
+    Model m;
+    for (double c : {-1.0, -1.0, 0.6, -1.0, 0.2, -0.5}) m.addvar(c, 0, 1, true);
+    m.addrow({1, 1}, -inf, 1);
+    m.addrow({1, 0, -1}, -inf, 0);
+    m.addrow({0, 1, -1}, -inf, 0);
+    m.addrow({0, 0, 0, 1, -1}, -inf, 0);
+    m.addrow({0, 0, 0, 1, 0, 1}, -inf, 1);
+    m.addrow({0, 0, 0, 0, 1, 1}, 1, inf);
+    out.push_back({"complemented cliques", m});
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
   {
@@ -1232,4 +1257,222 @@ TEST_F(CutValidity, RoundingSeparatorsRestAfterAFruitlessSelection)
     ZLMI_separator_free(&sep);
   }
   ZLMI_relax_free(&relax);
+}
+
+// The clique separator over a table made by hand: the pairs {x0, x1},
+// {x0, x2}, {x1, x2} form a clique no table entry holds, and {x3, not x4}
+// {x5, x6} stand beside it.
+TEST_F(CutValidity, CliquesExtendOverTheTableAndComplementLiterals)
+{
+  Model m;
+  for (int k = 0; k < 7; ++k) m.addvar(-1.0, 0, 1, true);
+  m.addrow({1, 1, 1, 1, 1, 1, 1}, -inf, 6);
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, prob.numvar);
+  ZLMI_cliquetable table;
+  const double x[7] = {0.7, 0.7, 0.7, 0.75, 0.5, 0.625, 0.625};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
+  d.rels = &rels;
+  d.cliques = &table;
+  ZLMI_separator *sep = ZLMI_separator_clique_create(s);
+  ASSERT_NE(sep, nullptr);
+  int32_t result = -1;
+  // An empty table does nothing.
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 1, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 2, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 1, false, 2, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 3, false, 4, true);
+  ZLMI_cliquetable_addpair(&table, &rels, 5, false, 6, false);
+  // A budget of 0 does nothing either.
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, 0, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(sep->candidates.size(), 0);
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+  // Each violated clique once: x0 + x1 + x2 <= 1 (from whichever pair
+  // comes first), x3 - x4 <= 0 and x5 + x6 <= 1.
+  std::vector<std::vector<double>> cuts;
+  for (const ZLMI_cut *cut : sep->candidates.cuts) {
+    std::vector<double> a(m.numvar(), 0.0);
+    for (size_t k = 0; k < cut->ind.size(); ++k) a[cut->ind[k]] += cut->val[k];
+    a.push_back(cut->up);
+    cuts.push_back(a);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  const std::vector<std::vector<double>> expect = {
+      {0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, -1, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 1}};
+  EXPECT_EQ(cuts, expect);
+  // The table cliques go by value: a pair of the triangle is worth 1.4, the
+  // other two 1.25, so with a budget of one cut the triangle comes first.
+  // The two of equal value go by their keys, a mix of the clique number
+  // (the seed reaches only the keys' middle bits): clique 4, {x5, x6}, has
+  // the larger key.
+  for (const bool triangle : {true, false}) {
+    std::vector<double> y(x, x + 7);
+    if (!triangle) y[0] = y[1] = y[2] = 0.0;
+    ZLMI_sepdata dd = d;
+    dd.x = y.data();
+    sep->candidates.clear();
+    ASSERT_EQ(ZLMI_separator_execute(sep, dd, true, 1, 1, &result), 0);
+    ASSERT_EQ(sep->candidates.size(), 1);
+    const ZLMI_cut *cut = sep->candidates.cuts[0];
+    EXPECT_EQ(cut->ind.size(), triangle ? 3 : 2);
+    if (!triangle) EXPECT_EQ(std::min(cut->ind[0], cut->ind[1]), 5);
+  }
+  ZLMI_separator_free(&sep);
+}
+
+// The largest sum of alpha over the binary points of sum w x <= b (by
+// dynamic programming over the capacity).
+int64_t maxlifted(const std::vector<ZLMI_knapitem> &items, const std::vector<int64_t> &alpha,
+                  int64_t b)
+{
+  std::vector<int64_t> best(static_cast<size_t>(b) + 1, 0);
+  for (size_t j = 0; j < items.size(); ++j)
+    for (int64_t c = b; c >= items[j].w; --c)
+      best[c] = std::max(best[c], best[c - items[j].w] + alpha[j]);
+  return best[b];
+}
+
+// Lifted covers of seeded random knapsacks, checked over every binary
+// point: valid, and on the small ones tight (sequential lifting is exact,
+// so some point of the knapsack reaches the right-hand side). Items sit at
+// one, at zero and in between, some heavier than the capacity. The large
+// ones hold more than 50 items at one that stay in the cover (the lightest
+// join the core with coefficient 1) and more than 1000 at zero (the
+// lightest keep coefficient 0).
+TEST(KnapsackCover, LiftedCoversHoldOnEveryKnapsack)
+{
+  std::mt19937 gen(11);
+  const auto uniform = [&gen](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(gen);
+  };
+  int32_t covers = 0, atone = 0;
+  for (int k = 0; k < 440; ++k) {
+    const bool large = k >= 400;
+    std::vector<ZLMI_knapitem> items;
+    int64_t total = 0, b = 0;
+    if (!large) {
+      const int32_t n = 3 + k % 9;
+      for (int32_t j = 0; j < n; ++j) {
+        const int64_t kind = uniform(0, 3);
+        const double xt = kind == 0   ? 0.0
+                          : kind == 1 ? 1.0
+                                      : std::uniform_real_distribution<>()(gen);
+        items.push_back({j, kind == 3, uniform(0, 20), xt});
+        total += items.back().w;
+      }
+      b = uniform(1, std::max<int64_t>(1, total - 1));
+    } else {
+      // 60 to 79 items at one that fit with 4 to spare, a fractional item
+      // of weight 5, and from k = 430 on 1100 items at zero.
+      const int32_t ones = 60 + k % 20;
+      for (int32_t j = 0; j < ones; ++j) {
+        items.push_back({j, j % 2 == 0, uniform(1, 3), 1.0});
+        total += items.back().w;
+      }
+      b = total + 4;
+      items.push_back({ones, false, 5, 0.5});
+      if (k >= 430)
+        for (int32_t j = 0; j < 1100; ++j)
+          items.push_back({ones + 1 + j, false, uniform(1, 30), 0.0});
+    }
+    for (const bool byratio : {false, true}) {
+      std::vector<int64_t> alpha;
+      int64_t rhs = 0;
+      if (!ZLMI_knapsack_liftedcover(items, b, byratio, 1e-6, &alpha, &rhs)) continue;
+      ++covers;
+      const int64_t top = maxlifted(items, alpha, b);
+      if (large)
+        EXPECT_LE(top, rhs) << "knapsack " << k << " byratio " << byratio;
+      else
+        EXPECT_EQ(top, rhs) << "knapsack " << k << " byratio " << byratio;
+      for (size_t j = 0; j < items.size(); ++j) atone += items[j].xt == 1.0 && alpha[j] > 0;
+    }
+  }
+  EXPECT_GT(covers, 200);
+  EXPECT_GT(atone, 0);
+}
+
+// The cover's edges: no fractional item or room for all items gives no
+// cover; a complemented item enters with its coefficient turned and moves
+// it off the right-hand side; a cut below the efficacy is not handed over.
+TEST(KnapsackCover, CoverEdgesAndTheCutInTheVariables)
+{
+  std::vector<int64_t> alpha;
+  int64_t rhs = 0;
+  // 3 x0 + 3 x1 + 3 x2 <= 5 at integral points: nothing to separate.
+  const std::vector<ZLMI_knapitem> integral = {
+      {0, false, 3, 1.0}, {1, false, 3, 0.0}, {2, false, 3, 0.0}};
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(integral, 5, false, 1e-6, &alpha, &rhs));
+  // Items off zero fit together: no cover.
+  const std::vector<ZLMI_knapitem> fits = {
+      {0, false, 3, 0.5}, {1, false, 3, 0.0}, {2, false, 3, 0.5}};
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(fits, 6, false, 1e-6, &alpha, &rhs));
+  // x0 + x1 + x2 <= 2 over 4 x0 + 4 x1 + 4 (1 - x2) <= 8 reads
+  // 1 x0 + 1 x1 - 1 x2 <= 1, lifted: the item x3 of weight 9 cannot be at
+  // one with anything and takes the coefficient d = 2.
+  const std::vector<ZLMI_knapitem> ks = {
+      {0, false, 4, 0.9}, {1, false, 4, 0.9}, {2, true, 4, 0.9}, {3, true, 9, 0.0}};
+  ASSERT_TRUE(ZLMI_knapsack_liftedcover(ks, 8, false, 1e-6, &alpha, &rhs));
+  EXPECT_EQ(alpha, (std::vector<int64_t>{1, 1, 1, 2}));
+  EXPECT_EQ(rhs, 2);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+  ASSERT_NE(sep, nullptr);
+  const double x[4] = {0.9, 0.9, 0.1, 1.0};
+  bool added = false;
+  ASSERT_EQ(ZLMI_knapsack_addcut(sep, x, ks, alpha, rhs, 0.001, &added), 0);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(sep->candidates.size(), 1);
+  const ZLMI_cut *cut = sep->candidates.cuts[0];
+  EXPECT_EQ(cut->ind, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(cut->val, (std::vector<double>{1, 1, -1, -2}));
+  EXPECT_EQ(cut->up, -1.0);
+  // At a point that violates it by less than the efficacy it stays back.
+  const double y[4] = {0.5, 0.5005, 0.0, 1.0};
+  ASSERT_EQ(ZLMI_knapsack_addcut(sep, y, ks, alpha, rhs, 0.001, &added), 0);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(sep->candidates.size(), 1);
+  ZLMI_separator_free(&sep);
+}
+
+// A row whose items fixed at one alone exceed its capacity has no point
+// within the global bounds: the separator reports the cut-off.
+TEST_F(CutValidity, KnapsackWithoutPointsCutsOff)
+{
+  Model m;
+  for (int k = 0; k < 3; ++k) m.addvar(-1.0, 0, 1, true);
+  m.addrow({5, 2, 2}, -inf, 6);
+  m.addrow({1, 1, 1}, -inf, 2);
+  ZLMI_prob prob;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  const double x[3] = {1.0, 0.5, 0.5};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  for (const double fixed : {0.0, 1.0}) {
+    SCOPED_TRACE(fixed);
+    // With x0 fixed at one, 2 x1 + 2 x2 <= 1 is a knapsack; with x1 and x2
+    // fixed at one too, 5 + 2 + 2 > 6.
+    std::vector<double> l = lb, u = ub;
+    l[0] = 1.0;
+    if (fixed == 1.0) l[1] = l[2] = 1.0;
+    ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+    ASSERT_NE(sep, nullptr);
+    ZLMI_sepdata d = pointdata(prob, s, l, u, x, act.data());
+    int32_t result = -1;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(result, fixed == 1.0 ? ZLMI_SEPARATORRES_CUT_OFF : ZLMI_SEPARATORRES_EXEC);
+    ZLMI_separator_free(&sep);
+  }
 }

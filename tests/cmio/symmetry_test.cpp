@@ -1095,6 +1095,9 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
     s.restartlimit = 1;
     s.relgaptol = 0.0;
     s.maxbranches = 2;
+    // With clique cuts these colourings are solved within the first
+    // branches; the restart needs a tree left open.
+    s.cutclique = false;
     auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
     const int32_t first = zlmi_solve(o.get());
     if (first == ZLMI_RES_TRM_MIO_MAX_BRANCHS && o->symmetry &&

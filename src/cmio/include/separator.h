@@ -184,6 +184,30 @@ ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcu
                                            int32_t incrementalnz = 51);
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s);
+// An item of a binary knapsack sum w x~ <= b: x~ is 1 - x when comp, else
+// x; xt is x~ at the relaxation point.
+struct ZLMI_knapitem {
+  int32_t var;
+  bool comp;
+  int64_t w;  // >= 0
+  double xt;
+};
+// The lifted cover inequality sum alpha x~ <= rhs (alpha per item) of the
+// knapsack from the relaxation point; valid at every binary point of the
+// knapsack. An item is at one or at zero within the feasibility tolerance.
+// False when there is no cover (no fractional item, or the items off zero
+// fit). byratio: items leave the cover by their distance from one per unit
+// of weight rather than by the distance alone.
+bool ZLMI_knapsack_liftedcover(const std::vector<ZLMI_knapitem> &items, int64_t capacity,
+                               bool byratio, double feastol, std::vector<int64_t> *alpha,
+                               int64_t *rhs);
+// Hands over the inequality in the variables (a complemented item's
+// coefficient turns and moves alpha off the right-hand side) when its
+// efficacy at x reaches minefficacy; added tells.
+int32_t ZLMI_knapsack_addcut(ZLMI_separator *sep, const double *x,
+                             const std::vector<ZLMI_knapitem> &items,
+                             const std::vector<int64_t> &alpha, int64_t rhs, double minefficacy,
+                             bool *added);
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_clique_create(const ZLMI_settings &s);
