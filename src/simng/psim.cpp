@@ -40,6 +40,7 @@
 #include <limits>
 #include <vector>
 
+#include "simng/psim_price.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -70,10 +71,13 @@ template <class R>
 struct psim_loop {
   simstate<R> &st;
   const int32_t m, nt;
-  // Reference weights per column and the rejection scale of columns set
-  // aside (below 1 until the next basis change).
-  std::vector<double> weight;
+  // The pricing entry of each column (reference weight, entry count and
+  // the score factor against columns that keep leaving), the rejection
+  // scale of columns set aside (below 1 until the next basis change) and
+  // the leave counters.
+  std::vector<psim_pricentry> entry;
   std::vector<double> scale;
+  psim_leavecount leaves;
   std::vector<int32_t> scaled;
   // The costs by basis position the duals y and reduced costs s belong to,
   // and whether the nonbasic costs are zero (phase 1) or the problem's.
@@ -106,8 +110,9 @@ struct psim_loop {
       : st(state),
         m(state.m),
         nt(state.nt),
-        weight(state.nt, 1.0),
+        entry(state.nt),
         scale(state.nt, 1.0),
+        leaves(state.nt),
         cb(state.m, 0.0),
         infeas(state.m, 0),
         lo0(state.lo),
@@ -219,12 +224,13 @@ void psim_loop<R>::psim_phase1_cost()
 }
 
 // The nonbasic column with the largest squared reduced-cost violation over
-// its weight (times its rejection scale); -1 when none is wrong.
+// its weight (times its rejection scale and its squared score factor); -1
+// when none is wrong.
 template <class R>
 int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
-  double best = 0.0;
+  double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
   // The violation of each status as dual_viol() measures it, written out
   // here: this loop runs over every column in every iteration.
   const uint8_t *sta = st.colsta.data();
@@ -237,7 +243,8 @@ int32_t psim_loop<R>::psim_price() const
     default: continue;
     }
     if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
-    const double score = v * v / weight[j] * scale[j];
+    const double f = entry[j].scale;
+    const double score = v * v / entry[j].weight * scale[j] * (f * f);
     if (score > best) {
       best = score;
       q = j;
@@ -338,7 +345,7 @@ psim_result psim_loop<R>::psim_step(int32_t q)
     const double a = tov(S.col[i]);
     gamma += a * a;
   }
-  weight[q] = gamma;
+  entry[q].weight = gamma;
   const double dq = tov(d), sq = tov(S.s[q]);
   if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
     return psim_doubt(q);
@@ -499,10 +506,11 @@ psim_result psim_loop<R>::psim_step(int32_t q)
     if (S.colsta[j] == SIM_EQ) continue;
     const double ratio = tov(S.arow[j]) / arqd;
     const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
-    weight[j] =
-        std::max(weight[j] - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
+    entry[j].weight =
+        std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
   }
-  weight[p] = std::max(gamma / (arqd * arqd), 1.0);
+  entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+  if (leaves.left(p, entry[p].scale)) ++S.setbacks;
   for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
   S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
   S.s[q] = 0.0;
@@ -626,6 +634,18 @@ simloop psim_loop<R>::run()
 }
 
 }  // namespace
+
+bool psim_leavecount::left(int32_t j, float &f)
+{
+  const double keep = 0.995, take = 1.0 - 0.995;
+  a1 = keep * a1 + take * ++c1[j];
+  a2 = keep * a2 + take * ++c2[j];
+  if (a2 > 32.0 && c2[j] % 32 == 0) {
+    f *= 0.0625f;
+    return f < 1e-35f;
+  }
+  return false;
+}
 
 template <class R>
 simloop simstate<R>::primal()

@@ -1,0 +1,41 @@
+// Pricing entries of the primal simplex.
+//
+// Every column is a pricing unit with an entry (reference weight ω and
+// score factor f); a nonbasic column's score is its squared merit
+// (the reduced cost in a direction its status allows, beyond the dual
+// tolerance) over ω, times f².
+//
+// Columns that keep leaving the basis have their factor lowered: each
+// leave counts per column, and once the running average of the counts
+// passes 32, every 32nd leave of a column divides its factor by 16.
+//
+// (A score d·r with r ≈ 0.875·f/√W from the bit patterns of f and of the
+// effective weight W = ((n + w)/w)²·ω, w growing with the density of the
+// factor, was measured against the squared merit: it took 16% more primal
+// iterations over netlib, 8% from the approximation of 1/√W alone, and
+// degen3 2.5 times as many.)
+#ifndef ZOLMA_SIMNG_PSIM_PRICE_H
+#define ZOLMA_SIMNG_PSIM_PRICE_H
+
+#include <cstdint>
+#include <vector>
+
+// The pricing entry of a unit.
+struct psim_pricentry {
+  double weight = 1.0;  // reference weight ω
+  float scale = 1.0f;   // score factor f
+};
+
+// The leave counters of the columns (c₁, c₂ and their running averages)
+// and the penalty on columns that keep leaving.
+struct psim_leavecount {
+  std::vector<int32_t> c1, c2;
+  double a1 = 1.0, a2 = 1.0;
+  explicit psim_leavecount(int32_t ncols) : c1(ncols, 0), c2(ncols, 0) {}
+  // Column j left the basis: its counts and the averages grow; on every
+  // 32nd leave of j while a₂ > 32 its factor f is divided by 16. Returns
+  // true when that factor falls below 1e-35 (a setback).
+  bool left(int32_t j, float &f);
+};
+
+#endif
