@@ -40,8 +40,7 @@
 #include <limits>
 #include <vector>
 
-#include "simng/psim_price.h"
-#include "simng/simstate.h"
+#include "simng/psim.h"
 
 namespace {
 
@@ -290,13 +289,7 @@ template <class R>
 void psim_loop<R>::psim_restore_bounds()
 {
   if (!perturbed) return;
-  st.lo = lo0;
-  st.up = up0;
-  for (int32_t j = 0; j < nt; ++j) {
-    if (st.where[j] >= 0) continue;
-    if (st.lo[j] == st.up[j]) st.colsta[j] = SIM_EQ;
-    st.x[j] = st.nbvalue(j);
-  }
+  psim_unperturb_bounds(st, lo0, up0);
   perturbed = false;
   ++restores;
 }
@@ -625,6 +618,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
 template <class R>
 simloop psim_loop<R>::run()
 {
+  const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -634,6 +628,24 @@ simloop psim_loop<R>::run()
 }
 
 }  // namespace
+
+template <class R>
+void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,
+                           const std::vector<double> &up0)
+{
+  st.lo = lo0;
+  st.up = up0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    if (st.where[j] >= 0) continue;
+    if (st.lo[j] == st.up[j]) st.colsta[j] = SIM_EQ;
+    st.x[j] = st.nbvalue(j);
+  }
+}
+
+template void psim_unperturb_bounds<R64>(simstate<R64> &, const std::vector<double> &,
+                                         const std::vector<double> &);
+template void psim_unperturb_bounds<R128>(simstate<R128> &, const std::vector<double> &,
+                                          const std::vector<double> &);
 
 bool psim_leavecount::left(int32_t j, float &f)
 {

@@ -1,4 +1,5 @@
-// Pricing entries of the primal simplex.
+// Pieces of the engine's primal simplex loop: pricing entries, leave
+// counters and the guard that puts the unperturbed bounds back.
 //
 // Every column is a pricing unit with an entry (reference weight ω and
 // score factor f); a nonbasic column's score is its squared merit
@@ -14,11 +15,13 @@
 // factor, was measured against the squared merit: it took 16% more primal
 // iterations over netlib, 8% from the approximation of 1/√W alone, and
 // degen3 2.5 times as many.)
-#ifndef ZOLMA_SIMNG_PSIM_PRICE_H
-#define ZOLMA_SIMNG_PSIM_PRICE_H
+#ifndef ZOLMA_SIMNG_PSIM_H
+#define ZOLMA_SIMNG_PSIM_H
 
 #include <cstdint>
 #include <vector>
+
+#include "simng/simstate.h"
 
 // The pricing entry of a unit.
 struct psim_pricentry {
@@ -36,6 +39,35 @@ struct psim_leavecount {
   // 32nd leave of j while a₂ > 32 its factor f is divided by 16. Returns
   // true when that factor falls below 1e-35 (a setback).
   bool left(int32_t j, float &f);
+};
+
+// The bounds lo0, up0 back in the state: each nonbasic column returns onto
+// them (EQ when they meet); the basic values follow at the next
+// refactorization, which recomputes the point.
+template <class R>
+void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,
+                           const std::vector<double> &up0);
+
+// Puts the unperturbed bounds back on every way out of a primal loop,
+// exceptions included, while the loop's perturbed flag is set (the flag is
+// then cleared). A loop that ends normally has put them back itself.
+template <class R>
+struct psim_restore_bounds_guard {
+  simstate<R> &st;
+  const std::vector<double> &lo0, &up0;
+  bool &perturbed;
+  psim_restore_bounds_guard(simstate<R> &state, const std::vector<double> &lo,
+                            const std::vector<double> &up, bool &flag)
+      : st(state), lo0(lo), up0(up), perturbed(flag)
+  {}
+  psim_restore_bounds_guard(const psim_restore_bounds_guard &) = delete;
+  psim_restore_bounds_guard &operator=(const psim_restore_bounds_guard &) = delete;
+  ~psim_restore_bounds_guard()
+  {
+    if (!perturbed) return;
+    psim_unperturb_bounds(st, lo0, up0);
+    perturbed = false;
+  }
 };
 
 #endif
