@@ -57,6 +57,8 @@ enum psim_result : int32_t {
 // A phase loop's answer that the other phase is due (the simloop outcomes
 // are not negative).
 constexpr int32_t PSIM_SWITCH = -1;
+// The pricing's answer for a nonbasic column whose reduced cost is NaN.
+constexpr int32_t PSIM_NAN = -2;
 
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
 // after a step of ratio, at the bound it returns to.
@@ -224,7 +226,8 @@ void psim_loop<R>::psim_phase1_cost()
 
 // The nonbasic column with the largest squared reduced-cost violation over
 // its weight (times its rejection scale and its squared score factor); -1
-// when none is wrong.
+// when none is wrong, PSIM_NAN when a column that may move has a NaN
+// reduced cost (no end can be promised then).
 template <class R>
 int32_t psim_loop<R>::psim_price() const
 {
@@ -241,6 +244,7 @@ int32_t psim_loop<R>::psim_price() const
     case SIM_SB: v = std::fabs(tov(st.s[j])); break;
     default: continue;
     }
+    if (std::isnan(v)) return PSIM_NAN;
     if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
     const double f = entry[j].scale;
     const double score = v * v / entry[j].weight * scale[j] * (f * f);
@@ -564,6 +568,18 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     psim_phase1_cost();
     if (phase1 != want1) return PSIM_SWITCH;
     const int32_t q = psim_price();
+    if (q == PSIM_NAN) {
+      // Once more on a fresh factor and fresh duals; then the phase ends
+      // in trouble.
+      ++st.setbacks;
+      if (st.fac.netas() > 0 || !fresh_duals) {
+        psim_factorize();
+        continue;
+      }
+      psim_restore_bounds();
+      st.refactor();
+      return SIMLOOP_TROUBLE;
+    }
     if (q < 0) {
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {

@@ -103,4 +103,32 @@ TEST(PsimRestoreBoundsGuard, BoundsBackOnEveryWayOut)
   }
 }
 
+// A nonbasic column with a NaN reduced cost ends the primal loop in
+// trouble (after one refresh) instead of an optimum that skipped it.
+TEST(PsimNanReducedCost, EndsInTrouble)
+{
+  TestEnv env = make_test_env();
+  // x0 + x1 = 1 over 0 <= x0, x1 <= 2, minimize x0 + x1.
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, c{1.0, 1.0}, b{1.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{2.0, 2.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  for (bool poison : {false, true}) {
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    int32_t j = -1;
+    for (int32_t k = 0; k < lp.n; ++k)
+      if (st.where[k] < 0) j = k;
+    ASSERT_GE(j, 0);
+    if (poison) st.cost[j] = std::numeric_limits<double>::quiet_NaN();
+    const simloop out = st.primal();
+    EXPECT_EQ(out, poison ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL);
+    EXPECT_EQ(st.setbacks > 0, poison);
+  }
+}
+
 }  // namespace
