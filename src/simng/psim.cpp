@@ -159,9 +159,9 @@ void psim_loop<R>::primal_fresh_dual()
 {
   for (int32_t i = 0; i < m; ++i) st.y[i] = R(cb[i]);
   st.fac.btran(st.y.data());
-  for (int32_t j = 0; j < nt; ++j)
-    st.s[j] =
-        st.where[j] >= 0 ? R(0.0) : R(phase1 ? 0.0 : st.cost[j]) - lopro_dot(st.lp, j, st.y.data());
+  for (int32_t i = 0; i < m; ++i) st.s[st.head[i]] = 0.0;
+  psim_price_cands(st.lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
+                   st.s.data(), nt, nullptr, st.kernel_ticks);
   stale = false;
   fresh_duals = true;
 }
@@ -644,6 +644,31 @@ simloop psim_loop<R>::run()
 }
 
 }  // namespace
+
+template <class R>
+void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
+                      int32_t nlist, const int32_t *list, int64_t &ticks)
+{
+  // The identity-ordered slack prefix (column k is −e_k) when the list is
+  // every column: s_k = c_k + y_k without reading the matrix.
+  int32_t k0 = 0;
+  if (!list) {
+    for (; k0 < lp.idslack && k0 < nlist; ++k0)
+      if (where[k0] < 0) s[k0] = R(cost ? cost[k0] : 0.0) + y[k0];
+    ticks += 12 * static_cast<int64_t>(k0);
+  }
+  for (int32_t k = k0; k < nlist; ++k) {
+    const int32_t j = list ? list[k] : k;
+    if (where[j] >= 0) continue;
+    s[j] = R(cost ? cost[j] : 0.0) - lopro_dot(lp, j, y);
+    ticks += 76 * static_cast<int64_t>(lopro_colnnz(lp, j)) + 33;
+  }
+}
+
+template void psim_price_cands<R64>(const lopro &, const int32_t *, const double *, const R64 *,
+                                    R64 *, int32_t, const int32_t *, int64_t &);
+template void psim_price_cands<R128>(const lopro &, const int32_t *, const double *, const R128 *,
+                                     R128 *, int32_t, const int32_t *, int64_t &);
 
 template <class R>
 void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,

@@ -41,6 +41,15 @@ struct psim_leavecount {
   bool left(int32_t j, float &f);
 };
 
+// Reduced costs s_j = c_j − a_jᵀy of the nonbasic columns (where[j] < 0)
+// among the nlist listed columns (list null: columns 0 .. nlist − 1, where
+// the view's identity-ordered slack prefix gets c_k + y_k without reading
+// the matrix); cost null stands for zero costs. Basic columns keep their s.
+// Adds its work to ticks.
+template <class R>
+void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
+                      int32_t nlist, const int32_t *list, int64_t &ticks);
+
 // The bounds lo0, up0 back in the state: each nonbasic column returns onto
 // them (EQ when they meet); the basic values follow at the next
 // refactorization, which recomputes the point.

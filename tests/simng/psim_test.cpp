@@ -131,4 +131,43 @@ TEST(PsimNanReducedCost, EndsInTrouble)
   }
 }
 
+// Reduced costs of listed columns: c − aᵀy for the nonbasic ones (the
+// slack prefix −e_k gives c_k + y_k), zero costs when none are given,
+// basic columns untouched.
+TEST(PsimPriceCands, ReducedCostsOfListedColumns)
+{
+  // Two slacks −e_0, −e_1, then (2, 1) and (0, 3) by rows 0 and 1.
+  const std::vector<int64_t> ptr{0, 1, 2, 4, 5};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 1};
+  const std::vector<double> val{-1.0, -1.0, 2.0, 1.0, 3.0};
+  const std::vector<double> c{0.5, -1.0, 4.0, 2.0}, b{0.0, 0.0};
+  const std::vector<double> bl(4, 0.0), bu(4, 1.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  ASSERT_EQ(lp.idslack, 2);
+  const std::vector<double> y{1.5, -2.0};
+  // Columns 1 and the logical of row 0 are basic.
+  const std::vector<int32_t> where{-1, 0, -1, -1, 1, -1};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> s(6, nan);
+  int64_t ticks = 0;
+  const std::vector<double> cost{0.5, -1.0, 4.0, 2.0, 0.0, 0.0};
+  psim_price_cands(lp, where.data(), cost.data(), y.data(), s.data(), 6, nullptr, ticks);
+  EXPECT_EQ(s[0], 0.5 + 1.5);
+  EXPECT_TRUE(std::isnan(s[1]));
+  EXPECT_EQ(s[2], 4.0 - (2.0 * 1.5 + 1.0 * -2.0));
+  EXPECT_EQ(s[3], 2.0 - 3.0 * -2.0);
+  EXPECT_TRUE(std::isnan(s[4]));
+  EXPECT_EQ(s[5], 0.0 - -2.0);
+  EXPECT_GT(ticks, 0);
+  // A list, zero costs.
+  std::vector<double> t(6, nan);
+  const std::vector<int32_t> list{3, 1, 0};
+  psim_price_cands(lp, where.data(), nullptr, y.data(), t.data(), 3, list.data(), ticks);
+  EXPECT_EQ(t[3], 6.0);
+  EXPECT_TRUE(std::isnan(t[1]));
+  EXPECT_EQ(t[0], 1.5);
+  EXPECT_TRUE(std::isnan(t[2]));
+}
+
 }  // namespace
