@@ -32,8 +32,8 @@ constexpr bool is_dd()
 // The row-wise product with skip(j) telling which outputs are left out.
 template <class R, class Skip>
 void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint, int32_t rhonz,
-             const int32_t *rholist, const R *rho, Skip skip, int32_t *anz, int32_t *alist,
-             R *aval, int32_t *map, int64_t &ticks)
+             const int32_t *rholist, const R *rho, Skip skip, int32_t *anz, int32_t *alist, R *aval,
+             int32_t *map, int64_t &ticks)
 {
   const int64_t out_tick = is_dd<R>() ? 20 : 12;
   int32_t cnt = 0;
@@ -130,9 +130,10 @@ int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32
   if (z <= 0) return m;
   sysenv_assert(sys, "sparsemat", __LINE__, m > 0 && n > 0);
   const double zd = static_cast<double>(z), md = m, nd = n;
-  const double u = std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / nd,
-                            1.0);
-  const double q = (u * (nd - md) + md - zd / md) / ((7.0 * cache_factor(4.0 * nd) + 1.0) * 2.0 * zd / md);
+  const double u =
+      std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / nd, 1.0);
+  const double q =
+      (u * (nd - md) + md - zd / md) / ((7.0 * cache_factor(4.0 * nd) + 1.0) * 2.0 * zd / md);
   const int64_t hint = static_cast<int64_t>(q) + 1;
   if (static_cast<double>(hint) < 0.1 * md && debuglog) {
     simng_print_ratio_line(sys, "WARNING: suspicious maxsparsexnz: ", hint, " (m: ", m, " n: ", n,
@@ -150,12 +151,13 @@ int64_t sparsemat_maxsparsexnz_pwl(sysenvt *sys, bool debuglog, int32_t m, int32
   const double zd = static_cast<double>(z), md = m, pd = p;
   const double g = md / (static_cast<double>(n) + pd - npwlcol);
   const double nb = (1.0 - g) * pd;
-  const double u = std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / pd,
-                            1.0);
-  const double q = (u * nb + (pd - nb) - zd / md) / ((7.0 * cache_factor(4.0 * pd) + 1.0) * 2.0 * zd / md);
+  const double u =
+      std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / pd, 1.0);
+  const double q =
+      (u * nb + (pd - nb) - zd / md) / ((7.0 * cache_factor(4.0 * pd) + 1.0) * 2.0 * zd / md);
   const int64_t hint = static_cast<int64_t>(q) + 1;
   if (static_cast<double>(hint) < 0.1 * md && debuglog) {
-    // The group count follows n directly, as the line has always read.
+    // The group count follows n with no space before it.
     sysenv_printf(sys, "WARNING: suspicious maxsparsexnz: %i", static_cast<int>(hint));
     simng_print_ratio_line(sys, " (m: ", m, " n: ", n, "numpwl: ", p, " basprobability: ", g, ")");
     sysenv_printf(sys, "\n");
@@ -199,7 +201,8 @@ void sparsemat_disjoint_rows(int32_t m, int32_t ncols, const int64_t *cbeg, cons
       const int32_t j = rows.ridx[p];
       for (int64_t q = cbeg[j]; q < cbeg[j + 1]; ++q) {
         const int32_t i = cidx[q];
-        bits[i >> 5] = static_cast<int32_t>(static_cast<uint32_t>(bits[i >> 5]) & ~(1u << (i & 31)));
+        bits[i >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(bits[i >> 5]) & ~(1u << (i & 31)));
       }
       ticks += 68 * (cbeg[j + 1] - cbeg[j]);
     }
@@ -216,8 +219,8 @@ void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int3
                            int32_t *map, int64_t &ticks)
 {
   rowwise(
-      ncols, rows, disjoint, rhonz, rholist, rho, [colsta](int32_t j) { return (colsta[j] & 4) != 0; },
-      anz, alist, aval, map, ticks);
+      ncols, rows, disjoint, rhonz, rholist, rho,
+      [colsta](int32_t j) { return (colsta[j] & 4) != 0; }, anz, alist, aval, map, ticks);
 }
 
 template <class R>
@@ -227,8 +230,8 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
                            int32_t *map, int64_t &ticks)
 {
   rowwise(
-      ngroups, rows, disjoint, rhonz, rholist, rho, [grpmark](int32_t g) { return grpmark[g] != 0; },
-      anz, alist, aval, map, ticks);
+      ngroups, rows, disjoint, rhonz, rholist, rho,
+      [grpmark](int32_t g) { return grpmark[g] != 0; }, anz, alist, aval, map, ticks);
 }
 
 template <class R>
@@ -326,16 +329,15 @@ int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int3
   return nsnip;
 }
 
-#define SPARSEMAT_INSTANCE(R)                                                                      \
-  template void sparsemat_rowwise_trm<R>(int32_t, const sparsemat_rows &, const int32_t *, int32_t, \
-                                         const int32_t *, const R *, const uint8_t *, int32_t *,    \
-                                         int32_t *, R *, int32_t *, int64_t &);                     \
-  template void sparsemat_rowwise_pwl<R>(int32_t, const sparsemat_rows &, const int32_t *, int32_t, \
-                                         const int32_t *, const R *, const uint8_t *, int32_t *,    \
-                                         int32_t *, R *, int32_t *, int64_t &);                     \
-  template void sparsemat_colwise_trm<R>(int32_t, const int64_t *, const int32_t *, const double *, \
-                                         const sparsemat_colsummary &, int32_t, const int32_t *,    \
-                                         const R *, const uint8_t *, int32_t *, int32_t *, R *,     \
-                                         int64_t &);
+#define SPARSEMAT_INSTANCE(R)                                                                  \
+  template void sparsemat_rowwise_trm<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
+                                         int32_t, const int32_t *, const R *, const uint8_t *, \
+                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
+  template void sparsemat_rowwise_pwl<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
+                                         int32_t, const int32_t *, const R *, const uint8_t *, \
+                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
+  template void sparsemat_colwise_trm<R>(                                                      \
+      int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
+      int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
 SPARSEMAT_INSTANCE(R64)
 SPARSEMAT_INSTANCE(R128)
