@@ -94,7 +94,11 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
       else
         allboxed = false;
       const double mag = avoid && avoid[c.j] ? 1e-3 * c.mag : c.mag;
-      if (mag > bestmag) {
+      // Ties go to the smaller ratio, then to the lowest column, whatever
+      // order the product gave.
+      if (mag > bestmag || (mag == bestmag && best >= 0 &&
+                            (c.ratio < cands[best].ratio ||
+                             (c.ratio == cands[best].ratio && c.j < cands[best].j)))) {
         bestmag = mag;
         best = static_cast<int32_t>(k);
       }

@@ -2,6 +2,8 @@
 // columns, the row-wise copy and geometric scaling by powers of two.
 #include "simng/lopro.h"
 
+#include "simng/import/sparsemat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -89,8 +91,14 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
     lp.u[j] /= s;
   }
   for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
+  lp.numanz_col = nz + m;
   lp.rowwise_built = 0;
+  lp.colsummary_built = 0;
+  lp.rowset_built = 0;
+  lp.product_ticks = 0;
   lp.make_rowwise();
+  lp.analyse_columns();
+  lp.rowset_disjoint();
   return true;
 }
 
@@ -118,6 +126,29 @@ void lopro::make_rowwise()
   if (rowwise_built == 2) return;
   lopro_transpose(m, n, cbeg.data(), cidx.data(), cval.data(), rbeg, ridx, rval);
   rowwise_built = 2;
+}
+
+void lopro::analyse_columns()
+{
+  if (colsummary_built == 2) return;
+  snippet.assign(static_cast<size_t>(n) + 1, 0);
+  const int32_t k =
+      sparsemat_analyse_columns(n, cbeg.data(), cidx.data(), cval.data(), &idslack, snippet.data());
+  snippet.resize(static_cast<size_t>(k));
+  product_ticks += 4 * static_cast<int64_t>(n);
+  colsummary_built = 2;
+}
+
+void lopro::rowset_disjoint()
+{
+  if (rowset_built == 2) return;
+  make_rowwise();
+  rowset_bits.assign(static_cast<size_t>(m) / 32 + 1, 0);
+  std::vector<int32_t> order(static_cast<size_t>(m));
+  const sparsemat_rows rows{m, rbeg.data(), ridx.data(), rval.data()};
+  sparsemat_disjoint_rows(m, n, cbeg.data(), cidx.data(), rows, order.data(), rowset_bits.data(),
+                          &rowset_count, &rowset_total, product_ticks);
+  rowset_built = 2;
 }
 
 int64_t lopro::make_colnorm(std::vector<double> &colnorm) const

@@ -41,10 +41,39 @@ struct lopro {
   std::vector<double> b;               // m, scaled
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
   int32_t rowwise_built = 0;           // 2 once rbeg, ridx, rval hold the row-wise copy
+  int64_t numanz_col = 0;              // entries of the columns, logicals included
+
+  // The product caches, made with the view (built flag 2): the column
+  // summary of the caller's columns (identity-ordered slack prefix and run
+  // codes) and the disjoint row set of the row-wise copy (bits by row, the
+  // number of rows in it and their entries). product_ticks is their work.
+  int32_t colsummary_built = 0;
+  int32_t idslack = 0;
+  std::vector<int32_t> snippet;
+  int32_t rowset_built = 0;
+  std::vector<int32_t> rowset_bits;
+  int32_t rowset_count = 0;
+  int64_t rowset_total = 0;
+  int64_t product_ticks = 0;
 
   // Builds the row-wise copy of the caller's columns (once after each
   // build of the view): entries of each row in increasing column order.
   void make_rowwise();
+  // The column summary and the disjoint row set (each once per build of
+  // the view; the row set needs the row-wise copy).
+  void analyse_columns();
+  void rowset_disjoint();
+  // The pivot row α_j = −ρᵀa_j over the nonbasic columns (colsta bit 4
+  // clear) of all ntot columns, the logicals after the caller's columns in
+  // the order of ρ's list. The row-wise product runs when the row-wise
+  // copy is built and ρ's count is at most the switch point hint (computed
+  // into hint when it is negative; debuglog lets its warning through);
+  // useset takes the disjoint row set into it. alist and aval hold ntot
+  // entries, map n int32 zeros (returned zero). Adds its work to ticks.
+  template <class R>
+  void vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool useset, const uint8_t *colsta,
+                     int32_t rhonz, const int32_t *rholist, const R *rho, int32_t *anz,
+                     int32_t *alist, R *aval, int32_t *map, int64_t &ticks) const;
   // The Euclidean norms of the ntot columns of the view into norm
   // (logicals 1): with m = max |a_ij| of column j, m·sqrt(Σ (a_ij/m)²),
   // which cannot overflow; 0 for an empty column. The norms live with the

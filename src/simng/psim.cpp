@@ -40,7 +40,7 @@
 #include <limits>
 #include <vector>
 
-#include "simng/simstate.h"
+#include "simng/psim.h"
 
 namespace {
 
@@ -57,6 +57,8 @@ enum psim_result : int32_t {
 // A phase loop's answer that the other phase is due (the simloop outcomes
 // are not negative).
 constexpr int32_t PSIM_SWITCH = -1;
+// The pricing's answer for a nonbasic column whose reduced cost is NaN.
+constexpr int32_t PSIM_NAN = -2;
 
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
 // after a step of ratio, at the bound it returns to.
@@ -70,10 +72,13 @@ template <class R>
 struct psim_loop {
   simstate<R> &st;
   const int32_t m, nt;
-  // Reference weights per column and the rejection scale of columns set
-  // aside (below 1 until the next basis change).
-  std::vector<double> weight;
+  // The pricing entry of each column (reference weight, entry count and
+  // the score factor against columns that keep leaving), the rejection
+  // scale of columns set aside (below 1 until the next basis change) and
+  // the leave counters.
+  std::vector<psim_pricentry> entry;
   std::vector<double> scale;
+  psim_leavecount leaves;
   std::vector<int32_t> scaled;
   // The costs by basis position the duals y and reduced costs s belong to,
   // and whether the nonbasic costs are zero (phase 1) or the problem's.
@@ -106,8 +111,9 @@ struct psim_loop {
       : st(state),
         m(state.m),
         nt(state.nt),
-        weight(state.nt, 1.0),
+        entry(state.nt),
         scale(state.nt, 1.0),
+        leaves(state.nt),
         cb(state.m, 0.0),
         infeas(state.m, 0),
         lo0(state.lo),
@@ -153,9 +159,9 @@ void psim_loop<R>::primal_fresh_dual()
 {
   for (int32_t i = 0; i < m; ++i) st.y[i] = R(cb[i]);
   st.fac.btran(st.y.data());
-  for (int32_t j = 0; j < nt; ++j)
-    st.s[j] =
-        st.where[j] >= 0 ? R(0.0) : R(phase1 ? 0.0 : st.cost[j]) - lopro_dot(st.lp, j, st.y.data());
+  for (int32_t i = 0; i < m; ++i) st.s[st.head[i]] = 0.0;
+  psim_price_cands(st.lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
+                   st.s.data(), nt, nullptr, st.kernel_ticks);
   stale = false;
   fresh_duals = true;
 }
@@ -219,12 +225,14 @@ void psim_loop<R>::psim_phase1_cost()
 }
 
 // The nonbasic column with the largest squared reduced-cost violation over
-// its weight (times its rejection scale); -1 when none is wrong.
+// its weight (times its rejection scale and its squared score factor); -1
+// when none is wrong, PSIM_NAN when a column that may move has a NaN
+// reduced cost (no end can be promised then).
 template <class R>
 int32_t psim_loop<R>::psim_price() const
 {
   int32_t q = -1;
-  double best = 0.0;
+  double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
   // The violation of each status as dual_viol() measures it, written out
   // here: this loop runs over every column in every iteration.
   const uint8_t *sta = st.colsta.data();
@@ -236,8 +244,10 @@ int32_t psim_loop<R>::psim_price() const
     case SIM_SB: v = std::fabs(tov(st.s[j])); break;
     default: continue;
     }
+    if (std::isnan(v)) return PSIM_NAN;
     if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
-    const double score = v * v / weight[j] * scale[j];
+    const double f = entry[j].scale;
+    const double score = v * v / entry[j].weight * scale[j] * (f * f);
     if (score > best) {
       best = score;
       q = j;
@@ -283,13 +293,7 @@ template <class R>
 void psim_loop<R>::psim_restore_bounds()
 {
   if (!perturbed) return;
-  st.lo = lo0;
-  st.up = up0;
-  for (int32_t j = 0; j < nt; ++j) {
-    if (st.where[j] >= 0) continue;
-    if (st.lo[j] == st.up[j]) st.colsta[j] = SIM_EQ;
-    st.x[j] = st.nbvalue(j);
-  }
+  psim_unperturb_bounds(st, lo0, up0);
   perturbed = false;
   ++restores;
 }
@@ -338,7 +342,7 @@ psim_result psim_loop<R>::psim_step(int32_t q)
     const double a = tov(S.col[i]);
     gamma += a * a;
   }
-  weight[q] = gamma;
+  entry[q].weight = gamma;
   const double dq = tov(d), sq = tov(S.s[q]);
   if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
     return psim_doubt(q);
@@ -499,10 +503,11 @@ psim_result psim_loop<R>::psim_step(int32_t q)
     if (S.colsta[j] == SIM_EQ) continue;
     const double ratio = tov(S.arow[j]) / arqd;
     const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
-    weight[j] =
-        std::max(weight[j] - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
+    entry[j].weight =
+        std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
   }
-  weight[p] = std::max(gamma / (arqd * arqd), 1.0);
+  entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+  if (leaves.left(p, entry[p].scale)) ++S.setbacks;
   for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
   S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
   S.s[q] = 0.0;
@@ -563,6 +568,18 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     psim_phase1_cost();
     if (phase1 != want1) return PSIM_SWITCH;
     const int32_t q = psim_price();
+    if (q == PSIM_NAN) {
+      // Once more on a fresh factor and fresh duals; then the phase ends
+      // in trouble.
+      ++st.setbacks;
+      if (st.fac.netas() > 0 || !fresh_duals) {
+        psim_factorize();
+        continue;
+      }
+      psim_restore_bounds();
+      st.refactor();
+      return SIMLOOP_TROUBLE;
+    }
     if (q < 0) {
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
@@ -617,6 +634,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
 template <class R>
 simloop psim_loop<R>::run()
 {
+  const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -626,6 +644,61 @@ simloop psim_loop<R>::run()
 }
 
 }  // namespace
+
+template <class R>
+void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
+                      int32_t nlist, const int32_t *list, int64_t &ticks)
+{
+  // The identity-ordered slack prefix (column k is −e_k) when the list is
+  // every column: s_k = c_k + y_k without reading the matrix.
+  int32_t k0 = 0;
+  if (!list) {
+    for (; k0 < lp.idslack && k0 < nlist; ++k0)
+      if (where[k0] < 0) s[k0] = R(cost ? cost[k0] : 0.0) + y[k0];
+    ticks += 12 * static_cast<int64_t>(k0);
+  }
+  for (int32_t k = k0; k < nlist; ++k) {
+    const int32_t j = list ? list[k] : k;
+    if (where[j] >= 0) continue;
+    s[j] = R(cost ? cost[j] : 0.0) - lopro_dot(lp, j, y);
+    ticks += 76 * static_cast<int64_t>(lopro_colnnz(lp, j)) + 33;
+  }
+}
+
+template void psim_price_cands<R64>(const lopro &, const int32_t *, const double *, const R64 *,
+                                    R64 *, int32_t, const int32_t *, int64_t &);
+template void psim_price_cands<R128>(const lopro &, const int32_t *, const double *, const R128 *,
+                                     R128 *, int32_t, const int32_t *, int64_t &);
+
+template <class R>
+void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,
+                           const std::vector<double> &up0)
+{
+  st.lo = lo0;
+  st.up = up0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    if (st.where[j] >= 0) continue;
+    if (st.lo[j] == st.up[j]) st.colsta[j] = SIM_EQ;
+    st.x[j] = st.nbvalue(j);
+  }
+}
+
+template void psim_unperturb_bounds<R64>(simstate<R64> &, const std::vector<double> &,
+                                         const std::vector<double> &);
+template void psim_unperturb_bounds<R128>(simstate<R128> &, const std::vector<double> &,
+                                          const std::vector<double> &);
+
+bool psim_leavecount::left(int32_t j, float &f)
+{
+  const double keep = 0.995, take = 1.0 - 0.995;
+  a1 = keep * a1 + take * ++c1[j];
+  a2 = keep * a2 + take * ++c2[j];
+  if (a2 > 32.0 && c2[j] % 32 == 0) {
+    f *= 0.0625f;
+    return f < 1e-35f;
+  }
+  return false;
+}
 
 template <class R>
 simloop simstate<R>::primal()

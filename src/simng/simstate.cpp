@@ -33,6 +33,10 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   dx.assign(m, R(0.0));
   arow.assign(nt, R(0.0));
   inrow.assign(nt, 0);
+  prodlist.assign(nt, 0);
+  prodval.assign(nt, R(0.0));
+  prodmap.assign(lp.n, 0);
+  this->sys = sys;
   fac.create(sys, m);
   pert.assign(nt, 0.0);
   const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
@@ -314,34 +318,18 @@ void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
     for (int32_t i = 0; i < m; ++i)
       if (std::fabs(tov(rho[i])) > drop) rowsel.push_back(i);
   }
-  if (rowsel.size() * 4 < static_cast<size_t>(m)) {
-    for (int32_t i : rowsel) {
-      const R ri = rho[i];
-      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
-        const int32_t j = lp.ridx[k];
-        if (where[j] >= 0) continue;
-        if (!inrow[j]) {
-          inrow[j] = 1;
-          arowlist.push_back(j);
-        }
-        arow[j] += ri * R(lp.rval[k]);
-      }
-      const int32_t l = lp.n + i;
-      if (where[l] < 0) {
-        inrow[l] = 1;
-        arowlist.push_back(l);
-        arow[l] = ri;
-      }
-    }
-    return;
-  }
-  for (int32_t j = 0; j < nt; ++j) {
+  // α = −ρᵀA from the products; the pivot row is its negation.
+  int32_t cnt = 0;
+  lp.vecmatmul_trm(sys, hint_trm, set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0,
+                   set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0, colsta.data(),
+                   static_cast<int32_t>(rowsel.size()), rowsel.data(), rho.data(), &cnt,
+                   prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = prodlist[k];
     if (where[j] >= 0) continue;
-    const R a = lopro_dot(lp, j, rho.data());
-    if (a == R(0.0)) continue;
     inrow[j] = 1;
     arowlist.push_back(j);
-    arow[j] = a;
+    arow[j] = -prodval[k];
   }
 }
 

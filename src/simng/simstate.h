@@ -78,6 +78,14 @@ struct simstate {
   std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 
   std::vector<R> rho, col, tau, dx, arow;
+  // Outputs of the pivot-row products (ntot entries) and their position
+  // map (n int32, kept zero); the products' switch point (negative until
+  // the first product computes it) and the work of the products in ticks.
+  std::vector<int32_t> prodlist, prodmap;
+  std::vector<R> prodval;
+  int64_t hint_trm = INT64_MIN;
+  int64_t kernel_ticks = 0;
+  sysenvt *sys = nullptr;
   std::vector<int32_t> arowlist, rowsel;
   // Nonzero positions of rho, col and tau in the dual loops (each vector
   // zero outside its list there; the loops clear them at their start).

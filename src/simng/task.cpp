@@ -425,6 +425,7 @@ void simtask::make_state()
     simtask_settings_engine(st.set);
     if (!lopro_build(st.view, problem.input(), st.set.scale != 0))
       SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+    siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st.view.product_ticks);
     st.colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
   };
   if (holder.statetype == SIM_STATETYPE_R128) {
@@ -575,7 +576,7 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
 {
   simstate<R> &alg = *st.alg;
   const int64_t iter0 = alg.iter, dual0 = alg.iter_dual, primal0 = alg.iter_primal,
-                purify0 = alg.iter_purify, work0 = alg.fac.work;
+                purify0 = alg.iter_purify, work0 = alg.fac.work, kticks0 = alg.kernel_ticks;
   const int32_t setbacks0 = alg.setbacks;
   poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg.fac.work,
                   std::chrono::steady_clock::now()};
@@ -586,6 +587,8 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
     alg.poll = nullptr;
     alg.pollhandle = nullptr;
     info.ticks += alg.fac.work - work0;
+    siminfo_charge(info, SIM_TIMING_DELTA_S, alg.kernel_ticks - kticks0);
+    if (alg.hint_trm >= 0) info.linf[SIM_LINF_HINT_VECMATMUL_MAXSPARSEXNZ_TRMA] = alg.hint_trm;
     info.linf[SIM_LINF_ITER] = pc.iter0 + alg.iter;
     const bool phase1 = info.iinf[SIM_IINF_STAGE] == SIM_PHASE_D1;
     info.linf[phase1 ? SIM_LINF_ITER_DUAL_PHASE1 : SIM_LINF_ITER_DUAL_PHASE2] +=

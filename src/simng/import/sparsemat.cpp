@@ -1,0 +1,343 @@
+// Sparse products of the simplex engine: the switch-point model, the
+// disjoint row sets, the row-wise and the column-wise pivot-row products.
+// Each product is written once over the number type and instantiated for
+// R64 and R128; the tick amounts are those of the number type's loops.
+#include "simng/import/sparsemat.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cpub/bitvec.h"
+#include "cpub/sysenv.h"
+#include "simng/import/number.h"
+
+namespace {
+
+// Extra cost of a memory footprint of b bytes beyond the cache.
+double cache_factor(double b) { return b > 0.0 ? std::max(b - 262144.0, 0.0) / b : 0.0; }
+
+template <class R>
+bool sparsemat_keep(const R &v)
+{
+  const double a = std::fabs(tov(v));
+  return !(a < SPARSEMAT_DROP);  // a NaN is kept
+}
+
+template <class R>
+constexpr bool is_dd()
+{
+  return sizeof(R) > sizeof(double);
+}
+
+// The row-wise product with skip(j) telling which outputs are left out.
+template <class R, class Skip>
+void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint, int32_t rhonz,
+             const int32_t *rholist, const R *rho, Skip skip, int32_t *anz, int32_t *alist, R *aval,
+             int32_t *map, int64_t &ticks)
+{
+  const int64_t out_tick = is_dd<R>() ? 20 : 12;
+  int32_t cnt = 0;
+  if (rhonz == 1) {
+    const int32_t i = rholist[0];
+    for (int64_t k = rows.rbeg[i]; k < rows.rbeg[i + 1]; ++k) {
+      const int32_t j = rows.ridx[k];
+      const R v = -(rho[i] * R(rows.rval[k]));
+      if (sparsemat_keep(v) && !skip(j)) {
+        alist[cnt] = j;
+        aval[cnt++] = v;
+      }
+    }
+    ticks += 12 * (rows.rbeg[i + 1] - rows.rbeg[i]) + out_tick * cnt;
+    *anz = cnt;
+    return;
+  }
+  int64_t touched = 0;
+  for (int32_t k = 0; k < rhonz; ++k) touched += rows.rbeg[rholist[k] + 1] - rows.rbeg[rholist[k]];
+  ticks += 68 * static_cast<int64_t>(rhonz);
+  const double share = is_dd<R>() ? 0.5625 : 0.3125;
+  if (share * ncols >= static_cast<double>(touched)) {
+    // Sparse accumulation: the leading disjoint rows are copied directly.
+    int32_t e = 1;
+    if (disjoint)
+      while (e < rhonz && bitvec_get(disjoint, rholist[e])) ++e;
+    if (disjoint && !bitvec_get(disjoint, rholist[0])) e = 1;
+    for (int32_t k = 0; k < e && k < rhonz; ++k) {
+      const int32_t i = rholist[k];
+      for (int64_t p = rows.rbeg[i]; p < rows.rbeg[i + 1]; ++p) {
+        alist[cnt] = rows.ridx[p];
+        aval[cnt++] = -(rho[i] * R(rows.rval[p]));
+      }
+      ticks += (is_dd<R>() ? 32 : 24) * (rows.rbeg[i + 1] - rows.rbeg[i]) + 196;
+    }
+    if (e < rhonz) {
+      for (int32_t k = 0; k < cnt; ++k) map[alist[k]] = k + 1;
+      ticks += 68 * static_cast<int64_t>(cnt);
+      for (int32_t k = e; k < rhonz; ++k) {
+        const int32_t i = rholist[k];
+        for (int64_t p = rows.rbeg[i]; p < rows.rbeg[i + 1]; ++p) {
+          const int32_t j = rows.ridx[p];
+          const R v = -(rho[i] * R(rows.rval[p]));
+          if (map[j] != 0) {
+            aval[map[j] - 1] += v;
+          } else {
+            alist[cnt] = j;
+            aval[cnt++] = v;
+            map[j] = cnt;
+          }
+        }
+        ticks += 204 * (rows.rbeg[i + 1] - rows.rbeg[i]) + 196;
+      }
+      for (int32_t k = 0; k < cnt; ++k) map[alist[k]] = 0;
+      ticks += 68 * static_cast<int64_t>(cnt);
+    }
+    // Filter from the end: a removed entry takes the current last one.
+    ticks += out_tick * cnt;
+    for (int32_t k = cnt - 1; k >= 0; --k) {
+      if (sparsemat_keep(aval[k]) && !skip(alist[k])) continue;
+      --cnt;
+      if (k != cnt) {
+        alist[k] = alist[cnt];
+        aval[k] = aval[cnt];
+      }
+    }
+    *anz = cnt;
+    return;
+  }
+  // Dense accumulation in the value array, then compaction.
+  const int64_t col_tick = is_dd<R>() ? 16 : 8;
+  for (int32_t j = 0; j < ncols; ++j) aval[j] = R(0.0);
+  ticks += col_tick * ncols;
+  for (int32_t k = 0; k < rhonz; ++k) {
+    const int32_t i = rholist[k];
+    for (int64_t p = rows.rbeg[i]; p < rows.rbeg[i + 1]; ++p)
+      aval[rows.ridx[p]] -= rho[i] * R(rows.rval[p]);
+    ticks += 76 * (rows.rbeg[i + 1] - rows.rbeg[i]) + 196;
+  }
+  for (int32_t j = 0; j < ncols; ++j) {
+    if (!sparsemat_keep(aval[j]) || skip(j)) continue;
+    alist[cnt] = j;
+    aval[cnt++] = aval[j];
+  }
+  ticks += col_tick * ncols + 4 * static_cast<int64_t>(cnt);
+  *anz = cnt;
+}
+
+}  // namespace
+
+int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
+                                   size_t valuesize)
+{
+  if (z <= 0) return m;
+  sysenv_assert(sys, "sparsemat", __LINE__, m > 0 && n > 0);
+  const double zd = static_cast<double>(z), md = m, nd = n;
+  const double u =
+      std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / nd, 1.0);
+  const double q =
+      (u * (nd - md) + md - zd / md) / ((7.0 * cache_factor(4.0 * nd) + 1.0) * 2.0 * zd / md);
+  const int64_t hint = static_cast<int64_t>(q) + 1;
+  if (static_cast<double>(hint) < 0.1 * md && debuglog) {
+    simng_print_ratio_line(sys, "WARNING: suspicious maxsparsexnz: ", hint, " (m: ", m, " n: ", n,
+                           " basprobability: ", md / nd, ")");
+    sysenv_printf(sys, "\n");
+  }
+  return hint;
+}
+
+int64_t sparsemat_maxsparsexnz_pwl(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int32_t p,
+                                   int32_t npwlcol, int64_t z, size_t valuesize)
+{
+  if (z <= 0) return m;
+  sysenv_assert(sys, "sparsemat", __LINE__, m > 0 && p > 0);
+  const double zd = static_cast<double>(z), md = m, pd = p;
+  const double g = md / (static_cast<double>(n) + pd - npwlcol);
+  const double nb = (1.0 - g) * pd;
+  const double u =
+      std::max((7.0 * cache_factor(static_cast<double>(valuesize) * md) + 1.0) * zd / pd, 1.0);
+  const double q =
+      (u * nb + (pd - nb) - zd / md) / ((7.0 * cache_factor(4.0 * pd) + 1.0) * 2.0 * zd / md);
+  const int64_t hint = static_cast<int64_t>(q) + 1;
+  if (static_cast<double>(hint) < 0.1 * md && debuglog) {
+    // The group count follows n with no space before it.
+    sysenv_printf(sys, "WARNING: suspicious maxsparsexnz: %i", static_cast<int>(hint));
+    simng_print_ratio_line(sys, " (m: ", m, " n: ", n, "numpwl: ", p, " basprobability: ", g, ")");
+    sysenv_printf(sys, "\n");
+  }
+  return hint;
+}
+
+void simng_print_ratio_line(sysenvt *sys, const char *label1, int64_t i1, const char *label2,
+                            int64_t i2, const char *label3, int64_t i3, const char *label4,
+                            double ratio, const char *label5)
+{
+  sysenv_printf(sys, "%s%i%s%i%s%i%s", label1, static_cast<int>(i1), label2, static_cast<int>(i2),
+                label3, static_cast<int>(i3), label4);
+  if (ratio >= 0.001)
+    sysenv_printf(sys, "%.1f%%", 100.0 * ratio);
+  else
+    sysenv_printf(sys, "%.0fppm", 1e6 * ratio);
+  sysenv_printf(sys, "%s", label5);
+}
+
+void sparsemat_disjoint_rows(int32_t m, int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                             const sparsemat_rows &rows, int32_t *order, int32_t *bits,
+                             int32_t *count, int64_t *total, int64_t &ticks)
+{
+  (void)ncols;
+  for (int32_t i = 0; i < m; ++i) order[i] = i;
+  ticks += 4 * static_cast<int64_t>(m);
+  auto len = [&](int32_t i) { return rows.rbeg[i + 1] - rows.rbeg[i]; };
+  std::sort(order, order + m, [&](int32_t a, int32_t b) { return len(a) < len(b); });
+  ticks += 192 * static_cast<int64_t>(m);
+  bitvec_setall(m, bits);
+  ticks += m;
+  *count = 0;
+  *total = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t d = order[k];
+    if (!bitvec_get(bits, d)) continue;
+    ++*count;
+    *total += len(d);
+    for (int64_t p = rows.rbeg[d]; p < rows.rbeg[d + 1]; ++p) {
+      const int32_t j = rows.ridx[p];
+      for (int64_t q = cbeg[j]; q < cbeg[j + 1]; ++q) {
+        const int32_t i = cidx[q];
+        bits[i >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(bits[i >> 5]) & ~(1u << (i & 31)));
+      }
+      ticks += 68 * (cbeg[j + 1] - cbeg[j]);
+    }
+    ticks += 132 * len(d);
+    bits[d >> 5] = static_cast<int32_t>(static_cast<uint32_t>(bits[d >> 5]) | (1u << (d & 31)));
+  }
+  ticks += 136 * static_cast<int64_t>(m);
+}
+
+template <class R>
+void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
+                           int32_t rhonz, const int32_t *rholist, const R *rho,
+                           const uint8_t *colsta, int32_t *anz, int32_t *alist, R *aval,
+                           int32_t *map, int64_t &ticks)
+{
+  rowwise(
+      ncols, rows, disjoint, rhonz, rholist, rho,
+      [colsta](int32_t j) { return (colsta[j] & 4) != 0; }, anz, alist, aval, map, ticks);
+}
+
+template <class R>
+void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const int32_t *disjoint,
+                           int32_t rhonz, const int32_t *rholist, const R *rho,
+                           const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
+                           int32_t *map, int64_t &ticks)
+{
+  rowwise(
+      ngroups, rows, disjoint, rhonz, rholist, rho,
+      [grpmark](int32_t g) { return grpmark[g] != 0; }, anz, alist, aval, map, ticks);
+}
+
+template <class R>
+void sparsemat_colwise_trm(int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                           const double *cval, const sparsemat_colsummary &sum, int32_t rhonz,
+                           const int32_t *rholist, const R *rho, const uint8_t *colsta,
+                           int32_t *anz, int32_t *alist, R *aval, int64_t &ticks)
+{
+  int32_t cnt = 0;
+  int32_t j = sum.firstcol;
+  int32_t code = 0;
+  auto put = [&](int32_t col, const R &v) {
+    if (sparsemat_keep(v)) {
+      alist[cnt] = col;
+      aval[cnt++] = v;
+    }
+  };
+  if (sum.idslack > 0 && sum.numsnippet > 0 && sum.idslack == sum.snippet[0] / 2) {
+    // Column firstcol + i is −e_i: α = ρ_i, in the order of ρ's list.
+    int32_t nout = 0;
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rholist[k];
+      if (i >= sum.idslack) continue;
+      const int32_t col = sum.firstcol + i;
+      if ((colsta[col] & 4) != 0) continue;
+      put(col, rho[i]);
+      ++nout;
+    }
+    ticks += (is_dd<R>() ? 84 : 76) * static_cast<int64_t>(nout) + 68 * static_cast<int64_t>(rhonz);
+    j += sum.idslack;
+    code = 1;
+  }
+  for (; code < sum.numsnippet; ++code) {
+    const int32_t len = sum.snippet[code] / 2;
+    const bool homogeneous = (sum.snippet[code] & 1) != 0;
+    const int32_t end = j + len;
+    const int32_t c = homogeneous && len > 0 ? static_cast<int32_t>(cbeg[j + 1] - cbeg[j]) : -1;
+    if (homogeneous && c == 2) {
+      for (; j < end; ++j) {
+        if ((colsta[j] & 4) != 0) continue;
+        const int64_t p = cbeg[j];
+        put(j, -(R(cval[p]) * rho[cidx[p]] + R(cval[p + 1]) * rho[cidx[p + 1]]));
+      }
+    } else if (homogeneous && c == 1) {
+      for (; j < end; ++j) {
+        if ((colsta[j] & 4) != 0) continue;
+        const int64_t p = cbeg[j];
+        put(j, -(R(cval[p]) * rho[cidx[p]]));
+      }
+    } else if (homogeneous && c == 0) {
+      j = end;
+    } else {
+      for (; j < end; ++j) {
+        if ((colsta[j] & 4) != 0) continue;
+        R s = 0.0;
+        for (int64_t p = cbeg[j]; p < cbeg[j + 1]; ++p) s += R(cval[p]) * rho[cidx[p]];
+        ticks += 76 * (cbeg[j + 1] - cbeg[j]);
+        put(j, -s);
+      }
+    }
+  }
+  ticks += (is_dd<R>() ? 32 : 24) * static_cast<int64_t>(ncols) + ncols;
+  *anz = cnt;
+}
+
+int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                                  const double *cval, int32_t *idslack, int32_t *snippet)
+{
+  int32_t id = 0;
+  while (id < ncols && cbeg[id + 1] - cbeg[id] == 1 && cidx[cbeg[id]] == id &&
+         cval[cbeg[id]] == -1.0)
+    ++id;
+  *idslack = id;
+  int32_t nsnip = 0;
+  if (id > 0) snippet[nsnip++] = 2 * id + 1;
+  int32_t j = id, mixed = 0;
+  auto flush_mixed = [&]() {
+    if (mixed > 0) snippet[nsnip++] = 2 * mixed;
+    mixed = 0;
+  };
+  while (j < ncols) {
+    const int64_t c = cbeg[j + 1] - cbeg[j];
+    int32_t e = j + 1;
+    if (c < 3)
+      while (e < ncols && cbeg[e + 1] - cbeg[e] == c) ++e;
+    if (c < 3 && e - j >= 4) {
+      flush_mixed();
+      snippet[nsnip++] = 2 * (e - j) + 1;
+    } else {
+      mixed += e - j;
+    }
+    j = e;
+  }
+  flush_mixed();
+  return nsnip;
+}
+
+#define SPARSEMAT_INSTANCE(R)                                                                  \
+  template void sparsemat_rowwise_trm<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
+                                         int32_t, const int32_t *, const R *, const uint8_t *, \
+                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
+  template void sparsemat_rowwise_pwl<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
+                                         int32_t, const int32_t *, const R *, const uint8_t *, \
+                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
+  template void sparsemat_colwise_trm<R>(                                                      \
+      int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
+      int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
+SPARSEMAT_INSTANCE(R64)
+SPARSEMAT_INSTANCE(R128)

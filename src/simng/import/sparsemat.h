@@ -1,0 +1,117 @@
+// Sparse products of the simplex engine: the pivot row α = −ρᵀA over the
+// nonbasic columns of a view, for a row ρ of the basis inverse.
+//
+// Two products compute it. The row-wise product visits only the rows listed
+// in ρ through the view's row-wise copy; the column-wise product takes a dot
+// product with every nonbasic column, with short-cut loops over runs of
+// one- and two-entry columns. The switch point between them (the largest
+// ρ count for which the row-wise product is cheaper, "maxsparsexnz") comes
+// from a cost model evaluated once per state.
+//
+// Inputs: ρ as a count, a list of rows and a dense value array indexed by
+// row (zero where not listed). Outputs: a count, a list of columns and a
+// value array; the arrays must hold one entry per column, since the dense
+// branch of the row-wise product accumulates in the value array indexed by
+// column before it compacts. A value v is output only when |v| ≥ 1e-80 (a
+// NaN is output) and its column is not left out (a basic column, status
+// bit 4; for the group form a group whose byte is set).
+//
+// Every kernel adds fixed tick amounts per element it handles to a tick
+// counter; they allocate nothing (the position map of the row-wise product
+// is the caller's, handed in zero and returned zero).
+#ifndef ZOLMA_SIMNG_IMPORT_SPARSEMAT_H
+#define ZOLMA_SIMNG_IMPORT_SPARSEMAT_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct sysenvt;
+
+// Values below this magnitude are not output.
+constexpr double SPARSEMAT_DROP = 1e-80;
+
+// One part of a row-wise copy: for row i its entries rbeg[i] .. rbeg[i+1]-1
+// give the column (or group) index and the value.
+struct sparsemat_rows {
+  int32_t m = 0;
+  const int64_t *rbeg = nullptr;
+  const int32_t *ridx = nullptr;
+  const double *rval = nullptr;
+};
+
+// The column summary of a column-wise store: from firstcol on, the first
+// idslack columns have the single entry −1 in rows 0, 1, ...; the snippet
+// codes 2·length + flag split the columns from firstcol on into runs:
+// flag 1 a run of consecutive columns with the same count below 3, flag 0
+// a mixed run. When idslack > 0 the first code is the identity run.
+struct sparsemat_colsummary {
+  int32_t firstcol = 0;
+  int32_t idslack = 0;
+  int32_t numsnippet = 0;
+  const int32_t *snippet = nullptr;
+};
+
+// Switch point of the ordinary product for m rows, n columns and z matrix
+// entries, with valuesize bytes per value of ρ (8 for doubles, 16 for
+// double-double): with κ(B) = max(B − 262144, 0)/B, u = max((7κ(valuesize·m)
+// + 1)·z/n, 1) and the hint ⌊(u(n − m) + m − z/m) / ((7κ(4n) + 1)·2z/m)⌋ + 1;
+// m when z ≤ 0. Below 0.1·m it prints the warning line "WARNING: suspicious
+// maxsparsexnz: " when debuglog is set.
+int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
+                                   size_t valuesize);
+// Switch point of the group product for p groups over P piece columns:
+// as above with the expected nonbasic groups N = (1 − g)·p, g = m/(n + p − P).
+int64_t sparsemat_maxsparsexnz_pwl(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int32_t p,
+                                   int32_t npwlcol, int64_t z, size_t valuesize);
+
+// Prints label1 i1 label2 i2 label3 i3 label4 and the ratio (as "%.1f%%"
+// of 100·ratio when ratio ≥ 0.001, else "%.0fppm" of 1e6·ratio), then
+// label5.
+void simng_print_ratio_line(sysenvt *sys, const char *label1, int64_t i1, const char *label2,
+                            int64_t i2, const char *label3, int64_t i3, const char *label4,
+                            double ratio, const char *label5);
+
+// A greedy set of rows no two of which share a column: the rows in order
+// of increasing length (the order array, m entries, receives it), each row
+// still free is taken and every row that shares a column with it is struck
+// out. bits (m/32 + 1 words) gets the selected rows, count their number and
+// total their entries. cbeg (ncols + 1 starts) and cidx are the column-wise
+// store, rows the row-wise copy of the same matrix.
+void sparsemat_disjoint_rows(int32_t m, int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                             const sparsemat_rows &rows, int32_t *order, int32_t *bits,
+                             int32_t *count, int64_t *total, int64_t &ticks);
+
+// Row-wise products over ncols columns (groups). disjoint (or null) are the
+// bits of a disjoint row set of rows; colsta the status bytes of the
+// columns (a column with bit 4 is left out), grpmark the group bytes (a
+// set byte leaves the group out). map holds ncols int32 zeros and is
+// returned zero. The output is in first-seen order, with removals filled
+// from the end, or in increasing column order when the listed rows have
+// more entries than 0.3125·ncols (0.5625·ncols for double-double).
+template <class R>
+void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
+                           int32_t rhonz, const int32_t *rholist, const R *rho,
+                           const uint8_t *colsta, int32_t *anz, int32_t *alist, R *aval,
+                           int32_t *map, int64_t &ticks);
+template <class R>
+void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const int32_t *disjoint,
+                           int32_t rhonz, const int32_t *rholist, const R *rho,
+                           const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
+                           int32_t *map, int64_t &ticks);
+
+// Column-wise product over ncols columns of the store cbeg, cidx, cval with
+// its summary; output in increasing column order.
+template <class R>
+void sparsemat_colwise_trm(int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                           const double *cval, const sparsemat_colsummary &sum, int32_t rhonz,
+                           const int32_t *rholist, const R *rho, const uint8_t *colsta,
+                           int32_t *anz, int32_t *alist, R *aval, int64_t &ticks);
+
+// The column summary of a column-wise store (the snippet codes into
+// snippet, at most ncols + 1 entries): identity-ordered slack prefix from
+// column 0, then runs of at least 4 columns of equal count below 3 as
+// homogeneous runs, the rest as mixed runs. Returns the number of codes.
+int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int32_t *cidx,
+                                  const double *cval, int32_t *idslack, int32_t *snippet);
+
+#endif

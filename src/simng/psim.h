@@ -1,0 +1,82 @@
+// Pieces of the engine's primal simplex loop: pricing entries, leave
+// counters and the guard that puts the unperturbed bounds back.
+//
+// Every column is a pricing unit with an entry (reference weight ω and
+// score factor f); a nonbasic column's score is its squared merit
+// (the reduced cost in a direction its status allows, beyond the dual
+// tolerance) over ω, times f².
+//
+// Columns that keep leaving the basis have their factor lowered: each
+// leave counts per column, and once the running average of the counts
+// passes 32, every 32nd leave of a column divides its factor by 16.
+//
+// (A score d·r with r ≈ 0.875·f/√W from the bit patterns of f and of the
+// effective weight W = ((n + w)/w)²·ω, w growing with the density of the
+// factor, was measured against the squared merit: it took 16% more primal
+// iterations over netlib, 8% from the approximation of 1/√W alone, and
+// degen3 2.5 times as many.)
+#ifndef ZOLMA_SIMNG_PSIM_H
+#define ZOLMA_SIMNG_PSIM_H
+
+#include <cstdint>
+#include <vector>
+
+#include "simng/simstate.h"
+
+// The pricing entry of a unit.
+struct psim_pricentry {
+  double weight = 1.0;  // reference weight ω
+  float scale = 1.0f;   // score factor f
+};
+
+// The leave counters of the columns (c₁, c₂ and their running averages)
+// and the penalty on columns that keep leaving.
+struct psim_leavecount {
+  std::vector<int32_t> c1, c2;
+  double a1 = 1.0, a2 = 1.0;
+  explicit psim_leavecount(int32_t ncols) : c1(ncols, 0), c2(ncols, 0) {}
+  // Column j left the basis: its counts and the averages grow; on every
+  // 32nd leave of j while a₂ > 32 its factor f is divided by 16. Returns
+  // true when that factor falls below 1e-35 (a setback).
+  bool left(int32_t j, float &f);
+};
+
+// Reduced costs s_j = c_j − a_jᵀy of the nonbasic columns (where[j] < 0)
+// among the nlist listed columns (list null: columns 0 .. nlist − 1, where
+// the view's identity-ordered slack prefix gets c_k + y_k without reading
+// the matrix); cost null stands for zero costs. Basic columns keep their s.
+// Adds its work to ticks.
+template <class R>
+void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
+                      int32_t nlist, const int32_t *list, int64_t &ticks);
+
+// The bounds lo0, up0 back in the state: each nonbasic column returns onto
+// them (EQ when they meet); the basic values follow at the next
+// refactorization, which recomputes the point.
+template <class R>
+void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,
+                           const std::vector<double> &up0);
+
+// Puts the unperturbed bounds back on every way out of a primal loop,
+// exceptions included, while the loop's perturbed flag is set (the flag is
+// then cleared). A loop that ends normally has put them back itself.
+template <class R>
+struct psim_restore_bounds_guard {
+  simstate<R> &st;
+  const std::vector<double> &lo0, &up0;
+  bool &perturbed;
+  psim_restore_bounds_guard(simstate<R> &state, const std::vector<double> &lo,
+                            const std::vector<double> &up, bool &flag)
+      : st(state), lo0(lo), up0(up), perturbed(flag)
+  {}
+  psim_restore_bounds_guard(const psim_restore_bounds_guard &) = delete;
+  psim_restore_bounds_guard &operator=(const psim_restore_bounds_guard &) = delete;
+  ~psim_restore_bounds_guard()
+  {
+    if (!perturbed) return;
+    psim_unperturb_bounds(st, lo0, up0);
+    perturbed = false;
+  }
+};
+
+#endif

@@ -1,0 +1,173 @@
+// The primal simplex's leave counters: the factor of a column that keeps
+// leaving the basis falls by 16 on every 32nd leave once the running
+// average of the counts passes 32, and a factor below 1e-35 is a setback
+// at each such event.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/test_env.h"
+#include "simng/lopro.h"
+
+#include "simng/psim.h"
+
+namespace {
+
+TEST(PsimLeaveCount, PenaltyOnRepeatedLeaving)
+{
+  psim_leavecount lc(3);
+  float f0 = 1.0f, f1 = 1.0f;
+  // A few leaves of another column never touch column 0's factor.
+  for (int32_t k = 0; k < 40; ++k) EXPECT_FALSE(lc.left(1, f1));
+  EXPECT_EQ(f1, 1.0f);
+  EXPECT_EQ(lc.c1[1], 40);
+  EXPECT_EQ(lc.c2[1], 40);
+  int32_t divisions = 0, setbacks = 0, first_setback = -1;
+  for (int32_t k = 1; k <= 2000; ++k) {
+    const double a2 = lc.a2;
+    const float before = f0;
+    const bool setback = lc.left(0, f0);
+    const double avg = 0.995 * a2 + (1.0 - 0.995) * k;
+    EXPECT_DOUBLE_EQ(lc.a2, avg);
+    // An event on every multiple of 32 once the average is past 32.
+    const bool event = k % 32 == 0 && lc.a2 > 32.0;
+    EXPECT_EQ(f0, event ? before * 0.0625f : before) << "leave " << k;
+    EXPECT_EQ(setback, event && f0 < 1e-35f) << "leave " << k;
+    divisions += event;
+    if (setback) {
+      ++setbacks;
+      if (first_setback < 0) first_setback = divisions;
+    }
+  }
+  EXPECT_GT(divisions, 30);
+  // 16^-29 ≈ 1.3e-35 is no setback yet, 16^-30 ≈ 7.9e-37 is, and so is
+  // every event after it (the factor underflows to 0 and stays there).
+  EXPECT_EQ(first_setback, 30);
+  EXPECT_EQ(setbacks, divisions - 29);
+  EXPECT_EQ(lc.c1[0], 2000);
+}
+
+// A primal loop left by an exception while its bounds are perturbed: the
+// guard puts the unperturbed bounds back and the nonbasic columns onto
+// them; with the flag clear it changes nothing.
+TEST(PsimRestoreBoundsGuard, BoundsBackOnEveryWayOut)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  // x0 + x1 + x2 = 1 over 0 <= x0 <= 2, 1 <= x1 <= 1, -inf < x2 <= 3.
+  const std::vector<int64_t> ptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1.0, 1.0, 1.0}, c{0.0, 0.0, 0.0}, b{1.0};
+  const std::vector<double> bl{0.0, 1.0, -INF}, bu{2.0, 1.0, 3.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  const std::vector<double> lo0 = st.lo, up0 = st.up;
+  for (bool flag : {true, false}) {
+    bool perturbed = flag;
+    try {
+      const psim_restore_bounds_guard<R64> guard(st, lo0, up0, perturbed);
+      for (int32_t j = 0; j < st.nt; ++j) {
+        if (st.lo[j] > -INF) st.lo[j] -= 1e-7;
+        if (st.up[j] < INF) st.up[j] += 1e-7;
+      }
+      st.colsta[1] = SIM_LL;
+      st.colsta[2] = SIM_UL;
+      st.x[1] = st.lo[1];
+      st.x[2] = st.up[2];
+      throw std::runtime_error("factor failure");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(perturbed);
+    if (!flag) {
+      EXPECT_EQ(st.lo[0], -1e-7);
+      continue;
+    }
+    EXPECT_EQ(st.lo, lo0);
+    EXPECT_EQ(st.up, up0);
+    for (int32_t j = 0; j < st.nt; ++j)
+      if (st.where[j] < 0) EXPECT_EQ(st.x[j], st.nbvalue(j)) << "column " << j;
+    // The fixed column is EQ again on its bound.
+    if (st.where[1] < 0) {
+      EXPECT_EQ(st.colsta[1], SIM_EQ);
+      EXPECT_EQ(st.x[1], 1.0);
+    }
+    if (st.where[2] < 0) EXPECT_EQ(st.x[2], 3.0);
+  }
+}
+
+// A nonbasic column with a NaN reduced cost ends the primal loop in
+// trouble (after one refresh) instead of an optimum that skipped it.
+TEST(PsimNanReducedCost, EndsInTrouble)
+{
+  TestEnv env = make_test_env();
+  // x0 + x1 = 1 over 0 <= x0, x1 <= 2, minimize x0 + x1.
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, c{1.0, 1.0}, b{1.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{2.0, 2.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  for (bool poison : {false, true}) {
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    int32_t j = -1;
+    for (int32_t k = 0; k < lp.n; ++k)
+      if (st.where[k] < 0) j = k;
+    ASSERT_GE(j, 0);
+    if (poison) st.cost[j] = std::numeric_limits<double>::quiet_NaN();
+    const simloop out = st.primal();
+    EXPECT_EQ(out, poison ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL);
+    EXPECT_EQ(st.setbacks > 0, poison);
+  }
+}
+
+// Reduced costs of listed columns: c − aᵀy for the nonbasic ones (the
+// slack prefix −e_k gives c_k + y_k), zero costs when none are given,
+// basic columns untouched.
+TEST(PsimPriceCands, ReducedCostsOfListedColumns)
+{
+  // Two slacks −e_0, −e_1, then (2, 1) and (0, 3) by rows 0 and 1.
+  const std::vector<int64_t> ptr{0, 1, 2, 4, 5};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 1};
+  const std::vector<double> val{-1.0, -1.0, 2.0, 1.0, 3.0};
+  const std::vector<double> c{0.5, -1.0, 4.0, 2.0}, b{0.0, 0.0};
+  const std::vector<double> bl(4, 0.0), bu(4, 1.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  ASSERT_EQ(lp.idslack, 2);
+  const std::vector<double> y{1.5, -2.0};
+  // Columns 1 and the logical of row 0 are basic.
+  const std::vector<int32_t> where{-1, 0, -1, -1, 1, -1};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> s(6, nan);
+  int64_t ticks = 0;
+  const std::vector<double> cost{0.5, -1.0, 4.0, 2.0, 0.0, 0.0};
+  psim_price_cands(lp, where.data(), cost.data(), y.data(), s.data(), 6, nullptr, ticks);
+  EXPECT_EQ(s[0], 0.5 + 1.5);
+  EXPECT_TRUE(std::isnan(s[1]));
+  EXPECT_EQ(s[2], 4.0 - (2.0 * 1.5 + 1.0 * -2.0));
+  EXPECT_EQ(s[3], 2.0 - 3.0 * -2.0);
+  EXPECT_TRUE(std::isnan(s[4]));
+  EXPECT_EQ(s[5], 0.0 - -2.0);
+  EXPECT_GT(ticks, 0);
+  // A list, zero costs.
+  std::vector<double> t(6, nan);
+  const std::vector<int32_t> list{3, 1, 0};
+  psim_price_cands(lp, where.data(), nullptr, y.data(), t.data(), 3, list.data(), ticks);
+  EXPECT_EQ(t[3], 6.0);
+  EXPECT_TRUE(std::isnan(t[1]));
+  EXPECT_EQ(t[0], 1.5);
+  EXPECT_TRUE(std::isnan(t[2]));
+}
+
+}  // namespace

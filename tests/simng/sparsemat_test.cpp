@@ -1,0 +1,333 @@
+// The engine's pivot-row products: the row-wise product (single row,
+// sparse accumulation with and without the disjoint row set, dense
+// accumulation), the column-wise product over the run codes and the view's
+// product against a plain dense α = −ρᵀA on seeded random matrices, in
+// double and double-double; the drop tolerance, the disjoint row sets, the
+// column summary and the switch point with its warning line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/bitvec.h"
+#include "cpub/test_env.h"
+#include "simng/import/number.h"
+#include "simng/import/sparsemat.h"
+#include "simng/lopro.h"
+#include "simng/simcodes.h"
+
+namespace {
+
+// A seeded random problem: m rows, n columns, a share of them slack-like
+// (one −1 in the identity-ordered prefix), runs of one- and two-entry
+// columns and denser ones.
+struct random_view {
+  int32_t m, n;
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  lopro lp;
+
+  random_view(int32_t rows, int32_t slacks, int32_t cols, uint32_t seed) : m(rows)
+  {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> v(-2.0, 2.0);
+    for (int32_t i = 0; i < slacks; ++i) add({{i, -1.0}});
+    for (int32_t j = 0; j < cols; ++j) {
+      const int32_t kind = j / 6 % 3;  // runs of six equal-count columns
+      const int32_t cnt = kind == 0 ? 1 : kind == 1 ? 2 : 1 + static_cast<int32_t>(gen() % 6);
+      std::vector<int32_t> rows_of(m);
+      for (int32_t i = 0; i < m; ++i) rows_of[i] = i;
+      std::shuffle(rows_of.begin(), rows_of.end(), gen);
+      std::vector<std::pair<int32_t, double>> e;
+      for (int32_t k = 0; k < std::min(cnt, m); ++k) e.push_back({rows_of[k], v(gen)});
+      add(e);
+    }
+    n = static_cast<int32_t>(ptr.size()) - 1;
+    b.assign(m, 0.0);
+    EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
+  }
+  void add(const std::vector<std::pair<int32_t, double>> &e)
+  {
+    for (const auto &[i, a] : e) {
+      sub.push_back(i);
+      val.push_back(a);
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(0.0);
+    bl.push_back(0.0);
+    bu.push_back(1.0);
+  }
+};
+
+// ρ with nz listed rows (distinct, random order) and random statuses with
+// about a fifth of the columns basic.
+template <class R>
+struct random_rho {
+  std::vector<int32_t> list;
+  std::vector<R> val;
+  std::vector<uint8_t> sta;
+  random_rho(int32_t m, int32_t ntot, int32_t nz, uint32_t seed) : val(m, R(0.0)), sta(ntot, SIM_LL)
+  {
+    std::mt19937 gen(seed);
+    std::vector<int32_t> rows(m);
+    for (int32_t i = 0; i < m; ++i) rows[i] = i;
+    std::shuffle(rows.begin(), rows.end(), gen);
+    std::uniform_real_distribution<double> v(-1.0, 1.0);
+    for (int32_t k = 0; k < nz; ++k) {
+      list.push_back(rows[k]);
+      val[rows[k]] = R(v(gen)) / R(3.0);
+    }
+    for (auto &s : sta) s = gen() % 5 == 0 ? SIM_BS : SIM_LL;
+  }
+};
+
+// Checks an output (cnt entries of cols, vals over ncols) against the
+// dense α of the first ncols columns of lp (logicals +e_i after n).
+template <class R>
+void expect_matches(const random_view &rv, const random_rho<R> &rho, int32_t ncols, int32_t cnt,
+                    const std::vector<int32_t> &cols, const std::vector<R> &vals)
+{
+  const lopro &lp = rv.lp;
+  std::vector<double> ref(ncols, 0.0);
+  std::vector<uint8_t> listed(rv.m, 0);
+  for (int32_t i : rho.list) listed[i] = 1;
+  for (int32_t j = 0; j < ncols; ++j) {
+    if (j >= lp.n) {
+      if (listed[j - lp.n]) ref[j] = -tov(rho.val[j - lp.n]);
+      continue;
+    }
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+      ref[j] -= lp.cval[k] * tov(rho.val[lp.cidx[k]]);
+  }
+  std::vector<int32_t> seen(ncols, 0);
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = cols[k];
+    ASSERT_GE(j, 0);
+    ASSERT_LT(j, ncols);
+    EXPECT_EQ(seen[j]++, 0) << "column " << j << " twice";
+    EXPECT_EQ(rho.sta[j] & 4, 0) << "basic column " << j << " output";
+    EXPECT_NEAR(tov(vals[k]), ref[j], 1e-13) << "column " << j;
+  }
+  for (int32_t j = 0; j < ncols; ++j)
+    if ((rho.sta[j] & 4) == 0 && std::fabs(ref[j]) > 1e-12) EXPECT_EQ(seen[j], 1) << "column " << j;
+}
+
+template <class R>
+class SparsematProducts : public ::testing::Test {};
+using NumberTypes = ::testing::Types<R64, R128>;
+TYPED_TEST_SUITE(SparsematProducts, NumberTypes);
+
+// Every branch of both products and of the view's product gives the
+// dense α: one listed row, a few rows (sparse accumulation, with and
+// without the disjoint set), many rows (dense accumulation, column order).
+TYPED_TEST(SparsematProducts, AgreeWithTheDenseProduct)
+{
+  using R = TypeParam;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    random_view rv(40, 40, 90, seed);
+    const lopro &lp = rv.lp;
+    ASSERT_EQ(lp.idslack, 40);
+    const sparsemat_rows rows{lp.m, lp.rbeg.data(), lp.ridx.data(), lp.rval.data()};
+    for (int32_t nz : {1, 2, 5, 12, 40}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " nz " + std::to_string(nz));
+      random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + nz);
+      std::vector<int32_t> cols(lp.ntot), map(lp.n, 0);
+      std::vector<R> vals(lp.ntot);
+      int64_t ticks = 0;
+      for (const int32_t *set : {static_cast<const int32_t *>(nullptr), lp.rowset_bits.data()}) {
+        int32_t cnt = -1;
+        sparsemat_rowwise_trm(lp.n, rows, set, nz, rho.list.data(), rho.val.data(), rho.sta.data(),
+                              &cnt, cols.data(), vals.data(), nz == 1 ? nullptr : map.data(),
+                              ticks);
+        expect_matches(rv, rho, lp.n, cnt, cols, vals);
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        int64_t touched = 0;
+        for (int32_t i : rho.list) touched += lp.rbeg[i + 1] - lp.rbeg[i];
+        const double share = sizeof(R) > 8 ? 0.5625 : 0.3125;
+        if (nz > 1 && share * lp.n < static_cast<double>(touched))
+          EXPECT_TRUE(std::is_sorted(cols.begin(), cols.begin() + cnt));
+      }
+      const sparsemat_colsummary sum{0, lp.idslack, static_cast<int32_t>(lp.snippet.size()),
+                                     lp.snippet.data()};
+      int32_t cnt = -1;
+      sparsemat_colwise_trm(lp.n, lp.cbeg.data(), lp.cidx.data(), lp.cval.data(), sum, nz,
+                            rho.list.data(), rho.val.data(), rho.sta.data(), &cnt, cols.data(),
+                            vals.data(), ticks);
+      expect_matches(rv, rho, lp.n, cnt, cols, vals);
+      // The slack prefix comes in ρ's order, the other columns in order.
+      auto rest = std::find_if(cols.begin(), cols.begin() + cnt, [](int32_t j) { return j >= 40; });
+      EXPECT_TRUE(std::is_sorted(rest, cols.begin() + cnt));
+      // The view's product, both ways round the switch point.
+      for (int64_t hint : {int64_t{0}, int64_t{1000}}) {
+        lp.vecmatmul_trm(nullptr, hint, false, true, rho.sta.data(), nz, rho.list.data(),
+                         rho.val.data(), &cnt, cols.data(), vals.data(), map.data(), ticks);
+        expect_matches(rv, rho, lp.ntot, cnt, cols, vals);
+      }
+      EXPECT_GT(ticks, 0);
+    }
+  }
+}
+
+// The group form leaves out groups whose byte is set and otherwise sums as
+// the ordinary form.
+TYPED_TEST(SparsematProducts, GroupFormLeavesMarkedGroupsOut)
+{
+  using R = TypeParam;
+  // Two rows over three groups: row 0 = (1, 2, 0), row 1 = (0, 4, -1).
+  const std::vector<int64_t> rbeg{0, 2, 4};
+  const std::vector<int32_t> ridx{0, 1, 1, 2};
+  const std::vector<double> rval{1.0, 2.0, 4.0, -1.0};
+  const sparsemat_rows rows{2, rbeg.data(), ridx.data(), rval.data()};
+  const std::vector<int32_t> list{0, 1};
+  const std::vector<R> rho{R(1.0), R(0.5)};
+  const std::vector<uint8_t> mark{0, 0, 1};
+  std::vector<int32_t> cols(3), map(3, 0);
+  std::vector<R> vals(3);
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  sparsemat_rowwise_pwl(3, rows, nullptr, 2, list.data(), rho.data(), mark.data(), &cnt,
+                        cols.data(), vals.data(), map.data(), ticks);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(cols[0], 0);
+  EXPECT_EQ(tov(vals[0]), -1.0);
+  EXPECT_EQ(cols[1], 1);
+  EXPECT_EQ(tov(vals[1]), -4.0);
+}
+
+// |v| = 1e-80 is output, 0.99e-80 is not, a NaN is, a basic column never.
+TYPED_TEST(SparsematProducts, DropToleranceAndBasicColumns)
+{
+  using R = TypeParam;
+  const std::vector<int64_t> rbeg{0, 4};
+  const std::vector<int32_t> ridx{0, 1, 2, 3};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> rval{1e-80, 0.99e-80, nan, 5.0};
+  const sparsemat_rows rows{1, rbeg.data(), ridx.data(), rval.data()};
+  const std::vector<int32_t> list{0};
+  const std::vector<R> rho{R(1.0)};
+  std::vector<int32_t> cols(4);
+  std::vector<R> vals(4);
+  int64_t ticks = 0;
+  for (const uint8_t basic : {SIM_BS, SIM_BM, SIM_BP}) {
+    const std::vector<uint8_t> sta{SIM_LL, SIM_UL, SIM_SB, basic};
+    int32_t cnt = -1;
+    sparsemat_rowwise_trm(4, rows, nullptr, 1, list.data(), rho.data(), sta.data(), &cnt,
+                          cols.data(), vals.data(), nullptr, ticks);
+    ASSERT_EQ(cnt, 2);
+    EXPECT_EQ(cols[0], 0);
+    EXPECT_EQ(tov(vals[0]), -1e-80);
+    EXPECT_EQ(cols[1], 2);
+    EXPECT_TRUE(std::isnan(tov(vals[1])));
+  }
+}
+
+// No two selected rows share a column, and every other row shares one
+// with a selected row.
+TEST(SparsematDisjointRows, SelectedRowsAreDisjointAndMaximal)
+{
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    random_view rv(30, 0, 45, seed);
+    const lopro &lp = rv.lp;
+    ASSERT_EQ(lp.rowset_built, 2);
+    std::vector<int32_t> owner(lp.n, -1);
+    int32_t count = 0;
+    int64_t total = 0;
+    for (int32_t i = 0; i < lp.m; ++i) {
+      if (!bitvec_get(lp.rowset_bits.data(), i)) continue;
+      ++count;
+      total += lp.rbeg[i + 1] - lp.rbeg[i];
+      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
+        EXPECT_EQ(owner[lp.ridx[k]], -1) << "rows " << owner[lp.ridx[k]] << " and " << i;
+        owner[lp.ridx[k]] = i;
+      }
+    }
+    EXPECT_EQ(count, lp.rowset_count);
+    EXPECT_EQ(total, lp.rowset_total);
+    for (int32_t i = 0; i < lp.m; ++i) {
+      if (bitvec_get(lp.rowset_bits.data(), i)) continue;
+      bool meets = false;
+      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) meets |= owner[lp.ridx[k]] >= 0;
+      EXPECT_TRUE(meets || lp.rbeg[i + 1] == lp.rbeg[i]) << "row " << i << " could be added";
+    }
+  }
+}
+
+// The run codes: the slack prefix, homogeneous runs of at least four
+// equal-count (below 3) columns and the mixed rest.
+TEST(SparsematColumns, RunCodes)
+{
+  // Columns: 3 slacks (−e_0, −e_1, −e_2), 4 singletons, 2 doubles, 1
+  // triple, 5 doubles.
+  std::vector<int64_t> cbeg{0};
+  std::vector<int32_t> cidx;
+  std::vector<double> cval;
+  auto col = [&](std::vector<int32_t> rows, double v) {
+    for (int32_t i : rows) {
+      cidx.push_back(i);
+      cval.push_back(v);
+    }
+    cbeg.push_back(static_cast<int64_t>(cidx.size()));
+  };
+  for (int32_t i = 0; i < 3; ++i) col({i}, -1.0);
+  for (int32_t i = 0; i < 4; ++i) col({i}, 2.0);
+  for (int32_t i = 0; i < 2; ++i) col({0, 1}, 1.0);
+  col({0, 1, 2}, 1.0);
+  for (int32_t i = 0; i < 5; ++i) col({1, 2}, 1.0);
+  const int32_t n = static_cast<int32_t>(cbeg.size()) - 1;
+  std::vector<int32_t> snippet(n + 1);
+  int32_t idslack = -1;
+  const int32_t k =
+      sparsemat_analyse_columns(n, cbeg.data(), cidx.data(), cval.data(), &idslack, snippet.data());
+  EXPECT_EQ(idslack, 3);
+  snippet.resize(k);
+  EXPECT_EQ(snippet, (std::vector<int32_t>{2 * 3 + 1, 2 * 4 + 1, 2 * 3, 2 * 5 + 1}));
+}
+
+// Text printed through the environment.
+struct printed {
+  sysenvt *env;
+  std::string text;
+  static void append(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+  explicit printed(sysenvt *e) : env(e) { sysenv_setprintfunc(env, 0, &text, append); }
+  ~printed() { sysenv_setprintfunc(env, 0, nullptr, test_env_print); }
+};
+
+TEST(SparsematSwitchPoint, ModelAndWarning)
+{
+  TestEnv env = make_test_env();
+  {
+    printed out(env.get());
+    // No entries: the row count, no warning.
+    EXPECT_EQ(sparsemat_maxsparsexnz_trm(env.get(), true, 1000, 5000, 0, 8), 1000);
+    // m = n = 1000, 50000 entries: ⌊(0 + 1000 − 50)/100⌋ + 1 = 10 < 100.
+    EXPECT_EQ(sparsemat_maxsparsexnz_trm(env.get(), false, 1000, 1000, 50000, 8), 10);
+    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(sparsemat_maxsparsexnz_trm(env.get(), true, 1000, 1000, 50000, 8), 10);
+    EXPECT_EQ(out.text,
+              "WARNING: suspicious maxsparsexnz: 10 (m: 1000 n: 1000 basprobability: 100.0%)\n");
+    // 1000 rows, 5000 columns, 20000 entries: u = 4, ⌊(16000 + 1000 − 20)/40⌋ + 1.
+    EXPECT_EQ(sparsemat_maxsparsexnz_trm(env.get(), true, 1000, 5000, 20000, 8), 425);
+    // A footprint beyond the cache raises the column cost.
+    EXPECT_GT(sparsemat_maxsparsexnz_trm(env.get(), true, 100000, 500000, 2000000, 8),
+              sparsemat_maxsparsexnz_trm(env.get(), true, 100000, 500000, 2000000, 1));
+  }
+  {
+    printed out(env.get());
+    simng_print_ratio_line(env.get(), "WARNING: suspicious maxsparsexnz: ", 12, " (m: ", 1000,
+                           " n: ", 5000, " basprobability: ", 0.2, ")");
+    EXPECT_EQ(out.text,
+              "WARNING: suspicious maxsparsexnz: 12 (m: 1000 n: 5000 basprobability: 20.0%)");
+    out.text.clear();
+    simng_print_ratio_line(env.get(), "a", 1, "b", 2, "c", 3, "d", 0.0004, "e");
+    EXPECT_EQ(out.text, "a1b2c3d400ppme");
+  }
+}
+
+}  // namespace
