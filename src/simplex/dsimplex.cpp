@@ -56,6 +56,7 @@
 #include "simplex/psimplexsb.h"
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
+#include "simplex/simplexclean.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
 #include "simplex/simplexstat.h"
@@ -2074,6 +2075,14 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
+  // Kinds 7 to 9 continue from the basis of the keys through the clean-up
+  // run, on a copy of the settings (it rewrites the kind).
+  if (hotstart && par->hotstart >= 7 && par->hotstart <= 9 && sol->skc && sol->skx && sol->xc &&
+      sol->xx && sol->y && sol->slc && sol->suc && sol->slx && sol->sux) {
+    simplexparamt cp = *par;
+    simplex_cleanandoptimize(sys, &cp, stat, prob, sol->solsta, sol);
+    return;
+  }
   int32_t optimizer = par->optimizer;
   if (optimizer == 0) {
     // The driver's choice from the statistics of the start (its kind: the
