@@ -17,6 +17,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
+#include "simplex/simplexcleansetup.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexvalues.h"
 #include "simplex/usimplex.h"
@@ -429,7 +430,90 @@ private:
   bool consistent(const double *xc, const double *xx) const;
   bool basic_duals_off() const;
   void write_heading();
+  bool setup();
+  bool ray_valid(const double *slc, const double *slx) const;
 };
+
+// Whether the dual values of a ray (y with zero costs) certify primal
+// infeasibility: each presses only on bounds its item has, and the dual
+// objective is positive beyond the dual tolerance.
+bool cleanrun::ray_valid(const double *slc, const double *slx) const
+{
+  double obj = 0.0, big = 0.0;
+  const double tol = par_->tols[0];
+  for (int32_t k = 0; k < m_ + n_; ++k) {
+    const double d = k < m_ ? slc[k] : slx[k - m_];
+    const bool row = k < m_;
+    const int32_t i = row ? k : k - m_;
+    if (d > tol && !lower(k)) return false;
+    if (d < -tol && !upper(k)) return false;
+    if (d > 0.0 && lower(k)) obj += d * (row ? prob_->blc[i] : prob_->blx[i]);
+    if (d < 0.0 && upper(k)) obj += d * (row ? prob_->buc[i] : prob_->bux[i]);
+    big = std::max(big, std::fabs(d));
+  }
+  return big > 0.0 && obj > tol * big;
+}
+
+// The set-up of the first dual run on set A: dual moves and slack exchanges
+// in the rows whose basic slack is alone in its row. A certificate it finds
+// is taken (set A with split bound duals) when it holds; true then.
+bool cleanrun::setup()
+{
+  const int32_t m = m_, n = n_;
+  std::vector<int32_t> head;
+  for (int32_t k = 0; k < m + n; ++k)
+    if (status(k) == ZLM_SK_BAS) head.push_back(k);
+  if (static_cast<int32_t>(head.size()) != m || m == 0) return false;
+  // The matrix by rows.
+  const spmatt *a = prob_->a;
+  std::vector<int64_t> rb(m + 1, 0), re(m);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) ++rb[a->index[e] + 1];
+  for (int32_t i = 0; i < m; ++i) rb[i + 1] += rb[i];
+  std::vector<int32_t> ri(static_cast<size_t>(rb[m]) + 1, 0);
+  std::vector<double> rv(static_cast<size_t>(rb[m]) + 1, 0.0);
+  for (int32_t i = 0; i < m; ++i) re[i] = rb[i];
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
+      const int64_t at = re[a->index[e]]++;
+      ri[at] = j;
+      rv[at] = a->value[e];
+    }
+  rb.pop_back();
+  spmatt *at = spmat_createover(sys_, nullptr, m, n, m, n, 0, static_cast<int64_t>(ri.size()),
+                                rb.data(), re.data(), ri.data(), rv.data());
+  if (!at) throw std::bad_alloc();
+  const std::vector<int32_t> skc(sol_->skc, sol_->skc + m), skx(sol_->skx, sol_->skx + n);
+  const std::vector<double> y(w_.yA), slc(sol_->slc, sol_->slc + m), slx(sol_->slx, sol_->slx + n);
+  int32_t ps = 0, ss = 0;
+  simplex_cleansetup(sys_, par_, stat_, &ps, &ss, m, n, a, at, prob_->bkc, w_.blc.data(),
+                     w_.buc.data(), prob_->bkx, w_.blx.data(), w_.bux.data(), sol_->skc, sol_->skx,
+                     w_.skc0.data(), w_.skx0.data(), w_.yA.data(), sol_->slc, sol_->slx,
+                     w_.xcA.data(), w_.xxA.data(), head.data());
+  spmat_destroy(&at);
+  if (ss != ZLM_SOL_STA_PRIM_INFEAS_CER) return false;
+  if (ray_valid(sol_->slc, sol_->slx)) {
+    prosta_ = ps;
+    solsta_ = ss;
+    std::copy(w_.yA.begin(), w_.yA.end(), sol_->y);
+    std::copy(w_.xcA.begin(), w_.xcA.end(), sol_->xc);
+    std::copy(w_.xxA.begin(), w_.xxA.end(), sol_->xx);
+    for (int32_t k = 0; k < m + n; ++k) {
+      double &l = k < m ? sol_->slc[k] : sol_->slx[k - m];
+      double &u = k < m ? sol_->suc[k] : sol_->sux[k - m];
+      u = std::max(-l, 0.0);
+      l = std::max(l, 0.0);
+    }
+    return true;
+  }
+  // A ray that does not hold: the start goes on as it was.
+  std::copy(skc.begin(), skc.end(), sol_->skc);
+  std::copy(skx.begin(), skx.end(), sol_->skx);
+  w_.yA = y;
+  std::copy(slc.begin(), slc.end(), sol_->slc);
+  std::copy(slx.begin(), slx.end(), sol_->slx);
+  return false;
+}
 
 void cleanrun::copy_problem()
 {
@@ -708,9 +792,13 @@ void cleanrun::run(int32_t given)
     };
     auto dual_part = [&]() {
       if (first) {
-        const keybasis kb(sys_, m, n, prob_->a, sol_->skc, sol_->skx);
         simplex_dual_slacks(sys_, par_, m, n, w_.cc.data(), w_.c.data(), prob_->a, nullptr,
                             w_.yA.data(), sol_->slc, sol_->slx);
+        if (setup()) {
+          done = true;
+          return;
+        }
+        const keybasis kb(sys_, m, n, prob_->a, sol_->skc, sol_->skx);
         clean_basic_duals(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, kb, &w_.yA,
                           sol_->slc, sol_->slx);
         verified_ = verified_ && kb.valid(m);
