@@ -2160,11 +2160,12 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   // Kinds 7 to 9 continue from the basis of the keys through the clean-up
-  // run, on a copy of the settings (it rewrites the kind).
+  // run with its superbasic push, on a copy of the settings (it rewrites
+  // the kind).
   if (hotstart && par->hotstart >= 7 && par->hotstart <= 9 && sol->skc && sol->skx && sol->xc &&
       sol->xx && sol->y && sol->slc && sol->suc && sol->slx && sol->sux) {
     simplexparamt cp = *par;
-    simplex_cleanandoptimize(sys, &cp, stat, prob, sol->solsta, sol);
+    simplex_cleanandoptimize(sys, &cp, stat, prob, sol->solsta, 2, sol);
     return;
   }
   int32_t optimizer = par->optimizer;

@@ -376,6 +376,107 @@ int32_t simplex_cleanchooseoptimizer(double tp, double td, double ymax,
   return ms->psum * pc * pc * pc <= std::max(ymax / 1e4, 1.0) * ms->dsum * dc * dc * dc ? 1 : 2;
 }
 
+int32_t simplex_cleanpush(double tau, int32_t m, int32_t n, const spmatt *a, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t *skc, int32_t *skx,
+                          int32_t *skc0, int32_t *skx0, double *xc, double *xx)
+{
+  // The columns whose rows all pass, by their number of entries; the count
+  // of each row is the number of passing scans that reached it.
+  std::vector<int32_t> count(m, 0);
+  std::vector<std::vector<int32_t>> bucket(m + 1);
+  for (int32_t j = 0; j < n; ++j) {
+    if (skx0[j] != ZLM_SK_SUPBAS) continue;
+    bool all = true;
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
+      const int32_t i = a->index[e];
+      if (!(skc0[i] == ZLM_SK_SUPBAS || (bkc[i] == ZLM_BK_FR && std::fabs(xc[i]) < tau))) {
+        all = false;
+        break;
+      }
+      ++count[i];
+    }
+    if (all) bucket[std::min<int64_t>(a->end[j] - a->begin[j], m)].push_back(j);
+  }
+  struct limit {
+    int32_t row = -1, status = 0;
+    double step = 0.0;
+  };
+  int32_t moves = 0;
+  auto set_value = [&](int32_t j, double v, int32_t sk) {
+    const double dx = v - xx[j];
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) xc[a->index[e]] += a->value[e] * dx;
+    xx[j] = v;
+    skx[j] = skx0[j] = sk;
+  };
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (int32_t key = m; key >= 1; --key)
+      for (auto it = bucket[key].rbegin(); it != bucket[key].rend(); ++it) {
+        const int32_t j = *it;
+        if (skx0[j] != ZLM_SK_SUPBAS) continue;
+        limit U, Dn;
+        bool stopped = false;
+        auto offer = [&](limit *l, int32_t i, double num, double den, int32_t sk) {
+          const double r = (num + 1e-8) / den;
+          if (l->row < 0 || r + 1e-12 < l->step ||
+              (r - 1e-12 <= l->step && count[i] < count[l->row])) {
+            l->row = i;
+            l->status = sk;
+            l->step = num / den;
+          }
+        };
+        for (int64_t e = a->begin[j]; e < a->end[j] && !stopped; ++e) {
+          const int32_t i = a->index[e];
+          const double v = a->value[e];
+          if (skc0[i] != ZLM_SK_SUPBAS) {
+            stopped = true;
+            break;
+          }
+          const bool lo = simplex_haslower(bkc[i]), up = simplex_hasupper(bkc[i]);
+          if (v > 0.0) {
+            if (lo) offer(&Dn, i, xc[i] - blc[i], v, ZLM_SK_LOW);
+            if (up) offer(&U, i, buc[i] - xc[i], v, ZLM_SK_UPR);
+          } else if (v < 0.0) {
+            if (up) offer(&Dn, i, buc[i] - xc[i], -v, ZLM_SK_UPR);
+            if (lo) offer(&U, i, xc[i] - blc[i], -v, ZLM_SK_LOW);
+          }
+        }
+        if (stopped) continue;
+        const bool hu = simplex_hasupper(bkx[j]), hl = simplex_haslower(bkx[j]);
+        const bool hasU = U.row >= 0, hasD = Dn.row >= 0;
+        auto full = [&](bool upper) {
+          set_value(j, upper ? bux[j] : blx[j], upper ? ZLM_SK_UPR : ZLM_SK_LOW);
+          for (int64_t e = a->begin[j]; e < a->end[j]; ++e) --count[a->index[e]];
+          ++moves;
+        };
+        auto partial = [&](const limit &l, double dir) {
+          const double dx = dir * l.step;
+          for (int64_t e = a->begin[j]; e < a->end[j]; ++e) xc[a->index[e]] += a->value[e] * dx;
+          xx[j] += dx;
+          skc[l.row] = skc0[l.row] = l.status;
+          xc[l.row] = l.status == ZLM_SK_LOW ? blc[l.row] : buc[l.row];
+          ++moves;
+        };
+        if (!hasU && hu) {
+          full(true);
+        } else if (hasU && !hasD && hl) {
+          full(false);
+        } else if (!hasU && !hasD && !hu && hl) {
+          full(false);
+        } else if (hasU && hu && bux[j] <= xx[j] + U.step + 1e-12) {
+          full(true);
+        } else if (hasD) {
+          if (hl && xx[j] - Dn.step <= blx[j] + 1e-12)
+            full(false);
+          else if (pass == 1)
+            partial(Dn, -1.0);
+        } else if (hasU && pass == 1) {
+          partial(U, 1.0);
+        }
+      }
+  return moves;
+}
+
 namespace {
 
 // One clean-up call: the working problem, the points and the loop state.
@@ -392,7 +493,7 @@ public:
         n_(prob->numvar)
   {}
 
-  void run(int32_t solsta);
+  void run(int32_t solsta, int32_t crash);
 
 private:
   sysenvt *sys_;
@@ -717,7 +818,7 @@ void cleanrun::write_heading()
   for (; p < m_; ++p) sol_->basis[p] = m_ + n_;
 }
 
-void cleanrun::run(int32_t given)
+void cleanrun::run(int32_t given, int32_t crash)
 {
   const int32_t m = m_, n = n_;
   copy_problem();
@@ -731,6 +832,14 @@ void cleanrun::run(int32_t given)
     snap_superbasics();
     w_.skc0.assign(sol_->skc, sol_->skc + m);
     w_.skx0.assign(sol_->skx, sol_->skx + n);
+  }
+  if (crash != 0) {
+    if (given != 5)
+      simplex_cleanpush(par_->tols[2], m, n, prob_->a, prob_->bkc, w_.blc.data(), w_.buc.data(),
+                        prob_->bkx, w_.blx.data(), w_.bux.data(), sol_->skc, sol_->skx,
+                        w_.skc0.data(), w_.skx0.data(), sol_->xc, sol_->xx);
+    stat_->trmcode = simplex_progress(sys_, stat_, 90);
+    if (stat_->trmcode != 0) return;
   }
   if (given == 5) superbasics_to_bounds();
 
@@ -951,14 +1060,15 @@ void cleanrun::run(int32_t given)
 }  // namespace
 
 void simplex_cleanandoptimize(sysenvt *sys, simplexparamt *par, simplexstatt *stat,
-                              const simplexprobt *prob, int32_t solsta, simplexsolt *sol)
+                              const simplexprobt *prob, int32_t solsta, int32_t crash,
+                              simplexsolt *sol)
 {
   stat->trmcode = 0;
   sol->prosta = 0;
   sol->solsta = 0;
   try {
     cleanrun r(sys, par, stat, prob, sol);
-    r.run(solsta);
+    r.run(solsta, crash);
   } catch (const std::bad_alloc &) {
     sol->prosta = 0;
     sol->solsta = 0;

@@ -94,12 +94,28 @@ simplexcleanmeasuret simplex_cleanmeasure(int32_t m, int32_t n, double tp, doubl
 int32_t simplex_cleanchooseoptimizer(double tp, double td, double ymax,
                                      const simplexcleanmeasuret *ms);
 
+// The superbasic push before a crash of the clean-up start (tau = tols[2]):
+// every superbasic variable whose rows are all superbasic (or free with an
+// activity within tau of 0) moves, longest columns first, onto a bound as
+// far as its superbasic rows allow: a full move puts it on a bound (status
+// LO or UP in skx and skx0, the activities follow, the rows' counts fall);
+// in a second pass a partial move stops where the first row reaches a
+// bound, which that row then takes (status in skc and skc0). Bounds are the
+// working bounds; keys those of the problem. Returns the number of moves.
+int32_t simplex_cleanpush(double tau, int32_t m, int32_t n, const spmatt *a, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t *skc, int32_t *skx,
+                          int32_t *skc0, int32_t *skx0, double *xc, double *xx);
+
 // The clean-up run. par->hotstart (7, 8 or 9) steers it and is set to 1
 // after the first cycle's decision (par->cleanoptimizer, the bioptimizer
 // word, decides kind 9's next simplex: 0 the chooser, 1 primal, 2 dual).
 // solsta is the solution status of the given solution. sol holds the start
-// (status keys naming a basis, values, duals) and receives the result.
+// (status keys naming a basis, values, duals) and receives the result. With
+// crash not 0 (and no cost shift) the superbasic push runs first, followed
+// by a progress report of code 90 whose answer may stop the run.
 void simplex_cleanandoptimize(sysenvt *sys, simplexparamt *par, simplexstatt *stat,
-                              const simplexprobt *prob, int32_t solsta, simplexsolt *sol);
+                              const simplexprobt *prob, int32_t solsta, int32_t crash,
+                              simplexsolt *sol);
 
 #endif

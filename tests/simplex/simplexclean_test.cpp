@@ -311,6 +311,82 @@ TEST(SimplexClean, ReportsTheFirstCycleUnderItsOwnCodes)
   EXPECT_FALSE(plain);
 }
 
+// The superbasic push: columns whose rows are all superbasic move onto a
+// bound as far as those rows allow, the last recorded of the longest
+// columns first; a free column moves part of the way and leaves its row at
+// the bound that stopped it; a column touching a basic row stays.
+TEST(SimplexClean, PushesSuperbasicColumnsOntoBounds)
+{
+  Env env;
+  const double inf = kInfB;
+  {
+    // x0 + x1 in [0, 10] at 3, both in [0, 5] at 1 and 2: x1 goes up to 5
+    // (the row allows 7), then x0 to 5 (the row allows 4 more).
+    Columns cols(env.sys, 1, {{{0, 1.0}}, {{0, 1.0}}});
+    const int32_t bkc[] = {ZLM_BK_RA}, bkx[] = {ZLM_BK_RA, ZLM_BK_RA};
+    const double blc[] = {0.0}, buc[] = {10.0}, blx[] = {0.0, 0.0}, bux[] = {5.0, 5.0};
+    int32_t skc[] = {ZLM_SK_SUPBAS}, skx[] = {ZLM_SK_SUPBAS, ZLM_SK_SUPBAS};
+    int32_t skc0[] = {ZLM_SK_SUPBAS}, skx0[] = {ZLM_SK_SUPBAS, ZLM_SK_SUPBAS};
+    double xc[] = {3.0}, xx[] = {1.0, 2.0};
+    EXPECT_EQ(simplex_cleanpush(1e-6, 1, 2, cols.a, bkc, blc, buc, bkx, blx, bux, skc, skx, skc0,
+                                skx0, xc, xx),
+              2);
+    EXPECT_EQ(xx[0], 5.0);
+    EXPECT_EQ(xx[1], 5.0);
+    EXPECT_EQ(xc[0], 10.0);
+    EXPECT_EQ(skx[0], ZLM_SK_UPR);
+    EXPECT_EQ(skx0[1], ZLM_SK_UPR);
+    EXPECT_EQ(skc[0], ZLM_SK_SUPBAS);
+  }
+  {
+    // A free x0 at 2 alone in a row in [0, 4]: the second pass moves it
+    // down by 2 and the row lands on its lower bound.
+    Columns cols(env.sys, 1, {{{0, 1.0}}});
+    const int32_t bkc[] = {ZLM_BK_RA}, bkx[] = {ZLM_BK_FR};
+    const double blc[] = {0.0}, buc[] = {4.0}, blx[] = {-inf}, bux[] = {inf};
+    int32_t skc[] = {ZLM_SK_SUPBAS}, skx[] = {ZLM_SK_SUPBAS};
+    int32_t skc0[] = {ZLM_SK_SUPBAS}, skx0[] = {ZLM_SK_SUPBAS};
+    double xc[] = {2.0}, xx[] = {2.0};
+    EXPECT_EQ(simplex_cleanpush(1e-6, 1, 1, cols.a, bkc, blc, buc, bkx, blx, bux, skc, skx, skc0,
+                                skx0, xc, xx),
+              1);
+    EXPECT_EQ(xx[0], 0.0);
+    EXPECT_EQ(xc[0], 0.0);
+    EXPECT_EQ(skc[0], ZLM_SK_LOW);
+    EXPECT_EQ(skx[0], ZLM_SK_SUPBAS);
+  }
+  {
+    // The row is basic: nothing moves.
+    Columns cols(env.sys, 1, {{{0, 1.0}}});
+    const int32_t bkc[] = {ZLM_BK_RA}, bkx[] = {ZLM_BK_RA};
+    const double blc[] = {0.0}, buc[] = {4.0}, blx[] = {0.0}, bux[] = {3.0};
+    int32_t skc[] = {ZLM_SK_BAS}, skx[] = {ZLM_SK_SUPBAS};
+    int32_t skc0[] = {ZLM_SK_BAS}, skx0[] = {ZLM_SK_SUPBAS};
+    double xc[] = {2.0}, xx[] = {2.0};
+    EXPECT_EQ(simplex_cleanpush(1e-6, 1, 1, cols.a, bkc, blc, buc, bkx, blx, bux, skc, skx, skc0,
+                                skx0, xc, xx),
+              0);
+    EXPECT_EQ(xx[0], 2.0);
+    EXPECT_EQ(skx[0], ZLM_SK_SUPBAS);
+  }
+}
+
+// An interior start (every row and column superbasic, no basis at all):
+// the push, then the runs, end at the optimum.
+TEST(SimplexClean, FinishesFromAnInteriorStart)
+{
+  const Problem p = two_rows();
+  for (int32_t kind : {7, 8, 9}) {
+    Point start = slack_start(p);
+    start.skc.assign(2, ZLM_SK_SUPBAS);
+    start.skx.assign(2, ZLM_SK_SUPBAS);
+    start.sol.xx = {0.5, 0.5};
+    start.sol.xc = {1.5, 2.0};
+    const Point r = solve(p, 0, &start, kind);
+    expect_optimal(p, r, -2.8, "interior start kind " + std::to_string(kind));
+  }
+}
+
 // A certificate handed in comes back as a certificate: the cost shift keeps
 // the dual simplex on the infeasible problem's ray, the bound zeroing keeps
 // the primal simplex on the unbounded problem's direction.
