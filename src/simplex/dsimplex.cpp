@@ -1426,15 +1426,19 @@ public:
     };
     if (step == DBL_MAX) {
       // Every group passed: an ordinary candidate within the hard bound
-      // enters, or the dual is unbounded along the row.
-      flip_groups(groups);
+      // enters (the passed candidates it does not step beyond stay), or the
+      // dual is unbounded along the row.
       int32_t best = -1;
-      double besta = 0.0;
+      double besta = 0.0, bestt = kInf;
       for (const candidate &c : cands_)
         if (!boxed(c.k) && c.t <= Y && c.a > besta) {
           besta = c.a;
           best = c.k;
+          bestt = c.t;
         }
+      for (int32_t g = 0; g < groups; ++g)
+        for (int32_t t = gs_[g]; t < ge_[g]; ++t)
+          if (best < 0 || fe_[t] < bestt) flips_.push_back(fi_[t]);
       *q = best;
       return true;
     }
