@@ -308,10 +308,124 @@ int32_t simplex_cleansetup(sysenvt *sys, const simplexparamt *par, simplexstatt 
     }
   }
 
+  // Replacement: each row touched by a single basic entry whose dual value
+  // is away from zero (and which was not superbasic) gets a slot; nonbasic
+  // columns whose dual value is near zero (or that were superbasic) replace
+  // the owners of those rows, a column taking the one slot row it touches
+  // (singletons first) when its entry there exceeds rho. A column chosen so
+  // touches no slot row left to later choices, so the new basis stays
+  // triangular over the replaced rows and nonsingular.
+  bool changed = false;
+  if (signstate != 5) {
+    const double rho = par->pivottol[2];
+    std::vector<int32_t> owner(m, -1), slot(m, m), slotrow, slotentry;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t e = head[p];
+      if (e < m) {
+        owner[e] = p;
+      } else if (e < m + n) {
+        for (int64_t t = a->begin[e - m]; t < a->end[e - m]; ++t) owner[a->index[t]] = p;
+      }
+    }
+    // One slot per owner (a singular start could have an owner alone in
+    // two rows).
+    std::vector<uint8_t> owns(m, 0);
+    for (int32_t i = 0; i < m; ++i) {
+      if (count[i] != 1 || owner[i] < 0 || owns[owner[i]]) continue;
+      const int32_t e = head[owner[i]];
+      const int32_t saved = e < m ? skc0[e] : skx0[e - m];
+      if (std::fabs(dual(e)) > tau && saved != ZLM_SK_SUPBAS) {
+        owns[owner[i]] = 1;
+        slot[i] = static_cast<int32_t>(slotrow.size());
+        slotrow.push_back(i);
+        slotentry.push_back(e);
+      }
+    }
+    int32_t W = static_cast<int32_t>(slotrow.size());
+    std::vector<uint8_t> candidate(n, 0);
+    std::vector<int32_t> hits(n, 0), candcount(m, 0), stack;
+    bool anycand = false;
+    for (int32_t j = 0; j < n; ++j) {
+      if (skx[j] == ZLM_SK_BAS || !(skx0[j] == ZLM_SK_SUPBAS || std::fabs(slx[j]) < tau)) continue;
+      candidate[j] = 1;
+      anycand = true;
+      for (int64_t t = a->begin[j]; t < a->end[j]; ++t) {
+        const int32_t i = a->index[t];
+        ++candcount[i];
+        if (slot[i] < W) ++hits[j];
+      }
+      if (hits[j] == 1) stack.push_back(j);
+    }
+    auto swap_slots = [&](int32_t s1, int32_t s2) {
+      std::swap(slotrow[s1], slotrow[s2]);
+      std::swap(slotentry[s1], slotentry[s2]);
+      slot[slotrow[s1]] = s1;
+      slot[slotrow[s2]] = s2;
+    };
+    auto lose_hits = [&](int32_t r) {
+      for (int64_t t = at->begin[r]; t < at->end[r]; ++t) {
+        const int32_t c = at->index[t];
+        if (!candidate[c]) continue;
+        if (--hits[c] == 1) stack.push_back(c);
+      }
+    };
+    int32_t resume = 0;  // where the fallback walk over the rows goes on
+    while (anycand && W > 0) {
+      if (!stack.empty()) {
+        const int32_t j = stack.back();
+        stack.pop_back();
+        if (!candidate[j] || hits[j] != 1) continue;
+        int32_t r = -1;
+        double v = 0.0;
+        for (int64_t t = a->begin[j]; t < a->end[j] && r < 0; ++t)
+          if (slot[a->index[t]] < W) {
+            r = a->index[t];
+            v = a->value[t];
+          }
+        if (r < 0) sysenv_fatal(sys, __FILE__, __LINE__, "Setup error");
+        if (std::fabs(v) <= rho) continue;
+        slotentry[slot[r]] = m + j;
+        swap_slots(slot[r], W - 1);
+        --W;
+        candidate[j] = 0;
+        changed = true;
+        lose_hits(r);
+        continue;
+      }
+      while (resume < m && slot[order[resume]] >= W) ++resume;
+      if (resume == m) sysenv_fatal(sys, __FILE__, __LINE__, "Setup error");
+      const int32_t r = order[resume];
+      swap_slots(slot[r], W - 1);
+      --W;
+      if (candcount[r] != 0) lose_hits(r);
+    }
+    if (changed) {
+      // The old basic entries leave to a bound, then the new list is basic.
+      std::vector<uint8_t> replaced(m + n, 0);
+      for (size_t k = 0; k < slotrow.size(); ++k)
+        if (slotentry[k] != head[owner[slotrow[k]]]) replaced[head[owner[slotrow[k]]]] = 1;
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t e = head[p];
+        if (!replaced[e]) continue;
+        int32_t &sk = e < m ? skc[e] : skx[e - m];
+        sk = leaving_status(key(e), dual(e), tau);
+        double &x = e < m ? xcA[e] : xxA[e - m];
+        if (sk == ZLM_SK_LOW) x = e < m ? blc[e] : blx[e - m];
+        if (sk == ZLM_SK_UPR) x = e < m ? buc[e] : bux[e - m];
+      }
+      for (size_t k = 0; k < slotrow.size(); ++k) {
+        const int32_t p = owner[slotrow[k]];
+        const int32_t e = slotentry[k];
+        if (e == head[p]) continue;
+        head[p] = e;
+        (e < m ? skc[e] : skx[e - m]) = ZLM_SK_BAS;
+      }
+    }
+  }
+
   // Final pass: a basic slack alone in its row and still away from zero
   // makes way for the column of its row with the most entries among those
   // whose dual value is near zero (or that are superbasic).
-  bool changed = false;
   if (signstate != 5) {
     recount();
     for (int32_t p = 0; p < m; ++p) {

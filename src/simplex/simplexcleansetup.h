@@ -47,16 +47,21 @@ void simplex_cleanrowstep(sysenvt *sys, double t, int32_t signstate, const spmat
                           const int32_t *skx0, const double *slc, const double *slx, int32_t i,
                           int32_t *dir, double *step, double *slope, double *rate);
 
-// The set-up (tau = tols[2]): the first dual pass over the rows whose basic
-// slack is alone in its row, longest rows first, then the final pass that
-// exchanges each such slack still away from dual value 0 for the nonbasic
+// The set-up (tau = tols[2], rho = pivottol[2]): the first dual pass over
+// the rows whose basic slack is alone in its row, longest rows first; the
+// replacement of basic entries away from dual value 0 that are alone in a
+// row by nonbasic columns near dual value 0 (or superbasic at the start)
+// whose entry in that row exceeds rho, matched singletons first (the
+// replaced entries leave to the bound their dual value presses on, their
+// values in xcA, xxA); then the final pass that exchanges each basic slack
+// alone in its row and still away from dual value 0 for the nonbasic
 // column of its row with the most entries among those with a dual value
 // within tau or a superbasic status. head is the basis list (k < m the
 // slack of row k, m + j variable j), rewritten with skc and skx; yA, slc
-// and slx are rewritten by the dual moves; xcA and xxA are left as given.
-// A certificate sets *prosta 4 and *solsta 5, yA to sigma e_v for its row v
-// with slc and slx the ray's dual values and superbasic items onto a bound;
-// returns 1 when the basis changed, else 0.
+// and slx are rewritten by the dual moves. A certificate sets *prosta 4
+// and *solsta 5, yA to sigma e_v for its row v with slc and slx the ray's
+// dual values and superbasic items onto a bound; returns 1 when the basis
+// changed, else 0.
 int32_t simplex_cleansetup(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                            int32_t *prosta, int32_t *solsta, int32_t m, int32_t n, const spmatt *a,
                            const spmatt *at, const int32_t *bkc, const double *blc,

@@ -218,4 +218,45 @@ TEST(SimplexCleanSetup, ExchangesASlackForAColumnNearDualZero)
   EXPECT_DOUBLE_EQ(y[0], 2.0);
 }
 
+// Row 0 reads x0 + a x1 >= 1 with its slack at the lower bound; x0 is basic
+// with dual value 0.5, x1 at zero with dual value 0. x1 takes x0's place,
+// which leaves at its lower bound, unless its entry is too small to pivot
+// on (then the basis stays).
+TEST(SimplexCleanSetup, ReplacesABasicColumnAwayFromDualZero)
+{
+  for (double coef : {1.0, 1e-9}) {
+    Env env;
+    Columns a(env.sys, 1, {{{0, 1.0}}, {{0, coef}}});
+    Columns at(env.sys, 2, {{{0, 1.0}, {1, coef}}});
+    const int32_t bkc[] = {ZLM_BK_LO}, bkx[] = {ZLM_BK_LO, ZLM_BK_LO};
+    const double blc[] = {1.0}, buc[] = {kInf}, blx[] = {0.0, 0.0}, bux[] = {kInf, kInf};
+    int32_t skc[] = {ZLM_SK_LOW}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+    const int32_t skc0[] = {ZLM_SK_LOW}, skx0[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+    double y[] = {1.0}, slc[] = {1.0}, slx[] = {0.5, 0.0};
+    double xc[] = {1.0}, xx[] = {1.0, 0.0};
+    int32_t head[] = {1};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    int32_t prosta = -1, solsta = -1;
+    const int32_t changed =
+        simplex_cleansetup(env.sys, &par, &stat, &prosta, &solsta, 1, 2, a.a, at.a, bkc, blc, buc,
+                           bkx, blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head);
+    EXPECT_EQ(solsta, -1);
+    if (coef == 1.0) {
+      EXPECT_EQ(changed, 1);
+      EXPECT_EQ(head[0], 2);
+      EXPECT_EQ(skx[0], ZLM_SK_LOW);
+      EXPECT_EQ(skx[1], ZLM_SK_BAS);
+      EXPECT_EQ(xx[0], 0.0);
+    } else {
+      EXPECT_EQ(changed, 0);
+      EXPECT_EQ(head[0], 1);
+      EXPECT_EQ(skx[0], ZLM_SK_BAS);
+      EXPECT_EQ(skx[1], ZLM_SK_LOW);
+    }
+  }
+}
+
 }  // namespace
