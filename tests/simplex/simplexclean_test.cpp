@@ -249,6 +249,8 @@ TEST(SimplexClean, FinishesFromOptimalAndSpoiledStarts)
       {"afiro", read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz"), -464.753142857},
       {"adlittle", read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/adlittle.mps.gz"),
        225494.963162},
+      {"e226", read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz"), -11.638929066371},
+      {"scfxm1", read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/scfxm1.mps.gz"), 18416.7590283},
   };
   for (const Named &pr : problems) {
     const Point cold = solve(pr.p, 2);
