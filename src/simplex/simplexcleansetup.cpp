@@ -423,6 +423,108 @@ int32_t simplex_cleansetup(sysenvt *sys, const simplexparamt *par, simplexstatt 
     }
   }
 
+  // Refinement: the rows a basic slack is alone in get a second dual pass;
+  // then the basis is peeled from those rows (each row covered by the one
+  // entry left touching it) into a triangular part, in which, from the
+  // last peeled row back, an entry away from dual value zero makes way for
+  // the shortest candidate column that touches no row peeled before.
+  if (signstate != 5 && m > 0) {
+    bool anyaway = false;
+    for (int32_t p = 0; p < m; ++p)
+      if (head[p] < m + n && std::fabs(dual(head[p])) > tau) anyaway = true;
+    if (anyaway) {
+      std::vector<int32_t> pos(m + n, 0), stack;
+      for (int32_t p = 0; p < m; ++p)
+        if (head[p] < m + n) pos[head[p]] = p + 1;
+      recount();
+      for (int32_t i = 0; i < m && signstate != 5; ++i) {
+        if (skc[i] != ZLM_SK_BAS || count[i] != 1) continue;
+        if (std::fabs(slc[i]) > tau) {
+          int32_t dir = 0;
+          double s = -1.0;
+          rowstep(i, &dir, &s);
+          if (dir == 2 || dir == -2) {
+            signstate = 5;
+            certrow = i;
+            sigma = dir == 2 ? 1.0 : -1.0;
+            break;
+          }
+          if ((dir == 1 || dir == -1) && s > tau) dual_move(at, i, dir, s, yA, slc, slx);
+        }
+        stack.push_back(i);
+      }
+      std::vector<int32_t> rowslot(m, m), slotrows(m, m);
+      int32_t peeled = 0;
+      auto dec = [&](int32_t i) {
+        if (--count[i] == 1) stack.push_back(i);
+      };
+      while (signstate != 5 && !stack.empty()) {
+        const int32_t r = stack.back();
+        stack.pop_back();
+        if (count[r] != 1) continue;
+        if (rowslot[r] != m) sysenv_fatal(sys, __FILE__, __LINE__, "Setup error");
+        int32_t e = pos[r] ? r : -1;
+        for (int64_t t = at->begin[r]; t < at->end[r] && e < 0; ++t)
+          if (pos[m + at->index[t]]) e = m + at->index[t];
+        if (e < 0 || pos[e] == 0) sysenv_fatal(sys, __FILE__, __LINE__, "Setup error");
+        const int32_t p = pos[e] - 1;
+        pos[e] = 0;
+        if (e < m) {
+          dec(e);
+        } else {
+          for (int64_t t = a->begin[e - m]; t < a->end[e - m]; ++t) dec(a->index[t]);
+        }
+        if (count[r] != 0) sysenv_fatal(sys, __FILE__, __LINE__, "Setup error");
+        std::swap(head[p], head[peeled]);
+        if (p != peeled && head[p] < m + n) pos[head[p]] = p + 1;
+        slotrows[peeled] = r;
+        rowslot[r] = peeled;
+        ++peeled;
+      }
+      // The candidates and their hits among the peeled rows.
+      std::vector<int32_t> hits(n, 0), candcount(m, 0);
+      std::vector<uint8_t> candidate(n, 0);
+      bool anycand = false;
+      for (int32_t j = 0; j < n && signstate != 5; ++j) {
+        if (skx[j] == ZLM_SK_BAS || !(skx0[j] == ZLM_SK_SUPBAS || std::fabs(slx[j]) < tau))
+          continue;
+        candidate[j] = 1;
+        anycand = true;
+        for (int64_t t = a->begin[j]; t < a->end[j]; ++t) {
+          ++candcount[a->index[t]];
+          if (rowslot[a->index[t]] < peeled) ++hits[j];
+        }
+      }
+      for (int32_t k = peeled - 1; anycand && k >= 0; --k) {
+        const int32_t r = slotrows[k];
+        if (candcount[r] == 0) continue;
+        const int32_t e = head[k];
+        int32_t best = -1, bestlen = 0;
+        if (e < m + n && std::fabs(dual(e)) > tau)
+          for (int64_t t = at->begin[r]; t < at->end[r]; ++t) {
+            const int32_t c = at->index[t];
+            if (!candidate[c] || hits[c] != 1) continue;
+            const int32_t len = static_cast<int32_t>(a->end[c] - a->begin[c]);
+            if (best < 0 || len <= bestlen) {
+              best = c;
+              bestlen = len;
+            }
+          }
+        for (int64_t t = at->begin[r]; t < at->end[r]; ++t) --hits[at->index[t]];
+        if (best < 0) continue;
+        int32_t &sk = e < m ? skc[e] : skx[e - m];
+        sk = leaving_status(key(e), dual(e), tau);
+        double &x = e < m ? xcA[e] : xxA[e - m];
+        if (sk == ZLM_SK_LOW) x = e < m ? blc[e] : blx[e - m];
+        if (sk == ZLM_SK_UPR) x = e < m ? buc[e] : bux[e - m];
+        head[k] = m + best;
+        skx[best] = ZLM_SK_BAS;
+        candidate[best] = 0;
+        changed = true;
+      }
+    }
+  }
+
   // Final pass: a basic slack alone in its row and still away from zero
   // makes way for the column of its row with the most entries among those
   // whose dual value is near zero (or that are superbasic).

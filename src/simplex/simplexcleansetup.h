@@ -53,7 +53,10 @@ void simplex_cleanrowstep(sysenvt *sys, double t, int32_t signstate, const spmat
 // row by nonbasic columns near dual value 0 (or superbasic at the start)
 // whose entry in that row exceeds rho, matched singletons first (the
 // replaced entries leave to the bound their dual value presses on, their
-// values in xcA, xxA); then the final pass that exchanges each basic slack
+// values in xcA, xxA); the refinement, a second dual pass with the peel of
+// the rows those slacks cover, in which such a slack makes way for the
+// shortest candidate of its row touching no row peeled before (no pivot
+// tolerance there); then the final pass that exchanges each basic slack
 // alone in its row and still away from dual value 0 for the nonbasic
 // column of its row with the most entries among those with a dual value
 // within tau or a superbasic status. head is the basis list (k < m the

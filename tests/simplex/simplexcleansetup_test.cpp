@@ -259,4 +259,38 @@ TEST(SimplexCleanSetup, ReplacesABasicColumnAwayFromDualZero)
   }
 }
 
+// Row 0 reads 1e-9 x0 + 1e-9 x2 >= 1 with its slack basic, alone in the
+// row and away from dual value 0; row 1 reads x1 + x2 <= 4 with x1 basic.
+// Both candidates' entries in row 0 are below the pivot tolerance of the
+// replacement, so the refinement (which has none) takes the shorter x0,
+// where the final pass would have taken the longer x2.
+TEST(SimplexCleanSetup, RefinementTakesTheShortestCandidate)
+{
+  Env env;
+  Columns a(env.sys, 2, {{{0, 1e-9}}, {{1, 1.0}}, {{0, 1e-9}, {1, 1.0}}});
+  Columns at(env.sys, 3, {{{0, 1e-9}, {2, 1e-9}}, {{1, 1.0}, {2, 1.0}}});
+  const int32_t bkc[] = {ZLM_BK_LO, ZLM_BK_UP}, bkx[] = {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO};
+  const double blc[] = {1.0, -kInf}, buc[] = {kInf, 4.0}, blx[] = {0.0, 0.0, 0.0},
+               bux[] = {kInf, kInf, kInf};
+  int32_t skc[] = {ZLM_SK_BAS, ZLM_SK_UPR}, skx[] = {ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_LOW};
+  const int32_t skc0[] = {ZLM_SK_BAS, ZLM_SK_UPR}, skx0[] = {ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_LOW};
+  double y[] = {2.0, 0.0}, slc[] = {2.0, 0.0}, slx[] = {0.0, 0.0, 0.0};
+  double xc[] = {0.0, 4.0}, xx[] = {0.0, 4.0, 0.0};
+  int32_t head[] = {0, 3};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  int32_t prosta = -1, solsta = -1;
+  EXPECT_EQ(simplex_cleansetup(env.sys, &par, &stat, &prosta, &solsta, 2, 3, a.a, at.a, bkc, blc,
+                               buc, bkx, blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head),
+            1);
+  EXPECT_EQ(head[0], 2);
+  EXPECT_EQ(head[1], 3);
+  EXPECT_EQ(skx[0], ZLM_SK_BAS);
+  EXPECT_EQ(skx[2], ZLM_SK_LOW);
+  EXPECT_EQ(skc[0], ZLM_SK_LOW);
+  EXPECT_DOUBLE_EQ(xc[0], 1.0);
+}
+
 }  // namespace
