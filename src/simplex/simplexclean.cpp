@@ -134,11 +134,11 @@ double dual_violation(int32_t m, int32_t n, const double *cc, const double *c, c
 // basic values refined through the factorization; a refinement that makes
 // the bound violations much worse is redone from the given values with a
 // residual threshold. With copy, set A gets the same values.
-void clean_primal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m, int32_t n,
-                  const spmatt *a, const int32_t *bkc, const int32_t *bkx, const cleanwork &w,
-                  const double *xc, const double *xx, const keybasis &kb, bool copy,
-                  std::vector<double> *xcA, std::vector<double> *xxA, std::vector<double> *xcB,
-                  std::vector<double> *xxB)
+void simplex_cleanprimal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                         int32_t n, const spmatt *a, const int32_t *bkc, const int32_t *bkx,
+                         const cleanwork &w, const double *xc, const double *xx, const keybasis &kb,
+                         bool copy, std::vector<double> *xcA, std::vector<double> *xxA,
+                         std::vector<double> *xcB, std::vector<double> *xxB)
 {
   const double tp = par->tolx[0];
   std::copy(xc, xc + m, xcB->begin());
@@ -172,11 +172,11 @@ void clean_primal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, in
 // Duals from the basis: yA from y, recomputed through the factorization
 // when hotstart is 9 (redone with the dual threshold when that makes the
 // dual infeasibility much worse); then slc = cc' + yA, slx = c' - A'yA.
-void clean_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m, int32_t n,
-                const spmatt *a, const int32_t *bkc, const int32_t *bkx, const int32_t *skc,
-                const int32_t *skx, const cleanwork &w, const double *y, const keybasis &kb,
-                bool copy, std::vector<double> *yA, std::vector<double> *yB, double *slc,
-                double *slx)
+void simplex_cleandual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                       int32_t n, const spmatt *a, const int32_t *bkc, const int32_t *bkx,
+                       const int32_t *skc, const int32_t *skx, const cleanwork &w, const double *y,
+                       const keybasis &kb, bool copy, std::vector<double> *yA,
+                       std::vector<double> *yB, double *slc, double *slx)
 {
   const double tp = par->tolx[0], td = par->tols[0];
   std::copy(y, y + m, yA->begin());
@@ -206,10 +206,10 @@ void clean_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int3
 // superbasic status, or within tols[1] of zero; fixed keys keep theirs) are
 // set to zero and yA re-solved so that they are, with the reduced costs
 // formed again.
-void clean_basic_duals(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
-                       int32_t n, const spmatt *a, const int32_t *bkc, const int32_t *bkx,
-                       const cleanwork &w, const keybasis &kb, std::vector<double> *yA, double *slc,
-                       double *slx)
+void simplex_cleanbasicduals(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                             int32_t n, const spmatt *a, const int32_t *bkc, const int32_t *bkx,
+                             const cleanwork &w, const keybasis &kb, std::vector<double> *yA,
+                             double *slc, double *slx)
 {
   if (!kb.valid(m) || m == 0) return;
   const double sigma = par->tols[1];
@@ -856,18 +856,18 @@ void cleanrun::run(int32_t given, int32_t crash)
     }
     if (entry == 9) {
       P = D = true;
-      clean_primal(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, sol_->xc,
-                   sol_->xx, kb, true, &w_.xcA, &w_.xxA, &w_.xcB, &w_.xxB);
-      clean_dual(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, sol_->skc, sol_->skx,
-                 w_, sol_->y, kb, true, &w_.yA, &w_.yB, sol_->slc, sol_->slx);
+      simplex_cleanprimal(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, sol_->xc,
+                          sol_->xx, kb, true, &w_.xcA, &w_.xxA, &w_.xcB, &w_.xxB);
+      simplex_cleandual(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, sol_->skc,
+                        sol_->skx, w_, sol_->y, kb, true, &w_.yA, &w_.yB, sol_->slc, sol_->slx);
     } else if (entry == 7) {
       std::copy(sol_->y, sol_->y + m, w_.yB.begin());
       P = true;
-      clean_primal(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, sol_->xc,
-                   sol_->xx, kb, false, &w_.xcA, &w_.xxA, &w_.xcB, &w_.xxB);
+      simplex_cleanprimal(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, sol_->xc,
+                          sol_->xx, kb, false, &w_.xcA, &w_.xxA, &w_.xcB, &w_.xxB);
     } else if (entry == 8) {
-      clean_dual(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, sol_->skc, sol_->skx,
-                 w_, sol_->y, kb, false, &w_.yA, &w_.yB, sol_->slc, sol_->slx);
+      simplex_cleandual(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, sol_->skc,
+                        sol_->skx, w_, sol_->y, kb, false, &w_.yA, &w_.yB, sol_->slc, sol_->slx);
     }
   }
 
@@ -908,8 +908,8 @@ void cleanrun::run(int32_t given, int32_t crash)
           return;
         }
         const keybasis kb(sys_, m, n, prob_->a, sol_->skc, sol_->skx);
-        clean_basic_duals(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, kb, &w_.yA,
-                          sol_->slc, sol_->slx);
+        simplex_cleanbasicduals(sys_, par_, stat_, m, n, prob_->a, prob_->bkc, prob_->bkx, w_, kb,
+                                &w_.yA, sol_->slc, sol_->slx);
         verified_ = verified_ && kb.valid(m);
       }
       if (!first)
