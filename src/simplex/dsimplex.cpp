@@ -42,6 +42,7 @@
 #include "simplex/dsimplex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -56,6 +57,8 @@
 #include "simplex/psimplexsb.h"
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
+#include "simplex/simplexclean.h"
+#include "simplex/simplexflip.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
 #include "simplex/simplexstat.h"
@@ -1336,6 +1339,7 @@ public:
       const double a = std::fabs(sa);
       cands_.push_back({k, a, std::max(dd, 0.0) / a, (std::max(dd, 0.0) + told_) / a});
     }
+    if (ratio_flipselect(delta0, q)) return;
     double slope = delta0;
     size_t first = 0;
     while (first < cands_.size()) {
@@ -1374,6 +1378,87 @@ public:
       first = last;
     }
     *q = -1;
+  }
+
+  // A pivot p much smaller than the largest chosen pivot big of the groups.
+  static bool tiny_pivot(double p, double big)
+  {
+    return (p < 1e-4 && big / p > 5.0) || (p < 0.001 && big / p > 10.0) ||
+           (p < 1.0 && big / p > 50.0) || (p < 10.0 && big / p > 1000.0);
+  }
+
+  // The ratio test over the boxed candidates by the bound-flipping
+  // selection, the Harris bound of the others as its hard bound. False when
+  // there is no boxed candidate within that bound (the plain test decides).
+  bool ratio_flipselect(double delta0, int32_t *q)
+  {
+    double Y = kInf;
+    fr_.clear();
+    fe_.clear();
+    fi_.clear();
+    fs_.clear();
+    for (const candidate &c : cands_) {
+      if (boxed(c.k)) {
+        fr_.push_back(c.bound);
+        fe_.push_back(c.t);
+        fi_.push_back(c.k);
+        fs_.push_back(c.a * (up_[c.k] - lo_[c.k]));
+      } else {
+        Y = std::min(Y, c.bound);
+      }
+    }
+    const int32_t count = static_cast<int32_t>(fr_.size());
+    if (count == 0) return false;
+    double X = kInf;
+    for (double r : fr_) X = std::min(X, r);
+    if (X > Y) return false;
+    gs_.resize(count);
+    ge_.resize(count);
+    double slope = delta0, big = 0.0, step = X;
+    int32_t flipped = 0, groups = 0;
+    simplex_flipselect_vec(sys_, stat_, count, fr_.data(), fe_.data(), alpha_.data(), fi_.data(),
+                           fs_.data(), &slope, tolp_, 0.001, X, 0.0, Y < kInf ? Y : DBL_MAX, &big,
+                           &step, &flipped, &groups, gs_.data(), ge_.data());
+    if (groups == 0) return false;
+    auto flip_groups = [&](int32_t upto) {
+      for (int32_t g = 0; g < upto; ++g)
+        for (int32_t t = gs_[g]; t < ge_[g]; ++t) flips_.push_back(fi_[t]);
+    };
+    if (step == DBL_MAX) {
+      // Every group passed: an ordinary candidate within the hard bound
+      // enters (the passed candidates it does not step beyond stay), or the
+      // dual is unbounded along the row.
+      int32_t best = -1;
+      double besta = 0.0, bestt = kInf;
+      for (const candidate &c : cands_)
+        if (!boxed(c.k) && c.t <= Y && c.a > besta) {
+          besta = c.a;
+          best = c.k;
+          bestt = c.t;
+        }
+      for (int32_t g = 0; g < groups; ++g)
+        for (int32_t t = gs_[g]; t < ge_[g]; ++t)
+          if (best < 0 || fe_[t] < bestt) flips_.push_back(fi_[t]);
+      *q = best;
+      return true;
+    }
+    int32_t last = groups - 1;
+    int32_t pick = fi_[gs_[last]];
+    if (tiny_pivot(std::fabs(alpha_[pick]), big) && groups >= 2 &&
+        !tiny_pivot(std::fabs(alpha_[fi_[gs_[last - 1]]]), big)) {
+      // The chosen pivot of the group before stands in; the members of its
+      // group below its ratio are flipped.
+      --last;
+      const int32_t at = gs_[last];
+      pick = fi_[at];
+      flip_groups(last);
+      for (int32_t t = at + 1; t < ge_[last]; ++t)
+        if (fe_[t] < fe_[at]) flips_.push_back(fi_[t]);
+    } else {
+      flip_groups(last);
+    }
+    *q = pick;
+    return true;
   }
 
   // The basis change: q enters at position r, p leaves to the bound it
@@ -1527,6 +1612,10 @@ private:
   std::vector<uint8_t> incand_;
   bool cands_stale_ = true;
   std::vector<candidate> cands_;
+  // The boxed candidates of the bound-flipping selection: Harris and exact
+  // ratios, variables, slopes, and the groups.
+  std::vector<double> fr_, fe_, fs_;
+  std::vector<int32_t> fi_, gs_, ge_;
   int64_t isz_ = 0;
   std::vector<int32_t> iwork_, marks_;
   std::vector<double> dwork_, spike_;
@@ -2074,6 +2163,15 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
+  // Kinds 7 to 9 continue from the basis of the keys through the clean-up
+  // run with its superbasic push, on a copy of the settings (it rewrites
+  // the kind).
+  if (hotstart && par->hotstart >= 7 && par->hotstart <= 9 && sol->skc && sol->skx && sol->xc &&
+      sol->xx && sol->y && sol->slc && sol->suc && sol->slx && sol->sux) {
+    simplexparamt cp = *par;
+    simplex_cleanandoptimize(sys, &cp, stat, prob, sol->solsta, 2, sol);
+    return;
+  }
   int32_t optimizer = par->optimizer;
   if (optimizer == 0) {
     // The driver's choice from the statistics of the start (its kind: the

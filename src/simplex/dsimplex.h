@@ -81,7 +81,10 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // is 2, and with 0 the choice of the optimizer rule (simplexrules) from the
 // statistics of the start (a wide problem or a feasible start without
 // optimality goes to the primal). A hot start whose keys name a basis that
-// factors is judged at the basic solution of that basis.
+// factors is judged at the basic solution of that basis. A hot start of
+// kind 7, 8 or 9 (par->hotstart) is the clean-up run (simplexclean) from
+// the basis of the keys, the given point and sol->solsta, its solution
+// status (5 and 6 name certificates).
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 

@@ -35,25 +35,6 @@ enum {
   PSIMPLEX_STEP_LEAVEUPPER = 4,
 };
 
-// Long-step selection over breakpoints without sorting: the candidates (count
-// of them in ratio, exact, index and slopes, permuted together in place) are
-// split by bisection on a ratio threshold into consecutive groups; a group
-// is passed entirely while the remaining slope stays above the tolerance b,
-// and the first entry of every group is its chosen candidate (pivot
-// magnitude |entries[index]|: the largest while the chosen one is below the
-// pivot threshold c, then the largest randomized score |a| (1 + u / 0.3),
-// u drawn from stat->seed). In: *slope the slope at the start, *step the
-// first trial threshold (raised to at least lower). Candidates with a ratio
-// above hard are ignored. Out: the remaining slope, the largest chosen pivot,
-// the step (the smallest ratio of the last group, which is not passed; the
-// largest double when every group was passed), the number of candidates in
-// passed groups and the groups [gstart[g], gend[g]).
-void simplex_longstepselect(sysenvt *sys, simplexstatt *stat, int32_t count, double *ratio,
-                            double *exact, const double *entries, int32_t *index, double *slopes,
-                            double *slope, double b, double c, double lower, double upper,
-                            double hard, double *maxpivot, double *step, int32_t *flipped,
-                            int32_t *ngroups, int32_t *gstart, int32_t *gend);
-
 // The ratio test. tolx: the primal feasibility tolerance; tols: the dual
 // tolerance (mode 0); tolpiv: the pivot tolerance; margin: the ratio margin
 // by which a bound may be passed. Modes:

@@ -8,7 +8,7 @@
 
 struct simplexparamt {
   int32_t optimizer;         // 0 driver's choice, 1 primal, 2 dual
-  int32_t cleanoptimizer;    // simplex of the driver's clean-up run
+  int32_t bioptimizer;       // simplex of the clean-up run: 0 chosen, 1 primal, 2 dual
   int32_t hotstart;          // start kind of a run
   int32_t perturb_method;    // cost perturbation of the dual loop
   int32_t pairreduce_state;  // 2: pair reduction off or done

@@ -1,6 +1,6 @@
 // The step of the classic primal simplex: the ratio test in its three modes
 // (own bound, free items, blocking by infeasible basics, the long step of
-// phase one with its pivot rejection), the long-step selection, and the
+// phase one with its pivot rejection) and the
 // update of values, statuses and basis list after a flip or an exchange.
 #include <gtest/gtest.h>
 
@@ -173,44 +173,6 @@ TEST(PsimplexRatiotest, NearTiesPreferTheLargerPivot)
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.r, c.r);
     EXPECT_DOUBLE_EQ(o.step, c.step);
-  }
-}
-
-TEST(SimplexFlipselectVec, PassesGroupsWhileTheSlopeLasts)
-{
-  TestEnv env = make_test_env();
-  simplexstatt stat{};
-  simplex_stat_init(env.get(), &stat);
-  {
-    // One candidate whose slope is below the budget: passed, no limit.
-    double ratio[] = {1.0}, exact[] = {1.0}, slopes[] = {0.5}, entries[] = {2.0};
-    int32_t index[] = {0}, gs[2], ge[2], flipped = 0, groups = 0;
-    double slope = 2.0, big = 0.0, step = 1.0;
-    simplex_longstepselect(env.get(), &stat, 1, ratio, exact, entries, index, slopes, &slope, 1e-9,
-                           0.001, 1.0, 1.0, 1.0, &big, &step, &flipped, &groups, gs, ge);
-    EXPECT_EQ(groups, 1);
-    EXPECT_EQ(flipped, 1);
-    EXPECT_EQ(step, DBL_MAX);
-    EXPECT_DOUBLE_EQ(slope, 1.5);
-    EXPECT_DOUBLE_EQ(big, 2.0);
-  }
-  {
-    // Breakpoints at 1, 2, 3, 4 with slope drops 1 each and a budget of
-    // 2.5: two are passed and the third stops the step; the candidate at 9
-    // lies beyond the hard bound.
-    double ratio[] = {3, 1, 4, 2, 9}, exact[] = {3, 1, 4, 2, 9}, slopes[] = {1, 1, 1, 1, 1};
-    double entries[] = {1, 1, 1, 1, 1};
-    int32_t index[] = {0, 1, 2, 3, 4}, gs[5], ge[5], flipped = 0, groups = 0;
-    double slope = 2.5, big = 0.0, step = 1.0;
-    simplex_longstepselect(env.get(), &stat, 5, ratio, exact, entries, index, slopes, &slope, 1e-9,
-                           0.001, 1.0, 4.0, 4.0, &big, &step, &flipped, &groups, gs, ge);
-    EXPECT_EQ(flipped, 2);
-    EXPECT_DOUBLE_EQ(step, 3.0);
-    ASSERT_GE(groups, 1);
-    EXPECT_EQ(index[gs[groups - 1]], 0);
-    EXPECT_DOUBLE_EQ(slope, 0.5);
-    for (int32_t g = 0; g < groups; ++g)
-      for (int32_t k = gs[g]; k < ge[g]; ++k) EXPECT_NE(index[k], 4);
   }
 }
 
