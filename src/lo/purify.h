@@ -69,6 +69,24 @@ struct purify_crashinfo {
   double maxstep = 0.0;        // largest step of a pushed column (primal update)
   int64_t pushwork = 0;        // work units of the push's primal updates
   double dualtime = 0.0;       // seconds of the dual push
+  // The dual push in detail: dual-interior basic columns at its start, of
+  // them those left for the steps on the whole basis, its steps without
+  // an exchange, its failed steps (no acceptable step, or an exchange the
+  // pivot check refused), its steps of length at most 1e-12, its
+  // refactorizations after updates (of them, those a refused pivot forced),
+  // the ratio tests' tolerance at its end, and at its end the basic columns
+  // still with a reduced cost beyond the tolerance and the largest dual
+  // infeasibility of the nonbasic ones.
+  int64_t dualinterior = 0;
+  int64_t duallisted = 0;
+  int64_t dualsteps = 0;
+  int64_t dualfailed = 0;
+  int64_t dualtiny = 0;
+  int64_t dualrefactors = 0;
+  int64_t dualforced = 0;
+  double dualtol = 0.0;
+  int64_t dualbasicleft = 0;
+  double dualinfeas = 0.0;
 };
 
 // The simplex engine's codes (SIM_SB, SIM_UL, SIM_LL, SIM_EQ, SIM_BS) for
@@ -130,9 +148,74 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 // are (or become) the only basic column in a row are pushed first along
 // that row of A.
 constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
-bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
-                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info, purify_handover *hand = nullptr);
+bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                 std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                 purify_crashinfo &info, purify_handover *hand = nullptr);
+
+// The settings of the dual push's steps: tiny drops entries of solves
+// and pivot rows, small is the smallest pivot a step takes, tol the
+// tolerance that tells a dual-interior column, tol_cur the tolerance of
+// the ratio tests, raised by growth (up to tol_max) after every
+// raise_every failed steps.
+struct purify_dualset {
+  double tiny = 1e-12, small = 1e-8, tol = 1e-7, tol_max = 1e-5, growth = 10.0, tol_cur = 1e-7;
+  int64_t last_raise = 0, raise_every = 10, failures = 0;
+  purify_dualset() = default;
+  explicit purify_dualset(double t) : tol(t), tol_max(100.0 * t), tol_cur(t) {}
+  // Counts a failed step and relaxes tol_cur when failures are due.
+  void fail();
+};
+
+// Outcomes of the dual ratio test: a step that raises (UP) or lowers
+// (DOWN) the leaving column's reduced cost to zero, the same blocked by an
+// entering column, no blocking column in that direction (a dual ray), or
+// no acceptable step.
+enum : int32_t {
+  PURIFY_DRT_UP = 0,
+  PURIFY_DRT_DOWN = 1,
+  PURIFY_DRT_BLOCKED_UP = 4,
+  PURIFY_DRT_BLOCKED_DOWN = 5,
+  PURIFY_DRT_RAY_UP = 6,
+  PURIFY_DRT_RAY_DOWN = 7,
+  PURIFY_DRT_NONE = 8,
+};
+// The classification of a column for the dual push: held at its lower
+// bound (reduced cost ≥ 0), at its upper bound (≤ 0), fixed (any), or
+// between its bounds (zero).
+enum : int32_t {
+  PURIFY_CODE_LOWER = 0,
+  PURIFY_CODE_UPPER = 1,
+  PURIFY_CODE_FIXED = 2,
+  PURIFY_CODE_FREE = 4,
+};
+// The code of a nonbasic column of the engine's status st.
+int32_t purify_statuscode(uint8_t st);
+
+// The dual ratio test of the basic column leaving (classified code) with
+// reduced cost s[leaving]: a step h in direction dir moves s[leaving] by
+// dir·h and s[j] by dir·h·alpha[j] for the count columns vars (alpha dense,
+// by column; status their engine statuses, basic ones never listed). The
+// direction is the sign of the primal distance delta when it is nonzero,
+// else towards zero. Among the columns whose reduced cost would reach the
+// wrong sign first (Harris' two passes with tolerance tol, pivots below
+// small ignored) and, towards zero, before s[leaving] does, the entering
+// one is taken among those with a pivot of at least 1% of the largest:
+// the fewest entries in its column (lp), then the largest pivot. Out: the
+// step (+∞ for a ray), the entering column (−1 when none) and its pivot.
+int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                              const double *s, double delta, int32_t leaving, int32_t code,
+                              int32_t count, const double *alpha, const int32_t *vars, double *step,
+                              int32_t *entering, double *pivot, int64_t *work);
+
+// The triangular structure of the basis heading (m columns of the view lp,
+// row-wise copy built): rows and cols receive an order of the rows and the
+// basic columns, first the nhead pairs a basic column alone in a row
+// gives, peeled one after another (row singletons), last the ntail pairs
+// of basic columns alone in the rows left (column singletons), the bump
+// between them (rows in increasing order, columns in heading order).
+// Returns the work units.
+int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
+                          int32_t *ntail, int32_t *rows, int32_t *cols);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;

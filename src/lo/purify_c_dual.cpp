@@ -29,10 +29,114 @@
 #include "simng/simtask.h"
 
 namespace {
-
 constexpr double INF = std::numeric_limits<double>::infinity();
-// Smallest pivot a dual step exchanges on.
-constexpr double PIVOT = 1e-7;
+}  // namespace
+
+void purify_dualset::fail()
+{
+  ++failures;
+  if (failures >= raise_every + last_raise && tol_max > tol_cur) {
+    last_raise = failures;
+    tol_cur = std::fmin(tol_cur * growth, tol_max);
+  }
+}
+
+int32_t purify_statuscode(uint8_t st)
+{
+  switch (st) {
+  case SIM_LL: return PURIFY_CODE_LOWER;
+  case SIM_UL: return PURIFY_CODE_UPPER;
+  case SIM_EQ: return PURIFY_CODE_FIXED;
+  default: return PURIFY_CODE_FREE;
+  }
+}
+
+int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                              const double *s, double delta, int32_t leaving, int32_t code,
+                              int32_t count, const double *alpha, const int32_t *vars, double *step,
+                              int32_t *entering, double *pivot, int64_t *work)
+{
+  *step = 0.0;
+  *entering = -1;
+  *pivot = 0.0;
+  *work += 16 + 2 * 24 * static_cast<int64_t>(count);
+  const double sl = s[leaving];
+  // The sign that takes the leaving reduced cost towards zero, 0 when it
+  // is zero already or its code allows it no sign.
+  int32_t towards = 0;
+  switch (code) {
+  case PURIFY_CODE_LOWER: towards = sl > 0.0 ? -1 : 0; break;
+  case PURIFY_CODE_UPPER: towards = sl < 0.0 ? 1 : 0; break;
+  case PURIFY_CODE_FIXED: towards = sl > 0.0 ? -1 : (sl < 0.0 ? 1 : 0); break;
+  default: break;
+  }
+  if (towards == 0 && !(delta != 0.0 && code <= PURIFY_CODE_FIXED)) return PURIFY_DRT_NONE;
+  const int32_t dir = delta > 0.0 ? 1 : (delta < 0.0 ? -1 : towards);
+  const double target = dir == towards ? std::fabs(sl) : INF;
+  // How far the reduced cost of nonbasic column j may move by change per
+  // unit step before its sign is wrong; +∞ when it never blocks.
+  auto room = [&](int32_t j, double change) {
+    switch (purify_statuscode(status[j])) {
+    case PURIFY_CODE_LOWER: return change < 0.0 ? std::fmax(s[j], 0.0) : INF;
+    case PURIFY_CODE_UPPER: return change > 0.0 ? std::fmax(-s[j], 0.0) : INF;
+    case PURIFY_CODE_FIXED: return INF;
+    default: return s[j] * change < 0.0 ? std::fabs(s[j]) : 0.0;
+    }
+  };
+  // First pass: the largest step that keeps every blocking reduced cost
+  // within tol of its sign.
+  double bound = INF;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = vars[k];
+    const double a = alpha[j];
+    if (j == leaving || std::fabs(a) < small) continue;
+    const double r = room(j, dir * a);
+    if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
+  }
+  // Second pass: the candidates within that step (and before the leaving
+  // reduced cost reaches zero), then the choice among the large pivots.
+  double amax = 0.0;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    int32_t best = -1, bestnz = 0;
+    double besta = 0.0, bestt = 0.0;
+    for (int32_t k = 0; k < count && bound < INF; ++k) {
+      const int32_t j = vars[k];
+      const double a = alpha[j];
+      if (j == leaving || std::fabs(a) < small) continue;
+      const double r = room(j, dir * a);
+      if (r == INF) continue;
+      const double t = r / std::fabs(a);
+      if (t > bound || t >= target) continue;
+      if (pass == 0) {
+        amax = std::fmax(amax, std::fabs(a));
+        continue;
+      }
+      if (std::fabs(a) < 0.01 * amax) continue;
+      const int32_t nz = lopro_colnnz(lp, j);
+      if (best < 0 || nz < bestnz || (nz == bestnz && std::fabs(a) > besta)) {
+        best = j;
+        bestnz = nz;
+        besta = std::fabs(a);
+        bestt = t;
+      }
+    }
+    if (pass == 0 && amax == 0.0) break;
+    if (pass == 1) {
+      *entering = best;
+      *pivot = alpha[best];
+      *step = bestt;
+      return dir > 0 ? PURIFY_DRT_BLOCKED_UP : PURIFY_DRT_BLOCKED_DOWN;
+    }
+  }
+  if (target < INF) {
+    *step = target;
+    return dir > 0 ? PURIFY_DRT_UP : PURIFY_DRT_DOWN;
+  }
+  *step = INF;
+  return dir > 0 ? PURIFY_DRT_RAY_UP : PURIFY_DRT_RAY_DOWN;
+}
+
+namespace {
 
 struct dualstate {
   const lopro &lp;
@@ -48,7 +152,8 @@ struct dualstate {
   std::vector<uint8_t> mark;
   std::vector<int32_t> where;  // position of a basic column, −1 otherwise
   bool stale = false;
-  double tol;
+  purify_dualset set;
+  int64_t work = 0;
   int32_t m;
   dualstate(const lopro &l, std::vector<double> &dd, std::vector<uint8_t> &st,
             std::vector<int32_t> &h, double t, simfactor<double> *shared)
@@ -62,7 +167,7 @@ struct dualstate {
         col(l.m, 0.0),
         mark(l.ntot, 0),
         where(l.ntot, -1),
-        tol(t),
+        set(t),
         m(l.m)
   {}
 
@@ -72,10 +177,23 @@ struct dualstate {
   int32_t interior(int32_t j) const
   {
     const double l = lp.l[j], u = lp.u[j];
-    if (l == u || (l == -INF && u == INF)) return 0;
-    if (d[j] > tol && l > -INF) return 1;
-    if (d[j] < -tol && u < INF) return -1;
+    if (l == -INF && u == INF) return 0;
+    if (d[j] > set.tol && l > -INF) return 1;
+    if (d[j] < -set.tol && u < INF) return -1;
     return 0;
+  }
+
+  // The code of a dual-interior basic column of sign sigma: the bound it
+  // leaves to.
+  int32_t leavecode(int32_t j, int32_t sigma) const
+  {
+    if (lp.l[j] == lp.u[j]) return PURIFY_CODE_FIXED;
+    return sigma > 0 ? PURIFY_CODE_LOWER : PURIFY_CODE_UPPER;
+  }
+  uint8_t leavestatus(int32_t j, int32_t sigma) const
+  {
+    if (lp.l[j] == lp.u[j]) return SIM_EQ;
+    return sigma > 0 ? SIM_LL : SIM_UL;
   }
 
   // The status of a column a repair of the factor drops: the bound its
@@ -115,48 +233,6 @@ struct dualstate {
         mark.data(), alist);
   }
 
-  // Room of nonbasic column q's reduced cost when it changes by −σα_q per
-  // unit step: how far it may go before its sign is wrong (+∞ when it moves
-  // the right way or the column is fixed).
-  double room(int32_t q, double change) const
-  {
-    switch (status[q]) {
-    case SIM_LL: return change < 0.0 ? std::fmax(d[q], 0.0) : INF;
-    case SIM_UL: return change > 0.0 ? std::fmax(-d[q], 0.0) : INF;
-    case SIM_SB: return 0.0;
-    default: return INF;
-    }
-  }
-
-  // The step along −σα that keeps the nonbasic reduced costs correctly
-  // signed (Harris' two passes); out q the blocking column, −1 when none.
-  double ratio(int32_t sigma, int32_t *q) const
-  {
-    double bound = INF;
-    for (int32_t c : alist) {
-      const double a = alpha[c];
-      if (std::fabs(a) < PIVOT) continue;
-      const double r = room(c, -sigma * a);
-      if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
-    }
-    *q = -1;
-    if (bound == INF) return INF;
-    double best = 0.0, step = 0.0;
-    for (int32_t c : alist) {
-      const double a = alpha[c];
-      if (std::fabs(a) < PIVOT) continue;
-      const double r = room(c, -sigma * a);
-      if (r == INF) continue;
-      const double t = r / std::fabs(a);
-      if (t <= bound && (std::fabs(a) > best || (std::fabs(a) == best && c < *q))) {
-        best = std::fabs(a);
-        *q = c;
-        step = t;
-      }
-    }
-    return step;
-  }
-
   void clear()
   {
     for (int32_t i : rlist) rho[i] = 0.0;
@@ -180,22 +256,29 @@ struct dualstate {
   // The dual step of basic column j at position k with its pivot row in
   // alpha; true when j left. With checked, the entering column's pivot
   // through the factor (of the whole basis, or of the part sb at its
-  // position sp) must agree with the pivot row's.
+  // position sp) must agree with the pivot row's; a disagreement fails
+  // the step and calls for a fresh factor.
   bool step(int32_t j, int32_t sigma, int32_t k, bool checked, purify_crashinfo &info,
             purify_subbasis *sb = nullptr, int32_t sp = -1)
   {
     int32_t q = -1;
-    const double target = std::fabs(d[j]);
-    double t = ratio(sigma, &q);
-    bool exchange = q >= 0 && t < target;
-    bool &spoiled = sb ? sb->stale : stale;
+    double t = 0.0, a = 0.0;
+    const int32_t outcome = purify_dual_ratiotest(
+        lp, set.small, set.tol_cur, status.data(), d.data(), 0.0, j, leavecode(j, sigma),
+        static_cast<int32_t>(alist.size()), alpha.data(), alist.data(), &t, &q, &a, &work);
+    // Without a primal distance the step goes towards zero: no ray.
+    if (outcome == PURIFY_DRT_NONE || outcome == PURIFY_DRT_RAY_UP ||
+        outcome == PURIFY_DRT_RAY_DOWN) {
+      ++info.dualfailed;
+      set.fail();
+      clear();
+      return false;
+    }
+    const bool exchange = outcome == PURIFY_DRT_BLOCKED_UP || outcome == PURIFY_DRT_BLOCKED_DOWN;
+    bool agreed = true;
     if (exchange && checked && sb) {
-      const double a = alpha[q];
-      if (std::fabs(sb->pivot(q, sp) - a) > 1e-6 * (1.0 + std::fabs(a))) {
-        exchange = false;
-        t = 0.0;
-        spoiled = true;
-      }
+      agreed = std::fabs(sb->pivot(q, sp) - a) <= 1e-6 * (1.0 + std::fabs(a));
+      if (!agreed) sb->stale = true;
     } else if (exchange && checked) {
       // The entering column through the basis: its pivot must agree with
       // the pivot row's, or the factor is too far off for this exchange.
@@ -212,33 +295,39 @@ struct dualstate {
       fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
       const double piv = col[k];
       for (int32_t p = 0; p < fac.nresult(); ++p) col[fac.result()[p]] = 0.0;
-      const double a = alpha[q];
-      if (std::fabs(piv - a) > 1e-6 * (1.0 + std::fabs(a))) {
-        exchange = false;
-        t = 0.0;
+      agreed = std::fabs(piv - a) <= 1e-6 * (1.0 + std::fabs(a));
+      if (!agreed) {
         stale = true;
+        ++info.dualforced;
       }
-    } else if (!exchange) {
-      t = target;
     }
+    if (!agreed) {
+      ++info.dualfailed;
+      set.fail();
+      clear();
+      return false;
+    }
+    if (t <= 1e-12) ++info.dualtiny;
     if (t > 0.0) {
       for (int32_t c : alist) d[c] -= sigma * t * alpha[c];
       d[j] -= sigma * t;
     }
+    work += 76 * static_cast<int64_t>(alist.size() + rlist.size());
     if (exchange) {
       if (checked && sb)
         sb->replace(sp, q);
       else if (checked && !fac.update(k))
         stale = true;
-      status[j] = sigma > 0 ? SIM_LL : SIM_UL;
+      status[j] = leavestatus(j, sigma);
       where[j] = -1;
       head[k] = q;
       status[q] = SIM_BS;
       where[q] = k;
       d[q] = 0.0;
       ++info.dualpivots;
-    } else if (!spoiled) {
+    } else {
       d[j] = 0.0;
+      ++info.dualsteps;
     }
     clear();
     return exchange;
@@ -266,7 +355,27 @@ struct dualstate {
   // of A. An exchange changes the rows' basic counts, and a row whose count
   // falls or rises to one is visited (again), so that singletons the pass
   // creates are used as well.
-  void singletonpass(purify_crashinfo &info)
+  // The step of the basic column j alone in row r (its entry a there):
+  // its row of B⁻¹ is e_r / a, its pivot row that row of A. True when j
+  // left the basis (head[where of the entering column] holds it then).
+  bool purify_dual_singletonstep(int32_t r, int32_t j, double a, purify_crashinfo &info)
+  {
+    const int32_t sigma = interior(j);
+    if (sigma == 0) return false;
+    ++info.dualpushes;
+    ++info.dualsingletons;
+    const int32_t k = where[j];
+    rho[r] = 1.0 / a;
+    rlist.assign(1, r);
+    purify_pivotrow(
+        lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
+        mark.data(), alist);
+    return step(j, sigma, k, false, info);
+  }
+
+  // The row-singleton pass over the flagged columns (flags cleared as they
+  // are handled).
+  void singletonpass(std::vector<uint8_t> &flag, purify_crashinfo &info)
   {
     std::vector<int32_t> count(static_cast<size_t>(m), 0), stack;
     std::vector<uint8_t> onstack(static_cast<size_t>(m), 0);
@@ -297,17 +406,10 @@ struct dualstate {
             a = lp.rval[e];
           }
       }
-      const int32_t sigma = j < 0 ? 0 : interior(j);
-      if (sigma == 0) continue;
-      ++info.dualpushes;
-      ++info.dualsingletons;
+      if (j < 0 || !flag[j]) continue;
+      flag[j] = 0;
       const int32_t k = where[j];
-      rho[r] = 1.0 / a;
-      rlist.assign(1, r);
-      purify_pivotrow(
-          lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
-          mark.data(), alist);
-      if (!step(j, sigma, k, false, info)) continue;
+      if (!purify_dual_singletonstep(r, j, a, info)) continue;
       forcolumn(j, [&](int32_t i, double) {
         if (--count[i] == 1) visit(i);
       });
@@ -581,62 +683,122 @@ struct dualstate {
       }
     }
   }
+
+  // Flags the basic columns that are dual interior; their number.
+  int64_t purify_dual_countinterior(std::vector<uint8_t> &flag) const
+  {
+    int64_t count = 0;
+    for (int32_t p = 0; p < m; ++p)
+      if (interior(head[p]) != 0) {
+        flag[head[p]] = 1;
+        ++count;
+      }
+    return count;
+  }
+
+  // The steps that need no factor of the whole basis, when at least
+  // PURIFY_DUAL_SINGLETON_MIN columns are flagged: the row singletons,
+  // then, with still as many flagged, the small parts of the basis.
+  void purify_dual_blocks(sysenvt *sys, std::vector<uint8_t> &flag, int64_t flagged,
+                          purify_crashinfo &info)
+  {
+    if (flagged < PURIFY_DUAL_SINGLETON_MIN) return;
+    singletonpass(flag, info);
+    std::fill(flag.begin(), flag.end(), 0);
+    if (purify_dual_countinterior(flag) >= PURIFY_DUAL_SINGLETON_MIN) blockpass(sys, flag, info);
+  }
+
+  // The dual-interior basic columns in the triangular order of the basis
+  // (head, bump, tail), so that a step disturbs the columns still to come
+  // as little as the structure allows.
+  void purify_dual_collectinterior(sysenvt *sys, std::vector<int32_t> &list)
+  {
+    list.clear();
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t nh = 0, nt = 0;
+    work += purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    for (int32_t p = 0; p < m; ++p) {
+      SYSENV_ASSERT(sys, cols[p] >= 0 && cols[p] < lp.ntot && status[cols[p]] == SIM_BS);
+      if (interior(cols[p]) != 0) list.push_back(cols[p]);
+    }
+  }
+
+  // The steps on the whole basis for the columns of list, in list order;
+  // the factor is renewed by the update count, and after a refused pivot
+  // (that column is tried once more on the new factor).
+  void purify_dual_pivots(std::vector<int32_t> &list, purify_crashinfo &info)
+  {
+    constexpr int32_t REFACTOR = 100;
+    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
+    for (size_t k = 0; k < list.size(); ++k) {
+      const int32_t j = list[k];
+      if (status[j] != SIM_BS) continue;
+      ++info.dualpushes;
+      const bool left = push(j, info);
+      if (stale && !left && !tried[j]) {
+        tried[j] = 1;
+        list.push_back(j);
+      }
+      if (stale || fac.netas() >= REFACTOR) {
+        ++info.dualrefactors;
+        refactor();
+      }
+    }
+  }
+
+  // The statistics of the end: the tolerance reached, the basic columns
+  // still with a reduced cost beyond it, the largest dual infeasibility of
+  // the nonbasic ones.
+  void purify_dual_finish(purify_crashinfo &info) const
+  {
+    info.dualtol = set.tol_cur;
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const double s = d[j];
+      switch (status[j]) {
+      case SIM_BS:
+        if (std::fabs(s) > set.tol) ++info.dualbasicleft;
+        break;
+      case SIM_LL: info.dualinfeas = std::fmax(info.dualinfeas, -s); break;
+      case SIM_UL: info.dualinfeas = std::fmax(info.dualinfeas, s); break;
+      case SIM_SB: info.dualinfeas = std::fmax(info.dualinfeas, std::fabs(s)); break;
+      default: break;
+      }
+    }
+  }
 };
 
 }  // namespace
 
-bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
-                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info, purify_handover *hand)
+bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                 std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                 purify_crashinfo &info, purify_handover *hand)
 {
   if (hand) hand->current = false;
   try {
     dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
-    // With many dual-interior basic columns, those alone in a row of the
-    // basis go first, by steps that need no factor.
     s.place();
-    int64_t flagged = 0;
-    for (int32_t p = 0; p < lp.m; ++p) flagged += s.interior(head[p]) != 0;
-    if (flagged >= PURIFY_DUAL_SINGLETON_MIN) {
-      s.singletonpass(info);
-      // Then, with still as many, those of small parts of the basis.
-      std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
-      flagged = 0;
-      for (int32_t p = 0; p < lp.m; ++p)
-        if (s.interior(head[p]) != 0) {
-          flag[head[p]] = 1;
-          ++flagged;
-        }
-      if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.blockpass(sys, flag, info);
+    // The columns dual interior at the start.
+    std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
+    const int64_t flagged = s.purify_dual_countinterior(flag);
+    info.dualinterior += flagged;
+    // With many, those alone in a row of the basis go first, by steps that
+    // need no factor, then those of small parts of the basis.
+    s.purify_dual_blocks(sys, flag, flagged, info);
+    // What is left, on the factor of the whole basis; with nothing left,
+    // that factor is left to the primal push (which may first take parts of
+    // the basis on their own).
+    bool left = false;
+    for (int32_t p = 0; p < lp.m && !left; ++p) left = s.interior(head[p]) != 0;
+    if (left) {
+      std::vector<int32_t> todo;
+      if (!s.fac.lu) s.fac.create(sys, lp.m);
+      s.refactor();
+      s.purify_dual_collectinterior(sys, todo);
+      info.duallisted += static_cast<int64_t>(todo.size());
+      s.purify_dual_pivots(todo, info);
+      if (hand) hand->current = true;
     }
-    std::vector<int32_t> todo;
-    for (int32_t p = 0; p < lp.m; ++p)
-      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
-    // With nothing left for the steps on the whole basis, its factor is
-    // left to the primal push (which may first take parts of the basis on
-    // their own).
-    if (todo.empty()) return true;
-    if (!s.fac.lu) s.fac.create(sys, lp.m);
-    s.refactor();
-    todo.clear();
-    for (int32_t p = 0; p < lp.m; ++p)
-      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
-    constexpr int32_t REFACTOR = 100;
-    // A column whose step the factor spoiled is tried once more after the
-    // factor is renewed.
-    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
-    for (size_t k = 0; k < todo.size(); ++k) {
-      const int32_t j = todo[k];
-      if (status[j] != SIM_BS) continue;
-      ++info.dualpushes;
-      const bool left = s.push(j, info);
-      if (s.stale && !left && !tried[j]) {
-        tried[j] = 1;
-        todo.push_back(j);
-      }
-      if (s.stale || s.fac.netas() >= REFACTOR) s.refactor();
-    }
-    if (hand) hand->current = true;
+    s.purify_dual_finish(info);
   } catch (const simfactor_error &) {
     return false;
   }

@@ -103,7 +103,7 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
     std::vector<double> d(x.size(), 0.0);
     for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_dualpush(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand);
+    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand);
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
   }

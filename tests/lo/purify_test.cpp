@@ -489,6 +489,10 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
       {2.0 - TOL, INF, 1, SIM_BS, TOL},
       {3.0, INF, 1, SIM_BS, -1.0},
       {3.0, 5.0, 1, SIM_BS, 0.0},
+      // x2 fixed at 0: dual interior either way; its reduced cost goes
+      // to zero, or it leaves fixed where x1 blocks at once.
+      {3.0, 0.0, 1, SIM_BS, 0.0},
+      {1.5, 0.0, 0, SIM_EQ, 0.5},
   };
   for (const auto &k : cases) {
     const std::vector<double> bu{INF, k.u2, INF};
@@ -508,14 +512,255 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
     std::vector<uint8_t> status{SIM_LL, SIM_BS, SIM_LL, SIM_EQ};
     std::vector<int32_t> head{1};
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     EXPECT_EQ(head[0], k.basic) << k.y << " " << k.u2;
     EXPECT_EQ(status[1], k.x2) << k.y << " " << k.u2;
     EXPECT_EQ(status[head[0]], SIM_BS);
     EXPECT_NEAR(d[1], k.d2, 1e-15) << k.y << " " << k.u2;
     EXPECT_NEAR(d[head[0]], k.basic == 1 ? k.d2 : 0.0, 1e-15);
     EXPECT_EQ(info.dualpivots, k.basic != 1 ? 1 : 0);
+    // Dual interior at the start: every case that ends with an exchange
+    // or a zero reduced cost; x2 basic at -1 without an upper bound stays
+    // as it is, beyond the tolerance.
+    const bool interior = k.basic != 1 || k.d2 == 0.0;
+    EXPECT_EQ(info.dualinterior, interior ? 1 : 0);
+    EXPECT_EQ(info.dualsteps, k.basic == 1 && k.d2 == 0.0 ? 1 : 0);
+    EXPECT_EQ(info.dualbasicleft, k.basic == 1 && k.d2 == -1.0 ? 1 : 0);
+    EXPECT_EQ(info.dualfailed, 0);
   }
+  sysenv_destroy(&sys);
+}
+
+// The dual ratio test on one row: the leaving column 0 (basic) and
+// nonbasic candidates 1 to 4 whose columns hold 1, 3, 2 and 1 entries. A
+// step h in direction dir moves s_0 by dir·h and s_j by dir·h·α_j.
+TEST(Purify, DualRatioTestOutcomesAndChoice)
+{
+  const std::vector<int64_t> colptr{0, 3, 4, 7, 9, 10};
+  const std::vector<int32_t> sub{0, 1, 2, 0, 0, 1, 2, 0, 1, 0};
+  const std::vector<double> val(sub.size(), 1.0), c(5, 0.0), b(3, 1.0), bl(5, 0.0), bu(5, INF);
+  const simlp_input in = zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  const struct {
+    const char *name;
+    int32_t code;
+    double s0, delta;
+    std::vector<uint8_t> st;  // statuses of columns 1 to 4
+    std::vector<double> s, alpha;
+    int32_t outcome, entering;
+    double step;
+  } cases[] = {
+      {"nothing blocks: down to zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {-1e-9, 0, 0, 0},
+       PURIFY_DRT_DOWN,
+       -1,
+       2.0},
+      {"blocked before zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {0, 0, 1, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       3,
+       1.0},
+      {"blocker beyond zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {3, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_DOWN,
+       -1,
+       2.0},
+      {"upper code goes up",
+       PURIFY_CODE_UPPER,
+       -2.0,
+       0.0,
+       {SIM_UL, SIM_LL, SIM_LL, SIM_LL},
+       {-0.5, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       1,
+       0.5},
+      {"fixed goes towards zero",
+       PURIFY_CODE_FIXED,
+       -2.0,
+       0.0,
+       {SIM_EQ, SIM_LL, SIM_LL, SIM_LL},
+       {5, 1, 1, 1},
+       {-7, -0.1, 0, 0},
+       PURIFY_DRT_UP,
+       -1,
+       2.0},
+      {"away from zero: a ray",
+       PURIFY_CODE_LOWER,
+       2.0,
+       1.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {1, 1, 1, 1},
+       PURIFY_DRT_RAY_UP,
+       -1,
+       INF},
+      {"away from zero, blocked",
+       PURIFY_CODE_LOWER,
+       2.0,
+       1.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 4, 1},
+       {1, -2, -1, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       2,
+       0.5},
+      {"nothing to move",
+       PURIFY_CODE_LOWER,
+       0.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {1, 1, 1, 1},
+       PURIFY_DRT_NONE,
+       -1,
+       0.0},
+      // Ties: the fewest column entries among pivots of at least 1% of
+      // the largest, then the largest pivot.
+      {"fewest entries wins the tie",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 5, 0, 0.5},
+       {0, 10, 0, 1},
+       PURIFY_DRT_BLOCKED_DOWN,
+       4,
+       0.5},
+      {"a tiny pivot is passed over",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 5, 0, 0.005},
+       {0, 10, 0, 0.009},
+       PURIFY_DRT_BLOCKED_DOWN,
+       2,
+       0.5},
+      {"then the larger pivot",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 0, 0, 1},
+       {1, 0, 0, 2},
+       PURIFY_DRT_BLOCKED_DOWN,
+       4,
+       0.5},
+      {"free nonbasic blocks at once",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_SB, SIM_LL, SIM_LL, SIM_LL},
+       {0, 1, 1, 1},
+       {-1e-3, 0, 0, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       1,
+       0.0},
+  };
+  for (const auto &k : cases) {
+    std::vector<uint8_t> status{SIM_BS};
+    status.insert(status.end(), k.st.begin(), k.st.end());
+    status.resize(static_cast<size_t>(lp.ntot), SIM_EQ);
+    std::vector<double> s{k.s0}, alpha{0.0};
+    s.insert(s.end(), k.s.begin(), k.s.end());
+    alpha.insert(alpha.end(), k.alpha.begin(), k.alpha.end());
+    s.resize(static_cast<size_t>(lp.ntot), 0.0);
+    alpha.resize(static_cast<size_t>(lp.ntot), 0.0);
+    const std::vector<int32_t> vars{1, 2, 3, 4};
+    double step = -1.0, pivot = 0.0;
+    int32_t entering = -2;
+    int64_t work = 0;
+    const int32_t outcome =
+        purify_dual_ratiotest(lp, 1e-8, 1e-7, status.data(), s.data(), k.delta, 0, k.code, 4,
+                              alpha.data(), vars.data(), &step, &entering, &pivot, &work);
+    EXPECT_EQ(outcome, k.outcome) << k.name;
+    EXPECT_EQ(entering, k.entering) << k.name;
+    EXPECT_DOUBLE_EQ(step, k.step) << k.name;
+    if (entering >= 0) EXPECT_EQ(pivot, alpha[entering]) << k.name;
+    EXPECT_GT(work, 0) << k.name;
+  }
+}
+
+// The ratio tests' tolerance rises tenfold after every ten failed steps,
+// never beyond 100 times the start.
+TEST(Purify, DualTolerancesRelaxAfterFailedSteps)
+{
+  purify_dualset set(1e-7);
+  const struct {
+    int32_t failures;
+    double tol;
+  } steps[] = {{9, 1e-7}, {1, 1e-6}, {9, 1e-6}, {1, 1e-5}, {30, 1e-5}};
+  int64_t total = 0;
+  for (const auto &k : steps) {
+    for (int32_t f = 0; f < k.failures; ++f) set.fail();
+    total += k.failures;
+    EXPECT_NEAR(set.tol_cur, k.tol, 1e-18) << total;
+    EXPECT_EQ(set.failures, total);
+    EXPECT_EQ(set.tol, 1e-7);
+  }
+}
+
+// The triangular structure of a basis: rows 0 and 1 are reached by one
+// basic column each (after peeling), rows 2 and 3 form a bump, and the
+// column of row 4 is alone in the rows left. The orders are permutations
+// of the rows and of the heading, head pairs first and tail pairs last.
+TEST(Purify, TriangularOrderOfTheBasis)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  // Columns: c0 = e0, c1 = e0 + e1 + e2, c2 = e2 + 2e3, c3 = 2e2 + e3,
+  // c4 = e3 + e4.
+  const std::vector<int64_t> colptr{0, 1, 4, 6, 8, 10};
+  const std::vector<int32_t> sub{0, 0, 1, 2, 2, 3, 2, 3, 3, 4};
+  const std::vector<double> val{1, 1, 1, 1, 1, 2, 2, 1, 1, 1}, c(5, 0.0), b(5, 1.0), bl(5, 0.0),
+      bu(5, INF);
+  const simlp_input in = zolmatest::simlpinput(5, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  lp.make_rowwise();
+  const std::vector<int32_t> heading{4, 3, 2, 1, 0};
+  std::vector<int32_t> rows(5, -1), cols(5, -1);
+  int32_t nh = -1, nt = -1;
+  EXPECT_GT(purify_triangular(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  // Row 1 holds c1 alone (rows are taken in increasing order), then row 0
+  // holds c0 alone; row 4 holds c4 alone. Rows 2 and 3 with c2 and c3 are the bump (in increasing
+  // row order and in heading order): both columns keep two entries there, so there is no tail.
+  EXPECT_EQ(nh, 3);
+  EXPECT_EQ(nt, 0);
+  EXPECT_EQ((std::vector<int32_t>(rows.begin(), rows.begin() + 3)),
+            (std::vector<int32_t>{1, 0, 4}));
+  EXPECT_EQ((std::vector<int32_t>(cols.begin(), cols.begin() + 3)),
+            (std::vector<int32_t>{1, 0, 4}));
+  EXPECT_EQ((std::vector<int32_t>(rows.begin() + 3, rows.end())), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ((std::vector<int32_t>(cols.begin() + 3, cols.end())), (std::vector<int32_t>{3, 2}));
+  // A basis of logicals but for c4 = e4 + e3 at row 3's position: the
+  // logicals of rows 0, 1, 2, 4 are head pairs; c4 is in row 3 alone then.
+  const std::vector<int32_t> logicals{5, 6, 7, 4, 9};
+  EXPECT_GT(purify_triangular(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  EXPECT_EQ(nh + nt, 5);
+  std::vector<int32_t> sr = rows, sc = cols, sh = logicals;
+  std::sort(sr.begin(), sr.end());
+  std::sort(sc.begin(), sc.end());
+  std::sort(sh.begin(), sh.end());
+  EXPECT_EQ(sr, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(sc, sh);
   sysenv_destroy(&sys);
 }
 
@@ -568,7 +813,7 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     }
     const std::vector<double> d0 = d;
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const bool singletons = M >= PURIFY_DUAL_SINGLETON_MIN;
     EXPECT_EQ(info.dualsingletons, singletons ? M : 0) << M;
     EXPECT_EQ(info.dualpivots, M) << M;
@@ -650,7 +895,7 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
       }
     for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const std::string tag =
         std::to_string(k.blocks) + " " + std::to_string(k.zc) + " " + std::to_string(k.singular);
     EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
