@@ -59,6 +59,10 @@ struct purify_crashinfo {
   int64_t dualsingletons = 0;  // dual pushes taken alone in a row of the basis, without a factor
   int64_t dualparts = 0;       // parts of the basis factored on their own by the dual push
   int64_t dualinparts = 0;     // dual pushes taken on such a part
+  int64_t dualpartpairs = 0;   // of those parts, the ones of two rows
+  int64_t dualpartsingles = 0;   // parts of one row taken along that row of A
+  int64_t dualpartrepairs = 0;   // factors of parts found singular and repaired
+  int64_t dualpartreplaced = 0;  // basic columns those repairs replaced by row logicals
   int64_t primalparts = 0;     // parts of the basis factored on their own by the primal push
   int64_t primalgroups = 0;    // factors of groups of such parts, merged
   int64_t primalskipped = 0;   // groups not factored: their basic columns do not match their rows

@@ -425,6 +425,63 @@ struct dualstate {
     purify_forrow(lp, r, f);
   }
 
+  // The blocks of the active part of the basis: the active rows joined by
+  // the active basic columns (union-find), each as many rows as basic
+  // columns. Block b holds the rows brows[bstart[b]] to
+  // brows[bstart[b + 1] − 1], in increasing order; returns the number of
+  // blocks.
+  int32_t purify_blockorder(const std::vector<uint8_t> &rowact, const std::vector<uint8_t> &colact,
+                            std::vector<int32_t> &bstart, std::vector<int32_t> &brows)
+  {
+    purify_rowsets sets(m);
+    for (int32_t p = 0; p < m; ++p)
+      if (colact[head[p]]) sets.join(lp, head[p], rowact);
+    std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize;
+    int32_t nb = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (!rowact[i]) continue;
+      const int32_t r = sets.root(i);
+      if (bof[r] < 0) {
+        bof[r] = nb++;
+        bsize.push_back(0);
+      }
+      ++bsize[bof[r]];
+    }
+    bstart.assign(static_cast<size_t>(nb) + 1, 0);
+    for (int32_t b = 0; b < nb; ++b) bstart[b + 1] = bstart[b] + bsize[b];
+    brows.assign(static_cast<size_t>(bstart[nb]), -1);
+    std::vector<int32_t> fill(bstart.begin(), bstart.end() - 1);
+    for (int32_t i = 0; i < m; ++i)
+      if (rowact[i]) brows[fill[bof[sets.root(i)]]++] = i;
+    work += 68 * static_cast<int64_t>(m);
+    return nb;
+  }
+
+  // The order in which the blocks are visited: those whose rows touch the
+  // fewest active columns first (the groups they start stay small), among
+  // equals those that hold flagged columns, then in block order.
+  void purify_dual_blockprep(const std::vector<uint8_t> &flag, const std::vector<uint8_t> &colact,
+                             int32_t nb, const std::vector<int32_t> &bstart,
+                             const std::vector<int32_t> &brows, std::vector<int32_t> &order)
+  {
+    std::vector<int32_t> touch(static_cast<size_t>(nb), 0), seen(static_cast<size_t>(lp.ntot), -1);
+    std::vector<uint8_t> flagged(static_cast<size_t>(nb), 0);
+    for (int32_t b = 0; b < nb; ++b)
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t)
+        forrow(brows[t], [&](int32_t c) {
+          if (!colact[c] || seen[c] == b) return;
+          seen[c] = b;
+          ++touch[b];
+          if (flag[c] && status[c] == SIM_BS) flagged[b] = 1;
+        });
+    order.resize(static_cast<size_t>(nb));
+    for (int32_t b = 0; b < nb; ++b) order[b] = b;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (touch[a] != touch[b]) return touch[a] < touch[b];
+      return flagged[a] > flagged[b];
+    });
+  }
+
   // The block pass, after the row-singleton pass and before any factor of
   // the whole basis, for the dual-interior basic columns flag marks.
   //
@@ -483,47 +540,10 @@ struct dualstate {
       if (peelable(head[p])) stack.push_back(head[p]);
     peel([](int32_t) {});
 
-    // Blocks: the rows joined by active basic columns (union-find).
-    purify_rowsets sets(m);
-    auto root = [&](int32_t i) { return sets.root(i); };
-    for (int32_t p = 0; p < m; ++p)
-      if (colact[head[p]]) sets.join(lp, head[p], rowact);
-    std::vector<int32_t> bstart(static_cast<size_t>(m) + 1, 0), brows(static_cast<size_t>(m));
-    std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize, bflag;
-    int32_t nb = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (!rowact[i]) continue;
-      const int32_t r = root(i);
-      if (bof[r] < 0) {
-        bof[r] = nb++;
-        bsize.push_back(0);
-        bflag.push_back(0);
-      }
-      ++bsize[bof[r]];
-    }
-    for (int32_t p = 0; p < m; ++p) {
-      const int32_t j = head[p];
-      if (!colact[j] || !flag[j]) continue;
-      int32_t r = -1;
-      forcolumn(j, [&](int32_t i, double) {
-        if (rowact[i]) r = i;
-      });
-      if (r >= 0) ++bflag[bof[root(r)]];
-    }
-    {
-      std::vector<int32_t> fill(static_cast<size_t>(nb) + 1, 0);
-      for (int32_t b = 0; b < nb; ++b) fill[b + 1] = fill[b] + bsize[b];
-      for (int32_t i = 0; i < m; ++i)
-        if (rowact[i]) brows[fill[bof[root(i)]]++] = i;
-      for (int32_t b = 0; b <= nb; ++b) bstart[b] = b == 0 ? 0 : bstart[b - 1] + bsize[b - 1];
-    }
-    // Smallest first, blocks with flagged columns before others.
-    std::vector<int32_t> order;
-    for (int32_t b = 0; b < nb; ++b) order.push_back(b);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      if (bsize[a] != bsize[b]) return bsize[a] < bsize[b];
-      return (bflag[a] > 0) > (bflag[b] > 0);
-    });
+    // Blocks of the active part of the basis, then their order.
+    std::vector<int32_t> bstart, brows, order;
+    const int32_t nb = purify_blockorder(rowact, colact, bstart, brows);
+    purify_dual_blockprep(flag, colact, nb, bstart, brows, order);
 
     struct group {
       std::vector<int32_t> rows, cols;
@@ -531,17 +551,23 @@ struct dualstate {
       int64_t flagged = 0;
     };
     std::vector<group> groups;
-    std::vector<int32_t> gof(static_cast<size_t>(ntot), -1), gup;
+    std::vector<int32_t> gof(static_cast<size_t>(ntot), -1), gup,
+        rgroup(static_cast<size_t>(m), -1);
     auto groot = [&](int32_t g) {
       while (gup[g] != g) g = gup[g] = gup[gup[g]];
       return g;
     };
+    // A row peeled leaves the active count of the group it belongs to.
+    auto unrow = [&](int32_t r) {
+      if (rgroup[r] >= 0) --groups[groot(rgroup[r])].nrows;
+    };
     std::vector<int32_t> rowmap(static_cast<size_t>(m), -1), linked, joined;
     std::vector<uint8_t> inh(static_cast<size_t>(ntot), 0);
 
-    // Solves group g on the factor of its part of the basis; false when it
-    // is not closed (it is left to later steps).
-    auto solve = [&](group &g) -> bool {
+    // Solves group g (number gi) on the factor of its part of the basis;
+    // false when it is not closed (it is left to later steps). checked:
+    // its flagged columns are counted in g.flagged.
+    auto solve = [&](group &g, int32_t gi, bool checked) -> bool {
       std::vector<int32_t> rows, hd;
       for (int32_t r : g.rows)
         if (rowact[r]) rows.push_back(r);
@@ -557,7 +583,31 @@ struct dualstate {
         });
       for (int32_t j : hd) inh[j] = 0;
       if (!closed) return false;
+      if (static_cast<int32_t>(rows.size()) != g.nrows)
+        sysenv_fatal(sys, __FILE__, __LINE__,
+                     "block_idx: %d block_num: %d block_row_num[block_idx]: %d", gi,
+                     static_cast<int32_t>(groups.size()), g.nrows);
+      // The flagged columns, in heading order, are the part's to push.
+      std::vector<int32_t> list;
+      for (int32_t j : hd)
+        if (flag[j]) list.push_back(j);
+      if (checked && static_cast<int64_t>(list.size()) > g.flagged) {
+        sysenv_printf(sys, "sub_m: %d num_bas: %d\n", static_cast<int32_t>(rows.size()),
+                      static_cast<int32_t>(hd.size()));
+        sysenv_printf(sys, "block_idx                         : %d\n", gi);
+        sysenv_printf(sys, "block_dual_num_interior[block_idx]: %d\n",
+                      static_cast<int32_t>(g.flagged));
+        sysenv_printf(sys, "pivot_list_len                    : %d\n",
+                      static_cast<int32_t>(list.size()));
+        sysenv_printf(sys, "sub_row_list:");
+        for (int32_t r : rows) sysenv_printf(sys, " %d", r);
+        sysenv_printf(sys, "\nbasis:");
+        for (int32_t j : hd) sysenv_printf(sys, " %d", j);
+        sysenv_printf(sys, "\n");
+        SYSENV_ASSERT(sys, false);
+      }
       ++info.dualparts;
+      if (rows.size() == 2) ++info.dualpartpairs;
       purify_subbasis sb(sys, lp, rowmap, std::move(rows), std::move(hd));
       // Repairs exchange columns of the whole basis too: head follows.
       std::vector<int32_t> pos(sb.heading.size());
@@ -565,6 +615,10 @@ struct dualstate {
       auto refactorpart = [&] {
         std::vector<int32_t> dropped;
         sb.factor(dropped);
+        if (!dropped.empty()) {
+          ++info.dualpartrepairs;
+          info.dualpartreplaced += static_cast<int64_t>(dropped.size());
+        }
         for (int32_t j : dropped) {
           where[j] = -1;
           status[j] = dropstatus(j);
@@ -577,11 +631,9 @@ struct dualstate {
         }
       };
       refactorpart();
-      const std::vector<int32_t> list = sb.heading;
+      for (int32_t j : list) flag[j] = 0;
       for (int32_t j : list) {
-        if (!flag[j]) continue;
-        flag[j] = 0;
-        --g.flagged;
+        // A column the repair dropped, or one no longer dual interior.
         if (status[j] != SIM_BS) continue;
         const int32_t sigma = interior(j);
         if (sigma == 0) continue;
@@ -601,7 +653,34 @@ struct dualstate {
       // irrelevant.
       for (int32_t j : sb.heading)
         if (peelable(j)) stack.push_back(j);
-      peel([&](int32_t) { --g.nrows; });
+      peel(unrow);
+      return true;
+    };
+
+    // A group of one active row whose basic column is flagged: that
+    // column's row of B⁻¹ is the row of A divided by its entry, when it is
+    // the only active basic column there (the inactive ones have none).
+    auto single = [&](group &g) -> bool {
+      int32_t r = -1;
+      for (int32_t i : g.rows)
+        if (rowact[i]) r = i;
+      if (r < 0) return false;
+      int32_t k = -1, nbas = 0;
+      forrow(r, [&](int32_t c) {
+        if (status[c] == SIM_BS && colact[c]) {
+          k = c;
+          ++nbas;
+        }
+      });
+      if (nbas != 1 || !flag[k]) return false;
+      double a = 1.0;
+      if (k < lp.n)
+        for (int64_t e = lp.cbeg[k]; e < lp.cbeg[k + 1]; ++e)
+          if (lp.cidx[e] == r) a = lp.cval[e];
+      flag[k] = 0;
+      g.flagged = 0;
+      ++info.dualpartsingles;
+      purify_dual_singletonstep(r, k, a, info);
       return true;
     };
 
@@ -645,6 +724,7 @@ struct dualstate {
       group &grp = groups[g];
       for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
         grp.rows.push_back(brows[t]);
+        rgroup[brows[t]] = g;
         ++grp.nrows;
       }
       for (int32_t c : joined) {
@@ -652,8 +732,9 @@ struct dualstate {
         grp.cols.push_back(c);
         if (flag[c] && status[c] == SIM_BS) ++grp.flagged;
       }
+      if (grp.flagged > 0 && grp.nrows == 1 && single(grp)) continue;
       if (grp.flagged > 0 && grp.nrows < 8 * grp.flagged) {
-        solve(grp);
+        solve(grp, g, true);
       } else if (grp.flagged > 0) {
         // Unsolved: its columns go and may join a later block's group.
         for (int32_t c : grp.cols) gof[c] = -1;
@@ -679,8 +760,28 @@ struct dualstate {
             }
           });
         }
-        solve(grp);
+        // Flagged columns are basic and dual interior until their step.
+        for (int32_t c : grp.cols) {
+          if (!flag[c]) continue;
+          if (status[c] != SIM_BS) {
+            sysenv_printf(sys, "var_is_dual_interior[%d]: %d but not basic\n", c, flag[c]);
+            SYSENV_ASSERT(sys, false);
+          }
+          if (interior(c) == 0) {
+            sysenv_printf(sys, "%d is not dual interior\n", c);
+            SYSENV_ASSERT(sys, false);
+          }
+        }
+        solve(grp, g, false);
       }
+    }
+    // Every step kept one basic column per row.
+    int32_t nbasic = 0;
+    for (int32_t j = 0; j < ntot; ++j) nbasic += status[j] == SIM_BS;
+    if (nbasic != m) {
+      sysenv_checkmemory(sys, __FILE__, __LINE__, 0);
+      sysenv_fatal(sys, __FILE__, __LINE__, "Invalid number of basic variables: %d (m: %d)\n",
+                   nbasic, m);
     }
   }
 

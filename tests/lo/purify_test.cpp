@@ -901,6 +901,13 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualsingletons, 0) << tag;
+    // A singular part is repaired once, by one row logical; with z too
+    // dear to enter, every block stays a part of its own two rows.
+    EXPECT_EQ(info.dualpartrepairs, k.singular ? 1 : 0) << tag;
+    EXPECT_EQ(info.dualpartreplaced, k.singular ? 1 : 0) << tag;
+    if (k.zc == 10.0) EXPECT_EQ(info.dualpartpairs, k.blocks) << tag;
+    EXPECT_EQ(info.dualfailed, 0) << tag;
+    EXPECT_EQ(info.dualbasicleft, 0) << tag;
     // A basis: m distinct basic columns, the head and the statuses agreeing.
     ASSERT_EQ(static_cast<int32_t>(head.size()), M);
     std::vector<int32_t> sorted = head;
