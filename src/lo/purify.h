@@ -11,7 +11,7 @@
 //     the best ranked columns, at most m, as the basis; every other column
 //     is to go on the bound that its reduced cost (or, when that is too
 //     small to tell, its value) points to.
-//  2. purify_primalpush moves those columns from their interior values
+//  2. purify_primal moves those columns from their interior values
 //     onto their bounds, the basic columns following, exchanging a basic
 //     column that reaches a bound first: a primal feasible basis results
 //     even where the optimal face is more than a vertex.
@@ -72,6 +72,16 @@ struct purify_crashinfo {
   int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals
   double maxstep = 0.0;        // largest step of a pushed column (primal update)
   int64_t pushwork = 0;        // work units of the push's primal updates
+  // The primal push in detail: nonbasic columns off their bounds (free ones
+  // off zero) at its start; the triangular head and tail of the basis its
+  // push on the whole basis starts from; at its end the largest residual
+  // of A x = b, the largest bound violation of a basic column, the largest
+  // distance of a nonbasic column from its bound, and the nonbasic columns
+  // with a bound left between their bounds.
+  int64_t primalnontrivial = 0;
+  int64_t primalhead = 0, primaltail = 0;
+  double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
+  int64_t primalleft = 0;
   double dualtime = 0.0;       // seconds of the dual push
   // The dual push in detail: dual-interior basic columns at its start, of
   // them those left for the steps on the whole basis, its steps without
@@ -122,15 +132,17 @@ struct purify_handover {
   const std::vector<int32_t> *head = nullptr;
 };
 // With a priority (n + m entries), the columns are pushed in order of
-// rising priority (ties by index) rather than by index.
+// rising priority (ties by index); without one, in the reversed triangular
+// order of the basis (purify_triangular): the nonbasic columns of its tail
+// rows first, those of its head rows after, columns without entries last.
 // Without a handed factor and with more than PURIFY_PRIMAL_PARTS_MIN
 // columns far from their bounds, those that move within closed parts of
 // the basis are pushed first on factors of those parts alone.
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
-bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
-                       std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info, const std::vector<double> *priority = nullptr,
-                       purify_handover *hand = nullptr);
+bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
+                   std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                   purify_crashinfo &info, const std::vector<double> *priority = nullptr,
+                   purify_handover *hand = nullptr);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic

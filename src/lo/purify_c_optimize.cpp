@@ -3,7 +3,7 @@
 // The interior point proposes a basis and the bounds of the other columns
 // (purify_crashstatuses); the primal push moves those columns onto their
 // bounds, exchanging basic columns that reach a bound first, so that a
-// primal feasible basis results (purify_primalpush). The parametric
+// primal feasible basis results (purify_primal). The parametric
 // primal-dual simplex cleans up from it within a budget of iterations, the
 // engine judging its basis; failing that the simplex engine, hot-started
 // from the pushed basis, finishes with the primal simplex within the same
@@ -109,15 +109,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   }
   const int64_t t1 = osutil_now();
   if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
-  // Columns with the smallest reduced costs first: those that enter the
-  // basis then keep it nearly dual feasible, and the clean-up has less to
-  // do.
-  std::vector<double> priority(x.size(), 0.0);
-  for (int32_t j = 0; j < in.n; ++j) {
-    const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
-    priority[j] = z > rn.set.tol_s ? z : 0.0;
-  }
-  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand);
+  // The columns go in the triangular order of the basis the dual push
+  // left, the columns of its tail rows first.
+  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, nullptr, &hand);
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;

@@ -229,12 +229,20 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     std::vector<int32_t> head;
     slackbasis(lp, status, head);
     purify_crashinfo info;
-    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, order));
+    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, order));
     EXPECT_GT(info.pushpivots, 0);
     // The pushes' updates: a step was taken and its work counted.
     EXPECT_GT(info.maxstep, 0.0);
     EXPECT_GE(info.pushwork, 64 * info.pushpivots);
     expectbasicfeasible(lp, tp.b, xp, status, head);
+    // The push's own measures of its end agree: every nonbasic column on
+    // its bound, the basic ones within theirs, A x = b.
+    EXPECT_GT(info.primalnontrivial, 0);
+    EXPECT_EQ(info.primaldistance, 0.0);
+    EXPECT_LE(info.primalviolation, 1e-9);
+    EXPECT_LE(info.primalresidual, 1e-9);
+    EXPECT_EQ(info.primalleft, 0);
+    EXPECT_LE(info.primalhead + info.primaltail, lp.m);
   }
   sysenv_destroy(&sys);
 }
@@ -302,7 +310,7 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
       hand.current = true;
     }
     purify_crashinfo info;
-    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
+    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
     EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
     // Two copies of seven rows share a factor.
     EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
@@ -343,7 +351,7 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
       status[j] = SIM_BS;
     }
   purify_crashinfo info;
-  ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info));
+  ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info));
   EXPECT_EQ(info.primalparts, COPIES);
   EXPECT_EQ(info.primalrepairs, info.primalgroups);
   EXPECT_EQ(info.primalreplaced, COPIES);
@@ -415,7 +423,7 @@ TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
   for (int32_t i = 0; i < m; ++i) status[lp.n + i] = SIM_EQ;
   ASSERT_EQ(static_cast<int32_t>(head.size()), m);
   purify_crashinfo info;
-  ASSERT_TRUE(purify_primalpush(sys, lp, x, status, head, 1e-9, info));
+  ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info));
   EXPECT_EQ(info.primalparts, BLOCKS + CHAINS);
   EXPECT_EQ(info.primalgroups, (BLOCKS + CHAINS) / 8);
   EXPECT_EQ(info.primalinparts, 2 * (BLOCKS + CHAINS));
