@@ -79,6 +79,7 @@ struct purify_crashinfo {
   // distance of a nonbasic column from its bound, and the nonbasic columns
   // with a bound left between their bounds.
   int64_t primalnontrivial = 0;
+  int64_t primalremaining = 0;  // columns still to push (while it runs)
   int64_t primalhead = 0, primaltail = 0;
   double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
   int64_t primalleft = 0;
@@ -92,6 +93,7 @@ struct purify_crashinfo {
   // still with a reduced cost beyond the tolerance and the largest dual
   // infeasibility of the nonbasic ones.
   int64_t dualinterior = 0;
+  int64_t dualremaining = 0;  // of them, those still to push (while it runs)
   int64_t duallisted = 0;
   int64_t dualsteps = 0;
   int64_t dualfailed = 0;
@@ -139,10 +141,13 @@ struct purify_handover {
 // columns far from their bounds, those that move within closed parts of
 // the basis are pushed first on factors of those parts alone.
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
+// With prog, the push reports its progress (PURIFY_EVENT_PRIMAL) and ends
+// early when asked to stop.
+struct purify_progress;
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority = nullptr,
-                   purify_handover *hand = nullptr);
+                   purify_handover *hand = nullptr, purify_progress *prog = nullptr);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic
@@ -164,9 +169,12 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 // are (or become) the only basic column in a row are pushed first along
 // that row of A.
 constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
+// With prog, the push reports its progress (PURIFY_EVENT_DUAL) and ends
+// early when asked to stop.
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                 purify_crashinfo &info, purify_handover *hand = nullptr);
+                 purify_crashinfo &info, purify_handover *hand = nullptr,
+                 purify_progress *prog = nullptr);
 
 // The settings of the dual push's steps: tiny drops entries of solves
 // and pivot rows, small is the smallest pivot a step takes, tol the
@@ -244,6 +252,10 @@ struct purify_settings {
   int32_t boost = 1;                  // double-double retry of a failed clean-up
   int32_t dualpush = 1;               // the dual push before the primal one
   int32_t pdsclean = 1;               // the primal-dual simplex cleans up first
+  // Work units between the pushes' progress reports and between their
+  // heartbeats.
+  int64_t progress_interval = 1000000000;
+  int64_t heartbeat_interval = 1000000;
 };
 
 // Progress events, in this order: begin and end of the proposal, begin and
@@ -259,8 +271,29 @@ enum : int32_t {
   PURIFY_EVENT_BEGIN_OPTIMIZER = 9,
   PURIFY_EVENT_END_OPTIMIZER = 13,
 };
+// Progress of the pushes: reports of the primal and the dual push, and the
+// heartbeat (the same code as the primal-dual simplex's).
+enum : int32_t {
+  PURIFY_EVENT_PRIMAL = 4,
+  PURIFY_EVENT_DUAL = 7,
+};
 // Nonzero asks the identification to stop.
 using purify_progressfn = int32_t (*)(void *handle, int32_t event);
+
+// The progress budget of the pushes: their work units are added up, and
+// every interval of them the function gets the push's event, every
+// heartbeat interval the heartbeat; a nonzero answer stops the push (and
+// the identification).
+struct purify_progress {
+  purify_progressfn fn = nullptr;
+  void *handle = nullptr;
+  int64_t interval = 1000000000, heartbeat = 1000000;
+  int64_t work = 0, beat = 0;
+  bool stopped = false;
+};
+// Adds work for event; true when the function asked to stop (now or
+// before). Nothing happens without a function.
+bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work);
 
 struct purify_stats {
   purify_crashinfo crash;

@@ -153,7 +153,16 @@ struct dualstate {
   std::vector<int32_t> where;  // position of a basic column, −1 otherwise
   bool stale = false;
   purify_dualset set;
-  int64_t work = 0;
+  int64_t work = 0, reported = 0;
+  purify_progress *prog = nullptr;
+  // Reports the work since the last report; true when asked to stop.
+  bool progress(int64_t remaining, purify_crashinfo &info)
+  {
+    info.dualremaining = remaining;
+    const bool stop = purify_progress_update(prog, PURIFY_EVENT_DUAL, work - reported);
+    reported = work;
+    return stop;
+  }
   int32_t m;
   dualstate(const lopro &l, std::vector<double> &dd, std::vector<uint8_t> &st,
             std::vector<int32_t> &h, double t, simfactor<double> *shared)
@@ -392,6 +401,7 @@ struct dualstate {
       }
     };
     while (!stack.empty()) {
+      if (progress(static_cast<int64_t>(stack.size()), info)) return;
       const int32_t r = stack.back();
       stack.pop_back();
       onstack[r] = 0;
@@ -805,6 +815,7 @@ struct dualstate {
   {
     if (flagged < PURIFY_DUAL_SINGLETON_MIN) return;
     singletonpass(flag, info);
+    if (prog && prog->stopped) return;
     std::fill(flag.begin(), flag.end(), 0);
     if (purify_dual_countinterior(flag) >= PURIFY_DUAL_SINGLETON_MIN) blockpass(sys, flag, info);
   }
@@ -832,6 +843,7 @@ struct dualstate {
     constexpr int32_t REFACTOR = 100;
     std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
     for (size_t k = 0; k < list.size(); ++k) {
+      if (progress(static_cast<int64_t>(list.size() - k), info)) return;
       const int32_t j = list[k];
       if (status[j] != SIM_BS) continue;
       ++info.dualpushes;
@@ -845,6 +857,7 @@ struct dualstate {
         refactor();
       }
     }
+    progress(0, info);
   }
 
   // The statistics of the end: the tolerance reached, the basic columns
@@ -872,11 +885,12 @@ struct dualstate {
 
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                 purify_crashinfo &info, purify_handover *hand)
+                 purify_crashinfo &info, purify_handover *hand, purify_progress *prog)
 {
   if (hand) hand->current = false;
   try {
     dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
+    s.prog = prog;
     s.place();
     // The columns dual interior at the start.
     std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
@@ -889,7 +903,8 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
     // that factor is left to the primal push (which may first take parts of
     // the basis on their own).
     bool left = false;
-    for (int32_t p = 0; p < lp.m && !left; ++p) left = s.interior(head[p]) != 0;
+    for (int32_t p = 0; p < lp.m && !left && !(prog && prog->stopped); ++p)
+      left = s.interior(head[p]) != 0;
     if (left) {
       std::vector<int32_t> todo;
       if (!s.fac.lu) s.fac.create(sys, lp.m);

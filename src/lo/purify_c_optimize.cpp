@@ -42,6 +42,17 @@ struct run {
   void *handle;
   bool stopped = false;
 
+  // The progress budget of a push, reporting to the caller's function.
+  purify_progress pushprogress() const
+  {
+    purify_progress p;
+    p.fn = progress;
+    p.handle = handle;
+    p.interval = set.progress_interval;
+    p.heartbeat = set.heartbeat_interval;
+    return p;
+  }
+
   bool event(int32_t e)
   {
     if (progress && !stopped && progress(handle, e) != 0) stopped = true;
@@ -103,7 +114,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
     std::vector<double> d(x.size(), 0.0);
     for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand);
+    purify_progress prog = rn.pushprogress();
+    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
+    if (prog.stopped) rn.stopped = true;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
   }
@@ -111,7 +124,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
   // The columns go in the triangular order of the basis the dual push
   // left, the columns of its tail rows first.
-  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, nullptr, &hand);
+  purify_progress prog = rn.pushprogress();
+  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, nullptr, &hand, &prog);
+  if (prog.stopped) rn.stopped = true;
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;

@@ -775,8 +775,9 @@ struct pushstate {
   // next group follows how often groups block: halved after one that had
   // to be split, doubled after one that moved at once, so that the
   // columns a split gathers again stay few where blocking is frequent.
-  void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info)
+  void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info, purify_progress *prog)
   {
+    int64_t reported = info.pushwork;
     constexpr int32_t REFACTOR = 100;
     constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
@@ -810,7 +811,12 @@ struct pushstate {
         }
       }
       group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
+      // The work of the updates, and of the columns looked at.
+      const int64_t work = info.pushwork - reported + 16 * static_cast<int64_t>(hi - lo);
+      reported = info.pushwork;
       lo = hi;
+      info.primalremaining = static_cast<int64_t>(todo.size() - hi);
+      if (purify_progress_update(prog, PURIFY_EVENT_PRIMAL, work)) return;
     }
   }
 
@@ -850,7 +856,7 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority,
-                   purify_handover *hand)
+                   purify_handover *hand, purify_progress *prog)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
@@ -892,7 +898,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     } else {
       s.candidates(todo, info);
     }
-    s.purify_primal_push(todo, info);
+    s.purify_primal_push(todo, info, prog);
     s.purify_primal_finish(info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {

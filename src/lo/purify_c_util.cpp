@@ -99,3 +99,20 @@ int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading,
   *ntail = t;
   return work;
 }
+
+bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work)
+{
+  if (!prog || !prog->fn) return false;
+  if (prog->stopped) return true;
+  prog->work += work;
+  prog->beat += work;
+  if (prog->work >= prog->interval) {
+    prog->work = 0;
+    if (prog->fn(prog->handle, event) != 0) prog->stopped = true;
+  }
+  if (!prog->stopped && prog->beat >= prog->heartbeat) {
+    prog->beat = 0;
+    if (prog->fn(prog->handle, PURIFY_EVENT_HEARTBEAT) != 0) prog->stopped = true;
+  }
+  return prog->stopped;
+}

@@ -229,7 +229,19 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     std::vector<int32_t> head;
     slackbasis(lp, status, head);
     purify_crashinfo info;
-    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, order));
+    // Every range of columns pushed is reported (an interval of one unit).
+    int32_t reports = 0;
+    purify_progress prog;
+    prog.fn = [](void *h, int32_t event) -> int32_t {
+      if (event == PURIFY_EVENT_PRIMAL) ++*static_cast<int32_t *>(h);
+      return 0;
+    };
+    prog.handle = &reports;
+    prog.interval = 1;
+    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, order, nullptr, &prog));
+    EXPECT_GT(reports, 0);
+    EXPECT_FALSE(prog.stopped);
+    EXPECT_EQ(info.primalremaining, 0);
     EXPECT_GT(info.pushpivots, 0);
     // The pushes' updates: a step was taken and its work counted.
     EXPECT_GT(info.maxstep, 0.0);
@@ -838,6 +850,86 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
         change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
       EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
     }
+  }
+  sysenv_destroy(&sys);
+}
+
+// The pushes report their progress by work units: with an interval of
+// one unit every dual step is reported, with the columns still to push,
+// and a stop answer ends the push there; the basis stays one.
+TEST(Purify, DualPushReportsProgressAndStops)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t M = 40;
+  // Basic x_i = 2e_i + e_{i+1}, dual interior; nonbasic y_i = e_i.
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t i = 0; i < M; ++i) {
+    sub.push_back(i);
+    val.push_back(2.0);
+    if (i + 1 < M) {
+      sub.push_back(i + 1);
+      val.push_back(1.0);
+    }
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  for (int32_t i = 0; i < M; ++i) {
+    sub.push_back(i);
+    val.push_back(1.0);
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  const int32_t n = 2 * M;
+  const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+  const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  struct seen {
+    int32_t stopat;
+    std::vector<int32_t> events;
+    std::vector<int64_t> remaining;
+    const purify_crashinfo *info;
+  };
+  for (const int32_t stopat : {-1, 5}) {
+    std::vector<double> d(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t i = 0; i < M; ++i) {
+      d[i] = 1.0;
+      status[i] = SIM_BS;
+      head.push_back(i);
+      d[M + i] = 0.25;
+      status[n + i] = SIM_EQ;
+    }
+    purify_crashinfo info;
+    seen rec{stopat, {}, {}, &info};
+    purify_progress prog;
+    prog.fn = [](void *h, int32_t event) -> int32_t {
+      auto *r = static_cast<seen *>(h);
+      r->events.push_back(event);
+      if (event == PURIFY_EVENT_DUAL) r->remaining.push_back(r->info->dualremaining);
+      return static_cast<int32_t>(r->events.size()) == r->stopat ? 1 : 0;
+    };
+    prog.handle = &rec;
+    prog.interval = 1;
+    prog.heartbeat = 1000000000;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, 1e-9, info, nullptr, &prog));
+    EXPECT_EQ(prog.stopped, stopat > 0);
+    for (int32_t e : rec.events) EXPECT_EQ(e, PURIFY_EVENT_DUAL);
+    ASSERT_FALSE(rec.remaining.empty());
+    for (size_t k = 1; k < rec.remaining.size(); ++k)
+      EXPECT_LE(rec.remaining[k], rec.remaining[k - 1]);
+    if (stopat < 0) {
+      EXPECT_EQ(info.dualpivots, M);
+      EXPECT_EQ(rec.remaining.back(), 0);
+    } else {
+      EXPECT_EQ(static_cast<int32_t>(rec.events.size()), stopat);
+      EXPECT_LT(info.dualpivots, M);
+      EXPECT_GT(rec.remaining.back(), 0);
+    }
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M);
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS);
   }
   sysenv_destroy(&sys);
 }
