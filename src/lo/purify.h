@@ -231,6 +231,19 @@ int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const u
                               int32_t count, const double *alpha, const int32_t *vars, double *step,
                               int32_t *entering, double *pivot, int64_t *work);
 
+// The check of an exchange's pivot: given, the pivot through the factor's
+// solve of the entering column, against recomputed, the dot product of the
+// basis inverse's row with that column, whose products have the absolute
+// sum sumabs. They agree when accuracy·max(|recomputed|, |given|) is at
+// least their difference, and the size is sound when cancellation did not
+// make the pivot: |recomputed| ≥ cancel·sumabs. True when both hold.
+struct purify_pivottol {
+  double accuracy = 0.0001220703125;      // 2^-13
+  double cancel = 3.666852862501036e-11;  // about 2^-34.7
+};
+bool purify_pivotcheck(double given, double recomputed, double sumabs, const purify_pivottol &tol,
+                       bool *agree, bool *sizeok);
+
 // The triangular structure of the basis heading (m columns of the view lp,
 // row-wise copy built): rows and cols receive an order of the rows and the
 // basic columns, first the nhead pairs a basic column alone in a row

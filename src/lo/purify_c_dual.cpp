@@ -153,6 +153,7 @@ struct dualstate {
   std::vector<int32_t> where;  // position of a basic column, −1 otherwise
   bool stale = false;
   purify_dualset set;
+  purify_pivottol pivottol;
   int64_t work = 0, reported = 0;
   purify_progress *prog = nullptr;
   // Reports the work since the last report; true when asked to stop.
@@ -262,6 +263,20 @@ struct dualstate {
     return step(j, sigma, k, true, info);
   }
 
+  // The pivot check of column q entering with pivot a (ρᵀa_q, ρ in rho)
+  // against given, its pivot through the factor.
+  bool pivotcheck(double given, double a, int32_t q) const
+  {
+    double sumabs = 0.0;
+    if (q >= lp.n)
+      sumabs = std::fabs(rho[q - lp.n]);
+    else
+      for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e)
+        sumabs += std::fabs(rho[lp.cidx[e]] * lp.cval[e]);
+    bool agree = false, sizeok = false;
+    return purify_pivotcheck(given, a, sumabs, pivottol, &agree, &sizeok);
+  }
+
   // The dual step of basic column j at position k with its pivot row in
   // alpha; true when j left. With checked, the entering column's pivot
   // through the factor (of the whole basis, or of the part sb at its
@@ -286,7 +301,7 @@ struct dualstate {
     const bool exchange = outcome == PURIFY_DRT_BLOCKED_UP || outcome == PURIFY_DRT_BLOCKED_DOWN;
     bool agreed = true;
     if (exchange && checked && sb) {
-      agreed = std::fabs(sb->pivot(q, sp) - a) <= 1e-6 * (1.0 + std::fabs(a));
+      agreed = pivotcheck(sb->pivot(q, sp), a, q);
       if (!agreed) sb->stale = true;
     } else if (exchange && checked) {
       // The entering column through the basis: its pivot must agree with
@@ -304,7 +319,7 @@ struct dualstate {
       fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
       const double piv = col[k];
       for (int32_t p = 0; p < fac.nresult(); ++p) col[fac.result()[p]] = 0.0;
-      agreed = std::fabs(piv - a) <= 1e-6 * (1.0 + std::fabs(a));
+      agreed = pivotcheck(piv, a, q);
       if (!agreed) {
         stale = true;
         ++info.dualforced;

@@ -3,6 +3,7 @@
 // singletons) and the basic columns with a single entry in the rows left
 // (the tail, found by peeling column singletons); what neither peels is
 // the bump between them.
+#include <cmath>
 #include <vector>
 
 #include "cpub/sysenv.h"
@@ -115,4 +116,13 @@ bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work)
     if (prog->fn(prog->handle, PURIFY_EVENT_HEARTBEAT) != 0) prog->stopped = true;
   }
   return prog->stopped;
+}
+
+bool purify_pivotcheck(double given, double recomputed, double sumabs, const purify_pivottol &tol,
+                       bool *agree, bool *sizeok)
+{
+  *agree = tol.accuracy * std::fmax(std::fabs(recomputed), std::fabs(given)) >=
+           std::fabs(recomputed - given);
+  *sizeok = std::fabs(recomputed) >= tol.cancel * sumabs;
+  return *agree && *sizeok;
 }

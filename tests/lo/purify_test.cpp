@@ -718,6 +718,33 @@ TEST(Purify, DualRatioTestOutcomesAndChoice)
   }
 }
 
+// The pivot check of an exchange: agreement within 2^-13 of the larger
+// magnitude, and a recomputed pivot not made by cancellation.
+TEST(Purify, PivotCheckAgreementAndCancellation)
+{
+  const double eps = 0.0001220703125;
+  const struct {
+    double given, recomputed, sumabs;
+    bool agree, sizeok;
+  } cases[] = {
+      {1.0, 1.0, 1.0, true, true},
+      {1.0, 1.0 - eps, 1.0, true, true},  // difference eps, larger magnitude 1
+      {1.0, 1.0 - 2 * eps, 1.0, false, true},
+      {-2.0, 2.0, 2.0, false, true},     // opposite signs never agree
+      {1e-12, 1e-12, 1.0, true, false},  // cancelled: below 3.67e-11 of the products
+      {1e-10, 1e-10, 1.0, true, true},
+      {0.0, 0.0, 0.0, true, true},
+  };
+  for (const auto &k : cases) {
+    bool agree = !k.agree, sizeok = !k.sizeok;
+    const bool ok =
+        purify_pivotcheck(k.given, k.recomputed, k.sumabs, purify_pivottol{}, &agree, &sizeok);
+    EXPECT_EQ(agree, k.agree) << k.given << " " << k.recomputed;
+    EXPECT_EQ(sizeok, k.sizeok) << k.given << " " << k.recomputed;
+    EXPECT_EQ(ok, k.agree && k.sizeok) << k.given << " " << k.recomputed;
+  }
+}
+
 // The ratio tests' tolerance rises tenfold after every ten failed steps,
 // never beyond 100 times the start.
 TEST(Purify, DualTolerancesRelaxAfterFailedSteps)
