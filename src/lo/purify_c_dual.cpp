@@ -217,11 +217,19 @@ struct dualstate {
     return SIM_UL;
   }
 
-  void refactor()
+  // Factors the whole basis; positions the factor found singular hold the
+  // logicals of unpivoted rows then, their old columns in dropped.
+  void purify_lux_factor(std::vector<int32_t> &dropped)
   {
     stale = false;
-    std::vector<int32_t> dropped;
     fac.factor(lp, head.data(), &dropped);
+  }
+
+  // Brings statuses and positions in line with the heading after a
+  // factorization: the columns it dropped leave for the bound their
+  // reduced cost points to, the heading's columns are basic.
+  void purify_lux_repairbasis(const std::vector<int32_t> &dropped)
+  {
     for (int32_t j : dropped) {
       where[j] = -1;
       status[j] = dropstatus(j);
@@ -230,6 +238,13 @@ struct dualstate {
       status[head[p]] = SIM_BS;
       where[head[p]] = p;
     }
+  }
+
+  void refactor()
+  {
+    std::vector<int32_t> dropped;
+    purify_lux_factor(dropped);
+    purify_lux_repairbasis(dropped);
   }
 
   // α = ρᵀA over the nonbasic columns reached by ρ's rows.
