@@ -727,7 +727,13 @@ struct dualstate {
     for (int32_t b : order) {
       linked.clear();
       joined.clear();
-      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t)
+      // The block's rows still active: a peel after a part's steps may have
+      // reached rows of blocks still to come (through a column that entered
+      // there).
+      int32_t nact = 0;
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
+        if (!rowact[brows[t]]) continue;
+        ++nact;
         forrow(brows[t], [&](int32_t c) {
           // −2: joined the block already.
           if (!colact[c] || gof[c] == -2) return;
@@ -739,6 +745,8 @@ struct dualstate {
             if (std::find(linked.begin(), linked.end(), g) == linked.end()) linked.push_back(g);
           }
         });
+      }
+      if (linked.empty() && nact == 0) continue;
       int32_t g;
       if (linked.empty()) {
         g = static_cast<int32_t>(groups.size());
@@ -763,6 +771,7 @@ struct dualstate {
       }
       group &grp = groups[g];
       for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
+        if (!rowact[brows[t]]) continue;
         grp.rows.push_back(brows[t]);
         rgroup[brows[t]] = g;
         ++grp.nrows;
