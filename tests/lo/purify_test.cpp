@@ -1063,6 +1063,101 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
   sysenv_destroy(&sys);
 }
 
+// The block pass on random problems: blocks of two and three rows (no row
+// with a single basic column), every basic column dual interior, random
+// nonbasic columns within and across neighbouring blocks with random
+// reduced costs. Whatever the steps did, the reduced costs moved only by a
+// change of the duals, the nonbasic ones keep their signs and the basis
+// stays one (nonsingular, the heading and statuses agreeing).
+TEST(Purify, DualPushBlockPassOnRandomBlocks)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr double TOL = 1e-9;
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    uint32_t state = seed * 2654435761u;
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      return state;
+    };
+    auto uniform = [&] { return (next() % 1000000) / 1000000.0; };
+    std::vector<int64_t> colptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val, d0;
+    std::vector<uint8_t> basic;
+    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic) {
+      std::sort(e.begin(), e.end());
+      for (auto [i, v] : e) {
+        sub.push_back(i);
+        val.push_back(v);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+      d0.push_back(dj);
+      basic.push_back(isbasic ? 1 : 0);
+    };
+    int32_t M = 0;
+    while (M < 2400) {
+      const int32_t k = 2 + static_cast<int32_t>(next() % 2), r = M;
+      // k basic columns on k rows: a dense block of distinct values.
+      for (int32_t c = 0; c < k; ++c) {
+        std::vector<std::pair<int32_t, double>> e;
+        for (int32_t i = 0; i < k; ++i) e.push_back({r + i, i == c ? 4.0 : 1.0 + uniform()});
+        column(e, 0.5 + uniform(), true);
+      }
+      // Nonbasic columns: one inside, one into the next block.
+      column({{r + static_cast<int32_t>(next() % k), 1.0}}, uniform(), false);
+      column({{r + k - 1, 1.0}, {r + k, 0.5 + uniform()}}, uniform(), false);
+      M += k;
+    }
+    // The last link points past the last row: drop that entry.
+    if (sub.back() == M) {
+      sub.pop_back();
+      val.pop_back();
+      --colptr.back();
+    }
+    const int32_t n = static_cast<int32_t>(d0.size());
+    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d(d0);
+    d.resize(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t j = 0; j < n; ++j)
+      if (basic[j]) {
+        status[j] = SIM_BS;
+        head.push_back(j);
+      }
+    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    ASSERT_EQ(static_cast<int32_t>(head.size()), M);
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
+    const std::string tag = std::to_string(seed);
+    EXPECT_EQ(info.dualinterior, M) << tag;
+    EXPECT_GT(info.dualparts, 0) << tag;
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
+    std::vector<int32_t> sorted = head;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag;
+    for (int32_t j = 0; j < n; ++j) {
+      if (status[j] == SIM_LL) EXPECT_GE(d[j], -1e-7) << tag << " " << j;
+      double change = 0.0;
+      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) change += val[e] * d[n + sub[e]];
+      EXPECT_NEAR(d[j] - d0[j], change, 1e-9) << tag << " " << j;
+    }
+    simfactor<double> fac;
+    fac.create(sys, M);
+    std::vector<int32_t> dropped, h = head;
+    fac.factor(lp, h.data(), &dropped);
+    EXPECT_TRUE(dropped.empty()) << tag;
+  }
+  sysenv_destroy(&sys);
+}
+
 using lotest::Instance;
 using lotest::negateobjective;
 using lotest::readinstance;
