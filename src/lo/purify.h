@@ -11,7 +11,7 @@
 //     the best ranked columns, at most m, as the basis; every other column
 //     is to go on the bound that its reduced cost (or, when that is too
 //     small to tell, its value) points to.
-//  2. purify_primalpush moves those columns from their interior values
+//  2. purify_primal moves those columns from their interior values
 //     onto their bounds, the basic columns following, exchanging a basic
 //     column that reaches a bound first: a primal feasible basis results
 //     even where the optimal face is more than a vertex.
@@ -59,6 +59,10 @@ struct purify_crashinfo {
   int64_t dualsingletons = 0;  // dual pushes taken alone in a row of the basis, without a factor
   int64_t dualparts = 0;       // parts of the basis factored on their own by the dual push
   int64_t dualinparts = 0;     // dual pushes taken on such a part
+  int64_t dualpartpairs = 0;   // of those parts, the ones of two rows
+  int64_t dualpartsingles = 0;   // parts of one row taken along that row of A
+  int64_t dualpartrepairs = 0;   // factors of parts found singular and repaired
+  int64_t dualpartreplaced = 0;  // basic columns those repairs replaced by row logicals
   int64_t primalparts = 0;     // parts of the basis factored on their own by the primal push
   int64_t primalgroups = 0;    // factors of groups of such parts, merged
   int64_t primalskipped = 0;   // groups not factored: their basic columns do not match their rows
@@ -68,7 +72,37 @@ struct purify_crashinfo {
   int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals
   double maxstep = 0.0;        // largest step of a pushed column (primal update)
   int64_t pushwork = 0;        // work units of the push's primal updates
+  // The primal push in detail: nonbasic columns off their bounds (free ones
+  // off zero) at its start; the triangular head and tail of the basis its
+  // push on the whole basis starts from; at its end the largest residual
+  // of A x = b, the largest bound violation of a basic column, the largest
+  // distance of a nonbasic column from its bound, and the nonbasic columns
+  // with a bound left between their bounds.
+  int64_t primalnontrivial = 0;
+  int64_t primalremaining = 0;  // columns still to push (while it runs)
+  int64_t primalhead = 0, primaltail = 0;
+  double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
+  int64_t primalleft = 0;
   double dualtime = 0.0;       // seconds of the dual push
+  // The dual push in detail: dual-interior basic columns at its start, of
+  // them those left for the steps on the whole basis, its steps without
+  // an exchange, its failed steps (no acceptable step, or an exchange the
+  // pivot check refused), its steps of length at most 1e-12, its
+  // refactorizations after updates (of them, those a refused pivot forced),
+  // the ratio tests' tolerance at its end, and at its end the basic columns
+  // still with a reduced cost beyond the tolerance and the largest dual
+  // infeasibility of the nonbasic ones.
+  int64_t dualinterior = 0;
+  int64_t dualremaining = 0;  // of them, those still to push (while it runs)
+  int64_t duallisted = 0;
+  int64_t dualsteps = 0;
+  int64_t dualfailed = 0;
+  int64_t dualtiny = 0;
+  int64_t dualrefactors = 0;
+  int64_t dualforced = 0;
+  double dualtol = 0.0;
+  int64_t dualbasicleft = 0;
+  double dualinfeas = 0.0;
 };
 
 // The simplex engine's codes (SIM_SB, SIM_UL, SIM_LL, SIM_EQ, SIM_BS) for
@@ -100,15 +134,20 @@ struct purify_handover {
   const std::vector<int32_t> *head = nullptr;
 };
 // With a priority (n + m entries), the columns are pushed in order of
-// rising priority (ties by index) rather than by index.
+// rising priority (ties by index); without one, in the reversed triangular
+// order of the basis (purify_triangular): the nonbasic columns of its tail
+// rows first, those of its head rows after, columns without entries last.
 // Without a handed factor and with more than PURIFY_PRIMAL_PARTS_MIN
 // columns far from their bounds, those that move within closed parts of
 // the basis are pushed first on factors of those parts alone.
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
-bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
-                       std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info, const std::vector<double> *priority = nullptr,
-                       purify_handover *hand = nullptr);
+// With prog, the push reports its progress (PURIFY_EVENT_PRIMAL) and ends
+// early when asked to stop.
+struct purify_progress;
+bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
+                   std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                   purify_crashinfo &info, const std::vector<double> *priority = nullptr,
+                   purify_handover *hand = nullptr, purify_progress *prog = nullptr);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic
@@ -130,9 +169,90 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 // are (or become) the only basic column in a row are pushed first along
 // that row of A.
 constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
-bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
-                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info, purify_handover *hand = nullptr);
+// With prog, the push reports its progress (PURIFY_EVENT_DUAL) and ends
+// early when asked to stop.
+bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                 std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                 purify_crashinfo &info, purify_handover *hand = nullptr,
+                 purify_progress *prog = nullptr);
+
+// The settings of the dual push's steps: tiny drops entries of solves
+// and pivot rows, small is the smallest pivot a step takes, tol the
+// tolerance that tells a dual-interior column, tol_cur the tolerance of
+// the ratio tests, raised by growth (up to tol_max) after every
+// raise_every failed steps.
+struct purify_dualset {
+  double tiny = 1e-12, small = 1e-8, tol = 1e-7, tol_max = 1e-5, growth = 10.0, tol_cur = 1e-7;
+  int64_t last_raise = 0, raise_every = 10, failures = 0;
+  purify_dualset() = default;
+  explicit purify_dualset(double t) : tol(t), tol_max(100.0 * t), tol_cur(t) {}
+  // Counts a failed step and relaxes tol_cur when failures are due.
+  void fail();
+};
+
+// Outcomes of the dual ratio test: a step that raises (UP) or lowers
+// (DOWN) the leaving column's reduced cost to zero, the same blocked by an
+// entering column, no blocking column in that direction (a dual ray), or
+// no acceptable step.
+enum : int32_t {
+  PURIFY_DRT_UP = 0,
+  PURIFY_DRT_DOWN = 1,
+  PURIFY_DRT_BLOCKED_UP = 4,
+  PURIFY_DRT_BLOCKED_DOWN = 5,
+  PURIFY_DRT_RAY_UP = 6,
+  PURIFY_DRT_RAY_DOWN = 7,
+  PURIFY_DRT_NONE = 8,
+};
+// The classification of a column for the dual push: held at its lower
+// bound (reduced cost ≥ 0), at its upper bound (≤ 0), fixed (any), or
+// between its bounds (zero).
+enum : int32_t {
+  PURIFY_CODE_LOWER = 0,
+  PURIFY_CODE_UPPER = 1,
+  PURIFY_CODE_FIXED = 2,
+  PURIFY_CODE_FREE = 4,
+};
+// The code of a nonbasic column of the engine's status st.
+int32_t purify_statuscode(uint8_t st);
+
+// The dual ratio test of the basic column leaving (classified code) with
+// reduced cost s[leaving]: a step h in direction dir moves s[leaving] by
+// dir·h and s[j] by dir·h·alpha[j] for the count columns vars (alpha dense,
+// by column; status their engine statuses, basic ones never listed). The
+// direction is the sign of the primal distance delta when it is nonzero,
+// else towards zero. Among the columns whose reduced cost would reach the
+// wrong sign first (Harris' two passes with tolerance tol, pivots below
+// small ignored) and, towards zero, before s[leaving] does, the entering
+// one is taken among those with a pivot of at least 1% of the largest:
+// the fewest entries in its column (lp), then the largest pivot. Out: the
+// step (+∞ for a ray), the entering column (−1 when none) and its pivot.
+int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                              const double *s, double delta, int32_t leaving, int32_t code,
+                              int32_t count, const double *alpha, const int32_t *vars, double *step,
+                              int32_t *entering, double *pivot, int64_t *work);
+
+// The check of an exchange's pivot: given, the pivot through the factor's
+// solve of the entering column, against recomputed, the dot product of the
+// basis inverse's row with that column, whose products have the absolute
+// sum sumabs. They agree when accuracy·max(|recomputed|, |given|) is at
+// least their difference, and the size is sound when cancellation did not
+// make the pivot: |recomputed| ≥ cancel·sumabs. True when both hold.
+struct purify_pivottol {
+  double accuracy = 0.0001220703125;      // 2^-13
+  double cancel = 3.666852862501036e-11;  // about 2^-34.7
+};
+bool purify_pivotcheck(double given, double recomputed, double sumabs, const purify_pivottol &tol,
+                       bool *agree, bool *sizeok);
+
+// The triangular structure of the basis heading (m columns of the view lp,
+// row-wise copy built): rows and cols receive an order of the rows and the
+// basic columns, first the nhead pairs a basic column alone in a row
+// gives, peeled one after another (row singletons), last the ntail pairs
+// of basic columns alone in the rows left (column singletons), the bump
+// between them (rows in increasing order, columns in heading order).
+// Returns the work units.
+int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
+                          int32_t *ntail, int32_t *rows, int32_t *cols);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;
@@ -145,6 +265,10 @@ struct purify_settings {
   int32_t boost = 1;                  // double-double retry of a failed clean-up
   int32_t dualpush = 1;               // the dual push before the primal one
   int32_t pdsclean = 1;               // the primal-dual simplex cleans up first
+  // Work units between the pushes' progress reports and between their
+  // heartbeats.
+  int64_t progress_interval = 1000000000;
+  int64_t heartbeat_interval = 1000000;
 };
 
 // Progress events, in this order: begin and end of the proposal, begin and
@@ -160,8 +284,29 @@ enum : int32_t {
   PURIFY_EVENT_BEGIN_OPTIMIZER = 9,
   PURIFY_EVENT_END_OPTIMIZER = 13,
 };
+// Progress of the pushes: reports of the primal and the dual push, and the
+// heartbeat (the same code as the primal-dual simplex's).
+enum : int32_t {
+  PURIFY_EVENT_PRIMAL = 4,
+  PURIFY_EVENT_DUAL = 7,
+};
 // Nonzero asks the identification to stop.
 using purify_progressfn = int32_t (*)(void *handle, int32_t event);
+
+// The progress budget of the pushes: their work units are added up, and
+// every interval of them the function gets the push's event, every
+// heartbeat interval the heartbeat; a nonzero answer stops the push (and
+// the identification).
+struct purify_progress {
+  purify_progressfn fn = nullptr;
+  void *handle = nullptr;
+  int64_t interval = 1000000000, heartbeat = 1000000;
+  int64_t work = 0, beat = 0;
+  bool stopped = false;
+};
+// Adds work for event; true when the function asked to stop (now or
+// before). Nothing happens without a function.
+bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work);
 
 struct purify_stats {
   purify_crashinfo crash;

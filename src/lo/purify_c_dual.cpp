@@ -29,10 +29,114 @@
 #include "simng/simtask.h"
 
 namespace {
-
 constexpr double INF = std::numeric_limits<double>::infinity();
-// Smallest pivot a dual step exchanges on.
-constexpr double PIVOT = 1e-7;
+}  // namespace
+
+void purify_dualset::fail()
+{
+  ++failures;
+  if (failures >= raise_every + last_raise && tol_max > tol_cur) {
+    last_raise = failures;
+    tol_cur = std::fmin(tol_cur * growth, tol_max);
+  }
+}
+
+int32_t purify_statuscode(uint8_t st)
+{
+  switch (st) {
+  case SIM_LL: return PURIFY_CODE_LOWER;
+  case SIM_UL: return PURIFY_CODE_UPPER;
+  case SIM_EQ: return PURIFY_CODE_FIXED;
+  default: return PURIFY_CODE_FREE;
+  }
+}
+
+int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                              const double *s, double delta, int32_t leaving, int32_t code,
+                              int32_t count, const double *alpha, const int32_t *vars, double *step,
+                              int32_t *entering, double *pivot, int64_t *work)
+{
+  *step = 0.0;
+  *entering = -1;
+  *pivot = 0.0;
+  *work += 16 + 2 * 24 * static_cast<int64_t>(count);
+  const double sl = s[leaving];
+  // The sign that takes the leaving reduced cost towards zero, 0 when it
+  // is zero already or its code allows it no sign.
+  int32_t towards = 0;
+  switch (code) {
+  case PURIFY_CODE_LOWER: towards = sl > 0.0 ? -1 : 0; break;
+  case PURIFY_CODE_UPPER: towards = sl < 0.0 ? 1 : 0; break;
+  case PURIFY_CODE_FIXED: towards = sl > 0.0 ? -1 : (sl < 0.0 ? 1 : 0); break;
+  default: break;
+  }
+  if (towards == 0 && !(delta != 0.0 && code <= PURIFY_CODE_FIXED)) return PURIFY_DRT_NONE;
+  const int32_t dir = delta > 0.0 ? 1 : (delta < 0.0 ? -1 : towards);
+  const double target = dir == towards ? std::fabs(sl) : INF;
+  // How far the reduced cost of nonbasic column j may move by change per
+  // unit step before its sign is wrong; +∞ when it never blocks.
+  auto room = [&](int32_t j, double change) {
+    switch (purify_statuscode(status[j])) {
+    case PURIFY_CODE_LOWER: return change < 0.0 ? std::fmax(s[j], 0.0) : INF;
+    case PURIFY_CODE_UPPER: return change > 0.0 ? std::fmax(-s[j], 0.0) : INF;
+    case PURIFY_CODE_FIXED: return INF;
+    default: return s[j] * change < 0.0 ? std::fabs(s[j]) : 0.0;
+    }
+  };
+  // First pass: the largest step that keeps every blocking reduced cost
+  // within tol of its sign.
+  double bound = INF;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = vars[k];
+    const double a = alpha[j];
+    if (j == leaving || std::fabs(a) < small) continue;
+    const double r = room(j, dir * a);
+    if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
+  }
+  // Second pass: the candidates within that step (and before the leaving
+  // reduced cost reaches zero), then the choice among the large pivots.
+  double amax = 0.0;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    int32_t best = -1, bestnz = 0;
+    double besta = 0.0, bestt = 0.0;
+    for (int32_t k = 0; k < count && bound < INF; ++k) {
+      const int32_t j = vars[k];
+      const double a = alpha[j];
+      if (j == leaving || std::fabs(a) < small) continue;
+      const double r = room(j, dir * a);
+      if (r == INF) continue;
+      const double t = r / std::fabs(a);
+      if (t > bound || t >= target) continue;
+      if (pass == 0) {
+        amax = std::fmax(amax, std::fabs(a));
+        continue;
+      }
+      if (std::fabs(a) < 0.01 * amax) continue;
+      const int32_t nz = lopro_colnnz(lp, j);
+      if (best < 0 || nz < bestnz || (nz == bestnz && std::fabs(a) > besta)) {
+        best = j;
+        bestnz = nz;
+        besta = std::fabs(a);
+        bestt = t;
+      }
+    }
+    if (pass == 0 && amax == 0.0) break;
+    if (pass == 1) {
+      *entering = best;
+      *pivot = alpha[best];
+      *step = bestt;
+      return dir > 0 ? PURIFY_DRT_BLOCKED_UP : PURIFY_DRT_BLOCKED_DOWN;
+    }
+  }
+  if (target < INF) {
+    *step = target;
+    return dir > 0 ? PURIFY_DRT_UP : PURIFY_DRT_DOWN;
+  }
+  *step = INF;
+  return dir > 0 ? PURIFY_DRT_RAY_UP : PURIFY_DRT_RAY_DOWN;
+}
+
+namespace {
 
 struct dualstate {
   const lopro &lp;
@@ -48,7 +152,18 @@ struct dualstate {
   std::vector<uint8_t> mark;
   std::vector<int32_t> where;  // position of a basic column, −1 otherwise
   bool stale = false;
-  double tol;
+  purify_dualset set;
+  purify_pivottol pivottol;
+  int64_t work = 0, reported = 0;
+  purify_progress *prog = nullptr;
+  // Reports the work since the last report; true when asked to stop.
+  bool progress(int64_t remaining, purify_crashinfo &info)
+  {
+    info.dualremaining = remaining;
+    const bool stop = purify_progress_update(prog, PURIFY_EVENT_DUAL, work - reported);
+    reported = work;
+    return stop;
+  }
   int32_t m;
   dualstate(const lopro &l, std::vector<double> &dd, std::vector<uint8_t> &st,
             std::vector<int32_t> &h, double t, simfactor<double> *shared)
@@ -62,7 +177,7 @@ struct dualstate {
         col(l.m, 0.0),
         mark(l.ntot, 0),
         where(l.ntot, -1),
-        tol(t),
+        set(t),
         m(l.m)
   {}
 
@@ -72,10 +187,23 @@ struct dualstate {
   int32_t interior(int32_t j) const
   {
     const double l = lp.l[j], u = lp.u[j];
-    if (l == u || (l == -INF && u == INF)) return 0;
-    if (d[j] > tol && l > -INF) return 1;
-    if (d[j] < -tol && u < INF) return -1;
+    if (l == -INF && u == INF) return 0;
+    if (d[j] > set.tol && l > -INF) return 1;
+    if (d[j] < -set.tol && u < INF) return -1;
     return 0;
+  }
+
+  // The code of a dual-interior basic column of sign sigma: the bound it
+  // leaves to.
+  int32_t leavecode(int32_t j, int32_t sigma) const
+  {
+    if (lp.l[j] == lp.u[j]) return PURIFY_CODE_FIXED;
+    return sigma > 0 ? PURIFY_CODE_LOWER : PURIFY_CODE_UPPER;
+  }
+  uint8_t leavestatus(int32_t j, int32_t sigma) const
+  {
+    if (lp.l[j] == lp.u[j]) return SIM_EQ;
+    return sigma > 0 ? SIM_LL : SIM_UL;
   }
 
   // The status of a column a repair of the factor drops: the bound its
@@ -89,11 +217,19 @@ struct dualstate {
     return SIM_UL;
   }
 
-  void refactor()
+  // Factors the whole basis; positions the factor found singular hold the
+  // logicals of unpivoted rows then, their old columns in dropped.
+  void purify_lux_factor(std::vector<int32_t> &dropped)
   {
     stale = false;
-    std::vector<int32_t> dropped;
     fac.factor(lp, head.data(), &dropped);
+  }
+
+  // Brings statuses and positions in line with the heading after a
+  // factorization: the columns it dropped leave for the bound their
+  // reduced cost points to, the heading's columns are basic.
+  void purify_lux_repairbasis(const std::vector<int32_t> &dropped)
+  {
     for (int32_t j : dropped) {
       where[j] = -1;
       status[j] = dropstatus(j);
@@ -102,6 +238,13 @@ struct dualstate {
       status[head[p]] = SIM_BS;
       where[head[p]] = p;
     }
+  }
+
+  void refactor()
+  {
+    std::vector<int32_t> dropped;
+    purify_lux_factor(dropped);
+    purify_lux_repairbasis(dropped);
   }
 
   // α = ρᵀA over the nonbasic columns reached by ρ's rows.
@@ -113,48 +256,6 @@ struct dualstate {
     purify_pivotrow(
         lp, rho.data(), rlist, [&](int32_t q) { return status[q] == SIM_BS; }, alpha.data(),
         mark.data(), alist);
-  }
-
-  // Room of nonbasic column q's reduced cost when it changes by −σα_q per
-  // unit step: how far it may go before its sign is wrong (+∞ when it moves
-  // the right way or the column is fixed).
-  double room(int32_t q, double change) const
-  {
-    switch (status[q]) {
-    case SIM_LL: return change < 0.0 ? std::fmax(d[q], 0.0) : INF;
-    case SIM_UL: return change > 0.0 ? std::fmax(-d[q], 0.0) : INF;
-    case SIM_SB: return 0.0;
-    default: return INF;
-    }
-  }
-
-  // The step along −σα that keeps the nonbasic reduced costs correctly
-  // signed (Harris' two passes); out q the blocking column, −1 when none.
-  double ratio(int32_t sigma, int32_t *q) const
-  {
-    double bound = INF;
-    for (int32_t c : alist) {
-      const double a = alpha[c];
-      if (std::fabs(a) < PIVOT) continue;
-      const double r = room(c, -sigma * a);
-      if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
-    }
-    *q = -1;
-    if (bound == INF) return INF;
-    double best = 0.0, step = 0.0;
-    for (int32_t c : alist) {
-      const double a = alpha[c];
-      if (std::fabs(a) < PIVOT) continue;
-      const double r = room(c, -sigma * a);
-      if (r == INF) continue;
-      const double t = r / std::fabs(a);
-      if (t <= bound && (std::fabs(a) > best || (std::fabs(a) == best && c < *q))) {
-        best = std::fabs(a);
-        *q = c;
-        step = t;
-      }
-    }
-    return step;
   }
 
   void clear()
@@ -177,25 +278,46 @@ struct dualstate {
     return step(j, sigma, k, true, info);
   }
 
+  // The pivot check of column q entering with pivot a (ρᵀa_q, ρ in rho)
+  // against given, its pivot through the factor.
+  bool pivotcheck(double given, double a, int32_t q) const
+  {
+    double sumabs = 0.0;
+    if (q >= lp.n)
+      sumabs = std::fabs(rho[q - lp.n]);
+    else
+      for (int64_t e = lp.cbeg[q]; e < lp.cbeg[q + 1]; ++e)
+        sumabs += std::fabs(rho[lp.cidx[e]] * lp.cval[e]);
+    bool agree = false, sizeok = false;
+    return purify_pivotcheck(given, a, sumabs, pivottol, &agree, &sizeok);
+  }
+
   // The dual step of basic column j at position k with its pivot row in
   // alpha; true when j left. With checked, the entering column's pivot
   // through the factor (of the whole basis, or of the part sb at its
-  // position sp) must agree with the pivot row's.
+  // position sp) must agree with the pivot row's; a disagreement fails
+  // the step and calls for a fresh factor.
   bool step(int32_t j, int32_t sigma, int32_t k, bool checked, purify_crashinfo &info,
             purify_subbasis *sb = nullptr, int32_t sp = -1)
   {
     int32_t q = -1;
-    const double target = std::fabs(d[j]);
-    double t = ratio(sigma, &q);
-    bool exchange = q >= 0 && t < target;
-    bool &spoiled = sb ? sb->stale : stale;
+    double t = 0.0, a = 0.0;
+    const int32_t outcome = purify_dual_ratiotest(
+        lp, set.small, set.tol_cur, status.data(), d.data(), 0.0, j, leavecode(j, sigma),
+        static_cast<int32_t>(alist.size()), alpha.data(), alist.data(), &t, &q, &a, &work);
+    // Without a primal distance the step goes towards zero: no ray.
+    if (outcome == PURIFY_DRT_NONE || outcome == PURIFY_DRT_RAY_UP ||
+        outcome == PURIFY_DRT_RAY_DOWN) {
+      ++info.dualfailed;
+      set.fail();
+      clear();
+      return false;
+    }
+    const bool exchange = outcome == PURIFY_DRT_BLOCKED_UP || outcome == PURIFY_DRT_BLOCKED_DOWN;
+    bool agreed = true;
     if (exchange && checked && sb) {
-      const double a = alpha[q];
-      if (std::fabs(sb->pivot(q, sp) - a) > 1e-6 * (1.0 + std::fabs(a))) {
-        exchange = false;
-        t = 0.0;
-        spoiled = true;
-      }
+      agreed = pivotcheck(sb->pivot(q, sp), a, q);
+      if (!agreed) sb->stale = true;
     } else if (exchange && checked) {
       // The entering column through the basis: its pivot must agree with
       // the pivot row's, or the factor is too far off for this exchange.
@@ -212,33 +334,39 @@ struct dualstate {
       fac.ftran(col.data(), rhs.data(), static_cast<int32_t>(rhs.size()), true);
       const double piv = col[k];
       for (int32_t p = 0; p < fac.nresult(); ++p) col[fac.result()[p]] = 0.0;
-      const double a = alpha[q];
-      if (std::fabs(piv - a) > 1e-6 * (1.0 + std::fabs(a))) {
-        exchange = false;
-        t = 0.0;
+      agreed = pivotcheck(piv, a, q);
+      if (!agreed) {
         stale = true;
+        ++info.dualforced;
       }
-    } else if (!exchange) {
-      t = target;
     }
+    if (!agreed) {
+      ++info.dualfailed;
+      set.fail();
+      clear();
+      return false;
+    }
+    if (t <= 1e-12) ++info.dualtiny;
     if (t > 0.0) {
       for (int32_t c : alist) d[c] -= sigma * t * alpha[c];
       d[j] -= sigma * t;
     }
+    work += 76 * static_cast<int64_t>(alist.size() + rlist.size());
     if (exchange) {
       if (checked && sb)
         sb->replace(sp, q);
       else if (checked && !fac.update(k))
         stale = true;
-      status[j] = sigma > 0 ? SIM_LL : SIM_UL;
+      status[j] = leavestatus(j, sigma);
       where[j] = -1;
       head[k] = q;
       status[q] = SIM_BS;
       where[q] = k;
       d[q] = 0.0;
       ++info.dualpivots;
-    } else if (!spoiled) {
+    } else {
       d[j] = 0.0;
+      ++info.dualsteps;
     }
     clear();
     return exchange;
@@ -266,7 +394,27 @@ struct dualstate {
   // of A. An exchange changes the rows' basic counts, and a row whose count
   // falls or rises to one is visited (again), so that singletons the pass
   // creates are used as well.
-  void singletonpass(purify_crashinfo &info)
+  // The step of the basic column j alone in row r (its entry a there):
+  // its row of B⁻¹ is e_r / a, its pivot row that row of A. True when j
+  // left the basis (head[where of the entering column] holds it then).
+  bool purify_dual_singletonstep(int32_t r, int32_t j, double a, purify_crashinfo &info)
+  {
+    const int32_t sigma = interior(j);
+    if (sigma == 0) return false;
+    ++info.dualpushes;
+    ++info.dualsingletons;
+    const int32_t k = where[j];
+    rho[r] = 1.0 / a;
+    rlist.assign(1, r);
+    purify_pivotrow(
+        lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
+        mark.data(), alist);
+    return step(j, sigma, k, false, info);
+  }
+
+  // The row-singleton pass over the flagged columns (flags cleared as they
+  // are handled).
+  void singletonpass(std::vector<uint8_t> &flag, purify_crashinfo &info)
   {
     std::vector<int32_t> count(static_cast<size_t>(m), 0), stack;
     std::vector<uint8_t> onstack(static_cast<size_t>(m), 0);
@@ -283,6 +431,7 @@ struct dualstate {
       }
     };
     while (!stack.empty()) {
+      if (progress(static_cast<int64_t>(stack.size()), info)) return;
       const int32_t r = stack.back();
       stack.pop_back();
       onstack[r] = 0;
@@ -297,17 +446,10 @@ struct dualstate {
             a = lp.rval[e];
           }
       }
-      const int32_t sigma = j < 0 ? 0 : interior(j);
-      if (sigma == 0) continue;
-      ++info.dualpushes;
-      ++info.dualsingletons;
+      if (j < 0 || !flag[j]) continue;
+      flag[j] = 0;
       const int32_t k = where[j];
-      rho[r] = 1.0 / a;
-      rlist.assign(1, r);
-      purify_pivotrow(
-          lp, rho.data(), rlist, [&](int32_t c) { return status[c] == SIM_BS; }, alpha.data(),
-          mark.data(), alist);
-      if (!step(j, sigma, k, false, info)) continue;
+      if (!purify_dual_singletonstep(r, j, a, info)) continue;
       forcolumn(j, [&](int32_t i, double) {
         if (--count[i] == 1) visit(i);
       });
@@ -321,6 +463,63 @@ struct dualstate {
   void forrow(int32_t r, F f) const
   {
     purify_forrow(lp, r, f);
+  }
+
+  // The blocks of the active part of the basis: the active rows joined by
+  // the active basic columns (union-find), each as many rows as basic
+  // columns. Block b holds the rows brows[bstart[b]] to
+  // brows[bstart[b + 1] − 1], in increasing order; returns the number of
+  // blocks.
+  int32_t purify_blockorder(const std::vector<uint8_t> &rowact, const std::vector<uint8_t> &colact,
+                            std::vector<int32_t> &bstart, std::vector<int32_t> &brows)
+  {
+    purify_rowsets sets(m);
+    for (int32_t p = 0; p < m; ++p)
+      if (colact[head[p]]) sets.join(lp, head[p], rowact);
+    std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize;
+    int32_t nb = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (!rowact[i]) continue;
+      const int32_t r = sets.root(i);
+      if (bof[r] < 0) {
+        bof[r] = nb++;
+        bsize.push_back(0);
+      }
+      ++bsize[bof[r]];
+    }
+    bstart.assign(static_cast<size_t>(nb) + 1, 0);
+    for (int32_t b = 0; b < nb; ++b) bstart[b + 1] = bstart[b] + bsize[b];
+    brows.assign(static_cast<size_t>(bstart[nb]), -1);
+    std::vector<int32_t> fill(bstart.begin(), bstart.end() - 1);
+    for (int32_t i = 0; i < m; ++i)
+      if (rowact[i]) brows[fill[bof[sets.root(i)]]++] = i;
+    work += 68 * static_cast<int64_t>(m);
+    return nb;
+  }
+
+  // The order in which the blocks are visited: those whose rows touch the
+  // fewest active columns first (the groups they start stay small), among
+  // equals those that hold flagged columns, then in block order.
+  void purify_dual_blockprep(const std::vector<uint8_t> &flag, const std::vector<uint8_t> &colact,
+                             int32_t nb, const std::vector<int32_t> &bstart,
+                             const std::vector<int32_t> &brows, std::vector<int32_t> &order)
+  {
+    std::vector<int32_t> touch(static_cast<size_t>(nb), 0), seen(static_cast<size_t>(lp.ntot), -1);
+    std::vector<uint8_t> flagged(static_cast<size_t>(nb), 0);
+    for (int32_t b = 0; b < nb; ++b)
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t)
+        forrow(brows[t], [&](int32_t c) {
+          if (!colact[c] || seen[c] == b) return;
+          seen[c] = b;
+          ++touch[b];
+          if (flag[c] && status[c] == SIM_BS) flagged[b] = 1;
+        });
+    order.resize(static_cast<size_t>(nb));
+    for (int32_t b = 0; b < nb; ++b) order[b] = b;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (touch[a] != touch[b]) return touch[a] < touch[b];
+      return flagged[a] > flagged[b];
+    });
   }
 
   // The block pass, after the row-singleton pass and before any factor of
@@ -381,47 +580,10 @@ struct dualstate {
       if (peelable(head[p])) stack.push_back(head[p]);
     peel([](int32_t) {});
 
-    // Blocks: the rows joined by active basic columns (union-find).
-    purify_rowsets sets(m);
-    auto root = [&](int32_t i) { return sets.root(i); };
-    for (int32_t p = 0; p < m; ++p)
-      if (colact[head[p]]) sets.join(lp, head[p], rowact);
-    std::vector<int32_t> bstart(static_cast<size_t>(m) + 1, 0), brows(static_cast<size_t>(m));
-    std::vector<int32_t> bof(static_cast<size_t>(m), -1), bsize, bflag;
-    int32_t nb = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (!rowact[i]) continue;
-      const int32_t r = root(i);
-      if (bof[r] < 0) {
-        bof[r] = nb++;
-        bsize.push_back(0);
-        bflag.push_back(0);
-      }
-      ++bsize[bof[r]];
-    }
-    for (int32_t p = 0; p < m; ++p) {
-      const int32_t j = head[p];
-      if (!colact[j] || !flag[j]) continue;
-      int32_t r = -1;
-      forcolumn(j, [&](int32_t i, double) {
-        if (rowact[i]) r = i;
-      });
-      if (r >= 0) ++bflag[bof[root(r)]];
-    }
-    {
-      std::vector<int32_t> fill(static_cast<size_t>(nb) + 1, 0);
-      for (int32_t b = 0; b < nb; ++b) fill[b + 1] = fill[b] + bsize[b];
-      for (int32_t i = 0; i < m; ++i)
-        if (rowact[i]) brows[fill[bof[root(i)]]++] = i;
-      for (int32_t b = 0; b <= nb; ++b) bstart[b] = b == 0 ? 0 : bstart[b - 1] + bsize[b - 1];
-    }
-    // Smallest first, blocks with flagged columns before others.
-    std::vector<int32_t> order;
-    for (int32_t b = 0; b < nb; ++b) order.push_back(b);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      if (bsize[a] != bsize[b]) return bsize[a] < bsize[b];
-      return (bflag[a] > 0) > (bflag[b] > 0);
-    });
+    // Blocks of the active part of the basis, then their order.
+    std::vector<int32_t> bstart, brows, order;
+    const int32_t nb = purify_blockorder(rowact, colact, bstart, brows);
+    purify_dual_blockprep(flag, colact, nb, bstart, brows, order);
 
     struct group {
       std::vector<int32_t> rows, cols;
@@ -429,17 +591,23 @@ struct dualstate {
       int64_t flagged = 0;
     };
     std::vector<group> groups;
-    std::vector<int32_t> gof(static_cast<size_t>(ntot), -1), gup;
+    std::vector<int32_t> gof(static_cast<size_t>(ntot), -1), gup,
+        rgroup(static_cast<size_t>(m), -1);
     auto groot = [&](int32_t g) {
       while (gup[g] != g) g = gup[g] = gup[gup[g]];
       return g;
     };
+    // A row peeled leaves the active count of the group it belongs to.
+    auto unrow = [&](int32_t r) {
+      if (rgroup[r] >= 0) --groups[groot(rgroup[r])].nrows;
+    };
     std::vector<int32_t> rowmap(static_cast<size_t>(m), -1), linked, joined;
     std::vector<uint8_t> inh(static_cast<size_t>(ntot), 0);
 
-    // Solves group g on the factor of its part of the basis; false when it
-    // is not closed (it is left to later steps).
-    auto solve = [&](group &g) -> bool {
+    // Solves group g (number gi) on the factor of its part of the basis;
+    // false when it is not closed (it is left to later steps). checked:
+    // its flagged columns are counted in g.flagged.
+    auto solve = [&](group &g, int32_t gi, bool checked) -> bool {
       std::vector<int32_t> rows, hd;
       for (int32_t r : g.rows)
         if (rowact[r]) rows.push_back(r);
@@ -455,7 +623,31 @@ struct dualstate {
         });
       for (int32_t j : hd) inh[j] = 0;
       if (!closed) return false;
+      if (static_cast<int32_t>(rows.size()) != g.nrows)
+        sysenv_fatal(sys, __FILE__, __LINE__,
+                     "block_idx: %d block_num: %d block_row_num[block_idx]: %d", gi,
+                     static_cast<int32_t>(groups.size()), g.nrows);
+      // The flagged columns, in heading order, are the part's to push.
+      std::vector<int32_t> list;
+      for (int32_t j : hd)
+        if (flag[j]) list.push_back(j);
+      if (checked && static_cast<int64_t>(list.size()) > g.flagged) {
+        sysenv_printf(sys, "sub_m: %d num_bas: %d\n", static_cast<int32_t>(rows.size()),
+                      static_cast<int32_t>(hd.size()));
+        sysenv_printf(sys, "block_idx                         : %d\n", gi);
+        sysenv_printf(sys, "block_dual_num_interior[block_idx]: %d\n",
+                      static_cast<int32_t>(g.flagged));
+        sysenv_printf(sys, "pivot_list_len                    : %d\n",
+                      static_cast<int32_t>(list.size()));
+        sysenv_printf(sys, "sub_row_list:");
+        for (int32_t r : rows) sysenv_printf(sys, " %d", r);
+        sysenv_printf(sys, "\nbasis:");
+        for (int32_t j : hd) sysenv_printf(sys, " %d", j);
+        sysenv_printf(sys, "\n");
+        SYSENV_ASSERT(sys, false);
+      }
       ++info.dualparts;
+      if (rows.size() == 2) ++info.dualpartpairs;
       purify_subbasis sb(sys, lp, rowmap, std::move(rows), std::move(hd));
       // Repairs exchange columns of the whole basis too: head follows.
       std::vector<int32_t> pos(sb.heading.size());
@@ -463,6 +655,10 @@ struct dualstate {
       auto refactorpart = [&] {
         std::vector<int32_t> dropped;
         sb.factor(dropped);
+        if (!dropped.empty()) {
+          ++info.dualpartrepairs;
+          info.dualpartreplaced += static_cast<int64_t>(dropped.size());
+        }
         for (int32_t j : dropped) {
           where[j] = -1;
           status[j] = dropstatus(j);
@@ -475,11 +671,9 @@ struct dualstate {
         }
       };
       refactorpart();
-      const std::vector<int32_t> list = sb.heading;
+      for (int32_t j : list) flag[j] = 0;
       for (int32_t j : list) {
-        if (!flag[j]) continue;
-        flag[j] = 0;
-        --g.flagged;
+        // A column the repair dropped, or one no longer dual interior.
         if (status[j] != SIM_BS) continue;
         const int32_t sigma = interior(j);
         if (sigma == 0) continue;
@@ -499,14 +693,47 @@ struct dualstate {
       // irrelevant.
       for (int32_t j : sb.heading)
         if (peelable(j)) stack.push_back(j);
-      peel([&](int32_t) { --g.nrows; });
+      peel(unrow);
+      return true;
+    };
+
+    // A group of one active row whose basic column is flagged: that
+    // column's row of B⁻¹ is the row of A divided by its entry, when it is
+    // the only active basic column there (the inactive ones have none).
+    auto single = [&](group &g) -> bool {
+      int32_t r = -1;
+      for (int32_t i : g.rows)
+        if (rowact[i]) r = i;
+      if (r < 0) return false;
+      int32_t k = -1, nbas = 0;
+      forrow(r, [&](int32_t c) {
+        if (status[c] == SIM_BS && colact[c]) {
+          k = c;
+          ++nbas;
+        }
+      });
+      if (nbas != 1 || !flag[k]) return false;
+      double a = 1.0;
+      if (k < lp.n)
+        for (int64_t e = lp.cbeg[k]; e < lp.cbeg[k + 1]; ++e)
+          if (lp.cidx[e] == r) a = lp.cval[e];
+      flag[k] = 0;
+      g.flagged = 0;
+      ++info.dualpartsingles;
+      purify_dual_singletonstep(r, k, a, info);
       return true;
     };
 
     for (int32_t b : order) {
       linked.clear();
       joined.clear();
-      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t)
+      // The block's rows still active: a peel after a part's steps may have
+      // reached rows of blocks still to come (through a column that entered
+      // there).
+      int32_t nact = 0;
+      for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
+        if (!rowact[brows[t]]) continue;
+        ++nact;
         forrow(brows[t], [&](int32_t c) {
           // −2: joined the block already.
           if (!colact[c] || gof[c] == -2) return;
@@ -518,6 +745,8 @@ struct dualstate {
             if (std::find(linked.begin(), linked.end(), g) == linked.end()) linked.push_back(g);
           }
         });
+      }
+      if (linked.empty() && nact == 0) continue;
       int32_t g;
       if (linked.empty()) {
         g = static_cast<int32_t>(groups.size());
@@ -542,7 +771,9 @@ struct dualstate {
       }
       group &grp = groups[g];
       for (int32_t t = bstart[b]; t < bstart[b + 1]; ++t) {
+        if (!rowact[brows[t]]) continue;
         grp.rows.push_back(brows[t]);
+        rgroup[brows[t]] = g;
         ++grp.nrows;
       }
       for (int32_t c : joined) {
@@ -550,8 +781,9 @@ struct dualstate {
         grp.cols.push_back(c);
         if (flag[c] && status[c] == SIM_BS) ++grp.flagged;
       }
+      if (grp.flagged > 0 && grp.nrows == 1 && single(grp)) continue;
       if (grp.flagged > 0 && grp.nrows < 8 * grp.flagged) {
-        solve(grp);
+        solve(grp, g, true);
       } else if (grp.flagged > 0) {
         // Unsolved: its columns go and may join a later block's group.
         for (int32_t c : grp.cols) gof[c] = -1;
@@ -577,7 +809,112 @@ struct dualstate {
             }
           });
         }
-        solve(grp);
+        // Flagged columns are basic and dual interior until their step.
+        for (int32_t c : grp.cols) {
+          if (!flag[c]) continue;
+          if (status[c] != SIM_BS) {
+            sysenv_printf(sys, "var_is_dual_interior[%d]: %d but not basic\n", c, flag[c]);
+            SYSENV_ASSERT(sys, false);
+          }
+          if (interior(c) == 0) {
+            sysenv_printf(sys, "%d is not dual interior\n", c);
+            SYSENV_ASSERT(sys, false);
+          }
+        }
+        solve(grp, g, false);
+      }
+    }
+    // Every step kept one basic column per row.
+    int32_t nbasic = 0;
+    for (int32_t j = 0; j < ntot; ++j) nbasic += status[j] == SIM_BS;
+    if (nbasic != m) {
+      sysenv_checkmemory(sys, __FILE__, __LINE__, 0);
+      sysenv_fatal(sys, __FILE__, __LINE__, "Invalid number of basic variables: %d (m: %d)\n",
+                   nbasic, m);
+    }
+  }
+
+  // Flags the basic columns that are dual interior; their number.
+  int64_t purify_dual_countinterior(std::vector<uint8_t> &flag) const
+  {
+    int64_t count = 0;
+    for (int32_t p = 0; p < m; ++p)
+      if (interior(head[p]) != 0) {
+        flag[head[p]] = 1;
+        ++count;
+      }
+    return count;
+  }
+
+  // The steps that need no factor of the whole basis, when at least
+  // PURIFY_DUAL_SINGLETON_MIN columns are flagged: the row singletons,
+  // then, with still as many flagged, the small parts of the basis.
+  void purify_dual_blocks(sysenvt *sys, std::vector<uint8_t> &flag, int64_t flagged,
+                          purify_crashinfo &info)
+  {
+    if (flagged < PURIFY_DUAL_SINGLETON_MIN) return;
+    singletonpass(flag, info);
+    if (prog && prog->stopped) return;
+    std::fill(flag.begin(), flag.end(), 0);
+    if (purify_dual_countinterior(flag) >= PURIFY_DUAL_SINGLETON_MIN) blockpass(sys, flag, info);
+  }
+
+  // The dual-interior basic columns in the triangular order of the basis
+  // (head, bump, tail), so that a step disturbs the columns still to come
+  // as little as the structure allows.
+  void purify_dual_collectinterior(sysenvt *sys, std::vector<int32_t> &list)
+  {
+    list.clear();
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t nh = 0, nt = 0;
+    work += purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    for (int32_t p = 0; p < m; ++p) {
+      SYSENV_ASSERT(sys, cols[p] >= 0 && cols[p] < lp.ntot && status[cols[p]] == SIM_BS);
+      if (interior(cols[p]) != 0) list.push_back(cols[p]);
+    }
+  }
+
+  // The steps on the whole basis for the columns of list, in list order;
+  // the factor is renewed by the update count, and after a refused pivot
+  // (that column is tried once more on the new factor).
+  void purify_dual_pivots(std::vector<int32_t> &list, purify_crashinfo &info)
+  {
+    constexpr int32_t REFACTOR = 100;
+    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (progress(static_cast<int64_t>(list.size() - k), info)) return;
+      const int32_t j = list[k];
+      if (status[j] != SIM_BS) continue;
+      ++info.dualpushes;
+      const bool left = push(j, info);
+      if (stale && !left && !tried[j]) {
+        tried[j] = 1;
+        list.push_back(j);
+      }
+      if (stale || fac.netas() >= REFACTOR) {
+        ++info.dualrefactors;
+        refactor();
+      }
+    }
+    progress(0, info);
+  }
+
+  // The statistics of the end: the tolerance reached, the basic columns
+  // still with a reduced cost beyond it, the largest dual infeasibility of
+  // the nonbasic ones.
+  void purify_dual_finish(purify_crashinfo &info) const
+  {
+    info.dualtol = set.tol_cur;
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const double s = d[j];
+      switch (status[j]) {
+      case SIM_BS:
+        if (std::fabs(s) > set.tol) ++info.dualbasicleft;
+        break;
+      case SIM_LL: info.dualinfeas = std::fmax(info.dualinfeas, -s); break;
+      case SIM_UL: info.dualinfeas = std::fmax(info.dualinfeas, s); break;
+      case SIM_SB: info.dualinfeas = std::fmax(info.dualinfeas, std::fabs(s)); break;
+      default: break;
       }
     }
   }
@@ -585,58 +922,38 @@ struct dualstate {
 
 }  // namespace
 
-bool purify_dualpush(sysenvt *sys, const lopro &lp, std::vector<double> &d,
-                     std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                     purify_crashinfo &info, purify_handover *hand)
+bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
+                 std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                 purify_crashinfo &info, purify_handover *hand, purify_progress *prog)
 {
   if (hand) hand->current = false;
   try {
     dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
-    // With many dual-interior basic columns, those alone in a row of the
-    // basis go first, by steps that need no factor.
+    s.prog = prog;
     s.place();
-    int64_t flagged = 0;
-    for (int32_t p = 0; p < lp.m; ++p) flagged += s.interior(head[p]) != 0;
-    if (flagged >= PURIFY_DUAL_SINGLETON_MIN) {
-      s.singletonpass(info);
-      // Then, with still as many, those of small parts of the basis.
-      std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
-      flagged = 0;
-      for (int32_t p = 0; p < lp.m; ++p)
-        if (s.interior(head[p]) != 0) {
-          flag[head[p]] = 1;
-          ++flagged;
-        }
-      if (flagged >= PURIFY_DUAL_SINGLETON_MIN) s.blockpass(sys, flag, info);
+    // The columns dual interior at the start.
+    std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
+    const int64_t flagged = s.purify_dual_countinterior(flag);
+    info.dualinterior += flagged;
+    // With many, those alone in a row of the basis go first, by steps that
+    // need no factor, then those of small parts of the basis.
+    s.purify_dual_blocks(sys, flag, flagged, info);
+    // What is left, on the factor of the whole basis; with nothing left,
+    // that factor is left to the primal push (which may first take parts of
+    // the basis on their own).
+    bool left = false;
+    for (int32_t p = 0; p < lp.m && !left && !(prog && prog->stopped); ++p)
+      left = s.interior(head[p]) != 0;
+    if (left) {
+      std::vector<int32_t> todo;
+      if (!s.fac.lu) s.fac.create(sys, lp.m);
+      s.refactor();
+      s.purify_dual_collectinterior(sys, todo);
+      info.duallisted += static_cast<int64_t>(todo.size());
+      s.purify_dual_pivots(todo, info);
+      if (hand) hand->current = true;
     }
-    std::vector<int32_t> todo;
-    for (int32_t p = 0; p < lp.m; ++p)
-      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
-    // With nothing left for the steps on the whole basis, its factor is
-    // left to the primal push (which may first take parts of the basis on
-    // their own).
-    if (todo.empty()) return true;
-    if (!s.fac.lu) s.fac.create(sys, lp.m);
-    s.refactor();
-    todo.clear();
-    for (int32_t p = 0; p < lp.m; ++p)
-      if (s.interior(head[p]) != 0) todo.push_back(head[p]);
-    constexpr int32_t REFACTOR = 100;
-    // A column whose step the factor spoiled is tried once more after the
-    // factor is renewed.
-    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
-    for (size_t k = 0; k < todo.size(); ++k) {
-      const int32_t j = todo[k];
-      if (status[j] != SIM_BS) continue;
-      ++info.dualpushes;
-      const bool left = s.push(j, info);
-      if (s.stale && !left && !tried[j]) {
-        tried[j] = 1;
-        todo.push_back(j);
-      }
-      if (s.stale || s.fac.netas() >= REFACTOR) s.refactor();
-    }
-    if (hand) hand->current = true;
+    s.purify_dual_finish(info);
   } catch (const simfactor_error &) {
     return false;
   }

@@ -3,7 +3,7 @@
 // The interior point proposes a basis and the bounds of the other columns
 // (purify_crashstatuses); the primal push moves those columns onto their
 // bounds, exchanging basic columns that reach a bound first, so that a
-// primal feasible basis results (purify_primalpush). The parametric
+// primal feasible basis results (purify_primal). The parametric
 // primal-dual simplex cleans up from it within a budget of iterations, the
 // engine judging its basis; failing that the simplex engine, hot-started
 // from the pushed basis, finishes with the primal simplex within the same
@@ -41,6 +41,17 @@ struct run {
   purify_progressfn progress;
   void *handle;
   bool stopped = false;
+
+  // The progress budget of a push, reporting to the caller's function.
+  purify_progress pushprogress() const
+  {
+    purify_progress p;
+    p.fn = progress;
+    p.handle = handle;
+    p.interval = set.progress_interval;
+    p.heartbeat = set.heartbeat_interval;
+    return p;
+  }
 
   bool event(int32_t e)
   {
@@ -103,7 +114,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
     std::vector<double> d(x.size(), 0.0);
     for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_dualpush(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand);
+    purify_progress prog = rn.pushprogress();
+    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
+    if (prog.stopped) rn.stopped = true;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
   }
@@ -111,13 +124,19 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
   // Columns with the smallest reduced costs first: those that enter the
   // basis then keep it nearly dual feasible, and the clean-up has less to
-  // do.
+  // do. (The triangular order of the basis, the push's own without a
+  // priority, leaves the clean-up more to do on Netlib: 2715, 30150 and
+  // 2619 iterations with presolve, without and on the dual form, against
+  // 2787, 31602 and 2001 in this order; without pilot87 and presolve, whose
+  // 21134 against 27823 vary with any change, 14292 against 8522.)
   std::vector<double> priority(x.size(), 0.0);
   for (int32_t j = 0; j < in.n; ++j) {
     const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
     priority[j] = z > rn.set.tol_s ? z : 0.0;
   }
-  purify_primalpush(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand);
+  purify_progress prog = rn.pushprogress();
+  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog);
+  if (prog.stopped) rn.stopped = true;
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;

@@ -152,7 +152,12 @@ struct pushstate {
   purify_subbasis *part = nullptr;
   std::vector<int32_t> partpos, partof, plist;
   std::vector<double> partcol;
-  double tol;
+  // The push's tolerances: pivots below pivot are passed over by the
+  // ratio tests, basic columns may lie bound beyond their bounds.
+  struct primal_tol {
+    double pivot = 1e-9;
+    double bound = 1e-9;
+  } ptol;
   int32_t m, n;
   sysenvt *sys = nullptr;
   explicit pushstate(const lopro &l, std::vector<double> &xx, std::vector<uint8_t> &st,
@@ -164,10 +169,11 @@ struct pushstate {
         fac(shared ? *shared : own),
         alpha(l.m, 0.0),
         mark(l.m, 0),
-        tol(t),
         m(l.m),
         n(l.n)
-  {}
+  {
+    ptol.bound = t;
+  }
 
   double target(int32_t j) const
   {
@@ -224,12 +230,12 @@ struct pushstate {
     for (int32_t p = 0; p < m; ++p) x[head[p]] = r[p];
   }
 
-  // Whether every basic column lies within its bounds (tolerance tol).
+  // Whether every basic column lies within its bounds (tolerance ptol.bound).
   bool basisfeasible() const
   {
     for (int32_t p = 0; p < m; ++p) {
       const int32_t k = head[p];
-      if (x[k] < lp.l[k] - tol || x[k] > lp.u[k] + tol) return false;
+      if (x[k] < lp.l[k] - ptol.bound || x[k] > lp.u[k] + ptol.bound) return false;
     }
     return true;
   }
@@ -253,7 +259,7 @@ struct pushstate {
   // the blocking position, −1 when nothing blocks.
   double ratio(int32_t dir, int32_t *pos) const
   {
-    constexpr double PIVOT = 1e-9;
+    const double PIVOT = ptol.pivot;
     double bound = INF;
     for (int32_t p : alist) {
       const double a = alpha[p];
@@ -261,7 +267,7 @@ struct pushstate {
       const int32_t k = head[p];
       const double dx = -dir * a;  // change of x_k per unit step
       // A basic column already beyond its bound blocks at once.
-      const double room = std::fmax(dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k], 0.0) + tol;
+      const double room = std::fmax(dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k], 0.0) + ptol.bound;
       if (room < INF) bound = std::fmin(bound, room / std::fabs(dx));
     }
     *pos = -1;
@@ -362,7 +368,7 @@ struct pushstate {
     for (int32_t p : alist) {
       const int32_t k = head[p];
       const double now = x[k], next = now - alpha[p];
-      const double lo = lp.l[k] - GROUP_SLACK * tol, hi = lp.u[k] + GROUP_SLACK * tol;
+      const double lo = lp.l[k] - GROUP_SLACK * ptol.bound, hi = lp.u[k] + GROUP_SLACK * ptol.bound;
       if ((next < lo && next < now) || (next > hi && next > now)) {
         ok = false;
         break;
@@ -479,7 +485,7 @@ struct pushstate {
   bool interior(int32_t j) const
   {
     if (status[j] == SIM_BS) return false;
-    if (status[j] == SIM_SB) return std::fabs(x[j]) > tol;
+    if (status[j] == SIM_SB) return std::fabs(x[j]) > ptol.bound;
     return x[j] != target(j);
   }
 
@@ -490,8 +496,8 @@ struct pushstate {
   // do not match its rows is only rebuilt. where maps each basic column
   // to its position in the whole basis and rowmap (all −1) is the row
   // position map the sub-basis sets while it lives.
-  void purify_primalgroupstep(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
-                              std::vector<int32_t> &rowmap, purify_crashinfo &info)
+  void purify_primal_group(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
+                           std::vector<int32_t> &rowmap, purify_crashinfo &info)
   {
     check(g != purify_groups::NOGROUP, __LINE__);
     const int32_t ntot = lp.ntot;
@@ -702,7 +708,7 @@ struct pushstate {
         if (status[lp.n + i] != SIM_BS && mv[lp.n + i]) --gs.t[i];
       }
     }
-    for (int32_t g = 0; g < gs.groups(); ++g) purify_primalgroupstep(gs, g, where, rowmap, info);
+    for (int32_t g = 0; g < gs.groups(); ++g) purify_primal_group(gs, g, where, rowmap, info);
   }
 
   // Factors the part of the basis being pushed on. A rank-deficient part is
@@ -730,6 +736,109 @@ struct pushstate {
     }
     list.insert(list.end(), dropped.begin(), dropped.end());
   }
+
+  // The columns to push, in the order the triangular structure of the
+  // basis gives: the nonbasic columns without entries first, then, row by
+  // row in triangular order (head, bump, tail), the nonbasic columns of
+  // each row not listed yet; the whole list reversed, so that the columns
+  // of the tail rows go first and those without entries last.
+  void candidates(std::vector<int32_t> &list, purify_crashinfo &info)
+  {
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t nh = 0, nt = 0;
+    purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    info.primalhead = nh;
+    info.primaltail = nt;
+    std::vector<uint8_t> listed(static_cast<size_t>(lp.ntot), 0);
+    list.clear();
+    for (int32_t j = 0; j < lp.ntot; ++j)
+      if (status[j] != SIM_BS && lopro_colnnz(lp, j) == 0) {
+        listed[j] = 1;
+        list.push_back(j);
+      }
+    for (int32_t r : rows)
+      forrow(r, [&](int32_t c) {
+        if (status[c] == SIM_BS || listed[c]) return;
+        listed[c] = 1;
+        list.push_back(c);
+      });
+    std::reverse(list.begin(), list.end());
+  }
+
+  // Pushes the columns of todo, in that order, onto their targets.
+  //
+  // Columns are moved in groups, each onto its bound with one solve, as
+  // long as no basic column is pushed beyond its bounds; a group that
+  // would do so is halved, down to the single column that is pushed with
+  // a ratio test. Most columns block nothing, so the solves number about
+  // the groups and the blocking columns, not the columns. The size of the
+  // next group follows how often groups block: halved after one that had
+  // to be split, doubled after one that moved at once, so that the
+  // columns a split gathers again stay few where blocking is frequent.
+  void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info, purify_progress *prog)
+  {
+    int64_t reported = info.pushwork;
+    constexpr int32_t REFACTOR = 100;
+    constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    std::vector<int32_t> grp;
+    size_t group = GROUP_MAX;
+    for (size_t lo = 0; lo < todo.size();) {
+      const size_t hi = std::min(todo.size(), lo + group);
+      ranges.emplace_back(lo, hi);
+      bool split = false;
+      while (!ranges.empty()) {
+        const auto [b, e] = ranges.back();
+        ranges.pop_back();
+        grp.clear();
+        for (size_t k = b; k < e; ++k) {
+          const int32_t j = todo[k];
+          if (status[j] != SIM_BS && status[j] != SIM_SB && x[j] != target(j)) grp.push_back(j);
+        }
+        const bool moved = grp.size() > 1 && pushgroup(grp, info);
+        if (grp.size() > 1 && !moved) {
+          split = true;
+          const size_t mid = b + (e - b) / 2;
+          ranges.emplace_back(mid, e);
+          ranges.emplace_back(b, mid);
+          continue;
+        }
+        // What is left: the single column, and free columns.
+        for (size_t k = b; k < e; ++k) {
+          const int32_t j = todo[k];
+          if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
+          if (push(j, info) && (stale || fac.netas() >= REFACTOR)) refactor(todo);
+        }
+      }
+      group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
+      // The work of the updates, and of the columns looked at.
+      const int64_t work = info.pushwork - reported + 16 * static_cast<int64_t>(hi - lo);
+      reported = info.pushwork;
+      lo = hi;
+      info.primalremaining = static_cast<int64_t>(todo.size() - hi);
+      if (purify_progress_update(prog, PURIFY_EVENT_PRIMAL, work)) return;
+    }
+  }
+
+  // The measures of the point the push ends on: the largest residual of
+  // A x = b, the largest bound violation of a basic column, the largest
+  // distance of a nonbasic column from its bound, and the nonbasic columns
+  // left between their bounds that have a bound.
+  void purify_primal_finish(purify_crashinfo &info) const
+  {
+    info.primalresidual = lp.check_primal(x.data());
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const double l = lp.l[j], u = lp.u[j];
+      if (status[j] == SIM_BS) {
+        if (l > -INF) info.primalviolation = std::fmax(info.primalviolation, l - x[j]);
+        if (u < INF) info.primalviolation = std::fmax(info.primalviolation, x[j] - u);
+      } else if (status[j] == SIM_SB) {
+        if (l > -INF || u < INF) ++info.primalleft;
+      } else {
+        info.primaldistance = std::fmax(info.primaldistance, std::fabs(x[j] - target(j)));
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -744,10 +853,10 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
   *work = 132 * int64_t{count} + 64;
 }
 
-bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
-                       std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                       purify_crashinfo &info, const std::vector<double> *priority,
-                       purify_handover *hand)
+bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
+                   std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
+                   purify_crashinfo &info, const std::vector<double> *priority,
+                   purify_handover *hand, purify_progress *prog)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
@@ -763,6 +872,8 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       std::sort(keyed.begin(), keyed.end());
       for (size_t k = 0; k < list.size(); ++k) list[k] = keyed[k].second;
     };
+    for (int32_t j = 0; j < lp.ntot; ++j)
+      if (s.interior(j)) ++info.primalnontrivial;
     if (!current) {
       // Without a factor yet, many columns far from their bounds go first
       // on parts of the basis where they can.
@@ -779,52 +890,16 @@ bool purify_primalpush(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     }
     std::vector<int32_t> todo;
     s.refactor(todo, current);
-    for (int32_t j = 0; j < lp.ntot; ++j)
-      if (status[j] != SIM_BS) todo.push_back(j);
-    byprio(todo);
-    // Columns are moved in groups, each onto its bound with one solve, as
-    // long as no basic column is pushed beyond its bounds; a group that
-    // would do so is halved, down to the single column that is pushed with
-    // a ratio test. Most columns block nothing, so the solves number about
-    // the groups and the blocking columns, not the columns. The size of the
-    // next group follows how often groups block: halved after one that had
-    // to be split, doubled after one that moved at once, so that the
-    // columns a split gathers again stay few where blocking is frequent.
-    constexpr int32_t REFACTOR = 100;
-    constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
-    std::vector<std::pair<size_t, size_t>> ranges;
-    std::vector<int32_t> grp;
-    size_t group = GROUP_MAX;
-    for (size_t lo = 0; lo < todo.size();) {
-      const size_t hi = std::min(todo.size(), lo + group);
-      ranges.emplace_back(lo, hi);
-      bool split = false;
-      while (!ranges.empty()) {
-        const auto [b, e] = ranges.back();
-        ranges.pop_back();
-        grp.clear();
-        for (size_t k = b; k < e; ++k) {
-          const int32_t j = todo[k];
-          if (status[j] != SIM_BS && status[j] != SIM_SB && x[j] != s.target(j)) grp.push_back(j);
-        }
-        const bool moved = grp.size() > 1 && s.pushgroup(grp, info);
-        if (grp.size() > 1 && !moved) {
-          split = true;
-          const size_t mid = b + (e - b) / 2;
-          ranges.emplace_back(mid, e);
-          ranges.emplace_back(b, mid);
-          continue;
-        }
-        // What is left: the single column, and free columns.
-        for (size_t k = b; k < e; ++k) {
-          const int32_t j = todo[k];
-          if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
-          if (s.push(j, info) && (s.stale || s.fac.netas() >= REFACTOR)) s.refactor(todo);
-        }
-      }
-      group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
-      lo = hi;
+    todo.clear();
+    if (priority) {
+      for (int32_t j = 0; j < lp.ntot; ++j)
+        if (status[j] != SIM_BS) todo.push_back(j);
+      byprio(todo);
+    } else {
+      s.candidates(todo, info);
     }
+    s.purify_primal_push(todo, info, prog);
+    s.purify_primal_finish(info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;

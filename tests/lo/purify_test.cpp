@@ -229,12 +229,32 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     std::vector<int32_t> head;
     slackbasis(lp, status, head);
     purify_crashinfo info;
-    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, order));
+    // Every range of columns pushed is reported (an interval of one unit).
+    int32_t reports = 0;
+    purify_progress prog;
+    prog.fn = [](void *h, int32_t event) -> int32_t {
+      if (event == PURIFY_EVENT_PRIMAL) ++*static_cast<int32_t *>(h);
+      return 0;
+    };
+    prog.handle = &reports;
+    prog.interval = 1;
+    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, order, nullptr, &prog));
+    EXPECT_GT(reports, 0);
+    EXPECT_FALSE(prog.stopped);
+    EXPECT_EQ(info.primalremaining, 0);
     EXPECT_GT(info.pushpivots, 0);
     // The pushes' updates: a step was taken and its work counted.
     EXPECT_GT(info.maxstep, 0.0);
     EXPECT_GE(info.pushwork, 64 * info.pushpivots);
     expectbasicfeasible(lp, tp.b, xp, status, head);
+    // The push's own measures of its end agree: every nonbasic column on
+    // its bound, the basic ones within theirs, A x = b.
+    EXPECT_GT(info.primalnontrivial, 0);
+    EXPECT_EQ(info.primaldistance, 0.0);
+    EXPECT_LE(info.primalviolation, 1e-9);
+    EXPECT_LE(info.primalresidual, 1e-9);
+    EXPECT_EQ(info.primalleft, 0);
+    EXPECT_LE(info.primalhead + info.primaltail, lp.m);
   }
   sysenv_destroy(&sys);
 }
@@ -302,7 +322,7 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
       hand.current = true;
     }
     purify_crashinfo info;
-    ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
+    ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
     EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
     // Two copies of seven rows share a factor.
     EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
@@ -343,7 +363,7 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
       status[j] = SIM_BS;
     }
   purify_crashinfo info;
-  ASSERT_TRUE(purify_primalpush(sys, lp, xp, status, head, 1e-9, info));
+  ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info));
   EXPECT_EQ(info.primalparts, COPIES);
   EXPECT_EQ(info.primalrepairs, info.primalgroups);
   EXPECT_EQ(info.primalreplaced, COPIES);
@@ -415,7 +435,7 @@ TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
   for (int32_t i = 0; i < m; ++i) status[lp.n + i] = SIM_EQ;
   ASSERT_EQ(static_cast<int32_t>(head.size()), m);
   purify_crashinfo info;
-  ASSERT_TRUE(purify_primalpush(sys, lp, x, status, head, 1e-9, info));
+  ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info));
   EXPECT_EQ(info.primalparts, BLOCKS + CHAINS);
   EXPECT_EQ(info.primalgroups, (BLOCKS + CHAINS) / 8);
   EXPECT_EQ(info.primalinparts, 2 * (BLOCKS + CHAINS));
@@ -489,6 +509,10 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
       {2.0 - TOL, INF, 1, SIM_BS, TOL},
       {3.0, INF, 1, SIM_BS, -1.0},
       {3.0, 5.0, 1, SIM_BS, 0.0},
+      // x2 fixed at 0: dual interior either way; its reduced cost goes
+      // to zero, or it leaves fixed where x1 blocks at once.
+      {3.0, 0.0, 1, SIM_BS, 0.0},
+      {1.5, 0.0, 0, SIM_EQ, 0.5},
   };
   for (const auto &k : cases) {
     const std::vector<double> bu{INF, k.u2, INF};
@@ -508,14 +532,282 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
     std::vector<uint8_t> status{SIM_LL, SIM_BS, SIM_LL, SIM_EQ};
     std::vector<int32_t> head{1};
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     EXPECT_EQ(head[0], k.basic) << k.y << " " << k.u2;
     EXPECT_EQ(status[1], k.x2) << k.y << " " << k.u2;
     EXPECT_EQ(status[head[0]], SIM_BS);
     EXPECT_NEAR(d[1], k.d2, 1e-15) << k.y << " " << k.u2;
     EXPECT_NEAR(d[head[0]], k.basic == 1 ? k.d2 : 0.0, 1e-15);
     EXPECT_EQ(info.dualpivots, k.basic != 1 ? 1 : 0);
+    // Dual interior at the start: every case that ends with an exchange
+    // or a zero reduced cost; x2 basic at -1 without an upper bound stays
+    // as it is, beyond the tolerance.
+    const bool interior = k.basic != 1 || k.d2 == 0.0;
+    EXPECT_EQ(info.dualinterior, interior ? 1 : 0);
+    EXPECT_EQ(info.dualsteps, k.basic == 1 && k.d2 == 0.0 ? 1 : 0);
+    EXPECT_EQ(info.dualbasicleft, k.basic == 1 && k.d2 == -1.0 ? 1 : 0);
+    EXPECT_EQ(info.dualfailed, 0);
   }
+  sysenv_destroy(&sys);
+}
+
+// The dual ratio test on one row: the leaving column 0 (basic) and
+// nonbasic candidates 1 to 4 whose columns hold 1, 3, 2 and 1 entries. A
+// step h in direction dir moves s_0 by dir·h and s_j by dir·h·α_j.
+TEST(Purify, DualRatioTestOutcomesAndChoice)
+{
+  const std::vector<int64_t> colptr{0, 3, 4, 7, 9, 10};
+  const std::vector<int32_t> sub{0, 1, 2, 0, 0, 1, 2, 0, 1, 0};
+  const std::vector<double> val(sub.size(), 1.0), c(5, 0.0), b(3, 1.0), bl(5, 0.0), bu(5, INF);
+  const simlp_input in = zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  const struct {
+    const char *name;
+    int32_t code;
+    double s0, delta;
+    std::vector<uint8_t> st;  // statuses of columns 1 to 4
+    std::vector<double> s, alpha;
+    int32_t outcome, entering;
+    double step;
+  } cases[] = {
+      {"nothing blocks: down to zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {-1e-9, 0, 0, 0},
+       PURIFY_DRT_DOWN,
+       -1,
+       2.0},
+      {"blocked before zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {0, 0, 1, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       3,
+       1.0},
+      {"blocker beyond zero",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {3, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_DOWN,
+       -1,
+       2.0},
+      {"upper code goes up",
+       PURIFY_CODE_UPPER,
+       -2.0,
+       0.0,
+       {SIM_UL, SIM_LL, SIM_LL, SIM_LL},
+       {-0.5, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       1,
+       0.5},
+      {"fixed goes towards zero",
+       PURIFY_CODE_FIXED,
+       -2.0,
+       0.0,
+       {SIM_EQ, SIM_LL, SIM_LL, SIM_LL},
+       {5, 1, 1, 1},
+       {-7, -0.1, 0, 0},
+       PURIFY_DRT_UP,
+       -1,
+       2.0},
+      {"away from zero: a ray",
+       PURIFY_CODE_LOWER,
+       2.0,
+       1.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {1, 1, 1, 1},
+       PURIFY_DRT_RAY_UP,
+       -1,
+       INF},
+      {"away from zero, blocked",
+       PURIFY_CODE_LOWER,
+       2.0,
+       1.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 4, 1},
+       {1, -2, -1, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       2,
+       0.5},
+      {"nothing to move",
+       PURIFY_CODE_LOWER,
+       0.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {1, 1, 1, 1},
+       {1, 1, 1, 1},
+       PURIFY_DRT_NONE,
+       -1,
+       0.0},
+      // Ties: the fewest column entries among pivots of at least 1% of
+      // the largest, then the largest pivot.
+      {"fewest entries wins the tie",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 5, 0, 0.5},
+       {0, 10, 0, 1},
+       PURIFY_DRT_BLOCKED_DOWN,
+       4,
+       0.5},
+      {"a tiny pivot is passed over",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 5, 0, 0.005},
+       {0, 10, 0, 0.009},
+       PURIFY_DRT_BLOCKED_DOWN,
+       2,
+       0.5},
+      {"then the larger pivot",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_LL, SIM_LL, SIM_LL, SIM_LL},
+       {0.5, 0, 0, 1},
+       {1, 0, 0, 2},
+       PURIFY_DRT_BLOCKED_DOWN,
+       4,
+       0.5},
+      {"free nonbasic blocks at once",
+       PURIFY_CODE_LOWER,
+       2.0,
+       0.0,
+       {SIM_SB, SIM_LL, SIM_LL, SIM_LL},
+       {0, 1, 1, 1},
+       {-1e-3, 0, 0, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       1,
+       0.0},
+  };
+  for (const auto &k : cases) {
+    std::vector<uint8_t> status{SIM_BS};
+    status.insert(status.end(), k.st.begin(), k.st.end());
+    status.resize(static_cast<size_t>(lp.ntot), SIM_EQ);
+    std::vector<double> s{k.s0}, alpha{0.0};
+    s.insert(s.end(), k.s.begin(), k.s.end());
+    alpha.insert(alpha.end(), k.alpha.begin(), k.alpha.end());
+    s.resize(static_cast<size_t>(lp.ntot), 0.0);
+    alpha.resize(static_cast<size_t>(lp.ntot), 0.0);
+    const std::vector<int32_t> vars{1, 2, 3, 4};
+    double step = -1.0, pivot = 0.0;
+    int32_t entering = -2;
+    int64_t work = 0;
+    const int32_t outcome =
+        purify_dual_ratiotest(lp, 1e-8, 1e-7, status.data(), s.data(), k.delta, 0, k.code, 4,
+                              alpha.data(), vars.data(), &step, &entering, &pivot, &work);
+    EXPECT_EQ(outcome, k.outcome) << k.name;
+    EXPECT_EQ(entering, k.entering) << k.name;
+    EXPECT_DOUBLE_EQ(step, k.step) << k.name;
+    if (entering >= 0) EXPECT_EQ(pivot, alpha[entering]) << k.name;
+    EXPECT_GT(work, 0) << k.name;
+  }
+}
+
+// The pivot check of an exchange: agreement within 2^-13 of the larger
+// magnitude, and a recomputed pivot not made by cancellation.
+TEST(Purify, PivotCheckAgreementAndCancellation)
+{
+  const double eps = 0.0001220703125;
+  const struct {
+    double given, recomputed, sumabs;
+    bool agree, sizeok;
+  } cases[] = {
+      {1.0, 1.0, 1.0, true, true},
+      {1.0, 1.0 - eps, 1.0, true, true},  // difference eps, larger magnitude 1
+      {1.0, 1.0 - 2 * eps, 1.0, false, true},
+      {-2.0, 2.0, 2.0, false, true},     // opposite signs never agree
+      {1e-12, 1e-12, 1.0, true, false},  // cancelled: below 3.67e-11 of the products
+      {1e-10, 1e-10, 1.0, true, true},
+      {0.0, 0.0, 0.0, true, true},
+  };
+  for (const auto &k : cases) {
+    bool agree = !k.agree, sizeok = !k.sizeok;
+    const bool ok =
+        purify_pivotcheck(k.given, k.recomputed, k.sumabs, purify_pivottol{}, &agree, &sizeok);
+    EXPECT_EQ(agree, k.agree) << k.given << " " << k.recomputed;
+    EXPECT_EQ(sizeok, k.sizeok) << k.given << " " << k.recomputed;
+    EXPECT_EQ(ok, k.agree && k.sizeok) << k.given << " " << k.recomputed;
+  }
+}
+
+// The ratio tests' tolerance rises tenfold after every ten failed steps,
+// never beyond 100 times the start.
+TEST(Purify, DualTolerancesRelaxAfterFailedSteps)
+{
+  purify_dualset set(1e-7);
+  const struct {
+    int32_t failures;
+    double tol;
+  } steps[] = {{9, 1e-7}, {1, 1e-6}, {9, 1e-6}, {1, 1e-5}, {30, 1e-5}};
+  int64_t total = 0;
+  for (const auto &k : steps) {
+    for (int32_t f = 0; f < k.failures; ++f) set.fail();
+    total += k.failures;
+    EXPECT_NEAR(set.tol_cur, k.tol, 1e-18) << total;
+    EXPECT_EQ(set.failures, total);
+    EXPECT_EQ(set.tol, 1e-7);
+  }
+}
+
+// The triangular structure of a basis: rows 0 and 1 are reached by one
+// basic column each (after peeling), rows 2 and 3 form a bump, and the
+// column of row 4 is alone in the rows left. The orders are permutations
+// of the rows and of the heading, head pairs first and tail pairs last.
+TEST(Purify, TriangularOrderOfTheBasis)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  // Columns: c0 = e0, c1 = e0 + e1 + e2, c2 = e2 + 2e3, c3 = 2e2 + e3,
+  // c4 = e3 + e4.
+  const std::vector<int64_t> colptr{0, 1, 4, 6, 8, 10};
+  const std::vector<int32_t> sub{0, 0, 1, 2, 2, 3, 2, 3, 3, 4};
+  const std::vector<double> val{1, 1, 1, 1, 1, 2, 2, 1, 1, 1}, c(5, 0.0), b(5, 1.0), bl(5, 0.0),
+      bu(5, INF);
+  const simlp_input in = zolmatest::simlpinput(5, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  lp.make_rowwise();
+  const std::vector<int32_t> heading{4, 3, 2, 1, 0};
+  std::vector<int32_t> rows(5, -1), cols(5, -1);
+  int32_t nh = -1, nt = -1;
+  EXPECT_GT(purify_triangular(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  // Row 1 holds c1 alone (rows are taken in increasing order), then row 0
+  // holds c0 alone; row 4 holds c4 alone. Rows 2 and 3 with c2 and c3 are the bump (in increasing
+  // row order and in heading order): both columns keep two entries there, so there is no tail.
+  EXPECT_EQ(nh, 3);
+  EXPECT_EQ(nt, 0);
+  EXPECT_EQ((std::vector<int32_t>(rows.begin(), rows.begin() + 3)),
+            (std::vector<int32_t>{1, 0, 4}));
+  EXPECT_EQ((std::vector<int32_t>(cols.begin(), cols.begin() + 3)),
+            (std::vector<int32_t>{1, 0, 4}));
+  EXPECT_EQ((std::vector<int32_t>(rows.begin() + 3, rows.end())), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ((std::vector<int32_t>(cols.begin() + 3, cols.end())), (std::vector<int32_t>{3, 2}));
+  // A basis of logicals but for c4 = e4 + e3 at row 3's position: the
+  // logicals of rows 0, 1, 2, 4 are head pairs; c4 is in row 3 alone then.
+  const std::vector<int32_t> logicals{5, 6, 7, 4, 9};
+  EXPECT_GT(purify_triangular(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  EXPECT_EQ(nh + nt, 5);
+  std::vector<int32_t> sr = rows, sc = cols, sh = logicals;
+  std::sort(sr.begin(), sr.end());
+  std::sort(sc.begin(), sc.end());
+  std::sort(sh.begin(), sh.end());
+  EXPECT_EQ(sr, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(sc, sh);
   sysenv_destroy(&sys);
 }
 
@@ -568,7 +860,7 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     }
     const std::vector<double> d0 = d;
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const bool singletons = M >= PURIFY_DUAL_SINGLETON_MIN;
     EXPECT_EQ(info.dualsingletons, singletons ? M : 0) << M;
     EXPECT_EQ(info.dualpivots, M) << M;
@@ -585,6 +877,86 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
         change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
       EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
     }
+  }
+  sysenv_destroy(&sys);
+}
+
+// The pushes report their progress by work units: with an interval of
+// one unit every dual step is reported, with the columns still to push,
+// and a stop answer ends the push there; the basis stays one.
+TEST(Purify, DualPushReportsProgressAndStops)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t M = 40;
+  // Basic x_i = 2e_i + e_{i+1}, dual interior; nonbasic y_i = e_i.
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t i = 0; i < M; ++i) {
+    sub.push_back(i);
+    val.push_back(2.0);
+    if (i + 1 < M) {
+      sub.push_back(i + 1);
+      val.push_back(1.0);
+    }
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  for (int32_t i = 0; i < M; ++i) {
+    sub.push_back(i);
+    val.push_back(1.0);
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+  }
+  const int32_t n = 2 * M;
+  const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+  const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  struct seen {
+    int32_t stopat;
+    std::vector<int32_t> events;
+    std::vector<int64_t> remaining;
+    const purify_crashinfo *info;
+  };
+  for (const int32_t stopat : {-1, 5}) {
+    std::vector<double> d(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t i = 0; i < M; ++i) {
+      d[i] = 1.0;
+      status[i] = SIM_BS;
+      head.push_back(i);
+      d[M + i] = 0.25;
+      status[n + i] = SIM_EQ;
+    }
+    purify_crashinfo info;
+    seen rec{stopat, {}, {}, &info};
+    purify_progress prog;
+    prog.fn = [](void *h, int32_t event) -> int32_t {
+      auto *r = static_cast<seen *>(h);
+      r->events.push_back(event);
+      if (event == PURIFY_EVENT_DUAL) r->remaining.push_back(r->info->dualremaining);
+      return static_cast<int32_t>(r->events.size()) == r->stopat ? 1 : 0;
+    };
+    prog.handle = &rec;
+    prog.interval = 1;
+    prog.heartbeat = 1000000000;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, 1e-9, info, nullptr, &prog));
+    EXPECT_EQ(prog.stopped, stopat > 0);
+    for (int32_t e : rec.events) EXPECT_EQ(e, PURIFY_EVENT_DUAL);
+    ASSERT_FALSE(rec.remaining.empty());
+    for (size_t k = 1; k < rec.remaining.size(); ++k)
+      EXPECT_LE(rec.remaining[k], rec.remaining[k - 1]);
+    if (stopat < 0) {
+      EXPECT_EQ(info.dualpivots, M);
+      EXPECT_EQ(rec.remaining.back(), 0);
+    } else {
+      EXPECT_EQ(static_cast<int32_t>(rec.events.size()), stopat);
+      EXPECT_LT(info.dualpivots, M);
+      EXPECT_GT(rec.remaining.back(), 0);
+    }
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M);
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS);
   }
   sysenv_destroy(&sys);
 }
@@ -650,12 +1022,19 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
       }
     for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
     purify_crashinfo info;
-    ASSERT_TRUE(purify_dualpush(sys, lp, d, status, head, TOL, info));
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const std::string tag =
         std::to_string(k.blocks) + " " + std::to_string(k.zc) + " " + std::to_string(k.singular);
     EXPECT_EQ(info.dualinparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualparts > 0, k.parts) << tag;
     EXPECT_EQ(info.dualsingletons, 0) << tag;
+    // A singular part is repaired once, by one row logical; with z too
+    // dear to enter, every block stays a part of its own two rows.
+    EXPECT_EQ(info.dualpartrepairs, k.singular ? 1 : 0) << tag;
+    EXPECT_EQ(info.dualpartreplaced, k.singular ? 1 : 0) << tag;
+    if (k.zc == 10.0) EXPECT_EQ(info.dualpartpairs, k.blocks) << tag;
+    EXPECT_EQ(info.dualfailed, 0) << tag;
+    EXPECT_EQ(info.dualbasicleft, 0) << tag;
     // A basis: m distinct basic columns, the head and the statuses agreeing.
     ASSERT_EQ(static_cast<int32_t>(head.size()), M);
     std::vector<int32_t> sorted = head;
@@ -675,6 +1054,101 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
       EXPECT_NEAR(d[j] - d0[j], change, 1e-12) << tag << " " << j;
     }
     // Nonsingular: the basis factors without a repair.
+    simfactor<double> fac;
+    fac.create(sys, M);
+    std::vector<int32_t> dropped, h = head;
+    fac.factor(lp, h.data(), &dropped);
+    EXPECT_TRUE(dropped.empty()) << tag;
+  }
+  sysenv_destroy(&sys);
+}
+
+// The block pass on random problems: blocks of two and three rows (no row
+// with a single basic column), every basic column dual interior, random
+// nonbasic columns within and across neighbouring blocks with random
+// reduced costs. Whatever the steps did, the reduced costs moved only by a
+// change of the duals, the nonbasic ones keep their signs and the basis
+// stays one (nonsingular, the heading and statuses agreeing).
+TEST(Purify, DualPushBlockPassOnRandomBlocks)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr double TOL = 1e-9;
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    uint32_t state = seed * 2654435761u;
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      return state;
+    };
+    auto uniform = [&] { return (next() % 1000000) / 1000000.0; };
+    std::vector<int64_t> colptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val, d0;
+    std::vector<uint8_t> basic;
+    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic) {
+      std::sort(e.begin(), e.end());
+      for (auto [i, v] : e) {
+        sub.push_back(i);
+        val.push_back(v);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+      d0.push_back(dj);
+      basic.push_back(isbasic ? 1 : 0);
+    };
+    int32_t M = 0;
+    while (M < 2400) {
+      const int32_t k = 2 + static_cast<int32_t>(next() % 2), r = M;
+      // k basic columns on k rows: a dense block of distinct values.
+      for (int32_t c = 0; c < k; ++c) {
+        std::vector<std::pair<int32_t, double>> e;
+        for (int32_t i = 0; i < k; ++i) e.push_back({r + i, i == c ? 4.0 : 1.0 + uniform()});
+        column(e, 0.5 + uniform(), true);
+      }
+      // Nonbasic columns: one inside, one into the next block.
+      column({{r + static_cast<int32_t>(next() % k), 1.0}}, uniform(), false);
+      column({{r + k - 1, 1.0}, {r + k, 0.5 + uniform()}}, uniform(), false);
+      M += k;
+    }
+    // The last link points past the last row: drop that entry.
+    if (sub.back() == M) {
+      sub.pop_back();
+      val.pop_back();
+      --colptr.back();
+    }
+    const int32_t n = static_cast<int32_t>(d0.size());
+    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
+    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d(d0);
+    d.resize(static_cast<size_t>(n + M), 0.0);
+    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<int32_t> head;
+    for (int32_t j = 0; j < n; ++j)
+      if (basic[j]) {
+        status[j] = SIM_BS;
+        head.push_back(j);
+      }
+    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    ASSERT_EQ(static_cast<int32_t>(head.size()), M);
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
+    const std::string tag = std::to_string(seed);
+    EXPECT_EQ(info.dualinterior, M) << tag;
+    EXPECT_GT(info.dualparts, 0) << tag;
+    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
+    std::vector<int32_t> sorted = head;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
+    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag;
+    for (int32_t j = 0; j < n; ++j) {
+      if (status[j] == SIM_LL) EXPECT_GE(d[j], -1e-7) << tag << " " << j;
+      double change = 0.0;
+      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) change += val[e] * d[n + sub[e]];
+      EXPECT_NEAR(d[j] - d0[j], change, 1e-9) << tag << " " << j;
+    }
     simfactor<double> fac;
     fac.create(sys, M);
     std::vector<int32_t> dropped, h = head;

@@ -38,6 +38,8 @@ int32_t progress(void *handle, int32_t event)
   case PURIFY_EVENT_END_DUAL: code = ZLM_CALLBACK_END_BI_DUAL; break;
   case PURIFY_EVENT_BEGIN_PRIMAL: code = ZLM_CALLBACK_BEGIN_BI_PRIMAL; break;
   case PURIFY_EVENT_END_PRIMAL: code = ZLM_CALLBACK_END_BI_PRIMAL; break;
+  case PURIFY_EVENT_DUAL: code = ZLM_CALLBACK_UPDATE_BI_DUAL; break;
+  case PURIFY_EVENT_PRIMAL: code = ZLM_CALLBACK_UPDATE_BI_PRIMAL; break;
   case PURIFY_EVENT_BEGIN_OPTIMIZER: code = ZLM_CALLBACK_BEGIN_BI_OPTIMIZER; break;
   case PURIFY_EVENT_END_OPTIMIZER: code = ZLM_CALLBACK_END_BI_OPTIMIZER; break;
   default: break;
@@ -48,6 +50,12 @@ int32_t progress(void *handle, int32_t event)
   pd[ZOLMA_PDINF_CURRENT_BI_PRIMAL_TIME] = pr->stats->pushtime;
   pd[ZOLMA_PDINF_CURRENT_BI_DUAL_TIME] = pr->stats->crash.dualtime;
   pd[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME] = pr->stats->time64 + pr->stats->time128;
+  // The pushes' counts as the update codes report them.
+  int64_t *pl = pr->task->liinfprivate;
+  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES] = pr->stats->crash.dualpushes;
+  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES_REMAINING] = pr->stats->crash.dualremaining;
+  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES] = pr->stats->crash.pushes;
+  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES_REMAINING] = pr->stats->crash.primalremaining;
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r != ZOLMALOG_GO_ON;
