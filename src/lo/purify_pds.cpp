@@ -482,6 +482,15 @@ struct pds {
       work += 192;
     }
   }
+  // Restores the heap order around slot a: up while its key lies above
+  // its parent's, else down.
+  void pds_heapsift(int32_t a)
+  {
+    if (a > 0 && above(a, (a - 1) / 2))
+      siftup(a);
+    else
+      siftdown(a);
+  }
   // Files j with breakpoint lam: inserted when it is not in the heap,
   // raised where lam lies above its key (a lower key waits for pricing).
   void pds_heapupdate(double lam, int32_t j)
@@ -521,7 +530,7 @@ struct pds {
       heappos[heap[0]] = 0;
     }
     heap.pop_back();
-    siftdown(0);
+    pds_heapsift(0);
   }
   void rebuild()
   {
@@ -561,7 +570,7 @@ struct pds {
       } else if (bp.lambda < break_key[j]) {
         work += 192;
         break_key[j] = bp.lambda;
-        siftdown(0);
+        pds_heapsift(0);
       } else {
         return bp;
       }
@@ -1272,6 +1281,7 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_addhatlo_dd = &pds_dd::pds_addhatlo;
 [[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
 [[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
+[[maybe_unused]] constexpr auto pds_heapsift_dd = &pds_dd::pds_heapsift;
 [[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
 [[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
