@@ -115,7 +115,7 @@ struct pdsrandom {
 };
 
 // The margin by which a condition must hold at λ.
-inline double pdsmargin(double lambda) { return lambda < 1.0 ? 0.001 * lambda : 0.001; }
+inline double pds_margin(double lambda) { return lambda < 1.0 ? 0.001 * lambda : 0.001; }
 
 // Outcomes of one step and of the run. PDS_RAY: a step that found nothing
 // to block it, asked for without a conclusion.
@@ -176,7 +176,7 @@ template <class R>
 struct pds {
   const lopro &lp;
   int32_t m, ntot;
-  double ptol, dtol;
+  double tol_primal, tol_dual;
   std::vector<uint8_t> status;
   std::vector<int32_t> head, where;
   std::vector<R> hl, hu, hc, w;
@@ -196,7 +196,7 @@ struct pds {
   int64_t repairs = 0, replaced = 0;
   // The run's one generator of perturbations, and whether conditions are
   // kept the margin inside (else only violations are moved inside).
-  pdsrandom rng{932510};
+  pdsrandom rand_state{932510};
   bool withmargin = true;
   // Set-ups made, the iteration of the last one, and breakpoints taken at
   // the λ of the step before (degenerate steps).
@@ -216,8 +216,8 @@ struct pds {
       : lp(l),
         m(l.m),
         ntot(l.ntot),
-        ptol(pt),
-        dtol(dt),
+        tol_primal(pt),
+        tol_dual(dt),
         status(l.ntot, SIM_LL),
         head(l.m),
         where(l.ntot, -1),
@@ -264,7 +264,7 @@ struct pds {
   void placedropped(int32_t j)
   {
     const double v = tov(x[j].at(lambda));
-    if (lp.l[j] + ptol < v && v < lp.u[j] - ptol) {
+    if (lp.l[j] + tol_primal < v && v < lp.u[j] - tol_primal) {
       where[j] = -1;
       status[j] = SIM_SB;
       x[j] = {v, 0.0};
@@ -324,6 +324,19 @@ struct pds {
     }
   }
 
+  // x_j at λ, and its distances at λ to its perturbed lower bound
+  // l_j − λ·hl_j and upper bound u_j + λ·hu_j, the last two rounded to
+  // double as the ratio tests use them.
+  R pds_primalvalue(int32_t j) const { return x[j].at(lambda); }
+  double pds_distlo(int32_t j) const
+  {
+    return tov(pds_primalvalue(j)) - (lp.l[j] - tov(lambda * hl[j]));
+  }
+  double pds_distup(int32_t j) const
+  {
+    return lp.u[j] + tov(lambda * hu[j]) - tov(pds_primalvalue(j));
+  }
+
   // The conditions of j as (value at 0, slope): up to two.
   int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
   {
@@ -358,12 +371,22 @@ struct pds {
     return k;
   }
 
+  // Widen the perturbed bounds of j by s: the lower bound l_j − λ·hl_j
+  // moves down, the upper bound u_j + λ·hu_j up (for s ≥ 0).
+  void pds_addhatlo(int32_t j, const R &s) { hl[j] += s; }
+  void pds_addhatup(int32_t j, const R &s) { hu[j] += s; }
+
   // Enlarges the perturbation of condition (j, side) by s.
   void shift(int32_t j, int32_t side, const R &s)
   {
     ++shifts;
     switch (status[j]) {
-    case SIM_BS: (side == 0 ? hl[j] : hu[j]) += s; break;
+    case SIM_BS:
+      if (side == 0)
+        pds_addhatlo(j, s);
+      else
+        pds_addhatup(j, s);
+      break;
     case SIM_LL:
       hc[j] += s;
       d[j].bar += s;
@@ -377,7 +400,7 @@ struct pds {
     }
   }
 
-  // What evaluate does besides finding the breakpoint: move conditions
+  // What pds_breakpoint does besides finding the breakpoint: move conditions
   // within the margin inside (file), nothing (peek), or count the
   // conditions failing at λ = 0 (count).
   enum class look { file, peek, count };
@@ -385,7 +408,7 @@ struct pds {
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
   // conditions within the margin of failing at λ moved inside first when
   // filing.
-  pdsbreak evaluate(int32_t j, look how = look::file)
+  pdsbreak pds_breakpoint(int32_t j, look how = look::file)
   {
     pdsbreak best;
     const bool positive = R(0.0) < lambda;
@@ -397,14 +420,15 @@ struct pds {
       const R v = g[e].at(lambda);
       if (positive && how == look::file) {
         // Without the margin a violation is mirrored inside.
-        const double margin = withmargin ? pdsmargin(tov(lambda)) : 0.0;
+        const double margin = withmargin ? pds_margin(tov(lambda)) : 0.0;
         if (v < R(margin)) {
-          const R s = withmargin ? (R(rng.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
+          const R s =
+              withmargin ? (R(rand_state.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
           shift(j, side[e], s);
           g[e].bar += s;
         }
       }
-      const double tolj = status[j] == SIM_BS ? ptol : dtol;
+      const double tolj = status[j] == SIM_BS ? tol_primal : tol_dual;
       if (!(g[e].dot < R(-tolj))) continue;
       if (count) ++(status[j] == SIM_BS ? npinf : ndinf);
       if (!(R(0.0) < g[e].bar)) continue;
@@ -421,12 +445,13 @@ struct pds {
   // to the top, where pricing lowers it or removes the variable, so that a
   // step sifts only the keys that rise.
   std::vector<int32_t> heap, heappos, touched;
-  std::vector<double> key;
+  std::vector<double> break_key;
   std::vector<uint8_t> istouched;
 
   bool above(int32_t a, int32_t b) const
   {
-    return key[heap[a]] > key[heap[b]] || (key[heap[a]] == key[heap[b]] && heap[a] < heap[b]);
+    return break_key[heap[a]] > break_key[heap[b]] ||
+           (break_key[heap[a]] == break_key[heap[b]] && heap[a] < heap[b]);
   }
   void swapat(int32_t a, int32_t b)
   {
@@ -457,26 +482,44 @@ struct pds {
       work += 192;
     }
   }
-  // Evaluates j again and files its breakpoint where it rises above the
-  // key (or j is not in the heap).
-  void refile(int32_t j)
+  // Restores the heap order around slot a: up while its key lies above
+  // its parent's, else down.
+  void pds_heapsift(int32_t a)
   {
-    const pdsbreak bp = evaluate(j);
-    work += 64;
-    if (bp.j < 0) return;
+    if (a > 0 && above(a, (a - 1) / 2))
+      siftup(a);
+    else
+      siftdown(a);
+  }
+  // Files j with breakpoint lam: inserted when it is not in the heap,
+  // raised where lam lies above its key (a lower key waits for pricing).
+  void pds_heapupdate(double lam, int32_t j)
+  {
     const int32_t at = heappos[j];
     if (at < 0) {
       work += 256;
-      key[j] = bp.lambda;
+      break_key[j] = lam;
       heappos[j] = static_cast<int32_t>(heap.size());
       heap.push_back(j);
       siftup(heappos[j]);
-    } else if (bp.lambda > key[j]) {
+    } else if (lam > break_key[j]) {
       work += 256;
-      key[j] = bp.lambda;
+      break_key[j] = lam;
       siftup(at);
     }
   }
+  // Evaluates j again (its conditions within the margin moved inside) and
+  // files its breakpoint when it has one. The status picks the conditions,
+  // so the update of a basic variable (by its bounds) and of a nonbasic one
+  // (by its reduced cost) are one routine.
+  void refile(int32_t j)
+  {
+    const pdsbreak bp = pds_breakpoint(j);
+    work += 64;
+    if (bp.j >= 0) pds_heapupdate(bp.lambda, j);
+  }
+  void pds_updateprimalbreak(int32_t j) { refile(j); }
+  void pds_updatedualbreak(int32_t j) { refile(j); }
   void removetop()
   {
     const int32_t last = static_cast<int32_t>(heap.size()) - 1;
@@ -487,13 +530,13 @@ struct pds {
       heappos[heap[0]] = 0;
     }
     heap.pop_back();
-    siftdown(0);
+    pds_heapsift(0);
   }
   void rebuild()
   {
     heap.clear();
     heappos.assign(ntot, -1);
-    key.assign(ntot, 0.0);
+    break_key.assign(ntot, 0.0);
     istouched.assign(ntot, 0);
     touched.clear();
     for (int32_t j = 0; j < ntot; ++j) refile(j);
@@ -520,14 +563,14 @@ struct pds {
   {
     while (!heap.empty()) {
       const int32_t j = heap[0];
-      const pdsbreak bp = evaluate(j, look::peek);
+      const pdsbreak bp = pds_breakpoint(j, look::peek);
       work += 64;
       if (bp.j < 0) {
         removetop();
-      } else if (bp.lambda < key[j]) {
+      } else if (bp.lambda < break_key[j]) {
         work += 192;
-        key[j] = bp.lambda;
-        siftdown(0);
+        break_key[j] = bp.lambda;
+        pds_heapsift(0);
       } else {
         return bp;
       }
@@ -538,11 +581,11 @@ struct pds {
   void countinfeasible()
   {
     npinf = ndinf = 0;
-    for (int32_t j = 0; j < ntot; ++j) evaluate(j, look::count);
+    for (int32_t j = 0; j < ntot; ++j) pds_breakpoint(j, look::count);
   }
 
   // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
-  void pivotrow(int32_t r)
+  void pds_pivotrow(int32_t r)
   {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
@@ -602,6 +645,20 @@ struct pds {
     return std::fabs(tov(alpha[q])) < share * sum;
   }
 
+  // The value xp of the basic p that the loaded row rho implies from b
+  // with every nonbasic variable on its unperturbed bound (or its value
+  // between them), and by how much it lies beyond p's bound side (side 0
+  // its lower bound): positive when it misses the bound.
+  double pds_rowresidual(int32_t p, int32_t side, R *xp) const
+  {
+    *xp = 0.0;
+    for (int32_t i : rlist) *xp += rho[i] * lp.b[i];
+    for (int32_t j = 0; j < ntot; ++j)
+      if (status[j] != SIM_BS && !(x[j].dot == R(0.0)))
+        *xp -= x[j].dot * lopro_dot(lp, j, rho.data());
+    return side == 0 ? lp.l[p] - tov(*xp) : tov(*xp) - lp.u[p];
+  }
+
   // A dual ray for the basic p at row r, rho loaded: nothing can move p
   // towards the bound it is beyond (side 0 its lower bound). The value p
   // takes with every nonbasic variable on its own, unperturbed bound is
@@ -612,13 +669,9 @@ struct pds {
   int32_t dualray(int32_t p, int32_t side)
   {
     R xp = 0.0;
-    for (int32_t i : rlist) xp += rho[i] * lp.b[i];
-    for (int32_t j = 0; j < ntot; ++j)
-      if (status[j] != SIM_BS && !(x[j].dot == R(0.0)))
-        xp -= x[j].dot * lopro_dot(lp, j, rho.data());
-    const double v = side == 0 ? lp.l[p] - tov(xp) : tov(xp) - lp.u[p];
-    if (v >= ptol) return PDS_PRIMAL_INFEASIBLE;
-    if (v < -ptol) return PDS_TROUBLE;
+    const double v = pds_rowresidual(p, side, &xp);
+    if (v >= tol_primal) return PDS_PRIMAL_INFEASIBLE;
+    if (v < -tol_primal) return PDS_TROUBLE;
     x[p].dot = xp;
     touch(p);
     return PDS_GO_ON;
@@ -634,8 +687,8 @@ struct pds {
     R wq = lp.c[q];
     for (int32_t i : clist) wq -= R(lp.c[head[i]]) * col[i];
     const double v = -dir * tov(wq);
-    if (v > dtol) return PDS_DUAL_INFEASIBLE;
-    if (v < -dtol) return PDS_TROUBLE;
+    if (v > tol_dual) return PDS_DUAL_INFEASIBLE;
+    if (v < -tol_dual) return PDS_TROUBLE;
     d[q].dot = wq;
     touch(q);
     return PDS_GO_ON;
@@ -654,18 +707,37 @@ struct pds {
     return {lp.u[p], hu[p]};
   }
 
+  // The basic variables along the loaded column as the entering variable
+  // changes by delta (both parts); the one at row skip (none when −1), which
+  // leaves, is left alone. The entering variable itself is not moved here.
+  void pds_moveprimal(const pdspair<R> &delta, int32_t skip = -1)
+  {
+    for (int32_t i : clist) {
+      if (i == skip) continue;
+      const int32_t k = head[i];
+      x[k].dot -= delta.dot * col[i];
+      x[k].bar -= delta.bar * col[i];
+    }
+  }
+
+  // The reduced costs of the loaded pivot row but the entering q's as the
+  // duals move by theta (both parts).
+  void pds_movedual(const pdspair<R> &theta, int32_t q)
+  {
+    for (int32_t j : alist) {
+      if (j == q) continue;
+      d[j].dot -= theta.dot * alpha[j];
+      d[j].bar -= theta.bar * alpha[j];
+    }
+  }
+
   // The basis exchange: q enters at position r, the basic p = head[r]
   // leaves onto its bound side; delta is the change of x_q (both parts).
   void exchange(int32_t q, int32_t r, int32_t side, const pdspair<R> &delta)
   {
     const int32_t p = head[r];
     if (!istouched.empty()) touch(p);
-    for (int32_t i : clist) {
-      if (i == r) continue;
-      const int32_t k = head[i];
-      x[k].dot -= delta.dot * col[i];
-      x[k].bar -= delta.bar * col[i];
-    }
+    pds_moveprimal(delta, r);
     x[q].dot += delta.dot;
     x[q].bar += delta.bar;
     x[p] = boundvalue(p, side);
@@ -700,6 +772,22 @@ struct pds {
     }
   }
 
+  // Whether j holds its bounds (primal) or the sign of reduced cost its
+  // status needs (dual) at λ = 0 within tol.
+  int32_t pds_isprimalfeasible(double tol, int32_t j) const
+  {
+    const double dx = tov(x[j].dot), lo = lp.l[j], up = lp.u[j];
+    return (lo == -INF || dx - lo >= -tol) && (up == INF || up - dx >= -tol);
+  }
+  int32_t pds_isdualfeasible(double tol, int32_t j) const
+  {
+    const double ds = tov(d[j].dot);
+    if (status[j] == SIM_LL) return ds >= -tol;
+    if (status[j] == SIM_UL) return ds <= tol;
+    if (status[j] == SIM_SB) return std::fabs(ds) <= tol;
+    return 1;
+  }
+
   // The dump of variable j to the print sinks: its cost, status and
   // breakpoint; its value at λ between its perturbed bounds (lo(λ) =
   // l − λ·hl, up(λ) = u + λ·hu) with the distances to them; its reduced
@@ -708,7 +796,7 @@ struct pds {
   // feasibility at λ = 0 (primal: within the bounds, dual: the sign its
   // status needs) as computed now and as the last pricing counted it (the
   // variable's breakpoint conditions failing there).
-  void printvar(int32_t j)
+  void pds_printvar(int32_t j)
   {
     const char *word = nullptr;
     switch (status[j]) {
@@ -719,7 +807,7 @@ struct pds {
     case SIM_SB: word = "Primal interior\n"; break;
     default: return;
     }
-    const double lam = tov(lambda), lj = evaluate(j, look::peek).lambda;
+    const double lam = tov(lambda), lj = pds_breakpoint(j, look::peek).lambda;
     const double c = lp.c[j], lo = lp.l[j], up = lp.u[j];
     sysenv_printf(sys, "Variable. j=%-8d c=%e hat_c=%e", j, c, tov(hc[j]));
     sysenv_printf(sys, " Status: %s", word);
@@ -747,28 +835,24 @@ struct pds {
                   tov(d[j].dot), lam, tov(d[j].bar), tov(d[j].at(lambda)));
     double dotr = std::numeric_limits<double>::quiet_NaN(), barr = dotr;
     if (!stale) {
-      std::vector<R> yd(m), yb(m);
+      std::vector<R> dot_y(m), bar_y(m);
       for (int32_t p = 0; p < m; ++p) {
-        yd[p] = lp.c[head[p]];
-        yb[p] = hc[head[p]];
+        dot_y[p] = lp.c[head[p]];
+        bar_y[p] = hc[head[p]];
       }
-      fac.btran(yd.data());
-      fac.btran(yb.data());
-      dotr = tov(d[j].dot + lopro_dot(lp, j, yd.data()) - R(c));
-      barr = tov(d[j].bar + lopro_dot(lp, j, yb.data()) - hc[j]);
+      fac.btran(dot_y.data());
+      fac.btran(bar_y.data());
+      dotr = tov(d[j].dot + lopro_dot(lp, j, dot_y.data()) - R(c));
+      barr = tov(d[j].bar + lopro_dot(lp, j, bar_y.data()) - hc[j]);
     }
     sysenv_printf(sys, "dot_r + lambda * bar_r                    = (%e) + (%e) * (%e) = r = %e\n",
                   dotr, lam, barr, dotr + lam * barr);
-    const double dx = tov(x[j].dot), ds = tov(d[j].dot);
-    const int32_t pnow = (lo == -INF || dx - lo >= -ptol) && (up == INF || up - dx >= -ptol);
-    int32_t dnow = 1;
-    if (status[j] == SIM_LL) dnow = ds >= -dtol;
-    if (status[j] == SIM_UL) dnow = ds <= dtol;
-    if (status[j] == SIM_SB) dnow = std::fabs(ds) <= dtol;
+    const int32_t pnow = pds_isprimalfeasible(tol_primal, j);
+    const int32_t dnow = pds_isdualfeasible(tol_dual, j);
     // The counted flags: the conditions pricing finds failing at λ = 0.
     const int64_t np = npinf, nd = ndinf;
     npinf = ndinf = 0;
-    evaluate(j, look::count);
+    pds_breakpoint(j, look::count);
     const int32_t pcounted = npinf == 0, dcounted = ndinf == 0;
     npinf = np;
     ndinf = nd;
@@ -798,7 +882,7 @@ struct pds {
       if (!(tov(rabs(perturbation(j, side))) > PERTURB_LIMIT)) code = PDS_GO_ON;
       break;
     }
-    if (code == PDS_TROUBLE && sys) printvar(j);
+    if (code == PDS_TROUBLE && sys) pds_printvar(j);
     return code;
   }
 
@@ -807,7 +891,7 @@ struct pds {
   // away by the room), so that when the entering variable breaks again
   // another row may block it. PDS_TROUBLE when the perturbation has passed
   // the limit; nothing moves at λ = 0 or without room.
-  int32_t widen(int32_t p, int32_t side)
+  int32_t pds_widenprimalslack(int32_t p, int32_t side)
   {
     pdspair<R> g[2];
     int32_t sides[2];
@@ -824,21 +908,30 @@ struct pds {
     return PDS_GO_ON;
   }
 
+  // The pivot of q at r as the column has it against the row's: whether
+  // the two agree, and whether it stands clear of cancellation.
+  void purify_checkpivot(int32_t q, int32_t r, bool *agreed, bool *stable) const
+  {
+    *agreed = agree(col[r], alpha[q]);
+    *stable = !cancelled(q);
+  }
+
   // Whether the pivot of q at r is refused (−1 when it is taken). One
   // whose column and row disagree drops the step and renews the factor
   // (PDS_GO_ON), or on a fresh factor fails the run (PDS_TROUBLE); one lost
   // to cancellation is refused on any factor, and the condition (j, side)
   // that chose the step is mirrored inside (mirror(); at λ = 0 it is
   // handled as a disagreement). In a primal step (blocked set) the basic
-  // variable at r that blocked it has its room widened besides (widen()).
+  // variable at r that blocked it has its room widened besides (pds_widenprimalslack()).
   int32_t spoiled(int32_t q, int32_t r, int32_t j, int32_t side, int32_t blocked = -1)
   {
-    const bool agreed = agree(col[r], alpha[q]);
-    if (agreed && !cancelled(q)) return -1;
+    bool agreed = false, stable = false;
+    purify_checkpivot(q, r, &agreed, &stable);
+    if (agreed && stable) return -1;
     clear();
     if (agreed && R(0.0) < lambda) {
       const int32_t code = mirror(j, side);
-      return code == PDS_GO_ON && blocked >= 0 ? widen(head[r], blocked) : code;
+      return code == PDS_GO_ON && blocked >= 0 ? pds_widenprimalslack(head[r], blocked) : code;
     }
     const bool fresh = fac.netas() == 0;
     stale = true;
@@ -854,11 +947,7 @@ struct pds {
   {
     const R aq = alpha[q];
     const pdspair<R> theta{d[q].dot / aq, d[q].bar / aq};
-    for (int32_t j : alist) {
-      if (j == q) continue;
-      d[j].dot -= theta.dot * alpha[j];
-      d[j].bar -= theta.bar * alpha[j];
-    }
+    pds_movedual(theta, q);
     const int32_t p = head[r];
     const pdspair<R> target = boundvalue(p, side);
     const R piv = col[r];
@@ -867,14 +956,12 @@ struct pds {
     clear();
   }
 
-  // The basic variable p leaves onto the bound it would pass below λ. With
-  // conclude a ray is judged (dualray), else reported as PDS_RAY.
-  int32_t dualstep(int32_t p, int32_t side, bool conclude)
+  // The entering column of a dual step along the loaded pivot row (−1 when
+  // none blocks), the reduced costs moving by delta·s·α_j for a step s ≥ 0,
+  // and the step: the dual conditions the step tightens enter the ratio
+  // test with their room at λ.
+  int32_t pds_dualratiotest(double delta, double *step)
   {
-    const int32_t r = where[p];
-    const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
-    pivotrow(r);
-    // The dual conditions the step tightens: the room of each at λ.
     ratio.clear();
     for (int32_t j : alist) {
       const double a = tov(alpha[j]);
@@ -895,8 +982,37 @@ struct pds {
       default: break;
       }
     }
+    return ratio.choose(tol_dual, step);
+  }
+
+  // The leaving row of a primal step along the loaded column (−1 when none
+  // blocks), x_q moving by dir, and the step: the basic variables the step
+  // moves towards a bound enter the ratio test with their room at λ (x_k
+  // changes by −dir·α_k per unit step).
+  int32_t pds_primalratiotest(double dir, double *step)
+  {
+    ratio.clear();
+    for (int32_t i : clist) {
+      const double a = tov(col[i]);
+      if (std::fabs(a) < PIVOT_TOL) continue;
+      const int32_t k = head[i];
+      if (dir * a > 0.0 && lp.l[k] > -INF)
+        ratio.add(i, a, pds_distlo(k));
+      else if (dir * a < 0.0 && lp.u[k] < INF)
+        ratio.add(i, a, pds_distup(k));
+    }
+    return ratio.choose(tol_primal, step);
+  }
+
+  // The basic variable p leaves onto the bound it would pass below λ. With
+  // conclude a ray is judged (dualray), else reported as PDS_RAY.
+  int32_t dualstep(int32_t p, int32_t side, bool conclude)
+  {
+    const int32_t r = where[p];
+    const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
+    pds_pivotrow(r);
     double step = INF;
-    const int32_t q = ratio.choose(dtol, &step);
+    const int32_t q = pds_dualratiotest(delta, &step);
     if (q < 0) {
       const int32_t code = conclude ? dualray(p, side) : PDS_RAY;
       clear();
@@ -918,20 +1034,8 @@ struct pds {
     absorbbox(q, side);
     column(q);
     const double xql = tov(x[q].at(lambda));
-    // The basic variables the step moves towards a bound: the room of each
-    // at λ (x_k changes by −dir·α_k per unit step).
-    ratio.clear();
-    for (int32_t i : clist) {
-      const double a = tov(col[i]);
-      if (std::fabs(a) < PIVOT_TOL) continue;
-      const int32_t k = head[i];
-      if (dir * a > 0.0 && lp.l[k] > -INF)
-        ratio.add(i, a, tov(x[k].at(lambda)) - (lp.l[k] - tov(lambda * hl[k])));
-      else if (dir * a < 0.0 && lp.u[k] < INF)
-        ratio.add(i, a, lp.u[k] + tov(lambda * hu[k]) - tov(x[k].at(lambda)));
-    }
     double step = INF;
-    const int32_t r = ratio.choose(ptol, &step);
+    const int32_t r = pds_primalratiotest(dir, &step);
     const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
     // A bound flip when q reaches its bound in the direction first (the
     // other bound, or one of the two of a nonbasic q between them).
@@ -940,12 +1044,7 @@ struct pds {
       const pdspair<R> other = boundvalue(q, dir > 0.0 ? 1 : 0);
       const double flip = std::fabs(tov(other.at(lambda)) - xql);
       if (flip <= step) {
-        const pdspair<R> change{other.dot - x[q].dot, other.bar - x[q].bar};
-        for (int32_t i : clist) {
-          const int32_t k = head[i];
-          x[k].dot -= change.dot * col[i];
-          x[k].bar -= change.bar * col[i];
-        }
+        pds_moveprimal({other.dot - x[q].dot, other.bar - x[q].bar});
         x[q] = other;
         work += 512 * static_cast<int64_t>(clist.size());
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
@@ -961,7 +1060,7 @@ struct pds {
       clear();
       return code;
     }
-    pivotrow(r);
+    pds_pivotrow(r);
     if (const int32_t code = spoiled(q, r, q, side, rside); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
@@ -997,8 +1096,9 @@ struct pds {
       for (int32_t e = 0; e < k; ++e) {
         const double g0 = tov(g[e].dot);
         const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
-        double s = PERTURB * (1.0 + std::fabs(base)) * rng.next();
-        if (g0 < 0.0) s += withmargin ? big * (1.0 + 0.1 * rng.next()) : -g0 * (1.0 + rng.next());
+        double s = PERTURB * (1.0 + std::fabs(base)) * rand_state.next();
+        if (g0 < 0.0)
+          s += withmargin ? big * (1.0 + 0.1 * rand_state.next()) : -g0 * (1.0 + rand_state.next());
         shift(j, side[e], s);
       }
     }
@@ -1173,6 +1273,32 @@ struct pds {
     }
   }
 };
+
+// The double-double instance: the same operations instantiated for R128
+// (the margin is taken in double in both instances).
+using pds_dd = pds<R128>;
+[[maybe_unused]] constexpr auto pds_printvar_dd = &pds_dd::pds_printvar;
+[[maybe_unused]] constexpr auto pds_addhatlo_dd = &pds_dd::pds_addhatlo;
+[[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
+[[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
+[[maybe_unused]] constexpr auto pds_heapsift_dd = &pds_dd::pds_heapsift;
+[[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
+[[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
+[[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
+[[maybe_unused]] constexpr auto pds_widenprimalslack_dd = &pds_dd::pds_widenprimalslack;
+[[maybe_unused]] constexpr auto pds_pivotrow_dd = &pds_dd::pds_pivotrow;
+[[maybe_unused]] constexpr auto pds_dualratiotest_dd = &pds_dd::pds_dualratiotest;
+[[maybe_unused]] constexpr auto pds_primalratiotest_dd = &pds_dd::pds_primalratiotest;
+[[maybe_unused]] constexpr auto purify_checkpivot_dd = &pds_dd::purify_checkpivot;
+[[maybe_unused]] constexpr auto pds_rowresidual_dd = &pds_dd::pds_rowresidual;
+[[maybe_unused]] constexpr auto pds_moveprimal_dd = &pds_dd::pds_moveprimal;
+[[maybe_unused]] constexpr auto pds_movedual_dd = &pds_dd::pds_movedual;
+[[maybe_unused]] constexpr auto pds_primalvalue_dd = &pds_dd::pds_primalvalue;
+[[maybe_unused]] constexpr auto pds_distlo_dd = &pds_dd::pds_distlo;
+[[maybe_unused]] constexpr auto pds_distup_dd = &pds_dd::pds_distup;
+[[maybe_unused]] constexpr auto pds_isprimalfeasible_dd = &pds_dd::pds_isprimalfeasible;
+[[maybe_unused]] constexpr auto pds_isdualfeasible_dd = &pds_dd::pds_isdualfeasible;
+[[maybe_unused]] constexpr auto pds_margin_dd = &pds_margin;
 
 // Whether hand holds a factor of a basis head of the statuses in start.
 bool handedover(const lopro &lp, const std::vector<uint8_t> &start, const purify_handover *hand)
