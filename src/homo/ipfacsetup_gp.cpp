@@ -94,12 +94,12 @@ grapht *candidategraph(ipfact *f, const ipfacsetup_data *d, const ipfacgrapht &l
   SYSENV_ASSERT(f->env, graph_getnumnodes(g) == c + m);
   for (int32_t t = 0; t < c; ++t)
     candidaterows(f, d, cand[t], [&](int32_t r) {
-      graph_addentry(g, t, c + r, 1);
-      graph_addentry(g, c + r, t, 1);
+      graph_addedge(g, t, c + r, 1);
+      graph_addedge(g, c + r, t, 1);
     });
   for (int32_t r = 0; r < m; ++r)
     for (int64_t q = local.start[r]; q < local.start[r] + local.deg[r]; ++q)
-      if (local.adj[q] != r) graph_addentry(g, c + r, c + local.adj[q], 1);
+      if (local.adj[q] != r) graph_addedge(g, c + r, c + local.adj[q], 1);
   return g;
 }
 
@@ -223,7 +223,7 @@ struct segmentsearch {
     param.parallel = 0;
     param.numtries = 1;
     graphstatt stat;
-    graphpar_resetstats(f->env, &stat);
+    graph_initstats(f->env, &stat);
     partweightt weights{};
     int32_t r = graphpar_bisect(f->cotton, sub, &stat, &param, part, &weights, 0);
     ipfac_phaseend(f, 90, &t0);
@@ -366,9 +366,9 @@ int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g
   if (!g) return 1;
   for (int32_t i = 0; i < nc; ++i)
     for (int64_t q = gr->cstart[i]; q < gr->cstart[i] + gr->cdeg[i]; ++q)
-      if (gr->cadj[q] != i) graph_addentry(g, gr->cadj[q], i, 1);
+      if (gr->cadj[q] != i) graph_addedge(g, gr->cadj[q], i, 1);
   graphstatt stat;
-  graphpar_resetstats(env, &stat);
+  graph_initstats(env, &stat);
   stat.callback = progressadapter;
   stat.userdata = f;
   graphparamt param;
@@ -389,7 +389,7 @@ int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g
   }
   if (result == 0) {
     SYSENV_ASSERT(env, param.numtries > 0);
-    int32_t r = graphpar_ndorder(f->cotton, g, &stat, &param, labels);
+    int32_t r = graphpar_nesteddissection(f->cotton, g, &stat, &param, labels);
     if (r == -1)
       result = 1;
     else if (r == 1)

@@ -357,7 +357,7 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
   w.lowerstart = SYSENV_ALLOC(env, m, int64_t);
   bool ok = w.lowercnt && w.lowerstart;
   if (ok) {
-    symord_productcount(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, 0, wsize, w.work);
+    symord_normalcount(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, 0, wsize, w.work);
     int64_t lower = 0;
     for (int32_t i = 0; i < m; ++i) lower += w.lowercnt[i];
     SYSENV_ASSERT(env, lower <= static_cast<int64_t>(m) * m);
@@ -365,8 +365,8 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
     w.loweridx = SYSENV_ALLOC(env, lower + 1, int32_t);
     ok = w.loweridx != nullptr;
     if (ok)
-      symord_productfill(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, w.lowerstart,
-                         w.loweridx, 0, wsize, w.work);
+      symord_normalfill(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, w.lowerstart,
+                        w.loweridx, 0, wsize, w.work);
   }
   SYSENV_FREE(env, items);
   return ok && assemble(f, w, g);
@@ -394,9 +394,9 @@ int32_t ipfacsetup_normalgraph(ipfact *f, const ipfacsetup_data *d, const int32_
   }
   if (ok && compress) {
     int32_t nvar = 0;
-    ok = symord_compressgraph(env, f->buf, f->buf2, f->m, f->m, g->deg, g->start, g->adj,
-                              &g->ncomp, &nvar, &g->cdeg, &g->cstart, &g->cadj, &g->cweight,
-                              &g->cfirst, &g->cnext) == 0;
+    ok = symord_compress(env, f->buf, f->buf2, f->m, f->m, g->deg, g->start, g->adj, &g->ncomp,
+                         &nvar, &g->cdeg, &g->cstart, &g->cadj, &g->cweight, &g->cfirst,
+                         &g->cnext) == 0;
     SYSENV_ASSERT(env, !ok || nvar == g->ncomp);
     g->ncomp2 = g->ncomp;
   }

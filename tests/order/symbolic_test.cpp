@@ -109,13 +109,13 @@ TEST(SymordSymbolic, DiagonalAndDensePatterns) {
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(counts[i], n - 1 - i);
 
   std::vector<int32_t> ccnt(n), cstart(n), clist(n), super(n);
-  symord_children(e.sys, n, parent.data(), n, ccnt.data(), cstart.data(), clist.data());
-  ASSERT_EQ(symord_fundsupernodes(e.sys, n, e.buf, parent.data(), ccnt.data(), cstart.data(),
-                                  clist.data(), counts.data(), super.data()),
+  symord_treechildren(e.sys, n, n, parent.data(), ccnt.data(), cstart.data(), clist.data());
+  ASSERT_EQ(symord_treechains(e.sys, e.buf, n, parent.data(), ccnt.data(), cstart.data(),
+                              clist.data(), counts.data(), super.data()),
             0);
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(super[i], 0);
   int32_t roots = 0, height = 0;
-  symord_treeheight(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
+  symord_etreestats(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
   EXPECT_EQ(roots, 1);
   EXPECT_EQ(height, n);
 }
@@ -126,21 +126,21 @@ TEST(SymordSymbolic, ChildListsHeightAndComponentsOfAForest) {
   const int32_t n = 6;
   std::vector<int32_t> parent = {2, 2, 4, 4, n, n};
   std::vector<int32_t> cnt(n), start(n), list(n);
-  symord_children(e.sys, n, parent.data(), n, cnt.data(), start.data(), list.data());
+  symord_treechildren(e.sys, n, n, parent.data(), cnt.data(), start.data(), list.data());
   EXPECT_EQ(cnt, (std::vector<int32_t>{0, 0, 2, 0, 2, 0}));
   EXPECT_EQ(start, (std::vector<int32_t>{0, 0, 0, 2, 2, 4}));
   EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 4),
             (std::vector<int32_t>{0, 1, 2, 3}));
   std::vector<int32_t> work(3 * n), post(n);
   int32_t roots = 0, height = 0;
-  symord_treeheight(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
+  symord_etreestats(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
   EXPECT_EQ(roots, 2);
   EXPECT_EQ(height, 3);
   symord_postorder(e.sys, n, parent.data(), post.data(), 0, work.size(), work.data());
   EXPECT_EQ(post, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 
   std::vector<int32_t> roots_only(n, n);
-  symord_children(e.sys, n, roots_only.data(), n, cnt.data(), start.data(), list.data());
+  symord_treechildren(e.sys, n, n, roots_only.data(), cnt.data(), start.data(), list.data());
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(cnt[i] + start[i], 0);
 
   Graph g(n);
