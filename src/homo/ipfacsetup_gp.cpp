@@ -114,22 +114,27 @@ struct segmentsearch {
           *head = nullptr, *next = nullptr, *deg = nullptr, *gone = nullptr;
   int32_t top = 0, nselected = 0, token = 0;
   int64_t budget = 0;
+  // The subgraph of the segment being cut, rebuilt in place for each one;
+  // map[v] holds v's 1-based place in it while it is built, else 0.
+  grapht *sub = nullptr;
 
   segmentsearch(ipfact *fac, const grapht *graph, int32_t c)
       : f(fac), g(graph), nnode(graph_getnumnodes(graph)), ncand(c), budget(c) {}
   ~segmentsearch() {
     for (int32_t *p : {list, bnd, removed, tag, queue, selected, map, part, head, next, deg, gone})
       SYSENV_FREE(f->env, p);
+    graph_free(&sub);
   }
   bool alloc() {
     int32_t mm = nnode + 1;
     for (int32_t **p : {&list, &bnd, &removed, &tag, &queue, &selected, &part, &head, &next, &deg,
                         &gone})
       *p = SYSENV_CALLOC(f->env, mm + 1, int32_t);
-    map = SYSENV_CALLOC(f->env, 2 * static_cast<int64_t>(mm), int32_t);
+    map = SYSENV_CALLOC(f->env, mm + 1, int32_t);
     for (int32_t *p : {list, bnd, removed, tag, queue, selected, map, part, head, next, deg, gone})
       if (!p) return false;
-    return true;
+    sub = graph_createlike(g);
+    return sub != nullptr;
   }
   void remove(int32_t v) {
     SYSENV_ASSERT(f->env, removed[v] == 0);
@@ -254,9 +259,10 @@ struct segmentsearch {
       }
       systimert t0;
       ipfac_phasebegin(f, &t0);
-      grapht *sub = graph_inducedsubgraph(g, k, list + lo, map);
+      for (int32_t i = 0; i < k; ++i) map[list[lo + i]] = i + 1;
+      graph_subgraph(g, k, list + lo, map, sub);
+      for (int32_t i = 0; i < k; ++i) map[list[lo + i]] = 0;
       ipfac_phaseend(f, 89, &t0);
-      if (!sub) return false;
       graph_getdegrees(sub, deg);
       int64_t tdeg = 0;
       int32_t gmax = 0;
@@ -273,7 +279,6 @@ struct segmentsearch {
         action = bisect(sub, lo, k);
       else
         action = 1;
-      graph_free(&sub);
       if (action < 0) return false;
       if (action == 1) --top;
       SYSENV_ASSERT(f->env, budget >= 0);

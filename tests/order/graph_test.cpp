@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "ordfixture.h"
@@ -24,6 +26,44 @@ grapht *build(OrdEnv &e, const Graph &gr, const std::vector<int32_t> *weights = 
   for (int32_t v = 0; v < gr.n; ++v)
     for (int32_t u : gr.nb[v]) graph_addedge(g, v, u, 1);
   return g;
+}
+
+// One target serves the subgraphs of several node sets in turn, as the
+// segment search of the set-up uses it: each must equal the induced
+// subgraph built afresh, whatever the previous set left in the target.
+TEST(Graph, SubgraphIntoAReusedTargetEqualsTheInducedSubgraph)
+{
+  OrdEnv e;
+  Graph gr = randomgraph(60, 240, 7);
+  OwnedGraph g, target;
+  g.g = build(e, gr);
+  target.g = graph_createlike(g.g);
+  ASSERT_NE(target.g, nullptr);
+  std::mt19937 rng(11);
+  std::vector<int32_t> pos(gr.n, 0), map(2 * gr.n);
+  for (int32_t k : {60, 45, 3, 30, 1, 59}) {
+    std::vector<int32_t> nodes(gr.n);
+    for (int32_t v = 0; v < gr.n; ++v) nodes[v] = v;
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    nodes.resize(k);
+    for (int32_t i = 0; i < k; ++i) pos[nodes[i]] = i + 1;
+    graph_subgraph(g.g, k, nodes.data(), pos.data(), target.g);
+    for (int32_t i = 0; i < k; ++i) pos[nodes[i]] = 0;
+    OwnedGraph fresh;
+    fresh.g = graph_inducedsubgraph(g.g, k, nodes.data(), map.data());
+    ASSERT_NE(fresh.g, nullptr);
+    ASSERT_EQ(graph_getnumnodes(target.g), k);
+    EXPECT_EQ(target.g->nentries, fresh.g->nentries) << k;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(target.g->deg[i], fresh.g->deg[i]) << k << " node " << i;
+      EXPECT_EQ(target.g->nodewgt[i], 1);
+      for (int32_t q = 0; q < fresh.g->deg[i]; ++q) {
+        EXPECT_EQ(target.g->adj[target.g->start[i] + q], fresh.g->adj[fresh.g->start[i] + q]);
+        EXPECT_EQ(target.g->edgewgt[target.g->start[i] + q],
+                  fresh.g->edgewgt[fresh.g->start[i] + q]);
+      }
+    }
+  }
 }
 
 graphparamt defaults() {
