@@ -356,6 +356,12 @@ int32_t progressadapter(void *handle, int32_t) {
 
 }  // namespace
 
+int32_t ipfacsetup_gpseeds(const ipfact *f)
+{
+  int32_t seeds = f->iparam[IPFAC_IPAR_GPSEEDS];
+  return seeds > 0 ? seeds : std::min(4, cotton_getnumthreads(f->cotton));
+}
+
 int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *gr,
                                int32_t *labels) {
   sysenvt *env = f->env;
@@ -380,9 +386,7 @@ int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g
   graph_setdefaultparams(&param);
   param.parallel = parallel;
   param.constrainedmd = 0;
-  param.numtries = f->iparam[IPFAC_IPAR_GPSEEDS] > 0
-                       ? f->iparam[IPFAC_IPAR_GPSEEDS]
-                       : std::min(4, cotton_getnumthreads(f->cotton));
+  param.numtries = ipfacsetup_gpseeds(f);
   int32_t result = 0;
   if (f->iparam[IPFAC_IPAR_DUMPGP] != 0) {
     sysenv_printf(env, "%s(%d)\n", "ipfacsetup", __LINE__);
