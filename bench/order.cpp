@@ -204,7 +204,7 @@ int32_t ordernd(Context &c, const Pattern &p, std::vector<int32_t> &perm) {
   grapht *g = graph_create(c.sys, c.buf, p.n, cap.data());
   if (!g) return 1;
   for (int32_t i = 0; i < p.n; ++i)
-    for (int64_t q = p.start[i]; q < p.start[i + 1]; ++q) graph_addentry(g, i, p.adj[q], 1);
+    for (int64_t q = p.start[i]; q < p.start[i + 1]; ++q) graph_addedge(g, i, p.adj[q], 1);
   graphparamt param;
   graph_setdefaultparams(&param);
   param.parallel = c.threads > 1;
@@ -215,8 +215,8 @@ int32_t ordernd(Context &c, const Pattern &p, std::vector<int32_t> &perm) {
   if (std::getenv("ND_COARSE")) param.coarsento = std::atoi(std::getenv("ND_COARSE"));
   if (std::getenv("ND_PASSES")) param.numpasses = std::atoi(std::getenv("ND_PASSES"));
   graphstatt stat;
-  graphpar_resetstats(c.sys, &stat);
-  int32_t r = graphpar_ndorder(c.cotton, g, &stat, &param, perm.data());
+  graph_initstats(c.sys, &stat);
+  int32_t r = graphpar_nesteddissection(c.cotton, g, &stat, &param, perm.data());
   graph_free(&g);
   return r;
 }

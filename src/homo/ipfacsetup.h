@@ -165,6 +165,9 @@ bool ipfacsetup_iscolumnnode(const ipfact *f, const ipfacsetup_data *d, const in
 
 int32_t ipfacsetup_gpdense(ipfact *f, const ipfacsetup_data *d, const int32_t *repmap,
                            int32_t *adense, int32_t *wdense, int32_t *pdense, int64_t budget);
+// Seeds of the partitioner: the object's setting when positive, else the
+// smaller of 4 and the threads of its parallel-loop context.
+int32_t ipfacsetup_gpseeds(const ipfact *f);
 int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g,
                                int32_t *labels);
 

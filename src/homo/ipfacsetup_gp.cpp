@@ -94,12 +94,12 @@ grapht *candidategraph(ipfact *f, const ipfacsetup_data *d, const ipfacgrapht &l
   SYSENV_ASSERT(f->env, graph_getnumnodes(g) == c + m);
   for (int32_t t = 0; t < c; ++t)
     candidaterows(f, d, cand[t], [&](int32_t r) {
-      graph_addentry(g, t, c + r, 1);
-      graph_addentry(g, c + r, t, 1);
+      graph_addedge(g, t, c + r, 1);
+      graph_addedge(g, c + r, t, 1);
     });
   for (int32_t r = 0; r < m; ++r)
     for (int64_t q = local.start[r]; q < local.start[r] + local.deg[r]; ++q)
-      if (local.adj[q] != r) graph_addentry(g, c + r, c + local.adj[q], 1);
+      if (local.adj[q] != r) graph_addedge(g, c + r, c + local.adj[q], 1);
   return g;
 }
 
@@ -114,22 +114,27 @@ struct segmentsearch {
           *head = nullptr, *next = nullptr, *deg = nullptr, *gone = nullptr;
   int32_t top = 0, nselected = 0, token = 0;
   int64_t budget = 0;
+  // The subgraph of the segment being cut, rebuilt in place for each one;
+  // map[v] holds v's 1-based place in it while it is built, else 0.
+  grapht *sub = nullptr;
 
   segmentsearch(ipfact *fac, const grapht *graph, int32_t c)
       : f(fac), g(graph), nnode(graph_getnumnodes(graph)), ncand(c), budget(c) {}
   ~segmentsearch() {
     for (int32_t *p : {list, bnd, removed, tag, queue, selected, map, part, head, next, deg, gone})
       SYSENV_FREE(f->env, p);
+    graph_free(&sub);
   }
   bool alloc() {
     int32_t mm = nnode + 1;
     for (int32_t **p : {&list, &bnd, &removed, &tag, &queue, &selected, &part, &head, &next, &deg,
                         &gone})
       *p = SYSENV_CALLOC(f->env, mm + 1, int32_t);
-    map = SYSENV_CALLOC(f->env, 2 * static_cast<int64_t>(mm), int32_t);
+    map = SYSENV_CALLOC(f->env, mm + 1, int32_t);
     for (int32_t *p : {list, bnd, removed, tag, queue, selected, map, part, head, next, deg, gone})
       if (!p) return false;
-    return true;
+    sub = graph_createlike(g);
+    return sub != nullptr;
   }
   void remove(int32_t v) {
     SYSENV_ASSERT(f->env, removed[v] == 0);
@@ -223,7 +228,7 @@ struct segmentsearch {
     param.parallel = 0;
     param.numtries = 1;
     graphstatt stat;
-    graphpar_resetstats(f->env, &stat);
+    graph_initstats(f->env, &stat);
     partweightt weights{};
     int32_t r = graphpar_bisect(f->cotton, sub, &stat, &param, part, &weights, 0);
     ipfac_phaseend(f, 90, &t0);
@@ -254,9 +259,10 @@ struct segmentsearch {
       }
       systimert t0;
       ipfac_phasebegin(f, &t0);
-      grapht *sub = graph_inducedsubgraph(g, k, list + lo, map);
+      for (int32_t i = 0; i < k; ++i) map[list[lo + i]] = i + 1;
+      graph_subgraph(g, k, list + lo, map, sub);
+      for (int32_t i = 0; i < k; ++i) map[list[lo + i]] = 0;
       ipfac_phaseend(f, 89, &t0);
-      if (!sub) return false;
       graph_getdegrees(sub, deg);
       int64_t tdeg = 0;
       int32_t gmax = 0;
@@ -273,7 +279,6 @@ struct segmentsearch {
         action = bisect(sub, lo, k);
       else
         action = 1;
-      graph_free(&sub);
       if (action < 0) return false;
       if (action == 1) --top;
       SYSENV_ASSERT(f->env, budget >= 0);
@@ -351,6 +356,12 @@ int32_t progressadapter(void *handle, int32_t) {
 
 }  // namespace
 
+int32_t ipfacsetup_gpseeds(const ipfact *f)
+{
+  int32_t seeds = f->iparam[IPFAC_IPAR_GPSEEDS];
+  return seeds > 0 ? seeds : std::min(4, cotton_getnumthreads(f->cotton));
+}
+
 int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *gr,
                                int32_t *labels) {
   sysenvt *env = f->env;
@@ -366,18 +377,16 @@ int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g
   if (!g) return 1;
   for (int32_t i = 0; i < nc; ++i)
     for (int64_t q = gr->cstart[i]; q < gr->cstart[i] + gr->cdeg[i]; ++q)
-      if (gr->cadj[q] != i) graph_addentry(g, gr->cadj[q], i, 1);
+      if (gr->cadj[q] != i) graph_addedge(g, gr->cadj[q], i, 1);
   graphstatt stat;
-  graphpar_resetstats(env, &stat);
+  graph_initstats(env, &stat);
   stat.callback = progressadapter;
   stat.userdata = f;
   graphparamt param;
   graph_setdefaultparams(&param);
   param.parallel = parallel;
   param.constrainedmd = 0;
-  param.numtries = f->iparam[IPFAC_IPAR_GPSEEDS] > 0
-                       ? f->iparam[IPFAC_IPAR_GPSEEDS]
-                       : std::min(4, cotton_getnumthreads(f->cotton));
+  param.numtries = ipfacsetup_gpseeds(f);
   int32_t result = 0;
   if (f->iparam[IPFAC_IPAR_DUMPGP] != 0) {
     sysenv_printf(env, "%s(%d)\n", "ipfacsetup", __LINE__);
@@ -389,7 +398,7 @@ int32_t ipfacsetup_gppartition(ipfact *f, int32_t parallel, const ipfacgrapht *g
   }
   if (result == 0) {
     SYSENV_ASSERT(env, param.numtries > 0);
-    int32_t r = graphpar_ndorder(f->cotton, g, &stat, &param, labels);
+    int32_t r = graphpar_nesteddissection(f->cotton, g, &stat, &param, labels);
     if (r == -1)
       result = 1;
     else if (r == 1)

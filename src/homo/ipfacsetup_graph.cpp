@@ -297,6 +297,8 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
   sort_intkeys(env, m, keys, w.order, 0, wsize, w.work);
   if (bigcnt == m) return completegraph(env, m, g);
   // Internal numbering: rows of the largest item last, both parts sorted.
+  systimert tphase;
+  ipfac_phasebegin(f, &tphase);
   int32_t *mark = w.work;
   for (int32_t r = 0; r < m; ++r) mark[r] = 0;
   if (big >= 0 && big < n + nw) {
@@ -328,12 +330,14 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
     w.itemstart[t] = s;
     s += w.itemcnt[t];
   }
+  ipfac_phaseend(f, 103, &tphase);
   w.itemidx = SYSENV_ALLOC(env, s + 1, int32_t);
   int32_t *items = SYSENV_ALLOC(env, s + 1, int32_t);
   if (!w.itemidx || !items) {
     SYSENV_FREE(env, items);
     return false;
   }
+  ipfac_phasebegin(f, &tphase);
   for (int32_t t = 0; t < nitem; ++t) w.itemcnt[t] = 0;
   auto append = [&](int32_t t, int32_t i) { w.itemidx[w.itemstart[t] + w.itemcnt[t]++] = i; };
   const spmatt *At = d->At;
@@ -347,8 +351,11 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
     int32_t c = rowblocks(f, r, marks, blist);
     for (int32_t e = 0; e < c; ++e) append(n + nw + blist[e], i);
   }
+  ipfac_phaseend(f, 104, &tphase);
+  ipfac_phasebegin(f, &tphase);
   ipfacsetup_transposepattern(m, nitem, w.itemcnt, w.itemstart, w.itemidx, nullptr, w.rowcnt,
                               w.rowstart, items);
+  ipfac_phaseend(f, 105, &tphase);
   // Strictly lower pattern of the normal matrix in internal numbering.
   symord_pattern b{w.itemcnt, w.itemstart, w.itemidx}, bt{w.rowcnt, w.rowstart, items};
   symord_pattern c{w.pcnt[0], w.pstart[0], w.pidx[0]}, ct{w.prcnt[0], w.prstart[0], w.pridx[0]};
@@ -357,19 +364,28 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
   w.lowerstart = SYSENV_ALLOC(env, m, int64_t);
   bool ok = w.lowercnt && w.lowerstart;
   if (ok) {
-    symord_productcount(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, 0, wsize, w.work);
+    ipfac_phasebegin(f, &tphase);
+    symord_normalcount(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, 0, wsize, w.work);
     int64_t lower = 0;
     for (int32_t i = 0; i < m; ++i) lower += w.lowercnt[i];
     SYSENV_ASSERT(env, lower <= static_cast<int64_t>(m) * m);
     g->lower = lower;
+    ipfac_phaseend(f, 106, &tphase);
     w.loweridx = SYSENV_ALLOC(env, lower + 1, int32_t);
     ok = w.loweridx != nullptr;
-    if (ok)
-      symord_productfill(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, w.lowerstart,
-                         w.loweridx, 0, wsize, w.work);
+    if (ok) {
+      ipfac_phasebegin(f, &tphase);
+      symord_normalfill(env, m, nitem, np, b, bt, c, ct, dd, dt, w.lowercnt, w.lowerstart,
+                        w.loweridx, 0, wsize, w.work);
+      ipfac_phaseend(f, 107, &tphase);
+    }
   }
   SYSENV_FREE(env, items);
-  return ok && assemble(f, w, g);
+  if (!ok) return false;
+  ipfac_phasebegin(f, &tphase);
+  ok = assemble(f, w, g);
+  ipfac_phaseend(f, 108, &tphase);
+  return ok;
 }
 
 }  // namespace
@@ -394,9 +410,9 @@ int32_t ipfacsetup_normalgraph(ipfact *f, const ipfacsetup_data *d, const int32_
   }
   if (ok && compress) {
     int32_t nvar = 0;
-    ok = symord_compressgraph(env, f->buf, f->buf2, f->m, f->m, g->deg, g->start, g->adj,
-                              &g->ncomp, &nvar, &g->cdeg, &g->cstart, &g->cadj, &g->cweight,
-                              &g->cfirst, &g->cnext) == 0;
+    ok = symord_compress(env, f->buf, f->buf2, f->m, f->m, g->deg, g->start, g->adj, &g->ncomp,
+                         &nvar, &g->cdeg, &g->cstart, &g->cadj, &g->cweight, &g->cfirst,
+                         &g->cnext) == 0;
     SYSENV_ASSERT(env, !ok || nvar == g->ncomp);
     g->ncomp2 = g->ncomp;
   }

@@ -141,9 +141,8 @@ int32_t chainrework(ipfact *f, const ipfacsetup_data *d, const int32_t *repmap,
     int64_t fnnz;
     bigint work;
     if (ipfacsetup_ordercost(f->env, f->buf, g, perm, parent, counts, &fnnz, &work) == 0) {
-      symord_children(f->env, m, parent, m, ccnt, cstart, clist);
-      if (symord_fundsupernodes(f->env, m, f->buf, parent, ccnt, cstart, clist, counts, chain) ==
-          0) {
+      symord_treechildren(f->env, m, m, parent, ccnt, cstart, clist);
+      if (symord_treechains(f->env, f->buf, m, parent, ccnt, cstart, clist, counts, chain) == 0) {
         for (int32_t i = 0; i < m; ++i) label[perm[i]] = chain[i];
         ipfacsetup_borderedorder(f, d, repmap, adense, wdense, pdense, label, perm);
       }
@@ -168,7 +167,7 @@ int32_t predictgraph(ipfact *f, const ipfacgrapht *g, const int32_t *perm, int64
     pred->fnnz = s + fn;
     bigint_add(&pred->work, &g->work);
     pred->nodes = m + 1;
-    symord_treeheight(f->env, m, parent, &pred->roots, &pred->height, 0,
+    symord_etreestats(f->env, m, parent, &pred->roots, &pred->height, 0,
                       3 * static_cast<int64_t>(m), counts);
     pred->height += 1;
     result = 0;
@@ -246,7 +245,7 @@ int32_t predictaugmented(ipfact *f, const ipfacsetup_data *d, const int32_t *rep
     }
     std::memcpy(perm, placed, sizeof(int32_t) * static_cast<size_t>(m));
     pred->nodes = nnode;
-    symord_treeheight(env, nnode, parent, &pred->roots, &pred->height, 0,
+    symord_etreestats(env, nnode, parent, &pred->roots, &pred->height, 0,
                       10 * static_cast<int64_t>(nnode) + 1, ws);
   }
   SYSENV_FREE(env, ws);

@@ -56,7 +56,8 @@ grapht *graph_createweighted(sysenvt *env, bufenv *scratch, int32_t n, const int
   return g;
 }
 
-void graph_addentry(grapht *g, int32_t v, int32_t u, int32_t w) {
+void graph_addedge(grapht *g, int32_t v, int32_t u, int32_t w)
+{
   int64_t p = g->start[v] + g->deg[v];
   g->adj[p] = u;
   g->edgewgt[p] = w;
@@ -81,8 +82,9 @@ grapht *graph_createlike(const grapht *g) {
   return graph_create(g->env, g->scratch, g->ncreated, g->cap);
 }
 
-void graph_permutedsubgraph(const grapht *src, int32_t k, const int32_t *order,
-                            const int32_t *pos, grapht *target) {
+void graph_subgraph(const grapht *src, int32_t k, const int32_t *order, const int32_t *pos,
+                    grapht *target)
+{
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) {
     int32_t x = order[i], p = pos[x];
@@ -165,7 +167,7 @@ grapht *graph_inducedsubgraph(const grapht *g, int32_t k, const int32_t *list, i
     s->nodewgt[i] = g->nodewgt[x];
     for (int64_t q = g->start[x]; q < g->start[x] + g->deg[x]; ++q) {
       int32_t y = map[g->adj[q]];
-      if (y != -1) graph_addentry(s, i, y, g->edgewgt[q]);
+      if (y != -1) graph_addedge(s, i, y, g->edgewgt[q]);
     }
   }
   return s;
@@ -183,7 +185,7 @@ grapht *graph_componentsubgraph(const grapht *g, int32_t k, const int32_t *list,
     int32_t x = list[i];
     s->nodewgt[i] = g->nodewgt[x];
     for (int64_t q = g->start[x]; q < g->start[x] + g->deg[x]; ++q)
-      graph_addentry(s, i, map[g->adj[q]], g->edgewgt[q]);
+      graph_addedge(s, i, map[g->adj[q]], g->edgewgt[q]);
   }
   return s;
 }
@@ -250,7 +252,8 @@ void graph_setdefaultparams(graphparamt *p) {
   p->dumpname[0] = 0;
 }
 
-void graphpar_resetstats(sysenvt *env, graphstatt *s) {
+void graph_initstats(sysenvt *env, graphstatt *s)
+{
   for (int32_t k = 0; k < GRAPHSTAT_NTIMERS; ++k) sysenv_timerzero(env, &s->timers[k]);
   s->topsep[0] = s->topsep[1] = s->topsep[2] = 0;
   s->numcomp = s->maxcomp = s->maxdepth = s->numnodes = 0;

@@ -73,11 +73,14 @@ struct partweightt {
 grapht *graph_create(sysenvt *env, bufenv *scratch, int32_t n, const int32_t *caplist);
 grapht *graph_createweighted(sysenvt *env, bufenv *scratch, int32_t n, const int32_t *caplist,
                              const int32_t *weights);
-void graph_addentry(grapht *g, int32_t v, int32_t u, int32_t w);
+void graph_addedge(grapht *g, int32_t v, int32_t u, int32_t w);
 void graph_free(grapht **g);
 grapht *graph_createlike(const grapht *g);
-void graph_permutedsubgraph(const grapht *src, int32_t k, const int32_t *order,
-                            const int32_t *pos, grapht *target);
+// Induced subgraph of the k nodes listed in order, built into target (made
+// like src); pos[x] is node x's 1-based place in the subgraph, and nodes
+// with pos outside 1..k are left out. Node weights become 1.
+void graph_subgraph(const grapht *src, int32_t k, const int32_t *order, const int32_t *pos,
+                    grapht *target);
 void graph_getdegrees(const grapht *g, int32_t *out);
 int32_t graph_getnumnodes(const grapht *g);
 void graph_getneighbours(const grapht *g, int32_t v, int32_t *count, int32_t *out);
@@ -90,7 +93,7 @@ grapht *graph_componentsubgraph(const grapht *g, int32_t k, const int32_t *list,
 int32_t graph_bfs(const grapht *g, int32_t *order, int32_t startnode, int32_t *mark);
 void graph_dump(const char *filename, const grapht *g, int32_t all);
 void graph_setdefaultparams(graphparamt *p);
-void graphpar_resetstats(sysenvt *env, graphstatt *s);
+void graph_initstats(sysenvt *env, graphstatt *s);
 
 // Keeps only letters, digits, '_' and '-' of a name used in a file name.
 void graph_safename(const char *name, int32_t size, char *out);
@@ -167,8 +170,8 @@ void graphpar_rebalancecomponents(const grapht *g, graphstatt *stat, int32_t *pa
 bool graphpar_better(const partweightt &x, const partweightt &y, int32_t tol);
 
 // 0 done, 1 stopped by the progress callback, -1 out of memory or failed.
-int32_t graphpar_ndorder(cottont *cotton, const grapht *g, graphstatt *stat,
-                         const graphparamt *param, int32_t *out);
+int32_t graphpar_nesteddissection(cottont *cotton, const grapht *g, graphstatt *stat,
+                                  const graphparamt *param, int32_t *out);
 int32_t graphpar_dissect(cottont *cotton, const grapht *g, graphstatt *stat,
                          const graphparamt *param, int32_t *groups, int32_t depth);
 void graphpar_printseparator(sysenvt *env, const graphstatt *stat);

@@ -137,7 +137,7 @@ grapht *contract(const grapht *g, int32_t nc, const int32_t *map, const int32_t 
           cg->edgewgt[pos[cc]] += g->edgewgt[q];
         } else {
           pos[cc] = cg->start[c] + cg->deg[c];
-          graph_addentry(cg, c, cc, g->edgewgt[q]);
+          graph_addedge(cg, c, cc, g->edgewgt[q]);
         }
       }
     }

@@ -241,8 +241,9 @@ int32_t orderbygroups(const grapht *g, graphstatt *stat, int32_t *groups, int32_
 
 }  // namespace
 
-int32_t graphpar_ndorder(cottont *cotton, const grapht *g, graphstatt *stat,
-                         const graphparamt *param, int32_t *out) {
+int32_t graphpar_nesteddissection(cottont *cotton, const grapht *g, graphstatt *stat,
+                                  const graphparamt *param, int32_t *out)
+{
   int32_t n = g->n;
   if (n == 0) return 0;
   sysenvt *env = g->env;

@@ -2,7 +2,7 @@
 // symbolic routines of a symmetric pattern: elimination tree (Liu's
 // algorithm with path compression), postorder, column counts of the
 // Cholesky factor (Gilbert, Ng and Peyton's skeleton-leaf method), their
-// permuted forms, child lists, fundamental supernodes, connected components
+// permuted forms, child lists, chains, connected components
 // and tree height.
 //
 // Inputs are column-wise patterns and parent arrays (n marks a root).
@@ -347,8 +347,9 @@ int32_t symord_symbolicinvperm(sysenvt *sys, int32_t n, const int32_t *cnt, cons
 
 // ---- tree utilities -------------------------------------------------------------
 
-void symord_children(sysenvt *sys, int32_t n, const int32_t *parent, int32_t root,
-                     int32_t *childcnt, int32_t *childstart, int32_t *childlist) {
+void symord_treechildren(sysenvt *sys, int32_t n, int32_t root, const int32_t *parent,
+                         int32_t *childcnt, int32_t *childstart, int32_t *childlist)
+{
   if (n < 1) return;
   for (int32_t i = 0; i < n; ++i) childcnt[i] = 0;
   for (int32_t i = 0; i < n; ++i)
@@ -362,10 +363,10 @@ void symord_children(sysenvt *sys, int32_t n, const int32_t *parent, int32_t roo
   }
 }
 
-int32_t symord_fundsupernodes(sysenvt *sys, int32_t n, bufenv *buf, const int32_t *parent,
-                              const int32_t *childcnt, const int32_t *childstart,
-                              const int32_t *childlist, const int32_t *colcounts,
-                              int32_t *supernode) {
+int32_t symord_treechains(sysenvt *sys, bufenv *buf, int32_t n, const int32_t *parent,
+                          const int32_t *childcnt, const int32_t *childstart,
+                          const int32_t *childlist, const int32_t *colcounts, int32_t *chain)
+{
   if (n < 1) return 0;
   int32_t *cnt = ORD_BUFALLOC(buf, n, int32_t), *len = ORD_BUFALLOC(buf, n, int32_t);
   int32_t *best = ORD_BUFALLOC(buf, n, int32_t), *visits = ORD_BUFALLOC(buf, n, int32_t);
@@ -409,7 +410,7 @@ int32_t symord_fundsupernodes(sysenvt *sys, int32_t n, bufenv *buf, const int32_
     int32_t next = 0;
     walk([&](int32_t c) {
       if (!isroot(c) && best[parent[c]] == c) return;
-      for (int32_t x = c; x != n; x = best[x]) supernode[x] = next;
+      for (int32_t x = c; x != n; x = best[x]) chain[x] = next;
       ++next;
     });
     result = 0;
@@ -450,8 +451,9 @@ int32_t symord_components(sysenvt *sys, int32_t n, bufenv *buf, const int32_t *c
   return 0;
 }
 
-void symord_treeheight(sysenvt *sys, int32_t n, const int32_t *parent, int32_t *roots,
-                       int32_t *height, int64_t off, int64_t wsize, int32_t *work) {
+void symord_etreestats(sysenvt *sys, int32_t n, const int32_t *parent, int32_t *roots,
+                       int32_t *height, int64_t off, int64_t wsize, int32_t *work)
+{
   *roots = 0;
   *height = 0;
   if (n <= 0) return;

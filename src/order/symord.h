@@ -2,8 +2,8 @@
 // the quotient-graph workspace of the minimum local fill orderings) and the
 // symbolic routines that describe the Cholesky factor of a symmetric
 // pattern without computing it (elimination tree, postorder, column counts,
-// supernodes, child lists, components, tree height), plus pattern
-// transposes, product patterns and the graph file.
+// child lists, chains, components, tree statistics), plus pattern
+// transposes, normal-matrix patterns and the graph file.
 //
 // Conventions: a node count n is the "none" value of every index chain;
 // column-wise patterns are (count int32, start int64, rows int32); routines
@@ -104,16 +104,21 @@ int32_t symord_symbolicinvperm(sysenvt *sys, int32_t n, const int32_t *cnt, cons
                                const int32_t *row, const int32_t *invperm, int32_t *parent,
                                int64_t *nnzl, bigint *flops, int64_t off, int64_t wsize,
                                int32_t *work);
-void symord_children(sysenvt *sys, int32_t n, const int32_t *parent, int32_t root,
-                     int32_t *childcnt, int32_t *childstart, int32_t *childlist);
-int32_t symord_fundsupernodes(sysenvt *sys, int32_t n, bufenv *buf, const int32_t *parent,
-                              const int32_t *childcnt, const int32_t *childstart,
-                              const int32_t *childlist, const int32_t *colcounts,
-                              int32_t *supernode);
+// Child lists of a forest: counts, starts and children of every node
+// (parent[i] == root marks a root).
+void symord_treechildren(sysenvt *sys, int32_t n, int32_t root, const int32_t *parent,
+                         int32_t *childcnt, int32_t *childstart, int32_t *childlist);
+// Chain decomposition of an elimination forest: a child continues its
+// parent's chain when its column count is one more than the parent's (the
+// longest such child wins); chain[i] numbers the chains bottom-up. Returns
+// 0, or 1 when the scratch arrays cannot be had.
+int32_t symord_treechains(sysenvt *sys, bufenv *buf, int32_t n, const int32_t *parent,
+                          const int32_t *childcnt, const int32_t *childstart,
+                          const int32_t *childlist, const int32_t *colcounts, int32_t *chain);
 int32_t symord_components(sysenvt *sys, int32_t n, bufenv *buf, const int32_t *cnt,
                           const int64_t *start, const int32_t *adj, int32_t *component);
 // Number of roots and the longest root-to-leaf node count of a forest.
-void symord_treeheight(sysenvt *sys, int32_t n, const int32_t *parent, int32_t *roots,
+void symord_etreestats(sysenvt *sys, int32_t n, const int32_t *parent, int32_t *roots,
                        int32_t *height, int64_t off, int64_t wsize, int32_t *work);
 
 // Row-wise pattern of a column-wise m x n pattern (rows by increasing column).
@@ -135,16 +140,17 @@ struct symord_pattern {
   const int32_t *idx;
 };
 
-// Strictly lower pattern of M = B B^T + C D^T + D C^T over n rows: counts per
-// column, then the entries.
-void symord_productcount(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
-                         symord_pattern bt, symord_pattern c, symord_pattern ct,
-                         symord_pattern d, symord_pattern dt, int32_t *count, int64_t off,
-                         int64_t wend, int32_t *work);
-void symord_productfill(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
+// Strictly lower pattern of the normal matrix M = B B^T + C D^T + D C^T over
+// n rows in an internal numbering (B the item lists, C and D the two halves
+// of the pairs, each list ascending): counts per row, then the entries.
+void symord_normalcount(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
                         symord_pattern bt, symord_pattern c, symord_pattern ct, symord_pattern d,
-                        symord_pattern dt, const int32_t *count, int64_t *mstart, int32_t *midx,
-                        int64_t off, int64_t wend, int32_t *work);
+                        symord_pattern dt, int32_t *count, int64_t off, int64_t wend,
+                        int32_t *work);
+void symord_normalfill(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
+                       symord_pattern bt, symord_pattern c, symord_pattern ct, symord_pattern d,
+                       symord_pattern dt, const int32_t *count, int64_t *mstart, int32_t *midx,
+                       int64_t off, int64_t wend, int32_t *work);
 
 // Binary graph file: n, n weights, n counts, then the adjacency lists, all
 // little-endian int32. Returns 0, or the file stream's error code.

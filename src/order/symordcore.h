@@ -34,11 +34,10 @@ int32_t symord_computepermutation(sysenvt *sys, bufenv *buf, bufenv *buf2, const
 
 // Merges columns with identical row patterns into supervariables. Results
 // are allocated on the system environment and owned by the caller.
-int32_t symord_compressgraph(sysenvt *sys, bufenv *buf, bufenv *buf2, int32_t nrows,
-                             int32_t ncols, const int32_t *colcnt, const int64_t *colstart,
-                             const int32_t *rowidx, int32_t *nnode, int32_t *nvar, int32_t **cnt,
-                             int64_t **start, int32_t **idx, int32_t **wgt, int32_t **head,
-                             int32_t **next);
+int32_t symord_compress(sysenvt *sys, bufenv *buf, bufenv *buf2, int32_t nrows, int32_t ncols,
+                        const int32_t *colcnt, const int64_t *colstart, const int32_t *rowidx,
+                        int32_t *nnode, int32_t *nvar, int32_t **cnt, int64_t **start,
+                        int32_t **idx, int32_t **wgt, int32_t **head, int32_t **next);
 int32_t symord_expandperm(sysenvt *sys, int32_t ncols, int32_t nvar, const int32_t *head,
                           const int32_t *next, const int32_t *cperm, int32_t *perm);
 int32_t symord_splitcomponents(sysenvt *sys, bufenv *buf, int32_t n, const int32_t *cnt,

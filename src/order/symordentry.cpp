@@ -210,11 +210,11 @@ bool alloccompress(sysenvt *sys, compressresult *r, int32_t nvar, int32_t nnode,
 
 }  // namespace
 
-int32_t symord_compressgraph(sysenvt *sys, bufenv *buf, bufenv *buf2, int32_t nrows,
-                             int32_t ncols, const int32_t *colcnt, const int64_t *colstart,
-                             const int32_t *rowidx, int32_t *nnode, int32_t *nvar, int32_t **cnt,
-                             int64_t **start, int32_t **idx, int32_t **wgt, int32_t **head,
-                             int32_t **next) {
+int32_t symord_compress(sysenvt *sys, bufenv *buf, bufenv *buf2, int32_t nrows, int32_t ncols,
+                        const int32_t *colcnt, const int64_t *colstart, const int32_t *rowidx,
+                        int32_t *nnode, int32_t *nvar, int32_t **cnt, int64_t **start,
+                        int32_t **idx, int32_t **wgt, int32_t **head, int32_t **next)
+{
   *nnode = *nvar = 0;
   *cnt = *idx = *wgt = *head = *next = nullptr;
   *start = nullptr;

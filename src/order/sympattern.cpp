@@ -127,10 +127,10 @@ void productscan(int32_t n, int32_t nb, int32_t nc, const symord_pattern &b,
 
 }  // namespace
 
-void symord_productcount(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
-                         symord_pattern bt, symord_pattern c, symord_pattern ct,
-                         symord_pattern d, symord_pattern dt, int32_t *count, int64_t off,
-                         int64_t wend, int32_t *work) {
+void symord_normalcount(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
+                        symord_pattern bt, symord_pattern c, symord_pattern ct, symord_pattern d,
+                        symord_pattern dt, int32_t *count, int64_t off, int64_t wend, int32_t *work)
+{
   SYSENV_ASSERT(sys, wend >= off + 2 * static_cast<int64_t>(nc) + n + nb);
   int32_t *bpos = work + off, *cpos = bpos + nb, *dpos = cpos + nc, *marker = dpos + nc;
   productscan(
@@ -141,10 +141,11 @@ void symord_productcount(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord
       });
 }
 
-void symord_productfill(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
-                        symord_pattern bt, symord_pattern c, symord_pattern ct, symord_pattern d,
-                        symord_pattern dt, const int32_t *count, int64_t *mstart, int32_t *midx,
-                        int64_t off, int64_t wend, int32_t *work) {
+void symord_normalfill(sysenvt *sys, int32_t n, int32_t nb, int32_t nc, symord_pattern b,
+                       symord_pattern bt, symord_pattern c, symord_pattern ct, symord_pattern d,
+                       symord_pattern dt, const int32_t *count, int64_t *mstart, int32_t *midx,
+                       int64_t off, int64_t wend, int32_t *work)
+{
   SYSENV_ASSERT(sys, wend >= off + 2 * static_cast<int64_t>(n) + nb + 2 * nc);
   int32_t *bpos = work + off, *cpos = bpos + nb, *dpos = cpos + nc, *marker = dpos + nc;
   int32_t *local = marker + n;

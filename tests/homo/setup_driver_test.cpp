@@ -399,6 +399,55 @@ TEST(SetupDriver, ProgressFunctionStops) {
   }
 }
 
+TEST(SetupPartition, SeedCount)
+{
+  Problem p = randomproblem(5, 20, 30, 3, 0, 0, 0, 0);
+  struct Case {
+    int32_t threads, setting, seeds;
+  } cases[] = {{1, 0, 1}, {8, 0, 4}, {3, -1, 3}, {8, 2, 2}, {1, 6, 6}};
+  for (const Case &c : cases) {
+    Fac s(p, c.threads);
+    ipfac_putintparam(s.f, IPFAC_IPAR_GPSEEDS, c.setting);
+    EXPECT_EQ(c.seeds, ipfacsetup_gpseeds(s.f)) << c.threads << " threads, setting " << c.setting;
+  }
+}
+
+// Labels of the compressed graph: every supernode gets one, also when the
+// supernodes are isolated (no edge for the partitioner); a stop asked by
+// the progress function is result 2.
+TEST(SetupPartition, LabelsOfTheCompressedGraph)
+{
+  Problem isolated;
+  isolated.m = 5;
+  isolated.acols = {{0}, {1}, {2}, {3}, {4}};
+  Problem random = randomproblem(92, 300, 500, 4, 2, 0, 0, 0);
+  for (const Problem *p : {&isolated, &random})
+    for (int32_t threads : {1, 4}) {
+      Fac s(*p, threads);
+      s.patterns();
+      ipfacsetup_data d = s.data();
+      auto a = flags(p->n()), w = flags(0), q = flags(0);
+      ipfacgrapht g{};
+      ASSERT_EQ(0, ipfacsetup_normalgraph(s.f, &d, a.data(), w.data(), q.data(), 1, &g));
+      ASSERT_GT(g.ncomp, 0);
+      std::vector<int32_t> labels(g.ncomp, -1);
+      EXPECT_EQ(0, ipfacsetup_gppartition(s.f, threads > 1, &g, labels.data()));
+      for (int32_t c = 0; c < g.ncomp; ++c) EXPECT_GE(labels[c], 0) << c;
+      if (p == &random) {
+        StopAt st{9, 1};
+        ipfac_putprogressfunc(s.f, &st, stopper);
+        EXPECT_EQ(2, ipfacsetup_gppartition(s.f, threads > 1, &g, labels.data()));
+        EXPECT_GT(st.calls, 0);
+      }
+      ipfacsetup_freegraph(s.sys, &g);
+    }
+  // No supernode: nothing to label.
+  Problem none = randomproblem(5, 20, 30, 3, 0, 0, 0, 0);
+  Fac s(none);
+  ipfacgrapht empty{};
+  EXPECT_EQ(0, ipfacsetup_gppartition(s.f, 0, &empty, nullptr));
+}
+
 TEST(SetupDriver, NoRows) {
   Problem p;
   p.m = 0;

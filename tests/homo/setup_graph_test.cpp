@@ -184,4 +184,36 @@ TEST(SetupGraph, EdgeCases) {
   EXPECT_EQ(nullptr, g0.adj);
 }
 
+// With profiling on, the build keeps one timer for the whole call and one
+// per phase; the complete graph skips the pattern phases.
+TEST(SetupGraph, ProfiledPhases)
+{
+  Problem p;
+  p.m = 8;
+  p.acols = {{0, 1}, {2, 3}, {4, 5, 6}, {0, 7}};
+  p.P = {{0, 1}};
+  p.Q = {{1}};
+  Problem full;
+  full.m = 6;
+  full.acols = {{0, 1, 2, 3, 4, 5}, {1, 2}};
+  struct Case {
+    const Problem *problem;
+    int32_t phases;
+  } cases[] = {{&p, 1}, {&full, 0}};
+  for (const Case &c : cases) {
+    Fac s(*c.problem);
+    s.patterns();
+    ipfac_putintparam(s.f, IPFAC_IPAR_PROFILE, 1);
+    ipfacsetup_data d = s.data();
+    auto a = flags(c.problem->n()), w = flags(c.problem->nw()), q = flags(c.problem->np());
+    std::vector<int32_t> before(s.f->timercounts + 102, s.f->timercounts + 109);
+    ipfacgrapht g{};
+    ASSERT_EQ(0, ipfacsetup_normalgraph(s.f, &d, a.data(), w.data(), q.data(), 1, &g));
+    EXPECT_EQ(before[0] + 1, s.f->timercounts[102]);
+    for (int32_t t = 103; t <= 108; ++t)
+      EXPECT_EQ(before[t - 102] + c.phases, s.f->timercounts[t]) << t;
+    ipfacsetup_freegraph(s.sys, &g);
+  }
+}
+
 }  // namespace

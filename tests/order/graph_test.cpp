@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "ordfixture.h"
@@ -22,8 +24,46 @@ grapht *build(OrdEnv &e, const Graph &gr, const std::vector<int32_t> *weights = 
   grapht *g = weights ? graph_createweighted(e.sys, e.buf, gr.n, cap.data(), weights->data())
                       : graph_create(e.sys, e.buf, gr.n, cap.data());
   for (int32_t v = 0; v < gr.n; ++v)
-    for (int32_t u : gr.nb[v]) graph_addentry(g, v, u, 1);
+    for (int32_t u : gr.nb[v]) graph_addedge(g, v, u, 1);
   return g;
+}
+
+// One target serves the subgraphs of several node sets in turn, as the
+// segment search of the set-up uses it: each must equal the induced
+// subgraph built afresh, whatever the previous set left in the target.
+TEST(Graph, SubgraphIntoAReusedTargetEqualsTheInducedSubgraph)
+{
+  OrdEnv e;
+  Graph gr = randomgraph(60, 240, 7);
+  OwnedGraph g, target;
+  g.g = build(e, gr);
+  target.g = graph_createlike(g.g);
+  ASSERT_NE(target.g, nullptr);
+  std::mt19937 rng(11);
+  std::vector<int32_t> pos(gr.n, 0), map(2 * gr.n);
+  for (int32_t k : {60, 45, 3, 30, 1, 59}) {
+    std::vector<int32_t> nodes(gr.n);
+    for (int32_t v = 0; v < gr.n; ++v) nodes[v] = v;
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    nodes.resize(k);
+    for (int32_t i = 0; i < k; ++i) pos[nodes[i]] = i + 1;
+    graph_subgraph(g.g, k, nodes.data(), pos.data(), target.g);
+    for (int32_t i = 0; i < k; ++i) pos[nodes[i]] = 0;
+    OwnedGraph fresh;
+    fresh.g = graph_inducedsubgraph(g.g, k, nodes.data(), map.data());
+    ASSERT_NE(fresh.g, nullptr);
+    ASSERT_EQ(graph_getnumnodes(target.g), k);
+    EXPECT_EQ(target.g->nentries, fresh.g->nentries) << k;
+    for (int32_t i = 0; i < k; ++i) {
+      ASSERT_EQ(target.g->deg[i], fresh.g->deg[i]) << k << " node " << i;
+      EXPECT_EQ(target.g->nodewgt[i], 1);
+      for (int32_t q = 0; q < fresh.g->deg[i]; ++q) {
+        EXPECT_EQ(target.g->adj[target.g->start[i] + q], fresh.g->adj[fresh.g->start[i] + q]);
+        EXPECT_EQ(target.g->edgewgt[target.g->start[i] + q],
+                  fresh.g->edgewgt[fresh.g->start[i] + q]);
+      }
+    }
+  }
 }
 
 graphparamt defaults() {
@@ -89,7 +129,7 @@ TEST(Graph, CreationAndQueries) {
   OwnedGraph like;
   like.g = graph_createlike(p.g);
   std::vector<int32_t> keep = {3, 2}, pos = {0, 5, 2, 1};
-  graph_permutedsubgraph(p.g, 2, keep.data(), pos.data(), like.g);
+  graph_subgraph(p.g, 2, keep.data(), pos.data(), like.g);
   EXPECT_EQ(like.g->n, 2);
   EXPECT_EQ(like.g->nentries, 2);
   std::vector<int32_t> nb(4);
@@ -127,7 +167,7 @@ TEST(GraphBisect, TrivialGraphsGoToTheSeparator) {
   OrdEnv e;
   graphparamt p = defaults();
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   Graph k4(4);
   for (int32_t i = 0; i < 4; ++i)
     for (int32_t j = 0; j < i; ++j) k4.edge(i, j);
@@ -156,7 +196,7 @@ TEST(GraphBisect, SeparatorsSeparateAndAreSmall) {
                {randomgraph(300, 900, 3), 300}};
   for (Case &c : cases) {
     graphstatt s;
-    graphpar_resetstats(e.sys, &s);
+    graph_initstats(e.sys, &s);
     OwnedGraph g;
     g.g = build(e, c.g);
     std::vector<int32_t> label(c.g.n), stack(c.g.n);
@@ -196,7 +236,7 @@ TEST(GraphRefine, BetterRuleBalanceAndComponents) {
   partweightt w{{8, 3, 1}};
   std::vector<int32_t> work(6 * 12 + g.g->nentries);
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   graphpar_rebalancecomponents(g.g, &s, part.data(), &w, work.data());
   EXPECT_EQ(part, (std::vector<int32_t>{2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(w.w[0], 5);
@@ -224,7 +264,7 @@ TEST(GraphRefine, GainBucketsFileByLogarithmOfTheGain)
 {
   OrdEnv e;
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   Graph gr(8);
   OwnedGraph g;
   g.g = build(e, gr);
@@ -263,7 +303,7 @@ TEST(GraphRefine, MoveKeepsWeightsGainsAndLocks)
 {
   OrdEnv e;
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   // Path 0 - 1 - 2 - 3 - 4 with separator node 2.
   Graph gr(5);
   for (int32_t v = 0; v < 4; ++v) gr.edge(v, v + 1);
@@ -301,9 +341,9 @@ TEST(GraphNestedDissection, OrdersAreValidAndCutFill) {
     graphparamt p = defaults();
     p.parallel = parallel;
     graphstatt s;
-    graphpar_resetstats(e.sys, &s);
+    graph_initstats(e.sys, &s);
     std::vector<int32_t> out(grid.n, -1);
-    ASSERT_EQ(graphpar_ndorder(cotton, g.g, &s, &p, out.data()), 0);
+    ASSERT_EQ(graphpar_nesteddissection(cotton, g.g, &s, &p, out.data()), 0);
     ASSERT_TRUE(ispermutation(out, grid.n));
     std::vector<int32_t> natural(grid.n);
     for (int32_t i = 0; i < grid.n; ++i) natural[i] = i;
@@ -317,9 +357,9 @@ TEST(GraphNestedDissection, OrdersAreValidAndCutFill) {
   graphparamt p = defaults();
   p.constrainedmd = 0;
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   std::vector<int32_t> groups(grid.n);
-  ASSERT_EQ(graphpar_ndorder(cotton, g.g, &s, &p, groups.data()), 0);
+  ASSERT_EQ(graphpar_nesteddissection(cotton, g.g, &s, &p, groups.data()), 0);
   int32_t top = *std::max_element(groups.begin(), groups.end());
   std::vector<int32_t> label(grid.n), stack(grid.n), part(grid.n);
   for (int32_t v = 0; v < grid.n; ++v) part[v] = groups[v] == top ? 1 : 0;
@@ -332,11 +372,11 @@ TEST(GraphNestedDissection, DisconnectedAndSmallGraphs) {
   graphparamt p = defaults();
   p.constrainedmd = 0;
   graphstatt s;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   OwnedGraph iso;
   iso.g = build(e, Graph(5));
   std::vector<int32_t> groups(5, -1);
-  ASSERT_EQ(graphpar_ndorder(nullptr, iso.g, &s, &p, groups.data()), 0);
+  ASSERT_EQ(graphpar_nesteddissection(nullptr, iso.g, &s, &p, groups.data()), 0);
   EXPECT_EQ(groups, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(s.numcomp, 5);
   EXPECT_EQ(s.topsep[2], -1);
@@ -361,9 +401,9 @@ TEST(GraphNestedDissection, DisconnectedAndSmallGraphs) {
   gr.edge(256, 258);
   OwnedGraph g;
   g.g = build(e, gr);
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   groups.assign(gr.n, -1);
-  ASSERT_EQ(graphpar_ndorder(nullptr, g.g, &s, &p, groups.data()), 0);
+  ASSERT_EQ(graphpar_nesteddissection(nullptr, g.g, &s, &p, groups.data()), 0);
   int32_t base = *std::max_element(groups.begin(), groups.begin() + 250) + 1;
   EXPECT_EQ(groups[250], base);
   EXPECT_EQ(groups[252], base + 1);  // equal weights: the second node first
@@ -376,10 +416,10 @@ TEST(GraphNestedDissection, DisconnectedAndSmallGraphs) {
 
   // The progress callback can stop the ordering before it starts.
   p.constrainedmd = 1;
-  graphpar_resetstats(e.sys, &s);
+  graph_initstats(e.sys, &s);
   s.callback = [](void *, int32_t) -> int32_t { return 1; };
   std::vector<int32_t> out(gr.n, -7);
-  EXPECT_EQ(graphpar_ndorder(nullptr, g.g, &s, &p, out.data()), 1);
+  EXPECT_EQ(graphpar_nesteddissection(nullptr, g.g, &s, &p, out.data()), 1);
   EXPECT_EQ(out[0], -7);
 }
 

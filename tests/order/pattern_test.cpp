@@ -94,8 +94,8 @@ TEST(SymordPattern, ProductMatchesBruteForce) {
       ColPattern b = make(k.n, bc), c = make(k.n, cc), d = make(k.n, dc);
       auto ref = productreference(k.n, bc, cc, dc);
       std::vector<int32_t> count(k.n), work(2 * k.n + k.nb + 2 * k.nc + 4);
-      symord_productcount(nullptr, k.n, k.nb, k.nc, b.p(), b.t(), c.p(), c.t(), d.p(), d.t(),
-                          count.data(), 0, work.size(), work.data());
+      symord_normalcount(nullptr, k.n, k.nb, k.nc, b.p(), b.t(), c.p(), c.t(), d.p(), d.t(),
+                         count.data(), 0, work.size(), work.data());
       int64_t total = 0;
       for (int32_t i = 0; i < k.n; ++i) {
         EXPECT_EQ(count[i], static_cast<int32_t>(ref[i].size())) << "row " << i;
@@ -103,8 +103,8 @@ TEST(SymordPattern, ProductMatchesBruteForce) {
       }
       std::vector<int64_t> mstart(k.n);
       std::vector<int32_t> midx(total + 1);
-      symord_productfill(nullptr, k.n, k.nb, k.nc, b.p(), b.t(), c.p(), c.t(), d.p(), d.t(),
-                         count.data(), mstart.data(), midx.data(), 0, work.size(), work.data());
+      symord_normalfill(nullptr, k.n, k.nb, k.nc, b.p(), b.t(), c.p(), c.t(), d.p(), d.t(),
+                        count.data(), mstart.data(), midx.data(), 0, work.size(), work.data());
       for (int32_t i = 0; i < k.n; ++i) {
         std::set<int32_t> got(midx.begin() + mstart[i], midx.begin() + mstart[i] + count[i]);
         EXPECT_EQ(got, ref[i]) << "row " << i;
@@ -116,13 +116,13 @@ TEST(SymordPattern, ADenseColumnFillsEveryRow) {
   const int32_t n = 6;
   ColPattern b = make(n, {{1, 4}, {0, 1, 2, 3, 4, 5}}), none = make(n, {});
   std::vector<int32_t> count(n), work(3 * n + 8);
-  symord_productcount(nullptr, n, 2, 0, b.p(), b.t(), none.p(), none.t(), none.p(), none.t(),
-                      count.data(), 0, work.size(), work.data());
+  symord_normalcount(nullptr, n, 2, 0, b.p(), b.t(), none.p(), none.t(), none.p(), none.t(),
+                     count.data(), 0, work.size(), work.data());
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(count[i], n - i - 1);
   std::vector<int64_t> mstart(n);
   std::vector<int32_t> midx(n * (n - 1) / 2);
-  symord_productfill(nullptr, n, 2, 0, b.p(), b.t(), none.p(), none.t(), none.p(), none.t(),
-                     count.data(), mstart.data(), midx.data(), 0, work.size(), work.data());
+  symord_normalfill(nullptr, n, 2, 0, b.p(), b.t(), none.p(), none.t(), none.p(), none.t(),
+                    count.data(), mstart.data(), midx.data(), 0, work.size(), work.data());
   EXPECT_EQ(std::vector<int32_t>(midx.begin() + mstart[2], midx.begin() + mstart[3]),
             (std::vector<int32_t>{3, 4, 5}));
 }

@@ -1,6 +1,12 @@
 // Elimination tree, postorder, column counts and the tree utilities against
 // a brute-force symbolic factorization.
 #include "order/symord.h"
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
 #include "ordfixture.h"
 
 namespace {
@@ -109,15 +115,90 @@ TEST(SymordSymbolic, DiagonalAndDensePatterns) {
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(counts[i], n - 1 - i);
 
   std::vector<int32_t> ccnt(n), cstart(n), clist(n), super(n);
-  symord_children(e.sys, n, parent.data(), n, ccnt.data(), cstart.data(), clist.data());
-  ASSERT_EQ(symord_fundsupernodes(e.sys, n, e.buf, parent.data(), ccnt.data(), cstart.data(),
-                                  clist.data(), counts.data(), super.data()),
+  symord_treechildren(e.sys, n, n, parent.data(), ccnt.data(), cstart.data(), clist.data());
+  ASSERT_EQ(symord_treechains(e.sys, e.buf, n, parent.data(), ccnt.data(), cstart.data(),
+                              clist.data(), counts.data(), super.data()),
             0);
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(super[i], 0);
   int32_t roots = 0, height = 0;
-  symord_treeheight(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
+  symord_etreestats(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
   EXPECT_EQ(roots, 1);
   EXPECT_EQ(height, n);
+}
+
+// Chains of elimination forests: every chain is a path up the tree along
+// which the column count drops by one per step, the longest such path
+// below a node continues its chain, and no chain could be extended
+// downwards by a child it left out.
+void checkchains(OrdEnv &e, const std::vector<int32_t> &parent, const std::vector<int32_t> &counts)
+{
+  int32_t n = static_cast<int32_t>(parent.size());
+  std::vector<int32_t> ccnt(n), cstart(n), clist(n), chain(n, -1);
+  symord_treechildren(e.sys, n, n, parent.data(), ccnt.data(), cstart.data(), clist.data());
+  ASSERT_EQ(symord_treechains(e.sys, e.buf, n, parent.data(), ccnt.data(), cstart.data(),
+                              clist.data(), counts.data(), chain.data()),
+            0);
+  // below[v]: the child of v in v's chain, n when v is the chain's bottom.
+  std::vector<int32_t> below(n, n);
+  int32_t nchain = 0;
+  for (int32_t v = 0; v < n; ++v) {
+    ASSERT_GE(chain[v], 0);
+    nchain = std::max(nchain, chain[v] + 1);
+    int32_t p = parent[v];
+    if (p == n || chain[p] != chain[v]) continue;
+    EXPECT_EQ(counts[p] + 1, counts[v]) << v;
+    EXPECT_EQ(below[p], n) << "two children of " << p << " in its chain";
+    below[p] = v;
+  }
+  // Each chain has exactly one top (a root, or a node whose parent is in
+  // another chain), so the chains are paths.
+  std::vector<int32_t> tops(nchain, 0);
+  for (int32_t v = 0; v < n; ++v)
+    if (parent[v] == n || chain[parent[v]] != chain[v]) ++tops[chain[v]];
+  for (int32_t k = 0; k < nchain; ++k) EXPECT_EQ(tops[k], 1) << "chain " << k;
+  std::vector<int32_t> length(n, 0);  // nodes of v's chain from v down
+  std::function<int32_t(int32_t)> len = [&](int32_t v) {
+    if (length[v] == 0) length[v] = 1 + (below[v] == n ? 0 : len(below[v]));
+    return length[v];
+  };
+  for (int32_t v = 0; v < n; ++v) {
+    int32_t best = 0;
+    for (int32_t q = cstart[v]; q < cstart[v] + ccnt[v]; ++q) {
+      int32_t x = clist[q];
+      if (counts[x] == counts[v] + 1) best = std::max(best, len(x));
+    }
+    EXPECT_EQ(below[v] == n ? 0 : len(below[v]), best) << v;
+  }
+}
+
+TEST(SymordSymbolic, ChainsOfEliminationForests)
+{
+  OrdEnv e;
+  // Forests of symbolic factorizations of random graphs.
+  struct Case {
+    int32_t n, edges;
+    uint32_t seed;
+  } cases[] = {{1, 0, 1}, {12, 0, 2}, {30, 25, 3}, {40, 60, 4}, {60, 200, 5}, {80, 90, 6}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::vector<int32_t> identity(c.n);
+    for (int32_t i = 0; i < c.n; ++i) identity[i] = i;
+    Symbolic sym = bruteforcesymbolic(randomgraph(c.n, c.edges, c.seed), identity);
+    checkchains(e, sym.parent, sym.counts);
+  }
+  // Bushy forests where many siblings could continue their parent's chain.
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    int32_t n = 5 + static_cast<int32_t>(rng() % 60);
+    std::vector<int32_t> parent(n, n), counts(n, 0);
+    for (int32_t v = 0; v + 1 < n; ++v)
+      if (rng() % 10 != 0) parent[v] = v + 1 + static_cast<int32_t>(rng() % std::min(4, n - 1 - v));
+    for (int32_t v = n - 1; v >= 0; --v)
+      counts[v] = parent[v] == n ? static_cast<int32_t>(rng() % 5)
+                                 : counts[parent[v]] + (rng() % 3 == 0 ? 2 : 1);
+    checkchains(e, parent, counts);
+  }
 }
 
 TEST(SymordSymbolic, ChildListsHeightAndComponentsOfAForest) {
@@ -126,21 +207,21 @@ TEST(SymordSymbolic, ChildListsHeightAndComponentsOfAForest) {
   const int32_t n = 6;
   std::vector<int32_t> parent = {2, 2, 4, 4, n, n};
   std::vector<int32_t> cnt(n), start(n), list(n);
-  symord_children(e.sys, n, parent.data(), n, cnt.data(), start.data(), list.data());
+  symord_treechildren(e.sys, n, n, parent.data(), cnt.data(), start.data(), list.data());
   EXPECT_EQ(cnt, (std::vector<int32_t>{0, 0, 2, 0, 2, 0}));
   EXPECT_EQ(start, (std::vector<int32_t>{0, 0, 0, 2, 2, 4}));
   EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 4),
             (std::vector<int32_t>{0, 1, 2, 3}));
   std::vector<int32_t> work(3 * n), post(n);
   int32_t roots = 0, height = 0;
-  symord_treeheight(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
+  symord_etreestats(e.sys, n, parent.data(), &roots, &height, 0, work.size(), work.data());
   EXPECT_EQ(roots, 2);
   EXPECT_EQ(height, 3);
   symord_postorder(e.sys, n, parent.data(), post.data(), 0, work.size(), work.data());
   EXPECT_EQ(post, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 
   std::vector<int32_t> roots_only(n, n);
-  symord_children(e.sys, n, roots_only.data(), n, cnt.data(), start.data(), list.data());
+  symord_treechildren(e.sys, n, n, roots_only.data(), cnt.data(), start.data(), list.data());
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(cnt[i] + start[i], 0);
 
   Graph g(n);

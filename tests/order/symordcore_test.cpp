@@ -167,9 +167,8 @@ TEST(SymordCompress, IdenticalColumnsBecomeOneSupervariable) {
   std::vector<int64_t> start = {0, 3, 6};
   int32_t nnode, nvar, *ccnt, *idx, *wgt, *head, *next;
   int64_t *cstart;
-  ASSERT_EQ(symord_compressgraph(e.sys, e.buf, e.buf2, 4, 3, cnt.data(), start.data(),
-                                 rows.data(), &nnode, &nvar, &ccnt, &cstart, &idx, &wgt, &head,
-                                 &next),
+  ASSERT_EQ(symord_compress(e.sys, e.buf, e.buf2, 4, 3, cnt.data(), start.data(), rows.data(),
+                            &nnode, &nvar, &ccnt, &cstart, &idx, &wgt, &head, &next),
             0);
   EXPECT_EQ(nvar, 2);
   EXPECT_EQ(nnode, 3);
@@ -192,9 +191,8 @@ TEST(SymordCompress, IdenticalColumnsBecomeOneSupervariable) {
   // Every column at least 80 per cent full: one supervariable, chain in order.
   std::vector<int32_t> dcnt = {5, 4, 5}, drows = {0, 1, 2, 3, 4, 0, 1, 2, 3, 0, 1, 2, 3, 4};
   std::vector<int64_t> dstart = {0, 5, 9};
-  ASSERT_EQ(symord_compressgraph(e.sys, e.buf, e.buf2, 5, 3, dcnt.data(), dstart.data(),
-                                 drows.data(), &nnode, &nvar, &ccnt, &cstart, &idx, &wgt, &head,
-                                 &next),
+  ASSERT_EQ(symord_compress(e.sys, e.buf, e.buf2, 5, 3, dcnt.data(), dstart.data(), drows.data(),
+                            &nnode, &nvar, &ccnt, &cstart, &idx, &wgt, &head, &next),
             0);
   EXPECT_EQ(nvar, 1);
   EXPECT_EQ(nnode, 3);
@@ -262,9 +260,8 @@ TEST(SymordCompress, CompressedWeightedOrderExpandsToAGoodOrder) {
   Lists l = tolists(g, true);
   int32_t nnode, nvar, *cnt, *idx, *wgt, *head, *next;
   int64_t *start;
-  ASSERT_EQ(symord_compressgraph(e.sys, e.buf, e.buf2, g.n, g.n, l.len.data(), l.start.data(),
-                                 l.adj.data(), &nnode, &nvar, &cnt, &start, &idx, &wgt, &head,
-                                 &next),
+  ASSERT_EQ(symord_compress(e.sys, e.buf, e.buf2, g.n, g.n, l.len.data(), l.start.data(),
+                            l.adj.data(), &nnode, &nvar, &cnt, &start, &idx, &wgt, &head, &next),
             0);
   EXPECT_EQ(nvar, base.n);
   for (int32_t s = 0; s < nvar; ++s) EXPECT_EQ(wgt[s], 2);

@@ -251,7 +251,7 @@ int32_t spchol_buildapts(spcholt *chol, int32_t a, int32_t n, int32_t *order,
       s.acc && s.finished && s.leaves && s.neworder && s.work && s.keys && s.kids &&
       s.sortstack) {
     status = SPCHOL_OK;
-    symord_children(env, n, parent, n, s.ccnt, s.cstart, s.clist);
+    symord_treechildren(env, n, n, parent, s.ccnt, s.cstart, s.clist);
     int32_t col = 0;
     for (int32_t t = 0; t < nsuper; ++t) {
       SYSENV_ASSERT(env, srows[t] >= swidth[t] && swidth[t] >= 1);

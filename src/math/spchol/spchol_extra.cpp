@@ -153,7 +153,7 @@ int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *o
     }
     for (int32_t k = 0; k < c; ++k) w.mark[k] = 0;
     column_tree(chol, w.parent);
-    symord_children(env, n, w.parent, n, w.ccnt, w.cstart, w.clist);
+    symord_treechildren(env, n, n, w.parent, w.ccnt, w.cstart, w.clist);
     postorder(chol, w);
     // Own indices in postorder.
     int64_t pos = 0;

@@ -393,7 +393,7 @@ int32_t spchol_supernodes(spcholt *chol, int32_t factor, int32_t n, const int32_
   if (c.ccnt && c.cstart && c.clist && c.R && c.S && c.pc && c.visits && c.stack && c.order &&
       c.roots && pos && sizes && sortwork) {
     status = SPCHOL_OK;
-    symord_children(chol->env, n, parent, n, c.ccnt, c.cstart, c.clist);
+    symord_treechildren(chol->env, n, n, parent, c.ccnt, c.cstart, c.clist);
     relaxed_counts(c);
     preferred_children(c);
     order_trees(c, sizes, sortwork);
