@@ -20,6 +20,7 @@
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/repair.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ void makestate(ZLMI_zlmi *o)
     h.maxfailstreak = d.maxfailstreak;
     h.maxruns = d.maxruns;
   }
+  for (int32_t d :
+       {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE})
+    ZLMI_heurlist_add(&st->divelist, &st->h[d], 10);
   const ZLMI_prob &p = o->prob;
   st->uplocks.assign(p.numvar, 0);
   st->downlocks.assign(p.numvar, 0);
@@ -88,32 +92,60 @@ int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<
   return ZLMI_RES_OK;
 }
 
-// One dive from the last branched node, when the dives' relaxation
-// iterations are within their share of the search's: the dive that ran
-// least among those its limits allow.
+// One dive from the last branched node (never the root), when the dives'
+// relaxation iterations are within their share of the search's: the one
+// the list's priorities choose. The jobs' rounds run in parallel, so the
+// budget's dive runs between rounds, from the last node a round branched.
 int32_t budgetdive(ZLMI_zlmi *o)
 {
   ZLMI_heurstate &st = ZLMI_heur_state(o);
-  if (!st.hasnode) return ZLMI_RES_OK;
+  if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
   st.hasnode = false;
   int64_t work = 0;
   for (int32_t d : dives) work += st.h[d].work;
   if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter))
     return ZLMI_RES_OK;
-  int32_t pick = -1;
-  for (int32_t d : dives) {
-    const ZLMI_heur &h = st.h[d];
-    if ((h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) ||
-        (h.maxruns >= 0 && h.nruns > h.maxruns && h.nsucc == 0))
-      continue;
-    if (pick < 0 || h.nruns < st.h[pick].nruns) pick = d;
-  }
-  if (pick < 0) return ZLMI_RES_OK;
+  ZLMI_heur *pick = ZLMI_heurlist_choose(&st.divelist, st.nodedepth);
+  if (!pick) return ZLMI_RES_OK;
+  const int32_t id = static_cast<int32_t>(pick - st.h.data());
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  return ZLMI_heur_run(o, pick, true, [&] { return ZLMI_heur_dive(o, pick, lb, ub, x); });
+  return ZLMI_heur_run(o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); });
 }
 
 }  // namespace
+
+bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth)
+{
+  if (h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) return false;
+  if (h.maxruns >= 0 && h.nruns > h.maxruns && h.globalsucc == 0) return false;
+  return h.maxdepth == -1 || depth <= h.maxdepth;
+}
+
+int32_t ZLMI_heurlist_add(ZLMI_heurlist *list, ZLMI_heur *h, int32_t priority)
+{
+  if (list->count >= ZLMI_heurlist::room) return ZLMI_RES_ERR_SPACE;
+  h->priority = h->initialpriority = priority;
+  list->slot[list->count++] = h;
+  return ZLMI_RES_OK;
+}
+
+ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth)
+{
+  ZLMI_heapsort(
+      list->slot.data(), list->count,
+      [](const ZLMI_heur *a, const ZLMI_heur *b) {
+        return (b->priority > a->priority) - (b->priority < a->priority);
+      },
+      nullptr);
+  ZLMI_heur *pick = nullptr;
+  for (int32_t i = 0; i < list->count && !pick; ++i)
+    if (ZLMI_heur_allowed(*list->slot[i], depth)) pick = list->slot[i];
+  for (int32_t i = 0; i < list->count; ++i) {
+    ZLMI_heur *h = list->slot[i];
+    h->priority = h == pick ? h->initialpriority : h->priority - 1;
+  }
+  return pick;
+}
 
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
 {
@@ -232,6 +264,7 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     ++st.rounds;
+    for (ZLMI_heur &h : st.h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
     if (o->s.heuristiclevel >= 3)
       if (int32_t r = budgetdive(o)) return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
