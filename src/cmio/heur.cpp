@@ -16,9 +16,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
+#include "cmio/include/nodepqueue.h"
 #include "cmio/include/repair.h"
 #include "cmio/include/zlmipqueue.h"
 
@@ -48,6 +51,7 @@ constexpr heurdef heurdefs[] = {
     {ZLMI_HEUR_RENS, "RENS", -1, -1},
     {ZLMI_HEUR_RINS, "RINS", -1, -1},
     {ZLMI_HEUR_CROSSOVER, "crossover", -1, -1},
+    {ZLMI_HEUR_OPTFACE, "optimal face", -1, -1},
 };
 static_assert(std::size(heurdefs) == ZLMI_HEUR_COUNT);
 
@@ -112,7 +116,86 @@ int32_t budgetdive(ZLMI_zlmi *o)
   return ZLMI_heur_run(o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); });
 }
 
+// The optimal-face sub-problem: the problem in the node's box with the
+// objective fixed at the node's bound, solved with the branch limit of
+// ZLM_IPAR_MIO_OPT_FACE_MAX_NODES (-1, the default: not built).
+int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
+{
+  int32_t nodes = -1;
+  if (int32_t r = ZLM_getintparam(o->task, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, &nodes))
+    return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  if (nodes == -1) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  for (const ZLMI_bndchg &c : node.changes) {
+    lb[c.j] = std::max(lb[c.j], c.lo);
+    ub[c.j] = std::min(ub[c.j], c.up);
+    if (lb[c.j] > ub[c.j]) return ZLMI_RES_OK;
+  }
+  const ZLMI_prob &p = o->prob;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.c[j] != 0.0) {
+      sub.push_back(j);
+      val.push_back(p.c[j]);
+    }
+  const double face = node.bound - p.cfix;
+  // The face row in the minimized sense of the problem, whatever the
+  // task's sense.
+  const auto fixobjective = [&](ZLMtask_t t) {
+    const std::pair<int32_t, int32_t> ints[] = {
+        {ZLM_IPAR_MIO_NODE_SELECTION, ZLM_MIO_NODE_SELECTION_PSEUDO},
+        {ZLM_IPAR_MIO_BRANCH_DIR, 0},
+        {ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, 0},
+        {ZLM_IPAR_PRESOLVE_USE, 0},
+    };
+    for (auto [k, v] : ints)
+      if (int32_t r = ZLM_putintparam(t, k, v)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    int32_t m = 0;
+    int32_t r = ZLM_getnumcon(t, &m);
+    if (r == ZLM_RES_OK) r = ZLM_appendcons(t, 1);
+    if (r == ZLM_RES_OK)
+      r = ZLM_putarow(t, m, static_cast<int32_t>(sub.size()), sub.data(), val.data());
+    if (r == ZLM_RES_OK) r = ZLM_putconbound(t, m, ZLM_BK_FX, face, face);
+    return r == ZLM_RES_OK ? ZLMI_RES_OK : ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  };
+  ZLMI_subresult out;
+  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, fixobjective, &out))
+    return r;
+  return out.res == ZLMI_RES_TRM_MAX_TIME ? out.res : ZLMI_RES_OK;
+}
+
 }  // namespace
+
+int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again)
+{
+  *again = true;
+  const ZLMI_prob &p = o->prob;
+  const bool hasobjective = std::any_of(p.c.begin(), p.c.end(), [](double v) { return v != 0.0; });
+  if (!hasobjective || o->s.heuristiclevel < 3) {
+    *again = false;
+    return ZLMI_RES_OK;
+  }
+  // The best estimated open node, else the best bounded one. The store
+  // keeps no parents: for a node deeper than 1 its own box, inside its
+  // parent's, and its bound, the parent's when it was made, stand in.
+  const ZLMI_node *n = nullptr;
+  if (ZLMI_nodepqueue_hasordering(o->store.queue, 1)) n = ZLMI_nodestore_best(&o->store, 1);
+  if (!n) n = ZLMI_nodestore_best(&o->store, 0);
+  if (!n || n->depth == 1) return ZLMI_RES_OK;
+  const int32_t depth = n->depth == 0 ? 0 : n->depth - 1;
+  if (depth < 10 || !std::isfinite(n->bound)) return ZLMI_RES_OK;
+  if (std::fabs(ZLMI_reldiff(o->rootsol.bound, n->bound, 1.0)) > 1e-9) return ZLMI_RES_OK;
+  const ZLMI_node &q = *n;
+  int32_t r = ZLMI_RES_OK;
+  if (int32_t rr = ZLMI_heur_run(o, ZLMI_HEUR_OPTFACE, false, [&] {
+        r = ZLMI_heur_optface(o, q);
+        return r;
+      }))
+    return rr;
+  *again = false;
+  return ZLMI_RES_OK;
+}
 
 bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth)
 {
@@ -206,6 +289,7 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
   if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
+    st.optfaceagain = true;
     const bool relaxed = o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
                          static_cast<int32_t>(o->rootsol.x.size()) == o->prob.numvar;
     if (o->s.heuristiclevel >= 2 && relaxed) {
@@ -267,6 +351,8 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
     for (ZLMI_heur &h : st.h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
     if (o->s.heuristiclevel >= 3)
       if (int32_t r = budgetdive(o)) return r;
+    if (st.optfaceagain)
+      if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;

@@ -23,6 +23,7 @@
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
 #include "cmio/mioload.h"
 #include "common/checker.h"
 #include "zolma.h"
@@ -289,10 +290,10 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
   }
   // Each heuristic finds something on some of the fixtures, so the checks
   // above saw its points.
-  // ("round" and crossover find nothing better here; crossover has its own
-  // fixture below.)
+  // ("round" and crossover find nothing better here; crossover and the
+  // optimal face have their own fixtures below.)
   for (int32_t id = 0; id < ZLMI_HEUR_COUNT; ++id)
-    if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER)
+    if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER && id != ZLMI_HEUR_OPTFACE)
       EXPECT_GT(solved[id], 0) << ZLMI_heur_state(o.get()).h[id].name;
 }
 
@@ -510,6 +511,57 @@ TEST_F(Heur, MinimumLockDiveTakesLockedVariablesFirst)
   EXPECT_EQ(d.var, 0);
   EXPECT_EQ(d.direction, -1);
   EXPECT_EQ(d.kind, 1);
+}
+
+TEST_F(Heur, OptimalFaceStepSolvesTheFaceOfADeepBestNode)
+{
+  // min x0 + x1 + x2 + x3, x0 + x1 >= 1, x1 + x2 >= 1, x2 + x3 >= 1 over
+  // binaries: the root bound 2 is reached by integer points, and the face
+  // of objective 2 holds them. An open node at depth 12 with the root
+  // bound is eligible; shallower ones, or a node with a worse bound, are
+  // not, and the step waits for a later round.
+  Model m;
+  for (int32_t j = 0; j < 4; ++j) m.addvar(1, 0, 1, true);
+  m.addrow({1, 1, 0, 0}, 1, inf);
+  m.addrow({0, 1, 1, 0}, 1, inf);
+  m.addrow({0, 0, 1, 1}, 1, inf);
+  struct Case {
+    int32_t depth;
+    double bound;
+    int32_t maxnodes, level;
+    bool again, solved;
+  };
+  const Case cases[] = {
+      {12, 2.0, 100, 3, false, true}, {12, 2.0, -1, 3, false, false},
+      {12, 2.5, 100, 3, true, false}, {10, 2.0, 100, 3, true, false},
+      {1, 2.0, 100, 3, true, false},  {12, 2.0, 100, 2, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.depth << " bound " << c.bound << " nodes "
+                                    << c.maxnodes << " level " << c.level);
+    prepare(m, [&](ZLMtask_t t) {
+      ZLM_putintparam(t, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, c.maxnodes);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.level);
+    });
+    solveroot();
+    ASSERT_NEAR(o->rootsol.bound, 2.0, 1e-9);
+    auto node = std::make_unique<ZLMI_node>();
+    node->id = o->nextid++;
+    node->depth = c.depth;
+    node->bound = node->estimate = c.bound;
+    ZLMI_nodestore_push(&o->store, std::move(node));
+    bool again = !c.again;
+    ASSERT_EQ(ZLMI_heur_bab_round(o.get(), &again), ZLMI_RES_OK);
+    EXPECT_EQ(again, c.again);
+    EXPECT_EQ(o->hasinc, c.solved);
+    checkincumbents("optimal face");
+    if (c.solved) EXPECT_NEAR(o->incobj, 2.0, 1e-9);
+  }
+  // An empty store: nothing to choose, tried again later.
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, 100); });
+  bool again = false;
+  ASSERT_EQ(ZLMI_heur_bab_round(o.get(), &again), ZLMI_RES_OK);
+  EXPECT_TRUE(again);
 }
 
 TEST_F(Heur, CrossoverImprovesOnTwoParents)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmio/include/mioopt.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "zolma.h"
 
@@ -32,6 +33,7 @@ enum ZLMI_heurid_e : int32_t {
   ZLMI_HEUR_RENS,
   ZLMI_HEUR_RINS,
   ZLMI_HEUR_CROSSOVER,
+  ZLMI_HEUR_OPTFACE,
   ZLMI_HEUR_COUNT
 };
 
@@ -105,6 +107,9 @@ struct ZLMI_heurstate {
   // parents of crossover.
   std::vector<std::vector<double>> pool;
   bool pumpdone = false;
+  // Whether the optimal-face step is tried after the next round; set at
+  // the root of every search.
+  bool optfaceagain = true;
   bool declined = false;  // set by a heuristic whose conditions to run did not hold
 };
 
@@ -220,6 +225,25 @@ int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
+
+// What a neighbourhood sub-problem gave.
+struct ZLMI_subresult {
+  int32_t res = ZLMI_RES_OK;  // the sub-problem's outcome as a termination
+  int64_t work = 0;           // its relaxation iterations plus 20 per relaxation
+  int64_t branches = 0;
+  bool found = false;  // it has an integer solution
+};
+// Solves the problem in the bounds lb, ub as a sub-problem on a clone of
+// the task with a branch limit of nodes and the branching direction
+// branchdir, with no heuristic sub-problems of its own; prepare (when
+// given) changes the clone last. Its solution is offered for heuristic id.
+// A ZLMI_res_e for failures; the sub-problem's outcome in out.
+int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out);
+// The optimal-face step between rounds; again tells whether to try it
+// after the next round (heur.cpp).
+int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again);
 
 // A child task of a heuristic, deleted on every path.
 struct childtask {
