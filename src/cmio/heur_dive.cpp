@@ -5,10 +5,11 @@
 // consequences are infeasible is undone and tried the other way; when both
 // fail the dive ends. An integral relaxation point, or one that lock
 // rounding makes integral, is offered. Limits: 500 relaxation solves,
-// 10000 relaxation iterations, 4 x (integer variables) fixings,
-// max(500000000, 10 x nonzeros) propagation work and the optimizer's time
-// limit; past them the remaining integer variables are fixed at their
-// rounded values and one last relaxation decides. With the objective
+// 10000 relaxation iterations (each solve gets what is left of them),
+// 4 x (integer variables) fixings, max(500000000, 10 x nonzeros)
+// propagation work and the optimizer's time limit; past them the remaining
+// integer variables are fixed at their rounded values and one last
+// relaxation (of at most 10000 iterations) decides. With the objective
 // cutoff in propagation the dive's propagation also keeps to points better
 // than the incumbent. A relaxation found infeasible gives the next solve
 // the basis from before it.
@@ -147,23 +148,47 @@ void ZLMI_dive_setbranch(ZLMI_dive &d, int32_t j, double v, int32_t dir)
     d.lb[j] = std::min(d.ub[j], std::ceil(v));
 }
 
-// One relaxation solve at the dive's bounds, from the saved basis after an
-// infeasible solve.
-int32_t ZLMI_dive_solvelp(ZLMI_dive &d, ZLMI_relaxsol *sol)
+// One relaxation solve at the dive's bounds of at most limit iterations
+// (from the saved basis after an infeasible solve); itlim tells whether it
+// stopped at the limit. A solve that fails short of the limit is repeated
+// in full from scratch.
+int32_t ZLMI_dive_solvelp(ZLMI_dive &d, int64_t limit, ZLMI_relaxsol *sol, bool *itlim)
 {
   const ZLMI_relaxbasis *start = d.restore && !d.saved.empty() ? &d.saved : nullptr;
   d.restore = false;
-  if (int32_t r = ZLMI_relax_solve_from(d.o->relax, d.lb.data(), d.ub.data(),
-                                        ZLMI_heur_timeleft(d.o), start, sol))
+  const int64_t maxiter = std::max<int64_t>(0, limit);
+  const double left = ZLMI_heur_timeleft(d.o);
+  if (int32_t r =
+          ZLMI_relax_solvetrial(d.o->relax, d.lb.data(), d.ub.data(), left, start, maxiter, sol))
     return r;
-  d.lpiters += sol->iterations;
-  ++d.lpsolves;
+  *itlim = sol->status == ZLMI_RELAX_UNKNOWN && sol->iterations >= maxiter;
+  if (sol->status != ZLMI_RELAX_UNKNOWN || *itlim) return ZLMI_RES_OK;
+  const int64_t spent = sol->iterations;
+  if (int32_t r = ZLMI_relax_solve_from(d.o->relax, d.lb.data(), d.ub.data(), left, nullptr, sol))
+    return r;
+  sol->iterations += spent;
   return ZLMI_RES_OK;
+}
+
+// Fixes every integer variable that is not fixed at its rounded relaxation
+// value, propagating after each while the work allows; infeasible tells
+// whether propagation found the bounds empty.
+void ZLMI_dive_fixremaining(ZLMI_dive &d, bool *infeasible)
+{
+  *infeasible = false;
+  for (int32_t j = 0; j < d.p.numvar && !*infeasible; ++j) {
+    if (!d.p.isint[j] || d.lb[j] == d.ub[j]) continue;
+    d.lb[j] = d.ub[j] = std::clamp(std::round(d.x[j]), d.lb[j], d.ub[j]);
+    if (d.propwork < d.maxpropwork && !d.propagate()) *infeasible = true;
+  }
 }
 
 // Propagation, and with solvelp the relaxation at the current bounds: an
 // integral (or lock-roundable) point is offered and ends the dive (stop),
-// a relaxation at or above the cutoff ends it too.
+// a relaxation bound at or above the cutoff ends it too. A solve that
+// reaches the iteration budget, or one past the solve limit, fixes the
+// remaining integer variables and one more solve of at most 10000
+// iterations decides.
 int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *stop)
 {
   *infeasible = *stop = false;
@@ -173,13 +198,30 @@ int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *st
   }
   if (!solvelp) return ZLMI_RES_OK;
   ZLMI_relaxsol sol;
-  if (int32_t r = ZLMI_dive_solvelp(d, &sol)) return r;
+  bool itlim = false;
+  if (int32_t r = ZLMI_dive_solvelp(d, maxlpiters - d.lpiters, &sol, &itlim)) return r;
+  d.lpiters += sol.iterations;
+  ++d.lpsolves;
+  const double cutoff = zlmi_getcutoff(d.o);
+  if ((sol.status == ZLMI_RELAX_OPTIMAL || sol.dualbound) && sol.bound >= cutoff) {
+    *stop = true;
+    return ZLMI_RES_OK;
+  }
+  if (itlim || d.lpsolves > maxlpsolves) {
+    bool empty = false;
+    ZLMI_dive_fixremaining(d, &empty);
+    if (empty) {
+      *stop = true;
+      return ZLMI_RES_OK;
+    }
+    if (int32_t r = ZLMI_dive_solvelp(d, maxlpiters, &sol, &itlim)) return r;
+  }
   if (sol.status == ZLMI_RELAX_INFEAS) {
     *infeasible = true;
     d.restore = true;
     return ZLMI_RES_OK;
   }
-  if (sol.status != ZLMI_RELAX_OPTIMAL || sol.bound >= zlmi_getcutoff(d.o)) {
+  if (sol.status != ZLMI_RELAX_OPTIMAL || sol.bound >= cutoff) {
     *stop = true;
     return ZLMI_RES_OK;
   }
@@ -201,19 +243,6 @@ int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *st
   }
   if (d.overlimits()) *stop = true;
   return ZLMI_RES_OK;
-}
-
-// Past the limits: every integer variable fixed at its rounded value, one
-// more relaxation.
-int32_t ZLMI_dive_fixremaining(ZLMI_dive &d)
-{
-  for (int32_t j = 0; j < d.p.numvar; ++j) {
-    if (!d.p.isint[j] || d.lb[j] == d.ub[j]) continue;
-    d.lb[j] = d.ub[j] = std::clamp(std::round(d.x[j]), d.lb[j], d.ub[j]);
-    if (d.propwork < d.maxpropwork && !d.propagate()) return ZLMI_RES_OK;
-  }
-  bool infeasible = false, stop = false;
-  return ZLMI_dive_resolve(d, true, &infeasible, &stop);
 }
 
 // Integer variables whose relaxation value agrees with the incumbent are
@@ -259,7 +288,12 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
     const zlmi::divingdecision dec = ZLMI_divingstrategy_next(
         d.strategy, d.p, d.lb.data(), d.ub.data(), d.x.data(), d.o->s.inttol);
     if (dec.kind == 2) return ZLMI_RES_OK;
-    if (d.overlimits() || ZLMI_heur_timeout(d.o)) return ZLMI_dive_fixremaining(d);
+    if (d.overlimits() || ZLMI_heur_timeout(d.o)) {
+      // Past the limits: the rounded point, and one more relaxation.
+      ZLMI_dive_fixremaining(d, &infeasible);
+      if (infeasible) return ZLMI_RES_OK;
+      return ZLMI_dive_resolve(d, true, &infeasible, &stop);
+    }
     const int32_t j = dec.var;
     const bool last = dec.kind == 1;
     const double v = d.x[j];
