@@ -86,12 +86,13 @@ void makestate(ZLMI_zlmi *o)
 const int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE,
                          ZLMI_HEUR_VECLENDIVE};
 
-// All four dives from a node.
+// All four dives from a node, each under its limits (which matter only
+// when a restart brings the search back to a root).
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
   for (int32_t d : dives)
-    if (int32_t r = ZLMI_heur_run(o, d, false, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
+    if (int32_t r = ZLMI_heur_run(o, d, true, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
       return r;
   return ZLMI_RES_OK;
 }

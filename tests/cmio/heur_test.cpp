@@ -564,6 +564,30 @@ TEST_F(Heur, OptimalFaceStepSolvesTheFaceOfADeepBestNode)
   EXPECT_TRUE(again);
 }
 
+TEST_F(Heur, DivesEndQuietlyWhenNothingIsLeftToBranchOn)
+{
+  // 2 x0 + x1 = 1 with x0 integer in [0, 1] and x1 continuous in [0, 0.5]:
+  // at x0 = 0.5 (x1 = 0) both roundings of x0 are infeasible by
+  // propagation alone, so every dive ends without a relaxation solve and
+  // without a point. At an integral point there is no candidate at all.
+  Model m;
+  m.addvar(1, 0, 1, true);
+  m.addvar(1, 0, 0.5, false);
+  m.addrow({2, 1}, 1, 1);
+  for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+    for (const std::vector<double> &x :
+         {std::vector<double>{0.5, 0.0}, std::vector<double>{1.0, 0.0}}) {
+      prepare(m);
+      SCOPED_TRACE(testing::Message() << ZLMI_heur_state(o.get()).h[kind].name << " at " << x[0]);
+      ASSERT_EQ(o->glb[0], 0.0);
+      ASSERT_EQ(o->gub[0], 1.0);
+      ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, x), ZLMI_RES_OK);
+      EXPECT_EQ(ZLMI_heur_state(o.get()).h[kind].work, 0);
+      EXPECT_FALSE(o->hasinc);
+    }
+  }
+}
+
 TEST_F(Heur, CrossoverImprovesOnTwoParents)
 {
   // Two feasible knapsack points holding one item each: crossover frees the
