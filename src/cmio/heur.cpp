@@ -114,7 +114,8 @@ int32_t budgetdive(ZLMI_zlmi *o)
   if (!pick) return ZLMI_RES_OK;
   const int32_t id = static_cast<int32_t>(pick - st.h.data());
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  return ZLMI_heur_run(o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); });
+  return ZLMI_heur_run(
+      o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); }, st.nodedepth);
 }
 
 // The optimal-face sub-problem: the problem in the node's box with the
@@ -326,8 +327,8 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const Z
     const int32_t n = o->prob.numvar;
     const bool polish = depth == 0;
     for (int32_t kind = ZLMI_HEUR_SIMPLEROUND; kind <= ZLMI_HEUR_SHIFT; ++kind)
-      if (int32_t r = ZLMI_heur_run(o, kind, true,
-                                    [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }))
+      if (int32_t r = ZLMI_heur_run(
+              o, kind, true, [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }, depth))
         return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;

@@ -122,13 +122,14 @@ bool ZLMI_heur_timeout(const ZLMI_zlmi *o);
 // The linear heuristics' test of a problem they can work on.
 bool ZLMI_heur_applies(const ZLMI_zlmi *o);
 
-// Runs one heuristic under its record: skipped while its limits say so,
-// then timed and counted (a run succeeds when the incumbent improved).
+// Runs one heuristic under its record: skipped while its limits say so
+// at a node of depth depth, then timed and counted (a run succeeds when
+// the incumbent improved).
 template <class F>
-int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run)
+int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run, int32_t depth = 0)
 {
   ZLMI_heur &h = ZLMI_heur_state(o).h[id];
-  if (limited && !ZLMI_heur_allowed(h, 0)) return 0;
+  if (limited && !ZLMI_heur_allowed(h, depth)) return 0;
   if (ZLMI_heur_timeout(o)) return 0;
   h.lastwork = 0;
   const int64_t before = o->incversion;
