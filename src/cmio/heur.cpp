@@ -10,7 +10,8 @@
 // root relaxation (level at least 2); RENS, RINS and crossover after them
 // and RINS again between rounds (their branch limits positive); the rounding heuristics at
 // every node with a fractional relaxation (level at least 1); one dive
-// under the budget after each round (level at least 3).
+// under the budget after each round, and once per search the optimal-face
+// sub-problem (level at least 3).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +109,7 @@ int32_t budgetdive(ZLMI_zlmi *o)
   st.hasnode = false;
   int64_t work = 0;
   for (int32_t d : dives) work += st.h[d].work;
-  if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter))
+  if (!(o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter) > static_cast<double>(work)))
     return ZLMI_RES_OK;
   ZLMI_heur *pick = ZLMI_heurlist_choose(&st.divelist, st.nodedepth);
   if (!pick) return ZLMI_RES_OK;
