@@ -10,16 +10,21 @@
 // root relaxation (level at least 2); RENS, RINS and crossover after them
 // and RINS again between rounds (their branch limits positive); the rounding heuristics at
 // every node with a fractional relaxation (level at least 1); one dive
-// under the budget after each round (level at least 3).
+// under the budget after each round, and once per search the optimal-face
+// sub-problem (level at least 3).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
+#include "cmio/include/nodepqueue.h"
 #include "cmio/include/repair.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -47,6 +52,7 @@ constexpr heurdef heurdefs[] = {
     {ZLMI_HEUR_RENS, "RENS", -1, -1},
     {ZLMI_HEUR_RINS, "RINS", -1, -1},
     {ZLMI_HEUR_CROSSOVER, "crossover", -1, -1},
+    {ZLMI_HEUR_OPTFACE, "optimal face", -1, -1},
 };
 static_assert(std::size(heurdefs) == ZLMI_HEUR_COUNT);
 
@@ -59,6 +65,9 @@ void makestate(ZLMI_zlmi *o)
     h.maxfailstreak = d.maxfailstreak;
     h.maxruns = d.maxruns;
   }
+  for (int32_t d :
+       {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE})
+    ZLMI_heurlist_add(&st->divelist, &st->h[d], 10);
   const ZLMI_prob &p = o->prob;
   st->uplocks.assign(p.numvar, 0);
   st->downlocks.assign(p.numvar, 0);
@@ -78,42 +87,151 @@ void makestate(ZLMI_zlmi *o)
 const int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE,
                          ZLMI_HEUR_VECLENDIVE};
 
-// All four dives from a node.
+// All four dives from a node, each under its limits (which matter only
+// when a restart brings the search back to a root).
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
   for (int32_t d : dives)
-    if (int32_t r = ZLMI_heur_run(o, d, false, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
+    if (int32_t r = ZLMI_heur_run(o, d, true, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
       return r;
   return ZLMI_RES_OK;
 }
 
-// One dive from the last branched node, when the dives' relaxation
-// iterations are within their share of the search's: the dive that ran
-// least among those its limits allow.
+// One dive from the last branched node (never the root), when the dives'
+// relaxation iterations are within their share of the search's: the one
+// the list's priorities choose. The jobs' rounds run in parallel, so the
+// budget's dive runs between rounds, from the last node a round branched.
 int32_t budgetdive(ZLMI_zlmi *o)
 {
   ZLMI_heurstate &st = ZLMI_heur_state(o);
-  if (!st.hasnode) return ZLMI_RES_OK;
+  if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
   st.hasnode = false;
   int64_t work = 0;
   for (int32_t d : dives) work += st.h[d].work;
-  if (static_cast<double>(work) > o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter))
+  if (!(o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter) > static_cast<double>(work)))
     return ZLMI_RES_OK;
-  int32_t pick = -1;
-  for (int32_t d : dives) {
-    const ZLMI_heur &h = st.h[d];
-    if ((h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) ||
-        (h.maxruns >= 0 && h.nruns > h.maxruns && h.nsucc == 0))
-      continue;
-    if (pick < 0 || h.nruns < st.h[pick].nruns) pick = d;
-  }
-  if (pick < 0) return ZLMI_RES_OK;
+  ZLMI_heur *pick = ZLMI_heurlist_choose(&st.divelist, st.nodedepth);
+  if (!pick) return ZLMI_RES_OK;
+  const int32_t id = static_cast<int32_t>(pick - st.h.data());
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  return ZLMI_heur_run(o, pick, true, [&] { return ZLMI_heur_dive(o, pick, lb, ub, x); });
+  return ZLMI_heur_run(
+      o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); }, st.nodedepth);
+}
+
+// The optimal-face sub-problem: the problem in the node's box with the
+// objective fixed at the node's bound, solved with the branch limit of
+// ZLM_IPAR_MIO_OPT_FACE_MAX_NODES (-1, the default: not built).
+int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
+{
+  int32_t nodes = -1;
+  if (int32_t r = ZLM_getintparam(o->task, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, &nodes))
+    return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  if (nodes == -1) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  for (const ZLMI_bndchg &c : node.changes) {
+    lb[c.j] = std::max(lb[c.j], c.lo);
+    ub[c.j] = std::min(ub[c.j], c.up);
+    if (lb[c.j] > ub[c.j]) return ZLMI_RES_OK;
+  }
+  const ZLMI_prob &p = o->prob;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.c[j] != 0.0) {
+      sub.push_back(j);
+      val.push_back(p.c[j]);
+    }
+  const double face = node.bound - p.cfix;
+  // The face row in the minimized sense of the problem, whatever the
+  // task's sense.
+  const auto fixobjective = [&](ZLMtask_t t) {
+    const std::pair<int32_t, int32_t> ints[] = {
+        {ZLM_IPAR_MIO_NODE_SELECTION, ZLM_MIO_NODE_SELECTION_PSEUDO},
+        {ZLM_IPAR_MIO_BRANCH_DIR, 0},
+        {ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, 0},
+        {ZLM_IPAR_PRESOLVE_USE, 0},
+    };
+    for (auto [k, v] : ints)
+      if (int32_t r = ZLM_putintparam(t, k, v)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    int32_t m = 0;
+    int32_t r = ZLM_getnumcon(t, &m);
+    if (r == ZLM_RES_OK) r = ZLM_appendcons(t, 1);
+    if (r == ZLM_RES_OK)
+      r = ZLM_putarow(t, m, static_cast<int32_t>(sub.size()), sub.data(), val.data());
+    if (r == ZLM_RES_OK) r = ZLM_putconbound(t, m, ZLM_BK_FX, face, face);
+    return r == ZLM_RES_OK ? ZLMI_RES_OK : ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  };
+  ZLMI_subresult out;
+  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, fixobjective, &out))
+    return r;
+  return out.res == ZLMI_RES_TRM_MAX_TIME ? out.res : ZLMI_RES_OK;
 }
 
 }  // namespace
+
+int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again)
+{
+  *again = true;
+  const ZLMI_prob &p = o->prob;
+  const bool hasobjective = std::any_of(p.c.begin(), p.c.end(), [](double v) { return v != 0.0; });
+  if (!hasobjective || o->s.heuristiclevel < 3) {
+    *again = false;
+    return ZLMI_RES_OK;
+  }
+  // The best estimated open node, else the best bounded one. The store
+  // keeps no parents: for a node deeper than 1 its own box, inside its
+  // parent's, and its bound, the parent's when it was made, stand in.
+  const ZLMI_node *n = nullptr;
+  if (ZLMI_nodepqueue_hasordering(o->store.queue, 1)) n = ZLMI_nodestore_best(&o->store, 1);
+  if (!n) n = ZLMI_nodestore_best(&o->store, 0);
+  if (!n || n->depth == 1) return ZLMI_RES_OK;
+  const int32_t depth = n->depth == 0 ? 0 : n->depth - 1;
+  if (depth < 10 || !std::isfinite(n->bound)) return ZLMI_RES_OK;
+  if (std::fabs(ZLMI_reldiff(o->rootsol.bound, n->bound, 1.0)) > 1e-9) return ZLMI_RES_OK;
+  const ZLMI_node &q = *n;
+  int32_t r = ZLMI_RES_OK;
+  if (int32_t rr = ZLMI_heur_run(o, ZLMI_HEUR_OPTFACE, false, [&] {
+        r = ZLMI_heur_optface(o, q);
+        return r;
+      }))
+    return rr;
+  *again = false;
+  return ZLMI_RES_OK;
+}
+
+bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth)
+{
+  if (h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) return false;
+  if (h.maxruns >= 0 && h.nruns > h.maxruns && h.globalsucc == 0) return false;
+  return h.maxdepth == -1 || depth <= h.maxdepth;
+}
+
+int32_t ZLMI_heurlist_add(ZLMI_heurlist *list, ZLMI_heur *h, int32_t priority)
+{
+  if (list->count >= ZLMI_heurlist::room) return ZLMI_RES_ERR_SPACE;
+  h->priority = h->initialpriority = priority;
+  list->slot[list->count++] = h;
+  return ZLMI_RES_OK;
+}
+
+ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth)
+{
+  ZLMI_heapsort(
+      list->slot.data(), list->count,
+      [](const ZLMI_heur *a, const ZLMI_heur *b) {
+        return (b->priority > a->priority) - (b->priority < a->priority);
+      },
+      nullptr);
+  ZLMI_heur *pick = nullptr;
+  for (int32_t i = 0; i < list->count && !pick; ++i)
+    if (ZLMI_heur_allowed(*list->slot[i], depth)) pick = list->slot[i];
+  for (int32_t i = 0; i < list->count; ++i) {
+    ZLMI_heur *h = list->slot[i];
+    h->priority = h == pick ? h->initialpriority : h->priority - 1;
+  }
+  return pick;
+}
 
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
 {
@@ -174,6 +292,7 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
   if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
+    st.optfaceagain = true;
     const bool relaxed = o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
                          static_cast<int32_t>(o->rootsol.x.size()) == o->prob.numvar;
     if (o->s.heuristiclevel >= 2 && relaxed) {
@@ -209,8 +328,8 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const Z
     const int32_t n = o->prob.numvar;
     const bool polish = depth == 0;
     for (int32_t kind = ZLMI_HEUR_SIMPLEROUND; kind <= ZLMI_HEUR_SHIFT; ++kind)
-      if (int32_t r = ZLMI_heur_run(o, kind, true,
-                                    [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }))
+      if (int32_t r = ZLMI_heur_run(
+              o, kind, true, [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }, depth))
         return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;
@@ -232,8 +351,11 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     ++st.rounds;
+    for (ZLMI_heur &h : st.h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
     if (o->s.heuristiclevel >= 3)
       if (int32_t r = budgetdive(o)) return r;
+    if (st.optfaceagain)
+      if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;

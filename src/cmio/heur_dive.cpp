@@ -4,12 +4,15 @@
 // candidate list of the last relaxation point is used up. A fixing whose
 // consequences are infeasible is undone and tried the other way; when both
 // fail the dive ends. An integral relaxation point, or one that lock
-// rounding makes integral, is offered. Limits: 100 relaxation solves,
-// 10000 relaxation iterations, 4 x (integer variables) fixings and the
-// optimizer's time limit; past them the remaining integer variables are
-// fixed at their rounded values and one last relaxation decides. With the
-// objective cutoff in propagation the dive's propagation also keeps to
-// points better than the incumbent.
+// rounding makes integral, is offered. Limits: 500 relaxation solves,
+// 10000 relaxation iterations (each solve gets what is left of them),
+// 4 x (integer variables) fixings, max(500000000, 10 x nonzeros)
+// propagation work and the optimizer's time limit; past them the remaining
+// integer variables are fixed at their rounded values and one last
+// relaxation (of at most 10000 iterations) decides. With the objective
+// cutoff in propagation the dive's propagation also keeps to points better
+// than the incumbent. A relaxation found infeasible gives the next solve
+// the basis from before it.
 //
 // Strategies (smaller score first; binary variables before general ones):
 // - "min var lock diving": fractionality plus the smaller lock count (a
@@ -27,242 +30,340 @@
 
 namespace {
 
-constexpr int64_t maxlpsolves = 100, maxlpiters = 10000;
+constexpr int64_t maxlpsolves = 500, maxlpiters = 10000;
 
 double frac(double v) { return std::min(v - std::floor(v), std::ceil(v) - v); }
 
-struct candidate {
-  int32_t j;
-  double score;
-};
+int32_t nearer(double v) { return (v - std::floor(v)) - (std::ceil(v) - v) < -1e-6 ? -1 : 1; }
 
-class dive {
-public:
-  dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb, const std::vector<double> &ub,
-       const std::vector<double> &x)
-      : o_(o), p_(o->prob), st_(ZLMI_heur_state(o)), kind_(kind), lb_(lb), ub_(ub), x_(x)
-  {
-    const int64_t nnz = static_cast<int64_t>(p_.rowind.size());
-    maxsteps_ = 4 * static_cast<int64_t>(p_.numint());
-    maxpropwork_ = std::max<int64_t>(500000000, 10 * nnz);
+}  // namespace
+
+zlmi::divingstrategy ZLMI_divingstrategy_create(int32_t kind, const ZLMI_prob &p,
+                                                const ZLMI_heurstate &st,
+                                                const std::vector<double> &x)
+{
+  zlmi::divingstrategy s;
+  const ZLMI_prob *pp = &p;
+  const ZLMI_heurstate *sp = &st;
+  const std::vector<double> *xp = &x;
+  switch (kind) {
+  case ZLMI_HEUR_MINLOCKDIVE:
+    s.score = [pp, sp, xp](int32_t j) {
+      const int32_t m = std::min(sp->uplocks[j], sp->downlocks[j]);
+      return frac((*xp)[j]) + (m == 0 ? 2.0 * pp->numcon : m);
+    };
+    s.direction = [sp, xp](int32_t j) {
+      if (sp->downlocks[j] < sp->uplocks[j]) return -1;
+      if (sp->uplocks[j] < sp->downlocks[j]) return 1;
+      return nearer((*xp)[j]);
+    };
+    break;
+  case ZLMI_HEUR_NEARFRACDIVE:
+    s.score = [xp](int32_t j) { return frac((*xp)[j]); };
+    s.direction = [xp](int32_t j) { return nearer((*xp)[j]); };
+    break;
+  case ZLMI_HEUR_UPDIVE:
+    s.score = [xp](int32_t j) { return std::ceil((*xp)[j]) - (*xp)[j]; };
+    s.direction = [](int32_t) { return 1; };
+    break;
+  default:
+    s.score = [pp, xp](int32_t j) {
+      const double v = (*xp)[j], c = pp->c[j];
+      const double d = c >= 0 ? 1.0 - (v - std::floor(v)) : -(v - std::floor(v));
+      const double len = static_cast<double>(pp->colbeg[j + 1] - pp->colbeg[j]);
+      return (d * c + 1e-6) / (len + 1.0);
+    };
+    s.direction = [pp](int32_t j) { return pp->c[j] >= 0 ? 1 : -1; };
+    break;
   }
+  return s;
+}
 
-  int32_t run()
-  {
-    bool stop = false, infeasible = false;
-    guidedfixing();
-    if (outsidebounds()) {
-      if (int32_t r = resolve(true, &infeasible, &stop)) return r;
-      if (stop || infeasible) return finish();
-    }
-    std::vector<candidate> list;
-    for (;;) {
-      if (list.empty() && !buildlist(&list)) return finish();
-      if (overlimits() || ZLMI_heur_timeout(o_)) return fixremaining();
-      const int32_t j = list.back().j;
-      list.pop_back();
-      const bool last = list.empty();
-      const double v = x_[j];
-      if (lb_[j] < ub_[j] && lb_[j] < v && v < ub_[j]) {
-        ++steps_;
-        const int32_t dir = direction(j);
-        const std::vector<double> savelb(lb_), saveub(ub_);
-        setbranch(j, v, dir);
-        if (int32_t r = resolve(last, &infeasible, &stop)) return r;
-        if (stop) return finish();
-        if (infeasible) {
-          lb_ = savelb;
-          ub_ = saveub;
-          setbranch(j, v, -dir);
-          if (int32_t r = resolve(last, &infeasible, &stop)) return r;
-          if (stop || infeasible) return finish();
-        }
-      } else {
-        if (int32_t r = resolve(last, &infeasible, &stop)) return r;
-        if (stop || infeasible) return finish();
-      }
-    }
+zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLMI_prob &p,
+                                              const double *lb, const double *ub, const double *x,
+                                              double inttol)
+{
+  std::vector<std::pair<int32_t, double>> &list = s.candidates;
+  if (list.empty()) {
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (p.isint[j] && lb[j] < ub[j] && frac(x[j]) >= inttol) list.emplace_back(j, s.score(j));
+    if (list.empty()) return {-1, 0, 2};
+    const auto isbinary = [&](int32_t j) { return lb[j] >= 0.0 && ub[j] <= 1.0; };
+    // Taken from the back: binary variables first, the smallest score
+    // first, the larger index first on equal scores.
+    std::sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
+      const bool ab = isbinary(a.first), bb = isbinary(b.first);
+      if (ab != bb) return !ab;
+      if (a.second != b.second) return a.second > b.second;
+      return a.first < b.first;
+    });
   }
+  const int32_t j = list.back().first;
+  list.pop_back();
+  return {j, s.direction(j), list.empty() ? 1 : 0};
+}
 
-  int64_t iterations() const { return lpiters_; }
+namespace {
 
-private:
-  int32_t finish() const { return ZLMI_RES_OK; }
+// One dive from a node: its bounds (the copy that all fixings change), its
+// relaxation point, its counters and limits.
+struct ZLMI_dive {
+  ZLMI_zlmi *o;
+  const ZLMI_prob &p;
+  int32_t kind;
+  std::vector<double> lb, ub, x;
+  zlmi::divingstrategy strategy;
+  int64_t lpsolves = 0, lpiters = 0, steps = 0, propwork = 0;
+  int64_t maxsteps = 0, maxpropwork = 0;
+  // The basis before the last relaxation solve; after an infeasible one
+  // the next solve starts from it.
+  ZLMI_relaxbasis saved;
+  bool restore = false;
+
+  ZLMI_dive(ZLMI_zlmi *oo, int32_t k, const std::vector<double> &l, const std::vector<double> &u,
+            const std::vector<double> &v)
+      : o(oo), p(oo->prob), kind(k), lb(l), ub(u), x(v)
+  {
+    strategy = ZLMI_divingstrategy_create(kind, p, ZLMI_heur_state(o), x);
+  }
 
   bool overlimits() const
   {
-    return lpsolves_ > maxlpsolves || steps_ > maxsteps_ || lpiters_ > maxlpiters ||
-           propwork_ > maxpropwork_;
-  }
-
-  bool outsidebounds() const
-  {
-    for (int32_t j = 0; j < p_.numvar; ++j)
-      if (x_[j] < lb_[j] - o_->s.feastol || x_[j] > ub_[j] + o_->s.feastol) return true;
-    return false;
+    return lpsolves > maxlpsolves || steps > maxsteps || lpiters > maxlpiters ||
+           propwork > maxpropwork;
   }
 
   bool propagate()
   {
-    propwork_ += static_cast<int64_t>(p_.rowind.size()) + p_.numvar;
-    return zlmi_propagate(o_, lb_.data(), ub_.data(), nullptr, &o_->stats.divecutoffbounds);
+    propwork += static_cast<int64_t>(p.rowind.size()) + p.numvar;
+    return zlmi_propagate(o, lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
   }
+};
 
-  // Integer variables whose relaxation value agrees with the incumbent are
-  // fixed there first.
-  void guidedfixing()
-  {
-    if (!o_->hasinc) return;
-    for (int32_t j = 0; j < p_.numvar; ++j) {
-      if (propwork_ > maxpropwork_) return;
-      if (!p_.isint[j] || lb_[j] == ub_[j] || std::fabs(o_->incx[j] - x_[j]) > o_->s.zerotol)
-        continue;
-      const std::vector<double> savelb(lb_), saveub(ub_);
-      const double v = std::clamp(std::round(o_->incx[j]), lb_[j], ub_[j]);
-      lb_[j] = ub_[j] = v;
-      if (!propagate()) {
-        lb_ = savelb;
-        ub_ = saveub;
-        return;
-      }
-    }
+void ZLMI_dive_setbranch(ZLMI_dive &d, int32_t j, double v, int32_t dir)
+{
+  if (dir < 0)
+    d.ub[j] = std::max(d.lb[j], std::floor(v));
+  else
+    d.lb[j] = std::min(d.ub[j], std::ceil(v));
+}
+
+// One relaxation solve at the dive's bounds of at most limit iterations
+// (from the saved basis after an infeasible solve); itlim tells whether it
+// stopped at the limit. A solve that fails short of the limit is repeated
+// in full from scratch.
+int32_t ZLMI_dive_solvelp(ZLMI_dive &d, int64_t limit, ZLMI_relaxsol *sol, bool *itlim)
+{
+  const ZLMI_relaxbasis *start = d.restore && !d.saved.empty() ? &d.saved : nullptr;
+  d.restore = false;
+  const int64_t maxiter = std::max<int64_t>(0, limit);
+  const double left = ZLMI_heur_timeleft(d.o);
+  if (int32_t r =
+          ZLMI_relax_solvetrial(d.o->relax, d.lb.data(), d.ub.data(), left, start, maxiter, sol))
+    return r;
+  *itlim = sol->status == ZLMI_RELAX_UNKNOWN && sol->iterations >= maxiter;
+  if (sol->status != ZLMI_RELAX_UNKNOWN || *itlim) return ZLMI_RES_OK;
+  const int64_t spent = sol->iterations;
+  if (int32_t r = ZLMI_relax_solve_from(d.o->relax, d.lb.data(), d.ub.data(), left, nullptr, sol))
+    return r;
+  sol->iterations += spent;
+  return ZLMI_RES_OK;
+}
+
+// Fixes every integer variable that is not fixed at its rounded relaxation
+// value, propagating after each while the work allows; infeasible tells
+// whether propagation found the bounds empty.
+void ZLMI_dive_fixremaining(ZLMI_dive &d, bool *infeasible)
+{
+  *infeasible = false;
+  for (int32_t j = 0; j < d.p.numvar && !*infeasible; ++j) {
+    if (!d.p.isint[j] || d.lb[j] == d.ub[j]) continue;
+    d.lb[j] = d.ub[j] = std::clamp(std::round(d.x[j]), d.lb[j], d.ub[j]);
+    if (d.propwork < d.maxpropwork && !d.propagate()) *infeasible = true;
   }
+}
 
-  double score(int32_t j) const
-  {
-    const double v = x_[j], f = frac(v), c = p_.c[j];
-    switch (kind_) {
-    case ZLMI_HEUR_MINLOCKDIVE: {
-      const int32_t m = std::min(st_.uplocks[j], st_.downlocks[j]);
-      return f + (m == 0 ? 2.0 * p_.numcon : m);
-    }
-    case ZLMI_HEUR_NEARFRACDIVE: return f;
-    case ZLMI_HEUR_UPDIVE: return std::ceil(v) - v;
-    default: {
-      const double d = c >= 0 ? 1.0 - (v - std::floor(v)) : -(v - std::floor(v));
-      const double len = static_cast<double>(p_.colbeg[j + 1] - p_.colbeg[j]);
-      return (d * c + 1e-6) / (len + 1.0);
-    }
-    }
+// Propagation, and with solvelp the relaxation at the current bounds: an
+// integral (or lock-roundable) point is offered and ends the dive (stop),
+// a relaxation bound at or above the cutoff ends it too. A solve that
+// reaches the iteration budget, or one past the solve limit, fixes the
+// remaining integer variables and one more solve of at most 10000
+// iterations decides.
+int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *stop)
+{
+  *infeasible = *stop = false;
+  if (!d.propagate()) {
+    *infeasible = true;
+    return ZLMI_RES_OK;
   }
-
-  int32_t nearer(double v) const
-  {
-    return (v - std::floor(v)) - (std::ceil(v) - v) < -1e-6 ? -1 : 1;
+  if (!solvelp) return ZLMI_RES_OK;
+  ZLMI_relaxsol sol;
+  bool itlim = false;
+  if (int32_t r = ZLMI_dive_solvelp(d, maxlpiters - d.lpiters, &sol, &itlim)) return r;
+  d.lpiters += sol.iterations;
+  ++d.lpsolves;
+  const double cutoff = zlmi_getcutoff(d.o);
+  if ((sol.status == ZLMI_RELAX_OPTIMAL || sol.dualbound) && sol.bound >= cutoff) {
+    *stop = true;
+    return ZLMI_RES_OK;
   }
-
-  int32_t direction(int32_t j) const
-  {
-    switch (kind_) {
-    case ZLMI_HEUR_MINLOCKDIVE:
-      if (st_.downlocks[j] < st_.uplocks[j]) return -1;
-      if (st_.uplocks[j] < st_.downlocks[j]) return 1;
-      return nearer(x_[j]);
-    case ZLMI_HEUR_NEARFRACDIVE: return nearer(x_[j]);
-    case ZLMI_HEUR_UPDIVE: return 1;
-    default: return p_.c[j] >= 0 ? 1 : -1;
-    }
-  }
-
-  bool isbinary(int32_t j) const { return p_.isint[j] && lb_[j] >= 0.0 && ub_[j] <= 1.0; }
-
-  // The fractional integer variables of the current point, the next one
-  // last; false when there is none.
-  bool buildlist(std::vector<candidate> *list) const
-  {
-    list->clear();
-    for (int32_t j = 0; j < p_.numvar; ++j)
-      if (p_.isint[j] && lb_[j] < ub_[j] && frac(x_[j]) >= o_->s.inttol)
-        list->push_back({j, score(j)});
-    std::sort(list->begin(), list->end(), [&](const candidate &a, const candidate &b) {
-      const bool ab = isbinary(a.j), bb = isbinary(b.j);
-      if (ab != bb) return !ab;
-      if (a.score != b.score) return a.score > b.score;
-      return a.j < b.j;
-    });
-    return !list->empty();
-  }
-
-  void setbranch(int32_t j, double v, int32_t dir)
-  {
-    if (dir < 0)
-      ub_[j] = std::max(lb_[j], std::floor(v));
-    else
-      lb_[j] = std::min(ub_[j], std::ceil(v));
-  }
-
-  // Propagation, and with solvelp the relaxation at the current bounds: an
-  // integral (or lock-roundable) point is offered and ends the dive (stop),
-  // a relaxation at or above the cutoff ends it too.
-  int32_t resolve(bool solvelp, bool *infeasible, bool *stop)
-  {
-    *infeasible = *stop = false;
-    if (!propagate()) {
-      *infeasible = true;
-      return ZLMI_RES_OK;
-    }
-    if (!solvelp) return ZLMI_RES_OK;
-    ZLMI_relaxsol sol;
-    if (int32_t r =
-            ZLMI_relax_solve(o_->relax, lb_.data(), ub_.data(), ZLMI_heur_timeleft(o_), &sol))
-      return r;
-    lpiters_ += sol.iterations;
-    ++lpsolves_;
-    if (sol.status == ZLMI_RELAX_INFEAS) {
-      *infeasible = true;
-      return ZLMI_RES_OK;
-    }
-    if (sol.status != ZLMI_RELAX_OPTIMAL || sol.bound >= zlmi_getcutoff(o_)) {
+  if (itlim || d.lpsolves > maxlpsolves) {
+    bool empty = false;
+    ZLMI_dive_fixremaining(d, &empty);
+    if (empty) {
       *stop = true;
       return ZLMI_RES_OK;
     }
-    x_ = sol.x;
-    bool integral = true;
-    for (int32_t j = 0; j < p_.numvar && integral; ++j)
-      integral = !p_.isint[j] || frac(x_[j]) < o_->s.inttol;
-    std::vector<double> point(x_);
-    if (integral || ZLMI_sol_lockround(p_, o_->s, st_, point.data())) {
-      bool accepted = false;
-      if (integral || ZLMI_prob_maxviol(p_, point.data()) <= o_->s.feastol)
-        if (int32_t r = ZLMI_heur_offer(o_, kind_, point, &accepted)) return r;
-      if (integral || accepted) {
-        *stop = true;
-        return ZLMI_RES_OK;
-      }
-    }
-    if (overlimits()) *stop = true;
+    if (int32_t r = ZLMI_dive_solvelp(d, maxlpiters, &sol, &itlim)) return r;
+  }
+  if (sol.status == ZLMI_RELAX_INFEAS) {
+    *infeasible = true;
+    d.restore = true;
     return ZLMI_RES_OK;
   }
-
-  // Past the limits: every integer variable fixed at its rounded value, one
-  // more relaxation.
-  int32_t fixremaining()
-  {
-    for (int32_t j = 0; j < p_.numvar; ++j) {
-      if (!p_.isint[j] || lb_[j] == ub_[j]) continue;
-      lb_[j] = ub_[j] = std::clamp(std::round(x_[j]), lb_[j], ub_[j]);
-      if (propwork_ < maxpropwork_ && !propagate()) return ZLMI_RES_OK;
-    }
-    bool infeasible = false, stop = false;
-    return resolve(true, &infeasible, &stop);
+  if (sol.status != ZLMI_RELAX_OPTIMAL || sol.bound >= cutoff) {
+    *stop = true;
+    return ZLMI_RES_OK;
   }
+  if (sol.hasbasis) d.saved = sol.basis;
+  d.x = sol.x;
+  const ZLMI_prob &p = d.p;
+  bool integral = true;
+  for (int32_t j = 0; j < p.numvar && integral; ++j)
+    integral = !p.isint[j] || frac(d.x[j]) < d.o->s.inttol;
+  std::vector<double> point(d.x);
+  if (integral || ZLMI_sol_lockround(p, d.o->s, ZLMI_heur_state(d.o), point.data())) {
+    bool accepted = false;
+    if (integral || ZLMI_prob_maxviol(p, point.data()) <= d.o->s.feastol)
+      if (int32_t r = ZLMI_heur_offer(d.o, d.kind, point, &accepted)) return r;
+    if (integral || accepted) {
+      *stop = true;
+      return ZLMI_RES_OK;
+    }
+  }
+  if (d.overlimits()) *stop = true;
+  return ZLMI_RES_OK;
+}
 
-  ZLMI_zlmi *o_;
-  const ZLMI_prob &p_;
-  const ZLMI_heurstate &st_;
-  int32_t kind_;
-  std::vector<double> lb_, ub_, x_;
-  int64_t lpsolves_ = 0, lpiters_ = 0, steps_ = 0, propwork_ = 0;
-  int64_t maxsteps_ = 0, maxpropwork_ = 0;
-};
+// Integer variables whose relaxation value agrees with the incumbent are
+// fixed there first; a fixing that propagation finds infeasible is undone
+// and ends this phase.
+void ZLMI_dive_guidedfixing(ZLMI_dive &d)
+{
+  ZLMI_zlmi *o = d.o;
+  if (!o->hasinc) return;
+  for (int32_t j = 0; j < d.p.numvar; ++j) {
+    if (d.propwork > d.maxpropwork) return;
+    if (!d.p.isint[j] || d.lb[j] == d.ub[j] || std::fabs(o->incx[j] - d.x[j]) > o->s.zerotol)
+      continue;
+    const std::vector<double> savelb(d.lb), saveub(d.ub);
+    const double v = std::clamp(std::round(o->incx[j]), d.lb[j], d.ub[j]);
+    d.lb[j] = d.ub[j] = v;
+    if (!d.propagate()) {
+      d.lb = savelb;
+      d.ub = saveub;
+      return;
+    }
+  }
+}
+
+bool ZLMI_dive_outsidebounds(const ZLMI_dive &d)
+{
+  for (int32_t j = 0; j < d.p.numvar; ++j)
+    if (d.x[j] < d.lb[j] - d.o->s.feastol || d.x[j] > d.ub[j] + d.o->s.feastol) return true;
+  return false;
+}
+
+int32_t ZLMI_dive_run(ZLMI_dive &d)
+{
+  d.maxsteps = 4 * static_cast<int64_t>(d.p.numint());
+  d.maxpropwork = std::max<int64_t>(500000000, 10 * static_cast<int64_t>(d.p.rowind.size()));
+  bool stop = false, infeasible = false;
+  ZLMI_dive_guidedfixing(d);
+  if (ZLMI_dive_outsidebounds(d)) {
+    if (int32_t r = ZLMI_dive_resolve(d, true, &infeasible, &stop)) return r;
+    if (stop || infeasible) return ZLMI_RES_OK;
+  }
+  for (;;) {
+    const zlmi::divingdecision dec = ZLMI_divingstrategy_next(
+        d.strategy, d.p, d.lb.data(), d.ub.data(), d.x.data(), d.o->s.inttol);
+    if (dec.kind == 2) return ZLMI_RES_OK;
+    if (d.overlimits() || ZLMI_heur_timeout(d.o)) {
+      // Past the limits: the rounded point, and one more relaxation.
+      ZLMI_dive_fixremaining(d, &infeasible);
+      if (infeasible) return ZLMI_RES_OK;
+      return ZLMI_dive_resolve(d, true, &infeasible, &stop);
+    }
+    const int32_t j = dec.var;
+    const bool last = dec.kind == 1;
+    const double v = d.x[j];
+    if (d.lb[j] < d.ub[j] && d.lb[j] < v && v < d.ub[j]) {
+      ++d.steps;
+      const std::vector<double> savelb(d.lb), saveub(d.ub);
+      ZLMI_dive_setbranch(d, j, v, dec.direction);
+      if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
+      if (stop) return ZLMI_RES_OK;
+      if (infeasible) {
+        d.lb = savelb;
+        d.ub = saveub;
+        ZLMI_dive_setbranch(d, j, v, -dec.direction);
+        if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
+        if (stop || infeasible) return ZLMI_RES_OK;
+      }
+    } else {
+      if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
+      if (stop || infeasible) return ZLMI_RES_OK;
+    }
+  }
+}
+
+// A dive of a kind from a node; its relaxation iterations are its work.
+int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
+                const std::vector<double> &ub, const std::vector<double> &x)
+{
+  try {
+    ZLMI_dive d(o, kind, lb, ub, x);
+    const int32_t r = ZLMI_dive_run(d);
+    ZLMI_heur_state(o).h[kind].work += d.lpiters;
+    return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
 
 }  // namespace
+
+int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                              const std::vector<double> &ub, const std::vector<double> &x)
+{
+  return rundive(o, ZLMI_HEUR_MINLOCKDIVE, lb, ub, x);
+}
+
+int32_t ZLMI_heur_nearfracdive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                               const std::vector<double> &ub, const std::vector<double> &x)
+{
+  return rundive(o, ZLMI_HEUR_NEARFRACDIVE, lb, ub, x);
+}
+
+int32_t ZLMI_heur_updive(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
+                         const std::vector<double> &x)
+{
+  return rundive(o, ZLMI_HEUR_UPDIVE, lb, ub, x);
+}
+
+int32_t ZLMI_heur_veclendive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                             const std::vector<double> &ub, const std::vector<double> &x)
+{
+  return rundive(o, ZLMI_HEUR_VECLENDIVE, lb, ub, x);
+}
 
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> &x)
 {
-  dive d(o, kind, lb, ub, x);
-  const int32_t r = d.run();
-  ZLMI_heur_state(o).h[kind].work += d.iterations();
-  return r;
+  switch (kind) {
+  case ZLMI_HEUR_MINLOCKDIVE: return ZLMI_heur_minlockdive(o, lb, ub, x);
+  case ZLMI_HEUR_NEARFRACDIVE: return ZLMI_heur_nearfracdive(o, lb, ub, x);
+  case ZLMI_HEUR_UPDIVE: return ZLMI_heur_updive(o, lb, ub, x);
+  default: return ZLMI_heur_veclendive(o, lb, ub, x);
+  }
 }

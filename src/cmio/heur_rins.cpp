@@ -56,18 +56,11 @@ int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<
   return res(ZLM_putvarboundslice(t, 0, n, bk.data(), bl.data(), bu.data()));
 }
 
-struct subresult {
-  int32_t res = ZLMI_RES_OK;  // the sub-problem's outcome as a termination
-  int64_t work = 0;           // its relaxation iterations plus 20 per relaxation
-  int64_t branches = 0;
-  bool found = false;  // it has an integer solution
-};
+}  // namespace
 
-// Solves the problem in the bounds lb, ub as a sub-problem with a branch
-// limit; its solution is offered for heuristic id. A ZLMI_res_e for
-// failures; the sub-problem's outcome in out.
-int32_t submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
-               const std::vector<double> &ub, int64_t nodes, int32_t branchdir, subresult *out)
+int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out)
 {
   childtask c;
   if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
@@ -79,6 +72,7 @@ int32_t submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
       {ZLM_IPAR_MIO_RINS_MAX_NODES, 0},
       {ZLM_IPAR_MIO_RENS_MAX_NODES, 0},
       {ZLM_IPAR_MIO_CROSSOVER_MAX_NODES, 0},
+      {ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, -1},
       {ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0},
       {ZLM_IPAR_MIO_CONSTRUCT_SOL, 0},
       {ZLM_IPAR_MIO_SYMMETRY_LEVEL, 0},
@@ -97,6 +91,8 @@ int32_t submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
     return r;
   if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
   if (int32_t r = putbounds(c.t, lb, ub)) return r;
+  if (prepare)
+    if (int32_t r = prepare(c.t)) return r;
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(c.t, &trm);
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
@@ -129,6 +125,8 @@ int32_t submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
   out->found = true;
   return ZLMI_heur_offer(o, id, x);
 }
+
+namespace {
 
 // A tie-breaking random key of a variable.
 uint64_t randkey(uint64_t state)
@@ -179,8 +177,9 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     ZLMI_heur_state(o).declined = true;
     return ZLMI_RES_OK;
   }
-  subresult sub;
-  const int32_t r = submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, &sub);
+  ZLMI_subresult sub;
+  const int32_t r =
+      ZLMI_heur_submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, {}, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -230,8 +229,9 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
     ++count;
   }
   const double before = o->incobj;
-  subresult sub;
-  if (int32_t r = submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED, &sub))
+  ZLMI_subresult sub;
+  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
+                                   {}, &sub))
     return r;
   ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
   const bool success = o->incobj < before && reldiff(before, o->incobj) > improvetol;
@@ -322,9 +322,9 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   int64_t fixed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
-  subresult sub;
-  const int32_t r =
-      submip(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP, &sub);
+  ZLMI_subresult sub;
+  const int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
+                                     ZLM_BRANCH_DIR_UP, {}, &sub);
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -23,6 +23,7 @@
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
 #include "cmio/mioload.h"
 #include "common/checker.h"
 #include "zolma.h"
@@ -289,10 +290,10 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
   }
   // Each heuristic finds something on some of the fixtures, so the checks
   // above saw its points.
-  // ("round" and crossover find nothing better here; crossover has its own
-  // fixture below.)
+  // ("round" and crossover find nothing better here; crossover and the
+  // optimal face have their own fixtures below.)
   for (int32_t id = 0; id < ZLMI_HEUR_COUNT; ++id)
-    if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER)
+    if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER && id != ZLMI_HEUR_OPTFACE)
       EXPECT_GT(solved[id], 0) << ZLMI_heur_state(o.get()).h[id].name;
 }
 
@@ -351,6 +352,240 @@ TEST_F(Heur, LockRoundingNeedsAFreeDirection)
   EXPECT_EQ(x[0], 2.0);
   x = {2.5, 1.5};
   EXPECT_FALSE(ZLMI_sol_lockround(o->prob, o->s, st, x.data()));
+}
+
+TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
+{
+  prepare(knapsack(3, 6));
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  ZLMI_heurlist &list = st.divelist;
+  ASSERT_EQ(list.count, 4);
+  const auto choose = [&] {
+    const ZLMI_heur *h = ZLMI_heurlist_choose(&list, 5);
+    return std::string(h ? h->name : "none");
+  };
+  // Equal priorities: the heap sort's order, then the chosen one goes to
+  // the back of the cycle.
+  const std::vector<std::string> cycle = {"near fractional diving", "up diving",
+                                          "vector length diving", "min var lock diving"};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string &name : cycle) EXPECT_EQ(choose(), name) << pass;
+  // An entry held back by its limits keeps losing priority and is taken
+  // first once it may run again.
+  ZLMI_heur &up = st.h[ZLMI_HEUR_UPDIVE];
+  up.failstreak = up.maxfailstreak + 1;
+  EXPECT_EQ(choose(), "near fractional diving");
+  EXPECT_EQ(choose(), "vector length diving");
+  EXPECT_EQ(choose(), "min var lock diving");
+  up.failstreak = 0;
+  EXPECT_EQ(choose(), "up diving");
+  // None may run: no choice, and every priority drops by 1.
+  std::vector<int32_t> before;
+  for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d) {
+    st.h[d].failstreak = st.h[d].maxfailstreak + 1;
+    before.push_back(st.h[d].priority);
+  }
+  EXPECT_EQ(choose(), "none");
+  for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+    EXPECT_EQ(st.h[d].priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1);
+  // A list holds 32 heuristics; the next one is refused and not appended.
+  std::vector<ZLMI_heur> many(33);
+  ZLMI_heurlist full;
+  for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(ZLMI_heurlist_add(&full, &many[i], i), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heurlist_add(&full, &many[32], 7), ZLMI_RES_ERR_SPACE);
+  EXPECT_EQ(full.count, 32);
+  EXPECT_EQ(ZLMI_heurlist_get(full, 31), &many[31]);
+  EXPECT_EQ(many[5].initialpriority, 5);
+}
+
+TEST(HeurLimits, RunsUntilTheLimitsAreExceeded)
+{
+  // The tests are strict: a dive (at most 3 runs without a success, 10
+  // failures in a row) runs 4 times while it has no success, and keeps
+  // running after 10 failures but not 11.
+  struct Case {
+    int64_t nruns, globalsucc, failstreak, maxdepth;
+    int32_t depth;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {0, 0, 0, -1, 7, true}, {3, 0, 3, -1, 7, true},  {4, 0, 4, -1, 7, false},
+      {4, 1, 4, -1, 7, true}, {9, 1, 10, -1, 7, true}, {9, 1, 11, -1, 7, false},
+      {0, 0, 0, 7, 7, true},  {0, 0, 0, 7, 8, false},  {0, 0, 0, 0, 0, true},
+  };
+  for (const Case &c : cases) {
+    ZLMI_heur h;
+    h.maxfailstreak = 10;
+    h.maxruns = 3;
+    h.nruns = c.nruns;
+    h.failstreak = c.failstreak;
+    h.maxdepth = c.maxdepth;
+    ZLMI_heur_setglobalsucc(&h, c.globalsucc);
+    EXPECT_EQ(ZLMI_heur_allowed(h, c.depth), c.allowed)
+        << c.nruns << " runs, " << c.globalsucc << " successes, streak " << c.failstreak
+        << ", depth " << c.depth << " of " << c.maxdepth;
+  }
+  // The success count of the limits is the one of the last refresh: a
+  // dive's own success does not lift its run limit before it.
+  ZLMI_heur h;
+  h.maxruns = 3;
+  h.nruns = 4;
+  h.nsucc = 1;
+  EXPECT_FALSE(ZLMI_heur_allowed(h, 1));
+}
+
+TEST_F(Heur, DivingStrategiesOrderCandidatesAndChooseDirections)
+{
+  // x0 general integer, x1..x3 binary, x4 binary but fixed, x5 continuous;
+  // objective coefficients of both signs and a zero.
+  Model m;
+  m.addvar(1, 0, 5, true);
+  m.addvar(-2, 0, 1, true);
+  m.addvar(0, 0, 1, true);
+  m.addvar(3, 0, 1, true);
+  m.addvar(1, 1, 1, true);
+  m.addvar(1, 0, 4, false);
+  m.addrow({1, 1, 1, 1, 1, 1}, -inf, 6);
+  m.addrow({1, 0, 1, 0, 0, 1}, 1, inf);
+  prepare(m);
+  const ZLMI_prob &p = o->prob;
+  ASSERT_EQ(p.numvar, 6);
+  const ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  const std::vector<double> x = {2.5, 0.3, 0.6, 0.3, 1.0, 0.5};
+  const std::vector<double> lb = {0, 0, 0, 0, 1, 0}, ub = {5, 1, 1, 1, 1, 4};
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> order, directions;
+  };
+  // Binary candidates first, smallest score first, the larger index first
+  // on equal scores; the general integer last.
+  const Case cases[] = {
+      {ZLMI_HEUR_NEARFRACDIVE, {3, 1, 2, 0}, {-1, -1, 1, 1}},
+      {ZLMI_HEUR_UPDIVE, {2, 3, 1, 0}, {1, 1, 1, 1}},
+      // (d c + 1e-6) / (length + 1): the zero coefficient of x2 first, then
+      // x1 (c = -2, d = -0.3, down), then x3; up exactly for c >= 0.
+      {ZLMI_HEUR_VECLENDIVE, {2, 1, 3, 0}, {1, -1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(st.h[c.kind].name);
+    zlmi::divingstrategy s = ZLMI_divingstrategy_create(c.kind, p, st, x);
+    for (size_t k = 0; k < c.order.size(); ++k) {
+      const zlmi::divingdecision d =
+          ZLMI_divingstrategy_next(s, p, lb.data(), ub.data(), x.data(), 1e-5);
+      EXPECT_EQ(d.var, c.order[k]) << k;
+      EXPECT_EQ(d.direction, c.directions[k]) << k;
+      EXPECT_EQ(d.kind, k + 1 == c.order.size() ? 1 : 0) << k;
+    }
+    // The used-up list is made anew from the point.
+    EXPECT_EQ(ZLMI_divingstrategy_next(s, p, lb.data(), ub.data(), x.data(), 1e-5).var, c.order[0]);
+  }
+  // No fractional integer variable: no candidate.
+  const std::vector<double> integral = {2, 0, 1, 1, 1, 0.5};
+  zlmi::divingstrategy s = ZLMI_divingstrategy_create(ZLMI_HEUR_MINLOCKDIVE, p, st, integral);
+  const zlmi::divingdecision d =
+      ZLMI_divingstrategy_next(s, p, lb.data(), ub.data(), integral.data(), 1e-5);
+  EXPECT_EQ(d.kind, 2);
+  EXPECT_EQ(d.var, -1);
+}
+
+TEST_F(Heur, MinimumLockDiveTakesLockedVariablesFirst)
+{
+  // x0 is in a <= row only (no down lock): it sorts after x1, which the
+  // equality locks both ways, and rounds down; x1 goes to the nearer side.
+  Model m;
+  m.addvar(-1, 0, 1, true);
+  m.addvar(-1, 0, 1, true);
+  m.addrow({2, 0}, -inf, 1);
+  m.addrow({0, 2}, 1, 1);
+  m.addrow({0, 1}, -inf, 1);
+  prepare(m);
+  const ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  const std::vector<double> x = {0.5, 0.4}, lb = {0, 0}, ub = {1, 1};
+  zlmi::divingstrategy s = ZLMI_divingstrategy_create(ZLMI_HEUR_MINLOCKDIVE, o->prob, st, x);
+  zlmi::divingdecision d =
+      ZLMI_divingstrategy_next(s, o->prob, lb.data(), ub.data(), x.data(), 1e-5);
+  EXPECT_EQ(d.var, 1);
+  EXPECT_EQ(d.direction, -1);
+  EXPECT_EQ(d.kind, 0);
+  d = ZLMI_divingstrategy_next(s, o->prob, lb.data(), ub.data(), x.data(), 1e-5);
+  EXPECT_EQ(d.var, 0);
+  EXPECT_EQ(d.direction, -1);
+  EXPECT_EQ(d.kind, 1);
+}
+
+TEST_F(Heur, OptimalFaceStepSolvesTheFaceOfADeepBestNode)
+{
+  // min x0 + x1 + x2 + x3, x0 + x1 >= 1, x1 + x2 >= 1, x2 + x3 >= 1 over
+  // binaries: the root bound 2 is reached by integer points, and the face
+  // of objective 2 holds them. An open node at depth 12 with the root
+  // bound is eligible; shallower ones, or a node with a worse bound, are
+  // not, and the step waits for a later round.
+  Model m;
+  for (int32_t j = 0; j < 4; ++j) m.addvar(1, 0, 1, true);
+  m.addrow({1, 1, 0, 0}, 1, inf);
+  m.addrow({0, 1, 1, 0}, 1, inf);
+  m.addrow({0, 0, 1, 1}, 1, inf);
+  struct Case {
+    int32_t depth;
+    double bound;
+    int32_t maxnodes, level;
+    bool again, solved;
+  };
+  const Case cases[] = {
+      {12, 2.0, 100, 3, false, true}, {12, 2.0, -1, 3, false, false},
+      {12, 2.5, 100, 3, true, false}, {10, 2.0, 100, 3, true, false},
+      {1, 2.0, 100, 3, true, false},  {12, 2.0, 100, 2, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.depth << " bound " << c.bound << " nodes "
+                                    << c.maxnodes << " level " << c.level);
+    prepare(m, [&](ZLMtask_t t) {
+      ZLM_putintparam(t, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, c.maxnodes);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.level);
+    });
+    solveroot();
+    ASSERT_NEAR(o->rootsol.bound, 2.0, 1e-9);
+    auto node = std::make_unique<ZLMI_node>();
+    node->id = o->nextid++;
+    node->depth = c.depth;
+    node->bound = node->estimate = c.bound;
+    ZLMI_nodestore_push(&o->store, std::move(node));
+    bool again = !c.again;
+    ASSERT_EQ(ZLMI_heur_bab_round(o.get(), &again), ZLMI_RES_OK);
+    EXPECT_EQ(again, c.again);
+    EXPECT_EQ(o->hasinc, c.solved);
+    checkincumbents("optimal face");
+    if (c.solved) EXPECT_NEAR(o->incobj, 2.0, 1e-9);
+  }
+  // An empty store: nothing to choose, tried again later.
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_OPT_FACE_MAX_NODES, 100); });
+  bool again = false;
+  ASSERT_EQ(ZLMI_heur_bab_round(o.get(), &again), ZLMI_RES_OK);
+  EXPECT_TRUE(again);
+}
+
+TEST_F(Heur, DivesEndQuietlyWhenNothingIsLeftToBranchOn)
+{
+  // 2 x0 + x1 = 1 with x0 integer in [0, 1] and x1 continuous in [0, 0.5]:
+  // at x0 = 0.5 (x1 = 0) both roundings of x0 are infeasible by
+  // propagation alone, so every dive ends without a relaxation solve and
+  // without a point. At an integral point there is no candidate at all.
+  Model m;
+  m.addvar(1, 0, 1, true);
+  m.addvar(1, 0, 0.5, false);
+  m.addrow({2, 1}, 1, 1);
+  for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+    for (const std::vector<double> &x :
+         {std::vector<double>{0.5, 0.0}, std::vector<double>{1.0, 0.0}}) {
+      prepare(m);
+      SCOPED_TRACE(testing::Message() << ZLMI_heur_state(o.get()).h[kind].name << " at " << x[0]);
+      ASSERT_EQ(o->glb[0], 0.0);
+      ASSERT_EQ(o->gub[0], 1.0);
+      ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, x), ZLMI_RES_OK);
+      EXPECT_EQ(ZLMI_heur_state(o.get()).h[kind].work, 0);
+      EXPECT_FALSE(o->hasinc);
+    }
+  }
 }
 
 TEST_F(Heur, CrossoverImprovesOnTwoParents)

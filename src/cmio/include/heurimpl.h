@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/mioopt.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "zolma.h"
 
@@ -30,6 +33,7 @@ enum ZLMI_heurid_e : int32_t {
   ZLMI_HEUR_RENS,
   ZLMI_HEUR_RINS,
   ZLMI_HEUR_CROSSOVER,
+  ZLMI_HEUR_OPTFACE,
   ZLMI_HEUR_COUNT
 };
 
@@ -38,17 +42,49 @@ enum ZLMI_heurid_e : int32_t {
 struct ZLMI_heur {
   const char *name = "";
   int64_t maxfailstreak = -1;  // skipped while failstreak exceeds this (-1: never)
-  int64_t maxruns = -1;  // skipped while nruns exceeds this and it never succeeded (-1: never)
+  // Skipped while nruns exceeds this and globalsucc is 0 (-1: never).
+  int64_t maxruns = -1;
+  int64_t maxdepth = -1;  // skipped at nodes deeper than this (-1: no limit)
+  // The budget's choice among the dives: lower runs first; the chosen one
+  // goes back to initialpriority, the others lose 1 per choice.
+  int32_t priority = 10, initialpriority = 10;
   int64_t nruns = 0, nsucc = 0, failstreak = 0;
+  // nsucc as the limits see it: refreshed between rounds, so a success
+  // lifts maxruns only from the next round on.
+  int64_t globalsucc = 0;
+  int64_t lastwork = 0;     // work of the last run (0 when skipped or failed)
   int64_t nsols = 0;        // points it found that became the incumbent
   int64_t work = 0;         // relaxation iterations or touched entries
   double seconds = 0.0;     // time spent in its runs
   double firsttime = -1.0;  // run time at its first incumbent, -1 none
 };
 
+// Whether the limits of h let it run at a node of depth depth.
+bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth);
+inline void ZLMI_heur_setglobalsucc(ZLMI_heur *h, int64_t n) { h->globalsucc = n; }
+
+// An ordered list of heuristics (not owning them), with room for 32.
+struct ZLMI_heurlist {
+  static constexpr int32_t room = 32;
+  std::array<ZLMI_heur *, room> slot{};
+  int32_t count = 0;
+};
+// Appends h with the priority (also its initial priority); 1 when the list
+// is full, and nothing is appended.
+int32_t ZLMI_heurlist_add(ZLMI_heurlist *list, ZLMI_heur *h, int32_t priority);
+inline ZLMI_heur *ZLMI_heurlist_get(const ZLMI_heurlist &list, int32_t i) { return list.slot[i]; }
+// The budget's choice at a node of depth depth: the list sorted in place
+// into ascending priority, then the first entry whose limits allow a run.
+// The chosen entry's priority is reset, every other one's lowered by 1
+// (all of them when none qualified). Answers the entry, null for none.
+ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth);
+
 // What the heuristics keep over one run of the optimizer.
 struct ZLMI_heurstate {
   std::array<ZLMI_heur, ZLMI_HEUR_COUNT> h;
+  // The dives in the order of the budget's choice (priority order, kept
+  // from choice to choice).
+  ZLMI_heurlist divelist;
   // uplocks: rows that block increasing a variable (a positive coefficient
   // and a finite upper bound, or a negative one and a finite lower bound);
   // downlocks: the mirror.
@@ -71,6 +107,9 @@ struct ZLMI_heurstate {
   // parents of crossover.
   std::vector<std::vector<double>> pool;
   bool pumpdone = false;
+  // Whether the optimal-face step is tried after the next round; set at
+  // the root of every search.
+  bool optfaceagain = true;
   bool declined = false;  // set by a heuristic whose conditions to run did not hold
 };
 
@@ -83,22 +122,24 @@ bool ZLMI_heur_timeout(const ZLMI_zlmi *o);
 // The linear heuristics' test of a problem they can work on.
 bool ZLMI_heur_applies(const ZLMI_zlmi *o);
 
-// Runs one heuristic under its record: skipped while its limits say so,
-// then timed and counted (a run succeeds when the incumbent improved).
+// Runs one heuristic under its record: skipped while its limits say so
+// at a node of depth depth, then timed and counted (a run succeeds when
+// the incumbent improved).
 template <class F>
-int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run)
+int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run, int32_t depth = 0)
 {
   ZLMI_heur &h = ZLMI_heur_state(o).h[id];
-  if (limited && ((h.maxfailstreak >= 0 && h.failstreak > h.maxfailstreak) ||
-                  (h.maxruns >= 0 && h.nruns > h.maxruns && h.nsucc == 0)))
-    return 0;
+  if (limited && !ZLMI_heur_allowed(h, depth)) return 0;
   if (ZLMI_heur_timeout(o)) return 0;
+  h.lastwork = 0;
   const int64_t before = o->incversion;
+  const int64_t work0 = h.work;
   const double t0 = zlmi_elapsed(o);
   ZLMI_heur_state(o).declined = false;
   const int32_t r = run();
   h.seconds += zlmi_elapsed(o) - t0;
   if (r != 0 || ZLMI_heur_state(o).declined) return r;
+  h.lastwork = h.work - work0;
   ++h.nruns;
   if (o->incversion != before) {
     ++h.nsucc;
@@ -136,15 +177,74 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
 bool ZLMI_sol_lockround(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_heurstate &st,
                         double *x);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
-// node with bounds lb, ub and relaxation point x.
+// node with bounds lb, ub and relaxation point x; the four dives by name.
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> &x);
+int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                              const std::vector<double> &ub, const std::vector<double> &x);
+int32_t ZLMI_heur_nearfracdive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                               const std::vector<double> &ub, const std::vector<double> &x);
+int32_t ZLMI_heur_updive(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
+                         const std::vector<double> &x);
+int32_t ZLMI_heur_veclendive(ZLMI_zlmi *o, const std::vector<double> &lb,
+                             const std::vector<double> &ub, const std::vector<double> &x);
+
+namespace zlmi {
+// A dive's next step: the variable to branch on (-1 when kind is 2), the
+// direction (-1 down to the floor of its value, +1 up to the ceiling) and
+// the kind: 0 more candidates remain (propagate only), 1 the last one of
+// the list (propagate and solve the relaxation), 2 no candidate.
+struct divingdecision {
+  int32_t var;
+  int32_t direction;
+  int32_t kind;
+};
+// A dive's rule: the score of a candidate (smaller first), its direction,
+// and the candidates left of the last relaxation point (taken from the
+// back).
+struct divingstrategy {
+  std::function<double(int32_t)> score;
+  std::function<int32_t(int32_t)> direction;
+  std::vector<std::pair<int32_t, double>> candidates;
+};
+}  // namespace zlmi
+// The strategy of a dive kind on the point x (read at every call, so it
+// must outlive the strategy), with the locks of st.
+zlmi::divingstrategy ZLMI_divingstrategy_create(int32_t kind, const ZLMI_prob &p,
+                                                const ZLMI_heurstate &st,
+                                                const std::vector<double> &x);
+// The next decision at bounds lb, ub and point x: with an empty candidate
+// list it is made anew from the unfixed integer variables of fractionality
+// at least inttol (binary ones taken first, then by score, the larger
+// index first on equal scores).
+zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLMI_prob &p,
+                                              const double *lb, const double *ub, const double *x,
+                                              double inttol);
 int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o);
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
 int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
+
+// What a neighbourhood sub-problem gave.
+struct ZLMI_subresult {
+  int32_t res = ZLMI_RES_OK;  // the sub-problem's outcome as a termination
+  int64_t work = 0;           // its relaxation iterations plus 20 per relaxation
+  int64_t branches = 0;
+  bool found = false;  // it has an integer solution
+};
+// Solves the problem in the bounds lb, ub as a sub-problem on a clone of
+// the task with a branch limit of nodes and the branching direction
+// branchdir, with no heuristic sub-problems of its own; prepare (when
+// given) changes the clone last. Its solution is offered for heuristic id.
+// A ZLMI_res_e for failures; the sub-problem's outcome in out.
+int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out);
+// The optimal-face step between rounds; again tells whether to try it
+// after the next round (heur.cpp).
+int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again);
 
 // A child task of a heuristic, deleted on every path.
 struct childtask {
