@@ -299,7 +299,7 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
-    if (info->prosta != 0) ray = y;
+    if (info->prosta == 4) ray = y;
   }
   // The dual steps leave the basic values where the nonbasic ones put them:
   // the polish lowers what bound violations they have. A certificate found
@@ -313,7 +313,9 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   if (termcode == 0) termcode = purif_state_factor(&st);
   if (termcode == 0) {
     purif_state_basicvalues(&st);
-    if (certificate && res->y)
+    if (info->prosta == 5 && res->y)
+      std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
+    else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);
     else if (res->y)
       purif_state_duals(&st, res->y);
@@ -405,6 +407,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       boundduals(prob, res, 0.0);
       purif_dual_check(sys, param, prob, res, info);
       certified = purif_certificateholds(param, prob, res, 4);
+    } else if (phase == 0 && info->prosta == 5) {
+      // So is a ray of the primal phase (mode 1).
+      boundduals(prob, res, 0.0);
+      purif_primal_check(param, prob, res, info);
+      certified = purif_certificateholds(param, prob, res, 5);
     } else if (phase == 0) {
       boundduals(prob, res, 1.0);
       purif_primal_check(param, prob, res, info);

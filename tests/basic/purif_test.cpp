@@ -534,6 +534,46 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   EXPECT_LT(kb.pobj, 0.0);
 }
 
+// Primal only (mode 1): a superbasic column whose reduced cost pays in a
+// direction that no bound limits gives the ray by itself, without the
+// simplex; a column with a limit moves the way that pays and the run ends
+// optimal. Each outcome judged by the checker on the problem.
+TEST(Purification, PrimalOnlyDirectionsAndTheirRay)
+{
+  // min -x1 with x1 - x2 <= 1, x >= 0: unbounded along x1 = x2.
+  const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                 {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+  // min -x1 with x1 + x2 <= 4, 0 <= x <= 3: the optimum -3 at x1 = 3.
+  const Problem bounded = make(2, {-1, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}},
+                               {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {3, 3});
+  struct Case {
+    const char *name;
+    const Problem *p;
+    std::vector<double> xx;
+  };
+  const Case cases[] = {
+      {"ray from the interior", &unbounded, {2.0, 2.0}},
+      {"ray from beside the row's bound", &unbounded, {1.5, 0.6}},
+      {"bounded", &bounded, {1.0, 1.0}},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = purify(*c.p, {c.xx, {0.0}, {0, 0}, {0, 0}}, 0, 1);
+    EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    const zolmatest::Check k = zolmatest::check(*c.p, r.sol, 0.0, 1e-9);
+    if (c.p == &unbounded) {
+      ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.name;
+      EXPECT_EQ(r.info.prosta, 5) << c.name;
+      EXPECT_EQ(r.info.certvalid, 1) << c.name;
+      EXPECT_LE(k.pviol, 1e-9) << c.name;
+      EXPECT_LT(k.pobj, 0.0) << c.name;
+      // The column that proved it is at one unit along the ray.
+      EXPECT_EQ(std::fabs(r.sol.xx[r.info.certindex]), 1.0) << c.name;
+    } else {
+      expect_optimal(*c.p, r, -3.0, c.name);
+    }
+  }
+}
+
 // The test of a certificate on the problem itself, whatever the statuses:
 // a Farkas ray needs duals whose signs have their bounds and a positive
 // bound part; a ray of unboundedness needs every bound's recession cone
