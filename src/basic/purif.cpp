@@ -410,11 +410,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     } else if (phase == 0 && info->prosta == 5) {
       // So is a ray of the primal phase (mode 1).
       boundduals(prob, res, 0.0);
-      purif_primal_check(param, prob, res, info);
+      purif_primal_check(sys, param, prob, in->xx, res, info);
       certified = purif_certificateholds(param, prob, res, 5);
     } else if (phase == 0) {
       boundduals(prob, res, 1.0);
-      purif_primal_check(param, prob, res, info);
+      purif_primal_check(sys, param, prob, in->xx, res, info);
       purif_dual_check(sys, param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
@@ -443,7 +443,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.
-    purif_primal_check(param, prob, res, info);
+    purif_primal_check(sys, param, prob, in->xx, res, info);
     purif_dual_check(sys, param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||

@@ -40,9 +40,12 @@ double purif_colupper(const purif_problem *prob, int32_t j);
 
 // The primal check: bound violations of the basic variables and the row
 // residuals of A x - xc = 0 for the solution in res, into info's primal
-// fields.
-void purif_primal_check(const purif_settings *param, const purif_problem *prob,
-                        const purif_result *res, purif_info *info);
+// fields. The settings' checkprint prints the check's lines (positive: also
+// a bound line per violating basic variable, with its interior value ixx,
+// which may be null). Statuses that disagree with their keys and basis
+// entries outside the problem are fatal.
+void purif_primal_check(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                        const double *ixx, const purif_result *res, purif_info *info);
 // The dual check: the dual infeasibilities of c - A'y against the column
 // and row statuses, the basic residuals and the dual objective, into info's
 // dual fields.

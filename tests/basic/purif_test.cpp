@@ -623,6 +623,72 @@ TEST(Purification, CertificateTest)
   }
 }
 
+// The primal check on x1 = b (a fixed row, x1 basic in [0, 1]) with an
+// empty column x2 at its lower bound: a basic value exactly tolx outside
+// its bound is not counted, one further out is; a ray reads every bound as
+// 0 and leaves cfix out. The print switch gives the begin, objective and
+// end lines, and when positive a bound line per violating basic variable.
+TEST(PurificationCheck, PrimalMeasures)
+{
+  const double tol = std::ldexp(1.0, -20);
+  struct Case {
+    const char *name;
+    double b;
+    int32_t prosta, checkprint;
+    int32_t numviol;
+    double maxviol, obj, pnorm;
+  };
+  const Case cases[] = {
+      {"within by equality", 1.0 + tol, 0, 0, 0, tol, 3.0 * (1.0 + tol) + 5.0, 1.0 + tol},
+      {"beyond", 1.0 + 2.0 * tol, 0, 1, 1, 2.0 * tol, 3.0 * (1.0 + 2.0 * tol) + 5.0, 1.0 + 2 * tol},
+      // x1 = 1 and the row's activity 1 both leave their recession cones.
+      {"ray", 1.0, 5, 0, 2, 1.0, 3.0, 0.0},
+      {"printed", 1.0, 0, -1, 0, 0.0, 8.0, 1.0},
+  };
+  for (const Case &c : cases) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    std::vector<int64_t> begin = {0, 1}, end = {1, 1};
+    std::vector<int32_t> index = {0};
+    std::vector<double> value = {1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 1, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {3.0, 1.0}, blc = {c.b}, buc = {c.b};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_LO};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {1.0, kInf};
+    const purif_problem prob{1,          2,          cost.data(), 5.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_LO};
+    double xc[1] = {c.b}, xx[2] = {c.b, 0.0}, xb[1] = {c.b};
+    const double ixx[2] = {0.5, 0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    param.tolx = tol;
+    param.checkprint = c.checkprint;
+    purif_info info{};
+    info.prosta = c.prosta;
+    purif_primal_check(sys, &param, &prob, ixx, &res, &info);
+    EXPECT_EQ(info.pnumviol, c.numviol) << c.name;
+    EXPECT_EQ(info.pmaxviol, c.maxviol) << c.name;
+    EXPECT_EQ(info.pobj, c.obj) << c.name;
+    EXPECT_EQ(info.pnorm, c.pnorm) << c.name;
+    EXPECT_EQ(info.pfeasieq, 0.0) << c.name;
+    EXPECT_EQ(info.pxbsum, c.b) << c.name;
+    const bool lines = c.checkprint != 0;
+    EXPECT_EQ(printed.find("). begin prosta: ") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("usrwobj=") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The basis helpers: a saved status comes back only over SB and only when
 // it is a bound status; slack and artificial entries move to their own rows.
 TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
