@@ -1204,6 +1204,61 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
   }
 }
 
+// A superbasic column left between its bounds while the basic values are
+// feasible (x1 + x2 = 2, x1 basic in [0, 2.5], x2 at 0.5 in [0, 3]): the
+// polish still moves it, the way its reduced cost does not raise the
+// objective, to its own bound or into the basis in the place of the basic
+// variable that reaches a bound first. Nothing superbasic is left.
+TEST(PurificationPolish, MovesASuperbasicColumnWithoutBoundErrors)
+{
+  struct Case {
+    const char *name;
+    double c2;
+    bool exchanged;  // x2 enters, x1 leaves at 0
+    double x1, x2;
+  };
+  const Case cases[] = {
+      {"decreasing pays: to its lower bound", 1.0, false, 2.0, 0.0},
+      {"increasing pays: into the basis", -1.0, true, 0.0, 2.0},
+  };
+  for (const Case &c : cases) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
+    std::vector<int32_t> index = {0, 0};
+    std::vector<double> value = {1.0, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {0.0, c.c2}, blc = {2.0}, buc = {2.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_RA};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {2.5, 3.0};
+    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_SB};
+    double xc[1] = {2.0}, xx[2] = {1.5, 0.5}, xb[1] = {1.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res)) << c.name;
+    ASSERT_EQ(purif_state_factor(&s), 0) << c.name;
+    purif_state_basicvalues(&s);
+    purif_info info{};
+    EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
+    EXPECT_EQ(info.primaliter, 1) << c.name;
+    EXPECT_EQ(s.sk[0], c.exchanged ? PURIF_SK_LO : PURIF_SK_BS) << c.name;
+    EXPECT_EQ(s.sk[1], c.exchanged ? PURIF_SK_BS : PURIF_SK_LO) << c.name;
+    EXPECT_EQ(s.basis[0].index, c.exchanged ? 1 : 0) << c.name;
+    const double x1 = c.exchanged ? s.x[0] : s.xb[0], x2 = c.exchanged ? s.xb[0] : s.x[1];
+    EXPECT_NEAR(x1, c.x1, 1e-12) << c.name;
+    EXPECT_NEAR(x2, c.x2, 1e-12) << c.name;
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The dual phase's null block crash on rows x_i + z_i = 1 (all basic
 // variables artificial, so every row is a null row), x_i at 0 with cost 0
 // (zero reduced cost at y = 0), z_i at 0 with cost 1; row 1 has no x_1 but
