@@ -128,9 +128,12 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   const int32_t d = view.d;
   const double tx = param->tolx, tp = param->tolpiv;
   const double f = 100.0, limit = (param->tolx / param->tolpiv) * 10000.0;
+  const int64_t solvestart = osutil_now();
   purif_view_column(*s, view, k, a.data());
   purif_view_ftran(view, a.data(), w.data());
   std::fill(a.begin(), a.begin() + d, 0.0);
+  if (s->info)
+    purif_addstagetime(s->info, PURIF_STAGE_PRIMALSOLVE, osutil_now() - solvestart, 1, 0);
   const double xk = s->x[k];
   direction down, up;  // x_k decreases by g / increases by u
   const bool hl = purif_varhaslower(*s, k), hu = purif_varhasupper(*s, k);
@@ -256,7 +259,10 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   s->xb[pos] = s->x[k];
   bool accepted = false, refactored = false;
   const int32_t nart = s->nart;
+  const int64_t replacestart = osutil_now();
   *termcode = purif_view_replace(s, view, slot, k, &accepted, &refactored);
+  if (refactored && s->info)
+    purif_addstagetime(s->info, PURIF_STAGE_PRIMALREFACTOR, osutil_now() - replacestart, 1, 0);
   if (!accepted && s->lresp == LU_RES_UNSTABLE && param->prlev > 0)
     sysenv_printf(s->sys, "LU update was unstable but no refactor.\n");
   if (refactored && s->nart > nart && param->prlev != 0) {

@@ -559,6 +559,9 @@ TEST(Purification, PrimalOnlyDirectionsAndTheirRay)
   for (const Case &c : cases) {
     const Outcome r = purify(*c.p, {c.xx, {0.0}, {0, 0}, {0, 0}}, 0, 1);
     EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    // One column solve per candidate taken up (no polish in mode 1).
+    EXPECT_GT(r.info.primaliter, 0) << c.name;
+    EXPECT_EQ(r.info.stagecount[PURIF_STAGE_PRIMALSOLVE], r.info.primaliter) << c.name;
     const zolmatest::Check k = zolmatest::check(*c.p, r.sol, 0.0, 1e-9);
     if (c.p == &unbounded) {
       ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.name;
