@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "basic/purifbas.h"
+#include "basic/purifext.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -122,7 +123,9 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
   if (!ludat_isfactored(s->lu)) {
     // A basis without its factor is factored anew (artificials where it is
     // singular) before the values are taken from it.
-    if (const int32_t termcode = purif_state_factor(s)) return termcode;
+    const int32_t termcode = purif_state_factor(s);
+    purif_printfactorstats(s->sys, s->param, s->lu, 1);
+    if (termcode != 0) return termcode;
     purif_state_basicvalues(s);
   }
   const double tx = s->param->tolx, tp = s->param->tolpiv;
@@ -261,6 +264,7 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
         bool accepted = false, refactored = false;
         const int32_t nart = s->nart;
         termcode = purif_state_replace(s, cand, k, &accepted, &refactored);
+        if (refactored) purif_printfactorstats(s->sys, s->param, s->lu, 10);
         if (refactored && prlev != 0) {
           sysenv_printf(s->sys, "Refactored. Number artificials insertered: %d\n", s->nart - nart);
           if (s->nart > nart)

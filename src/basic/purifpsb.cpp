@@ -263,8 +263,10 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   *termcode = purif_view_replace(s, view, slot, k, &accepted, &refactored);
   if (refactored && s->info)
     purif_addstagetime(s->info, PURIF_STAGE_PRIMALREFACTOR, osutil_now() - replacestart, 1, 0);
+  if (s->lresp == LU_RES_UNSTABLE) purif_printfactorstats(s->sys, param, view.lu, 4);
   if (!accepted && s->lresp == LU_RES_UNSTABLE && param->prlev > 0)
     sysenv_printf(s->sys, "LU update was unstable but no refactor.\n");
+  if (refactored) purif_printfactorstats(s->sys, param, view.lu, 10);
   if (refactored && s->nart > nart && param->prlev != 0) {
     sysenv_printf(s->sys, "Artificial variables are inserted: %d tolx: %e %e\n", s->nart - nart, tx,
                   std::sqrt(tx));

@@ -1798,6 +1798,22 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_RELPIV), refactored ? std::sqrt(relpiv) : relpiv);
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_ABSPIV), abspiv);
     EXPECT_TRUE(ludat_isfactored(s.lu));
+    // The factor's statistics line: by the print level, and only of a
+    // factor that is there.
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed, "");
+    param.prlev = 1;
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed.rfind("min(|d|): ", 0), 0u) << printed;
+    EXPECT_NE(printed.find(" max(|u|): "), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    printed.clear();
+    ludat_invalidate(s.lu);
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed, "");
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
