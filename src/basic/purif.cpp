@@ -291,11 +291,13 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   // The settings' mode: 0 both phases, 1 the primal one only, 2 the dual one
   // only.
   if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);
-  // Each phase ends on a fresh factor of its basis.
-  if (termcode == 0) termcode = purif_state_factor(&st);
+  // Each phase ends on a fresh factor of its basis; a ray of the primal
+  // phase is kept as it was built (its values are no solution of the rows).
+  const bool primalray = info->prosta == 5;
+  if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
   std::vector<double> ray;
   if (termcode == 0) {
-    purif_state_basicvalues(&st);
+    if (!primalray) purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
@@ -310,10 +312,10 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
     purif_state_basicvalues(&st);
     termcode = purif_primal_polish(&st, info);
   }
-  if (termcode == 0) termcode = purif_state_factor(&st);
+  if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
   if (termcode == 0) {
-    purif_state_basicvalues(&st);
-    if (info->prosta == 5 && res->y)
+    if (!primalray) purif_state_basicvalues(&st);
+    if (primalray && res->y)
       std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
     else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);

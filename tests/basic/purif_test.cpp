@@ -853,6 +853,11 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
             } else {
               EXPECT_LE(k.pviol, 1e-9);
               EXPECT_LT(k.pobj, 0.0);
+              // The primal phase alone (primal only, priced by the reduced
+              // costs) finds the ray: the simplex is not needed.
+              int64_t clean = -1;
+              ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
+              EXPECT_EQ(clean, 0);
             }
           }
         }
