@@ -74,8 +74,10 @@ bool inplace(const purif_state &s, int32_t k)
   switch (s.sk[k]) {
   case PURIF_SK_LO: return s.x[k] <= s.lo[k] + tx;
   case PURIF_SK_UP: return s.x[k] >= s.up[k] - tx;
-  case PURIF_SK_SB:
-    return !purif_varhaslower(s, k) && !purif_varhasupper(s, k) && std::fabs(s.x[k]) <= tx;
+  // A free column is in its place at any value: walking it to 0 as well
+  // left the simplex a worse start (perold without presolve: 1162 clean
+  // iterations instead of 508).
+  case PURIF_SK_SB: return !purif_varhaslower(s, k) && !purif_varhasupper(s, k);
   case PURIF_SK_UN: return false;
   default: return true;
   }
