@@ -291,15 +291,17 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   // The settings' mode: 0 both phases, 1 the primal one only, 2 the dual one
   // only.
   if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);
-  // Each phase ends on a fresh factor of its basis.
-  if (termcode == 0) termcode = purif_state_factor(&st);
+  // Each phase ends on a fresh factor of its basis; a ray of the primal
+  // phase is kept as it was built (its values are no solution of the rows).
+  const bool primalray = info->prosta == 5;
+  if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
   std::vector<double> ray;
   if (termcode == 0) {
-    purif_state_basicvalues(&st);
+    if (!primalray) purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
     if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
-    if (info->prosta != 0) ray = y;
+    if (info->prosta == 4) ray = y;
   }
   // The dual steps leave the basic values where the nonbasic ones put them:
   // the polish lowers what bound violations they have. A certificate found
@@ -310,10 +312,12 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
     purif_state_basicvalues(&st);
     termcode = purif_primal_polish(&st, info);
   }
-  if (termcode == 0) termcode = purif_state_factor(&st);
+  if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
   if (termcode == 0) {
-    purif_state_basicvalues(&st);
-    if (certificate && res->y)
+    if (!primalray) purif_state_basicvalues(&st);
+    if (primalray && res->y)
+      std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
+    else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);
     else if (res->y)
       purif_state_duals(&st, res->y);
@@ -405,9 +409,14 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       boundduals(prob, res, 0.0);
       purif_dual_check(sys, param, prob, res, info);
       certified = purif_certificateholds(param, prob, res, 4);
+    } else if (phase == 0 && info->prosta == 5) {
+      // So is a ray of the primal phase (mode 1).
+      boundduals(prob, res, 0.0);
+      purif_primal_check(sys, param, prob, in->xx, res, info);
+      certified = purif_certificateholds(param, prob, res, 5);
     } else if (phase == 0) {
       boundduals(prob, res, 1.0);
-      purif_primal_check(param, prob, res, info);
+      purif_primal_check(sys, param, prob, in->xx, res, info);
       purif_dual_check(sys, param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
@@ -436,7 +445,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.
-    purif_primal_check(param, prob, res, info);
+    purif_primal_check(sys, param, prob, in->xx, res, info);
     purif_dual_check(sys, param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||

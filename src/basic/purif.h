@@ -75,7 +75,11 @@ enum {
   PURIF_STAGE_PRIMAL = 1,
   PURIF_STAGE_DUAL = 2,
   PURIF_STAGE_CLEAN = 3,
-  PURIF_STAGE_RUN = 4
+  PURIF_STAGE_RUN = 4,
+  // Steps of the primal phase: the column solves of its candidates and its
+  // refactorizations after an exchange.
+  PURIF_STAGE_PRIMALSOLVE = 5,
+  PURIF_STAGE_PRIMALREFACTOR = 7
 };
 
 struct purif_info {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 
 void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx)
 {
@@ -22,6 +23,15 @@ void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisen
     while (basis[p].vt != PURIF_VT_STRUCT && basis[p].j != p)
       std::swap(basis[p], basis[basis[p].j]);
   }
+}
+
+void purif_printfactorstats(sysenvt *sys, const purif_settings *param, const lut *lu, int32_t level)
+{
+  if (param->prlev < level || lu == nullptr || !ludat_isfactored(lu)) return;
+  double minpiv = 0.0, maxpiv = 0.0, lmax = 0.0, umax = 0.0;
+  if (lufac_diagstatsfull(lu, &minpiv, &maxpiv, &lmax, &umax) != LU_RES_OK) return;
+  sysenv_printf(sys, "%-8s: %-12.2e %-8s: %-12.2e", "min(|d|)", minpiv, "max(|d|)", maxpiv);
+  sysenv_printf(sys, " %-8s: %-12.2e %-8s: %-12.2e\n", "max(|l|)", lmax, "max(|u|)", umax);
 }
 
 void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t count, int64_t work)

@@ -7,6 +7,8 @@
 
 #include "basic/purif.h"
 
+struct lut;
+
 // For every column whose status is SB, puts back its saved status when that
 // one is neither BS nor SB.
 void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx);
@@ -14,6 +16,12 @@ void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx);
 // or an artificial of another row, swaps it with the entry at its own row.
 // No two slack or artificial entries may name the same row.
 void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisentry *basis);
+// When the settings' prlev is at least level and the factor is there with
+// full rank: one line with the smallest and largest pivot magnitudes and
+// the largest magnitudes in L and U. A rank-deficient or invalidated factor
+// prints nothing.
+void purif_printfactorstats(sysenvt *sys, const purif_settings *param, const lut *lu,
+                            int32_t level);
 // Adds ticks, count and work to stage k.
 void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t count, int64_t work);
 // The summary of a run (statuses, set sizes, iterations, infeasibilities),
@@ -40,9 +48,12 @@ double purif_colupper(const purif_problem *prob, int32_t j);
 
 // The primal check: bound violations of the basic variables and the row
 // residuals of A x - xc = 0 for the solution in res, into info's primal
-// fields.
-void purif_primal_check(const purif_settings *param, const purif_problem *prob,
-                        const purif_result *res, purif_info *info);
+// fields. The settings' checkprint prints the check's lines (positive: also
+// a bound line per violating basic variable, with its interior value ixx,
+// which may be null). Statuses that disagree with their keys and basis
+// entries outside the problem are fatal.
+void purif_primal_check(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                        const double *ixx, const purif_result *res, purif_info *info);
 // The dual check: the dual infeasibilities of c - A'y against the column
 // and row statuses, the basic residuals and the dual objective, into info's
 // dual fields.

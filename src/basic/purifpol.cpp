@@ -10,13 +10,17 @@
 // feasible. A variable in its place moves only when its reduced cost is
 // zero, so that the dual feasibility the dual phase reached is kept; one out
 // of its place (superbasic, unknown, off its bound) always may. What is left
-// goes to the clean phase.
+// goes to the clean phase. Superbasic and misplaced variables are walked
+// even when no basic value violates a bound: each moves the way that does
+// not raise the objective until a bound stops it.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "basic/purifbas.h"
+#include "basic/purifext.h"
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "lu/lu.h"
 
 namespace {
@@ -70,6 +74,9 @@ bool inplace(const purif_state &s, int32_t k)
   switch (s.sk[k]) {
   case PURIF_SK_LO: return s.x[k] <= s.lo[k] + tx;
   case PURIF_SK_UP: return s.x[k] >= s.up[k] - tx;
+  // A free column is in its place at any value: walking it to 0 as well
+  // left the simplex a worse start (perold without presolve: 1162 clean
+  // iterations instead of 508).
   case PURIF_SK_SB: return !purif_varhaslower(s, k) && !purif_varhasupper(s, k);
   case PURIF_SK_UN: return false;
   default: return true;
@@ -83,16 +90,61 @@ double price(const purif_state &s, int32_t k, const std::vector<double> &y)
   return -spmat_dotvec(s.prob->acols, k, y.data());
 }
 
+// The nonbasic variables out of their places.
+int32_t misplaced(const purif_state &s)
+{
+  int32_t count = 0;
+  for (int32_t k = 0; k < s.n + s.m; ++k) count += s.sk[k] != PURIF_SK_BS && !inplace(s, k);
+  return count;
+}
+
+// The bound violations of the basic variables: the largest and the sum.
+void violationsize(const purif_state &s, double *max, double *sum)
+{
+  *max = *sum = 0.0;
+  for (int32_t p = 0; p < s.m; ++p) {
+    bool hl = false, hu = false;
+    double lo = 0.0, up = 0.0;
+    entrybounds(s, p, &hl, &lo, &hu, &up);
+    double v = 0.0;
+    if (hl) v = std::max(v, lo - s.xb[p]);
+    if (hu) v = std::max(v, s.xb[p] - up);
+    *max = std::max(*max, v);
+    if (v > s.param->tolx) *sum += v;
+  }
+}
+
 }  // namespace
 
 int32_t purif_primal_polish(purif_state *s, purif_info *info)
 {
   const int32_t m = s->m, nv = s->n + m;
-  if (m == 0 || !ludat_isfactored(s->lu)) return 0;
+  const int32_t prlev = s->param->prlev;
+  if (m == 0) return 0;
+  if (prlev >= 2) sysenv_printf(s->sys, "Primal polish\n");
+  if (!ludat_isfactored(s->lu)) {
+    // A basis without its factor is factored anew (artificials where it is
+    // singular) before the values are taken from it.
+    const int32_t termcode = purif_state_factor(s);
+    purif_printfactorstats(s->sys, s->param, s->lu, 1);
+    if (termcode != 0) return termcode;
+    purif_state_basicvalues(s);
+  }
   const double tx = s->param->tolx, tp = s->param->tolpiv;
   std::vector<double> e(m, 0.0), y(m, 0.0), tmp(m, 0.0), w(m, 0.0);
-  int32_t nbad = violations(*s, &e);
-  if (nbad == 0) return 0;
+  int32_t nbad = violations(*s, &e), nsk = misplaced(*s);
+  if (nbad == 0 && nsk == 0) {
+    if (prlev >= 2) sysenv_printf(s->sys, "Done primal polish\n");
+    return 0;
+  }
+  if (prlev >= 2) {
+    double vmax = 0.0, vsum = 0.0;
+    violationsize(*s, &vmax, &vsum);
+    sysenv_printf(s->sys, "Maximal primal bound error : %e\n", vmax);
+    sysenv_printf(s->sys, "Sum primal bound error     : %e\n", vsum);
+    sysenv_printf(s->sys, "Num primal bound errors    : %d\n", nbad);
+    sysenv_printf(s->sys, "Num primal SK viol         : %d\n", nsk);
+  }
   // The prices of the violation sum, y = B⁻ᵀe, and the simplex multipliers
   // pi = B⁻ᵀc_B (an artificial costs nothing), which give each reduced cost
   // by one sparse product: only a variable that may move needs its column
@@ -110,9 +162,10 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
   // Passes over the nonbasic variables while the last one made a step, at
   // most kPasses: a move may give a variable passed over before a price.
   int64_t lastpass = -1;
-  for (int32_t pass = 0; pass < kPasses && nbad > 0 && termcode == 0 && lastpass != iter; ++pass) {
+  const auto left = [&]() { return nbad > 0 || nsk > 0; };
+  for (int32_t pass = 0; pass < kPasses && left() && termcode == 0 && lastpass != iter; ++pass) {
     lastpass = iter;
-    for (int32_t k = 0; k < nv && nbad > 0 && termcode == 0; ++k) {
+    for (int32_t k = 0; k < nv && left() && termcode == 0; ++k) {
       if (s->sk[k] == PURIF_SK_BS) continue;
       const double d = price(*s, k, y);
       const bool placed = inplace(*s, k);
@@ -186,6 +239,7 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
         if (w[p] != 0.0) s->xb[p] -= step * w[p];
       s->x[k] = xk + step;
       if (cand == kOwn) {
+        if (!increase && !hl && hu) sysenv_fatal(s->sys, __FILE__, __LINE__, "Has no lower");
         ++moves;
         if (s->bk[k] == PURIF_BK_FX)
           s->sk[k] = PURIF_SK_FX;
@@ -200,6 +254,8 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
         const basvar leaving = s->basis[cand];
         const int32_t v = leaving.kind == BASVAR_ARTIFICIAL ? -1 : purif_entryvar(*s, leaving);
         const double xbold = s->xb[cand];
+        if (code != 1 && code != 2)
+          sysenv_fatal(s->sys, __FILE__, __LINE__, "Unknown chuzr status");
         if (v >= 0) {
           s->x[v] = code == 2 ? s->up[v] : s->lo[v];
           s->sk[v] =
@@ -208,7 +264,14 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
         s->sk[k] = PURIF_SK_BS;
         s->xb[cand] = s->x[k];
         bool accepted = false, refactored = false;
+        const int32_t nart = s->nart;
         termcode = purif_state_replace(s, cand, k, &accepted, &refactored);
+        if (refactored) purif_printfactorstats(s->sys, s->param, s->lu, 10);
+        if (refactored && prlev != 0) {
+          sysenv_printf(s->sys, "Refactored. Number artificials insertered: %d\n", s->nart - nart);
+          if (s->nart > nart)
+            sysenv_printf(s->sys, "Artificial variables are inserted: %d\n", s->nart - nart);
+        }
         if (!accepted) {
           // The factor kept the old column: the step is taken back.
           s->sk[k] = skold;
@@ -226,9 +289,11 @@ int32_t purif_primal_polish(purif_state *s, purif_info *info)
       std::fill(w.begin(), w.end(), 0.0);
       if (termcode != 0) break;
       nbad = violations(*s, &e);
-      if (nbad > 0) pricing();
+      nsk = misplaced(*s);
+      if (left()) pricing();
     }
   }
+  if (prlev >= 2) sysenv_printf(s->sys, "Done primal polish\n");
   info->primaliter += iter;
   info->primalmoves += moves;
   return termcode;

@@ -7,7 +7,10 @@
 // once; the one whose blocking pivot is larger is taken, so that the
 // exchanges keep the basis well conditioned. An exchange with a tiny pivot
 // or a huge step is rejected and the variable stays superbasic for the
-// clean phase.
+// clean phase. Primal only (mode 1, from an interior certificate of dual
+// infeasibility) the direction is the one whose reduced cost does not raise
+// the objective; when no bound limits it the column and the basic values'
+// rates make a ray of unboundedness, which ends the phase.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "basic/purifblk.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
+#include "cpub/sysenv.h"
 #include "lu/lu.h"
 
 namespace {
@@ -71,6 +75,51 @@ void offer(direction *d, int32_t p, double r, double v, bool haslo, double lo, b
   }
 }
 
+// A column whose objective improves without limit in the direction that w
+// gives (d_k < 0: x_k increases, the basic values following by -w): the ray
+// is written over the solution, x_k = -sigma and the basic values sigma w,
+// everything else 0; the superbasic variables take a status by their keys.
+int32_t unbounded(purif_state *s, const purif_view &view, int32_t k, double dk,
+                  std::vector<double> &w)
+{
+  const int32_t nv = s->n + s->m;
+  const double sigma = dk < 0.0 ? -1.0 : 1.0;
+  if (s->param->prlev != 0) sysenv_printf(s->sys, "Dual infeasible\n");
+  purif_info *info = s->info;
+  if (!info) sysenv_fatal(s->sys, __FILE__, __LINE__, "No result record");
+  info->prosta = 5;
+  info->solsta = 6;
+  info->certvalid = 1;
+  info->certkind = 1;
+  info->certindex = k;
+  info->certsign = sigma;
+  std::fill(s->xb.begin(), s->xb.end(), 0.0);
+  std::fill(s->x.begin(), s->x.end(), 0.0);
+  for (int32_t q = 0; q < view.d; ++q) {
+    if (w[q] == 0.0) continue;
+    const int32_t p = purif_viewpos(view, q);
+    s->xb[p] = sigma * w[q];
+    if (s->basis[p].kind != BASVAR_ARTIFICIAL) s->x[purif_entryvar(*s, s->basis[p])] = s->xb[p];
+    w[q] = 0.0;
+  }
+  for (int32_t v = 0; v < nv; ++v) {
+    if (s->sk[v] != PURIF_SK_SB) continue;
+    switch (s->bk[v]) {
+    case PURIF_BK_UP: s->sk[v] = PURIF_SK_UP; break;
+    case PURIF_BK_LO:
+    case PURIF_BK_FX:
+    case PURIF_BK_RA: s->sk[v] = PURIF_SK_LO; break;
+    default: break;
+    }
+  }
+  s->sk[k] = PURIF_SK_SB;
+  s->x[k] = -sigma;
+  return 1;
+}
+
+// Whether a certificate ended the phase.
+bool certified(const purif_state &s) { return s.info && s.info->prosta != 0; }
+
 // One candidate: returns 1 when it left its place (bound or basis).
 int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector<double> &a,
                   std::vector<double> &w, int32_t *termcode)
@@ -79,9 +128,12 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   const int32_t d = view.d;
   const double tx = param->tolx, tp = param->tolpiv;
   const double f = 100.0, limit = (param->tolx / param->tolpiv) * 10000.0;
+  const int64_t solvestart = osutil_now();
   purif_view_column(*s, view, k, a.data());
   purif_view_ftran(view, a.data(), w.data());
   std::fill(a.begin(), a.begin() + d, 0.0);
+  if (s->info)
+    purif_addstagetime(s->info, PURIF_STAGE_PRIMALSOLVE, osutil_now() - solvestart, 1, 0);
   const double xk = s->x[k];
   direction down, up;  // x_k decreases by g / increases by u
   const bool hl = purif_varhaslower(*s, k), hu = purif_varhasupper(*s, k);
@@ -115,21 +167,54 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
     offer(&down, q, wp, s->xb[p], haslo, lo, hasup, hi, tx);
     offer(&up, q, -wp, s->xb[p], haslo, lo, hasup, hi, tx);
   }
+  // Primal only (mode 1): the direction is the one that does not increase
+  // the objective, priced by the reduced cost d_k = c_k - c_B'w.
+  double dk = 0.0;
+  if (param->mode == 1) {
+    dk = s->cost[k];
+    for (int32_t q = 0; q < d; ++q) {
+      if (w[q] == 0.0) continue;
+      const basvar &b = s->basis[purif_viewpos(view, q)];
+      if (b.kind != BASVAR_ARTIFICIAL) dk -= s->cost[purif_entryvar(*s, b)] * w[q];
+    }
+    if (std::fabs(dk) <= param->tols) dk = 0.0;
+  }
   direction *take = nullptr;
-  if (down.slot == kNone && up.slot == kNone) {
+  // The ray is taken on the whole basis only: a block's column stays
+  // superbasic for the last pass to take up.
+  const auto unlimited = [&]() {
+    if (view.pos == nullptr) return unbounded(s, view, k, dk, w);
     std::fill(w.begin(), w.begin() + d, 0.0);
     return 0;
+  };
+  if (dk > 0.0) {
+    // Decreasing pays: the own lower bound is taken when no basic variable
+    // stops the step before it.
+    if (hl && (down.slot == kNone || tx + down.step >= xk - s->lo[k]))
+      down = {kOwn, std::max(std::min(down.step, xk - s->lo[k]), 0.0), 1.0, 3};
+    if (down.slot == kNone) return unlimited();
+    take = &down;
+  } else if (dk < 0.0) {
+    if (hu && (up.slot == kNone || tx + up.step >= s->up[k] - xk))
+      up = {kOwn, std::max(std::min(up.step, s->up[k] - xk), 0.0), 1.0, 4};
+    if (up.slot == kNone) return unlimited();
+    take = &up;
+  } else {
+    if (down.slot == kNone && up.slot == kNone) {
+      std::fill(w.begin(), w.begin() + d, 0.0);
+      return 0;
+    }
+    // A variable that the interior solution puts at a bound goes that way;
+    // any other the way of the larger pivot.
+    if (s->isk[k] == PURIF_SK_LO && down.slot != kNone)
+      take = &down;
+    else if (s->isk[k] == PURIF_SK_UP && up.slot != kNone)
+      take = &up;
+    else if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
+      take = &down;
+    else
+      take = &up;
   }
-  // A variable that the interior solution puts at a bound goes that way;
-  // any other the way of the larger pivot.
-  if (s->isk[k] == PURIF_SK_LO && down.slot != kNone)
-    take = &down;
-  else if (s->isk[k] == PURIF_SK_UP && up.slot != kNone)
-    take = &up;
-  else if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
-    take = &down;
-  else
-    take = &up;
   const double theta = take == &down ? -take->step : take->step;
   const int32_t slot = take->slot;
   if (slot >= 0) {
@@ -160,6 +245,8 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   const basvar leaving = s->basis[pos];
   const int32_t v = leaving.kind == BASVAR_ARTIFICIAL ? -1 : purif_entryvar(*s, leaving);
   const double vold = v >= 0 ? s->x[v] : 0.0, xbold = s->xb[pos];
+  if (take->code != 1 && take->code != 2)
+    sysenv_fatal(s->sys, __FILE__, __LINE__, "Unknown chuzr status");
   if (v >= 0) {
     const bool atup = take->code == 2;
     s->x[v] = atup ? s->up[v] : s->lo[v];
@@ -171,7 +258,20 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
   s->sk[k] = PURIF_SK_BS;
   s->xb[pos] = s->x[k];
   bool accepted = false, refactored = false;
+  const int32_t nart = s->nart;
+  const int64_t replacestart = osutil_now();
   *termcode = purif_view_replace(s, view, slot, k, &accepted, &refactored);
+  if (refactored && s->info)
+    purif_addstagetime(s->info, PURIF_STAGE_PRIMALREFACTOR, osutil_now() - replacestart, 1, 0);
+  if (s->lresp == LU_RES_UNSTABLE) purif_printfactorstats(s->sys, param, view.lu, 4);
+  if (!accepted && s->lresp == LU_RES_UNSTABLE && param->prlev > 0)
+    sysenv_printf(s->sys, "LU update was unstable but no refactor.\n");
+  if (refactored) purif_printfactorstats(s->sys, param, view.lu, 10);
+  if (refactored && s->nart > nart && param->prlev != 0) {
+    sysenv_printf(s->sys, "Artificial variables are inserted: %d tolx: %e %e\n", s->nart - nart, tx,
+                  std::sqrt(tx));
+    sysenv_printf(s->sys, "tolrpiv: %-12.2e  safe: %-12.2e\n", 1e-12, f);
+  }
   if (!accepted) {
     // The factor kept the old column: the step stays, the exchange does not.
     s->sk[k] = PURIF_SK_SB;
@@ -194,7 +294,7 @@ int32_t purif_primal_block(purif_state *s, const purif_view &view, int32_t count
 {
   int32_t termcode = 0;
   std::vector<double> a(std::max(view.d, 1), 0.0), w(std::max(view.d, 1), 0.0);
-  for (int32_t t = count - 1; t >= 0 && termcode == 0; --t) {
+  for (int32_t t = count - 1; t >= 0 && termcode == 0 && !certified(*s); --t) {
     const int32_t k = cands[t];
     if (s->sk[k] != PURIF_SK_SB) continue;
     if (!purif_varhaslower(*s, k) && !purif_varhasupper(*s, k) && s->x[k] == 0.0) continue;
@@ -217,8 +317,8 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   for (int32_t j = 0; j < s->n; ++j) nsb += s->sk[j] == PURIF_SK_SB;
   if (termcode == 0 && nsb >= PURIF_GROUPSIZE) {
     termcode = purif_primal_groups(s);
-    if (termcode == 0) termcode = purif_state_factor(s);
-    if (termcode == 0) purif_state_basicvalues(s);
+    if (termcode == 0 && !certified(*s)) termcode = purif_state_factor(s);
+    if (termcode == 0 && !certified(*s)) purif_state_basicvalues(s);
   }
   std::vector<int32_t> list;
   std::vector<char> inlist(nv, 0);
@@ -231,7 +331,7 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   // Each variable is eliminated at most a few times: a refactorization may
   // push variables back out of the basis.
   const int64_t cap = 4 * static_cast<int64_t>(nv) + 100;
-  while (!list.empty() && termcode == 0 && s->primaliter < cap) {
+  while (!list.empty() && termcode == 0 && !certified(*s) && s->primaliter < cap) {
     const int32_t k = list.back();
     list.pop_back();
     if (s->sk[k] != PURIF_SK_SB) continue;

@@ -534,6 +534,49 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   EXPECT_LT(kb.pobj, 0.0);
 }
 
+// Primal only (mode 1): a superbasic column whose reduced cost pays in a
+// direction that no bound limits gives the ray by itself, without the
+// simplex; a column with a limit moves the way that pays and the run ends
+// optimal. Each outcome judged by the checker on the problem.
+TEST(Purification, PrimalOnlyDirectionsAndTheirRay)
+{
+  // min -x1 with x1 - x2 <= 1, x >= 0: unbounded along x1 = x2.
+  const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
+                                 {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf});
+  // min -x1 with x1 + x2 <= 4, 0 <= x <= 3: the optimum -3 at x1 = 3.
+  const Problem bounded = make(2, {-1, 0}, {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInf, 4}},
+                               {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {3, 3});
+  struct Case {
+    const char *name;
+    const Problem *p;
+    std::vector<double> xx;
+  };
+  const Case cases[] = {
+      {"ray from the interior", &unbounded, {2.0, 2.0}},
+      {"ray from beside the row's bound", &unbounded, {1.5, 0.6}},
+      {"bounded", &bounded, {1.0, 1.0}},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = purify(*c.p, {c.xx, {0.0}, {0, 0}, {0, 0}}, 0, 1);
+    EXPECT_EQ(r.info.cleaniter, 0) << c.name;
+    // One column solve per candidate taken up (no polish in mode 1).
+    EXPECT_GT(r.info.primaliter, 0) << c.name;
+    EXPECT_EQ(r.info.stagecount[PURIF_STAGE_PRIMALSOLVE], r.info.primaliter) << c.name;
+    const zolmatest::Check k = zolmatest::check(*c.p, r.sol, 0.0, 1e-9);
+    if (c.p == &unbounded) {
+      ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.name;
+      EXPECT_EQ(r.info.prosta, 5) << c.name;
+      EXPECT_EQ(r.info.certvalid, 1) << c.name;
+      EXPECT_LE(k.pviol, 1e-9) << c.name;
+      EXPECT_LT(k.pobj, 0.0) << c.name;
+      // The column that proved it is at one unit along the ray.
+      EXPECT_EQ(std::fabs(r.sol.xx[r.info.certindex]), 1.0) << c.name;
+    } else {
+      expect_optimal(*c.p, r, -3.0, c.name);
+    }
+  }
+}
+
 // The test of a certificate on the problem itself, whatever the statuses:
 // a Farkas ray needs duals whose signs have their bounds and a positive
 // bound part; a ray of unboundedness needs every bound's recession cone
@@ -580,6 +623,72 @@ TEST(Purification, CertificateTest)
     res.y = y.data();
     res.xx = xx.data();
     EXPECT_EQ(purif_certificateholds(&param, &view.prob, &res, c.prosta), c.holds) << c.name;
+  }
+}
+
+// The primal check on x1 = b (a fixed row, x1 basic in [0, 1]) with an
+// empty column x2 at its lower bound: a basic value exactly tolx outside
+// its bound is not counted, one further out is; a ray reads every bound as
+// 0 and leaves cfix out. The print switch gives the begin, objective and
+// end lines, and when positive a bound line per violating basic variable.
+TEST(PurificationCheck, PrimalMeasures)
+{
+  const double tol = std::ldexp(1.0, -20);
+  struct Case {
+    const char *name;
+    double b;
+    int32_t prosta, checkprint;
+    int32_t numviol;
+    double maxviol, obj, pnorm;
+  };
+  const Case cases[] = {
+      {"within by equality", 1.0 + tol, 0, 0, 0, tol, 3.0 * (1.0 + tol) + 5.0, 1.0 + tol},
+      {"beyond", 1.0 + 2.0 * tol, 0, 1, 1, 2.0 * tol, 3.0 * (1.0 + 2.0 * tol) + 5.0, 1.0 + 2 * tol},
+      // x1 = 1 and the row's activity 1 both leave their recession cones.
+      {"ray", 1.0, 5, 0, 2, 1.0, 3.0, 0.0},
+      {"printed", 1.0, 0, -1, 0, 0.0, 8.0, 1.0},
+  };
+  for (const Case &c : cases) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    std::vector<int64_t> begin = {0, 1}, end = {1, 1};
+    std::vector<int32_t> index = {0};
+    std::vector<double> value = {1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 1, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {3.0, 1.0}, blc = {c.b}, buc = {c.b};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_LO};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {1.0, kInf};
+    const purif_problem prob{1,          2,          cost.data(), 5.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_LO};
+    double xc[1] = {c.b}, xx[2] = {c.b, 0.0}, xb[1] = {c.b};
+    const double ixx[2] = {0.5, 0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    param.tolx = tol;
+    param.checkprint = c.checkprint;
+    purif_info info{};
+    info.prosta = c.prosta;
+    purif_primal_check(sys, &param, &prob, ixx, &res, &info);
+    EXPECT_EQ(info.pnumviol, c.numviol) << c.name;
+    EXPECT_EQ(info.pmaxviol, c.maxviol) << c.name;
+    EXPECT_EQ(info.pobj, c.obj) << c.name;
+    EXPECT_EQ(info.pnorm, c.pnorm) << c.name;
+    EXPECT_EQ(info.pfeasieq, 0.0) << c.name;
+    EXPECT_EQ(info.pxbsum, c.b) << c.name;
+    const bool lines = c.checkprint != 0;
+    EXPECT_EQ(printed.find("). begin prosta: ") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("usrwobj=") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
+    EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
   }
 }
 
@@ -744,6 +853,11 @@ TEST(LegacyInteriorPointTasks, EdgeCases)
             } else {
               EXPECT_LE(k.pviol, 1e-9);
               EXPECT_LT(k.pobj, 0.0);
+              // The primal phase alone (primal only, priced by the reduced
+              // costs) finds the ray: the simplex is not needed.
+              int64_t clean = -1;
+              ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
+              EXPECT_EQ(clean, 0);
             }
           }
         }
@@ -1021,6 +1135,7 @@ const Instance kNetlib[] = {
     {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
     {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
     {"qap8.mps.gz", 2.0350000000E+02},    {"80bau3b.mps.gz", 987224.1924},
+    {"fit2p.mps.gz", 6.8464293294E+04},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
@@ -1092,6 +1207,61 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
       EXPECT_NEAR(x1, 1.0, 1e-12) << c.name;
       EXPECT_NEAR(x2, 1.0, 1e-12) << c.name;
     }
+    purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// A superbasic column left between its bounds while the basic values are
+// feasible (x1 + x2 = 2, x1 basic in [0, 2.5], x2 at 0.5 in [0, 3]): the
+// polish still moves it, the way its reduced cost does not raise the
+// objective, to its own bound or into the basis in the place of the basic
+// variable that reaches a bound first. Nothing superbasic is left.
+TEST(PurificationPolish, MovesASuperbasicColumnWithoutBoundErrors)
+{
+  struct Case {
+    const char *name;
+    double c2;
+    bool exchanged;  // x2 enters, x1 leaves at 0
+    double x1, x2;
+  };
+  const Case cases[] = {
+      {"decreasing pays: to its lower bound", 1.0, false, 2.0, 0.0},
+      {"increasing pays: into the basis", -1.0, true, 0.0, 2.0},
+  };
+  for (const Case &c : cases) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
+    std::vector<int32_t> index = {0, 0};
+    std::vector<double> value = {1.0, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {0.0, c.c2}, blc = {2.0}, buc = {2.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_RA};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {2.5, 3.0};
+    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_SB};
+    double xc[1] = {2.0}, xx[2] = {1.5, 0.5}, xb[1] = {1.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res)) << c.name;
+    ASSERT_EQ(purif_state_factor(&s), 0) << c.name;
+    purif_state_basicvalues(&s);
+    purif_info info{};
+    EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
+    EXPECT_EQ(info.primaliter, 1) << c.name;
+    EXPECT_EQ(s.sk[0], c.exchanged ? PURIF_SK_LO : PURIF_SK_BS) << c.name;
+    EXPECT_EQ(s.sk[1], c.exchanged ? PURIF_SK_BS : PURIF_SK_LO) << c.name;
+    EXPECT_EQ(s.basis[0].index, c.exchanged ? 1 : 0) << c.name;
+    const double x1 = c.exchanged ? s.x[0] : s.xb[0], x2 = c.exchanged ? s.xb[0] : s.x[1];
+    EXPECT_NEAR(x1, c.x1, 1e-12) << c.name;
+    EXPECT_NEAR(x2, c.x2, 1e-12) << c.name;
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
@@ -1634,6 +1804,22 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_RELPIV), refactored ? std::sqrt(relpiv) : relpiv);
     EXPECT_DOUBLE_EQ(ludat_gettol(s.lu, LU_TOL_ABSPIV), abspiv);
     EXPECT_TRUE(ludat_isfactored(s.lu));
+    // The factor's statistics line: by the print level, and only of a
+    // factor that is there.
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed, "");
+    param.prlev = 1;
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed.rfind("min(|d|): ", 0), 0u) << printed;
+    EXPECT_NE(printed.find(" max(|u|): "), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    printed.clear();
+    ludat_invalidate(s.lu);
+    purif_printfactorstats(sys, &param, s.lu, 1);
+    EXPECT_EQ(printed, "");
     purif_state_finish(&s, &res);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
