@@ -10,6 +10,7 @@
 
 #include "columns.h"
 #include "cpub/sysenv.h"
+#include "rowproblem.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -18,10 +19,7 @@ namespace {
 
 constexpr double kInf = 1e30;
 
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
-};
+using simplextest::Env;
 
 TEST(SimplexCleanBreakpoint, AddsSlopeRateAndBreakpointByCase)
 {
