@@ -1,5 +1,7 @@
 // Problems of the checker's form for the classic simplex tests: one written
-// row by row, or one read from a file through the library.
+// row by row, or one read from a file through the library; and what the
+// tests share to run the simplex on them (an environment, the matrix by
+// columns, the simplex's view of a problem, a zero solution).
 #ifndef ZOLMA_TESTS_SIMPLEX_ROWPROBLEM_H
 #define ZOLMA_TESTS_SIMPLEX_ROWPROBLEM_H
 
