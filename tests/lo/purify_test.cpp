@@ -824,6 +824,7 @@ struct Columns {
   std::vector<int32_t> sub;
   std::vector<double> val, d0;
   std::vector<uint8_t> basic;
+  std::vector<double> c, b, bl, bu;
   void add(std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic)
   {
     std::sort(e.begin(), e.end());
@@ -836,6 +837,16 @@ struct Columns {
     basic.push_back(isbasic ? 1 : 0);
   }
   int32_t n() const { return static_cast<int32_t>(d0.size()); }
+  // The engine's input on m rows (over this record, which must outlive
+  // it): no costs, right-hand sides 1, every column between 0 and 10.
+  simlp_input input(int32_t m)
+  {
+    c.assign(static_cast<size_t>(n()), 0.0);
+    b.assign(static_cast<size_t>(m), 1.0);
+    bl.assign(static_cast<size_t>(n()), 0.0);
+    bu.assign(static_cast<size_t>(n()), 10.0);
+    return zolmatest::simlpinput(m, colptr, sub, val, c, b, bl, bu);
+  }
   // The start of the push on m rows: the reduced costs d0 (zero on the
   // logicals), the marked columns basic, the others at their lower bounds,
   // the logicals fixed.
@@ -1005,8 +1016,7 @@ TEST_F(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     const std::vector<int32_t> &sub = cols.sub;
     const std::vector<double> &val = cols.val, &d0 = cols.d0;
     const int32_t n = cols.n();
-    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    const simlp_input in = cols.input(M);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d;
@@ -1090,8 +1100,7 @@ TEST_F(Purify, DualPushBlockPassOnRandomBlocks)
     const std::vector<int32_t> &sub = cols.sub;
     const std::vector<double> &val = cols.val, &d0 = cols.d0;
     const int32_t n = cols.n();
-    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    const simlp_input in = cols.input(M);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d;
