@@ -122,14 +122,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
                                 in.y.empty() ? nullptr : in.y.data()};
   Outcome r;
   Solution &s = r.sol;
-  s.xc.assign(m, 0.0);
-  s.y.assign(m, 0.0);
-  s.slc.assign(m, 0.0);
-  s.suc.assign(m, 0.0);
-  s.xx.assign(n, 0.0);
-  s.slx.assign(n, 0.0);
-  s.sux.assign(n, 0.0);
-  s.snx.assign(n, 0.0);
+  s = simplextest::zero_solution(m, n);
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
   r.basis.assign(m, {});

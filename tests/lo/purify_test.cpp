@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/checker.h"
@@ -28,26 +29,28 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// Every test of the identification's steps runs in an environment of one
+// thread.
+class Purify : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+  }
+  void TearDown() override { sysenv_destroy(&sys); }
+  sysenvt *sys = nullptr;
+};
+
 // minimize −x1 − x2 subject to x1 + x2 + s = 1, 0 ≤ x1, x2 ≤ 10, s ≥ 0:
 // every point of the edge x1 + x2 = 1 is optimal; the interior point sits
 // in its middle, where neither x1 nor x2 is at a bound.
-TEST(Purify, EdgeOfOptimaEndsOnAVertex)
+TEST_F(Purify, EdgeOfOptimaEndsOnAVertex)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   const std::vector<int64_t> colptr{0, 1, 2, 3};
   const std::vector<int32_t> sub{0, 0, 0};
   const std::vector<double> val{1, 1, 1}, c{-1, -1, 0}, b{1}, bl{0, 0, 0}, bu{10, 10, INF};
-  simlp_input in;
-  in.m = 1;
-  in.n = 3;
-  in.colptr = colptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = c.data();
-  in.b = b.data();
-  in.bl = bl.data();
-  in.bu = bu.data();
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
   const std::vector<double> x{0.5, 0.5, 1e-10}, slx{1e-10, 1e-10, 1.0}, sux{0, 0, 0};
   for (const int32_t scale : {0, 1}) {
     purify_settings set;
@@ -70,28 +73,16 @@ TEST(Purify, EdgeOfOptimaEndsOnAVertex)
     EXPECT_GE(stats.crash.pushes, 2);
     EXPECT_EQ(stats.iter64, 0);
   }
-  sysenv_destroy(&sys);
 }
 
 // A certificate of the interior point is confirmed by the engine or not
 // kept: x1 + x2 = 3 with 0 ≤ x ≤ 1 has none but an infeasibility proof.
-TEST(Purify, CertificateIsKeptOnlyWhenProven)
+TEST_F(Purify, CertificateIsKeptOnlyWhenProven)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   const std::vector<int64_t> colptr{0, 1, 2};
   const std::vector<int32_t> sub{0, 0};
   const std::vector<double> val{1, 1}, c{1, 1}, b{3}, bl{0, 0}, bu{1, 1};
-  simlp_input in;
-  in.m = 1;
-  in.n = 2;
-  in.colptr = colptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = c.data();
-  in.b = b.data();
-  in.bl = bl.data();
-  in.bu = bu.data();
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
   const std::vector<double> zero{0, 0};
   const struct {
     int32_t claimed;
@@ -106,7 +97,6 @@ TEST(Purify, CertificateIsKeptOnlyWhenProven)
               PURIFY_RES_OK);
     EXPECT_EQ(verified, k.holds) << k.claimed;
   }
-  sysenv_destroy(&sys);
 }
 
 // The push on a small transportation problem (3 supplies with slacks, 4
@@ -209,10 +199,8 @@ struct TransportStart {
   }
 };
 
-TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
+TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   const Transport tp(1);
   lopro lp;
   ASSERT_TRUE(lopro_build(lp, tp.in, false));
@@ -256,13 +244,12 @@ TEST(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     EXPECT_EQ(info.primalleft, 0);
     EXPECT_LE(info.primalhead + info.primaltail, lp.m);
   }
-  sysenv_destroy(&sys);
 }
 
 // The primal update: the entering value moves by t, each listed basic
 // column by −direction·t at its position, unlisted ones not at all; the
 // largest |t| is kept and the work is 132 per listed position plus 64.
-TEST(Purify, PrimalUpdateMovesTheListedBasicColumns)
+TEST_F(Purify, PrimalUpdateMovesTheListedBasicColumns)
 {
   struct Case {
     std::vector<int32_t> pos;
@@ -297,10 +284,8 @@ TEST(Purify, PrimalUpdateMovesTheListedBasicColumns)
 // its own factor; below it, on the factor of the whole basis. The point
 // ends basic and feasible either way; with a handed factor no part is
 // factored.
-TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
+TEST_F(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   const struct {
     int32_t copies;
     bool handed, parts;
@@ -335,7 +320,6 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
     // The handed factor is that of the final basis.
     EXPECT_TRUE(hand.current);
   }
-  sysenv_destroy(&sys);
 }
 
 // Seven arcs of a copy (supply 0 to every demand, supplies 1 and 2 to
@@ -343,10 +327,8 @@ TEST(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
 // arcs have rank rows − 1. Each copy's part is then repaired on its own
 // factor, one arc giving way to a row logical, and pushed there; the point
 // ends basic and feasible.
-TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
+TEST_F(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr int32_t COPIES = 150, COLS = 15, ROWS = 7;
   TransportStart st(COPIES);
   ASSERT_TRUE(st.built);
@@ -370,7 +352,6 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
   EXPECT_GT(info.primalinparts, 0);
   EXPECT_EQ(info.primalemptied, info.primalgroups);
   expectbasicfeasible(lp, st.tp.b, xp, status, head);
-  sysenv_destroy(&sys);
 }
 
 // Copies of two rows with the basic columns a = (1, 1), b = (1, −1) and
@@ -382,10 +363,8 @@ TEST(Purify, PrimalPushRepairsSingularPartsOnTheirOwnFactors)
 // (and their basic columns); the chain copies peel from their ends and
 // their groups end empty. The point, judged by the shared checker, is
 // primal feasible and its basis valid.
-TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
+TEST_F(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr int32_t BLOCKS = 400, CHAINS = 400;
   std::vector<int64_t> colptr{0};
   std::vector<int32_t> sub;
@@ -481,7 +460,6 @@ TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
     EXPECT_NEAR(x[4 * k], 3.5, 1e-12);
     EXPECT_NEAR(x[4 * k + 1], 1.0, 1e-12);
   }
-  sysenv_destroy(&sys);
 }
 
 // The dual push on x1 + x2 − s = 1 (all ≥ 0, costs 1, 2, 0) with x2 as
@@ -491,10 +469,8 @@ TEST(Purify, PrimalGroupStepPeelsFinishedRowsAndKeepsTheRest)
 // upper bound on x2, the step drives its reduced cost −1 to zero before
 // anything blocks. A reduced cost at the tolerance itself, or one pointing
 // at a missing bound, leaves the basis alone.
-TEST(Purify, DualPushSendsDualInteriorColumnsOut)
+TEST_F(Purify, DualPushSendsDualInteriorColumnsOut)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   const std::vector<int64_t> colptr{0, 1, 2, 3};
   const std::vector<int32_t> sub{0, 0, 0};
   const std::vector<double> val{1, 1, -1}, c{1, 2, 0}, b{1}, bl{0, 0, 0};
@@ -516,16 +492,7 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
   };
   for (const auto &k : cases) {
     const std::vector<double> bu{INF, k.u2, INF};
-    simlp_input in;
-    in.m = 1;
-    in.n = 3;
-    in.colptr = colptr.data();
-    in.sub = sub.data();
-    in.val = val.data();
-    in.c = c.data();
-    in.b = b.data();
-    in.bl = bl.data();
-    in.bu = bu.data();
+    const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
     std::vector<double> d{1.0 - k.y, 2.0 - k.y, k.y, 0.0};
@@ -548,13 +515,12 @@ TEST(Purify, DualPushSendsDualInteriorColumnsOut)
     EXPECT_EQ(info.dualbasicleft, k.basic == 1 && k.d2 == -1.0 ? 1 : 0);
     EXPECT_EQ(info.dualfailed, 0);
   }
-  sysenv_destroy(&sys);
 }
 
 // The dual ratio test on one row: the leaving column 0 (basic) and
 // nonbasic candidates 1 to 4 whose columns hold 1, 3, 2 and 1 entries. A
 // step h in direction dir moves s_0 by dir·h and s_j by dir·h·α_j.
-TEST(Purify, DualRatioTestOutcomesAndChoice)
+TEST_F(Purify, DualRatioTestOutcomesAndChoice)
 {
   const std::vector<int64_t> colptr{0, 3, 4, 7, 9, 10};
   const std::vector<int32_t> sub{0, 1, 2, 0, 0, 1, 2, 0, 1, 0};
@@ -720,7 +686,7 @@ TEST(Purify, DualRatioTestOutcomesAndChoice)
 
 // The pivot check of an exchange: agreement within 2^-13 of the larger
 // magnitude, and a recomputed pivot not made by cancellation.
-TEST(Purify, PivotCheckAgreementAndCancellation)
+TEST_F(Purify, PivotCheckAgreementAndCancellation)
 {
   const double eps = 0.0001220703125;
   const struct {
@@ -747,7 +713,7 @@ TEST(Purify, PivotCheckAgreementAndCancellation)
 
 // The ratio tests' tolerance rises tenfold after every ten failed steps,
 // never beyond 100 times the start.
-TEST(Purify, DualTolerancesRelaxAfterFailedSteps)
+TEST_F(Purify, DualTolerancesRelaxAfterFailedSteps)
 {
   purify_dualset set(1e-7);
   const struct {
@@ -768,10 +734,8 @@ TEST(Purify, DualTolerancesRelaxAfterFailedSteps)
 // basic column each (after peeling), rows 2 and 3 form a bump, and the
 // column of row 4 is alone in the rows left. The orders are permutations
 // of the rows and of the heading, head pairs first and tail pairs last.
-TEST(Purify, TriangularOrderOfTheBasis)
+TEST_F(Purify, TriangularOrderOfTheBasis)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   // Columns: c0 = e0, c1 = e0 + e1 + e2, c2 = e2 + 2e3, c3 = 2e2 + e3,
   // c4 = e3 + e4.
   const std::vector<int64_t> colptr{0, 1, 4, 6, 8, 10};
@@ -808,7 +772,116 @@ TEST(Purify, TriangularOrderOfTheBasis)
   std::sort(sh.begin(), sh.end());
   EXPECT_EQ(sr, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(sc, sh);
-  sysenv_destroy(&sys);
+}
+
+// A chain of M rows: basic x_i = 2e_i + e_{i+1} (x_last = 2e_last) and
+// nonbasic y_i = e_i, every column between 0 and 10.
+struct Chain {
+  const int32_t m, n;
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  simlp_input in;
+  explicit Chain(int32_t rows) : m(rows), n(2 * rows), c(n, 0.0), b(m, 1.0), bl(n, 0.0), bu(n, 10.0)
+  {
+    for (int32_t i = 0; i < m; ++i) {
+      sub.push_back(i);
+      val.push_back(2.0);
+      if (i + 1 < m) {
+        sub.push_back(i + 1);
+        val.push_back(1.0);
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      sub.push_back(i);
+      val.push_back(1.0);
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    in = zolmatest::simlpinput(m, colptr, sub, val, c, b, bl, bu);
+  }
+  // The x_i basic at reduced cost 1, so dual interior; the y_i at their
+  // lower bounds with reduced cost 1/4; the logicals fixed.
+  void start(std::vector<double> &d, std::vector<uint8_t> &status, std::vector<int32_t> &head) const
+  {
+    d.assign(static_cast<size_t>(n + m), 0.0);
+    status.assign(static_cast<size_t>(n + m), SIM_LL);
+    head.clear();
+    for (int32_t i = 0; i < m; ++i) {
+      d[i] = 1.0;
+      status[i] = SIM_BS;
+      head.push_back(i);
+      d[m + i] = 0.25;
+      status[n + i] = SIM_EQ;
+    }
+  }
+};
+
+// The columns of a problem built one by one, with the reduced costs of a
+// dual push's start and the columns to make basic.
+struct Columns {
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, d0;
+  std::vector<uint8_t> basic;
+  std::vector<double> c, b, bl, bu;
+  void add(std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic)
+  {
+    std::sort(e.begin(), e.end());
+    for (auto [i, v] : e) {
+      sub.push_back(i);
+      val.push_back(v);
+    }
+    colptr.push_back(static_cast<int64_t>(sub.size()));
+    d0.push_back(dj);
+    basic.push_back(isbasic ? 1 : 0);
+  }
+  int32_t n() const { return static_cast<int32_t>(d0.size()); }
+  // The engine's input on m rows (over this record, which must outlive
+  // it): no costs, right-hand sides 1, every column between 0 and 10.
+  simlp_input input(int32_t m)
+  {
+    c.assign(static_cast<size_t>(n()), 0.0);
+    b.assign(static_cast<size_t>(m), 1.0);
+    bl.assign(static_cast<size_t>(n()), 0.0);
+    bu.assign(static_cast<size_t>(n()), 10.0);
+    return zolmatest::simlpinput(m, colptr, sub, val, c, b, bl, bu);
+  }
+  // The start of the push on m rows: the reduced costs d0 (zero on the
+  // logicals), the marked columns basic, the others at their lower bounds,
+  // the logicals fixed.
+  void start(int32_t m, std::vector<double> &d, std::vector<uint8_t> &status,
+             std::vector<int32_t> &head) const
+  {
+    d = d0;
+    d.resize(static_cast<size_t>(n() + m), 0.0);
+    status.assign(static_cast<size_t>(n() + m), SIM_LL);
+    head.clear();
+    for (int32_t j = 0; j < n(); ++j)
+      if (basic[j]) {
+        status[j] = SIM_BS;
+        head.push_back(j);
+      }
+    for (int32_t i = 0; i < m; ++i) status[n() + i] = SIM_EQ;
+  }
+};
+
+// A basis of the view: m distinct basic columns, the heading and the
+// statuses agreeing, and a factor without a repair.
+void expectbasis(sysenvt *sys, const lopro &lp, const std::vector<int32_t> &head,
+                 const std::vector<uint8_t> &status, const std::string &tag)
+{
+  ASSERT_EQ(static_cast<int32_t>(head.size()), lp.m) << tag;
+  std::vector<int32_t> sorted = head;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
+  EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), lp.m) << tag;
+  for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag << " " << j;
+  simfactor<double> fac;
+  fac.create(sys, lp.m);
+  std::vector<int32_t> dropped, h = head;
+  fac.factor(lp, h.data(), &dropped);
+  EXPECT_TRUE(dropped.empty()) << tag;
 }
 
 // A chain: basic x_i = 2e_i + e_{i+1} (x_last = 2e_last), each with reduced
@@ -819,45 +892,19 @@ TEST(Purify, TriangularOrderOfTheBasis)
 // steps come from the rows of A without a factor, below it from the
 // factor; the outcome is the same. The reduced costs move only by a
 // change of the duals (read off the logicals), and end correctly signed.
-TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
+TEST_F(Purify, DualPushTakesRowSingletonsWithoutAFactor)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr double TOL = 1e-9;
   for (const int32_t M : {static_cast<int32_t>(PURIFY_DUAL_SINGLETON_MIN) - 1,
                           static_cast<int32_t>(PURIFY_DUAL_SINGLETON_MIN), 1500}) {
-    std::vector<int64_t> colptr{0};
-    std::vector<int32_t> sub;
-    std::vector<double> val;
-    for (int32_t i = 0; i < M; ++i) {
-      sub.push_back(i);
-      val.push_back(2.0);
-      if (i + 1 < M) {
-        sub.push_back(i + 1);
-        val.push_back(1.0);
-      }
-      colptr.push_back(static_cast<int64_t>(sub.size()));
-    }
-    for (int32_t i = 0; i < M; ++i) {
-      sub.push_back(i);
-      val.push_back(1.0);
-      colptr.push_back(static_cast<int64_t>(sub.size()));
-    }
-    const int32_t n = 2 * M;
-    const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, b, bl, bu);
+    const Chain ch(M);
+    const int32_t n = ch.n;
     lopro lp;
-    ASSERT_TRUE(lopro_build(lp, in, false));
-    std::vector<double> d(static_cast<size_t>(n + M), 0.0);
-    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    ASSERT_TRUE(lopro_build(lp, ch.in, false));
+    std::vector<double> d;
+    std::vector<uint8_t> status;
     std::vector<int32_t> head;
-    for (int32_t i = 0; i < M; ++i) {
-      d[i] = 1.0;
-      status[i] = SIM_BS;
-      head.push_back(i);
-      d[M + i] = 0.25;
-      status[n + i] = SIM_EQ;
-    }
+    ch.start(d, status, head);
     const std::vector<double> d0 = d;
     purify_crashinfo info;
     ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
@@ -873,45 +920,23 @@ TEST(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     // d − d0 = −Aᵀ(y − y0) with y − y0 = −(d − d0) on the logicals.
     for (int32_t j = 0; j < n; ++j) {
       double change = 0.0;
-      for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e)
-        change += val[e] * (d[n + sub[e]] - d0[n + sub[e]]);
+      for (int64_t e = ch.colptr[j]; e < ch.colptr[j + 1]; ++e)
+        change += ch.val[e] * (d[n + ch.sub[e]] - d0[n + ch.sub[e]]);
       EXPECT_NEAR(d[j] - d0[j], change, 1e-14) << M << " " << j;
     }
   }
-  sysenv_destroy(&sys);
 }
 
 // The pushes report their progress by work units: with an interval of
 // one unit every dual step is reported, with the columns still to push,
 // and a stop answer ends the push there; the basis stays one.
-TEST(Purify, DualPushReportsProgressAndStops)
+TEST_F(Purify, DualPushReportsProgressAndStops)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr int32_t M = 40;
   // Basic x_i = 2e_i + e_{i+1}, dual interior; nonbasic y_i = e_i.
-  std::vector<int64_t> colptr{0};
-  std::vector<int32_t> sub;
-  std::vector<double> val;
-  for (int32_t i = 0; i < M; ++i) {
-    sub.push_back(i);
-    val.push_back(2.0);
-    if (i + 1 < M) {
-      sub.push_back(i + 1);
-      val.push_back(1.0);
-    }
-    colptr.push_back(static_cast<int64_t>(sub.size()));
-  }
-  for (int32_t i = 0; i < M; ++i) {
-    sub.push_back(i);
-    val.push_back(1.0);
-    colptr.push_back(static_cast<int64_t>(sub.size()));
-  }
-  const int32_t n = 2 * M;
-  const std::vector<double> c(n, 0.0), b(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-  const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, b, bl, bu);
+  const Chain ch(M);
   lopro lp;
-  ASSERT_TRUE(lopro_build(lp, in, false));
+  ASSERT_TRUE(lopro_build(lp, ch.in, false));
   struct seen {
     int32_t stopat;
     std::vector<int32_t> events;
@@ -919,16 +944,10 @@ TEST(Purify, DualPushReportsProgressAndStops)
     const purify_crashinfo *info;
   };
   for (const int32_t stopat : {-1, 5}) {
-    std::vector<double> d(static_cast<size_t>(n + M), 0.0);
-    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<double> d;
+    std::vector<uint8_t> status;
     std::vector<int32_t> head;
-    for (int32_t i = 0; i < M; ++i) {
-      d[i] = 1.0;
-      status[i] = SIM_BS;
-      head.push_back(i);
-      d[M + i] = 0.25;
-      status[n + i] = SIM_EQ;
-    }
+    ch.start(d, status, head);
     purify_crashinfo info;
     seen rec{stopat, {}, {}, &info};
     purify_progress prog;
@@ -958,7 +977,6 @@ TEST(Purify, DualPushReportsProgressAndStops)
     EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M);
     for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS);
   }
-  sysenv_destroy(&sys);
 }
 
 // Blocks of two rows: basic x = e_r + e_s and w = e_r − e_s, both dual
@@ -971,10 +989,8 @@ TEST(Purify, DualPushReportsProgressAndStops)
 // way the reduced costs move only by a change of the duals, the basic ones
 // end at zero, the nonbasic ones correctly signed, and the basis is one,
 // also when a part is singular and its factor puts a row logical in.
-TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
+TEST_F(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr double TOL = 1e-9;
   const struct {
     int32_t blocks;
@@ -988,39 +1004,25 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
                {1500, 0.3, true, false}};
   for (const auto &k : cases) {
     const int32_t M = 2 * k.blocks;
-    std::vector<int64_t> colptr{0};
-    std::vector<int32_t> sub;
-    std::vector<double> val, d0;
-    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj) {
-      for (auto [i, v] : e) {
-        sub.push_back(i);
-        val.push_back(v);
-      }
-      colptr.push_back(static_cast<int64_t>(sub.size()));
-      d0.push_back(dj);
-    };
+    Columns cols;
     for (int32_t b = 0; b < k.blocks; ++b) {
       const int32_t r = 2 * b, s = 2 * b + 1;
-      column({{r, 1.0}, {s, 1.0}}, 1.0);
-      column({{r, 1.0}, {s, b == 0 && k.singular ? 1.0 : -1.0}}, 1.0);
-      column({{r, 1.0}}, 0.25);
-      if (b + 1 < k.blocks) column({{s, 1.0}, {s + 1, 1.0}}, k.zc);
+      cols.add({{r, 1.0}, {s, 1.0}}, 1.0, true);
+      cols.add({{r, 1.0}, {s, b == 0 && k.singular ? 1.0 : -1.0}}, 1.0, true);
+      cols.add({{r, 1.0}}, 0.25, false);
+      if (b + 1 < k.blocks) cols.add({{s, 1.0}, {s + 1, 1.0}}, k.zc, false);
     }
-    const int32_t n = static_cast<int32_t>(d0.size());
-    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    const std::vector<int64_t> &colptr = cols.colptr;
+    const std::vector<int32_t> &sub = cols.sub;
+    const std::vector<double> &val = cols.val, &d0 = cols.d0;
+    const int32_t n = cols.n();
+    const simlp_input in = cols.input(M);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
-    std::vector<double> d(d0);
-    d.resize(static_cast<size_t>(n + M), 0.0);
-    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<double> d;
+    std::vector<uint8_t> status;
     std::vector<int32_t> head;
-    for (int32_t j = 0; j < n; ++j)
-      if (d0[j] == 1.0) {
-        status[j] = SIM_BS;
-        head.push_back(j);
-      }
-    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    cols.start(M, d, status, head);
     purify_crashinfo info;
     ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const std::string tag =
@@ -1035,13 +1037,9 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
     if (k.zc == 10.0) EXPECT_EQ(info.dualpartpairs, k.blocks) << tag;
     EXPECT_EQ(info.dualfailed, 0) << tag;
     EXPECT_EQ(info.dualbasicleft, 0) << tag;
-    // A basis: m distinct basic columns, the head and the statuses agreeing.
-    ASSERT_EQ(static_cast<int32_t>(head.size()), M);
-    std::vector<int32_t> sorted = head;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
-    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
-    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag << " " << j;
+    // A basis: m distinct basic columns, the head and the statuses
+    // agreeing; nonsingular: it factors without a repair.
+    expectbasis(sys, lp, head, status, tag);
     for (int32_t j = 0; j < n; ++j) {
       if (status[j] == SIM_BS) EXPECT_NEAR(d[j], 0.0, 1e-12) << tag << " " << j;
       if (status[j] == SIM_LL) EXPECT_GE(d[j], -TOL) << tag << " " << j;
@@ -1053,14 +1051,7 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
       // not those of the whole basis shows.
       EXPECT_NEAR(d[j] - d0[j], change, 1e-12) << tag << " " << j;
     }
-    // Nonsingular: the basis factors without a repair.
-    simfactor<double> fac;
-    fac.create(sys, M);
-    std::vector<int32_t> dropped, h = head;
-    fac.factor(lp, h.data(), &dropped);
-    EXPECT_TRUE(dropped.empty()) << tag;
   }
-  sysenv_destroy(&sys);
 }
 
 // The block pass on random problems: blocks of two and three rows (no row
@@ -1069,10 +1060,8 @@ TEST(Purify, DualPushSolvesPartsOfTheBasisOnTheirOwnFactors)
 // reduced costs. Whatever the steps did, the reduced costs moved only by a
 // change of the duals, the nonbasic ones keep their signs and the basis
 // stays one (nonsingular, the heading and statuses agreeing).
-TEST(Purify, DualPushBlockPassOnRandomBlocks)
+TEST_F(Purify, DualPushBlockPassOnRandomBlocks)
 {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
   constexpr double TOL = 1e-9;
   for (uint32_t seed : {1u, 2u, 3u}) {
     uint32_t state = seed * 2654435761u;
@@ -1083,19 +1072,9 @@ TEST(Purify, DualPushBlockPassOnRandomBlocks)
       return state;
     };
     auto uniform = [&] { return (next() % 1000000) / 1000000.0; };
-    std::vector<int64_t> colptr{0};
-    std::vector<int32_t> sub;
-    std::vector<double> val, d0;
-    std::vector<uint8_t> basic;
-    auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic) {
-      std::sort(e.begin(), e.end());
-      for (auto [i, v] : e) {
-        sub.push_back(i);
-        val.push_back(v);
-      }
-      colptr.push_back(static_cast<int64_t>(sub.size()));
-      d0.push_back(dj);
-      basic.push_back(isbasic ? 1 : 0);
+    Columns cols;
+    const auto column = [&](std::vector<std::pair<int32_t, double>> e, double dj, bool isbasic) {
+      cols.add(std::move(e), dj, isbasic);
     };
     int32_t M = 0;
     while (M < 2400) {
@@ -1112,50 +1091,36 @@ TEST(Purify, DualPushBlockPassOnRandomBlocks)
       M += k;
     }
     // The last link points past the last row: drop that entry.
-    if (sub.back() == M) {
-      sub.pop_back();
-      val.pop_back();
-      --colptr.back();
+    if (cols.sub.back() == M) {
+      cols.sub.pop_back();
+      cols.val.pop_back();
+      --cols.colptr.back();
     }
-    const int32_t n = static_cast<int32_t>(d0.size());
-    const std::vector<double> c(n, 0.0), rhs(M, 1.0), bl(n, 0.0), bu(n, 10.0);
-    const simlp_input in = zolmatest::simlpinput(M, colptr, sub, val, c, rhs, bl, bu);
+    const std::vector<int64_t> &colptr = cols.colptr;
+    const std::vector<int32_t> &sub = cols.sub;
+    const std::vector<double> &val = cols.val, &d0 = cols.d0;
+    const int32_t n = cols.n();
+    const simlp_input in = cols.input(M);
     lopro lp;
     ASSERT_TRUE(lopro_build(lp, in, false));
-    std::vector<double> d(d0);
-    d.resize(static_cast<size_t>(n + M), 0.0);
-    std::vector<uint8_t> status(static_cast<size_t>(n + M), SIM_LL);
+    std::vector<double> d;
+    std::vector<uint8_t> status;
     std::vector<int32_t> head;
-    for (int32_t j = 0; j < n; ++j)
-      if (basic[j]) {
-        status[j] = SIM_BS;
-        head.push_back(j);
-      }
-    for (int32_t i = 0; i < M; ++i) status[n + i] = SIM_EQ;
+    cols.start(M, d, status, head);
     ASSERT_EQ(static_cast<int32_t>(head.size()), M);
     purify_crashinfo info;
     ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const std::string tag = std::to_string(seed);
     EXPECT_EQ(info.dualinterior, M) << tag;
     EXPECT_GT(info.dualparts, 0) << tag;
-    EXPECT_EQ(std::count(status.begin(), status.end(), SIM_BS), M) << tag;
-    std::vector<int32_t> sorted = head;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << tag;
-    for (int32_t j : head) EXPECT_EQ(status[j], SIM_BS) << tag;
+    expectbasis(sys, lp, head, status, tag);
     for (int32_t j = 0; j < n; ++j) {
       if (status[j] == SIM_LL) EXPECT_GE(d[j], -1e-7) << tag << " " << j;
       double change = 0.0;
       for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) change += val[e] * d[n + sub[e]];
       EXPECT_NEAR(d[j] - d0[j], change, 1e-9) << tag << " " << j;
     }
-    simfactor<double> fac;
-    fac.create(sys, M);
-    std::vector<int32_t> dropped, h = head;
-    fac.factor(lp, h.data(), &dropped);
-    EXPECT_TRUE(dropped.empty()) << tag;
   }
-  sysenv_destroy(&sys);
 }
 
 using lotest::Instance;

@@ -48,8 +48,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
   const int32_t m = p.numcon, n = p.numvar;
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
-  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  const std::vector<std::vector<std::pair<int32_t, double>>> cols = simplextest::columns_of(p);
   std::vector<int64_t> begin(n), end(n);
   std::vector<int32_t> index;
   std::vector<double> value;
@@ -71,28 +70,10 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   std::vector<double> c(p.c);
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   for (double &v : c) v *= sgn;
-  simplexprobt prob{m,
-                    n,
-                    a,
-                    nullptr,
-                    c.data(),
-                    sgn * p.cfix,
-                    p.bkc.data(),
-                    p.blc.data(),
-                    p.buc.data(),
-                    p.bkx.data(),
-                    p.blx.data(),
-                    p.bux.data()};
+  simplexprobt prob = simplextest::simplex_problem(p, a, c.data(), sgn * p.cfix);
   Outcome r;
   Solution &s = r.sol;
-  s.xc.assign(m, 0.0);
-  s.y.assign(m, 0.0);
-  s.slc.assign(m, 0.0);
-  s.suc.assign(m, 0.0);
-  s.xx.assign(n, 0.0);
-  s.slx.assign(n, 0.0);
-  s.sux.assign(n, 0.0);
-  s.snx.assign(n, 0.0);
+  s = simplextest::zero_solution(m, n);
   r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
   r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
   r.basis.assign(m, 0);
@@ -394,8 +375,7 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
   for (int32_t variant : {2, 1}) {
     sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     const int32_t m = p.numcon, n = p.numvar;
-    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
-    for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+    const std::vector<std::vector<std::pair<int32_t, double>>> cols = simplextest::columns_of(p);
     std::vector<int64_t> begin, end;
     std::vector<int32_t> index;
     std::vector<double> value;
@@ -409,18 +389,7 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
     }
     spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
                                  begin.data(), end.data(), index.data(), value.data());
-    simplexprobt prob{m,
-                      n,
-                      a,
-                      nullptr,
-                      p.c.data(),
-                      p.cfix,
-                      p.bkc.data(),
-                      p.blc.data(),
-                      p.buc.data(),
-                      p.bkx.data(),
-                      p.blx.data(),
-                      p.bux.data()};
+    simplexprobt prob = simplextest::simplex_problem(p, a, p.c.data(), p.cfix);
     simplexsolt sol{};
     simplexparamt par;
     simplex_default_settings(&par);

@@ -22,6 +22,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "rowproblem.h"
 #include "simplex/psimplexiter.h"
 #include "simplex/psimplexsb.h"
 #include "simplex/simplexcompress.h"
@@ -31,20 +32,10 @@
 
 namespace {
 
+using simplextest::columns_of;
+using simplextest::Env;
 using zolmatest::Problem;
 using zolmatest::Solution;
-
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
-};
-
-std::vector<std::vector<std::pair<int32_t, double>>> columns_of(const Problem &p)
-{
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(p.numvar);
-  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
-  return cols;
-}
 
 struct Outcome {
   Solution sol;
@@ -64,30 +55,13 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
   Columns cols(env.sys, m, columns_of(p));
-  simplexprobt prob{m,
-                    n,
-                    cols.a,
-                    nullptr,
-                    p.c.data(),
-                    p.cfix,
-                    p.bkc.data(),
-                    p.blc.data(),
-                    p.buc.data(),
-                    p.bkx.data(),
-                    p.blx.data(),
-                    p.bux.data()};
+  simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
   Outcome r;
   Solution &s = r.sol;
-  s.xc.assign(m, 0.0);
-  s.y.assign(m, 0.0);
-  s.slc.assign(m, 0.0);
-  s.suc.assign(m, 0.0);
-  s.xx = startxx ? *startxx : std::vector<double>(n, 0.0);
+  s = simplextest::zero_solution(m, n);
+  if (startxx) s.xx = *startxx;
   // The constraint activities of the start's values.
   for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
-  s.slx.assign(n, 0.0);
-  s.sux.assign(n, 0.0);
-  s.snx.assign(n, 0.0);
   r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
   r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
   simplexsolt sol{0,
@@ -413,18 +387,7 @@ TEST(PsimplexCheckDual, OptimalDualsPassAndWrongSignsFail)
   const int32_t m = p.numcon, n = p.numvar;
   auto check = [&](const std::vector<double> &c, const std::vector<int32_t> &skx, int32_t solsta,
                    const std::vector<double> &y1) {
-    simplexprobt prob{m,
-                      n,
-                      cols.a,
-                      nullptr,
-                      c.data(),
-                      p.cfix,
-                      p.bkc.data(),
-                      p.blc.data(),
-                      p.buc.data(),
-                      p.bkx.data(),
-                      p.blx.data(),
-                      p.bux.data()};
+    simplexprobt prob = simplextest::simplex_problem(p, cols.a, c.data(), p.cfix);
     std::vector<double> xc(r.sol.xc), xx(r.sol.xx), slc(m), suc(m), slx(n), sux(n);
     double tol = 0.0;
     const int32_t ok =

@@ -1,5 +1,7 @@
 // Problems of the checker's form for the classic simplex tests: one written
-// row by row, or one read from a file through the library.
+// row by row, or one read from a file through the library; and what the
+// tests share to run the simplex on them (an environment, the matrix by
+// columns, the simplex's view of a problem, a zero solution).
 #ifndef ZOLMA_TESTS_SIMPLEX_ROWPROBLEM_H
 #define ZOLMA_TESTS_SIMPLEX_ROWPROBLEM_H
 
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simplex/dsimplex.h"
 #include "zolma.h"
 
 namespace simplextest {
@@ -58,6 +63,58 @@ inline zolmatest::Problem read(const std::string &path)
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
   return p;
+}
+
+// An environment of one thread for as long as the value lives.
+struct Env {
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  Env() = default;
+  Env(const Env &) = delete;
+  Env &operator=(const Env &) = delete;
+  ~Env() { sysenv_destroy(&sys); }
+};
+
+// The problem's matrix as a list of columns of (row, value) pairs.
+inline std::vector<std::vector<std::pair<int32_t, double>>> columns_of(const zolmatest::Problem &p)
+{
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(p.numvar);
+  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
+  return cols;
+}
+
+// The simplex's view of the problem over the stored matrix a, with the
+// costs c and the constant cfix of the minimization; the bounds are the
+// problem's own.
+inline simplexprobt simplex_problem(const zolmatest::Problem &p, spmatt *a, const double *c,
+                                    double cfix)
+{
+  return {p.numcon,
+          p.numvar,
+          a,
+          nullptr,
+          c,
+          cfix,
+          p.bkc.data(),
+          p.blc.data(),
+          p.buc.data(),
+          p.bkx.data(),
+          p.blx.data(),
+          p.bux.data()};
+}
+
+// A solution of m rows and n columns with every value zero.
+inline zolmatest::Solution zero_solution(int32_t m, int32_t n)
+{
+  zolmatest::Solution s;
+  s.xc.assign(m, 0.0);
+  s.y.assign(m, 0.0);
+  s.slc.assign(m, 0.0);
+  s.suc.assign(m, 0.0);
+  s.xx.assign(n, 0.0);
+  s.slx.assign(n, 0.0);
+  s.sux.assign(n, 0.0);
+  s.snx.assign(n, 0.0);
+  return s;
 }
 
 }  // namespace simplextest

@@ -22,24 +22,14 @@
 
 namespace {
 
+using simplextest::columns_of;
+using simplextest::Env;
 using simplextest::make;
 using simplextest::read;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
 constexpr double kInfB = 1e30;
-
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
-};
-
-std::vector<std::vector<std::pair<int32_t, double>>> columns_of(const Problem &p)
-{
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(p.numvar);
-  for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
-  return cols;
-}
 
 struct Point {
   Solution sol;
@@ -64,18 +54,7 @@ Point solve(const Problem &p, int32_t optimizer, const Point *start = nullptr, i
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
   Columns cols(env.sys, m, columns_of(p));
-  simplexprobt prob{m,
-                    n,
-                    cols.a,
-                    nullptr,
-                    p.c.data(),
-                    p.cfix,
-                    p.bkc.data(),
-                    p.blc.data(),
-                    p.buc.data(),
-                    p.bkx.data(),
-                    p.blx.data(),
-                    p.bux.data()};
+  simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
   Point r;
   Solution &s = r.sol;
   if (start) {
@@ -83,13 +62,7 @@ Point solve(const Problem &p, int32_t optimizer, const Point *start = nullptr, i
     r.skc = start->skc;
     r.skx = start->skx;
   } else {
-    s.xc.assign(m, 0.0);
-    s.y.assign(m, 0.0);
-    s.slc.assign(m, 0.0);
-    s.suc.assign(m, 0.0);
-    s.xx.assign(n, 0.0);
-    s.slx.assign(n, 0.0);
-    s.sux.assign(n, 0.0);
+    s = simplextest::zero_solution(m, n);
     r.skc.assign(m, 0);
     r.skx.assign(n, 0);
   }

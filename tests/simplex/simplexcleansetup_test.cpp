@@ -10,6 +10,7 @@
 
 #include "columns.h"
 #include "cpub/sysenv.h"
+#include "rowproblem.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -18,9 +19,19 @@ namespace {
 
 constexpr double kInf = 1e30;
 
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
+using simplextest::Env;
+
+// The default settings and fresh statistics of a run of the set-up, and
+// the problem and solution statuses it reports.
+struct SetupRun {
+  simplexparamt par;
+  simplexstatt stat;
+  int32_t prosta = -1, solsta = -1;
+  explicit SetupRun(sysenvt *sys)
+  {
+    simplex_default_settings(&par);
+    simplex_stat_init(sys, &stat);
+  }
 };
 
 TEST(SimplexCleanBreakpoint, AddsSlopeRateAndBreakpointByCase)
@@ -68,8 +79,7 @@ struct OneRow {
   double blc, buc, blx, bux;
   int32_t skc = ZLM_SK_BAS, skx, skc0 = ZLM_SK_BAS, skx0;
   double y, slc, slx;
-  simplexparamt par;
-  simplexstatt stat;
+  SetupRun run;
   OneRow(int32_t bkc_, double blc_, double buc_, int32_t bkx_, double blx_, double bux_,
          int32_t skx_, double y_, double cost)
       : a(env.sys, 1, {{{0, 1.0}}}),
@@ -84,17 +94,15 @@ struct OneRow {
         skx0(skx_),
         y(y_),
         slc(y_),
-        slx(cost - y_)
-  {
-    simplex_default_settings(&par);
-    simplex_stat_init(env.sys, &stat);
-  }
+        slx(cost - y_),
+        run(env.sys)
+  {}
   int32_t setup(int32_t *prosta, int32_t *solsta, int32_t *head)
   {
     double xc = 0.0, xx = skx == ZLM_SK_UPR ? bux : blx;
-    return simplex_cleansetup(env.sys, &par, &stat, prosta, solsta, 1, 1, a.a, at.a, &bkc, &blc,
-                              &buc, &bkx, &blx, &bux, &skc, &skx, &skc0, &skx0, &y, &slc, &slx, &xc,
-                              &xx, head);
+    return simplex_cleansetup(env.sys, &run.par, &run.stat, prosta, solsta, 1, 1, a.a, at.a, &bkc,
+                              &blc, &buc, &bkx, &blx, &bux, &skc, &skx, &skc0, &skx0, &y, &slc,
+                              &slx, &xc, &xx, head);
   }
 };
 
@@ -201,15 +209,12 @@ TEST(SimplexCleanSetup, ExchangesASlackForAColumnNearDualZero)
   double y[] = {2.0, 0.0}, slc[] = {2.0, 0.0}, slx[] = {0.0, 0.0};
   double xc[] = {0.0, 4.0}, xx[] = {0.0, 4.0};
   int32_t head[] = {0, 3};
-  simplexparamt par;
-  simplex_default_settings(&par);
-  simplexstatt stat;
-  simplex_stat_init(env.sys, &stat);
-  int32_t prosta = -1, solsta = -1;
-  EXPECT_EQ(simplex_cleansetup(env.sys, &par, &stat, &prosta, &solsta, 2, 2, a.a, at.a, bkc, blc,
-                               buc, bkx, blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head),
+  SetupRun run(env.sys);
+  EXPECT_EQ(simplex_cleansetup(env.sys, &run.par, &run.stat, &run.prosta, &run.solsta, 2, 2, a.a,
+                               at.a, bkc, blc, buc, bkx, blx, bux, skc, skx, skc0, skx0, y, slc,
+                               slx, xc, xx, head),
             1);
-  EXPECT_EQ(solsta, -1);
+  EXPECT_EQ(run.solsta, -1);
   EXPECT_EQ(head[0], 2);
   EXPECT_EQ(head[1], 3);
   EXPECT_EQ(skx[0], ZLM_SK_BAS);
@@ -235,15 +240,11 @@ TEST(SimplexCleanSetup, ReplacesABasicColumnAwayFromDualZero)
     double y[] = {1.0}, slc[] = {1.0}, slx[] = {0.5, 0.0};
     double xc[] = {1.0}, xx[] = {1.0, 0.0};
     int32_t head[] = {1};
-    simplexparamt par;
-    simplex_default_settings(&par);
-    simplexstatt stat;
-    simplex_stat_init(env.sys, &stat);
-    int32_t prosta = -1, solsta = -1;
-    const int32_t changed =
-        simplex_cleansetup(env.sys, &par, &stat, &prosta, &solsta, 1, 2, a.a, at.a, bkc, blc, buc,
-                           bkx, blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head);
-    EXPECT_EQ(solsta, -1);
+    SetupRun run(env.sys);
+    const int32_t changed = simplex_cleansetup(
+        env.sys, &run.par, &run.stat, &run.prosta, &run.solsta, 1, 2, a.a, at.a, bkc, blc, buc, bkx,
+        blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head);
+    EXPECT_EQ(run.solsta, -1);
     if (coef == 1.0) {
       EXPECT_EQ(changed, 1);
       EXPECT_EQ(head[0], 2);
@@ -277,13 +278,10 @@ TEST(SimplexCleanSetup, RefinementTakesTheShortestCandidate)
   double y[] = {2.0, 0.0}, slc[] = {2.0, 0.0}, slx[] = {0.0, 0.0, 0.0};
   double xc[] = {0.0, 4.0}, xx[] = {0.0, 4.0, 0.0};
   int32_t head[] = {0, 3};
-  simplexparamt par;
-  simplex_default_settings(&par);
-  simplexstatt stat;
-  simplex_stat_init(env.sys, &stat);
-  int32_t prosta = -1, solsta = -1;
-  EXPECT_EQ(simplex_cleansetup(env.sys, &par, &stat, &prosta, &solsta, 2, 3, a.a, at.a, bkc, blc,
-                               buc, bkx, blx, bux, skc, skx, skc0, skx0, y, slc, slx, xc, xx, head),
+  SetupRun run(env.sys);
+  EXPECT_EQ(simplex_cleansetup(env.sys, &run.par, &run.stat, &run.prosta, &run.solsta, 2, 3, a.a,
+                               at.a, bkc, blc, buc, bkx, blx, bux, skc, skx, skc0, skx0, y, slc,
+                               slx, xc, xx, head),
             1);
   EXPECT_EQ(head[0], 2);
   EXPECT_EQ(head[1], 3);

@@ -61,25 +61,12 @@ struct Lp {
   explicit Lp(Problem problem) : p(std::move(problem)), m(p.numcon), n(p.numvar)
   {
     sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<std::vector<std::pair<int32_t, double>>> byc(n);
-    for (size_t t = 0; t < p.aval.size(); ++t) byc[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
-    cols = std::make_unique<Columns>(sys, m, byc);
+    cols = std::make_unique<Columns>(sys, m, simplextest::columns_of(p));
     EXPECT_EQ(spmat_transpose(cols->a, nullptr, 0, 0, &at), 1);
     const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
     c = p.c;
     for (double &v : c) v *= sgn;
-    prob = {m,
-            n,
-            cols->a,
-            nullptr,
-            c.data(),
-            sgn * p.cfix,
-            p.bkc.data(),
-            p.blc.data(),
-            p.buc.data(),
-            p.bkx.data(),
-            p.blx.data(),
-            p.bux.data()};
+    prob = simplextest::simplex_problem(p, cols->a, c.data(), sgn * p.cfix);
     wbkc = p.bkc;
     wblc = p.blc;
     wbuc = p.buc;
@@ -97,14 +84,7 @@ struct Lp {
     steps = {rowlo.data(), rowup.data(), collo.data(), colup.data(), list.data(), &count};
     simplex_default_settings(&par);
     simplex_stat_init(sys, &stat);
-    s.xc.assign(m, 0.0);
-    s.y.assign(m, 0.0);
-    s.slc.assign(m, 0.0);
-    s.suc.assign(m, 0.0);
-    s.xx.assign(n, 0.0);
-    s.slx.assign(n, 0.0);
-    s.sux.assign(n, 0.0);
-    s.snx.assign(n, 0.0);
+    s = simplextest::zero_solution(m, n);
     skc.assign(m, 0);
     skx.assign(n, 0);
     basis.assign(m, 0);
