@@ -40,7 +40,7 @@ struct mosmt;
 struct ipfact;
 
 // ---------------------------------------------------------------------------
-// Settings of the conic interior point (filled with intpntco_setdefaults,
+// Settings of the conic interior point (filled with optdat_setdefaults,
 // then by the conic front end from the task's parameters).
 struct intpntsettingst {
   int32_t maxiter;       // iteration limit (200)
@@ -79,7 +79,7 @@ struct intpntsettingst {
   int32_t timinglevel;   // 1 or more: phases are timed into optinfot (0)
 };
 
-void intpntco_setdefaults(intpntsettingst *sett);
+void optdat_setdefaults(intpntsettingst *sett);
 
 // ---------------------------------------------------------------------------
 // Optimizer information record of a conic run: the items the interior point

@@ -28,7 +28,8 @@ inline void rotate(double *v) {
 
 }  // namespace
 
-void intpntco_setdefaults(intpntsettingst *s) {
+void optdat_setdefaults(intpntsettingst *s)
+{
   std::memset(s, 0, sizeof(*s));
   s->maxiter = 200;
   s->loglevel = 0;

@@ -805,13 +805,23 @@ int32_t homoptlp_countbasic(const homoptlp_state &st, const std::vector<int32_t>
 
 // The guess of a run that did not end optimal, from the last point: a
 // column is basic when its dual is small against its value (scaled by the
-// column's largest entry), a bound slack when it is at least its dual.
+// column's largest entry), a bound slack when it is at least its dual. An
+// empty column keeps its guess when few columns are bounded (one never
+// guessed gets one as if its largest entry were 1); its bound slack is
+// judged all the same.
 void homoptlp_repairstatus(homoptlp_state &st, const point &p)
 {
   const spmatt *A = st.prob->A;
   int32_t nu = 0;
   for (int32_t j = 0; j < st.n; ++j) nu += st.up[j] ? 1 : 0;
   for (int32_t j = 0; j < st.nn; ++j) {
+    // The bound slack by itself, whatever the column's entries.
+    if (st.up[j]) {
+      if (st.ustatus[j] != 2 && p.w[j] >= p.v[j])
+        st.ustatus[j] = 2;
+      else if (st.ustatus[j] != 3 && p.w[j] <= p.v[j])
+        st.ustatus[j] = 3;
+    }
     double a = 0.0;
     for (int64_t e = A->begin[j]; e < A->end[j]; ++e) a = std::max(a, std::fabs(A->value[e]));
     if (2 * nu > st.nn)
@@ -823,11 +833,6 @@ void homoptlp_repairstatus(homoptlp_state &st, const point &p)
       st.xstatus[j] = 2;
     else if (st.xstatus[j] != 3 && p.s[j] >= a * a * p.x[j])
       st.xstatus[j] = 3;
-    if (!st.up[j]) continue;
-    if (st.ustatus[j] != 2 && p.w[j] >= p.v[j])
-      st.ustatus[j] = 2;
-    else if (st.ustatus[j] != 3 && p.w[j] <= p.v[j])
-      st.ustatus[j] = 3;
   }
 }
 

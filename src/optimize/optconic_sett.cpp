@@ -52,7 +52,7 @@ int32_t optconic_setdefaults(optsett *s)
 
 void optconic_tooptdat(const optsett *s, int32_t dual_solved, intpntsettingst *o)
 {
-  intpntco_setdefaults(o);
+  optdat_setdefaults(o);
   o->maxiter = s->max_iterations;
   o->loglevel = s->reserved0;
   o->factflag = s->reserved1;

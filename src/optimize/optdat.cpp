@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "cpub/spmat.h"
@@ -1135,8 +1136,15 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
           sol->skx[j] = SK_SB;
         else if (positive(a) && positive(c))
           sol->skx[j] = bk == BK_FX ? SK_FX : sol->sux[j] <= sol->slx[j] ? SK_LO : SK_UP;
-        else
+        else {
+          // The pair and what it belongs to, for the report of the fault.
+          std::printf("\nj=%d", j);
+          std::printf("\ncsk[s]=%d  dskx[s+1]=%d", a, c);
+          std::printf("\ncbl[j]=%e  bux[j]=%e", bl, bu);
+          std::printf("\ns=%d  dcc[s]=%e  dcc[s+1]=%e  xj=%e", b, od->cc0[b], od->cc0[b + 1],
+                      sol->xx[j]);
           fail(lp, __LINE__, "Unexpected status keys");
+        }
         break;
       }
       }
@@ -1314,7 +1322,7 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
     const int32_t jj = own - m;
     const double p = coef(jj, i);
     sol->skx[jj] = SK_SB;
-    const double bound = rowboundbystatus(lp, sol, i, __LINE__);
+    const double bound = rowboundbystatus(lp, sol, i, __LINE__, "Unexpexted status key");
     const double rest = act[i] - p * sol->xx[jj];
     sol->xx[jj] = (bound * g - rest) / p;
     act[i] = bound * g;

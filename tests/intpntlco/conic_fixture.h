@@ -60,7 +60,7 @@ struct ConicEnv {
     buf = bufenv_create(sys, 64, 0);
     menv = mathenv_create(sys, buf);
     cotton = cotton_create(sys, threads);
-    intpntco_setdefaults(&sett);
+    optdat_setdefaults(&sett);
     st.env = sys;
     st.cotton = cotton;
     st.mathenv = menv;

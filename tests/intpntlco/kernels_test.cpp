@@ -414,7 +414,7 @@ struct ClassifyCase {
 
 TEST(ConicKernels, TerminationClassification) {
   intpntsettingst s;
-  intpntco_setdefaults(&s);
+  optdat_setdefaults(&s);
   s.tolpfeas = s.toldfeas = 1e-8;
   s.tolrelgap = 1e-8;
   s.tolinfeas = 1e-10;

@@ -377,7 +377,7 @@ TEST(ConicSetup, OutOfMemoryAtEveryAllocation) {
     spmatt *A = cotton && buf2 ? makespmat(sys, menv, 2, 3, dense) : nullptr;
     if (A && A->index && A->value) {
       intpntsettingst sett;
-      intpntco_setdefaults(&sett);
+      optdat_setdefaults(&sett);
       optinfot info;
       const int32_t conecounts[7] = {0, 1, 0, 0, 0, 0, 0}, simple[3] = {0, 1, 0};
       const int32_t conestart[2] = {0, 3}, zeros[4] = {0, 0, 0, 0}, first[2] = {0, 0};

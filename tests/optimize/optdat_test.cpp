@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpub/fatal_expect.h"
 #include "optimize/homoptlp.h"
 #include "optimize/optdat.h"
 #include "optimize/optslv_fixture.h"
@@ -260,6 +261,37 @@ TEST(OptimizerData, DualBoundedOnBothSides)
   EXPECT_EQ(od->uref[0], lp.m + 1);
   // D: the multipliers of r0 and r1 negated, x0's lower-bound column.
   EXPECT_EQ(od->acvalue, (std::vector<double>{-1, -1, 1}));
+}
+
+// A dual solve that proves its problem primal infeasible proves the LP
+// dual infeasible: the statuses are exchanged on the way back, and every
+// multiplier and bound column at zero leaves the ranged row and the columns
+// between their bounds. A bound pair in a state the solver never reports
+// is a fatal error that first prints the pair and its column on standard
+// output (the message itself goes to the environment's log).
+TEST(OptimizerData, DualRestoreOfACertificateAndAnImpossibleBoundPair)
+{
+  DualRecord d(smalldual());
+  ASSERT_EQ(d.created, 0);
+  optdatt *od = d.od;
+  ASSERT_EQ(od->dualform, 1);
+  od->x.assign(od->nc, 0.0);
+  od->s.assign(od->nc, 0.0);
+  od->y.assign(od->mc, 0.0);
+  od->sk.assign(od->nc, 3);
+  d.sol.rec.prosta = 4;
+  d.sol.rec.solsta = 5;
+  // x2's bound pair: columns 5 and 6, after x0's lower-bound column 4.
+  optdatt broken = *od;
+  broken.sk[5] = 0;
+  ASSERT_EQ(optdat_restore(&d.l, od, &d.sol.rec), 0);
+  EXPECT_EQ(d.sol.rec.prosta, 5);
+  EXPECT_EQ(d.sol.rec.solsta, 6);
+  EXPECT_EQ(d.sol.skc[0], 2);
+  EXPECT_EQ(d.sol.skx, (std::vector<int32_t>{2, 2, 2}));
+  EXPECT_FATAL(optdat_restore(&d.l, &broken, &d.sol.rec),
+               "j=2.*csk\\[s\\]=0  dskx\\[s\\+1\\]=3.*cbl\\[j\\]=0\\.0+e\\+00  "
+               "bux\\[j\\]=5\\.0+e\\+00.*s=5  dcc\\[s\\]=.*xj=");
 }
 
 TEST(HomogeneousSettings, DefaultsAndClamps)
