@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -30,16 +32,39 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// Presolve fills the record only when it decides the problem, so its
+// vectors are taken zero-filled from calloc: the pages of a large vector
+// come from the system where they are first written, and a record that
+// stays unread costs neither the clearing nor the memory.
+template <class T>
+class zerovec {
+public:
+  void assign(size_t n)
+  {
+    T *q = static_cast<T *>(std::calloc(n, sizeof(T)));
+    if (!q) throw std::bad_alloc();
+    p_.reset(q);
+  }
+  T *data() { return p_.get(); }
+  const T &operator[](size_t i) const { return p_[i]; }
+
+private:
+  struct release {
+    void operator()(T *q) const { std::free(q); }
+  };
+  std::unique_ptr<T[], release> p_;
+};
+
 // One solution record of the presolve, in the appended index space.
 struct solvectors {
-  std::vector<int32_t> skc, skx;
-  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  zerovec<int32_t> skc, skx;
+  zerovec<double> xc, xx, y, slc, suc, slx, sux;
   void resize(int32_t m, int32_t n)
   {
-    skc.assign(m + 1, 0);
-    skx.assign(n + 1, 0);
-    for (auto *v : {&xc, &y, &slc, &suc}) v->assign(m + 1, 0.0);
-    for (auto *v : {&xx, &slx, &sux}) v->assign(n + 1, 0.0);
+    skc.assign(m + 1);
+    skx.assign(n + 1);
+    for (auto *v : {&xc, &y, &slc, &suc}) v->assign(m + 1);
+    for (auto *v : {&xx, &slx, &sux}) v->assign(n + 1);
   }
 };
 

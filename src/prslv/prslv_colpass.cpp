@@ -43,6 +43,9 @@ struct colpass {
   std::vector<uint8_t> done, in_row;
   std::vector<int32_t> hits, row_cols, pending;
   std::vector<double> row_coef;
+  // Per variable, the row through which its substitution into a root was
+  // found not implied free in this round (-1 none), and the variables set.
+  std::vector<int32_t> not_free_with, not_free_list;
   // Chains found: roots, lengths, and (row, column) links chain after chain.
   std::vector<int32_t> roots, lens, crows, ccols;
 };
@@ -53,28 +56,49 @@ struct span {
 
 span row_span(const spmatt *m, int32_t k) { return {m->begin[k], m->end[k]}; }
 
-// Whether the substitution of j (root coefficient c) through row J (entry
-// a) passes the tests; K receives c / a.
-bool substitutable(colpass &cp, int32_t g, int32_t jrow, int32_t j, double c, double a, double *K)
+// Whether rows G and J (entries c and a of j) imply j's own bounds, so
+// that j may be taken as free. The two rows enter alike: the answer does
+// not depend on which of them is the root.
+bool implied_free(const colpass &cp, int32_t g, int32_t jrow, int32_t j, double c, double a)
 {
   const prslv_settings *st = cp.settings;
   const prslv *p = cp.p;
   const prslv_work *w = cp.work;
   int32_t bk = p->bkx[j];
-  if (bk != BK_FR) {
-    int32_t rows[2] = {jrow, g};
-    double vals[2] = {a, c};
-    int32_t losrc = p->numcon, upsrc = p->numcon;
-    double lo = 0.0, up = 0.0;
-    prslv_tightestbounds(st, p, w->conok, w->minninf, w->maxninf, w->actmin, w->actmax, j, 2, rows,
-                         vals, &losrc, &lo, &upsrc, &up);
-    if (prslv_haslower(bk) && (losrc == p->numcon || lo < p->blx[j] - st->tolx)) return false;
-    if (prslv_hasupper(bk) && (upsrc == p->numcon || up > p->bux[j] + st->tolx)) return false;
-  }
+  if (bk == BK_FR) return true;
+  int32_t rows[2] = {jrow, g};
+  double vals[2] = {a, c};
+  int32_t losrc = p->numcon, upsrc = p->numcon;
+  double lo = 0.0, up = 0.0;
+  prslv_tightestbounds(st, p, w->conok, w->minninf, w->maxninf, w->actmin, w->actmax, j, 2, rows,
+                       vals, &losrc, &lo, &upsrc, &up);
+  if (prslv_haslower(bk) && (losrc == p->numcon || lo < p->blx[j] - st->tolx)) return false;
+  if (prslv_hasupper(bk) && (upsrc == p->numcon || up > p->bux[j] + st->tolx)) return false;
+  return true;
+}
+
+// Whether the substitution of j (root coefficient c) through row J (entry
+// a) passes the tests that do not look at the merged row: j implied free
+// by J and G, its dual, and the size of K, which receives c / a.
+bool substitutable_bounds(const colpass &cp, int32_t g, int32_t jrow, int32_t j, double c, double a,
+                          double *K)
+{
+  const prslv_settings *st = cp.settings;
+  if (!implied_free(cp, g, jrow, j, c, a)) return false;
   if (st->keep_dual && cp.sol->slx && cp.sol->slx[j] - cp.sol->sux[j] > st->tols) return false;
   if (a == 0.0) return false;
   *K = c / a;
-  if (std::fabs(*K) > 10000.0) return false;
+  return !(std::fabs(*K) > 10000.0);
+}
+
+// Whether the substitution passes all tests: those above and the fill test
+// of J's other entries against the merged row.
+bool substitutable(const colpass &cp, int32_t g, int32_t jrow, int32_t j, double c, double a,
+                   double *K)
+{
+  if (!substitutable_bounds(cp, g, jrow, j, c, a, K)) return false;
+  const prslv_settings *st = cp.settings;
+  const prslv *p = cp.p;
   span r = row_span(cp.acolt, jrow);
   for (int64_t q = r.b; q < r.e; ++q) {
     int32_t k = cp.acolt->index[q];
@@ -160,12 +184,47 @@ int32_t other_row(const colpass &cp, int32_t g, int32_t j, double *a)
   return -1;
 }
 
+// Whether a doubleton variable of g's row can start a chain: until the
+// first substitution the merged row is g's own row, so a variable that
+// fails the tests that do not look at the merged row fails them at every
+// try of the first round. When none passes, exploring g would find no
+// chain and undo nothing; the dense row is then not set up at all.
+//
+// Rows keep their bounds and activity bounds through a round of
+// explorations, so a doubleton j of rows G and J that G and J do not imply
+// free is not implied free from J either: when J is explored, the other
+// live row of j is G (or none, once G is done), and j is passed over
+// without reading its column again.
+bool may_start_chain(colpass &cp, int32_t g)
+{
+  const prslv *p = cp.p;
+  const prslv_work *w = cp.work;
+  const spmatt *at = cp.acolt;
+  span r = row_span(at, g);
+  for (int64_t q = r.b; q < r.e; ++q) {
+    int32_t j = at->index[q];
+    if (p->bkx[j] == BK_FX || !w->varok[j] || w->varnz[j] != 2 || cp.not_free_with[j] == g)
+      continue;
+    double a = 0.0, K = 0.0;
+    int32_t jrow = other_row(cp, g, j, &a);
+    if (jrow < 0 || !w->conok[jrow]) continue;
+    if (!implied_free(cp, g, jrow, j, at->value[q], a)) {
+      if (cp.not_free_with[j] < 0) cp.not_free_list.push_back(j);
+      cp.not_free_with[j] = jrow;
+      continue;
+    }
+    if (substitutable_bounds(cp, g, jrow, j, at->value[q], a, &K)) return true;
+  }
+  return false;
+}
+
 // Explores the chain of root g and undoes the exploration.
 void explore(colpass &cp, int32_t g)
 {
   prslv *p = cp.p;
   prslv_work *w = cp.work;
   const spmatt *at = cp.acolt;
+  if (!may_start_chain(cp, g)) return;
   span r = row_span(at, g);
   cp.pending.clear();
   for (int64_t q = r.b; q < r.e; ++q) {
@@ -391,7 +450,10 @@ int32_t run(colpass &cp)
   cp.in_row.assign(std::max(n, 1), 0);
   cp.hits.assign(std::max(n, 1), 0);
   cp.row_coef.assign(std::max(n, 1), 0.0);
+  cp.not_free_with.assign(std::max(n, 1), -1);
   while (!cands.empty() && cp.stats->status == 0) {
+    for (int32_t j : cp.not_free_list) cp.not_free_with[j] = -1;
+    cp.not_free_list.clear();
     cp.done.assign(std::max(m, 1), 0);
     for (int32_t i = 0; i < m; ++i) cp.done[i] = p->bkc[i] == BK_FR;
     cp.roots.clear();
@@ -437,8 +499,9 @@ int32_t prslv_column_pass(const prslv_settings *settings, prslv *p, prslv_sol *s
   }
   int32_t code = PRSLV_SPACE;
   if (stk) {
-    colpass cp{settings, p,  sol, stats, work, acolt, stk, std::sqrt(settings->tolaij), {}, {}, {},
-               {},       {}, {},  {},    {},   {},    {}};
+    colpass cp{settings, p,  sol, stats, work, acolt, stk, std::sqrt(settings->tolaij),
+               {},       {}, {},  {},    {},   {},    {},  {},
+               {},       {}, {},  {}};
     code = prslv_guard_space([&] { return run(cp); });
   }
   stkbuf_destroy(&own);

@@ -81,6 +81,53 @@ TEST(PrslvColumnPass, ChainCommittedAndWrittenBack)
   expect_recovers(f, lp, false, "chain");
 }
 
+// c0: x0 + x1 <= 10; c1: x0 + x2 = 3; c2: x1 + x3 = 4, x0, x2, x3 >= 0.
+// x0 is a doubleton of c0 and c1 that neither row implies free; x1, a
+// doubleton of c0 and c2, substitutes when it is free, and with a lower
+// bound no root has a doubleton that can start a chain.
+TEST(PrslvColumnPass, OnlyRootsWithAnImpliedFreeDoubletonChange)
+{
+  struct Case {
+    const char *name;
+    int32_t bk1;
+    bool chain;
+  };
+  for (const Case &c : {Case{"x1 free", BK_FR, true}, Case{"x1 bounded below", BK_LO, false}}) {
+    Lp lp;
+    lp.bkc = {BK_UP, BK_FX, BK_FX};
+    lp.blc = {-kInf, 3.0, 4.0};
+    lp.buc = {10.0, 3.0, 4.0};
+    lp.cc = {0.0, 0.0, 0.0};
+    lp.bkx = {BK_LO, c.bk1, BK_LO, BK_LO};
+    lp.blx = {0.0, c.bk1 == BK_FR ? -kInf : 0.0, 0.0, 0.0};
+    lp.bux = {kInf, kInf, kInf, kInf};
+    lp.cx = {1.0, -1.0, 2.0, 1.0};
+    lp.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
+    PresolveFixture f(lp);
+    const Lp before = f.lp();
+    const std::vector<int32_t> minninf(f.work().minninf, f.work().minninf + lp.m()),
+        maxninf(f.work().maxninf, f.work().maxninf + lp.m());
+    const std::vector<double> actmin(f.work().actmin, f.work().actmin + lp.m()),
+        actmax(f.work().actmax, f.work().actmax + lp.m());
+    ASSERT_EQ(colpass(f), 0) << c.name;
+    EXPECT_EQ(f.stats().status, 0) << c.name;
+    EXPECT_EQ(has_record(f.p(), DOUBLETONCHAIN), c.chain) << c.name;
+    if (c.chain) {
+      expect_recovers(f, lp, false, c.name);
+      continue;
+    }
+    EXPECT_EQ(f.p()->stk_num, 0) << c.name;
+    EXPECT_EQ(f.lp().bkc, before.bkc) << c.name;
+    EXPECT_EQ(f.lp().blc, before.blc) << c.name;
+    EXPECT_EQ(f.lp().buc, before.buc) << c.name;
+    EXPECT_EQ(f.lp().bkx, before.bkx) << c.name;
+    EXPECT_EQ(std::vector<int32_t>(f.work().minninf, f.work().minninf + lp.m()), minninf);
+    EXPECT_EQ(std::vector<int32_t>(f.work().maxninf, f.work().maxninf + lp.m()), maxninf);
+    EXPECT_EQ(std::vector<double>(f.work().actmin, f.work().actmin + lp.m()), actmin);
+    EXPECT_EQ(std::vector<double>(f.work().actmax, f.work().actmax + lp.m()), actmax);
+  }
+}
+
 TEST(PrslvColumnPass, SwitchedOff)
 {
   Lp lp = chain_lp(2.0);
