@@ -430,10 +430,23 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q);
 // Kernels of the method.
 
 // Termination classification of one point (problem and solution status).
-void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
-                       double rho_c, double rho_c2, double cx, double by, double pfeas,
-                       double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                       double omega, int32_t *prosta, int32_t *solsta);
+void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                          double rho_c, double rho_c2, double cx, double by, double pfeas,
+                          double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
+                          double omega, int32_t *prosta, int32_t *solsta);
+
+// Centring parameter of the corrector from the affine step length aalpha:
+// (1 - a) min((1 - a)^2, 1/4), at least 1e-16 (also for a NaN length) while
+// centring is on, 0 when it is off.
+double intpntco_centering(double aalpha, int32_t centering);
+// Jordan product p o q of two vectors of a quadratic cone (head first),
+// written over p: p0 := <p, q>, pi := qi p0 + pi q0.
+void intpntco_qjordan(double *p, const double *q, int32_t len);
+// Number of extra centrality correctors per iteration from the flop
+// estimates T (one iteration) and M (one extra corrector): none with
+// exponential or power cones, maxnumcor when it is 0 or more, else 10, 3, 1
+// or 0 as the corrector's share of an iteration shrinks.
+int32_t intpntco_correctorlimit(double T, double M, int32_t maxnumcor, int32_t expow);
 
 // Projection of every block of P onto the semidefinite cone: 0, 1 (out of
 // space) or 12. W and V are full-storage areas, L the eigenvalues.
@@ -452,7 +465,7 @@ struct intpntco_eigmapframe {
   double lo, hi;
   int32_t *status;
 };
-int32_t intpntco_sdpeigmap_body(int32_t j, void *frame);
+int32_t intpntco_sdpclipbody(int32_t j, void *frame);
 int32_t intpntco_sdpeigmap(intpntcot *st, double *P, double lo, double hi, intpntco_work w);
 
 // Trial point and NT scaling of the semidefinite blocks (parallel body).
@@ -471,9 +484,9 @@ struct intpntco_sdptrialframe {
 void intpntco_sdptrialbody(int32_t j, void *frame);
 
 // Complementarity and step coefficients of a direction.
-void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
-                        const double *dxb, const double *ds, const double *dS, const double *dzb,
-                        double dtau, double dkappa);
+void intpntco_dirproducts(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+                          const double *dxb, const double *ds, const double *dS, const double *dzb,
+                          double dtau, double dkappa);
 // Largest steps (at most 1) that keep the primal and dual iterate inside
 // their cones.
 void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
@@ -520,10 +533,11 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
                            int32_t refine, intpntco_work w);
 double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w);
-void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx, double *dX,
-                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
-                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
-                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w);
+void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                            double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                            double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                            double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                            int32_t corrector, intpntco_work w);
 
 // The same with the tau column solved anew first (colflag 1: the first
 // solve after a new factorization, the affine direction).

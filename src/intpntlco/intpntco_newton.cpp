@@ -582,10 +582,11 @@ double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, doub
 // ---------------------------------------------------------------------------
 // Search direction.
 
-void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx, double *dX,
-                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
-                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
-                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w)
+void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                            double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                            double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                            double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                            int32_t corrector, intpntco_work w)
 {
   intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
                         refine, centring, keep, corrector, 0, w);
