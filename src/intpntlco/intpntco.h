@@ -346,15 +346,15 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 // Adds alpha*lambda over every cone (rotated heads transformed back).
 void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
-void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x);
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
-void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
 // += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
 // upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
 // second slack.
-void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
-                       int32_t flag);
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
+                     int32_t flag);
 // Inner product of the scaled point with the sum of two scaled direction
 // parts over every family: out := lambda'(p + q) over the cone entries (p
 // indexed by primal position, q by position in the cone part), the diagonal
@@ -378,11 +378,11 @@ inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
 }
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
-void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag);
 // Over all quadratic and rotated cones: v := W*v (flag 0) or W^-1*v (flag 1)
 // on the cone part v.
-void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                        int32_t flag);
+void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                            int32_t flag);
 // The four range kernels: cones first..end-1 of one run with its size record
 // (counts of sizes 0, 1, 2, 3; none for no record); start[0] is the base of
 // v, eta and w. v := W*v (intpntco_qscale) or W^-1*v (intpntco_qinvscale)
@@ -410,15 +410,15 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
                          double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
-void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
-                       intpntco_work w);
+void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                              int32_t mode, intpntco_work w);
 // Congruence of one block on full column-major storage: R := P*Q*P'
 // (flag 0) or P'*Q*P (flag 1) for symmetric Q given by its lower triangle,
 // with one triangular and one general product; only R's lower triangle is
 // meaningful, Q is overwritten, kernel failures go into status.
 void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
                          int32_t flag, int32_t *status);
-// Parallel body of intpntco_sdpscale.
+// Parallel body of intpntco_applysdpscaling.
 void intpntco_sdpscale_body(int32_t j, void *frame);
 
 // Packed symmetric helpers.

@@ -202,7 +202,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   // Primal.
   double pinf = amax(m, ax);
   for (int32_t i = 0; i < nb; ++i) rz[i] = p.xz[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.x, rz, 0);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.x, rz, 0);
   pinf = std::fmax(pinf, amax(nb, rz));
   double fx = 0.0;
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
@@ -215,7 +215,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   out.pfeas = pf;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.yz, d, 1);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
   for (int32_t i = 0; i < nfx; ++i) d[st->fixidx[i]] += p.yfx[i];
   double dz = 0.0;
   for (int32_t i = 0; i < nb; ++i) dz = std::fmax(dz, std::fabs(p.yz[i] + p.sz[i]));
@@ -252,13 +252,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
   if (foreign)
     for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
-  intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
+  intpntco_applyqscaling(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.expowinv, d + nl, 1);
   if (!foreign) intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
-    intpntco_sdpscale(st, s.sdpscaling, d + n, d + n, 1, w);
+    intpntco_applysdpscaling(st, s.sdpscaling, d + n, d + n, 1, w);
     for (int32_t j = 0; j < r.nsdp && !foreign; ++j) {
       const int32_t k = st->sdpdim[j];
       int64_t q = st->sdppackofs[j];
@@ -288,13 +288,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
 void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   intpntcot *st = r.st;
   systimert t;
-  intpntco_amul(st, 0.0, ax, 1.0, p.x);
+  intpntco_mulA(st, 0.0, ax, 1.0, p.x);
   if (r.nbar > 0 && st->sdpcon) {
     intpntco_timerbegin(st, &t);
     mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
     intpntco_timerend(st, 51, &t);
   }
-  intpntco_atrans(st, 0.0, aty, 1.0, p.y);
+  intpntco_mulAt(st, 0.0, aty, 1.0, p.y);
   if (r.nbar > 0) {
     if (st->sdpcon) {
       intpntco_timerbegin(st, &t);
@@ -535,15 +535,15 @@ void scaledobjective(run &r, intpntco_scalingt &s)
 {
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
-  intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
+  intpntco_applyqscaling(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
     }
-    intpntco_sdpscale(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
+    intpntco_applysdpscaling(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
   }
 }
 
@@ -760,8 +760,8 @@ void intpntco_fullstep(run &r, double a) {
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
-    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
-    if (n3 > 0 && flag) intpntco_mul3x3(st, sc.expowinv, v, 0);
+    intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
+    if (n3 > 0 && flag) intpntco_applyexpowscaling(st, sc.expowinv, v, 0);
     for (int32_t c = 0; c < n3 && !flag; ++c) {
       const int32_t p = st->conestart[r.nqr + c] - r.nl;
       for (int32_t i = 0; i < 3; ++i) v[p + i] = r.dsd[p + i];
@@ -771,9 +771,9 @@ void intpntco_fullstep(run &r, double a) {
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
   conic(r.ds, 0, cur.s, t.s);
   if (r.nbar > 0) {
-    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
+    intpntco_applysdpscaling(st, sc.sdpscaling, r.dX, v, 0, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
-    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    intpntco_applysdpscaling(st, sc.sdpscalinginv, r.dS, v, 1, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
   }
   for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
@@ -865,12 +865,12 @@ void finalpoint(run &r, double factor, bool certificate)
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
   auto g = [&](double t) {
     for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
   };
   auto gplus = [&]() {  // w + aty + B'yz + F'yfx
     for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
   };
   auto cbar = [&](double t) {

@@ -134,7 +134,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (auto &x : v) x = u(g);
   Vec x = v;
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 0);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 0);
   // The rotated cone of order 2 with w = (1, 0) and eta 1 is the identity;
   // here check against rotation, dense product, rotation.
   for (int32_t k = 0; k < 4; ++k) {
@@ -154,7 +154,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
     if (rot) rotate(z);
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(x[p + i], z[i], 1e-12) << "cone " << k;
   }
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 1);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 1);
   for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(x[i], v[i], 1e-12);
   // Each range kernel is undone by its inverse twin on its own run, and
   // leaves the cones outside the run alone.
@@ -229,8 +229,8 @@ TEST(ConicKernels, BoundMapIsTransposePair) {
   for (auto &a : x) a = u(g);
   for (auto &a : z) a = u(g);
   Vec Bx(nb, 0.0), Btz(ce.st.numvar, 0.0);
-  intpntco_bndtrans(&ce.st, 1.0, x.data(), Bx.data(), 0);
-  intpntco_bndtrans(&ce.st, 1.0, z.data(), Btz.data(), 1);
+  intpntco_bndmap(&ce.st, 1.0, x.data(), Bx.data(), 0);
+  intpntco_bndmap(&ce.st, 1.0, z.data(), Btz.data(), 1);
   double a = 0.0, b = 0.0;
   for (int32_t i = 0; i < nb; ++i) a += Bx[i] * z[i];
   for (int32_t i = 0; i < ce.st.numvar; ++i) b += x[i] * Btz[i];
@@ -259,7 +259,7 @@ TEST(ConicKernels, SemidefiniteCongruenceAllOrders) {
   }
   for (int32_t mode : {0, 1}) {
     Vec out(ce.st.sdplen);
-    intpntco_sdpscale(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
+    intpntco_applysdpscaling(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
     ASSERT_EQ(ce.st.status, 0);
     for (size_t j = 0; j < l.sdp.size(); ++j) {
       const int32_t n = l.sdp[j];
