@@ -546,6 +546,12 @@ void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, d
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
                            int32_t colflag, intpntco_work w);
+// The affine (pure Newton) direction of the homogeneous model: no centring,
+// no correction terms, the tau column solved anew.
+void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, double *dX, double *ds,
+                           double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                           double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                           intpntco_work w);
 
 // Scaling products.
 void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,

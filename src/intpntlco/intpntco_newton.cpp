@@ -592,6 +592,15 @@ void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, 
                         refine, centring, keep, corrector, 0, w);
 }
 
+void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, double *dX, double *ds,
+                           double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                           double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                           intpntco_work w)
+{
+  intpntco_searchdircol(st, sc, 0.0, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
+                        refine, 0, 0, 0, 1, w);
+}
+
 void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
                            double *dX, double *ds, double *dsc, double *dS, double *dxb, double *dy,
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,

@@ -1192,8 +1192,8 @@ bool intpntco_affinestep(run &r)
 {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
-  intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
-                        r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
+  intpntco_affinesearch(st, &sc, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx, r.dsz,
+                        &r.dtau, &r.dkappa, r.retry, r.scratch);
   if (st->status) return false;
   intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
