@@ -346,15 +346,15 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 // Adds alpha*lambda over every cone (rotated heads transformed back).
 void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
-void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x);
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
-void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
 // += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
 // upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
 // second slack.
-void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
-                       int32_t flag);
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
+                     int32_t flag);
 // Inner product of the scaled point with the sum of two scaled direction
 // parts over every family: out := lambda'(p + q) over the cone entries (p
 // indexed by primal position, q by position in the cone part), the diagonal
@@ -378,11 +378,11 @@ inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
 }
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
-void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag);
 // Over all quadratic and rotated cones: v := W*v (flag 0) or W^-1*v (flag 1)
 // on the cone part v.
-void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                        int32_t flag);
+void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                            int32_t flag);
 // The four range kernels: cones first..end-1 of one run with its size record
 // (counts of sizes 0, 1, 2, 3; none for no record); start[0] is the base of
 // v, eta and w. v := W*v (intpntco_qscale) or W^-1*v (intpntco_qinvscale)
@@ -410,15 +410,15 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
                          double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
-void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
-                       intpntco_work w);
+void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                              int32_t mode, intpntco_work w);
 // Congruence of one block on full column-major storage: R := P*Q*P'
 // (flag 0) or P'*Q*P (flag 1) for symmetric Q given by its lower triangle,
 // with one triangular and one general product; only R's lower triangle is
 // meaningful, Q is overwritten, kernel failures go into status.
 void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
                          int32_t flag, int32_t *status);
-// Parallel body of intpntco_sdpscale.
+// Parallel body of intpntco_applysdpscaling.
 void intpntco_sdpscale_body(int32_t j, void *frame);
 
 // Packed symmetric helpers.
@@ -430,10 +430,23 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q);
 // Kernels of the method.
 
 // Termination classification of one point (problem and solution status).
-void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
-                       double rho_c, double rho_c2, double cx, double by, double pfeas,
-                       double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                       double omega, int32_t *prosta, int32_t *solsta);
+void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                          double rho_c, double rho_c2, double cx, double by, double pfeas,
+                          double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
+                          double omega, int32_t *prosta, int32_t *solsta);
+
+// Centring parameter of the corrector from the affine step length aalpha:
+// (1 - a) min((1 - a)^2, 1/4), at least 1e-16 (also for a NaN length) while
+// centring is on, 0 when it is off.
+double intpntco_centering(double aalpha, int32_t centering);
+// Jordan product p o q of two vectors of a quadratic cone (head first),
+// written over p: p0 := <p, q>, pi := qi p0 + pi q0.
+void intpntco_qjordan(double *p, const double *q, int32_t len);
+// Number of extra centrality correctors per iteration from the flop
+// estimates T (one iteration) and M (one extra corrector): none with
+// exponential or power cones, maxnumcor when it is 0 or more, else 10, 3, 1
+// or 0 as the corrector's share of an iteration shrinks.
+int32_t intpntco_correctorlimit(double T, double M, int32_t maxnumcor, int32_t expow);
 
 // Projection of every block of P onto the semidefinite cone: 0, 1 (out of
 // space) or 12. W and V are full-storage areas, L the eigenvalues.
@@ -452,7 +465,7 @@ struct intpntco_eigmapframe {
   double lo, hi;
   int32_t *status;
 };
-int32_t intpntco_sdpeigmap_body(int32_t j, void *frame);
+int32_t intpntco_sdpclipbody(int32_t j, void *frame);
 int32_t intpntco_sdpeigmap(intpntcot *st, double *P, double lo, double hi, intpntco_work w);
 
 // Trial point and NT scaling of the semidefinite blocks (parallel body).
@@ -471,9 +484,9 @@ struct intpntco_sdptrialframe {
 void intpntco_sdptrialbody(int32_t j, void *frame);
 
 // Complementarity and step coefficients of a direction.
-void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
-                        const double *dxb, const double *ds, const double *dS, const double *dzb,
-                        double dtau, double dkappa);
+void intpntco_dirproducts(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+                          const double *dxb, const double *ds, const double *dS, const double *dzb,
+                          double dtau, double dkappa);
 // Largest steps (at most 1) that keep the primal and dual iterate inside
 // their cones.
 void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
@@ -520,10 +533,11 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
                            int32_t refine, intpntco_work w);
 double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w);
-void intpntco_searchdir(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx, double *dX,
-                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
-                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
-                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w);
+void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
+                            double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                            double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
+                            double *dkappa, int32_t refine, int32_t centring, int32_t keep,
+                            int32_t corrector, intpntco_work w);
 
 // The same with the tau column solved anew first (colflag 1: the first
 // solve after a new factorization, the affine direction).
@@ -532,6 +546,12 @@ void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, d
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
                            int32_t colflag, intpntco_work w);
+// The affine (pure Newton) direction of the homogeneous model: no centring,
+// no correction terms, the tau column solved anew.
+void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, double *dX, double *ds,
+                           double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                           double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                           intpntco_work w);
 
 // Scaling products.
 void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,

@@ -279,8 +279,8 @@ void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, c
   qrange(env, start, eta, w, v, first, end, sizes, 1, true);
 }
 
-void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                        int32_t flag)
+void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                            int32_t flag)
 {
   if (st->numcone <= 0) return;
   systimert t;
@@ -318,7 +318,7 @@ void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda,
   }
 }
 
-void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x)
+void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x)
 {
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -344,7 +344,7 @@ void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const do
   intpntco_timerend(st, 50, &t);
 }
 
-void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y)
+void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y)
 {
   if (st->numvar < 1) return;
   systimert t;
@@ -420,8 +420,7 @@ void bndwalk(const intpntcot *st, Visit visit) {
 
 }  // namespace
 
-void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
-                       int32_t flag)
+void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out, int32_t flag)
 {
   if (flag)
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[pos] += alpha * c * in[sl]; });
@@ -454,7 +453,7 @@ void intpntco_lambdadot(const intpntcot *st, const intpntco_scalingt *sc, const 
   *out = s;
 }
 
-void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag)
+void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag)
 {
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -545,8 +544,8 @@ void intpntco_sdpscale_body(int32_t j, void *frame) {
   intpntco_congruence(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
 }
 
-void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
-                       intpntco_work w)
+void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                              int32_t mode, intpntco_work w)
 {
   if (st->numsdp <= 0) return;
   systimert t;

@@ -202,7 +202,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   // Primal.
   double pinf = amax(m, ax);
   for (int32_t i = 0; i < nb; ++i) rz[i] = p.xz[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.x, rz, 0);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.x, rz, 0);
   pinf = std::fmax(pinf, amax(nb, rz));
   double fx = 0.0;
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
@@ -215,7 +215,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   out.pfeas = pf;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
-  if (nb > 0) intpntco_bndtrans(st, 1.0, p.yz, d, 1);
+  if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
   for (int32_t i = 0; i < nfx; ++i) d[st->fixidx[i]] += p.yfx[i];
   double dz = 0.0;
   for (int32_t i = 0; i < nb; ++i) dz = std::fmax(dz, std::fabs(p.yz[i] + p.sz[i]));
@@ -252,13 +252,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
   for (int32_t i = 0; i < n; ++i) d[i] -= p.tau * st->objc[i];
   if (foreign)
     for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
-  intpntco_mulqcones(st, s.eta, s.wpoint, d + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.expowinv, d + nl, 1);
+  intpntco_applyqscaling(st, s.eta, s.wpoint, d + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.expowinv, d + nl, 1);
   if (!foreign) intpntco_addlambda(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];
-    intpntco_sdpscale(st, s.sdpscaling, d + n, d + n, 1, w);
+    intpntco_applysdpscaling(st, s.sdpscaling, d + n, d + n, 1, w);
     for (int32_t j = 0; j < r.nsdp && !foreign; ++j) {
       const int32_t k = st->sdpdim[j];
       int64_t q = st->sdppackofs[j];
@@ -288,13 +288,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
 void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   intpntcot *st = r.st;
   systimert t;
-  intpntco_amul(st, 0.0, ax, 1.0, p.x);
+  intpntco_mulA(st, 0.0, ax, 1.0, p.x);
   if (r.nbar > 0 && st->sdpcon) {
     intpntco_timerbegin(st, &t);
     mosm_mulx(st->sdpcon, 1.0, ax, 1.0, p.X);
     intpntco_timerend(st, 51, &t);
   }
-  intpntco_atrans(st, 0.0, aty, 1.0, p.y);
+  intpntco_mulAt(st, 0.0, aty, 1.0, p.y);
   if (r.nbar > 0) {
     if (st->sdpcon) {
       intpntco_timerbegin(st, &t);
@@ -431,13 +431,7 @@ int32_t correctorcount(run &r) {
     bigint_setuint64(&st->info->work[24], static_cast<uint64_t>(T));
     bigint_setuint64(&st->info->work[25], static_cast<uint64_t>(M));
   }
-  int32_t k = 0;
-  if (10 * M < 0.25 * T)
-    k = 10;
-  else if (3 * M < 0.2 * T)
-    k = 3;
-  else if (M < 0.15 * T)
-    k = 1;
+  const int32_t k = intpntco_correctorlimit(T, M, -1, 0);
   if (st->sett->loglevel >= 1) {
     sysenvt *env = st->env;
     sysenv_printf(env, "Flop estimates:\n");
@@ -456,9 +450,7 @@ int32_t correctorcount(run &r) {
     for (int32_t i = 0; i < 8; ++i) sysenv_printf(env, shares[i], v[i] / T);
     sysenv_printf(env, "number of corr.     : %d\n", k);
   }
-  if (st->numexp + st->numpow > 0) return 0;
-  if (st->sett->maxnumcor >= 0) return st->sett->maxnumcor;
-  return k;
+  return intpntco_correctorlimit(T, M, st->sett->maxnumcor, st->numexp + st->numpow > 0);
 }
 
 void intpntco_statistics(run &r) {
@@ -543,15 +535,15 @@ void scaledobjective(run &r, intpntco_scalingt &s)
 {
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
-  intpntco_mulqcones(st, s.eta, s.wpoint, s.objx + r.nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, s.mat3dir, s.objx + r.nl, 1);
+  intpntco_applyqscaling(st, s.eta, s.wpoint, s.objx + r.nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.mat3dir, s.objx + r.nl, 1);
   if (r.nbar > 0) {
     intpntco_zero(s.objX, r.nbar);
     if (st->sdpobj) {
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, s.objX, 1.0, &one);
     }
-    intpntco_sdpscale(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
+    intpntco_applysdpscaling(st, s.sdpscaling, s.objX, s.objX, 1, r.scratch);
   }
 }
 
@@ -663,9 +655,9 @@ void intpntco_testtermination(run &r, double factor) {
   const intpntco_scalingt &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                    sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
-                    &st->solsta);
+  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                       sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
+                       &st->solsta);
   intpntco_timerend(st, 17, &t);
 }
 
@@ -768,8 +760,8 @@ void intpntco_fullstep(run &r, double a) {
   auto conic = [&](const double *d, int32_t flag, const double *base, double *out) {
     intpntco_copy(v, d, r.nc);
     for (int32_t k = st->numquad; k < r.nqr; ++k) rotate(v + st->conestart[k] - r.nl);
-    intpntco_mulqcones(st, sc.eta, sc.wpoint, v, flag);
-    if (n3 > 0 && flag) intpntco_mul3x3(st, sc.expowinv, v, 0);
+    intpntco_applyqscaling(st, sc.eta, sc.wpoint, v, flag);
+    if (n3 > 0 && flag) intpntco_applyexpowscaling(st, sc.expowinv, v, 0);
     for (int32_t c = 0; c < n3 && !flag; ++c) {
       const int32_t p = st->conestart[r.nqr + c] - r.nl;
       for (int32_t i = 0; i < 3; ++i) v[p + i] = r.dsd[p + i];
@@ -779,9 +771,9 @@ void intpntco_fullstep(run &r, double a) {
   conic(r.dx + r.nl, 1, cur.x + r.nl, t.x + r.nl);
   conic(r.ds, 0, cur.s, t.s);
   if (r.nbar > 0) {
-    intpntco_sdpscale(st, sc.sdpscaling, r.dX, v, 0, w);
+    intpntco_applysdpscaling(st, sc.sdpscaling, r.dX, v, 0, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.X[i] = cur.X[i] + a * v[i];
-    intpntco_sdpscale(st, sc.sdpscalinginv, r.dS, v, 1, w);
+    intpntco_applysdpscaling(st, sc.sdpscalinginv, r.dS, v, 1, w);
     for (int64_t i = 0; i < r.nbar; ++i) t.S[i] = cur.S[i] + a * v[i];
   }
   for (int32_t i = 0; i < r.m; ++i) t.y[i] = cur.y[i] + a * r.dy[i];
@@ -792,9 +784,9 @@ void intpntco_fullstep(run &r, double a) {
   products(r, t, r.tax, r.taty, r.tbaraty);
   measures tm;
   intpntco_trialresiduals(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
-  intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
-                    tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
-                    &st->solsta);
+  intpntco_checkstatus(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
+                       tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
+                       &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;
@@ -873,12 +865,12 @@ void finalpoint(run &r, double factor, bool certificate)
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
   auto g = [&](double t) {
     for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, -1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
   };
   auto gplus = [&]() {  // w + aty + B'yz + F'yfx
     for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndtrans(st, 1.0, st->bnddual, w, 1);
+    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
     for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
   };
   auto cbar = [&](double t) {
@@ -907,8 +899,8 @@ void finalpoint(run &r, double factor, bool certificate)
   gplus();
   double rd = amax(r.n, w);
   int32_t p = 0, q = 0;
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                       rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
@@ -929,8 +921,8 @@ void finalpoint(run &r, double factor, bool certificate)
   double rb = 0.0;
   for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
   rd = std::fmax(rd, rb);
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                    rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                       rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);
@@ -1065,22 +1057,22 @@ void intpntco_multcorr(run &r) {
         for (int32_t rr = c; rr < d; ++rr, ++q) C[8][o + q] = -C[8][o + q] + (rr == c ? mm : 0.0);
     }
     double ctau = ttau, ckappa = 0.0;
-    intpntco_searchdir(st, &sc, r.gamma, C[0], C[8], C[2], C[3], C[9], C[1], C[5], C[6], C[7],
-                       C[4], &ctau, &ckappa, r.retry, r.centering, 1, 1, w);
+    intpntco_computesearch(st, &sc, r.gamma, C[0], C[8], C[2], C[3], C[9], C[1], C[5], C[6], C[7],
+                           C[4], &ctau, &ckappa, r.retry, r.centering, 1, 1, w);
     // Candidate: current + alpha * correcting.
     double *cur[10] = {r.dx, r.dxz, r.ds, r.dsd, r.dsz, r.dy, r.dyz, r.dyfx, r.dX, r.dS};
     const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
     for (int32_t q = 0; q < 10; ++q)
       for (int64_t i = 0; i < len[q]; ++i) N[q][i] = cur[q][i] + alpha * C[q][i];
     double ntau = r.dtau + alpha * ctau, nkappa = r.dkappa + alpha * ckappa;
-    intpntco_stepcoefs(st, &sc, N[0], N[8], N[1], N[2], N[9], N[4], ntau, nkappa);
+    intpntco_dirproducts(st, &sc, N[0], N[8], N[1], N[2], N[9], N[4], ntau, nkappa);
     if (st->status) return;
     double ap = 0.0, ad = 0.0;
     intpntco_maxstep(st, &sc, N[0], N[8], N[1], N[2], N[3], N[9], N[4], &ntau, &nkappa, &ap, &ad,
                      w);
     const double anew = std::isnan(ap) ? ad : std::fmin(ap, ad);
     if (!(anew > alpha)) {
-      intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+      intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
       return;
     }
     const double decr = 1.0 - anew * (1.0 - r.gamma);
@@ -1200,10 +1192,10 @@ bool intpntco_affinestep(run &r)
 {
   intpntcot *st = r.st;
   intpntco_scalingt &sc = r.sc;
-  intpntco_searchdircol(st, &sc, 0.0, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz,
-                        r.dyfx, r.dsz, &r.dtau, &r.dkappa, r.retry, 0, 0, 0, 1, r.scratch);
+  intpntco_affinesearch(st, &sc, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx, r.dsz,
+                        &r.dtau, &r.dkappa, r.retry, r.scratch);
   if (st->status) return false;
-  intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
@@ -1224,26 +1216,14 @@ void direction(run &r)
     intpntco_fullstep(r, r.aalpha);
     if (st->solsta != 0) return;
   }
-  // Centring parameter.
-  double g = 0.0;
-  if (r.centering) {
-    const double a = 1.0 - r.aalpha;
-    g = a * std::fmin(a * a, 0.25);
-    if (!(g > 1e-16)) g = 1e-16;
-  }
+  const double g = intpntco_centering(r.aalpha, r.centering);
   r.gamma = g;
   // Correction terms over the primal parts.
   if (r.corrector) {
     for (int32_t i = 0; i < r.nb; ++i) r.dxz[i] *= r.dsz[i];
     for (int32_t k = 0; k < r.nqr; ++k) {
-      const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
-      double *p = r.dx + pos;
-      const double *q = r.ds + (pos - r.nl);
-      const double p0 = p[0];
-      double s = 0.0;
-      for (int32_t i = 0; i < len; ++i) s += p[i] * q[i];
-      for (int32_t i = 1; i < len; ++i) p[i] = q[i] * p0 + p[i] * q[0];
-      p[0] = s;
+      const int32_t pos = st->conestart[k];
+      intpntco_qjordan(r.dx + pos, r.ds + (pos - r.nl), st->conestart[k + 1] - pos);
     }
     for (int32_t j = 0; j < r.nsdp && st->runstatus == 0; ++j) {
       const int64_t o = st->sdppackofs[j];
@@ -1265,10 +1245,11 @@ void direction(run &r)
   if (st->sett->loglevel >= 4)
     sysenv_printf(st->env, "%-12s: %-12d  %-12s: %-12.4e  %-12s: %-12.4e\n", "Correc.",
                   r.corrector, "eta", 1.0 - g, "gamma", g);
-  intpntco_searchdir(st, &sc, g, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx,
-                     r.dsz, &r.dtau, &r.dkappa, r.retry, r.centering, r.corrector, 0, r.scratch);
+  intpntco_computesearch(st, &sc, g, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx,
+                         r.dsz, &r.dtau, &r.dkappa, r.retry, r.centering, r.corrector, 0,
+                         r.scratch);
   if (st->status) return;
-  intpntco_stepcoefs(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
   if (st->status) return;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);

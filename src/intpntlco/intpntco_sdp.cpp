@@ -91,7 +91,8 @@ int32_t intpntco_sdpjordan(intpntcot *st, const double *P, const double *Q, doub
   return mapstatus(__atomic_load_n(&st->status, __ATOMIC_SEQ_CST));
 }
 
-int32_t intpntco_sdpeigmap_body(int32_t j, void *frame) {
+int32_t intpntco_sdpclipbody(int32_t j, void *frame)
+{
   intpntco_eigmapframe *f = static_cast<intpntco_eigmapframe *>(frame);
   intpntcot *st = f->st;
   mathenvt *menv = st->mathenv;
@@ -120,7 +121,7 @@ int32_t intpntco_sdpeigmap_body(int32_t j, void *frame) {
 
 namespace {
 
-void eigmap_loop(int32_t j, void *frame) { intpntco_sdpeigmap_body(j, frame); }
+void eigmap_loop(int32_t j, void *frame) { intpntco_sdpclipbody(j, frame); }
 
 }  // namespace
 

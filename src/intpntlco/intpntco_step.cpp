@@ -19,10 +19,38 @@ inline double nmax(double a, double b) { return std::fmax(a, b); }
 
 }  // namespace
 
-void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
-                       double rho_c, double rho_c2, double cx, double by, double pfeas,
-                       double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                       double omega, int32_t *prosta, int32_t *solsta)
+double intpntco_centering(double aalpha, int32_t centering)
+{
+  if (!centering) return 0.0;
+  const double a = 1.0 - aalpha;
+  const double g = a * std::fmin(a * a, 0.25);
+  return g > 1e-16 ? g : 1e-16;
+}
+
+void intpntco_qjordan(double *p, const double *q, int32_t len)
+{
+  if (len < 1) return;
+  const double p0 = p[0];
+  double s = 0.0;
+  for (int32_t i = 0; i < len; ++i) s += p[i] * q[i];
+  for (int32_t i = 1; i < len; ++i) p[i] = q[i] * p0 + p[i] * q[0];
+  p[0] = s;
+}
+
+int32_t intpntco_correctorlimit(double T, double M, int32_t maxnumcor, int32_t expow)
+{
+  if (expow) return 0;
+  if (maxnumcor >= 0) return maxnumcor;
+  if (10 * M < 0.25 * T) return 10;
+  if (3 * M < 0.2 * T) return 3;
+  if (M < 0.15 * T) return 1;
+  return 0;
+}
+
+void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                          double rho_c, double rho_c2, double cx, double by, double pfeas,
+                          double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
+                          double omega, int32_t *prosta, int32_t *solsta)
 {
   *prosta = 0;
   *solsta = 0;
@@ -65,9 +93,9 @@ void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, 
   if (G < F * omega * ei && E > 1e-10) return set(7, nrm_s > nrm_x ? 7 : 8);
 }
 
-void intpntco_stepcoefs(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
-                        const double *dxb, const double *ds, const double *dS, const double *dzb,
-                        double dtau, double dkappa)
+void intpntco_dirproducts(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+                          const double *dxb, const double *ds, const double *dS, const double *dzb,
+                          double dtau, double dkappa)
 {
   intpntco_lambdadot(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, &sc->comp1);
   const int32_t nl = intpntco_nlin(st);

@@ -219,11 +219,11 @@ struct DenseBackend {
     for (int32_t i = 0; i < m; ++i) {
       std::fill(e.begin(), e.end(), 0.0);
       e[i] = 1.0;
-      intpntco_atrans(st, 0.0, x.data(), 1.0, e.data());
+      intpntco_mulAt(st, 0.0, x.data(), 1.0, e.data());
       double *v = x.data();
       intpntco_mulscaling_cb(&ctx, 0, 1, 1, &v);
       intpntco_mulscaling_cb(&ctx, 0, 0, 1, &v);
-      intpntco_amul(st, 0.0, col.data(), 1.0, x.data());
+      intpntco_mulA(st, 0.0, col.data(), 1.0, x.data());
       if (st->sdplen > 0 && st->sdpcon) {
         mosm_multy(st->sdpcon, 0.0, X.data(), 1.0, e.data());
         double *pX = X.data();
@@ -263,7 +263,7 @@ struct DenseBackend {
       intpntco_sdpprod_cb(ctx, 0, 1, &pX, w->pos, w->size, w->buf);
       if (st->sdpcon) mosm_mulx(st->sdpcon, 1.0, yout, 1.0, X.data());
     }
-    intpntco_amul(st, 1.0, yout, 1.0, xout);
+    intpntco_mulA(st, 1.0, yout, 1.0, xout);
     for (int32_t j = 0; j < m; ++j) {
       double s = yout[j];
       for (int32_t k = 0; k < j; ++k) s -= b->L[j + k * m] * yout[k];
@@ -274,7 +274,7 @@ struct DenseBackend {
       for (int32_t k = j + 1; k < m; ++k) s -= b->L[k + j * m] * yout[k];
       yout[j] = s / b->L[j + j * m];
     }
-    intpntco_atrans(st, 0.0, xout, 1.0, yout);
+    intpntco_mulAt(st, 0.0, xout, 1.0, yout);
     intpntco_mulscaling_cb(ctx, 0, 1, 1, &xout);
     for (int32_t i = 0; i < n; ++i) xout[i] -= xin[i];
     if (st->sdplen > 0) {

@@ -134,7 +134,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (auto &x : v) x = u(g);
   Vec x = v;
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 0);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 0);
   // The rotated cone of order 2 with w = (1, 0) and eta 1 is the identity;
   // here check against rotation, dense product, rotation.
   for (int32_t k = 0; k < 4; ++k) {
@@ -154,7 +154,7 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
     if (rot) rotate(z);
     for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(x[p + i], z[i], 1e-12) << "cone " << k;
   }
-  intpntco_mulqcones(&ce.st, eta.data(), w.data(), x.data(), 1);
+  intpntco_applyqscaling(&ce.st, eta.data(), w.data(), x.data(), 1);
   for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(x[i], v[i], 1e-12);
   // Each range kernel is undone by its inverse twin on its own run, and
   // leaves the cones outside the run alone.
@@ -229,8 +229,8 @@ TEST(ConicKernels, BoundMapIsTransposePair) {
   for (auto &a : x) a = u(g);
   for (auto &a : z) a = u(g);
   Vec Bx(nb, 0.0), Btz(ce.st.numvar, 0.0);
-  intpntco_bndtrans(&ce.st, 1.0, x.data(), Bx.data(), 0);
-  intpntco_bndtrans(&ce.st, 1.0, z.data(), Btz.data(), 1);
+  intpntco_bndmap(&ce.st, 1.0, x.data(), Bx.data(), 0);
+  intpntco_bndmap(&ce.st, 1.0, z.data(), Btz.data(), 1);
   double a = 0.0, b = 0.0;
   for (int32_t i = 0; i < nb; ++i) a += Bx[i] * z[i];
   for (int32_t i = 0; i < ce.st.numvar; ++i) b += x[i] * Btz[i];
@@ -259,7 +259,7 @@ TEST(ConicKernels, SemidefiniteCongruenceAllOrders) {
   }
   for (int32_t mode : {0, 1}) {
     Vec out(ce.st.sdplen);
-    intpntco_sdpscale(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
+    intpntco_applysdpscaling(&ce.st, R.data(), X.data(), out.data(), mode, ce.w());
     ASSERT_EQ(ce.st.status, 0);
     for (size_t j = 0; j < l.sdp.size(); ++j) {
       const int32_t n = l.sdp[j];
@@ -362,8 +362,8 @@ TEST(ConicKernels, MaximumStepToConeBoundaries) {
   Vec dxb = {-1.0}, dzb = {0.0};
   Vec dX = {-4.0, 0.0, 1.0}, dS = {1.0, 0.0, 1.0};
   double dtau = 0.0, dkappa = 0.0, ap = 0.0, ad = 0.0;
-  intpntco_stepcoefs(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
-                     dzb.data(), dtau, dkappa);
+  intpntco_dirproducts(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
+                       dzb.data(), dtau, dkappa);
   intpntco_maxstep(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), nullptr,
                    dS.data(), dzb.data(), &dtau, &dkappa, &ap, &ad, ce.w());
   EXPECT_NEAR(ap, 0.25, 1e-14);
@@ -371,8 +371,8 @@ TEST(ConicKernels, MaximumStepToConeBoundaries) {
   // Primal cone alone: (2,1,0) + a(-2,0,0) hits the boundary at a = 0.5.
   dX = {1.0, 0.0, 1.0};
   dxb = {0.0};
-  intpntco_stepcoefs(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
-                     dzb.data(), dtau, dkappa);
+  intpntco_dirproducts(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), dS.data(),
+                       dzb.data(), dtau, dkappa);
   intpntco_maxstep(&ce.st, &ce.sc, dx.data(), dX.data(), dxb.data(), ds.data(), nullptr,
                    dS.data(), dzb.data(), &dtau, &dkappa, &ap, &ad, ce.w());
   EXPECT_NEAR(ap, 0.5, 1e-14);
@@ -434,8 +434,8 @@ TEST(ConicKernels, TerminationClassification) {
   };
   for (const auto &c : cases) {
     int32_t p = -1, q = -1;
-    intpntco_classify(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
-                      c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
+    intpntco_checkstatus(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
+                         c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
     EXPECT_EQ(p, c.prosta) << "cx=" << c.cx << " by=" << c.by << " tau=" << c.tau;
     EXPECT_EQ(q, c.solsta);
   }
@@ -515,6 +515,73 @@ TEST(ConicKernels, ExponentialAndPowerCorrectorTerm) {
     for (double v : d1) nonzero |= v != 0.0;
     EXPECT_TRUE(nonzero);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicKernels, CenteringParameterFollowsAffineStep)
+{
+  struct Case {
+    double aalpha;
+    int32_t centering;
+    double gamma;
+  };
+  const Case cases[] = {
+      {0.5, 1, 0.125}, {0.0, 1, 0.25},           {0.75, 1, 0.015625}, {0.2, 1, 0.2},
+      {1.0, 1, 1e-16}, {std::nan(""), 1, 1e-16}, {0.3, 0, 0.0},       {1.0, 0, 0.0},
+  };
+  for (const Case &c : cases)
+    EXPECT_DOUBLE_EQ(intpntco_centering(c.aalpha, c.centering), c.gamma)
+        << "aalpha " << c.aalpha << " centering " << c.centering;
+}
+
+TEST(ConicKernels, QuadraticJordanProduct)
+{
+  // Dimension 1: the product of the heads only.
+  double p1[1] = {3.0};
+  const double q1[1] = {-2.0};
+  intpntco_qjordan(p1, q1, 1);
+  EXPECT_DOUBLE_EQ(p1[0], -6.0);
+  // p o q = (<p, q>, p0 q_rest + q0 p_rest), symmetric in p and q.
+  double p[3] = {2.0, 1.0, -1.0}, pq[3] = {2.0, 1.0, -1.0};
+  const double q[3] = {3.0, 0.5, 2.0};
+  intpntco_qjordan(p, q, 3);
+  EXPECT_DOUBLE_EQ(p[0], 6.0 + 0.5 - 2.0);
+  EXPECT_DOUBLE_EQ(p[1], 2.0 * 0.5 + 3.0 * 1.0);
+  EXPECT_DOUBLE_EQ(p[2], 2.0 * 2.0 + 3.0 * -1.0);
+  double qp[3] = {3.0, 0.5, 2.0};
+  intpntco_qjordan(qp, pq, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(qp[i], p[i]);
+  // An empty cone writes nothing.
+  double guard[1] = {7.0};
+  intpntco_qjordan(guard, q, 0);
+  EXPECT_DOUBLE_EQ(guard[0], 7.0);
+}
+
+TEST(ConicKernels, CorrectorLimitFromFlopEstimates)
+{
+  struct Case {
+    double T, M;
+    int32_t maxnumcor, expow, limit;
+  };
+  const double T = 4000.0;
+  const Case cases[] = {
+      {T, std::nextafter(T / 40.0, 0.0), -1, 0, 10},  // just below T/40
+      {T, T / 40.0, -1, 0, 3},                        // exactly T/40
+      {T, 200.0, -1, 0, 3},
+      {T, 300.0, -1, 0, 1},
+      {T, std::nextafter(0.15 * T, 0.0), -1, 0, 1},
+      {T, 0.15 * T, -1, 0, 0},
+      {T, 1.0, 0, 0, 0},  // maxnumcor 0 disables even when 10 would fit
+      {T, T, 5, 0, 5},
+      {T, 1.0, -1, 1, 0},  // exponential or power cones: never
+      {T, 1.0, 4, 1, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(intpntco_correctorlimit(c.T, c.M, c.maxnumcor, c.expow), c.limit)
+        << "M " << c.M << " maxnumcor " << c.maxnumcor << " expow " << c.expow;
 }
 
 }  // namespace

@@ -135,11 +135,11 @@ struct NewtonCase {
     if (bounded) intpntco_nescale(&st, &sc);
     // objx = T c (W^-1 on the cones), objX = R' C R.
     objx = c;
-    intpntco_mulqcones(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
+    intpntco_applyqscaling(&st, sc.eta, sc.wpoint, objx.data() + nl, 1);
     objX.assign(st.sdplen, 0.0);
     const double one = 1.0;
     mosm_multy(barc, 0.0, objX.data(), 1.0, &one);
-    intpntco_sdpscale(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
+    intpntco_applysdpscaling(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
     sc.objx = objx.data();
     sc.objX = objX.data();
     colsol[0].resize(n);
@@ -259,9 +259,9 @@ TEST(ConicNewton, ResidualRightHandSideAtAConsistentPoint)
       t[i] = tau * st.bndval[i];
       zt[i] = -yb[i];
     }
-    intpntco_bndtrans(&st, -1.0, x.data(), t.data(), 0);
+    intpntco_bndmap(&st, -1.0, x.data(), t.data(), 0);
     for (int32_t i = 0; i < n; ++i) q[i] = tau * st.objc[i];
-    intpntco_bndtrans(&st, -1.0, yb.data(), q.data(), 1);
+    intpntco_bndmap(&st, -1.0, yb.data(), q.data(), 1);
     for (int32_t i = 0; i < nfx; ++i) q[st.fixidx[i]] -= yf[i];
     const double one = 1.0;
     mosm_multy(st.sdpobj, 0.0, qbar.data(), tau, &one);
@@ -470,7 +470,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
     for (int32_t j = 0; j < 4; ++j) {
       Vec e(n, 0.0);
       e[s + j] = 1.0;
-      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
+      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data() + nl, 0);
       for (int32_t i = 0; i < 4; ++i) Wm[i + 4 * j] = e[s + i];
     }
     Mat H = matmul(Wm, Wm, 4);
@@ -588,7 +588,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
     for (int32_t j = 0; j < len; ++j) {
       Vec e(n, 0.0);
       e[pt.start + j] = 1.0;
-      intpntco_mulqcones(&st, sc.eta, sc.wpoint, e.data(), 0);
+      intpntco_applyqscaling(&st, sc.eta, sc.wpoint, e.data(), 0);
       for (int32_t i = 0; i < len; ++i) Wm[i + static_cast<size_t>(j) * len] = e[pt.start + i];
     }
     const Mat H = matmul(Wm, Wm, len);

@@ -280,6 +280,27 @@ TEST(ConicOptimize, QuadraticCone) {
   for (const char *line : {"numcon        : 2", "Flop estimates:", "Multiple corrector steps:",
                            "paalpha", "Correc.", "Terminating"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+  // Every iteration row is two lines: the step lengths, then the row status
+  // with c'dx, b'dy and dxds.
+  for (size_t at = log.find("paalpha"); at != std::string::npos; at = log.find("paalpha", at + 1)) {
+    const size_t next = log.find('\n', at) + 1;
+    EXPECT_EQ(log.compare(next, 6, "status"), 0);
+    EXPECT_NE(log.substr(next, log.find('\n', next) - next).find("c'dx"), std::string::npos);
+  }
+  // Level 3 prints no iteration, corrector or extra-corrector rows.
+  std::string quiet;
+  checkoptimal(p, solve(p, 1, 100, 3, 3, &quiet), 5.0);
+  for (const char *line : {"paalpha", "Correc.", "multcorr step"})
+    EXPECT_EQ(quiet.find(line), std::string::npos) << line;
+  // At level 4 one "multcorr step" line per accepted extra corrector.
+  std::string loud;
+  Solution v = solve(p, 1, 100, 3, 4, &loud);
+  checkoptimal(p, v, 5.0);
+  int32_t printed = 0;
+  for (size_t at = loud.find("multcorr step "); at != std::string::npos;
+       at = loud.find("multcorr step ", at + 1))
+    ++printed;
+  EXPECT_EQ(printed, v.coraccepted);
 }
 
 TEST(ConicOptimize, RotatedQuadraticCone) {
