@@ -26,6 +26,10 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+// A root round takes the stall test only when its bound gained at most this
+// factor times the gain of all rounds before it (at least 1e-6); with +inf
+// every round takes it.
+constexpr double root_cut_gain_factor = inf;
 
 struct familyitems {
   int32_t family;
@@ -755,7 +759,11 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
-      stalls = ZLMI_cutgen_stalledround(b, prev, s) ? stalls + 1 : 0;
+      int32_t stalled = 0;
+      if (std::max(prev - cg->startbound, 1e-6) * root_cut_gain_factor >= b - cg->startbound &&
+          ZLMI_cutgen_stalledround(b, prev, s))
+        stalled = stalls + 1;
+      stalls = stalled;
       if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
         std::printf("root cuts: round %d added %d bound %.10g stalls %d\n", k, added.size(), b,
                     stalls);
