@@ -26,6 +26,10 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+// A root round takes the stall test only when its bound gained at most this
+// factor times the gain of all rounds before it (at least 1e-6); with +inf
+// every round takes it.
+constexpr double root_cut_gain_factor = inf;
 
 struct familyitems {
   int32_t family;
@@ -139,8 +143,48 @@ int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector
   return ZLMI_separator_select(sep, x.data(), static_cast<int32_t>(x.size()), limit, list);
 }
 
-// Runs every separator once on the point and selects from each into the
-// round's list; the separators' global bound changes are applied.
+// Runs every separator of the optimizer's list once on the point; the cut-off
+// flag is cleared first and set when a separator proves the node infeasible.
+// The separators' global bound changes are applied once all have run.
+int32_t ZLMI_cutgen_runseparators(ZLMI_zlmi *o, const ZLMI_sepdata &d, int32_t round)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  cg->cutoff = false;
+  for (ZLMI_separator *sep : cg->seps) {
+    int32_t result = 0;
+    if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
+    if (result == ZLMI_SEPARATORRES_CUT_OFF) cg->cutoff = true;
+  }
+  for (ZLMI_separator *sep : cg->seps)
+    ZLMI_separator_applyboundchanges(sep, o->prob, o->glb.data(), o->gub.data());
+  return ZLMI_RES_OK;
+}
+
+// Selects from every separator's candidates into the round's list.
+int32_t ZLMI_cutgen_selectphase(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, ZLMI_cutlist *added)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  const ZLMI_prob &p = o->prob;
+  // The relaxation's solves slow down with many dense rows: a round adds
+  // at most a fifth of the problem's rows (at least 100), and the
+  // relaxation holds at most as many cut rows as the problem has rows (at
+  // least 500).
+  const int32_t roundcap = std::max(100, p.numcon / 5);
+  const int32_t room = std::max(500, p.numcon) - cg->rows.size();
+  for (ZLMI_separator *sep : cg->seps) {
+    const int32_t left = std::min(roundcap - added->size(), room - added->size());
+    if (left <= 0) {
+      sep->candidates.clear();
+      continue;
+    }
+    const int32_t limit = std::min(left, sep->family == ZLMI_SEP_CMIR ? 10000 : 1000);
+    if (int32_t r = ZLMI_separator_select(sep, sol.x.data(), p.numvar, limit, added)) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+// One root round: runs the separators on the point and selects from each into
+// the round's list; every violated conic cut is taken as well.
 int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLMI_cutlist *added)
 {
   ZLMI_cutgen *cg = o->cutgen;
@@ -170,28 +214,8 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
     const double limit = o->s.timelimit;
     return limit >= 0 && zlmi_elapsed(o) > limit ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK;
   };
-  for (ZLMI_separator *sep : cg->seps) {
-    int32_t result = 0;
-    if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
-    if (result == ZLMI_SEPARATORRES_CUT_OFF) cg->cutoff = true;
-  }
-  for (ZLMI_separator *sep : cg->seps)
-    ZLMI_separator_applyboundchanges(sep, p, o->glb.data(), o->gub.data());
-  // The relaxation's solves slow down with many dense rows: a round adds
-  // at most a fifth of the problem's rows (at least 100), and the
-  // relaxation holds at most as many cut rows as the problem has rows (at
-  // least 500).
-  const int32_t roundcap = std::max(100, p.numcon / 5);
-  const int32_t room = std::max(500, p.numcon) - cg->rows.size();
-  for (ZLMI_separator *sep : cg->seps) {
-    const int32_t left = std::min(roundcap - added->size(), room - added->size());
-    if (left <= 0) {
-      sep->candidates.clear();
-      continue;
-    }
-    const int32_t limit = std::min(left, sep->family == ZLMI_SEP_CMIR ? 10000 : 1000);
-    if (int32_t r = ZLMI_separator_select(sep, sol.x.data(), p.numvar, limit, added)) return r;
-  }
+  if (int32_t r = ZLMI_cutgen_runseparators(o, d, round)) return r;
+  if (int32_t r = ZLMI_cutgen_selectphase(o, sol, added)) return r;
   // Every violated conic cut is taken, beyond the caps of the others.
   if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
     return separatecones(cg->cone, o, *cones, x, o->s.feastol, round, true, added);
@@ -735,7 +759,11 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
-      stalls = ZLMI_cutgen_stalledround(b, prev, s) ? stalls + 1 : 0;
+      int32_t stalled = 0;
+      if (std::max(prev - cg->startbound, 1e-6) * root_cut_gain_factor >= b - cg->startbound &&
+          ZLMI_cutgen_stalledround(b, prev, s))
+        stalled = stalls + 1;
+      stalls = stalled;
       if (ZLMI_settings_hasdebugswitch(s, "dumpcuts"))
         std::printf("root cuts: round %d added %d bound %.10g stalls %d\n", k, added.size(), b,
                     stalls);

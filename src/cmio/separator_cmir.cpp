@@ -174,8 +174,10 @@ ZLMI_cmir_bound ZLMI_cmir_boundside(const ZLMI_cmir_work &w, int32_t p, int32_t 
   return b;
 }
 
-// The bound position p is complemented at: the nearer side, the lower one
-// at equal distances; kind 2 when neither side has a bound.
+// The bound position p is complemented at: the side nearer to x by more
+// than eps. At equal distances the side whose bound lies further inside the
+// simple bounds, then the lower one unless only the upper side is a simple
+// bound. Kind 2 when neither side has a bound.
 ZLMI_cmir_bound ZLMI_cmir_choosebound(const ZLMI_cmir_work &w, int32_t p)
 {
   double hl = inf, hu = inf;
@@ -183,7 +185,24 @@ ZLMI_cmir_bound ZLMI_cmir_choosebound(const ZLMI_cmir_work &w, int32_t p)
   const ZLMI_cmir_bound up = ZLMI_cmir_boundside(w, p, -1, &hu);
   if (up.kind == 2) return lo;
   if (lo.kind == 2) return up;
-  return hl <= hu ? lo : up;
+  if (hl < hu - eps) return lo;
+  if (hu < hl - eps) return up;
+  if (hl <= eps) {
+    // At x on both sides: the side whose simple bound has the larger
+    // reduced cost, the upper one at equal costs.
+    const double rc = p < w.n && w.d->redcost ? w.d->redcost[p] : 0.0;
+    const double rl = lo.kind == 1 ? std::max(0.0, rc) : 0.0;
+    const double ru = up.kind == 1 ? std::max(0.0, -rc) : 0.0;
+    return rl > ru + eps ? lo : up;
+  }
+  const auto at = [&](const ZLMI_cmir_bound &b) {
+    return b.kind == 0 ? b.d * w.X[b.z] + b.value : b.value;
+  };
+  // An infinite simple bound on both sides compares as equal (NaN).
+  const double gain = (at(lo) - w.LB[p]) - (w.UB[p] - at(up));
+  if (gain > eps) return lo;
+  if (gain < -eps) return up;
+  return lo.kind == 1 || up.kind != 1 ? lo : up;
 }
 
 // Complements every position at its nearer bound; continuous variables may
@@ -324,8 +343,9 @@ void ZLMI_sparserow_mir(ZLMI_cmir_work &w, double s, double mult, double b, doub
   }
 }
 
-// Rounds s * mult * sub into cut in plain variables; false when no cut.
-bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
+// Rounds s * mult * sub into cut in plain variables, replaces the slacks by
+// their rows and relaxes tiny coefficients away; false when no cut.
+bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
 {
   const ZLMI_prob &pr = *w.P;
   const double b = w.sub.rhs * s * mult;
@@ -371,26 +391,45 @@ bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
   return !w.cut.pos.empty() && std::isfinite(w.cut.rhs);
 }
 
+// The cut of the candidate s * mult * sub; a scaled right-hand side within
+// 1e-6 of an integer never rounds.
+bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
+{
+  const double b = w.sub.rhs * s * mult;
+  if (!std::isfinite(b) || std::fabs(b - std::round(b)) <= 1e-6) return false;
+  return ZLMI_cmir_round(w, s, mult);
+}
+
+// Efficacy of the row sum val[k] x[ind[k]] <= up at x: its violation over
+// the Euclidean norm of its coefficients (at least 1e-9).
+double ZLMI_con_efficacy(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                         const double *x, double up)
+{
+  double act = 0.0, sq = 0.0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    act += val[k] * x[ind[k]];
+    sq += val[k] * val[k];
+  }
+  return std::max(act - up, 0.0) / std::max(std::sqrt(sq), 1e-9);
+}
+
 // Hands the cut over when it is efficacious at x and numerically sound.
 int32_t ZLMI_cmir_addcut(ZLMI_cmir_work &w, ZLMI_separator *sep, int32_t rank = 1)
 {
   std::vector<int32_t> ind;
   std::vector<double> val;
-  double act = 0.0, sq = 0.0, maxabs = 0.0, minabs = inf;
+  double maxabs = 0.0, minabs = inf;
   for (int32_t p : w.cut.pos) {
     const double v = w.cut.val[p];
     ind.push_back(p);
     val.push_back(v);
-    act += v * w.X[p];
-    sq += v * v;
     maxabs = std::max(maxabs, std::fabs(v));
     minabs = std::min(minabs, std::fabs(v));
   }
   if (maxabs > 1e6 * minabs) return 0;
   // A relative margin keeps the cut valid despite rounding in its arithmetic.
   const double up = w.cut.rhs + 1e-9 * std::max(1.0, std::fabs(w.cut.rhs));
-  const double eff = (act - up) / std::max(std::sqrt(sq), 1e-9);
-  if (eff < w.d->s->cutminefficacy) return 0;
+  if (ZLMI_con_efficacy(ind, val, w.X.data(), up) < w.d->s->cutminefficacy) return 0;
   return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up,
                                rank);
 }

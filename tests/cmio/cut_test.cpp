@@ -259,6 +259,21 @@ std::vector<std::pair<std::string, Model>> problems()
   }
   out.push_back({"aggregated knapsack", aggregatedknapsack()});
   {
+    // A continuous variable between two relations, 4 z1 <= x <= 2 + 4 z2,
+    // inside simple bounds [1, 6]: at z1 = 1, z2 = 0.5 both relations hold x
+    // at 4, and at equal distances the tighter one complements it.
+    Model m;
+    m.addvar(-1.0, 1, 6, false);
+    m.addvar(2.0, 0, 1, true);
+    m.addvar(1.5, 0, 1, true);
+    m.addvar(-0.5, 0, 2, true);
+    m.addrow({1, -4}, 0, inf);
+    m.addrow({1, 0, -4}, -inf, 2);
+    m.addrow({1, 0, 0, 1.5}, -inf, 6.5);
+    m.addrow({0, 1, 1, 1}, 1.5, inf);
+    out.push_back({"relations on both sides", m});
+  }
+  {
     // Bounds below 0 and a variable that can only sit at its upper bound
     // side: the complementation moves negative bounds into the right-hand
     // sides; the equality over integers has a fractional coefficient, and
@@ -431,6 +446,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
       // The relaxation's bound holds for every feasible point: the
       // objective bounded by it is a row like the others.
       d.bound = sol.bound;
+      d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
       d.rels = &rels;
       d.cliques = &cliques;
       d.relax = relax;
@@ -980,6 +996,17 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
   };
   for (const Case &c : cases)
     EXPECT_EQ(ZLMI_cutgen_stalledround(c.b, c.prev, s), c.stalled) << c.b << " " << c.prev;
+  // An infinite difference is no stall and is returned as it is; so is the
+  // NaN of two equal infinities.
+  EXPECT_EQ(ZLMI_reldiff(inf, 5.0, 1.0), inf);
+  EXPECT_EQ(ZLMI_reldiff(5.0, inf, 1.0), -inf);
+  EXPECT_TRUE(std::isnan(ZLMI_reldiff(inf, inf, 1.0)));
+  EXPECT_FALSE(ZLMI_cutgen_stalledround(inf, -inf, s));
+  EXPECT_FALSE(ZLMI_cutgen_stalledround(-inf, -inf, s));
+  EXPECT_TRUE(ZLMI_cutgen_stalledround(-inf, 3.0, s));
+  // The scale is the larger magnitude of the two, at least c.
+  EXPECT_DOUBLE_EQ(ZLMI_reldiff(3.0, -6.0, 1.0), 1.5);
+  EXPECT_DOUBLE_EQ(ZLMI_reldiff(0.5, 0.25, 2.0), 0.125);
 }
 
 // The aggregation of two rows gives the cover x1 + x2 <= 1 at a point where
