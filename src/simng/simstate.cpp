@@ -39,11 +39,24 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   this->sys = sys;
   fac.create(sys, m);
   pert.assign(nt, 0.0);
-  const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
-  rng = seed != 0 ? static_cast<uint64_t>(seed) : 0x9E3779B97F4A7C15ull;
+  seed_random();
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.
   itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
+}
+
+template <class R>
+void simstate<R>::seed_random(const uint64_t *from)
+{
+  if (from) {
+    for (int32_t k = 0; k < 3; ++k) rand_state[k] = from[k];
+    return;
+  }
+  const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
+  const uint64_t word = seed != 0 ? static_cast<uint64_t>(seed) : ~0ull;
+  rand_state[0] = word;
+  rand_state[1] = word;
+  rand_state[2] = 1;
 }
 
 template <class R>
