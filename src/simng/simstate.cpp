@@ -144,6 +144,14 @@ void simstate<R>::crash_basis()
     s[j] = cost[j];
     set_nonbasic(j);
   }
+  count_basis_nnz();
+}
+
+template <class R>
+void simstate<R>::count_basis_nnz()
+{
+  basis_nnz = 0;
+  for (int32_t i = 0; i < m; ++i) basis_nnz += lopro_colnnz(lp, head[i]);
 }
 
 template <class R>
@@ -181,6 +189,7 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     x[j] = nbvalue(j);
   }
   w.assign(m, 1.0);
+  count_basis_nnz();
   return true;
 }
 
@@ -216,6 +225,7 @@ void simstate<R>::refactor()
   if (!dropped.empty()) {
     w.assign(m, 1.0);
     ++setbacks;
+    count_basis_nnz();
   }
   if (!keep_dual) recompute_dual();
   recompute_primal();

@@ -72,6 +72,9 @@ struct simstate {
   std::vector<double> cost, lo, up, rhs;
   std::vector<int32_t> head, where;
   std::vector<uint8_t> colsta;
+  // Entries of the basic columns (a logical counts one), set whenever a
+  // basis is installed or the factor's repair changes it.
+  int64_t basis_nnz = 0;
   std::vector<R> x, y, s;
   std::vector<double> w;
   simfactor<R> fac;
@@ -160,6 +163,8 @@ struct simstate {
   // exists, else the row's logical), or statuses given per column.
   void crash_basis();
   bool load_basis(const uint8_t *sta);
+  // basis_nnz from the columns in head.
+  void count_basis_nnz();
 
   // Brings the factor to the basis (a new factorization unless the factor
   // is fresh for it) and computes x, y and s from it.

@@ -1,7 +1,7 @@
-// The algorithm state's random generator: its three words from the setting
-// RANDOMSEED (a seed of 0 starts from all bits set, so that the draws never
-// stick at 0) or copied from another generator, and draws that continue a
-// copied sequence.
+// The algorithm state: its random generator (three words from the setting
+// RANDOMSEED, a seed of 0 starting from all bits set so that the draws
+// never stick at 0, or copied from another generator, whose sequence then
+// continues) and the entry count of the installed basis.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,6 +68,54 @@ TEST(SimStateRandom, ACopiedGeneratorContinuesTheSequence)
   b.seed_random(a.rand_state);
   for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(b.rand_state[k], a.rand_state[k]);
   for (int32_t d = 0; d < 20; ++d) EXPECT_EQ(a.rand01(), b.rand01()) << d;
+}
+
+// Two rows; column 0 and its multiple column 1 have two entries each,
+// column 2 is a singleton of row 1.
+lopro parallel_view()
+{
+  const std::vector<int64_t> ptr{0, 2, 4, 5};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 1};
+  const std::vector<double> val{1.0, 1.0, 2.0, 2.0, 1.0}, c{1.0, 1.0, 0.0}, b{1.0, 2.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0}, bu{4.0, 4.0, 3.0};
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+int64_t entries_of_head(const simstate<R64> &st)
+{
+  int64_t nz = 0;
+  for (int32_t i = 0; i < st.m; ++i) nz += lopro_colnnz(st.lp, st.head[i]);
+  return nz;
+}
+
+TEST(SimStateBasis, EntryCountFollowsEachInstalledBasis)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = parallel_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  // The crash basis: row 0's logical and the singleton column 2.
+  st.crash_basis();
+  EXPECT_EQ(st.basis_nnz, 2);
+  EXPECT_EQ(st.basis_nnz, entries_of_head(st));
+  // Columns 0 and 2 given as basic.
+  std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+  sta[0] = sta[2] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  EXPECT_EQ(st.basis_nnz, 3);
+  st.refactor();
+  EXPECT_EQ(st.basis_nnz, 3);
+  // Columns 0 and 1 are parallel: the repair puts a logical in one place
+  // and the count follows it.
+  sta.assign(static_cast<size_t>(st.nt), SIM_LL);
+  sta[0] = sta[1] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  EXPECT_EQ(st.basis_nnz, 4);
+  st.refactor();
+  EXPECT_EQ(st.basis_nnz, 3);
+  EXPECT_EQ(st.basis_nnz, entries_of_head(st));
 }
 
 }  // namespace
