@@ -355,7 +355,7 @@ void simstate<R>::stall_reaction()
 template <class R>
 double simstate<R>::rand01()
 {
-  return sim_xorshift_draw(rng);
+  return sim_xorshift_draw(rand_state[1]);
 }
 
 // The shift w of s_j keeps its sign feasible for the status: s_j + w ≥ 0 at

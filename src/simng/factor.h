@@ -46,6 +46,16 @@ struct simfactor {
   int32_t m = 0;
   int32_t nupdates = 0;  // column replacements since the last factor
   int64_t work = 0;      // work units the lux object reported
+  // The pivot-tolerance control's counters (a raise is pending after
+  // raise_countdown factors; raise_period grows with each raise in a
+  // streak) and the lux options as the set-up left them, so that raised
+  // options can be restored: integer option 4, the relative pivot
+  // threshold (double option 3) and double option 6.
+  int32_t raise_countdown = 0, raise_period = 1, raise_streak = 0;
+  int32_t lux_iopt4 = 0;
+  double pivtol = 0.0, lux_dopt6 = 0.0;
+  // Byte sizes of the solves' value and index work areas.
+  int64_t vwork_size = 0, iwork_size = 0;
   // Sparse-solve buffers: index work, accumulator (kept zero), an
   // intermediate vector (kept zero) with its list, and the list of a
   // right-hand side.

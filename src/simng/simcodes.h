@@ -209,7 +209,8 @@ inline bool sim_status_present(int32_t status) { return status != 0; }
 
 // Column statuses, one byte per column. As bits: 1 at upper, 2 at lower,
 // 4 basic; B- is basic with the upper bit, B+ basic with the lower bit.
-enum : uint8_t {
+// SIM_COLSTA_NONE marks a status not given.
+enum sim_colsta : uint8_t {
   SIM_SB = 0,
   SIM_UL = 1,
   SIM_LL = 2,

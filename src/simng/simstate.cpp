@@ -39,11 +39,24 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   this->sys = sys;
   fac.create(sys, m);
   pert.assign(nt, 0.0);
-  const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
-  rng = seed != 0 ? static_cast<uint64_t>(seed) : 0x9E3779B97F4A7C15ull;
+  seed_random();
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.
   itercap = 50 * static_cast<int64_t>(m + nt) + 100000;
+}
+
+template <class R>
+void simstate<R>::seed_random(const uint64_t *from)
+{
+  if (from) {
+    for (int32_t k = 0; k < 3; ++k) rand_state[k] = from[k];
+    return;
+  }
+  const int64_t seed = set.lpar[SIM_LPAR_RANDOMSEED];
+  const uint64_t word = seed != 0 ? static_cast<uint64_t>(seed) : ~0ull;
+  rand_state[0] = word;
+  rand_state[1] = word;
+  rand_state[2] = 1;
 }
 
 template <class R>
@@ -131,6 +144,14 @@ void simstate<R>::crash_basis()
     s[j] = cost[j];
     set_nonbasic(j);
   }
+  count_basis_nnz();
+}
+
+template <class R>
+void simstate<R>::count_basis_nnz()
+{
+  basis_nnz = 0;
+  for (int32_t i = 0; i < m; ++i) basis_nnz += lopro_colnnz(lp, head[i]);
 }
 
 template <class R>
@@ -168,6 +189,7 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     x[j] = nbvalue(j);
   }
   w.assign(m, 1.0);
+  count_basis_nnz();
   return true;
 }
 
@@ -203,6 +225,7 @@ void simstate<R>::refactor()
   if (!dropped.empty()) {
     w.assign(m, 1.0);
     ++setbacks;
+    count_basis_nnz();
   }
   if (!keep_dual) recompute_dual();
   recompute_primal();

@@ -72,6 +72,9 @@ struct simstate {
   std::vector<double> cost, lo, up, rhs;
   std::vector<int32_t> head, where;
   std::vector<uint8_t> colsta;
+  // Entries of the basic columns (a logical counts one), set whenever a
+  // basis is installed or the factor's repair changes it.
+  int64_t basis_nnz = 0;
   std::vector<R> x, y, s;
   std::vector<double> w;
   simfactor<R> fac;
@@ -122,12 +125,16 @@ struct simstate {
   // Cost perturbation at a lasting stall: the shift each column's working
   // cost carries (pert, its nonzeros listed in pert_list), the magnitude
   // factor and its growth per perturbation, the largest shift in force
-  // (perturb_c) and the state's xorshift64* word. The optimality check
-  // takes the shifts off before it confirms an optimum.
+  // (perturb_c). The optimality check takes the shifts off before it
+  // confirms an optimum.
   std::vector<double> pert;
   std::vector<int32_t> pert_list;
   double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
-  uint64_t rng = 1;
+  // The random generator: the seed word, the running word the draws
+  // advance (xorshift64*) and a third word; the seed and third words
+  // travel with the state unchanged. A seed of 0 starts from all bits set,
+  // since the generator never leaves the word 0.
+  uint64_t rand_state[3] = {1, 1, 1};
   // The dual step of the last exchange, the slope of the dual objective
   // the ratio test left at its breakpoint, and the gain of the dual
   // objective up to the last breakpoint it passed (at step ratio_at).
@@ -156,6 +163,8 @@ struct simstate {
   // exists, else the row's logical), or statuses given per column.
   void crash_basis();
   bool load_basis(const uint8_t *sta);
+  // basis_nnz from the columns in head.
+  void count_basis_nnz();
 
   // Brings the factor to the basis (a new factorization unless the factor
   // is fresh for it) and computes x, y and s from it.
@@ -195,8 +204,11 @@ struct simstate {
   // from ten stalled iterations on, a cost perturbation (unless the
   // setting STALLSTRATEGY turns it off) whose magnitude then grows.
   void stall_reaction();
-  // A draw in [0, 1) from the state's xorshift64* word.
+  // A draw in [0, 1) from the running word of rand_state.
   double rand01();
+  // rand_state from the setting RANDOMSEED, or copied from a generator
+  // state when one is given.
+  void seed_random(const uint64_t *from = nullptr);
   // Shifts the working cost (and s) of every nonbasic column at a bound
   // that is neither fixed nor free by a small random amount within its
   // dual-feasible range, of magnitude about scale·1e-8 (1e-16 in

@@ -101,6 +101,39 @@ TEST(SimFactor, DoubleDoubleKeepsItsDigitsOnHilbertBases)
   EXPECT_LE(hilbert_error<R128>(10, 10), 1e-12);
 }
 
+// The set-up's lux options in each number type, the saved options the
+// pivot-tolerance control restores, and a factor for a view without rows.
+TEST(SimFactor, SetUpRecordsItsOptions)
+{
+  TestEnv env = make_test_env();
+  simfactor<R64> f;
+  f.create(env.get(), 5);
+  EXPECT_EQ(lux_getdparam(f.lu, 2), 1e-10);
+  EXPECT_EQ(lux_getdparam(f.lu, 1), 1e-12);
+  EXPECT_EQ(lux_getdparam(f.lu, 4), 0.0);
+  EXPECT_EQ(f.pivtol, 0.01);
+  EXPECT_EQ(f.pivtol, lux_getdparam(f.lu, 3));
+  EXPECT_EQ(f.lux_dopt6, lux_getdparam(f.lu, 6));
+  EXPECT_EQ(f.lux_iopt4, lux_getiparam(f.lu, 4));
+  EXPECT_EQ(f.raise_countdown, 0);
+  EXPECT_EQ(f.raise_period, 1);
+  EXPECT_EQ(f.raise_streak, 0);
+  EXPECT_EQ(f.vwork_size, static_cast<int64_t>(f.vwork.size()));
+  EXPECT_EQ(f.iwork_size, static_cast<int64_t>(f.iwork.size()));
+
+  simfactor<R128> d;
+  d.create(env.get(), 5);
+  EXPECT_EQ(lux_getdparam(d.lu, 2), 1e-20);
+  EXPECT_EQ(lux_getdparam(d.lu, 1), 1e-24);
+  EXPECT_EQ(d.pivtol, 0.01);
+
+  simfactor<R64> e;
+  e.create(env.get(), 0);
+  const lopro lp = hilbert_view(0);
+  e.factor(lp, nullptr, nullptr);
+  EXPECT_EQ(e.netas(), 0);
+}
+
 TEST(SimFactor, RankDeficientBasisIsRepairedWithLogicals)
 {
   TestEnv env = make_test_env();

@@ -1,0 +1,121 @@
+// The algorithm state: its random generator (three words from the setting
+// RANDOMSEED, a seed of 0 starting from all bits set so that the draws
+// never stick at 0, or copied from another generator, whose sequence then
+// continues) and the entry count of the installed basis.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/test_env.h"
+#include "simng/lopro.h"
+#include "simng/simstate.h"
+
+namespace {
+
+lopro one_row_view()
+{
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, c{1.0, 2.0}, b{1.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{2.0, 3.0};
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+TEST(SimStateRandom, WordsFromTheSeedOrCopied)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = one_row_view();
+  struct Case {
+    int64_t seed;
+    uint64_t word;
+  };
+  for (const Case &k : {Case{0, ~0ull}, Case{1, 1}, Case{12345, 12345}}) {
+    simtask_settings set;
+    set.lpar[SIM_LPAR_RANDOMSEED] = k.seed;
+    simstate<R64> st(lp, set, env.get());
+    EXPECT_EQ(st.rand_state[0], k.word) << k.seed;
+    EXPECT_EQ(st.rand_state[1], k.word) << k.seed;
+    EXPECT_EQ(st.rand_state[2], 1u) << k.seed;
+    // The draws move (none sticks at a fixed word) and stay in [0, 1);
+    // only the running word advances.
+    std::set<double> seen;
+    for (int32_t d = 0; d < 100; ++d) {
+      const double u = st.rand01();
+      EXPECT_GE(u, 0.0);
+      EXPECT_LT(u, 1.0);
+      seen.insert(u);
+    }
+    EXPECT_EQ(seen.size(), 100u) << k.seed;
+    EXPECT_EQ(st.rand_state[0], k.word);
+    EXPECT_EQ(st.rand_state[2], 1u);
+  }
+}
+
+TEST(SimStateRandom, ACopiedGeneratorContinuesTheSequence)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = one_row_view();
+  simtask_settings set;
+  set.lpar[SIM_LPAR_RANDOMSEED] = 7;
+  simstate<R64> a(lp, set, env.get());
+  for (int32_t d = 0; d < 5; ++d) a.rand01();
+  simstate<R128> b(lp, set, env.get());
+  b.seed_random(a.rand_state);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(b.rand_state[k], a.rand_state[k]);
+  for (int32_t d = 0; d < 20; ++d) EXPECT_EQ(a.rand01(), b.rand01()) << d;
+}
+
+// Two rows; column 0 and its multiple column 1 have two entries each,
+// column 2 is a singleton of row 1.
+lopro parallel_view()
+{
+  const std::vector<int64_t> ptr{0, 2, 4, 5};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 1};
+  const std::vector<double> val{1.0, 1.0, 2.0, 2.0, 1.0}, c{1.0, 1.0, 0.0}, b{1.0, 2.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0}, bu{4.0, 4.0, 3.0};
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+int64_t entries_of_head(const simstate<R64> &st)
+{
+  int64_t nz = 0;
+  for (int32_t i = 0; i < st.m; ++i) nz += lopro_colnnz(st.lp, st.head[i]);
+  return nz;
+}
+
+TEST(SimStateBasis, EntryCountFollowsEachInstalledBasis)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = parallel_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  // The crash basis: row 0's logical and the singleton column 2.
+  st.crash_basis();
+  EXPECT_EQ(st.basis_nnz, 2);
+  EXPECT_EQ(st.basis_nnz, entries_of_head(st));
+  // Columns 0 and 2 given as basic.
+  std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+  sta[0] = sta[2] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  EXPECT_EQ(st.basis_nnz, 3);
+  st.refactor();
+  EXPECT_EQ(st.basis_nnz, 3);
+  // Columns 0 and 1 are parallel: the repair puts a logical in one place
+  // and the count follows it.
+  sta.assign(static_cast<size_t>(st.nt), SIM_LL);
+  sta[0] = sta[1] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  EXPECT_EQ(st.basis_nnz, 4);
+  st.refactor();
+  EXPECT_EQ(st.basis_nnz, 3);
+  EXPECT_EQ(st.basis_nnz, entries_of_head(st));
+}
+
+}  // namespace
