@@ -191,11 +191,8 @@ bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
 {
   b->lb = o->glb;
   b->ub = o->gub;
-  for (const ZLMI_bndchg &c : node.changes) {
-    b->lb[c.j] = std::max(b->lb[c.j], c.lo);
-    b->ub[c.j] = std::min(b->ub[c.j], c.up);
-    if (b->lb[c.j] > b->ub[c.j]) return false;
-  }
+  for (const ZLMI_bndchg &c : node.changes)
+    if (!zlmi_applyglobalbound(o->s, c.lo, c.up, &b->lb[c.j], &b->ub[c.j])) return false;
   return true;
 }
 
@@ -1385,10 +1382,10 @@ int32_t zlmi_search(ZLMI_zlmi *o)
     if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
-  return zlmi_rounds(o, &dives);
+  return zlmi_bab_loop(o, &dives);
 }
 
-int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending)
+int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
 {
   std::vector<int64_t> dives;
   if (pending) dives = std::move(*pending);
@@ -1551,6 +1548,29 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   b.off = !b.valid;
 }
 
+bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub)
+{
+  if (std::isfinite(lo)) {
+    const double over = lo - *ub;
+    if (over > s.feastol) return false;
+    if (over >= -s.snaptol) lo = *ub;
+    if (lo - *lb > s.zerotol) *lb = lo;
+  }
+  if (std::isfinite(up)) {
+    const double over = *lb - up;
+    if (over > s.feastol) return false;
+    if (over >= -s.snaptol) up = *lb;
+    if (*ub - up > s.zerotol) *ub = up;
+  }
+  return true;
+}
+
+void zlmi_drop_open_nodes(ZLMI_zlmi *o)
+{
+  o->stats.globalprunednodes += ZLMI_nodestore_count(&o->store);
+  ZLMI_nodestore_clear(&o->store);
+}
+
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {
   try {
@@ -1559,8 +1579,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     return ZLMI_RES_ERR_SPACE;
   }
   if (o->propbase.empty) {
-    o->stats.globalprunednodes += ZLMI_nodestore_count(&o->store);
-    ZLMI_nodestore_clear(&o->store);
+    zlmi_drop_open_nodes(o);
     dives->clear();
     return ZLMI_RES_OK;
   }

@@ -216,7 +216,17 @@ int32_t zlmi_search(ZLMI_zlmi *o);
 // The rounds of the search after the root, until the termination test or a
 // restart ends them; also resumes a search that a branch limit stopped.
 // pending, when given, holds the dive children the first round goes on with.
-int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
+int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
+// Tightens a node's bounds [*lb, *ub] of one variable by a bound pair (lo,
+// up) that holds for it, as a global bound change or a recorded node change
+// does. A new bound within -snaptol..feastol of the opposite bound is snapped
+// onto it, so that a crossing the tolerance allows proves nothing; a bound
+// moves only when it tightens by more than the zero tolerance. false when the
+// pair leaves no point within the feasibility tolerance.
+bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub);
+// Empties the node store, releasing every open node: the global bounds left
+// no point below the cutoff. The nodes count as pruned by the global bounds.
+void zlmi_drop_open_nodes(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // One round: up to quota open nodes (in AUTO selection the dive children in
