@@ -59,10 +59,11 @@ int32_t makerelax(const ZLMI_zlmi *o, ZLMI_relax **relax)
 
 // ---- Incumbent ----------------------------------------------------------------------------------
 
-// Global reduced-cost fixing from the root relaxation, run with each new
-// incumbent: the root's reduced costs bound every solution in the root's box,
-// which holds all solutions.
-void rootfix(ZLMI_zlmi *o);
+// Bound fixing by cutoff: global reduced-cost fixing from the root
+// relaxation, run with each new incumbent, whose cutoff is the one the
+// fixings test: the root's reduced costs bound every solution in the root's
+// box, which holds all solutions.
+void zlmi_cutoff_fixing(ZLMI_zlmi *o);
 
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
@@ -119,7 +120,7 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
   ++o->incversion;
   *accepted = true;
   ZLMI_nodestore_prune(&o->store, zlmi_getcutoff(o));
-  if (o->s.redcostfixing) rootfix(o);
+  if (o->s.redcostfixing) zlmi_cutoff_fixing(o);
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
 }
 
@@ -263,7 +264,7 @@ void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
                                             zlmi_getcutoff(o), implied, fixed, out);
 }
 
-void rootfix(ZLMI_zlmi *o)
+void zlmi_cutoff_fixing(ZLMI_zlmi *o)
 {
   if (o->rootsol.redcost.empty()) return;
   nodebounds b{o->rootlb, o->rootub};
@@ -364,8 +365,7 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
     std::vector<ZLMI_bndchg> extra(reductions);
-    extra.push_back(dir == 0 ? ZLMI_bndchg{j, -inf, std::floor(xj)}
-                             : ZLMI_bndchg{j, std::ceil(xj), inf});
+    extra.push_back(zlmi_applybranching(o->s, j, xj, b.ub[j], dir));
     auto c = child(o, node, extra, bound);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
@@ -1546,6 +1546,14 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   // A global box that propagation cannot finish is left to the nodes,
   // which then propagate all rows from the global bounds.
   b.off = !b.valid;
+}
+
+ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub, int32_t dir)
+{
+  const double d = std::floor(v + s.inttol);
+  if (v - d > s.inttol) return dir == 0 ? ZLMI_bndchg{j, -inf, d} : ZLMI_bndchg{j, d + 1.0, inf};
+  const double below = d < ub ? d : d - 1.0;
+  return dir == 0 ? ZLMI_bndchg{j, -inf, below} : ZLMI_bndchg{j, below + 1.0, inf};
 }
 
 bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub)

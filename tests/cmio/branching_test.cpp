@@ -449,4 +449,32 @@ TEST(MioGlobalBound, SnapsTightensOrCloses)
   }
 }
 
+// The children's bound changes split the domain in two also where the value
+// lies within the integrality tolerance of an integer.
+TEST(MioBranchingBound, ChildrenSplitTheDomain)
+{
+  const ZLMI_settings s;
+  struct Case {
+    double v, ub;
+    double downub, uplb;
+  };
+  const Case cases[] = {
+      {2.5, 10.0, 2.0, 3.0},       {-1.25, 10.0, -2.0, -1.0},
+      {1.0, 1.0, 0.0, 1.0},  // a binary at 1: children fixed to 0 and 1
+      {1.0 - 1e-7, 1.0, 0.0, 1.0}, {1.0 + 1e-7, 1.0, 0.0, 1.0},
+      {0.0, 1.0, 0.0, 1.0},        {1e-7, 1.0, 0.0, 1.0},
+      {3.0, 7.0, 3.0, 4.0},        {0.5 + 1e-5, 1.0, 0.0, 1.0},
+  };
+  for (const Case &c : cases) {
+    const ZLMI_bndchg down = zlmi_applybranching(s, 4, c.v, c.ub, 0);
+    const ZLMI_bndchg up = zlmi_applybranching(s, 4, c.v, c.ub, 1);
+    EXPECT_EQ(down.j, 4);
+    EXPECT_EQ(up.j, 4);
+    EXPECT_EQ(down.lo, -inf) << c.v;
+    EXPECT_EQ(down.up, c.downub) << c.v;
+    EXPECT_EQ(up.lo, c.uplb) << c.v;
+    EXPECT_EQ(up.up, inf) << c.v;
+  }
+}
+
 }  // namespace

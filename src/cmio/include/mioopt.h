@@ -224,6 +224,14 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
 // moves only when it tightens by more than the zero tolerance. false when the
 // pair leaves no point within the feasibility tolerance.
 bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub);
+// The bound change of the child in direction dir (0 down, 1 up) of a
+// branching on variable j at relaxation value v, with j's upper bound ub at the
+// node. A fractional v gives the bounds floor(v) and ceil(v); a v within the
+// integrality tolerance of an integer d still splits the domain: down keeps
+// up to d and up from d + 1, or, with d at the upper bound, down up to d - 1
+// and up from d, so that a binary at 0 or 1 has children fixed to 0 and 1.
+ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub,
+                                int32_t dir);
 // Empties the node store, releasing every open node: the global bounds left
 // no point below the cutoff. The nodes count as pruned by the global bounds.
 void zlmi_drop_open_nodes(ZLMI_zlmi *o);
