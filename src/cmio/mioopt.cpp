@@ -828,6 +828,16 @@ void takelearned(ZLMI_zlmi *o, int32_t nodes)
   ZLMI_conflictstore_compile(store, o->prob);
 }
 
+// Reports a branched node's bound gain over its parent (its relaxation's
+// bound against the parent's) to the job's pseudocosts; the root has none.
+void ZLMI_node_updatepseudocosts(const ZLMI_settings &s, const ZLMI_node &node, double bound,
+                                 ZLMI_pscost *ps)
+{
+  if (node.branchvar >= 0)
+    ZLMI_pscost_update(s, ps, node.branchdir, node.branchvar, node.branchvalue,
+                       bound - node.parentobj);
+}
+
 // Completes a node's evaluation on the round's thread: the cutoff and gap
 // tests, pseudocosts, reduced-cost fixing, and an integer solution or a
 // branching. *dive receives the id of a child to continue with (-1 none).
@@ -871,9 +881,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   const double bound = std::max(node.bound, sol.bound);
   ZLMI_pscost &ps = o->jobpscost[w.job];
-  if (node.branchvar >= 0)
-    ZLMI_pscost_update(o->s, &ps, node.branchdir, node.branchvar, node.branchvalue,
-                       sol.bound - node.parentobj);
+  ZLMI_node_updatepseudocosts(o->s, node, sol.bound, &ps);
   for (const sbtrial &t : w.trials) {
     for (int32_t dir = 0; dir < 2; ++dir)
       if (t.solved[dir]) ZLMI_pscost_update(o->s, &ps, dir, t.j, t.x, t.gain[dir]);
