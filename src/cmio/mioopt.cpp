@@ -1643,9 +1643,14 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     }
     if (next >= 0) dives->push_back(next);
   }
+  return zlmi_process_global_bounds(o, n);
+}
+
+int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
+{
   zlmi_merge_pscosts(o);
   try {
-    takelearned(o, n);
+    takelearned(o, nodes);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -242,6 +242,11 @@ int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // relaxations solved in parallel, one per job, and are then completed one by
 // one in the order of selection. dives receives the round's dive children.
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
+// What a round's jobs learned, taken in after the round: their pseudocosts
+// are merged into the global record, and the learned rows of the round's
+// nodes (their number in nodes) go to the conflict store, which then drops
+// its old rows and switches off the analyses that do not pay. A ZLMI_res_e.
+int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes);
 // Sends an event to the progress callback; its answer.
 int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
 // The smallest bound over every node not closed and the incumbent; false
