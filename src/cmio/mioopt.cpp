@@ -59,10 +59,11 @@ int32_t makerelax(const ZLMI_zlmi *o, ZLMI_relax **relax)
 
 // ---- Incumbent ----------------------------------------------------------------------------------
 
-// Global reduced-cost fixing from the root relaxation, run with each new
-// incumbent: the root's reduced costs bound every solution in the root's box,
-// which holds all solutions.
-void rootfix(ZLMI_zlmi *o);
+// Bound fixing by cutoff: global reduced-cost fixing from the root
+// relaxation, run with each new incumbent, whose cutoff is the one the
+// fixings test: the root's reduced costs bound every solution in the root's
+// box, which holds all solutions.
+void zlmi_cutoff_fixing(ZLMI_zlmi *o);
 
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
@@ -119,7 +120,7 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
   ++o->incversion;
   *accepted = true;
   ZLMI_nodestore_prune(&o->store, zlmi_getcutoff(o));
-  if (o->s.redcostfixing) rootfix(o);
+  if (o->s.redcostfixing) zlmi_cutoff_fixing(o);
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
 }
 
@@ -191,11 +192,8 @@ bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
 {
   b->lb = o->glb;
   b->ub = o->gub;
-  for (const ZLMI_bndchg &c : node.changes) {
-    b->lb[c.j] = std::max(b->lb[c.j], c.lo);
-    b->ub[c.j] = std::min(b->ub[c.j], c.up);
-    if (b->lb[c.j] > b->ub[c.j]) return false;
-  }
+  for (const ZLMI_bndchg &c : node.changes)
+    if (!zlmi_applyglobalbound(o->s, c.lo, c.up, &b->lb[c.j], &b->ub[c.j])) return false;
   return true;
 }
 
@@ -266,7 +264,7 @@ void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
                                             zlmi_getcutoff(o), implied, fixed, out);
 }
 
-void rootfix(ZLMI_zlmi *o)
+void zlmi_cutoff_fixing(ZLMI_zlmi *o)
 {
   if (o->rootsol.redcost.empty()) return;
   nodebounds b{o->rootlb, o->rootub};
@@ -367,8 +365,7 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
     std::vector<ZLMI_bndchg> extra(reductions);
-    extra.push_back(dir == 0 ? ZLMI_bndchg{j, -inf, std::floor(xj)}
-                             : ZLMI_bndchg{j, std::ceil(xj), inf});
+    extra.push_back(zlmi_applybranching(o->s, j, xj, b.ub[j], dir));
     auto c = child(o, node, extra, bound);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
@@ -831,6 +828,16 @@ void takelearned(ZLMI_zlmi *o, int32_t nodes)
   ZLMI_conflictstore_compile(store, o->prob);
 }
 
+// Reports a branched node's bound gain over its parent (its relaxation's
+// bound against the parent's) to the job's pseudocosts; the root has none.
+void ZLMI_node_updatepseudocosts(const ZLMI_settings &s, const ZLMI_node &node, double bound,
+                                 ZLMI_pscost *ps)
+{
+  if (node.branchvar >= 0)
+    ZLMI_pscost_update(s, ps, node.branchdir, node.branchvar, node.branchvalue,
+                       bound - node.parentobj);
+}
+
 // Completes a node's evaluation on the round's thread: the cutoff and gap
 // tests, pseudocosts, reduced-cost fixing, and an integer solution or a
 // branching. *dive receives the id of a child to continue with (-1 none).
@@ -874,9 +881,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   const double bound = std::max(node.bound, sol.bound);
   ZLMI_pscost &ps = o->jobpscost[w.job];
-  if (node.branchvar >= 0)
-    ZLMI_pscost_update(o->s, &ps, node.branchdir, node.branchvar, node.branchvalue,
-                       sol.bound - node.parentobj);
+  ZLMI_node_updatepseudocosts(o->s, node, sol.bound, &ps);
   for (const sbtrial &t : w.trials) {
     for (int32_t dir = 0; dir < 2; ++dir)
       if (t.solved[dir]) ZLMI_pscost_update(o->s, &ps, dir, t.j, t.x, t.gain[dir]);
@@ -1385,10 +1390,10 @@ int32_t zlmi_search(ZLMI_zlmi *o)
     if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
-  return zlmi_rounds(o, &dives);
+  return zlmi_bab_loop(o, &dives);
 }
 
-int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending)
+int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
 {
   std::vector<int64_t> dives;
   if (pending) dives = std::move(*pending);
@@ -1551,6 +1556,37 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   b.off = !b.valid;
 }
 
+ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub, int32_t dir)
+{
+  const double d = std::floor(v + s.inttol);
+  if (v - d > s.inttol) return dir == 0 ? ZLMI_bndchg{j, -inf, d} : ZLMI_bndchg{j, d + 1.0, inf};
+  const double below = d < ub ? d : d - 1.0;
+  return dir == 0 ? ZLMI_bndchg{j, -inf, below} : ZLMI_bndchg{j, below + 1.0, inf};
+}
+
+bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub)
+{
+  if (std::isfinite(lo)) {
+    const double over = lo - *ub;
+    if (over > s.feastol) return false;
+    if (over >= -s.snaptol) lo = *ub;
+    if (lo - *lb > s.zerotol) *lb = lo;
+  }
+  if (std::isfinite(up)) {
+    const double over = *lb - up;
+    if (over > s.feastol) return false;
+    if (over >= -s.snaptol) up = *lb;
+    if (*ub - up > s.zerotol) *ub = up;
+  }
+  return true;
+}
+
+void zlmi_drop_open_nodes(ZLMI_zlmi *o)
+{
+  o->stats.globalprunednodes += ZLMI_nodestore_count(&o->store);
+  ZLMI_nodestore_clear(&o->store);
+}
+
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
 {
   try {
@@ -1559,8 +1595,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     return ZLMI_RES_ERR_SPACE;
   }
   if (o->propbase.empty) {
-    o->stats.globalprunednodes += ZLMI_nodestore_count(&o->store);
-    ZLMI_nodestore_clear(&o->store);
+    zlmi_drop_open_nodes(o);
     dives->clear();
     return ZLMI_RES_OK;
   }
@@ -1608,9 +1643,14 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     }
     if (next >= 0) dives->push_back(next);
   }
+  return zlmi_process_global_bounds(o, n);
+}
+
+int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
+{
   zlmi_merge_pscosts(o);
   try {
-    takelearned(o, n);
+    takelearned(o, nodes);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -3,7 +3,8 @@
 // directions on their cases, random problems solved under every direction
 // and judged by the shared checker against their enumerated optimum, and
 // the open nodes dropped when propagation empties the global box under the
-// cutoff (sound only when no enumerated point beats the cutoff).
+// cutoff (sound only when no enumerated point beats the cutoff), and how a
+// node's bounds meet a bound change that holds for them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -412,6 +413,68 @@ TEST_F(MioBranching, EmptyGlobalBoxDropsTheOpenNodes)
     EXPECT_TRUE(dives.empty());
   }
   EXPECT_GT(emptied, 30);
+}
+
+// A bound change within the tolerances of the opposite bound snaps onto it
+// rather than closing the node; one that moves a bound by no more than the
+// zero tolerance leaves it; one past the feasibility tolerance closes it.
+TEST(MioGlobalBound, SnapsTightensOrCloses)
+{
+  const ZLMI_settings s;
+  struct Case {
+    double lo, up;  // the bound change
+    double lb, ub;  // the node's bounds before
+    bool feasible;
+    double wantlb, wantub;
+  };
+  const Case cases[] = {
+      {1e-12 + 2.0, inf, 0.0, 2.0, true, 2.0, 2.0},  // 1e-12 above the upper bound: snapped
+      {2.0000000000001, inf, 0.0, 2.0, true, 2.0, 2.0},
+      {2.0 - 1e-12, inf, 0.0, 2.0, true, 2.0, 2.0},  // within the snap tolerance below
+      {2e-9, inf, 0.0, 5.0, true, 2e-9, 5.0},        // tightens by more than 1e-9
+      {5e-10, inf, 0.0, 5.0, true, 0.0, 5.0},        // by less: unchanged
+      {2.0 + 1e-5, inf, 0.0, 2.0, false, 0.0, 2.0},  // past the feasibility tolerance
+      {-inf, 1.0 - 1e-8, 1.0, 3.0, true, 1.0, 1.0},  // an upper bound snapped onto the lower
+      {-inf, 1.0 - 1e-5, 1.0, 3.0, false, 1.0, 3.0},
+      {1.0, 2.0, 0.0, 3.0, true, 1.0, 2.0},
+      {-inf, inf, 0.0, 3.0, true, 0.0, 3.0},
+  };
+  for (const Case &c : cases) {
+    double lb = c.lb, ub = c.ub;
+    EXPECT_EQ(zlmi_applyglobalbound(s, c.lo, c.up, &lb, &ub), c.feasible) << c.lo << " " << c.up;
+    if (!c.feasible) continue;
+    EXPECT_EQ(lb, c.wantlb) << c.lo << " " << c.up;
+    EXPECT_EQ(ub, c.wantub) << c.lo << " " << c.up;
+    EXPECT_LE(lb, ub);
+  }
+}
+
+// The children's bound changes split the domain in two also where the value
+// lies within the integrality tolerance of an integer.
+TEST(MioBranchingBound, ChildrenSplitTheDomain)
+{
+  const ZLMI_settings s;
+  struct Case {
+    double v, ub;
+    double downub, uplb;
+  };
+  const Case cases[] = {
+      {2.5, 10.0, 2.0, 3.0},       {-1.25, 10.0, -2.0, -1.0},
+      {1.0, 1.0, 0.0, 1.0},  // a binary at 1: children fixed to 0 and 1
+      {1.0 - 1e-7, 1.0, 0.0, 1.0}, {1.0 + 1e-7, 1.0, 0.0, 1.0},
+      {0.0, 1.0, 0.0, 1.0},        {1e-7, 1.0, 0.0, 1.0},
+      {3.0, 7.0, 3.0, 4.0},        {0.5 + 1e-5, 1.0, 0.0, 1.0},
+  };
+  for (const Case &c : cases) {
+    const ZLMI_bndchg down = zlmi_applybranching(s, 4, c.v, c.ub, 0);
+    const ZLMI_bndchg up = zlmi_applybranching(s, 4, c.v, c.ub, 1);
+    EXPECT_EQ(down.j, 4);
+    EXPECT_EQ(up.j, 4);
+    EXPECT_EQ(down.lo, -inf) << c.v;
+    EXPECT_EQ(down.up, c.downub) << c.v;
+    EXPECT_EQ(up.lo, c.uplb) << c.v;
+    EXPECT_EQ(up.up, inf) << c.v;
+  }
 }
 
 }  // namespace

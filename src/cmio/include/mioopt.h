@@ -216,7 +216,25 @@ int32_t zlmi_search(ZLMI_zlmi *o);
 // The rounds of the search after the root, until the termination test or a
 // restart ends them; also resumes a search that a branch limit stopped.
 // pending, when given, holds the dive children the first round goes on with.
-int32_t zlmi_rounds(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
+int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending = nullptr);
+// Tightens a node's bounds [*lb, *ub] of one variable by a bound pair (lo,
+// up) that holds for it, as a global bound change or a recorded node change
+// does. A new bound within -snaptol..feastol of the opposite bound is snapped
+// onto it, so that a crossing the tolerance allows proves nothing; a bound
+// moves only when it tightens by more than the zero tolerance. false when the
+// pair leaves no point within the feasibility tolerance.
+bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub);
+// The bound change of the child in direction dir (0 down, 1 up) of a
+// branching on variable j at relaxation value v, with j's upper bound ub at the
+// node. A fractional v gives the bounds floor(v) and ceil(v); a v within the
+// integrality tolerance of an integer d still splits the domain: down keeps
+// up to d and up from d + 1, or, with d at the upper bound, down up to d - 1
+// and up from d, so that a binary at 0 or 1 has children fixed to 0 and 1.
+ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub,
+                                int32_t dir);
+// Empties the node store, releasing every open node: the global bounds left
+// no point below the cutoff. The nodes count as pruned by the global bounds.
+void zlmi_drop_open_nodes(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // One round: up to quota open nodes (in AUTO selection the dive children in
@@ -224,6 +242,11 @@ int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
 // relaxations solved in parallel, one per job, and are then completed one by
 // one in the order of selection. dives receives the round's dive children.
 int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
+// What a round's jobs learned, taken in after the round: their pseudocosts
+// are merged into the global record, and the learned rows of the round's
+// nodes (their number in nodes) go to the conflict store, which then drops
+// its old rows and switches off the analyses that do not pay. A ZLMI_res_e.
+int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes);
 // Sends an event to the progress callback; its answer.
 int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
 // The smallest bound over every node not closed and the incumbent; false
