@@ -343,8 +343,9 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 // ---------------------------------------------------------------------------
 // Helper products (the building blocks of the Newton system).
 
-// Adds alpha*lambda over every cone (rotated heads transformed back).
-void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
+// v += alpha*R*lambda over the conic variables, R the identity except on the
+// heads (u, v) of rotated cones, which take ((u + v)/sqrt2, (u - v)/sqrt2).
+void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
 void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
@@ -388,14 +389,14 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
 // v, eta and w. v := W*v (intpntco_qscale) or W^-1*v (intpntco_qinvscale)
 // on plain quadratic cones; the same on rotated cones, whose first two
 // entries change to quadratic coordinates before and back after
-// (intpntco_rqscale, intpntco_rinvscale). A run may hold no cone of order 0
+// (intpntco_rscale, intpntco_rinvscale). A run may hold no cone of order 0
 // or 1.
 void intpntco_qscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                      double *v, int32_t first, int32_t end, const int32_t *sizes);
 void intpntco_qinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                         double *v, int32_t first, int32_t end, const int32_t *sizes);
-void intpntco_rqscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                      double *v, int32_t first, int32_t end, const int32_t *sizes);
+void intpntco_rscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                     double *v, int32_t first, int32_t end, const int32_t *sizes);
 void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                         double *v, int32_t first, int32_t end, const int32_t *sizes);
 // One plain quadratic cone of order n: v := W*v, or W^-1*v when inverse.
@@ -419,7 +420,7 @@ void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, 
 void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
                          int32_t flag, int32_t *status);
 // Parallel body of intpntco_applysdpscaling.
-void intpntco_sdpscale_body(int32_t j, void *frame);
+void intpntco_sdpscalebody(int32_t j, void *frame);
 
 // Packed symmetric helpers.
 void intpntco_unpack(int32_t n, const double *P, double *A);

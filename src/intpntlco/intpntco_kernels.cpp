@@ -268,8 +268,9 @@ void intpntco_qinvscale(sysenvt *env, const int32_t *start, const double *eta, c
   qrange(env, start, eta, w, v, first, end, sizes, 1, false);
 }
 
-void intpntco_rqscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                      double *v, int32_t first, int32_t end, const int32_t *sizes) {
+void intpntco_rscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                     double *v, int32_t first, int32_t end, const int32_t *sizes)
+{
   qrange(env, start, eta, w, v, first, end, sizes, 0, true);
 }
 
@@ -290,7 +291,7 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
   // Simple and other quadratic cones, then simple and other rotated cones.
   using kernel = void (*)(sysenvt *, const int32_t *, const double *, const double *, double *,
                           int32_t, int32_t, const int32_t *);
-  static constexpr kernel kernels[2][2] = {{intpntco_qscale, intpntco_rqscale},
+  static constexpr kernel kernels[2][2] = {{intpntco_qscale, intpntco_rscale},
                                            {intpntco_qinvscale, intpntco_rinvscale}};
   for (int32_t run = 0; run < 4; ++run) {
     kernels[flag ? 1 : 0][run >= 2 ? 1 : 0](st->env, st->conestart, eta, wpoint, v, bounds[run],
@@ -301,7 +302,7 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
 
 // ---------------------------------------------------------------------------
 
-void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v)
+void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v)
 {
   const int32_t nqr = intpntco_nqr(st);
   const int32_t base = st->conestart ? st->conestart[0] : 0;
@@ -531,7 +532,8 @@ void congr3(const double *R, const double *x, double *y, int32_t mode) {
 
 }  // namespace
 
-void intpntco_sdpscale_body(int32_t j, void *frame) {
+void intpntco_sdpscalebody(int32_t j, void *frame)
+{
   sdpscaleframe *f = static_cast<sdpscaleframe *>(frame);
   intpntcot *st = f->st;
   if (__atomic_load_n(f->status, __ATOMIC_SEQ_CST) != 0) return;
@@ -566,7 +568,7 @@ void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, 
       for (int32_t r = c; r < n; ++r, ++q) x[r + static_cast<int64_t>(c) * n] = p[q];
   }
   sdpscaleframe f{st, R, X, Y, mode, &st->status};
-  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, intpntco_sdpscale_body, &f);
+  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, intpntco_sdpscalebody, &f);
   for (int32_t j = 0; j < st->numsdp; ++j) {
     const int32_t n = st->sdpdim[j];
     double *p = out + st->sdppackofs[j];

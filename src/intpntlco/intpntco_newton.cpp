@@ -554,7 +554,7 @@ double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, doub
   for (int32_t i = 0; i < nfx; ++i) rx[st->fixidx[i]] += f * st->fixdual[i];
   intpntco_applyqscaling(st, sc->eta, sc->wpoint, rx + nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, sc->mat3dir, rx + nl, 1);
-  intpntco_addlambda(st, f, sc->lambda, rx + nl);
+  intpntco_coneaxpy(st, f, sc->lambda, rx + nl);
   if (nbar > 0) {
     double *rbar = rx + n;
     for (int64_t i = 0; i < nbar; ++i) rbar[i] = f * sc->auxdualsdp[i];

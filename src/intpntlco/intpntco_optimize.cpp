@@ -254,7 +254,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s,
     for (int32_t i = nl; i < n; ++i) d[i] += p.s[i - nl];
   intpntco_applyqscaling(st, s.eta, s.wpoint, d + nl, 1);
   if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, s.expowinv, d + nl, 1);
-  if (!foreign) intpntco_addlambda(st, 1.0, s.lambda, d + nl);
+  if (!foreign) intpntco_coneaxpy(st, 1.0, s.lambda, d + nl);
   if (r.nbar > 0) {
     for (int64_t i = 0; i < r.nbar; ++i)
       d[n + i] = baraty[i] + (foreign ? p.S[i] : 0.0) - p.tau * cbar[i];

@@ -459,6 +459,13 @@ double ipo_factor_sqrtcoef1(double sigma, double g);
 void ipo_factor_sqrtcoef2(double s1, double s2, double g11, double g12, double g22, double M[3]);
 double ipo_sparse_mergedot(int32_t na, const int32_t *ia, const double *a, int32_t nb,
                            const int32_t *ib, const double *b, const double *D);
+// M̃ of the stored representation D⁻¹ + σ₁v₁v₁ᵀ + σ₂v₂v₂ᵀ: G̃ from the two
+// sparse vectors (their cross term by one merge pass), then the k = 2 form.
+void ipo_factor_sqrtcoef2inv(const double *dinv, double s1, int32_t n1, const int32_t *i1,
+                             const double *v1, double s2, int32_t n2, const int32_t *i2,
+                             const double *v2, double M[3]);
+// M̃ solving 2M̃ + M̃·G̃·M̃ = [[0, 1], [1, 0]] for G̃ = [[s22, s23], [s23, s33]].
+void ipo_rotqcone_crosscoef(double s22, double s23, double s33, double M[3]);
 // p := F⁻¹·p (flag 0) or F⁻ᵀ·p for the stored representation
 // D⁻¹ + σ₁v₁v₁ᵀ + σ₂v₂v₂ᵀ, positions in the main block, p over the main block.
 void ipo_factor_mulfactorinv2(int32_t flag, const double *dinv, const double *dinvsqrt,

@@ -41,8 +41,9 @@ void factorcoef(const iposcalsett *s, column c, int32_t co, const double *wv, do
   ipo_factor_sqrtcoef2(1.0, -eta, g11, g12, g22, M);
 }
 
-void mulfactor(const iposcalsett *s, int32_t flag, column c, int32_t co, int32_t n,
-               const double *wv, double eta, double *p)
+// Modes 1 and 2: p := F·p (flag 0) or Fᵀ·p, c the factor-side pattern.
+void ipo_rotqcone_mulfactor(const iposcalsett *s, int32_t flag, column c, int32_t co, int32_t n,
+                            const double *wv, double eta, double *p)
 {
   const double *ds = s->dinvsqrt;
   double M[3];
@@ -62,8 +63,93 @@ void mulfactor(const iposcalsett *s, int32_t flag, column c, int32_t co, int32_t
   }
 }
 
+// Mode 0: v₁ = Jw/η, v₂ = (1, 1) on the roots, (σ₁, σ₂) = (1, −1/η).
+void ipo_rotqcone_factorinv0(column c1, column c2, int32_t co, const double *wv, double eta,
+                             double *pair)
+{
+  for (int32_t k = 0; k < c1.n; ++k) {
+    int32_t l = c1.pos[k] - co;
+    c1.val[k] = (l == 0 ? wv[1] : l == 1 ? wv[0] : -wv[l]) / eta;
+  }
+  for (int32_t k = 0; k < c2.n; ++k) c2.val[k] = 1.0;
+  pair[0] = 1.0;
+  pair[1] = -1.0 / eta;
+}
+
+// Mode 2: the inverse of D + w_Pw_Pᵀ − η·e_Pe_Pᵀ by two rank-one updates.
+void ipo_rotqcone_factorinv2(const iposcalsett *s, column c1, column c2, int32_t co,
+                             const double *wv, double eta, double *pair)
+{
+  double sum = 0.0, rootsum = 0.0;
+  for (int32_t k = 0; k < c1.n; ++k) {
+    int32_t q = c1.pos[k];
+    c1.val[k] = s->dinv[q] * wv[q - co];
+    sum += wv[q - co] * c1.val[k];
+  }
+  double s1 = -1.0 / (sum + 1.0);
+  for (int32_t k = 0; k < c1.n; ++k)
+    if (isroot(c1.pos[k], co)) rootsum += c1.val[k];
+  double eps = s1 * rootsum;
+  double c = 0.0;
+  for (int32_t k = 0; k < c2.n; ++k) {
+    c2.val[k] = eps * c1.val[k];
+    if (isroot(c2.pos[k], co)) {
+      c2.val[k] += s->dinv[c2.pos[k]];
+      c += c2.val[k];
+    }
+  }
+  pair[0] = s1;
+  pair[1] = eta / (1.0 - eta * c);
+}
+
+// Mode 1: D⁻¹ + v₂v₃ᵀ + v₃v₂ᵀ, the inverse of D + w_Pw_Pᵀ − D_f·e_fe_fᵀ with f
+// the first place of the store-2 pattern c2 and v₃ the single value at f.
+void ipo_rotqcone_factorinv1(const iposcalsett *s, column c2, column c3, int32_t co,
+                             const double *wv)
+{
+  double b = 1.0;
+  for (int32_t k = 0; k < c2.n; ++k) {
+    int32_t q = c2.pos[k];
+    b += wv[q - co] * wv[q - co] * s->dinv[q];
+  }
+  int32_t f = c2.pos[0];
+  double delta = s->dinv[f], c = wv[f - co] * delta;
+  for (int32_t k = 0; k < c2.n; ++k) {
+    int32_t q = c2.pos[k];
+    c2.val[k] = -wv[q - co] * s->dinv[q] / c;
+  }
+  c2.val[0] += delta * b / (2.0 * c * c);
+  c3.val[0] = delta;
+}
+
+// Mode 1: p := F⁻¹·p (flag 0) or F⁻ᵀ·p for the cross representation.
+void ipo_rotqcone_mulfactorinv1(const iposcalsett *s, int32_t flag, column c2, column c3,
+                                int32_t co, int32_t n, double *p)
+{
+  double s22 = 0.0, s33 = 0.0;
+  for (int32_t k = 0; k < c2.n; ++k) s22 += c2.val[k] * c2.val[k] / s->dinv[c2.pos[k]];
+  for (int32_t k = 0; k < c3.n; ++k) s33 += c3.val[k] * c3.val[k] / s->dinv[c3.pos[k]];
+  double s23 = ipo_sparse_mergedot(c2.n, c2.pos, c2.val, c3.n, c3.pos, c3.val, s->dinv);
+  double M[3];
+  ipo_rotqcone_crosscoef(s22, s23, s33, M);
+  const double *ds = s->dinvsqrt;
+  double a = 0.0, b = 0.0;
+  for (int32_t k = 0; k < c2.n; ++k)
+    a += flag ? p[c2.pos[k]] * c2.val[k] / ds[c2.pos[k]] : c2.val[k] * p[c2.pos[k]];
+  for (int32_t k = 0; k < c3.n; ++k)
+    b += flag ? p[c3.pos[k]] * c3.val[k] / ds[c3.pos[k]] : c3.val[k] * p[c3.pos[k]];
+  for (int32_t k = 0; k < n; ++k) p[co + k] *= ds[co + k];
+  double a2 = M[0] * a + M[1] * b, a3 = M[1] * a + M[2] * b;
+  for (int32_t k = 0; k < c2.n; ++k)
+    p[c2.pos[k]] += flag ? a2 * c2.val[k] : a2 * c2.val[k] / ds[c2.pos[k]];
+  for (int32_t k = 0; k < c3.n; ++k)
+    p[c3.pos[k]] += flag ? a3 * c3.val[k] : a3 * c3.val[k] / ds[c3.pos[k]];
+}
+
+}  // namespace
+
 // The 2 × 2 coefficients for the cross signature S = [[0, 1], [1, 0]].
-void crosscoef(double s22, double s23, double s33, double M[3])
+void ipo_rotqcone_crosscoef(double s22, double s23, double s33, double M[3])
 {
   double d = 1.0 + s23;
   double e = (2.0 * d + s22 + s33) / 2.0;
@@ -80,8 +166,6 @@ void crosscoef(double s22, double s23, double s33, double M[3])
   M[1] = -t / V;
   M[2] = q / V;
 }
-
-}  // namespace
 
 void ipo_rotqcone_scalingview(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g)
 {
@@ -104,55 +188,16 @@ void ipo_rotqcone_buildfactors(ipoauxt *w, int32_t n, int32_t ncones, const doub
       IPO_ASSERT(w->prob->env, c3.n == 1 && c2.n >= 1);
       if (n < 2) continue;
       ipo_scalview_setdiag(v, co, n, r, eta, true);
-      double b = 1.0;
-      for (int32_t k = 0; k < c2.n; ++k) {
-        int32_t q = c2.pos[k];
-        b += wv[q - co] * wv[q - co] * s->dinv[q];
-      }
-      int32_t f = c2.pos[0];
-      double delta = s->dinv[f], c = wv[f - co] * delta;
-      for (int32_t k = 0; k < c2.n; ++k) {
-        int32_t q = c2.pos[k];
-        c2.val[k] = -wv[q - co] * s->dinv[q] / c;
-      }
-      c2.val[0] += delta * b / (2.0 * c * c);
-      c3.val[0] = delta;
+      ipo_rotqcone_factorinv1(s, c2, c3, co, wv);
       continue;
     }
     if (n < 2) continue;
-    column c1 = col1(w, v, 2 * i), c2 = col1(w, v, 2 * i + 1);
-    if (mode == 0) {
-      ipo_scalview_setdiag(v, co, n, r, eta, false);
-      for (int32_t k = 0; k < c1.n; ++k) {
-        int32_t l = c1.pos[k] - co;
-        c1.val[k] = (l == 0 ? wv[1] : l == 1 ? wv[0] : -wv[l]) / eta;
-      }
-      for (int32_t k = 0; k < c2.n; ++k) c2.val[k] = 1.0;
-      pairs[2 * i] = 1.0;
-      pairs[2 * i + 1] = -1.0 / eta;
-      continue;
-    }
-    ipo_scalview_setdiag(v, co, n, r, eta, true);
-    double sum = 0.0, rootsum = 0.0;
-    for (int32_t k = 0; k < c1.n; ++k) {
-      int32_t q = c1.pos[k];
-      c1.val[k] = s->dinv[q] * wv[q - co];
-      sum += wv[q - co] * c1.val[k];
-    }
-    double s1 = -1.0 / (sum + 1.0);
-    for (int32_t k = 0; k < c1.n; ++k)
-      if (isroot(c1.pos[k], co)) rootsum += c1.val[k];
-    double eps = s1 * rootsum;
-    double c = 0.0;
-    for (int32_t k = 0; k < c2.n; ++k) {
-      c2.val[k] = eps * c1.val[k];
-      if (isroot(c2.pos[k], co)) {
-        c2.val[k] += s->dinv[c2.pos[k]];
-        c += c2.val[k];
-      }
-    }
-    pairs[2 * i] = s1;
-    pairs[2 * i + 1] = eta / (1.0 - eta * c);
+    ipo_scalview_setdiag(v, co, n, r, eta, mode != 0);
+    if (mode == 0)
+      ipo_rotqcone_factorinv0(col1(w, v, 2 * i), col1(w, v, 2 * i + 1), co, wv, eta, pairs + 2 * i);
+    else
+      ipo_rotqcone_factorinv2(s, col1(w, v, 2 * i), col1(w, v, 2 * i + 1), co, wv, eta,
+                              pairs + 2 * i);
   }
 }
 
@@ -184,7 +229,9 @@ void ipo_rotqcone_applyfactor(ipoauxt *w, int32_t flag, int32_t n, int32_t ncone
     double eta = *ipo_scalview_coneeta(w, v, i);
     const double *wv = ipo_scalview_conevec(w, v, i);
     if (mode == 0) ipo_rotqcone_mulw(me, n, 1.0, eta, wv, p + co);
-    else mulfactor(v->set, flag, mode == 1 ? col2(w, v, i) : col1(w, v, 2 * i), co, n, wv, eta, p);
+    else
+      ipo_rotqcone_mulfactor(v->set, flag, mode == 1 ? col2(w, v, i) : col1(w, v, 2 * i), co, n, wv,
+                             eta, p);
   }
 }
 
@@ -208,20 +255,6 @@ void ipo_rotqcone_applyfactorinv(ipoauxt *w, int32_t flag, int32_t n, int32_t nc
       continue;
     }
     if (n < 2) continue;
-    column c2 = col2(w, v, i), c3 = col3(w, v, i);
-    double s22 = 0.0, s33 = 0.0;
-    for (int32_t k = 0; k < c2.n; ++k) s22 += c2.val[k] * c2.val[k] / s->dinv[c2.pos[k]];
-    for (int32_t k = 0; k < c3.n; ++k) s33 += c3.val[k] * c3.val[k] / s->dinv[c3.pos[k]];
-    double s23 = ipo_sparse_mergedot(c2.n, c2.pos, c2.val, c3.n, c3.pos, c3.val, s->dinv);
-    double M[3];
-    crosscoef(s22, s23, s33, M);
-    const double *ds = s->dinvsqrt;
-    double a = 0.0, b = 0.0;
-    for (int32_t k = 0; k < c2.n; ++k) a += flag ? p[c2.pos[k]] * c2.val[k] / ds[c2.pos[k]] : c2.val[k] * p[c2.pos[k]];
-    for (int32_t k = 0; k < c3.n; ++k) b += flag ? p[c3.pos[k]] * c3.val[k] / ds[c3.pos[k]] : c3.val[k] * p[c3.pos[k]];
-    for (int32_t k = 0; k < n; ++k) p[co + k] *= ds[co + k];
-    double a2 = M[0] * a + M[1] * b, a3 = M[1] * a + M[2] * b;
-    for (int32_t k = 0; k < c2.n; ++k) p[c2.pos[k]] += flag ? a2 * c2.val[k] : a2 * c2.val[k] / ds[c2.pos[k]];
-    for (int32_t k = 0; k < c3.n; ++k) p[c3.pos[k]] += flag ? a3 * c3.val[k] : a3 * c3.val[k] / ds[c3.pos[k]];
+    ipo_rotqcone_mulfactorinv1(s, flag, col2(w, v, i), col3(w, v, i), co, n, p);
   }
 }

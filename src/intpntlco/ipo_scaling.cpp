@@ -215,17 +215,24 @@ double ipo_sparse_mergedot(int32_t na, const int32_t *ia, const double *a, int32
   return sum;
 }
 
-void ipo_factor_mulfactorinv2(int32_t flag, const double *dinv, const double *dinvsqrt,
-                              double s1, int32_t n1, const int32_t *i1, const double *v1,
-                              double s2, int32_t n2, const int32_t *i2, const double *v2,
-                              int32_t firstpos, int32_t len, double *p)
+void ipo_factor_sqrtcoef2inv(const double *dinv, double s1, int32_t n1, const int32_t *i1,
+                             const double *v1, double s2, int32_t n2, const int32_t *i2,
+                             const double *v2, double M[3])
 {
   double g11 = 0.0, g22 = 0.0;
   for (int32_t k = 0; k < n1; ++k) g11 += v1[k] * v1[k] / dinv[i1[k]];
   for (int32_t k = 0; k < n2; ++k) g22 += v2[k] * v2[k] / dinv[i2[k]];
   double g12 = ipo_sparse_mergedot(n1, i1, v1, n2, i2, v2, dinv);
-  double M[3];
   ipo_factor_sqrtcoef2(s1, s2, g11, g12, g22, M);
+}
+
+void ipo_factor_mulfactorinv2(int32_t flag, const double *dinv, const double *dinvsqrt, double s1,
+                              int32_t n1, const int32_t *i1, const double *v1, double s2,
+                              int32_t n2, const int32_t *i2, const double *v2, int32_t firstpos,
+                              int32_t len, double *p)
+{
+  double M[3];
+  ipo_factor_sqrtcoef2inv(dinv, s1, n1, i1, v1, s2, n2, i2, v2, M);
   double c1 = 0.0, c2 = 0.0;
   if (flag) {
     // F⁻ᵀ·p: cᵢ = ũᵢᵀp, p := √(D⁻¹)∘p, p += Σ (M̃c)ᵢ·vᵢ.

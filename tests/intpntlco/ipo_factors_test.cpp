@@ -3,6 +3,7 @@
 // and without a diagonal shift, and the shifted (regularised) build.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -171,3 +172,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// 2M + M·G·M for symmetric 2 × 2 matrices stored as (m11, m12, m22).
+std::array<double, 3> quadform(const double M[3], double g11, double g12, double g22)
+{
+  const double GM11 = g11 * M[0] + g12 * M[1], GM12 = g11 * M[1] + g12 * M[2];
+  const double GM21 = g12 * M[0] + g22 * M[1], GM22 = g12 * M[1] + g22 * M[2];
+  return {2 * M[0] + M[0] * GM11 + M[1] * GM21, 2 * M[1] + M[0] * GM12 + M[1] * GM22,
+          2 * M[2] + M[1] * GM12 + M[2] * GM22};
+}
+
+}  // namespace
+
+TEST(IpoFactorCoefficients, ClosedFormsSolveTheirQuadraticEquations)
+{
+  // The cross signature S = [[0, 1], [1, 0]] of the rotated mode-1 inverse;
+  // a representation of a positive definite block has (1 + s23)² > s22·s33.
+  struct Cross {
+    double s22, s23, s33;
+  };
+  for (const Cross &c :
+       {Cross{0.5, 0.1, 0.25}, Cross{3.0, 0.6, 0.7}, Cross{1.0, 0.0, 1.0}, Cross{0.02, 0.3, 4.0}}) {
+    double M[3];
+    ipo_rotqcone_crosscoef(c.s22, c.s23, c.s33, M);
+    const auto r = quadform(M, c.s22, c.s23, c.s33);
+    EXPECT_NEAR(r[0], 0.0, 1e-12) << c.s22 << " " << c.s23 << " " << c.s33;
+    EXPECT_NEAR(r[1], 1.0, 1e-12);
+    EXPECT_NEAR(r[2], 0.0, 1e-12);
+  }
+  // The stored two-vector inverse: G̃ = Σ vᵢvⱼ/D⁻¹ with the cross term over
+  // the common positions only (here 2 and 5), then 2M̃ + M̃G̃M̃ = diag(σ₁, σ₂).
+  const std::vector<double> dinv = {0.5, 2.0, 0.25, 1.0, 4.0, 0.8};
+  const std::vector<int32_t> i1 = {0, 2, 5}, i2 = {1, 2, 3, 5};
+  const std::vector<double> v1 = {0.3, -0.7, 0.2}, v2 = {0.4, 0.1, -0.5, 0.6};
+  const double g11 = 0.3 * 0.3 / 0.5 + 0.7 * 0.7 / 0.25 + 0.2 * 0.2 / 0.8;
+  const double g22 = 0.4 * 0.4 / 2.0 + 0.1 * 0.1 / 0.25 + 0.5 * 0.5 / 1.0 + 0.6 * 0.6 / 0.8;
+  const double g12 = -0.7 * 0.1 / 0.25 + 0.2 * 0.6 / 0.8;
+  for (const auto &sig : {std::pair{-0.3, 0.9}, std::pair{1.0, -0.3}}) {
+    double M[3];
+    ipo_factor_sqrtcoef2inv(dinv.data(), sig.first, 3, i1.data(), v1.data(), sig.second, 4,
+                            i2.data(), v2.data(), M);
+    const auto r = quadform(M, g11, g12, g22);
+    EXPECT_NEAR(r[0], sig.first, 1e-12);
+    EXPECT_NEAR(r[1], 0.0, 1e-12);
+    EXPECT_NEAR(r[2], sig.second, 1e-12);
+  }
+}

@@ -162,8 +162,8 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   for (int32_t run = 0; run < 2; ++run) {
     const int32_t first = 2 * run, end = first + 2;
     Vec z = v;
-    (run ? intpntco_rqscale : intpntco_qscale)(ce.env.get(), cs, eta.data(), w.data(), z.data(),
-                                               first, end, nullptr);
+    (run ? intpntco_rscale : intpntco_qscale)(ce.env.get(), cs, eta.data(), w.data(), z.data(),
+                                              first, end, nullptr);
     const int32_t lo = cs[first] - nl, hi = cs[end] - nl;
     for (int32_t i = 0; i < nc; ++i)
       if (i < lo || i >= hi) EXPECT_EQ(z[i], v[i]) << "outside the run";
@@ -175,9 +175,38 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   Vec id = {1.0, 0.0}, r = {0.3, -2.0};
   const int32_t st2[2] = {0, 2};
   const double one = 1.0;
-  intpntco_rqscale(ce.env.get(), st2, &one, id.data(), r.data(), 0, 1, nullptr);
+  intpntco_rscale(ce.env.get(), st2, &one, id.data(), r.data(), 0, 1, nullptr);
   EXPECT_NEAR(r[0], 0.3, 1e-15);
   EXPECT_NEAR(r[1], -2.0, 1e-15);
+}
+
+TEST(ConicKernels, ConeAxpyTurnsRotatedHeads)
+{
+  // out += x·R·in with R the identity except on the heads of rotated cones,
+  // which take ((u + v)/√2, (u − v)/√2); R is its own inverse, so a second
+  // pass with 1/x returns the input.
+  Layout l;
+  l.numbnd1 = 1;
+  l.quad = {3};
+  l.rot = {2, 3};
+  ConicEnv ce(l);
+  const int32_t nl = ce.nl(), nc = ce.st.numvar - nl;
+  ASSERT_EQ(nc, 8);
+  const Vec in = {1.0, -2.0, 3.0, 0.5, 1.5, 4.0, -1.0, 2.5};
+  Vec once(nc, 0.0), twice(nc, 0.0);
+  intpntco_coneaxpy(&ce.st, 2.0, in.data(), once.data());
+  const double r = 1.4142135623730951;
+  const Vec expect = {2.0,
+                      -4.0,
+                      6.0,
+                      2.0 * (0.5 + 1.5) / r,
+                      2.0 * (0.5 - 1.5) / r,
+                      2.0 * (4.0 - 1.0) / r,
+                      2.0 * (4.0 + 1.0) / r,
+                      5.0};
+  for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(once[i], expect[i], 1e-14) << i;
+  intpntco_coneaxpy(&ce.st, 0.5, once.data(), twice.data());
+  for (int32_t i = 0; i < nc; ++i) EXPECT_NEAR(twice[i], in[i], 1e-14) << i;
 }
 
 TEST(ConicKernels, ScaledPointInnerProduct)
