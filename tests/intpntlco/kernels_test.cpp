@@ -302,6 +302,90 @@ TEST(ConicKernels, SemidefiniteCongruenceAllOrders) {
   }
 }
 
+TEST(ConicKernels, SemidefiniteTrialBodyGivesTheNesterovToddFactor)
+{
+  // From a packed pair (mode 1) the body forms λ̄, G and G⁻¹ with
+  // G·diag(λ̄)·Gᵀ = X, Gᵀ·S·G = diag(λ̄), G⁻¹·G = I and W·S·W = X; a step of
+  // length 0 from that scaling (mode 0) gives back X, S and λ̄; an X that is
+  // not positive definite stops the block with status 3.
+  Layout l;
+  l.sdp = {1, 3, 4};
+  ConicEnv ce(l);
+  std::mt19937 g(17);
+  const int64_t full = ce.fullofs.back(), len = ce.st.sdplen;
+  const int64_t vec = ce.st.sdpvecofs[ce.st.numsdp];
+  Vec X(len), S(len);
+  std::vector<Mat> Xs, Ss;
+  for (size_t j = 0; j < l.sdp.size(); ++j) {
+    const int32_t n = l.sdp[j];
+    Mat A = randsym(g, n), B = randsym(g, n);
+    Mat XA = matmul(A, A, n, false, true), SB = matmul(B, B, n, false, true);
+    for (int32_t i = 0; i < n; ++i) {
+      XA[i + i * n] += 0.5;
+      SB[i + i * n] += 0.25;
+    }
+    Vec px = packed(XA, n), ps = packed(SB, n);
+    std::copy(px.begin(), px.end(), X.begin() + ce.packofs[j]);
+    std::copy(ps.begin(), ps.end(), S.begin() + ce.packofs[j]);
+    Xs.push_back(XA);
+    Ss.push_back(SB);
+  }
+  Vec lam(vec), G(full), Gi(full), W(len), scratch(4 * full), dX(len, 0.3), dS(len, -0.2);
+  intpntco_sdptrialframe f{&ce.st,         0.0,       dX.data(),    dS.data(), lam.data(),
+                           G.data(),       Gi.data(), X.data(),     S.data(),  W.data(),
+                           scratch.data(), 1,         &ce.st.status};
+  for (int32_t j = 0; j < ce.st.numsdp; ++j) intpntco_sdptrialbody(j, &f);
+  ASSERT_EQ(ce.st.status, 0);
+  for (size_t j = 0; j < l.sdp.size(); ++j) {
+    const int32_t n = l.sdp[j];
+    const double *lj = lam.data() + ce.st.sdpvecofs[j];
+    Mat Gj(G.begin() + ce.fullofs[j], G.begin() + ce.fullofs[j] + n * n);
+    Mat Gij(Gi.begin() + ce.fullofs[j], Gi.begin() + ce.fullofs[j] + n * n);
+    Mat GL = Gj;
+    for (int32_t c = 0; c < n; ++c)
+      for (int32_t r = 0; r < n; ++r) GL[r + c * n] *= lj[c];
+    Mat rx = matmul(GL, Gj, n, false, true), rs = matmul(matmul(Gj, Ss[j], n, true), Gj, n);
+    Mat id = matmul(Gij, Gj, n);
+    Mat Wj = unpacked(W.data() + ce.packofs[j], n);
+    Mat wsw = matmul(matmul(Wj, Ss[j], n), Wj, n);
+    for (int32_t r = 0; r < n; ++r)
+      for (int32_t c = 0; c < n; ++c) {
+        const int32_t k = r + c * n;
+        EXPECT_NEAR(rx[k], Xs[j][k], 1e-10) << "order " << n;
+        EXPECT_NEAR(rs[k], r == c ? lj[r] : 0.0, 1e-10) << "order " << n;
+        EXPECT_NEAR(id[k], r == c ? 1.0 : 0.0, 1e-10) << "order " << n;
+        EXPECT_NEAR(wsw[k], Xs[j][k], 1e-9) << "order " << n;
+      }
+  }
+  // A step of length 0 from that scaling.
+  Vec lam0 = lam, X0(len), S0(len);
+  f.X = X0.data();
+  f.S = S0.data();
+  f.mode = 0;
+  for (int32_t j = 0; j < ce.st.numsdp; ++j) intpntco_sdptrialbody(j, &f);
+  ASSERT_EQ(ce.st.status, 0);
+  for (int64_t i = 0; i < len; ++i) {
+    EXPECT_NEAR(X0[i], X[i], 1e-10) << i;
+    EXPECT_NEAR(S0[i], S[i], 1e-10) << i;
+  }
+  for (size_t j = 0; j < l.sdp.size(); ++j) {
+    const int64_t o = ce.st.sdpvecofs[j];
+    Vec a(lam.begin() + o, lam.begin() + o + l.sdp[j]),
+        b(lam0.begin() + o, lam0.begin() + o + l.sdp[j]);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-10);
+  }
+  // Not positive definite: −X on the order-3 block.
+  for (int64_t i = ce.packofs[1]; i < ce.packofs[2]; ++i) X[i] = -X[i];
+  f.X = X.data();
+  f.S = S.data();
+  f.mode = 1;
+  for (int32_t j = 0; j < ce.st.numsdp; ++j) intpntco_sdptrialbody(j, &f);
+  EXPECT_EQ(ce.st.status, 3);
+  ce.st.status = 0;
+}
+
 TEST(ConicKernels, JordanProductOfBlocks) {
   Layout l;
   l.sdp = {3};
