@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"RotMode0", IPO_CONE_ROTQ, 4, {}, 0, false},
                       Case{"RotMode1", IPO_CONE_ROTQ, 4, {0, 3}, 1, false},
                       Case{"RotMode2", IPO_CONE_ROTQ, 5, {2, 4}, 2, false},
-                      Case{"RotMode2Shift", IPO_CONE_ROTQ, 4, {3}, 2, true}),
+                      Case{"RotMode2Shift", IPO_CONE_ROTQ, 4, {3}, 2, true},
+                      Case{"RotMode1SecondRoot", IPO_CONE_ROTQ, 4, {1}, 1, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
