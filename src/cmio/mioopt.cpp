@@ -1282,8 +1282,11 @@ int32_t zlmi_event(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callba
 
 double zlmi_getcutoff(const ZLMI_zlmi *o)
 {
-  if (!o->hasinc) return inf;
-  const double z = o->incobj;
+  return o->hasinc ? zlmi_integral_cutoff(o, o->incobj) : inf;
+}
+
+double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z)
+{
   if (o->objstep > 0) {
     const double cut =
         z - o->objstep + 10.0 * o->s.zerotol * std::pow(10.0, std::ceil(std::log10(scale(z))));
@@ -1370,17 +1373,10 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   rs.votes = 0;
   if (o->restart.count != o->symmetryrestarts) revalidatesymmetry(o);
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
-  if (int32_t r = ZLMI_heur_preroot(o)) return r;
-  if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
-  auto root = std::make_unique<ZLMI_node>();
-  root->id = o->nextid++;
-  root->bound = -inf;
-  root->estimate = -inf;
-  ZLMI_nodestore_push(&o->store, std::move(root));
+  if (int32_t r = zlmi_run_pre_root_heuristics(o)) return r;
+  if (int32_t r = zlmi_run_cut_rounds(o)) return r;
   std::vector<int64_t> dives;
-  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
-  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
-  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  if (int32_t r = zlmi_first_round(o, &dives)) return r;
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
@@ -1391,6 +1387,19 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   return zlmi_bab_loop(o, &dives);
+}
+
+int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
+{
+  auto root = std::make_unique<ZLMI_node>();
+  root->id = o->nextid++;
+  root->bound = -inf;
+  root->estimate = -inf;
+  ZLMI_nodestore_push(&o->store, std::move(root));
+  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
+  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, dives)) return r;
+  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  return ZLMI_RES_OK;
 }
 
 int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)

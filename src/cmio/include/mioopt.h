@@ -213,6 +213,10 @@ int32_t zlmi_solve(ZLMI_zlmi *o);
 // the termination test or a restart ends it (a restart's search gives the
 // result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
+// The root's round: pushes the root node and solves it as a round of quota
+// 1 between the root relaxation's events; its dive children go to *dives.
+// A ZLMI_res_e.
+int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives);
 // The rounds of the search after the root, until the termination test or a
 // restart ends them; also resumes a search that a branch limit stopped.
 // pending, when given, holds the dive children the first round goes on with.
@@ -301,5 +305,9 @@ double zlmi_objectivestep(const ZLMI_prob &p);
 // (+inf without one): the incumbent's objective, one objective step lower
 // when the objective is integral on solutions.
 double zlmi_getcutoff(const ZLMI_zlmi *o);
+// The value below which a solution must lie to improve on one of objective
+// z: one objective step lower when the objective is integral on solutions,
+// else z less a relative 1e-9.
+double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z);
 
 #endif
