@@ -136,6 +136,68 @@ int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted
   return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
 }
 
+}  // namespace
+
+void zlmi_fix_implied(const ZLMI_relations &rels, int32_t j, int32_t l, double *lb, double *ub)
+{
+  if (j >= static_cast<int32_t>(rels.vars.size())) return;
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t i = 0, n = ZLMI_var_getnumimpls(rels, j, l, r, 1); i < n; ++i) {
+      const ZLMI_implentry &e = ZLMI_var_getimpl(rels, j, i, l, r, 1);
+      const int32_t y = ZLMI_impl_getvar(e);
+      const double v = ZLMI_impl_getvalue(e);
+      if (r == 1)
+        lb[y] = std::max(v, lb[y]);
+      else
+        ub[y] = std::min(v, ub[y]);
+    }
+}
+
+bool zlmi_fix_to_startsol(const ZLMI_settings &s, const ZLMI_prob &p, const ZLMI_relations &rels,
+                          const std::vector<double> &x, double slack, double *lb, double *ub)
+{
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    if (ZLMI_fracpart(x[j]) > s.inttol) return false;
+    const double v = std::nearbyint(x[j]);
+    lb[j] = v - slack;
+    ub[j] = v + slack;
+    zlmi_fix_implied(rels, j, std::fabs(v) <= s.inttol ? 1 : 0, lb, ub);
+  }
+  return true;
+}
+
+namespace {
+
+// The constructed solution when the integer variables fixed exactly at their
+// start values leave the rows infeasible: the rows and the model
+// implications are solved once more with each integer variable free to
+// move a tenth of the integrality tolerance, which a row whose coefficients
+// make it meet the start values only up to rounding then admits. The point
+// keeps the solved values: they lie within the integrality tolerance.
+int32_t constructloosely(ZLMI_zlmi *o, std::vector<double> *point, double *obj, bool *feasible)
+{
+  *feasible = false;
+  const ZLMI_prob &p = o->prob;
+  if (p.numint() == p.numvar && !p.nonlinear()) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  if (!zlmi_fix_to_startsol(o->s, p, o->rels, o->startx, o->s.inttol / 10, lb.data(), ub.data()))
+    return ZLMI_RES_OK;
+  ZLMI_relaxsol sol;
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
+  ++o->stats.relaxs;
+  o->stats.relaxiter += sol.iterations;
+  o->stats.simplexiter += sol.simplexiterations;
+  if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && ZLMI_fracpart(sol.x[j]) > o->s.inttol) return ZLMI_RES_OK;
+  *point = sol.x;
+  *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
+  *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  return ZLMI_RES_OK;
+}
+
 // The start values given with the task: taken as they are when they meet a
 // linear problem (the initial solution), and, when asked, completed by
 // solving the continuous part with the integer variables fixed at their
@@ -165,6 +227,8 @@ int32_t trystart(ZLMI_zlmi *o)
   double obj = 0.0;
   bool feasible = false;
   if (int32_t r = completesolution(o, o->startx, &point, &obj, &feasible)) return r;
+  if (!feasible)
+    if (int32_t r = constructloosely(o, &point, &obj, &feasible)) return r;
   if (!feasible) return ZLMI_RES_OK;
   o->stats.construct = 1;
   o->stats.constructobj = obj;

@@ -213,6 +213,16 @@ int32_t zlmi_solve(ZLMI_zlmi *o);
 // the termination test or a restart ends it (a restart's search gives the
 // result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
+// Narrows the bounds lb, ub of the variables that the model implications of
+// variable j's literal l (0: j at 1, 1: j at 0) bound, in both directions.
+void zlmi_fix_implied(const ZLMI_relations &rels, int32_t j, int32_t l, double *lb, double *ub);
+// Fixes each integer variable's bounds in lb, ub to its rounded start value
+// in x, widened by slack on each side, narrowing the variables its model
+// implications bound (zlmi_fix_implied). false, leaving the walk there, at
+// the first integer variable whose start value is not integral within the
+// integrality tolerance.
+bool zlmi_fix_to_startsol(const ZLMI_settings &s, const ZLMI_prob &p, const ZLMI_relations &rels,
+                          const std::vector<double> &x, double slack, double *lb, double *ub);
 // The root's round: pushes the root node and solves it as a round of quota
 // 1 between the root relaxation's events; its dive children go to *dives.
 // A ZLMI_res_e.
