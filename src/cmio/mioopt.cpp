@@ -1759,3 +1759,14 @@ void zlmi_merge_pscosts(ZLMI_zlmi *o)
     if (ps.parent == &o->pscost && ps.downsum.size() == o->pscost.downsum.size())
       ZLMI_pscost_merge(&ps);
 }
+
+int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count)
+{
+  zlmi_merge_pscosts(o);
+  try {
+    const std::vector<int32_t> oldpos(ids, ids + count);
+    return ZLMI_pscost_remap(&o->pscost, count, oldpos) ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}

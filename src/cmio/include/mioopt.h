@@ -305,6 +305,10 @@ int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, do
 int32_t zlmi_jobs_pscost(ZLMI_zlmi *o);
 // Merges the jobs' pseudocost records into the optimizer's.
 void zlmi_merge_pscosts(ZLMI_zlmi *o);
+// Carries the optimizer's pseudocosts, the jobs' merged in, over to a
+// problem of count variables whose variable j was variable ids[j] (-1: a new
+// one): each keeps its history as one observation of its mean. A ZLMI_res_e.
+int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The step s of an objective whose every term is an integer variable with
