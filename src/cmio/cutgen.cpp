@@ -673,7 +673,7 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o)
   return !o->relsinfeasible;
 }
 
-int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o)
+int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;

@@ -269,7 +269,7 @@ int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x, 
   return r;
 }
 
-int32_t ZLMI_heur_preroot(ZLMI_zlmi *o)
+int32_t zlmi_run_pre_root_heuristics(ZLMI_zlmi *o)
 {
   if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
   try {

@@ -136,6 +136,68 @@ int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted
   return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
 }
 
+}  // namespace
+
+void zlmi_fix_implied(const ZLMI_relations &rels, int32_t j, int32_t l, double *lb, double *ub)
+{
+  if (j >= static_cast<int32_t>(rels.vars.size())) return;
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t i = 0, n = ZLMI_var_getnumimpls(rels, j, l, r, 1); i < n; ++i) {
+      const ZLMI_implentry &e = ZLMI_var_getimpl(rels, j, i, l, r, 1);
+      const int32_t y = ZLMI_impl_getvar(e);
+      const double v = ZLMI_impl_getvalue(e);
+      if (r == 1)
+        lb[y] = std::max(v, lb[y]);
+      else
+        ub[y] = std::min(v, ub[y]);
+    }
+}
+
+bool zlmi_fix_to_startsol(const ZLMI_settings &s, const ZLMI_prob &p, const ZLMI_relations &rels,
+                          const std::vector<double> &x, double slack, double *lb, double *ub)
+{
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    if (ZLMI_fracpart(x[j]) > s.inttol) return false;
+    const double v = std::nearbyint(x[j]);
+    lb[j] = v - slack;
+    ub[j] = v + slack;
+    zlmi_fix_implied(rels, j, std::fabs(v) <= s.inttol ? 1 : 0, lb, ub);
+  }
+  return true;
+}
+
+namespace {
+
+// The constructed solution when the integer variables fixed exactly at their
+// start values leave the rows infeasible: the rows and the model
+// implications are solved once more with each integer variable free to
+// move a tenth of the integrality tolerance, which a row whose coefficients
+// make it meet the start values only up to rounding then admits. The point
+// keeps the solved values: they lie within the integrality tolerance.
+int32_t constructloosely(ZLMI_zlmi *o, std::vector<double> *point, double *obj, bool *feasible)
+{
+  *feasible = false;
+  const ZLMI_prob &p = o->prob;
+  if (p.numint() == p.numvar && !p.nonlinear()) return ZLMI_RES_OK;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  if (!zlmi_fix_to_startsol(o->s, p, o->rels, o->startx, o->s.inttol / 10, lb.data(), ub.data()))
+    return ZLMI_RES_OK;
+  ZLMI_relaxsol sol;
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
+  ++o->stats.relaxs;
+  o->stats.relaxiter += sol.iterations;
+  o->stats.simplexiter += sol.simplexiterations;
+  if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && ZLMI_fracpart(sol.x[j]) > o->s.inttol) return ZLMI_RES_OK;
+  *point = sol.x;
+  *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
+  *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  return ZLMI_RES_OK;
+}
+
 // The start values given with the task: taken as they are when they meet a
 // linear problem (the initial solution), and, when asked, completed by
 // solving the continuous part with the integer variables fixed at their
@@ -165,6 +227,8 @@ int32_t trystart(ZLMI_zlmi *o)
   double obj = 0.0;
   bool feasible = false;
   if (int32_t r = completesolution(o, o->startx, &point, &obj, &feasible)) return r;
+  if (!feasible)
+    if (int32_t r = constructloosely(o, &point, &obj, &feasible)) return r;
   if (!feasible) return ZLMI_RES_OK;
   o->stats.construct = 1;
   o->stats.constructobj = obj;
@@ -1282,8 +1346,11 @@ int32_t zlmi_event(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callba
 
 double zlmi_getcutoff(const ZLMI_zlmi *o)
 {
-  if (!o->hasinc) return inf;
-  const double z = o->incobj;
+  return o->hasinc ? zlmi_integral_cutoff(o, o->incobj) : inf;
+}
+
+double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z)
+{
   if (o->objstep > 0) {
     const double cut =
         z - o->objstep + 10.0 * o->s.zerotol * std::pow(10.0, std::ceil(std::log10(scale(z))));
@@ -1370,17 +1437,10 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   rs.votes = 0;
   if (o->restart.count != o->symmetryrestarts) revalidatesymmetry(o);
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
-  if (int32_t r = ZLMI_heur_preroot(o)) return r;
-  if (int32_t r = ZLMI_cutgen_rootrounds(o)) return r;
-  auto root = std::make_unique<ZLMI_node>();
-  root->id = o->nextid++;
-  root->bound = -inf;
-  root->estimate = -inf;
-  ZLMI_nodestore_push(&o->store, std::move(root));
+  if (int32_t r = zlmi_run_pre_root_heuristics(o)) return r;
+  if (int32_t r = zlmi_run_cut_rounds(o)) return r;
   std::vector<int64_t> dives;
-  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
-  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, &dives)) return r;
-  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  if (int32_t r = zlmi_first_round(o, &dives)) return r;
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
@@ -1391,6 +1451,19 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   if (int32_t r = zlmi_jobs_prepare(o)) return r;
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   return zlmi_bab_loop(o, &dives);
+}
+
+int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
+{
+  auto root = std::make_unique<ZLMI_node>();
+  root->id = o->nextid++;
+  root->bound = -inf;
+  root->estimate = -inf;
+  ZLMI_nodestore_push(&o->store, std::move(root));
+  zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
+  if (int32_t r = zlmi_parallel_solve_nodes(o, 1, dives)) return r;
+  zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);
+  return ZLMI_RES_OK;
 }
 
 int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
@@ -1685,4 +1758,15 @@ void zlmi_merge_pscosts(ZLMI_zlmi *o)
   for (ZLMI_pscost &ps : o->jobpscost)
     if (ps.parent == &o->pscost && ps.downsum.size() == o->pscost.downsum.size())
       ZLMI_pscost_merge(&ps);
+}
+
+int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count)
+{
+  zlmi_merge_pscosts(o);
+  try {
+    const std::vector<int32_t> oldpos(ids, ids + count);
+    return ZLMI_pscost_remap(&o->pscost, count, oldpos) ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
 }

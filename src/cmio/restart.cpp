@@ -260,11 +260,10 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   // The pseudocosts keep each variable's history as one observation of its
   // mean, so that the new search's own observations soon outweigh it; the
   // variables keep their positions through the presolve.
-  zlmi_merge_pscosts(o);
   {
     std::vector<int32_t> same(static_cast<size_t>(o->prob.numvar));
     std::iota(same.begin(), same.end(), 0);
-    ZLMI_pscost_remap(&o->pscost, o->prob.numvar, same);
+    if (int32_t r = zlmi_map_pseudocosts(o, same.data(), o->prob.numvar)) return r;
   }
   try {
     o->conflicts.dirty = true;

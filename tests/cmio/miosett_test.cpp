@@ -86,6 +86,51 @@ TEST_F(MioSettings, NodeAndVariableSelectionCodes)
   EXPECT_EQ(read().varselection, 1);
 }
 
+TEST(MioAnalysisLevels, ResolvedPerProblem)
+{
+  // Level -1 acts as 2 on conic problems and as 1 otherwise; 2 never
+  // switches the analysis off; a level outside -1..2 is refused.
+  struct Case {
+    int32_t dualray, conflict;
+    bool conic, outer, ok, dualrayon = false;
+    int32_t dualrayswitchoff = 0, dualrayage = 0;
+    bool conflicton = false;
+    int32_t conflictswitchoff = 0;
+    double dualraytol = 0.0;
+  };
+  const ZLMI_settings d;
+  const Case cases[] = {
+      {-1, -1, false, false, true, true, d.dualrayswitchoff, d.dualrayage, true,
+       d.conflictswitchoff, d.dualraytol},
+      {-1, -1, true, false, true, true, -1, 100, true, -1, 1e-6},
+      {-1, -1, true, true, true, true, -1, 100, true, -1, d.dualraytol},
+      {0, 0, false, false, true, false, d.dualrayswitchoff, d.dualrayage, false,
+       d.conflictswitchoff, d.dualraytol},
+      {2, 1, false, false, true, true, -1, 100, true, d.conflictswitchoff, d.dualraytol},
+      {1, 2, false, false, true, true, d.dualrayswitchoff, d.dualrayage, true, -1, d.dualraytol},
+      {3, 1, false, false, false},
+      {1, 3, false, false, false},
+      {-2, 1, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "dual ray " << c.dualray << " conflict " << c.conflict
+                                    << " conic " << c.conic << " outer " << c.outer);
+    ZLMI_settings s;
+    s.dualraylevel = c.dualray;
+    s.conflictlevel = c.conflict;
+    s.conicouterapprox = c.outer;
+    ASSERT_EQ(ZLMI_settings_resolveconflicts(&s, c.conic), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(s.dualrayon[0], c.dualrayon);
+    EXPECT_EQ(s.dualrayon[1], c.dualrayon);
+    EXPECT_EQ(s.dualrayswitchoff, c.dualrayswitchoff);
+    EXPECT_EQ(s.dualrayage, c.dualrayage);
+    EXPECT_EQ(s.conflicton, c.conflicton);
+    EXPECT_EQ(s.conflictswitchoff, c.conflictswitchoff);
+    EXPECT_EQ(s.dualraytol, c.dualraytol);
+  }
+}
+
 TEST(MioTolerances, AbsoluteAndRelativeTests)
 {
   const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);

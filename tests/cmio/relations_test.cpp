@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmio/include/cliquetable.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
@@ -64,6 +65,45 @@ void expectlistsconsistent(const ZLMI_cliquetable &t, const ZLMI_relations &rels
       expect[2 * l.var + l.complemented].push_back(static_cast<int32_t>(i));
   for (size_t j = 0; j < rels.vars.size(); ++j)
     for (int c = 0; c < 2; ++c) EXPECT_EQ(rels.vars[j].cliques[c], expect[2 * j + c]) << j;
+}
+
+TEST(MioImplications, StartFixingNarrowsByTheFixedLiteralsModelImplications)
+{
+  // Binaries 0 (start 1) and 1 (start 0), an integer 2 (start 3 up to
+  // rounding) and continuous 3 and 4. Only the model implications of the
+  // literal each binary is fixed at narrow: 0 at 1 gives x3 <= 4, 1 at 0
+  // gives x4 >= 2; the other literals' and the derived ones do not.
+  ZLMI_prob p = makeprob({}, {}, {}, {0, 0, 0, 0, 0}, {1, 1, 9, 10, 10}, {1, 1, 1, 0, 0});
+  ZLMI_settings s;
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, p.numvar);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, 3, 0, 4.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, 4, 1, 7.0, 1, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, 4, 0, 1.0, 0, 0), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 4, 1, 2.0, 1, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 3, 0, 1.0, 0, 1), 0);
+  // An implied bound looser than the current one leaves it.
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 4, 1, -3.0, 1, 1), 0);
+  struct Case {
+    double x2, slack;
+    bool integral;
+    std::vector<double> lb, ub;
+  };
+  const Case cases[] = {
+      {3.000001, 0.0, true, {1, 0, 3, 0, 2}, {1, 0, 3, 4, 10}},
+      {3.0, 0.25, true, {0.75, -0.25, 2.75, 0, 2}, {1.25, 0.25, 3.25, 4, 10}},
+      // The walk stops at the fractional start of x2: x0 and x1 are fixed
+      // with their implications, x2 keeps its bounds.
+      {3.4, 0.0, false, {1, 0, 0, 0, 2}, {1, 0, 9, 4, 10}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "x2 " << c.x2 << " slack " << c.slack);
+    std::vector<double> lb(p.lb), ub(p.ub);
+    const std::vector<double> x = {1.0, 0.0, c.x2, 5.0, 5.0};
+    EXPECT_EQ(zlmi_fix_to_startsol(s, p, rels, x, c.slack, lb.data(), ub.data()), c.integral);
+    EXPECT_EQ(lb, c.lb);
+    EXPECT_EQ(ub, c.ub);
+  }
 }
 
 TEST(MioImplications, StoreCountsRemovesAndKeepsModelBookkeeping)

@@ -96,7 +96,7 @@ void ZLMI_cutgen_free(ZLMI_cutgen **cg);
 bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o);
 // The root cut loop on the optimizer's first relaxation, with at most the
 // settings' number of rounds; a ZLMI_res_e.
-int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o);
+int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o);
 // Gives a relaxation made after the loop the cut rows of the others.
 int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax);
 // Makes the cut state of every job the optimizer has (none when the root

@@ -22,7 +22,7 @@
 struct ZLMI_zlmi;
 
 // Before the root relaxation.
-int32_t ZLMI_heur_preroot(ZLMI_zlmi *o);
+int32_t zlmi_run_pre_root_heuristics(ZLMI_zlmi *o);
 // After the root relaxation, when the search goes on below the root.
 int32_t ZLMI_heur_root(ZLMI_zlmi *o);
 // At a node whose optimal relaxation sol, in the node's bounds lb, ub, has

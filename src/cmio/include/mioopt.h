@@ -213,6 +213,20 @@ int32_t zlmi_solve(ZLMI_zlmi *o);
 // the termination test or a restart ends it (a restart's search gives the
 // result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
+// Narrows the bounds lb, ub of the variables that the model implications of
+// variable j's literal l (0: j at 1, 1: j at 0) bound, in both directions.
+void zlmi_fix_implied(const ZLMI_relations &rels, int32_t j, int32_t l, double *lb, double *ub);
+// Fixes each integer variable's bounds in lb, ub to its rounded start value
+// in x, widened by slack on each side, narrowing the variables its model
+// implications bound (zlmi_fix_implied). false, leaving the walk there, at
+// the first integer variable whose start value is not integral within the
+// integrality tolerance.
+bool zlmi_fix_to_startsol(const ZLMI_settings &s, const ZLMI_prob &p, const ZLMI_relations &rels,
+                          const std::vector<double> &x, double slack, double *lb, double *ub);
+// The root's round: pushes the root node and solves it as a round of quota
+// 1 between the root relaxation's events; its dive children go to *dives.
+// A ZLMI_res_e.
+int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives);
 // The rounds of the search after the root, until the termination test or a
 // restart ends them; also resumes a search that a branch limit stopped.
 // pending, when given, holds the dive children the first round goes on with.
@@ -291,6 +305,10 @@ int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, do
 int32_t zlmi_jobs_pscost(ZLMI_zlmi *o);
 // Merges the jobs' pseudocost records into the optimizer's.
 void zlmi_merge_pscosts(ZLMI_zlmi *o);
+// Carries the optimizer's pseudocosts, the jobs' merged in, over to a
+// problem of count variables whose variable j was variable ids[j] (-1: a new
+// one): each keeps its history as one observation of its mean. A ZLMI_res_e.
+int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The step s of an objective whose every term is an integer variable with
@@ -301,5 +319,9 @@ double zlmi_objectivestep(const ZLMI_prob &p);
 // (+inf without one): the incumbent's objective, one objective step lower
 // when the objective is integral on solutions.
 double zlmi_getcutoff(const ZLMI_zlmi *o);
+// The value below which a solution must lie to improve on one of objective
+// z: one objective step lower when the objective is integral on solutions,
+// else z less a relative 1e-9.
+double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z);
 
 #endif
