@@ -154,9 +154,9 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
 // column head[pos[k]] falls by direction[pos[k]]·t (direction indexed by
 // position: the column through the basis). *maxstep becomes the larger of
 // itself and |t|; *work receives 132 units per listed position plus 64.
-void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
-                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
-                         int64_t *work);
+void purify_primal_step(const int32_t *head, int32_t count, const double *direction,
+                        const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                        int64_t *work);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated
@@ -253,6 +253,10 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 // Returns the work units.
 int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
                           int32_t *ntail, int32_t *rows, int32_t *cols);
+
+// The largest absolute entry of b − A x over the rows of the view lp (x:
+// its n columns and m row logicals); 0 without rows.
+double purify_primal_residual(const lopro &lp, const double *x);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;
