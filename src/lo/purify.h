@@ -83,6 +83,9 @@ struct purify_crashinfo {
   int64_t primalhead = 0, primaltail = 0;
   double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
   int64_t primalleft = 0;
+  // At the push's end: basic columns with a single entry, and basic
+  // columns whose two bounds are equal.
+  int64_t primalbasicsingletons = 0, primalbasicfixed = 0;
   double dualtime = 0.0;       // seconds of the dual push
   // The dual push in detail: dual-interior basic columns at its start, of
   // them those left for the steps on the whole basis, its steps without

@@ -867,13 +867,16 @@ struct pushstate {
   // The measures of the point the push ends on: the largest residual of
   // A x = b, the largest bound violation of a basic column, the largest
   // distance of a nonbasic column from its bound, and the nonbasic columns
-  // left between their bounds that have a bound.
+  // left between their bounds that have a bound; the basic columns with a
+  // single entry and those with equal bounds.
   void purify_primal_finish(purify_crashinfo &info) const
   {
     info.primalresidual = purify_primal_residual(lp, x.data());
     for (int32_t j = 0; j < lp.ntot; ++j) {
       const double l = lp.l[j], u = lp.u[j];
       if (status[j] == SIM_BS) {
+        if (lopro_colnnz(lp, j) == 1) ++info.primalbasicsingletons;
+        if (l == u) ++info.primalbasicfixed;
         if (l > -INF) info.primalviolation = std::fmax(info.primalviolation, l - x[j]);
         if (u < INF) info.primalviolation = std::fmax(info.primalviolation, x[j] - u);
       } else if (status[j] == SIM_SB) {

@@ -243,6 +243,17 @@ TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     EXPECT_LE(info.primalresidual, 1e-9);
     EXPECT_EQ(info.primalleft, 0);
     EXPECT_LE(info.primalhead + info.primaltail, lp.m);
+    // Its counts over the final basis: columns of one entry (row logicals
+    // among them) and columns with equal bounds (the logicals of equations).
+    int64_t singletons = 0, fixed = 0;
+    for (int32_t j : head) {
+      int32_t nnz = 1;
+      if (j < lp.n) nnz = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+      singletons += nnz == 1;
+      fixed += lp.l[j] == lp.u[j];
+    }
+    EXPECT_EQ(info.primalbasicsingletons, singletons);
+    EXPECT_EQ(info.primalbasicfixed, fixed);
   }
 }
 
@@ -288,6 +299,9 @@ TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
     EXPECT_NEAR(x[1], k.x1, 1e-12) << k.name;
     EXPECT_LE(purify_primal_residual(lp, x.data()), 1e-12) << k.name;
     EXPECT_EQ(info.primalresidual, purify_primal_residual(lp, x.data())) << k.name;
+    // The one basic column has a single entry and unequal bounds.
+    EXPECT_EQ(info.primalbasicsingletons, 1) << k.name;
+    EXPECT_EQ(info.primalbasicfixed, 0) << k.name;
   }
 }
 
