@@ -59,6 +59,8 @@ enum : int32_t {
 // removes such small infeasibilities at less cost than pushing every column
 // alone.
 constexpr double GROUP_SLACK = 100.0;
+// A factor pushed on is factored again after this many replacements.
+constexpr int32_t PUSH_REFACTOR = 100;
 // Columns farther than this (relative) from their bounds count as far.
 constexpr double PART_FAR = 1e-6;
 // Parts of the basis are merged into groups of up to this many rows that
@@ -605,7 +607,7 @@ struct pushstate {
         if (!interior(j)) continue;
         ++info.primalinparts;
         push(j, info);
-        if (sb.stale || sb.replacements() >= 100) refactorpart(moving, info);
+        purify_luxupdatecheck(moving, info);
       }
       for (int32_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
       part = nullptr;
@@ -781,6 +783,22 @@ struct pushstate {
     list.insert(list.end(), dropped.begin(), dropped.end());
   }
 
+  // After a basis change: the factor pushed on (the part's while one is
+  // pushed on, else the whole basis's) is factored again when it refused
+  // the last replacement or holds PUSH_REFACTOR of them; columns a repair
+  // drops are appended to again. True when it factored.
+  bool purify_luxupdatecheck(std::vector<int32_t> &again, purify_crashinfo &info)
+  {
+    if (part) {
+      if (!part->stale && part->replacements() < PUSH_REFACTOR) return false;
+      refactorpart(again, info);
+      return true;
+    }
+    if (!stale && fac.netas() < PUSH_REFACTOR) return false;
+    refactor(again);
+    return true;
+  }
+
   // The columns to push, in the order the triangular structure of the
   // basis gives: the nonbasic columns without entries first, then, row by
   // row in triangular order (head, bump, tail), the nonbasic columns of
@@ -822,7 +840,6 @@ struct pushstate {
   void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info, purify_progress *prog)
   {
     int64_t reported = info.pushwork;
-    constexpr int32_t REFACTOR = 100;
     constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
@@ -851,7 +868,7 @@ struct pushstate {
         for (size_t k = b; k < e; ++k) {
           const int32_t j = todo[k];
           if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
-          if (push(j, info) && (stale || fac.netas() >= REFACTOR)) refactor(todo);
+          if (push(j, info)) purify_luxupdatecheck(todo, info);
         }
       }
       group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
