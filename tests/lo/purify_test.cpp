@@ -814,6 +814,39 @@ TEST_F(Purify, DualTolerancesRelaxAfterFailedSteps)
 // basic column each (after peeling), rows 2 and 3 form a bump, and the
 // column of row 4 is alone in the rows left. The orders are permutations
 // of the rows and of the heading, head pairs first and tail pairs last.
+// The tail and the two extremes: on c0 = e0 + 2e1 + 3e2, c1 = 3e0 + e1 +
+// 2e2, c2 = e2 no row is a singleton, c2 alone is a column singleton (the
+// tail pair of row 2, at the last position) and rows 0 and 1 with c0 and
+// c1 are the bump (columns in heading order); a basis of logicals is all
+// head, in increasing row order.
+TEST_F(Purify, TriangularTailAndExtremes)
+{
+  const std::vector<int64_t> colptr{0, 3, 6, 7};
+  const std::vector<int32_t> sub{0, 1, 2, 0, 1, 2, 2};
+  const std::vector<double> val{1, 2, 3, 3, 1, 2, 1}, c(3, 0.0), b(3, 1.0), bl(3, 0.0), bu(3, INF);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu), false));
+  lp.make_rowwise();
+  const struct {
+    std::vector<int32_t> heading;
+    int32_t head, tail;
+    std::vector<int32_t> rows, cols;
+  } cases[] = {
+      {{2, 1, 0}, 0, 1, {0, 1, 2}, {1, 0, 2}},
+      {{2, 0, 1}, 0, 1, {0, 1, 2}, {0, 1, 2}},
+      {{5, 3, 4}, 3, 0, {0, 1, 2}, {3, 4, 5}},
+  };
+  for (const auto &k : cases) {
+    std::vector<int32_t> rows(3, -1), cols(3, -1);
+    int32_t nh = -1, nt = -1;
+    EXPECT_GT(purify_triangular(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+    EXPECT_EQ(nh, k.head) << k.heading[1];
+    EXPECT_EQ(nt, k.tail) << k.heading[1];
+    EXPECT_EQ(rows, k.rows) << k.heading[1];
+    EXPECT_EQ(cols, k.cols) << k.heading[1];
+  }
+}
+
 TEST_F(Purify, TriangularOrderOfTheBasis)
 {
   // Columns: c0 = e0, c1 = e0 + e1 + e2, c2 = e2 + 2e3, c3 = 2e2 + e3,
