@@ -83,6 +83,9 @@ struct purify_crashinfo {
   int64_t primalhead = 0, primaltail = 0;
   double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
   int64_t primalleft = 0;
+  // At the push's end: basic columns with a single entry, and basic
+  // columns whose two bounds are equal.
+  int64_t primalbasicsingletons = 0, primalbasicfixed = 0;
   double dualtime = 0.0;       // seconds of the dual push
   // The dual push in detail: dual-interior basic columns at its start, of
   // them those left for the steps on the whole basis, its steps without
@@ -154,9 +157,9 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
 // column head[pos[k]] falls by direction[pos[k]]·t (direction indexed by
 // position: the column through the basis). *maxstep becomes the larger of
 // itself and |t|; *work receives 132 units per listed position plus 64.
-void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
-                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
-                         int64_t *work);
+void purify_primal_step(const int32_t *head, int32_t count, const double *direction,
+                        const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                        int64_t *work);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated
@@ -253,6 +256,10 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 // Returns the work units.
 int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
                           int32_t *ntail, int32_t *rows, int32_t *cols);
+
+// The largest absolute entry of b − A x over the rows of the view lp (x:
+// its n columns and m row logicals); 0 without rows.
+double purify_primal_residual(const lopro &lp, const double *x);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;

@@ -36,12 +36,31 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// The kinds of step of one pushed column (step_status): it rises or falls
+// onto the bound its status names, a free one onto zero (not taken by this
+// push: a free column stays where it is unless a basic column blocks), it
+// rises or falls until a basic column reaches a bound and the two are
+// exchanged, it may rise or fall without limit (a primal ray; not taken
+// either), or no step.
+enum : int32_t {
+  PURIFY_STEP_RISE_TO_BOUND = 0,
+  PURIFY_STEP_FALL_TO_BOUND = 1,
+  PURIFY_STEP_FREE_RISE_TO_ZERO = 2,
+  PURIFY_STEP_FREE_FALL_TO_ZERO = 3,
+  PURIFY_STEP_RISE_BLOCKED = 4,
+  PURIFY_STEP_FALL_BLOCKED = 5,
+  PURIFY_STEP_RAY_UP = 6,
+  PURIFY_STEP_RAY_DOWN = 7,
+  PURIFY_STEP_NONE = 8,
+};
 // A group move may leave basic columns this many tolerances beyond their
 // bounds (never farther than they were): on degenerate bases the many tiny
 // moves of a group add up past the tolerance, and the clean-up simplex
 // removes such small infeasibilities at less cost than pushing every column
 // alone.
 constexpr double GROUP_SLACK = 100.0;
+// A factor pushed on is factored again after this many replacements.
+constexpr int32_t PUSH_REFACTOR = 100;
 // Columns farther than this (relative) from their bounds count as far.
 constexpr double PART_FAR = 1e-6;
 // Parts of the basis are merged into groups of up to this many rows that
@@ -153,10 +172,13 @@ struct pushstate {
   std::vector<int32_t> partpos, partof, plist;
   std::vector<double> partcol;
   // The push's tolerances: pivots below pivot are passed over by the
-  // ratio tests, basic columns may lie bound beyond their bounds.
+  // ratio tests, basic columns may lie primal beyond their bounds, and the
+  // first pass of the ratio test relaxes the bounds by harris_tol (the
+  // primal tolerance too: the push never relaxes it further).
   struct primal_tol {
     double pivot = 1e-9;
-    double bound = 1e-9;
+    double primal = 1e-9;
+    double harris_tol = 1e-9;
   } ptol;
   int32_t m, n;
   sysenvt *sys = nullptr;
@@ -172,7 +194,8 @@ struct pushstate {
         m(l.m),
         n(l.n)
   {
-    ptol.bound = t;
+    ptol.primal = t;
+    ptol.harris_tol = t;
   }
 
   double target(int32_t j) const
@@ -230,12 +253,12 @@ struct pushstate {
     for (int32_t p = 0; p < m; ++p) x[head[p]] = r[p];
   }
 
-  // Whether every basic column lies within its bounds (tolerance ptol.bound).
+  // Whether every basic column lies within its bounds (tolerance ptol.primal).
   bool basisfeasible() const
   {
     for (int32_t p = 0; p < m; ++p) {
       const int32_t k = head[p];
-      if (x[k] < lp.l[k] - ptol.bound || x[k] > lp.u[k] + ptol.bound) return false;
+      if (x[k] < lp.l[k] - ptol.primal || x[k] > lp.u[k] + ptol.primal) return false;
     }
     return true;
   }
@@ -267,7 +290,8 @@ struct pushstate {
       const int32_t k = head[p];
       const double dx = -dir * a;  // change of x_k per unit step
       // A basic column already beyond its bound blocks at once.
-      const double room = std::fmax(dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k], 0.0) + ptol.bound;
+      const double room =
+          std::fmax(dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k], 0.0) + ptol.harris_tol;
       if (room < INF) bound = std::fmin(bound, room / std::fabs(dx));
     }
     *pos = -1;
@@ -293,8 +317,8 @@ struct pushstate {
   {
     shift(j, dir * t);
     int64_t work = 0;
-    purify_primalupdate(head.data(), static_cast<int32_t>(alist.size()), alpha.data(), alist.data(),
-                        dir * t, j, x.data(), &info.maxstep, &work);
+    purify_primal_step(head.data(), static_cast<int32_t>(alist.size()), alpha.data(), alist.data(),
+                       dir * t, j, x.data(), &info.maxstep, &work);
     info.pushwork += work;
   }
 
@@ -368,7 +392,8 @@ struct pushstate {
     for (int32_t p : alist) {
       const int32_t k = head[p];
       const double now = x[k], next = now - alpha[p];
-      const double lo = lp.l[k] - GROUP_SLACK * ptol.bound, hi = lp.u[k] + GROUP_SLACK * ptol.bound;
+      const double lo = lp.l[k] - GROUP_SLACK * ptol.primal,
+                   hi = lp.u[k] + GROUP_SLACK * ptol.primal;
       if ((next < lo && next < now) || (next > hi && next > now)) {
         ok = false;
         break;
@@ -387,6 +412,9 @@ struct pushstate {
   }
 
   // Pushes column j towards its target; true when it entered the basis.
+  // A column with a target is tried in its direction, a free one upwards,
+  // then downwards: the step it takes is the first of the tries that
+  // gives one (step_status).
   bool push(int32_t j, purify_crashinfo &info)
   {
     const double goal = target(j);
@@ -394,19 +422,32 @@ struct pushstate {
     if (!free && x[j] == goal) return false;
     ++info.pushes;
     solvecolumn(j);
-    bool entered = false;
+    int32_t step_status = PURIFY_STEP_NONE, dir = 0, pos = -1;
+    double t = 0.0;
     for (int32_t attempt = 0; attempt < (free ? 2 : 1); ++attempt) {
-      const int32_t dir = free ? (attempt == 0 ? 1 : -1) : (goal > x[j] ? 1 : -1);
+      dir = free ? (attempt == 0 ? 1 : -1) : (goal > x[j] ? 1 : -1);
       const double dist = free ? INF : std::fabs(goal - x[j]);
-      int32_t pos = -1;
-      const double t = ratio(dir, &pos);
+      t = ratio(dir, &pos);
       if (!free && dist <= t) {
-        move(j, dir, dist, info);
-        shift(j, goal - x[j]);
-        x[j] = goal;
+        step_status = dir > 0 ? PURIFY_STEP_RISE_TO_BOUND : PURIFY_STEP_FALL_TO_BOUND;
+        t = dist;
         break;
       }
-      if (pos < 0) continue;
+      if (pos >= 0) {
+        step_status = dir > 0 ? PURIFY_STEP_RISE_BLOCKED : PURIFY_STEP_FALL_BLOCKED;
+        break;
+      }
+    }
+    bool entered = false;
+    switch (step_status) {
+    case PURIFY_STEP_RISE_TO_BOUND:
+    case PURIFY_STEP_FALL_TO_BOUND:
+      move(j, dir, t, info);
+      shift(j, goal - x[j]);
+      x[j] = goal;
+      break;
+    case PURIFY_STEP_RISE_BLOCKED:
+    case PURIFY_STEP_FALL_BLOCKED: {
       move(j, dir, t, info);
       const int32_t k = head[pos];
       const double dx = -dir * alpha[pos];
@@ -423,6 +464,11 @@ struct pushstate {
       ++info.pushpivots;
       entered = true;
       break;
+    }
+    case PURIFY_STEP_NONE: break;  // a free column nothing blocks stays
+    default:
+      if (sys) sysenv_printf(sys, "step_status: %d\n", step_status);
+      broken(__LINE__);
     }
     clearcolumn();
     return entered;
@@ -485,7 +531,7 @@ struct pushstate {
   bool interior(int32_t j) const
   {
     if (status[j] == SIM_BS) return false;
-    if (status[j] == SIM_SB) return std::fabs(x[j]) > ptol.bound;
+    if (status[j] == SIM_SB) return std::fabs(x[j]) > ptol.primal;
     return x[j] != target(j);
   }
 
@@ -561,7 +607,7 @@ struct pushstate {
         if (!interior(j)) continue;
         ++info.primalinparts;
         push(j, info);
-        if (sb.stale || sb.replacements() >= 100) refactorpart(moving, info);
+        purify_luxupdatecheck(moving, info);
       }
       for (int32_t p = 0; p < k; ++p) partof[partpos[p]] = -1;
       part = nullptr;
@@ -737,6 +783,22 @@ struct pushstate {
     list.insert(list.end(), dropped.begin(), dropped.end());
   }
 
+  // After a basis change: the factor pushed on (the part's while one is
+  // pushed on, else the whole basis's) is factored again when it refused
+  // the last replacement or holds PUSH_REFACTOR of them; columns a repair
+  // drops are appended to again. True when it factored.
+  bool purify_luxupdatecheck(std::vector<int32_t> &again, purify_crashinfo &info)
+  {
+    if (part) {
+      if (!part->stale && part->replacements() < PUSH_REFACTOR) return false;
+      refactorpart(again, info);
+      return true;
+    }
+    if (!stale && fac.netas() < PUSH_REFACTOR) return false;
+    refactor(again);
+    return true;
+  }
+
   // The columns to push, in the order the triangular structure of the
   // basis gives: the nonbasic columns without entries first, then, row by
   // row in triangular order (head, bump, tail), the nonbasic columns of
@@ -778,7 +840,6 @@ struct pushstate {
   void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info, purify_progress *prog)
   {
     int64_t reported = info.pushwork;
-    constexpr int32_t REFACTOR = 100;
     constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
@@ -807,7 +868,7 @@ struct pushstate {
         for (size_t k = b; k < e; ++k) {
           const int32_t j = todo[k];
           if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
-          if (push(j, info) && (stale || fac.netas() >= REFACTOR)) refactor(todo);
+          if (push(j, info)) purify_luxupdatecheck(todo, info);
         }
       }
       group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
@@ -823,13 +884,16 @@ struct pushstate {
   // The measures of the point the push ends on: the largest residual of
   // A x = b, the largest bound violation of a basic column, the largest
   // distance of a nonbasic column from its bound, and the nonbasic columns
-  // left between their bounds that have a bound.
+  // left between their bounds that have a bound; the basic columns with a
+  // single entry and those with equal bounds.
   void purify_primal_finish(purify_crashinfo &info) const
   {
-    info.primalresidual = lp.check_primal(x.data());
+    info.primalresidual = purify_primal_residual(lp, x.data());
     for (int32_t j = 0; j < lp.ntot; ++j) {
       const double l = lp.l[j], u = lp.u[j];
       if (status[j] == SIM_BS) {
+        if (lopro_colnnz(lp, j) == 1) ++info.primalbasicsingletons;
+        if (l == u) ++info.primalbasicfixed;
         if (l > -INF) info.primalviolation = std::fmax(info.primalviolation, l - x[j]);
         if (u < INF) info.primalviolation = std::fmax(info.primalviolation, x[j] - u);
       } else if (status[j] == SIM_SB) {
@@ -843,9 +907,9 @@ struct pushstate {
 
 }  // namespace
 
-void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
-                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
-                         int64_t *work)
+void purify_primal_step(const int32_t *head, int32_t count, const double *direction,
+                        const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                        int64_t *work)
 {
   *maxstep = std::fmax(*maxstep, std::fabs(t));
   x[q] += t;

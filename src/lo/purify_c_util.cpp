@@ -126,3 +126,5 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
   *sizeok = std::fabs(recomputed) >= tol.cancel * sumabs;
   return *agree && *sizeok;
 }
+
+double purify_primal_residual(const lopro &lp, const double *x) { return lp.check_primal(x); }

@@ -243,7 +243,87 @@ TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     EXPECT_LE(info.primalresidual, 1e-9);
     EXPECT_EQ(info.primalleft, 0);
     EXPECT_LE(info.primalhead + info.primaltail, lp.m);
+    // Its counts over the final basis: columns of one entry (row logicals
+    // among them) and columns with equal bounds (the logicals of equations).
+    int64_t singletons = 0, fixed = 0;
+    for (int32_t j : head) {
+      int32_t nnz = 1;
+      if (j < lp.n) nnz = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+      singletons += nnz == 1;
+      fixed += lp.l[j] == lp.u[j];
+    }
+    EXPECT_EQ(info.primalbasicsingletons, singletons);
+    EXPECT_EQ(info.primalbasicfixed, fixed);
   }
+}
+
+// The kinds of step of one pushed column on the row x0 + x1 = 1 with x0
+// basic: x1 reaches the bound its status names first (it stays nonbasic
+// there), or the basic x0 reaches a bound first and the two are exchanged
+// (x0 leaves on that bound); a free x1 enters at the first basic column
+// that blocks, and stays where it is when nothing blocks either way.
+TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
+{
+  const struct Case {
+    const char *name;
+    double l0, u0, l1, u1;
+    uint8_t st1;    // x1's status before
+    bool exchange;  // x1 ends basic
+    double x0, x1;  // values after
+    uint8_t st0;    // x0's status after
+  } cases[] = {
+      {"to its lower bound", 0.0, 10.0, 0.0, 1.0, SIM_LL, false, 1.0, 0.0, SIM_BS},
+      {"to its upper bound", 0.0, 10.0, 0.0, 1.0, SIM_UL, false, 0.0, 1.0, SIM_BS},
+      {"blocked on the way up", 0.2, 10.0, 0.0, 1.0, SIM_UL, true, 0.2, 0.8, SIM_LL},
+      {"blocked on the way down", 0.0, 0.7, 0.0, 1.0, SIM_LL, true, 0.7, 0.3, SIM_UL},
+      {"free, blocked", 0.0, 10.0, -INF, INF, SIM_SB, true, 0.0, 1.0, SIM_LL},
+      {"free, nothing blocks", -INF, INF, -INF, INF, SIM_SB, false, 0.5, 0.5, SIM_BS},
+  };
+  for (const Case &k : cases) {
+    const std::vector<int64_t> colptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, 1.0}, c{0.0, 0.0}, b{1.0};
+    const std::vector<double> bl{k.l0, k.l1}, bu{k.u0, k.u1};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu), false));
+    std::vector<double> x{0.5, 0.5, 0.0};
+    std::vector<uint8_t> status{SIM_BS, k.st1, SIM_EQ};
+    std::vector<int32_t> head{0};
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info)) << k.name;
+    EXPECT_EQ(info.pushpivots, k.exchange ? 1 : 0) << k.name;
+    EXPECT_EQ(head, std::vector<int32_t>{k.exchange ? 1 : 0}) << k.name;
+    EXPECT_EQ(status[1], k.exchange ? uint8_t{SIM_BS} : k.st1) << k.name;
+    EXPECT_EQ(status[0], k.st0) << k.name;
+    EXPECT_NEAR(x[0], k.x0, 1e-12) << k.name;
+    EXPECT_NEAR(x[1], k.x1, 1e-12) << k.name;
+    EXPECT_LE(purify_primal_residual(lp, x.data()), 1e-12) << k.name;
+    EXPECT_EQ(info.primalresidual, purify_primal_residual(lp, x.data())) << k.name;
+    // The one basic column has a single entry and unequal bounds.
+    EXPECT_EQ(info.primalbasicsingletons, 1) << k.name;
+    EXPECT_EQ(info.primalbasicfixed, 0) << k.name;
+  }
+}
+
+// The largest residual of A x = b, row logicals included, and 0 without
+// rows.
+TEST_F(Purify, PrimalResidualIsTheLargestRowResidual)
+{
+  const std::vector<int64_t> colptr{0, 2, 3};
+  const std::vector<int32_t> sub{0, 1, 1};
+  const std::vector<double> val{1.0, 2.0, -1.0}, c{0.0, 0.0}, b{1.0, 3.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{INF, INF};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu), false));
+  // Row 0: 1 − 0.5 − 0.25 = 0.25; row 1: 3 − 1 + 1 = 3.
+  const std::vector<double> x{0.5, 1.0, 0.25, 0.0};
+  EXPECT_EQ(purify_primal_residual(lp, x.data()), 3.0);
+  const std::vector<double> y{1.0, 0.0, 0.0, 1.0};
+  EXPECT_EQ(purify_primal_residual(lp, y.data()), 0.0);
+  const std::vector<int64_t> none{0};
+  lopro empty;
+  ASSERT_TRUE(lopro_build(empty, zolmatest::simlpinput(0, none, {}, {}, {}, {}, {}, {}), false));
+  EXPECT_EQ(purify_primal_residual(empty, nullptr), 0.0);
 }
 
 // The primal update: the entering value moves by t, each listed basic
@@ -271,8 +351,8 @@ TEST_F(Purify, PrimalUpdateMovesTheListedBasicColumns)
     std::vector<double> x{10.0, 20.0, 30.0, 40.0};
     double maxstep = k.maxbefore;
     int64_t work = -1;
-    purify_primalupdate(head.data(), static_cast<int32_t>(k.pos.size()), direction.data(),
-                        k.pos.data(), k.t, 1, x.data(), &maxstep, &work);
+    purify_primal_step(head.data(), static_cast<int32_t>(k.pos.size()), direction.data(),
+                       k.pos.data(), k.t, 1, x.data(), &maxstep, &work);
     EXPECT_EQ(x, k.after) << k.pos.size();
     EXPECT_EQ(maxstep, k.maxafter) << k.pos.size();
     EXPECT_EQ(work, k.work) << k.pos.size();
@@ -734,6 +814,39 @@ TEST_F(Purify, DualTolerancesRelaxAfterFailedSteps)
 // basic column each (after peeling), rows 2 and 3 form a bump, and the
 // column of row 4 is alone in the rows left. The orders are permutations
 // of the rows and of the heading, head pairs first and tail pairs last.
+// The tail and the two extremes: on c0 = e0 + 2e1 + 3e2, c1 = 3e0 + e1 +
+// 2e2, c2 = e2 no row is a singleton, c2 alone is a column singleton (the
+// tail pair of row 2, at the last position) and rows 0 and 1 with c0 and
+// c1 are the bump (columns in heading order); a basis of logicals is all
+// head, in increasing row order.
+TEST_F(Purify, TriangularTailAndExtremes)
+{
+  const std::vector<int64_t> colptr{0, 3, 6, 7};
+  const std::vector<int32_t> sub{0, 1, 2, 0, 1, 2, 2};
+  const std::vector<double> val{1, 2, 3, 3, 1, 2, 1}, c(3, 0.0), b(3, 1.0), bl(3, 0.0), bu(3, INF);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu), false));
+  lp.make_rowwise();
+  const struct {
+    std::vector<int32_t> heading;
+    int32_t head, tail;
+    std::vector<int32_t> rows, cols;
+  } cases[] = {
+      {{2, 1, 0}, 0, 1, {0, 1, 2}, {1, 0, 2}},
+      {{2, 0, 1}, 0, 1, {0, 1, 2}, {0, 1, 2}},
+      {{5, 3, 4}, 3, 0, {0, 1, 2}, {3, 4, 5}},
+  };
+  for (const auto &k : cases) {
+    std::vector<int32_t> rows(3, -1), cols(3, -1);
+    int32_t nh = -1, nt = -1;
+    EXPECT_GT(purify_triangular(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+    EXPECT_EQ(nh, k.head) << k.heading[1];
+    EXPECT_EQ(nt, k.tail) << k.heading[1];
+    EXPECT_EQ(rows, k.rows) << k.heading[1];
+    EXPECT_EQ(cols, k.cols) << k.heading[1];
+  }
+}
+
 TEST_F(Purify, TriangularOrderOfTheBasis)
 {
   // Columns: c0 = e0, c1 = e0 + e1 + e2, c2 = e2 + 2e3, c3 = 2e2 + e3,
