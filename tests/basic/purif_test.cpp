@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/fatal_to_stderr.h"
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -685,6 +686,55 @@ TEST(PurificationCheck, PrimalMeasures)
   }
 }
 
+// The dual check on one row x1 + x2 = 0 with y = -0.5 (v = c + 0.5 a):
+// column x1 of cost 0 and key FR gets v = 0.5. Unknown (0) it counts as
+// infeasible by 0.5, at its lower bound (3) or basic (1) by nothing; a
+// status beyond FX is fatal. Column x2 (cost -0.5, v = 0) stays at its
+// lower bound throughout.
+TEST(PurificationCheckDeathTest, DualMeasuresByStatus)
+{
+  struct Case {
+    int32_t sk;
+    int32_t numviol;
+    double sumviol;
+  };
+  const Case cases[] = {
+      {PURIF_SK_UN, 1, 0.5}, {PURIF_SK_LO, 0, 0.0}, {PURIF_SK_BS, 0, 0.0}, {PURIF_SK_IF, 0, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << c.sk);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
+    std::vector<int32_t> index = {0, 0};
+    std::vector<double> value = {1.0, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {0.0, -0.5}, blc = {0.0}, buc = {0.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_FR, PURIF_BK_LO};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {kInf, kInf};
+    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_ART, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {c.sk, PURIF_SK_LO};
+    double xc[1] = {0.0}, xx[2] = {0.0, 0.0}, xb[1] = {0.0}, y[1] = {-0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, y, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    sysenv_putfatalfunc(sys, nullptr, fataltostderr);
+    purif_info info{};
+    if (c.sk > PURIF_SK_FX) {
+      EXPECT_DEATH(purif_dual_check(sys, &param, &prob, &res, &info),
+                   "Unknown variable status oskx\\[0\\]: 6");
+    } else {
+      purif_dual_check(sys, &param, &prob, &res, &info);
+      EXPECT_EQ(info.dnumviol, c.numviol);
+      EXPECT_EQ(info.dsumviol, c.sumviol);
+    }
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The basis helpers: a saved status comes back only over SB and only when
 // it is a bound status; slack and artificial entries move to their own rows.
 TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
@@ -1336,6 +1386,49 @@ TEST(PurificationDual, NullBlockCrash)
     spmat_destroy(&a);
     sysenv_destroy(&sys);
   }
+}
+
+// The null block's set-up checks its rows before the crash: a null row
+// whose logical is marked basic besides its artificial, a basis that lost
+// track of its columns, is fatal.
+TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
+{
+  const int32_t m = 98, n = m;
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  std::vector<int64_t> begin(n), end(n);
+  std::vector<int32_t> index(n);
+  std::vector<double> value(n, 1.0), cost(n, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    begin[j] = j;
+    end[j] = j + 1;
+    index[j] = j;
+  }
+  spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, n, begin.data(), end.data(),
+                               index.data(), value.data());
+  ASSERT_NE(a, nullptr);
+  const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
+  const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
+  const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
+                           blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+  std::vector<purif_basisentry> basis(m);
+  for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
+  std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO);
+  std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+  purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                   y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
+  purif_settings param;
+  purif_default_settings(&param);
+  purif_state s;
+  ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx.data(), &res));
+  ASSERT_EQ(purif_state_factor(&s), 0);
+  purif_info info{};
+  sysenv_putfatalfunc(sys, nullptr, fataltostderr);
+  s.sk[n + 5] = PURIF_SK_BS;
+  EXPECT_DEATH(purif_dual(&s, y.data(), &info), "Constraint variable in the basis on 5");
+  purif_state_finish(&s, &res);
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
 }
 
 // Rows a_i + b_i = 1 (a_i of cost -1, b_i of cost 0, both in [0, 2], at 0
