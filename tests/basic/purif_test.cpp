@@ -1431,6 +1431,76 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   sysenv_destroy(&sys);
 }
 
+// Singleton insertion in the dual phase's sub-problems: 1001 blocks of two
+// rows, p_b (cost 1, in both rows, at its lower bound in the interior
+// solution) basic with the artificial of the second row; q_b (cost 1) has
+// its one entry a in that row, t_b (cost 0) its one entry in the first.
+// With y = 0.5 on the second rows, p_b and the artificial are candidates
+// and each block is a part of its own, where q_b takes the artificial's
+// place before any dual step when |a| is at least 0.001.
+TEST(PurificationDual, SingletonInsertionPivotThreshold)
+{
+  constexpr int32_t K = 1001, m = 2 * K, n = 3 * K;
+  for (const double entry : {1e-3, -1e-3, 0.999e-3}) {
+    SCOPED_TRACE(testing::Message() << "a = " << entry);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin, end;
+    std::vector<int32_t> index;
+    std::vector<double> value, cost;
+    const auto column = [&](std::vector<std::pair<int32_t, double>> entries, double c) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (const auto &[i, v] : entries) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+      cost.push_back(c);
+    };
+    for (int32_t b = 0; b < K; ++b) {
+      column({{2 * b, 1.0}, {2 * b + 1, 1.0}}, 1.0);
+      column({{2 * b + 1, entry}}, 1.0);
+      column({{2 * b, 1.0}}, 0.0);
+    }
+    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                                 begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
+    const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
+    const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    std::vector<purif_basisentry> basis(m);
+    std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO), iskx(n, PURIF_SK_LO);
+    std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+    for (int32_t b = 0; b < K; ++b) {
+      basis[2 * b] = {PURIF_VT_STRUCT, 3 * b};
+      basis[2 * b + 1] = {PURIF_VT_ART, 2 * b + 1};
+      skx[3 * b] = PURIF_SK_BS;
+      y[2 * b + 1] = 0.5;
+    }
+    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                     y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    purif_info info{};
+    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    const bool inserted = std::fabs(entry) >= 1e-3;
+    EXPECT_EQ(info.dualcrash, inserted ? K : 0);
+    EXPECT_EQ(info.phasecount[2], K);
+    purif_state_finish(&s, &res);
+    // Either way the dual steps end dual feasible.
+    purif_info check{};
+    purif_dual_check(sys, &param, &prob, &res, &check);
+    EXPECT_EQ(check.dnumviol, 0);
+    EXPECT_LE(check.dmaxviol, param.tols);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // Rows a_i + b_i = 1 (a_i of cost -1, b_i of cost 0, both in [0, 2], at 0
 // in the interior point) from duals y_i = -3 below the optimal -1: the crash
 // basis is all artificials, every row a null row, and no column of zero
