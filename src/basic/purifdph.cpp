@@ -280,6 +280,16 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
   *entered = 0;
   *treated = nnull >= kNullRows;
   if (!*treated) return 0;
+  // The set-up: each row of the block holds its own artificial, and its
+  // logical is not basic elsewhere.
+  for (int32_t i = 0; i < m; ++i) {
+    if (!active[i]) continue;
+    const basvar &b = s->basis[artpos[i]];
+    if (b.kind != BASVAR_ARTIFICIAL || b.index != i)
+      sysenv_fatal(s->sys, __FILE__, __LINE__, "Artificial variable is not basis on iits row");
+    if (s->sk[n + i] == PURIF_SK_BS)
+      sysenv_fatal(s->sys, __FILE__, __LINE__, "Constraint variable in the basis on %d", i);
+  }
   sysenv_printbegin(s->sys, "Null block", 2, prlev);
   if (prlev > 2) sysenv_printf(s->sys, "# null rows: %d\n", nnull);
   const auto candidate = [&](int32_t j) {
@@ -303,6 +313,7 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
   // Column j takes the place of the artificial of row i.
   const auto enter = [&](int32_t j, int32_t i) {
     const int32_t p = artpos[i];
+    SYSENV_ASSERT(s->sys, s->basis[p].kind == BASVAR_ARTIFICIAL && s->basis[p].index == i);
     s->basis[p] = {BASVAR_VARIABLE, j};
     s->xb[p] = s->x[j];
     s->sk[j] = PURIF_SK_BS;
@@ -322,7 +333,16 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
           row = a->index[t];
           pivot = a->value[t];
         }
-      if (row >= 0 && std::fabs(pivot) >= kCrashPivot) enter(j, row);
+      // A count of 1 names an active row of the column.
+      if (row < 0) {
+        for (int32_t i = 0; i < m; ++i)
+          if (active[i] &&
+              (s->basis[artpos[i]].kind != BASVAR_ARTIFICIAL || s->basis[artpos[i]].index != i))
+            sysenv_fatal(s->sys, __FILE__, __LINE__, "iinv");
+        sysenv_fatal(s->sys, __FILE__, __LINE__, "j: %d skx: %d nzj: %d", j, s->sk[j],
+                     static_cast<int32_t>(a->end[j] - a->begin[j]));
+      }
+      if (std::fabs(pivot) >= kCrashPivot) enter(j, row);
     }
   };
   crash();
@@ -739,6 +759,8 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
     if (place[pos[l]] != l) sysenv_fatal(sys, __FILE__, __LINE__, "iinv not as expected");
     if (b.kind == BASVAR_VARIABLE && s.sk[k] != PURIF_SK_BS)
       sysenv_fatal(sys, __FILE__, __LINE__, "basis err");
+    // A variable holds one place of the part.
+    if (colplace[k] != -1) sysenv_fatal(sys, __FILE__, __LINE__, "invj error(1)");
     colplace[k] = l;
   }
   const auto local_ = [&](int32_t row) {
@@ -815,6 +837,9 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
       if (o < 0)
         sysenv_fatal(sys, __FILE__, __LINE__, "Not a singleton. j: %d nnzi[%d]: %d", k, k,
                      count[k]);
+      // A unit column met from a row is that row's own.
+      if (byrow && s.basis[pos[o]].kind != BASVAR_VARIABLE && s.basis[pos[o]].index != rows[k])
+        sysenv_fatal(sys, __FILE__, __LINE__, "Not an artificial variable at row i: %d", rows[k]);
       if (byrow && s.basis[pos[o]].kind == BASVAR_ARTIFICIAL) continue;
       next.clear();
       back_(o, [&](int32_t q) {
@@ -841,17 +866,34 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
     if (ractive[k]) newrow[fr++] = k;
     if (cactive[k]) neworder[fc++] = k;
   }
+  // Resets the places of the part's variables, each found where it was set.
+  const auto unplace = [&]() {
+    for (int32_t l = 0; l < d; ++l) {
+      const int32_t k = purif_entryvar(s, s.basis[pos[l]]);
+      if (colplace[k] != l) sysenv_fatal(sys, __FILE__, __LINE__, "invj error(3)");
+      colplace[k] = -1;
+    }
+  };
   if (singular) {
-    for (int32_t l = 0; l < d; ++l) colplace[purif_entryvar(s, s.basis[pos[l]])] = -1;
+    unplace();
     if (s.param->prlev != 0) sysenv_printf(sys, "Singular basis\n");
     return false;
   }
   // The checks of the order: rows of B11 before their columns' places,
   // columns of B33 before their rows' places.
-  std::vector<int32_t> rowat(d), colat(d);
+  // The new order takes each row and each place once.
+  std::vector<int32_t> rowat(d, -1), colat(d, -1);
   for (int32_t k = 0; k < d; ++k) {
+    const int32_t jtemp = neworder[k];
+    if (colat[jtemp] >= 0) {
+      const basvar &b = s.basis[pos[jtemp]];
+      sysenv_fatal(sys, __FILE__, __LINE__,
+                   "invj error. jtemp: %d k: %d basis[k].vt: %d basis[k].j: %d nz: %d\n", jtemp, k,
+                   static_cast<int32_t>(b.kind), b.index, ccount[jtemp]);
+    }
+    if (rowat[newrow[k]] >= 0) sysenv_fatal(sys, __FILE__, __LINE__, "Not i as expected");
     rowat[newrow[k]] = k;
-    colat[neworder[k]] = k;
+    colat[jtemp] = k;
   }
   for (int32_t k = 0; k < front; ++k)
     rowcols(newrow[k], [&](int32_t q) {
@@ -865,7 +907,7 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
         sysenv_fatal(sys, __FILE__, __LINE__, "Violate upper triangularity. i: %d k: %d ltri2: %d",
                      rows[q], k, back);
     });
-  for (int32_t l = 0; l < d; ++l) colplace[purif_entryvar(s, s.basis[pos[l]])] = -1;
+  unplace();
   std::vector<int32_t> oldpos(pos, pos + d), oldrows(rows, rows + d);
   for (int32_t k = 0; k < d; ++k) {
     pos[k] = oldpos[neworder[k]];
@@ -873,6 +915,10 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
     local[rows[k]] = k;
     place[pos[k]] = k;
   }
+  // The part's rows and positions are distinct: each keeps its new place.
+  for (int32_t k = 0; k < d; ++k)
+    if (local[rows[k]] != k || place[pos[k]] != k)
+      sysenv_fatal(sys, __FILE__, __LINE__, "iinv err (2)");
   *n11 = front;
   *n22 = back - front;
   return true;

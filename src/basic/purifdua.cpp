@@ -69,6 +69,15 @@ void purif_dual_check(sysenvt *sys, const purif_settings *param, const purif_pro
     double v = ray ? 0.0 : prob->c[j];
     for (int64_t t = a->begin[j]; t < a->end[j]; ++t) v -= a->value[t] * y[a->index[t]];
     const int32_t sk = res->skx[j];
+    // A column carries one of the statuses UN to FX.
+    if (sk < PURIF_SK_UN || sk > PURIF_SK_FX) {
+      if (ray) {
+        sysenv_printf(sys, "%-10s %8d: %e %e\n", "xx", j, purif_collower(prob, j),
+                      purif_colupper(prob, j));
+        sysenv_fatal(sys, __FILE__, __LINE__, "Unknown variable status %d sj: %e", sk, v);
+      }
+      sysenv_fatal(sys, __FILE__, __LINE__, "Unknown variable status oskx[%d]: %d", j, sk);
+    }
     if (sk == PURIF_SK_BS) {
       feasi = std::max(feasi, std::fabs(v));
       residsum += std::fabs(v);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/fatal_to_stderr.h"
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -685,6 +686,55 @@ TEST(PurificationCheck, PrimalMeasures)
   }
 }
 
+// The dual check on one row x1 + x2 = 0 with y = -0.5 (v = c + 0.5 a):
+// column x1 of cost 0 and key FR gets v = 0.5. Unknown (0) it counts as
+// infeasible by 0.5, at its lower bound (3) or basic (1) by nothing; a
+// status beyond FX is fatal. Column x2 (cost -0.5, v = 0) stays at its
+// lower bound throughout.
+TEST(PurificationCheckDeathTest, DualMeasuresByStatus)
+{
+  struct Case {
+    int32_t sk;
+    int32_t numviol;
+    double sumviol;
+  };
+  const Case cases[] = {
+      {PURIF_SK_UN, 1, 0.5}, {PURIF_SK_LO, 0, 0.0}, {PURIF_SK_BS, 0, 0.0}, {PURIF_SK_IF, 0, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << c.sk);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
+    std::vector<int32_t> index = {0, 0};
+    std::vector<double> value = {1.0, 1.0};
+    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
+                                 index.data(), value.data());
+    const std::vector<double> cost = {0.0, -0.5}, blc = {0.0}, buc = {0.0};
+    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_FR, PURIF_BK_LO};
+    const std::vector<double> blx = {0.0, 0.0}, bux = {kInf, kInf};
+    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    purif_basisentry basis[1] = {{PURIF_VT_ART, 0}};
+    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {c.sk, PURIF_SK_LO};
+    double xc[1] = {0.0}, xx[2] = {0.0, 0.0}, xb[1] = {0.0}, y[1] = {-0.5};
+    purif_result res{basis, skc, skx, xc, xx, xb, y, nullptr, nullptr, nullptr, nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    sysenv_putfatalfunc(sys, nullptr, fataltostderr);
+    purif_info info{};
+    if (c.sk > PURIF_SK_FX) {
+      EXPECT_DEATH(purif_dual_check(sys, &param, &prob, &res, &info),
+                   "Unknown variable status oskx\\[0\\]: 6");
+    } else {
+      purif_dual_check(sys, &param, &prob, &res, &info);
+      EXPECT_EQ(info.dnumviol, c.numviol);
+      EXPECT_EQ(info.dsumviol, c.sumviol);
+    }
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
 // The basis helpers: a saved status comes back only over SB and only when
 // it is a bound status; slack and artificial entries move to their own rows.
 TEST(PurificationHelpers, RestoreStatusAndSortBasisByRow)
@@ -1333,6 +1383,119 @@ TEST(PurificationDual, NullBlockCrash)
     // The duals stay those the crash was handed.
     for (int32_t i = 0; i < m; ++i) EXPECT_EQ(y[i], 0.0);
     purif_state_finish(&s, &res);
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+}
+
+// The null block's set-up checks its rows before the crash: a null row
+// whose logical is marked basic besides its artificial, a basis that lost
+// track of its columns, is fatal.
+TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
+{
+  const int32_t m = 98, n = m;
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  std::vector<int64_t> begin(n), end(n);
+  std::vector<int32_t> index(n);
+  std::vector<double> value(n, 1.0), cost(n, 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    begin[j] = j;
+    end[j] = j + 1;
+    index[j] = j;
+  }
+  spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, n, begin.data(), end.data(),
+                               index.data(), value.data());
+  ASSERT_NE(a, nullptr);
+  const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
+  const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
+  const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
+                           blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+  std::vector<purif_basisentry> basis(m);
+  for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
+  std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO);
+  std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+  purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                   y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
+  purif_settings param;
+  purif_default_settings(&param);
+  purif_state s;
+  ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx.data(), &res));
+  ASSERT_EQ(purif_state_factor(&s), 0);
+  purif_info info{};
+  sysenv_putfatalfunc(sys, nullptr, fataltostderr);
+  s.sk[n + 5] = PURIF_SK_BS;
+  EXPECT_DEATH(purif_dual(&s, y.data(), &info), "Constraint variable in the basis on 5");
+  purif_state_finish(&s, &res);
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+}
+
+// Singleton insertion in the dual phase's sub-problems: 1001 blocks of two
+// rows, p_b (cost 1, in both rows, at its lower bound in the interior
+// solution) basic with the artificial of the second row; q_b (cost 1) has
+// its one entry a in that row, t_b (cost 0) its one entry in the first.
+// With y = 0.5 on the second rows, p_b and the artificial are candidates
+// and each block is a part of its own, where q_b takes the artificial's
+// place before any dual step when |a| is at least 0.001.
+TEST(PurificationDual, SingletonInsertionPivotThreshold)
+{
+  constexpr int32_t K = 1001, m = 2 * K, n = 3 * K;
+  for (const double entry : {1e-3, -1e-3, 0.999e-3}) {
+    SCOPED_TRACE(testing::Message() << "a = " << entry);
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sys, nullptr);
+    std::vector<int64_t> begin, end;
+    std::vector<int32_t> index;
+    std::vector<double> value, cost;
+    const auto column = [&](std::vector<std::pair<int32_t, double>> entries, double c) {
+      begin.push_back(static_cast<int64_t>(index.size()));
+      for (const auto &[i, v] : entries) {
+        index.push_back(i);
+        value.push_back(v);
+      }
+      end.push_back(static_cast<int64_t>(index.size()));
+      cost.push_back(c);
+    };
+    for (int32_t b = 0; b < K; ++b) {
+      column({{2 * b, 1.0}, {2 * b + 1, 1.0}}, 1.0);
+      column({{2 * b + 1, entry}}, 1.0);
+      column({{2 * b, 1.0}}, 0.0);
+    }
+    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                                 begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
+    const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
+    const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
+                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    std::vector<purif_basisentry> basis(m);
+    std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO), iskx(n, PURIF_SK_LO);
+    std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+    for (int32_t b = 0; b < K; ++b) {
+      basis[2 * b] = {PURIF_VT_STRUCT, 3 * b};
+      basis[2 * b + 1] = {PURIF_VT_ART, 2 * b + 1};
+      skx[3 * b] = PURIF_SK_BS;
+      y[2 * b + 1] = 0.5;
+    }
+    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+                     y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
+    purif_settings param;
+    purif_default_settings(&param);
+    purif_state s;
+    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
+    ASSERT_EQ(purif_state_factor(&s), 0);
+    purif_info info{};
+    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    const bool inserted = std::fabs(entry) >= 1e-3;
+    EXPECT_EQ(info.dualcrash, inserted ? K : 0);
+    EXPECT_EQ(info.phasecount[2], K);
+    purif_state_finish(&s, &res);
+    // Either way the dual steps end dual feasible.
+    purif_info check{};
+    purif_dual_check(sys, &param, &prob, &res, &check);
+    EXPECT_EQ(check.dnumviol, 0);
+    EXPECT_LE(check.dmaxviol, param.tols);
     spmat_destroy(&a);
     sysenv_destroy(&sys);
   }

@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "basic/fatal_to_stderr.h"
 #include "cpub/sysenv.h"
 
 namespace {
-
-int fataltostderr(void *, const char *file, int line, const char *message, int)
-{
-  std::fprintf(stderr, "%s(%d): %s\n", file, line, message);
-  return 0;
-}
 
 void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
 
