@@ -57,14 +57,7 @@ double lopro::basic_bound_gap(sysenvt *sys, uint8_t status, double v, int32_t j)
 
 uint8_t lopro::colsta_from_s(double tol_s, int32_t j, double s) const
 {
-  // A boxed column follows a clear sign of s; every other case, and a
-  // reduced cost within half the tolerance, takes the status by bounds.
-  if (l[j] > -INF && u[j] < INF && l[j] != u[j]) {
-    const double t = 0.5 * tol_s;
-    if (s > t) return SIM_LL;
-    if (s < -t) return SIM_UL;
-  }
-  return siminit_colsta_by_bounds(l[j], u[j]);
+  return siminit_colsta_from_s(l[j], u[j], s, tol_s);
 }
 
 template <class R>

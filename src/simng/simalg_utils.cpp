@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "simng/simcodes.h"
+#include "simng/siminit.h"
 #include "simng/simtransform.h"
 
 namespace {
@@ -452,6 +453,29 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   pbray_pop(*alg, *tr, map_back, info);
 }
 
+template <class R>
+void basis_status_from_s(simstate<R> &alg, int32_t mode)
+{
+  for (int32_t j = 0; j < alg.nt; ++j) alg.where[j] = -1;
+  for (int32_t i = 0; i < alg.m; ++i) alg.where[alg.head[i]] = i;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const double l = alg.lo[j], u = alg.up[j], d = tov(alg.s[j]);
+    if (alg.where[j] >= 0) {
+      alg.colsta[j] = siminit_basic_status(l, u, d, alg.td);
+    } else if (mode != 2) {
+      alg.colsta[j] = siminit_colsta_from_s(l, u, d, alg.td);
+    } else if (l == u) {
+      alg.colsta[j] = SIM_EQ;
+    } else {
+      double v = d;
+      if (l == -INF) v = std::min(v, 0.0);
+      if (u == INF) v = std::max(v, 0.0);
+      alg.colsta[j] = v > alg.td ? SIM_LL : (v < -alg.td ? SIM_UL : SIM_SB);
+    }
+  }
+  alg.count_basis_nnz();
+}
+
 #define SIM_TRANSFORM_INSTANCE(R)                                                                  \
   template simtransform *simtransform_push<R>(sysenvt *, simstate<R> &, simtask_info &, int32_t,   \
                                               int32_t *, const lopro_stages *);                    \
@@ -464,6 +488,7 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **, bool, \
                                     int32_t *, const dualray_result *);                            \
   template dualray_result dualray_check<R>(const simstate<R> &, int32_t);                          \
-  template pbray_result pbray_check<R>(const simtransform &, const simstate<R> &, double);
+  template pbray_result pbray_check<R>(const simtransform &, const simstate<R> &, double);         \
+  template void basis_status_from_s<R>(simstate<R> &, int32_t);
 SIM_TRANSFORM_INSTANCE(R64)
 SIM_TRANSFORM_INSTANCE(R128)

@@ -30,6 +30,21 @@ inline uint8_t siminit_colsta_by_bounds(double l, double u)
   return hu ? SIM_UL : SIM_SB;
 }
 
+// A nonbasic column's status from a reduced cost s: a boxed column that is
+// not fixed follows a clear sign of s (LL when s > tol_s/2, UL when
+// s < −tol_s/2); every other case, and an s within half the tolerance,
+// takes the status by bounds.
+inline uint8_t siminit_colsta_from_s(double l, double u, double s, double tol_s)
+{
+  if (l > -std::numeric_limits<double>::infinity() && u < std::numeric_limits<double>::infinity() &&
+      l != u) {
+    const double t = 0.5 * tol_s;
+    if (s > t) return SIM_LL;
+    if (s < -t) return SIM_UL;
+  }
+  return siminit_colsta_by_bounds(l, u);
+}
+
 // The status by bounds of every column 0..nt−1 into sta; with basic (m
 // columns, one per row, or null) those columns then get BS.
 void siminit_colsta_by_bounds(int32_t nt, const double *lo, const double *up, const int32_t *basic,

@@ -4,6 +4,7 @@
 // continues) and the entry count of the installed basis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simstate.h"
+#include "simng/simtransform.h"
 
 namespace {
 
@@ -116,6 +118,40 @@ TEST(SimStateBasis, EntryCountFollowsEachInstalledBasis)
   st.refactor();
   EXPECT_EQ(st.basis_nnz, 3);
   EXPECT_EQ(st.basis_nnz, entries_of_head(st));
+}
+
+TEST(SimStateBasis, StatusesFromReducedCostsByMode)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = parallel_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();  // row 0's logical and column 2 basic
+  const int32_t logical0 = st.head[0];
+  ASSERT_EQ(st.head[1], 2);
+  for (int32_t j = 0; j < st.nt; ++j) st.s[j] = 0.0;
+  st.s[0] = 1e-12;  // within the tolerance
+  st.s[1] = -1e-3;
+  st.s[2] = 1e-3;  // basic and boxed: it belongs at its lower bound
+  // Positions and the entry count are rebuilt from the heads.
+  std::fill(st.where.begin(), st.where.end(), -1);
+  st.basis_nnz = -1;
+  basis_status_from_s(st, 1);
+  EXPECT_EQ(st.colsta[0], SIM_LL);  // by bounds [0, 4]
+  EXPECT_EQ(st.colsta[1], SIM_UL);
+  EXPECT_EQ(st.colsta[2], SIM_BP);
+  EXPECT_EQ(st.colsta[logical0], SIM_BS);
+  EXPECT_EQ(st.where[2], 1);
+  EXPECT_EQ(st.where[logical0], 0);
+  EXPECT_EQ(st.where[0], -1);
+  EXPECT_EQ(st.basis_nnz, entries_of_head(st));
+  // Mode 2 leaves a column between the tolerances SB; a basic column with
+  // a negative reduced cost belongs at its upper bound.
+  st.s[2] = -1e-3;
+  basis_status_from_s(st, 2);
+  EXPECT_EQ(st.colsta[0], SIM_SB);
+  EXPECT_EQ(st.colsta[1], SIM_UL);
+  EXPECT_EQ(st.colsta[2], SIM_BM);
 }
 
 }  // namespace
