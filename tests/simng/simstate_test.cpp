@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -152,6 +153,75 @@ TEST(SimStateBasis, StatusesFromReducedCostsByMode)
   EXPECT_EQ(st.colsta[0], SIM_SB);
   EXPECT_EQ(st.colsta[1], SIM_UL);
   EXPECT_EQ(st.colsta[2], SIM_BM);
+}
+
+// One row over a boxed, a lower-bounded, an upper-bounded and a free column.
+lopro four_kinds_view()
+{
+  const std::vector<int64_t> ptr{0, 1, 2, 3, 4};
+  const std::vector<int32_t> sub{0, 0, 0, 0};
+  const std::vector<double> val{1.0, 1.0, -1.0, 2.0}, c{1.0, 1.0, -1.0, 0.0}, b{3.0};
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> bl{0.0, 1.0, -inf, -inf}, bu{2.0, inf, 5.0, inf};
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+TEST(SimStateTransforms, BoundedRayBoxesEveryColumnAndPopsBack)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = four_kinds_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  const std::vector<double> lo = st.lo, up = st.up, rhs = st.rhs;
+  simtask_info info{};
+  info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] = 1;
+  info.iinf[SIM_IINF_TASKINFOSOURCE_DUAL_OBJ] = 1;
+  info.iinf[SIM_IINF_TASKINFOSOURCE_PRIMAL_OBJ] = 5;
+  for (int32_t kind :
+       {SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR}) {
+    simtransform *tr = simtransform_push(env.get(), st, info, kind);
+    ASSERT_NE(tr, nullptr);
+    // A finite bound becomes 0, a missing one ±1; the free column keeps
+    // its two sides ±1000 apart.
+    const double want_lo[4] = {0.0, 0.0, -1.0, -1000.0}, want_up[4] = {0.0, 1.0, 0.0, 1000.0};
+    for (int32_t j = 0; j < 4; ++j) {
+      EXPECT_EQ(st.lo[j], want_lo[j]) << kind << " " << j;
+      EXPECT_EQ(st.up[j], want_up[j]) << kind << " " << j;
+    }
+    EXPECT_EQ(st.rhs[0], 0.0);
+    EXPECT_EQ(tr->colsta.empty(), kind == SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+    // Only the dual objective survives, as the bounded negative one.
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKINFOSOURCE_DUAL_OBJ], 3);
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKINFOSOURCE_PRIMAL_OBJ], 0);
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 0);
+    simtransform_pop(&st, &info, kind, &tr, false);
+    EXPECT_EQ(tr, nullptr);
+    EXPECT_EQ(st.lo, lo);
+    EXPECT_EQ(st.up, up);
+    EXPECT_EQ(st.rhs, rhs);
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKINFOSOURCE_DUAL_OBJ], 1);
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKINFOSOURCE_PRIMAL_OBJ], 5);
+    EXPECT_EQ(info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL], 1);
+  }
+  // Kinds outside 1..6 make and undo nothing; DUALBOUNDEDRAY has no form.
+  const int32_t stamp = info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+  for (int32_t kind : {-1, 0, 7}) {
+    simtransform *tr = simtransform_push(env.get(), st, info, kind);
+    EXPECT_EQ(tr, nullptr) << kind;
+    simtransform_pop(&st, &info, kind, &tr, true);
+  }
+  EXPECT_EQ(info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP], stamp);
+  EXPECT_EQ(st.lo, lo);
+  try {
+    simtransform_push(env.get(), st, info, SIM_TRANSFORM_DUALBOUNDEDRAY);
+    ADD_FAILURE() << "DUALBOUNDEDRAY pushed";
+  } catch (const sim_res_errorbase &e) {
+    EXPECT_EQ(e.res_code(), SIM_RES_INTERNAL);
+  }
 }
 
 }  // namespace
