@@ -15,6 +15,15 @@
 
 #include "simng/simcodes.h"
 
+// The counts of a hot start, in the order the information items
+// HOTSTART_NUM_COLSTA_INPUT .. HOTSTART_NUM_BAS_ACCEPTED publish them:
+// columns whose status was given, given statuses kept (a basic variant as
+// BS), given basic statuses, and of those the columns the factored basis
+// holds.
+struct siminit_stats {
+  int64_t examined = 0, accepted = 0, basic = 0, placed = 0;
+};
+
 // A nonbasic column's status by its bounds: fixed EQ; only a lower bound
 // LL, only an upper bound UL, none SB; both bounds finite: the bound of
 // smaller magnitude (LL when u > −l, so a tie u = −l gives UL).
