@@ -10,6 +10,7 @@
 #include "simng/import/sparsemat.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
+#include "simng/siminit.h"
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -56,16 +57,7 @@ double lopro::basic_bound_gap(sysenvt *sys, uint8_t status, double v, int32_t j)
 
 uint8_t lopro::colsta_from_s(double tol_s, int32_t j, double s) const
 {
-  const bool hl = l[j] > -INF, hu = u[j] < INF;
-  if (!hl) s = std::min(s, 0.0);
-  if (!hu) s = std::max(s, 0.0);
-  if (hl && hu && l[j] == u[j]) return SIM_EQ;
-  if (!hl) return hu ? SIM_UL : SIM_SB;
-  if (!hu) return SIM_LL;
-  const double t = 0.5 * tol_s;
-  if (s > t) return SIM_LL;
-  if (s < -t) return SIM_UL;
-  return u[j] > -l[j] ? SIM_LL : SIM_UL;
+  return siminit_colsta_from_s(l[j], u[j], s, tol_s);
 }
 
 template <class R>

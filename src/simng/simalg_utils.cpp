@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "simng/simcodes.h"
+#include "simng/siminit.h"
 #include "simng/simtransform.h"
 
 namespace {
@@ -54,15 +55,27 @@ void zero_cost_duals(simstate<R> &alg)
 // The dual-ray push: the costs zeroed; only the information source 4
 // (PRIMAL_COLSTAFEAS) stays valid for the caller.
 template <class R>
+void dualray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info, int32_t *solsta);
+
+template <class R>
 simtransform *dualray_push(simstate<R> &alg, simtask_info &info, int32_t *solsta)
 {
   auto *tr = new simtransform;
   tr->kind = SIM_TRANSFORM_DUALRAY;
   tr->cost = alg.cost;
+  dualray_apply(alg, *tr, info, solsta);
+  return tr;
+}
+
+// The zero costs in force, the items saved and the status of the
+// zero-cost problem (a certificate's y its dual feasible point).
+template <class R>
+void dualray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info, int32_t *solsta)
+{
   std::fill(alg.cost.begin(), alg.cost.end(), 0.0);
   info.ticks += 24 * static_cast<int64_t>(alg.nt);
   int32_t *ii = info.iinf;
-  save_items(*tr, ii, {0, 0, 0, 0, 4, 0}, true);
+  save_items(tr, ii, {0, 0, 0, 0, 4, 0}, true);
   ii[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
   ii[SIM_IINF_DUAL_OBJ_NA] = 1;
   ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
@@ -72,13 +85,12 @@ simtransform *dualray_push(simstate<R> &alg, simtask_info &info, int32_t *solsta
     alg.y = alg.ray_y;
     zero_cost_duals(alg);
     *solsta = SIM_SOLSTA_DUAL_FEAS;
-    return tr;
+    return;
   }
   alg.recompute_dual();
   if (solsta)
     *solsta = k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS ? SIM_SOLSTA_PRIMAL_FEAS
                                                                      : SIM_SOLSTA_UNKNOWN;
-  return tr;
 }
 
 // The dual-ray pop: the costs back; the dual point becomes the certificate
@@ -169,6 +181,79 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   alg.recompute_primal();
   if (solsta && map_back && (k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS))
     *solsta = k == SIM_SOLSTA_OPTIMAL ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN;
+}
+
+// The bounded-ray record: the problem of the push (bounds, right-hand
+// side) and, for the repair form, its statuses.
+template <class R>
+simtransform *pbray_make(const simstate<R> &alg, int32_t kind)
+{
+  auto *tr = new simtransform;
+  tr->kind = kind;
+  tr->lo = alg.lo;
+  tr->up = alg.up;
+  tr->rhs = alg.rhs;
+  if (kind == SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR) tr->colsta = alg.colsta;
+  return tr;
+}
+
+// The box in force: every finite bound 0, a missing one ±1 (±1000 for a
+// free column), the right-hand side 0, the nonbasic columns on their new
+// bounds; the items saved.
+template <class R>
+void pbray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info)
+{
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const bool hl = tr.lo[j] > -INF, hu = tr.up[j] < INF;
+    alg.lo[j] = hl ? 0.0 : (hu ? -1.0 : -1000.0);
+    alg.up[j] = hu ? 0.0 : (hl ? 1.0 : 1000.0);
+  }
+  std::fill(alg.rhs.begin(), alg.rhs.end(), 0.0);
+  for (int32_t j = 0; j < alg.nt; ++j)
+    if (alg.where[j] < 0) alg.set_nonbasic(j);
+  alg.recompute_primal();
+  info.ticks += 32 * static_cast<int64_t>(alg.nt);
+
+  // Only the dual infeasibility survives as a figure for the caller: it
+  // becomes the bounded negative dual objective; the primal figures of the
+  // boxed problem say nothing about the caller's.
+  int32_t *ii = info.iinf;
+  save_items(tr, ii, {0, 3, 0, 0, 0, 0}, false);
+  ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+}
+
+// The bounded-ray pop on the engine state: the push's problem back and,
+// with map_back, the statuses on its bounds.
+template <class R>
+void pbray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, simtask_info *info)
+{
+  alg.lo = tr.lo;
+  alg.up = tr.up;
+  alg.rhs = tr.rhs;
+  if (!map_back) return;
+  // The nonbasic columns rest on the push's bounds again, each on the side
+  // its reduced cost asks for; the repair form takes a saved status back
+  // where it is nonbasic, on a bound, and no worse for the reduced cost.
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    if (alg.where[j] >= 0) continue;
+    const uint8_t k = alg.colsta[j];
+    alg.set_nonbasic(j);
+    if (tr.colsta.empty()) continue;
+    const uint8_t k0 = tr.colsta[j];
+    if (sim_colsta_basic(k0) || k0 == SIM_SB || k0 == SIM_COLSTA_NONE || k0 == k) continue;
+    const bool fits = (!sim_colsta_atlower(k0) || alg.lo[j] > -INF) &&
+                      (!sim_colsta_atupper(k0) || alg.up[j] < INF);
+    if (!fits || (k0 == SIM_EQ) != (alg.lo[j] == alg.up[j])) continue;
+    const double d = tov(alg.s[j]);
+    const double v0 = status_violation(k0, d);
+    if (v0 <= 0.1 * alg.td || v0 <= status_violation(alg.colsta[j], d)) {
+      alg.colsta[j] = k0;
+      alg.x[j] = alg.nbvalue(j);
+    }
+  }
+  if (info) info->ticks += 10 * static_cast<int64_t>(alg.nt);
+  alg.recompute_primal();
 }
 
 }  // namespace
@@ -301,30 +386,8 @@ simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &in
   if (kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS &&
       kind != SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR)
     SIM_RAISE(sys, SIM_RES_INTERNAL);
-  auto *tr = new simtransform;
-  tr->kind = kind;
-  tr->lo = alg.lo;
-  tr->up = alg.up;
-  tr->rhs = alg.rhs;
-  if (kind == SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR) tr->colsta = alg.colsta;
-  for (int32_t j = 0; j < alg.nt; ++j) {
-    const bool hl = tr->lo[j] > -INF, hu = tr->up[j] < INF;
-    alg.lo[j] = hl ? 0.0 : (hu ? -1.0 : -1000.0);
-    alg.up[j] = hu ? 0.0 : (hl ? 1.0 : 1000.0);
-  }
-  std::fill(alg.rhs.begin(), alg.rhs.end(), 0.0);
-  for (int32_t j = 0; j < alg.nt; ++j)
-    if (alg.where[j] < 0) alg.set_nonbasic(j);
-  alg.recompute_primal();
-  info.ticks += 32 * static_cast<int64_t>(alg.nt);
-
-  // Only the dual infeasibility survives as a figure for the caller: it
-  // becomes the bounded negative dual objective; the primal figures of the
-  // boxed problem say nothing about the caller's.
-  int32_t *ii = info.iinf;
-  save_items(*tr, ii, {0, 3, 0, 0, 0, 0}, false);
-  ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
-  ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+  simtransform *tr = pbray_make(alg, kind);
+  pbray_apply(alg, *tr, info);
   return tr;
 }
 
@@ -387,32 +450,30 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
     rxbound_pop(*alg, *tr, map_back, solsta, info);
     return;
   }
-  alg->lo = tr->lo;
-  alg->up = tr->up;
-  alg->rhs = tr->rhs;
-  if (!map_back) return;
-  // The nonbasic columns rest on the push's bounds again, each on the side
-  // its reduced cost asks for; the repair form takes a saved status back
-  // where it is nonbasic, on a bound, and no worse for the reduced cost.
-  for (int32_t j = 0; j < alg->nt; ++j) {
-    if (alg->where[j] >= 0) continue;
-    const uint8_t k = alg->colsta[j];
-    alg->set_nonbasic(j);
-    if (tr->colsta.empty()) continue;
-    const uint8_t k0 = tr->colsta[j];
-    if (sim_colsta_basic(k0) || k0 == SIM_SB || k0 == SIM_COLSTA_NONE || k0 == k) continue;
-    const bool fits = (!sim_colsta_atlower(k0) || alg->lo[j] > -INF) &&
-                      (!sim_colsta_atupper(k0) || alg->up[j] < INF);
-    if (!fits || (k0 == SIM_EQ) != (alg->lo[j] == alg->up[j])) continue;
-    const double d = tov(alg->s[j]);
-    const double v0 = status_violation(k0, d);
-    if (v0 <= 0.1 * alg->td || v0 <= status_violation(alg->colsta[j], d)) {
-      alg->colsta[j] = k0;
-      alg->x[j] = alg->nbvalue(j);
+  pbray_pop(*alg, *tr, map_back, info);
+}
+
+template <class R>
+void basis_status_from_s(simstate<R> &alg, int32_t mode)
+{
+  for (int32_t j = 0; j < alg.nt; ++j) alg.where[j] = -1;
+  for (int32_t i = 0; i < alg.m; ++i) alg.where[alg.head[i]] = i;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    const double l = alg.lo[j], u = alg.up[j], d = tov(alg.s[j]);
+    if (alg.where[j] >= 0) {
+      alg.colsta[j] = siminit_basic_status(l, u, d, alg.td);
+    } else if (mode != 2) {
+      alg.colsta[j] = siminit_colsta_from_s(l, u, d, alg.td);
+    } else if (l == u) {
+      alg.colsta[j] = SIM_EQ;
+    } else {
+      double v = d;
+      if (l == -INF) v = std::min(v, 0.0);
+      if (u == INF) v = std::max(v, 0.0);
+      alg.colsta[j] = v > alg.td ? SIM_LL : (v < -alg.td ? SIM_UL : SIM_SB);
     }
   }
-  if (info) info->ticks += 10 * static_cast<int64_t>(alg->nt);
-  alg->recompute_primal();
+  alg.count_basis_nnz();
 }
 
 #define SIM_TRANSFORM_INSTANCE(R)                                                                  \
@@ -427,6 +488,7 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **, bool, \
                                     int32_t *, const dualray_result *);                            \
   template dualray_result dualray_check<R>(const simstate<R> &, int32_t);                          \
-  template pbray_result pbray_check<R>(const simtransform &, const simstate<R> &, double);
+  template pbray_result pbray_check<R>(const simtransform &, const simstate<R> &, double);         \
+  template void basis_status_from_s<R>(simstate<R> &, int32_t);
 SIM_TRANSFORM_INSTANCE(R64)
 SIM_TRANSFORM_INSTANCE(R128)

@@ -146,6 +146,15 @@ int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uin
                               std::vector<R> &y, std::vector<R> &s, std::vector<uint8_t> &touched,
                               int64_t &ticks);
 
+// The column statuses of alg from its reduced costs s on the bounds in
+// force: a nonbasic column by siminit_colsta_from_s (mode 0 or 1) or, in
+// mode 2, EQ when fixed, else LL for s > tol_s, UL for s < −tol_s and SB
+// between (a sign the bounds cannot carry taken as 0); a basic column its
+// basic status (siminit_basic_status). The positions of the basic columns
+// and the entry count of the basis follow; x is left to the caller.
+template <class R>
+void basis_status_from_s(simstate<R> &alg, int32_t mode);
+
 template <class R>
 pbray_result pbray_check(const simtransform &tr, const simstate<R> &alg, double tol_ray);
 

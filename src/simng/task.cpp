@@ -13,6 +13,7 @@
 #include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
 #include "simng/simalg.h"
+#include "simng/siminit.h"
 #include "simng/simtransform.h"
 
 namespace {
@@ -812,7 +813,7 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
-  int64_t nin = 0, nacc = 0, bin = 0, bacc = 0;
+  siminit_stats stats;
   // B- and B+ mark basic columns that belong at a bound: the dual
   // purification after the next run moves them there.
   st.marks.clear();
@@ -823,11 +824,11 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
       st.marks[j] = given[j];
     }
     const uint8_t want = sim_colsta_basic(given[j]) ? uint8_t{SIM_BS} : given[j];
-    ++nin;
-    nacc += alg->colsta[j] == want;
+    ++stats.examined;
+    stats.accepted += alg->colsta[j] == want;
     if (want == SIM_BS) {
-      ++bin;
-      bacc += alg->colsta[j] == SIM_BS;
+      ++stats.basic;
+      stats.placed += alg->colsta[j] == SIM_BS;
     }
   }
   point_from_engine(*alg, problem.input(), st.x, st.y, st.s);
@@ -841,10 +842,10 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   info.iinf[SIM_IINF_HOTSTART] = 1;
   info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_status != 0;
   info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_status != 0;
-  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT] = nin;
-  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = nacc;
-  info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = bin;
-  info.linf[SIM_LINF_HOTSTART_NUM_BAS_ACCEPTED] = bacc;
+  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT] = stats.examined;
+  info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = stats.accepted;
+  info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = stats.basic;
+  info.linf[SIM_LINF_HOTSTART_NUM_BAS_ACCEPTED] = stats.placed;
   for (int32_t k = 0; k < 12; ++k)
     info.iinf[SIM_IINF_TASKVIEW_HOTSTART + k] = info.iinf[SIM_IINF_HOTSTART + k];
   for (int32_t k = 0; k < 4; ++k)

@@ -1,0 +1,92 @@
+// Start statuses of the simplex engine: the status a nonbasic column takes
+// from its bounds alone or from a primal value, the basic status a reduced
+// cost gives, and the random basis. The rules read only bounds, values and
+// tolerances, so the basis set-up, the hot start and the transforms share
+// them.
+//
+// Statuses are the engine's bytes (SIM_SB .. SIM_BP, SIM_COLSTA_NONE for a
+// status not given); an infinite bound is ±∞.
+#ifndef ZOLMA_SIMNG_SIMINIT_H
+#define ZOLMA_SIMNG_SIMINIT_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "simng/simcodes.h"
+
+// The counts of a hot start, in the order the information items
+// HOTSTART_NUM_COLSTA_INPUT .. HOTSTART_NUM_BAS_ACCEPTED publish them:
+// columns whose status was given, given statuses kept (a basic variant as
+// BS), given basic statuses, and of those the columns the factored basis
+// holds.
+struct siminit_stats {
+  int64_t examined = 0, accepted = 0, basic = 0, placed = 0;
+};
+
+// A nonbasic column's status by its bounds: fixed EQ; only a lower bound
+// LL, only an upper bound UL, none SB; both bounds finite: the bound of
+// smaller magnitude (LL when u > −l, so a tie u = −l gives UL).
+inline uint8_t siminit_colsta_by_bounds(double l, double u)
+{
+  const bool hl = l > -std::numeric_limits<double>::infinity();
+  const bool hu = u < std::numeric_limits<double>::infinity();
+  if (hl && hu) {
+    if (l == u) return SIM_EQ;
+    return u > -l ? SIM_LL : SIM_UL;
+  }
+  if (hl) return SIM_LL;
+  return hu ? SIM_UL : SIM_SB;
+}
+
+// A nonbasic column's status from a reduced cost s: a boxed column that is
+// not fixed follows a clear sign of s (LL when s > tol_s/2, UL when
+// s < −tol_s/2); every other case, and an s within half the tolerance,
+// takes the status by bounds.
+inline uint8_t siminit_colsta_from_s(double l, double u, double s, double tol_s)
+{
+  if (l > -std::numeric_limits<double>::infinity() && u < std::numeric_limits<double>::infinity() &&
+      l != u) {
+    const double t = 0.5 * tol_s;
+    if (s > t) return SIM_LL;
+    if (s < -t) return SIM_UL;
+  }
+  return siminit_colsta_by_bounds(l, u);
+}
+
+// The status by bounds of every column 0..nt−1 into sta; with basic (m
+// columns, one per row, or null) those columns then get BS.
+void siminit_colsta_by_bounds(int32_t nt, const double *lo, const double *up, const int32_t *basic,
+                              int32_t m, uint8_t *sta);
+
+// The status of column j from a point: the given status sta[j] when sta is
+// not null and it is not SIM_COLSTA_NONE; else, with a finite x_j (x not
+// null), x_j clipped into the bounds and compared with each finite bound
+// within tol_x: at neither SB, at one that bound, at both the nearer (the
+// lower on a tie), a fixed column EQ; else the status by bounds.
+uint8_t siminit_colsta_from_point(int32_t j, const uint8_t *sta, const double *x, double l,
+                                  double u, double tol_x);
+
+// The basic status a reduced cost d gives a basic column with bounds l, u:
+// a sign the column's bounds cannot carry is taken as 0 (d ≥ 0 without a
+// lower bound, d ≤ 0 without an upper bound); then BP (it belongs at its
+// lower bound) when d > tol_s, BM when d < −tol_s, else BS. A d that is not
+// finite gives BS.
+inline uint8_t siminit_basic_status(double l, double u, double d, double tol_s)
+{
+  if (!(std::fabs(d) <= std::numeric_limits<double>::max())) return SIM_BS;
+  if (!(l > -std::numeric_limits<double>::infinity()) && d >= 0.0) d = 0.0;
+  if (!(u < std::numeric_limits<double>::infinity()) && d <= 0.0) d = 0.0;
+  if (d > tol_s) return SIM_BP;
+  if (d < -tol_s) return SIM_BM;
+  return SIM_BS;
+}
+
+// A uniformly random set of m of the columns 0..nt−1 (m ≤ nt) as basis
+// heads: the heads start as 0..m−1; each later column i draws r from the
+// 32-bit xorshift generator (shifts 13, 17, 5; seeded with the low 32 bits
+// of seed, all bits set for a seed of 0) and takes position r mod (i + 1)
+// when that is below m.
+void siminit_random_heads(int32_t m, int32_t nt, int64_t seed, int32_t *head);
+
+#endif
