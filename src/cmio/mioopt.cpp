@@ -65,6 +65,24 @@ int32_t makerelax(const ZLMI_zlmi *o, ZLMI_relax **relax)
 // box, which holds all solutions.
 void zlmi_cutoff_fixing(ZLMI_zlmi *o);
 
+// Counts a solved relaxation in the statistics.
+void countrelaxation(ZLMI_zlmi *o, const ZLMI_relaxsol &sol)
+{
+  ++o->stats.relaxs;
+  o->stats.relaxiter += sol.iterations;
+  o->stats.simplexiter += sol.simplexiterations;
+}
+
+// Solves the relaxation in the box lb..ub within the time the run has left,
+// and counts it.
+int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_relaxsol *sol)
+{
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  if (int32_t r = ZLMI_relax_solve(o->relax, lb, ub, left, sol)) return r;
+  countrelaxation(o, *sol);
+  return ZLMI_RES_OK;
+}
+
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
 // continuous part is solved anew with the integer variables fixed. feasible
@@ -88,11 +106,7 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
     ZLMI_relaxsol sol;
-    const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
-    if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
-    ++o->stats.relaxs;
-    o->stats.relaxiter += sol.iterations;
-    o->stats.simplexiter += sol.simplexiterations;
+    if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol)) return r;
     if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
     *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
@@ -184,11 +198,7 @@ int32_t constructloosely(ZLMI_zlmi *o, std::vector<double> *point, double *obj, 
   if (!zlmi_fix_to_startsol(o->s, p, o->rels, o->startx, o->s.inttol / 10, lb.data(), ub.data()))
     return ZLMI_RES_OK;
   ZLMI_relaxsol sol;
-  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
-  if (int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol)) return r;
-  ++o->stats.relaxs;
-  o->stats.relaxiter += sol.iterations;
-  o->stats.simplexiter += sol.simplexiterations;
+  if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol)) return r;
   if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j] && ZLMI_fracpart(sol.x[j]) > o->s.inttol) return ZLMI_RES_OK;
@@ -924,9 +934,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (w.res != ZLMI_RES_OK) return w.res;
   const nodebounds &b = w.b;
   const ZLMI_relaxsol &sol = w.sol;
-  ++o->stats.relaxs;
-  o->stats.relaxiter += sol.iterations;
-  o->stats.simplexiter += sol.simplexiterations;
+  countrelaxation(o, sol);
   if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
