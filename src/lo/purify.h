@@ -138,7 +138,7 @@ struct purify_handover {
 };
 // With a priority (n + m entries), the columns are pushed in order of
 // rising priority (ties by index); without one, in the reversed triangular
-// order of the basis (purify_triangular): the nonbasic columns of its tail
+// order of the basis (purify_triangularorder): the nonbasic columns of its tail
 // rows first, those of its head rows after, columns without entries last.
 // Without a handed factor and with more than PURIFY_PRIMAL_PARTS_MIN
 // columns far from their bounds, those that move within closed parts of
@@ -146,20 +146,20 @@ struct purify_handover {
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
 // With prog, the push reports its progress (PURIFY_EVENT_PRIMAL) and ends
 // early when asked to stop.
-struct purify_progress;
+struct purify_progressstate;
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority = nullptr,
-                   purify_handover *hand = nullptr, purify_progress *prog = nullptr);
+                   purify_handover *hand = nullptr, purify_progressstate *prog = nullptr);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic
 // column head[pos[k]] falls by direction[pos[k]]·t (direction indexed by
 // position: the column through the basis). *maxstep becomes the larger of
 // itself and |t|; *work receives 132 units per listed position plus 64.
-void purify_primal_step(const int32_t *head, int32_t count, const double *direction,
-                        const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
-                        int64_t *work);
+void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
+                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                         int64_t *work);
 
 // The dual push: removes from the basis head the columns whose reduced
 // cost in d (n + m entries of the scaled view; the logicals' are updated
@@ -177,7 +177,7 @@ constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                  purify_crashinfo &info, purify_handover *hand = nullptr,
-                 purify_progress *prog = nullptr);
+                 purify_progressstate *prog = nullptr);
 
 // The settings of the dual push's steps: tiny drops entries of solves
 // and pivot rows, small is the smallest pivot a step takes, tol the
@@ -229,10 +229,29 @@ int32_t purify_statuscode(uint8_t st);
 // one is taken among those with a pivot of at least 1% of the largest:
 // the fewest entries in its column (lp), then the largest pivot. Out: the
 // step (+∞ for a ray), the entering column (−1 when none) and its pivot.
-int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
-                              const double *s, double delta, int32_t leaving, int32_t code,
-                              int32_t count, const double *alpha, const int32_t *vars, double *step,
-                              int32_t *entering, double *pivot, int64_t *work);
+int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                             const double *s, double delta, int32_t leaving, int32_t code,
+                             int32_t count, const double *alpha, const int32_t *vars, double *step,
+                             int32_t *entering, double *pivot, int64_t *work);
+
+// The refactorization rule of the pushes. W is the work since the last
+// factorization (the factorization's own included), k the checks since
+// then and A the least W/k seen: a check after a basis update asks for a
+// new factorization once W reaches k·f·A (f = 1.5 while k < 11, else 1.2),
+// that is once the average cost of an update, the factorization shared
+// among them, has grown by f over its best; force asks at once. The first
+// check after a factorization only sets A, even when forced.
+struct purify_refactor {
+  uint64_t work = 0;     // W
+  uint64_t updates = 0;  // k
+  double least = 0.0;    // A
+};
+// A factorization of work w took place.
+void purify_factored(purify_refactor *r, uint64_t w);
+// The check after an update, w the work since the previous check; true
+// when the basis is to be factored anew (the caller does so and calls
+// purify_factored).
+bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
 
 // The check of an exchange's pivot: given, the pivot through the factor's
 // solve of the entering column, against recomputed, the dot product of the
@@ -254,12 +273,12 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 // of basic columns alone in the rows left (column singletons), the bump
 // between them (rows in increasing order, columns in heading order).
 // Returns the work units.
-int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
-                          int32_t *ntail, int32_t *rows, int32_t *cols);
+int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *heading,
+                               int32_t *nhead, int32_t *ntail, int32_t *rows, int32_t *cols);
 
 // The largest absolute entry of b − A x over the rows of the view lp (x:
 // its n columns and m row logicals); 0 without rows.
-double purify_primal_residual(const lopro &lp, const double *x);
+double purify_primalresidual(const lopro &lp, const double *x);
 
 // The whole identification (purify_c_optimize.cpp).
 struct simlp_input;
@@ -297,23 +316,35 @@ enum : int32_t {
   PURIFY_EVENT_PRIMAL = 4,
   PURIFY_EVENT_DUAL = 7,
 };
-// Nonzero asks the identification to stop.
+// The answer: 0 goes on; 1 (time limit), 2 (tick limit) and 3 (a stop
+// asked for) stop the identification, as does any other nonzero answer
+// (taken as a stop asked for).
 using purify_progressfn = int32_t (*)(void *handle, int32_t event);
 
 // The progress budget of the pushes: their work units are added up, and
 // every interval of them the function gets the push's event, every
-// heartbeat interval the heartbeat; a nonzero answer stops the push (and
-// the identification).
-struct purify_progress {
+// heartbeat interval the heartbeat; a stop answer ends the push (and the
+// identification) with status, the code of the first stop.
+struct purify_progressstate {
   purify_progressfn fn = nullptr;
   void *handle = nullptr;
   int64_t interval = 1000000000, heartbeat = 1000000;
   int64_t work = 0, beat = 0;
-  bool stopped = false;
+  int32_t status = 0;  // 0, or PURIFY_RES_TIME_LIMIT, _TICK_LIMIT or _STOPPED
+  bool stopped() const { return status != 0; }
 };
-// Adds work for event; true when the function asked to stop (now or
-// before). Nothing happens without a function.
-bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work);
+// Adds work for event and, when an interval is full, asks the function;
+// true when the identification is to stop (now or before). A status once
+// set is never overwritten. Without a function the work is only counted.
+bool purify_progress(purify_progressstate *prog, int32_t event, int64_t work);
+// The status code of an answer of the function (0 for going on).
+int32_t purify_progresscode(int32_t answer);
+// The progress function of the lux object while a push factors, with the
+// push's budget as handle (none: 0): the function gets the heartbeat, and
+// its answer goes to lux as 0 (go on; also for the tick limit, which the
+// next check outside the factorization sees), 1 (time limit) or 3 (stop);
+// a stop is recorded in the budget's status.
+int32_t purify_luxprogress(void *handle, int32_t npiv, int64_t *work);
 
 struct purify_stats {
   purify_crashinfo crash;
@@ -327,6 +358,8 @@ enum : int32_t {
   PURIFY_RES_INVALID = 4,  // the engine cannot hold the problem
   PURIFY_RES_MAX_ITER = 9,
   PURIFY_RES_STOPPED = 10,
+  PURIFY_RES_TIME_LIMIT = 11,
+  PURIFY_RES_TICK_LIMIT = 12,
 };
 
 // Identifies a basis of the problem from the point: pointstatus is the
@@ -367,10 +400,6 @@ enum : int32_t {
   PURIFY_EVENT_PDS = 11,
   PURIFY_EVENT_END_PDS = 12,
   PURIFY_EVENT_HEARTBEAT = 14,
-};
-enum : int32_t {
-  PURIFY_RES_TIME_LIMIT = 11,
-  PURIFY_RES_TICK_LIMIT = 12,
 };
 struct purify_pds_progress {
   int32_t event = PURIFY_EVENT_PDS;

@@ -51,10 +51,10 @@ int32_t purify_statuscode(uint8_t st)
   }
 }
 
-int32_t purify_dual_ratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
-                              const double *s, double delta, int32_t leaving, int32_t code,
-                              int32_t count, const double *alpha, const int32_t *vars, double *step,
-                              int32_t *entering, double *pivot, int64_t *work)
+int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
+                             const double *s, double delta, int32_t leaving, int32_t code,
+                             int32_t count, const double *alpha, const int32_t *vars, double *step,
+                             int32_t *entering, double *pivot, int64_t *work)
 {
   *step = 0.0;
   *entering = -1;
@@ -155,12 +155,12 @@ struct dualstate {
   purify_dualset set;
   purify_pivottol pivottol;
   int64_t work = 0, reported = 0;
-  purify_progress *prog = nullptr;
+  purify_progressstate *prog = nullptr;
   // Reports the work since the last report; true when asked to stop.
   bool progress(int64_t remaining, purify_crashinfo &info)
   {
     info.dualremaining = remaining;
-    const bool stop = purify_progress_update(prog, PURIFY_EVENT_DUAL, work - reported);
+    const bool stop = purify_progress(prog, PURIFY_EVENT_DUAL, work - reported);
     reported = work;
     return stop;
   }
@@ -222,7 +222,7 @@ struct dualstate {
   void purify_lux_factor(std::vector<int32_t> &dropped)
   {
     stale = false;
-    fac.factor(lp, head.data(), &dropped);
+    purify_factor(fac, lp, head.data(), &dropped, prog);
   }
 
   // Brings statuses and positions in line with the heading after a
@@ -302,7 +302,7 @@ struct dualstate {
   {
     int32_t q = -1;
     double t = 0.0, a = 0.0;
-    const int32_t outcome = purify_dual_ratiotest(
+    const int32_t outcome = purify_dualratiotest(
         lp, set.small, set.tol_cur, status.data(), d.data(), 0.0, j, leavecode(j, sigma),
         static_cast<int32_t>(alist.size()), alpha.data(), alist.data(), &t, &q, &a, &work);
     // Without a primal distance the step goes towards zero: no ray.
@@ -397,7 +397,7 @@ struct dualstate {
   // The step of the basic column j alone in row r (its entry a there):
   // its row of B⁻¹ is e_r / a, its pivot row that row of A. True when j
   // left the basis (head[where of the entering column] holds it then).
-  bool purify_dual_singletonstep(int32_t r, int32_t j, double a, purify_crashinfo &info)
+  bool purify_dualsingletonpivot(int32_t r, int32_t j, double a, purify_crashinfo &info)
   {
     const int32_t sigma = interior(j);
     if (sigma == 0) return false;
@@ -449,7 +449,7 @@ struct dualstate {
       if (j < 0 || !flag[j]) continue;
       flag[j] = 0;
       const int32_t k = where[j];
-      if (!purify_dual_singletonstep(r, j, a, info)) continue;
+      if (!purify_dualsingletonpivot(r, j, a, info)) continue;
       forcolumn(j, [&](int32_t i, double) {
         if (--count[i] == 1) visit(i);
       });
@@ -654,7 +654,7 @@ struct dualstate {
       for (size_t p = 0; p < sb.heading.size(); ++p) pos[p] = where[sb.heading[p]];
       auto refactorpart = [&] {
         std::vector<int32_t> dropped;
-        sb.factor(dropped);
+        sb.factor(dropped, prog);
         if (!dropped.empty()) {
           ++info.dualpartrepairs;
           info.dualpartreplaced += static_cast<int64_t>(dropped.size());
@@ -720,7 +720,7 @@ struct dualstate {
       flag[k] = 0;
       g.flagged = 0;
       ++info.dualpartsingles;
-      purify_dual_singletonstep(r, k, a, info);
+      purify_dualsingletonpivot(r, k, a, info);
       return true;
     };
 
@@ -854,7 +854,7 @@ struct dualstate {
   {
     if (flagged < PURIFY_DUAL_SINGLETON_MIN) return;
     singletonpass(flag, info);
-    if (prog && prog->stopped) return;
+    if (prog && prog->stopped()) return;
     std::fill(flag.begin(), flag.end(), 0);
     if (purify_dual_countinterior(flag) >= PURIFY_DUAL_SINGLETON_MIN) blockpass(sys, flag, info);
   }
@@ -867,7 +867,7 @@ struct dualstate {
     list.clear();
     std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
     int32_t nh = 0, nt = 0;
-    work += purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    work += purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
     for (int32_t p = 0; p < m; ++p) {
       SYSENV_ASSERT(sys, cols[p] >= 0 && cols[p] < lp.ntot && status[cols[p]] == SIM_BS);
       if (interior(cols[p]) != 0) list.push_back(cols[p]);
@@ -902,7 +902,7 @@ struct dualstate {
   // The statistics of the end: the tolerance reached, the basic columns
   // still with a reduced cost beyond it, the largest dual infeasibility of
   // the nonbasic ones.
-  void purify_dual_finish(purify_crashinfo &info) const
+  void purify_dualstats(purify_crashinfo &info) const
   {
     info.dualtol = set.tol_cur;
     for (int32_t j = 0; j < lp.ntot; ++j) {
@@ -924,7 +924,7 @@ struct dualstate {
 
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                 purify_crashinfo &info, purify_handover *hand, purify_progress *prog)
+                 purify_crashinfo &info, purify_handover *hand, purify_progressstate *prog)
 {
   if (hand) hand->current = false;
   try {
@@ -942,7 +942,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
     // that factor is left to the primal push (which may first take parts of
     // the basis on their own).
     bool left = false;
-    for (int32_t p = 0; p < lp.m && !left && !(prog && prog->stopped); ++p)
+    for (int32_t p = 0; p < lp.m && !left && !(prog && prog->stopped()); ++p)
       left = s.interior(head[p]) != 0;
     if (left) {
       std::vector<int32_t> todo;
@@ -953,7 +953,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       s.purify_dual_pivots(todo, info);
       if (hand) hand->current = true;
     }
-    s.purify_dual_finish(info);
+    s.purify_dualstats(info);
   } catch (const simfactor_error &) {
     return false;
   }

@@ -40,12 +40,12 @@ struct run {
   purify_stats &stats;
   purify_progressfn progress;
   void *handle;
-  bool stopped = false;
+  int32_t stopped = 0;  // the code of the first stop asked for
 
   // The progress budget of a push, reporting to the caller's function.
-  purify_progress pushprogress() const
+  purify_progressstate pushprogress() const
   {
-    purify_progress p;
+    purify_progressstate p;
     p.fn = progress;
     p.handle = handle;
     p.interval = set.progress_interval;
@@ -55,7 +55,7 @@ struct run {
 
   bool event(int32_t e)
   {
-    if (progress && !stopped && progress(handle, e) != 0) stopped = true;
+    if (progress && !stopped) stopped = purify_progresscode(progress(handle, e));
     return !stopped;
   }
 
@@ -114,9 +114,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
     std::vector<double> d(x.size(), 0.0);
     for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_progress prog = rn.pushprogress();
+    purify_progressstate prog = rn.pushprogress();
     purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
-    if (prog.stopped) rn.stopped = true;
+    if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
   }
@@ -134,9 +134,9 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
     const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
     priority[j] = z > rn.set.tol_s ? z : 0.0;
   }
-  purify_progress prog = rn.pushprogress();
+  purify_progressstate prog = rn.pushprogress();
   purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog);
-  if (prog.stopped) rn.stopped = true;
+  if (!rn.stopped) rn.stopped = prog.status;
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
   return true;
@@ -165,7 +165,8 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
     hand.fac = std::make_unique<simfactor<double>>();
     hand.head = &head;
     if (!proposebasis(rn, pt, start, lp, head, hand)) return PURIFY_RES_INVALID;
-    if (rn.stopped || !rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER)) return PURIFY_RES_STOPPED;
+    if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
+    if (rn.stopped) return rn.stopped;
     // The primal-dual simplex works on the pushes' view and releases it
     // before the engine builds its own; without it the view goes here.
     if (!set.pdsclean) {
@@ -218,7 +219,7 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
     *verified = have;
     rn.event(PURIFY_EVENT_END_OPTIMIZER);
   }
-  if (rn.stopped) return PURIFY_RES_STOPPED;
+  if (rn.stopped) return rn.stopped;
   if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
   if (r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
   return PURIFY_RES_OK;

@@ -182,6 +182,7 @@ struct pushstate {
   } ptol;
   int32_t m, n;
   sysenvt *sys = nullptr;
+  purify_progressstate *prog = nullptr;  // the progress budget, reaching the factorizations too
   explicit pushstate(const lopro &l, std::vector<double> &xx, std::vector<uint8_t> &st,
                      std::vector<int32_t> &h, double t, simfactor<double> *shared)
       : lp(l),
@@ -217,7 +218,7 @@ struct pushstate {
     stale = false;
     initresid();
     std::vector<int32_t> dropped;
-    if (!current) fac.factor(lp, head.data(), &dropped);
+    if (!current) purify_factor(fac, lp, head.data(), &dropped, prog);
     for (int32_t j : dropped) {
       status[j] = nonbasic(j, 0.0);
       shift(j, x[j]);
@@ -317,8 +318,8 @@ struct pushstate {
   {
     shift(j, dir * t);
     int64_t work = 0;
-    purify_primal_step(head.data(), static_cast<int32_t>(alist.size()), alpha.data(), alist.data(),
-                       dir * t, j, x.data(), &info.maxstep, &work);
+    purify_primalupdate(head.data(), static_cast<int32_t>(alist.size()), alpha.data(), alist.data(),
+                        dir * t, j, x.data(), &info.maxstep, &work);
     info.pushwork += work;
   }
 
@@ -542,8 +543,8 @@ struct pushstate {
   // do not match its rows is only rebuilt. where maps each basic column
   // to its position in the whole basis and rowmap (all −1) is the row
   // position map the sub-basis sets while it lives.
-  void purify_primal_group(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
-                           std::vector<int32_t> &rowmap, purify_crashinfo &info)
+  void purify_primalgroupstep(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
+                              std::vector<int32_t> &rowmap, purify_crashinfo &info)
   {
     check(g != purify_groups::NOGROUP, __LINE__);
     const int32_t ntot = lp.ntot;
@@ -754,7 +755,7 @@ struct pushstate {
         if (status[lp.n + i] != SIM_BS && mv[lp.n + i]) --gs.t[i];
       }
     }
-    for (int32_t g = 0; g < gs.groups(); ++g) purify_primal_group(gs, g, where, rowmap, info);
+    for (int32_t g = 0; g < gs.groups(); ++g) purify_primalgroupstep(gs, g, where, rowmap, info);
   }
 
   // Factors the part of the basis being pushed on. A rank-deficient part is
@@ -767,7 +768,7 @@ struct pushstate {
   void refactorpart(std::vector<int32_t> &list, purify_crashinfo &info)
   {
     std::vector<int32_t> dropped;
-    part->factor(dropped);
+    part->factor(dropped, prog);
     if (dropped.empty()) return;
     ++info.primalrepairs;
     info.primalreplaced += static_cast<int64_t>(dropped.size());
@@ -808,7 +809,7 @@ struct pushstate {
   {
     std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
     int32_t nh = 0, nt = 0;
-    purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
     info.primalhead = nh;
     info.primaltail = nt;
     std::vector<uint8_t> listed(static_cast<size_t>(lp.ntot), 0);
@@ -837,7 +838,8 @@ struct pushstate {
   // next group follows how often groups block: halved after one that had
   // to be split, doubled after one that moved at once, so that the
   // columns a split gathers again stay few where blocking is frequent.
-  void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info, purify_progress *prog)
+  void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info,
+                          purify_progressstate *prog)
   {
     int64_t reported = info.pushwork;
     constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
@@ -877,7 +879,7 @@ struct pushstate {
       reported = info.pushwork;
       lo = hi;
       info.primalremaining = static_cast<int64_t>(todo.size() - hi);
-      if (purify_progress_update(prog, PURIFY_EVENT_PRIMAL, work)) return;
+      if (purify_progress(prog, PURIFY_EVENT_PRIMAL, work)) return;
     }
   }
 
@@ -886,9 +888,9 @@ struct pushstate {
   // distance of a nonbasic column from its bound, and the nonbasic columns
   // left between their bounds that have a bound; the basic columns with a
   // single entry and those with equal bounds.
-  void purify_primal_finish(purify_crashinfo &info) const
+  void purify_primalstats(purify_crashinfo &info) const
   {
-    info.primalresidual = purify_primal_residual(lp, x.data());
+    info.primalresidual = purify_primalresidual(lp, x.data());
     for (int32_t j = 0; j < lp.ntot; ++j) {
       const double l = lp.l[j], u = lp.u[j];
       if (status[j] == SIM_BS) {
@@ -907,9 +909,9 @@ struct pushstate {
 
 }  // namespace
 
-void purify_primal_step(const int32_t *head, int32_t count, const double *direction,
-                        const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
-                        int64_t *work)
+void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
+                         const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
+                         int64_t *work)
 {
   *maxstep = std::fmax(*maxstep, std::fabs(t));
   x[q] += t;
@@ -920,13 +922,14 @@ void purify_primal_step(const int32_t *head, int32_t count, const double *direct
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority,
-                   purify_handover *hand, purify_progress *prog)
+                   purify_handover *hand, purify_progressstate *prog)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
   try {
     pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
     s.sys = sys;
+    s.prog = prog;
     if (!s.fac.lu) s.fac.create(sys, lp.m);
     // By rising priority, ties by index.
     auto byprio = [&](std::vector<int32_t> &list) {
@@ -963,7 +966,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       s.candidates(todo, info);
     }
     s.purify_primal_push(todo, info, prog);
-    s.purify_primal_finish(info);
+    s.purify_primalstats(info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;

@@ -24,8 +24,8 @@ void forcolumn(const lopro &lp, int32_t j, F f)
 
 }  // namespace
 
-int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
-                          int32_t *ntail, int32_t *rows, int32_t *cols)
+int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *heading,
+                               int32_t *nhead, int32_t *ntail, int32_t *rows, int32_t *cols)
 {
   const int32_t m = lp.m;
   int64_t work = 8 * static_cast<int64_t>(m);
@@ -101,23 +101,6 @@ int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading,
   return work;
 }
 
-bool purify_progress_update(purify_progress *prog, int32_t event, int64_t work)
-{
-  if (!prog || !prog->fn) return false;
-  if (prog->stopped) return true;
-  prog->work += work;
-  prog->beat += work;
-  if (prog->work >= prog->interval) {
-    prog->work = 0;
-    if (prog->fn(prog->handle, event) != 0) prog->stopped = true;
-  }
-  if (!prog->stopped && prog->beat >= prog->heartbeat) {
-    prog->beat = 0;
-    if (prog->fn(prog->handle, PURIFY_EVENT_HEARTBEAT) != 0) prog->stopped = true;
-  }
-  return prog->stopped;
-}
-
 bool purify_pivotcheck(double given, double recomputed, double sumabs, const purify_pivottol &tol,
                        bool *agree, bool *sizeok)
 {
@@ -127,4 +110,4 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
   return *agree && *sizeok;
 }
 
-double purify_primal_residual(const lopro &lp, const double *x) { return lp.check_primal(x); }
+double purify_primalresidual(const lopro &lp, const double *x) { return lp.check_primal(x); }

@@ -18,7 +18,7 @@ purify_subbasis::~purify_subbasis()
   for (int32_t r : rows) rowmap[r] = -1;
 }
 
-void purify_subbasis::factor(std::vector<int32_t> &dropped)
+void purify_subbasis::factor(std::vector<int32_t> &dropped, purify_progressstate *prog)
 {
   stale = false;
   const int32_t k = static_cast<int32_t>(rows.size());
@@ -44,7 +44,7 @@ void purify_subbasis::factor(std::vector<int32_t> &dropped)
   }
   std::vector<int32_t> head(static_cast<size_t>(k)), old;
   for (int32_t p = 0; p < k; ++p) head[p] = p;
-  fac.factor(part, head.data(), &old);
+  purify_factor(fac, part, head.data(), &old, prog);
   for (int32_t p = 0; p < k; ++p) {
     if (head[p] < k) continue;
     dropped.push_back(heading[p]);

@@ -18,6 +18,15 @@
 #include "simng/factor.h"
 #include "simng/lopro.h"
 
+struct purify_progressstate;
+
+// Factors the columns head of the view into fac (simfactor::factor) with
+// the pushes' progress relay (purify_luxprogress) on the lux object while
+// it factors; a stop asked for then ends the factorization as a failure of
+// the factor (simfactor_error), the stop in prog's status.
+void purify_factor(simfactor<double> &fac, const lopro &lp, int32_t *head,
+                   std::vector<int32_t> *dropped, purify_progressstate *prog);
+
 struct purify_subbasis {
   const lopro &lp;
   // Row of the view → row of the part (−1 outside); the caller's array of
@@ -38,7 +47,9 @@ struct purify_subbasis {
   // Factors B_RH. A rank-deficient part is repaired: each unpivoted
   // position takes the row logical of an unpivoted row, its old column is
   // appended to dropped and heading is updated. Throws simfactor_error.
-  void factor(std::vector<int32_t> &dropped);
+  // With prog, a stop asked for while it factors ends the factorization
+  // (simfactor_error) with the stop in prog's status.
+  void factor(std::vector<int32_t> &dropped, purify_progressstate *prog = nullptr);
   // Row p of B_RH⁻¹, scattered by rows of the view into rho (zero at the
   // listed rows on entry); rlist receives its rows.
   void inverserow(int32_t p, double *rho, std::vector<int32_t> &rlist);
@@ -53,6 +64,9 @@ struct purify_subbasis {
   // when the factor refused: factor again before the next solve.
   bool replace(int32_t p, int32_t q);
   int32_t replacements() const { return fac.netas(); }
+  // Work units of the part's factor so far: factorizations, solves and
+  // replacements.
+  int64_t work() const { return fac.work; }
 
 private:
   // Column q in the rows R into vec, its rows in list.

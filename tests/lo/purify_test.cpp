@@ -219,7 +219,7 @@ TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     purify_crashinfo info;
     // Every range of columns pushed is reported (an interval of one unit).
     int32_t reports = 0;
-    purify_progress prog;
+    purify_progressstate prog;
     prog.fn = [](void *h, int32_t event) -> int32_t {
       if (event == PURIFY_EVENT_PRIMAL) ++*static_cast<int32_t *>(h);
       return 0;
@@ -228,7 +228,7 @@ TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     prog.interval = 1;
     ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, order, nullptr, &prog));
     EXPECT_GT(reports, 0);
-    EXPECT_FALSE(prog.stopped);
+    EXPECT_FALSE(prog.stopped());
     EXPECT_EQ(info.primalremaining, 0);
     EXPECT_GT(info.pushpivots, 0);
     // The pushes' updates: a step was taken and its work counted.
@@ -297,8 +297,8 @@ TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
     EXPECT_EQ(status[0], k.st0) << k.name;
     EXPECT_NEAR(x[0], k.x0, 1e-12) << k.name;
     EXPECT_NEAR(x[1], k.x1, 1e-12) << k.name;
-    EXPECT_LE(purify_primal_residual(lp, x.data()), 1e-12) << k.name;
-    EXPECT_EQ(info.primalresidual, purify_primal_residual(lp, x.data())) << k.name;
+    EXPECT_LE(purify_primalresidual(lp, x.data()), 1e-12) << k.name;
+    EXPECT_EQ(info.primalresidual, purify_primalresidual(lp, x.data())) << k.name;
     // The one basic column has a single entry and unequal bounds.
     EXPECT_EQ(info.primalbasicsingletons, 1) << k.name;
     EXPECT_EQ(info.primalbasicfixed, 0) << k.name;
@@ -317,13 +317,13 @@ TEST_F(Purify, PrimalResidualIsTheLargestRowResidual)
   ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu), false));
   // Row 0: 1 − 0.5 − 0.25 = 0.25; row 1: 3 − 1 + 1 = 3.
   const std::vector<double> x{0.5, 1.0, 0.25, 0.0};
-  EXPECT_EQ(purify_primal_residual(lp, x.data()), 3.0);
+  EXPECT_EQ(purify_primalresidual(lp, x.data()), 3.0);
   const std::vector<double> y{1.0, 0.0, 0.0, 1.0};
-  EXPECT_EQ(purify_primal_residual(lp, y.data()), 0.0);
+  EXPECT_EQ(purify_primalresidual(lp, y.data()), 0.0);
   const std::vector<int64_t> none{0};
   lopro empty;
   ASSERT_TRUE(lopro_build(empty, zolmatest::simlpinput(0, none, {}, {}, {}, {}, {}, {}), false));
-  EXPECT_EQ(purify_primal_residual(empty, nullptr), 0.0);
+  EXPECT_EQ(purify_primalresidual(empty, nullptr), 0.0);
 }
 
 // The primal update: the entering value moves by t, each listed basic
@@ -351,8 +351,8 @@ TEST_F(Purify, PrimalUpdateMovesTheListedBasicColumns)
     std::vector<double> x{10.0, 20.0, 30.0, 40.0};
     double maxstep = k.maxbefore;
     int64_t work = -1;
-    purify_primal_step(head.data(), static_cast<int32_t>(k.pos.size()), direction.data(),
-                       k.pos.data(), k.t, 1, x.data(), &maxstep, &work);
+    purify_primalupdate(head.data(), static_cast<int32_t>(k.pos.size()), direction.data(),
+                        k.pos.data(), k.t, 1, x.data(), &maxstep, &work);
     EXPECT_EQ(x, k.after) << k.pos.size();
     EXPECT_EQ(maxstep, k.maxafter) << k.pos.size();
     EXPECT_EQ(work, k.work) << k.pos.size();
@@ -754,8 +754,8 @@ TEST_F(Purify, DualRatioTestOutcomesAndChoice)
     int32_t entering = -2;
     int64_t work = 0;
     const int32_t outcome =
-        purify_dual_ratiotest(lp, 1e-8, 1e-7, status.data(), s.data(), k.delta, 0, k.code, 4,
-                              alpha.data(), vars.data(), &step, &entering, &pivot, &work);
+        purify_dualratiotest(lp, 1e-8, 1e-7, status.data(), s.data(), k.delta, 0, k.code, 4,
+                             alpha.data(), vars.data(), &step, &entering, &pivot, &work);
     EXPECT_EQ(outcome, k.outcome) << k.name;
     EXPECT_EQ(entering, k.entering) << k.name;
     EXPECT_DOUBLE_EQ(step, k.step) << k.name;
@@ -839,7 +839,8 @@ TEST_F(Purify, TriangularTailAndExtremes)
   for (const auto &k : cases) {
     std::vector<int32_t> rows(3, -1), cols(3, -1);
     int32_t nh = -1, nt = -1;
-    EXPECT_GT(purify_triangular(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+    EXPECT_GT(purify_triangularorder(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()),
+              0);
     EXPECT_EQ(nh, k.head) << k.heading[1];
     EXPECT_EQ(nt, k.tail) << k.heading[1];
     EXPECT_EQ(rows, k.rows) << k.heading[1];
@@ -862,7 +863,7 @@ TEST_F(Purify, TriangularOrderOfTheBasis)
   const std::vector<int32_t> heading{4, 3, 2, 1, 0};
   std::vector<int32_t> rows(5, -1), cols(5, -1);
   int32_t nh = -1, nt = -1;
-  EXPECT_GT(purify_triangular(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  EXPECT_GT(purify_triangularorder(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
   // Row 1 holds c1 alone (rows are taken in increasing order), then row 0
   // holds c0 alone; row 4 holds c4 alone. Rows 2 and 3 with c2 and c3 are the bump (in increasing
   // row order and in heading order): both columns keep two entries there, so there is no tail.
@@ -877,7 +878,8 @@ TEST_F(Purify, TriangularOrderOfTheBasis)
   // A basis of logicals but for c4 = e4 + e3 at row 3's position: the
   // logicals of rows 0, 1, 2, 4 are head pairs; c4 is in row 3 alone then.
   const std::vector<int32_t> logicals{5, 6, 7, 4, 9};
-  EXPECT_GT(purify_triangular(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  EXPECT_GT(purify_triangularorder(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()),
+            0);
   EXPECT_EQ(nh + nt, 5);
   std::vector<int32_t> sr = rows, sc = cols, sh = logicals;
   std::sort(sr.begin(), sr.end());
@@ -1063,7 +1065,7 @@ TEST_F(Purify, DualPushReportsProgressAndStops)
     ch.start(d, status, head);
     purify_crashinfo info;
     seen rec{stopat, {}, {}, &info};
-    purify_progress prog;
+    purify_progressstate prog;
     prog.fn = [](void *h, int32_t event) -> int32_t {
       auto *r = static_cast<seen *>(h);
       r->events.push_back(event);
@@ -1074,7 +1076,7 @@ TEST_F(Purify, DualPushReportsProgressAndStops)
     prog.interval = 1;
     prog.heartbeat = 1000000000;
     ASSERT_TRUE(purify_dual(sys, lp, d, status, head, 1e-9, info, nullptr, &prog));
-    EXPECT_EQ(prog.stopped, stopat > 0);
+    EXPECT_EQ(prog.stopped(), stopat > 0);
     for (int32_t e : rec.events) EXPECT_EQ(e, PURIFY_EVENT_DUAL);
     ASSERT_FALSE(rec.remaining.empty());
     for (size_t k = 1; k < rec.remaining.size(); ++k)

@@ -58,7 +58,7 @@ int32_t progress(void *handle, int32_t event)
   pl[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES_REMAINING] = pr->stats->crash.primalremaining;
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
-  return r != ZOLMALOG_GO_ON;
+  return r;
 }
 
 void storestats(zlmtaskt *task, const purify_stats &st, double total)

@@ -1,0 +1,212 @@
+// The pushes' factorizations and progress: the refactorization rule, the
+// work-driven progress checks with their stop codes, and the relay through
+// which a stop reaches the lux object while it factors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/sysenv.h"
+#include "lo/purify.h"
+#include "lo/purify_subbasis.h"
+#include "simng/factor.h"
+#include "simng/lopro.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// The first check after a factorization never asks for a new one, even
+// forced; it sets A = W. Then W ≥ k·f·A with f = 1.5 below 11 checks and
+// 1.2 from 11 on decides, and A follows the least W/k.
+TEST(PurifyRefactor, RuleByAverageWorkPerUpdate)
+{
+  purify_refactor r;
+  purify_factored(&r, 1000);
+  EXPECT_FALSE(purify_checkrefactor(&r, true, 0));
+  EXPECT_EQ(r.updates, 1u);
+  EXPECT_EQ(r.least, 1000.0);
+  // Now forced: at once.
+  EXPECT_TRUE(purify_checkrefactor(&r, true, 0));
+
+  // Cheap updates lower the average; an expensive one raises W past
+  // k·1.5·A.
+  purify_factored(&r, 1000);
+  EXPECT_FALSE(purify_checkrefactor(&r, false, 0));  // k = 1, A = 1000
+  EXPECT_FALSE(purify_checkrefactor(&r, false, 0));  // 1000 < 1.5·1000: k = 2, A = 500
+  EXPECT_EQ(r.updates, 2u);
+  EXPECT_EQ(r.least, 500.0);
+  EXPECT_FALSE(purify_checkrefactor(&r, false, 400));  // 1400 < 2·1.5·500: k = 3, A = 466.7
+  EXPECT_NEAR(r.least, 1400.0 / 3.0, 1e-9);
+  EXPECT_TRUE(purify_checkrefactor(&r, false, 701));  // 2101 ≥ 3·1.5·466.7 = 2100
+  EXPECT_EQ(r.work, 2101u);
+
+  // The factor of the threshold: 1.5 at k = 10, 1.2 at k = 11. With
+  // A = 100, W = 1400 stays below 10·1.5·100 = 1500 at k = 10 but passes
+  // 11·1.2·100 = 1320 at k = 11.
+  struct Case {
+    uint64_t k, w;
+    bool refactor;
+  };
+  for (const Case c :
+       {Case{10, 1400, false}, Case{10, 1500, true}, Case{11, 1319, false}, Case{11, 1400, true}}) {
+    purify_refactor s;
+    s.updates = c.k;
+    s.least = 100.0;
+    s.work = 0;
+    EXPECT_EQ(purify_checkrefactor(&s, false, c.w), c.refactor) << c.k << " " << c.w;
+    if (!c.refactor) EXPECT_EQ(s.updates, c.k + 1);
+  }
+}
+
+struct Answers {
+  std::vector<int32_t> events;
+  int32_t answer = 0;
+};
+
+int32_t answer(void *h, int32_t event)
+{
+  auto *a = static_cast<Answers *>(h);
+  a->events.push_back(event);
+  return a->answer;
+}
+
+// The checks: the function is asked once an interval of work is full and
+// gets the heartbeat once a heartbeat interval is; its answers become the
+// stop codes, the first of which is kept; without a function the work is
+// only counted.
+TEST(PurifyProgress, ChecksAndStopCodes)
+{
+  EXPECT_EQ(purify_progresscode(0), PURIFY_RES_OK);
+  EXPECT_EQ(purify_progresscode(1), PURIFY_RES_TIME_LIMIT);
+  EXPECT_EQ(purify_progresscode(2), PURIFY_RES_TICK_LIMIT);
+  EXPECT_EQ(purify_progresscode(3), PURIFY_RES_STOPPED);
+  EXPECT_EQ(purify_progresscode(7), PURIFY_RES_STOPPED);
+
+  purify_progressstate none;
+  none.interval = 1;
+  EXPECT_FALSE(purify_progress(&none, PURIFY_EVENT_DUAL, 10));
+  EXPECT_EQ(none.work, 10);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_FALSE(purify_progress(nullptr, PURIFY_EVENT_DUAL, 10));
+
+  Answers a;
+  purify_progressstate p;
+  p.fn = answer;
+  p.handle = &a;
+  p.interval = 100;
+  p.heartbeat = 250;
+  EXPECT_FALSE(purify_progress(&p, PURIFY_EVENT_PRIMAL, 99));
+  EXPECT_TRUE(a.events.empty());
+  EXPECT_FALSE(purify_progress(&p, PURIFY_EVENT_PRIMAL, 1));
+  EXPECT_EQ(a.events, (std::vector<int32_t>{PURIFY_EVENT_PRIMAL}));
+  EXPECT_FALSE(purify_progress(&p, PURIFY_EVENT_PRIMAL, 150));
+  EXPECT_EQ(a.events, (std::vector<int32_t>{PURIFY_EVENT_PRIMAL, PURIFY_EVENT_PRIMAL,
+                                            PURIFY_EVENT_HEARTBEAT}));
+  // A tick limit stops; a later answer does not overwrite it, and the
+  // function is not asked again.
+  a.answer = 2;
+  EXPECT_TRUE(purify_progress(&p, PURIFY_EVENT_PRIMAL, 100));
+  EXPECT_EQ(p.status, PURIFY_RES_TICK_LIMIT);
+  a.answer = 0;
+  const size_t asked = a.events.size();
+  EXPECT_TRUE(purify_progress(&p, PURIFY_EVENT_PRIMAL, 1000));
+  EXPECT_EQ(a.events.size(), asked);
+  EXPECT_EQ(p.status, PURIFY_RES_TICK_LIMIT);
+}
+
+// The relay gives lux 0 for going on and for the tick limit (recorded for
+// the next check), 1 for the time limit and 3 for a stop.
+TEST(PurifyProgress, RelayAnswersForTheFactorization)
+{
+  EXPECT_EQ(purify_luxprogress(nullptr, 0, nullptr), 0);
+  purify_progressstate nofn;
+  EXPECT_EQ(purify_luxprogress(&nofn, 0, nullptr), 0);
+  struct Case {
+    int32_t answer, lux, status;
+  };
+  for (const Case c :
+       {Case{0, 0, 0}, Case{1, 1, PURIFY_RES_TIME_LIMIT}, Case{2, 0, PURIFY_RES_TICK_LIMIT},
+        Case{3, 3, PURIFY_RES_STOPPED}, Case{5, 3, PURIFY_RES_STOPPED}}) {
+    Answers a;
+    a.answer = c.answer;
+    purify_progressstate p;
+    p.fn = answer;
+    p.handle = &a;
+    EXPECT_EQ(purify_luxprogress(&p, 3, nullptr), c.lux) << c.answer;
+    EXPECT_EQ(p.status, c.status) << c.answer;
+    EXPECT_EQ(a.events, (std::vector<int32_t>{PURIFY_EVENT_HEARTBEAT})) << c.answer;
+  }
+}
+
+int32_t ownprogress(void *, int32_t, int64_t *) { return 0; }
+
+// A factorization with the relay installed: a stop or time limit asked
+// for while lux factors ends it as a failure of the factor, with the code
+// in the budget; a tick limit lets it finish. Either way the lux object's
+// own progress function is back afterwards.
+TEST(PurifyProgress, FactorizationStopsThroughTheRelay)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    // A dense 3×3 basis of structural columns (no singletons to pivot
+    // away), and the three row logicals.
+    const std::vector<int64_t> colptr{0, 3, 6, 9};
+    const std::vector<int32_t> sub{0, 1, 2, 0, 1, 2, 0, 1, 2};
+    const std::vector<double> val{4.0, 1.0, 2.0, 1.0, 5.0, 1.0, 2.0, 1.0, 6.0};
+    const std::vector<double> c(3, 0.0), b(3, 1.0), bl(3, 0.0), bu(3, INF);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu), false));
+    struct Case {
+      int32_t answer;
+      bool factored;
+      int32_t status;
+    };
+    for (const Case k :
+         {Case{0, true, 0}, Case{2, true, PURIFY_RES_TICK_LIMIT},
+          Case{1, false, PURIFY_RES_TIME_LIMIT}, Case{3, false, PURIFY_RES_STOPPED}}) {
+      simfactor<double> fac;
+      fac.create(sys, 3);
+      // Every progress point of the factorization calls the function.
+      lux_putdparam(fac.lu, 10, -1.0);
+      lux_putprogressfunc(fac.lu, ownprogress, nullptr);
+      Answers a;
+      a.answer = k.answer;
+      purify_progressstate p;
+      p.fn = answer;
+      p.handle = &a;
+      std::vector<int32_t> head{0, 1, 2}, dropped;
+      bool threw = false;
+      try {
+        purify_factor(fac, lp, head.data(), &dropped, &p);
+      } catch (const simfactor_error &) {
+        threw = true;
+      }
+      EXPECT_EQ(!threw, k.factored) << k.answer;
+      EXPECT_EQ(p.status, k.status) << k.answer;
+      if (k.answer != 0) EXPECT_FALSE(a.events.empty()) << k.answer;
+      for (int32_t e : a.events) EXPECT_EQ(e, PURIFY_EVENT_HEARTBEAT);
+      lux_progressfunc fn = nullptr;
+      void *h = &a;
+      lux_getprogressfunc(fac.lu, &fn, &h);
+      EXPECT_EQ(fn, &ownprogress) << k.answer;
+      EXPECT_EQ(h, nullptr) << k.answer;
+      if (k.factored) {
+        EXPECT_TRUE(dropped.empty());
+        // B x = a_0 gives the first unit vector.
+        std::vector<double> x{4.0, 1.0, 2.0};
+        fac.ftran(x.data());
+        EXPECT_NEAR(x[0], 1.0, 1e-14);
+        EXPECT_NEAR(x[1], 0.0, 1e-14);
+        EXPECT_NEAR(x[2], 0.0, 1e-14);
+      }
+    }
+  }
+  sysenv_destroy(&sys);
+}
+
+}  // namespace
