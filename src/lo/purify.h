@@ -86,6 +86,13 @@ struct purify_crashinfo {
   // At the push's end: basic columns with a single entry, and basic
   // columns whose two bounds are equal.
   int64_t primalbasicsingletons = 0, primalbasicfixed = 0;
+  // The factor the primal push ends on: the entries of its L and U factors
+  // (−1 when unavailable) and, with condition set by the caller (it costs
+  // a few solves), the condition estimate of the basis (+∞ when
+  // unavailable, purify_condest).
+  bool condition = false;
+  int64_t primallnnz = -1, primalunnz = -1;
+  double primalcond = 0.0;
   double dualtime = 0.0;       // seconds of the dual push
   // The dual push in detail: dual-interior basic columns at its start, of
   // them those left for the steps on the whole basis, its steps without
@@ -106,6 +113,16 @@ struct purify_crashinfo {
   double dualtol = 0.0;
   int64_t dualbasicleft = 0;
   double dualinfeas = 0.0;
+  // At its end also: the largest reduced cost beyond the tolerance of a
+  // basic column (0 when none), the basic columns with a single entry, the
+  // size of the row-singleton triangular part of the basis, the nonbasic
+  // columns left between their bounds that have a bound, and, when it
+  // factored the whole basis, the entries of L and U and, with condition,
+  // the condition estimate (as for the primal push).
+  double dualbasicmax = 0.0;
+  int64_t dualbasicsingletons = 0, dualrowsingletons = 0, dualleft = 0;
+  int64_t duallnnz = -1, dualunnz = -1;
+  double dualcond = 0.0;
 };
 
 // The simplex engine's codes (SIM_SB, SIM_UL, SIM_LL, SIM_EQ, SIM_BS) for
@@ -252,6 +269,17 @@ void purify_factored(purify_refactor *r, uint64_t w);
 // when the basis is to be factored anew (the caller does so and calls
 // purify_factored).
 bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
+
+// The 1-norm condition estimate of the basis head (m columns of lp)
+// factored in fac: the largest absolute column sum of the basis times the
+// lux estimate of the norm of its inverse. 0, or 8 (estimate −1, work 0)
+// when fac holds no factor, 3 when scratch space is short and 5 when the
+// estimate fails (estimate −1 for both).
+int32_t purify_condest(simfactor<double> &fac, const lopro &lp, const int32_t *head,
+                       double *estimate, int64_t *work);
+// The entries of the L and U factors of fac, each −1 when unavailable (no
+// factor held).
+void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz);
 
 // The check of an exchange's pivot: given, the pivot through the factor's
 // solve of the entering column, against recomputed, the dot product of the

@@ -900,23 +900,44 @@ struct dualstate {
   }
 
   // The statistics of the end: the tolerance reached, the basic columns
-  // still with a reduced cost beyond it, the largest dual infeasibility of
-  // the nonbasic ones.
-  void purify_dualstats(purify_crashinfo &info) const
+  // still with a reduced cost beyond it and the largest such, the largest
+  // dual infeasibility of the nonbasic ones, the nonbasic ones left
+  // between their bounds that have a bound, the basic columns with one
+  // entry, the row-singleton triangular part of the basis, and the factor
+  // of the whole basis when there is one.
+  void purify_dualstats(sysenvt *sys, purify_crashinfo &info)
   {
     info.dualtol = set.tol_cur;
     for (int32_t j = 0; j < lp.ntot; ++j) {
       const double s = d[j];
       switch (status[j]) {
       case SIM_BS:
-        if (std::fabs(s) > set.tol) ++info.dualbasicleft;
+        if (std::fabs(s) > set.tol) {
+          ++info.dualbasicleft;
+          info.dualbasicmax = std::fmax(info.dualbasicmax, std::fabs(s));
+        }
+        if (lopro_colnnz(lp, j) == 1) ++info.dualbasicsingletons;
         break;
       case SIM_LL: info.dualinfeas = std::fmax(info.dualinfeas, -s); break;
       case SIM_UL: info.dualinfeas = std::fmax(info.dualinfeas, s); break;
-      case SIM_SB: info.dualinfeas = std::fmax(info.dualinfeas, std::fabs(s)); break;
+      case SIM_SB:
+        info.dualinfeas = std::fmax(info.dualinfeas, std::fabs(s));
+        if (lp.l[j] > -INF || lp.u[j] < INF) ++info.dualleft;
+        break;
       default: break;
       }
     }
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t nh = 0, nt = 0;
+    work += purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    info.dualrowsingletons = nh;
+    info.dualcond = INF;
+    if (stale) return;
+    purify_factornnz(fac, &info.duallnnz, &info.dualunnz);
+    if (!info.condition) return;
+    double est = -1.0;
+    int64_t w = 0;
+    if (purify_condest(fac, lp, head.data(), &est, &w) == 0) info.dualcond = est;
   }
 };
 
@@ -953,7 +974,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       s.purify_dual_pivots(todo, info);
       if (hand) hand->current = true;
     }
-    s.purify_dualstats(info);
+    s.purify_dualstats(sys, info);
   } catch (const simfactor_error &) {
     return false;
   }

@@ -3,6 +3,8 @@
 // reaching the lux object while it factors.
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "lo/purify.h"
 #include "lo/purify_subbasis.h"
@@ -33,6 +35,49 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w)
     }
   }
   return true;
+}
+
+int32_t purify_condest(simfactor<double> &fac, const lopro &lp, const int32_t *head,
+                       double *estimate, int64_t *work)
+{
+  *estimate = -1.0;
+  *work = 0;
+  if (!fac.lu || !lux_isfactored(fac.lu) || lux_getdim(fac.lu) != lp.m) return 8;
+  double norm = 0.0;
+  for (int32_t p = 0; p < lp.m; ++p) {
+    const int32_t j = head[p];
+    double sum = 1.0;  // a row logical
+    if (j < lp.n) {
+      sum = 0.0;
+      for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) sum += std::fabs(lp.cval[e]);
+      *work += 12 * (lp.cbeg[j + 1] - lp.cbeg[j]);
+    }
+    norm = std::fmax(norm, sum);
+  }
+  std::vector<unsigned char> vwork, iwork;
+  try {
+    vwork.resize(static_cast<size_t>(lux_conddworksize(fac.lu)));
+    iwork.resize(static_cast<size_t>(lux_condiworksize(fac.lu)));
+  } catch (const std::bad_alloc &) {
+    return 3;
+  }
+  double inv = 0.0;
+  int64_t w = 0;
+  const int32_t r =
+      lux_estcond(fac.lu, &inv, vwork.size(), vwork.data(), iwork.size(), iwork.data(), &w);
+  *work += w;
+  if (r != 0) return 5;
+  *estimate = norm * inv;
+  return 0;
+}
+
+void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz)
+{
+  *lnnz = -1;
+  *unnz = -1;
+  if (!fac.lu || !lux_isfactored(fac.lu) || lux_getdim(fac.lu) != fac.m) return;
+  if (lux_getlnnz(fac.lu, lnnz) != 0) *lnnz = -1;
+  if (lux_getunnz(fac.lu, unnz) != 0) *unnz = -1;
 }
 
 namespace {

@@ -904,6 +904,15 @@ struct pushstate {
         info.primaldistance = std::fmax(info.primaldistance, std::fabs(x[j] - target(j)));
       }
     }
+    // The factor the push ends on, unless a refused replacement left it
+    // behind the basis.
+    info.primalcond = INF;
+    if (stale) return;
+    purify_factornnz(fac, &info.primallnnz, &info.primalunnz);
+    if (!info.condition) return;
+    double est = -1.0;
+    int64_t w = 0;
+    if (purify_condest(fac, lp, head.data(), &est, &w) == 0) info.primalcond = est;
   }
 };
 

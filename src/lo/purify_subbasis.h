@@ -64,9 +64,6 @@ struct purify_subbasis {
   // when the factor refused: factor again before the next solve.
   bool replace(int32_t p, int32_t q);
   int32_t replacements() const { return fac.netas(); }
-  // Work units of the part's factor so far: factorizations, solves and
-  // replacements.
-  int64_t work() const { return fac.work; }
 
 private:
   // Column q in the rows R into vec, its rows in list.

@@ -209,4 +209,52 @@ TEST(PurifyProgress, FactorizationStopsThroughTheRelay)
   sysenv_destroy(&sys);
 }
 
+// The condition estimate: 8 and −1 without a factor; on a factored basis
+// ‖B‖₁·‖B⁻¹‖₁, exact for a diagonal basis and for one with a logical.
+TEST(PurifyFactor, ConditionEstimateOfTheBasis)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    // Columns 2e_0, e_0 + 0.5e_1 and the logicals.
+    const std::vector<int64_t> colptr{0, 1, 3};
+    const std::vector<int32_t> sub{0, 0, 1};
+    const std::vector<double> val{2.0, 1.0, 0.5};
+    const std::vector<double> c(2, 0.0), b(2, 1.0), bl(2, 0.0), bu(2, INF);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu), false));
+    simfactor<double> fac;
+    double est = 0.0;
+    int64_t work = 1;
+    std::vector<int32_t> head{0, 3};
+    EXPECT_EQ(purify_condest(fac, lp, head.data(), &est, &work), 8);
+    EXPECT_EQ(est, -1.0);
+    EXPECT_EQ(work, 0);
+    fac.create(sys, 2);
+    EXPECT_EQ(purify_condest(fac, lp, head.data(), &est, &work), 8);
+    int64_t lnnz = 0, unnz = 0;
+    purify_factornnz(fac, &lnnz, &unnz);
+    EXPECT_EQ(lnnz, -1);
+    EXPECT_EQ(unnz, -1);
+    struct Case {
+      std::vector<int32_t> head;
+      double cond;
+    };
+    // diag(2, 1): 2·1; [2 1; 0 0.5]: ‖B‖₁ = 2 (both columns), B⁻¹ =
+    // [0.5 −1; 0 2], ‖B⁻¹‖₁ = 3.
+    for (const Case &k : {Case{{0, 3}, 2.0}, Case{{0, 1}, 6.0}}) {
+      std::vector<int32_t> h = k.head, dropped;
+      fac.factor(lp, h.data(), &dropped);
+      ASSERT_TRUE(dropped.empty());
+      EXPECT_EQ(purify_condest(fac, lp, h.data(), &est, &work), 0);
+      EXPECT_NEAR(est, k.cond, 1e-12 * k.cond) << k.cond;
+      EXPECT_GT(work, 0);
+      purify_factornnz(fac, &lnnz, &unnz);
+      EXPECT_GE(lnnz, 0);
+      EXPECT_GE(unnz, 2);
+    }
+  }
+  sysenv_destroy(&sys);
+}
+
 }  // namespace

@@ -290,6 +290,7 @@ TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
     std::vector<uint8_t> status{SIM_BS, k.st1, SIM_EQ};
     std::vector<int32_t> head{0};
     purify_crashinfo info;
+    info.condition = true;
     ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info)) << k.name;
     EXPECT_EQ(info.pushpivots, k.exchange ? 1 : 0) << k.name;
     EXPECT_EQ(head, std::vector<int32_t>{k.exchange ? 1 : 0}) << k.name;
@@ -302,6 +303,9 @@ TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
     // The one basic column has a single entry and unequal bounds.
     EXPECT_EQ(info.primalbasicsingletons, 1) << k.name;
     EXPECT_EQ(info.primalbasicfixed, 0) << k.name;
+    // The factor it ends on: the 1×1 basis of a unit entry.
+    EXPECT_NEAR(info.primalcond, 1.0, 1e-12) << k.name;
+    EXPECT_GE(info.primalunnz, 1) << k.name;
   }
 }
 
@@ -1022,10 +1026,24 @@ TEST_F(Purify, DualPushTakesRowSingletonsWithoutAFactor)
     ch.start(d, status, head);
     const std::vector<double> d0 = d;
     purify_crashinfo info;
+    info.condition = true;
     ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
     const bool singletons = M >= PURIFY_DUAL_SINGLETON_MIN;
     EXPECT_EQ(info.dualsingletons, singletons ? M : 0) << M;
     EXPECT_EQ(info.dualpivots, M) << M;
+    // The basis of the y_i is a row-singleton triangle of single entries,
+    // factored whole (the identity) only without the singleton pass.
+    EXPECT_EQ(info.dualbasicsingletons, M) << M;
+    EXPECT_EQ(info.dualrowsingletons, M) << M;
+    EXPECT_EQ(info.dualbasicleft, 0) << M;
+    EXPECT_EQ(info.dualbasicmax, 0.0) << M;
+    if (singletons) {
+      EXPECT_EQ(info.dualcond, INF) << M;
+      EXPECT_EQ(info.duallnnz, -1) << M;
+    } else {
+      EXPECT_NEAR(info.dualcond, 1.0, 1e-12) << M;
+      EXPECT_GE(info.dualunnz, M) << M;
+    }
     for (int32_t i = 0; i < M; ++i) {
       EXPECT_EQ(head[i], M + i) << M << " " << i;
       EXPECT_EQ(status[i], SIM_LL) << M << " " << i;
