@@ -304,6 +304,19 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *heading,
                                int32_t *nhead, int32_t *ntail, int32_t *rows, int32_t *cols);
 
+// The block triangular form of the basis heading (m columns of the view
+// lp, row-wise copy built): the head pairs of purify_triangularorder as
+// blocks of one, the bump split into the diagonal blocks of its own block
+// triangular form (one block when it has no perfect structural matching),
+// the tail pairs as blocks of one. Block b pairs rows[t] with cols[t] for
+// start[b] ≤ t < start[b + 1] (start[0] = 0, start[nblocks] = m), and the
+// basis permuted so is block lower triangular: a column's entries lie in
+// the rows of its own block or of later ones. 0, or 3 when scratch space
+// is short; work receives the work units.
+int32_t purify_blocktriangular(sysenvt *sys, const lopro &lp, const int32_t *heading,
+                               int32_t *nblocks, std::vector<int32_t> &start, int32_t *rows,
+                               int32_t *cols, int64_t *work);
+
 // The largest absolute entry of b − A x over the rows of the view lp (x:
 // its n columns and m row logicals); 0 without rows.
 double purify_primalresidual(const lopro &lp, const double *x);

@@ -3,12 +3,17 @@
 // singletons) and the basic columns with a single entry in the rows left
 // (the tail, found by peeling column singletons); what neither peels is
 // the bump between them.
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <numeric>
 #include <vector>
 
+#include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_subbasis.h"
+#include "order/ordc.h"
 
 namespace {
 
@@ -99,6 +104,89 @@ int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *hea
   *nhead = h;
   *ntail = t;
   return work;
+}
+
+int32_t purify_blocktriangular(sysenvt *sys, const lopro &lp, const int32_t *heading,
+                               int32_t *nblocks, std::vector<int32_t> &start, int32_t *rows,
+                               int32_t *cols, int64_t *work)
+{
+  const int32_t m = lp.m;
+  *nblocks = 0;
+  *work = 0;
+  int32_t nh = 0, nt = 0;
+  int64_t w = 0;
+  try {
+    start.assign(1, 0);
+    w = purify_triangularorder(sys, lp, heading, &nh, &nt, rows, cols);
+    for (int32_t t = 0; t < nh; ++t) start.push_back(t + 1);
+    const int32_t k = m - nh - nt;
+    if (k > 0) {
+      // The bump's pattern on its own rows, rows and columns numbered by
+      // their place in it, by columns and by rows.
+      std::vector<int32_t> local(static_cast<size_t>(m), -1);
+      for (int32_t t = 0; t < k; ++t) local[rows[nh + t]] = t;
+      std::vector<int32_t> ccnt(static_cast<size_t>(k), 0), cbeg(static_cast<size_t>(k) + 1, 0),
+          cidx, rcnt(static_cast<size_t>(k), 0), rbeg(static_cast<size_t>(k) + 1, 0), ridx;
+      for (int32_t t = 0; t < k; ++t) {
+        const int32_t j = cols[nh + t];
+        auto add = [&](int32_t i) {
+          if (local[i] < 0) return;
+          cidx.push_back(local[i]);
+          ++rcnt[local[i]];
+        };
+        if (j >= lp.n)
+          add(j - lp.n);
+        else
+          for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) add(lp.cidx[e]);
+        cbeg[t + 1] = static_cast<int32_t>(cidx.size());
+        ccnt[t] = cbeg[t + 1] - cbeg[t];
+      }
+      for (int32_t r = 0; r < k; ++r) rbeg[r + 1] = rbeg[r] + rcnt[r];
+      ridx.resize(cidx.size());
+      std::vector<int32_t> fill(rbeg.begin(), rbeg.end() - 1);
+      for (int32_t t = 0; t < k; ++t)
+        for (int32_t e = cbeg[t]; e < cbeg[t + 1]; ++e) ridx[fill[cidx[e]]++] = t;
+      w += 20 * static_cast<int64_t>(cidx.size()) + 8 * static_cast<int64_t>(k);
+      std::vector<int32_t> list(static_cast<size_t>(k)), bstart(static_cast<size_t>(k) + 1),
+          rout(static_cast<size_t>(k)), cout(static_cast<size_t>(k));
+      std::iota(list.begin(), list.end(), 0);
+      bufenv *buf = bufenv_create(sys, 64, 0), *zbuf = bufenv_create(sys, 64, 1);
+      int32_t nb = 0, r = 1;
+      int64_t bw = 0;
+      if (buf && zbuf)
+        r = ordc_btf<int32_t>(sys, buf, zbuf, k, k, ccnt.data(), cbeg.data(), cidx.data(),
+                              rcnt.data(), rbeg.data(), ridx.data(), k, list.data(), list.data(),
+                              &nb, bstart.data(), rout.data(), cout.data(), &bw);
+      bufenv_destroy(&buf);
+      bufenv_destroy(&zbuf);
+      w += bw;
+      if (r == 1) return 3;
+      if (r != 0 && r != 2) sysenv_fatal(sys, __FILE__, __LINE__, "ord_resp: %d", r);
+      if (r == 0) {
+        SYSENV_ASSERT(sys, nb > 0 && bstart[0] == 0 && bstart[nb] == k);
+      }
+      if (r == 0 && nb > 1) {
+        // The blocks in the ordering's order, its pairs within them.
+        std::vector<int32_t> brow(static_cast<size_t>(k)), bcol(static_cast<size_t>(k));
+        for (int32_t t = 0; t < k; ++t) {
+          brow[t] = rows[nh + rout[t]];
+          bcol[t] = cols[nh + cout[t]];
+        }
+        std::copy(brow.begin(), brow.end(), rows + nh);
+        std::copy(bcol.begin(), bcol.end(), cols + nh);
+        for (int32_t b = 1; b <= nb; ++b) start.push_back(nh + bstart[b]);
+      } else {
+        start.push_back(nh + k);
+      }
+    }
+    for (int32_t t = m - nt; t < m; ++t) start.push_back(t + 1);
+  } catch (const std::bad_alloc &) {
+    *work = w;
+    return 3;
+  }
+  *nblocks = static_cast<int32_t>(start.size()) - 1;
+  *work = w;
+  return 0;
 }
 
 bool purify_pivotcheck(double given, double recomputed, double sumabs, const purify_pivottol &tol,

@@ -3,6 +3,7 @@
 // which a stop reaches the lux object while it factors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -253,6 +254,135 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
       EXPECT_GE(lnnz, 0);
       EXPECT_GE(unnz, 2);
     }
+  }
+  sysenv_destroy(&sys);
+}
+
+// A pattern by columns (row lists) as a view with m rows.
+struct Pattern {
+  std::vector<int64_t> colptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  lopro lp;
+  Pattern(int32_t m, const std::vector<std::vector<int32_t>> &columns) : b(m, 1.0)
+  {
+    for (const auto &col : columns) {
+      for (int32_t i : col) {
+        sub.push_back(i);
+        val.push_back(1.0 + static_cast<double>(sub.size() % 3));
+      }
+      colptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    const size_t n = columns.size();
+    c.assign(n, 0.0);
+    bl.assign(n, 0.0);
+    bu.assign(n, INF);
+    EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, colptr, sub, val, c, b, bl, bu), true));
+  }
+};
+
+// Checks that the blocks pair every row with a basic column once, and,
+// when lower is set, that every column's entries lie in its own block's
+// rows or in later blocks'.
+void checkblocks(const lopro &lp, const std::vector<int32_t> &heading, int32_t nb,
+                 const std::vector<int32_t> &start, const std::vector<int32_t> &rows,
+                 const std::vector<int32_t> &cols, bool lower)
+{
+  const int32_t m = lp.m;
+  ASSERT_EQ(static_cast<int32_t>(start.size()), nb + 1);
+  EXPECT_EQ(start[0], 0);
+  EXPECT_EQ(start[nb], m);
+  std::vector<int32_t> rowblock(static_cast<size_t>(m), -1);
+  std::vector<int32_t> colblock(static_cast<size_t>(lp.ntot), -1);
+  for (int32_t b = 0; b < nb; ++b) {
+    EXPECT_LT(start[b], start[b + 1]);
+    for (int32_t t = start[b]; t < start[b + 1]; ++t) {
+      EXPECT_EQ(rowblock[rows[t]], -1);
+      EXPECT_EQ(colblock[cols[t]], -1);
+      rowblock[rows[t]] = b;
+      colblock[cols[t]] = b;
+    }
+  }
+  for (int32_t j : heading) EXPECT_GE(colblock[j], 0) << j;
+  if (!lower) return;
+  for (int32_t j : heading) {
+    if (j >= lp.n) {
+      EXPECT_GE(rowblock[j - lp.n], colblock[j]) << j;
+      continue;
+    }
+    for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e)
+      EXPECT_GE(rowblock[lp.cidx[e]], colblock[j]) << j << " " << lp.cidx[e];
+  }
+}
+
+// The block triangular form: a slack basis is m blocks of one; a bump of
+// two coupled 2×2 blocks splits into them, the one whose column reaches
+// the other's rows first; a bump without a perfect matching stays one
+// block; a random nonsingular pattern is block lower triangular.
+TEST(PurifyBlocks, BlockTriangularFormOfTheBasis)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    struct Case {
+      const char *name;
+      int32_t m;
+      std::vector<std::vector<int32_t>> columns;
+      std::vector<int32_t> heading;  // logicals from m columns on
+      std::vector<int32_t> sizes;    // block sizes
+      bool lower;
+    };
+    const std::vector<Case> cases{
+        {"slack basis", 3, {{0, 1}}, {1, 2, 3}, {1, 1, 1}, true},
+        // a, b on rows 0, 1; c, d on rows 2, 3, c also in row 1.
+        {"two coupled blocks", 4, {{0, 1}, {0, 1}, {1, 2, 3}, {2, 3}}, {0, 1, 2, 3}, {2, 2}, true},
+        // a, b, c on rows 0, 1 only; d on rows 2, 3: d is a head pair, the
+        // rest has no perfect matching.
+        {"no matching", 4, {{0, 1}, {0, 1}, {0, 1}, {2, 3}}, {0, 1, 2, 3}, {1, 3}, false},
+    };
+    for (const Case &k : cases) {
+      const Pattern pat(k.m, k.columns);
+      std::vector<int32_t> start, rows(static_cast<size_t>(k.m)), cols(static_cast<size_t>(k.m));
+      int32_t nb = 0;
+      int64_t work = 0;
+      ASSERT_EQ(purify_blocktriangular(sys, pat.lp, k.heading.data(), &nb, start, rows.data(),
+                                       cols.data(), &work),
+                0)
+          << k.name;
+      std::vector<int32_t> sizes;
+      for (int32_t b = 0; b < nb; ++b) sizes.push_back(start[b + 1] - start[b]);
+      EXPECT_EQ(sizes, k.sizes) << k.name;
+      EXPECT_GT(work, 0) << k.name;
+      checkblocks(pat.lp, k.heading, nb, start, rows, cols, k.lower);
+    }
+    // Random: a diagonal (nonsingular structure) and a few entries more.
+    uint64_t seed = 12345;
+    auto next = [&]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<int32_t>(seed >> 33);
+    };
+    constexpr int32_t M = 60;
+    std::vector<std::vector<int32_t>> columns(M);
+    for (int32_t j = 0; j < M; ++j) {
+      columns[j].push_back(j);
+      for (int32_t t = 0; t < 2; ++t) {
+        const int32_t i = next() % M;
+        if (i != j && std::find(columns[j].begin(), columns[j].end(), i) == columns[j].end())
+          columns[j].push_back(i);
+      }
+      std::sort(columns[j].begin(), columns[j].end());
+    }
+    const Pattern pat(M, columns);
+    std::vector<int32_t> heading(M);
+    for (int32_t j = 0; j < M; ++j) heading[j] = j;
+    std::vector<int32_t> start, rows(M), cols(M);
+    int32_t nb = 0;
+    int64_t work = 0;
+    ASSERT_EQ(purify_blocktriangular(sys, pat.lp, heading.data(), &nb, start, rows.data(),
+                                     cols.data(), &work),
+              0);
+    EXPECT_GT(nb, 1);
+    checkblocks(pat.lp, heading, nb, start, rows, cols, true);
   }
   sysenv_destroy(&sys);
 }
