@@ -317,6 +317,19 @@ int32_t purify_blocktriangular(sysenvt *sys, const lopro &lp, const int32_t *hea
                                int32_t *nblocks, std::vector<int32_t> &start, int32_t *rows,
                                int32_t *cols, int64_t *work);
 
+// Reorders the nb blocks of a block triangular form (purify_blocktriangular)
+// for the dual push: every block after all blocks whose columns have
+// entries in its rows, and among the blocks ready to come next the one
+// whose rows reach the fewest distinct columns of the view; among equals,
+// blocks holding a flagged column (flag: ntot entries) first, the most
+// recently readied of them first, then the others in the order they
+// became ready. Rows and columns keep their order within a block; when
+// the dependencies admit no such order, nothing changes. 0, or 3 when
+// scratch space is short; work receives the work units.
+int32_t purify_orderblocks(sysenvt *sys, const lopro &lp, const uint8_t *flag, int32_t nb,
+                           std::vector<int32_t> &start, int32_t *rows, int32_t *cols,
+                           int64_t *work);
+
 // The largest absolute entry of b − A x over the rows of the view lp (x:
 // its n columns and m row logicals); 0 without rows.
 double purify_primalresidual(const lopro &lp, const double *x);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "lo/purify.h"
@@ -134,6 +135,116 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
   }
   *step = INF;
   return dir > 0 ? PURIFY_DRT_RAY_UP : PURIFY_DRT_RAY_DOWN;
+}
+
+int32_t purify_orderblocks(sysenvt *sys, const lopro &lp, const uint8_t *flag, int32_t nb,
+                           std::vector<int32_t> &start, int32_t *rows, int32_t *cols, int64_t *work)
+{
+  const int32_t m = lp.m, ntot = lp.ntot;
+  *work = 0;
+  const int32_t inrows = start[nb];
+  try {
+    // Block numbers of rows and columns (nb outside every block).
+    std::vector<int32_t> rowblock(static_cast<size_t>(m), nb),
+        colblock(static_cast<size_t>(ntot), nb);
+    for (int32_t b = 0; b < nb; ++b)
+      for (int32_t t = start[b]; t < start[b + 1]; ++t) {
+        SYSENV_ASSERT(sys, rows[t] >= 0 && rows[t] < m && cols[t] >= 0 && cols[t] < ntot);
+        rowblock[rows[t]] = b;
+        colblock[cols[t]] = b;
+      }
+    // Keys, flags and wait counts; mark is the last block that counted a
+    // column (or an owner block) so that each counts once.
+    std::vector<int32_t> key(static_cast<size_t>(nb), 0), wait(static_cast<size_t>(nb), 0),
+        mark(static_cast<size_t>(ntot), -1), seen(static_cast<size_t>(nb) + 1, -1);
+    std::vector<uint8_t> flagged(static_cast<size_t>(nb), 0);
+    for (int32_t b = 0; b < nb; ++b) {
+      for (int32_t t = start[b]; t < start[b + 1]; ++t) {
+        if (flag[cols[t]]) flagged[b] = 1;
+        purify_forrow(lp, rows[t], [&](int32_t c) {
+          if (mark[c] == b) return;
+          mark[c] = b;
+          ++key[b];
+          const int32_t owner = colblock[c];
+          if (owner < nb && seen[owner] != b) {
+            seen[owner] = b;
+            ++wait[b];
+          }
+        });
+      }
+    }
+    // Buckets by key: flagged blocks at the head, the others at the tail.
+    std::vector<int32_t> bhead(static_cast<size_t>(ntot) + 1, -1),
+        btail(static_cast<size_t>(ntot) + 1, -1), next(static_cast<size_t>(nb), -1);
+    int32_t low = ntot + 1;
+    auto insert = [&](int32_t b) {
+      const int32_t k = key[b];
+      if (bhead[k] < 0) {
+        bhead[k] = btail[k] = b;
+        next[b] = -1;
+      } else if (flagged[b]) {
+        next[b] = bhead[k];
+        bhead[k] = b;
+      } else {
+        next[b] = -1;
+        next[btail[k]] = b;
+        btail[k] = b;
+      }
+      low = std::min(low, k);
+    };
+    for (int32_t b = 0; b < nb; ++b)
+      if (wait[b] == 1) insert(b);
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(nb));
+    std::fill(seen.begin(), seen.end(), -1);
+    while (true) {
+      while (low <= ntot && bhead[low] < 0) ++low;
+      if (low > ntot) break;
+      const int32_t b = bhead[low];
+      bhead[low] = next[b];
+      if (bhead[low] < 0) btail[low] = -1;
+      if (wait[b] != 1) break;
+      order.push_back(b);
+      seen[b] = b;
+      // The blocks whose rows the placed block's columns reach wait for
+      // one block less.
+      for (int32_t t = start[b]; t < start[b + 1]; ++t) {
+        const int32_t j = cols[t];
+        auto reach = [&](int32_t i) {
+          const int32_t q = rowblock[i];
+          if (q >= nb || seen[q] == b) return;
+          seen[q] = b;
+          SYSENV_ASSERT(sys, wait[q] > 0);
+          if (--wait[q] == 1) insert(q);
+        };
+        if (j >= lp.n)
+          reach(j - lp.n);
+        else
+          for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) reach(lp.cidx[e]);
+      }
+    }
+    if (static_cast<int32_t>(order.size()) == nb) {
+      std::vector<int32_t> nrows(static_cast<size_t>(inrows)), ncols(static_cast<size_t>(inrows)),
+          nstart(static_cast<size_t>(nb) + 1, 0);
+      int32_t t = 0;
+      for (int32_t k = 0; k < nb; ++k) {
+        const int32_t b = order[k];
+        for (int32_t u = start[b]; u < start[b + 1]; ++u, ++t) {
+          nrows[t] = rows[u];
+          ncols[t] = cols[u];
+        }
+        nstart[k + 1] = t;
+      }
+      std::copy(nrows.begin(), nrows.end(), rows);
+      std::copy(ncols.begin(), ncols.end(), cols);
+      start.assign(nstart.begin(), nstart.end());
+    }
+  } catch (const std::bad_alloc &) {
+    return 3;
+  }
+  *work = 4 * static_cast<int64_t>(m) + 4 * static_cast<int64_t>(ntot) + std::max(m, ntot) +
+          136 * static_cast<int64_t>(inrows);
+  return 0;
 }
 
 namespace {

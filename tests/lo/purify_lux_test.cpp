@@ -387,4 +387,94 @@ TEST(PurifyBlocks, BlockTriangularFormOfTheBasis)
   sysenv_destroy(&sys);
 }
 
+// The block order of the dual push: a block comes after the blocks whose
+// columns reach its rows; among the ready ones the fewest columns reached
+// go first, then flagged blocks (the last readied first), then the others
+// as they became ready; a cycle among the blocks leaves the order alone.
+TEST(PurifyBlocks, OrderOfTheBlocksForTheDualPush)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    struct Case {
+      const char *name;
+      int32_t m;
+      std::vector<std::vector<int32_t>> columns;
+      std::vector<int32_t> rows, cols;  // blocks of one each
+      std::vector<int32_t> flagged;
+      std::vector<int32_t> order;  // the blocks' new order
+    };
+    const std::vector<Case> cases{
+        // a = col 0 (rows 0, 2), b = col 1 (row 1), c = col 2 (row 2); x, y
+        // in row 0. Keys 4, 2, 3 (logicals included); block 2 waits for 0.
+        {"keys and a dependency",
+         3,
+         {{0, 2}, {1}, {2}, {0}, {0}},
+         {0, 1, 2},
+         {0, 1, 2},
+         {},
+         {1, 0, 2}},
+        {"equal keys, plain", 2, {{0}, {1}}, {0, 1}, {0, 1}, {}, {0, 1}},
+        {"equal keys, one flagged", 2, {{0}, {1}}, {0, 1}, {0, 1}, {1}, {1, 0}},
+        {"equal keys, both flagged", 2, {{0}, {1}}, {0, 1}, {0, 1}, {0, 1}, {1, 0}},
+        // Each block's column reaches the other's row.
+        {"cycle", 2, {{0, 1}, {0, 1}}, {0, 1}, {0, 1}, {}, {0, 1}},
+    };
+    for (const Case &k : cases) {
+      const Pattern pat(k.m, k.columns);
+      std::vector<uint8_t> flag(static_cast<size_t>(pat.lp.ntot), 0);
+      for (int32_t j : k.flagged) flag[j] = 1;
+      const int32_t nb = static_cast<int32_t>(k.rows.size());
+      std::vector<int32_t> start(static_cast<size_t>(nb) + 1), rows = k.rows, cols = k.cols;
+      for (int32_t b = 0; b <= nb; ++b) start[b] = b;
+      int64_t work = 0;
+      ASSERT_EQ(
+          purify_orderblocks(sys, pat.lp, flag.data(), nb, start, rows.data(), cols.data(), &work),
+          0)
+          << k.name;
+      std::vector<int32_t> order;
+      for (int32_t b = 0; b < nb; ++b) {
+        ASSERT_EQ(start[b + 1] - start[b], 1) << k.name;
+        order.push_back(rows[start[b]]);
+        EXPECT_EQ(cols[start[b]], k.cols[rows[start[b]]]) << k.name;
+      }
+      EXPECT_EQ(order, k.order) << k.name;
+      EXPECT_GT(work, 0) << k.name;
+    }
+    // On a block triangular form of a random basis, the new order keeps
+    // every column's entries in its own or later blocks' rows.
+    uint64_t seed = 777;
+    auto next = [&]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<int32_t>(seed >> 33);
+    };
+    constexpr int32_t M = 80;
+    std::vector<std::vector<int32_t>> columns(M);
+    for (int32_t j = 0; j < M; ++j) {
+      columns[j].push_back(j);
+      const int32_t i = next() % M;
+      if (i != j) columns[j].push_back(i);
+      std::sort(columns[j].begin(), columns[j].end());
+    }
+    const Pattern pat(M, columns);
+    std::vector<int32_t> heading(M);
+    for (int32_t j = 0; j < M; ++j) heading[j] = j;
+    std::vector<int32_t> start, rows(M), cols(M);
+    int32_t nb = 0;
+    int64_t work = 0;
+    ASSERT_EQ(purify_blocktriangular(sys, pat.lp, heading.data(), &nb, start, rows.data(),
+                                     cols.data(), &work),
+              0);
+    std::vector<uint8_t> flag(static_cast<size_t>(pat.lp.ntot), 0);
+    for (int32_t j = 0; j < M; j += 3) flag[j] = 1;
+    const std::vector<int32_t> before = rows;
+    ASSERT_EQ(
+        purify_orderblocks(sys, pat.lp, flag.data(), nb, start, rows.data(), cols.data(), &work),
+        0);
+    EXPECT_NE(rows, before);
+    checkblocks(pat.lp, heading, nb, start, rows, cols, true);
+  }
+  sysenv_destroy(&sys);
+}
+
 }  // namespace
