@@ -75,6 +75,49 @@ TEST_F(Purify, EdgeOfOptimaEndsOnAVertex)
   }
 }
 
+// A stop answered at an event of the identification ends it with the code
+// of the answer (time limit, tick limit, a stop asked for; any other
+// nonzero answer as a stop asked for), and no later event is reported.
+TEST_F(Purify, StopAnswerGivesItsCode)
+{
+  const std::vector<int64_t> colptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1, 1, 1}, c{-1, -1, 0}, b{1}, bl{0, 0, 0}, bu{10, 10, INF};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  const std::vector<double> x{0.5, 0.5, 1e-10}, slx{1e-10, 1e-10, 1.0}, sux{0, 0, 0};
+  struct Answer {
+    int32_t at, answer;
+    std::vector<int32_t> events;
+  };
+  const struct Case {
+    int32_t at, answer, code;
+  } cases[] = {
+      {PURIFY_EVENT_BEGIN_DUAL, 1, PURIFY_RES_TIME_LIMIT},
+      {PURIFY_EVENT_END_PRIMAL, 2, PURIFY_RES_TICK_LIMIT},
+      {PURIFY_EVENT_BEGIN_OPTIMIZER, 3, PURIFY_RES_STOPPED},
+      {PURIFY_EVENT_BEGIN_INIT, 9, PURIFY_RES_STOPPED},
+  };
+  for (const Case &k : cases) {
+    Answer a{k.at, k.answer, {}};
+    const purify_progressfn fn = [](void *h, int32_t event) -> int32_t {
+      auto *p = static_cast<Answer *>(h);
+      p->events.push_back(event);
+      return event == p->at ? p->answer : 0;
+    };
+    purify_settings set;
+    simtask_result res;
+    bool verified = true;
+    purify_stats stats;
+    EXPECT_EQ(purify_optimize(sys, in, set, {x.data(), slx.data(), sux.data()}, SIM_SOLSTA_UNKNOWN,
+                              fn, &a, res, &verified, stats),
+              k.code)
+        << k.at;
+    EXPECT_FALSE(verified) << k.at;
+    ASSERT_FALSE(a.events.empty()) << k.at;
+    EXPECT_EQ(a.events.back(), k.at) << k.at;
+  }
+}
+
 // A certificate of the interior point is confirmed by the engine or not
 // kept: x1 + x2 = 3 with 0 ≤ x ≤ 1 has none but an infeasibility proof.
 TEST_F(Purify, CertificateIsKeptOnlyWhenProven)
