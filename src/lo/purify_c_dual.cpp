@@ -267,6 +267,7 @@ struct dualstate {
   purify_pivottol pivottol;
   int64_t work = 0, reported = 0;
   purify_progressstate *prog = nullptr;
+  sysenvt *sys = nullptr;
   // Reports the work since the last report; true when asked to stop.
   bool progress(int64_t remaining, purify_crashinfo &info)
   {
@@ -512,6 +513,13 @@ struct dualstate {
   {
     const int32_t sigma = interior(j);
     if (sigma == 0) return false;
+    // The step is the whole basis's only when j is the one basic column of
+    // row r.
+    SYSENV_ASSERT(sys, status[j] == SIM_BS);
+    purify_forrow(lp, r, [&](int32_t c) {
+      if (c != j && status[c] == SIM_BS)
+        sysenv_fatal(sys, __FILE__, __LINE__, "i: %d j_leaving: %d j: %d\n", r, j, c);
+    });
     ++info.dualpushes;
     ++info.dualsingletons;
     const int32_t k = where[j];
@@ -1062,6 +1070,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
   try {
     dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
     s.prog = prog;
+    s.sys = sys;
     s.place();
     // The columns dual interior at the start.
     std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
