@@ -208,8 +208,18 @@ int32_t ZLMI_knapsack_addcut(ZLMI_separator *sep, const double *x,
                              const std::vector<ZLMI_knapitem> &items,
                              const std::vector<int64_t> &alpha, int64_t rhs, double minefficacy,
                              bool *added);
+// Implied-bound cuts: two-nonzero cuts from single implications of the
+// fractional binaries.
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
-ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s);
+// The binaries (flag per variable position) that the latest execution of an
+// implied-bound separator cut with; null before its first execution.
+const char *ZLMI_separator_impliedbound_getflags(const ZLMI_separator *sep);
+// Projected implied-bound cuts: rows projected onto one fractional binary
+// through its implications. The first implied-bound separator of list
+// (when given; the list runs it before this one) tells which binaries it
+// cut with already, and those are left out.
+ZLMI_separator *ZLMI_separator_projimpliedbound_create(
+    const ZLMI_settings &s, const std::vector<ZLMI_separator *> *list = nullptr);
 ZLMI_separator *ZLMI_separator_clique_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s);
 // The positions in the list of nc candidates sorted by fractional part that

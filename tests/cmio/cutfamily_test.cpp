@@ -1,0 +1,151 @@
+// The rules of single cut families on small problems whose feasible sets
+// are searched exactly: which binaries the implied-bound separators use,
+// and the rounding of one row with a given complementation. Every cut is
+// checked against the largest value of its left-hand side over the
+// feasible set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "cmio/cutcase.h"
+#include "cmio/include/miorel.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/separator.h"
+#include "zolma.h"
+
+namespace {
+
+using namespace cutcase;
+
+class CutFamily : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  // Loads the model, builds the problem with its prepared bounds and the
+  // relations the separators read.
+  void prepare(const Model &m)
+  {
+    load(task, m);
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    lb = prob.lb;
+    ub = prob.ub;
+    ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+    std::vector<ZLMI_boundchange> fixings;
+    ASSERT_TRUE(
+        ZLMI_relations_build(prob, s, lb.data(), ub.data(), 1000000, &rels, &cliques, &fixings));
+  }
+  ZLMI_sepdata at(const std::vector<double> &x)
+  {
+    act.assign(prob.numcon, 0.0);
+    ZLMI_prob_activities(prob, x.data(), act.data());
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
+    d.rels = &rels;
+    d.cliques = &cliques;
+    return d;
+  }
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  std::vector<double> lb, ub, act;
+  ZLMI_relations rels;
+  ZLMI_cliquetable cliques;
+};
+
+using cutkey = std::tuple<std::vector<int32_t>, std::vector<double>, double>;
+
+std::set<cutkey> cutset(const ZLMI_separator *sep)
+{
+  std::set<cutkey> out;
+  for (const ZLMI_cut *c : sep->candidates.cuts) out.insert({c->ind, c->val, c->up});
+  return out;
+}
+
+// Fixed charges: y_i <= u_i z_i with a demand over the y and a budget over
+// the z; probing finds z_i = 0 implying y_i <= 0 and the demand row makes
+// more of the binaries imply bounds on the others.
+Model fixedcharge()
+{
+  Model m;
+  m.addvar(1.0, 0, 6, false);
+  m.addvar(1.5, 0, 5, false);
+  m.addvar(8.0, 0, 1, true);
+  m.addvar(5.0, 0, 1, true);
+  m.addvar(3.0, 0, 1, true);
+  m.addrow({1, 0, -6}, -inf, 0);
+  m.addrow({0, 1, 0, -5, -2}, -inf, 0);
+  m.addrow({1, 1}, 7, inf);
+  m.addrow({0, 0, 1, 1, 1}, -inf, 2);
+  return m;
+}
+
+TEST_F(CutFamily, ProjectedImpliedBoundsLeaveOutTheBinariesThePlainSeparatorCut)
+{
+  ASSERT_NO_FATAL_FAILURE(prepare(fixedcharge()));
+  std::vector<ZLMI_separator *> list;
+  list.push_back(ZLMI_separator_impliedbound_create(s));
+  list.push_back(ZLMI_separator_projimpliedbound_create(s, &list));
+  ZLMI_separator *alone = ZLMI_separator_projimpliedbound_create(s);
+  ASSERT_NE(list[0], nullptr);
+  ASSERT_NE(list[1], nullptr);
+  ASSERT_NE(alone, nullptr);
+  // A budget of 0 does nothing, and no flags exist before an execution.
+  const std::vector<double> x0 = {3.5, 4.0, 0.25, 0.5, 0.75};
+  int32_t result = -1;
+  ASSERT_EQ(ZLMI_separator_execute(list[0], at(x0), true, 0, 1, &result), 0);
+  EXPECT_EQ(result, ZLMI_SEPARATORRES_NO_EXEC);
+  EXPECT_EQ(ZLMI_separator_impliedbound_getflags(list[0]), nullptr);
+  // Points with the binaries fractional and the continuous variables above
+  // what the binaries allow.
+  const std::vector<std::vector<double>> points = {
+      x0, {5.0, 2.0, 0.5, 0.2, 0.5}, {2.0, 5.0, 0.5, 0.5, 0.5}, {6.0, 5.0, 0.1, 0.1, 0.1}};
+  int64_t plaincuts = 0, fewer = 0;
+  for (const std::vector<double> &x : points) {
+    SCOPED_TRACE(x[0]);
+    const ZLMI_sepdata d = at(x);
+    for (ZLMI_separator *sep : {list[0], list[1], alone}) {
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    }
+    checkcandidates(fixedcharge(), {list[0], list[1], alone}, nullptr);
+    // The flags are the binaries of the plain cuts (y first, x second).
+    const char *flags = ZLMI_separator_impliedbound_getflags(list[0]);
+    ASSERT_NE(flags, nullptr);
+    std::vector<char> cut(prob.numvar, 0);
+    for (const ZLMI_cut *c : list[0]->candidates.cuts) {
+      ASSERT_EQ(c->ind.size(), 2u);
+      cut[c->ind[1]] = 1;
+    }
+    for (int32_t j = 0; j < prob.numvar; ++j) EXPECT_EQ(flags[j], cut[j]) << j;
+    plaincuts += static_cast<int64_t>(list[0]->candidates.size());
+    // The projection after the plain separator makes a part of the cuts
+    // it makes on its own.
+    const std::set<cutkey> after = cutset(list[1]), own = cutset(alone);
+    EXPECT_TRUE(std::includes(own.begin(), own.end(), after.begin(), after.end()));
+    fewer += after.size() < own.size();
+    for (ZLMI_separator *sep : {list[0], list[1], alone}) sep->candidates.clear();
+  }
+  EXPECT_GT(plaincuts, 0);
+  EXPECT_GT(fewer, 0);
+  // With a budget of 1 the plain separator ends after the binary that
+  // reached it.
+  ASSERT_EQ(ZLMI_separator_execute(list[0], at(points[3]), true, 1, 1, &result), 0);
+  const char *flags = ZLMI_separator_impliedbound_getflags(list[0]);
+  EXPECT_EQ(std::count(flags, flags + prob.numvar, 1), 1);
+  for (ZLMI_separator *sep : {list[0], list[1], alone}) ZLMI_separator_free(&sep);
+}
+
+}  // namespace
