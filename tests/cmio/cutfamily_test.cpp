@@ -148,4 +148,40 @@ TEST_F(CutFamily, ProjectedImpliedBoundsLeaveOutTheBinariesThePlainSeparatorCut)
   for (ZLMI_separator *sep : {list[0], list[1], alone}) ZLMI_separator_free(&sep);
 }
 
+TEST_F(CutFamily, KnapsackWithoutPointsEndsTheCoverExecution)
+{
+  // 5 x0 + 5 x1 + 5 x2 <= 9 has the cover x0 + x1 + x2 <= 1 at x = 1/2;
+  // x3 + .. + x8 >= 5 has no point once x3 and x4 are fixed at 0, and as
+  // the longer row it is tried first.
+  Model m;
+  for (int k = 0; k < 9; ++k) m.addvar(-1.0, 0, 1, true);
+  m.addrow({5, 5, 5}, -inf, 9);
+  m.addrow({0, 0, 0, 1, 1, 1, 1, 1, 1}, 5, inf);
+  load(task, m);
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const std::vector<double> x = {0.5, 0.5, 0.5, 0, 0, 0.75, 0.75, 0.75, 0.75};
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    lb = prob.lb;
+    ub = prob.ub;
+    if (fixed) ub[3] = ub[4] = 0.0;
+    act.assign(prob.numcon, 0.0);
+    ZLMI_prob_activities(prob, x.data(), act.data());
+    const ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
+    ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+    ASSERT_NE(sep, nullptr);
+    int32_t result = -1;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    if (fixed) {
+      EXPECT_EQ(result, ZLMI_SEPARATORRES_CUT_OFF);
+      EXPECT_EQ(sep->found, 0);
+    } else {
+      EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+      EXPECT_GT(sep->found, 0);
+      checkcandidates(m, {sep}, nullptr);
+    }
+    ZLMI_separator_free(&sep);
+  }
+}
+
 }  // namespace
