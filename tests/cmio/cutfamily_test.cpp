@@ -184,4 +184,121 @@ TEST_F(CutFamily, KnapsackWithoutPointsEndsTheCoverExecution)
   }
 }
 
+TEST_F(CutFamily, RoundingOfOneRowWithItsComplementation)
+{
+  // x0 in [0, 3] and x1 in [0, 2] integer, y in [0, 2] and z <= 5
+  // continuous.
+  Model m;
+  m.addvar(0, 0, 3, true);
+  m.addvar(0, 0, 2, true);
+  m.addvar(0, 0, 2, false);
+  m.addvar(0, -inf, 5, false);
+  load(task, m);
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  struct rowcase {
+    const char *name;
+    std::vector<double> a;  // dense over x0, x1, y, z
+    double lo, up;
+    bool upperside;
+    std::vector<char> compup;  // per variable
+    bool made;
+    std::vector<double> cut;  // dense
+    double bound;             // the side's bound of the cut
+  };
+  const std::vector<rowcase> cases = {
+      {"positive continuous leaves",
+       {2, 3, 1, 0},
+       -inf,
+       4.5,
+       true,
+       {0, 0, 0, 0},
+       true,
+       {2, 3, 0, 0},
+       4},
+      {"negative continuous over 1 - f0",
+       {2, 3, -1, 0},
+       -inf,
+       4.5,
+       true,
+       {0, 0, 0, 0},
+       true,
+       {2, 3, -2, 0},
+       4},
+      {"fractional coefficient",
+       {1.75, 0, 1, 0},
+       -inf,
+       3.5,
+       true,
+       {0, 0, 0, 0},
+       true,
+       {1.5, 0, 0, 0},
+       3},
+      {"complemented at the upper bound",
+       {2, 3, 0, 0},
+       -inf,
+       7.5,
+       true,
+       {1, 0, 0, 0},
+       true,
+       {2, 3, 0, 0},
+       7},
+      {"lower side", {2, 3, 0, 0}, 1.5, inf, false, {0, 0, 0, 0}, true, {2, 3, 0, 0}, 2},
+      {"integral right-hand side", {2, 3, 1, 0}, -inf, 4, true, {0, 0, 0, 0}, false, {}, 0},
+      {"fraction above the window",
+       {2, 3, 0, 0},
+       -inf,
+       4.9999995,
+       true,
+       {0, 0, 0, 0},
+       false,
+       {},
+       0},
+      {"infinite bound", {2, 3, 0, 1}, -inf, 4.5, true, {0, 0, 0, 0}, false, {}, 0},
+      {"tiny coefficient at an infinite bound",
+       {2, 3, 0, 1e-10},
+       -inf,
+       4.5,
+       true,
+       {0, 0, 0, 1},
+       false,
+       {},
+       0},
+  };
+  for (const rowcase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_mirrow row, out;
+    std::vector<char> comp;
+    for (int32_t j = 0; j < 4; ++j)
+      if (c.a[j] != 0.0) {
+        row.ind.push_back(j);
+        row.val.push_back(c.a[j]);
+        comp.push_back(c.compup[j]);
+      }
+    row.lo = c.lo;
+    row.up = c.up;
+    bool made = false;
+    ASSERT_EQ(ZLMI_cmir_roundrow(s, prob, prob.lb.data(), prob.ub.data(), row, c.upperside,
+                                 comp.data(), 1e-6, 0.999999, &out, &made),
+              0);
+    ASSERT_EQ(made, c.made);
+    if (!made) continue;
+    std::vector<double> a(4, 0.0);
+    for (size_t k = 0; k < out.ind.size(); ++k) a[out.ind[k]] += out.val[k];
+    for (int32_t j = 0; j < 4; ++j) EXPECT_NEAR(a[j], c.cut[j], 1e-12) << j;
+    EXPECT_NEAR(c.upperside ? out.up : out.lo, c.bound, 1e-12);
+    EXPECT_EQ(c.upperside ? out.lo : out.up, c.upperside ? -inf : inf);
+    // The cut holds wherever the row does (z takes no part).
+    Model v;
+    for (int32_t j = 0; j < 3; ++j) v.addvar(0, m.lb[j], m.ub[j], m.integer[j]);
+    v.addrow({c.a[0], c.a[1], c.a[2]}, c.lo, c.up);
+    a.resize(3);
+    if (c.upperside) {
+      EXPECT_LE(maxactivity(v, a), out.up + 1e-9);
+    } else {
+      for (double &e : a) e = -e;
+      EXPECT_LE(maxactivity(v, a), -out.lo + 1e-9);
+    }
+  }
+}
+
 }  // namespace
