@@ -74,9 +74,10 @@ std::set<cutkey> cutset(const ZLMI_separator *sep)
   return out;
 }
 
-// Fixed charges: y_i <= u_i z_i with a demand over the y and a budget over
-// the z; probing finds z_i = 0 implying y_i <= 0 and the demand row makes
-// more of the binaries imply bounds on the others.
+// Fixed charges: y1 <= 6 z1, y2 <= 5 z2 + 2 z3, y1 + y2 >= 7 and a budget
+// over the z. Probing fixes z1 at 1 (without it the demand is out of
+// reach) and finds implications such as z2 = 0 implying y2 <= 2 and
+// y1 >= 5.
 Model fixedcharge()
 {
   Model m;
@@ -145,6 +146,21 @@ TEST_F(CutFamily, ProjectedImpliedBoundsLeaveOutTheBinariesThePlainSeparatorCut)
   ASSERT_EQ(ZLMI_separator_execute(list[0], at(points[3]), true, 1, 1, &result), 0);
   const char *flags = ZLMI_separator_impliedbound_getflags(list[0]);
   EXPECT_EQ(std::count(flags, flags + prob.numvar, 1), 1);
+  // A binary within 1e-6 of 0 or 1 counts as integral and is left alone,
+  // even where its implication (z2 = 0 implies y2 <= 2: y2 - 3 z2 <= 2) is
+  // violated.
+  const struct {
+    double z, y;
+    char flag;
+  } near[] = {{0.0000005, 4.0, 0}, {0.9999995, 5.0, 0}, {0.000002, 4.0, 1}};
+  for (const auto &c : near) {
+    SCOPED_TRACE(c.z);
+    ASSERT_EQ(ZLMI_separator_execute(list[0], at({3.0, c.y, 1.0, c.z, 1.0}), true, -1, 1, &result),
+              0);
+    EXPECT_EQ(ZLMI_separator_impliedbound_getflags(list[0])[3], c.flag);
+    checkcandidates(fixedcharge(), {list[0]}, nullptr);
+    list[0]->candidates.clear();
+  }
   for (ZLMI_separator *sep : {list[0], list[1], alone}) ZLMI_separator_free(&sep);
 }
 
