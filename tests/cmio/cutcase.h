@@ -179,8 +179,9 @@ inline void checkcandidates(const Model &m, const std::vector<ZLMI_separator *> 
 
 // What a separator reads at the point x with activities act: the problem
 // with its global bounds, no incumbent.
-inline ZLMI_sepdata pointdata(const ZLMI_prob &prob, const ZLMI_settings &s, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const double *x, const double *act)
+inline ZLMI_sepdata pointdata(const ZLMI_prob &prob, const ZLMI_settings &s,
+                              const std::vector<double> &lb, const std::vector<double> &ub,
+                              const double *x, const double *act)
 {
   ZLMI_sepdata d;
   d.prob = &prob;
