@@ -621,7 +621,8 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
   if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
   if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
-  if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s));
+  if (r == 0 && s.cutimpliedbound)
+    r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s, &cg->seps));
   if (r == 0 && s.cutlipro) r = addsep(&cg->seps, ZLMI_separator_lipro_create(s));
   if (r != ZLMI_RES_OK) {
     delete cg;

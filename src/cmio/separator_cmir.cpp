@@ -248,6 +248,16 @@ void choosebounds(ZLMI_cmir_work &w)
   }
 }
 
+// Removes the entry at list place q of row r.
+void dropentry(ZLMI_sparserow *r, size_t q)
+{
+  const int32_t p = r->pos[q];
+  r->val[p] = 0.0;
+  r->flag[p] = 0;
+  r->pos[q] = r->pos.back();
+  r->pos.pop_back();
+}
+
 // Cleaning of row r: entries within 1e-12 of 0 are dropped, fixed
 // positions move into the right-hand side, and the positions are sorted in
 // decreasing order.
@@ -260,10 +270,7 @@ void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
     const bool fixed = w.LB[j] == w.UB[j];
     if (std::fabs(v) <= 1e-12 || fixed) {
       if (fixed) r->rhs -= v * w.LB[j];
-      r->val[j] = 0.0;
-      r->flag[j] = 0;
-      pos[q] = pos.back();
-      pos.pop_back();
+      dropentry(r, q);
     }
   }
   std::sort(pos.begin(), pos.end(), std::greater<>());
@@ -360,10 +367,7 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
       continue;
     }
     const double v = w.cut.val[p];
-    w.cut.val[p] = 0.0;
-    w.cut.flag[p] = 0;
-    w.cut.pos[q] = w.cut.pos.back();
-    w.cut.pos.pop_back();
+    dropentry(&w.cut, q);
     const int32_t i = p - w.n;
     if (i < w.m) {
       for (int64_t k = pr.rowbeg[i]; k < pr.rowbeg[i + 1]; ++k)
@@ -383,10 +387,7 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
       if (!std::isfinite(bd)) return false;
       w.cut.rhs -= v * bd;
     }
-    w.cut.val[p] = 0.0;
-    w.cut.flag[p] = 0;
-    w.cut.pos[q] = w.cut.pos.back();
-    w.cut.pos.pop_back();
+    dropentry(&w.cut, q);
   }
   return !w.cut.pos.empty() && std::isfinite(w.cut.rhs);
 }
@@ -1146,4 +1147,69 @@ ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcu
 {
   return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, s, maxcuts, worklimit,
                         passes, incrementalnz);
+}
+
+int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,
+                           const double *ub, const ZLMI_mirrow &row, bool upperside,
+                           const char *compup, double frac_min, double frac_max, ZLMI_mirrow *out,
+                           bool *made)
+{
+  *made = false;
+  const double sign = upperside ? 1.0 : -1.0;
+  const double b = upperside ? row.up : -row.lo;
+  if (!std::isfinite(b)) return 0;
+  try {
+    ZLMI_cmir_work w;
+    w.P = &prob;
+    w.n = prob.numvar;
+    w.m = 0;
+    w.ch.assign(w.n, ZLMI_cmir_bound{});
+    w.isint.assign(w.n, 0);
+    w.sub.init(w.n);
+    w.cut.init(w.n);
+    for (size_t k = 0; k < row.ind.size(); ++k) {
+      const int32_t j = row.ind[k];
+      const double bd = compup[k] ? ub[j] : lb[j];
+      if (std::isfinite(bd)) w.ch[j] = {1, compup[k] ? -1 : 1, bd, 0.0, -1};
+      w.isint[j] = prob.isint[j] && bd == std::floor(bd);
+      w.sub.add(j, sign * row.val[k]);
+    }
+    w.sub.rhs = b;
+    if (!ZLMI_sparserow_substitute(w, &w.sub)) return 0;
+    const double f0 = ZLMI_fracpart(w.sub.rhs);
+    if (!(f0 > frac_min && f0 < frac_max)) return 0;
+    ZLMI_sparserow_mir(w, 1.0, 1.0, w.sub.rhs, f0);
+    // Small coefficients go with their bounds into the right-hand side: up
+    // to small_tol / 1000 always (an infinite bound leaves no row), up to
+    // small_tol where the bound is finite; a larger one, or one whose bound
+    // is infinite, stays.
+    ZLMI_sparserow &c = w.cut;
+    for (size_t q = c.pos.size(); q-- > 0;) {
+      const int32_t j = c.pos[q];
+      const double v = c.val[j];
+      if (std::fabs(v) > s.smalltol) continue;
+      const double bd = v > 0 ? lb[j] : ub[j];
+      if (std::fabs(v) > 1e-12) {
+        if (!std::isfinite(bd)) {
+          if (std::fabs(v) <= s.smalltol / 1000) return 0;
+          continue;
+        }
+        c.rhs -= v * bd;
+      }
+      dropentry(&c, q);
+    }
+    if (!std::isfinite(c.rhs) || c.pos.empty()) return 0;
+    out->ind.clear();
+    out->val.clear();
+    for (int32_t j : c.pos) {
+      out->ind.push_back(j);
+      out->val.push_back(sign * c.val[j]);
+    }
+    out->lo = upperside ? -inf : -c.rhs;
+    out->up = upperside ? c.rhs : inf;
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  *made = true;
+  return 0;
 }

@@ -83,41 +83,90 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
 
 namespace {
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
-                int32_t *result)
+// The state of the implied-bound separator: one flag per variable position,
+// 1 when the latest execution handed over a cut for that binary; empty
+// before the first execution with a nonzero budget.
+struct ZLMI_ibstate {
+  std::vector<char> flags;
+};
+
+void ZLMI_separator_impliedbound_free(ZLMI_separator *sep)
+{
+  delete static_cast<ZLMI_ibstate *>(sep->user);
+  sep->user = nullptr;
+}
+
+// A fractional binary of the relaxation: bounds exactly 0 and 1, and a
+// value more than 1e-6 away from both.
+bool fractionalbinary(const ZLMI_sepdata &d, int32_t j)
+{
+  if (!d.prob->isint[j] || d.lb[j] != 0.0 || d.ub[j] != 1.0) return false;
+  const double xs = d.x[j];
+  return xs - std::floor(xs + 1e-6) > 1e-6;
+}
+
+int32_t ZLMI_separator_impliedbound_init(ZLMI_separator *sep)
+{
+  sep->user = new (std::nothrow) ZLMI_ibstate;
+  return sep->user ? 0 : 1;
+}
+
+// Hands over coef[0] y + coef[1] x <= rhs (y, x at pos[0], pos[1]) when it
+// is violated by 1e-6 at the point and the binary's coefficient stays
+// below 1e6, and flags the binary x.
+int32_t ZLMI_impliedbound_addifviolated(ZLMI_separator *sep, const ZLMI_sepdata &d,
+                                        const double *coef, const int32_t *pos, double rhs)
+{
+  const double act = coef[0] * d.x[pos[0]] + coef[1] * d.x[pos[1]];
+  if (act - rhs < 1e-6 || std::fabs(coef[1]) >= 1e6) return 0;
+  if (int32_t r = ZLMI_separator_addcut(sep, pos, coef, 2, rhs)) return r;
+  static_cast<ZLMI_ibstate *>(sep->user)->flags[pos[1]] = 1;
+  return 0;
+}
+
+// For each fractional binary x and each implication (y, v) of its table in
+// the order (x = 1: y <= v, y >= v), (x = 0: y <= v, y >= v) that improves
+// a global bound of y by more than small_tol, the two-nonzero inequality
+//   x = 1, y <= v:  y + (u - v) x <= u      x = 1, y >= v:  -y + (v - l) x <= -l
+//   x = 0, y <= v:  y + (v - u) x <= v      x = 0, y >= v:  -y + (l - v) x <= -v
+// (u, l the global bounds of y) is handed over when violated by 1e-6 at the
+// point and the binary's coefficient stays below 1e6.
+int32_t ZLMI_separator_impliedbound_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool,
+                                            int32_t budget, int32_t, int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
-  if (budget == 0 || !d.rels) return 0;
-  *result = ZLMI_SEPARATORRES_EXEC;
+  if (budget == 0) return 0;
   const ZLMI_prob &p = *d.prob;
+  try {
+    static_cast<ZLMI_ibstate *>(sep->user)->flags.assign(p.numvar, 0);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  if (!d.rels) return 0;
+  *result = ZLMI_SEPARATORRES_EXEC;
   const double tol = d.s->smalltol;
   for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j] || d.lb[j] != 0.0 || d.ub[j] != 1.0) continue;
-    const double xs = d.x[j];
-    if (!(xs - std::floor(xs + 1e-6) > 1e-6)) continue;
-    for (int v = 0; v < 2; ++v) {
-      for (int32_t kind = 0; kind < 2; ++kind) {
-        const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, 1 - v, kind, 0);
+    if (!fractionalbinary(d, j)) continue;
+    for (int32_t lit = 0; lit < 2; ++lit) {
+      for (int32_t dir = 0; dir < 2; ++dir) {
+        const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, lit, dir, 0);
         for (int32_t q = 0; q < count; ++q) {
-          const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, 1 - v, kind, 0);
-          const double u = d.ub[im.var], l = d.lb[im.var];
-          double cy = 0, cx = 0, rhs = 0;
-          if (kind == 0) {
-            if (!std::isfinite(u) || !(im.bound < u - tol)) continue;
-            cy = 1.0;
-            cx = v == 1 ? u - im.bound : im.bound - u;
-            rhs = v == 1 ? u : im.bound;
+          const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, lit, dir, 0);
+          const double u = d.ub[im.var], l = d.lb[im.var], v = im.bound;
+          double coef[2], rhs = 0.0;
+          if (dir == 0) {
+            if (!std::isfinite(u) || !(v < u - tol)) continue;
+            coef[0] = 1.0;
+            coef[1] = lit == 0 ? u - v : v - u;
+            rhs = lit == 0 ? u : v;
           } else {
-            if (!std::isfinite(l) || !(im.bound > l + tol)) continue;
-            cy = -1.0;
-            cx = v == 1 ? im.bound - l : l - im.bound;
-            rhs = v == 1 ? -l : -im.bound;
+            if (!std::isfinite(l) || !(v > l + tol)) continue;
+            coef[0] = -1.0;
+            coef[1] = lit == 0 ? v - l : l - v;
+            rhs = lit == 0 ? -l : -v;
           }
-          const double act = cy * d.x[im.var] + cx * xs;
-          if (act - rhs < 1e-6 || std::fabs(cx) >= 1e6) continue;
-          const int32_t ind[2] = {im.var, j};
-          const double val[2] = {cy, cx};
-          if (int32_t r = ZLMI_separator_addcut(sep, ind, val, 2, rhs)) return r;
+          const int32_t pos[2] = {im.var, j};
+          if (int32_t r = ZLMI_impliedbound_addifviolated(sep, d, coef, pos, rhs)) return r;
         }
       }
     }
@@ -134,10 +183,28 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
 //   sum_kept a_j y_j + v L <= w,  w = b - sum_proj a_j q,  v = w - sum_kept a_j k
 // holds at L = 0 by the row and at L = 1 by the estimates. The choice per
 // variable maximizes the violation at the point.
+// The context of one projected execution.
+struct ZLMI_projib {
+  ZLMI_separator *sep;
+  const ZLMI_sepdata &d;
+  int32_t budget;
+  std::vector<std::pair<double, int32_t>> terms;  // (coefficient, variable) of the current cut
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+
+  bool budgetreached() const { return budget >= 0 && sep->found >= budget; }
+};
+
+// Per variable y: the (binary, value) entries of the binaries whose literal
+// implies that bound of y.
+using projtable = std::vector<std::vector<std::pair<int32_t, double>>>;
+
 struct projtables {
-  // Per variable y: (binary, value) entries for x = 1 / x = 0 implying
-  // y <= value / y >= value.
-  std::vector<std::vector<std::pair<int32_t, double>>> t[2][2];  // [x value][0 upper, 1 lower]
+  projtable t[2][2];  // [literal: 0 x = 1, 1 x = 0][direction: 0 upper, 1 lower]
+  // Binaries of the current projection with their counts, and their index
+  // there per variable (-1 when not listed).
+  std::vector<std::pair<int32_t, int32_t>> cands;  // (count, binary)
+  std::vector<int32_t> index;
 };
 
 const std::pair<int32_t, double> *findentry(const std::vector<std::pair<int32_t, double>> &list,
@@ -148,145 +215,184 @@ const std::pair<int32_t, double> *findentry(const std::vector<std::pair<int32_t,
   return nullptr;
 }
 
-int32_t projectrow(ZLMI_separator *sep, const ZLMI_sepdata &d, const projtables &pt,
-                   const std::vector<std::pair<int32_t, double>> &row, double b, int32_t budget)
+int32_t ZLMI_projib_project(ZLMI_projib *ctx, const std::vector<std::pair<int32_t, double>> &row,
+                            double b, projtables *pt, int32_t cf)
 {
+  const ZLMI_sepdata &d = ctx->d;
   const double inf = std::numeric_limits<double>::infinity();
   const double tol = d.s->smalltol;
-  for (int cf = 0; cf < 2; ++cf) {
-    // The tables through the literal: A (L = 1, upper), B (L = 1, lower),
-    // C (L = 0, upper), D (L = 0, lower).
-    const int one = cf == 0 ? 1 : 0, zero = 1 - one;
-    const auto &A = pt.t[one][0], &B = pt.t[one][1], &C = pt.t[zero][0], &D = pt.t[zero][1];
-    std::vector<std::pair<int32_t, int32_t>> count;  // (count, binary)
-    for (const auto &[j, a] : row) {
-      using table = std::vector<std::vector<std::pair<int32_t, double>>>;
-      const table *lists[2] = {a > 0 ? &A : &B, a > 0 ? &D : &C};
-      for (const table *lst : lists)
-        for (const auto &e : (*lst)[j]) {
-          auto it = std::find_if(count.begin(), count.end(),
-                                 [&](const auto &c) { return c.second == e.first; });
-          if (it == count.end())
-            count.push_back({1, e.first});
-          else
-            ++it->first;
-        }
-    }
-    std::stable_sort(count.begin(), count.end(),
-                     [](const auto &p, const auto &q) { return p.first > q.first; });
-    int32_t failures = 0;
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    for (const auto &[cnt, x] : count) {
-      const double t = cf == 0 ? d.x[x] : 1.0 - d.x[x];
-      double v = b, w = b, s = 0.0;
-      ind.clear();
-      val.clear();
-      bool ok = true;
-      for (const auto &[j, a] : row) {
-        if (j == x) {
-          if (cf == 1) v -= a, w -= a;
-          continue;
-        }
-        const double ys = d.x[j];
-        const auto *keep = findentry(a > 0 ? A[j] : B[j], x);
-        const auto *proj = findentry(a > 0 ? D[j] : C[j], x);
-        double kval = keep ? keep->second : (a > 0 ? d.ub[j] : d.lb[j]);
-        double qval = proj ? proj->second : (a > 0 ? d.lb[j] : d.ub[j]);
-        const double ks = std::isfinite(kval) ? (a > 0 ? ys - t * kval : t * kval - ys) : -inf;
-        const double qs = std::isfinite(qval) ? (a > 0 ? (1 - t) * qval : (t - 1) * qval) : -inf;
-        if (ks == -inf && qs == -inf) {
-          ok = false;
-          break;
-        }
-        if (qs > ks) {
-          v -= a * qval;
-          w -= a * qval;
+  // The tables through the literal: A (L = 1, upper), B (L = 1, lower),
+  // C (L = 0, upper), D (L = 0, lower).
+  const int one = cf == 0 ? 0 : 1, zero = 1 - one;
+  const projtable &A = pt->t[one][0], &B = pt->t[one][1], &C = pt->t[zero][0], &D = pt->t[zero][1];
+  for (const auto &c : pt->cands) pt->index[c.second] = -1;
+  pt->cands.clear();
+  for (const auto &[j, a] : row) {
+    const projtable *lists[2] = {a > 0 ? &A : &B, a > 0 ? &D : &C};
+    for (const projtable *lst : lists)
+      for (const auto &e : (*lst)[j]) {
+        int32_t &at = pt->index[e.first];
+        if (at < 0) {
+          at = static_cast<int32_t>(pt->cands.size());
+          pt->cands.push_back({1, e.first});
         } else {
-          v -= a * kval;
-          ind.push_back(j);
-          val.push_back(a);
-          s += a * ys;
+          ++pt->cands[at].first;
         }
       }
-      if (ok && t * v + s - w > tol) {
-        const double coef = cf == 0 ? v : -v;
-        double rhs = cf == 0 ? w : w - v;
-        if (std::fabs(coef) > tol) {
-          ind.push_back(x);
-          val.push_back(coef);
-        } else {
-          rhs = std::max(w, w - v);  // without the binary's term: the weaker side
-        }
-        if (!ind.empty())
-          if (int32_t r = ZLMI_separator_addcut(sep, ind.data(), val.data(),
-                                                static_cast<int32_t>(ind.size()), rhs))
-            return r;
-        if (budget >= 0 && sep->found >= budget) return 0;
-      } else if (++failures > 10) {
+  }
+  std::stable_sort(pt->cands.begin(), pt->cands.end(),
+                   [](const auto &p, const auto &q) { return p.first > q.first; });
+  int32_t failures = 0;
+  for (const auto &[cnt, x] : pt->cands) {
+    const double t = cf == 0 ? d.x[x] : 1.0 - d.x[x];
+    double v = b, w = b, s = 0.0;
+    ctx->terms.clear();
+    bool ok = true;
+    for (const auto &[j, a] : row) {
+      if (j == x) {
+        if (cf == 1) v -= a, w -= a;
+        continue;
+      }
+      const double ys = d.x[j];
+      const auto *keep = findentry(a > 0 ? A[j] : B[j], x);
+      const auto *proj = findentry(a > 0 ? D[j] : C[j], x);
+      const double kval = keep ? keep->second : (a > 0 ? d.ub[j] : d.lb[j]);
+      const double qval = proj ? proj->second : (a > 0 ? d.lb[j] : d.ub[j]);
+      const double ks = std::isfinite(kval) ? (a > 0 ? ys - t * kval : t * kval - ys) : -inf;
+      const double qs = std::isfinite(qval) ? (a > 0 ? (1 - t) * qval : (t - 1) * qval) : -inf;
+      if (ks == -inf && qs == -inf) {
+        ok = false;
         break;
+      }
+      if (qs > ks) {
+        v -= a * qval;
+        w -= a * qval;
+      } else {
+        v -= a * kval;
+        ctx->terms.push_back({a, j});
+        s += a * ys;
+      }
+    }
+    if (ok && t * v + s - w > tol) {
+      const double coef = cf == 0 ? v : -v;
+      double rhs = cf == 0 ? w : w - v;
+      if (std::fabs(coef) > tol)
+        ctx->terms.push_back({coef, x});
+      else
+        rhs = std::max(w, w - v);  // without the binary's term: the weaker side
+      if (!ctx->terms.empty()) {
+        ctx->ind.clear();
+        ctx->val.clear();
+        for (const auto &[c, j] : ctx->terms) {
+          ctx->ind.push_back(j);
+          ctx->val.push_back(c);
+        }
+        if (int32_t r = ZLMI_separator_addcut(ctx->sep, ctx->ind.data(), ctx->val.data(),
+                                              static_cast<int32_t>(ctx->ind.size()), rhs))
+          return r;
+      }
+      if (ctx->budgetreached()) return 0;
+    } else if (++failures > 10) {
+      break;
+    }
+  }
+  return 0;
+}
+
+// The projections of every linear row side: the implications of the
+// fractional binaries that the implied-bound separator did not cut with
+// (flags, or null) go into the tables by the variable they bound, when
+// they improve its global bound by more than small_tol or it has none on
+// that side; each row side is then projected with both complementations.
+int32_t ZLMI_projib_separate(ZLMI_projib *ctx, const char *flags)
+{
+  const ZLMI_sepdata &d = ctx->d;
+  const ZLMI_prob &p = *d.prob;
+  const double tol = d.s->smalltol;
+  projtables pt;
+  for (auto &a : pt.t)
+    for (auto &b : a) b.assign(p.numvar, {});
+  pt.index.assign(p.numvar, -1);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!fractionalbinary(d, j) || (flags && flags[j])) continue;
+    for (int32_t lit = 0; lit < 2; ++lit)
+      for (int32_t dir = 0; dir < 2; ++dir) {
+        const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, lit, dir, 0);
+        for (int32_t q = 0; q < count; ++q) {
+          const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, lit, dir, 0);
+          const bool useful =
+              dir == 0 ? !(im.bound >= d.ub[im.var] - tol) : !(im.bound <= d.lb[im.var] + tol);
+          if (useful) pt.t[lit][dir][im.var].push_back({j, im.bound});
+        }
+      }
+  }
+  std::vector<std::pair<int32_t, double>> row;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (!p.rowlinear[i]) continue;
+    for (double sign : {1.0, -1.0}) {
+      const double b = sign > 0 ? p.rup[i] : -p.rlo[i];
+      if (!std::isfinite(b)) continue;
+      row.clear();
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+        row.push_back({p.rowind[k], sign * p.rowval[k]});
+      for (int32_t cf = 0; cf < 2; ++cf) {
+        if (int32_t r = ZLMI_projib_project(ctx, row, b, &pt, cf)) return r;
+        if (ctx->budgetreached()) return 0;
       }
     }
   }
   return 0;
 }
 
-int32_t projexecute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
-                    int32_t *result)
+// The flags of the first implied-bound separator of the list, or null.
+const char *impliedboundflags(const std::vector<ZLMI_separator *> *list)
+{
+  if (!list) return nullptr;
+  for (const ZLMI_separator *s : *list)
+    if (s->name == "SEPARATOR_IMPLIED_BOUND") return ZLMI_separator_impliedbound_getflags(s);
+  return nullptr;
+}
+
+int32_t ZLMI_separator_projimpliedbound_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool,
+                                                int32_t budget, int32_t, int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (budget == 0 || !d.rels) return 0;
-  *result = ZLMI_SEPARATORRES_EXEC;
-  const ZLMI_prob &p = *d.prob;
-  const double tol = d.s->smalltol;
   try {
-    projtables pt;
-    for (auto &a : pt.t)
-      for (auto &b : a) b.assign(p.numvar, {});
-    for (int32_t j = 0; j < p.numvar; ++j) {
-      if (!p.isint[j] || d.lb[j] != 0.0 || d.ub[j] != 1.0) continue;
-      const double xs = d.x[j];
-      if (!(xs - std::floor(xs + 1e-6) > 1e-6)) continue;
-      for (int v = 0; v < 2; ++v)
-        for (int32_t kind = 0; kind < 2; ++kind) {
-          const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, 1 - v, kind, 0);
-          for (int32_t q = 0; q < count; ++q) {
-            const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, 1 - v, kind, 0);
-            const bool useful =
-                kind == 0 ? !(im.bound >= d.ub[im.var] - tol) : !(im.bound <= d.lb[im.var] + tol);
-            if (useful) pt.t[v][kind][im.var].push_back({j, im.bound});
-          }
-        }
-    }
-    std::vector<std::pair<int32_t, double>> row;
-    for (int32_t i = 0; i < p.numcon; ++i) {
-      if (!p.rowlinear[i]) continue;
-      for (double sign : {1.0, -1.0}) {
-        const double b = sign > 0 ? p.rup[i] : -p.rlo[i];
-        if (!std::isfinite(b)) continue;
-        row.clear();
-        for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
-          row.push_back({p.rowind[k], sign * p.rowval[k]});
-        if (int32_t r = projectrow(sep, d, pt, row, b, budget)) return r;
-        if (budget >= 0 && sep->found >= budget) return 0;
-      }
-    }
+    ZLMI_projib ctx{sep, d, budget, {}, {}, {}};
+    ctx.terms.reserve(d.prob->numvar);
+    const auto *list = static_cast<const std::vector<ZLMI_separator *> *>(sep->user);
+    if (int32_t r = ZLMI_projib_separate(&ctx, impliedboundflags(list))) return r;
   } catch (const std::bad_alloc &) {
     return 1;
   }
+  *result = ZLMI_SEPARATORRES_EXEC;
   return 0;
 }
 
 }  // namespace
 
-ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s)
+const char *ZLMI_separator_impliedbound_getflags(const ZLMI_separator *sep)
 {
-  return ZLMI_separator_create("SEPARATOR_PROJECTED_IMPLIED_BOUND", ZLMI_SEP_IMPLIED_BOUND,
-                               projexecute, nullptr, s);
+  const ZLMI_ibstate *st = static_cast<const ZLMI_ibstate *>(sep->user);
+  return st && !st->flags.empty() ? st->flags.data() : nullptr;
+}
+
+ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s,
+                                                       const std::vector<ZLMI_separator *> *list)
+{
+  ZLMI_separator *sep =
+      ZLMI_separator_create("SEPARATOR_PROJECTED_IMPLIED_BOUND", ZLMI_SEP_IMPLIED_BOUND,
+                            ZLMI_separator_projimpliedbound_execute, nullptr, s);
+  if (sep) sep->user = const_cast<std::vector<ZLMI_separator *> *>(list);
+  return sep;
 }
 
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s)
 {
-  return ZLMI_separator_create("SEPARATOR_IMPLIED_BOUND", ZLMI_SEP_IMPLIED_BOUND, execute, nullptr,
-                               s);
+  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_IMPLIED_BOUND", ZLMI_SEP_IMPLIED_BOUND,
+                                              ZLMI_separator_impliedbound_execute,
+                                              ZLMI_separator_impliedbound_free, s);
+  if (sep && ZLMI_separator_impliedbound_init(sep)) ZLMI_separator_free(&sep);
+  return sep;
 }

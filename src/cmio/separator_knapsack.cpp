@@ -29,6 +29,7 @@
 #include <numeric>
 
 #include "cmio/include/separator.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ struct attempt {
   int32_t *result;  // turns ZLMI_SEPARATORRES_CUT_OFF at a knapsack without points
 
   bool budgetreached() const { return budget >= 0 && sep->found >= budget; }
+  // A cut-off or the budget ends the execution.
+  bool done() const { return *result == ZLMI_SEPARATORRES_CUT_OFF || budgetreached(); }
 };
 
 // The knapsack of sum sign rval x_rind <= b and its lifted covers; the cuts
@@ -494,38 +497,48 @@ struct aggregation {
   }
 };
 
-// Row order: a before b when it compares greater (longer than five
-// nonzeros, larger dual score, tight, shorter, larger slack score, more
-// interior variables, larger fractional share).
-bool rowbefore(const aggregation &w, double zerotol, int32_t a, int32_t b)
+// Row order: positive when row a compares greater than row b and goes
+// first (longer than five nonzeros, larger dual score, tight, shorter,
+// larger slack score, more interior variables, larger fractional share), 0
+// when they compare equal.
+int ZLMI_knapsack_cmprows(const aggregation &w, double zerotol, int32_t a, int32_t b)
 {
   const int32_t m = w.m;
+  const auto before = [](bool c) { return c ? 1 : -1; };
   const double Na = w.N[a], Nb = w.N[b];
-  if ((Na > 5) != (Nb > 5)) return Na > 5;
+  if ((Na > 5) != (Nb > 5)) return before(Na > 5);
   const double da = std::max(w.D[a], w.D[m + a]), db = std::max(w.D[b], w.D[m + b]);
-  if (da != db) return da > db;
+  if (da != db) return before(da > db);
   const double sa = std::max(w.S[a], w.S[m + a]), sb = std::max(w.S[b], w.S[m + b]);
   const bool ta = std::fabs(sa) <= zerotol, tb = std::fabs(sb) <= zerotol;
-  if (ta != tb) return ta;
-  if (Na != Nb) return Na < Nb;
-  if (sa != sb) return sa > sb;
+  if (ta != tb) return before(ta);
+  if (Na != Nb) return before(Na < Nb);
+  if (sa != sb) return before(sa > sb);
   const double wa = w.W[a] + w.W[m + a], wb = w.W[b] + w.W[m + b];
-  if (wa != wb) return wa > wb;
-  return w.F[a] > w.F[b];
+  if (wa != wb) return before(wa > wb);
+  if (w.F[a] != w.F[b]) return before(w.F[a] > w.F[b]);
+  return 0;
 }
 
+// The separator's state across executions: its random state.
 struct kcstate {
   uint32_t rng;
 };
 
-void freestate(ZLMI_separator *sep)
+int32_t ZLMI_separator_knapsackcover_init(ZLMI_separator *sep, uint32_t seed)
+{
+  sep->user = new (std::nothrow) kcstate{seed};
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_separator_knapsackcover_free(ZLMI_separator *sep)
 {
   delete static_cast<kcstate *>(sep->user);
   sep->user = nullptr;
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget, int32_t,
-                int32_t *result)
+int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sepdata &d,
+                                             bool atroot, int32_t budget, int32_t, int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   const ZLMI_prob &p = *d.prob;
@@ -540,8 +553,10 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
     w.scores(vb, &static_cast<kcstate *>(sep->user)->rng);
     std::vector<int32_t> order(m);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return rowbefore(w, d.s->zerotol, a, b); });
+    ZLMI_heapsort(
+        order.data(), m,
+        [&](int32_t a, int32_t b) { return ZLMI_knapsack_cmprows(w, d.s->zerotol, a, b); },
+        &w.work);
     // The objective bounded below by the relaxation's dual bound:
     // -c x <= cfix - bound holds for every solution the search still looks
     // for (a linear objective only: the bound of a quadratic one counts
@@ -596,7 +611,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
           *r += nc;
           K += nc;
         }
-        if (at.budgetreached()) {
+        if (at.done()) {
           *stop = true;
           return 0;
         }
@@ -625,7 +640,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
                                                  p.rowbeg[i + 1] - k0, side == i ? 1.0 : -1.0,
                                                  w.sidebound(side), &r))
             return e;
-          if (at.budgetreached()) return 0;
+          if (at.done()) return 0;
           if (r > 0) ++w.succ[side];
           K += r;
         } else if (w.succ[side] > 0) {
@@ -660,7 +675,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
                                                static_cast<int64_t>(objind.size()), -1.0,
                                                p.cfix - d.bound, &r))
           return e;
-        if (at.budgetreached()) return 0;
+        if (at.done()) return 0;
         K += r;
       }
       w.clear();
@@ -678,14 +693,10 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t
 
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s)
 {
-  kcstate *st = new (std::nothrow) kcstate{static_cast<uint32_t>(s.seed)};
-  if (!st) return nullptr;
   ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_KNAPSACK_COVER", ZLMI_SEP_KNAPSACK_COVER,
-                                              execute, freestate, s);
-  if (!sep) {
-    delete st;
-    return nullptr;
-  }
-  sep->user = st;
+                                              ZLMI_separator_knapsackcover_execute,
+                                              ZLMI_separator_knapsackcover_free, s);
+  if (sep && ZLMI_separator_knapsackcover_init(sep, static_cast<uint32_t>(s.seed)))
+    ZLMI_separator_free(&sep);
   return sep;
 }

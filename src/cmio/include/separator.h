@@ -183,6 +183,29 @@ ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcu
                                            int64_t worklimit, int32_t passes,
                                            int32_t incrementalnz = 51);
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s);
+// A linear row lo <= sum val x_ind <= up.
+struct ZLMI_mirrow {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lo = -std::numeric_limits<double>::infinity(),
+         up = std::numeric_limits<double>::infinity();
+};
+// The mixed-integer rounding of one side of row (upperside: row <= up, else
+// row >= lo) with every nonzero k complemented at the upper bound of its
+// variable (compup[k] set) or at its lower bound: with the complemented
+// variables y >= 0 the side reads sum a y <= beta, and with f0 = frac(beta)
+//   sum_int (floor(a) + max(0, frac(a) - f0) / (1 - f0)) y
+//     + sum_cont min(0, a) / (1 - f0) y <= floor(beta)
+// holds for every point within the bounds lb, ub with integral integer
+// variables that satisfies the side. It is written back into the variables
+// as a row of the same side in out; small coefficients are relaxed into
+// the right-hand side with their bounds. made is false when no row
+// results: a nonzero at an infinite bound, f0 outside (frac_min, frac_max),
+// or a tiny coefficient at an infinite bound. A ZLMI_res_e.
+int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,
+                           const double *ub, const ZLMI_mirrow &row, bool upperside,
+                           const char *compup, double frac_min, double frac_max, ZLMI_mirrow *out,
+                           bool *made);
 ZLMI_separator *ZLMI_separator_knapsackcover_create(const ZLMI_settings &s);
 // An item of a binary knapsack sum w x~ <= b: x~ is 1 - x when comp, else
 // x; xt is x~ at the relaxation point.
@@ -208,8 +231,18 @@ int32_t ZLMI_knapsack_addcut(ZLMI_separator *sep, const double *x,
                              const std::vector<ZLMI_knapitem> &items,
                              const std::vector<int64_t> &alpha, int64_t rhs, double minefficacy,
                              bool *added);
+// Implied-bound cuts: two-nonzero cuts from single implications of the
+// fractional binaries.
 ZLMI_separator *ZLMI_separator_impliedbound_create(const ZLMI_settings &s);
-ZLMI_separator *ZLMI_separator_projimpliedbound_create(const ZLMI_settings &s);
+// The binaries (flag per variable position) that the latest execution of an
+// implied-bound separator cut with; null before its first execution.
+const char *ZLMI_separator_impliedbound_getflags(const ZLMI_separator *sep);
+// Projected implied-bound cuts: rows projected onto one fractional binary
+// through its implications. The first implied-bound separator of list
+// (when given; the list runs it before this one) tells which binaries it
+// cut with already, and those are left out.
+ZLMI_separator *ZLMI_separator_projimpliedbound_create(
+    const ZLMI_settings &s, const std::vector<ZLMI_separator *> *list = nullptr);
 ZLMI_separator *ZLMI_separator_clique_create(const ZLMI_settings &s);
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s);
 // The positions in the list of nc candidates sorted by fractional part that
