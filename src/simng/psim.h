@@ -21,12 +21,64 @@
 #include <cstdint>
 #include <vector>
 
+#include "simng/simcodes.h"
 #include "simng/simstate.h"
 
 // The pricing entry of a unit.
 struct psim_pricentry {
   double weight = 1.0;  // reference weight ω
   float scale = 1.0f;   // score factor f
+};
+
+// The argument record of the primal iteration step: the state it works
+// on, what the step hands back (stop reason, conclusion, leaving column),
+// the pivot tolerances of the call and the running counts the loop keeps
+// across calls (degeneracy, bound perturbation, step lengths).
+template <class R>
+struct psim_stepargs {
+  simstate<R> &state;
+  int32_t stopreason = SIM_TRME_OK;  // set when the result is 1 and the loop must stop
+  int32_t solsta = SIM_SOLSTA_UNKNOWN;
+  int32_t leaving = -1;  // the leaving column, -1 after a bound flip
+  // Least accepted pivot magnitude (relative to the largest entry of the
+  // solved column, at most 1) and its factor; reset after every iteration.
+  double pivtol_abs = 0.0, pivtol_rel = 1.0;
+  int32_t degen_run = 0, perturb_level = 0, perturb_repeats = 0, since_perturb = 0;
+  double degen_sum = 0.0, nondegen_sum = 0.0;
+  double last_dj = 0.0;   // reduced cost of the last entering column
+  double step_avg = 0.0;  // running average (0.99/0.01) of the step length
+  explicit psim_stepargs(simstate<R> &st) : state(st), pivtol_abs(st.tpiv) {}
+};
+
+// The results of the step.
+enum psim_stepres : int32_t {
+  PSIM_STEP_DONE = 0,        // an iteration was made (leaving tells which kind)
+  PSIM_STEP_END = 1,         // the phase ends: solsta or stopreason tells why
+  PSIM_STEP_REFACTORED = 2,  // refactorized after a rejected or mismatched pivot
+  PSIM_STEP_REFRESHED = 5,   // refactorized after an inconsistent reduced cost
+};
+
+// Zeroes the listed entries of a dense work vector on every way out of a
+// scope (exceptions included) while armed, adding 68 ticks per entry to
+// the tick counter when one is given. The list is read when the scope is
+// left, so it may grow inside it.
+template <class R>
+struct work_clear_guard {
+  const std::vector<int32_t> &list;
+  R *vec;
+  int64_t *ticks = nullptr;
+  bool armed = true;
+  work_clear_guard(const std::vector<int32_t> &idx, R *v, int64_t *t = nullptr)
+      : list(idx), vec(v), ticks(t)
+  {}
+  work_clear_guard(const work_clear_guard &) = delete;
+  work_clear_guard &operator=(const work_clear_guard &) = delete;
+  ~work_clear_guard()
+  {
+    if (!armed) return;
+    for (int32_t i : list) vec[i] = R(0.0);
+    if (ticks) *ticks += 68 * static_cast<int64_t>(list.size());
+  }
 };
 
 // The leave counters of the columns (c₁, c₂ and their running averages)
@@ -49,6 +101,14 @@ struct psim_leavecount {
 template <class R>
 void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
                       int32_t nlist, const int32_t *list, int64_t &ticks);
+
+// The basis exchange in the factor: the column of the last column solve
+// with its spike kept replaces the basis column at position r (head
+// already holds it). When the factor refuses the replacement the basis is
+// factored anew and x, y and s recomputed from it. True when the factor
+// was made anew.
+template <class R>
+bool psim_update_factor(simstate<R> &st, int32_t r);
 
 // The bounds lo0, up0 back in the state: each nonbasic column returns onto
 // them (EQ when they meet); the basic values follow at the next
