@@ -92,6 +92,7 @@ struct psim_loop {
   // The step's argument record with the degeneracy tracking and the
   // bound perturbation's counts; the restores of the true bounds.
   psim_stepargs<R> sa;
+  psim_luwork luwork;
   int32_t restores = 0;
   uint64_t rng = 0x2545F4914F6CDD1Dull;
   bool perturbed = false;
@@ -149,7 +150,9 @@ void psim_loop<R>::unscale()
 template <class R>
 void psim_loop<R>::psim_factorize()
 {
+  const int64_t w0 = st.fac.work;
   st.refactor();
+  luwork.fresh(st.fac.work - w0);
   stale = true;
   unscale();
 }
@@ -352,6 +355,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       a.solsta = SIM_SOLSTA_OPTIMAL;
       return PSIM_STEP_END;
     }
+    luwork.work_at_iter = S.fac.work;
     const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
     // The solved column is kept zero outside clist between passes.
     const work_clear_guard<R> colclear(clist, S.col.data());
@@ -565,7 +569,9 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     S.where[p] = -1;
     S.colsta[q] = SIM_BS;
     S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
-    if (psim_update_factor(S, r)) stale = true;
+    const int64_t dnnz = lopro_colnnz(S.lp, q) - lopro_colnnz(S.lp, p);
+    S.basis_nnz += dnnz;
+    if (psim_update_factor(S, r, &luwork, dnnz)) stale = true;
     unscale();
     fresh_duals = false;
     troubles = 0;
@@ -668,6 +674,7 @@ template <class R>
 simloop psim_loop<R>::run()
 {
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
+  const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -703,16 +710,72 @@ template void psim_price_cands<R64>(const lopro &, const int32_t *, const double
 template void psim_price_cands<R128>(const lopro &, const int32_t *, const double *, const R128 *,
                                      R128 *, int32_t, const int32_t *, int64_t &);
 
-template <class R>
-bool psim_update_factor(simstate<R> &st, int32_t r)
+void psim_luwork::fresh(int64_t work)
 {
-  if (st.fac.update(r)) return false;
+  armed = true;
+  iter_since_refactor = 0;
+  ticks_since_refactor = static_cast<double>(work);
+  ticks_per_anz_since_refactor = 0.0;
+  last_tickmean = best_tickmean = HUGE_MEAN;
+  last_tickmean_per_anz = best_tickmean_per_anz = HUGE_MEAN;
+  refac4speed_streak = 0;
+}
+
+bool psim_luwork::keep_update(double e, int64_t nnz, int64_t dnnz, bool no_refactor_gain)
+{
+  const double k = static_cast<double>(++iter_since_refactor);
+  const double nz = static_cast<double>(std::max<int64_t>(nnz, 1));
+  double prev_last, prev_best, base;
+  if (ticks_per_anz_since_refactor == 0.0) {
+    best_tickmean_per_anz = best_tickmean / nz;
+    prev_last = last_tickmean / nz;
+    prev_best = best_tickmean / nz;
+    base = ticks_since_refactor / nz;
+  } else {
+    prev_last = last_tickmean_per_anz;
+    prev_best = best_tickmean_per_anz;
+    base = ticks_per_anz_since_refactor;
+  }
+  ticks_per_anz_since_refactor = e / static_cast<double>(std::max<int64_t>(nnz + dnnz, 1)) + base;
+  ticks_since_refactor += e;
+  const double old_last = last_tickmean;
+  last_tickmean = ticks_since_refactor / k;
+  last_tickmean_per_anz = ticks_per_anz_since_refactor / k;
+  const double mean = last_tickmean_per_anz;
+  if (best_tickmean > last_tickmean) {
+    best_tickmean = last_tickmean;
+    refac4speed_streak = 0;
+  }
+  if (mean < prev_best) {
+    best_tickmean_per_anz = mean;
+    refac4speed_streak = 0;
+  } else if (mean <= prev_last) {
+    refac4speed_streak = 0;
+  } else if (old_last >= last_tickmean) {
+    refac4speed_streak = 1;
+  } else {
+    refac4speed_streak += 2;
+  }
+  return mean <= 1.03 * prev_best || no_refactor_gain || refac4speed_streak < 3;
+}
+
+template <class R>
+bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw, int64_t dnnz)
+{
+  const bool gain = st.fac.netas() > 0;
+  if (st.fac.update(r)) {
+    if (!lw || !lw->armed) return false;
+    const double e = static_cast<double>(st.fac.work - lw->work_at_iter);
+    if (lw->keep_update(e, st.basis_nnz - dnnz, dnnz, !gain)) return false;
+  }
+  const int64_t w0 = st.fac.work;
   st.refactor();
+  if (lw) lw->fresh(st.fac.work - w0);
   return true;
 }
 
-template bool psim_update_factor<R64>(simstate<R64> &, int32_t);
-template bool psim_update_factor<R128>(simstate<R128> &, int32_t);
+template bool psim_update_factor<R64>(simstate<R64> &, int32_t, psim_luwork *, int64_t);
+template bool psim_update_factor<R128>(simstate<R128> &, int32_t, psim_luwork *, int64_t);
 
 template <class R>
 void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,

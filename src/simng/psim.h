@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpub/sysenv.h"
 #include "simng/simcodes.h"
 #include "simng/simstate.h"
 
@@ -81,6 +82,32 @@ struct work_clear_guard {
   }
 };
 
+// Sets lux double option 4 (the stability test of the column replacement:
+// a replacement whose new pivot is small against the spike and the row it
+// eliminates is refused) for a primal loop's run, and puts back the value
+// it found on every way out. A failed restore cannot happen for a valid
+// option and is fatal.
+template <class R>
+struct psim_luopt4_guard {
+  simfactor<R> &fac;
+  double saved = 0.0;
+  bool armed = false;
+  psim_luopt4_guard(simfactor<R> &f, double value) : fac(f)
+  {
+    if (!fac.lu) return;
+    saved = lux_getdparam(fac.lu, 4);
+    armed = lux_putdparam(fac.lu, 4, value) == 0;
+  }
+  psim_luopt4_guard(const psim_luopt4_guard &) = delete;
+  psim_luopt4_guard &operator=(const psim_luopt4_guard &) = delete;
+  ~psim_luopt4_guard()
+  {
+    if (!armed) return;
+    const int32_t res = lux_putdparam(fac.lu, 4, saved);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  }
+};
+
 // The leave counters of the columns (c₁, c₂ and their running averages)
 // and the penalty on columns that keep leaving.
 struct psim_leavecount {
@@ -102,13 +129,37 @@ template <class R>
 void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
                       int32_t nlist, const int32_t *list, int64_t &ticks);
 
+// The factor's work since it was made, for the rule that refactorizes for
+// speed: the mean work per iteration (the factorization's own work
+// included) and the same per basis nonzero, their best values since the
+// factorization and the streak of rising means. Work is the lux object's
+// count (simfactor::work). The rule stays off until a factorization's own
+// work is known (armed).
+struct psim_luwork {
+  static constexpr double HUGE_MEAN = 1.7976931348623157e308;
+  bool armed = false;
+  int64_t iter_since_refactor = 0;
+  int64_t work_at_iter = 0;  // simfactor::work when the iteration's solves began
+  double ticks_since_refactor = 0.0, ticks_per_anz_since_refactor = 0.0;
+  double last_tickmean = HUGE_MEAN, best_tickmean = HUGE_MEAN;
+  double last_tickmean_per_anz = HUGE_MEAN, best_tickmean_per_anz = HUGE_MEAN;
+  int32_t refac4speed_streak = 0;
+  // A fresh factor whose factorization did work units of work.
+  void fresh(int64_t work);
+  // The exchange's part of the rule: e the work of the iteration, nnz the
+  // basis nonzeros before it and dnnz their change. True when the factor
+  // should keep the update, false when refactorizing pays.
+  bool keep_update(double e, int64_t nnz, int64_t dnnz, bool no_refactor_gain);
+};
+
 // The basis exchange in the factor: the column of the last column solve
 // with its spike kept replaces the basis column at position r (head
-// already holds it). When the factor refuses the replacement the basis is
-// factored anew and x, y and s recomputed from it. True when the factor
-// was made anew.
+// already holds it, and basis_nnz counts it). When the factor refuses the
+// replacement, or when the work rule says a new factorization pays, the
+// basis is factored anew and x, y and s recomputed from it. True when the
+// factor was made anew. lw null: no work rule.
 template <class R>
-bool psim_update_factor(simstate<R> &st, int32_t r);
+bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw = nullptr, int64_t dnnz = 0);
 
 // The bounds lo0, up0 back in the state: each nonbasic column returns onto
 // them (EQ when they meet); the basic values follow at the next
