@@ -42,6 +42,8 @@
 
 #include "simng/psim.h"
 
+#include "simng/import/sparsemat.h"
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -99,6 +101,12 @@ struct psim_loop {
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
   std::vector<psim_breakpoint> bps;
+  // Work of the pivot row's row-wise form: the entry count of each row of
+  // the view's row-wise copy, a mark per column (all set), ρ's values along
+  // its listed rows and the kernel's accumulator.
+  std::vector<int32_t> rowcount;
+  std::vector<uint8_t> colmark;
+  std::vector<R> rhoval, rowacc;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -135,6 +143,7 @@ struct psim_loop {
     a.stopreason = SIM_TRME_NUMERICAL_PROBLEM;
     return PSIM_STEP_END;
   }
+  void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_perturb();
   void psim_restore_bounds();
   double rand01();
@@ -224,7 +233,7 @@ void psim_loop<R>::psim_phase1_cost()
   }
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
-  st.pivot_row(st.fac.result(), st.fac.nresult());
+  psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
 }
 
@@ -258,6 +267,72 @@ int32_t psim_loop<R>::psim_price() const
     }
   }
   return q;
+}
+
+// The pivot row ρᵀA over the nonbasic columns into arow / arowlist for ρ
+// in rho with its nonzeros listed (list, nlist): while ρ has few enough
+// nonzeros for the row-wise form, the row-combination kernel over the
+// view's row-wise copy and the logicals from ρ itself; else the state's
+// product. Only the order of arowlist can differ between the two.
+template <class R>
+void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
+{
+  const lopro &lp = st.lp;
+  if (st.hint_trm < 0)
+    st.hint_trm = sparsemat_maxsparsexnz_trm(st.sys, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m,
+                                             lp.ntot, lp.numanz_col, sizeof(R));
+  if (lp.rowwise_built != 2 || nlist > st.hint_trm) {
+    st.pivot_row(list, nlist);
+    return;
+  }
+  for (int32_t j : st.arowlist) {
+    st.arow[j] = 0.0;
+    st.inrow[j] = 0;
+  }
+  st.arowlist.clear();
+  const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+  st.rowsel.clear();
+  rhoval.clear();
+  for (int32_t k = 0; k < nlist; ++k)
+    if (std::fabs(tov(st.rho[list[k]])) > drop) {
+      st.rowsel.push_back(list[k]);
+      rhoval.push_back(st.rho[list[k]]);
+    }
+  if (st.rowsel.size() > static_cast<size_t>(st.hint_trm)) {
+    st.pivot_row(list, nlist);
+    return;
+  }
+  if (rowcount.empty()) {
+    rowcount.resize(m);
+    for (int32_t i = 0; i < m; ++i) rowcount[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+    colmark.assign(lp.n, 1);
+    rowacc.assign(lp.n, R(0.0));
+  }
+  const int32_t *set = st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
+                           ? lp.rowset_bits.data()
+                           : nullptr;
+  const int32_t nsel = static_cast<int32_t>(st.rowsel.size());
+  int32_t cnt = 0;
+  sparsemat_rowcombine_trma(
+      st.sys, lp.n, m, rowcount.data(), lp.rbeg.data(), lp.ridx.data(), lp.rval.data(), set, nsel,
+      st.rowsel.data(), rhoval.data(), st.colsta.data(), colmark.data(), SPARSEMAT_DROP, &cnt,
+      st.prodlist.data(), st.prodval.data(), st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  st.kernel_ticks += 64 * static_cast<int64_t>(cnt) + 12 * static_cast<int64_t>(nsel);
+  // α = −ρᵀA; the logicals +e_i give −ρ_i. The pivot row is its negation.
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = st.prodlist[k];
+    if (st.where[j] >= 0) continue;
+    st.inrow[j] = 1;
+    st.arowlist.push_back(j);
+    st.arow[j] = -st.prodval[k];
+  }
+  for (int32_t k = 0; k < nsel; ++k) {
+    const int32_t j = lp.n + st.rowsel[k];
+    if (st.where[j] >= 0 || std::fabs(tov(rhoval[k])) < SPARSEMAT_DROP) continue;
+    st.inrow[j] = 1;
+    st.arowlist.push_back(j);
+    st.arow[j] = rhoval[k];
+  }
 }
 
 template <class R>
@@ -526,7 +601,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
     S.rho[r] = 1.0;
     S.fac.btran(S.rho.data(), &r, 1);
-    S.pivot_row(S.fac.result(), S.fac.nresult());
+    psim_pivot_row(S.fac.result(), S.fac.nresult());
     const R arq = S.col[r];
     if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
       if (S.fac.netas() > 0) {

@@ -3,7 +3,8 @@
 // accumulation), the column-wise product over the run codes and the view's
 // product against a plain dense α = −ρᵀA on seeded random matrices, in
 // double and double-double; the drop tolerance, the disjoint row sets, the
-// column summary and the switch point with its warning line.
+// column summary and the switch point with its warning line; the
+// row-combination kernels over ranges of the row-wise copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,130 @@ TYPED_TEST(SparsematProducts, DropToleranceAndBasicColumns)
     EXPECT_EQ(cols[1], 2);
     EXPECT_TRUE(std::isnan(tov(vals[1])));
   }
+}
+
+// The row-combination kernel against the dense α over the marked nonbasic
+// columns, for a single row, sparse (merge, and concatenation when the
+// rows are disjoint) and dense accumulation; the orders of the forms, the
+// position map given back zero, and the tolerance.
+TYPED_TEST(SparsematProducts, RowCombineForms)
+{
+  using R = TypeParam;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    random_view rv(40, 40, 90, seed);
+    const lopro &lp = rv.lp;
+    std::vector<int32_t> count(lp.m);
+    for (int32_t i = 0; i < lp.m; ++i) count[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+    std::vector<uint8_t> mark(lp.n, 1);
+    for (int32_t j = 0; j < lp.n; j += 7) mark[j] = 0;
+    for (int32_t nz : {1, 2, 5, 12, 40}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " nz " + std::to_string(nz));
+      random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + nz);
+      // Unmarked columns count as basic for the dense reference.
+      random_rho<R> ref = rho;
+      for (int32_t j = 0; j < lp.n; ++j)
+        if (!mark[j]) ref.sta[j] = SIM_BS;
+      std::vector<R> rhoval;
+      for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+      int64_t touched = 0;
+      for (int32_t i : rho.list) touched += count[i];
+      const bool dense = nz > 1 && touched > (sizeof(R) > 8 ? 0.5625 : 0.3125) * lp.n;
+      for (const int32_t *set : {static_cast<const int32_t *>(nullptr), lp.rowset_bits.data()}) {
+        std::vector<int32_t> cols(lp.n, -1), map(lp.n, 0);
+        std::vector<R> vals(lp.n), acc(lp.n);
+        int32_t cnt = -1;
+        int64_t ticks = 0;
+        sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), lp.rbeg.data(), lp.ridx.data(),
+                                  lp.rval.data(), set, nz, rho.list.data(), rhoval.data(),
+                                  rho.sta.data(), mark.data(), 1e-300, &cnt, cols.data(),
+                                  vals.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, ref, lp.n, cnt, cols, vals);
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        EXPECT_GT(ticks, 0);
+        if (dense) {
+          EXPECT_TRUE(std::is_sorted(cols.begin(), cols.begin() + cnt));
+          continue;
+        }
+        // Sparse forms: first appearance along ρ's rows and their ranges.
+        std::vector<int32_t> order;
+        std::vector<uint8_t> seen(lp.n, 0);
+        for (int32_t i : rho.list)
+          for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k)
+            if (!seen[lp.ridx[k]]++) order.push_back(lp.ridx[k]);
+        auto pos = [&](int32_t j) { return std::find(order.begin(), order.end(), j); };
+        for (int32_t k = 1; k < cnt; ++k) EXPECT_LT(pos(cols[k - 1]), pos(cols[k]));
+      }
+    }
+  }
+}
+
+// Edge cases of the kernel: an empty ρ gives nothing and costs nothing; a
+// value of exactly the tolerance is kept, a smaller one is not, a NaN is;
+// zero-length ranges add nothing; a unit reached through two rows gets the
+// sum of both in the merge and in the dense form; the term form leaves out
+// terms whose byte is set.
+TYPED_TEST(SparsematProducts, RowCombineEdgeCases)
+{
+  using R = TypeParam;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Row 0 = (1e-9, 2, 0, 0.5e-9, nan), row 1 = (0, 4, -1, 0, 0) over five units.
+  const std::vector<int64_t> start{0, 4};
+  const std::vector<int32_t> idx{0, 1, 3, 4, 1, 2};
+  const std::vector<double> val{1e-9, 2.0, 0.5e-9, nan, 4.0, -1.0};
+  const std::vector<int32_t> count{4, 2}, none{0, 0};
+  const std::vector<uint8_t> sta(5, SIM_LL), mark(5, 1);
+  const std::vector<int32_t> rows{0, 1};
+  const std::vector<R> rho{R(-1.0), R(0.5)};
+  std::vector<int32_t> cols(5), map(5, 0);
+  std::vector<R> vals(5), acc(5);
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  // Empty ρ.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 0, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(ticks, 0);
+  // One row: 1e-9 kept at the tolerance, 0.5e-9 dropped, the NaN kept.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 1, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  ASSERT_EQ(cnt, 3);
+  EXPECT_EQ(cols[0], 0);
+  EXPECT_EQ(tov(vals[0]), 1e-9);
+  EXPECT_EQ(cols[1], 1);
+  EXPECT_EQ(tov(vals[1]), 2.0);
+  EXPECT_EQ(cols[2], 4);
+  EXPECT_TRUE(std::isnan(tov(vals[2])));
+  // Zero-length ranges.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, none.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 2, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  EXPECT_EQ(cnt, 0);
+  // Both rows, merged (len 100 keeps it sparse) and dense (len 5): unit 1
+  // gets 2 − 2 = 0 and is dropped, unit 2 gets 0.5, the NaN stays.
+  for (const int32_t len : {100, 5}) {
+    std::vector<int32_t> c(len), mp(len, 0);
+    std::vector<R> v(len), a(len);
+    std::vector<uint8_t> st(len, SIM_LL), mk(len, 1);
+    sparsemat_rowcombine_trma(nullptr, len, 2, count.data(), start.data(), idx.data(), val.data(),
+                              nullptr, 2, rows.data(), rho.data(), st.data(), mk.data(), 1e-9, &cnt,
+                              c.data(), v.data(), mp.data(), a.data(), ticks);
+    ASSERT_EQ(cnt, 3) << len;
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[len == 5 ? 1 : 2], 2);
+    EXPECT_EQ(tov(v[len == 5 ? 1 : 2]), 0.5);
+    EXPECT_EQ(c[len == 5 ? 2 : 1], 4);
+    EXPECT_TRUE(std::all_of(mp.begin(), mp.end(), [](int32_t x) { return x == 0; }));
+  }
+  // Terms: a set byte (a basic piece) leaves the term out, a mark of 0 too.
+  const std::vector<uint8_t> pwlmark{0, 1, 0, 0, 0}, tmark{1, 1, 0, 1, 1};
+  sparsemat_rowcombine_pwla(nullptr, 100, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 2, rows.data(), rho.data(), pwlmark.data(), tmark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(cols[0], 0);
+  EXPECT_EQ(cols[1], 4);
 }
 
 // No two selected rows share a column, and every other row shares one

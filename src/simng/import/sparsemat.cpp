@@ -122,7 +122,143 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
   *anz = cnt;
 }
 
+// |v| ≥ tol, the leading part first and the trailing part deciding a tie
+// in double-double; a NaN passes, as in the other products, so that the
+// caller sees it.
+inline bool sparsemat_atleast(double v, double tol) { return !(std::fabs(v) < tol); }
+inline bool sparsemat_atleast(const R128 &v, double tol)
+{
+  const bool neg = v.v.hi < 0.0;
+  const double hi = neg ? -v.v.hi : v.v.hi, lo = neg ? -v.v.lo : v.v.lo;
+  return !(hi < tol || (hi == tol && lo < 0.0));
+}
+
+// The row-combination kernel with excluded(u) telling which units are left
+// out whatever their value.
+template <class R, class Excluded>
+void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const int32_t *idx,
+                const double *val, const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                const R *rhoval, Excluded excluded, const uint8_t *mark, double tolzero,
+                int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc, int64_t &ticks)
+{
+  const bool dd = is_dd<R>();
+  const int64_t out_tick = dd ? 20 : 12, rho_tick = dd ? 148 : 140, len_tick = dd ? 16 : 8;
+  auto passes = [&](int32_t u, const R &v) {
+    return sparsemat_atleast(v, tolzero) && !excluded(u) && mark[u] != 0;
+  };
+  int32_t cnt = 0;
+  *outnz = 0;
+  if (rhonz == 1) {
+    const int32_t i = rhoidx[0];
+    const R t = -rhoval[0];
+    for (int64_t k = start[i]; k < start[i] + count[i]; ++k) {
+      const R v = R(val[k]) * t;
+      if (!passes(idx[k], v)) continue;
+      outidx[cnt] = idx[k];
+      outval[cnt++] = v;
+    }
+    ticks += 12 * static_cast<int64_t>(count[i]) + 12 * static_cast<int64_t>(cnt);
+    *outnz = cnt;
+    return;
+  }
+  if (rhonz == 0) return;
+  int64_t touched = 0;
+  for (int32_t k = 0; k < rhonz; ++k) touched += count[rhoidx[k]];
+  ticks += 68 * static_cast<int64_t>(rhonz);
+  if (static_cast<double>(touched) > (dd ? 0.5625 : 0.3125) * len) {
+    for (int32_t u = 0; u < len; ++u) acc[u] = R(0.0);
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) acc[idx[p]] += R(val[p]) * t;
+    }
+    ticks += len_tick * len + rho_tick * rhonz + 76 * touched;
+    if (touched >= 1) {
+      for (int32_t u = 0; u < len; ++u) {
+        if (!passes(u, acc[u])) continue;
+        outidx[cnt] = u;
+        outval[cnt++] = acc[u];
+      }
+      ticks += len_tick * len + out_tick * cnt;
+    }
+    *outnz = cnt;
+    return;
+  }
+  bool concat = disjoint != nullptr;
+  for (int32_t k = 0; k < rhonz && concat; ++k) concat = bitvec_get(disjoint, rhoidx[k]) != 0;
+  if (concat) {
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) {
+        outidx[cnt] = idx[p];
+        outval[cnt++] = R(val[p]) * t;
+      }
+    }
+    ticks += rho_tick * rhonz + (dd ? 32 : 24) * static_cast<int64_t>(cnt);
+  } else {
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) {
+        const int32_t u = idx[p];
+        const R v = R(val[p]) * t;
+        if (map[u] != 0) {
+          outval[map[u] - 1] += v;
+        } else {
+          outidx[cnt] = u;
+          outval[cnt++] = v;
+          map[u] = cnt;
+        }
+      }
+    }
+    for (int32_t k = 0; k < cnt; ++k) map[outidx[k]] = 0;
+    ticks += 140 * touched + rho_tick * rhonz + 132 * static_cast<int64_t>(cnt);
+  }
+  // Compaction in order.
+  ticks += out_tick * cnt;
+  int32_t kept = 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    if (!passes(outidx[k], outval[k])) continue;
+    outidx[kept] = outidx[k];
+    outval[kept++] = outval[k];
+  }
+  *outnz = kept;
+}
+
 }  // namespace
+
+template <class R>
+void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks)
+{
+  (void)sys;
+  (void)m;
+  rowcombine(
+      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      [excl](int32_t j) { return (excl[j] & 4) != 0; }, mark, tolzero, outnz, outidx, outval, map,
+      acc, ticks);
+}
+
+template <class R>
+void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks)
+{
+  (void)sys;
+  (void)m;
+  rowcombine(
+      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      [excl](int32_t g) { return excl[g] != 0; }, mark, tolzero, outnz, outidx, outval, map, acc,
+      ticks);
+}
 
 int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
                                    size_t valuesize)
@@ -339,5 +475,14 @@ int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int3
   template void sparsemat_colwise_trm<R>(                                                      \
       int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
       int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
+#define SPARSEMAT_ROWCOMBINE_INSTANCE(R, NAME)                                                \
+  template void NAME<R>(sysenvt *, int32_t, int32_t, const int32_t *, const int64_t *,        \
+                        const int32_t *, const double *, const int32_t *, int32_t,            \
+                        const int32_t *, const R *, const uint8_t *, const uint8_t *, double, \
+                        int32_t *, int32_t *, R *, int32_t *, R *, int64_t &);
+SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_trma)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_pwla)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_trma)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_pwla)
 SPARSEMAT_INSTANCE(R64)
 SPARSEMAT_INSTANCE(R128)

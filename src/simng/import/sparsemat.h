@@ -99,6 +99,40 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
                            const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
                            int32_t *map, int64_t &ticks);
 
+// The row-combination kernels of the pivot-row products over len units
+// (columns for the TRM form, piecewise-linear terms for the PWL form): for
+// every listed row i of ρ (rhonz entries, rows rhoidx, values rhoval
+// parallel to them) the entries start[i] .. start[i] + count[i] − 1 of the
+// row-wise copy (idx: unit, val: value) contribute val·(−ρ_i) to their
+// unit. A unit is output when the magnitude of its sum is at least tolzero
+// (a NaN is output), it is not left out (TRM: excl byte with bit 4, a basic
+// column; PWL: a nonzero excl byte, a term with a basic piece) and its
+// mark byte is set. The forms:
+//   - one row: its range in order;
+//   - touched entries beyond 0.3125·len (0.5625·len in double-double): a
+//     dense accumulation in acc (len values) and the units in increasing
+//     index;
+//   - all rows in the disjoint row set (bits, may be null): the ranges
+//     concatenated; else merged through map (len int32, zero on entry and
+//     again on exit), units in order of first appearance.
+// The result (count outnz, units outidx, values outval) is written from the
+// start of the arrays. sys and m are not read. Adds the form's fixed tick
+// amounts per element to ticks.
+template <class R>
+void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks);
+template <class R>
+void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks);
+
 // Column-wise product over ncols columns of the store cbeg, cidx, cval with
 // its summary; output in increasing column order.
 template <class R>
