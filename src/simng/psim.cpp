@@ -101,12 +101,15 @@ struct psim_loop {
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
   std::vector<psim_breakpoint> bps;
-  // Work of the pivot row's row-wise form: the entry count of each row of
-  // the view's row-wise copy, a mark per column (all set), ρ's values along
-  // its listed rows and the kernel's accumulator.
-  std::vector<int32_t> rowcount;
-  std::vector<uint8_t> colmark;
+  // The pivot-row product's view of the columns: the column list (all
+  // columns in order), their entry counts, a mark per column (all set),
+  // the runs, the row ranges; ρ's values along its listed rows and the
+  // row-wise form's accumulator.
+  std::vector<int32_t> units, colnz, runlen, cnt1, cnt2;
+  std::vector<int64_t> start1, start2;
+  std::vector<uint8_t> colmark, runkind;
   std::vector<R> rhoval, rowacc;
+  bool ranges_on_rows = false;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -144,6 +147,7 @@ struct psim_loop {
     return PSIM_STEP_END;
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
+  void psim_pivot_row_setup();
   void psim_perturb();
   void psim_restore_bounds();
   double rand01();
@@ -270,10 +274,10 @@ int32_t psim_loop<R>::psim_price() const
 }
 
 // The pivot row ρᵀA over the nonbasic columns into arow / arowlist for ρ
-// in rho with its nonzeros listed (list, nlist): while ρ has few enough
-// nonzeros for the row-wise form, the row-combination kernel over the
-// view's row-wise copy and the logicals from ρ itself; else the state's
-// product. Only the order of arowlist can differ between the two.
+// in rho with its nonzeros listed (list, nlist): the product over the
+// view's columns in their order (the identity-ordered slack prefix first,
+// then the runs of the column summary; the row ranges leave the slack
+// entries out), and the logicals +e_i from ρ itself.
 template <class R>
 void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
 {
@@ -281,10 +285,7 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
   if (st.hint_trm < 0)
     st.hint_trm = sparsemat_maxsparsexnz_trm(st.sys, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m,
                                              lp.ntot, lp.numanz_col, sizeof(R));
-  if (lp.rowwise_built != 2 || nlist > st.hint_trm) {
-    st.pivot_row(list, nlist);
-    return;
-  }
+  if (units.empty() || (lp.rowwise_built == 2 && !ranges_on_rows)) psim_pivot_row_setup();
   for (int32_t j : st.arowlist) {
     st.arow[j] = 0.0;
     st.inrow[j] = 0;
@@ -298,26 +299,32 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
       st.rowsel.push_back(list[k]);
       rhoval.push_back(st.rho[list[k]]);
     }
-  if (st.rowsel.size() > static_cast<size_t>(st.hint_trm)) {
-    st.pivot_row(list, nlist);
-    return;
-  }
-  if (rowcount.empty()) {
-    rowcount.resize(m);
-    for (int32_t i = 0; i < m; ++i) rowcount[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
-    colmark.assign(lp.n, 1);
-    rowacc.assign(lp.n, R(0.0));
-  }
-  const int32_t *set = st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
-                           ? lp.rowset_bits.data()
-                           : nullptr;
   const int32_t nsel = static_cast<int32_t>(st.rowsel.size());
+  sparsemat_trmpart part;
+  part.sys = st.sys;
+  part.m = m;
+  part.n = lp.n;
+  part.numvar = lp.ntot;
+  part.numanz = lp.numanz_col;
+  part.numanz_trm = lp.numanz_col;
+  part.basis_nnz = st.basis_nnz;
+  part.colptr = lp.cbeg.data();
+  part.trmnz = colnz.data();
+  part.subi = lp.cidx.data();
+  part.val = lp.cval.data();
+  part.ridx = lp.ridx.data();
+  part.rval = lp.rval.data();
+  part.disjoint = st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
+                      ? lp.rowset_bits.data()
+                      : nullptr;
+  part.rows_state = lp.rowwise_built;
   int32_t cnt = 0;
-  sparsemat_rowcombine_trma(
-      st.sys, lp.n, m, rowcount.data(), lp.rbeg.data(), lp.ridx.data(), lp.rval.data(), set, nsel,
-      st.rowsel.data(), rhoval.data(), st.colsta.data(), colmark.data(), SPARSEMAT_DROP, &cnt,
-      st.prodlist.data(), st.prodval.data(), st.prodmap.data(), rowacc.data(), st.kernel_ticks);
-  st.kernel_ticks += 64 * static_cast<int64_t>(cnt) + 12 * static_cast<int64_t>(nsel);
+  sparsemat_vecmatmul_trma(part, st.hint_trm, st.colsta.data(), nsel, st.rowsel.data(),
+                           rhoval.data(), st.rho.data(), &cnt, st.prodlist.data(),
+                           st.prodval.data(), lp.n, lp.idslack, lp.n, units.data(), colmark.data(),
+                           static_cast<int32_t>(runlen.size()), runlen.data(), runkind.data(),
+                           cnt1.data(), start1.data(), cnt2.data(), start2.data(),
+                           st.prodmap.data(), rowacc.data(), st.kernel_ticks);
   // α = −ρᵀA; the logicals +e_i give −ρ_i. The pivot row is its negation.
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = st.prodlist[k];
@@ -332,6 +339,45 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
     st.inrow[j] = 1;
     st.arowlist.push_back(j);
     st.arow[j] = rhoval[k];
+  }
+  st.kernel_ticks += 12 * static_cast<int64_t>(nsel);
+}
+
+// The column list, marks, runs and row ranges of the pivot-row product
+// for the view (its summary codes after the slack prefix become the runs).
+template <class R>
+void psim_loop<R>::psim_pivot_row_setup()
+{
+  const lopro &lp = st.lp;
+  units.resize(lp.n);
+  colnz.resize(lp.n);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    units[j] = j;
+    colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+  }
+  colmark.assign(lp.n, 1);
+  rowacc.assign(lp.n, R(0.0));
+  runlen.clear();
+  runkind.clear();
+  int32_t j = lp.idslack;
+  for (size_t c = lp.idslack > 0 ? 1 : 0; c < lp.snippet.size(); ++c) {
+    const int32_t len = lp.snippet[c] / 2;
+    const int32_t nz = len > 0 ? colnz[j] : 0;
+    runlen.push_back(len);
+    runkind.push_back((lp.snippet[c] & 1) != 0 && (nz == 1 || nz == 2) ? static_cast<uint8_t>(nz)
+                                                                       : uint8_t{3});
+    j += len;
+  }
+  cnt1.resize(m);
+  start1.resize(m);
+  cnt2.assign(m, 0);
+  start2.assign(m, 0);
+  const bool rows = lp.rowwise_built == 2;
+  ranges_on_rows = rows;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t slack = i < lp.idslack ? 1 : 0;
+    start1[i] = rows ? lp.rbeg[i] + slack : 0;
+    cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
   }
 }
 

@@ -284,6 +284,100 @@ TYPED_TEST(SparsematProducts, RowCombineForms)
   }
 }
 
+// The pivot-row product over a column list against the dense α, both
+// forms (row-wise while ρ's count is within the hint, and a row-wise copy
+// marked 1 giving the column-wise form once), with the identity slack
+// block and a partial one, runs of each kind, single columns with single
+// and paired sums and a tail.
+TYPED_TEST(SparsematProducts, VecmatmulTrmaBothForms)
+{
+  using R = TypeParam;
+  for (const int32_t slacks : {40, 15}) {
+    random_view rv(40, slacks, 90, 7 + slacks);
+    const lopro &lp = rv.lp;
+    ASSERT_EQ(lp.idslack, slacks);
+    const int32_t n = lp.n;
+    std::vector<int32_t> list(n), colnz(n), runlen, cnt1(lp.m), cnt2(lp.m, 0);
+    std::vector<int64_t> start1(lp.m), start2(lp.m, 0);
+    std::vector<uint8_t> runkind, marks(n, 1);
+    for (int32_t j = 0; j < n; ++j) {
+      list[j] = j;
+      colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+    }
+    // The tail's columns are not reached through the row ranges.
+    for (int32_t j = n - 10; j < n; ++j) marks[j] = 0;
+    // Runs from the column summary, all but its last two codes: the
+    // columns after them are single columns, the last 10 the tail.
+    int32_t j = slacks;
+    for (size_t c = 1; c + 2 < lp.snippet.size(); ++c) {
+      const int32_t len = lp.snippet[c] / 2;
+      runlen.push_back(len);
+      const bool homog = (lp.snippet[c] & 1) != 0 && colnz[j] <= 2;
+      runkind.push_back(static_cast<uint8_t>(homog ? colnz[j] : 3));
+      j += len;
+    }
+    for (int32_t i = 0; i < lp.m; ++i) {
+      const int32_t sl = i < slacks ? 1 : 0;
+      start1[i] = lp.rbeg[i] + sl;
+      cnt1[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - sl;
+    }
+    for (const int32_t nz : {1, 3, 12, 40}) {
+      random_rho<R> rho(lp.m, lp.ntot, nz, 500 + nz);
+      std::vector<R> rhoval;
+      for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+      for (const int32_t way : {0, 1, 2, 3}) {
+        SCOPED_TRACE("slacks " + std::to_string(slacks) + " nz " + std::to_string(nz) + " way " +
+                     std::to_string(way));
+        sparsemat_trmpart part;
+        part.m = lp.m;
+        part.n = n;
+        part.numvar = lp.ntot;
+        part.numanz = way == 3 ? 100 * lp.numanz_col : lp.numanz_col;  // 3: paired sums
+        part.numanz_trm = lp.numanz_col;
+        part.colptr = lp.cbeg.data();
+        part.trmnz = colnz.data();
+        part.subi = lp.cidx.data();
+        part.val = lp.cval.data();
+        part.ridx = lp.ridx.data();
+        part.rval = lp.rval.data();
+        part.disjoint = way == 0 ? lp.rowset_bits.data() : nullptr;
+        part.rows_state = way == 1 ? 1 : 2;
+        int64_t hint = way <= 1 ? 1000 : 0;
+        std::vector<int32_t> cols(n), map(n, 0);
+        std::vector<R> vals(n), acc(n);
+        int32_t cnt = -1;
+        int64_t ticks = 0;
+        sparsemat_vecmatmul_trma(part, hint, rho.sta.data(), nz, rho.list.data(), rhoval.data(),
+                                 rho.val.data(), &cnt, cols.data(), vals.data(), n, slacks, n - 10,
+                                 list.data(), marks.data(), static_cast<int32_t>(runlen.size()),
+                                 runlen.data(), runkind.data(), cnt1.data(), start1.data(),
+                                 cnt2.data(), start2.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, rho, n, cnt, cols, vals);
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        EXPECT_EQ(part.rows_state, way == 1 ? 0 : 2);
+        EXPECT_GT(ticks, 0);
+        // The slack columns come first.
+        auto first_other =
+            std::find_if(cols.begin(), cols.begin() + cnt, [&](int32_t c) { return c >= slacks; });
+        EXPECT_TRUE(
+            std::all_of(first_other, cols.begin() + cnt, [&](int32_t c) { return c >= slacks; }));
+      }
+    }
+  }
+  // A negative hint takes the model's value; an empty part's is m.
+  sparsemat_trmpart empty;
+  empty.m = 3;
+  empty.n = 0;
+  int64_t hint = -1;
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  sparsemat_vecmatmul_trma<R>(empty, hint, nullptr, 0, nullptr, nullptr, nullptr, &cnt, nullptr,
+                              nullptr, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, ticks);
+  EXPECT_EQ(hint, 3);
+  EXPECT_EQ(cnt, 0);
+}
+
 // Edge cases of the kernel: an empty ρ gives nothing and costs nothing; a
 // value of exactly the tolerance is kept, a smaller one is not, a NaN is;
 // zero-length ranges add nothing; a unit reached through two rows gets the
