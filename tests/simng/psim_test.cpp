@@ -310,4 +310,62 @@ TEST(PsimWorkClearGuard, ClearsListedEntriesOnEveryWayOut)
   EXPECT_EQ(ticks, 2 * 68);
 }
 
+// The step's ends that a loop reports: an unbounded direction in phase 2
+// leaves a ray (A·ray = 0 over all columns, logicals included, with a
+// falling objective: x0 = x1 grows along it), and an entering column whose
+// own bound comes first flips to it without a basis change.
+TEST(PsimStep, UnboundedRayAndBoundFlip)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  {
+    // min −x0 s.t. x0 − x1 = 0, x ≥ 0.
+    const std::vector<int64_t> ptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, -1.0}, c{-1.0, 0.0}, b{0.0};
+    const std::vector<double> bl{0.0, 0.0}, bu{INF, INF};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    ASSERT_EQ(st.primal(), SIMLOOP_UNBOUNDED);
+    ASSERT_EQ(static_cast<int32_t>(st.ray_x.size()), st.nt);
+    std::vector<double> act(st.m, 0.0);
+    double slope = 0.0;
+    for (int32_t j = 0; j < st.nt; ++j) {
+      lopro_addcol(lp, j, st.ray_x[j], act.data());
+      slope += st.cost[j] * st.ray_x[j];
+    }
+    EXPECT_NEAR(act[0], 0.0, 1e-12);
+    EXPECT_LT(slope, 0.0);
+    EXPECT_GT(st.ray_x[0], 0.0);
+    EXPECT_NEAR(st.ray_x[0], st.ray_x[1], 1e-12);
+  }
+  {
+    // min −x0 s.t. x0 + x1 = 1, 0 ≤ x0 ≤ 0.5, 0 ≤ x1 ≤ 10, from the basis
+    // {x1}: x0 reaches 0.5 before x1 reaches 0.
+    const std::vector<int64_t> ptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, 1.0}, c{-1.0, 0.0}, b{1.0};
+    const std::vector<double> bl{0.0, 0.0}, bu{0.5, 10.0};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_LL);
+    sta[1] = SIM_BS;
+    for (int32_t j = lp.n; j < st.nt; ++j) sta[j] = SIM_EQ;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_EQ(st.head[0], 1);
+    EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+    EXPECT_EQ(st.head[0], 1);
+    EXPECT_EQ(st.colsta[0], SIM_UL);
+    EXPECT_NEAR(st.x[0], 0.5, 1e-12);
+    EXPECT_NEAR(st.x[1], 0.5, 1e-12);
+    EXPECT_EQ(st.iter_primal, 1);
+  }
+}
+
 }  // namespace
