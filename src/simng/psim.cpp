@@ -300,16 +300,16 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
       rhoval.push_back(st.rho[list[k]]);
     }
   const int32_t nsel = static_cast<int32_t>(st.rowsel.size());
-  sparsemat_trmpart part;
+  sparsemat_part part;
   part.sys = st.sys;
   part.m = m;
   part.n = lp.n;
   part.numvar = lp.ntot;
   part.numanz = lp.numanz_col;
-  part.numanz_trm = lp.numanz_col;
+  part.numanz_part = lp.numanz_col;
   part.basis_nnz = st.basis_nnz;
-  part.colptr = lp.cbeg.data();
-  part.trmnz = colnz.data();
+  part.ptr = lp.cbeg.data();
+  part.nz = colnz.data();
   part.subi = lp.cidx.data();
   part.val = lp.cval.data();
   part.ridx = lp.ridx.data();

@@ -284,12 +284,11 @@ TYPED_TEST(SparsematProducts, RowCombineForms)
   }
 }
 
-// The pivot-row product over a column list against the dense α, both
-// forms (row-wise while ρ's count is within the hint, and a row-wise copy
-// marked 1 giving the column-wise form once), with the identity slack
-// block and a partial one, runs of each kind, single columns with single
-// and paired sums and a tail.
-TYPED_TEST(SparsematProducts, VecmatmulTrmaBothForms)
+// The pivot-row products over a column list (and over the same columns
+// taken as terms) against the dense α, both forms (row-wise while ρ's count is within the hint, and
+// a row-wise copy marked 1 giving the column-wise form once), with the identity slack block and a
+// partial one, runs of each kind, single columns with single and paired sums and a tail.
+TYPED_TEST(SparsematProducts, VecmatmulBothForms)
 {
   using R = TypeParam;
   for (const int32_t slacks : {40, 15}) {
@@ -328,14 +327,14 @@ TYPED_TEST(SparsematProducts, VecmatmulTrmaBothForms)
       for (const int32_t way : {0, 1, 2, 3}) {
         SCOPED_TRACE("slacks " + std::to_string(slacks) + " nz " + std::to_string(nz) + " way " +
                      std::to_string(way));
-        sparsemat_trmpart part;
+        sparsemat_part part;
         part.m = lp.m;
         part.n = n;
         part.numvar = lp.ntot;
         part.numanz = way == 3 ? 100 * lp.numanz_col : lp.numanz_col;  // 3: paired sums
-        part.numanz_trm = lp.numanz_col;
-        part.colptr = lp.cbeg.data();
-        part.trmnz = colnz.data();
+        part.numanz_part = lp.numanz_col;
+        part.ptr = lp.cbeg.data();
+        part.nz = colnz.data();
         part.subi = lp.cidx.data();
         part.val = lp.cval.data();
         part.ridx = lp.ridx.data();
@@ -361,11 +360,31 @@ TYPED_TEST(SparsematProducts, VecmatmulTrmaBothForms)
             std::find_if(cols.begin(), cols.begin() + cnt, [&](int32_t c) { return c >= slacks; });
         EXPECT_TRUE(
             std::all_of(first_other, cols.begin() + cnt, [&](int32_t c) { return c >= slacks; }));
+        // The same columns as terms: no slack block (the slack columns are
+        // a run of one-entry units and the ranges whole rows), a term with
+        // a basic piece left out.
+        std::vector<int32_t> tlen{slacks}, tcnt(lp.m);
+        std::vector<uint8_t> tkind{1}, pwlmark(n);
+        tlen.insert(tlen.end(), runlen.begin(), runlen.end());
+        tkind.insert(tkind.end(), runkind.begin(), runkind.end());
+        std::vector<int64_t> tstart(lp.rbeg.begin(), lp.rbeg.end() - 1);
+        for (int32_t i = 0; i < lp.m; ++i)
+          tcnt[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+        for (int32_t u = 0; u < n; ++u) pwlmark[u] = (rho.sta[u] & 4) != 0 ? 1 : 0;
+        part.rows_state = way == 1 ? 1 : 2;
+        hint = way <= 1 ? 1000 : 0;
+        sparsemat_vecmatmul_pwla(part, hint, pwlmark.data(), nz, rho.list.data(), rhoval.data(),
+                                 rho.val.data(), &cnt, cols.data(), vals.data(), n, n - 10,
+                                 list.data(), marks.data(), static_cast<int32_t>(tlen.size()),
+                                 tlen.data(), tkind.data(), tcnt.data(), tstart.data(), cnt2.data(),
+                                 start2.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, rho, n, cnt, cols, vals);
+        EXPECT_EQ(part.rows_state, way == 1 ? 0 : 2);
       }
     }
   }
   // A negative hint takes the model's value; an empty part's is m.
-  sparsemat_trmpart empty;
+  sparsemat_part empty;
   empty.m = 3;
   empty.n = 0;
   int64_t hint = -1;

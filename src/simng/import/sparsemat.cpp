@@ -260,28 +260,28 @@ void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32
       ticks);
 }
 
+namespace {
+
+// Both products: trm tells the part (the exclusion rule, the slack block,
+// the kernel, the density rule and the tick amounts).
 template <class R>
-void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint8_t *colsta,
-                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
-                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
-                              int32_t lt, int32_t s, int32_t l1, const int32_t *list,
-                              const uint8_t *marks, int32_t nruns, const int32_t *runlen,
-                              const uint8_t *runkind, const int32_t *cnt1, const int64_t *start1,
-                              const int32_t *cnt2, const int64_t *start2, int32_t *map, R *acc,
-                              int64_t &ticks)
+void vecmatmul(bool trm, sparsemat_part &part, int64_t hint, const uint8_t *colsta, int32_t rhonz,
+               const int32_t *rhoidx, const R *rhoval, const R *rhodense, int32_t *outnz,
+               int32_t *outidx, R *outval, int32_t lt, int32_t s, int32_t l1, const int32_t *list,
+               const uint8_t *marks, int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+               const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+               const int64_t *start2, int32_t *map, R *acc, int64_t &ticks)
 {
   const bool dd = is_dd<R>();
   const int64_t out_tick = dd ? 20 : 12;
   const int32_t m = part.m;
-  if (hint < 0)
-    hint = sparsemat_maxsparsexnz_trm(part.sys, false, m, part.n, part.numanz_trm, sizeof(R));
   bool rowwise = part.rows_state >= 2 && rhonz <= hint;
   if (part.rows_state == 1) {
     part.rows_state = 0;
     rowwise = false;
   }
   const double tol = part.tolzero;
-  auto basic = [colsta](int32_t j) { return (colsta[j] & 4) != 0; };
+  auto basic = [colsta, trm](int32_t j) { return trm ? (colsta[j] & 4) != 0 : colsta[j] != 0; };
   int32_t cnt = 0;
   auto put = [&](int32_t j, const R &v) {
     if (!sparsemat_atleast(v, tol)) return;
@@ -301,7 +301,7 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
       ticks += id_tick * rhonz;
     } else {
       const int32_t j0 = list[0];
-      const int64_t p0 = part.colptr[j0];
+      const int64_t p0 = part.ptr[j0];
       int32_t prev = j0 - 1;
       for (int32_t k = 0; k < s; ++k) {
         const int32_t j = j0 + k;
@@ -317,12 +317,14 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
     slack_block(dd ? 24 : 16);
     for (int32_t r = 0; r < 2; ++r) {
       int32_t add = 0;
-      sparsemat_rowcombine_trma(part.sys, part.n, m, r == 0 ? cnt1 : cnt2, r == 0 ? start1 : start2,
-                                part.ridx, part.rval, part.disjoint, rhonz, rhoidx, rhoval, colsta,
-                                marks, tol, &add, outidx + cnt, outval + cnt, map, acc, ticks);
+      (trm ? sparsemat_rowcombine_trma<R>
+           : sparsemat_rowcombine_pwla<R>)(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
+                                           r == 0 ? start1 : start2, part.ridx, part.rval,
+                                           part.disjoint, rhonz, rhoidx, rhoval, colsta, marks, tol,
+                                           &add, outidx + cnt, outval + cnt, map, acc, ticks);
       cnt += add;
     }
-    ticks += 128 * static_cast<int64_t>(cnt);
+    ticks += (trm ? 128 : 64) * static_cast<int64_t>(cnt);
   } else {
     slack_block(dd ? 88 : 80);
     const int32_t nslack = cnt;
@@ -330,14 +332,13 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
     // and odd places summed apart.
     auto single = [&](int32_t j) {
       R sum(0.0);
-      const int64_t b = part.colptr[j];
-      for (int64_t p = b; p < b + part.trmnz[j]; ++p)
-        sum -= R(part.val[p]) * rhodense[part.subi[p]];
+      const int64_t b = part.ptr[j];
+      for (int64_t p = b; p < b + part.nz[j]; ++p) sum -= R(part.val[p]) * rhodense[part.subi[p]];
       return sum;
     };
     auto paired = [&](int32_t j) {
       R even(0.0), odd(0.0);
-      const int64_t b = part.colptr[j], e = b + part.trmnz[j];
+      const int64_t b = part.ptr[j], e = b + part.nz[j];
       int64_t p = b;
       for (; p + 1 < e; p += 2) {
         even -= R(part.val[p]) * rhodense[part.subi[p]];
@@ -356,9 +357,9 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
     };
     for (int32_t r = 0; r < nruns && pos < l1; ++r) {
       const int32_t j0 = list[pos], len = runlen[r], kind = runkind[r];
-      int64_t p = part.colptr[j0];
+      int64_t p = part.ptr[j0];
       for (int32_t j = j0; j < j0 + len; ++j) {
-        const int32_t c = kind == 1 ? 1 : kind == 2 ? 2 : part.trmnz[j];
+        const int32_t c = kind == 1 ? 1 : kind == 2 ? 2 : part.nz[j];
         if (basic(j) || c == 0) {
           p += c;
           continue;
@@ -385,15 +386,16 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
     // The single columns of the first part, by the density rule.
     const int32_t k = nslack;
     const int32_t nv = part.numvar > 0 ? part.numvar : part.n;
-    const double density = nv - m - k > 0 ? static_cast<double>(part.numanz - part.basis_nnz - k) /
-                                                static_cast<double>(nv - m - k)
-                                          : 0.0;
+    const int64_t gone = trm ? part.basis_nnz + k : m, left = trm ? m + k : m;
+    const double density =
+        nv - left > 0 ? static_cast<double>(part.numanz - gone) / static_cast<double>(nv - left)
+                      : 0.0;
     const bool use_pairs = density > 6.0;
     int64_t single_gaps = 0;
     for (; pos < l1; ++pos) {
       const int32_t j = list[pos];
       if (basic(j)) continue;
-      entries += part.trmnz[j];
+      entries += part.nz[j];
       single_gaps += gap(j);
       put(j, use_pairs ? paired(j) : single(j));
     }
@@ -409,14 +411,49 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
     prevpos = j;
     if (basic(j)) continue;
     R sum(0.0);
-    const int64_t b = part.colptr[j];
-    for (int64_t p = b; p < b + part.trmnz[j]; ++p) sum -= R(part.val[p]) * rhodense[part.subi[p]];
-    ticks += 76 * static_cast<int64_t>(part.trmnz[j]);
+    const int64_t b = part.ptr[j];
+    for (int64_t p = b; p < b + part.nz[j]; ++p) sum -= R(part.val[p]) * rhodense[part.subi[p]];
+    ticks += 76 * static_cast<int64_t>(part.nz[j]);
     const int32_t before = cnt;
     put(j, sum);
     ticks += out_tick * (cnt - before);
   }
   *outnz = cnt;
+}
+
+}  // namespace
+
+template <class R>
+void sparsemat_vecmatmul_trma(sparsemat_part &part, int64_t &hint, const uint8_t *colsta,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t s, int32_t l1, const int32_t *list,
+                              const uint8_t *marks, int32_t nruns, const int32_t *runlen,
+                              const uint8_t *runkind, const int32_t *cnt1, const int64_t *start1,
+                              const int32_t *cnt2, const int64_t *start2, int32_t *map, R *acc,
+                              int64_t &ticks)
+{
+  if (hint < 0)
+    hint = sparsemat_maxsparsexnz_trm(part.sys, false, part.m, part.n, part.numanz_part, sizeof(R));
+  vecmatmul(true, part, hint, colsta, rhonz, rhoidx, rhoval, rhodense, outnz, outidx, outval, lt, s,
+            l1, list, marks, nruns, runlen, runkind, cnt1, start1, cnt2, start2, map, acc, ticks);
+}
+
+template <class R>
+void sparsemat_vecmatmul_pwla(sparsemat_part &part, int64_t &hint, const uint8_t *pwlmark,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t l1, const int32_t *list, const uint8_t *marks,
+                              int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+                              const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+                              const int64_t *start2, int32_t *map, R *acc, int64_t &ticks)
+{
+  if (hint < 0)
+    hint = sparsemat_maxsparsexnz_pwl(part.sys, false, part.m, part.numvar, part.n, part.numpwlvar,
+                                      part.numanz_part, sizeof(R));
+  vecmatmul(false, part, hint, pwlmark, rhonz, rhoidx, rhoval, rhodense, outnz, outidx, outval, lt,
+            0, l1, list, marks, nruns, runlen, runkind, cnt1, start1, cnt2, start2, map, acc,
+            ticks);
 }
 
 int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
@@ -643,12 +680,17 @@ SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_trma)
 SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_pwla)
 SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_trma)
 SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_pwla)
-#define SPARSEMAT_VECMATMUL_INSTANCE(R)                                                     \
-  template void sparsemat_vecmatmul_trma<R>(                                                \
-      sparsemat_trmpart &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *, \
-      const R *, int32_t *, int32_t *, R *, int32_t, int32_t, int32_t, const int32_t *,     \
-      const uint8_t *, int32_t, const int32_t *, const uint8_t *, const int32_t *,          \
-      const int64_t *, const int32_t *, const int64_t *, int32_t *, R *, int64_t &);
+#define SPARSEMAT_VECMATMUL_INSTANCE(R)                                                         \
+  template void sparsemat_vecmatmul_trma<R>(                                                    \
+      sparsemat_part &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *,        \
+      const R *, int32_t *, int32_t *, R *, int32_t, int32_t, int32_t, const int32_t *,         \
+      const uint8_t *, int32_t, const int32_t *, const uint8_t *, const int32_t *,              \
+      const int64_t *, const int32_t *, const int64_t *, int32_t *, R *, int64_t &);            \
+  template void sparsemat_vecmatmul_pwla<R>(                                                    \
+      sparsemat_part &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *,        \
+      const R *, int32_t *, int32_t *, R *, int32_t, int32_t, const int32_t *, const uint8_t *, \
+      int32_t, const int32_t *, const uint8_t *, const int32_t *, const int64_t *,              \
+      const int32_t *, const int64_t *, int32_t *, R *, int64_t &);
 SPARSEMAT_VECMATMUL_INSTANCE(R64)
 SPARSEMAT_VECMATMUL_INSTANCE(R128)
 SPARSEMAT_INSTANCE(R64)

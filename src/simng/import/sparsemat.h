@@ -133,20 +133,22 @@ void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32
                                double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
                                int32_t *map, R *acc, int64_t &ticks);
 
-// The column part (TRM) of a view as the pivot-row product reads it: the
-// column store (colptr, trmnz, subi, val), the row-wise copy the row
-// ranges point into (ridx, rval), the disjoint row set (bits, may be
-// null), the state of the row-wise copy (2 current; 1 asks for the
-// column-wise form once and becomes 0), the entry counts for the hint
-// model and the density rule, and the drop tolerance.
-struct sparsemat_trmpart {
+// A part of a view as the pivot-row products read it, by units (columns
+// for the TRM part, piecewise-linear terms for the PWL part): the store
+// (ptr and nz: the start and count of each unit's entries in subi, val),
+// the row-wise copy the row ranges point into (ridx, rval), the disjoint
+// row set (bits, may be null), the state of the row-wise copy (2 current;
+// 1 asks for the column-wise form once and becomes 0), the entry count of
+// the part for the hint model, the columns, term columns and entries of the
+// whole view (basis_nnz among them) for the hint and the density rule, and
+// the drop tolerance.
+struct sparsemat_part {
   sysenvt *sys = nullptr;
-  // Rows, columns of the part, and the columns and entries of the whole
-  // view (basis_nnz among them) for the density rule.
-  int32_t m = 0, n = 0, numvar = 0;
-  int64_t numanz = 0, numanz_trm = 0, basis_nnz = 0;
-  const int64_t *colptr = nullptr;
-  const int32_t *trmnz = nullptr, *subi = nullptr;
+  int32_t m = 0, n = 0;  // rows, units
+  int32_t numvar = 0, numpwlvar = 0;
+  int64_t numanz = 0, numanz_part = 0, basis_nnz = 0;
+  const int64_t *ptr = nullptr;
+  const int32_t *nz = nullptr, *subi = nullptr;
   const double *val = nullptr;
   const int32_t *ridx = nullptr;
   const double *rval = nullptr;
@@ -155,24 +157,24 @@ struct sparsemat_trmpart {
   double tolzero = SPARSEMAT_DROP;
 };
 
-// The pivot-row product −ρᵀa_j over the nonbasic columns (colsta without
-// bit 4) of a column list: ρ as a sparse list (rhonz, rhoidx, rhoval) and
+// The pivot-row products −ρᵀa_u over the units of a list that are not left
+// out (TRM: colsta with bit 4, a basic column; PWL: a nonzero pwlmark, a
+// term with a basic piece): ρ as a sparse list (rhonz, rhoidx, rhoval) and
 // dense (rhodense, m values). The list's first part (positions 0 .. l1 − 1)
-// begins with s slack columns, consecutive from list[0] with one entry −1
-// each (the column of row i at position i when s = m), followed by runs
-// (nruns lengths and kinds: 1 one entry per column, 2 two, else each its
-// own count) of consecutive columns stored back to back and then single
-// columns; positions l1 .. lt − 1 are the tail. The row-wise form (while
-// rhonz ≤ hint, the model value when hint is negative) combines the ranges
-// 1 and 2 of ρ's rows (counts and starts into the row-wise copy, the slack
-// entries left out) over the columns whose mark is set; the column-wise
-// form takes a dot product per column (paired sums for the single columns
-// when they average more than 6 entries). The result, slack
-// columns first, is written from the start of outidx / outval. map (n
-// int32 zeros, given back zero) and acc (n values) are the row-wise
-// form's scratch.
+// begins, in the TRM form, with s slack columns, consecutive from list[0]
+// with one entry −1 each (the column of row i at position i when s = m),
+// then runs (nruns lengths and kinds: 1 one entry per unit, 2 two, else
+// each its own count) of consecutive units stored back to back and then
+// single units; positions l1 .. lt − 1 are the tail. The row-wise form
+// (while rhonz ≤ hint, the model value when hint is negative) combines the
+// ranges 1 and 2 of ρ's rows (counts and starts into the row-wise copy, the
+// slack entries left out) over the units whose mark is set; the column-wise
+// form takes a dot product per unit (paired sums for the single units when
+// they average more than 6 entries). The result, slack columns first, is
+// written from the start of outidx / outval. map (n int32 zeros, given back
+// zero) and acc (n values) are the row-wise form's scratch.
 template <class R>
-void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint8_t *colsta,
+void sparsemat_vecmatmul_trma(sparsemat_part &part, int64_t &hint, const uint8_t *colsta,
                               int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
                               const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
                               int32_t lt, int32_t s, int32_t l1, const int32_t *list,
@@ -180,6 +182,14 @@ void sparsemat_vecmatmul_trma(sparsemat_trmpart &part, int64_t &hint, const uint
                               const uint8_t *runkind, const int32_t *cnt1, const int64_t *start1,
                               const int32_t *cnt2, const int64_t *start2, int32_t *map, R *acc,
                               int64_t &ticks);
+template <class R>
+void sparsemat_vecmatmul_pwla(sparsemat_part &part, int64_t &hint, const uint8_t *pwlmark,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t l1, const int32_t *list, const uint8_t *marks,
+                              int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+                              const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+                              const int64_t *start2, int32_t *map, R *acc, int64_t &ticks);
 
 // Column-wise product over ncols columns of the store cbeg, cidx, cval with
 // its summary; output in increasing column order.
