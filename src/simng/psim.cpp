@@ -794,6 +794,9 @@ int32_t psim_loop<R>::psim_phase(bool want1)
 template <class R>
 simloop psim_loop<R>::run()
 {
+  if (static_cast<int32_t>(st.colw.size()) == nt)
+    for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colw[j];
+  const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
   bool first = true;

@@ -82,6 +82,30 @@ struct work_clear_guard {
   }
 };
 
+// Writes the reference weights of a primal loop's pricing entries back
+// into the state's column weights on every way out while armed: the entry
+// at list position k belongs to column list[k] (list null: column k). The
+// next primal loop on the state starts from them.
+struct psim_store_weights_guard {
+  const std::vector<psim_pricentry> &entries;
+  const int32_t *list;
+  std::vector<double> &colw;
+  int32_t ncols;
+  bool armed = true;
+  psim_store_weights_guard(const std::vector<psim_pricentry> &e, const int32_t *l,
+                           std::vector<double> &w, int32_t n)
+      : entries(e), list(l), colw(w), ncols(n)
+  {}
+  psim_store_weights_guard(const psim_store_weights_guard &) = delete;
+  psim_store_weights_guard &operator=(const psim_store_weights_guard &) = delete;
+  ~psim_store_weights_guard()
+  {
+    if (!armed) return;
+    colw.resize(ncols, 1.0);
+    for (size_t k = 0; k < entries.size(); ++k) colw[list ? list[k] : k] = entries[k].weight;
+  }
+};
+
 // Sets lux double option 4 (the stability test of the column replacement:
 // a replacement whose new pivot is small against the spike and the row it
 // eliminates is refused) for a primal loop's run, and puts back the value

@@ -368,4 +368,49 @@ TEST(PsimStep, UnboundedRayAndBoundFlip)
   }
 }
 
+// The weights guard writes the entries' reference weights back by column
+// (through the list when one is given), also when an exception passes, and
+// a primal loop leaves its weights in the state.
+TEST(PsimStoreWeightsGuard, WeightsBackByColumn)
+{
+  std::vector<psim_pricentry> entries(3);
+  entries[0].weight = 2.0;
+  entries[1].weight = 3.0;
+  entries[2].weight = 5.0;
+  std::vector<double> colw;
+  try {
+    const psim_store_weights_guard guard(entries, nullptr, colw, 3);
+    throw std::runtime_error("factor failure");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(colw, (std::vector<double>{2.0, 3.0, 5.0}));
+  const std::vector<int32_t> list{3, 0, 1};
+  {
+    const psim_store_weights_guard guard(entries, list.data(), colw, 4);
+  }
+  EXPECT_EQ(colw, (std::vector<double>{3.0, 5.0, 5.0, 2.0}));
+  {
+    psim_store_weights_guard guard(entries, nullptr, colw, 4);
+    entries[0].weight = 7.0;
+    guard.armed = false;
+  }
+  EXPECT_EQ(colw[0], 3.0);
+
+  TestEnv env = make_test_env();
+  // min −x0 − x1 s.t. x0 + 2 x1 ≤ 4 (row logical), 0 ≤ x ≤ 3.
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 2.0}, c{-1.0, -1.0}, b{4.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{3.0, 3.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+  ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
+  for (double w : st.colw) EXPECT_GE(w, 1.0);
+}
+
 }  // namespace
