@@ -42,17 +42,11 @@
 
 #include "simng/psim.h"
 
+#include "simng/import/sparsemat.h"
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-// What one primal iteration did.
-enum psim_result : int32_t {
-  PSIM_DONE = 0,       // a basis change or a bound flip
-  PSIM_RETRY = 1,      // duals or factor refreshed, or the column set aside: price again
-  PSIM_UNBOUNDED = 2,  // phase 2 found a ray (in ray_x)
-  PSIM_TROUBLE = 3,    // refreshes did not help
-};
 
 // A phase loop's answer that the other phase is due (the simloop outcomes
 // are not negative).
@@ -97,15 +91,25 @@ struct psim_loop {
   bool phase1 = false;
   bool stale = true;         // y and s must be computed anew
   bool fresh_duals = false;  // y and s computed anew since the last iteration
-  // Degeneracy tracking and bound perturbation.
-  int32_t degen_run = 0, since_perturb = 0, perturb_level = 0, perturb_repeats = 0;
+  // The step's argument record with the degeneracy tracking and the
+  // bound perturbation's counts; the restores of the true bounds.
+  psim_stepargs<R> sa;
+  psim_luwork luwork;
   int32_t restores = 0;
-  double degen_sum = 0.0, nondegen_sum = 0.0;
   uint64_t rng = 0x2545F4914F6CDD1Dull;
   bool perturbed = false;
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
   std::vector<psim_breakpoint> bps;
+  // The pivot-row product's view of the columns: the column list (all
+  // columns in order), their entry counts, a mark per column (all set),
+  // the runs, the row ranges; ρ's values along its listed rows and the
+  // row-wise form's accumulator.
+  std::vector<int32_t> units, colnz, runlen, cnt1, cnt2;
+  std::vector<int64_t> start1, start2;
+  std::vector<uint8_t> colmark, runkind;
+  std::vector<R> rhoval, rowacc;
+  bool ranges_on_rows = false;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -116,6 +120,7 @@ struct psim_loop {
         leaves(state.nt),
         cb(state.m, 0.0),
         infeas(state.m, 0),
+        sa(state),
         lo0(state.lo),
         up0(state.up)
   {
@@ -131,8 +136,18 @@ struct psim_loop {
   void psim_phase1_cost();
   void primal_fresh_dual();
   int32_t psim_price() const;
-  psim_result psim_step(int32_t q);
-  psim_result psim_doubt(int32_t q);
+  int32_t psim_step(psim_stepargs<R> &a);
+  bool psim_doubt(int32_t q);
+  // After a fresh factor that did not help: res, or the end of the phase
+  // with NUMERICAL_PROBLEM once this has happened 50 times in a row.
+  int32_t psim_trouble(psim_stepargs<R> &a, int32_t res)
+  {
+    if (++troubles <= 50) return res;
+    a.stopreason = SIM_TRME_NUMERICAL_PROBLEM;
+    return PSIM_STEP_END;
+  }
+  void psim_pivot_row(const int32_t *list, int32_t nlist);
+  void psim_pivot_row_setup();
   void psim_perturb();
   void psim_restore_bounds();
   double rand01();
@@ -148,7 +163,9 @@ void psim_loop<R>::unscale()
 template <class R>
 void psim_loop<R>::psim_factorize()
 {
+  const int64_t w0 = st.fac.work;
   st.refactor();
+  luwork.fresh(st.fac.work - w0);
   stale = true;
   unscale();
 }
@@ -220,7 +237,7 @@ void psim_loop<R>::psim_phase1_cost()
   }
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
-  st.pivot_row(st.fac.result(), st.fac.nresult());
+  psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
 }
 
@@ -256,6 +273,114 @@ int32_t psim_loop<R>::psim_price() const
   return q;
 }
 
+// The pivot row ρᵀA over the nonbasic columns into arow / arowlist for ρ
+// in rho with its nonzeros listed (list, nlist): the product over the
+// view's columns in their order (the identity-ordered slack prefix first,
+// then the runs of the column summary; the row ranges leave the slack
+// entries out), and the logicals +e_i from ρ itself.
+template <class R>
+void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
+{
+  const lopro &lp = st.lp;
+  if (st.hint_trm < 0)
+    st.hint_trm = sparsemat_maxsparsexnz_trm(st.sys, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m,
+                                             lp.ntot, lp.numanz_col, sizeof(R));
+  if (units.empty() || (lp.rowwise_built == 2 && !ranges_on_rows)) psim_pivot_row_setup();
+  for (int32_t j : st.arowlist) {
+    st.arow[j] = 0.0;
+    st.inrow[j] = 0;
+  }
+  st.arowlist.clear();
+  const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+  st.rowsel.clear();
+  rhoval.clear();
+  for (int32_t k = 0; k < nlist; ++k)
+    if (std::fabs(tov(st.rho[list[k]])) > drop) {
+      st.rowsel.push_back(list[k]);
+      rhoval.push_back(st.rho[list[k]]);
+    }
+  const int32_t nsel = static_cast<int32_t>(st.rowsel.size());
+  sparsemat_part part;
+  part.sys = st.sys;
+  part.m = m;
+  part.n = lp.n;
+  part.numvar = lp.ntot;
+  part.numanz = lp.numanz_col;
+  part.numanz_part = lp.numanz_col;
+  part.basis_nnz = st.basis_nnz;
+  part.ptr = lp.cbeg.data();
+  part.nz = colnz.data();
+  part.subi = lp.cidx.data();
+  part.val = lp.cval.data();
+  part.ridx = lp.ridx.data();
+  part.rval = lp.rval.data();
+  part.disjoint = st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
+                      ? lp.rowset_bits.data()
+                      : nullptr;
+  part.rows_state = lp.rowwise_built;
+  int32_t cnt = 0;
+  sparsemat_vecmatmul_trma(part, st.hint_trm, st.colsta.data(), nsel, st.rowsel.data(),
+                           rhoval.data(), st.rho.data(), &cnt, st.prodlist.data(),
+                           st.prodval.data(), lp.n, lp.idslack, lp.n, units.data(), colmark.data(),
+                           static_cast<int32_t>(runlen.size()), runlen.data(), runkind.data(),
+                           cnt1.data(), start1.data(), cnt2.data(), start2.data(),
+                           st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  // α = −ρᵀA; the logicals +e_i give −ρ_i. The pivot row is its negation.
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = st.prodlist[k];
+    if (st.where[j] >= 0) continue;
+    st.inrow[j] = 1;
+    st.arowlist.push_back(j);
+    st.arow[j] = -st.prodval[k];
+  }
+  for (int32_t k = 0; k < nsel; ++k) {
+    const int32_t j = lp.n + st.rowsel[k];
+    if (st.where[j] >= 0 || std::fabs(tov(rhoval[k])) < SPARSEMAT_DROP) continue;
+    st.inrow[j] = 1;
+    st.arowlist.push_back(j);
+    st.arow[j] = rhoval[k];
+  }
+  st.kernel_ticks += 12 * static_cast<int64_t>(nsel);
+}
+
+// The column list, marks, runs and row ranges of the pivot-row product
+// for the view (its summary codes after the slack prefix become the runs).
+template <class R>
+void psim_loop<R>::psim_pivot_row_setup()
+{
+  const lopro &lp = st.lp;
+  units.resize(lp.n);
+  colnz.resize(lp.n);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    units[j] = j;
+    colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+  }
+  colmark.assign(lp.n, 1);
+  rowacc.assign(lp.n, R(0.0));
+  runlen.clear();
+  runkind.clear();
+  int32_t j = lp.idslack;
+  for (size_t c = lp.idslack > 0 ? 1 : 0; c < lp.snippet.size(); ++c) {
+    const int32_t len = lp.snippet[c] / 2;
+    const int32_t nz = len > 0 ? colnz[j] : 0;
+    runlen.push_back(len);
+    runkind.push_back((lp.snippet[c] & 1) != 0 && (nz == 1 || nz == 2) ? static_cast<uint8_t>(nz)
+                                                                       : uint8_t{3});
+    j += len;
+  }
+  cnt1.resize(m);
+  start1.resize(m);
+  cnt2.assign(m, 0);
+  start2.assign(m, 0);
+  const bool rows = lp.rowwise_built == 2;
+  ranges_on_rows = rows;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t slack = i < lp.idslack ? 1 : 0;
+    start1[i] = rows ? lp.rbeg[i] + slack : 0;
+    cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
+  }
+}
+
 template <class R>
 double psim_loop<R>::rand01()
 {
@@ -267,12 +392,12 @@ double psim_loop<R>::rand01()
 template <class R>
 void psim_loop<R>::psim_perturb()
 {
-  if (since_perturb < 1501 || perturb_repeats > 3) {
-    ++perturb_level;
-    perturb_repeats = 0;
+  if (sa.since_perturb < 1501 || sa.perturb_repeats > 3) {
+    ++sa.perturb_level;
+    sa.perturb_repeats = 0;
   }
-  ++perturb_repeats;
-  const double base = std::ldexp(5e-9, std::min(perturb_level, 20));
+  ++sa.perturb_repeats;
+  const double base = std::ldexp(5e-9, std::min(sa.perturb_level, 20));
   for (int32_t i = 0; i < m; ++i) {
     const int32_t h = st.head[i];
     const double r = rand01() * base;
@@ -281,10 +406,10 @@ void psim_loop<R>::psim_perturb()
   }
   perturbed = true;
   stale = true;
-  degen_run = 0;
-  since_perturb = 0;
-  degen_sum *= 0.1;
-  nondegen_sum *= 0.1;
+  sa.degen_run = 0;
+  sa.since_perturb = 0;
+  sa.degen_sum *= 0.1;
+  sa.nondegen_sum *= 0.1;
 }
 
 // The true bounds back: nonbasic columns sit on them again and the basic
@@ -299,257 +424,304 @@ void psim_loop<R>::psim_restore_bounds()
 }
 
 // A step of column q that cannot be trusted: the duals are computed afresh,
-// then the basis is factored afresh, and only then is q's reduced cost
-// scaled down so that pricing prefers other columns until the next
-// factorization.
+// then the basis is factored afresh (true: the step must end), and only
+// then is q's reduced cost scaled down so that pricing prefers other
+// columns until the next factorization.
 template <class R>
-psim_result psim_loop<R>::psim_doubt(int32_t q)
+bool psim_loop<R>::psim_doubt(int32_t q)
 {
   if (!fresh_duals) {
     primal_fresh_dual();
-    return PSIM_RETRY;
+    return false;
   }
   if (st.fac.netas() > 0) {
     psim_factorize();
-    return PSIM_RETRY;
+    return true;
   }
   scale[q] /= 16.0;
   scaled.push_back(q);
-  return PSIM_RETRY;
+  return false;
 }
 
+// One primal iteration: selection of the entering column, its column
+// solve and reduced-cost check, the ratio test, and the bound flip or the
+// basis exchange with the updates of x, y, s, the weights and the factor.
+// A candidate that cannot be trusted is set aside or the duals refreshed
+// and the selection goes on inside the call; the call returns when an
+// iteration was made (PSIM_STEP_DONE, a.leaving tells which kind), when
+// the factor was made anew without one (PSIM_STEP_REFACTORED after a
+// rejected or mismatched pivot, PSIM_STEP_REFRESHED after an inconsistent
+// reduced cost, an unbounded phase-1 direction or a NaN reduced cost), or
+// when the phase ends (PSIM_STEP_END: solsta OPTIMAL when no candidate is
+// left, DUAL_INFEAS_CER with the ray in ray_x, or a stop reason).
 template <class R>
-psim_result psim_loop<R>::psim_step(int32_t q)
+int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
 {
   simstate<R> &S = st;
-  const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
-  for (int32_t i : clist) S.col[i] = 0.0;
-  lopro_addcol(S.lp, q, R(1.0), S.col.data());
-  if (q >= S.lp.n) {
-    const int32_t row = q - S.lp.n;
-    S.fac.ftran(S.col.data(), &row, 1, true);
-  } else {
-    const int64_t b = S.lp.cbeg[q];
-    S.fac.ftran(S.col.data(), S.lp.cidx.data() + b, static_cast<int32_t>(S.lp.cbeg[q + 1] - b),
-                true);
-  }
-  clist.assign(S.fac.result(), S.fac.result() + S.fac.nresult());
-  // The reduced cost from the solved column, and the exact weight.
-  R d = R(phase1 ? 0.0 : S.cost[q]);
-  double gamma = 1.0;
-  for (int32_t i : clist) {
-    d -= S.col[i] * R(cb[i]);
-    const double a = tov(S.col[i]);
-    gamma += a * a;
-  }
-  entry[q].weight = gamma;
-  const double dq = tov(d), sq = tov(S.s[q]);
-  if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
-    return psim_doubt(q);
-  }
-  S.s[q] = d;
-
-  // Change of x_B(i) per unit step: -dir·col[i].
-  double amax = 0.0;
-  for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
-  const double piv = std::max(S.tpiv * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
-  const double xq = tov(S.x[q]);
-  const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
-  // Pass 1: the Harris bound over the blocking basic columns; in phase 1
-  // the breakpoints of the infeasible ones.
-  double hmax = INF;
-  bps.clear();
-  for (int32_t i : clist) {
-    const double a = -dir * tov(S.col[i]);
-    if (std::fabs(a) < piv) continue;
-    const int32_t h = S.head[i];
-    const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
-    if (v < l - t) {  // below its lower bound (phase 1)
-      if (a > 0.0) {
-        bps.push_back({(l - v) / a, a, i});
-        if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
-      }
-    } else if (v > u + t) {  // above its upper bound (phase 1)
-      if (a < 0.0) {
-        bps.push_back({(v - u) / -a, -a, i});
-        if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
-      }
-    } else if (a < 0.0 && l > -INF) {
-      hmax = std::min(hmax, (v - l + t) / -a);
-    } else if (a > 0.0 && u < INF) {
-      hmax = std::min(hmax, (u - v + t) / a);
-    }
-  }
-  int32_t r = -1;
-  double theta = 0.0, rtarget = 0.0;
-  if (!bps.empty()) {
-    // Long step: pass the breakpoints within the Harris bound while the
-    // phase-1 slope stays negative; the row whose breakpoint turns it
-    // leaves, or a larger pivot among the breakpoints passed before it.
-    std::sort(bps.begin(), bps.end(),
-              [](const psim_breakpoint &a, const psim_breakpoint &b) { return a.ratio < b.ratio; });
-    double slope = -std::fabs(dq), bigmag = 0.0;
-    int32_t stop = -1;
-    for (size_t k = 0; k < bps.size() && bps[k].ratio <= hmax; ++k) {
-      slope += bps[k].mag;
-      bigmag = std::max(bigmag, bps[k].mag);
-      stop = static_cast<int32_t>(k);
-      if (slope >= -1e-12) break;
-    }
-    if (stop >= 0 &&
-        (slope >= -1e-12 || (hmax == INF && stop + 1 == static_cast<int32_t>(bps.size())))) {
-      int32_t k = stop;
-      while (bps[k].mag < 1e-2 * bigmag && k > 0) --k;
-      const psim_breakpoint &b = bps[k];
-      if (delta <= b.ratio) {
-        r = -2;  // the entering column reaches its bound first
-      } else {
-        r = b.pos;
-        theta = b.ratio;
-        const int32_t h = S.head[r];
-        rtarget = tov(S.x[h]) < S.lo[h] ? S.lo[h] : S.up[h];
-      }
-    }
-  }
-  if (r == -1) {
-    if (delta < INF && delta <= hmax) {
-      r = -2;
-    } else if (hmax == INF) {
-      if (phase1) {
-        return psim_doubt(q);
-      }
-      if (S.fac.netas() > 0) {
+  for (;;) {
+    const int32_t q = psim_price();
+    if (q == PSIM_NAN) {
+      // Once more on a fresh factor and fresh duals; then the phase ends in
+      // trouble.
+      ++S.setbacks;
+      if (S.fac.netas() > 0 || !fresh_duals) {
         psim_factorize();
-        return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+        return PSIM_STEP_REFRESHED;
       }
-      S.ray_x.assign(nt, R(0.0));
-      S.ray_x[q] = R(dir);
-      for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
-      return PSIM_UNBOUNDED;
+      a.solsta = SIM_SOLSTA_UNKNOWN;
+      a.stopreason = SIM_TRME_NUMERICAL_PROBLEM;
+      return PSIM_STEP_END;
+    }
+    if (q < 0) {
+      a.solsta = SIM_SOLSTA_OPTIMAL;
+      return PSIM_STEP_END;
+    }
+    luwork.work_at_iter = S.fac.work;
+    const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
+    // The solved column is kept zero outside clist between passes.
+    const work_clear_guard<R> colclear(clist, S.col.data());
+    lopro_addcol(S.lp, q, R(1.0), S.col.data());
+    if (q >= S.lp.n) {
+      const int32_t row = q - S.lp.n;
+      S.fac.ftran(S.col.data(), &row, 1, true);
     } else {
-      // Pass 2: the largest pivot among the feasible rows that block
-      // within the Harris bound.
-      double bestmag = 0.0;
-      for (int32_t i : clist) {
-        const double a = -dir * tov(S.col[i]);
-        if (std::fabs(a) < piv) continue;
-        const int32_t h = S.head[i];
-        const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
-        double target;
-        if (v < l - t)
-          target = u;
-        else if (v > u + t)
-          target = l;
-        else
-          target = a < 0.0 ? l : u;
-        if (std::fabs(target) == INF) continue;
-        if ((target - v) * a < 0.0 && std::fabs(target - v) > t) continue;  // moves away
-        const double ratio = std::max(0.0, (target - v) / a);
-        if (ratio <= hmax && std::fabs(a) > bestmag) {
-          bestmag = std::fabs(a);
-          r = i;
-          theta = ratio;
-          rtarget = target;
+      const int64_t b = S.lp.cbeg[q];
+      S.fac.ftran(S.col.data(), S.lp.cidx.data() + b, static_cast<int32_t>(S.lp.cbeg[q + 1] - b),
+                  true);
+    }
+    clist.assign(S.fac.result(), S.fac.result() + S.fac.nresult());
+    // The reduced cost from the solved column, and the exact weight.
+    R d = R(phase1 ? 0.0 : S.cost[q]);
+    double gamma = 1.0;
+    for (int32_t i : clist) {
+      d -= S.col[i] * R(cb[i]);
+      const double a = tov(S.col[i]);
+      gamma += a * a;
+    }
+    entry[q].weight = gamma;
+    const double dq = tov(d), sq = tov(S.s[q]);
+    if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
+      if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
+      continue;
+    }
+    S.s[q] = d;
+    a.last_dj = dq;
+
+    // Change of x_B(i) per unit step: -dir·col[i].
+    double amax = 0.0;
+    for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
+    const double piv =
+        std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
+    const double xq = tov(S.x[q]);
+    const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
+    // Pass 1: the Harris bound over the blocking basic columns; in phase 1
+    // the breakpoints of the infeasible ones.
+    double hmax = INF;
+    bps.clear();
+    for (int32_t i : clist) {
+      const double a = -dir * tov(S.col[i]);
+      if (std::fabs(a) < piv) continue;
+      const int32_t h = S.head[i];
+      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+      if (v < l - t) {  // below its lower bound (phase 1)
+        if (a > 0.0) {
+          bps.push_back({(l - v) / a, a, i});
+          if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
+        }
+      } else if (v > u + t) {  // above its upper bound (phase 1)
+        if (a < 0.0) {
+          bps.push_back({(v - u) / -a, -a, i});
+          if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
+        }
+      } else if (a < 0.0 && l > -INF) {
+        hmax = std::min(hmax, (v - l + t) / -a);
+      } else if (a > 0.0 && u < INF) {
+        hmax = std::min(hmax, (u - v + t) / a);
+      }
+    }
+    int32_t r = -1;
+    double theta = 0.0, rtarget = 0.0;
+    if (!bps.empty()) {
+      // Long step: pass the breakpoints within the Harris bound while the
+      // phase-1 slope stays negative; the row whose breakpoint turns it
+      // leaves, or a larger pivot among the breakpoints passed before it.
+      std::sort(bps.begin(), bps.end(), [](const psim_breakpoint &a, const psim_breakpoint &b) {
+        return a.ratio < b.ratio;
+      });
+      double slope = -std::fabs(dq), bigmag = 0.0;
+      int32_t stop = -1;
+      for (size_t k = 0; k < bps.size() && bps[k].ratio <= hmax; ++k) {
+        slope += bps[k].mag;
+        bigmag = std::max(bigmag, bps[k].mag);
+        stop = static_cast<int32_t>(k);
+        if (slope >= -1e-12) break;
+      }
+      if (stop >= 0 &&
+          (slope >= -1e-12 || (hmax == INF && stop + 1 == static_cast<int32_t>(bps.size())))) {
+        int32_t k = stop;
+        while (bps[k].mag < 1e-2 * bigmag && k > 0) --k;
+        const psim_breakpoint &b = bps[k];
+        if (delta <= b.ratio) {
+          r = -2;  // the entering column reaches its bound first
+        } else {
+          r = b.pos;
+          theta = b.ratio;
+          const int32_t h = S.head[r];
+          rtarget = tov(S.x[h]) < S.lo[h] ? S.lo[h] : S.up[h];
         }
       }
-      if (r < 0) {
-        psim_factorize();
-        return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+    }
+    if (r == -1) {
+      if (delta < INF && delta <= hmax) {
+        r = -2;
+      } else if (hmax == INF) {
+        if (phase1) {
+          if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
+          continue;
+        }
+        if (S.fac.netas() > 0) {
+          psim_factorize();
+          return psim_trouble(a, PSIM_STEP_REFRESHED);
+        }
+        S.ray_x.assign(nt, R(0.0));
+        S.ray_x[q] = R(dir);
+        for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
+        a.solsta = SIM_SOLSTA_DUAL_INFEAS_CER;
+        return PSIM_STEP_END;
+      } else {
+        // Pass 2: the largest pivot among the feasible rows that block
+        // within the Harris bound.
+        double bestmag = 0.0;
+        for (int32_t i : clist) {
+          const double a = -dir * tov(S.col[i]);
+          if (std::fabs(a) < piv) continue;
+          const int32_t h = S.head[i];
+          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+          double target;
+          if (v < l - t)
+            target = u;
+          else if (v > u + t)
+            target = l;
+          else
+            target = a < 0.0 ? l : u;
+          if (std::fabs(target) == INF) continue;
+          if ((target - v) * a < 0.0 && std::fabs(target - v) > t) continue;  // moves away
+          const double ratio = std::max(0.0, (target - v) / a);
+          if (ratio <= hmax && std::fabs(a) > bestmag) {
+            bestmag = std::fabs(a);
+            r = i;
+            theta = ratio;
+            rtarget = target;
+          }
+        }
+        if (r < 0) {
+          psim_factorize();
+          return psim_trouble(a, PSIM_STEP_REFACTORED);
+        }
       }
     }
-  }
-  if (r == -2) {
-    // Bound flip: the entering column moves to its other bound.
-    const R stp = dir > 0 ? R(delta) : R(-delta);
-    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
-    dirty.insert(dirty.end(), clist.begin(), clist.end());
-    S.colsta[q] = dir > 0 ? SIM_UL : SIM_LL;
-    S.x[q] = S.nbvalue(q);
+    if (r == -2) {
+      // Bound flip: the entering column moves to its other bound.
+      const R stp = dir > 0 ? R(delta) : R(-delta);
+      for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+      dirty.insert(dirty.end(), clist.begin(), clist.end());
+      S.colsta[q] = dir > 0 ? SIM_UL : SIM_LL;
+      S.x[q] = S.nbvalue(q);
+      fresh_duals = false;
+      ++S.iter;
+      ++S.iter_primal;
+      ++a.nondegen_sum;
+      a.degen_run = 0;
+      a.step_avg = 0.99 * a.step_avg + 0.01 * delta;
+      a.leaving = -1;
+      return PSIM_STEP_DONE;
+    }
+
+    // B⁻ᵀα for the steepest-edge update, solved before the row so that the
+    // factor keeps the row's first stage for the exchange.
+    for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
+    for (int32_t i : clist) S.tau[i] = S.col[i];
+    S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
+    // Row solve and pivot check.
+    const int32_t p = S.head[r];
+    for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
+    S.rho[r] = 1.0;
+    S.fac.btran(S.rho.data(), &r, 1);
+    psim_pivot_row(S.fac.result(), S.fac.nresult());
+    const R arq = S.col[r];
+    if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
+      if (S.fac.netas() > 0) {
+        ++S.setbacks;
+        psim_factorize();
+        return psim_trouble(a, PSIM_STEP_REFACTORED);
+      }
+    }
+    // Duals and weights through the pivot row.
+    const R mult = S.s[q] / arq;
+    const double arqd = tov(arq);
+    // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
+    // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
+    for (int32_t j : S.arowlist) {
+      if (j == q) continue;
+      S.s[j] -= mult * S.arow[j];
+      if (S.colsta[j] == SIM_EQ) continue;
+      const double ratio = tov(S.arow[j]) / arqd;
+      const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
+      entry[j].weight = std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma,
+                                 1.0 + ratio * ratio);
+    }
+    entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+    if (leaves.left(p, entry[p].scale)) ++S.setbacks;
+    for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
+    S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
+    S.s[q] = 0.0;
+    cb[r] = phase1 ? 0.0 : S.cost[q];
+    // Primal step.
+    const R stp = dir > 0 ? R(theta) : R(-theta);
+    if (theta != 0.0) {
+      for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
+      dirty.insert(dirty.end(), clist.begin(), clist.end());
+    }
+    dirty.push_back(r);
+    S.x[q] += stp;
+    S.x[p] = rtarget;
+    S.head[r] = q;
+    S.where[q] = r;
+    S.where[p] = -1;
+    S.colsta[q] = SIM_BS;
+    S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
+    const int64_t dnnz = lopro_colnnz(S.lp, q) - lopro_colnnz(S.lp, p);
+    S.basis_nnz += dnnz;
+    if (psim_update_factor(S, r, &luwork, dnnz)) stale = true;
+    unscale();
     fresh_duals = false;
+    troubles = 0;
     ++S.iter;
     ++S.iter_primal;
-    ++nondegen_sum;
-    degen_run = 0;
-    return PSIM_DONE;
-  }
-
-  // B⁻ᵀα for the steepest-edge update, solved before the row so that the
-  // factor keeps the row's first stage for the exchange.
-  for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
-  for (int32_t i : clist) S.tau[i] = S.col[i];
-  S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
-  // Row solve and pivot check.
-  const int32_t p = S.head[r];
-  for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
-  S.rho[r] = 1.0;
-  S.fac.btran(S.rho.data(), &r, 1);
-  S.pivot_row(S.fac.result(), S.fac.nresult());
-  const R arq = S.col[r];
-  if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
-    if (S.fac.netas() > 0) {
-      ++S.setbacks;
-      psim_factorize();
-      return ++troubles > 50 ? PSIM_TROUBLE : PSIM_RETRY;
+    a.step_avg = 0.99 * a.step_avg + 0.01 * theta;
+    // Degeneracy: a long run of (nearly) zero steps perturbs the bounds.
+    if (theta < 1e-12) {
+      ++a.degen_run;
+      ++a.degen_sum;
+    } else {
+      a.degen_run = 0;
+      if (theta < 1e-10)
+        ++a.degen_sum;
+      else
+        ++a.nondegen_sum;
     }
+    ++a.since_perturb;
+    a.degen_sum *= 0.995;
+    a.nondegen_sum *= 0.995;
+    const double g = 0.7 * std::pow(1.18, a.perturb_level);
+    if (restores < 4 &&
+        (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum)))
+      psim_perturb();
+    a.leaving = p;
+    a.pivtol_abs = S.tpiv;
+    a.pivtol_rel = 1.0;
+    return PSIM_STEP_DONE;
   }
-  // Duals and weights through the pivot row.
-  const R mult = S.s[q] / arq;
-  const double arqd = tov(arq);
-  // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
-  // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
-  for (int32_t j : S.arowlist) {
-    if (j == q) continue;
-    S.s[j] -= mult * S.arow[j];
-    if (S.colsta[j] == SIM_EQ) continue;
-    const double ratio = tov(S.arow[j]) / arqd;
-    const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
-    entry[j].weight =
-        std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
-  }
-  entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
-  if (leaves.left(p, entry[p].scale)) ++S.setbacks;
-  for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
-  S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
-  S.s[q] = 0.0;
-  cb[r] = phase1 ? 0.0 : S.cost[q];
-  // Primal step.
-  const R stp = dir > 0 ? R(theta) : R(-theta);
-  if (theta != 0.0) {
-    for (int32_t i : clist) S.x[S.head[i]] -= stp * S.col[i];
-    dirty.insert(dirty.end(), clist.begin(), clist.end());
-  }
-  dirty.push_back(r);
-  S.x[q] += stp;
-  S.x[p] = rtarget;
-  S.head[r] = q;
-  S.where[q] = r;
-  S.where[p] = -1;
-  S.colsta[q] = SIM_BS;
-  S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
-  if (!S.fac.update(r)) psim_factorize();
-  unscale();
-  fresh_duals = false;
-  troubles = 0;
-  ++S.iter;
-  ++S.iter_primal;
-  // Degeneracy: a long run of (nearly) zero steps perturbs the bounds.
-  if (theta < 1e-12) {
-    ++degen_run;
-    ++degen_sum;
-  } else {
-    degen_run = 0;
-    if (theta < 1e-10)
-      ++degen_sum;
-    else
-      ++nondegen_sum;
-  }
-  ++since_perturb;
-  degen_sum *= 0.995;
-  nondegen_sum *= 0.995;
-  const double g = 0.7 * std::pow(1.18, perturb_level);
-  if (restores < 4 && (degen_run >= 500 || (since_perturb > 749 && g * nondegen_sum < degen_sum)))
-    psim_perturb();
-  return PSIM_DONE;
 }
 
 // One phase of the primal simplex: phase 1 while some basic column is out
@@ -567,20 +739,22 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
     psim_phase1_cost();
     if (phase1 != want1) return PSIM_SWITCH;
-    const int32_t q = psim_price();
-    if (q == PSIM_NAN) {
-      // Once more on a fresh factor and fresh duals; then the phase ends
-      // in trouble.
-      ++st.setbacks;
-      if (st.fac.netas() > 0 || !fresh_duals) {
-        psim_factorize();
-        continue;
-      }
+    sa.stopreason = SIM_TRME_OK;
+    sa.solsta = SIM_SOLSTA_UNKNOWN;
+    if (psim_step(sa) != PSIM_STEP_END) continue;
+    if (sa.stopreason != SIM_TRME_OK) {
       psim_restore_bounds();
       st.refactor();
       return SIMLOOP_TROUBLE;
     }
-    if (q < 0) {
+    if (sa.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
+      if (perturbed) {
+        psim_restore_bounds();
+        st.refactor();
+      }
+      return SIMLOOP_UNBOUNDED;
+    }
+    {
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
         psim_factorize();
@@ -614,27 +788,17 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       }
       return SIMLOOP_OPTIMAL;
     }
-    switch (psim_step(q)) {
-    case PSIM_DONE:
-    case PSIM_RETRY: break;
-    case PSIM_UNBOUNDED:
-      if (perturbed) {
-        psim_restore_bounds();
-        st.refactor();
-      }
-      return SIMLOOP_UNBOUNDED;
-    case PSIM_TROUBLE:
-      psim_restore_bounds();
-      st.refactor();
-      return SIMLOOP_TROUBLE;
-    }
   }
 }
 
 template <class R>
 simloop psim_loop<R>::run()
 {
+  if (static_cast<int32_t>(st.colw.size()) == nt)
+    for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colw[j];
+  const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
+  const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -669,6 +833,73 @@ template void psim_price_cands<R64>(const lopro &, const int32_t *, const double
                                     R64 *, int32_t, const int32_t *, int64_t &);
 template void psim_price_cands<R128>(const lopro &, const int32_t *, const double *, const R128 *,
                                      R128 *, int32_t, const int32_t *, int64_t &);
+
+void psim_luwork::fresh(int64_t work)
+{
+  armed = true;
+  iter_since_refactor = 0;
+  ticks_since_refactor = static_cast<double>(work);
+  ticks_per_anz_since_refactor = 0.0;
+  last_tickmean = best_tickmean = HUGE_MEAN;
+  last_tickmean_per_anz = best_tickmean_per_anz = HUGE_MEAN;
+  refac4speed_streak = 0;
+}
+
+bool psim_luwork::keep_update(double e, int64_t nnz, int64_t dnnz, bool no_refactor_gain)
+{
+  const double k = static_cast<double>(++iter_since_refactor);
+  const double nz = static_cast<double>(std::max<int64_t>(nnz, 1));
+  double prev_last, prev_best, base;
+  if (ticks_per_anz_since_refactor == 0.0) {
+    best_tickmean_per_anz = best_tickmean / nz;
+    prev_last = last_tickmean / nz;
+    prev_best = best_tickmean / nz;
+    base = ticks_since_refactor / nz;
+  } else {
+    prev_last = last_tickmean_per_anz;
+    prev_best = best_tickmean_per_anz;
+    base = ticks_per_anz_since_refactor;
+  }
+  ticks_per_anz_since_refactor = e / static_cast<double>(std::max<int64_t>(nnz + dnnz, 1)) + base;
+  ticks_since_refactor += e;
+  const double old_last = last_tickmean;
+  last_tickmean = ticks_since_refactor / k;
+  last_tickmean_per_anz = ticks_per_anz_since_refactor / k;
+  const double mean = last_tickmean_per_anz;
+  if (best_tickmean > last_tickmean) {
+    best_tickmean = last_tickmean;
+    refac4speed_streak = 0;
+  }
+  if (mean < prev_best) {
+    best_tickmean_per_anz = mean;
+    refac4speed_streak = 0;
+  } else if (mean <= prev_last) {
+    refac4speed_streak = 0;
+  } else if (old_last >= last_tickmean) {
+    refac4speed_streak = 1;
+  } else {
+    refac4speed_streak += 2;
+  }
+  return mean <= 1.03 * prev_best || no_refactor_gain || refac4speed_streak < 3;
+}
+
+template <class R>
+bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw, int64_t dnnz)
+{
+  const bool gain = st.fac.netas() > 0;
+  if (st.fac.update(r)) {
+    if (!lw || !lw->armed) return false;
+    const double e = static_cast<double>(st.fac.work - lw->work_at_iter);
+    if (lw->keep_update(e, st.basis_nnz - dnnz, dnnz, !gain)) return false;
+  }
+  const int64_t w0 = st.fac.work;
+  st.refactor();
+  if (lw) lw->fresh(st.fac.work - w0);
+  return true;
+}
+
+template bool psim_update_factor<R64>(simstate<R64> &, int32_t, psim_luwork *, int64_t);
+template bool psim_update_factor<R128>(simstate<R128> &, int32_t, psim_luwork *, int64_t);
 
 template <class R>
 void psim_unperturb_bounds(simstate<R> &st, const std::vector<double> &lo0,

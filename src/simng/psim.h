@@ -21,12 +21,115 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpub/sysenv.h"
+#include "simng/simcodes.h"
 #include "simng/simstate.h"
 
 // The pricing entry of a unit.
 struct psim_pricentry {
   double weight = 1.0;  // reference weight ω
   float scale = 1.0f;   // score factor f
+};
+
+// The argument record of the primal iteration step: the state it works
+// on, what the step hands back (stop reason, conclusion, leaving column),
+// the pivot tolerances of the call and the running counts the loop keeps
+// across calls (degeneracy, bound perturbation, step lengths).
+template <class R>
+struct psim_stepargs {
+  simstate<R> &state;
+  int32_t stopreason = SIM_TRME_OK;  // set when the result is 1 and the loop must stop
+  int32_t solsta = SIM_SOLSTA_UNKNOWN;
+  int32_t leaving = -1;  // the leaving column, -1 after a bound flip
+  // Least accepted pivot magnitude (relative to the largest entry of the
+  // solved column, at most 1) and its factor; reset after every iteration.
+  double pivtol_abs = 0.0, pivtol_rel = 1.0;
+  int32_t degen_run = 0, perturb_level = 0, perturb_repeats = 0, since_perturb = 0;
+  double degen_sum = 0.0, nondegen_sum = 0.0;
+  double last_dj = 0.0;   // reduced cost of the last entering column
+  double step_avg = 0.0;  // running average (0.99/0.01) of the step length
+  explicit psim_stepargs(simstate<R> &st) : state(st), pivtol_abs(st.tpiv) {}
+};
+
+// The results of the step.
+enum psim_stepres : int32_t {
+  PSIM_STEP_DONE = 0,        // an iteration was made (leaving tells which kind)
+  PSIM_STEP_END = 1,         // the phase ends: solsta or stopreason tells why
+  PSIM_STEP_REFACTORED = 2,  // refactorized after a rejected or mismatched pivot
+  PSIM_STEP_REFRESHED = 5,   // refactorized after an inconsistent reduced cost
+};
+
+// Zeroes the listed entries of a dense work vector on every way out of a
+// scope (exceptions included) while armed, adding 68 ticks per entry to
+// the tick counter when one is given. The list is read when the scope is
+// left, so it may grow inside it.
+template <class R>
+struct work_clear_guard {
+  const std::vector<int32_t> &list;
+  R *vec;
+  int64_t *ticks = nullptr;
+  bool armed = true;
+  work_clear_guard(const std::vector<int32_t> &idx, R *v, int64_t *t = nullptr)
+      : list(idx), vec(v), ticks(t)
+  {}
+  work_clear_guard(const work_clear_guard &) = delete;
+  work_clear_guard &operator=(const work_clear_guard &) = delete;
+  ~work_clear_guard()
+  {
+    if (!armed) return;
+    for (int32_t i : list) vec[i] = R(0.0);
+    if (ticks) *ticks += 68 * static_cast<int64_t>(list.size());
+  }
+};
+
+// Writes the reference weights of a primal loop's pricing entries back
+// into the state's column weights on every way out while armed: the entry
+// at list position k belongs to column list[k] (list null: column k). The
+// next primal loop on the state starts from them.
+struct psim_store_weights_guard {
+  const std::vector<psim_pricentry> &entries;
+  const int32_t *list;
+  std::vector<double> &colw;
+  int32_t ncols;
+  bool armed = true;
+  psim_store_weights_guard(const std::vector<psim_pricentry> &e, const int32_t *l,
+                           std::vector<double> &w, int32_t n)
+      : entries(e), list(l), colw(w), ncols(n)
+  {}
+  psim_store_weights_guard(const psim_store_weights_guard &) = delete;
+  psim_store_weights_guard &operator=(const psim_store_weights_guard &) = delete;
+  ~psim_store_weights_guard()
+  {
+    if (!armed) return;
+    colw.resize(ncols, 1.0);
+    for (size_t k = 0; k < entries.size(); ++k) colw[list ? list[k] : k] = entries[k].weight;
+  }
+};
+
+// Sets lux double option 4 (the stability test of the column replacement:
+// a replacement whose new pivot is small against the spike and the row it
+// eliminates is refused) for a primal loop's run, and puts back the value
+// it found on every way out. A failed restore cannot happen for a valid
+// option and is fatal.
+template <class R>
+struct psim_luopt4_guard {
+  simfactor<R> &fac;
+  double saved = 0.0;
+  bool armed = false;
+  psim_luopt4_guard(simfactor<R> &f, double value) : fac(f)
+  {
+    if (!fac.lu) return;
+    saved = lux_getdparam(fac.lu, 4);
+    armed = lux_putdparam(fac.lu, 4, value) == 0;
+  }
+  psim_luopt4_guard(const psim_luopt4_guard &) = delete;
+  psim_luopt4_guard &operator=(const psim_luopt4_guard &) = delete;
+  ~psim_luopt4_guard()
+  {
+    if (!armed) return;
+    const int32_t res = lux_putdparam(fac.lu, 4, saved);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  }
 };
 
 // The leave counters of the columns (c₁, c₂ and their running averages)
@@ -49,6 +152,38 @@ struct psim_leavecount {
 template <class R>
 void psim_price_cands(const lopro &lp, const int32_t *where, const double *cost, const R *y, R *s,
                       int32_t nlist, const int32_t *list, int64_t &ticks);
+
+// The factor's work since it was made, for the rule that refactorizes for
+// speed: the mean work per iteration (the factorization's own work
+// included) and the same per basis nonzero, their best values since the
+// factorization and the streak of rising means. Work is the lux object's
+// count (simfactor::work). The rule stays off until a factorization's own
+// work is known (armed).
+struct psim_luwork {
+  static constexpr double HUGE_MEAN = 1.7976931348623157e308;
+  bool armed = false;
+  int64_t iter_since_refactor = 0;
+  int64_t work_at_iter = 0;  // simfactor::work when the iteration's solves began
+  double ticks_since_refactor = 0.0, ticks_per_anz_since_refactor = 0.0;
+  double last_tickmean = HUGE_MEAN, best_tickmean = HUGE_MEAN;
+  double last_tickmean_per_anz = HUGE_MEAN, best_tickmean_per_anz = HUGE_MEAN;
+  int32_t refac4speed_streak = 0;
+  // A fresh factor whose factorization did work units of work.
+  void fresh(int64_t work);
+  // The exchange's part of the rule: e the work of the iteration, nnz the
+  // basis nonzeros before it and dnnz their change. True when the factor
+  // should keep the update, false when refactorizing pays.
+  bool keep_update(double e, int64_t nnz, int64_t dnnz, bool no_refactor_gain);
+};
+
+// The basis exchange in the factor: the column of the last column solve
+// with its spike kept replaces the basis column at position r (head
+// already holds it, and basis_nnz counts it). When the factor refuses the
+// replacement, or when the work rule says a new factorization pays, the
+// basis is factored anew and x, y and s recomputed from it. True when the
+// factor was made anew. lw null: no work rule.
+template <class R>
+bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw = nullptr, int64_t dnnz = 0);
 
 // The bounds lo0, up0 back in the state: each nonbasic column returns onto
 // them (EQ when they meet); the basic values follow at the next

@@ -77,6 +77,7 @@ struct simstate {
   int64_t basis_nnz = 0;
   std::vector<R> x, y, s;
   std::vector<double> w;
+  std::vector<double> colw;  // the primal loops' reference weights by column (empty: none yet)
   simfactor<R> fac;
   std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 

@@ -1,9 +1,12 @@
-// The primal simplex's leave counters: the factor of a column that keeps
-// leaving the basis falls by 16 on every 32nd leave once the running
-// average of the counts passes 32, and a factor below 1e-35 is a setback
-// at each such event.
+// Pieces of the primal simplex: the leave counters (the factor of a column
+// that keeps leaving the basis falls by 16 on every 32nd leave once the
+// running average of the counts passes 32, and a factor below 1e-35 is a
+// setback at each such event), the guards of its loop, the reduced costs of
+// listed columns and the exchange in the factor with its work rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -168,6 +171,246 @@ TEST(PsimPriceCands, ReducedCostsOfListedColumns)
   EXPECT_TRUE(std::isnan(t[1]));
   EXPECT_EQ(t[0], 1.5);
   EXPECT_TRUE(std::isnan(t[2]));
+}
+
+// The rule that refactorizes for speed: the first exchange after a
+// factorization seeds the per-nonzero means from the basis nonzeros; a
+// mean exactly 1.03 times the best keeps the update, one above it after a
+// streak of rising means asks for a factorization; no gain (no updates
+// since the factorization) always keeps it.
+TEST(PsimUpdateFactor, RefactorForSpeedRule)
+{
+  psim_luwork lw;
+  lw.fresh(1000);
+  EXPECT_TRUE(lw.armed);
+  // Seeded: base 1000 / 100, then 10 / 100 per nonzero for the exchange.
+  EXPECT_TRUE(lw.keep_update(10.0, 100, 0, false));
+  EXPECT_DOUBLE_EQ(lw.ticks_per_anz_since_refactor, 10.1);
+  EXPECT_DOUBLE_EQ(lw.best_tickmean_per_anz, 10.1);
+  EXPECT_DOUBLE_EQ(lw.last_tickmean, 1010.0);
+  EXPECT_EQ(lw.refac4speed_streak, 0);
+  // Means 100, 101, then 103 = 1.03 · 100 (kept) or 310 / 3 (refactor).
+  for (const double e3 : {107.0, 108.0}) {
+    for (const bool gain : {true, false}) {
+      lw.fresh(0);
+      EXPECT_TRUE(lw.keep_update(100.0, 1, 0, false));
+      EXPECT_TRUE(lw.keep_update(102.0, 1, 0, false));
+      EXPECT_EQ(lw.refac4speed_streak, 2);
+      const bool keep = lw.keep_update(e3, 1, 0, !gain);
+      EXPECT_EQ(lw.refac4speed_streak, 4);
+      EXPECT_EQ(keep, e3 == 107.0 || !gain) << e3;
+    }
+  }
+  // A falling mean ends the streak.
+  lw.fresh(0);
+  for (const double e : {100.0, 102.0, 110.0}) lw.keep_update(e, 1, 0, false);
+  EXPECT_EQ(lw.refac4speed_streak, 4);
+  EXPECT_TRUE(lw.keep_update(0.0, 1, 0, false));
+  EXPECT_EQ(lw.refac4speed_streak, 0);
+}
+
+// The exchange in the factor: an accepted replacement leaves a factor of
+// the new basis (its column solve gives the unit vector of its position);
+// a refused one (no spike kept) factors the basis anew. The first update
+// after a factorization is kept whatever the work rule's means say.
+TEST(PsimUpdateFactor, ReplacesOrFactorsAnew)
+{
+  TestEnv env = make_test_env();
+  // Rows: x0 + 2 x1 + x2 = 3, x1 + 3 x2 = 2 (logicals added by the view).
+  const std::vector<int64_t> ptr{0, 1, 3, 5};
+  const std::vector<int32_t> sub{0, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 2.0, 1.0, 1.0, 3.0}, c{1.0, 1.0, 1.0}, b{3.0, 2.0};
+  const std::vector<double> bl(3, 0.0), bu(3, 10.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  for (const int32_t way : {0, 1, 2}) {
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    // An entering column with a usable pivot in the solved column.
+    int32_t q = -1, r = -1;
+    std::vector<double> col(st.m, 0.0);
+    for (int32_t j = 0; j < st.nt && q < 0; ++j) {
+      if (st.where[j] >= 0) continue;
+      std::fill(col.begin(), col.end(), 0.0);
+      lopro_addcol(lp, j, 1.0, col.data());
+      st.fac.ftran(col.data(), way != 1);
+      for (int32_t i = 0; i < st.m; ++i)
+        if (std::fabs(col[i]) > 0.1) {
+          q = j;
+          r = i;
+          break;
+        }
+    }
+    ASSERT_GE(q, 0);
+    const int32_t p = st.head[r];
+    st.head[r] = q;
+    st.where[q] = r;
+    st.where[p] = -1;
+    st.colsta[q] = SIM_BS;
+    st.colsta[p] = SIM_LL;
+    st.x[p] = st.lo[p];
+    psim_luwork lw;
+    if (way == 2) {
+      // An exchange far costlier than the means after two rising ones.
+      lw.fresh(0);
+      lw.keep_update(1.0, 1, 0, false);
+      lw.keep_update(3.0, 1, 0, false);
+      lw.work_at_iter = st.fac.work - 1000000;
+    }
+    const bool anew = psim_update_factor(st, r, &lw, 0);
+    EXPECT_EQ(anew, way == 1) << way;
+    EXPECT_EQ(st.fac.netas(), way == 1 ? 0 : 1);
+    if (anew) EXPECT_TRUE(lw.armed);
+    // B e_r = a_q on the new basis, and the point solves the rows.
+    std::fill(col.begin(), col.end(), 0.0);
+    lopro_addcol(lp, q, 1.0, col.data());
+    st.fac.ftran(col.data());
+    for (int32_t i = 0; i < st.m; ++i) EXPECT_NEAR(col[i], i == r ? 1.0 : 0.0, 1e-12) << way;
+    if (anew)
+      for (int32_t i = 0; i < st.m; ++i) {
+        double act = -st.rhs[i];
+        for (int32_t j = 0; j < st.nt; ++j) {
+          std::vector<double> a(st.m, 0.0);
+          lopro_addcol(lp, j, 1.0, a.data());
+          act += a[i] * st.x[j];
+        }
+        EXPECT_NEAR(act, 0.0, 1e-12) << "row " << i;
+      }
+  }
+}
+
+// The work-vector guard clears the entries listed when the scope is left,
+// the list as it stands then, also when an exception passes; disarmed it
+// leaves them.
+TEST(PsimWorkClearGuard, ClearsListedEntriesOnEveryWayOut)
+{
+  std::vector<double> v{1.0, 2.0, 3.0, 4.0};
+  std::vector<int32_t> list{0};
+  int64_t ticks = 0;
+  try {
+    const work_clear_guard<double> guard(list, v.data(), &ticks);
+    list.push_back(2);
+    throw std::runtime_error("solve failed");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(v, (std::vector<double>{0.0, 2.0, 0.0, 4.0}));
+  EXPECT_EQ(ticks, 2 * 68);
+  {
+    work_clear_guard<double> guard(list, v.data());
+    list.assign({1, 3});
+    guard.armed = false;
+  }
+  EXPECT_EQ(v, (std::vector<double>{0.0, 2.0, 0.0, 4.0}));
+  {
+    const work_clear_guard<double> guard(list, v.data());
+  }
+  EXPECT_EQ(v, (std::vector<double>(4, 0.0)));
+  EXPECT_EQ(ticks, 2 * 68);
+}
+
+// The step's ends that a loop reports: an unbounded direction in phase 2
+// leaves a ray (A·ray = 0 over all columns, logicals included, with a
+// falling objective: x0 = x1 grows along it), and an entering column whose
+// own bound comes first flips to it without a basis change.
+TEST(PsimStep, UnboundedRayAndBoundFlip)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  {
+    // min −x0 s.t. x0 − x1 = 0, x ≥ 0.
+    const std::vector<int64_t> ptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, -1.0}, c{-1.0, 0.0}, b{0.0};
+    const std::vector<double> bl{0.0, 0.0}, bu{INF, INF};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    ASSERT_EQ(st.primal(), SIMLOOP_UNBOUNDED);
+    ASSERT_EQ(static_cast<int32_t>(st.ray_x.size()), st.nt);
+    std::vector<double> act(st.m, 0.0);
+    double slope = 0.0;
+    for (int32_t j = 0; j < st.nt; ++j) {
+      lopro_addcol(lp, j, st.ray_x[j], act.data());
+      slope += st.cost[j] * st.ray_x[j];
+    }
+    EXPECT_NEAR(act[0], 0.0, 1e-12);
+    EXPECT_LT(slope, 0.0);
+    EXPECT_GT(st.ray_x[0], 0.0);
+    EXPECT_NEAR(st.ray_x[0], st.ray_x[1], 1e-12);
+  }
+  {
+    // min −x0 s.t. x0 + x1 = 1, 0 ≤ x0 ≤ 0.5, 0 ≤ x1 ≤ 10, from the basis
+    // {x1}: x0 reaches 0.5 before x1 reaches 0.
+    const std::vector<int64_t> ptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, 1.0}, c{-1.0, 0.0}, b{1.0};
+    const std::vector<double> bl{0.0, 0.0}, bu{0.5, 10.0};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_LL);
+    sta[1] = SIM_BS;
+    for (int32_t j = lp.n; j < st.nt; ++j) sta[j] = SIM_EQ;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_EQ(st.head[0], 1);
+    EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+    EXPECT_EQ(st.head[0], 1);
+    EXPECT_EQ(st.colsta[0], SIM_UL);
+    EXPECT_NEAR(st.x[0], 0.5, 1e-12);
+    EXPECT_NEAR(st.x[1], 0.5, 1e-12);
+    EXPECT_EQ(st.iter_primal, 1);
+  }
+}
+
+// The weights guard writes the entries' reference weights back by column
+// (through the list when one is given), also when an exception passes, and
+// a primal loop leaves its weights in the state.
+TEST(PsimStoreWeightsGuard, WeightsBackByColumn)
+{
+  std::vector<psim_pricentry> entries(3);
+  entries[0].weight = 2.0;
+  entries[1].weight = 3.0;
+  entries[2].weight = 5.0;
+  std::vector<double> colw;
+  try {
+    const psim_store_weights_guard guard(entries, nullptr, colw, 3);
+    throw std::runtime_error("factor failure");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(colw, (std::vector<double>{2.0, 3.0, 5.0}));
+  const std::vector<int32_t> list{3, 0, 1};
+  {
+    const psim_store_weights_guard guard(entries, list.data(), colw, 4);
+  }
+  EXPECT_EQ(colw, (std::vector<double>{3.0, 5.0, 5.0, 2.0}));
+  {
+    psim_store_weights_guard guard(entries, nullptr, colw, 4);
+    entries[0].weight = 7.0;
+    guard.armed = false;
+  }
+  EXPECT_EQ(colw[0], 3.0);
+
+  TestEnv env = make_test_env();
+  // min −x0 − x1 s.t. x0 + 2 x1 ≤ 4 (row logical), 0 ≤ x ≤ 3.
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 2.0}, c{-1.0, -1.0}, b{4.0};
+  const std::vector<double> bl{0.0, 0.0}, bu{3.0, 3.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+  ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
+  for (double w : st.colw) EXPECT_GE(w, 1.0);
 }
 
 }  // namespace

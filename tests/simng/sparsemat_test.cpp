@@ -3,7 +3,8 @@
 // accumulation), the column-wise product over the run codes and the view's
 // product against a plain dense α = −ρᵀA on seeded random matrices, in
 // double and double-double; the drop tolerance, the disjoint row sets, the
-// column summary and the switch point with its warning line.
+// column summary and the switch point with its warning line; the
+// row-combination kernels over ranges of the row-wise copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,243 @@ TYPED_TEST(SparsematProducts, DropToleranceAndBasicColumns)
     EXPECT_EQ(cols[1], 2);
     EXPECT_TRUE(std::isnan(tov(vals[1])));
   }
+}
+
+// The row-combination kernel against the dense α over the marked nonbasic
+// columns, for a single row, sparse (merge, and concatenation when the
+// rows are disjoint) and dense accumulation; the orders of the forms, the
+// position map given back zero, and the tolerance.
+TYPED_TEST(SparsematProducts, RowCombineForms)
+{
+  using R = TypeParam;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    random_view rv(40, 40, 90, seed);
+    const lopro &lp = rv.lp;
+    std::vector<int32_t> count(lp.m);
+    for (int32_t i = 0; i < lp.m; ++i) count[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+    std::vector<uint8_t> mark(lp.n, 1);
+    for (int32_t j = 0; j < lp.n; j += 7) mark[j] = 0;
+    for (int32_t nz : {1, 2, 5, 12, 40}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " nz " + std::to_string(nz));
+      random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + nz);
+      // Unmarked columns count as basic for the dense reference.
+      random_rho<R> ref = rho;
+      for (int32_t j = 0; j < lp.n; ++j)
+        if (!mark[j]) ref.sta[j] = SIM_BS;
+      std::vector<R> rhoval;
+      for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+      int64_t touched = 0;
+      for (int32_t i : rho.list) touched += count[i];
+      const bool dense = nz > 1 && touched > (sizeof(R) > 8 ? 0.5625 : 0.3125) * lp.n;
+      for (const int32_t *set : {static_cast<const int32_t *>(nullptr), lp.rowset_bits.data()}) {
+        std::vector<int32_t> cols(lp.n, -1), map(lp.n, 0);
+        std::vector<R> vals(lp.n), acc(lp.n);
+        int32_t cnt = -1;
+        int64_t ticks = 0;
+        sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), lp.rbeg.data(), lp.ridx.data(),
+                                  lp.rval.data(), set, nz, rho.list.data(), rhoval.data(),
+                                  rho.sta.data(), mark.data(), 1e-300, &cnt, cols.data(),
+                                  vals.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, ref, lp.n, cnt, cols, vals);
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        EXPECT_GT(ticks, 0);
+        if (dense) {
+          EXPECT_TRUE(std::is_sorted(cols.begin(), cols.begin() + cnt));
+          continue;
+        }
+        // Sparse forms: first appearance along ρ's rows and their ranges.
+        std::vector<int32_t> order;
+        std::vector<uint8_t> seen(lp.n, 0);
+        for (int32_t i : rho.list)
+          for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k)
+            if (!seen[lp.ridx[k]]++) order.push_back(lp.ridx[k]);
+        auto pos = [&](int32_t j) { return std::find(order.begin(), order.end(), j); };
+        for (int32_t k = 1; k < cnt; ++k) EXPECT_LT(pos(cols[k - 1]), pos(cols[k]));
+      }
+    }
+  }
+}
+
+// The pivot-row products over a column list (and over the same columns
+// taken as terms) against the dense α, both forms (row-wise while ρ's count is within the hint, and
+// a row-wise copy marked 1 giving the column-wise form once), with the identity slack block and a
+// partial one, runs of each kind, single columns with single and paired sums and a tail.
+TYPED_TEST(SparsematProducts, VecmatmulBothForms)
+{
+  using R = TypeParam;
+  for (const int32_t slacks : {40, 15}) {
+    random_view rv(40, slacks, 90, 7 + slacks);
+    const lopro &lp = rv.lp;
+    ASSERT_EQ(lp.idslack, slacks);
+    const int32_t n = lp.n;
+    std::vector<int32_t> list(n), colnz(n), runlen, cnt1(lp.m), cnt2(lp.m, 0);
+    std::vector<int64_t> start1(lp.m), start2(lp.m, 0);
+    std::vector<uint8_t> runkind, marks(n, 1);
+    for (int32_t j = 0; j < n; ++j) {
+      list[j] = j;
+      colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+    }
+    // The tail's columns are not reached through the row ranges.
+    for (int32_t j = n - 10; j < n; ++j) marks[j] = 0;
+    // Runs from the column summary, all but its last two codes: the
+    // columns after them are single columns, the last 10 the tail.
+    int32_t j = slacks;
+    for (size_t c = 1; c + 2 < lp.snippet.size(); ++c) {
+      const int32_t len = lp.snippet[c] / 2;
+      runlen.push_back(len);
+      const bool homog = (lp.snippet[c] & 1) != 0 && colnz[j] <= 2;
+      runkind.push_back(static_cast<uint8_t>(homog ? colnz[j] : 3));
+      j += len;
+    }
+    for (int32_t i = 0; i < lp.m; ++i) {
+      const int32_t sl = i < slacks ? 1 : 0;
+      start1[i] = lp.rbeg[i] + sl;
+      cnt1[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - sl;
+    }
+    for (const int32_t nz : {1, 3, 12, 40}) {
+      random_rho<R> rho(lp.m, lp.ntot, nz, 500 + nz);
+      std::vector<R> rhoval;
+      for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+      for (const int32_t way : {0, 1, 2, 3}) {
+        SCOPED_TRACE("slacks " + std::to_string(slacks) + " nz " + std::to_string(nz) + " way " +
+                     std::to_string(way));
+        sparsemat_part part;
+        part.m = lp.m;
+        part.n = n;
+        part.numvar = lp.ntot;
+        part.numanz = way == 3 ? 100 * lp.numanz_col : lp.numanz_col;  // 3: paired sums
+        part.numanz_part = lp.numanz_col;
+        part.ptr = lp.cbeg.data();
+        part.nz = colnz.data();
+        part.subi = lp.cidx.data();
+        part.val = lp.cval.data();
+        part.ridx = lp.ridx.data();
+        part.rval = lp.rval.data();
+        part.disjoint = way == 0 ? lp.rowset_bits.data() : nullptr;
+        part.rows_state = way == 1 ? 1 : 2;
+        int64_t hint = way <= 1 ? 1000 : 0;
+        std::vector<int32_t> cols(n), map(n, 0);
+        std::vector<R> vals(n), acc(n);
+        int32_t cnt = -1;
+        int64_t ticks = 0;
+        sparsemat_vecmatmul_trma(part, hint, rho.sta.data(), nz, rho.list.data(), rhoval.data(),
+                                 rho.val.data(), &cnt, cols.data(), vals.data(), n, slacks, n - 10,
+                                 list.data(), marks.data(), static_cast<int32_t>(runlen.size()),
+                                 runlen.data(), runkind.data(), cnt1.data(), start1.data(),
+                                 cnt2.data(), start2.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, rho, n, cnt, cols, vals);
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        EXPECT_EQ(part.rows_state, way == 1 ? 0 : 2);
+        EXPECT_GT(ticks, 0);
+        // The slack columns come first.
+        auto first_other =
+            std::find_if(cols.begin(), cols.begin() + cnt, [&](int32_t c) { return c >= slacks; });
+        EXPECT_TRUE(
+            std::all_of(first_other, cols.begin() + cnt, [&](int32_t c) { return c >= slacks; }));
+        // The same columns as terms: no slack block (the slack columns are
+        // a run of one-entry units and the ranges whole rows), a term with
+        // a basic piece left out.
+        std::vector<int32_t> tlen{slacks}, tcnt(lp.m);
+        std::vector<uint8_t> tkind{1}, pwlmark(n);
+        tlen.insert(tlen.end(), runlen.begin(), runlen.end());
+        tkind.insert(tkind.end(), runkind.begin(), runkind.end());
+        std::vector<int64_t> tstart(lp.rbeg.begin(), lp.rbeg.end() - 1);
+        for (int32_t i = 0; i < lp.m; ++i)
+          tcnt[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+        for (int32_t u = 0; u < n; ++u) pwlmark[u] = (rho.sta[u] & 4) != 0 ? 1 : 0;
+        part.rows_state = way == 1 ? 1 : 2;
+        hint = way <= 1 ? 1000 : 0;
+        sparsemat_vecmatmul_pwla(part, hint, pwlmark.data(), nz, rho.list.data(), rhoval.data(),
+                                 rho.val.data(), &cnt, cols.data(), vals.data(), n, n - 10,
+                                 list.data(), marks.data(), static_cast<int32_t>(tlen.size()),
+                                 tlen.data(), tkind.data(), tcnt.data(), tstart.data(), cnt2.data(),
+                                 start2.data(), map.data(), acc.data(), ticks);
+        expect_matches(rv, rho, n, cnt, cols, vals);
+        EXPECT_EQ(part.rows_state, way == 1 ? 0 : 2);
+      }
+    }
+  }
+  // A negative hint takes the model's value; an empty part's is m.
+  sparsemat_part empty;
+  empty.m = 3;
+  empty.n = 0;
+  int64_t hint = -1;
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  sparsemat_vecmatmul_trma<R>(empty, hint, nullptr, 0, nullptr, nullptr, nullptr, &cnt, nullptr,
+                              nullptr, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, ticks);
+  EXPECT_EQ(hint, 3);
+  EXPECT_EQ(cnt, 0);
+}
+
+// Edge cases of the kernel: an empty ρ gives nothing and costs nothing; a
+// value of exactly the tolerance is kept, a smaller one is not, a NaN is;
+// zero-length ranges add nothing; a unit reached through two rows gets the
+// sum of both in the merge and in the dense form; the term form leaves out
+// terms whose byte is set.
+TYPED_TEST(SparsematProducts, RowCombineEdgeCases)
+{
+  using R = TypeParam;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Row 0 = (1e-9, 2, 0, 0.5e-9, nan), row 1 = (0, 4, -1, 0, 0) over five units.
+  const std::vector<int64_t> start{0, 4};
+  const std::vector<int32_t> idx{0, 1, 3, 4, 1, 2};
+  const std::vector<double> val{1e-9, 2.0, 0.5e-9, nan, 4.0, -1.0};
+  const std::vector<int32_t> count{4, 2}, none{0, 0};
+  const std::vector<uint8_t> sta(5, SIM_LL), mark(5, 1);
+  const std::vector<int32_t> rows{0, 1};
+  const std::vector<R> rho{R(-1.0), R(0.5)};
+  std::vector<int32_t> cols(5), map(5, 0);
+  std::vector<R> vals(5), acc(5);
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  // Empty ρ.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 0, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(ticks, 0);
+  // One row: 1e-9 kept at the tolerance, 0.5e-9 dropped, the NaN kept.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 1, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  ASSERT_EQ(cnt, 3);
+  EXPECT_EQ(cols[0], 0);
+  EXPECT_EQ(tov(vals[0]), 1e-9);
+  EXPECT_EQ(cols[1], 1);
+  EXPECT_EQ(tov(vals[1]), 2.0);
+  EXPECT_EQ(cols[2], 4);
+  EXPECT_TRUE(std::isnan(tov(vals[2])));
+  // Zero-length ranges.
+  sparsemat_rowcombine_trma(nullptr, 5, 2, none.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 2, rows.data(), rho.data(), sta.data(), mark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  EXPECT_EQ(cnt, 0);
+  // Both rows, merged (len 100 keeps it sparse) and dense (len 5): unit 1
+  // gets 2 − 2 = 0 and is dropped, unit 2 gets 0.5, the NaN stays.
+  for (const int32_t len : {100, 5}) {
+    std::vector<int32_t> c(len), mp(len, 0);
+    std::vector<R> v(len), a(len);
+    std::vector<uint8_t> st(len, SIM_LL), mk(len, 1);
+    sparsemat_rowcombine_trma(nullptr, len, 2, count.data(), start.data(), idx.data(), val.data(),
+                              nullptr, 2, rows.data(), rho.data(), st.data(), mk.data(), 1e-9, &cnt,
+                              c.data(), v.data(), mp.data(), a.data(), ticks);
+    ASSERT_EQ(cnt, 3) << len;
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[len == 5 ? 1 : 2], 2);
+    EXPECT_EQ(tov(v[len == 5 ? 1 : 2]), 0.5);
+    EXPECT_EQ(c[len == 5 ? 2 : 1], 4);
+    EXPECT_TRUE(std::all_of(mp.begin(), mp.end(), [](int32_t x) { return x == 0; }));
+  }
+  // Terms: a set byte (a basic piece) leaves the term out, a mark of 0 too.
+  const std::vector<uint8_t> pwlmark{0, 1, 0, 0, 0}, tmark{1, 1, 0, 1, 1};
+  sparsemat_rowcombine_pwla(nullptr, 100, 2, count.data(), start.data(), idx.data(), val.data(),
+                            nullptr, 2, rows.data(), rho.data(), pwlmark.data(), tmark.data(), 1e-9,
+                            &cnt, cols.data(), vals.data(), map.data(), acc.data(), ticks);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(cols[0], 0);
+  EXPECT_EQ(cols[1], 4);
 }
 
 // No two selected rows share a column, and every other row shares one

@@ -122,7 +122,339 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
   *anz = cnt;
 }
 
+// |v| ≥ tol, the leading part first and the trailing part deciding a tie
+// in double-double; a NaN passes, as in the other products, so that the
+// caller sees it.
+inline bool sparsemat_atleast(double v, double tol) { return !(std::fabs(v) < tol); }
+inline bool sparsemat_atleast(const R128 &v, double tol)
+{
+  const bool neg = v.v.hi < 0.0;
+  const double hi = neg ? -v.v.hi : v.v.hi, lo = neg ? -v.v.lo : v.v.lo;
+  return !(hi < tol || (hi == tol && lo < 0.0));
+}
+
+// The row-combination kernel with excluded(u) telling which units are left
+// out whatever their value.
+template <class R, class Excluded>
+void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const int32_t *idx,
+                const double *val, const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                const R *rhoval, Excluded excluded, const uint8_t *mark, double tolzero,
+                int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc, int64_t &ticks)
+{
+  const bool dd = is_dd<R>();
+  const int64_t out_tick = dd ? 20 : 12, rho_tick = dd ? 148 : 140, len_tick = dd ? 16 : 8;
+  auto passes = [&](int32_t u, const R &v) {
+    return sparsemat_atleast(v, tolzero) && !excluded(u) && mark[u] != 0;
+  };
+  int32_t cnt = 0;
+  *outnz = 0;
+  if (rhonz == 1) {
+    const int32_t i = rhoidx[0];
+    const R t = -rhoval[0];
+    for (int64_t k = start[i]; k < start[i] + count[i]; ++k) {
+      const R v = R(val[k]) * t;
+      if (!passes(idx[k], v)) continue;
+      outidx[cnt] = idx[k];
+      outval[cnt++] = v;
+    }
+    ticks += 12 * static_cast<int64_t>(count[i]) + 12 * static_cast<int64_t>(cnt);
+    *outnz = cnt;
+    return;
+  }
+  if (rhonz == 0) return;
+  int64_t touched = 0;
+  for (int32_t k = 0; k < rhonz; ++k) touched += count[rhoidx[k]];
+  ticks += 68 * static_cast<int64_t>(rhonz);
+  if (static_cast<double>(touched) > (dd ? 0.5625 : 0.3125) * len) {
+    for (int32_t u = 0; u < len; ++u) acc[u] = R(0.0);
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) acc[idx[p]] += R(val[p]) * t;
+    }
+    ticks += len_tick * len + rho_tick * rhonz + 76 * touched;
+    if (touched >= 1) {
+      for (int32_t u = 0; u < len; ++u) {
+        if (!passes(u, acc[u])) continue;
+        outidx[cnt] = u;
+        outval[cnt++] = acc[u];
+      }
+      ticks += len_tick * len + out_tick * cnt;
+    }
+    *outnz = cnt;
+    return;
+  }
+  bool concat = disjoint != nullptr;
+  for (int32_t k = 0; k < rhonz && concat; ++k) concat = bitvec_get(disjoint, rhoidx[k]) != 0;
+  if (concat) {
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) {
+        outidx[cnt] = idx[p];
+        outval[cnt++] = R(val[p]) * t;
+      }
+    }
+    ticks += rho_tick * rhonz + (dd ? 32 : 24) * static_cast<int64_t>(cnt);
+  } else {
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rhoidx[k];
+      const R t = -rhoval[k];
+      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) {
+        const int32_t u = idx[p];
+        const R v = R(val[p]) * t;
+        if (map[u] != 0) {
+          outval[map[u] - 1] += v;
+        } else {
+          outidx[cnt] = u;
+          outval[cnt++] = v;
+          map[u] = cnt;
+        }
+      }
+    }
+    for (int32_t k = 0; k < cnt; ++k) map[outidx[k]] = 0;
+    ticks += 140 * touched + rho_tick * rhonz + 132 * static_cast<int64_t>(cnt);
+  }
+  // Compaction in order.
+  ticks += out_tick * cnt;
+  int32_t kept = 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    if (!passes(outidx[k], outval[k])) continue;
+    outidx[kept] = outidx[k];
+    outval[kept++] = outval[k];
+  }
+  *outnz = kept;
+}
+
 }  // namespace
+
+template <class R>
+void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks)
+{
+  (void)sys;
+  (void)m;
+  rowcombine(
+      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      [excl](int32_t j) { return (excl[j] & 4) != 0; }, mark, tolzero, outnz, outidx, outval, map,
+      acc, ticks);
+}
+
+template <class R>
+void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks)
+{
+  (void)sys;
+  (void)m;
+  rowcombine(
+      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      [excl](int32_t g) { return excl[g] != 0; }, mark, tolzero, outnz, outidx, outval, map, acc,
+      ticks);
+}
+
+namespace {
+
+// Both products: trm tells the part (the exclusion rule, the slack block,
+// the kernel, the density rule and the tick amounts).
+template <class R>
+void vecmatmul(bool trm, sparsemat_part &part, int64_t hint, const uint8_t *colsta, int32_t rhonz,
+               const int32_t *rhoidx, const R *rhoval, const R *rhodense, int32_t *outnz,
+               int32_t *outidx, R *outval, int32_t lt, int32_t s, int32_t l1, const int32_t *list,
+               const uint8_t *marks, int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+               const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+               const int64_t *start2, int32_t *map, R *acc, int64_t &ticks)
+{
+  const bool dd = is_dd<R>();
+  const int64_t out_tick = dd ? 20 : 12;
+  const int32_t m = part.m;
+  bool rowwise = part.rows_state >= 2 && rhonz <= hint;
+  if (part.rows_state == 1) {
+    part.rows_state = 0;
+    rowwise = false;
+  }
+  const double tol = part.tolzero;
+  auto basic = [colsta, trm](int32_t j) { return trm ? (colsta[j] & 4) != 0 : colsta[j] != 0; };
+  int32_t cnt = 0;
+  auto put = [&](int32_t j, const R &v) {
+    if (!sparsemat_atleast(v, tol)) return;
+    outidx[cnt] = j;
+    outval[cnt++] = v;
+  };
+  // The slack block: column list[0] + k holds −1 in the row of its entry.
+  auto slack_block = [&](int64_t id_tick) {
+    if (s <= 0) return;
+    if (s == m) {
+      for (int32_t k = 0; k < rhonz; ++k) {
+        const int32_t j = list[rhoidx[k]];
+        if (basic(j)) continue;
+        outidx[cnt] = j;
+        outval[cnt++] = rhoval[k];
+      }
+      ticks += id_tick * rhonz;
+    } else {
+      const int32_t j0 = list[0];
+      const int64_t p0 = part.ptr[j0];
+      int32_t prev = j0 - 1;
+      for (int32_t k = 0; k < s; ++k) {
+        const int32_t j = j0 + k;
+        if (basic(j)) continue;
+        put(j, rhodense[part.subi[p0 + k]]);
+        ticks += 68 + (j != prev + 1 ? 64 : 0);
+        prev = j;
+      }
+    }
+    ticks += out_tick * cnt;
+  };
+  if (rowwise) {
+    slack_block(dd ? 24 : 16);
+    for (int32_t r = 0; r < 2; ++r) {
+      int32_t add = 0;
+      (trm ? sparsemat_rowcombine_trma<R>
+           : sparsemat_rowcombine_pwla<R>)(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
+                                           r == 0 ? start1 : start2, part.ridx, part.rval,
+                                           part.disjoint, rhonz, rhoidx, rhoval, colsta, marks, tol,
+                                           &add, outidx + cnt, outval + cnt, map, acc, ticks);
+      cnt += add;
+    }
+    ticks += (trm ? 128 : 64) * static_cast<int64_t>(cnt);
+  } else {
+    slack_block(dd ? 88 : 80);
+    const int32_t nslack = cnt;
+    // Dot products in storage order: the single running sum, or the even
+    // and odd places summed apart.
+    auto single = [&](int32_t j) {
+      R sum(0.0);
+      const int64_t b = part.ptr[j];
+      for (int64_t p = b; p < b + part.nz[j]; ++p) sum -= R(part.val[p]) * rhodense[part.subi[p]];
+      return sum;
+    };
+    auto paired = [&](int32_t j) {
+      R even(0.0), odd(0.0);
+      const int64_t b = part.ptr[j], e = b + part.nz[j];
+      int64_t p = b;
+      for (; p + 1 < e; p += 2) {
+        even -= R(part.val[p]) * rhodense[part.subi[p]];
+        odd -= R(part.val[p + 1]) * rhodense[part.subi[p + 1]];
+      }
+      if (p < e) even -= R(part.val[p]) * rhodense[part.subi[p]];
+      return odd + even;
+    };
+    int64_t entries = 0, gaps_half = 0, gaps = 0;
+    int32_t pos = s;
+    int32_t prev = -1;
+    auto gap = [&](int32_t j) {
+      const bool g = j != prev + 1;
+      prev = j;
+      return g;
+    };
+    for (int32_t r = 0; r < nruns && pos < l1; ++r) {
+      const int32_t j0 = list[pos], len = runlen[r], kind = runkind[r];
+      int64_t p = part.ptr[j0];
+      for (int32_t j = j0; j < j0 + len; ++j) {
+        const int32_t c = kind == 1 ? 1 : kind == 2 ? 2 : part.nz[j];
+        if (basic(j) || c == 0) {
+          p += c;
+          continue;
+        }
+        entries += c;
+        if (kind == 1) {
+          gaps_half += gap(j);
+          put(j, R(0.0) - R(part.val[p]) * rhodense[part.subi[p]]);
+        } else if (kind == 2) {
+          gaps_half += gap(j);
+          put(j, (R(0.0) - R(part.val[p]) * rhodense[part.subi[p]]) -
+                     R(part.val[p + 1]) * rhodense[part.subi[p + 1]]);
+        } else {
+          // The single running sum here too: paired sums in these runs cost
+          // degen3 5% more primal iterations over netlib and gained nothing
+          // elsewhere.
+          gaps += gap(j);
+          put(j, single(j));
+        }
+        p += c;
+      }
+      pos += len;
+    }
+    // The single columns of the first part, by the density rule.
+    const int32_t k = nslack;
+    const int32_t nv = part.numvar > 0 ? part.numvar : part.n;
+    const int64_t gone = trm ? part.basis_nnz + k : m, left = trm ? m + k : m;
+    const double density =
+        nv - left > 0 ? static_cast<double>(part.numanz - gone) / static_cast<double>(nv - left)
+                      : 0.0;
+    const bool use_pairs = density > 6.0;
+    int64_t single_gaps = 0;
+    for (; pos < l1; ++pos) {
+      const int32_t j = list[pos];
+      if (basic(j)) continue;
+      entries += part.nz[j];
+      single_gaps += gap(j);
+      put(j, use_pairs ? paired(j) : single(j));
+    }
+    const int64_t positions = l1 - s;
+    ticks += 17 * positions + 76 * entries + out_tick * cnt +
+             256 * (gaps_half / 2 + gaps + (use_pairs ? single_gaps : single_gaps / 2));
+  }
+  // The tail, one by one with the single running sum.
+  int32_t prevpos = -1;
+  for (int32_t t = l1; t < lt; ++t) {
+    const int32_t j = list[t];
+    ticks += 17 + (j != prevpos + 1 ? 64 : 0);
+    prevpos = j;
+    if (basic(j)) continue;
+    R sum(0.0);
+    const int64_t b = part.ptr[j];
+    for (int64_t p = b; p < b + part.nz[j]; ++p) sum -= R(part.val[p]) * rhodense[part.subi[p]];
+    ticks += 76 * static_cast<int64_t>(part.nz[j]);
+    const int32_t before = cnt;
+    put(j, sum);
+    ticks += out_tick * (cnt - before);
+  }
+  *outnz = cnt;
+}
+
+}  // namespace
+
+template <class R>
+void sparsemat_vecmatmul_trma(sparsemat_part &part, int64_t &hint, const uint8_t *colsta,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t s, int32_t l1, const int32_t *list,
+                              const uint8_t *marks, int32_t nruns, const int32_t *runlen,
+                              const uint8_t *runkind, const int32_t *cnt1, const int64_t *start1,
+                              const int32_t *cnt2, const int64_t *start2, int32_t *map, R *acc,
+                              int64_t &ticks)
+{
+  if (hint < 0)
+    hint = sparsemat_maxsparsexnz_trm(part.sys, false, part.m, part.n, part.numanz_part, sizeof(R));
+  vecmatmul(true, part, hint, colsta, rhonz, rhoidx, rhoval, rhodense, outnz, outidx, outval, lt, s,
+            l1, list, marks, nruns, runlen, runkind, cnt1, start1, cnt2, start2, map, acc, ticks);
+}
+
+template <class R>
+void sparsemat_vecmatmul_pwla(sparsemat_part &part, int64_t &hint, const uint8_t *pwlmark,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t l1, const int32_t *list, const uint8_t *marks,
+                              int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+                              const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+                              const int64_t *start2, int32_t *map, R *acc, int64_t &ticks)
+{
+  if (hint < 0)
+    hint = sparsemat_maxsparsexnz_pwl(part.sys, false, part.m, part.numvar, part.n, part.numpwlvar,
+                                      part.numanz_part, sizeof(R));
+  vecmatmul(false, part, hint, pwlmark, rhonz, rhoidx, rhoval, rhodense, outnz, outidx, outval, lt,
+            0, l1, list, marks, nruns, runlen, runkind, cnt1, start1, cnt2, start2, map, acc,
+            ticks);
+}
 
 int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
                                    size_t valuesize)
@@ -339,5 +671,27 @@ int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int3
   template void sparsemat_colwise_trm<R>(                                                      \
       int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
       int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
+#define SPARSEMAT_ROWCOMBINE_INSTANCE(R, NAME)                                                \
+  template void NAME<R>(sysenvt *, int32_t, int32_t, const int32_t *, const int64_t *,        \
+                        const int32_t *, const double *, const int32_t *, int32_t,            \
+                        const int32_t *, const R *, const uint8_t *, const uint8_t *, double, \
+                        int32_t *, int32_t *, R *, int32_t *, R *, int64_t &);
+SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_trma)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_pwla)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_trma)
+SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_pwla)
+#define SPARSEMAT_VECMATMUL_INSTANCE(R)                                                         \
+  template void sparsemat_vecmatmul_trma<R>(                                                    \
+      sparsemat_part &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *,        \
+      const R *, int32_t *, int32_t *, R *, int32_t, int32_t, int32_t, const int32_t *,         \
+      const uint8_t *, int32_t, const int32_t *, const uint8_t *, const int32_t *,              \
+      const int64_t *, const int32_t *, const int64_t *, int32_t *, R *, int64_t &);            \
+  template void sparsemat_vecmatmul_pwla<R>(                                                    \
+      sparsemat_part &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *,        \
+      const R *, int32_t *, int32_t *, R *, int32_t, int32_t, const int32_t *, const uint8_t *, \
+      int32_t, const int32_t *, const uint8_t *, const int32_t *, const int64_t *,              \
+      const int32_t *, const int64_t *, int32_t *, R *, int64_t &);
+SPARSEMAT_VECMATMUL_INSTANCE(R64)
+SPARSEMAT_VECMATMUL_INSTANCE(R128)
 SPARSEMAT_INSTANCE(R64)
 SPARSEMAT_INSTANCE(R128)

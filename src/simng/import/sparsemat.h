@@ -99,6 +99,98 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
                            const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
                            int32_t *map, int64_t &ticks);
 
+// The row-combination kernels of the pivot-row products over len units
+// (columns for the TRM form, piecewise-linear terms for the PWL form): for
+// every listed row i of ρ (rhonz entries, rows rhoidx, values rhoval
+// parallel to them) the entries start[i] .. start[i] + count[i] − 1 of the
+// row-wise copy (idx: unit, val: value) contribute val·(−ρ_i) to their
+// unit. A unit is output when the magnitude of its sum is at least tolzero
+// (a NaN is output), it is not left out (TRM: excl byte with bit 4, a basic
+// column; PWL: a nonzero excl byte, a term with a basic piece) and its
+// mark byte is set. The forms:
+//   - one row: its range in order;
+//   - touched entries beyond 0.3125·len (0.5625·len in double-double): a
+//     dense accumulation in acc (len values) and the units in increasing
+//     index;
+//   - all rows in the disjoint row set (bits, may be null): the ranges
+//     concatenated; else merged through map (len int32, zero on entry and
+//     again on exit), units in order of first appearance.
+// The result (count outnz, units outidx, values outval) is written from the
+// start of the arrays. sys and m are not read. Adds the form's fixed tick
+// amounts per element to ticks.
+template <class R>
+void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks);
+template <class R>
+void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
+                               const int64_t *start, const int32_t *idx, const double *val,
+                               const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
+                               const R *rhoval, const uint8_t *excl, const uint8_t *mark,
+                               double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
+                               int32_t *map, R *acc, int64_t &ticks);
+
+// A part of a view as the pivot-row products read it, by units (columns
+// for the TRM part, piecewise-linear terms for the PWL part): the store
+// (ptr and nz: the start and count of each unit's entries in subi, val),
+// the row-wise copy the row ranges point into (ridx, rval), the disjoint
+// row set (bits, may be null), the state of the row-wise copy (2 current;
+// 1 asks for the column-wise form once and becomes 0), the entry count of
+// the part for the hint model, the columns, term columns and entries of the
+// whole view (basis_nnz among them) for the hint and the density rule, and
+// the drop tolerance.
+struct sparsemat_part {
+  sysenvt *sys = nullptr;
+  int32_t m = 0, n = 0;  // rows, units
+  int32_t numvar = 0, numpwlvar = 0;
+  int64_t numanz = 0, numanz_part = 0, basis_nnz = 0;
+  const int64_t *ptr = nullptr;
+  const int32_t *nz = nullptr, *subi = nullptr;
+  const double *val = nullptr;
+  const int32_t *ridx = nullptr;
+  const double *rval = nullptr;
+  const int32_t *disjoint = nullptr;
+  int32_t rows_state = 0;
+  double tolzero = SPARSEMAT_DROP;
+};
+
+// The pivot-row products −ρᵀa_u over the units of a list that are not left
+// out (TRM: colsta with bit 4, a basic column; PWL: a nonzero pwlmark, a
+// term with a basic piece): ρ as a sparse list (rhonz, rhoidx, rhoval) and
+// dense (rhodense, m values). The list's first part (positions 0 .. l1 − 1)
+// begins, in the TRM form, with s slack columns, consecutive from list[0]
+// with one entry −1 each (the column of row i at position i when s = m),
+// then runs (nruns lengths and kinds: 1 one entry per unit, 2 two, else
+// each its own count) of consecutive units stored back to back and then
+// single units; positions l1 .. lt − 1 are the tail. The row-wise form
+// (while rhonz ≤ hint, the model value when hint is negative) combines the
+// ranges 1 and 2 of ρ's rows (counts and starts into the row-wise copy, the
+// slack entries left out) over the units whose mark is set; the column-wise
+// form takes a dot product per unit (paired sums for the single units when
+// they average more than 6 entries). The result, slack columns first, is
+// written from the start of outidx / outval. map (n int32 zeros, given back
+// zero) and acc (n values) are the row-wise form's scratch.
+template <class R>
+void sparsemat_vecmatmul_trma(sparsemat_part &part, int64_t &hint, const uint8_t *colsta,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t s, int32_t l1, const int32_t *list,
+                              const uint8_t *marks, int32_t nruns, const int32_t *runlen,
+                              const uint8_t *runkind, const int32_t *cnt1, const int64_t *start1,
+                              const int32_t *cnt2, const int64_t *start2, int32_t *map, R *acc,
+                              int64_t &ticks);
+template <class R>
+void sparsemat_vecmatmul_pwla(sparsemat_part &part, int64_t &hint, const uint8_t *pwlmark,
+                              int32_t rhonz, const int32_t *rhoidx, const R *rhoval,
+                              const R *rhodense, int32_t *outnz, int32_t *outidx, R *outval,
+                              int32_t lt, int32_t l1, const int32_t *list, const uint8_t *marks,
+                              int32_t nruns, const int32_t *runlen, const uint8_t *runkind,
+                              const int32_t *cnt1, const int64_t *start1, const int32_t *cnt2,
+                              const int64_t *start2, int32_t *map, R *acc, int64_t &ticks);
+
 // Column-wise product over ncols columns of the store cbeg, cidx, cval with
 // its summary; output in increasing column order.
 template <class R>
