@@ -200,7 +200,8 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       ZLMI_settings_setdebugflags(&settings);
     }
     if (reformed) {
-      result = runquadratic(reformed, settings);
+      result = ZLMI_presolve_withsplitcones(
+          reformed, settings, [&settings](zlmtaskt *t) { return runquadratic(t, settings); });
       result = ZLMI_djc_takeback(task, reformed, settings, result);
     } else {
       result = ZLMI_presolve_withsplitcones(

@@ -281,6 +281,76 @@ TEST_F(PowerSplit, SolvesPrimalPowerProblems)
   conicjudge::solveandjudge(task, xbest + std::sqrt(2.0) * ybest);
 }
 
+// max t_1 + t_2 over the power cone over the expressions (x_0 + 1, 2 x_1,
+// x_2, t_1, t_2 - 0.5) with weights 1, 1, 1, x_0 + x_1 + x_2 <= 7 and x
+// integer in [0, 7]: the optimum is 0.5 plus sqrt(2) times the largest
+// ((x_0 + 1) 2 x_1 x_2)^(1/3). The pieces keep the expressions, and a
+// constant of the conic row's b stays with its expression. Solved also
+// with a disjunction, whose rows are searched on a clone of their own.
+TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
+{
+  for (bool disjunction : {false, true}) {
+    SCOPED_TRACE(disjunction);
+    TearDown();
+    SetUp();
+    // x_0..x_2 = 0..2, t_1, t_2 = 3, 4.
+    mioload::Model m;
+    m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+    for (int32_t j = 0; j < 3; ++j) m.addvar(0.0, 0.0, 7.0, true);
+    m.addvar(1.0, -inf, inf, false);
+    m.addvar(1.0, -inf, inf, false);
+    m.addrow({1, 1, 1}, -inf, 7.0);
+    mioload::load(task, m);
+    ASSERT_EQ(ZLM_appendafes(task, 5), 0);
+    const int64_t afe[] = {0, 1, 2, 3, 4};
+    const int32_t var[] = {0, 1, 2, 3, 4};
+    const double val[] = {1.0, 2.0, 1.0, 1.0, 1.0}, b[] = {0.0, 0.0, 0.0, 0.0, 0.5};
+    const double alpha[] = {1.0, 1.0, 1.0}, zeros[5] = {};
+    ASSERT_EQ(ZLM_putafefentrylist(task, 5, afe, var, val), 0);
+    ASSERT_EQ(ZLM_putafeg(task, 0, 1.0), 0);
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 5, 3, alpha, &dom), 0);
+    ASSERT_EQ(ZLM_appendacc(task, dom, 5, afe, b), 0);
+    // The pieces (a, x_2, s), (x_0 + 1, 2 x_1, b) and (r, t_1, t_2 - 0.5).
+    zlmtaskt *clone = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
+    ASSERT_NE(clone, nullptr);
+    const std::vector<std::vector<int64_t>> afes = {{7, 2, 5}, {0, 1, 8}, {6, 3, 4}};
+    const std::vector<std::vector<double>> bs = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0.5}};
+    for (int64_t a = 0; a < 3; ++a) {
+      std::vector<int64_t> got(3);
+      std::vector<double> gotb(3);
+      ASSERT_EQ(ZLM_getaccafeidxlist(clone, a, got.data()), 0);
+      ASSERT_EQ(ZLM_getaccb(clone, a, gotb.data()), 0);
+      EXPECT_EQ(got, afes[a]) << a;
+      EXPECT_EQ(gotb, bs[a]) << a;
+    }
+    ZLMI_reform_drop(&clone);
+    // The shared checker reads no b: the constant moves into t_2's
+    // expression for the solve.
+    ASSERT_EQ(ZLM_putaccb(task, 0, 5, zeros), 0);
+    ASSERT_EQ(ZLM_putafeg(task, 4, -0.5), 0);
+    if (disjunction) {
+      // x_0 <= 7 or x_1 <= 7: always true, but searched as rows.
+      int64_t rdom = 0, first = 0;
+      ASSERT_EQ(ZLM_getnumafe(task, &first), 0);
+      ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+      ASSERT_EQ(ZLM_putafefentry(task, first, 0, 1.0), 0);
+      ASSERT_EQ(ZLM_putafefentry(task, first + 1, 1, 1.0), 0);
+      ASSERT_EQ(ZLM_appendrminusdomain(task, 1, &rdom), 0);
+      const int64_t doms[] = {rdom, rdom}, dafes[] = {first, first + 1}, sizes[] = {1, 1};
+      const double bd[] = {7.0, 7.0};
+      ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+      ASSERT_EQ(ZLM_putdjc(task, 0, 2, doms, 2, dafes, bd, 2, sizes), 0);
+    }
+    const double best = best3(7, [](double a, double bb, double c) {
+      return a + bb + c <= 7 ? std::cbrt((a + 1) * 2 * bb * c) : -inf;
+    });
+    conicjudge::solveandjudge(task, 0.5 + std::sqrt(2.0) * best);
+  }
+}
+
 // min x_0 + x_1 + 2 x_2 over the dual power cone (x_0, x_1, x_2, 3) with
 // weights 1, 1, 2, and min w_0 + 2 w_1 + 3 w_2 over the geometric mean cone
 // (w_0, w_1, w_2, 2.5), all integer in [0, 12]; the constants are fixed
