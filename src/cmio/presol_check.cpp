@@ -179,22 +179,29 @@ public:
   }
 
   // The cone of the type (ZLM_CT_QUAD or ZLM_CT_PPOW) over the members; a
-  // power cone has three members and the weight w of the first.
-  int32_t emit(int32_t type, double w, const std::vector<member> &mem, int64_t *slot)
+  // power cone has the weights w of its left-hand members but the last (a
+  // cone of the task has one).
+  int32_t emit(int32_t type, const std::vector<double> &w, const std::vector<member> &mem,
+               int64_t *slot)
   {
     const auto n = static_cast<int32_t>(mem.size());
     int32_t r = 0;
     if (!acc_) {
       sub_.resize(mem.size());
       for (size_t k = 0; k < mem.size(); ++k) sub_[k] = static_cast<int32_t>(mem[k].idx);
-      const double par = type == ZLM_CT_QUAD ? 0.0 : w;
+      const double par = type == ZLM_CT_QUAD ? 0.0 : w[0];
       r = *slot >= 0 ? ZLM_putcone(clone_, static_cast<int32_t>(*slot), type, par, n, sub_.data())
                      : ZLM_appendcone(clone_, type, par, n, sub_.data());
     } else {
       int64_t dom = 0;
-      const double alpha[2] = {w, 1.0 - w};
-      r = type == ZLM_CT_QUAD ? ZLM_appendquadraticconedomain(clone_, n, &dom)
-                              : ZLM_appendprimalpowerconedomain(clone_, 3, 2, alpha, &dom);
+      if (type == ZLM_CT_QUAD) {
+        r = ZLM_appendquadraticconedomain(clone_, n, &dom);
+      } else {
+        alpha_ = w;
+        alpha_.push_back(1.0 - std::accumulate(w.begin(), w.end(), 0.0));
+        r = ZLM_appendprimalpowerconedomain(clone_, n, static_cast<int64_t>(alpha_.size()),
+                                            alpha_.data(), &dom);
+      }
       if (r) return res(r);
       afe_.resize(mem.size());
       b_.resize(mem.size());
@@ -229,7 +236,7 @@ private:
   std::vector<double> *start_;
   std::vector<int32_t> sub_;
   std::vector<int64_t> afe_;
-  std::vector<double> b_;
+  std::vector<double> b_, alpha_;
 };
 
 // The mean of the members' values v_0 ... v_k-1 with the weights w_i / P
@@ -242,9 +249,9 @@ double weightedmean(const powcone &c, size_t k, double P)
 }
 
 // Splits cone c, whose place is slot: the right-hand side into a quadratic
-// cone when it has two or more members, then the left-hand side into a
-// chain when it has three or more.
-int32_t splitcone(splitter *sp, powcone c, int64_t slot)
+// cone when it has two or more members, then, with chains, the left-hand
+// side into a chain when it has three or more.
+int32_t splitcone(splitter *sp, powcone c, int64_t slot, bool chains)
 {
   const int32_t type = ZLM_CT_PPOW;
   const size_t nl = c.w.size();
@@ -259,6 +266,10 @@ int32_t splitcone(splitter *sp, powcone c, int64_t slot)
     c.mem.resize(nl + 1);
     c.mem.push_back(s);
   }
+  if (!chains || nl < 2) {
+    if (int32_t e = sp->emit(type, c.w, c.mem, &slot)) return e;
+    return quad.empty() ? ZLMI_RES_OK : sp->emit(ZLM_CT_QUAD, {}, quad, &slot);
+  }
   member h = c.mem.back();
   double P = 1.0, Q = std::accumulate(c.w.begin(), c.w.end(), 0.0);
   for (size_t k = nl; k >= 2; --k) {
@@ -268,20 +279,20 @@ int32_t splitcone(splitter *sp, powcone c, int64_t slot)
     Q -= c.w[k - 1];
     member a, b;
     if (int32_t e = sp->addpair(value, &a, &b)) return e;
-    if (int32_t e = sp->emit(type, weight, {a, c.mem[k], h}, &slot)) return e;
+    if (int32_t e = sp->emit(type, {weight}, {a, c.mem[k], h}, &slot)) return e;
     h = b;
   }
-  if (int32_t e = sp->emit(type, Q / P, {c.mem[0], c.mem[1], h}, &slot)) return e;
-  if (!quad.empty())
-    if (int32_t e = sp->emit(ZLM_CT_QUAD, 0.0, quad, &slot)) return e;
-  return ZLMI_RES_OK;
+  if (int32_t e = sp->emit(type, {Q / P}, {c.mem[0], c.mem[1], h}, &slot)) return e;
+  return quad.empty() ? ZLMI_RES_OK : sp->emit(ZLM_CT_QUAD, {}, quad, &slot);
 }
 
 // Whether the cone is split: at least two left-hand members with weights
-// and a right-hand side, and more than three members.
-bool needssplit(const powcone &c)
+// and a right-hand side, and two or more right-hand members or, with
+// chains, more than three members.
+bool needssplit(const powcone &c, bool chains)
 {
-  return !c.w.empty() && c.mem.size() > c.w.size() + 1 && c.mem.size() > 3;
+  const size_t nl = c.w.size();
+  return nl > 0 && c.mem.size() > nl + 1 && (c.mem.size() >= nl + 3 || (chains && nl >= 2));
 }
 
 // Dual power cones are left whole: the interior-point relaxations of a
@@ -362,7 +373,7 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<double> &x, powcone
 
 }  // namespace
 
-int32_t ZLMI_presolve_splitpowercones(zlmtaskt *task, zlmtaskt **out, int32_t *count)
+int32_t ZLMI_presolve_splitpowercones(zlmtaskt *task, bool chains, zlmtaskt **out, int32_t *count)
 {
   *out = nullptr;
   *count = 0;
@@ -380,11 +391,11 @@ int32_t ZLMI_presolve_splitpowercones(zlmtaskt *task, zlmtaskt **out, int32_t *c
     bool ispow = false, any = false;
     for (int32_t k = numcone - 1; k >= 0 && !any; --k) {
       if (int32_t r = readcone(task, k, none, &c, &ispow)) return r;
-      any = ispow && needssplit(c);
+      any = ispow && needssplit(c, chains);
     }
     for (int64_t a = numacc - 1; a >= 0 && !any; --a) {
       if (int32_t r = readacc(task, a, none, &c, &ispow)) return r;
-      any = ispow && needssplit(c);
+      any = ispow && needssplit(c, chains);
     }
     if (!any) return ZLMI_RES_OK;
     std::vector<double> x;
@@ -399,15 +410,15 @@ int32_t ZLMI_presolve_splitpowercones(zlmtaskt *task, zlmtaskt **out, int32_t *c
     splitter cones(clone, false, &x);
     for (int32_t k = numcone - 1; k >= 0; --k) {
       if (int32_t r = readcone(task, k, x, &c, &ispow)) return fail(r);
-      if (!ispow || !needssplit(c)) continue;
-      if (int32_t r = splitcone(&cones, c, k)) return fail(r);
+      if (!ispow || !needssplit(c, chains)) continue;
+      if (int32_t r = splitcone(&cones, c, k, chains)) return fail(r);
       ++*count;
     }
     splitter accs(clone, true, &x);
     for (int64_t a = numacc - 1; a >= 0; --a) {
       if (int32_t r = readacc(task, a, x, &c, &ispow)) return fail(r);
-      if (!ispow || !needssplit(c)) continue;
-      if (int32_t r = splitcone(&accs, c, a)) return fail(r);
+      if (!ispow || !needssplit(c, chains)) continue;
+      if (int32_t r = splitcone(&accs, c, a, chains)) return fail(r);
       ++*count;
     }
     if (!x.empty())
@@ -426,7 +437,7 @@ int32_t ZLMI_presolve_withsplitcones(zlmtaskt *task, const ZLMI_settings &s,
 {
   zlmtaskt *split = nullptr;
   int32_t count = 0;
-  if (int32_t r = ZLMI_presolve_splitpowercones(task, &split, &count)) return r;
+  if (int32_t r = ZLMI_presolve_splitpowercones(task, false, &split, &count)) return r;
   if (!split) return solve(task);
   int32_t result = solve(split);
   result = ZLMI_quadreform_takeback(task, split, s, result);

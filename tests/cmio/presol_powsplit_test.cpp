@@ -2,8 +2,9 @@
 // three-member power cones (and a quadratic cone for a right-hand side of
 // several members) on a clone of the task: the pieces made for cones of the
 // task and for conic rows, and small mixed-integer power-cone problems
-// solved end to end, judged by the shared checker on the original task and
-// against the optimum found by enumerating the integers.
+// solved end to end (the search splits off right-hand sides only; the
+// clones with chains are solved too), judged by the shared checker on the
+// task solved and against the optimum found by enumerating the integers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,11 +132,24 @@ void freevars(ZLMtask_t task, int32_t n)
                         std::vector<bool>(n, false));
 }
 
+// The clone with chains solved and judged against the optimum: the chains
+// keep the problem's points.
+void solvechained(ZLMtask_t task, double optimum)
+{
+  zlmtaskt *clone = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(ZLMI_presolve_splitpowercones(task, true, &clone, &count), 0);
+  ASSERT_NE(clone, nullptr);
+  conicjudge::solveandjudge(clone, optimum);
+  ZLMI_reform_drop(&clone);
+}
+
 using PowerSplit = TaskFixture;
 
 // Cones that are not split give no clone: a three-member power cone, a
 // quadratic cone, a conic row over a power domain of three members and one
-// over a domain of one left-hand member, and dual power cones of any size.
+// over a domain of one left-hand member, and dual power cones of any size;
+// with or without chains.
 TEST_F(PowerSplit, ConesThatStayAsTheyAre)
 {
   freevars(task, 23);
@@ -146,11 +160,13 @@ TEST_F(PowerSplit, ConesThatStayAsTheyAre)
   appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {7, 8, 9}, {1.0, 3.0});
   appendpoweracc(task, ZLM_DOMAIN_PRIMAL_POWER_CONE, {10, 11, 12}, {1.0});
   appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {18, 19, 20, 21, 22}, {1.0, 2.0, 3.0});
-  zlmtaskt *clone = nullptr;
-  int32_t count = -1;
-  ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
-  EXPECT_EQ(clone, nullptr);
-  EXPECT_EQ(count, 0);
+  for (bool chains : {false, true}) {
+    zlmtaskt *clone = nullptr;
+    int32_t count = -1;
+    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, chains, &clone, &count), 0);
+    EXPECT_EQ(clone, nullptr);
+    EXPECT_EQ(count, 0);
+  }
 }
 
 // x_0^0.3 x_1^0.7 >= |(z_1, z_2, z_3)| becomes x_0^0.3 x_1^0.7 >= |s| in
@@ -163,7 +179,7 @@ TEST_F(PowerSplit, RightHandSideOfSeveralMembersMovesIntoAQuadraticCone)
   ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.3, 5, mem.data()), 0);
   zlmtaskt *clone = nullptr;
   int32_t count = 0;
-  ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
+  ASSERT_EQ(ZLMI_presolve_splitpowercones(task, false, &clone, &count), 0);
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(count, 1);
   int32_t numcone = 0, numvar = 0;
@@ -195,34 +211,48 @@ TEST_F(PowerSplit, RightHandSideOfSeveralMembersMovesIntoAQuadraticCone)
 // 0.3 / 0.6 and (y_0, y_1, b_2) with 0.1 / 0.3, tied by a_3 = b_3 and
 // a_2 = b_2; with two right-hand members the right-hand side first moves
 // into a quadratic cone over r, appended after the chain, and s = r.
+// Without chains only that move is made.
 TEST_F(PowerSplit, LeftHandSideOfSeveralMembersBecomesAChain)
 {
   struct Case {
+    bool chains;
     std::vector<int32_t> members;
     std::vector<AccShape> pieces;
     std::vector<std::vector<int32_t>> rows;
   };
   const int32_t P = ZLM_DOMAIN_PRIMAL_POWER_CONE, Q = ZLM_DOMAIN_QUADRATIC_CONE;
   const std::vector<Case> cases = {
-      {{0, 1, 2, 3, 4},
+      {true,
+       {0, 1, 2, 3, 4},
        {{P, {0.6, 0.4}, {5, 3, 4}}, {P, {0.5, 0.5}, {7, 2, 6}}, {P, {1.0 / 3, 2.0 / 3}, {0, 1, 8}}},
        {{5, 6}, {7, 8}}},
-      {{0, 1, 2, 3, 4, 5},
+      {true,
+       {0, 1, 2, 3, 4, 5},
        {{P, {0.6, 0.4}, {8, 3, 6}},
         {P, {0.5, 0.5}, {10, 2, 9}},
         {P, {1.0 / 3, 2.0 / 3}, {0, 1, 11}},
         {Q, {}, {7, 4, 5}}},
        {{6, 7}, {8, 9}, {10, 11}}},
+      {false,
+       {0, 1, 2, 3, 4, 5},
+       {{P, {0.1, 0.2, 0.3, 0.4}, {0, 1, 2, 3, 6}}, {Q, {}, {7, 4, 5}}},
+       {{6, 7}}},
+      {false, {0, 1, 2, 3, 4}, {}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.members.size());
+    SCOPED_TRACE(c.chains);
     TearDown();
     SetUp();
     freevars(task, static_cast<int32_t>(c.members.size()));
     appendpoweracc(task, P, c.members, {1.0, 2.0, 3.0, 4.0});
     zlmtaskt *clone = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
+    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, c.chains, &clone, &count), 0);
+    if (c.pieces.empty()) {
+      EXPECT_EQ(clone, nullptr);
+      continue;
+    }
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(count, 1);
     int64_t numacc = 0;
@@ -254,7 +284,9 @@ double best3(int32_t hi, const std::function<double(double, double, double)> &f)
 // max t + u_1 + u_2 over x_0^0.2 x_1^0.3 x_2^0.5 >= |t| (a conic row) with
 // x_0 + x_1 + x_2 <= 10, and y_0^0.4 y_1^0.6 >= |(u_1, u_2)| (a cone of the
 // task) with y_0 + 2 y_1 <= 9, x and y integer: the optimum is the largest
-// weighted product over x plus sqrt(2) times the largest over y.
+// weighted product over x plus sqrt(2) times the largest over y. The
+// search splits the cone's right-hand side off; the clone with chains too
+// is solved.
 TEST_F(PowerSplit, SolvesPrimalPowerProblems)
 {
   // x_0..x_2 = 0..2, t = 3, y_0, y_1 = 4, 5, u_1, u_2 = 6, 7.
@@ -278,6 +310,7 @@ TEST_F(PowerSplit, SolvesPrimalPowerProblems)
   const double ybest = best3(9, [](double a, double b, double c) {
     return c == 0 && a + 2 * b <= 9 ? std::pow(a, 0.4) * std::pow(b, 0.6) : -inf;
   });
+  solvechained(task, xbest + std::sqrt(2.0) * ybest);
   conicjudge::solveandjudge(task, xbest + std::sqrt(2.0) * ybest);
 }
 
@@ -314,7 +347,7 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
     // The pieces (a, x_2, s), (x_0 + 1, 2 x_1, b) and (r, t_1, t_2 - 0.5).
     zlmtaskt *clone = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
+    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, true, &clone, &count), 0);
     ASSERT_NE(clone, nullptr);
     const std::vector<std::vector<int64_t>> afes = {{7, 2, 5}, {0, 1, 8}, {6, 3, 4}};
     const std::vector<std::vector<double>> bs = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0.5}};
@@ -347,6 +380,7 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
     const double best = best3(7, [](double a, double bb, double c) {
       return a + bb + c <= 7 ? std::cbrt((a + 1) * 2 * bb * c) : -inf;
     });
+    if (!disjunction) solvechained(task, 0.5 + std::sqrt(2.0) * best);
     conicjudge::solveandjudge(task, 0.5 + std::sqrt(2.0) * best);
   }
 }
@@ -354,8 +388,9 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
 // min x_0 + x_1 + 2 x_2 over the dual power cone (x_0, x_1, x_2, 3) with
 // weights 1, 1, 2, and min w_0 + 2 w_1 + 3 w_2 over the geometric mean cone
 // (w_0, w_1, w_2, 2.5), all integer in [0, 12]; the constants are fixed
-// variables. Only the geometric mean cone is split. Also with a start
-// solution, which the new variables take.
+// variables. Only the geometric mean cone has a split, a chain, solved on
+// the clone with chains. Also with a start solution, which the chain's new
+// variables take.
 TEST_F(PowerSplit, SolvesDualPowerAndGeometricMeanProblems)
 {
   for (bool start : {false, true}) {
@@ -384,7 +419,7 @@ TEST_F(PowerSplit, SolvesDualPowerAndGeometricMeanProblems)
       ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, x), 0);
       zlmtaskt *clone = nullptr;
       int32_t count = 0;
-      ASSERT_EQ(ZLMI_presolve_splitpowercones(task, &clone, &count), 0);
+      ASSERT_EQ(ZLMI_presolve_splitpowercones(task, true, &clone, &count), 0);
       ASSERT_NE(clone, nullptr);
       EXPECT_EQ(count, 1);
       int32_t numvar = 0;
@@ -397,6 +432,7 @@ TEST_F(PowerSplit, SolvesDualPowerAndGeometricMeanProblems)
       EXPECT_NEAR(xx[9], 12.0, 1e-12);
       ZLMI_reform_drop(&clone);
     }
+    if (!start) solvechained(task, xbest + wbest);
     conicjudge::solveandjudge(task, xbest + wbest);
   }
 }
