@@ -141,9 +141,11 @@ struct member {
   double value = 0.0;
 };
 
-// A primal power cone read from the task: its members x_0 ... x_m-1 and
-// its weights w_0 ... w_nl-1 (those of x_0 ... x_nl-1; x_nl has 1 - S).
+// A power cone read from the task: primal or dual, its members x_0 ...
+// x_m-1 and its weights w_0 ... w_nl-1 (those of x_0 ... x_nl-1; x_nl has
+// 1 - S).
 struct powcone {
+  bool dual = false;
   std::vector<member> mem;
   std::vector<double> w;
 };
@@ -178,9 +180,9 @@ public:
     return asmember(n + 1, v, b);
   }
 
-  // The cone of the type (ZLM_CT_QUAD or ZLM_CT_PPOW) over the members; a
-  // power cone has the weights w of its left-hand members but the last (a
-  // cone of the task has one).
+  // The cone of the type (ZLM_CT_QUAD, ZLM_CT_PPOW or ZLM_CT_DPOW) over the
+  // members; a power cone has the weights w of its left-hand members but
+  // the last (a cone of the task has one).
   int32_t emit(int32_t type, const std::vector<double> &w, const std::vector<member> &mem,
                int64_t *slot)
   {
@@ -199,8 +201,10 @@ public:
       } else {
         alpha_ = w;
         alpha_.push_back(1.0 - std::accumulate(w.begin(), w.end(), 0.0));
-        r = ZLM_appendprimalpowerconedomain(clone_, n, static_cast<int64_t>(alpha_.size()),
-                                            alpha_.data(), &dom);
+        const auto nleft = static_cast<int64_t>(alpha_.size());
+        r = type == ZLM_CT_PPOW
+                ? ZLM_appendprimalpowerconedomain(clone_, n, nleft, alpha_.data(), &dom)
+                : ZLM_appenddualpowerconedomain(clone_, n, nleft, alpha_.data(), &dom);
       }
       if (r) return res(r);
       afe_.resize(mem.size());
@@ -248,12 +252,18 @@ double weightedmean(const powcone &c, size_t k, double P)
   return std::isfinite(v) ? v : 0.0;
 }
 
+// Chains of dual power cones are not made: the interior-point relaxations
+// of two dual power cones tied by a free variable can be called optimal
+// with a point outside the cones (a node with x_1 fixed at 0 in
+// (x_0, x_1, a), (a, x_2, 3)), where the whole cone is found infeasible.
+bool chained(const powcone &c, bool chains) { return chains && !c.dual && c.w.size() >= 2; }
+
 // Splits cone c, whose place is slot: the right-hand side into a quadratic
 // cone when it has two or more members, then, with chains, the left-hand
-// side into a chain when it has three or more.
+// side of a primal cone into a chain when it has three or more.
 int32_t splitcone(splitter *sp, powcone c, int64_t slot, bool chains)
 {
-  const int32_t type = ZLM_CT_PPOW;
+  const int32_t type = c.dual ? ZLM_CT_DPOW : ZLM_CT_PPOW;
   const size_t nl = c.w.size();
   std::vector<member> quad;
   if (c.mem.size() - nl >= 3) {
@@ -266,7 +276,7 @@ int32_t splitcone(splitter *sp, powcone c, int64_t slot, bool chains)
     c.mem.resize(nl + 1);
     c.mem.push_back(s);
   }
-  if (!chains || nl < 2) {
+  if (!chained(c, chains)) {
     if (int32_t e = sp->emit(type, c.w, c.mem, &slot)) return e;
     return quad.empty() ? ZLMI_RES_OK : sp->emit(ZLM_CT_QUAD, {}, quad, &slot);
   }
@@ -287,30 +297,25 @@ int32_t splitcone(splitter *sp, powcone c, int64_t slot, bool chains)
 }
 
 // Whether the cone is split: at least two left-hand members with weights
-// and a right-hand side, and two or more right-hand members or, with
-// chains, more than three members.
+// and a right-hand side, and two or more right-hand members or a chain.
 bool needssplit(const powcone &c, bool chains)
 {
   const size_t nl = c.w.size();
-  return nl > 0 && c.mem.size() > nl + 1 && (c.mem.size() >= nl + 3 || (chains && nl >= 2));
+  return nl > 0 && c.mem.size() > nl + 1 && (c.mem.size() >= nl + 3 || chained(c, chains));
 }
 
-// Dual power cones are left whole: the interior-point relaxations of a
-// chain of dual power cones tied by a free variable can be called optimal
-// with a point outside the cones (a node with x_1 fixed at 0 in
-// (x_0, x_1, a), (a, x_2, 3)), where the whole cone is found infeasible.
-//
-// Cone k of the task as a primal power cone; false for another type.
+// Cone k of the task as a power cone; false for another type.
 int32_t readcone(zlmtaskt *task, int32_t k, const std::vector<double> &x, powcone *c, bool *ispow)
 {
   int32_t ct = 0, nummem = 0;
   double par = 0.0;
   *ispow = false;
   if (int32_t r = ZLM_getconeinfo(task, k, &ct, &par, &nummem)) return res(r);
-  if (ct != ZLM_CT_PPOW) return ZLMI_RES_OK;
+  if (ct != ZLM_CT_PPOW && ct != ZLM_CT_DPOW) return ZLMI_RES_OK;
   std::vector<int32_t> sub(static_cast<size_t>(nummem));
   if (int32_t r = ZLM_getcone(task, k, &ct, &par, &nummem, sub.data())) return res(r);
   *ispow = true;
+  c->dual = ct == ZLM_CT_DPOW;
   c->w.assign(1, par);
   c->mem.clear();
   for (int32_t j : sub) c->mem.push_back({j, 0.0, x.empty() ? 0.0 : x[j]});
@@ -334,7 +339,7 @@ int32_t afevalue(zlmtaskt *task, int64_t f, double b, const std::vector<double> 
   return ZLMI_RES_OK;
 }
 
-// Affine conic row a of the task as a primal power cone (a geometric mean
+// Affine conic row a of the task as a power cone (a primal geometric mean
 // cone is one with equal weights); false for another domain.
 int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<double> &x, powcone *c, bool *ispow)
 {
@@ -347,6 +352,7 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<double> &x, powcone
   std::vector<double> alpha;
   switch (type) {
   case ZLM_DOMAIN_PRIMAL_POWER_CONE:
+  case ZLM_DOMAIN_DUAL_POWER_CONE:
     if (int32_t r = ZLM_getpowerdomaininfo(task, dom, &n, &nleft)) return res(r);
     alpha.resize(static_cast<size_t>(nleft));
     if (int32_t r = ZLM_getpowerdomainalpha(task, dom, alpha.data())) return res(r);
@@ -357,6 +363,7 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<double> &x, powcone
   const double sum = std::accumulate(alpha.begin(), alpha.end(), 0.0);
   if (alpha.size() < 2 || !(sum > 0.0)) return ZLMI_RES_OK;
   *ispow = true;
+  c->dual = type == ZLM_DOMAIN_DUAL_POWER_CONE;
   c->w.clear();
   for (size_t i = 0; i + 1 < alpha.size(); ++i) c->w.push_back(alpha[i] / sum);
   std::vector<int64_t> afe(static_cast<size_t>(n));

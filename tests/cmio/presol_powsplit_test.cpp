@@ -148,18 +148,18 @@ using PowerSplit = TaskFixture;
 
 // Cones that are not split give no clone: a three-member power cone, a
 // quadratic cone, a conic row over a power domain of three members and one
-// over a domain of one left-hand member, and dual power cones of any size;
+// over a domain of one left-hand member, and a dual power domain of four
+// left-hand members and one right-hand member (no chain for a dual cone);
 // with or without chains.
 TEST_F(PowerSplit, ConesThatStayAsTheyAre)
 {
   freevars(task, 23);
-  const std::vector<int32_t> pow{0, 1, 2}, quad{3, 4, 5, 6}, dual{13, 14, 15, 16, 17};
+  const std::vector<int32_t> pow{0, 1, 2}, quad{3, 4, 5, 6};
   ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.3, 3, pow.data()), 0);
   ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 4, quad.data()), 0);
-  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_DPOW, 0.3, 5, dual.data()), 0);
   appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {7, 8, 9}, {1.0, 3.0});
   appendpoweracc(task, ZLM_DOMAIN_PRIMAL_POWER_CONE, {10, 11, 12}, {1.0});
-  appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {18, 19, 20, 21, 22}, {1.0, 2.0, 3.0});
+  appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {18, 19, 20, 21, 22}, {1.0, 2.0, 3.0, 4.0});
   for (bool chains : {false, true}) {
     zlmtaskt *clone = nullptr;
     int32_t count = -1;
@@ -170,40 +170,46 @@ TEST_F(PowerSplit, ConesThatStayAsTheyAre)
 }
 
 // x_0^0.3 x_1^0.7 >= |(z_1, z_2, z_3)| becomes x_0^0.3 x_1^0.7 >= |s| in
-// the cone's place, r >= |(z_1, z_2, z_3)| and s - r = 0.
+// the cone's place, r >= |(z_1, z_2, z_3)| and s - r = 0; a dual cone the
+// same way.
 TEST_F(PowerSplit, RightHandSideOfSeveralMembersMovesIntoAQuadraticCone)
 {
-  freevars(task, 5);
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  const std::vector<int32_t> mem{0, 1, 2, 3, 4};
-  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_PPOW, 0.3, 5, mem.data()), 0);
-  zlmtaskt *clone = nullptr;
-  int32_t count = 0;
-  ASSERT_EQ(ZLMI_presolve_splitpowercones(task, false, &clone, &count), 0);
-  ASSERT_NE(clone, nullptr);
-  EXPECT_EQ(count, 1);
-  int32_t numcone = 0, numvar = 0;
-  ASSERT_EQ(ZLM_getnumcone(clone, &numcone), 0);
-  ASSERT_EQ(ZLM_getnumvar(clone, &numvar), 0);
-  ASSERT_EQ(numcone, 2);
-  EXPECT_EQ(numvar, 7);
-  int32_t ct = 0, nummem = 0, sub[5] = {};
-  double par = 0.0;
-  ASSERT_EQ(ZLM_getcone(clone, 0, &ct, &par, &nummem, sub), 0);
-  EXPECT_EQ(ct, ZLM_CT_PPOW);
-  EXPECT_EQ(par, 0.3);
-  EXPECT_EQ(std::vector<int32_t>(sub, sub + nummem), (std::vector<int32_t>{0, 1, 5}));
-  ASSERT_EQ(ZLM_getcone(clone, 1, &ct, &par, &nummem, sub), 0);
-  EXPECT_EQ(ct, ZLM_CT_QUAD);
-  EXPECT_EQ(std::vector<int32_t>(sub, sub + nummem), (std::vector<int32_t>{6, 2, 3, 4}));
-  expecttyingrows(clone, 1, {{5, 6}});
-  for (int32_t j = 5; j < 7; ++j) {
-    int32_t bk = 0;
-    double bl = 0, bu = 0;
-    ASSERT_EQ(ZLM_getvarbound(clone, j, &bk, &bl, &bu), 0);
-    EXPECT_EQ(bk, ZLM_BK_FR);
+  for (int32_t type : {ZLM_CT_PPOW, ZLM_CT_DPOW}) {
+    SCOPED_TRACE(type);
+    TearDown();
+    SetUp();
+    freevars(task, 5);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    const std::vector<int32_t> mem{0, 1, 2, 3, 4};
+    ASSERT_EQ(ZLM_appendcone(task, type, 0.3, 5, mem.data()), 0);
+    zlmtaskt *clone = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(ZLMI_presolve_splitpowercones(task, false, &clone, &count), 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(count, 1);
+    int32_t numcone = 0, numvar = 0;
+    ASSERT_EQ(ZLM_getnumcone(clone, &numcone), 0);
+    ASSERT_EQ(ZLM_getnumvar(clone, &numvar), 0);
+    ASSERT_EQ(numcone, 2);
+    EXPECT_EQ(numvar, 7);
+    int32_t ct = 0, nummem = 0, sub[5] = {};
+    double par = 0.0;
+    ASSERT_EQ(ZLM_getcone(clone, 0, &ct, &par, &nummem, sub), 0);
+    EXPECT_EQ(ct, type);
+    EXPECT_EQ(par, 0.3);
+    EXPECT_EQ(std::vector<int32_t>(sub, sub + nummem), (std::vector<int32_t>{0, 1, 5}));
+    ASSERT_EQ(ZLM_getcone(clone, 1, &ct, &par, &nummem, sub), 0);
+    EXPECT_EQ(ct, ZLM_CT_QUAD);
+    EXPECT_EQ(std::vector<int32_t>(sub, sub + nummem), (std::vector<int32_t>{6, 2, 3, 4}));
+    expecttyingrows(clone, 1, {{5, 6}});
+    for (int32_t j = 5; j < 7; ++j) {
+      int32_t bk = 0;
+      double bl = 0, bu = 0;
+      ASSERT_EQ(ZLM_getvarbound(clone, j, &bk, &bl, &bu), 0);
+      EXPECT_EQ(bk, ZLM_BK_FR);
+    }
+    ZLMI_reform_drop(&clone);
   }
-  ZLMI_reform_drop(&clone);
 }
 
 // A power domain with weights 1, 2, 3, 4 (w = 0.1, 0.2, 0.3) over y_0 ...
@@ -387,25 +393,31 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
 
 // min x_0 + x_1 + 2 x_2 over the dual power cone (x_0, x_1, x_2, 3) with
 // weights 1, 1, 2, and min w_0 + 2 w_1 + 3 w_2 over the geometric mean cone
-// (w_0, w_1, w_2, 2.5), all integer in [0, 12]; the constants are fixed
-// variables. Only the geometric mean cone has a split, a chain, solved on
-// the clone with chains. Also with a start solution, which the chain's new
-// variables take.
+// (w_0, w_1, w_2, 2.5), and min v_0 + v_1 over the dual power cone (v_0,
+// v_1, 2, 1.5) with weights 1, 3, all integer in [0, 12]; the constants
+// are fixed variables. The last cone's right-hand side is split off; the
+// geometric mean cone has a chain on the clone with chains. Also with a
+// start solution, which the new variables take.
 TEST_F(PowerSplit, SolvesDualPowerAndGeometricMeanProblems)
 {
   for (bool start : {false, true}) {
     SCOPED_TRACE(start);
     TearDown();
     SetUp();
-    // x = 0..2, the constant 3 = 3, w = 4..6, the constant 2.5 = 7.
+    // x = 0..2, the constant 3 = 3, w = 4..6, the constant 2.5 = 7, v = 8,
+    // 9, the constants 2 and 1.5 = 10, 11.
     mioload::Model m;
     for (double c : {1.0, 1.0, 2.0}) m.addvar(c, 0.0, 12.0, true);
     m.addvar(0.0, 3.0, 3.0, false);
     for (double c : {1.0, 2.0, 3.0}) m.addvar(c, 0.0, 12.0, true);
     m.addvar(0.0, 2.5, 2.5, false);
+    for (double c : {1.0, 1.0}) m.addvar(c, 0.0, 12.0, true);
+    m.addvar(0.0, 2.0, 2.0, false);
+    m.addvar(0.0, 1.5, 1.5, false);
     mioload::load(task, m);
     appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {0, 1, 2, 3}, {1.0, 1.0, 2.0});
     appendpoweracc(task, -1, {4, 5, 6, 7}, {});
+    appendpoweracc(task, ZLM_DOMAIN_DUAL_POWER_CONE, {8, 9, 10, 11}, {1.0, 3.0});
     const double tol = 1e-9;
     const double xbest = -best3(12, [&](double a, double b, double c) {
       const double g = std::pow(4 * a, 0.25) * std::pow(4 * b, 0.25) * std::pow(2 * c, 0.5);
@@ -414,26 +426,33 @@ TEST_F(PowerSplit, SolvesDualPowerAndGeometricMeanProblems)
     const double wbest = -best3(12, [&](double a, double b, double c) {
       return std::cbrt(a * b * c) >= 2.5 - tol ? -(a + 2 * b + 3 * c) : -inf;
     });
+    const double vbest = -best3(12, [&](double a, double b, double c) {
+      const double g = std::pow(4 * a, 0.25) * std::pow(b / 0.75, 0.75);
+      return c == 0 && g >= 2.5 - tol ? -(a + b) : -inf;
+    });
     if (start) {
-      const double x[] = {12, 12, 12, 3, 12, 12, 12, 2.5};
+      const double x[] = {12, 12, 12, 3, 12, 12, 12, 2.5, 12, 12, 2, 1.5};
       ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, x), 0);
       zlmtaskt *clone = nullptr;
       int32_t count = 0;
       ASSERT_EQ(ZLMI_presolve_splitpowercones(task, true, &clone, &count), 0);
       ASSERT_NE(clone, nullptr);
-      EXPECT_EQ(count, 1);
+      EXPECT_EQ(count, 2);
       int32_t numvar = 0;
       ASSERT_EQ(ZLM_getnumvar(clone, &numvar), 0);
-      ASSERT_EQ(numvar, 10);
-      std::vector<double> xx(10);
+      ASSERT_EQ(numvar, 16);
+      std::vector<double> xx(16);
       ASSERT_EQ(ZLM_getxx(clone, ZLM_SOL_ITG, xx.data()), 0);
-      // The mean of 12 and 12 with equal weights.
-      EXPECT_NEAR(xx[8], 12.0, 1e-12);
-      EXPECT_NEAR(xx[9], 12.0, 1e-12);
+      // The rows are split from the last: |(2, 1.5)| = 2.5 for s and r, then
+      // the mean of 12 and 12 with equal weights for the chain's pair.
+      EXPECT_NEAR(xx[12], 2.5, 1e-12);
+      EXPECT_NEAR(xx[13], 2.5, 1e-12);
+      EXPECT_NEAR(xx[14], 12.0, 1e-12);
+      EXPECT_NEAR(xx[15], 12.0, 1e-12);
       ZLMI_reform_drop(&clone);
     }
-    if (!start) solvechained(task, xbest + wbest);
-    conicjudge::solveandjudge(task, xbest + wbest);
+    if (!start) solvechained(task, xbest + wbest + vbest);
+    conicjudge::solveandjudge(task, xbest + wbest + vbest);
   }
 }
 

@@ -47,18 +47,19 @@ int32_t ZLMI_presolve_checkprob(const ZLMI_settings &s, ZLMI_prob *prob);
 // x_m-1)| (S the sum of the weights w_0 ... w_nl-1) with two or more
 // right-hand members first has its right-hand side moved into a quadratic
 // cone r >= |(x_nl+1, ...)| and the new variable s (with the row s - r = 0)
-// as its only right-hand member. With chains, one with nl >= 2 then becomes
-// the chain a_nl^S x_nl^(1 - S) >= |h|, a_nl = b_nl, a_k^(P_k) x_k^(1 -
-// P_k) >= |b_k+1| ... and x_0^(w_0 / (w_0 + w_1)) x_1^(w_1 / (w_0 + w_1))
-// >= |b_2|, where every a_k carries the mean of x_0 ... x_k-1 with their
-// weights scaled to sum 1. Geometric mean cones are power cones with equal
-// weights. Cones of the task and affine conic rows over power domains (with
-// their expressions as members) are split; the first piece takes the split
-// cone's place, the others are appended. Dual power cones, a task with
-// semidefinite variables, and a cone without a right-hand member or with
-// fewer than two left-hand members, are left as they are. The new variables
-// are free and continuous, each new pair tied by its own row; a start
-// solution of the task gives them the values that the members imply.
+// as its only right-hand member. With chains, a primal one with nl >= 2
+// then becomes the chain a_nl^S x_nl^(1 - S) >= |h|, a_nl = b_nl,
+// a_k^(P_k) x_k^(1 - P_k) >= |b_k+1| ... and x_0^(w_0 / (w_0 + w_1))
+// x_1^(w_1 / (w_0 + w_1)) >= |b_2|, where every a_k carries the mean of
+// x_0 ... x_k-1 with their weights scaled to sum 1. Geometric mean cones
+// are power cones with equal weights. Cones of the task and affine conic
+// rows over power domains (with their expressions as members) are split;
+// the first piece takes the split cone's place, the others are appended.
+// Dual power cones get the same split of the right-hand side, no chain. A
+// task with semidefinite variables, and a cone without a right-hand member
+// or with fewer than two left-hand members, are left as they are. The new
+// variables are free and continuous, each new pair tied by its own row; a
+// start solution of the task gives them the values that the members imply.
 // *count receives the number of cones split. A ZLMI_res_e.
 int32_t ZLMI_presolve_splitpowercones(zlmtaskt *task, bool chains, zlmtaskt **out, int32_t *count);
 
