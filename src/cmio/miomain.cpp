@@ -17,6 +17,7 @@
 #include "cmio/include/mioreport.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/presol_check.h"
 #include "cmio/include/presol_persp.h"
 #include "cmio/include/quadreform.h"
 #include "zolma.h"
@@ -199,10 +200,12 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       ZLMI_settings_setdebugflags(&settings);
     }
     if (reformed) {
-      result = runquadratic(reformed, settings);
+      result = ZLMI_presolve_withsplitcones(
+          reformed, settings, [&settings](zlmtaskt *t) { return runquadratic(t, settings); });
       result = ZLMI_djc_takeback(task, reformed, settings, result);
     } else {
-      result = runperspective(task, settings);
+      result = ZLMI_presolve_withsplitcones(
+          task, settings, [&settings](zlmtaskt *t) { return runperspective(t, settings); });
     }
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
         result == ZLMI_RES_ERR_NUMERIC)

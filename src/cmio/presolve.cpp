@@ -268,9 +268,14 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
   }
 }
 
-// Moves a fixed column into its rows' sides and the objective constant.
-void removefixed(work *w, int32_t j)
+// Moves a fixed column into its rows' sides and the objective constant and
+// takes it out of the working problem; the variable keeps its fixed bounds
+// in the reduced problem, so a member of a cone stays in its cone. A column
+// that is not fixed is left alone; one without entries and cost is not
+// counted.
+void ZLMI_presolve_removefixed(work *w, int32_t j)
 {
+  if (w->lb[j] != w->ub[j]) return;
   const double v = w->lb[j];
   for (int32_t i : rowsof(w, j)) {
     auto it = std::find(w->rind[i].begin(), w->rind[i].end(), j);
@@ -891,7 +896,7 @@ bool dualfix(work *w, int32_t j)
   if (std::isinf(v) || !w->on(kind)) return false;
   w->lb[j] = w->ub[j] = v;
   w->count(kind);
-  removefixed(w, j);
+  ZLMI_presolve_removefixed(w, j);
   return true;
 }
 
@@ -960,7 +965,7 @@ void colpass(work *w)
     if (!w->colalive[j]) continue;
     rowsof(w, j);
     if (w->lb[j] == w->ub[j]) {
-      removefixed(w, j);
+      ZLMI_presolve_removefixed(w, j);
       continue;
     }
     if (dualfix(w, j)) continue;
@@ -1446,7 +1451,7 @@ void dominatedcols(work *w)
   std::vector<int32_t> fixed;
   ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
-  for (int32_t j : fixed) removefixed(w, j);
+  for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
 }
 
 const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
@@ -1575,7 +1580,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   // Columns fixed in the last round's row pass still sit in rows; rows
   // left empty by them go after the check of their sides.
   for (int32_t j = 0; j < w.n; ++j)
-    if (w.colalive[j] && w.lb[j] == w.ub[j]) removefixed(&w, j);
+    if (w.colalive[j]) ZLMI_presolve_removefixed(&w, j);
   for (int32_t i = 0; i < w.m; ++i) {
     if (!w.rowalive[i] || !w.rind[i].empty()) continue;
     if (0.0 > w.rup[i] + margin(s, w.rup[i]) || 0.0 < w.rlo[i] - margin(s, w.rlo[i])) {
