@@ -207,6 +207,90 @@ simlp_input simtask_problem::input() const
   return in;
 }
 
+void simtask_problem::make_magnitudes()
+{
+  if (maxabs_state == 2) return;
+  maxabs_b = maxabs_c = maxabs_blx = maxabs_bux = 0.0;
+  for (int32_t i = 0; i < numcon; ++i) maxabs_b = std::max(maxabs_b, std::fabs(b[i]));
+  for (int32_t j = 0; j < numvar; ++j) {
+    maxabs_c = std::max(maxabs_c, std::fabs(c[j]));
+    if (lower_finite(j)) maxabs_blx = std::max(maxabs_blx, std::fabs(blx[j]));
+    if (upper_finite(j)) maxabs_bux = std::max(maxabs_bux, std::fabs(bux[j]));
+  }
+  maxabs_data = std::max({maxabs_b, maxabs_blx, maxabs_bux});
+  maxabs_state = 2;
+}
+
+void simtask_problem::make_colnorms(simtask_info *info)
+{
+  if (colnorm_state == 2) return;
+  colnorm.assign(numvar, 0.0);
+  for (int32_t j = 0; j < numvar; ++j) {
+    // The largest entry taken out first, so that the squares cannot
+    // overflow or underflow.
+    double amax = 0.0, sum = 0.0;
+    for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) amax = std::max(amax, std::fabs(val[k]));
+    if (amax > 0.0) {
+      for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) sum += (val[k] / amax) * (val[k] / amax);
+      colnorm[j] = amax * std::sqrt(sum);
+    }
+  }
+  if (info) info->ticks += 16 * numanz + 20 * static_cast<int64_t>(numvar);
+  colnorm_state = 2;
+}
+
+void simtask_problem::copy_colnorms(const double *norms, const int32_t *map, simtask_info *info)
+{
+  if (colnorm_state == 2) return;
+  colnorm.assign(numvar, 0.0);
+  for (int32_t k = 0; k < numvar; ++k) colnorm[k] = norms[map[k]];
+  if (info) info->ticks += 76 * static_cast<int64_t>(numvar);
+  colnorm_state = 2;
+}
+
+void simtask_problem::make_basis_nzbound()
+{
+  if (basis_nzbound_state == 2) return;
+  // Counting by entry count: the numcon largest counts are taken from the
+  // top count down.
+  std::vector<int64_t> bycount;
+  for (int32_t j = 0; j < numvar; ++j) {
+    const size_t nz = static_cast<size_t>(colnz(j));
+    if (nz >= bycount.size()) bycount.resize(nz + 1, 0);
+    ++bycount[nz];
+  }
+  int64_t left = numcon, total = 0;
+  for (size_t nz = bycount.size(); nz-- > 0 && left > 0;) {
+    const int64_t take = std::min(left, bycount[nz]);
+    total += take * static_cast<int64_t>(nz);
+    left -= take;
+  }
+  basis_nzbound = total;
+  basis_nzbound_state = 2;
+}
+
+template <class R>
+R simtask_problem::check_nonbasic(const uint8_t *colsta, const R *x) const
+{
+  R var = R(0.0);
+  auto raise = [&var](const R &v) {
+    if (v > var) var = v;
+  };
+  for (int32_t j = 0; j < numvar; ++j) {
+    if (sim_colsta_atlower(colsta[j]) || sim_colsta_atupper(colsta[j])) {
+      const R d = x[j] - R(sim_colsta_atlower(colsta[j]) ? blx[j] : bux[j]);
+      raise(d < R(0.0) ? -d : d);
+      continue;
+    }
+    if (lower_finite(j)) raise(R(blx[j]) - x[j]);
+    if (upper_finite(j)) raise(x[j] - R(bux[j]));
+  }
+  return var;
+}
+
+template R64 simtask_problem::check_nonbasic<R64>(const uint8_t *, const R64 *) const;
+template R128 simtask_problem::check_nonbasic<R128>(const uint8_t *, const R128 *) const;
+
 simtask::simtask(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
                  const simtask_settings *set)
 {
@@ -267,6 +351,7 @@ void simtask::new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t max
   p.maxnumvar = maxnumvar;
   p.maxnumpwl = maxnumpwl;
   p.maxnumanz = maxnumanz;
+  p.anzroom = maxnumanz;
   // The capacities bound the appends; storage grows with what is appended,
   // so a generous capacity costs nothing.
   problem = std::move(p);
@@ -295,6 +380,8 @@ void simtask::append_cons_impl(int32_t count, const double *b)
     problem.consingleton.push_back(-1);
   }
   problem.numcon += count;
+  problem.maxabs_state = 0;
+  problem.basis_nzbound_state = 0;
   info.ticks += 20 * static_cast<int64_t>(count);
 }
 
@@ -329,7 +416,7 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
     if (!std::isfinite(values[k])) SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
   }
   if (singleton && (count != 1 || values[0] == 0.0)) SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
-  if (static_cast<int64_t>(p.subi.size()) + count > p.maxnumanz) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
+  if (p.anzroom < count) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
   const int32_t j = p.numvar;
   p.c.push_back(cost);
   p.blx.push_back(haslower ? lower : -INF);
@@ -337,8 +424,14 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
   p.subi.insert(p.subi.end(), rows, rows + count);
   p.val.insert(p.val.end(), values, values + count);
   p.colptr.push_back(static_cast<int64_t>(p.subi.size()));
+  p.anzroom -= count;
+  p.numanz += count;
+  p.numanz_trm += count;
   if (singleton) p.consingleton[rows[0]] = j;
   ++p.numvar;
+  p.colnorm_state = 0;
+  p.basis_nzbound_state = 0;
+  p.maxabs_state = 0;
   info.ticks += 832 + 24 * static_cast<int64_t>(count);
 }
 
@@ -355,12 +448,26 @@ int32_t simtask::append_var(double cost, int32_t count, const int32_t *rows, con
   }
 }
 
+// A loaded problem changes only while no state exists: during an open run
+// (the step stack not empty) the change is SIM_RES_LOCKED_JOB, otherwise
+// SIM_RES_IMMUTABLE until the state is dropped.
+void simtask::check_mutable() const
+{
+  if (!holder.has_state()) return;
+  if (step_depth() > 0) SIM_RAISE(env.sysenv, SIM_RES_LOCKED_JOB);
+  SIM_RAISE(env.sysenv, SIM_RES_IMMUTABLE);
+}
+
 int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper,
                            double upper)
 {
   try {
-    if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_IMMUTABLE);
+    check_mutable();
+    // Marked before the checks, so that a refused change has marked them.
+    problem.maxabs_state = 0;
     if (j < 0 || j >= problem.numvar) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
+    // A NaN or a lower bound of +∞ (upper of −∞) is refused as well: the
+    // engine could not tell such a bound from an absent one.
     if ((haslower && hasupper && lower > upper) ||
         (haslower && (std::isnan(lower) || lower == INF)) ||
         (hasupper && (std::isnan(upper) || upper == -INF)))
@@ -368,6 +475,22 @@ int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t ha
     problem.blx[j] = haslower ? lower : -INF;
     problem.bux[j] = hasupper ? upper : INF;
     info.ticks += 192;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_rhs(int32_t i, double value)
+{
+  try {
+    check_mutable();
+    problem.maxabs_state = 0;
+    if (i < 0 || i >= problem.numcon) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
+    // As when appended: the engine holds finite right-hand sides only.
+    if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+    problem.b[i] = value;
+    info.ticks += 64;
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();

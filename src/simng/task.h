@@ -45,6 +45,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -83,10 +84,21 @@ struct simsummary_basis {
 
 // The caller's problem as appended: minimize cᵀx + cfix subject to A x = b,
 // blx ≤ x ≤ bux (±∞ where a bound is absent), A by columns.
+//
+// The capacities bound the appends, while the arrays grow with what is
+// appended (a generous capacity costs nothing); a bound is kept as its
+// value, ±∞ when absent, rather than as finiteness bits beside it. Data
+// derived on demand (magnitudes, column norms, the basis entry bound)
+// carries a state beside it: 2 built and current, anything else not built;
+// a bound or right-hand-side change marks the magnitudes as not built.
 struct simtask_problem {
   int32_t maxnumcon = 0, maxnumvar = 0, maxnumpwl = 0;
   int64_t maxnumanz = 0;
-  int32_t numcon = 0, numvar = 0;
+  int32_t numcon = 0, numvar = 0, numpwl = 0;
+  // Entries stored (numanz, each piece of a term counting the term's
+  // shared entries), of the columns outside terms and of the terms, and the
+  // free room of the entry store (maxnumanz less the entries stored).
+  int64_t numanz = 0, numanz_trm = 0, numanz_pwl = 0, anzroom = 0;
   double cfix = 0.0;
   std::vector<double> b;
   std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
@@ -95,7 +107,36 @@ struct simtask_problem {
   std::vector<int32_t> subi;
   std::vector<double> val;
 
+  // Largest absolute right-hand side, cost, finite lower and finite upper
+  // bound, and the largest of the right-hand-side and bound magnitudes.
+  double maxabs_b = 0.0, maxabs_c = 0.0, maxabs_blx = 0.0, maxabs_bux = 0.0, maxabs_data = 0.0;
+  int32_t maxabs_state = 0;
+  // Euclidean norm of each column's entries.
+  std::vector<double> colnorm;
+  int32_t colnorm_state = 0;
+  // Sum of the numcon largest column entry counts: no basis has more
+  // entries.
+  int64_t basis_nzbound = 0;
+  int32_t basis_nzbound_state = 0;
+
   simlp_input input() const;
+  int32_t colnz(int32_t j) const { return static_cast<int32_t>(colptr[j + 1] - colptr[j]); }
+  bool lower_finite(int32_t j) const { return blx[j] > -std::numeric_limits<double>::infinity(); }
+  bool upper_finite(int32_t j) const { return bux[j] < std::numeric_limits<double>::infinity(); }
+
+  // The builders of the derived data (at once when built); the norms charge
+  // their work to info when it is given.
+  void make_magnitudes();
+  void make_colnorms(simtask_info *info);
+  void make_basis_nzbound();
+  // colnorm[k] := norms[map[k]] for the columns k < numvar (unless built);
+  // 76 ticks per column.
+  void copy_colnorms(const double *norms, const int32_t *map, simtask_info *info);
+  // The largest violation of a point x against the bounds that the column
+  // statuses name: |x_j − bound| for a status with a bound bit (the lower
+  // one first), else the violations of the column's finite bounds.
+  template <class R>
+  R check_nonbasic(const uint8_t *colsta, const R *x) const;
   // Prints the "Simplex solution summary" block for a point (or ray) of
   // number type R through the print sinks of sys. colsta may be null (no
   // status keys); head lists the basic column of each row (-1: none of the
@@ -201,6 +242,8 @@ struct simtask {
   // A bound of a loaded problem: refused while a state exists
   // (SIM_RES_LOCKED_JOB during an open run, else SIM_RES_IMMUTABLE).
   int32_t put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper, double upper);
+  // A right-hand side of a loaded problem, refused as put_bound is.
+  int32_t put_rhs(int32_t i, double value);
   int32_t put_cfix(double cfix);
   int32_t get_numcon() const { return problem.numcon; }
   int32_t get_numvar() const { return problem.numvar; }
@@ -339,6 +382,7 @@ private:
   void switch_to_r128();
   void end_callback();
   void check_type() const;
+  void check_mutable() const;
 };
 
 // The end-of-run values: the figures the caller sees (TASKVIEW_*) from the

@@ -23,6 +23,7 @@
 #include "simng/simalg.h"
 #include "simng/simtransform.h"
 #include "simng/task.h"
+#include "simng/task_fixture.h"
 #include "zolma.h"
 
 namespace {
@@ -33,28 +34,8 @@ using zolmatest::Solution;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A system environment whose print sink collects the text.
-struct Env {
-  sysenvt *sys = nullptr;
-  std::string text;
-  Env()
-  {
-    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    sysenv_setprintfunc(sys, 0, this,
-                        [](void *h, const char *t) { static_cast<Env *>(h)->text += t; });
-  }
-  ~Env() { sysenv_destroy(&sys); }
-};
-
-struct TaskPtr {
-  simtask *t = nullptr;
-  explicit TaskPtr(sysenvt *sys, const simtask_settings *set = nullptr)
-      : t(simtask_create(sys, nullptr, nullptr, __FILE__, __LINE__, set))
-  {}
-  ~TaskPtr() { simtask_free(&t, __FILE__, __LINE__); }
-  simtask *operator->() const { return t; }
-  simtask &operator*() const { return *t; }
-};
+using simtask_test::Env;
+using simtask_test::TaskPtr;
 
 // An instance read through the public interface.
 Problem read_instance(const std::string &file)

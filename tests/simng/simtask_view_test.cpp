@@ -1,0 +1,276 @@
+// The simplex task's problem view: entry totals and the room of the entry
+// store, the data derived on demand (magnitudes, column norms, the basis
+// entry bound) and when it is marked stale, changes of bounds and
+// right-hand sides and their refusal while a state exists, and the check of
+// a point against the bounds its column statuses name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "simng/simcodes.h"
+#include "simng/task.h"
+#include "simng/task_fixture.h"
+
+namespace {
+
+using simtask_test::Env;
+using simtask_test::TaskPtr;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// m rows a_iᵀx + t_i = b_i with t_i ≥ 0 a singleton slack, x ≥ 0 with cost
+// −1 each and a_ij in 1 … 5: the slack basis is primal feasible, and the
+// optimum takes several iterations.
+void load_packing(simtask &t, int32_t m)
+{
+  ASSERT_EQ(t.new_problem(m, 2 * m, 0, static_cast<int64_t>(m) * m + m), SIM_RES_OK);
+  std::vector<double> b(m);
+  for (int32_t i = 0; i < m; ++i) b[i] = 10.0 + i;
+  ASSERT_EQ(t.append_cons(m, b.data()), SIM_RES_OK);
+  std::vector<int32_t> rows(m);
+  std::vector<double> col(m);
+  for (int32_t j = 0; j < m; ++j) {
+    for (int32_t i = 0; i < m; ++i) {
+      rows[i] = i;
+      col[i] = 1.0 + (i * 7 + j * 3) % 5;
+    }
+    ASSERT_EQ(t.append_var(-1.0, m, rows.data(), col.data(), 1, 0.0, 0, 0.0, 0, 0, 1),
+              SIM_RES_OK);
+  }
+  const double one = 1.0;
+  for (int32_t i = 0; i < m; ++i)
+    ASSERT_EQ(t.append_var(0.0, 1, &rows[i], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+}
+
+// The largest violation of A x = b and of the bounds by the task's x.
+double violation(simtask &t)
+{
+  const simtask_problem &p = t.problem;
+  std::vector<double> x(p.numvar), r(p.b);
+  EXPECT_EQ(t.get_x(x.data()), SIM_RES_OK);
+  double v = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) r[p.subi[k]] -= p.val[k] * x[j];
+    v = std::max({v, p.blx[j] - x[j], x[j] - p.bux[j]});
+  }
+  for (double ri : r) v = std::max(v, std::fabs(ri));
+  return v;
+}
+
+double objective(simtask &t)
+{
+  const simtask_problem &p = t.problem;
+  std::vector<double> x(p.numvar);
+  EXPECT_EQ(t.get_x(x.data()), SIM_RES_OK);
+  double obj = p.cfix;
+  for (int32_t j = 0; j < p.numvar; ++j) obj += p.c[j] * x[j];
+  return obj;
+}
+
+int32_t solve(simtask &t, int32_t *stop = nullptr)
+{
+  int32_t reason = -1, solsta = -1;
+  EXPECT_EQ(t.optimize(&reason), SIM_RES_OK);
+  if (stop) *stop = reason;
+  EXPECT_EQ(t.get_solsta(&solsta), SIM_RES_OK);
+  return solsta;
+}
+
+TEST(TaskView, EntryTotalsFollowTheAppendsAndRoomBoundsThem)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  ASSERT_EQ(t->new_problem(2, 4, 0, 5), SIM_RES_OK);
+  EXPECT_EQ(t->problem.anzroom, 5);
+  const double b[2] = {1.0, 2.0};
+  ASSERT_EQ(t->append_cons(2, b), SIM_RES_OK);
+  const int32_t rows[2] = {0, 1};
+  const double vals[2] = {3.0, -4.0};
+  ASSERT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  const simtask_problem &p = t->problem;
+  EXPECT_EQ(p.numanz, 4);
+  EXPECT_EQ(p.numanz_trm, 4);
+  EXPECT_EQ(p.numanz_pwl, 0);
+  EXPECT_EQ(p.anzroom, 1);
+  EXPECT_EQ(p.colnz(1), 2);
+  // Two entries do not fit in the room of one; the view is unchanged.
+  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_MAXNUMANZ);
+  EXPECT_EQ(p.numvar, 2);
+  EXPECT_EQ(p.anzroom, 1);
+  // The room is checked after the singleton check.
+  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1),
+            SIM_RES_INVALID_SINGLETON);
+  // One entry fills it exactly; an empty column still fits.
+  ASSERT_EQ(t->append_var(1.0, 1, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  EXPECT_EQ(p.anzroom, 0);
+  EXPECT_EQ(p.consingleton[0], 2);
+  ASSERT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  EXPECT_EQ(p.numanz, 5);
+}
+
+TEST(TaskView, DerivedDataIsBuiltOnDemandAndMarkedStaleByChanges)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  ASSERT_EQ(t->new_problem(3, 4, 0, 10), SIM_RES_OK);
+  const double b[3] = {1.0, -7.0, 2.0};
+  ASSERT_EQ(t->append_cons(3, b), SIM_RES_OK);
+  const int32_t rows[3] = {0, 1, 2};
+  const double big[2] = {3e200, 4e200}, small[3] = {3.0, -4.0, 12.0}, one = 1.0;
+  ASSERT_EQ(t->append_var(5.0, 2, rows, big, 1, -2.0, 1, 9.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(-6.0, 3, rows, small, 0, -1e30, 1, -3.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 1, &rows[2], &one, 1, -8.0, 0, 1e30, 1, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(1.0, 0, nullptr, nullptr, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  simtask_problem &p = t->problem;
+
+  // Magnitudes: only finite bounds count; the data figure omits costs.
+  p.make_magnitudes();
+  EXPECT_EQ(p.maxabs_state, 2);
+  EXPECT_EQ(p.maxabs_b, 7.0);
+  EXPECT_EQ(p.maxabs_c, 6.0);
+  EXPECT_EQ(p.maxabs_blx, 8.0);
+  EXPECT_EQ(p.maxabs_bux, 9.0);
+  EXPECT_EQ(p.maxabs_data, 9.0);
+
+  // Norms without overflow for huge entries; 0 for an empty column.
+  p.make_colnorms(&t->info);
+  ASSERT_EQ(p.colnorm_state, 2);
+  EXPECT_DOUBLE_EQ(p.colnorm[0], 5e200);
+  EXPECT_DOUBLE_EQ(p.colnorm[1], 13.0);
+  EXPECT_EQ(p.colnorm[2], 1.0);
+  EXPECT_EQ(p.colnorm[3], 0.0);
+  // Built norms are kept by a copy; stale ones are replaced through the map.
+  const double other[2] = {0.5, 0.25};
+  const int32_t map[4] = {1, 0, 1, 0};
+  p.copy_colnorms(other, map, &t->info);
+  EXPECT_DOUBLE_EQ(p.colnorm[0], 5e200);
+  p.colnorm_state = 0;
+  const int64_t before = t->info.ticks;
+  p.copy_colnorms(other, map, &t->info);
+  EXPECT_EQ((std::vector<double>{0.25, 0.5, 0.25, 0.5}), p.colnorm);
+  EXPECT_EQ(t->info.ticks - before, 76 * 4);
+
+  // The three largest column counts: 3 + 2 + 1.
+  p.make_basis_nzbound();
+  EXPECT_EQ(p.basis_nzbound_state, 2);
+  EXPECT_EQ(p.basis_nzbound, 6);
+
+  // A bound change marks the magnitudes stale before its checks, so also
+  // when it is refused.
+  struct {
+    int32_t j;
+    uint8_t hl;
+    double l;
+    uint8_t hu;
+    double u;
+    int32_t expect;
+  } cases[] = {
+      {0, 1, 3.0, 1, 2.0, SIM_RES_INCONSISTENT_BOUND},
+      {4, 1, 0.0, 1, 1.0, SIM_RES_INVALID_INDEX},
+      {-1, 1, 0.0, 1, 1.0, SIM_RES_INVALID_INDEX},
+      {0, 1, kInf, 0, 0.0, SIM_RES_INCONSISTENT_BOUND},
+      {0, 0, 0.0, 1, std::nan(""), SIM_RES_INCONSISTENT_BOUND},
+      {0, 1, 2.0, 1, 2.0, SIM_RES_OK},
+      {0, 1, -20.0, 0, 0.0, SIM_RES_OK},
+  };
+  for (const auto &c : cases) {
+    p.make_magnitudes();
+    EXPECT_EQ(t->put_bound(c.j, c.hl, c.l, c.hu, c.u), c.expect) << c.j << ' ' << c.l;
+    EXPECT_NE(p.maxabs_state, 2);
+  }
+  p.make_magnitudes();
+  EXPECT_EQ(p.maxabs_blx, 20.0);
+  EXPECT_EQ(p.maxabs_bux, 3.0);
+  EXPECT_EQ(p.maxabs_data, 20.0);
+  EXPECT_EQ(p.bux[0], kInf);
+
+  // A right-hand side: the index must name a constraint.
+  EXPECT_EQ(t->put_rhs(3, 1.0), SIM_RES_INVALID_INDEX);
+  EXPECT_EQ(t->put_rhs(0, kInf), SIM_RES_INVALID_PARAM);
+  const int64_t ticks = t->info.ticks;
+  EXPECT_EQ(t->put_rhs(1, 30.0), SIM_RES_OK);
+  EXPECT_EQ(t->info.ticks - ticks, 64);
+  EXPECT_NE(p.maxabs_state, 2);
+  p.make_magnitudes();
+  EXPECT_EQ(p.maxabs_b, 30.0);
+  EXPECT_EQ(p.maxabs_data, 30.0);
+}
+
+TEST(TaskView, ChangesWaitUntilTheStateIsDropped)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_packing(*t, 12);
+  // A run stopped by its iteration limit stays open: the change would
+  // meet a run under way.
+  t->set_lparam(SIM_LPAR_MAX_ITER, 1);
+  int32_t stop = -1;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  ASSERT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+  ASSERT_GT(t->step_depth(), 0);
+  EXPECT_EQ(t->put_bound(0, 1, 0.0, 1, 1.0), SIM_RES_LOCKED_JOB);
+  EXPECT_EQ(t->put_rhs(0, 5.0), SIM_RES_LOCKED_JOB);
+  // Finished, the state still holds the problem's solution.
+  t->set_lparam(SIM_LPAR_MAX_ITER, -1);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(t->step_depth(), 0);
+  EXPECT_EQ(t->put_bound(0, 1, 0.0, 1, 1.0), SIM_RES_IMMUTABLE);
+  EXPECT_EQ(t->put_rhs(0, 5.0), SIM_RES_IMMUTABLE);
+  const double first = objective(*t);
+  EXPECT_LT(violation(*t), 1e-9);
+  // Dropped, the changes go through and the next run solves the new
+  // problem: halving every right-hand side halves the optimum.
+  t->drop_state();
+  for (int32_t i = 0; i < 12; ++i) ASSERT_EQ(t->put_rhs(i, 0.5 * (10.0 + i)), SIM_RES_OK);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_LT(violation(*t), 1e-9);
+  EXPECT_NEAR(objective(*t), 0.5 * first, 1e-9);
+  // A bound that cuts the optimum off: x0 fixed at 0 costs something or
+  // nothing, but never gains.
+  t->drop_state();
+  ASSERT_EQ(t->put_bound(0, 1, 0.0, 1, 0.0), SIM_RES_OK);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  EXPECT_LT(violation(*t), 1e-9);
+  EXPECT_GE(objective(*t), 0.5 * first - 1e-9);
+}
+
+TEST(TaskView, NonbasicCheckMeasuresAgainstTheNamedBound)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  ASSERT_EQ(t->new_problem(0, 4, 0, 0), SIM_RES_OK);
+  // x0 in [0, 4], x1 in [-1, 2], x2 free, x3 ≥ 1.
+  ASSERT_EQ(t->append_var(0.0, 0, nullptr, nullptr, 1, 0.0, 1, 4.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 0, nullptr, nullptr, 1, -1.0, 1, 2.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 0, nullptr, nullptr, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 0, nullptr, nullptr, 1, 1.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  const struct {
+    uint8_t sta[4];
+    double x[4];
+    double expect;
+  } cases[] = {
+      // Inside every bound, basic and superbasic: no violation.
+      {{SIM_BS, SIM_SB, SIM_SB, SIM_BS}, {2.0, 0.0, -1e9, 5.0}, 0.0},
+      // UL names the upper bound: 1 away from it.
+      {{SIM_UL, SIM_BS, SIM_BS, SIM_BS}, {3.0, 0.0, 0.0, 1.0}, 1.0},
+      // EQ names the lower bound first.
+      {{SIM_EQ, SIM_BS, SIM_BS, SIM_BS}, {0.5, 0.0, 0.0, 1.0}, 0.5},
+      // B+ carries the lower-bound bit: distance from −1.
+      {{SIM_BS, SIM_BP, SIM_BS, SIM_BS}, {0.0, 1.0, 0.0, 1.0}, 2.0},
+      // Without a bound bit only the finite bounds' violations count.
+      {{SIM_BS, SIM_BS, SIM_SB, SIM_BS}, {0.0, 0.0, 7.0, -2.0}, 3.0},
+      {{SIM_SB, SIM_BS, SIM_BS, SIM_BS}, {4.25, 0.0, 0.0, 1.0}, 0.25},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(t->problem.check_nonbasic<R64>(c.sta, c.x), c.expect);
+    R128 xx[4];
+    for (int32_t j = 0; j < 4; ++j) xx[j] = R128(c.x[j]);
+    EXPECT_EQ(tov(t->problem.check_nonbasic<R128>(c.sta, xx)), c.expect);
+  }
+}
+
+}  // namespace
