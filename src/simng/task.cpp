@@ -270,9 +270,10 @@ void simtask_problem::make_basis_nzbound()
 }
 
 template <class R>
-R simtask_problem::check_nonbasic(const uint8_t *colsta, const R *x) const
+R simtask_problem::check_nonbasic(const uint8_t *colsta, const R *x, simtask_info *info) const
 {
   R var = R(0.0);
+  int64_t nobit = 0;
   auto raise = [&var](const R &v) {
     if (v > var) var = v;
   };
@@ -282,14 +283,19 @@ R simtask_problem::check_nonbasic(const uint8_t *colsta, const R *x) const
       raise(d < R(0.0) ? -d : d);
       continue;
     }
+    ++nobit;
     if (lower_finite(j)) raise(R(blx[j]) - x[j]);
     if (upper_finite(j)) raise(x[j] - R(bux[j]));
   }
+  if (info)
+    siminfo_charge(*info, SIM_TIMING_CHECK_PRIMAL, 25 * static_cast<int64_t>(numvar) + 128 * nobit);
   return var;
 }
 
-template R64 simtask_problem::check_nonbasic<R64>(const uint8_t *, const R64 *) const;
-template R128 simtask_problem::check_nonbasic<R128>(const uint8_t *, const R128 *) const;
+template R64 simtask_problem::check_nonbasic<R64>(const uint8_t *, const R64 *,
+                                                  simtask_info *) const;
+template R128 simtask_problem::check_nonbasic<R128>(const uint8_t *, const R128 *,
+                                                    simtask_info *) const;
 
 simtask::simtask(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
                  const simtask_settings *set)

@@ -134,17 +134,22 @@ struct simtask_problem {
   void copy_colnorms(const double *norms, const int32_t *map, simtask_info *info);
   // The largest violation of a point x against the bounds that the column
   // statuses name: |x_j − bound| for a status with a bound bit (the lower
-  // one first), else the violations of the column's finite bounds.
+  // one first), else the violations of the column's finite bounds; basic
+  // statuses are not skipped. Charges 25 ticks per column and 128 more per
+  // column without a bound bit to CHECK_PRIMAL of info (when given).
   template <class R>
-  R check_nonbasic(const uint8_t *colsta, const R *x) const;
+  R check_nonbasic(const uint8_t *colsta, const R *x, simtask_info *info = nullptr) const;
   // Prints the "Simplex solution summary" block for a point (or ray) of
-  // number type R through the print sinks of sys. colsta may be null (no
-  // status keys); head lists the basic column of each row (-1: none of the
-  // caller's columns); basis may be null.
+  // number type R through the print sinks of sys and charges its work to
+  // info (when given). colsta may be null (no status keys); head lists the
+  // basic column of each basis position, numvar + i naming the unit column
+  // of row i (the engine's logical; it has no status, value or cost here),
+  // a negative entry none; basis may be null.
   template <class R>
-  void print_solution_summary(sysenvt *sys, int32_t solsta, const simsummary_basis *basis,
-                              const uint8_t *colsta, const int32_t *head, bool hasprimal,
-                              bool hasdual, const R *x, const R *y, const R *s) const;
+  void print_solution_summary(sysenvt *sys, simtask_info *info, int32_t solsta,
+                              const simsummary_basis *basis, const uint8_t *colsta,
+                              const int32_t *head, bool hasprimal, bool hasdual, const R *x,
+                              const R *y, const R *s) const;
 };
 
 // The share text of a value: 100·v "%" with one decimal from 0.001 up,

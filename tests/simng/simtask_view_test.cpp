@@ -1,13 +1,15 @@
 // The simplex task's problem view: entry totals and the room of the entry
 // store, the data derived on demand (magnitudes, column norms, the basis
 // entry bound) and when it is marked stale, changes of bounds and
-// right-hand sides and their refusal while a state exists, and the check of
-// a point against the bounds its column statuses name.
+// right-hand sides and their refusal while a state exists, the check of a
+// point against the bounds its column statuses name, and the solution
+// summary's basis figures, rays and work accounting.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "simng/simcodes.h"
@@ -271,6 +273,140 @@ TEST(TaskView, NonbasicCheckMeasuresAgainstTheNamedBound)
     for (int32_t j = 0; j < 4; ++j) xx[j] = R128(c.x[j]);
     EXPECT_EQ(tov(t->problem.check_nonbasic<R128>(c.sta, xx)), c.expect);
   }
+}
+
+// Two rows, columns x0 = e_0 (a singleton), x1 = e_0 + e_1, x2 = 2·e_1;
+// b = (1, 2), cfix 5.
+void load_two_rows(simtask &t)
+{
+  ASSERT_EQ(t.new_problem(2, 3, 0, 4), SIM_RES_OK);
+  const double b[2] = {1.0, 2.0};
+  ASSERT_EQ(t.append_cons(2, b), SIM_RES_OK);
+  const int32_t r0 = 0, r01[2] = {0, 1}, r1 = 1;
+  const double one = 1.0, ones[2] = {1.0, 1.0}, two = 2.0;
+  ASSERT_EQ(t.append_var(1.0, 1, &r0, &one, 1, 0.0, 1, 4.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.append_var(-1.0, 2, r01, ones, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.append_var(3.0, 1, &r1, &two, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t.put_cfix(5.0), SIM_RES_OK);
+}
+
+std::string field(const std::string &text, const std::string &label)
+{
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return "<missing " + label + ">";
+  const size_t from = at + label.size();
+  return text.substr(from, text.find(' ', from) - from);
+}
+
+TEST(TaskSummaryBasis, UnitColumnsCountInTheirOwnRow)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_two_rows(*t);
+  const simtask_problem &p = t->problem;
+  simsummary_basis fb;
+  fb.factored = true;
+  fb.invnorm = 0.5;
+  // Row 1's unit column (column 3 + 1) at position 0 and x0 at position 1:
+  // each row occurs once, both columns are singletons.
+  const int32_t head[2] = {4, 0};
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, &fb, nullptr, head, false,
+                                false, nullptr, nullptr, nullptr);
+  EXPECT_EQ(field(env.text, "sirow: "), "100.0%") << env.text;
+  EXPECT_EQ(field(env.text, "sicol: "), "100.0%") << env.text;
+  EXPECT_EQ(field(env.text, "cond: "), "5e-01") << env.text;
+  const std::string hash = field(env.text, "hash: ");
+  EXPECT_EQ(hash.size(), 11u);
+  // Row 0's unit column beside x0: row 0 twice, row 1 never; another
+  // basis, another fingerprint.
+  env.text.clear();
+  const int32_t other[2] = {3, 0};
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, &fb, nullptr, other, false,
+                                false, nullptr, nullptr, nullptr);
+  EXPECT_EQ(field(env.text, "sirow: "), "0ppm") << env.text;
+  EXPECT_NE(field(env.text, "hash: "), hash);
+  // x1 and x2: row 0 once, row 1 twice, x2 the one singleton column; a
+  // failed estimate prints NA.
+  env.text.clear();
+  fb.invnorm = -1.0;
+  const int32_t cols[2] = {1, 2};
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, &fb, nullptr, cols, false,
+                                false, nullptr, nullptr, nullptr);
+  EXPECT_EQ(field(env.text, "sirow: "), "50.0%") << env.text;
+  EXPECT_EQ(field(env.text, "sicol: "), "50.0%") << env.text;
+  EXPECT_EQ(field(env.text, "cond: "), "NA") << env.text;
+}
+
+TEST(TaskSummaryBasis, RaysLeaveOutTheConstantAndTheRightHandSides)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_two_rows(*t);
+  const simtask_problem &p = t->problem;
+  const int32_t head[2] = {0, 1};
+  // A primal ray: cᵀx = 1 − 2 + 3 = 2 without cfix, A x = (3, 4).
+  const double x[3] = {1.0, 2.0, 1.0}, y[2] = {0.0, 0.0}, s[3] = {0.0, 0.0, 0.0};
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_DUAL_INFEAS_CER, nullptr, nullptr,
+                                head, true, true, x, y, s);
+  EXPECT_EQ(field(env.text, "Primal.  obj: "), "2.000000e+00") << env.text;
+  EXPECT_EQ(field(env.text, "con: "), "4e+00") << env.text;
+  EXPECT_EQ(env.text.find("Dual."), std::string::npos);
+  // The same x as a point: cfix counts, con = max |b − A x| = 2.
+  env.text.clear();
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_PRIMAL_FEAS, nullptr, nullptr, head,
+                                true, false, x, y, s);
+  EXPECT_EQ(field(env.text, "Primal.  obj: "), "7.000000e+00") << env.text;
+  EXPECT_EQ(field(env.text, "con: "), "2e+00") << env.text;
+  // A dual ray y = (1, 1), s = −Aᵀy = (−1, −2, −2) leaves a_jᵀy + s_j = 0.
+  // Its objective, without cfix, is bᵀy = 3 plus the bound terms: x0's
+  // s < 0 takes its upper bound (4 · −1), x1 has no upper bound and x2 no
+  // bound for a negative s (0 each): −1.
+  env.text.clear();
+  const double ry[2] = {1.0, 1.0}, rs[3] = {-1.0, -2.0, -2.0};
+  p.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
+                                head, false, true, x, ry, rs);
+  EXPECT_EQ(field(env.text, "Dual.    obj: "), "-1.000000e+00") << env.text;
+  EXPECT_EQ(field(env.text, "Viol.  con: "), "0e+00") << env.text;
+  EXPECT_EQ(env.text.find("Primal."), std::string::npos);
+  EXPECT_EQ(env.text.find("Optima."), std::string::npos);
+}
+
+TEST(TaskSummaryBasis, WorkIsChargedByTheNumbersRead)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  load_two_rows(*t);
+  const simtask_problem &p = t->problem;
+  const int64_t m = 2, n = 3, nz = 4;
+  const int32_t head[2] = {0, 1};
+  const double x[3] = {0.0, 1.0, 0.5}, y[2] = {1.0, 1.0}, s[3] = {-1.0, -2.0, -2.0};
+  R128 xx[3], yy[2], ss[3];
+  for (int32_t j = 0; j < 3; ++j) {
+    xx[j] = R128(x[j]);
+    ss[j] = R128(s[j]);
+  }
+  for (int32_t i = 0; i < 2; ++i) yy[i] = R128(y[i]);
+  // A dual ray without statuses: |y| and |s|, con of the ray, bᵀy and the
+  // bound terms with their share of CHECK_DUAL.
+  for (const int64_t w : {8, 16}) {
+    simtask_info &info = t->info;
+    const int64_t ticks = info.ticks, dual = info.tickstot[SIM_TIMING_CHECK_DUAL];
+    if (w == 8)
+      p.print_solution_summary<R64>(env.sys, &info, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
+                                    head, false, true, x, y, s);
+    else
+      p.print_solution_summary<R128>(env.sys, &info, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
+                                     head, false, true, xx, yy, ss);
+    EXPECT_EQ(info.ticks - ticks, w * (m + n) + 76 * nz + 20 * n + 16 * m + 288 * n) << w;
+    EXPECT_EQ(info.tickstot[SIM_TIMING_CHECK_DUAL] - dual, 136 * n) << w;
+  }
+  // A point with statuses: the nonbasic check charges CHECK_PRIMAL, 25 per
+  // column and 128 more for each of the two without a bound bit.
+  const uint8_t sta[3] = {SIM_BS, SIM_BS, SIM_LL};
+  const int64_t primal = t->info.tickstot[SIM_TIMING_CHECK_PRIMAL];
+  p.print_solution_summary<R64>(env.sys, &t->info, SIM_SOLSTA_PRIMAL_FEAS, nullptr, sta, head, true,
+                                false, x, y, s);
+  EXPECT_EQ(t->info.tickstot[SIM_TIMING_CHECK_PRIMAL] - primal, 25 * n + 128 * 2);
 }
 
 }  // namespace

@@ -1390,25 +1390,26 @@ TEST(TaskSummary, TextsOfTheSections)
   const double x[4] = {2, 2, 0, 1}, y[2] = {-1, 0}, sv[4] = {0, -1, 1, 0};
   const int32_t head[2] = {0, 3};
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, head, true,
-                                         true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, nullptr, nullptr,
+                                         head, true, true, x, y, sv);
   EXPECT_NE(s.find("  Solution status : OPTIMAL (without status keys)\n"), std::string::npos) << s;
   EXPECT_EQ(s.find("Degen"), std::string::npos);
   EXPECT_EQ(s.find("Basis."), std::string::npos);
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, 7, nullptr, nullptr, head, true, true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, 7, nullptr, nullptr, head, true, true, x,
+                                         y, sv);
   EXPECT_NE(s.find("  Solution status : ??"), std::string::npos);
   EXPECT_NE(s.find("Primal."), std::string::npos);
   EXPECT_NE(s.find("Dual."), std::string::npos);
   EXPECT_EQ(s.find("Optima."), std::string::npos);
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, head, true,
-                                         false, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_UNKNOWN, nullptr, nullptr,
+                                         head, true, false, x, y, sv);
   EXPECT_NE(s.find("  Optima.  missing\n"), std::string::npos) << s;
   // A dual ray: no primal line, objective without the constant.
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
-                                         head, true, true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr,
+                                         nullptr, head, true, true, x, y, sv);
   EXPECT_EQ(s.find("Primal."), std::string::npos);
   EXPECT_NE(s.find("Dual."), std::string::npos);
   // An empty basis hashes to zero.
@@ -1416,8 +1417,8 @@ TEST(TaskSummary, TextsOfTheSections)
   simsummary_basis fb;
   fb.factored = true;
   env.text.clear();
-  empty.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, &fb, nullptr, nullptr, false,
-                                    false, nullptr, nullptr, nullptr);
+  empty.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, &fb, nullptr, nullptr,
+                                    false, false, nullptr, nullptr, nullptr);
   EXPECT_NE(s.find(" cond: NA       hash: 00000000000"), std::string::npos) << s;
 }
 
