@@ -537,6 +537,43 @@ int32_t simtask::step_code(int32_t i) const
   return SIMSTEP_NONE;
 }
 
+template <class R>
+std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
+                                                  const simtask_settings &settings,
+                                                  simtask_info &info)
+{
+  auto st = std::make_unique<simtask_state<R>>();
+  st->set = settings;
+  simtask_settings_engine(st->set);
+  if (!lopro_build(st->view, problem.input(), st->set.scale != 0)) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
+  st->colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
+  return st;
+}
+
+template <class R>
+void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st)
+{
+  if (!st) return;
+  try {
+    simstate_unwind(sys, *st, nullptr);
+  } catch (...) {
+    // Closing without certification undoes nothing that can fail here.
+  }
+  st.reset();
+}
+
+template std::unique_ptr<simtask_state<R64>> simstate_create<R64>(sysenvt *,
+                                                                  const simtask_problem &,
+                                                                  const simtask_settings &,
+                                                                  simtask_info &);
+template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(sysenvt *,
+                                                                    const simtask_problem &,
+                                                                    const simtask_settings &,
+                                                                    simtask_info &);
+template void simstate_free<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &);
+template void simstate_free<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>> &);
+
 // A state for the current problem and settings, without a basis yet: the
 // first run starts from the crash basis.
 void simtask::make_state()
@@ -550,23 +587,10 @@ void simtask::make_state()
   if (holder.statetype == SIM_STATETYPE_R128 && !ddnum_hasfma(env.sysenv))
     SIM_RAISE(env.sysenv, SIM_RES_UNSUPPORTED_STATETYPE_R128);
   check_type();
-  auto build = [this](auto &st) {
-    st.set = settings;
-    simtask_settings_engine(st.set);
-    if (!lopro_build(st.view, problem.input(), st.set.scale != 0))
-      SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
-    siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st.view.product_ticks);
-    st.colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
-  };
-  if (holder.statetype == SIM_STATETYPE_R128) {
-    auto st = std::make_unique<simtask_state<R128>>();
-    build(*st);
-    holder.s128 = std::move(st);
-  } else {
-    auto st = std::make_unique<simtask_state<R64>>();
-    build(*st);
-    holder.s64 = std::move(st);
-  }
+  if (holder.statetype == SIM_STATETYPE_R128)
+    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info);
+  else
+    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info);
   info.iinf[SIM_IINF_STATETYPE] = holder.statetype;
 }
 
@@ -619,8 +643,8 @@ void simtask::drop_state()
 {
   simstate_close(env.sysenv, holder);
   if (holder.has_state()) end_callback();
-  holder.s64.reset();
-  holder.s128.reset();
+  simstate_free(env.sysenv, holder.s64);
+  simstate_free(env.sysenv, holder.s128);
   siminfo_reset(info, settings);
 }
 

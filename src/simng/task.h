@@ -191,6 +191,19 @@ struct simtask_state {
   int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
 };
 
+// Makes the state of number type R for a problem and the task's settings:
+// the engine's scaled view of the problem and no basis yet (every status
+// not given), so that the first run starts from the crash basis; input the
+// view cannot hold is SIM_RES_INTERNAL. simstate_free closes an open run
+// of a state (without certification), frees it and nulls the pointer; a
+// null state is ignored.
+template <class R>
+std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
+                                                  const simtask_settings &settings,
+                                                  simtask_info &info);
+template <class R>
+void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st);
+
 struct simstate_holder {
   int32_t statetype = SIM_STATETYPE_R64;
   std::unique_ptr<simtask_state<R64>> s64;

@@ -409,4 +409,60 @@ TEST(TaskSummaryBasis, WorkIsChargedByTheNumbersRead)
   EXPECT_EQ(t->info.tickstot[SIM_TIMING_CHECK_PRIMAL] - primal, 25 * n + 128 * 2);
 }
 
+// A task's made state: the problem as the state builder gives it, no basis
+// yet, and after every run (finished or stopped by its limit) a basis kept
+// consistently in both number types and both algorithms.
+TEST(TaskState, MadeEmptyAndItsBasisKeptConsistent)
+{
+  Env env;
+  for (const int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    for (const int32_t optimizer : {0, 2}) {
+      TaskPtr t(env.sys);
+      load_packing(*t, 25);
+      // Rows 2 and 3 as equalities (their slacks fixed at 0): fixed
+      // columns and the rows' logicals take part.
+      ASSERT_EQ(t->put_bound(25 + 2, 1, 0.0, 1, 0.0), SIM_RES_OK);
+      ASSERT_EQ(t->put_bound(25 + 3, 1, 0.0, 1, 0.0), SIM_RES_OK);
+      t->set_iparam(SIM_IPAR_STATETYPE, type);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      t->make_state();
+      ASSERT_EQ(t->holder.statetype, type);
+      auto check = [&](const auto &st, bool run) {
+        EXPECT_EQ(st.view.m, 25);
+        EXPECT_EQ(st.view.n, 50);
+        EXPECT_EQ(static_cast<int32_t>(st.colsta.size()), 75);
+        if (!run) {
+          EXPECT_EQ(st.alg, nullptr);
+          EXPECT_FALSE(st.has_basis);
+          EXPECT_EQ(st.solsta, SIM_SOLSTA_UNKNOWN);
+          for (uint8_t k : st.colsta) EXPECT_EQ(k, SIM_COLSTA_NONE);
+          return;
+        }
+        ASSERT_NE(st.alg, nullptr);
+        EXPECT_TRUE(st.alg->basis_consistent()) << type << ' ' << optimizer;
+      };
+      auto check_holder = [&](bool run) {
+        if (type == SIM_STATETYPE_R64)
+          check(*t->holder.s64, run);
+        else
+          check(*t->holder.s128, run);
+      };
+      check_holder(false);
+      t->set_lparam(SIM_LPAR_MAX_ITER, 3);
+      int32_t stop = -1;
+      ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+      EXPECT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
+      check_holder(true);
+      t->set_lparam(SIM_LPAR_MAX_ITER, -1);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      check_holder(true);
+      EXPECT_LT(violation(*t), 1e-9);
+      // Freed, the holder is empty and the problem can change again.
+      t->drop_state();
+      EXPECT_FALSE(t->holder.has_state());
+      EXPECT_EQ(t->put_rhs(0, 1.0), SIM_RES_OK);
+    }
+  }
+}
+
 }  // namespace
