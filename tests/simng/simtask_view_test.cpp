@@ -39,8 +39,7 @@ void load_packing(simtask &t, int32_t m)
       rows[i] = i;
       col[i] = 1.0 + (i * 7 + j * 3) % 5;
     }
-    ASSERT_EQ(t.append_var(-1.0, m, rows.data(), col.data(), 1, 0.0, 0, 0.0, 0, 0, 1),
-              SIM_RES_OK);
+    ASSERT_EQ(t.append_var(-1.0, m, rows.data(), col.data(), 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
   }
   const double one = 1.0;
   for (int32_t i = 0; i < m; ++i)
@@ -104,8 +103,7 @@ TEST(TaskView, EntryTotalsFollowTheAppendsAndRoomBoundsThem)
   EXPECT_EQ(p.numvar, 2);
   EXPECT_EQ(p.anzroom, 1);
   // The room is checked after the singleton check.
-  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1),
-            SIM_RES_INVALID_SINGLETON);
+  EXPECT_EQ(t->append_var(1.0, 2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_INVALID_SINGLETON);
   // One entry fills it exactly; an empty column still fits.
   ASSERT_EQ(t->append_var(1.0, 1, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
   EXPECT_EQ(p.anzroom, 0);
