@@ -407,10 +407,24 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
 {
   sysenvt *sys = env.sysenv;
   simtask_problem &p = problem;
+  const int32_t j = p.numvar, t = p.numpwl - 1;
+  const bool lf = haslower && lower > -INF, uf = hasupper && upper < INF;
   if (p.numvar >= p.maxnumvar) SIM_RAISE(sys, SIM_RES_MAXNUMVAR);
   if (npieces <= 0 || piece < 0 || piece >= npieces) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
-  // Piecewise-linear terms are not available yet.
-  if (npieces > 1) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  if (piece > 0) {
+    // A continuation piece: the next piece of the last term, of the same
+    // size, at a cost no lower than the piece before, without entries of
+    // its own and with a finite lower bound (a NaN cost is refused below).
+    if (j == 0 || t < 0 || npieces != p.pwlsize[t] || piece != j - p.pwlfirst[t] ||
+        cost < p.c[j - 1] || count != 0 || !lf)
+      SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  } else {
+    // No new column while the last term lacks pieces.
+    if (j >= 1 && p.varpwl[j - 1] >= 0 && j != p.pwlfirst[t] + p.pwlsize[t])
+      SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  }
+  // Every piece but the last of its term has a finite upper bound.
+  if (piece < npieces - 1 && !uf) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
   if (haslower && hasupper && lower > upper) SIM_RAISE(sys, SIM_RES_INCONSISTENT_BOUND);
   if ((haslower && std::isnan(lower)) || (hasupper && std::isnan(upper)) || !std::isfinite(cost))
     SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
@@ -421,24 +435,57 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
     if (rows[k] < 0 || rows[k] >= p.numcon) SIM_RAISE(sys, SIM_RES_INVALID_INDEX);
     if (!std::isfinite(values[k])) SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
   }
-  if (singleton && (count != 1 || values[0] == 0.0)) SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+  // The entries that count for the column: its own, or its term's.
+  const int64_t from = piece > 0 ? p.pwlptr[t] : 0;
+  const int32_t nz = piece > 0 ? p.pwlnz[t] : count;
+  const int32_t *sub = piece > 0 ? p.subi.data() + from : rows;
+  const double *vals = piece > 0 ? p.val.data() + from : values;
+  if (singleton && (nz != 1 || vals[0] == 0.0 || std::isnan(vals[0])))
+    SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+  // The capacities last: a new term needs room among the terms.
+  if (piece == 0 && npieces > 1 && p.numpwl >= p.maxnumpwl) SIM_RAISE(sys, SIM_RES_MAXNUMPWL);
   if (p.anzroom < count) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
-  const int32_t j = p.numvar;
+  const int32_t row = singleton ? sub[0] : -1;
   p.c.push_back(cost);
   p.blx.push_back(haslower ? lower : -INF);
   p.bux.push_back(hasupper ? upper : INF);
-  p.subi.insert(p.subi.end(), rows, rows + count);
-  p.val.insert(p.val.end(), values, values + count);
+  if (piece > 0) {
+    // The pieces of a term keep a copy of the term's entries each, so that
+    // every column reads as a plain column; the entry store counts them
+    // once.
+    const std::vector<int32_t> tsub(sub, sub + nz);
+    const std::vector<double> tval(vals, vals + nz);
+    p.subi.insert(p.subi.end(), tsub.begin(), tsub.end());
+    p.val.insert(p.val.end(), tval.begin(), tval.end());
+    p.varpwl.push_back(t);
+    p.numanz += nz;
+  } else {
+    const int64_t at = static_cast<int64_t>(p.subi.size());
+    p.subi.insert(p.subi.end(), rows, rows + count);
+    p.val.insert(p.val.end(), values, values + count);
+    p.anzroom -= count;
+    p.numanz += count;
+    if (npieces > 1) {
+      p.pwlnz.push_back(count);
+      p.pwlptr.push_back(at);
+      p.pwlfirst.push_back(j);
+      p.pwlsize.push_back(npieces);
+      p.varpwl.push_back(p.numpwl);
+      p.numpwlvar += npieces;
+      ++p.numpwl;
+      p.numanz_pwl += count;
+    } else {
+      p.varpwl.push_back(-1);
+      p.numanz_trm += count;
+    }
+  }
   p.colptr.push_back(static_cast<int64_t>(p.subi.size()));
-  p.anzroom -= count;
-  p.numanz += count;
-  p.numanz_trm += count;
-  if (singleton) p.consingleton[rows[0]] = j;
+  if (singleton) p.consingleton[row] = j;
   ++p.numvar;
   p.colnorm_state = 0;
   p.basis_nzbound_state = 0;
   p.maxabs_state = 0;
-  info.ticks += 832 + 24 * static_cast<int64_t>(count);
+  info.ticks += piece > 0 ? (singleton ? 1024 : 960) : 832 + 24 * static_cast<int64_t>(count);
 }
 
 int32_t simtask::append_var(double cost, int32_t count, const int32_t *rows, const double *values,
@@ -478,6 +525,14 @@ int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t ha
         (haslower && (std::isnan(lower) || lower == INF)) ||
         (hasupper && (std::isnan(upper) || upper == -INF)))
       SIM_RAISE(env.sysenv, SIM_RES_INCONSISTENT_BOUND);
+    // A piece of a term keeps a finite upper bound unless it is the term's
+    // last, and a finite lower bound unless it is its first.
+    const int32_t t = problem.varpwl[j];
+    if (t >= 0) {
+      const int32_t first = problem.pwlfirst[t], last = first + problem.pwlsize[t] - 1;
+      if ((!(hasupper && upper < INF) && j != last) || (!(haslower && lower > -INF) && j != first))
+        SIM_RAISE(env.sysenv, SIM_RES_INCONSISTENT_BOUND);
+    }
     problem.blx[j] = haslower ? lower : -INF;
     problem.bux[j] = hasupper ? upper : INF;
     info.ticks += 192;

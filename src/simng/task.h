@@ -38,8 +38,12 @@
 // Values read back refer to the caller's problem: every status is judged
 // again on the unscaled data before it is reported (OPTIMAL only within the
 // tolerances TOL_X and TOL_S), and a certificate is reported only when it
-// passes its conditions. Piecewise-linear terms (term size above 1) are not
-// available yet: append_var refuses them with SIM_RES_INVALID_PWL.
+// passes its conditions. A piecewise-linear term (term size above 1) is
+// appended piece by piece: the first piece passes the term's entries, the
+// others none; costs never decrease from piece to piece, every piece but
+// the first has a finite lower bound and every piece but the last a finite
+// upper bound. The engine solves the pieces as columns of their own, each
+// with the term's entries.
 #ifndef ZOLMA_SIMNG_TASK_H
 #define ZOLMA_SIMNG_TASK_H
 
@@ -106,6 +110,15 @@ struct simtask_problem {
   std::vector<int64_t> colptr{0};
   std::vector<int32_t> subi;
   std::vector<double> val;
+  // The piecewise-linear terms: each term's entries (count and position of
+  // the first piece's), first column and number of pieces; the term of
+  // each column (-1 outside terms); the columns in terms. A piece after the
+  // first holds a copy of its term's entries, which the entry store counts
+  // once (anzroom), numanz once per piece.
+  std::vector<int32_t> pwlnz;
+  std::vector<int64_t> pwlptr;
+  std::vector<int32_t> pwlfirst, pwlsize, varpwl;
+  int32_t numpwlvar = 0;
 
   // Largest absolute right-hand side, cost, finite lower and finite upper
   // bound, and the largest of the right-hand-side and bound magnitudes.
@@ -121,6 +134,8 @@ struct simtask_problem {
 
   simlp_input input() const;
   int32_t colnz(int32_t j) const { return static_cast<int32_t>(colptr[j + 1] - colptr[j]); }
+  // Entries of column j outside terms (0 for a piece of a term).
+  int32_t trmnz(int32_t j) const { return varpwl[j] < 0 ? colnz(j) : 0; }
   bool lower_finite(int32_t j) const { return blx[j] > -std::numeric_limits<double>::infinity(); }
   bool upper_finite(int32_t j) const { return bux[j] < std::numeric_limits<double>::infinity(); }
 

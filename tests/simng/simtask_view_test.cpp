@@ -6,6 +6,7 @@
 // summary's basis figures, rays and work accounting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -459,6 +460,148 @@ TEST(TaskState, MadeEmptyAndItsBasisKeptConsistent)
       t->drop_state();
       EXPECT_FALSE(t->holder.has_state());
       EXPECT_EQ(t->put_rhs(0, 1.0), SIM_RES_OK);
+    }
+  }
+}
+
+// One appended column of a term test: cost, entry count, bounds (absent
+// as infinite), singleton flag, position and term size, expected code.
+struct Piece {
+  double cost;
+  int32_t nz;
+  double lower, upper;
+  uint8_t singleton;
+  int32_t position, termsize;
+  int32_t expect;
+};
+
+void append_pieces(simtask &t, const std::vector<Piece> &pieces)
+{
+  const int32_t rows[4] = {0, 1, 2, 3};
+  const double vals[4] = {1.0, 2.0, 3.0, 4.0};
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece &q = pieces[k];
+    EXPECT_EQ(t.append_var(q.cost, q.nz, rows, vals, q.lower > -kInf, q.lower, q.upper < kInf,
+                           q.upper, q.singleton, q.position, q.termsize),
+              q.expect)
+        << "piece " << k;
+  }
+}
+
+TEST(TaskView, TermsAreCheckedPieceByPiece)
+{
+  const struct {
+    const char *what;
+    std::vector<Piece> pieces;
+  } cases[] = {
+      {"costs 1, 1, 2",
+       {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK},
+        {1, 0, 0, 1, 0, 1, 3, SIM_RES_OK},
+        {2, 0, 0, kInf, 0, 2, 3, SIM_RES_OK}}},
+      {"costs 1, 2, 1",
+       {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK},
+        {2, 0, 0, 1, 0, 1, 3, SIM_RES_OK},
+        {1, 0, 0, 1, 0, 2, 3, SIM_RES_INVALID_PWL}}},
+      {"a continuation with entries",
+       {{1, 1, 0, 1, 0, 0, 2, SIM_RES_OK}, {2, 1, 0, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
+      {"a continuation without a lower bound",
+       {{1, 1, 0, 1, 0, 0, 2, SIM_RES_OK}, {2, 0, -kInf, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
+      {"a middle piece without an upper bound",
+       {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK}, {2, 0, 0, kInf, 0, 1, 3, SIM_RES_INVALID_PWL}}},
+      {"a column outside terms before the term is complete",
+       {{1, 1, 0, 1, 0, 0, 2, SIM_RES_OK}, {2, 1, 0, 1, 0, 0, 1, SIM_RES_INVALID_PWL}}},
+      {"a free first piece", {{1, 1, -kInf, kInf, 0, 0, 2, SIM_RES_INVALID_PWL}}},
+      {"a free column outside terms", {{1, 1, -kInf, kInf, 0, 0, 1, SIM_RES_OK}}},
+      {"a continuation without a term", {{1, 0, 0, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
+      {"a continuation out of place",
+       {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK}, {1, 0, 0, 1, 0, 2, 3, SIM_RES_INVALID_PWL}}},
+      {"a continuation of another size",
+       {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK}, {1, 0, 0, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
+      {"a singleton term of two entries", {{1, 2, 0, 1, 1, 0, 2, SIM_RES_INVALID_SINGLETON}}},
+      {"more terms than room",
+       {{1, 1, 0, 1, 0, 0, 2, SIM_RES_OK},
+        {1, 0, 0, 1, 0, 1, 2, SIM_RES_OK},
+        {1, 1, 0, 1, 0, 0, 2, SIM_RES_MAXNUMPWL}}},
+  };
+  Env env;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(4, 4, 1, 16), SIM_RES_OK);
+    const double b[4] = {1, 1, 1, 1};
+    ASSERT_EQ(t->append_cons(4, b), SIM_RES_OK);
+    append_pieces(*t, c.pieces);
+    int32_t ok = 0;
+    for (const Piece &q : c.pieces) ok += q.expect == SIM_RES_OK;
+    EXPECT_EQ(t->get_numvar(), ok);
+  }
+}
+
+TEST(TaskView, TermPiecesShareTheirEntriesAndBounds)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  ASSERT_EQ(t->new_problem(4, 6, 2, 6), SIM_RES_OK);
+  const double b[4] = {1, 1, 1, 1};
+  ASSERT_EQ(t->append_cons(4, b), SIM_RES_OK);
+  // A term of three pieces on four entries, then a singleton term of two
+  // pieces on one entry (row 0).
+  append_pieces(*t, {{1, 4, 0, 1, 0, 0, 3, SIM_RES_OK},
+                     {1, 0, 0, 1, 0, 1, 3, SIM_RES_OK},
+                     {2, 0, 0, kInf, 0, 2, 3, SIM_RES_OK},
+                     {0, 1, -kInf, 0, 1, 0, 2, SIM_RES_OK},
+                     {0, 0, 0, kInf, 1, 1, 2, SIM_RES_OK}});
+  const simtask_problem &p = t->problem;
+  EXPECT_EQ(p.numanz, 14);
+  EXPECT_EQ(p.numanz_pwl, 5);
+  EXPECT_EQ(p.numanz_trm, 0);
+  EXPECT_EQ(p.anzroom, 1);
+  EXPECT_EQ(p.numpwl, 2);
+  EXPECT_EQ(p.numpwlvar, 5);
+  EXPECT_EQ(p.colnz(2), 4);
+  EXPECT_EQ(p.trmnz(2), 0);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 0, 1, 1}), p.varpwl);
+  // The singleton term registers its last piece.
+  EXPECT_EQ(p.consingleton[0], 4);
+  // A piece keeps the finite bounds its place in the term needs.
+  EXPECT_EQ(t->put_bound(1, 1, 0.0, 0, 0.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_NE(p.maxabs_state, 2);
+  EXPECT_EQ(t->put_bound(1, 0, 0.0, 1, 1.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_EQ(t->put_bound(2, 1, 0.5, 0, 0.0), SIM_RES_OK);
+  EXPECT_EQ(t->put_bound(0, 0, 0.0, 1, 1.0), SIM_RES_OK);
+}
+
+// min f(u) + 3 s over u + s = 5, s ≥ 0, f convex piecewise linear with
+// slopes 1 on [0, 2], 2 on [2, 4] and 4 above 4: u = 4, s = 1, cost 9;
+// with the right-hand side 3: u = 3 at cost 4.
+TEST(TaskView, ATermSolvesAsItsConvexFunction)
+{
+  Env env;
+  for (const int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, type);
+    ASSERT_EQ(t->new_problem(1, 4, 1, 2), SIM_RES_OK);
+    const double b = 5.0, one = 1.0;
+    const int32_t row = 0;
+    ASSERT_EQ(t->append_cons(1, &b), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(1.0, 1, &row, &one, 1, 0.0, 1, 2.0, 0, 0, 3), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(2.0, 0, nullptr, nullptr, 1, 0.0, 1, 2.0, 0, 1, 3), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(4.0, 0, nullptr, nullptr, 1, 0.0, 0, 0.0, 0, 2, 3), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(3.0, 1, &row, &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+    for (const double rhs : {5.0, 3.0}) {
+      t->drop_state();
+      ASSERT_EQ(t->put_rhs(0, rhs), SIM_RES_OK);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      std::vector<double> x(4);
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      const double u = x[0] + x[1] + x[2];
+      EXPECT_NEAR(u + x[3], rhs, 1e-9);
+      EXPECT_NEAR(u, std::min(rhs, 4.0), 1e-9);
+      EXPECT_NEAR(objective(*t), rhs == 5.0 ? 9.0 : 4.0, 1e-9);
+      for (int32_t j = 0; j < 4; ++j) {
+        EXPECT_GE(x[j], -1e-9);
+        if (j < 2) EXPECT_LE(x[j], 2.0 + 1e-9);
+      }
     }
   }
 }

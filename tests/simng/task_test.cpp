@@ -821,7 +821,7 @@ TEST(TaskProblem, AppendsAreCheckedBeforeAnythingIsStored)
       {2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
       {1, rows, &zero, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
       {1, bad, vals, 1, 0.0, 0, 0.0, 0, 0, 1, SIM_RES_INVALID_INDEX},
-      {1, rows, vals, 1, 0.0, 1, 1.0, 0, 0, 2, SIM_RES_INVALID_PWL},
+      {1, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 2, SIM_RES_INVALID_PWL},
       {1, rows, vals, 1, 0.0, 1, 1.0, 0, 1, 1, SIM_RES_INVALID_PWL},
   };
   for (const auto &c : cases)
