@@ -155,6 +155,21 @@ void simstate<R>::count_basis_nnz()
 }
 
 template <class R>
+bool simstate<R>::basis_consistent() const
+{
+  if (static_cast<int32_t>(head.size()) != m || static_cast<int32_t>(where.size()) != nt ||
+      static_cast<int32_t>(colsta.size()) != nt)
+    return false;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    if (j < 0 || j >= nt || where[j] != i || !sim_colsta_basic(colsta[j])) return false;
+  }
+  int32_t basic = 0;
+  for (int32_t j = 0; j < nt; ++j) basic += sim_colsta_basic(colsta[j]);
+  return basic == m;
+}
+
+template <class R>
 bool simstate<R>::load_basis(const uint8_t *sta)
 {
   int32_t nb = 0;

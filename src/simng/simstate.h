@@ -166,6 +166,10 @@ struct simstate {
   bool load_basis(const uint8_t *sta);
   // basis_nnz from the columns in head.
   void count_basis_nnz();
+  // Whether the installed basis is kept consistently: every position's
+  // column has that position in where and a basic status, and no other
+  // column has a basic status.
+  bool basis_consistent() const;
 
   // Brings the factor to the basis (a new factorization unless the factor
   // is fresh for it) and computes x, y and s from it.

@@ -207,6 +207,96 @@ simlp_input simtask_problem::input() const
   return in;
 }
 
+void simtask_problem::make_magnitudes()
+{
+  if (maxabs_state == 2) return;
+  maxabs_b = maxabs_c = maxabs_blx = maxabs_bux = 0.0;
+  for (int32_t i = 0; i < numcon; ++i) maxabs_b = std::max(maxabs_b, std::fabs(b[i]));
+  for (int32_t j = 0; j < numvar; ++j) {
+    maxabs_c = std::max(maxabs_c, std::fabs(c[j]));
+    if (lower_finite(j)) maxabs_blx = std::max(maxabs_blx, std::fabs(blx[j]));
+    if (upper_finite(j)) maxabs_bux = std::max(maxabs_bux, std::fabs(bux[j]));
+  }
+  maxabs_data = std::max({maxabs_b, maxabs_blx, maxabs_bux});
+  maxabs_state = 2;
+}
+
+void simtask_problem::make_colnorms(simtask_info *info)
+{
+  if (colnorm_state == 2) return;
+  colnorm.assign(numvar, 0.0);
+  for (int32_t j = 0; j < numvar; ++j) {
+    // The largest entry taken out first, so that the squares cannot
+    // overflow or underflow.
+    double amax = 0.0, sum = 0.0;
+    for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) amax = std::max(amax, std::fabs(val[k]));
+    if (amax > 0.0) {
+      for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) sum += (val[k] / amax) * (val[k] / amax);
+      colnorm[j] = amax * std::sqrt(sum);
+    }
+  }
+  if (info) info->ticks += 16 * numanz + 20 * static_cast<int64_t>(numvar);
+  colnorm_state = 2;
+}
+
+void simtask_problem::copy_colnorms(const double *norms, const int32_t *map, simtask_info *info)
+{
+  if (colnorm_state == 2) return;
+  colnorm.assign(numvar, 0.0);
+  for (int32_t k = 0; k < numvar; ++k) colnorm[k] = norms[map[k]];
+  if (info) info->ticks += 76 * static_cast<int64_t>(numvar);
+  colnorm_state = 2;
+}
+
+void simtask_problem::make_basis_nzbound()
+{
+  if (basis_nzbound_state == 2) return;
+  // Counting by entry count: the numcon largest counts are taken from the
+  // top count down.
+  std::vector<int64_t> bycount;
+  for (int32_t j = 0; j < numvar; ++j) {
+    const size_t nz = static_cast<size_t>(colnz(j));
+    if (nz >= bycount.size()) bycount.resize(nz + 1, 0);
+    ++bycount[nz];
+  }
+  int64_t left = numcon, total = 0;
+  for (size_t nz = bycount.size(); nz-- > 0 && left > 0;) {
+    const int64_t take = std::min(left, bycount[nz]);
+    total += take * static_cast<int64_t>(nz);
+    left -= take;
+  }
+  basis_nzbound = total;
+  basis_nzbound_state = 2;
+}
+
+template <class R>
+R simtask_problem::check_nonbasic(const uint8_t *colsta, const R *x, simtask_info *info) const
+{
+  R var = R(0.0);
+  int64_t nobit = 0;
+  auto raise = [&var](const R &v) {
+    if (v > var) var = v;
+  };
+  for (int32_t j = 0; j < numvar; ++j) {
+    if (sim_colsta_atlower(colsta[j]) || sim_colsta_atupper(colsta[j])) {
+      const R d = x[j] - R(sim_colsta_atlower(colsta[j]) ? blx[j] : bux[j]);
+      raise(d < R(0.0) ? -d : d);
+      continue;
+    }
+    ++nobit;
+    if (lower_finite(j)) raise(R(blx[j]) - x[j]);
+    if (upper_finite(j)) raise(x[j] - R(bux[j]));
+  }
+  if (info)
+    siminfo_charge(*info, SIM_TIMING_CHECK_PRIMAL, 25 * static_cast<int64_t>(numvar) + 128 * nobit);
+  return var;
+}
+
+template R64 simtask_problem::check_nonbasic<R64>(const uint8_t *, const R64 *,
+                                                  simtask_info *) const;
+template R128 simtask_problem::check_nonbasic<R128>(const uint8_t *, const R128 *,
+                                                    simtask_info *) const;
+
 simtask::simtask(sysenvt *sysenv, struct bufenv *bufenv, struct bufenv *zbufenv,
                  const simtask_settings *set)
 {
@@ -267,6 +357,7 @@ void simtask::new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t max
   p.maxnumvar = maxnumvar;
   p.maxnumpwl = maxnumpwl;
   p.maxnumanz = maxnumanz;
+  p.anzroom = maxnumanz;
   // The capacities bound the appends; storage grows with what is appended,
   // so a generous capacity costs nothing.
   problem = std::move(p);
@@ -295,6 +386,8 @@ void simtask::append_cons_impl(int32_t count, const double *b)
     problem.consingleton.push_back(-1);
   }
   problem.numcon += count;
+  problem.maxabs_state = 0;
+  problem.basis_nzbound_state = 0;
   info.ticks += 20 * static_cast<int64_t>(count);
 }
 
@@ -314,10 +407,24 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
 {
   sysenvt *sys = env.sysenv;
   simtask_problem &p = problem;
+  const int32_t j = p.numvar, t = p.numpwl - 1;
+  const bool lf = haslower && lower > -INF, uf = hasupper && upper < INF;
   if (p.numvar >= p.maxnumvar) SIM_RAISE(sys, SIM_RES_MAXNUMVAR);
   if (npieces <= 0 || piece < 0 || piece >= npieces) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
-  // Piecewise-linear terms are not available yet.
-  if (npieces > 1) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  if (piece > 0) {
+    // A continuation piece: the next piece of the last term, of the same
+    // size, at a cost no lower than the piece before, without entries of
+    // its own and with a finite lower bound (a NaN cost is refused below).
+    if (j == 0 || t < 0 || npieces != p.pwlsize[t] || piece != j - p.pwlfirst[t] ||
+        cost < p.c[j - 1] || count != 0 || !lf)
+      SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  } else {
+    // No new column while the last term lacks pieces.
+    if (j >= 1 && p.varpwl[j - 1] >= 0 && j != p.pwlfirst[t] + p.pwlsize[t])
+      SIM_RAISE(sys, SIM_RES_INVALID_PWL);
+  }
+  // Every piece but the last of its term has a finite upper bound.
+  if (piece < npieces - 1 && !uf) SIM_RAISE(sys, SIM_RES_INVALID_PWL);
   if (haslower && hasupper && lower > upper) SIM_RAISE(sys, SIM_RES_INCONSISTENT_BOUND);
   if ((haslower && std::isnan(lower)) || (hasupper && std::isnan(upper)) || !std::isfinite(cost))
     SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
@@ -328,18 +435,57 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
     if (rows[k] < 0 || rows[k] >= p.numcon) SIM_RAISE(sys, SIM_RES_INVALID_INDEX);
     if (!std::isfinite(values[k])) SIM_RAISE(sys, SIM_RES_INVALID_PARAM);
   }
-  if (singleton && (count != 1 || values[0] == 0.0)) SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
-  if (static_cast<int64_t>(p.subi.size()) + count > p.maxnumanz) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
-  const int32_t j = p.numvar;
+  // The entries that count for the column: its own, or its term's.
+  const int64_t from = piece > 0 ? p.pwlptr[t] : 0;
+  const int32_t nz = piece > 0 ? p.pwlnz[t] : count;
+  const int32_t *sub = piece > 0 ? p.subi.data() + from : rows;
+  const double *vals = piece > 0 ? p.val.data() + from : values;
+  if (singleton && (nz != 1 || vals[0] == 0.0 || std::isnan(vals[0])))
+    SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+  // The capacities last: a new term needs room among the terms.
+  if (piece == 0 && npieces > 1 && p.numpwl >= p.maxnumpwl) SIM_RAISE(sys, SIM_RES_MAXNUMPWL);
+  if (p.anzroom < count) SIM_RAISE(sys, SIM_RES_MAXNUMANZ);
+  const int32_t row = singleton ? sub[0] : -1;
   p.c.push_back(cost);
   p.blx.push_back(haslower ? lower : -INF);
   p.bux.push_back(hasupper ? upper : INF);
-  p.subi.insert(p.subi.end(), rows, rows + count);
-  p.val.insert(p.val.end(), values, values + count);
+  if (piece > 0) {
+    // The pieces of a term keep a copy of the term's entries each, so that
+    // every column reads as a plain column; the entry store counts them
+    // once.
+    const std::vector<int32_t> tsub(sub, sub + nz);
+    const std::vector<double> tval(vals, vals + nz);
+    p.subi.insert(p.subi.end(), tsub.begin(), tsub.end());
+    p.val.insert(p.val.end(), tval.begin(), tval.end());
+    p.varpwl.push_back(t);
+    p.numanz += nz;
+  } else {
+    const int64_t at = static_cast<int64_t>(p.subi.size());
+    p.subi.insert(p.subi.end(), rows, rows + count);
+    p.val.insert(p.val.end(), values, values + count);
+    p.anzroom -= count;
+    p.numanz += count;
+    if (npieces > 1) {
+      p.pwlnz.push_back(count);
+      p.pwlptr.push_back(at);
+      p.pwlfirst.push_back(j);
+      p.pwlsize.push_back(npieces);
+      p.varpwl.push_back(p.numpwl);
+      p.numpwlvar += npieces;
+      ++p.numpwl;
+      p.numanz_pwl += count;
+    } else {
+      p.varpwl.push_back(-1);
+      p.numanz_trm += count;
+    }
+  }
   p.colptr.push_back(static_cast<int64_t>(p.subi.size()));
-  if (singleton) p.consingleton[rows[0]] = j;
+  if (singleton) p.consingleton[row] = j;
   ++p.numvar;
-  info.ticks += 832 + 24 * static_cast<int64_t>(count);
+  p.colnorm_state = 0;
+  p.basis_nzbound_state = 0;
+  p.maxabs_state = 0;
+  info.ticks += piece > 0 ? (singleton ? 1024 : 960) : 832 + 24 * static_cast<int64_t>(count);
 }
 
 int32_t simtask::append_var(double cost, int32_t count, const int32_t *rows, const double *values,
@@ -355,19 +501,57 @@ int32_t simtask::append_var(double cost, int32_t count, const int32_t *rows, con
   }
 }
 
+// A loaded problem changes only while no state exists: during an open run
+// (the step stack not empty) the change is SIM_RES_LOCKED_JOB, otherwise
+// SIM_RES_IMMUTABLE until the state is dropped.
+void simtask::check_mutable() const
+{
+  if (!holder.has_state()) return;
+  if (step_depth() > 0) SIM_RAISE(env.sysenv, SIM_RES_LOCKED_JOB);
+  SIM_RAISE(env.sysenv, SIM_RES_IMMUTABLE);
+}
+
 int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper,
                            double upper)
 {
   try {
-    if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_IMMUTABLE);
+    check_mutable();
+    // Marked before the checks, so that a refused change has marked them.
+    problem.maxabs_state = 0;
     if (j < 0 || j >= problem.numvar) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
+    // A NaN or a lower bound of +∞ (upper of −∞) is refused as well: the
+    // engine could not tell such a bound from an absent one.
     if ((haslower && hasupper && lower > upper) ||
         (haslower && (std::isnan(lower) || lower == INF)) ||
         (hasupper && (std::isnan(upper) || upper == -INF)))
       SIM_RAISE(env.sysenv, SIM_RES_INCONSISTENT_BOUND);
+    // A piece of a term keeps a finite upper bound unless it is the term's
+    // last, and a finite lower bound unless it is its first.
+    const int32_t t = problem.varpwl[j];
+    if (t >= 0) {
+      const int32_t first = problem.pwlfirst[t], last = first + problem.pwlsize[t] - 1;
+      if ((!(hasupper && upper < INF) && j != last) || (!(haslower && lower > -INF) && j != first))
+        SIM_RAISE(env.sysenv, SIM_RES_INCONSISTENT_BOUND);
+    }
     problem.blx[j] = haslower ? lower : -INF;
     problem.bux[j] = hasupper ? upper : INF;
     info.ticks += 192;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_rhs(int32_t i, double value)
+{
+  try {
+    check_mutable();
+    problem.maxabs_state = 0;
+    if (i < 0 || i >= problem.numcon) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
+    // As when appended: the engine holds finite right-hand sides only.
+    if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+    problem.b[i] = value;
+    info.ticks += 64;
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();
@@ -408,6 +592,43 @@ int32_t simtask::step_code(int32_t i) const
   return SIMSTEP_NONE;
 }
 
+template <class R>
+std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
+                                                  const simtask_settings &settings,
+                                                  simtask_info &info)
+{
+  auto st = std::make_unique<simtask_state<R>>();
+  st->set = settings;
+  simtask_settings_engine(st->set);
+  if (!lopro_build(st->view, problem.input(), st->set.scale != 0)) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
+  st->colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
+  return st;
+}
+
+template <class R>
+void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st)
+{
+  if (!st) return;
+  try {
+    simstate_unwind(sys, *st, nullptr);
+  } catch (...) {
+    // Closing without certification undoes nothing that can fail here.
+  }
+  st.reset();
+}
+
+template std::unique_ptr<simtask_state<R64>> simstate_create<R64>(sysenvt *,
+                                                                  const simtask_problem &,
+                                                                  const simtask_settings &,
+                                                                  simtask_info &);
+template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(sysenvt *,
+                                                                    const simtask_problem &,
+                                                                    const simtask_settings &,
+                                                                    simtask_info &);
+template void simstate_free<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &);
+template void simstate_free<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>> &);
+
 // A state for the current problem and settings, without a basis yet: the
 // first run starts from the crash basis.
 void simtask::make_state()
@@ -421,23 +642,10 @@ void simtask::make_state()
   if (holder.statetype == SIM_STATETYPE_R128 && !ddnum_hasfma(env.sysenv))
     SIM_RAISE(env.sysenv, SIM_RES_UNSUPPORTED_STATETYPE_R128);
   check_type();
-  auto build = [this](auto &st) {
-    st.set = settings;
-    simtask_settings_engine(st.set);
-    if (!lopro_build(st.view, problem.input(), st.set.scale != 0))
-      SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
-    siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st.view.product_ticks);
-    st.colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
-  };
-  if (holder.statetype == SIM_STATETYPE_R128) {
-    auto st = std::make_unique<simtask_state<R128>>();
-    build(*st);
-    holder.s128 = std::move(st);
-  } else {
-    auto st = std::make_unique<simtask_state<R64>>();
-    build(*st);
-    holder.s64 = std::move(st);
-  }
+  if (holder.statetype == SIM_STATETYPE_R128)
+    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info);
+  else
+    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info);
   info.iinf[SIM_IINF_STATETYPE] = holder.statetype;
 }
 
@@ -490,8 +698,8 @@ void simtask::drop_state()
 {
   simstate_close(env.sysenv, holder);
   if (holder.has_state()) end_callback();
-  holder.s64.reset();
-  holder.s128.reset();
+  simstate_free(env.sysenv, holder.s64);
+  simstate_free(env.sysenv, holder.s128);
   siminfo_reset(info, settings);
 }
 

@@ -38,13 +38,18 @@
 // Values read back refer to the caller's problem: every status is judged
 // again on the unscaled data before it is reported (OPTIMAL only within the
 // tolerances TOL_X and TOL_S), and a certificate is reported only when it
-// passes its conditions. Piecewise-linear terms (term size above 1) are not
-// available yet: append_var refuses them with SIM_RES_INVALID_PWL.
+// passes its conditions. A piecewise-linear term (term size above 1) is
+// appended piece by piece: the first piece passes the term's entries, the
+// others none; costs never decrease from piece to piece, every piece but
+// the first has a finite lower bound and every piece but the last a finite
+// upper bound. The engine solves the pieces as columns of their own, each
+// with the term's entries.
 #ifndef ZOLMA_SIMNG_TASK_H
 #define ZOLMA_SIMNG_TASK_H
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -83,10 +88,21 @@ struct simsummary_basis {
 
 // The caller's problem as appended: minimize cᵀx + cfix subject to A x = b,
 // blx ≤ x ≤ bux (±∞ where a bound is absent), A by columns.
+//
+// The capacities bound the appends, while the arrays grow with what is
+// appended (a generous capacity costs nothing); a bound is kept as its
+// value, ±∞ when absent, rather than as finiteness bits beside it. Data
+// derived on demand (magnitudes, column norms, the basis entry bound)
+// carries a state beside it: 2 built and current, anything else not built;
+// a bound or right-hand-side change marks the magnitudes as not built.
 struct simtask_problem {
   int32_t maxnumcon = 0, maxnumvar = 0, maxnumpwl = 0;
   int64_t maxnumanz = 0;
-  int32_t numcon = 0, numvar = 0;
+  int32_t numcon = 0, numvar = 0, numpwl = 0;
+  // Entries stored (numanz, each piece of a term counting the term's
+  // shared entries), of the columns outside terms and of the terms, and the
+  // free room of the entry store (maxnumanz less the entries stored).
+  int64_t numanz = 0, numanz_trm = 0, numanz_pwl = 0, anzroom = 0;
   double cfix = 0.0;
   std::vector<double> b;
   std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
@@ -94,16 +110,61 @@ struct simtask_problem {
   std::vector<int64_t> colptr{0};
   std::vector<int32_t> subi;
   std::vector<double> val;
+  // The piecewise-linear terms: each term's entries (count and position of
+  // the first piece's), first column and number of pieces; the term of
+  // each column (-1 outside terms); the columns in terms. A piece after the
+  // first holds a copy of its term's entries, which the entry store counts
+  // once (anzroom), numanz once per piece.
+  std::vector<int32_t> pwlnz;
+  std::vector<int64_t> pwlptr;
+  std::vector<int32_t> pwlfirst, pwlsize, varpwl;
+  int32_t numpwlvar = 0;
+
+  // Largest absolute right-hand side, cost, finite lower and finite upper
+  // bound, and the largest of the right-hand-side and bound magnitudes.
+  double maxabs_b = 0.0, maxabs_c = 0.0, maxabs_blx = 0.0, maxabs_bux = 0.0, maxabs_data = 0.0;
+  int32_t maxabs_state = 0;
+  // Euclidean norm of each column's entries.
+  std::vector<double> colnorm;
+  int32_t colnorm_state = 0;
+  // Sum of the numcon largest column entry counts: no basis has more
+  // entries.
+  int64_t basis_nzbound = 0;
+  int32_t basis_nzbound_state = 0;
 
   simlp_input input() const;
-  // Prints the "Simplex solution summary" block for a point (or ray) of
-  // number type R through the print sinks of sys. colsta may be null (no
-  // status keys); head lists the basic column of each row (-1: none of the
-  // caller's columns); basis may be null.
+  int32_t colnz(int32_t j) const { return static_cast<int32_t>(colptr[j + 1] - colptr[j]); }
+  // Entries of column j outside terms (0 for a piece of a term).
+  int32_t trmnz(int32_t j) const { return varpwl[j] < 0 ? colnz(j) : 0; }
+  bool lower_finite(int32_t j) const { return blx[j] > -std::numeric_limits<double>::infinity(); }
+  bool upper_finite(int32_t j) const { return bux[j] < std::numeric_limits<double>::infinity(); }
+
+  // The builders of the derived data (at once when built); the norms charge
+  // their work to info when it is given.
+  void make_magnitudes();
+  void make_colnorms(simtask_info *info);
+  void make_basis_nzbound();
+  // colnorm[k] := norms[map[k]] for the columns k < numvar (unless built);
+  // 76 ticks per column.
+  void copy_colnorms(const double *norms, const int32_t *map, simtask_info *info);
+  // The largest violation of a point x against the bounds that the column
+  // statuses name: |x_j − bound| for a status with a bound bit (the lower
+  // one first), else the violations of the column's finite bounds; basic
+  // statuses are not skipped. Charges 25 ticks per column and 128 more per
+  // column without a bound bit to CHECK_PRIMAL of info (when given).
   template <class R>
-  void print_solution_summary(sysenvt *sys, int32_t solsta, const simsummary_basis *basis,
-                              const uint8_t *colsta, const int32_t *head, bool hasprimal,
-                              bool hasdual, const R *x, const R *y, const R *s) const;
+  R check_nonbasic(const uint8_t *colsta, const R *x, simtask_info *info = nullptr) const;
+  // Prints the "Simplex solution summary" block for a point (or ray) of
+  // number type R through the print sinks of sys and charges its work to
+  // info (when given). colsta may be null (no status keys); head lists the
+  // basic column of each basis position, numvar + i naming the unit column
+  // of row i (the engine's logical; it has no status, value or cost here),
+  // a negative entry none; basis may be null.
+  template <class R>
+  void print_solution_summary(sysenvt *sys, simtask_info *info, int32_t solsta,
+                              const simsummary_basis *basis, const uint8_t *colsta,
+                              const int32_t *head, bool hasprimal, bool hasdual, const R *x,
+                              const R *y, const R *s) const;
 };
 
 // The share text of a value: 100·v "%" with one decimal from 0.001 up,
@@ -144,6 +205,19 @@ struct simtask_state {
   int32_t dual_restarts = 0;
   int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
 };
+
+// Makes the state of number type R for a problem and the task's settings:
+// the engine's scaled view of the problem and no basis yet (every status
+// not given), so that the first run starts from the crash basis; input the
+// view cannot hold is SIM_RES_INTERNAL. simstate_free closes an open run
+// of a state (without certification), frees it and nulls the pointer; a
+// null state is ignored.
+template <class R>
+std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
+                                                  const simtask_settings &settings,
+                                                  simtask_info &info);
+template <class R>
+void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st);
 
 struct simstate_holder {
   int32_t statetype = SIM_STATETYPE_R64;
@@ -201,6 +275,8 @@ struct simtask {
   // A bound of a loaded problem: refused while a state exists
   // (SIM_RES_LOCKED_JOB during an open run, else SIM_RES_IMMUTABLE).
   int32_t put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper, double upper);
+  // A right-hand side of a loaded problem, refused as put_bound is.
+  int32_t put_rhs(int32_t i, double value);
   int32_t put_cfix(double cfix);
   int32_t get_numcon() const { return problem.numcon; }
   int32_t get_numvar() const { return problem.numvar; }
@@ -339,6 +415,7 @@ private:
   void switch_to_r128();
   void end_callback();
   void check_type() const;
+  void check_mutable() const;
 };
 
 // The end-of-run values: the figures the caller sees (TASKVIEW_*) from the

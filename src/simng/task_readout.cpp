@@ -482,9 +482,13 @@ void simsummary_collect(simtask &task, simtask_state<R> &st, int32_t solsta,
     fb.invnorm = invnorm_estimate(st);
     fb.lux_remaining = lux_getstat(st.alg->fac.lu, 8);
   }
-  task.problem.print_solution_summary<R>(task.env.sysenv, solsta, &fb, colsta.data(), basis.data(),
-                                         hx, hd, hx ? x.data() : nullptr, hd ? y.data() : nullptr,
-                                         hd ? s.data() : nullptr);
+  // The state's own heads: a row's unit column keeps its row, so that the
+  // fingerprint and the singleton rows see which unit columns are basic.
+  const int32_t *head = basis.data();
+  if (static_cast<int32_t>(st.head.size()) == task.problem.numcon) head = st.head.data();
+  task.problem.print_solution_summary<R>(task.env.sysenv, &task.info, solsta, &fb, colsta.data(),
+                                         head, hx, hd, hx ? x.data() : nullptr,
+                                         hd ? y.data() : nullptr, hd ? s.data() : nullptr);
 }
 
 }  // namespace

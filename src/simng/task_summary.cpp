@@ -92,34 +92,52 @@ void sim_format_share(char *buf, double value)
 }
 
 template <class R>
-void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
+void simtask_problem::print_solution_summary(sysenvt *sys, simtask_info *info, int32_t solsta,
                                              const simsummary_basis *basis, const uint8_t *colsta,
                                              const int32_t *head, bool hasprimal, bool hasdual,
                                              const R *x, const R *y, const R *s) const
 {
   const int32_t m = numcon, n = numvar;
+  const int64_t nn = n, mm = m;
+  // Ticks per number read: 8 for a double, 16 for a double-double.
+  const int64_t w = sizeof(R) > sizeof(double) ? 16 : 8;
   const bool psec = solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER;
   const bool dsec = solsta != SIM_SOLSTA_DUAL_INFEAS_CER;
   const bool osec = solsta == SIM_SOLSTA_UNKNOWN || solsta == SIM_SOLSTA_OPTIMAL;
   const bool dop = psec && hasprimal, dod = dsec && hasdual;
   const bool keys = colsta != nullptr;
-  auto lof = [this](int32_t j) { return blx[j] > -INF; };
-  auto upf = [this](int32_t j) { return bux[j] < INF; };
+  auto lof = [this](int32_t j) { return lower_finite(j); };
+  auto upf = [this](int32_t j) { return upper_finite(j); };
   auto bitl = [colsta](int32_t j) { return sim_colsta_atlower(colsta[j]); };
   auto bitu = [colsta](int32_t j) { return sim_colsta_atupper(colsta[j]); };
   auto bit = [&](int32_t j) { return bitl(j) || bitu(j); };
+  // A basis position's column among the caller's columns (the unit
+  // columns of the rows and empty positions have none here).
+  auto own = [n](int32_t j) { return j >= 0 && j < n; };
+  auto charge = [info](int64_t t) {
+    if (info) info->ticks += t;
+  };
+  auto charge_in = [info](int32_t category, int64_t t) {
+    if (info) siminfo_charge(*info, category, t);
+  };
   auto activity = [&]() {
     std::vector<R> ax(m, R(0.0));
     for (int32_t j = 0; j < n; ++j)
       for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) ax[subi[k]] += R(val[k]) * x[j];
     return ax;
   };
-  // c_j − a_jᵀy − s_j (weight 1) or −(a_jᵀy + s_j) (weight 0).
+  // c_j − (a_jᵀy + s_j) (weight 1) or −(a_jᵀy + s_j) (weight 0).
   auto dres = [&](int32_t j, double weight) {
-    R d = R(weight * c[j]);
-    for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) d -= R(val[k]) * y[subi[k]];
-    return d - s[j];
+    R a = R(0.0);
+    for (int64_t k = colptr[j]; k < colptr[j + 1]; ++k) a += R(val[k]) * y[subi[k]];
+    a += s[j];
+    return R(weight * c[j]) - a;
   };
+  int64_t nzb = 0;  // entries of the basic columns (a unit column counts one)
+  for (int32_t k = 0; head && k < m; ++k) {
+    const int32_t j = head[k];
+    nzb += own(j) ? colnz(j) : j >= n;
+  }
 
   sysenv_printf(sys, "%s", "Simplex solution summary");
   sysenv_printf(sys, "%s", "\n");
@@ -136,33 +154,44 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
     for (int32_t j = 0; j < n; ++j) {
       rmax(xmax, rabs(x[j]));
       if (keys) nsb += colsta[j] == SIM_SB;
-      pobj += R(c[j]) * x[j];
     }
+    charge(w * nn + (keys ? nn : 0));
+    for (int32_t j = 0; j < n; ++j) pobj += R(c[j]) * x[j];
     if (!ray) pobj += R(cfix);
+    charge(16 * nn);
     const std::vector<R> ax = activity();
     for (int32_t i = 0; i < m; ++i) rmax(con, rabs(ray ? ax[i] : R(b[i]) - ax[i]));
-    for (int32_t j = 0; j < n; ++j) {
-      if (keys && bit(j)) {
-        if (ray)
+    if (ray) charge(8 * mm);
+    if (keys && !ray) {
+      var = check_nonbasic(colsta, x, info);
+    } else {
+      int64_t nobit = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (keys && bit(j)) {
           rmax(var, rabs(x[j]));
-        else
-          rmax(var, rabs(x[j] - R(bitl(j) ? blx[j] : bux[j])));
-        continue;
+          continue;
+        }
+        ++nobit;
+        if (ray) {
+          if (lof(j)) rmax(var, -x[j]);
+          if (upf(j)) rmax(var, x[j]);
+        } else {
+          if (lof(j)) rmax(var, R(blx[j]) - x[j]);
+          if (upf(j)) rmax(var, x[j] - R(bux[j]));
+        }
       }
-      if (ray) {
-        if (lof(j)) rmax(var, -x[j]);
-        if (upf(j)) rmax(var, x[j]);
-      } else {
-        if (lof(j)) rmax(var, R(blx[j]) - x[j]);
-        if (upf(j)) rmax(var, x[j] - R(bux[j]));
-      }
+      if (!ray)
+        charge_in(SIM_TIMING_CHECK_PRIMAL, 152 * nn);
+      else
+        charge(keys ? 128 * nobit + 9 * nn : 136 * nn);
     }
     for (int32_t k = 0; keys && k < m; ++k) {
       const int32_t j = head[k];
-      if (j < 0 || j >= n) continue;
+      if (!own(j)) continue;
       const double xj = tov(x[j]);
       if (ray) {
         ndeg += at_zero(xj) && (bit(j) || lof(j) || upf(j));
+        charge(bit(j) ? 0 : 128);
       } else if (bitl(j)) {
         ndeg += at_zero(xj - blx[j]);
       } else if (bitu(j)) {
@@ -170,6 +199,7 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
       } else {
         ndeg += (lof(j) && at_zero(xj - blx[j])) || (upf(j) && at_zero(xj - bux[j]));
       }
+      if (!ray) charge(bit(j) ? 128 : 320);
     }
     sysenv_printf(sys, "  %-7s", "Primal.");
     sysenv_printf(sys, "  obj: %-18s", cut(fmt::format("{:e}", tov(pobj))).c_str());
@@ -189,21 +219,30 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
     int64_t nsup = 0, ndeg = 0;
     for (int32_t i = 0; i < m; ++i) rmax(ymax, rabs(y[i]));
     for (int32_t j = 0; j < n; ++j) rmax(smax, rabs(s[j]));
-    for (int32_t k = 0; keys && k < m; ++k) {
-      const int32_t j = head[k];
-      if (j >= 0 && j < n) nsup += colsta[j] == SIM_BM || colsta[j] == SIM_BP;
+    charge(w * mm + w * nn);
+    if (keys) {
+      for (int32_t k = 0; k < m; ++k) {
+        const int32_t j = head[k];
+        if (own(j)) nsup += colsta[j] == SIM_BM || colsta[j] == SIM_BP;
+      }
+      for (int32_t j = 0; j < n; ++j)
+        if (!bit(j)) rmax(map, rabs(s[j]));
+      charge(68 * mm + (w + 1) * nn);
     }
-    for (int32_t j = 0; j < n; ++j) {
-      rmax(con, rabs(dres(j, ray ? 0.0 : 1.0)));
-      if (keys && !bit(j)) rmax(map, rabs(s[j]));
-    }
-    for (int32_t i = 0; i < m; ++i) dobj += R(b[i]) * y[i];
+    for (int32_t j = 0; j < n; ++j) rmax(con, rabs(dres(j, ray ? 0.0 : 1.0)));
+    if (ray)
+      charge(76 * numanz + 20 * nn);
+    else
+      charge_in(SIM_TIMING_CHECK_DUAL, 76 * numanz + 28 * nn);
+    R bty = R(0.0), bnds = R(0.0);
+    for (int32_t i = 0; i < m; ++i) bty += R(b[i]) * y[i];
+    charge(16 * mm);
     for (int32_t j = 0; j < n; ++j) {
       if (keys) {
         if (bitl(j))
-          dobj += R(blx[j]) * s[j];
+          bnds += R(blx[j]) * s[j];
         else if (bitu(j))
-          dobj += R(bux[j]) * s[j];
+          bnds += R(bux[j]) * s[j];
         if (!bitl(j)) rmax(var, s[j]);
         if (!bitu(j)) rmax(var, -s[j]);
         const uint8_t k = colsta[j];
@@ -212,12 +251,20 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
         double sigma = tov(s[j]);
         if (!lof(j)) sigma = std::min(sigma, 0.0);
         if (!upf(j)) sigma = std::max(sigma, 0.0);
-        if (sigma > 0.0) dobj += R(blx[j]) * s[j];
-        if (sigma < 0.0) dobj += R(bux[j]) * s[j];
+        if (sigma > 0.0) bnds += R(blx[j]) * s[j];
+        if (sigma < 0.0) bnds += R(bux[j]) * s[j];
         if (!lof(j)) rmax(var, s[j]);
         if (!upf(j)) rmax(var, -s[j]);
       }
     }
+    if (keys) {
+      charge(25 * nn);
+      charge_in(SIM_TIMING_CHECK_DUAL, 9 * nn);
+    } else {
+      charge(152 * nn);
+      charge_in(SIM_TIMING_CHECK_DUAL, 136 * nn);
+    }
+    dobj = bty + bnds;
     if (!ray) dobj += R(cfix);
     sysenv_printf(sys, "  %-7s", "Dual.");
     sysenv_printf(sys, "  obj: %-18s", cut(fmt::format("{:e}", tov(dobj))).c_str());
@@ -236,20 +283,25 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
     sysenv_printf(sys, "  %-7s", "Optima.");
     if (hasprimal && hasdual) {
       sysenv_printf(sys, "  gap: %-7s", fig(std::fabs(tov(dobj) - tov(pobj))).c_str());
+      // The complementarity figures need the statuses; without them the
+      // line ends after the gap.
       if (keys) {
         R compx = R(0.0), compy = R(0.0), comps = R(0.0), compmap = R(0.0);
         for (int32_t k = 0; k < m; ++k) {
           const int32_t j = head[k];
-          if (j >= 0 && j < n) rmax(compx, rabs(x[j] * dres(j, 1.0)));
+          if (own(j)) rmax(compx, rabs(x[j] * dres(j, 1.0)));
         }
+        charge(76 * nzb + 344 * mm);
         const std::vector<R> ax = activity();
         for (int32_t i = 0; i < m; ++i) rmax(compy, rabs(y[i] * (R(b[i]) - ax[i])));
+        charge(32 * mm);
         for (int32_t j = 0; j < n; ++j) {
           if (bit(j))
             rmax(comps, rabs((x[j] - R(bitl(j) ? blx[j] : bux[j])) * s[j]));
           else
             rmax(compmap, rabs(x[j] * s[j]));
         }
+        charge(33 * nn + 17 * nn);
         sysenv_printf(sys, "  (compx: %s", fig(tov(compx)).c_str());
         sysenv_printf(sys, ", compy: %s", fig(tov(compy)).c_str());
         sysenv_printf(sys, ", comps: %s", fig(tov(comps)).c_str());
@@ -268,22 +320,24 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
     std::vector<int32_t> count(m, 0);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t j = head[k];
-      if (j < 0 || j >= n) {
-        // A row's unit column: one entry of 1 in the row of its position.
+      if (j >= n && j < n + m) {
+        // The unit column of row j − n.
         colmax = std::max(colmax, 1.0);
         ++nsicol;
-        ++count[k];
+        ++count[j - n];
         continue;
       }
+      if (!own(j)) continue;
       double sum = 0.0;
       for (int64_t e = colptr[j]; e < colptr[j + 1]; ++e) {
         sum += std::fabs(val[e]);
         ++count[subi[e]];
       }
       colmax = std::max(colmax, sum);
-      nsicol += colptr[j + 1] - colptr[j] == 1;
+      nsicol += colnz(j) == 1;
     }
     for (int32_t i = 0; i < m; ++i) nsirow += count[i] == 1;
+    charge(4 * mm + 8 * nzb + 68 * mm + 68 * nzb + 140 * mm + 68 * mm);
     const double cond = basis->invnorm < 0.0 ? -1.0 : colmax * basis->invnorm;
     sysenv_printf(sys, "  %-7s", "Basis.");
     sysenv_printf(sys, " cond: %-7s", cond >= 0.0 ? fig(cond).c_str() : "NA");
@@ -296,12 +350,12 @@ void simtask_problem::print_solution_summary(sysenvt *sys, int32_t solsta,
   }
 }
 
-template void simtask_problem::print_solution_summary<R64>(sysenvt *, int32_t,
+template void simtask_problem::print_solution_summary<R64>(sysenvt *, simtask_info *, int32_t,
                                                            const simsummary_basis *,
                                                            const uint8_t *, const int32_t *, bool,
                                                            bool, const R64 *, const R64 *,
                                                            const R64 *) const;
-template void simtask_problem::print_solution_summary<R128>(sysenvt *, int32_t,
+template void simtask_problem::print_solution_summary<R128>(sysenvt *, simtask_info *, int32_t,
                                                             const simsummary_basis *,
                                                             const uint8_t *, const int32_t *, bool,
                                                             bool, const R128 *, const R128 *,

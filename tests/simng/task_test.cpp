@@ -23,6 +23,7 @@
 #include "simng/simalg.h"
 #include "simng/simtransform.h"
 #include "simng/task.h"
+#include "simng/task_fixture.h"
 #include "zolma.h"
 
 namespace {
@@ -33,28 +34,8 @@ using zolmatest::Solution;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A system environment whose print sink collects the text.
-struct Env {
-  sysenvt *sys = nullptr;
-  std::string text;
-  Env()
-  {
-    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    sysenv_setprintfunc(sys, 0, this,
-                        [](void *h, const char *t) { static_cast<Env *>(h)->text += t; });
-  }
-  ~Env() { sysenv_destroy(&sys); }
-};
-
-struct TaskPtr {
-  simtask *t = nullptr;
-  explicit TaskPtr(sysenvt *sys, const simtask_settings *set = nullptr)
-      : t(simtask_create(sys, nullptr, nullptr, __FILE__, __LINE__, set))
-  {}
-  ~TaskPtr() { simtask_free(&t, __FILE__, __LINE__); }
-  simtask *operator->() const { return t; }
-  simtask &operator*() const { return *t; }
-};
+using simtask_test::Env;
+using simtask_test::TaskPtr;
 
 // An instance read through the public interface.
 Problem read_instance(const std::string &file)
@@ -840,7 +821,7 @@ TEST(TaskProblem, AppendsAreCheckedBeforeAnythingIsStored)
       {2, rows, vals, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
       {1, rows, &zero, 1, 0.0, 0, 0.0, 1, 0, 1, SIM_RES_INVALID_SINGLETON},
       {1, bad, vals, 1, 0.0, 0, 0.0, 0, 0, 1, SIM_RES_INVALID_INDEX},
-      {1, rows, vals, 1, 0.0, 1, 1.0, 0, 0, 2, SIM_RES_INVALID_PWL},
+      {1, rows, vals, 1, 0.0, 0, 0.0, 0, 0, 2, SIM_RES_INVALID_PWL},
       {1, rows, vals, 1, 0.0, 1, 1.0, 0, 1, 1, SIM_RES_INVALID_PWL},
   };
   for (const auto &c : cases)
@@ -1409,25 +1390,26 @@ TEST(TaskSummary, TextsOfTheSections)
   const double x[4] = {2, 2, 0, 1}, y[2] = {-1, 0}, sv[4] = {0, -1, 1, 0};
   const int32_t head[2] = {0, 3};
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, head, true,
-                                         true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, nullptr, nullptr,
+                                         head, true, true, x, y, sv);
   EXPECT_NE(s.find("  Solution status : OPTIMAL (without status keys)\n"), std::string::npos) << s;
   EXPECT_EQ(s.find("Degen"), std::string::npos);
   EXPECT_EQ(s.find("Basis."), std::string::npos);
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, 7, nullptr, nullptr, head, true, true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, 7, nullptr, nullptr, head, true, true, x,
+                                         y, sv);
   EXPECT_NE(s.find("  Solution status : ??"), std::string::npos);
   EXPECT_NE(s.find("Primal."), std::string::npos);
   EXPECT_NE(s.find("Dual."), std::string::npos);
   EXPECT_EQ(s.find("Optima."), std::string::npos);
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, head, true,
-                                         false, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_UNKNOWN, nullptr, nullptr,
+                                         head, true, false, x, y, sv);
   EXPECT_NE(s.find("  Optima.  missing\n"), std::string::npos) << s;
   // A dual ray: no primal line, objective without the constant.
   env.text.clear();
-  t->problem.print_solution_summary<R64>(env.sys, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr, nullptr,
-                                         head, true, true, x, y, sv);
+  t->problem.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_PRIMAL_INFEAS_CER, nullptr,
+                                         nullptr, head, true, true, x, y, sv);
   EXPECT_EQ(s.find("Primal."), std::string::npos);
   EXPECT_NE(s.find("Dual."), std::string::npos);
   // An empty basis hashes to zero.
@@ -1435,8 +1417,8 @@ TEST(TaskSummary, TextsOfTheSections)
   simsummary_basis fb;
   fb.factored = true;
   env.text.clear();
-  empty.print_solution_summary<R64>(env.sys, SIM_SOLSTA_OPTIMAL, &fb, nullptr, nullptr, false,
-                                    false, nullptr, nullptr, nullptr);
+  empty.print_solution_summary<R64>(env.sys, nullptr, SIM_SOLSTA_OPTIMAL, &fb, nullptr, nullptr,
+                                    false, false, nullptr, nullptr, nullptr);
   EXPECT_NE(s.find(" cond: NA       hash: 00000000000"), std::string::npos) << s;
 }
 
