@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "columns.h"
@@ -565,6 +567,125 @@ TEST(SimplexCompress, RoundTripGivesTheProblemBack)
       EXPECT_DOUBLE_EQ(arr.xc[0], 1.0 * arr.xx[0] - 1.0 * arr.xx[2]);
     }
   }
+}
+
+// The entries of a store as sorted (vector, index, value) triplets.
+std::vector<std::tuple<int32_t, int32_t, double>> entries_of(const spmatt *s)
+{
+  std::vector<std::tuple<int32_t, int32_t, double>> e;
+  for (int32_t j = 0; j < s->nvec; ++j)
+    for (int64_t p = s->begin[j]; p < s->end[j]; ++p) e.emplace_back(j, s->index[p], s->value[p]);
+  std::sort(e.begin(), e.end());
+  return e;
+}
+
+TEST(SimplexCompress, InPlaceRoundTripCutsAndRebuildsTheStores)
+{
+  Env env;
+  for (int32_t freecon = 0; freecon <= 1; ++freecon) {
+    SCOPED_TRACE(freecon);
+    Columns a(env.sys, 3, kSmallColumns);
+    Columns at(env.sys, 4, transposed(3, kSmallColumns));
+    const auto acols = entries_of(a.a), arows = entries_of(at.a);
+    Arrays arr = small_problem();
+    const Arrays before = arr;
+    int32_t m = 3, n = 4;
+    double cfix = 0.75;
+    // A heading of the slacks survives only when no constraint goes.
+    std::vector<int32_t> head = {0, 1, 2};
+    simplex_compression *rec = nullptr;
+    ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, head.data(), 0, freecon, &cfix, a.a, at.a,
+                               arr.view(), &rec),
+              0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(m, freecon ? 1 : 3);
+    EXPECT_EQ(spmat_getnvec(a.a), 2);
+    EXPECT_EQ(spmat_getnvec(at.a), m);
+    if (freecon) {
+      EXPECT_EQ(rec->conmap, (std::vector<int32_t>{2, 0, 1}));
+      // Kept variables 0 and 2 took the costs of the free rows they meet;
+      // only the ranged row is left, with the entries 2 and 0 of them.
+      EXPECT_DOUBLE_EQ(arr.c[0], 1.0 + 1.0 * 0.5);
+      EXPECT_DOUBLE_EQ(arr.c[1], 3.0 - 1.0 * 0.5 + 1.0 * 2.0);
+      EXPECT_EQ(entries_of(a.a), (std::vector<std::tuple<int32_t, int32_t, double>>{{0, 0, 2.0}}));
+      EXPECT_EQ(head[0], 3);  // numcon' + numvar': empty
+    } else {
+      EXPECT_EQ(head, (std::vector<int32_t>{0, 1, 2}));
+      EXPECT_EQ(entries_of(a.a).size(), 4u);
+    }
+    // Every entry left the stores or stayed, none was lost.
+    EXPECT_EQ(static_cast<size_t>(rec->numrem) + entries_of(a.a).size(), acols.size());
+    const int32_t r1 = rec->conmap[1];
+    EXPECT_DOUBLE_EQ(arr.blc[r1], -1.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    EXPECT_DOUBLE_EQ(arr.buc[r1], 4.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, arr.view(), head.data(), &m,
+                       &n, &rec);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(entries_of(a.a), acols);
+    EXPECT_EQ(entries_of(at.a), arows);
+    EXPECT_NEAR(cfix, 0.75, 1e-12);
+    EXPECT_EQ(arr.blc, before.blc);
+    EXPECT_EQ(arr.buc, before.buc);
+    EXPECT_EQ(arr.bkc, before.bkc);
+    EXPECT_EQ(arr.bkx, before.bkx);
+    EXPECT_EQ(arr.cc, before.cc);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_NEAR(arr.c[j], before.c[j], 1e-15);
+    if (freecon)
+      EXPECT_EQ(head[0], 7);
+    else
+      EXPECT_EQ(head, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(arr.skx[1], ZLM_SK_FIX);
+    EXPECT_EQ(arr.xx[3], -2.0);
+    if (freecon) {
+      EXPECT_EQ(arr.skc[2], ZLM_SK_BAS);
+      EXPECT_DOUBLE_EQ(arr.y[2], -2.0);
+      EXPECT_DOUBLE_EQ(arr.xc[2], -1.0 * arr.xx[1] + 1.0 * arr.xx[2]);
+    }
+  }
+}
+
+TEST(SimplexCompress, InPlaceWithNothingToRemoveLeavesNoRecord)
+{
+  Env env;
+  Columns a(env.sys, 3, kSmallColumns);
+  Columns at(env.sys, 4, transposed(3, kSmallColumns));
+  const auto acols = entries_of(a.a);
+  Arrays arr = small_problem();
+  arr.bkx = {ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO};
+  arr.bux = {1e30, 2.0, 1.0, 1e30};
+  const Arrays before = arr;
+  int32_t m = 3, n = 4;
+  double cfix = 0.75;
+  simplex_compression *rec = nullptr;
+  ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, at.a, arr.view(), &rec),
+            0);
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(cfix, 0.75);
+  EXPECT_EQ(arr.c, before.c);
+  EXPECT_EQ(arr.blc, before.blc);
+  EXPECT_EQ(entries_of(a.a), acols);
+  simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, arr.view(), nullptr, &m, &n,
+                     &rec);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(entries_of(a.a), acols);
+  // A hot start keeps a basic fixed variable, and its cost stays in c.
+  Arrays hot = small_problem();
+  hot.skx[1] = ZLM_SK_BAS;
+  ASSERT_EQ(simplex_compress(env.sys, 1, &m, &n, nullptr, 0, 0, &cfix, a.a, at.a, hot.view(), &rec),
+            0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(hot.c[1], -2.0);
+  EXPECT_NEAR(cfix, 0.75 + 0.5 * -2.0 * -1.0 + 0.25 * -2.0, 1e-15);
+  simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, hot.view(), nullptr, &m, &n,
+                     &rec);
+  EXPECT_EQ(entries_of(a.a), acols);
+  EXPECT_NEAR(cfix, 0.75, 1e-15);
 }
 
 TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
