@@ -303,6 +303,11 @@ void uncompress(sysenvt *sys, int32_t primunscaled, int32_t dualunscaled, int32_
           arr.xc[i] = arr.buc[i] * jscale;
       }
   }
+  // The removed variables take their values before the removed constraints'
+  // activities are summed, so that those activities include them.
+  if (arr.xx)
+    for (int32_t j = 0; j < n; ++j)
+      if (removedvar(j)) arr.xx[j] = arr.blx[j] * jscale;
   for (int32_t i = 0; i < m; ++i) {
     if (!removedcon(i)) continue;
     if (arr.skc) arr.skc[i] = ZLM_SK_BAS;
@@ -325,7 +330,6 @@ void uncompress(sysenvt *sys, int32_t primunscaled, int32_t dualunscaled, int32_
   for (int32_t j = 0; j < n; ++j) {
     if (!removedvar(j)) continue;
     if (arr.skx) arr.skx[j] = ZLM_SK_FIX;
-    if (arr.xx) arr.xx[j] = arr.blx[j] * jscale;
     double dj = escale * arr.c[j];
     if (arr.y)
       for (int64_t e = a->begin[j]; e < a->end[j]; ++e) dj -= a->value[e] * arr.y[a->index[e]];

@@ -691,7 +691,10 @@ TEST(SimplexCompress, InPlaceWithNothingToRemoveLeavesNoRecord)
 TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
 {
   // The wide problem with a third of its variables fixed at a planted
-  // value: solved whole, and solved compressed then uncompressed.
+  // value and two rows free: solved whole, and solved compressed then
+  // uncompressed, in copy mode and in place (which also takes the free rows
+  // out). The activity of a free row taken out counts the fixed variables
+  // taken out at their values, whatever value they had before.
   Problem p = wide(20, 200, 6, true);
   for (int32_t j = 0; j < p.numvar; j += 3) {
     p.bkx[j] = ZLM_BK_FX;
@@ -705,88 +708,110 @@ TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
     p.blc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] - 1.0;
     p.buc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] + 1.0;
   }
+  for (int32_t i : {3, 11}) {
+    p.bkc[i] = ZLM_BK_FR;
+    p.blc[i] = -1e30;
+    p.buc[i] = 1e30;
+  }
   const Outcome whole = solve(p, -1);
   ASSERT_EQ(whole.sol.solsta, 1);
   const double optimum = zolmatest::check(p, whole.sol, 1.0, 1e-6).pobj;
 
-  Env env;
-  const int32_t m0 = p.numcon, n0 = p.numvar;
-  Columns a(env.sys, m0, columns_of(p));
-  Arrays arr;
-  arr.cc.assign(m0, 0.0);
-  arr.c = p.c;
-  arr.bkc = p.bkc;
-  arr.blc = p.blc;
-  arr.buc = p.buc;
-  arr.bkx = p.bkx;
-  arr.blx = p.blx;
-  arr.bux = p.bux;
-  arr.xc.assign(m0, 0.0);
-  arr.y.assign(m0, 0.0);
-  arr.slc.assign(m0, 0.0);
-  arr.suc.assign(m0, 0.0);
-  arr.xx.assign(n0, 0.0);
-  arr.slx.assign(n0, 0.0);
-  arr.sux.assign(n0, 0.0);
-  arr.skc.assign(m0, 0);
-  arr.skx.assign(n0, 0);
-  int32_t m = m0, n = n0;
-  double cfix = p.cfix;
-  spmatt *ac = nullptr, *atc = nullptr;
-  simplex_compression *rec = nullptr;
-  ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, nullptr, &ac, &atc,
-                             arr.view(), &rec),
-            0);
-  EXPECT_EQ(n, n0 - (n0 + 2) / 3);
-  simplexprobt prob{m,
-                    n,
-                    ac,
-                    arr.cc.data(),
-                    arr.c.data(),
-                    cfix,
-                    arr.bkc.data(),
-                    arr.blc.data(),
-                    arr.buc.data(),
-                    arr.bkx.data(),
-                    arr.blx.data(),
-                    arr.bux.data()};
-  simplexsolt sol{0,
-                  0,
-                  arr.skc.data(),
-                  arr.skx.data(),
-                  arr.xc.data(),
-                  arr.xx.data(),
-                  arr.y.data(),
-                  arr.slc.data(),
-                  arr.suc.data(),
-                  arr.slx.data(),
-                  arr.sux.data(),
-                  nullptr,
-                  0.0,
-                  0.0};
-  simplexparamt par;
-  simplex_default_settings(&par);
-  simplexstatt stat;
-  simplex_stat_init(env.sys, &stat);
-  psimplex_run(env.sys, &par, &stat, &prob, 0, &sol);
-  ASSERT_EQ(sol.solsta, 1);
-  EXPECT_NEAR(sol.primobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
-  simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, nullptr, &ac, &atc, sol.solsta,
-                     arr.view(), nullptr, &m, &n, &rec);
-  Outcome r;
-  r.sol.xc = arr.xc;
-  r.sol.xx = arr.xx;
-  r.sol.y = arr.y;
-  r.sol.slc = arr.slc;
-  r.sol.suc = arr.suc;
-  r.sol.slx = arr.slx;
-  r.sol.sux = arr.sux;
-  r.sol.snx.assign(n0, 0.0);
-  r.sol.solsta = 1;
-  r.sol.prosta = 1;
-  r.skc = arr.skc;
-  r.skx = arr.skx;
-  expect_optimal(p, r, optimum, "compressed");
+  for (const bool inplace : {false, true}) {
+    SCOPED_TRACE(inplace);
+    Env env;
+    const int32_t m0 = p.numcon, n0 = p.numvar;
+    Columns a(env.sys, m0, columns_of(p));
+    Columns at(env.sys, n0, transposed(m0, columns_of(p)));
+    const auto acols = entries_of(a.a);
+    Arrays arr;
+    arr.cc.assign(m0, 0.0);
+    arr.c = p.c;
+    arr.bkc = p.bkc;
+    arr.blc = p.blc;
+    arr.buc = p.buc;
+    arr.bkx = p.bkx;
+    arr.blx = p.blx;
+    arr.bux = p.bux;
+    arr.xc.assign(m0, 0.0);
+    arr.y.assign(m0, 0.0);
+    arr.slc.assign(m0, 0.0);
+    arr.suc.assign(m0, 0.0);
+    arr.xx.assign(n0, 0.0);
+    arr.slx.assign(n0, 0.0);
+    arr.sux.assign(n0, 0.0);
+    arr.skc.assign(m0, 0);
+    arr.skx.assign(n0, 0);
+    int32_t m = m0, n = n0;
+    double cfix = p.cfix;
+    spmatt *ac = nullptr, *atc = nullptr;
+    simplex_compression *rec = nullptr;
+    if (inplace)
+      ASSERT_EQ(
+          simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 1, &cfix, a.a, at.a, arr.view(), &rec),
+          0);
+    else
+      ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, nullptr, &ac, &atc,
+                                 arr.view(), &rec),
+                0);
+    EXPECT_EQ(n, n0 - (n0 + 2) / 3);
+    EXPECT_EQ(m, inplace ? m0 - 2 : m0);
+    simplexprobt prob{m,
+                      n,
+                      inplace ? a.a : ac,
+                      arr.cc.data(),
+                      arr.c.data(),
+                      cfix,
+                      arr.bkc.data(),
+                      arr.blc.data(),
+                      arr.buc.data(),
+                      arr.bkx.data(),
+                      arr.blx.data(),
+                      arr.bux.data()};
+    simplexsolt sol{0,
+                    0,
+                    arr.skc.data(),
+                    arr.skx.data(),
+                    arr.xc.data(),
+                    arr.xx.data(),
+                    arr.y.data(),
+                    arr.slc.data(),
+                    arr.suc.data(),
+                    arr.slx.data(),
+                    arr.sux.data(),
+                    nullptr,
+                    0.0,
+                    0.0};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    psimplex_run(env.sys, &par, &stat, &prob, 0, &sol);
+    ASSERT_EQ(sol.solsta, 1);
+    EXPECT_NEAR(sol.primobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
+    if (inplace)
+      simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, at.a, sol.solsta, arr.view(), nullptr,
+                         &m, &n, &rec);
+    else
+      simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, nullptr, &ac, &atc, sol.solsta,
+                         arr.view(), nullptr, &m, &n, &rec);
+    EXPECT_EQ(stat.trmcode, 0);
+    EXPECT_EQ(entries_of(a.a), acols);
+    Outcome r;
+    r.sol.xc = arr.xc;
+    r.sol.xx = arr.xx;
+    r.sol.y = arr.y;
+    r.sol.slc = arr.slc;
+    r.sol.suc = arr.suc;
+    r.sol.slx = arr.slx;
+    r.sol.sux = arr.sux;
+    r.sol.snx.assign(n0, 0.0);
+    r.sol.solsta = 1;
+    r.sol.prosta = 1;
+    r.skc = arr.skc;
+    r.skx = arr.skx;
+    expect_optimal(p, r, optimum, inplace ? "compressed in place" : "compressed");
+  }
 }
 
 // Reads a problem file of the test data through the library (a
