@@ -28,8 +28,7 @@ int32_t start_kind(const simplexparamt *par, int32_t hotstart)
 
 // A heading made of the basic status keys, constraints first, when they
 // are exactly m; otherwise the heading is left as it is.
-void heading_from_keys(int32_t m, int32_t n, const int32_t *skc, const int32_t *skx,
-                       int32_t *basis)
+void heading_from_keys(int32_t m, int32_t n, const int32_t *skc, const int32_t *skx, int32_t *basis)
 {
   if (!basis || !skc || !skx) return;
   int32_t count = 0;
@@ -51,8 +50,8 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   int32_t compress = 1, allfixed = 0, freecon = 0;
-  simplex_compressrule(hotstart, 0, par->maxiter[0], par->recompute_duals, m, n, prob->a,
-                       prob->bkc, sol->skc, prob->bkx, sol->skx, &compress, &allfixed, &freecon);
+  simplex_compressrule(hotstart, 0, par->maxiter[0], par->recompute_duals, m, n, prob->a, prob->bkc,
+                       sol->skc, prob->bkx, sol->skx, &compress, &allfixed, &freecon);
   if (!compress || !sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc ||
       !sol->suc || !sol->slx || !sol->sux) {
     simplex_runengines(sys, par, stat, prob, hotstart, sol);
@@ -91,8 +90,11 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       simplex_runengines(sys, par, stat, &sub, hotstart, sol);
     }
     const bool rowsout = mc < m;
+    const int32_t trmcode = stat->trmcode;
     simplex_uncompress(sys, stat, 0, 0, nc, &cfix, a, at, sol->solsta, arr, sol->basis, &mc, &nc,
                        &rec);
+    // A solution left in the compressed order is no answer.
+    if (trmcode == 0 && stat->trmcode != 0) sol->prosta = sol->solsta = 0;
     // Without the constraints taken out the heading was renumbered; with
     // them it is made again from the keys (a free constraint comes back
     // basic).
@@ -192,6 +194,8 @@ void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol)
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
+  const int32_t deblev = par->deblev > 0 ? par->deblev : 0;
+  sysenv_printbegin(sys, "simplex", 1, deblev);
   stat->trmcode = 0;
   sol->prosta = sol->solsta = 0;
   sol->primobj = sol->dualobj = 0.0;
@@ -208,8 +212,12 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         sol->prosta = sol->solsta = 0;
         stat->trmcode = 1;
       }
+      if (deblev >= 1)
+        sysenv_printf(sys, "%d: Back from simplex resp: %d prosta: %d solsta: %d\n", __LINE__,
+                      stat->trmcode, sol->prosta, sol->solsta);
     }
   }
   const int32_t last = simplex_progress(sys, stat, 51);
   if (stat->trmcode == 0) stat->trmcode = last;
+  sysenv_printend(sys, "simplex", 1, deblev, nullptr);
 }
