@@ -53,13 +53,14 @@ void shift_bounds(int32_t bk, double t, double *bl, double *bu)
 }
 
 // A heading renumbered from (m1, n1) to (m2, n2) by the maps; emptied when
-// the number of constraints changes.
+// the number of constraints changes, over the whole array (the larger of
+// the two counts), so that no entry of the old numbering stays behind.
 void remap_basis(int32_t *basis, int32_t m1, int32_t n1, int32_t m2, int32_t n2,
                  const int32_t *cmap, const int32_t *vmap)
 {
   if (!basis) return;
   if (m1 != m2) {
-    std::fill(basis, basis + std::min(m1, m2), m2 + n2);
+    std::fill(basis, basis + std::max(m1, m2), m2 + n2);
     return;
   }
   for (int32_t p = 0; p < m1; ++p) {

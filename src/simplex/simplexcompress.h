@@ -79,7 +79,9 @@ int32_t simplex_compress(sysenvt *sys, int32_t hotstart, int32_t *numcon, int32_
 // dual -cc and the activity of its row at the returned values, the removed
 // variables' included; FX for a fixed variable at its value with its reduced
 // cost split into slx and sux). numvarc is the compressed number of
-// variables; a and at are the caller's stores of compression time. With solsta 5 or 6 (a
+// variables; a and at are the caller's stores of compression time. The
+// heading basis (may be null) is renumbered back, or emptied over all
+// numcon entries when constraints were removed. With solsta 5 or 6 (a
 // certificate) the values of removed items are scaled by 0 unless the
 // primal (dual) unscaled flag is set. Destroys the copies and the record;
 // nothing happens for a null record. A shortage of memory sets trmcode 1.

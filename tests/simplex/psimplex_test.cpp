@@ -609,7 +609,7 @@ TEST(SimplexCompress, InPlaceRoundTripCutsAndRebuildsTheStores)
       EXPECT_DOUBLE_EQ(arr.c[0], 1.0 + 1.0 * 0.5);
       EXPECT_DOUBLE_EQ(arr.c[1], 3.0 - 1.0 * 0.5 + 1.0 * 2.0);
       EXPECT_EQ(entries_of(a.a), (std::vector<std::tuple<int32_t, int32_t, double>>{{0, 0, 2.0}}));
-      EXPECT_EQ(head[0], 3);  // numcon' + numvar': empty
+      EXPECT_EQ(head, (std::vector<int32_t>{3, 3, 3}));  // numcon' + numvar': empty
     } else {
       EXPECT_EQ(head, (std::vector<int32_t>{0, 1, 2}));
       EXPECT_EQ(entries_of(a.a).size(), 4u);
@@ -633,10 +633,7 @@ TEST(SimplexCompress, InPlaceRoundTripCutsAndRebuildsTheStores)
     EXPECT_EQ(arr.bkx, before.bkx);
     EXPECT_EQ(arr.cc, before.cc);
     for (int32_t j = 0; j < 4; ++j) EXPECT_NEAR(arr.c[j], before.c[j], 1e-15);
-    if (freecon)
-      EXPECT_EQ(head[0], 7);
-    else
-      EXPECT_EQ(head, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(head, freecon ? (std::vector<int32_t>{7, 7, 7}) : (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(arr.skx[1], ZLM_SK_FIX);
     EXPECT_EQ(arr.xx[3], -2.0);
     if (freecon) {
