@@ -49,7 +49,10 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
   stat->primal_word_a = 1;
   stat->primal_word_b = 1;
   stat->seed = 23456;
-  bigint_zero(&stat->pricework);
+  // Zero in its own form (sign +1), which a zero-filled counter lacks.
+  for (bigint *b : {&stat->acolt_work, &stat->rho_entries, &stat->row_entries, &stat->work_ftran,
+                    &stat->dse_work, &stat->pricework})
+    bigint_zero(b);
 }
 
 void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)

@@ -41,6 +41,14 @@ TEST_F(StatFixture, InitialStateAndSlotStartKeepInitialBasisStatistics)
   EXPECT_EQ(stat.perturb_allowed, 1);
   EXPECT_EQ(stat.driver_words[0], 1);
   EXPECT_EQ(stat.driver_words[1], 3);
+  // The work counters start at a zero that compares below one.
+  bigint one;
+  bigint_setuint64(&one, 1);
+  for (const bigint *b : {&stat.acolt_work, &stat.rho_entries, &stat.row_entries, &stat.work_ftran,
+                          &stat.dse_work, &stat.pricework}) {
+    EXPECT_EQ(bigint_compare(b, &one), -1);
+    EXPECT_EQ(bigint_compare(&one, b), 1);
+  }
   stat.iter[2] = 9;
   stat.badevents[2] = 4;
   stat.quesearch_count[2] = 3;
