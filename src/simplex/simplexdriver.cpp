@@ -111,10 +111,13 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
          int32_t hotstart, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
+  if (par->optimizer > 3) sysenv_fatal(sys, __FILE__, __LINE__, "Optimizer : %d", par->optimizer);
   if (hotstart && par->hotstart >= 7 && par->hotstart <= 9) {
     simplex_runengines(sys, par, stat, prob, hotstart, sol);
     return;
   }
+  // The free choice between the two engines (3) belongs to the clean-up run.
+  SYSENV_ASSERT(sys, par->optimizer != 3);
   std::vector<int32_t> fixed;
   for (int32_t i = 0; i < m; ++i)
     if (prob->bkc[i] == ZLM_BK_RA && prob->blc[i] == prob->buc[i]) fixed.push_back(i);

@@ -7,7 +7,9 @@
 // compression rule (simplexrules) and puts them back afterwards, and runs
 // simplex_runengines on what is left. Code 51 is raised on every return;
 // the answer of code 50 stops the call (trmcode 3, 4 or 5 and no status),
-// that of code 51 becomes the trmcode when the run left it 0.
+// that of code 51 becomes the trmcode when the run left it 0. An optimizer
+// above 3 is fatal ("Optimizer : %d"), and 3 outside the clean-up run (hot
+// starts 7 to 9) fails an internal check.
 #ifndef ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
 #define ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
 

@@ -557,6 +557,22 @@ TEST(DualSimplex, DriverSolvesRangedItemsWithEqualBoundsAsFixed)
   }
 }
 
+TEST(DualSimplex, DriverRefusesAnOptimizerItDoesNotHave)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  EXPECT_DEATH(
+      {
+        sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        sysenv_setprintfunc(env, 0, nullptr,
+                            [](void *, const char *text) { std::fputs(text, stderr); });
+        solve(p, nullptr, nullptr, 4, env);
+      },
+      "Optimizer : 4");
+}
+
 TEST(DualSimplex, ProblemWithoutConstraintsIsSolvedByTheCostSigns)
 {
   // Costs 0: each variable at its lower bound for LO, its upper bound for
