@@ -4,6 +4,7 @@
 // variables and free constraints.
 #include "simplex/simplexdriver.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -26,20 +27,27 @@ int32_t start_kind(const simplexparamt *par, int32_t hotstart)
   return hotstart ? (par->hotstart ? par->hotstart : 1) : 0;
 }
 
-// A heading made of the basic status keys, constraints first, when they
-// are exactly m; otherwise the heading is left as it is.
-void heading_from_keys(int32_t m, int32_t n, const int32_t *skc, const int32_t *skx, int32_t *basis)
+// The heading of a run with constraints taken out, in the numbering of the
+// whole problem: the run's positions mapped back through the record's maps
+// (an empty position stays empty), then the constraints taken out, which
+// come back basic, in index order.
+std::vector<int32_t> heading_back(const simplex_compression &rec, int32_t mc, int32_t nc,
+                                  const int32_t *head)
 {
-  if (!basis || !skc || !skx) return;
-  int32_t count = 0;
-  for (int32_t i = 0; i < m; ++i) count += skc[i] == ZLM_SK_BAS;
-  for (int32_t j = 0; j < n; ++j) count += skx[j] == ZLM_SK_BAS;
-  if (count != m) return;
-  int32_t p = 0;
+  const int32_t m = rec.numcon, n = rec.numvar;
+  std::vector<int32_t> cinv(mc), vinv(nc), back;
+  back.reserve(m);
   for (int32_t i = 0; i < m; ++i)
-    if (skc[i] == ZLM_SK_BAS) basis[p++] = i;
+    if (rec.conmap[i] < mc) cinv[rec.conmap[i]] = i;
   for (int32_t j = 0; j < n; ++j)
-    if (skx[j] == ZLM_SK_BAS) basis[p++] = m + j;
+    if (rec.varmap[j] < nc) vinv[rec.varmap[j]] = j;
+  for (int32_t p = 0; p < mc; ++p) {
+    const int32_t h = head[p];
+    back.push_back(h < mc ? cinv[h] : (h < mc + nc ? m + vinv[h - mc] : m + n));
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (rec.conmap[i] >= mc) back.push_back(i);
+  return back;
 }
 
 // The run on a working copy of the problem with its fixed variables and
@@ -89,16 +97,16 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     } else {
       simplex_runengines(sys, par, stat, &sub, hotstart, sol);
     }
-    const bool rowsout = mc < m;
+    // Without constraints taken out the uncompression renumbers the
+    // heading; with them it empties it, and it is mapped back here.
+    std::vector<int32_t> head;
+    if (mc < m && sol->basis) head = heading_back(*rec, mc, nc, sol->basis);
     const int32_t trmcode = stat->trmcode;
     simplex_uncompress(sys, stat, 0, 0, nc, &cfix, a, at, sol->solsta, arr, sol->basis, &mc, &nc,
                        &rec);
     // A solution left in the compressed order is no answer.
     if (trmcode == 0 && stat->trmcode != 0) sol->prosta = sol->solsta = 0;
-    // Without the constraints taken out the heading was renumbered; with
-    // them it is made again from the keys (a free constraint comes back
-    // basic).
-    if (rowsout) heading_from_keys(m, n, sol->skc, sol->skx, sol->basis);
+    if (!head.empty()) std::copy(head.begin(), head.end(), sol->basis);
   }
   spmat_destroy(&at);
   spmat_destroy(&a);

@@ -527,6 +527,28 @@ TEST(DualSimplex, DriverCompressesFixedVariablesAndFreeRows)
     EXPECT_EQ(r.skx[2], ZLM_SK_FIX);
     EXPECT_EQ(r.skc[2], ZLM_SK_BAS);
   }
+  // An infeasible problem with a fixed column and a free row: the
+  // certificate's heading comes back in the whole problem's numbering, the
+  // free row included. (The dual simplex leaves the heading of a
+  // certificate unwritten, so its positions may come back empty, m + n.)
+  const Problem inf =
+      make(3, {0, 0, 1},
+           {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}, {{{0, 1}, {2, 1}}, ZLM_BK_FR, -kInfB, kInfB}},
+           {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FX}, {0, 0, 2}, {1, 1, 2});
+  for (int32_t variant : {1, 2}) {
+    const Outcome r = solve(inf, nullptr, nullptr, variant, nullptr, &par);
+    EXPECT_EQ(r.sol.solsta, 5) << variant;
+    std::vector<int32_t> heading = r.basis;
+    std::sort(heading.begin(), heading.end());
+    const int32_t empty = inf.numcon + inf.numvar;
+    if (variant == 1) {
+      EXPECT_TRUE(std::adjacent_find(heading.begin(), heading.end()) == heading.end());
+      EXPECT_LT(heading.back(), empty);
+    } else {
+      EXPECT_LE(heading.back(), empty);
+    }
+    EXPECT_TRUE(std::find(heading.begin(), heading.end(), 1) != heading.end()) << variant;
+  }
   // Netlib instances with their fixed columns taken out.
   for (const auto &[name, optimum] :
        {std::pair<const char *, double>{"e226", -11.6389290724}, {"scfxm1", 1.8416759028E+04}}) {
