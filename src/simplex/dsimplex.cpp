@@ -58,6 +58,7 @@
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexclean.h"
+#include "simplex/simplexdriver.h"
 #include "simplex/simplexflip.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
@@ -2160,8 +2161,8 @@ void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   stat->iter[1] = stat->iter[2];
 }
 
-void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+void simplex_runengines(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   // Kinds 7 to 9 continue from the basis of the keys through the clean-up
   // run with its superbasic push, on a copy of the settings (it rewrites

@@ -240,6 +240,42 @@ void crashrun::rows(int32_t *rowcount, int32_t *slackpos, int32_t *order, int32_
   }
 }
 
+// The make-up of the basis the crash leaves: its slacks' violations and
+// fixed rows, then the entries, column singletons and free variables among
+// the basic and among the nonbasic variables.
+void print_basis_report(const crashrun &cr)
+{
+  const int32_t m = cr.m, n = cr.n;
+  int32_t viol = 0, fixed = 0, nz = 0, singletons = 0, free = 0, outsingle = 0, outfree = 0;
+  std::vector<uint8_t> basic(n, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t k = cr.basis[p];
+    if (k < m) {
+      fixed += cr.fixedrow(k);
+      viol += cr.rowviol(k, cr.xb[p]) > cr.tol;
+    } else if (k < m + n) {
+      const int32_t j = k - m;
+      basic[j] = 1;
+      nz += veclen(cr.a, j);
+      singletons += veclen(cr.a, j) == 1;
+      free += cr.bkx[j] == ZLM_BK_FR;
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (basic[j]) continue;
+    outsingle += veclen(cr.a, j) == 1;
+    outfree += cr.bkx[j] == ZLM_BK_FR;
+  }
+  sysenvt *sys = cr.sys;
+  sysenv_printf(sys, "%-20s: %-d\n", "Num. viol", viol);
+  sysenv_printf(sys, "%-20s: %-d\n", "Num. fixed", fixed);
+  sysenv_printf(sys, "%-20s: %-d\n", "Nz.  bas   ex. slacks", nz);
+  sysenv_printf(sys, "%-20s: %-d\n", "Singletons ex. slacks", singletons);
+  sysenv_printf(sys, "%-20s: %-d\n", "Free       ex. slacks", free);
+  sysenv_printf(sys, "%-20s: %-d\n", "outside : Singletons ex. slacks", outsingle);
+  sysenv_printf(sys, "%-20s: %-d\n", "outside : Free       ex. slacks", outfree);
+}
+
 // Sum and count of the basic items' bound violations above tol.
 double basic_violation(const crashrun &cr, int32_t *count)
 {
@@ -409,6 +445,7 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
       sysenv_printf(sys, "%-20s: %-d\n", "Num. viol", nviol);
       sysenv_printf(sys, "%-20s: %-d\n", "Num. fixed", nfixed);
       sysenv_printf(sys, "%-20s: %-d\n", "Num. crashed", cr.crashed);
+      print_basis_report(cr);
     }
     if (par->hotstart == 0) bound_cleanup(par, stat, cr, lu, sbflag);
     sysenv_printend(sys, "Simple crash", 1, par->deblev, nullptr);

@@ -3,12 +3,15 @@
 // print their fallback names.
 #include "simplex/simplexstat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cpub/sysenv.h"
 #include "prslv/optdat.h"
 #include "prslv/optdef.h"
 #include "simplex/simplexparam.h"
+#include "simplex/usimplex.h"
+#include "zolma.h"
 
 namespace {
 
@@ -46,7 +49,10 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
   stat->primal_word_a = 1;
   stat->primal_word_b = 1;
   stat->seed = 23456;
-  bigint_zero(&stat->pricework);
+  // Zero in its own form (sign +1), which a zero-filled counter lacks.
+  for (bigint *b : {&stat->acolt_work, &stat->rho_entries, &stat->row_entries, &stat->work_ftran,
+                    &stat->dse_work, &stat->pricework})
+    bigint_zero(b);
 }
 
 void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
@@ -121,6 +127,63 @@ void usimplex_scatter_xb(sysenvt *sys, int32_t m, const int32_t *heading, double
     else
       xx[k - m] = xb[i];
   }
+}
+
+namespace {
+
+// The dual objective's share of one item with dual value g.
+double dual_share(int32_t prosta, int32_t bk, double bl, double bu, int32_t sk, double g)
+{
+  double l = 0.0, u = 0.0;
+  if (sk == ZLM_SK_FIX) {
+    l = std::max(g, 0.0);
+    u = std::max(-g, 0.0);
+  } else if (sk == ZLM_SK_UPR) {
+    u = prosta == 3 ? std::max(-g, 0.0) : -g;
+  } else if (sk == ZLM_SK_LOW) {
+    l = prosta == 3 ? std::max(g, 0.0) : g;
+  } else if (g > 0.0) {
+    if (simplex_haslower(bk))
+      l = g;
+    else
+      u = -g;
+  } else if (simplex_hasupper(bk)) {
+    u = -g;
+  } else {
+    l = g;
+  }
+  double v = 0.0;
+  if (simplex_haslower(bk)) v += l * bl;
+  if (simplex_hasupper(bk)) v -= u * bu;
+  return v;
+}
+
+}  // namespace
+
+void simplex_primaldualobj(sysenvt *sys, int32_t slot, const simplexparamt *par, simplexstatt *stat,
+                           int32_t prosta, int32_t numcon, int32_t numvar, double *primobj,
+                           double *dualobj, double cfix, const int32_t *bkc, const double *blc,
+                           const double *buc, const int32_t *bkx, const double *blx,
+                           const double *bux, const int32_t *skc, const double *yc,
+                           const int32_t *skx, const double *d, const double *cc, const double *c,
+                           const double *xc, const double *xx)
+{
+  systimert start{};
+  if (par->timing) sysenv_timerstart(sys, &start);
+  double pobj = cfix, dobj = cfix;
+  if (primobj) {
+    for (int32_t i = 0; i < numcon && cc; ++i) pobj += cc[i] * xc[i];
+    for (int32_t j = 0; j < numvar && c; ++j) pobj += c[j] * xx[j];
+  }
+  if (dualobj) {
+    for (int32_t i = 0; i < numcon; ++i)
+      dobj += dual_share(prosta, bkc[i], blc[i], buc[i], skc[i], yc[i]);
+    for (int32_t j = 0; j < numvar; ++j)
+      dobj += dual_share(prosta, bkx[j], blx[j], bux[j], skx[j], d[j]);
+  }
+  simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_DUALOBJ, &start);
+  if (primobj) *primobj = pobj;
+  if (dualobj) *dualobj = dobj;
 }
 
 const char *simplex_solstaname(int32_t solsta)

@@ -180,6 +180,25 @@ int32_t simplex_progress(sysenvt *sys, const simplexstatt *stat, int32_t code);
 void usimplex_scatter_xb(sysenvt *sys, int32_t m, const int32_t *heading, double *xc, double *xx,
                          const double *xb);
 
+// The primal and the dual objective of a basic solution. Both start at
+// cfix; the primal adds cc'xc + c'xx (cc and c may be null: zero). The dual
+// value g of an item (yc for a constraint, slc - suc; d for a variable, its
+// reduced cost) is split by the item's status into a lower part l and an
+// upper part u: FX the positive and negative parts; LO l = g, UP u = -g,
+// clipped at 0 when prosta is 3 (dual feasible); any other status gives a
+// positive g to the lower bound when the key has one (else -g to the upper)
+// and a non-positive g to the upper bound when the key has one (else to the
+// lower). The dual adds l bl for a finite lower bound and -u bu for a finite
+// upper one. Either out-address may be null. Time goes to the dual
+// objective timer of the slot.
+void simplex_primaldualobj(sysenvt *sys, int32_t slot, const simplexparamt *par, simplexstatt *stat,
+                           int32_t prosta, int32_t numcon, int32_t numvar, double *primobj,
+                           double *dualobj, double cfix, const int32_t *bkc, const double *blc,
+                           const double *buc, const int32_t *bkx, const double *blx,
+                           const double *bux, const int32_t *skc, const double *yc,
+                           const int32_t *skx, const double *d, const double *cc, const double *c,
+                           const double *xc, const double *xx);
+
 // Name of a solution status of the classic simplex ("UNDEFINED" when none).
 const char *simplex_solstaname(int32_t solsta);
 

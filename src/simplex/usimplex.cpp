@@ -3,6 +3,7 @@
 // are trusted.
 #include "simplex/usimplex.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cpub/ivec.h"
@@ -79,7 +80,25 @@ void remove_from_row(spmatt *acolt, int32_t *rowlen, int32_t i, int32_t j)
     --acolt->end[i];
 }
 
+// work[map[k]] = array[k], then the whole of work back into array.
+template <typename T>
+void permute(int32_t n, const int32_t *map, T *array, T *work)
+{
+  for (int32_t k = 0; k < n; ++k) work[map[k]] = array[k];
+  std::copy(work, work + n, array);
+}
+
 }  // namespace
+
+void simplex_permuteivec(int32_t n, const int32_t *map, int32_t *array, int32_t *work)
+{
+  permute(n, map, array, work);
+}
+
+void simplex_permutervec(int32_t n, const int32_t *map, double *array, double *work)
+{
+  permute(n, map, array, work);
+}
 
 double simplex_random(int32_t *state)
 {

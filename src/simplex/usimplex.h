@@ -21,6 +21,12 @@ struct simplexstatt;
 inline bool simplex_haslower(int32_t bk) { return bk == 0 || bk == 2 || bk == 4; }
 inline bool simplex_hasupper(int32_t bk) { return bk == 1 || bk == 2 || bk == 4; }
 
+// Moves array[k] to array[map[k]] for k < n through work (n entries, which
+// holds the same afterwards). map must be a permutation of 0 .. n-1; neither
+// is checked.
+void simplex_permuteivec(int32_t n, const int32_t *map, int32_t *array, int32_t *work);
+void simplex_permutervec(int32_t n, const int32_t *map, double *array, double *work);
+
 // state = (state * 10278 + 3) mod 32749; returns state / 32749 in [0, 1).
 double simplex_random(int32_t *state);
 // 1 when x lies less than t above the integer below it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -407,14 +408,21 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
 }
 
 // A progress function that answers `answer` from its call number `at` on
-// (0: never) and keeps the first event code it was given.
+// (0: never) and keeps the first event code it was given. The driver's
+// begin and end codes (50 and 51) are kept apart and answered by
+// `driveranswer`.
 struct Stopper {
-  int32_t at = 0, answer = 0, calls = 0, firstcode = 0;
+  int32_t at = 0, answer = 0, calls = 0, firstcode = 0, driveranswer = 0;
+  std::vector<int32_t> driver;
 };
 
 int32_t stopper(void *handle, int32_t code, const simplexstatt *)
 {
   auto *s = static_cast<Stopper *>(handle);
+  if (code == 50 || code == 51) {
+    s->driver.push_back(code);
+    return s->driveranswer;
+  }
   if (s->calls++ == 0) s->firstcode = code;
   return s->at > 0 && s->calls >= s->at ? s->answer : 0;
 }
@@ -444,13 +452,16 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
                              " feasrun " + std::to_string(v.feasrun) + " colprep " +
                              std::to_string(v.colprep);
     for (int32_t answer : {1, 2, 3}) {
-      Stopper st{20, answer};
+      Stopper st;
+      st.at = 20;
+      st.answer = answer;
       const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &st);
       EXPECT_EQ(r.trmcode, 2 + answer) << what;
       EXPECT_EQ(r.sol.solsta, 0) << what;
       EXPECT_EQ(r.sol.prosta, 0) << what;
       EXPECT_EQ(st.calls, 20) << what;
       EXPECT_EQ(st.firstcode, v.firstcode) << what;
+      EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51})) << what;
     }
     Stopper never;
     const Outcome watched = solve(p, nullptr, nullptr, variant, nullptr, &par, stopper, &never);
@@ -459,6 +470,152 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
     EXPECT_EQ(watched.iterations, plain.iterations) << what;
     EXPECT_GE(never.calls, watched.iterations) << what;
   }
+}
+
+TEST(DualSimplex, DriverRaisesItsBeginAndEndCodes)
+{
+  // A stop asked at the driver's begin code ends the call before any
+  // iteration, without a status, and the end code is still raised; a stop
+  // asked at the end code of a finished run becomes its code.
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  for (int32_t variant : {0, 1, 2}) {
+    Stopper st;
+    st.driveranswer = 3;
+    const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, nullptr, stopper, &st);
+    EXPECT_EQ(r.trmcode, 5) << variant;
+    EXPECT_EQ(r.sol.prosta, 0) << variant;
+    EXPECT_EQ(r.sol.solsta, 0) << variant;
+    EXPECT_EQ(r.iterations, 0) << variant;
+    EXPECT_EQ(st.calls, 0) << variant;
+    EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51})) << variant;
+    Stopper go;
+    const Outcome ok = solve(p, nullptr, nullptr, variant, nullptr, nullptr, stopper, &go);
+    EXPECT_EQ(ok.trmcode, 0) << variant;
+    expect_optimal(p, ok, -2.8, "driver codes");
+    EXPECT_EQ(go.driver, (std::vector<int32_t>{50, 51})) << variant;
+  }
+}
+
+TEST(DualSimplex, DriverCompressesFixedVariablesAndFreeRows)
+{
+  // With compression asked for, the fixed column and the free row are taken
+  // out for the run and put back: the same optimum, a valid basis, and a
+  // heading that lists exactly the basic items.
+  const Problem p = make(4, {1, -1, 2, 3},
+                         {{{{0, 1}, {1, 1}}, ZLM_BK_RA, -2, 3},
+                          {{{0, 1}, {1, -1}, {2, 1}}, ZLM_BK_FX, 1, 1},
+                          {{{0, 1}, {2, 2}}, ZLM_BK_FR, -kInfB, kInfB}},
+                         {ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX, ZLM_BK_LO}, {-kInfB, -kInfB, 0.5, -1},
+                         {kInfB, kInfB, 0.5, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.compress = 1;
+  for (int32_t variant : {0, 1, 2}) {
+    const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par);
+    expect_optimal(p, r, -1.5, "compressed " + std::to_string(variant));
+    std::vector<int32_t> basic;
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if (r.skc[i] == ZLM_SK_BAS) basic.push_back(i);
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (r.skx[j] == ZLM_SK_BAS) basic.push_back(p.numcon + j);
+    std::vector<int32_t> heading = r.basis;
+    std::sort(heading.begin(), heading.end());
+    EXPECT_EQ(heading, basic) << variant;
+    EXPECT_EQ(r.skx[2], ZLM_SK_FIX);
+    EXPECT_EQ(r.skc[2], ZLM_SK_BAS);
+  }
+  // An infeasible problem with a fixed column and a free row: the
+  // certificate's heading comes back in the whole problem's numbering, the
+  // free row included. (The dual simplex leaves the heading of a
+  // certificate unwritten, so its positions may come back empty, m + n.)
+  const Problem inf =
+      make(3, {0, 0, 1},
+           {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}, {{{0, 1}, {2, 1}}, ZLM_BK_FR, -kInfB, kInfB}},
+           {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FX}, {0, 0, 2}, {1, 1, 2});
+  for (int32_t variant : {1, 2}) {
+    const Outcome r = solve(inf, nullptr, nullptr, variant, nullptr, &par);
+    EXPECT_EQ(r.sol.solsta, 5) << variant;
+    std::vector<int32_t> heading = r.basis;
+    std::sort(heading.begin(), heading.end());
+    const int32_t empty = inf.numcon + inf.numvar;
+    if (variant == 1) {
+      EXPECT_TRUE(std::adjacent_find(heading.begin(), heading.end()) == heading.end());
+      EXPECT_LT(heading.back(), empty);
+    } else {
+      EXPECT_LE(heading.back(), empty);
+    }
+    EXPECT_TRUE(std::find(heading.begin(), heading.end(), 1) != heading.end()) << variant;
+  }
+  // Netlib instances with their fixed columns taken out.
+  for (const auto &[name, optimum] :
+       {std::pair<const char *, double>{"e226", -11.6389290724}, {"scfxm1", 1.8416759028E+04}}) {
+    const Problem q = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    for (int32_t variant : {1, 2}) {
+      const Outcome r = solve(q, nullptr, nullptr, variant, nullptr, &par);
+      expect_optimal(q, r, optimum, std::string(name) + " compressed");
+    }
+  }
+}
+
+TEST(DualSimplex, DriverSolvesRangedItemsWithEqualBoundsAsFixed)
+{
+  // x1 + 2 x2 in [4, 4] (binding at the optimum of the two-row case) and a
+  // ranged column with equal bounds: both come back at a bound of their
+  // own key, never as fixed.
+  const Problem p =
+      make(3, {-1, -1, 1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_RA, 4, 4}, {{{0, 3}, {1, 1}, {2, 1}}, ZLM_BK_UP, -kInfB, 7}},
+           {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_RA}, {0, 0, 1}, {kInfB, kInfB, 1});
+  for (int32_t variant : {0, 1, 2}) {
+    const Outcome r = solve(p, nullptr, nullptr, variant);
+    expect_optimal(p, r, -1.8, "ranged " + std::to_string(variant));
+    EXPECT_TRUE(r.skc[0] == ZLM_SK_UPR || r.skc[0] == ZLM_SK_LOW) << r.skc[0];
+    EXPECT_TRUE(r.skx[2] == ZLM_SK_UPR || r.skx[2] == ZLM_SK_LOW) << r.skx[2];
+    // The bound of the larger dual.
+    EXPECT_EQ(r.skc[0], r.sol.slc[0] <= r.sol.suc[0] ? ZLM_SK_UPR : ZLM_SK_LOW);
+  }
+}
+
+TEST(DualSimplex, DriverRefusesAnOptimizerItDoesNotHave)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  EXPECT_DEATH(
+      {
+        sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        sysenv_setprintfunc(env, 0, nullptr,
+                            [](void *, const char *text) { std::fputs(text, stderr); });
+        solve(p, nullptr, nullptr, 4, env);
+      },
+      "Optimizer : 4");
+}
+
+TEST(DualSimplex, ProblemWithoutConstraintsIsSolvedByTheCostSigns)
+{
+  // Costs 0: each variable at its lower bound for LO, its upper bound for
+  // UP, FX and RA, 0 for FR, superbasic. A cost towards a missing bound: a
+  // certificate along that variable alone.
+  const Problem z =
+      make(5, {0, 0, 0, 0, 0}, {}, {ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_FX, ZLM_BK_RA, ZLM_BK_FR},
+           {1, -kInfB, 2, 3, -kInfB}, {kInfB, 4, 2, 5, kInfB});
+  const Outcome r = solve(z, nullptr, nullptr, 0);
+  EXPECT_EQ(r.sol.prosta, 1);
+  EXPECT_EQ(r.sol.solsta, 1);
+  EXPECT_EQ(r.sol.xx, (std::vector<double>{1, 4, 2, 5, 0}));
+  EXPECT_EQ(r.skx, std::vector<int32_t>(5, ZLM_SK_SUPBAS));
+  const Problem u = make(3, {1, 1, -1}, {}, {ZLM_BK_LO, ZLM_BK_FR, ZLM_BK_LO}, {0, -kInfB, 0},
+                         {kInfB, kInfB, kInfB});
+  const Outcome d = solve(u, nullptr, nullptr, 0);
+  EXPECT_EQ(d.sol.prosta, 5);
+  EXPECT_EQ(d.sol.solsta, 6);
+  // The last variable whose cost points to a missing bound carries the ray.
+  EXPECT_EQ(d.sol.xx, (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(d.skx[2], ZLM_SK_SUPBAS);
 }
 
 struct Instance {

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "columns.h"
@@ -567,10 +569,129 @@ TEST(SimplexCompress, RoundTripGivesTheProblemBack)
   }
 }
 
+// The entries of a store as sorted (vector, index, value) triplets.
+std::vector<std::tuple<int32_t, int32_t, double>> entries_of(const spmatt *s)
+{
+  std::vector<std::tuple<int32_t, int32_t, double>> e;
+  for (int32_t j = 0; j < s->nvec; ++j)
+    for (int64_t p = s->begin[j]; p < s->end[j]; ++p) e.emplace_back(j, s->index[p], s->value[p]);
+  std::sort(e.begin(), e.end());
+  return e;
+}
+
+TEST(SimplexCompress, InPlaceRoundTripCutsAndRebuildsTheStores)
+{
+  Env env;
+  for (int32_t freecon = 0; freecon <= 1; ++freecon) {
+    SCOPED_TRACE(freecon);
+    Columns a(env.sys, 3, kSmallColumns);
+    Columns at(env.sys, 4, transposed(3, kSmallColumns));
+    const auto acols = entries_of(a.a), arows = entries_of(at.a);
+    Arrays arr = small_problem();
+    const Arrays before = arr;
+    int32_t m = 3, n = 4;
+    double cfix = 0.75;
+    // A heading of the slacks survives only when no constraint goes.
+    std::vector<int32_t> head = {0, 1, 2};
+    simplex_compression *rec = nullptr;
+    ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, head.data(), 0, freecon, &cfix, a.a, at.a,
+                               arr.view(), &rec),
+              0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(m, freecon ? 1 : 3);
+    EXPECT_EQ(spmat_getnvec(a.a), 2);
+    EXPECT_EQ(spmat_getnvec(at.a), m);
+    if (freecon) {
+      EXPECT_EQ(rec->conmap, (std::vector<int32_t>{2, 0, 1}));
+      // Kept variables 0 and 2 took the costs of the free rows they meet;
+      // only the ranged row is left, with the entries 2 and 0 of them.
+      EXPECT_DOUBLE_EQ(arr.c[0], 1.0 + 1.0 * 0.5);
+      EXPECT_DOUBLE_EQ(arr.c[1], 3.0 - 1.0 * 0.5 + 1.0 * 2.0);
+      EXPECT_EQ(entries_of(a.a), (std::vector<std::tuple<int32_t, int32_t, double>>{{0, 0, 2.0}}));
+      EXPECT_EQ(head, (std::vector<int32_t>{3, 3, 3}));  // numcon' + numvar': empty
+    } else {
+      EXPECT_EQ(head, (std::vector<int32_t>{0, 1, 2}));
+      EXPECT_EQ(entries_of(a.a).size(), 4u);
+    }
+    // Every entry left the stores or stayed, none was lost.
+    EXPECT_EQ(static_cast<size_t>(rec->numrem) + entries_of(a.a).size(), acols.size());
+    const int32_t r1 = rec->conmap[1];
+    EXPECT_DOUBLE_EQ(arr.blc[r1], -1.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    EXPECT_DOUBLE_EQ(arr.buc[r1], 4.0 - (3.0 * 1.5 + 0.5 * -2.0));
+    simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, arr.view(), head.data(), &m,
+                       &n, &rec);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(entries_of(a.a), acols);
+    EXPECT_EQ(entries_of(at.a), arows);
+    EXPECT_NEAR(cfix, 0.75, 1e-12);
+    EXPECT_EQ(arr.blc, before.blc);
+    EXPECT_EQ(arr.buc, before.buc);
+    EXPECT_EQ(arr.bkc, before.bkc);
+    EXPECT_EQ(arr.bkx, before.bkx);
+    EXPECT_EQ(arr.cc, before.cc);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_NEAR(arr.c[j], before.c[j], 1e-15);
+    EXPECT_EQ(head, freecon ? (std::vector<int32_t>{7, 7, 7}) : (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(arr.skx[1], ZLM_SK_FIX);
+    EXPECT_EQ(arr.xx[3], -2.0);
+    if (freecon) {
+      EXPECT_EQ(arr.skc[2], ZLM_SK_BAS);
+      EXPECT_DOUBLE_EQ(arr.y[2], -2.0);
+      EXPECT_DOUBLE_EQ(arr.xc[2], -1.0 * arr.xx[1] + 1.0 * arr.xx[2]);
+    }
+  }
+}
+
+TEST(SimplexCompress, InPlaceWithNothingToRemoveLeavesNoRecord)
+{
+  Env env;
+  Columns a(env.sys, 3, kSmallColumns);
+  Columns at(env.sys, 4, transposed(3, kSmallColumns));
+  const auto acols = entries_of(a.a);
+  Arrays arr = small_problem();
+  arr.bkx = {ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO};
+  arr.bux = {1e30, 2.0, 1.0, 1e30};
+  const Arrays before = arr;
+  int32_t m = 3, n = 4;
+  double cfix = 0.75;
+  simplex_compression *rec = nullptr;
+  ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, at.a, arr.view(), &rec),
+            0);
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(cfix, 0.75);
+  EXPECT_EQ(arr.c, before.c);
+  EXPECT_EQ(arr.blc, before.blc);
+  EXPECT_EQ(entries_of(a.a), acols);
+  simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, arr.view(), nullptr, &m, &n,
+                     &rec);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(entries_of(a.a), acols);
+  // A hot start keeps a basic fixed variable, and its cost stays in c.
+  Arrays hot = small_problem();
+  hot.skx[1] = ZLM_SK_BAS;
+  ASSERT_EQ(simplex_compress(env.sys, 1, &m, &n, nullptr, 0, 0, &cfix, a.a, at.a, hot.view(), &rec),
+            0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(hot.c[1], -2.0);
+  EXPECT_NEAR(cfix, 0.75 + 0.5 * -2.0 * -1.0 + 0.25 * -2.0, 1e-15);
+  simplex_uncompress(env.sys, nullptr, 0, 0, n, &cfix, a.a, at.a, 0, hot.view(), nullptr, &m, &n,
+                     &rec);
+  EXPECT_EQ(entries_of(a.a), acols);
+  EXPECT_NEAR(cfix, 0.75, 1e-15);
+}
+
 TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
 {
   // The wide problem with a third of its variables fixed at a planted
-  // value: solved whole, and solved compressed then uncompressed.
+  // value and two rows free: solved whole, and solved compressed then
+  // uncompressed, in copy mode and in place (which also takes the free rows
+  // out). The activity of a free row taken out counts the fixed variables
+  // taken out at their values, whatever value they had before.
   Problem p = wide(20, 200, 6, true);
   for (int32_t j = 0; j < p.numvar; j += 3) {
     p.bkx[j] = ZLM_BK_FX;
@@ -584,88 +705,110 @@ TEST(SimplexCompress, SolvedCompressedProblemIsTheWholeOptimum)
     p.blc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] - 1.0;
     p.buc[i] = p.bkc[i] == ZLM_BK_FX ? ax[i] : ax[i] + 1.0;
   }
+  for (int32_t i : {3, 11}) {
+    p.bkc[i] = ZLM_BK_FR;
+    p.blc[i] = -1e30;
+    p.buc[i] = 1e30;
+  }
   const Outcome whole = solve(p, -1);
   ASSERT_EQ(whole.sol.solsta, 1);
   const double optimum = zolmatest::check(p, whole.sol, 1.0, 1e-6).pobj;
 
-  Env env;
-  const int32_t m0 = p.numcon, n0 = p.numvar;
-  Columns a(env.sys, m0, columns_of(p));
-  Arrays arr;
-  arr.cc.assign(m0, 0.0);
-  arr.c = p.c;
-  arr.bkc = p.bkc;
-  arr.blc = p.blc;
-  arr.buc = p.buc;
-  arr.bkx = p.bkx;
-  arr.blx = p.blx;
-  arr.bux = p.bux;
-  arr.xc.assign(m0, 0.0);
-  arr.y.assign(m0, 0.0);
-  arr.slc.assign(m0, 0.0);
-  arr.suc.assign(m0, 0.0);
-  arr.xx.assign(n0, 0.0);
-  arr.slx.assign(n0, 0.0);
-  arr.sux.assign(n0, 0.0);
-  arr.skc.assign(m0, 0);
-  arr.skx.assign(n0, 0);
-  int32_t m = m0, n = n0;
-  double cfix = p.cfix;
-  spmatt *ac = nullptr, *atc = nullptr;
-  simplex_compression *rec = nullptr;
-  ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, nullptr, &ac, &atc,
-                             arr.view(), &rec),
-            0);
-  EXPECT_EQ(n, n0 - (n0 + 2) / 3);
-  simplexprobt prob{m,
-                    n,
-                    ac,
-                    arr.cc.data(),
-                    arr.c.data(),
-                    cfix,
-                    arr.bkc.data(),
-                    arr.blc.data(),
-                    arr.buc.data(),
-                    arr.bkx.data(),
-                    arr.blx.data(),
-                    arr.bux.data()};
-  simplexsolt sol{0,
-                  0,
-                  arr.skc.data(),
-                  arr.skx.data(),
-                  arr.xc.data(),
-                  arr.xx.data(),
-                  arr.y.data(),
-                  arr.slc.data(),
-                  arr.suc.data(),
-                  arr.slx.data(),
-                  arr.sux.data(),
-                  nullptr,
-                  0.0,
-                  0.0};
-  simplexparamt par;
-  simplex_default_settings(&par);
-  simplexstatt stat;
-  simplex_stat_init(env.sys, &stat);
-  psimplex_run(env.sys, &par, &stat, &prob, 0, &sol);
-  ASSERT_EQ(sol.solsta, 1);
-  EXPECT_NEAR(sol.primobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
-  simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, nullptr, &ac, &atc, sol.solsta,
-                     arr.view(), nullptr, &m, &n, &rec);
-  Outcome r;
-  r.sol.xc = arr.xc;
-  r.sol.xx = arr.xx;
-  r.sol.y = arr.y;
-  r.sol.slc = arr.slc;
-  r.sol.suc = arr.suc;
-  r.sol.slx = arr.slx;
-  r.sol.sux = arr.sux;
-  r.sol.snx.assign(n0, 0.0);
-  r.sol.solsta = 1;
-  r.sol.prosta = 1;
-  r.skc = arr.skc;
-  r.skx = arr.skx;
-  expect_optimal(p, r, optimum, "compressed");
+  for (const bool inplace : {false, true}) {
+    SCOPED_TRACE(inplace);
+    Env env;
+    const int32_t m0 = p.numcon, n0 = p.numvar;
+    Columns a(env.sys, m0, columns_of(p));
+    Columns at(env.sys, n0, transposed(m0, columns_of(p)));
+    const auto acols = entries_of(a.a);
+    Arrays arr;
+    arr.cc.assign(m0, 0.0);
+    arr.c = p.c;
+    arr.bkc = p.bkc;
+    arr.blc = p.blc;
+    arr.buc = p.buc;
+    arr.bkx = p.bkx;
+    arr.blx = p.blx;
+    arr.bux = p.bux;
+    arr.xc.assign(m0, 0.0);
+    arr.y.assign(m0, 0.0);
+    arr.slc.assign(m0, 0.0);
+    arr.suc.assign(m0, 0.0);
+    arr.xx.assign(n0, 0.0);
+    arr.slx.assign(n0, 0.0);
+    arr.sux.assign(n0, 0.0);
+    arr.skc.assign(m0, 0);
+    arr.skx.assign(n0, 0);
+    int32_t m = m0, n = n0;
+    double cfix = p.cfix;
+    spmatt *ac = nullptr, *atc = nullptr;
+    simplex_compression *rec = nullptr;
+    if (inplace)
+      ASSERT_EQ(
+          simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 1, &cfix, a.a, at.a, arr.view(), &rec),
+          0);
+    else
+      ASSERT_EQ(simplex_compress(env.sys, 0, &m, &n, nullptr, 0, 0, &cfix, a.a, nullptr, &ac, &atc,
+                                 arr.view(), &rec),
+                0);
+    EXPECT_EQ(n, n0 - (n0 + 2) / 3);
+    EXPECT_EQ(m, inplace ? m0 - 2 : m0);
+    simplexprobt prob{m,
+                      n,
+                      inplace ? a.a : ac,
+                      arr.cc.data(),
+                      arr.c.data(),
+                      cfix,
+                      arr.bkc.data(),
+                      arr.blc.data(),
+                      arr.buc.data(),
+                      arr.bkx.data(),
+                      arr.blx.data(),
+                      arr.bux.data()};
+    simplexsolt sol{0,
+                    0,
+                    arr.skc.data(),
+                    arr.skx.data(),
+                    arr.xc.data(),
+                    arr.xx.data(),
+                    arr.y.data(),
+                    arr.slc.data(),
+                    arr.suc.data(),
+                    arr.slx.data(),
+                    arr.sux.data(),
+                    nullptr,
+                    0.0,
+                    0.0};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    psimplex_run(env.sys, &par, &stat, &prob, 0, &sol);
+    ASSERT_EQ(sol.solsta, 1);
+    EXPECT_NEAR(sol.primobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
+    if (inplace)
+      simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, at.a, sol.solsta, arr.view(), nullptr,
+                         &m, &n, &rec);
+    else
+      simplex_uncompress(env.sys, &stat, 0, 0, n, &cfix, a.a, nullptr, &ac, &atc, sol.solsta,
+                         arr.view(), nullptr, &m, &n, &rec);
+    EXPECT_EQ(stat.trmcode, 0);
+    EXPECT_EQ(entries_of(a.a), acols);
+    Outcome r;
+    r.sol.xc = arr.xc;
+    r.sol.xx = arr.xx;
+    r.sol.y = arr.y;
+    r.sol.slc = arr.slc;
+    r.sol.suc = arr.suc;
+    r.sol.slx = arr.slx;
+    r.sol.sux = arr.sux;
+    r.sol.snx.assign(n0, 0.0);
+    r.sol.solsta = 1;
+    r.sol.prosta = 1;
+    r.skc = arr.skc;
+    r.skx = arr.skx;
+    expect_optimal(p, r, optimum, inplace ? "compressed in place" : "compressed");
+  }
 }
 
 // Reads a problem file of the test data through the library (a

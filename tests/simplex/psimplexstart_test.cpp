@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "columns.h"
@@ -31,7 +32,7 @@ struct CrashProblem {
   std::vector<double> blc, buc, blx, bux, cc, c;
   std::vector<int32_t> skc, skx, basis;
   std::vector<double> xc, xx, xb;
-  int32_t count = -1, sbflag = 0;
+  int32_t count = -1, sbflag = 0, deblev = 0;
 
   CrashProblem(int32_t m_, std::vector<std::vector<std::pair<int32_t, double>>> cols_,
                std::vector<int32_t> bkc_, std::vector<double> blc_, std::vector<double> buc_,
@@ -73,6 +74,7 @@ struct CrashProblem {
     stat.slot = 1;
     par.crash[1] = pct;
     par.hotstart = hotstart;
+    par.deblev = deblev;
     std::vector<int32_t> iwork(5 * m + 2 * n + 1);
     std::vector<double> dwork(2 * m + 1);
     psimplex_crash(env, &par, &stat, m, n, cc.data(), c.data(), a.a, at.a, bkc.data(), blc.data(),
@@ -147,6 +149,40 @@ TEST(PsimplexCrash, RowPassRunsByThePercentage)
   CrashProblem off = problem();
   off.crash(env.get(), 0);
   EXPECT_EQ(off.count, 0);
+}
+
+void append_text(void *handle, const char *text)
+{
+  static_cast<std::string *>(handle)->append(text);
+}
+
+TEST(PsimplexCrash, ReportDescribesTheBasisLeftBehind)
+{
+  TestEnv env = make_test_env();
+  // The row pass of the test above crashes x0 (two entries) into row 0;
+  // x2 stays out as a singleton, and no basic slack is violated then.
+  CrashProblem p(3, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{2, 1.0}}},
+                 {ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_UP}, {4, -kInf, -kInf}, {kInf, 10, 5},
+                 {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_FR}, {0, 0, -kInf}, {kInf, kInf, kInf}, {1, 1, 0});
+  p.deblev = 1;
+  std::string out;
+  sysenv_setprintfunc(env.get(), 0, &out, append_text);
+  p.crash(env.get(), 100);
+  sysenv_setprintfunc(env.get(), 0, nullptr, test_env_print);
+  ASSERT_EQ(p.count, 1);
+  auto line = [](const char *label, int value) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%-20s: %-d\n", label, value);
+    return std::string(text);
+  };
+  // Before the crash one slack was violated; after it none.
+  EXPECT_NE(out.find(line("Num. crashed", 1) + line("Num. viol", 0) + line("Num. fixed", 0) +
+                     line("Nz.  bas   ex. slacks", 2) + line("Singletons ex. slacks", 0) +
+                     line("Free       ex. slacks", 0) + line("outside : Singletons ex. slacks", 1) +
+                     line("outside : Free       ex. slacks", 1)),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(line("Num. viol", 1)), std::string::npos);
 }
 
 TEST(PsimplexCrash, SuperbasicFlagIgnoresFreeItems)

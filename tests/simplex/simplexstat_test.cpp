@@ -8,6 +8,7 @@
 #include "cpub/test_env.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
+#include "zolma.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ TEST_F(StatFixture, InitialStateAndSlotStartKeepInitialBasisStatistics)
   EXPECT_EQ(stat.perturb_allowed, 1);
   EXPECT_EQ(stat.driver_words[0], 1);
   EXPECT_EQ(stat.driver_words[1], 3);
+  // The work counters start at a zero that compares below one.
+  bigint one;
+  bigint_setuint64(&one, 1);
+  for (const bigint *b : {&stat.acolt_work, &stat.rho_entries, &stat.row_entries, &stat.work_ftran,
+                          &stat.dse_work, &stat.pricework}) {
+    EXPECT_EQ(bigint_compare(b, &one), -1);
+    EXPECT_EQ(bigint_compare(&one, b), 1);
+  }
   stat.iter[2] = 9;
   stat.badevents[2] = 4;
   stat.quesearch_count[2] = 3;
@@ -162,6 +171,48 @@ TEST_F(StatFixture, StatisticsPrintQueueLinesOnlyWhenSearched)
     EXPECT_NE(out.find("UNKNOWN STATUS(9)"), std::string::npos);
     EXPECT_NE(out.find("PRIINFEASCER"), std::string::npos);
   }
+}
+
+// The dual objective splits each item's dual value by its status: a dual
+// feasible problem (prosta 3) clips the wrong-signed parts of items at a
+// bound, an item between its bounds gives its value to the bound it points
+// to, and a missing bound adds nothing.
+TEST_F(StatFixture, PrimalDualObjectiveSplitsDualsByStatus)
+{
+  struct Case {
+    int32_t prosta, bk, sk;
+    double bl, bu, g, want;
+  } cases[] = {
+      {3, ZLM_BK_LO, ZLM_SK_LOW, 1.5, 0.0, -2.0, 0.0},   // clipped when dual feasible
+      {1, ZLM_BK_LO, ZLM_SK_LOW, 1.5, 0.0, -2.0, -3.0},  // -2 blx otherwise
+      {3, ZLM_BK_UP, ZLM_SK_UPR, 0.0, 4.0, 1.0, 0.0},
+      {1, ZLM_BK_UP, ZLM_SK_UPR, 0.0, 4.0, 1.0, 4.0},    // u = -1, adds -u bu
+      {1, ZLM_BK_FX, ZLM_SK_FIX, 2.0, 2.0, -3.0, -6.0},  // u = 3
+      {1, ZLM_BK_RA, ZLM_SK_BAS, -1.0, 5.0, 0.0, 0.0},   // upper part 0
+      {1, ZLM_BK_RA, ZLM_SK_SUPBAS, -1.0, 5.0, 2.0, -2.0},
+      {1, ZLM_BK_UP, ZLM_SK_SUPBAS, 0.0, 5.0, 2.0, 10.0},  // no lower: u = -2
+      {1, ZLM_BK_FR, ZLM_SK_SUPBAS, 0.0, 0.0, 2.0, 0.0},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.want);
+    // The case as a variable (no constraints) and as a constraint.
+    const double cfix = 0.5, x = 3.0, cost = 2.0;
+    double p = 0.0, d = 0.0;
+    simplex_primaldualobj(env.get(), 1, &par, &stat, t.prosta, 0, 1, &p, &d, cfix, nullptr, nullptr,
+                          nullptr, &t.bk, &t.bl, &t.bu, nullptr, nullptr, &t.sk, &t.g, nullptr,
+                          &cost, nullptr, &x);
+    EXPECT_DOUBLE_EQ(p, cfix + cost * x);
+    EXPECT_DOUBLE_EQ(d, cfix + t.want);
+    simplex_primaldualobj(env.get(), 1, &par, &stat, t.prosta, 1, 0, &p, &d, cfix, &t.bk, &t.bl,
+                          &t.bu, nullptr, nullptr, nullptr, &t.sk, &t.g, nullptr, nullptr, &cost,
+                          nullptr, &x, nullptr);
+    EXPECT_DOUBLE_EQ(p, cfix + cost * x);
+    EXPECT_DOUBLE_EQ(d, cfix + t.want);
+  }
+  // Without addresses nothing is written.
+  simplex_primaldualobj(env.get(), 1, &par, &stat, 1, 0, 0, nullptr, nullptr, 0.0, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -32,6 +32,20 @@ TEST(SimplexRandom, SequenceFromTheInitialSeedStaysInRange)
   EXPECT_EQ(state, static_cast<int32_t>((32748LL * 10278 + 3) % 32749));
 }
 
+TEST(SimplexPermute, EntriesMoveToTheirMapPositions)
+{
+  const std::vector<int32_t> map = {2, 0, 1};
+  std::vector<int32_t> iv = {10, 11, 12}, iw(3);
+  simplex_permuteivec(3, map.data(), iv.data(), iw.data());
+  EXPECT_EQ(iv, (std::vector<int32_t>{11, 12, 10}));
+  EXPECT_EQ(iw, iv);
+  std::vector<double> rv = {0.5, 1.5, 2.5}, rw(3);
+  simplex_permutervec(3, map.data(), rv.data(), rw.data());
+  EXPECT_EQ(rv, (std::vector<double>{1.5, 2.5, 0.5}));
+  simplex_permutervec(0, nullptr, rv.data(), rw.data());
+  EXPECT_EQ(rv, (std::vector<double>{1.5, 2.5, 0.5}));
+}
+
 TEST(SimplexFracBelow, Table)
 {
   struct Case {

@@ -1,0 +1,234 @@
+// The classic simplex driver's own steps around the engines (see the header):
+// the problem without constraints, the progress codes of the driver, ranged
+// items with equal bounds solved as fixed, and the compression of fixed
+// variables and free constraints.
+#include "simplex/simplexdriver.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simplex/dsimplex.h"
+#include "simplex/simplexcompress.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexrules.h"
+#include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
+#include "zolma.h"
+
+namespace {
+
+// The hot-start kind the compression reads: the settings' kind when a hot
+// start is given, else none.
+int32_t start_kind(const simplexparamt *par, int32_t hotstart)
+{
+  return hotstart ? (par->hotstart ? par->hotstart : 1) : 0;
+}
+
+// The heading of a run with constraints taken out, in the numbering of the
+// whole problem: the run's positions mapped back through the record's maps
+// (an empty position stays empty), then the constraints taken out, which
+// come back basic, in index order.
+std::vector<int32_t> heading_back(const simplex_compression &rec, int32_t mc, int32_t nc,
+                                  const int32_t *head)
+{
+  const int32_t m = rec.numcon, n = rec.numvar;
+  std::vector<int32_t> cinv(mc), vinv(nc), back;
+  back.reserve(m);
+  for (int32_t i = 0; i < m; ++i)
+    if (rec.conmap[i] < mc) cinv[rec.conmap[i]] = i;
+  for (int32_t j = 0; j < n; ++j)
+    if (rec.varmap[j] < nc) vinv[rec.varmap[j]] = j;
+  for (int32_t p = 0; p < mc; ++p) {
+    const int32_t h = head[p];
+    back.push_back(h < mc ? cinv[h] : (h < mc + nc ? m + vinv[h - mc] : m + n));
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (rec.conmap[i] >= mc) back.push_back(i);
+  return back;
+}
+
+// The run on a working copy of the problem with its fixed variables and
+// free constraints taken out (as the compression rule says), and the
+// solution put back into the numbering of the problem.
+void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                    const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  int32_t compress = 1, allfixed = 0, freecon = 0;
+  simplex_compressrule(hotstart, 0, par->maxiter[0], par->recompute_duals, m, n, prob->a, prob->bkc,
+                       sol->skc, prob->bkx, sol->skx, &compress, &allfixed, &freecon);
+  if (!compress || !sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc ||
+      !sol->suc || !sol->slx || !sol->sux) {
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  std::vector<double> cc(m, 0.0), c(prob->c, prob->c + n), blc(prob->blc, prob->blc + m),
+      buc(prob->buc, prob->buc + m), blx(prob->blx, prob->blx + n), bux(prob->bux, prob->bux + n);
+  if (prob->cc) cc.assign(prob->cc, prob->cc + m);
+  std::vector<int32_t> bkc(prob->bkc, prob->bkc + m), bkx(prob->bkx, prob->bkx + n);
+  spmatt *a = spmat_copy(prob->a, spmat_nnz(prob->a) + 1);
+  spmatt *at = nullptr;
+  if (!a || !spmat_transpose(a, nullptr, 0, 0, &at)) {
+    spmat_destroy(&a);
+    stat->trmcode = 1;
+    return;
+  }
+  const simplex_comparrays arr{cc.data(),  c.data(),   bkc.data(), blc.data(), buc.data(),
+                               bkx.data(), blx.data(), bux.data(), sol->skc,   sol->skx,
+                               sol->xc,    sol->xx,    sol->y,     sol->slc,   sol->suc,
+                               sol->slx,   sol->sux};
+  int32_t mc = m, nc = n;
+  double cfix = prob->cfix;
+  simplex_compression *rec = nullptr;
+  if (simplex_compress(sys, start_kind(par, hotstart), &mc, &nc, sol->basis, allfixed, freecon,
+                       &cfix, a, at, arr, &rec) != 0) {
+    stat->trmcode = 1;
+  } else if (!rec) {
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+  } else {
+    const simplexprobt sub{mc,         nc,         a,          cc.data(),  c.data(),   cfix,
+                           bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+    if (mc < 1) {
+      stat->trmcode = 0;
+      simplex_solvenoconstraints(&sub, sol);
+    } else {
+      simplex_runengines(sys, par, stat, &sub, hotstart, sol);
+    }
+    // Without constraints taken out the uncompression renumbers the
+    // heading; with them it empties it, and it is mapped back here.
+    std::vector<int32_t> head;
+    if (mc < m && sol->basis) head = heading_back(*rec, mc, nc, sol->basis);
+    const int32_t trmcode = stat->trmcode;
+    simplex_uncompress(sys, stat, 0, 0, nc, &cfix, a, at, sol->solsta, arr, sol->basis, &mc, &nc,
+                       &rec);
+    // A solution left in the compressed order is no answer.
+    if (trmcode == 0 && stat->trmcode != 0) sol->prosta = sol->solsta = 0;
+    if (!head.empty()) std::copy(head.begin(), head.end(), sol->basis);
+  }
+  spmat_destroy(&at);
+  spmat_destroy(&a);
+}
+
+// The run after the progress code 50: kinds 7 to 9 go to the engines as
+// they are; otherwise ranged items with equal bounds are fixed on copies of
+// the bound keys for the run.
+void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+         int32_t hotstart, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  if (par->optimizer > 3) sysenv_fatal(sys, __FILE__, __LINE__, "Optimizer : %d", par->optimizer);
+  if (hotstart && par->hotstart >= 7 && par->hotstart <= 9) {
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  // The free choice between the two engines (3) belongs to the clean-up run.
+  SYSENV_ASSERT(sys, par->optimizer != 3);
+  std::vector<int32_t> fixed;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob->bkc[i] == ZLM_BK_RA && prob->blc[i] == prob->buc[i]) fixed.push_back(i);
+  for (int32_t j = 0; j < n; ++j)
+    if (prob->bkx[j] == ZLM_BK_RA && prob->blx[j] == prob->bux[j]) fixed.push_back(m + j);
+  simplexprobt work = *prob;
+  std::vector<int32_t> bkc, bkx;
+  if (!fixed.empty()) {
+    bkc.assign(prob->bkc, prob->bkc + m);
+    bkx.assign(prob->bkx, prob->bkx + n);
+    for (int32_t k : fixed) (k < m ? bkc[k] : bkx[k - m]) = ZLM_BK_FX;
+    work.bkc = bkc.data();
+    work.bkx = bkx.data();
+  }
+  if (par->compress)
+    run_compressed(sys, par, stat, &work, hotstart, sol);
+  else
+    simplex_runengines(sys, par, stat, &work, hotstart, sol);
+  // A fixed status goes back to the bound whose dual is the larger.
+  for (int32_t k : fixed) {
+    if (k < m) {
+      if (sol->skc && sol->skc[k] == ZLM_SK_FIX && sol->slc && sol->suc)
+        sol->skc[k] = sol->slc[k] <= sol->suc[k] ? ZLM_SK_UPR : ZLM_SK_LOW;
+    } else {
+      const int32_t j = k - m;
+      if (sol->skx && sol->skx[j] == ZLM_SK_FIX && sol->slx && sol->sux)
+        sol->skx[j] = sol->slx[j] <= sol->sux[j] ? ZLM_SK_UPR : ZLM_SK_LOW;
+    }
+  }
+}
+
+}  // namespace
+
+void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t n = prob->numvar;
+  int32_t ray = -1;
+  double obj = prob->cfix;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = prob->bkx[j];
+    const double cj = prob->c ? prob->c[j] : 0.0;
+    double x = 0.0, lo = 0.0, up = 0.0;
+    int32_t sk = ZLM_SK_SUPBAS;
+    if (cj > 0.0 && simplex_haslower(bk)) {
+      x = prob->blx[j];
+      sk = ZLM_SK_LOW;
+      lo = cj;
+    } else if (cj < 0.0 && simplex_hasupper(bk)) {
+      x = prob->bux[j];
+      sk = ZLM_SK_UPR;
+      up = -cj;
+    } else if (cj == 0.0) {
+      x = bk == ZLM_BK_LO ? prob->blx[j] : (bk == ZLM_BK_FR ? 0.0 : prob->bux[j]);
+    } else {
+      ray = j;
+    }
+    if (sol->xx) sol->xx[j] = x;
+    if (sol->skx) sol->skx[j] = sk;
+    if (sol->slx) sol->slx[j] = lo;
+    if (sol->sux) sol->sux[j] = up;
+    obj += cj * x;
+  }
+  sol->prosta = 1;
+  sol->solsta = 1;
+  sol->primobj = sol->dualobj = obj;
+  if (ray < 0) return;
+  sol->prosta = 5;
+  sol->solsta = 6;
+  sol->primobj = sol->dualobj = 0.0;
+  if (sol->xx) {
+    for (int32_t j = 0; j < n; ++j) sol->xx[j] = 0.0;
+    sol->xx[ray] = prob->c[ray] > 0.0 ? -1.0 : 1.0;
+  }
+  if (sol->skx) sol->skx[ray] = ZLM_SK_SUPBAS;
+}
+
+void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const int32_t deblev = par->deblev > 0 ? par->deblev : 0;
+  sysenv_printbegin(sys, "simplex", 1, deblev);
+  stat->trmcode = 0;
+  sol->prosta = sol->solsta = 0;
+  sol->primobj = sol->dualobj = 0.0;
+  if (prob->numcon < 1) {
+    simplex_solvenoconstraints(prob, sol);
+  } else {
+    const int32_t stop = simplex_progress(sys, stat, 50);
+    if (stop != 0) {
+      stat->trmcode = stop;
+    } else {
+      try {
+        run(sys, par, stat, prob, hotstart, sol);
+      } catch (const std::bad_alloc &) {
+        sol->prosta = sol->solsta = 0;
+        stat->trmcode = 1;
+      }
+      if (deblev >= 1)
+        sysenv_printf(sys, "%d: Back from simplex resp: %d prosta: %d solsta: %d\n", __LINE__,
+                      stat->trmcode, sol->prosta, sol->solsta);
+    }
+  }
+  const int32_t last = simplex_progress(sys, stat, 51);
+  if (stat->trmcode == 0) stat->trmcode = last;
+  sysenv_printend(sys, "simplex", 1, deblev, nullptr);
+}

@@ -1,0 +1,37 @@
+// The steps of the classic simplex driver around its engines. simplex_optimize
+// (declared with the engines in dsimplex.h) solves a problem without
+// constraints at once by the costs' signs; otherwise it raises the progress
+// code 50, solves a ranged item with equal bounds as fixed (returning it at
+// upper when its upper bound dual is the larger, else at lower), with
+// par->compress set takes fixed variables and free constraints out by the
+// compression rule (simplexrules) and puts them back afterwards, and runs
+// simplex_runengines on what is left. Code 51 is raised on every return;
+// the answer of code 50 stops the call (trmcode 3, 4 or 5 and no status),
+// that of code 51 becomes the trmcode when the run left it 0. An optimizer
+// above 3 is fatal ("Optimizer : %d"), and 3 outside the clean-up run (hot
+// starts 7 to 9) fails an internal check.
+#ifndef ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
+#define ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
+
+#include <cstdint>
+
+struct sysenvt;
+struct simplexparamt;
+struct simplexstatt;
+struct simplexprobt;
+struct simplexsolt;
+
+// The choice and run of the engines (the contract of simplex_optimize in
+// dsimplex.h, without the driver's own steps above).
+void simplex_runengines(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// A problem without constraints: each variable goes to the bound its cost
+// points to (status LO or UP, the cost in slx or sux), or with cost 0 to its
+// lower bound for LO, its upper bound for UP, FX and RA and 0 for FR (status
+// SB); optimal. A cost pointing to a missing bound makes the problem dual
+// infeasible: the last such variable moves by 1 against its cost (status SB),
+// every other value is 0, the certificate DUAINFEASCER.
+void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol);
+
+#endif
