@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cpub/bufenv.h"
+#include "cpub/cotton.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacblkschur.h"
@@ -24,6 +25,38 @@ double *ipfac_vec(ipfact *f, int64_t n, int32_t *failed) {
 }
 
 void ipfac_vecfree(ipfact *f, double **v) { IPFAC_SCRATCHFREE(f, *v); }
+
+namespace {
+
+// Doubles of one piece of a parallel copy.
+constexpr int64_t kCopyPiece = int64_t{1} << 15;
+
+struct copyrec {
+  int64_t n;
+  const double *src;
+  double *dst;
+};
+
+void copypiece(int32_t k, void *user)
+{
+  const copyrec *c = static_cast<const copyrec *>(user);
+  const int64_t first = k * kCopyPiece, len = std::min(kCopyPiece, c->n - first);
+  std::memcpy(c->dst + first, c->src + first, sizeof(double) * static_cast<size_t>(len));
+}
+
+}  // namespace
+
+void ipfac_copy(const ipfact *f, int64_t n, const double *src, double *dst)
+{
+  if (n <= 0) return;
+  if (n < 4 * kCopyPiece || f->numthreads < 2) {
+    std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(n));
+    return;
+  }
+  copyrec rec{n, src, dst};
+  const int32_t pieces = static_cast<int32_t>((n + kCopyPiece - 1) / kCopyPiece);
+  cotton_for32(f->cotton, 1, 0, pieces, 1, copypiece, &rec);
+}
 
 int32_t ipfac_srcode(sysenvt *env, int32_t status) {
   return ipfac_mapspcholresult(env, status == SPCHOL_ERR_KERNEL ? 2 : status);
@@ -111,7 +144,7 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
   if (n > 0) {
     menv->k.scal(n, -1.0, x, 1);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
-    std::memcpy(w, z, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, z, w);
     ipfac_applyscaling(f, 1, 0, 0, w);
     menv->k.axpy(n, 1.0, w, 1, x, 1);
     if (cols) {
@@ -133,7 +166,7 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
 void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double *yw, double tauw,
                   int32_t mode, double *x, double *xbar, double *y, double *tau) {
   int32_t n = f->n, m = f->m;
-  if (n > 0) std::memcpy(x, xw, sizeof(double) * static_cast<size_t>(n));
+  ipfac_copy(f, n, xw, x);
   if (f->nbarnz > 0 && barw && xbar)
     std::memcpy(xbar, barw, sizeof(double) * static_cast<size_t>(f->nbarnz));
   if (m > 0) std::memcpy(y, yw, sizeof(double) * static_cast<size_t>(m));
@@ -173,11 +206,11 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   int32_t status = failed;
   double tauw = *tau;
   if (status == 0) {
-    std::memcpy(xw, x, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, x, xw);
     std::memcpy(yw, y, sizeof(double) * static_cast<size_t>(m));
     if (n > 0) {
       ipfac_applyscaling(f, 1, 0, 0, xw);
-      std::memcpy(w, xw, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, xw, w);
       ipfac_applyscaling(f, 1, 0, 1, w);
       status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
     }

@@ -89,6 +89,10 @@ inline void ipfac_applyscaling(ipfact *fac, int32_t selector, int32_t direction,
 void ipfac_torows(const ipfact *fac, const double *x, double *y);
 void ipfac_topositions(const ipfact *fac, const double *x, double *y);
 
+// dst := src over n doubles; a long vector is copied in pieces on the
+// object's parallel-loop context.
+void ipfac_copy(const ipfact *fac, int64_t n, const double *src, double *dst);
+
 // Scratch of the first allocator; the frees accept none.
 double *ipfac_vec(ipfact *fac, int64_t n, int32_t *failed);
 void ipfac_vecfree(ipfact *fac, double **v);

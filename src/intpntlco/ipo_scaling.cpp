@@ -6,8 +6,10 @@
 // rotated cone factors: for diagonal D > 0, H = D + Y·S·Yᵀ with k ≤ 2
 // columns, F = D^½(I + U·M·Uᵀ), U = D^−½·Y, where M solves
 // 2M + M·(UᵀU)·M = S, so that F·Fᵀ = H.
+#include <algorithm>
 #include <cmath>
 
+#include "cpub/cotton.h"
 #include "cpub/sysenv.h"
 #include "intpntlco/ipo_internal.h"
 
@@ -120,17 +122,46 @@ int32_t blocklen(const ipoauxt *w, const iposcalviewt *v)
 {
   return w->prob->count[v->g] * w->prob->dim[v->g];
 }
+
+// Entries of one piece of a long group.
+constexpr int32_t kPiece = 1 << 15;
+
+// body(first, last) over [0, n): a long group is cut into pieces that run
+// on the run's parallel context. Every entry is computed alone, so the result
+// is the same for any thread count.
+template <class Body>
+void forpieces(const ipoauxt *w, int32_t n, Body body)
+{
+  cottont *cotton = w->prob->cotton;
+  if (n < 4 * kPiece || !cotton || cotton_getnumthreads(cotton) < 2) {
+    body(0, n);
+    return;
+  }
+  struct piecesctx {
+    Body *body;
+    int32_t n;
+  } ctx{&body, n};
+  cotton_for32(
+      cotton, 1, 0, n, kPiece,
+      [](int32_t first, void *user) {
+        auto *c = static_cast<piecesctx *>(user);
+        (*c->body)(first, std::min(c->n, first + kPiece));
+      },
+      &ctx);
+}
 }  // namespace
 
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v)
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) {
-    d[i] = src[i];
-    di[i] = 1.0 / src[i];
-    ds[i] = 1.0 / std::sqrt(src[i]);
-  }
+  forpieces(w, n, [=](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) {
+      d[i] = src[i];
+      di[i] = 1.0 / src[i];
+      ds[i] = 1.0 / std::sqrt(src[i]);
+    }
+  });
 }
 
 void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const double *s,
@@ -138,12 +169,14 @@ void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) {
-    double t = s[i] / x[i] + src[i];
-    di[i] = 1.0 / t;
-    d[i] = 1.0 / di[i];
-    ds[i] = std::sqrt(di[i]);
-  }
+  forpieces(w, n, [=](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) {
+      double t = s[i] / x[i] + src[i];
+      di[i] = 1.0 / t;
+      d[i] = 1.0 / di[i];
+      ds[i] = std::sqrt(di[i]);
+    }
+  });
 }
 
 void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
@@ -152,26 +185,32 @@ void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
   int32_t n = blocklen(w, cur);
   const double *d = ipo_scalview_d(w, cur);
   double *d2 = ipo_scalview_d(w, reg), *di = ipo_scalview_dinv(w, reg), *ds = ipo_scalview_dinvsqrt(w, reg);
-  for (int32_t i = 0; i < n; ++i) {
-    double dd = d[i] + delta;
-    d2[i] = dd;
-    di[i] = 1.0 / dd;
-    ds[i] = 1.0 / std::sqrt(dd);
-  }
+  forpieces(w, n, [=](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) {
+      double dd = d[i] + delta;
+      d2[i] = dd;
+      di[i] = 1.0 / dd;
+      ds[i] = 1.0 / std::sqrt(dd);
+    }
+  });
 }
 
 void ipo_lincone_scaledown(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) vec[i] *= ds[i];
+  forpieces(w, n, [=](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) vec[i] *= ds[i];
+  });
 }
 
 void ipo_lincone_scaleup(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) vec[i] /= ds[i];
+  forpieces(w, n, [=](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) vec[i] /= ds[i];
+  });
 }
 
 double ipo_factor_sqrtcoef1(double sigma, double g)
