@@ -56,11 +56,14 @@ int32_t residual(ipfact *f, const double *xrhs, const double *yrhs, const double
     ipfac_copy(f, n, r, x);
     ipfac_applyscaling(f, 0, 1, 1, x);
     ipfac_applyscaling(f, 0, 1, 0, x);
-    menv->k.axpy(n, 1.0, z, 1, x, 1);
+    ipfac_addto(f, n, z, x);
     for (int32_t j = 0; j < in.tauxnnz; ++j) x[in.tauxidx[j]] -= taub * s * in.tauxval[j];
-    menv->k.axpy(n, 1.0, xrhs, 1, x, 1);
+    ipfac_addto(f, n, xrhs, x);
     ipfac_applyscaling(f, 1, 0, 0, x);
-    for (int32_t j = 0; j < n; ++j) r[j] = x[j] - w.xb[j];
+    const double *xb = w.xb;
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t j = first; j < last; ++j) r[j] = x[j] - xb[j];
+    });
     ipfac_applyscaling(f, 1, 0, 1, r);
     if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, 1.0, r, n, 1.0, y, m) != 0) return 1;
   }
@@ -137,10 +140,10 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
                       "Restore because norm of forward solution is increasing and terminate.\n");
       break;
     }
-    menv->k.axpy(n, 1.0, w.xb, 1, x, 1);
+    ipfac_addto(f, n, w.xb, x);
     menv->k.axpy(m, 1.0, w.yb, 1, y, 1);
     *tau += taub;
-    menv->k.axpy(n, 1.0, w.zc, 1, z, 1);
+    ipfac_addto(f, n, w.zc, z);
     if (target >= nrm) {
       if (loglevel > 0) sysenv_printf(f->env, "Termination is reached.\n");
       break;

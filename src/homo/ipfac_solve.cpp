@@ -28,34 +28,53 @@ void ipfac_vecfree(ipfact *f, double **v) { IPFAC_SCRATCHFREE(f, *v); }
 
 namespace {
 
-// Doubles of one piece of a parallel copy.
-constexpr int64_t kCopyPiece = int64_t{1} << 15;
-
-struct copyrec {
+struct piecesrec {
   int64_t n;
-  const double *src;
-  double *dst;
+  void (*piece)(int64_t, int64_t, void *);
+  void *user;
 };
 
-void copypiece(int32_t k, void *user)
+void runpiece(int32_t k, void *user)
 {
-  const copyrec *c = static_cast<const copyrec *>(user);
-  const int64_t first = k * kCopyPiece, len = std::min(kCopyPiece, c->n - first);
-  std::memcpy(c->dst + first, c->src + first, sizeof(double) * static_cast<size_t>(len));
+  const piecesrec *r = static_cast<const piecesrec *>(user);
+  const int64_t first = k * IPFAC_PIECE;
+  r->piece(first, std::min(r->n, first + IPFAC_PIECE), r->user);
 }
 
 }  // namespace
 
-void ipfac_copy(const ipfact *f, int64_t n, const double *src, double *dst)
+void ipfac_runpieces(const ipfact *f, int64_t n, void (*piece)(int64_t, int64_t, void *),
+                     void *user)
 {
   if (n <= 0) return;
-  if (n < 4 * kCopyPiece || f->numthreads < 2) {
-    std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(n));
+  if (n < 4 * IPFAC_PIECE || f->numthreads < 2 || !f->cotton) {
+    piece(0, n, user);
     return;
   }
-  copyrec rec{n, src, dst};
-  const int32_t pieces = static_cast<int32_t>((n + kCopyPiece - 1) / kCopyPiece);
-  cotton_for32(f->cotton, 1, 0, pieces, 1, copypiece, &rec);
+  piecesrec rec{n, piece, user};
+  const int32_t pieces = static_cast<int32_t>((n + IPFAC_PIECE - 1) / IPFAC_PIECE);
+  cotton_for32(f->cotton, 1, 0, pieces, 1, runpiece, &rec);
+}
+
+void ipfac_copy(const ipfact *f, int64_t n, const double *src, double *dst)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    std::memcpy(dst + first, src + first, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
+void ipfac_addto(const ipfact *f, int64_t n, const double *x, double *y)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) y[i] += x[i];
+  });
+}
+
+void ipfac_negate(const ipfact *f, int64_t n, double *x)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) x[i] = -x[i];
+  });
 }
 
 int32_t ipfac_srcode(sysenvt *env, int32_t status) {
@@ -142,18 +161,18 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
   std::memcpy(w, y, sizeof(double) * static_cast<size_t>(m));
   ipfac_torows(f, w, y);
   if (n > 0) {
-    menv->k.scal(n, -1.0, x, 1);
+    ipfac_negate(f, n, x);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
     ipfac_copy(f, n, z, w);
     ipfac_applyscaling(f, 1, 0, 0, w);
-    menv->k.axpy(n, 1.0, w, 1, x, 1);
+    ipfac_addto(f, n, w, x);
     if (cols) {
       menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->scratchx + n, 1, x, 1);
       if (f->fin.tauxnnz > 0)
         menv->k.paxpy(menv, f->cotton, f->numthreads, n, -ts,
                       f->scratchx + 2 * static_cast<int64_t>(n), 1, x, 1);
     }
-    menv->k.scal(n, -1.0, z, 1);
+    ipfac_negate(f, n, z);
     if (f->fin.tauxdense && ts != 0.0)
       menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->fin.tauxdense, 1, z, 1);
   }

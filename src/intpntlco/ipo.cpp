@@ -347,7 +347,6 @@ struct savedpoint {
 void copypoint(ipoauxt *w, savedpoint *sp, bool save)
 {
   ipoprobt *p = w->prob;
-  const mathenvt *me = ME(w);
   struct {
     double *live, *copy;
     int64_t n;
@@ -355,8 +354,10 @@ void copypoint(ipoauxt *w, savedpoint *sp, bool save)
                {p->y2, sp->y2, p->m2},    {p->y3, sp->y3, p->m3},        {w->w, sp->w, p->n},
                {w->lambda, sp->lambda, p->n}, {w->eta, sp->eta, w->nq}};
   for (auto &pt : parts) {
-    if (save) me->k.copy64(pt.n, pt.live, 1, pt.copy, 1);
-    else me->k.copy64(pt.n, pt.copy, 1, pt.live, 1);
+    if (save)
+      ipo_copy(p->cotton, pt.n, pt.live, pt.copy);
+    else
+      ipo_copy(p->cotton, pt.n, pt.copy, pt.live);
   }
   if (save) {
     sp->tau = p->tau;

@@ -6,10 +6,8 @@
 // rotated cone factors: for diagonal D > 0, H = D + Y·S·Yᵀ with k ≤ 2
 // columns, F = D^½(I + U·M·Uᵀ), U = D^−½·Y, where M solves
 // 2M + M·(UᵀU)·M = S, so that F·Fᵀ = H.
-#include <algorithm>
 #include <cmath>
 
-#include "cpub/cotton.h"
 #include "cpub/sysenv.h"
 #include "intpntlco/ipo_internal.h"
 
@@ -123,40 +121,14 @@ int32_t blocklen(const ipoauxt *w, const iposcalviewt *v)
   return w->prob->count[v->g] * w->prob->dim[v->g];
 }
 
-// Entries of one piece of a long group.
-constexpr int32_t kPiece = 1 << 15;
-
-// body(first, last) over [0, n): a long group is cut into pieces that run
-// on the run's parallel context. Every entry is computed alone, so the result
-// is the same for any thread count.
-template <class Body>
-void forpieces(const ipoauxt *w, int32_t n, Body body)
-{
-  cottont *cotton = w->prob->cotton;
-  if (n < 4 * kPiece || !cotton || cotton_getnumthreads(cotton) < 2) {
-    body(0, n);
-    return;
-  }
-  struct piecesctx {
-    Body *body;
-    int32_t n;
-  } ctx{&body, n};
-  cotton_for32(
-      cotton, 1, 0, n, kPiece,
-      [](int32_t first, void *user) {
-        auto *c = static_cast<piecesctx *>(user);
-        (*c->body)(first, std::min(c->n, first + kPiece));
-      },
-      &ctx);
-}
 }  // namespace
 
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v)
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  forpieces(w, n, [=](int32_t first, int32_t last) {
-    for (int32_t i = first; i < last; ++i) {
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
       d[i] = src[i];
       di[i] = 1.0 / src[i];
       ds[i] = 1.0 / std::sqrt(src[i]);
@@ -169,8 +141,8 @@ void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  forpieces(w, n, [=](int32_t first, int32_t last) {
-    for (int32_t i = first; i < last; ++i) {
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
       double t = s[i] / x[i] + src[i];
       di[i] = 1.0 / t;
       d[i] = 1.0 / di[i];
@@ -185,8 +157,8 @@ void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
   int32_t n = blocklen(w, cur);
   const double *d = ipo_scalview_d(w, cur);
   double *d2 = ipo_scalview_d(w, reg), *di = ipo_scalview_dinv(w, reg), *ds = ipo_scalview_dinvsqrt(w, reg);
-  forpieces(w, n, [=](int32_t first, int32_t last) {
-    for (int32_t i = first; i < last; ++i) {
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
       double dd = d[i] + delta;
       d2[i] = dd;
       di[i] = 1.0 / dd;
@@ -199,8 +171,8 @@ void ipo_lincone_scaledown(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  forpieces(w, n, [=](int32_t first, int32_t last) {
-    for (int32_t i = first; i < last; ++i) vec[i] *= ds[i];
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) vec[i] *= ds[i];
   });
 }
 
@@ -208,8 +180,8 @@ void ipo_lincone_scaleup(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  forpieces(w, n, [=](int32_t first, int32_t last) {
-    for (int32_t i = first; i < last; ++i) vec[i] /= ds[i];
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) vec[i] /= ds[i];
   });
 }
 

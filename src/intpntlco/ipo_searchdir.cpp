@@ -55,11 +55,11 @@ void ipo_dir_copy(ipoauxt *w, const ipodirt *src, ipodirt *dst)
 {
   const ipoprobt *p = w->prob;
   const mathenvt *me = ME(w);
-  me->k.copy64(p->n, src->dx, 1, dst->dx, 1);
+  ipo_copy(p->cotton, p->n, src->dx, dst->dx);
   me->k.copy64(p->m1, src->dy1, 1, dst->dy1, 1);
   me->k.copy64(p->m2, src->dy2, 1, dst->dy2, 1);
   me->k.copy64(p->m3, src->dy3, 1, dst->dy3, 1);
-  me->k.copy64(p->n, src->ds, 1, dst->ds, 1);
+  ipo_copy(p->cotton, p->n, src->ds, dst->ds);
   dst->dtau = src->dtau;
   dst->dkappa = src->dkappa;
 }
