@@ -4,6 +4,7 @@
 // order and hands a free or linear group as one block, and a quadratic or
 // rotated group cone by cone, to the kernel of its type. Groups of a type
 // above 3 are skipped. The dispatchers hold no state and allocate nothing.
+#include <atomic>
 #include <cmath>
 
 #include "intpntlco/ipo_internal.h"
@@ -42,6 +43,16 @@ void walk(const ipoauxt *w, Lin lin, Cone cone)
 
 const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
 
+// kernel(offset, length) over the pieces of the block [o, o + len) of an
+// elementwise kernel; a long block runs its pieces on the parallel context.
+template <typename Kernel>
+void inpieces(const ipoauxt *w, int32_t o, int32_t len, Kernel kernel)
+{
+  ipo_forpieces(w->prob->cotton, len, [&](int64_t first, int64_t last) {
+    kernel(o + static_cast<int32_t>(first), static_cast<int32_t>(last - first));
+  });
+}
+
 }  // namespace
 
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v)
@@ -49,11 +60,14 @@ void ipo_cones_addident(ipoauxt *w, double alpha, double *v)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_addident(len, alpha, v + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) { ipo_lincone_addident(l, alpha, v + q); });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_addident(d, alpha, v + o);
-        else ipo_rotqcone_addident(d, alpha, v + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_addident(d, alpha, v + o);
+        else
+          ipo_rotqcone_addident(d, alpha, v + o);
       });
 }
 
@@ -78,12 +92,18 @@ void ipo_cones_sqscalemul(ipoauxt *w, double alpha, const double *eta, const dou
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_sqscalemul(me, len, alpha, wv + o, v + o, beta, out + o);
-        else me->k.scal(len, beta, out + o, 1);
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          if (t == IPO_CONE_LINEAR)
+            ipo_lincone_sqscalemul(me, l, alpha, wv + q, v + q, beta, out + q);
+          else
+            me->k.scal(l, beta, out + q, 1);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
-        else ipo_rotqcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+        else
+          ipo_rotqcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
       });
 }
 
@@ -94,11 +114,16 @@ void ipo_cones_setscaling(ipoauxt *w, const double *x, const double *s, double *
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_setscaling(len, x + o, s + o, wv + o, lambda + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_setscaling(l, x + q, s + q, wv + q, lambda + q);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
-        else ipo_rotqcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+        else
+          ipo_rotqcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
       });
 }
 
@@ -108,11 +133,14 @@ void ipo_cones_inverse(ipoauxt *w, const double *x, double *out)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_inverse(len, x + o, out + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) { ipo_lincone_inverse(l, x + q, out + q); });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_inverse(me, d, x + o, out + o);
-        else ipo_rotqcone_inverse(me, d, x + o, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_inverse(me, d, x + o, out + o);
+        else
+          ipo_rotqcone_inverse(me, d, x + o, out + o);
       });
 }
 
@@ -123,12 +151,18 @@ void ipo_cones_scaledprod(ipoauxt *w, const double *eta, const double *wv, const
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_scaledprod(len, p + o, q + o, out + o);
-        else me->k.zero(len, out + o, 1);
+        inpieces(w, o, len, [&](int32_t b, int32_t l) {
+          if (t == IPO_CONE_LINEAR)
+            ipo_lincone_scaledprod(l, p + b, q + b, out + b);
+          else
+            me->k.zero(l, out + b, 1);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
-        else ipo_rotqcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+        else
+          ipo_rotqcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
       });
 }
 
@@ -140,7 +174,10 @@ void ipo_cones_arrowsolve(ipoauxt *w, double alpha, const double *eta, const dou
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_arrowsolve(me, len, alpha, x + o, v + o, beta, out + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_arrowsolve(me, l, alpha, x + q, v + q, beta, out + q);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
         if (t == IPO_CONE_QUAD)
@@ -192,8 +229,13 @@ bool ipo_cones_nbhdtest(ipoauxt *w, double alpha, const double *x, const double 
   for (int32_t g = 0; g < w->prob->G; ++g) {
     groupinfo gi = info(w, g);
     if (gi.type == IPO_CONE_LINEAR) {
-      int32_t o = gi.o;
-      if (!ipo_lincone_nbhdtest(gi.k * gi.d, alpha, x + o, s + o, dx + o, ds + o, theta)) return false;
+      // Every piece is tested; the answer is the same as the one pass's.
+      std::atomic<bool> ok{true};
+      inpieces(w, gi.o, gi.k * gi.d, [&](int32_t o, int32_t l) {
+        if (!ipo_lincone_nbhdtest(l, alpha, x + o, s + o, dx + o, ds + o, theta))
+          ok.store(false, std::memory_order_relaxed);
+      });
+      if (!ok.load()) return false;
     } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
       for (int32_t j = 0; j < gi.k; ++j) {
         int32_t o = gi.o + j * gi.d;
