@@ -70,6 +70,29 @@ void ipfac_addto(const ipfact *f, int64_t n, const double *x, double *y)
   });
 }
 
+void ipfac_axpy(const ipfact *f, int64_t n, double alpha, const double *x, double *y)
+{
+  if (alpha == 0.0) return;
+  if (alpha == 1.0) {
+    ipfac_addto(f, n, x, y);
+  } else if (alpha == -1.0) {
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t i = first; i < last; ++i) y[i] -= x[i];
+    });
+  } else {
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t i = first; i < last; ++i) y[i] += alpha * x[i];
+    });
+  }
+}
+
+void ipfac_zero(const ipfact *f, int64_t n, double *x)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    std::memset(x + first, 0, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
 void ipfac_negate(const ipfact *f, int64_t n, double *x)
 {
   ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
@@ -167,14 +190,11 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
     ipfac_applyscaling(f, 1, 0, 0, w);
     ipfac_addto(f, n, w, x);
     if (cols) {
-      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->scratchx + n, 1, x, 1);
-      if (f->fin.tauxnnz > 0)
-        menv->k.paxpy(menv, f->cotton, f->numthreads, n, -ts,
-                      f->scratchx + 2 * static_cast<int64_t>(n), 1, x, 1);
+      ipfac_axpy(f, n, ts, f->scratchx + n, x);
+      if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + 2 * static_cast<int64_t>(n), x);
     }
     ipfac_negate(f, n, z);
-    if (f->fin.tauxdense && ts != 0.0)
-      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->fin.tauxdense, 1, z, 1);
+    if (f->fin.tauxdense && ts != 0.0) ipfac_axpy(f, n, ts, f->fin.tauxdense, z);
   }
   SYSENV_ASSERT(f->env, f->nbar == 0);
   ipfac_vecfree(f, &ww);

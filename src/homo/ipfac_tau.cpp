@@ -110,7 +110,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
     for (int32_t j = 0; j < n; ++j) sx[n + j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
     ipfac_applyscaling(f, 1, 0, 0, sx + n);
     if (sparseg) {
-      menv->k.zero(n, sx + n2, 1);
+      ipfac_zero(f, n, sx + n2);
       for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n2 + in.tauxidx[j]] = -in.tauxval[j];
       ipfac_applyscaling(f, 1, 0, 0, sx + n2);
     }
@@ -185,7 +185,7 @@ int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
   if (failed) result = 1;
   const double *uf = sx + n, *ug = in.tauxnnz >= 1 ? sx + 2 * static_cast<int64_t>(n) : nullptr;
   double *rsum = sx + 3 * static_cast<int64_t>(n), *wsum = sy + 3 * static_cast<int64_t>(m);
-  menv->k.zero(n, rsum, 1);
+  ipfac_zero(f, n, rsum);
   menv->k.zero(m, wsum, 1);
   double qf = 0.0, qg = 0.0;
   if (result == 0) result = backhalf(f, uf, sy + m, nullptr, w, r, wsum, rsum, &qf);

@@ -114,6 +114,11 @@ void ipfac_copy(const ipfact *fac, int64_t n, const double *src, double *dst);
 // update with α = 1 and scaling by −1, which round once or not at all).
 void ipfac_addto(const ipfact *fac, int64_t n, const double *x, double *y);
 void ipfac_negate(const ipfact *fac, int64_t n, double *x);
+// y := y + α·x over n doubles, entry by entry as the math environment's
+// parallel update does it (nothing for α = 0, a sum or a difference for
+// α = ±1); x := 0.
+void ipfac_axpy(const ipfact *fac, int64_t n, double alpha, const double *x, double *y);
+void ipfac_zero(const ipfact *fac, int64_t n, double *x);
 
 // Scratch of the first allocator; the frees accept none.
 double *ipfac_vec(ipfact *fac, int64_t n, int32_t *failed);

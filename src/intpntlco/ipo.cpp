@@ -99,7 +99,7 @@ int32_t correctortargets(ipoauxt *w, const iterstate &it, double lo, double hi, 
   const double *dx = it.P.dx, *ds = it.P.ds;
   auto excess = [&](double v) { return v < lo ? v - lo : v > hi ? v - hi : 0.0; };
   int32_t N = 0, nitems = 0;
-  me->k.zero(p->n, t->q, 1);
+  ipo_zero(p->cotton, p->n, t->q);
   for (int32_t g = 0; g < p->G; ++g) {
     uint32_t ty = p->type[g];
     int32_t o = p->offset[g], d = p->dim[g];

@@ -249,6 +249,14 @@ inline void ipo_copy(cottont *cotton, int64_t n, const double *src, double *dst)
   });
 }
 
+// x := 0 over n doubles, in pieces when long.
+inline void ipo_zero(cottont *cotton, int64_t n, double *x)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    std::memset(x + first, 0, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
 // Cone-group dispatchers (ipo_cones.cpp).
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v);
 double ipo_cones_identdot(ipoauxt *w, const double *v);

@@ -131,7 +131,7 @@ void ipo_res_compl(ipoauxt *w, double a, double b, double c, const double *p, do
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
   IPO_ASSERT(pr->env, d == 0.0);
-  me->k.zero(pr->n, q, 1);
+  ipo_zero(pr->cotton, pr->n, q);
   if (a != 0.0) {
     ipo_cones_inverse(w, pr->x, q);
     me->k.scal(pr->n, a * w->mu, q, 1);

@@ -286,9 +286,8 @@ void walkmain(ipoauxt *w, Lin lin, Quad quad, Rot rot)
 double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur)
 {
   ipoprobt *p = w->prob;
-  const mathenvt *me = ME(w);
   IPO_ASSERT(p->env, p->offset[p->g0] == p->m2);
-  me->k.zero(p->n, w->linkacc, 1);
+  ipo_zero(p->cotton, p->n, w->linkacc);
   for (int32_t g = 0; g < p->g0; ++g) {
     IPO_ASSERT(p->env, p->type[g] == IPO_CONE_LINEAR);
     int32_t o = p->offset[g];
