@@ -257,6 +257,29 @@ inline void ipo_zero(cottont *cotton, int64_t n, double *x)
   });
 }
 
+// The math environment's elementwise y := a·x + b·y, y := a·x and
+// x := a·x over n doubles, in pieces when long (the same values).
+inline void ipo_axpby(cottont *cotton, const mathenvt *me, int64_t n, double a, const double *x,
+                      double b, double *y)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.axpby(static_cast<int32_t>(last - first), a, x + first, 1, b, y + first, 1);
+  });
+}
+inline void ipo_scalcopy(cottont *cotton, const mathenvt *me, int64_t n, double a, const double *x,
+                         double *y)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.scalcopy(static_cast<int32_t>(last - first), a, x + first, 1, y + first, 1);
+  });
+}
+inline void ipo_scal(cottont *cotton, const mathenvt *me, int64_t n, double a, double *x)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.scal(static_cast<int32_t>(last - first), a, x + first, 1);
+  });
+}
+
 // Cone-group dispatchers (ipo_cones.cpp).
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v);
 double ipo_cones_identdot(ipoauxt *w, const double *v);

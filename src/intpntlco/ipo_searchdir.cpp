@@ -68,11 +68,11 @@ void ipo_dircombine(ipoauxt *w, double a, const ipodirt *P, double b, ipodirt *D
 {
   const ipoprobt *p = w->prob;
   const mathenvt *me = ME(w);
-  me->k.axpby(p->n, a, P->dx, 1, b, D->dx, 1);
+  ipo_axpby(p->cotton, me, p->n, a, P->dx, b, D->dx);
   me->k.axpby(p->m1, a, P->dy1, 1, b, D->dy1, 1);
   me->k.axpby(p->m2, a, P->dy2, 1, b, D->dy2, 1);
   me->k.axpby(p->m3, a, P->dy3, 1, b, D->dy3, 1);
-  me->k.axpby(p->n, a, P->ds, 1, b, D->ds, 1);
+  ipo_axpby(p->cotton, me, p->n, a, P->ds, b, D->ds);
   if (a == 0.0 && b == 0.0) {
     D->dtau = D->dkappa = 0.0;
   } else if (a != 0.0 || b == 1.0) {
