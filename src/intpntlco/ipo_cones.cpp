@@ -4,6 +4,7 @@
 // order and hands a free or linear group as one block, and a quadratic or
 // rotated group cone by cone, to the kernel of its type. Groups of a type
 // above 3 are skipped. The dispatchers hold no state and allocate nothing.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -51,6 +52,52 @@ void inpieces(const ipoauxt *w, int32_t o, int32_t len, Kernel kernel)
   ipo_forpieces(w->prob->cotton, len, [&](int64_t first, int64_t last) {
     kernel(o + static_cast<int32_t>(first), static_cast<int32_t>(last - first));
   });
+}
+
+// Largest step of a long linear group, the same as the one pass gives.
+// Every piece first finds its own step from α, in parallel; then the pieces
+// are taken in order, and one whose step is not below the running step is
+// passed over: a smaller running step can only keep more of its entries
+// from updating, as long as α and the point have no negative or NaN
+// entries (anything else takes the one pass). The other pieces are run again
+// from the running step.
+double linmaxstep(const ipoauxt *w, int32_t len, double alpha, const double *x, const double *s,
+                  const double *dx, const double *ds)
+{
+  constexpr int32_t kMaxPieces = 256;
+  cottont *cotton = w->prob->cotton;
+  if (len < 4 * IPO_PIECE || !cotton || cotton_getnumthreads(cotton) < 2 || !(alpha >= 0.0))
+    return ipo_lincone_maxstep(len, alpha, x, s, dx, ds);
+  const int32_t size =
+      std::max(static_cast<int32_t>(IPO_PIECE), (len + kMaxPieces - 1) / kMaxPieces);
+  const int32_t pieces = (len + size - 1) / size;
+  struct ctx {
+    int32_t len, size;
+    double alpha;
+    const double *x, *s, *dx, *ds;
+    double step[kMaxPieces];
+    std::atomic<bool> negative;
+  } c{len, size, alpha, x, s, dx, ds, {}, {false}};
+  cotton_for32(
+      cotton, 1, 0, pieces, 1,
+      [](int32_t k, void *user) {
+        ctx &c = *static_cast<ctx *>(user);
+        const int32_t first = k * c.size, l = std::min(c.size, c.len - first);
+        for (int32_t i = first; i < first + l; ++i)
+          if (!(c.x[i] >= 0.0) || !(c.s[i] >= 0.0))
+            c.negative.store(true, std::memory_order_relaxed);
+        c.step[k] =
+            ipo_lincone_maxstep(l, c.alpha, c.x + first, c.s + first, c.dx + first, c.ds + first);
+      },
+      &c);
+  if (c.negative.load()) return ipo_lincone_maxstep(len, alpha, x, s, dx, ds);
+  double a = alpha;
+  for (int32_t k = 0; k < pieces; ++k) {
+    if (c.step[k] >= a) continue;
+    const int32_t first = k * size, l = std::min(size, len - first);
+    a = ipo_lincone_maxstep(l, a, x + first, s + first, dx + first, ds + first);
+  }
+  return a;
 }
 
 }  // namespace
@@ -194,7 +241,7 @@ double ipo_cones_maxstep(ipoauxt *w, double alpha, const double *x, const double
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) alpha = ipo_lincone_maxstep(len, alpha, x + o, s + o, dx + o, ds + o);
+        if (t == IPO_CONE_LINEAR) alpha = linmaxstep(w, len, alpha, x + o, s + o, dx + o, ds + o);
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
         alpha = t == IPO_CONE_QUAD ? ipo_quadcone_maxstep(me, d, alpha, x + o, s + o, dx + o, ds + o)

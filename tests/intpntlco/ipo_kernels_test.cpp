@@ -168,7 +168,8 @@ TEST(IpoLinCone, EdgeCases)
 // Long free and linear groups run their elementwise kernels in pieces on the
 // parallel context: with four threads each dispatcher gives exactly what one
 // pass of the kernel gives, and the neighbourhood test still finds a single
-// failing entry at the end of the last piece.
+// failing entry at the end of the last piece; the largest step is the one
+// pass's wherever the smallest ratio lies.
 TEST(IpoLinCone, LongGroupsInPiecesMatchOnePass)
 {
   IpoEnv e(4);
@@ -225,6 +226,33 @@ TEST(IpoLinCone, LongGroupsInPiecesMatchOnePass)
   ipo_cones_addident(w, 0.75, out.data());
   ipo_lincone_addident(nl, 0.75, at(ref));
   EXPECT_EQ(ref, out);
+
+  // The largest step: random directions, then the smallest ratio early,
+  // late or in the middle, and a negative entry that takes the one pass.
+  Vec dx(n), ds(n);
+  for (int32_t i = 0; i < n; ++i) {
+    dx[i] = 4.0 * u(rng);
+    ds[i] = 4.0 * u(rng);
+  }
+  auto onepass = [&](double a0) {
+    return ipo_lincone_maxstep(nl, a0, cat(x), cat(s), cat(dx), cat(ds));
+  };
+  for (double a0 : {1.0, 0.9, 1e-3, 0.0, 1e300}) {
+    EXPECT_EQ(onepass(a0), ipo_cones_maxstep(w, a0, x.data(), s.data(), dx.data(), ds.data()))
+        << a0;
+  }
+  for (int32_t at : {nf + 3, nf + nl / 2, n - 1}) {
+    Vec dxa = dx;
+    dxa[at] = -1e6;
+    std::swap(dx, dxa);
+    EXPECT_EQ(onepass(1.0), ipo_cones_maxstep(w, 1.0, x.data(), s.data(), dx.data(), ds.data()))
+        << at;
+    std::swap(dx, dxa);
+  }
+  const double xkeep = x[n - 5];
+  x[n - 5] = -1e-3;
+  EXPECT_EQ(onepass(1.0), ipo_cones_maxstep(w, 1.0, x.data(), s.data(), dx.data(), ds.data()));
+  x[n - 5] = xkeep;
 
   Vec zero(n, 0.0);
   double theta = INFINITY;
