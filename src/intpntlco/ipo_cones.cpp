@@ -307,8 +307,17 @@ int32_t ipo_cones_takestep(ipoauxt *w, double alpha, const double *dx, const dou
     if (gi.type == IPO_CONE_FREE) {
       me->k.axpy(len, alpha, dx + gi.o, 1, x + gi.o, 1);
     } else if (gi.type == IPO_CONE_LINEAR) {
+      // The linear step with its scaling set in pieces.
       int32_t o = gi.o;
-      ipo_lincone_takestep(me, len, alpha, dx + o, ds + o, x + o, s + o, wv + o, lambda + o);
+      if (len < 4 * IPO_PIECE) {
+        ipo_lincone_takestep(me, len, alpha, dx + o, ds + o, x + o, s + o, wv + o, lambda + o);
+      } else {
+        me->k.axpy(len, alpha, dx + o, 1, x + o, 1);
+        me->k.axpy(len, alpha, ds + o, 1, s + o, 1);
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_setscaling(l, x + q, s + q, wv + q, lambda + q);
+        });
+      }
     } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
       for (int32_t j = 0; j < gi.k; ++j) {
         int32_t o = gi.o + j * gi.d, c = w->firstcone[g] + j;

@@ -249,6 +249,18 @@ TEST(IpoLinCone, LongGroupsInPiecesMatchOnePass)
         << at;
     std::swap(dx, dxa);
   }
+  // A step: the free block moves, the linear block moves and rescales.
+  {
+    Vec x1 = x, s1 = s, w1(n, 0.0), l1(n, 0.0), x2 = x, s2 = s, w2(n, 0.0), l2(n, 0.0);
+    EXPECT_EQ(0, ipo_cones_takestep(w, 0.01, dx.data(), ds.data(), x1.data(), s1.data(), nullptr,
+                                    w1.data(), l1.data()));
+    me->k.axpy(nf, 0.01, dx.data(), 1, x2.data(), 1);
+    ipo_lincone_takestep(me, nl, 0.01, cat(dx), cat(ds), at(x2), at(s2), at(w2), at(l2));
+    EXPECT_EQ(x2, x1);
+    EXPECT_EQ(s2, s1);
+    EXPECT_EQ(w2, w1);
+    EXPECT_EQ(l2, l1);
+  }
   const double xkeep = x[n - 5];
   x[n - 5] = -1e-3;
   EXPECT_EQ(onepass(1.0), ipo_cones_maxstep(w, 1.0, x.data(), s.data(), dx.data(), ds.data()));
