@@ -35,6 +35,7 @@ ipfac_spmvrec spmvrec(ipfact *f, const spmatt *M, const int32_t *bound, double a
   r.beta = beta;
   r.y = y;
   r.k = 1;
+  r.cotton = f->numthreads >= 2 ? f->cotton : nullptr;
   return r;
 }
 

@@ -43,28 +43,29 @@ int32_t residual(ipfact *f, const double *xrhs, const double *yrhs, const double
   double s = in.scaltau;
   std::memcpy(y, yrhs, sizeof(double) * static_cast<size_t>(m));
   *tau = *taurhs;
+  if (m > 0) std::memcpy(w.ry, yrhs, sizeof(double) * static_cast<size_t>(m));
   if (n > 0) {
     double *r = w.r;
-    std::memcpy(r, w.xb, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, w.xb, r);
     ipfac_applyscaling(f, 1, 0, 1, r);
+    // F⁻ᵀ·x_b serves both y parts: the one before the elimination of x is
+    // formed from it here, before r is reused.
+    if (m > 0 && ipfac_mulmatrix(f, in.Acol, in.Arow, 1, -1.0, r, n, 1.0, w.ry, m) != 0) return 1;
     if (in.tauxdense) *tau += menv->k.dot(n, in.tauxdense, 1, r, 1);
     *tau += gdot(f, r);
-    std::memcpy(x, r, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, r, x);
     ipfac_applyscaling(f, 0, 1, 1, x);
     ipfac_applyscaling(f, 0, 1, 0, x);
-    menv->k.axpy(n, 1.0, z, 1, x, 1);
+    ipfac_addto(f, n, z, x);
     for (int32_t j = 0; j < in.tauxnnz; ++j) x[in.tauxidx[j]] -= taub * s * in.tauxval[j];
-    menv->k.axpy(n, 1.0, xrhs, 1, x, 1);
+    ipfac_addto(f, n, xrhs, x);
     ipfac_applyscaling(f, 1, 0, 0, x);
-    for (int32_t j = 0; j < n; ++j) r[j] = x[j] - w.xb[j];
+    const double *xb = w.xb;
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t j = first; j < last; ++j) r[j] = x[j] - xb[j];
+    });
     ipfac_applyscaling(f, 1, 0, 1, r);
     if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, 1.0, r, n, 1.0, y, m) != 0) return 1;
-  }
-  if (m > 0) std::memcpy(w.ry, yrhs, sizeof(double) * static_cast<size_t>(m));
-  if (n > 0 && m > 0) {
-    std::memcpy(w.r, w.xb, sizeof(double) * static_cast<size_t>(n));
-    ipfac_applyscaling(f, 1, 0, 1, w.r);
-    if (ipfac_mulmatrix(f, in.Acol, in.Arow, 1, -1.0, w.r, n, 1.0, w.ry, m) != 0) return 1;
   }
   if (in.tauy && m > 0) {
     menv->k.axpy(m, taub * s, in.tauy, 1, y, 1);
@@ -114,7 +115,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
                   std::fabs(*taurhs * f->fin.scaltau), f->fin.scaltau);
   double prev = nrm0, target = 1e-10 * nrm0;
   for (int32_t step = 0; status == 0; ++step) {
-    std::memcpy(w.xb, x, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, x, w.xb);
     std::memcpy(w.yb, y, sizeof(double) * static_cast<size_t>(m));
     double taub = *tau;
     status = residual(f, xrhs, yrhs, taurhs, w, taub, z, x, y, tau);
@@ -131,7 +132,7 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
     if (loglevel > 0)
       sysenv_printf(f->env, "Refine(%2d) ||f||_2: %.1e Max it: %d\n", step, nrm, maxit);
     if (nrm >= prev) {
-      std::memcpy(x, w.xb, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, w.xb, x);
       std::memcpy(y, w.yb, sizeof(double) * static_cast<size_t>(m));
       *tau = taub;
       if (loglevel > 0)
@@ -139,10 +140,10 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
                       "Restore because norm of forward solution is increasing and terminate.\n");
       break;
     }
-    menv->k.axpy(n, 1.0, w.xb, 1, x, 1);
+    ipfac_addto(f, n, w.xb, x);
     menv->k.axpy(m, 1.0, w.yb, 1, y, 1);
     *tau += taub;
-    menv->k.axpy(n, 1.0, w.zc, 1, z, 1);
+    ipfac_addto(f, n, w.zc, z);
     if (target >= nrm) {
       if (loglevel > 0) sysenv_printf(f->env, "Termination is reached.\n");
       break;

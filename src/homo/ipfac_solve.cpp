@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cpub/bufenv.h"
+#include "cpub/cotton.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfacblkschur.h"
@@ -24,6 +25,80 @@ double *ipfac_vec(ipfact *f, int64_t n, int32_t *failed) {
 }
 
 void ipfac_vecfree(ipfact *f, double **v) { IPFAC_SCRATCHFREE(f, *v); }
+
+namespace {
+
+struct piecesrec {
+  int64_t n;
+  void (*piece)(int64_t, int64_t, void *);
+  void *user;
+};
+
+void runpiece(int32_t k, void *user)
+{
+  const piecesrec *r = static_cast<const piecesrec *>(user);
+  const int64_t first = k * IPFAC_PIECE;
+  r->piece(first, std::min(r->n, first + IPFAC_PIECE), r->user);
+}
+
+}  // namespace
+
+void ipfac_runpieces(const ipfact *f, int64_t n, void (*piece)(int64_t, int64_t, void *),
+                     void *user)
+{
+  if (n <= 0) return;
+  if (n < 4 * IPFAC_PIECE || f->numthreads < 2 || !f->cotton) {
+    piece(0, n, user);
+    return;
+  }
+  piecesrec rec{n, piece, user};
+  const int32_t pieces = static_cast<int32_t>((n + IPFAC_PIECE - 1) / IPFAC_PIECE);
+  cotton_for32(f->cotton, 1, 0, pieces, 1, runpiece, &rec);
+}
+
+void ipfac_copy(const ipfact *f, int64_t n, const double *src, double *dst)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    std::memcpy(dst + first, src + first, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
+void ipfac_addto(const ipfact *f, int64_t n, const double *x, double *y)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) y[i] += x[i];
+  });
+}
+
+void ipfac_axpy(const ipfact *f, int64_t n, double alpha, const double *x, double *y)
+{
+  if (alpha == 0.0) return;
+  if (alpha == 1.0) {
+    ipfac_addto(f, n, x, y);
+  } else if (alpha == -1.0) {
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t i = first; i < last; ++i) y[i] -= x[i];
+    });
+  } else {
+    ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+      for (int64_t i = first; i < last; ++i) y[i] += alpha * x[i];
+    });
+  }
+}
+
+void ipfac_zero(const ipfact *f, int64_t n, double *x)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    std::memset(x + first, 0, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
+void ipfac_negate(const ipfact *f, int64_t n, double *x)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) x[i] = -x[i];
+  });
+}
 
 int32_t ipfac_srcode(sysenvt *env, int32_t status) {
   return ipfac_mapspcholresult(env, status == SPCHOL_ERR_KERNEL ? 2 : status);
@@ -109,20 +184,17 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
   std::memcpy(w, y, sizeof(double) * static_cast<size_t>(m));
   ipfac_torows(f, w, y);
   if (n > 0) {
-    menv->k.scal(n, -1.0, x, 1);
+    ipfac_negate(f, n, x);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
-    std::memcpy(w, z, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, z, w);
     ipfac_applyscaling(f, 1, 0, 0, w);
-    menv->k.axpy(n, 1.0, w, 1, x, 1);
+    ipfac_addto(f, n, w, x);
     if (cols) {
-      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->scratchx + n, 1, x, 1);
-      if (f->fin.tauxnnz > 0)
-        menv->k.paxpy(menv, f->cotton, f->numthreads, n, -ts,
-                      f->scratchx + 2 * static_cast<int64_t>(n), 1, x, 1);
+      ipfac_axpy(f, n, ts, f->scratchx + n, x);
+      if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + 2 * static_cast<int64_t>(n), x);
     }
-    menv->k.scal(n, -1.0, z, 1);
-    if (f->fin.tauxdense && ts != 0.0)
-      menv->k.paxpy(menv, f->cotton, f->numthreads, n, ts, f->fin.tauxdense, 1, z, 1);
+    ipfac_negate(f, n, z);
+    if (f->fin.tauxdense && ts != 0.0) ipfac_axpy(f, n, ts, f->fin.tauxdense, z);
   }
   SYSENV_ASSERT(f->env, f->nbar == 0);
   ipfac_vecfree(f, &ww);
@@ -133,7 +205,7 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
 void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double *yw, double tauw,
                   int32_t mode, double *x, double *xbar, double *y, double *tau) {
   int32_t n = f->n, m = f->m;
-  if (n > 0) std::memcpy(x, xw, sizeof(double) * static_cast<size_t>(n));
+  ipfac_copy(f, n, xw, x);
   if (f->nbarnz > 0 && barw && xbar)
     std::memcpy(xbar, barw, sizeof(double) * static_cast<size_t>(f->nbarnz));
   if (m > 0) std::memcpy(y, yw, sizeof(double) * static_cast<size_t>(m));
@@ -173,11 +245,11 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   int32_t status = failed;
   double tauw = *tau;
   if (status == 0) {
-    std::memcpy(xw, x, sizeof(double) * static_cast<size_t>(n));
+    ipfac_copy(f, n, x, xw);
     std::memcpy(yw, y, sizeof(double) * static_cast<size_t>(m));
     if (n > 0) {
       ipfac_applyscaling(f, 1, 0, 0, xw);
-      std::memcpy(w, xw, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, xw, w);
       ipfac_applyscaling(f, 1, 0, 1, w);
       status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
     }

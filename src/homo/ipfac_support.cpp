@@ -6,8 +6,10 @@
 //
 // No failure: the bodies run under parallel loops and write only their own
 // outputs; a negative d_j gives NaN values.
+#include <algorithm>
 #include <cmath>
 
+#include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "homo/ipfacsupport.h"
@@ -52,32 +54,66 @@ void scalechunk(const ipfac_spmvrec *rec, int32_t first, int32_t last, double *y
     rec->menv->k.scal(last - first, rec->beta, y + first, 1);
 }
 
+// rows(from, to) over the rows [first, last) of a chunk. A chunk with many
+// entries is cut into row pieces that run on the record's parallel-loop
+// context; every row's sum is formed alone, so the values do not depend on
+// the pieces.
+template <class Rows>
+void chunkrows(const ipfac_spmvrec *rec, int32_t first, int32_t last, Rows rows)
+{
+  constexpr int64_t kPieceEntries = int64_t{1} << 15;
+  constexpr int32_t kMaxPieces = 64;
+  const int32_t count = last - first;
+  const int64_t entries = count > 0 ? rec->end[last - 1] - rec->begin[first] : 0;
+  const int32_t pieces =
+      static_cast<int32_t>(std::min<int64_t>({kMaxPieces, count, entries / kPieceEntries}));
+  if (!rec->cotton || pieces < 4) {
+    rows(first, last);
+    return;
+  }
+  struct piecerec {
+    Rows *rows;
+    int32_t first, count, pieces;
+  } pr{&rows, first, count, pieces};
+  cotton_for32(
+      rec->cotton, 1, 0, pieces, 1,
+      [](int32_t k, void *user) {
+        const piecerec &p = *static_cast<const piecerec *>(user);
+        const int64_t from = p.first + static_cast<int64_t>(p.count) * k / p.pieces;
+        const int64_t to = p.first + static_cast<int64_t>(p.count) * (k + 1) / p.pieces;
+        (*p.rows)(static_cast<int32_t>(from), static_cast<int32_t>(to));
+      },
+      &pr);
+}
+
 template <int32_t K>
 void rowsums(int32_t c, const ipfac_spmvrec *rec)
 {
-  int32_t first = rec->bound[c], last = rec->bound[c + 1];
-  for (int32_t r = 0; r < K; ++r) scalechunk(rec, first, last, rec->y + r * rec->ystride);
-  for (int32_t i = first; i < last; ++i) {
-    double s[K] = {};
-    for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) {
-      const double a = rec->val[e], *x = rec->x + rec->idx[e];
-      for (int32_t r = 0; r < K; ++r) s[r] += a * x[r * rec->xstride];
+  chunkrows(rec, rec->bound[c], rec->bound[c + 1], [rec](int32_t first, int32_t last) {
+    for (int32_t r = 0; r < K; ++r) scalechunk(rec, first, last, rec->y + r * rec->ystride);
+    for (int32_t i = first; i < last; ++i) {
+      double s[K] = {};
+      for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) {
+        const double a = rec->val[e], *x = rec->x + rec->idx[e];
+        for (int32_t r = 0; r < K; ++r) s[r] += a * x[r * rec->xstride];
+      }
+      for (int32_t r = 0; r < K; ++r) rec->y[r * rec->ystride + i] += rec->alpha * s[r];
     }
-    for (int32_t r = 0; r < K; ++r) rec->y[r * rec->ystride + i] += rec->alpha * s[r];
-  }
+  });
 }
 
 }  // namespace
 
 void ipfac_spmvbody(int32_t c, void *user) {
   const ipfac_spmvrec *rec = static_cast<const ipfac_spmvrec *>(user);
-  int32_t first = rec->bound[c], last = rec->bound[c + 1];
-  scalechunk(rec, first, last, rec->y);
-  for (int32_t i = first; i < last; ++i) {
-    double s = 0.0;
-    for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * rec->x[rec->idx[e]];
-    rec->y[i] += rec->alpha * s;
-  }
+  chunkrows(rec, rec->bound[c], rec->bound[c + 1], [rec](int32_t first, int32_t last) {
+    scalechunk(rec, first, last, rec->y);
+    for (int32_t i = first; i < last; ++i) {
+      double s = 0.0;
+      for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * rec->x[rec->idx[e]];
+      rec->y[i] += rec->alpha * s;
+    }
+  });
 }
 
 void ipfac_spmv2body(int32_t c, void *user) {
@@ -90,15 +126,16 @@ void ipfac_spmv3body(int32_t c, void *user) {
 
 void ipfac_spmvkbody(int32_t c, void *user) {
   const ipfac_spmvrec *rec = static_cast<const ipfac_spmvrec *>(user);
-  int32_t first = rec->bound[c], last = rec->bound[c + 1];
-  for (int32_t r = 0; r < rec->k; ++r) {
-    double *y = rec->y + r * rec->ystride;
-    const double *x = rec->x + r * rec->xstride;
-    scalechunk(rec, first, last, y);
-    for (int32_t i = first; i < last; ++i) {
-      double s = 0.0;
-      for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * x[rec->idx[e]];
-      y[i] += rec->alpha * s;
+  chunkrows(rec, rec->bound[c], rec->bound[c + 1], [rec](int32_t first, int32_t last) {
+    for (int32_t r = 0; r < rec->k; ++r) {
+      double *y = rec->y + r * rec->ystride;
+      const double *x = rec->x + r * rec->xstride;
+      scalechunk(rec, first, last, y);
+      for (int32_t i = first; i < last; ++i) {
+        double s = 0.0;
+        for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * x[rec->idx[e]];
+        y[i] += rec->alpha * s;
+      }
     }
-  }
+  });
 }

@@ -58,13 +58,15 @@ int32_t backhalf(ipfact *f, const double *u, const double *v, const double *qy, 
     if (m >= 1) {
       ipfac_mulblock(f, f->fin.Acol, 1, 1.0, w, m, 0.0, r, n);
       ipfac_applyscaling(f, 1, 0, 0, r);
-      for (int32_t j = 0; j < n; ++j) r[j] = (u ? u[j] : 0.0) - r[j];
+      ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+        for (int64_t j = first; j < last; ++j) r[j] = (u ? u[j] : 0.0) - r[j];
+      });
     } else {
       for (int32_t j = 0; j < n; ++j) r[j] = u ? u[j] : 0.0;
     }
     double nr = menv->k.nrm2(n, r, 1);
     *value -= nr * nr;
-    menv->k.axpy(n, 1.0, r, 1, rsum, 1);
+    ipfac_addto(f, n, r, rsum);
   }
   return 0;
 }
@@ -98,9 +100,9 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   // x parts F⁻¹·(rhs, −c, −g) and y parts (rhs, 0, h).
   if (rhsflag) {
     if (n >= 1) {
-      std::memcpy(xcopy, rhsx, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, rhsx, xcopy);
       ipfac_applyscaling(f, 1, 0, 0, xcopy);
-      std::memcpy(sx, xcopy, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, xcopy, sx);
     }
     if (m >= 1) std::memcpy(sy, rhsy, sizeof(double) * static_cast<size_t>(m));
   }
@@ -108,7 +110,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
     for (int32_t j = 0; j < n; ++j) sx[n + j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
     ipfac_applyscaling(f, 1, 0, 0, sx + n);
     if (sparseg) {
-      menv->k.zero(n, sx + n2, 1);
+      ipfac_zero(f, n, sx + n2);
       for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n2 + in.tauxidx[j]] = -in.tauxval[j];
       ipfac_applyscaling(f, 1, 0, 0, sx + n2);
     }
@@ -125,7 +127,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   if (n >= 1) {
     for (int32_t c = first; c < last; ++c) {
       double *wc = W + static_cast<int64_t>(c - first) * n;
-      std::memcpy(wc, sx + static_cast<int64_t>(c) * n, sizeof(double) * static_cast<size_t>(n));
+      ipfac_copy(f, n, sx + static_cast<int64_t>(c) * n, wc);
       ipfac_applyscaling(f, 1, 0, 1, wc);
     }
     result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W, n, 1.0,
@@ -183,7 +185,7 @@ int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
   if (failed) result = 1;
   const double *uf = sx + n, *ug = in.tauxnnz >= 1 ? sx + 2 * static_cast<int64_t>(n) : nullptr;
   double *rsum = sx + 3 * static_cast<int64_t>(n), *wsum = sy + 3 * static_cast<int64_t>(m);
-  menv->k.zero(n, rsum, 1);
+  ipfac_zero(f, n, rsum);
   menv->k.zero(m, wsum, 1);
   double qf = 0.0, qg = 0.0;
   if (result == 0) result = backhalf(f, uf, sy + m, nullptr, w, r, wsum, rsum, &qf);

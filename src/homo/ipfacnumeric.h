@@ -89,6 +89,37 @@ inline void ipfac_applyscaling(ipfact *fac, int32_t selector, int32_t direction,
 void ipfac_torows(const ipfact *fac, const double *x, double *y);
 void ipfac_topositions(const ipfact *fac, const double *x, double *y);
 
+// Doubles of one piece of a long vector loop.
+constexpr int64_t IPFAC_PIECE = int64_t{1} << 15;
+
+// Runs piece k of a long vector loop of ipfac_forpieces.
+void ipfac_runpieces(const ipfact *fac, int64_t n, void (*piece)(int64_t, int64_t, void *),
+                     void *user);
+
+// body(first, last) over [0, n): a long vector is cut into pieces that run
+// on the object's parallel-loop context. Bodies compute every entry on its
+// own, so the result is the same for any thread count.
+template <class Body>
+void ipfac_forpieces(const ipfact *fac, int64_t n, Body body)
+{
+  ipfac_runpieces(
+      fac, n,
+      [](int64_t first, int64_t last, void *user) { (*static_cast<Body *>(user))(first, last); },
+      &body);
+}
+
+// dst := src over n doubles.
+void ipfac_copy(const ipfact *fac, int64_t n, const double *src, double *dst);
+// y := y + x and x := −x over n doubles (the same values as the BLAS
+// update with α = 1 and scaling by −1, which round once or not at all).
+void ipfac_addto(const ipfact *fac, int64_t n, const double *x, double *y);
+void ipfac_negate(const ipfact *fac, int64_t n, double *x);
+// y := y + α·x over n doubles, entry by entry as the math environment's
+// parallel update does it (nothing for α = 0, a sum or a difference for
+// α = ±1); x := 0.
+void ipfac_axpy(const ipfact *fac, int64_t n, double alpha, const double *x, double *y);
+void ipfac_zero(const ipfact *fac, int64_t n, double *x);
+
 // Scratch of the first allocator; the frees accept none.
 double *ipfac_vec(ipfact *fac, int64_t n, int32_t *failed);
 void ipfac_vecfree(ipfact *fac, double **v);

@@ -71,6 +71,9 @@ struct ipfac_spmvrec {
   int32_t k;
   int64_t xstride;
   int64_t ystride;
+  // The parallel-loop context that a chunk with many entries splits its
+  // rows on (none: every chunk runs whole).
+  cottont *cotton;
 };
 void ipfac_spmvbody(int32_t c, void *rec);
 void ipfac_spmv2body(int32_t c, void *rec);

@@ -99,7 +99,7 @@ int32_t correctortargets(ipoauxt *w, const iterstate &it, double lo, double hi, 
   const double *dx = it.P.dx, *ds = it.P.ds;
   auto excess = [&](double v) { return v < lo ? v - lo : v > hi ? v - hi : 0.0; };
   int32_t N = 0, nitems = 0;
-  me->k.zero(p->n, t->q, 1);
+  ipo_zero(p->cotton, p->n, t->q);
   for (int32_t g = 0; g < p->G; ++g) {
     uint32_t ty = p->type[g];
     int32_t o = p->offset[g], d = p->dim[g];
@@ -347,7 +347,6 @@ struct savedpoint {
 void copypoint(ipoauxt *w, savedpoint *sp, bool save)
 {
   ipoprobt *p = w->prob;
-  const mathenvt *me = ME(w);
   struct {
     double *live, *copy;
     int64_t n;
@@ -355,8 +354,10 @@ void copypoint(ipoauxt *w, savedpoint *sp, bool save)
                {p->y2, sp->y2, p->m2},    {p->y3, sp->y3, p->m3},        {w->w, sp->w, p->n},
                {w->lambda, sp->lambda, p->n}, {w->eta, sp->eta, w->nq}};
   for (auto &pt : parts) {
-    if (save) me->k.copy64(pt.n, pt.live, 1, pt.copy, 1);
-    else me->k.copy64(pt.n, pt.copy, 1, pt.live, 1);
+    if (save)
+      ipo_copy(p->cotton, pt.n, pt.live, pt.copy);
+    else
+      ipo_copy(p->cotton, pt.n, pt.copy, pt.live);
   }
   if (save) {
     sp->tau = p->tau;

@@ -4,6 +4,8 @@
 // order and hands a free or linear group as one block, and a quadratic or
 // rotated group cone by cone, to the kernel of its type. Groups of a type
 // above 3 are skipped. The dispatchers hold no state and allocate nothing.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "intpntlco/ipo_internal.h"
@@ -42,6 +44,62 @@ void walk(const ipoauxt *w, Lin lin, Cone cone)
 
 const mathenvt *ME(const ipoauxt *w) { return w->prob->menv; }
 
+// kernel(offset, length) over the pieces of the block [o, o + len) of an
+// elementwise kernel; a long block runs its pieces on the parallel context.
+template <typename Kernel>
+void inpieces(const ipoauxt *w, int32_t o, int32_t len, Kernel kernel)
+{
+  ipo_forpieces(w->prob->cotton, len, [&](int64_t first, int64_t last) {
+    kernel(o + static_cast<int32_t>(first), static_cast<int32_t>(last - first));
+  });
+}
+
+// Largest step of a long linear group, the same as the one pass gives.
+// Every piece first finds its own step from α, in parallel; then the pieces
+// are taken in order, and one whose step is not below the running step is
+// passed over: a smaller running step can only keep more of its entries
+// from updating, as long as α and the point have no negative or NaN
+// entries (anything else takes the one pass). The other pieces are run again
+// from the running step.
+double linmaxstep(const ipoauxt *w, int32_t len, double alpha, const double *x, const double *s,
+                  const double *dx, const double *ds)
+{
+  constexpr int32_t kMaxPieces = 256;
+  cottont *cotton = w->prob->cotton;
+  if (len < 4 * IPO_PIECE || !cotton || cotton_getnumthreads(cotton) < 2 || !(alpha >= 0.0))
+    return ipo_lincone_maxstep(len, alpha, x, s, dx, ds);
+  const int32_t size =
+      std::max(static_cast<int32_t>(IPO_PIECE), (len + kMaxPieces - 1) / kMaxPieces);
+  const int32_t pieces = (len + size - 1) / size;
+  struct ctx {
+    int32_t len, size;
+    double alpha;
+    const double *x, *s, *dx, *ds;
+    double step[kMaxPieces];
+    std::atomic<bool> negative;
+  } c{len, size, alpha, x, s, dx, ds, {}, {false}};
+  cotton_for32(
+      cotton, 1, 0, pieces, 1,
+      [](int32_t k, void *user) {
+        ctx &c = *static_cast<ctx *>(user);
+        const int32_t first = k * c.size, l = std::min(c.size, c.len - first);
+        for (int32_t i = first; i < first + l; ++i)
+          if (!(c.x[i] >= 0.0) || !(c.s[i] >= 0.0))
+            c.negative.store(true, std::memory_order_relaxed);
+        c.step[k] =
+            ipo_lincone_maxstep(l, c.alpha, c.x + first, c.s + first, c.dx + first, c.ds + first);
+      },
+      &c);
+  if (c.negative.load()) return ipo_lincone_maxstep(len, alpha, x, s, dx, ds);
+  double a = alpha;
+  for (int32_t k = 0; k < pieces; ++k) {
+    if (c.step[k] >= a) continue;
+    const int32_t first = k * size, l = std::min(size, len - first);
+    a = ipo_lincone_maxstep(l, a, x + first, s + first, dx + first, ds + first);
+  }
+  return a;
+}
+
 }  // namespace
 
 void ipo_cones_addident(ipoauxt *w, double alpha, double *v)
@@ -49,11 +107,14 @@ void ipo_cones_addident(ipoauxt *w, double alpha, double *v)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_addident(len, alpha, v + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) { ipo_lincone_addident(l, alpha, v + q); });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_addident(d, alpha, v + o);
-        else ipo_rotqcone_addident(d, alpha, v + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_addident(d, alpha, v + o);
+        else
+          ipo_rotqcone_addident(d, alpha, v + o);
       });
 }
 
@@ -78,12 +139,18 @@ void ipo_cones_sqscalemul(ipoauxt *w, double alpha, const double *eta, const dou
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_sqscalemul(me, len, alpha, wv + o, v + o, beta, out + o);
-        else me->k.scal(len, beta, out + o, 1);
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          if (t == IPO_CONE_LINEAR)
+            ipo_lincone_sqscalemul(me, l, alpha, wv + q, v + q, beta, out + q);
+          else
+            me->k.scal(l, beta, out + q, 1);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
-        else ipo_rotqcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
+        else
+          ipo_rotqcone_sqscalemul(me, d, alpha, eta[c], wv + o, v + o, beta, out + o);
       });
 }
 
@@ -94,11 +161,16 @@ void ipo_cones_setscaling(ipoauxt *w, const double *x, const double *s, double *
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_setscaling(len, x + o, s + o, wv + o, lambda + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_setscaling(l, x + q, s + q, wv + q, lambda + q);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
-        else ipo_rotqcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
+        else
+          ipo_rotqcone_setscaling(me, d, x + o, s + o, eta + c, wv + o, lambda + o);
       });
 }
 
@@ -108,11 +180,14 @@ void ipo_cones_inverse(ipoauxt *w, const double *x, double *out)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_inverse(len, x + o, out + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) { ipo_lincone_inverse(l, x + q, out + q); });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_inverse(me, d, x + o, out + o);
-        else ipo_rotqcone_inverse(me, d, x + o, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_inverse(me, d, x + o, out + o);
+        else
+          ipo_rotqcone_inverse(me, d, x + o, out + o);
       });
 }
 
@@ -123,12 +198,18 @@ void ipo_cones_scaledprod(ipoauxt *w, const double *eta, const double *wv, const
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_scaledprod(len, p + o, q + o, out + o);
-        else me->k.zero(len, out + o, 1);
+        inpieces(w, o, len, [&](int32_t b, int32_t l) {
+          if (t == IPO_CONE_LINEAR)
+            ipo_lincone_scaledprod(l, p + b, q + b, out + b);
+          else
+            me->k.zero(l, out + b, 1);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
-        if (t == IPO_CONE_QUAD) ipo_quadcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
-        else ipo_rotqcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+        if (t == IPO_CONE_QUAD)
+          ipo_quadcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
+        else
+          ipo_rotqcone_scaledprod(me, d, eta[c], wv + o, p + o, q + o, out + o);
       });
 }
 
@@ -140,7 +221,10 @@ void ipo_cones_arrowsolve(ipoauxt *w, double alpha, const double *eta, const dou
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) ipo_lincone_arrowsolve(me, len, alpha, x + o, v + o, beta, out + o);
+        if (t != IPO_CONE_LINEAR) return;
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_arrowsolve(me, l, alpha, x + q, v + q, beta, out + q);
+        });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
         if (t == IPO_CONE_QUAD)
@@ -157,7 +241,7 @@ double ipo_cones_maxstep(ipoauxt *w, double alpha, const double *x, const double
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) alpha = ipo_lincone_maxstep(len, alpha, x + o, s + o, dx + o, ds + o);
+        if (t == IPO_CONE_LINEAR) alpha = linmaxstep(w, len, alpha, x + o, s + o, dx + o, ds + o);
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
         alpha = t == IPO_CONE_QUAD ? ipo_quadcone_maxstep(me, d, alpha, x + o, s + o, dx + o, ds + o)
@@ -192,8 +276,13 @@ bool ipo_cones_nbhdtest(ipoauxt *w, double alpha, const double *x, const double 
   for (int32_t g = 0; g < w->prob->G; ++g) {
     groupinfo gi = info(w, g);
     if (gi.type == IPO_CONE_LINEAR) {
-      int32_t o = gi.o;
-      if (!ipo_lincone_nbhdtest(gi.k * gi.d, alpha, x + o, s + o, dx + o, ds + o, theta)) return false;
+      // Every piece is tested; the answer is the same as the one pass's.
+      std::atomic<bool> ok{true};
+      inpieces(w, gi.o, gi.k * gi.d, [&](int32_t o, int32_t l) {
+        if (!ipo_lincone_nbhdtest(l, alpha, x + o, s + o, dx + o, ds + o, theta))
+          ok.store(false, std::memory_order_relaxed);
+      });
+      if (!ok.load()) return false;
     } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
       for (int32_t j = 0; j < gi.k; ++j) {
         int32_t o = gi.o + j * gi.d;
@@ -218,8 +307,17 @@ int32_t ipo_cones_takestep(ipoauxt *w, double alpha, const double *dx, const dou
     if (gi.type == IPO_CONE_FREE) {
       me->k.axpy(len, alpha, dx + gi.o, 1, x + gi.o, 1);
     } else if (gi.type == IPO_CONE_LINEAR) {
+      // The linear step with its scaling set in pieces.
       int32_t o = gi.o;
-      ipo_lincone_takestep(me, len, alpha, dx + o, ds + o, x + o, s + o, wv + o, lambda + o);
+      if (len < 4 * IPO_PIECE) {
+        ipo_lincone_takestep(me, len, alpha, dx + o, ds + o, x + o, s + o, wv + o, lambda + o);
+      } else {
+        me->k.axpy(len, alpha, dx + o, 1, x + o, 1);
+        me->k.axpy(len, alpha, ds + o, 1, s + o, 1);
+        inpieces(w, o, len, [&](int32_t q, int32_t l) {
+          ipo_lincone_setscaling(l, x + q, s + q, wv + q, lambda + q);
+        });
+      }
     } else if (gi.type == IPO_CONE_QUAD || gi.type == IPO_CONE_ROTQ) {
       for (int32_t j = 0; j < gi.k; ++j) {
         int32_t o = gi.o + j * gi.d, c = w->firstcone[g] + j;

@@ -5,8 +5,11 @@
 #ifndef ZOLMA_INTPNTLCO_IPO_INTERNAL_H
 #define ZOLMA_INTPNTLCO_IPO_INTERNAL_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "cpub/cotton.h"
 #include "cpub/spm32.h"
 #include "intpntlco/ipo.h"
 #include "math/mathenv.h"
@@ -209,6 +212,72 @@ inline void ipo_scaleby(const mathenvt *me, int32_t n, double beta, double *out)
   if (n <= 0 || beta == 1.0) return;
   if (beta == 0.0) me->k.zero(n, out, 1);
   else me->k.scal(n, beta, out, 1);
+}
+
+// Entries of one piece of a long vector loop.
+constexpr int64_t IPO_PIECE = int64_t{1} << 15;
+
+// body(first, last) over [0, n): a long range is cut into pieces that run on
+// the run's parallel context. Bodies compute every entry on its own, so the
+// result is the same for any thread count.
+template <class Body>
+void ipo_forpieces(cottont *cotton, int64_t n, Body body)
+{
+  if (n < 4 * IPO_PIECE || !cotton || cotton_getnumthreads(cotton) < 2) {
+    if (n > 0) body(int64_t{0}, n);
+    return;
+  }
+  struct piecesctx {
+    Body *body;
+    int64_t n;
+  } ctx{&body, n};
+  const int32_t pieces = static_cast<int32_t>((n + IPO_PIECE - 1) / IPO_PIECE);
+  cotton_for32(
+      cotton, 1, 0, pieces, 1,
+      [](int32_t k, void *user) {
+        auto *c = static_cast<piecesctx *>(user);
+        const int64_t first = k * IPO_PIECE;
+        (*c->body)(first, std::min(c->n, first + IPO_PIECE));
+      },
+      &ctx);
+}
+// dst := src over n doubles, in pieces when long.
+inline void ipo_copy(cottont *cotton, int64_t n, const double *src, double *dst)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    std::memcpy(dst + first, src + first, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
+// x := 0 over n doubles, in pieces when long.
+inline void ipo_zero(cottont *cotton, int64_t n, double *x)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    std::memset(x + first, 0, sizeof(double) * static_cast<size_t>(last - first));
+  });
+}
+
+// The math environment's elementwise y := a·x + b·y, y := a·x and
+// x := a·x over n doubles, in pieces when long (the same values).
+inline void ipo_axpby(cottont *cotton, const mathenvt *me, int64_t n, double a, const double *x,
+                      double b, double *y)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.axpby(static_cast<int32_t>(last - first), a, x + first, 1, b, y + first, 1);
+  });
+}
+inline void ipo_scalcopy(cottont *cotton, const mathenvt *me, int64_t n, double a, const double *x,
+                         double *y)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.scalcopy(static_cast<int32_t>(last - first), a, x + first, 1, y + first, 1);
+  });
+}
+inline void ipo_scal(cottont *cotton, const mathenvt *me, int64_t n, double a, double *x)
+{
+  ipo_forpieces(cotton, n, [=](int64_t first, int64_t last) {
+    me->k.scal(static_cast<int32_t>(last - first), a, x + first, 1);
+  });
 }
 
 // Cone-group dispatchers (ipo_cones.cpp).

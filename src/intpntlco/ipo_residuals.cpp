@@ -77,11 +77,11 @@ void ipo_res_dual(ipoauxt *w, double a, double b, double *v)
     return;
   }
   if (b == 0.0) {
-    me->k.scalcopy(pr->n, a, w->Aty, 1, v, 1);
+    ipo_scalcopy(pr->cotton, me, pr->n, a, w->Aty, v);
     me->k.axpy(pr->n, a, pr->s, 1, v, 1);
     return;
   }
-  me->k.axpby(pr->n, a, w->Aty, 1, b, v, 1);
+  ipo_axpby(pr->cotton, me, pr->n, a, w->Aty, b, v);
   me->k.axpy(pr->n, a, pr->s, 1, v, 1);
 }
 
@@ -109,7 +109,7 @@ void ipo_res_dualdir(ipoauxt *w, double a, const ipodirt *D, double b, double *p
   const mathenvt *me = ME(w);
   if (a == 0.0) return ipo_scaleby(me, pr->n, b, p);
   atdy(w, D);
-  me->k.axpby(pr->n, a, w->scratch, 1, b, p, 1);
+  ipo_axpby(pr->cotton, me, pr->n, a, w->scratch, b, p);
   me->k.axpy(pr->n, a, D->ds, 1, p, 1);
   me->k.axpy(pr->n, -a * D->dtau, pr->c, 1, p, 1);
 }
@@ -131,10 +131,10 @@ void ipo_res_compl(ipoauxt *w, double a, double b, double c, const double *p, do
   const ipoprobt *pr = w->prob;
   const mathenvt *me = ME(w);
   IPO_ASSERT(pr->env, d == 0.0);
-  me->k.zero(pr->n, q, 1);
+  ipo_zero(pr->cotton, pr->n, q);
   if (a != 0.0) {
     ipo_cones_inverse(w, pr->x, q);
-    me->k.scal(pr->n, a * w->mu, q, 1);
+    ipo_scal(pr->cotton, me, pr->n, a * w->mu, q);
   }
   if (b != 0.0) me->k.axpy(pr->n, -b, pr->s, 1, q, 1);
   if (c != 0.0) ipo_cones_arrowsolve(w, -c, w->eta, w->w, w->lambda, pr->x, p, 1.0, q);

@@ -120,17 +120,20 @@ int32_t blocklen(const ipoauxt *w, const iposcalviewt *v)
 {
   return w->prob->count[v->g] * w->prob->dim[v->g];
 }
+
 }  // namespace
 
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v)
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) {
-    d[i] = src[i];
-    di[i] = 1.0 / src[i];
-    ds[i] = 1.0 / std::sqrt(src[i]);
-  }
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
+      d[i] = src[i];
+      di[i] = 1.0 / src[i];
+      ds[i] = 1.0 / std::sqrt(src[i]);
+    }
+  });
 }
 
 void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const double *s,
@@ -138,12 +141,14 @@ void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) {
-    double t = s[i] / x[i] + src[i];
-    di[i] = 1.0 / t;
-    d[i] = 1.0 / di[i];
-    ds[i] = std::sqrt(di[i]);
-  }
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
+      double t = s[i] / x[i] + src[i];
+      di[i] = 1.0 / t;
+      d[i] = 1.0 / di[i];
+      ds[i] = std::sqrt(di[i]);
+    }
+  });
 }
 
 void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
@@ -152,26 +157,32 @@ void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,
   int32_t n = blocklen(w, cur);
   const double *d = ipo_scalview_d(w, cur);
   double *d2 = ipo_scalview_d(w, reg), *di = ipo_scalview_dinv(w, reg), *ds = ipo_scalview_dinvsqrt(w, reg);
-  for (int32_t i = 0; i < n; ++i) {
-    double dd = d[i] + delta;
-    d2[i] = dd;
-    di[i] = 1.0 / dd;
-    ds[i] = 1.0 / std::sqrt(dd);
-  }
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
+      double dd = d[i] + delta;
+      d2[i] = dd;
+      di[i] = 1.0 / dd;
+      ds[i] = 1.0 / std::sqrt(dd);
+    }
+  });
 }
 
 void ipo_lincone_scaledown(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) vec[i] *= ds[i];
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) vec[i] *= ds[i];
+  });
 }
 
 void ipo_lincone_scaleup(ipoauxt *w, const iposcalviewt *v, double *vec)
 {
   int32_t n = blocklen(w, v);
   const double *ds = ipo_scalview_dinvsqrt(w, v);
-  for (int32_t i = 0; i < n; ++i) vec[i] /= ds[i];
+  ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) vec[i] /= ds[i];
+  });
 }
 
 double ipo_factor_sqrtcoef1(double sigma, double g)

@@ -55,11 +55,11 @@ void ipo_dir_copy(ipoauxt *w, const ipodirt *src, ipodirt *dst)
 {
   const ipoprobt *p = w->prob;
   const mathenvt *me = ME(w);
-  me->k.copy64(p->n, src->dx, 1, dst->dx, 1);
+  ipo_copy(p->cotton, p->n, src->dx, dst->dx);
   me->k.copy64(p->m1, src->dy1, 1, dst->dy1, 1);
   me->k.copy64(p->m2, src->dy2, 1, dst->dy2, 1);
   me->k.copy64(p->m3, src->dy3, 1, dst->dy3, 1);
-  me->k.copy64(p->n, src->ds, 1, dst->ds, 1);
+  ipo_copy(p->cotton, p->n, src->ds, dst->ds);
   dst->dtau = src->dtau;
   dst->dkappa = src->dkappa;
 }
@@ -68,11 +68,11 @@ void ipo_dircombine(ipoauxt *w, double a, const ipodirt *P, double b, ipodirt *D
 {
   const ipoprobt *p = w->prob;
   const mathenvt *me = ME(w);
-  me->k.axpby(p->n, a, P->dx, 1, b, D->dx, 1);
+  ipo_axpby(p->cotton, me, p->n, a, P->dx, b, D->dx);
   me->k.axpby(p->m1, a, P->dy1, 1, b, D->dy1, 1);
   me->k.axpby(p->m2, a, P->dy2, 1, b, D->dy2, 1);
   me->k.axpby(p->m3, a, P->dy3, 1, b, D->dy3, 1);
-  me->k.axpby(p->n, a, P->ds, 1, b, D->ds, 1);
+  ipo_axpby(p->cotton, me, p->n, a, P->ds, b, D->ds);
   if (a == 0.0 && b == 0.0) {
     D->dtau = D->dkappa = 0.0;
   } else if (a != 0.0 || b == 1.0) {
@@ -286,9 +286,8 @@ void walkmain(ipoauxt *w, Lin lin, Quad quad, Rot rot)
 double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur)
 {
   ipoprobt *p = w->prob;
-  const mathenvt *me = ME(w);
   IPO_ASSERT(p->env, p->offset[p->g0] == p->m2);
-  me->k.zero(p->n, w->linkacc, 1);
+  ipo_zero(p->cotton, p->n, w->linkacc);
   for (int32_t g = 0; g < p->g0; ++g) {
     IPO_ASSERT(p->env, p->type[g] == IPO_CONE_LINEAR);
     int32_t o = p->offset[g];

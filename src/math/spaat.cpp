@@ -584,12 +584,32 @@ int32_t row_position(const setup &s, const int32_t *map, int32_t row)
   return p;
 }
 
+// Stable counting sort of n items into out by key(item); count has
+// range + 1 slots. False, with out untouched, when a key is outside
+// [0, range).
+template <typename Key>
+bool countsort(const groupitem *in, groupitem *out, int32_t n, int32_t range, int64_t *count,
+               Key key)
+{
+  std::fill(count, count + range + 1, int64_t{0});
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t k = key(in[i]);
+    if (k < 0 || k >= range) return false;
+    ++count[k + 1];
+  }
+  for (int32_t k = 0; k < range; ++k) count[k + 1] += count[k];
+  for (int32_t i = 0; i < n; ++i) out[count[key(in[i])]++] = in[i];
+  return true;
+}
+
 // Step 9: singletons and, per block, the doubletons whose first row lies in it.
 bool write_singletons(setup &s, scratchlist *sc)
 {
   if (s.ns + s.nb2 == 0) return true;
   int32_t *map = scratch_get<int32_t>(sc, s.m);
   groupitem *order = scratch_get<groupitem>(sc, s.nb2);
+  groupitem *spare = scratch_get<groupitem>(sc, s.nb2);
+  int64_t *count = scratch_get<int64_t>(sc, static_cast<int64_t>(std::max(s.m, s.nblocks)) + 1);
   if (sc->failed) return false;
   for (int32_t r = 0; r < s.m; ++r) map[r] = -1;
   spaatt *rec = s.rec;
@@ -606,11 +626,26 @@ bool write_singletons(setup &s, scratchlist *sc)
     int32_t c = s.doubles[i];
     order[i] = {s.rowblock[rowat(s, c, 0)], rowat(s, c, 1), c};
   }
-  std::stable_sort(order, order + s.nb2, [&](const groupitem &a, const groupitem &b) {
-    if (a.cand != b.cand) return a.cand < b.cand;
-    if (a.row != b.row) return a.row < b.row;
-    return rowat(s, a.col, 0) < rowat(s, b.col, 0);
-  });
+  // Stable passes by first row, second row and block give the order of a
+  // stable sort by (block, second row, first row).
+  const bool counted =
+      countsort(order, spare, s.nb2, s.m, count,
+                [&](const groupitem &g) { return rowat(s, g.col, 0); }) &&
+      countsort(spare, order, s.nb2, s.m, count, [](const groupitem &g) { return g.row; }) &&
+      countsort(order, spare, s.nb2, s.nblocks, count, [](const groupitem &g) { return g.cand; });
+  if (counted) {
+    std::swap(order, spare);
+  } else {
+    for (int32_t i = 0; i < s.nb2; ++i) {
+      int32_t c = s.doubles[i];
+      order[i] = {s.rowblock[rowat(s, c, 0)], rowat(s, c, 1), c};
+    }
+    std::stable_sort(order, order + s.nb2, [&](const groupitem &a, const groupitem &b) {
+      if (a.cand != b.cand) return a.cand < b.cand;
+      if (a.row != b.row) return a.row < b.row;
+      return rowat(s, a.col, 0) < rowat(s, b.col, 0);
+    });
+  }
   int32_t i = 0;
   for (int32_t k = 0; k < s.nblocks; ++k) {
     int32_t e = i;

@@ -937,3 +937,40 @@ TEST(IpfacFactor, MisuseIsFatal) {
 }
 
 }  // namespace
+
+// The long-vector loops of the solves cut a vector into pieces that run on
+// four threads: copy, updates, negation and zeroing give exactly the
+// one-pass values, and every entry is visited once, also for a length that
+// is not a multiple of the piece.
+TEST(IpfacNumeric, LongVectorPiecesMatchOnePass)
+{
+  Problem p;
+  p.m = 1;
+  p.acols = {{0}};
+  Fac fac(p, 4);
+  const int64_t n = 9 * IPFAC_PIECE + 7;
+  Dense x = randomvec(static_cast<int32_t>(n), 61), y = randomvec(static_cast<int32_t>(n), 62);
+  Dense c(n, 0.0);
+  ipfac_copy(fac.f, n, x.data(), c.data());
+  EXPECT_EQ(x, c);
+  Dense sum = y, ref = y;
+  ipfac_addto(fac.f, n, x.data(), sum.data());
+  for (int64_t i = 0; i < n; ++i) ref[i] += x[i];
+  EXPECT_EQ(ref, sum);
+  ipfac_negate(fac.f, n, sum.data());
+  for (int64_t i = 0; i < n; ++i) ref[i] = -ref[i];
+  EXPECT_EQ(ref, sum);
+  for (double alpha : {0.3, -1.0, 0.0}) {
+    ipfac_axpy(fac.f, n, alpha, x.data(), sum.data());
+    for (int64_t i = 0; i < n; ++i) ref[i] += alpha * x[i];
+    EXPECT_EQ(ref, sum) << alpha;
+  }
+  ipfac_zero(fac.f, n, sum.data());
+  EXPECT_EQ(Dense(n, 0.0), sum);
+  std::vector<int32_t> visits(n, 0);
+  int32_t *v = visits.data();
+  ipfac_forpieces(fac.f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) ++v[i];
+  });
+  EXPECT_EQ(std::vector<int32_t>(n, 1), visits);
+}

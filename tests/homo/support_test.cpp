@@ -1,6 +1,7 @@
 // Support bodies of the factorization object: chunked products with one,
 // two, three and k right-hand sides, scaled column values and pair images.
 #include <cmath>
+#include <random>
 
 #include "homo/ipfacsupport.h"
 #include "homo_fixture.h"
@@ -29,13 +30,59 @@ TEST(SupportBodies, ChunkedProductsMatchPlainProducts) {
         want[static_cast<size_t>(r) * p.m + i] = 0.5 * y[static_cast<size_t>(r) * p.m + i] - 2.0 * sum;
       }
     ipfac_spmvrec rec{s.menv,   bound.data(), At->begin, At->end, At->index, At->value, -2.0,
-                      x.data(), 0.5,          y.data(),  k,       p.n(),     p.m};
+                      x.data(), 0.5,          y.data(),  k,       p.n(),     p.m,       nullptr};
     cotton_body32 body = k == 1   ? ipfac_spmvbody
                          : k == 2 ? ipfac_spmv2body
                          : k == 3 ? ipfac_spmv3body
                                   : ipfac_spmvkbody;
     cotton_for32(s.cotton, 1, 0, 4, 1, body, &rec);
     for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(want[i], y[i], 1e-12);
+  }
+}
+
+// Chunks with many entries split their rows into pieces on the parallel
+// context: every body gives bit for bit the sums of the whole chunk run on
+// one thread, for one to four vectors and for β = 0 and β ≠ 0.
+TEST(SupportBodies, LongChunksInPiecesMatchTheWholeChunk)
+{
+  Problem p = randomproblem(53, 6, 8, 2, 0, 0, 0, 0);
+  Fac s(p, 4);
+  const int32_t rows = 300001, cols = 5000, k = 4;
+  std::mt19937_64 gen(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<int64_t> begin(rows), end(rows);
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  for (int32_t i = 0; i < rows; ++i) {
+    begin[i] = static_cast<int64_t>(idx.size());
+    for (int32_t t = 0; t < 1 + i % 3; ++t) {
+      idx.push_back(static_cast<int32_t>(gen() % cols));
+      val.push_back(u(gen));
+    }
+    end[i] = static_cast<int64_t>(idx.size());
+  }
+  std::vector<double> x(static_cast<size_t>(k) * cols), y0(static_cast<size_t>(k) * rows);
+  for (double &v : x) v = u(gen);
+  for (double &v : y0) v = u(gen);
+  const std::vector<int32_t> bound = {0, rows / 3, rows};
+  for (int32_t kk = 1; kk <= k; ++kk) {
+    for (double beta : {0.0, 0.5}) {
+      SCOPED_TRACE(testing::Message() << "k " << kk << " beta " << beta);
+      cotton_body32 body = kk == 1   ? ipfac_spmvbody
+                           : kk == 2 ? ipfac_spmv2body
+                           : kk == 3 ? ipfac_spmv3body
+                                     : ipfac_spmvkbody;
+      std::vector<double> whole = y0, pieces = y0;
+      ipfac_spmvrec one{s.menv,     bound.data(), begin.data(), end.data(), idx.data(),
+                        val.data(), -2.0,         x.data(),     beta,       whole.data(),
+                        kk,         cols,         rows,         nullptr};
+      for (int32_t c = 0; c < 2; ++c) body(c, &one);
+      ipfac_spmvrec par = one;
+      par.y = pieces.data();
+      par.cotton = s.cotton;
+      cotton_for32(s.cotton, 1, 0, 2, 1, body, &par);
+      EXPECT_EQ(whole, pieces);
+    }
   }
 }
 

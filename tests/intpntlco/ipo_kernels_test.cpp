@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "ipo_fixture.h"
@@ -162,6 +163,116 @@ TEST(IpoLinCone, EdgeCases)
   ipo_lincone_addident(2, 1.5, v.data());
   expectnear(v, {2.5, 3.5}, 0);
   EXPECT_DOUBLE_EQ(6.0, ipo_lincone_identdot(me, 2, v.data()));
+}
+
+// Long free and linear groups run their elementwise kernels in pieces on the
+// parallel context: with four threads each dispatcher gives exactly what one
+// pass of the kernel gives, and the neighbourhood test still finds a single
+// failing entry at the end of the last piece; the largest step is the one
+// pass's wherever the smallest ratio lies.
+TEST(IpoLinCone, LongGroupsInPiecesMatchOnePass)
+{
+  IpoEnv e(4);
+  const mathenvt *me = e.menv;
+  const int32_t nf = 150001, nl = 300007, n = nf + nl;
+  IpoProblem pb(e, {{IPO_CONE_FREE, nf, 1, {}}, {IPO_CONE_LINEAR, nl, 1, {}}}, 0, 0, 0, 0, {}, {},
+                {}, {}, {});
+  ipoauxt *w = nullptr;
+  ASSERT_EQ(0, ipo_aux_create(&pb.p, &w));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(0.5, 2.0), u(-1.0, 1.0);
+  Vec x(n), s(n), v(n), wv(n);
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = pos(rng);
+    s[i] = pos(rng);
+    v[i] = u(rng);
+    wv[i] = pos(rng);
+  }
+  auto at = [&](Vec &a) { return a.data() + nf; };
+  auto cat = [&](const Vec &a) { return a.data() + nf; };
+
+  Vec out(n, 0.25), ref = out;
+  ipo_cones_sqscalemul(w, 1.5, nullptr, wv.data(), v.data(), 0.5, out.data());
+  me->k.scal(nf, 0.5, ref.data(), 1);
+  ipo_lincone_sqscalemul(me, nl, 1.5, cat(wv), cat(v), 0.5, at(ref));
+  EXPECT_EQ(ref, out);
+
+  out.assign(n, 0.25);
+  ref = out;
+  ipo_cones_arrowsolve(w, 1.5, nullptr, wv.data(), nullptr, x.data(), v.data(), 0.5, out.data());
+  ipo_lincone_arrowsolve(me, nl, 1.5, cat(x), cat(v), 0.5, at(ref));
+  EXPECT_EQ(ref, out);
+
+  Vec w1(n, 0.0), l1(n, 0.0), w2(n, 0.0), l2(n, 0.0);
+  ipo_cones_setscaling(w, x.data(), s.data(), nullptr, w1.data(), l1.data());
+  ipo_lincone_setscaling(nl, cat(x), cat(s), at(w2), at(l2));
+  EXPECT_EQ(w2, w1);
+  EXPECT_EQ(l2, l1);
+
+  out.assign(n, 0.0);
+  ref = out;
+  ipo_cones_inverse(w, x.data(), out.data());
+  ipo_lincone_inverse(nl, cat(x), at(ref));
+  EXPECT_EQ(ref, out);
+
+  out.assign(n, 3.0);
+  ref.assign(n, 0.0);
+  ipo_cones_scaledprod(w, nullptr, wv.data(), x.data(), s.data(), out.data());
+  ipo_lincone_scaledprod(nl, cat(x), cat(s), at(ref));
+  EXPECT_EQ(ref, out);
+
+  out = v;
+  ref = v;
+  ipo_cones_addident(w, 0.75, out.data());
+  ipo_lincone_addident(nl, 0.75, at(ref));
+  EXPECT_EQ(ref, out);
+
+  // The largest step: random directions, then the smallest ratio early,
+  // late or in the middle, and a negative entry that takes the one pass.
+  Vec dx(n), ds(n);
+  for (int32_t i = 0; i < n; ++i) {
+    dx[i] = 4.0 * u(rng);
+    ds[i] = 4.0 * u(rng);
+  }
+  auto onepass = [&](double a0) {
+    return ipo_lincone_maxstep(nl, a0, cat(x), cat(s), cat(dx), cat(ds));
+  };
+  for (double a0 : {1.0, 0.9, 1e-3, 0.0, 1e300}) {
+    EXPECT_EQ(onepass(a0), ipo_cones_maxstep(w, a0, x.data(), s.data(), dx.data(), ds.data()))
+        << a0;
+  }
+  for (int32_t at : {nf + 3, nf + nl / 2, n - 1}) {
+    Vec dxa = dx;
+    dxa[at] = -1e6;
+    std::swap(dx, dxa);
+    EXPECT_EQ(onepass(1.0), ipo_cones_maxstep(w, 1.0, x.data(), s.data(), dx.data(), ds.data()))
+        << at;
+    std::swap(dx, dxa);
+  }
+  // A step: the free block moves, the linear block moves and rescales.
+  {
+    Vec x1 = x, s1 = s, w1(n, 0.0), l1(n, 0.0), x2 = x, s2 = s, w2(n, 0.0), l2(n, 0.0);
+    EXPECT_EQ(0, ipo_cones_takestep(w, 0.01, dx.data(), ds.data(), x1.data(), s1.data(), nullptr,
+                                    w1.data(), l1.data()));
+    me->k.axpy(nf, 0.01, dx.data(), 1, x2.data(), 1);
+    ipo_lincone_takestep(me, nl, 0.01, cat(dx), cat(ds), at(x2), at(s2), at(w2), at(l2));
+    EXPECT_EQ(x2, x1);
+    EXPECT_EQ(s2, s1);
+    EXPECT_EQ(w2, w1);
+    EXPECT_EQ(l2, l1);
+  }
+  const double xkeep = x[n - 5];
+  x[n - 5] = -1e-3;
+  EXPECT_EQ(onepass(1.0), ipo_cones_maxstep(w, 1.0, x.data(), s.data(), dx.data(), ds.data()));
+  x[n - 5] = xkeep;
+
+  Vec zero(n, 0.0);
+  double theta = INFINITY;
+  for (int32_t i = nf; i < n; ++i) theta = std::min(theta, x[i] * s[i]);
+  EXPECT_TRUE(ipo_cones_nbhdtest(w, 0.0, x.data(), s.data(), zero.data(), zero.data(), theta));
+  x[n - 1] = 0.5 * theta / s[n - 1];
+  EXPECT_FALSE(ipo_cones_nbhdtest(w, 0.0, x.data(), s.data(), zero.data(), zero.data(), theta));
+  ipo_aux_free(&w);
 }
 
 class IpoConeKernels : public ::testing::TestWithParam<bool> {};

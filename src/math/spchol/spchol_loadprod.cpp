@@ -10,6 +10,7 @@
 // A malformed program is fatal.
 #include <algorithm>
 
+#include "cpub/cotton.h"
 #include "math/spaat.h"
 #include "math/spchol/spchol_detail.h"
 
@@ -488,40 +489,99 @@ int32_t global_densecols(spcholt *o, cottont *cotton, int32_t threads, const aco
   return status;
 }
 
-int32_t global_singletons(spcholt *o, const acols &A, const int32_t *op)
+// One block of the doubleton part: its entries from e on, the first of them
+// in the global entry order.
+struct doubletonblock {
+  const int32_t *e;
+  int32_t k, q;
+  int64_t first;
+};
+
+struct doubletonwork {
+  spcholt *o;
+  const acols *A;
+  const doubletonblock *blocks;
+  int32_t *drow;  // per entry: the second row and
+  double *dval;   // its diagonal term
+};
+
+// The panel writes of one block (panels of different blocks are disjoint),
+// with the diagonal terms of its second rows kept for the ordered sum.
+void doubletonbody(int32_t b, void *user)
+{
+  const doubletonwork &dw = *static_cast<const doubletonwork *>(user);
+  const acols &A = *dw.A;
+  const doubletonblock &blk = dw.blocks[b];
+  const int32_t k = blk.k, w = dw.o->width[k], f = spchol_pfirst(dw.o, k);
+  double *S = spchol_pvals(dw.o, k);
+  const int32_t step = w == 1 ? 3 : 4;
+  const int32_t *e = blk.e;
+  for (int32_t m = 0; m < blk.q; ++m, e += step) {
+    const int32_t c = e[0], pos2 = e[2], pos1 = w == 1 ? 0 : e[3];
+    const int32_t first = A.r(c)[0];
+    const double a = A.v(c)[0], bb = A.v(c)[1], s = A.sign(c);
+    dw.drow[blk.first + m] = A.r(c)[1];
+    dw.dval[blk.first + m] = s * bb * bb;
+    S[at(pos1, w) + (first - f)] += s * a * a;
+    S[at(pos2, w) + (first - f)] += s * a * bb;
+  }
+}
+
+// Singletons and doubletons. The blocks write their panels in parallel; the
+// diagonal terms are then summed in the program's order, so the result does
+// not depend on the thread count.
+int32_t global_singletons(spcholt *o, cottont *cotton, int32_t threads, const acols &A,
+                          const int32_t *op)
 {
   const int32_t n = o->n;
-  double *d = SPCHOL_BUF(o, n, double);
-  if (!d) return SPCHOL_ERR_SPACE;
-  o->menv->k.zero(n, d, 1);
   const int32_t ns = op[1], nblocks = op[2];
+  double *d = SPCHOL_BUF(o, n, double);
+  doubletonblock *blocks = SPCHOL_BUF(o, std::max(nblocks, 1), doubletonblock);
+  if (!d || !blocks) {
+    SPCHOL_BUFFREE(o, blocks);
+    SPCHOL_BUFFREE(o, d);
+    return SPCHOL_ERR_SPACE;
+  }
+  o->menv->k.zero(n, d, 1);
   const int32_t *e = op + 3;
   for (int32_t m = 0; m < ns; ++m, e += 2) {
     const int32_t c = e[0];
     const double v = A.v(c)[0];
     d[A.r(c)[0]] += A.sign(c) * v * v;
   }
+  int64_t count = 0;
   for (int32_t b = 0; b < nblocks; ++b) {
     const int32_t k = e[0], q = e[1];
     e += 2;
-    const int32_t w = o->width[k], f = spchol_pfirst(o, k);
-    double *S = spchol_pvals(o, k);
-    const int32_t step = w == 1 ? 3 : 4;
-    for (int32_t m = 0; m < q; ++m, e += step) {
-      const int32_t c = e[0], pos2 = e[2], pos1 = w == 1 ? 0 : e[3];
-      const int32_t first = A.r(c)[0];
-      const double a = A.v(c)[0], bb = A.v(c)[1], s = A.sign(c);
-      d[A.r(c)[1]] += s * bb * bb;
-      S[at(pos1, w) + (first - f)] += s * a * a;
-      S[at(pos2, w) + (first - f)] += s * a * bb;
+    blocks[b] = {e, k, q, count};
+    count += q;
+    e += static_cast<int64_t>(q) * (o->width[k] == 1 ? 3 : 4);
+  }
+  int32_t *drow = SPCHOL_BUF(o, std::max<int64_t>(count, 1), int32_t);
+  double *dval = SPCHOL_BUF(o, std::max<int64_t>(count, 1), double);
+  if (!drow || !dval) {
+    SPCHOL_BUFFREE(o, dval);
+    SPCHOL_BUFFREE(o, drow);
+    SPCHOL_BUFFREE(o, blocks);
+    SPCHOL_BUFFREE(o, d);
+    return SPCHOL_ERR_SPACE;
+  }
+  doubletonwork dw{o, &A, blocks, drow, dval};
+  int32_t status = SPCHOL_OK;
+  if (cotton_for32(cotton, threads >= 2 ? 1 : 0, 0, nblocks, 1, doubletonbody, &dw) != COTTON_OK)
+    status = SPCHOL_ERR_SPACE;
+  if (status == SPCHOL_OK) {
+    for (int64_t t = 0; t < count; ++t) d[drow[t]] += dval[t];
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t p = o->colpanel[j], f = spchol_pfirst(o, p), w = o->width[p];
+      spchol_pvals(o, p)[at(j - f, w) + (j - f)] += d[j];
     }
   }
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t p = o->colpanel[j], f = spchol_pfirst(o, p), w = o->width[p];
-    spchol_pvals(o, p)[at(j - f, w) + (j - f)] += d[j];
-  }
+  SPCHOL_BUFFREE(o, dval);
+  SPCHOL_BUFFREE(o, drow);
+  SPCHOL_BUFFREE(o, blocks);
   SPCHOL_BUFFREE(o, d);
-  return SPCHOL_OK;
+  return status;
 }
 
 }  // namespace
@@ -548,9 +608,7 @@ int32_t spchol_loadcolumns(spcholt *chol, cottont *cotton, int32_t threads, int3
       case SB_DENSECOLS:
         status = global_densecols(chol, cotton, threads, A, op);
         break;
-      case SB_SINGLETONS:
-        status = global_singletons(chol, A, op);
-        break;
+      case SB_SINGLETONS: status = global_singletons(chol, cotton, threads, A, op); break;
       default:
         SYSENV_ASSERT(chol->env, false);
     }
