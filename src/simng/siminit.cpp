@@ -2,6 +2,10 @@
 #include "simng/siminit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "simng/lopro.h"
 
 void siminit_colsta_by_bounds(int32_t nt, const double *lo, const double *up, const int32_t *basic,
                               int32_t m, uint8_t *sta)
@@ -44,4 +48,128 @@ void siminit_random_heads(int32_t m, int32_t nt, int64_t seed, int32_t *head)
     const uint32_t r = w % static_cast<uint32_t>(i + 1);
     if (r < static_cast<uint32_t>(m)) head[r] = i;
   }
+}
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// The status-by-bounds ticks of the columns 0..nt−1: 64 for a fixed
+// column, 256 for any other, and 2 per column.
+int64_t by_bounds_ticks(int32_t nt, const double *l, const double *u)
+{
+  int64_t t = 2 * static_cast<int64_t>(nt);
+  for (int32_t j = 0; j < nt; ++j) t += l[j] == u[j] ? 64 : 256;
+  return t;
+}
+
+// The single entry of a column with exactly one (false for any other):
+// its row and value. Logical n + i is +e_i.
+bool singleton(const lopro &lp, int32_t j, int32_t *row, double *val)
+{
+  if (j >= lp.n) {
+    *row = j - lp.n;
+    *val = 1.0;
+    return true;
+  }
+  if (lp.cbeg[j + 1] - lp.cbeg[j] != 1) return false;
+  *row = lp.cidx[lp.cbeg[j]];
+  *val = lp.cval[lp.cbeg[j]];
+  return true;
+}
+
+}  // namespace
+
+void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, const double *u,
+                             int32_t *rows, int64_t *ticks)
+{
+  constexpr double BIG = 1e6;
+  const int32_t m = lp.m;
+  std::fill(rows, rows + m, -1);
+  std::vector<double> best_cost(m), best_width(m);
+  int64_t t = 4 * static_cast<int64_t>(m);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    int32_t r = 0;
+    double a = 0.0;
+    if (!singleton(lp, j, &r, &a)) continue;
+    t += 640;
+    const double cj = std::fabs(c[j]);
+    const double lo = l[j] > -INF ? std::max(l[j], -BIG) : -BIG;
+    const double up = u[j] < INF ? std::min(u[j], BIG) : BIG;
+    const double w = (up - lo + 1e-12) * std::fabs(a);
+    if (rows[r] < 0 || cj < best_cost[r] || (cj == best_cost[r] && w > best_width[r])) {
+      rows[r] = j;
+      best_cost[r] = cj;
+      best_width[r] = w;
+    }
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (rows[i] < 0) rows[i] = lp.n + i;
+  *ticks += t + 4 * static_cast<int64_t>(lp.n);
+}
+
+void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks)
+{
+  const int32_t m = lp.m;
+  const int32_t slackblock = lp.colsummary_built == 2 ? lp.idslack : 0;
+  std::fill(rows, rows + m, -1);
+  std::vector<double> best(m);
+  int64_t t = 4 * static_cast<int64_t>(m);
+  for (int32_t j = slackblock; j < lp.n; ++j) {
+    t += 4;
+    int32_t r = 0;
+    double a = 0.0;
+    if (!singleton(lp, j, &r, &a)) continue;
+    t += 320;
+    if (rows[r] < 0 || std::fabs(a) > best[r]) {
+      rows[r] = j;
+      best[r] = std::fabs(a);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (rows[i] >= 0) continue;
+    rows[i] = i < slackblock ? i : lp.n + i;
+    t += 4;
+  }
+  *ticks += t;
+}
+
+void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double *u, int32_t mode,
+                   const int32_t *cand, int64_t seed, int32_t *head, int32_t *where,
+                   uint8_t *colsta, int64_t *nnz, int64_t *ticks)
+{
+  const int32_t m = lp.m, nt = lp.ntot;
+  int64_t t = 0;
+  switch (mode) {
+  case 0:
+  case 2:
+  case 3:
+    for (int32_t i = 0; i < m; ++i) head[i] = cand[i] >= 0 ? cand[i] : lp.n + i;
+    siminit_colsta_by_bounds(nt, l, u, head, m, colsta);
+    t += by_bounds_ticks(nt, l, u) + 132 * static_cast<int64_t>(m);
+    break;
+  case 1:
+    for (int32_t j = 0; j < nt; ++j) colsta[j] = l[j] == u[j] ? SIM_EQ : SIM_SB;
+    for (int32_t i = 0; i < m; ++i) {
+      head[i] = cand[i] >= 0 ? cand[i] : lp.n + i;
+      colsta[head[i]] = SIM_BS;
+    }
+    t += 64 + nt + 68 * static_cast<int64_t>(m);
+    break;
+  case 4: SIM_RAISE(sys, SIM_RES_INTERNAL);
+  case 5:
+    siminit_random_heads(m, nt, seed, head);
+    siminit_colsta_by_bounds(nt, l, u, head, m, colsta);
+    t += by_bounds_ticks(nt, l, u) + 132 * static_cast<int64_t>(m);
+    break;
+  default: return;
+  }
+  std::fill(where, where + nt, -1);
+  int64_t count = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    where[head[i]] = i;
+    count += lopro_colnnz(lp, head[i]);
+  }
+  *nnz = count;
+  *ticks += t + 264 * static_cast<int64_t>(m);
 }
