@@ -100,12 +100,19 @@ struct simfactor {
   // Forgets the spike of the last ftran with keep set: an update() before
   // the next such ftran is refused.
   void drop_spike();
+  // Dense solves over all n positions: B x = b (ftran_dense) and Bᵀ y = c
+  // (btran_dense), the input left as it is. n must be the dimension of the
+  // factored basis, else SIM_RES_INTERNAL. Returns the termination code of
+  // the solve (SIM_TRM_OK, or SIM_TRM_NOFACTOR before the first factor).
+  int32_t ftran_dense(int32_t n, const R *b, R *x);
+  int32_t btran_dense(int32_t n, const R *c, R *y);
   int32_t netas() const { return nupdates; }
 
 private:
   // flag 1: B x = b, else Bᵀ x = b; keep saves the spike of B x = b.
   // list (nb entries) lists b's nonzeros; null: b is swept for them.
   void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);
+  int32_t solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line);
 };
 
 #endif

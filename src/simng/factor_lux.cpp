@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "simng/simcodes.h"
+
 template <class R>
 simfactor<R>::~simfactor()
 {
@@ -180,6 +182,31 @@ template <class R>
 void simfactor<R>::btran(R *x, const int32_t *list, int32_t nb)
 {
   if (m > 0) solve(0, x, false, list, nb);
+}
+
+template <class R>
+int32_t simfactor<R>::solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line)
+{
+  if (n == 0 && m == 0) return SIM_TRM_OK;
+  if (n != lux_getdim(lu)) throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", line);
+  std::vector<unsigned char> buf(static_cast<size_t>(lux_solvedenseworksize(lu)));
+  int64_t w = 0;
+  const int32_t r = lux_solvedense(lu, flag, reinterpret_cast<const V *>(in),
+                                   reinterpret_cast<V *>(out), buf.size(), buf.data(), &w);
+  work += w;
+  return simfactor_trmcode(r, sys, "factor_lux", line);
+}
+
+template <class R>
+int32_t simfactor<R>::ftran_dense(int32_t n, const R *b, R *x)
+{
+  return solve_dense(1, n, b, x, __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::btran_dense(int32_t n, const R *c, R *y)
+{
+  return solve_dense(0, n, c, y, __LINE__);
 }
 
 template <class R>
