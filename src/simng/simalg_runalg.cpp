@@ -50,7 +50,6 @@
 
 #include "cpub/ddnum.h"
 #include "simng/simalg.h"
-#include "simng/siminit.h"
 #include "simng/simtransform.h"
 #include "simng/task.h"
 
@@ -467,58 +466,20 @@ int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
   return SIM_TRME_OK;
 }
 
-namespace {
-
-// The crash basis of a new dual start: one singleton column per row by
-// the dual rule (small cost, then wide bounds), installed with mode 3. The
-// nonbasic columns then go to the bounds their reduced costs ask for and x
-// is computed, as for every start from a crash basis. A state that already
-// stands on that basis keeps its factor and point. Returns the ticks of the
-// choice and the installation.
-//
-// The primal start keeps the state's first-singleton basis: the
-// largest-coefficient choice of siminit_primal_crash_rows took more
-// iterations on the netlib set (80bau3b 4435 → 4495, greenbea 5934 → 6524,
-// no instance fewer).
-template <class R>
-int64_t crash_start(simstate<R> &alg, sysenvt *sys)
-{
-  const lopro &lp = alg.lp;
-  std::vector<int32_t> rows(lp.m);
-  int64_t ticks = 0;
-  siminit_dual_crash_rows(lp, alg.cost.data(), alg.lo.data(), alg.up.data(), rows.data(), &ticks);
-  if (rows == alg.head) return ticks;
-  siminit_basis(sys, lp, alg.lo.data(), alg.up.data(), 3, rows.data(), 0, alg.head.data(),
-                alg.where.data(), alg.colsta.data(), &alg.basis_nnz, &ticks);
-  // The basis is diagonal: row i's weight is 1/a² of its basic column.
-  for (int32_t i = 0; i < lp.m; ++i) {
-    const double a = lopro_entry(lp, i, alg.head[i]);
-    alg.w[i] = 1.0 / (a * a);
-  }
-  for (int32_t j = 0; j < alg.nt; ++j) {
-    if (alg.where[j] >= 0) continue;
-    alg.s[j] = alg.cost[j];
-    alg.set_nonbasic(j);
-  }
-  alg.refactor();
-  for (int32_t j = 0; j < alg.nt; ++j)
-    if (alg.where[j] < 0) alg.set_nonbasic(j);
-  alg.recompute_primal();
-  return ticks;
-}
-
-}  // namespace
-
+// The crash step: a new engine state on the first-singleton basis (each
+// row's first caller column with a single entry there and a range, else the
+// row's logical), its nonbasic columns on the bounds their reduced costs
+// ask for. The dual rule of siminit_dual_crash_rows (smallest cost, then
+// widest clipped range) is not taken here: on the netlib set it saved 129
+// of 41564 dual iterations, but it moved the root bases of the miplib3 set
+// to other optima (branches: dcmulti 172 → 228, lseu 34 → 106, misc03
+// 68 → 38, p0033 1 → 0). The largest-coefficient rule of
+// siminit_primal_crash_rows took more primal iterations (80bau3b
+// 4435 → 4495, greenbea 5934 → 6524, no instance fewer).
 template <class R>
 int32_t simtask::simalg_crash(simtask_state<R> &st)
 {
-  const bool dual = simstep_top_code(st.steps) == SIMSTEP_DUALCRASH;
   engine_prepare(st, true);
-  try {
-    if (dual) siminfo_charge(info, SIM_TIMING_CRASH_DUAL, crash_start(*st.alg, env.sysenv));
-  } catch (const simfactor_error &e) {
-    simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
-  }
   st.solsta = SIM_SOLSTA_UNKNOWN;
   return SIM_TRME_OK;
 }

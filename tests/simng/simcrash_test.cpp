@@ -1,8 +1,7 @@
 // Crash bases of the simplex engine: the singleton column each row gets
 // from the dual rule (small cost, then wide clipped bounds) and from the
 // primal rule (large coefficient beyond the slack prefix), the basis
-// installed from one candidate per row in each mode, and a cold dual run
-// that starts from the dual crash basis.
+// installed from one candidate per row in each mode.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +15,6 @@
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
 #include "simng/siminit.h"
-#include "simng/simtask.h"
 
 namespace {
 
@@ -222,30 +220,6 @@ TEST(SimCrashBasis, RandomModeIsASetOfRowsManyColumnsAndSeedZeroIsAllBits)
   };
   EXPECT_EQ(random_basis(0), random_basis(4294967295));
   EXPECT_EQ(random_basis(17), random_basis(17));
-}
-
-// min x1 subject to x1 + x2 = 1 with both singletons in [0, 10]: the dual
-// crash takes the cost-free x2 into the basis, which is optimal at once.
-TEST(SimCrashRun, ColdDualRunStartsFromTheCheapSingleton)
-{
-  TestEnv env = make_test_env();
-  crash_data d;
-  d.m = 1;
-  d.column({{0, 1.0}}, 1.0, 0.0, 10.0);
-  d.column({{0, 1.0}}, 0.0, 0.0, 10.0);
-  d.b = {1.0};
-  simtask_settings knobs;
-  knobs.algorithm = SIM_ALG_DUAL;
-  simtask_result res;
-  ASSERT_EQ(simtask_optimize(env.get(), d.input(), knobs, nullptr, res), SIM_RES_OK);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_EQ(res.iter, 0);
-  ASSERT_EQ(res.x.size(), 2u);
-  EXPECT_EQ(res.x[0], 0.0);
-  EXPECT_EQ(res.x[1], 1.0);
-  EXPECT_EQ(res.colsta[1], SIM_BS);
-  EXPECT_LE(res.pviol, 1e-9);
-  EXPECT_LE(res.dviol, 1e-9);
 }
 
 }  // namespace
