@@ -149,6 +149,25 @@ struct lopro {
                      int64_t *cost_changes, bool *changed, int64_t &ticks) const;
 };
 
+// Row data of dual pricing for a basis head (Bᵀρ_r = e_r gives row r of
+// B⁻¹): the weight w_r = ‖ρ_r‖², the nonzeros of ρ_r, and the count c_r,
+// an estimate of the nonzeros of the pivot row of row r, min(cap,
+// Σ_{k∈ρ_r} (len_k − 1) − |ρ_r| + 1), len_k the entries of row k over all
+// columns (its logical included). Outputs given as null are not computed.
+//
+// For a diagonal basis (every basic column has one entry, a in row k):
+// ρ_r = e_k / a, so w_r = 1/a², one nonzero and c_r = min(cap, len_k − 1).
+template <class R>
+void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R *w, int32_t *counts,
+                          int32_t cap, int64_t &ticks);
+// Any basis, through one transposed solve per row with the factor of head;
+// in a mode other than 2 a count never grows beyond the one present.
+// Returns the termination code of the first failing solve, else OK.
+template <class R>
+int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
+                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
+                                int64_t &ticks);
+
 // The transpose of a column-wise store of n columns over m rows into a
 // row-wise one (rbeg with m + 1 starts): each row's entries come in
 // increasing column order.

@@ -269,6 +269,73 @@ int32_t lopro::fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t 
   return SIM_TRM_OK;
 }
 
+namespace {
+
+// Entries of row k over all columns: the caller's columns of the row-wise
+// copy and the row's logical.
+int64_t row_length(const lopro &lp, int32_t k) { return lp.rbeg[k + 1] - lp.rbeg[k] + 1; }
+
+}  // namespace
+
+template <class R>
+void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R *w, int32_t *counts,
+                          int32_t cap, int64_t &ticks)
+{
+  const int32_t m = lp.m;
+  for (int32_t r = 0; r < m; ++r) {
+    const int32_t q = head[r];
+    const int32_t k = q >= lp.n ? q - lp.n : lp.cidx[lp.cbeg[q]];
+    const double a = q >= lp.n ? 1.0 : lp.cval[lp.cbeg[q]];
+    if (nnz) nnz[r] = 1;
+    if (w) w[r] = R(1.0) / (R(a) * R(a));
+    if (counts) counts[r] = static_cast<int32_t>(std::min<int64_t>(cap, row_length(lp, k) - 1));
+  }
+  int64_t t = (nnz ? 8 : 4) * static_cast<int64_t>(m);
+  if (w || counts) t += (w ? 136 : 64) * static_cast<int64_t>(m);
+  if (counts) t += (68 + 64) * static_cast<int64_t>(m);
+  ticks += t;
+}
+
+template <class R>
+int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
+                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
+                                int64_t &ticks)
+{
+  const int32_t m = lp.m;
+  std::vector<R> rho(m, R(0.0));
+  for (int32_t r = 0; r < m; ++r) {
+    rho[r] = 1.0;
+    const int64_t work0 = fac.work;
+    try {
+      fac.btran(rho.data(), &r, 1);
+    } catch (const simfactor_error &e) {
+      for (R &v : rho) v = 0.0;
+      return simfactor_trmcode(e.code, fac.sys, "simstate", __LINE__);
+    }
+    ticks += fac.work - work0;
+    const int32_t cnt = fac.nresult();
+    const int32_t *list = fac.result();
+    if (nnz) nnz[r] = cnt;
+    R sum = 0.0, v = 0.0;
+    int64_t len = 0;
+    for (int32_t p = 0; p < cnt; ++p) {
+      v = rho[list[p]];
+      sum += v * v;
+      len += row_length(lp, list[p]) - 1;
+    }
+    if (w) w[r] = sum;
+    if (counts) {
+      int64_t c = std::min<int64_t>(cap, len - cnt + 1);
+      if (mode != 2) c = std::min<int64_t>(c, counts[r]);
+      counts[r] = static_cast<int32_t>(c);
+    }
+    for (int32_t p = 0; p < cnt; ++p) rho[list[p]] = 0.0;
+    ticks += (17 + (counts ? 65 : 0)) * static_cast<int64_t>(cnt);
+  }
+  ticks += (8 + (counts ? 4 : 0) + (w ? 8 : 0) + (nnz ? 4 : 0)) * static_cast<int64_t>(m);
+  return SIM_TRM_OK;
+}
+
 #define LOPRO_MATH_INSTANCE(R)                                                                     \
   template void lopro::row_activity<R>(const R *, R *) const;                                      \
   template R lopro::check_primal<R>(const R *) const;                                              \
@@ -283,6 +350,11 @@ int32_t lopro::fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t 
                                           R *, double, bool, int64_t *, bool *, int64_t &) const;  \
   template int32_t lopro::fresh_dual<R>(simfactor<R> &, const int32_t *, const uint8_t *, R *,     \
                                         int32_t, R *, bool, double, double, int64_t *, bool *,     \
-                                        int64_t &) const;
+                                        int64_t &) const;                                          \
+  template void sim_slack_rowweights<R>(const lopro &, const int32_t *, int64_t *, R *, int32_t *, \
+                                        int32_t, int64_t &);                                       \
+  template int32_t sim_exact_allrowweights<R>(const lopro &, simfactor<R> &, const int32_t *,      \
+                                              int64_t *, R *, int32_t, int32_t *, int32_t,         \
+                                              int64_t &);
 LOPRO_MATH_INSTANCE(R64)
 LOPRO_MATH_INSTANCE(R128)

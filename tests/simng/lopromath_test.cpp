@@ -182,6 +182,77 @@ TYPED_TEST(LoproMathTyped, FreshDualSolvesForResidualsAndReportsMovedReducedCost
   }
 }
 
+// Row weights and pivot-row counts: for a diagonal basis the closed form
+// and the solves agree (no floor on 1/a²); for a general basis the solves
+// match ‖ρ_r‖² from dense solves, and the count cap and the no-growth rule
+// of the update mode hold.
+TYPED_TEST(LoproMathTyped, RowWeightsByClosedFormAndBySolves)
+{
+  using R = TypeParam;
+  arith_fixture<R> f;
+  const lopro &lp = f.lp;
+  const int32_t m = lp.m;
+  // Row lengths over all columns, logicals included: 4, 5, 5.
+  const std::vector<int32_t> diag{lp.n, 5, 3};
+  simfactor<R> dfac;
+  dfac.create(f.env.get(), m);
+  std::vector<int32_t> dhead = diag;
+  dfac.factor(lp, dhead.data(), nullptr);
+  std::vector<int64_t> nnz1(m), nnz2(m);
+  std::vector<R> w1(m), w2(m);
+  std::vector<int32_t> c1(m), c2(m, 1000);
+  int64_t ticks = 0;
+  sim_slack_rowweights(lp, diag.data(), nnz1.data(), w1.data(), c1.data(), 4, ticks);
+  ASSERT_EQ(sim_exact_allrowweights(lp, dfac, diag.data(), nnz2.data(), w2.data(), 2, c2.data(), 4,
+                                    ticks),
+            SIM_TRM_OK);
+  EXPECT_EQ(tov(w1[0]), 1.0);
+  EXPECT_EQ(tov(w1[1]), 1.0 / 16.0);
+  EXPECT_EQ(tov(w1[2]), 1.0);
+  EXPECT_EQ(c1, (std::vector<int32_t>{3, 4, 4}));
+  for (int32_t r = 0; r < m; ++r) {
+    EXPECT_EQ(nnz1[r], 1);
+    EXPECT_EQ(nnz2[r], 1);
+    EXPECT_NEAR(tov(w2[r]), tov(w1[r]), 1e-15) << r;
+    EXPECT_EQ(c2[r], c1[r]) << r;
+  }
+
+  // The structural basis 0, 1, 2.
+  std::vector<R> w(m);
+  std::vector<int32_t> counts(m, 1000);
+  std::vector<int64_t> nnz(m);
+  ASSERT_EQ(sim_exact_allrowweights(lp, f.fac, f.head.data(), nnz.data(), w.data(), 2,
+                                    counts.data(), 100, ticks),
+            SIM_TRM_OK);
+  for (int32_t r = 0; r < m; ++r) {
+    std::vector<R> e(m, R(0.0)), rho(m);
+    e[r] = 1.0;
+    ASSERT_EQ(f.fac.btran_dense(m, e.data(), rho.data()), SIM_TRM_OK);
+    double sum = 0.0;
+    int64_t support = 0, len = 0;
+    for (int32_t k = 0; k < m; ++k) {
+      const double v = tov(rho[k]);
+      sum += v * v;
+      if (v == 0.0) continue;
+      ++support;
+      len += lp.rbeg[k + 1] - lp.rbeg[k];
+    }
+    EXPECT_NEAR(tov(w[r]), sum, 1e-13) << r;
+    EXPECT_EQ(nnz[r], support) << r;
+    EXPECT_EQ(counts[r], len - support + 1) << r;
+  }
+  // The update mode never raises a count; the cap holds in every mode.
+  std::vector<int32_t> low(m, 1);
+  ASSERT_EQ(sim_exact_allrowweights(lp, f.fac, f.head.data(), static_cast<int64_t *>(nullptr),
+                                    static_cast<R *>(nullptr), 0, low.data(), 100, ticks),
+            SIM_TRM_OK);
+  EXPECT_EQ(low, std::vector<int32_t>(m, 1));
+  ASSERT_EQ(sim_exact_allrowweights(lp, f.fac, f.head.data(), static_cast<int64_t *>(nullptr),
+                                    static_cast<R *>(nullptr), 2, counts.data(), 2, ticks),
+            SIM_TRM_OK);
+  for (int32_t c : counts) EXPECT_LE(c, 2);
+}
+
 TEST(LoproMath, BasicCostsByMode)
 {
   TestEnv env = make_test_env();
