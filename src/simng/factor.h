@@ -83,6 +83,22 @@ struct simfactor {
   // repaired get logical columns: their old columns are appended to
   // *dropped, and head is updated.
   void factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped);
+  // One factorization of head[0..m-1] with strict pivoting (relative
+  // threshold 1, absolute tolerance 0.01, lux integer option 4 set; the
+  // options are restored on every way out) and no repair: a rank-deficient
+  // basis returns SIM_TRM_SINGULAR, for repair_singular. Returns the
+  // termination code.
+  int32_t recompute_strict(const lopro &lp, const int32_t *head);
+  // After a factorization that returned SIM_TRM_SINGULAR: completes the
+  // factor with the logical column of each unpivoted row at each unpivoted
+  // position, both in increasing order. *count gets the number of pairs,
+  // positions[k] the position and slacks[k] the logical now standing there
+  // (m entries each); the caller puts them into its basis list. Returns the
+  // termination code of the repair.
+  int32_t repair_singular(const lopro &lp, int32_t *count, int32_t *positions, int32_t *slacks);
+  // True when no column has been replaced since the last factorization, or
+  // when the factor's L part, the replacements' rows included, is empty.
+  bool is_fresh() const;
   void ftran(R *x, bool keep = false);
   // ftran of a right-hand side whose nonzeros are listed (nb positions of
   // list, every other entry of x zero), which spares the sweep for them.
@@ -113,6 +129,8 @@ private:
   // list (nb entries) lists b's nonzeros; null: b is swept for them.
   void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);
   int32_t solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line);
+  // Loads head[0..m-1] and factors it; returns the lux code.
+  int32_t load(const lopro &lp, const int32_t *head, int64_t &w);
 };
 
 #endif

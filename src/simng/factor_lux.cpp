@@ -60,12 +60,8 @@ void simfactor<R>::drop_spike()
 }
 
 template <class R>
-void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
+int32_t simfactor<R>::load(const lopro &lp, const int32_t *head, int64_t &w)
 {
-  nupdates = 0;
-  drop_spike();
-  if (m == 0) return;
-  int64_t w = 0;
   std::vector<int32_t> counts(m), rows;
   std::vector<double> vals;
   for (int32_t p = 0; p < m; ++p) {
@@ -83,6 +79,17 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   if (!r) r = lux_putcolsd(lu, m, counts.data(), rows.data(), vals.data(), &w);
   if (!r) r = lux_endinput(lu, &w);
   if (!r) r = lux_factor(lu, &w);
+  return r;
+}
+
+template <class R>
+void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
+{
+  nupdates = 0;
+  drop_spike();
+  if (m == 0) return;
+  int64_t w = 0;
+  int32_t r = load(lp, head, w);
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));
     int32_t count = 0;
@@ -96,6 +103,59 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   }
   work += w;
   if (r) throw simfactor_error{r};
+}
+
+template <class R>
+int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
+{
+  nupdates = 0;
+  drop_spike();
+  if (m == 0) return SIM_TRM_OK;
+  // The options of the threshold control, put back on every way out.
+  struct restore_options {
+    luxt<V> *lu;
+    int32_t iopt4;
+    double dopt3, dopt2;
+    ~restore_options()
+    {
+      lux_putiparam(lu, 4, iopt4);
+      lux_putdparam(lu, 3, dopt3);
+      lux_putdparam(lu, 2, dopt2);
+    }
+  } guard{lu, lux_getiparam(lu, 4), lux_getdparam(lu, 3), lux_getdparam(lu, 2)};
+  lux_putiparam(lu, 4, 1);
+  lux_putdparam(lu, 3, 1.0);
+  lux_putdparam(lu, 2, 0.01);
+  int64_t w = 0;
+  const int32_t r = load(lp, head, w);
+  work += w;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::repair_singular(const lopro &lp, int32_t *count, int32_t *positions,
+                                      int32_t *slacks)
+{
+  *count = 0;
+  if (m == 0) return SIM_TRM_OK;
+  // Every logical is +e_i: its coefficient is 1.
+  const std::vector<R> pivots(m, R(1.0));
+  int64_t w = 0;
+  const int32_t r = lux_repairsingular(lu, reinterpret_cast<const V *>(pivots.data()), count,
+                                       slacks, positions, &w);
+  work += w;
+  for (int32_t k = 0; !r && k < *count; ++k) slacks[k] += lp.n;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+bool simfactor<R>::is_fresh() const
+{
+  if (m == 0) return true;
+  int32_t updates = 0;
+  if (lux_getnumupdates(lu, &updates))
+    throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  return updates == 0 || lux_lisempty(lu);
 }
 
 namespace {
