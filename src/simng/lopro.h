@@ -147,6 +147,25 @@ struct lopro {
   int32_t fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t *colsta, R *y,
                      int32_t mode, R *s, bool zero_basic, double tol, double chtol,
                      int64_t *cost_changes, bool *changed, int64_t &ticks) const;
+  // The change of the basic values per unit step of nonbasic column q:
+  // B Δx = −a_q (mode 0) or +a_q (mode 1; any other mode solves for 0).
+  // dx (m values by position, zero on entry) gets Δx, list its *count
+  // nonzero positions. A basic q is an internal error. Returns the
+  // termination code of the solve.
+  template <class R>
+  int32_t delta_x(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta, int32_t q, int32_t mode,
+                  int32_t *count, int32_t *list, R *dx, int64_t &ticks) const;
+  // The dual pivot row of the basic column lc at position where[lc]:
+  // Bᵀρ = ±e_r (+ with sign set) into rho (m values by row, zero on entry;
+  // its nonzeros listed in rholist, *rhonz of them), then α_j = −ρᵀa_j over
+  // the nonbasic columns by vecmatmul_trm (hint and map as there). A
+  // nonbasic lc is an internal error. Returns the termination code of the
+  // solve.
+  template <class R>
+  int32_t dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta,
+                         const int32_t *where, int32_t lc, bool sign, int64_t &hint, int32_t *map,
+                         int32_t *rhonz, int32_t *rholist, R *rho, int32_t *anz, int32_t *alist,
+                         R *aval, int64_t &ticks) const;
 };
 
 // Row data of dual pricing for a basis head (Bᵀρ_r = e_r gives row r of

@@ -269,6 +269,65 @@ int32_t lopro::fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t 
   return SIM_TRM_OK;
 }
 
+template <class R>
+int32_t lopro::delta_x(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta, int32_t q,
+                       int32_t mode, int32_t *count, int32_t *list, R *dx, int64_t &ticks) const
+{
+  if (is_basic(colsta[q])) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  std::vector<int32_t> rows;
+  const double sign = mode == 0 ? -1.0 : 1.0;
+  if (mode == 0 || mode == 1) {
+    const int64_t per = mode == 0 ? 132 : 76;
+    if (q >= n) {
+      rows.push_back(q - n);
+      dx[q - n] = sign;
+    } else {
+      for (int64_t k = cbeg[q]; k < cbeg[q + 1]; ++k) {
+        rows.push_back(cidx[k]);
+        dx[cidx[k]] = R(sign * cval[k]);
+      }
+    }
+    ticks += (per + 68) * static_cast<int64_t>(rows.size());
+  }
+  *count = 0;
+  if (m == 0 || rows.empty()) return SIM_TRM_OK;
+  const int64_t work0 = fac.work;
+  try {
+    fac.ftran(dx, rows.data(), static_cast<int32_t>(rows.size()));
+  } catch (const simfactor_error &e) {
+    for (int32_t i = 0; i < m; ++i) dx[i] = 0.0;
+    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+  }
+  ticks += fac.work - work0;
+  *count = fac.nresult();
+  std::copy(fac.result(), fac.result() + *count, list);
+  return SIM_TRM_OK;
+}
+
+template <class R>
+int32_t lopro::dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta,
+                              const int32_t *where, int32_t lc, bool sign, int64_t &hint,
+                              int32_t *map, int32_t *rhonz, int32_t *rholist, R *rho, int32_t *anz,
+                              int32_t *alist, R *aval, int64_t &ticks) const
+{
+  if (!is_basic(colsta[lc])) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  int32_t r = where[lc];
+  rho[r] = sign ? 1.0 : -1.0;
+  const int64_t work0 = fac.work;
+  try {
+    fac.btran(rho, &r, 1);
+  } catch (const simfactor_error &e) {
+    for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
+    *rhonz = *anz = 0;
+    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+  }
+  ticks += fac.work - work0;
+  *rhonz = fac.nresult();
+  std::copy(fac.result(), fac.result() + *rhonz, rholist);
+  vecmatmul_trm(sys, hint, false, true, colsta, *rhonz, rholist, rho, anz, alist, aval, map, ticks);
+  return SIM_TRM_OK;
+}
+
 namespace {
 
 // Entries of row k over all columns: the caller's columns of the row-wise
@@ -351,6 +410,11 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
   template int32_t lopro::fresh_dual<R>(simfactor<R> &, const int32_t *, const uint8_t *, R *,     \
                                         int32_t, R *, bool, double, double, int64_t *, bool *,     \
                                         int64_t &) const;                                          \
+  template int32_t lopro::delta_x<R>(sysenvt *, simfactor<R> &, const uint8_t *, int32_t, int32_t, \
+                                     int32_t *, int32_t *, R *, int64_t &) const;                  \
+  template int32_t lopro::dual_pivot_row<R>(                                                       \
+      sysenvt *, simfactor<R> &, const uint8_t *, const int32_t *, int32_t, bool, int64_t &,       \
+      int32_t *, int32_t *, int32_t *, R *, int32_t *, int32_t *, R *, int64_t &) const;           \
   template void sim_slack_rowweights<R>(const lopro &, const int32_t *, int64_t *, R *, int32_t *, \
                                         int32_t, int64_t &);                                       \
   template int32_t sim_exact_allrowweights<R>(const lopro &, simfactor<R> &, const int32_t *,      \

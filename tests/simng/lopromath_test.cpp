@@ -253,6 +253,82 @@ TYPED_TEST(LoproMathTyped, RowWeightsByClosedFormAndBySolves)
   for (int32_t c : counts) EXPECT_LE(c, 2);
 }
 
+// The two directions of an iteration against dense solves: Δx of an
+// entering column in both signs, and the pivot row of a leaving column,
+// whose α lists every nonbasic column (logicals included) and no basic one.
+TYPED_TEST(LoproMathTyped, EnteringColumnAndPivotRowAgreeWithDenseSolves)
+{
+  using R = TypeParam;
+  arith_fixture<R> f;
+  const lopro &lp = f.lp;
+  const int32_t m = lp.m, nt = lp.ntot;
+  int64_t ticks = 0;
+  for (const int32_t mode : {0, 1, 2}) {
+    std::vector<R> dx(m, R(0.0)), want(m, R(0.0)), a(m, R(0.0));
+    if (mode != 2) lopro_addcol(lp, 4, R(mode == 0 ? -1.0 : 1.0), a.data());
+    ASSERT_EQ(f.fac.ftran_dense(m, a.data(), want.data()), SIM_TRM_OK);
+    std::vector<int32_t> list(m, -1);
+    int32_t count = -1;
+    ASSERT_EQ(lp.delta_x(f.env.get(), f.fac, f.colsta.data(), 4, mode, &count, list.data(),
+                         dx.data(), ticks),
+              SIM_TRM_OK);
+    int32_t nonzero = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      EXPECT_NEAR(tov(dx[p]), tov(want[p]), 1e-13) << "mode " << mode << " position " << p;
+      nonzero += dx[p] != R(0.0);
+    }
+    EXPECT_EQ(count, nonzero) << "mode " << mode;
+  }
+  std::vector<R> dx(m, R(0.0));
+  std::vector<int32_t> list(m);
+  int32_t count = 0;
+  EXPECT_THROW(
+      lp.delta_x(f.env.get(), f.fac, f.colsta.data(), 1, 0, &count, list.data(), dx.data(), ticks),
+      sim_res_errorbase);
+
+  const std::vector<int32_t> where{0, 1, 2, -1, -1, -1, -1, -1, -1};
+  for (const bool sign : {true, false}) {
+    std::vector<R> rho(m, R(0.0)), want(m, R(0.0)), e(m, R(0.0)), aval(nt);
+    e[1] = sign ? 1.0 : -1.0;
+    ASSERT_EQ(f.fac.btran_dense(m, e.data(), want.data()), SIM_TRM_OK);
+    std::vector<int32_t> rholist(m), alist(nt), map(lp.n, 0);
+    int32_t rhonz = -1, anz = -1;
+    int64_t hint = -1;
+    ASSERT_EQ(lp.dual_pivot_row(f.env.get(), f.fac, f.colsta.data(), where.data(), 1, sign, hint,
+                                map.data(), &rhonz, rholist.data(), rho.data(), &anz, alist.data(),
+                                aval.data(), ticks),
+              SIM_TRM_OK);
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(tov(rho[i]), tov(want[i]), 1e-13) << i;
+    std::vector<double> alpha(nt, 0.0);
+    std::vector<bool> listed(nt, false);
+    for (int32_t k = 0; k < anz; ++k) {
+      EXPECT_FALSE(listed[alist[k]]) << alist[k];
+      listed[alist[k]] = true;
+      alpha[alist[k]] = tov(aval[k]);
+    }
+    for (int32_t j = 0; j < nt; ++j) {
+      const double exact = -tov(lopro_dot(lp, j, want.data()));
+      if (where[j] >= 0) {
+        EXPECT_FALSE(listed[j]) << "column " << j;
+        continue;
+      }
+      // A rounding residue of an exact zero may be listed (the drop
+      // tolerance is 1e-80).
+      EXPECT_TRUE(listed[j] || std::fabs(exact) < 1e-12) << "column " << j;
+      EXPECT_NEAR(alpha[j], exact, 1e-13) << "column " << j;
+    }
+    EXPECT_EQ(map, std::vector<int32_t>(lp.n, 0));
+  }
+  std::vector<R> rho(m, R(0.0)), aval(nt);
+  std::vector<int32_t> rholist(m), alist(nt), map(lp.n, 0);
+  int32_t rhonz = 0, anz = 0;
+  int64_t hint = -1;
+  EXPECT_THROW(lp.dual_pivot_row(f.env.get(), f.fac, f.colsta.data(), where.data(), 4, true, hint,
+                                 map.data(), &rhonz, rholist.data(), rho.data(), &anz, alist.data(),
+                                 aval.data(), ticks),
+               sim_res_errorbase);
+}
+
 TEST(LoproMath, BasicCostsByMode)
 {
   TestEnv env = make_test_env();
