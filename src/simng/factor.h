@@ -37,6 +37,41 @@ struct simfactor_error {
   int32_t code;
 };
 
+// The basis columns as the factor was last loaded with them, in two
+// buffers: the current one holds at position i the whole column head[i]
+// of the view (length[i] entries from start[i], the columns back to back
+// in position order from entry 0, a logical as its single +1). A refresh
+// for a new basis list fills the other buffer, copying the columns of
+// unchanged positions from the current one in runs and gathering only the
+// changed ones from the view, and makes it current. The first refresh
+// reserves both buffers for the largest basis the view can have (the
+// basis-cache bound) and gathers every column.
+struct simfactor_cache {
+  struct buffer {
+    std::vector<int32_t> basis, length;
+    std::vector<int64_t> start;
+    std::vector<int32_t> rows;
+    std::vector<double> values;
+  };
+  int32_t current = 0;
+  buffer buf[2];
+  // The view the buffers were filled from (another view, or one of other
+  // sizes, starts the buffers afresh).
+  const lopro *view = nullptr;
+  int32_t view_n = -1;
+  int64_t view_nz = -1;
+  // The work of the refreshes in ticks (44 per copied and 160 per gathered
+  // position, 24 per entry moved).
+  int64_t ticks = 0;
+
+  void refresh(const lopro &lp, const int32_t *head);
+  const buffer &now() const { return buf[current]; }
+};
+
+// The basis-cache bound of a view: the entries of its m longest columns
+// (logicals counting one each), which no basis exceeds.
+int64_t simfactor_cache_bound(const lopro &lp);
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;
@@ -46,6 +81,7 @@ struct simfactor {
   int32_t m = 0;
   int32_t nupdates = 0;  // column replacements since the last factor
   int64_t work = 0;      // work units the lux object reported
+  simfactor_cache cache;  // the columns of the basis last loaded
   // The pivot-tolerance control's counters (a raise is pending after
   // raise_countdown factors; raise_period grows with each raise in a
   // streak) and the lux options as the set-up left them, so that raised

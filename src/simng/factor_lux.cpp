@@ -3,6 +3,7 @@
 // of the basis changes.
 #include "simng/factor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "simng/simcodes.h"
@@ -59,24 +60,88 @@ void simfactor<R>::drop_spike()
   spikelist.clear();
 }
 
+int64_t simfactor_cache_bound(const lopro &lp)
+{
+  std::vector<int32_t> len(static_cast<size_t>(lp.ntot));
+  for (int32_t j = 0; j < lp.ntot; ++j) len[j] = lopro_colnnz(lp, j);
+  std::sort(len.begin(), len.end());
+  int64_t bound = 0;
+  for (int32_t k = 0; k < lp.m && k < lp.ntot; ++k) bound += len[lp.ntot - 1 - k];
+  return bound;
+}
+
+void simfactor_cache::refresh(const lopro &lp, const int32_t *head)
+{
+  const int32_t m = lp.m;
+  buffer &old = buf[current], &next = buf[1 - current];
+  if (view != &lp || view_n != lp.n || view_nz != lp.numanz_col ||
+      static_cast<int32_t>(old.basis.size()) != m) {
+    // First use, or another view: nothing to copy from.
+    view = &lp;
+    view_n = lp.n;
+    view_nz = lp.numanz_col;
+    const int64_t bound = simfactor_cache_bound(lp);
+    for (buffer &b : buf) {
+      b.basis.assign(m, -1);
+      b.length.assign(m, 0);
+      b.start.assign(m, 0);
+      b.rows.clear();
+      b.values.clear();
+      b.rows.reserve(bound);
+      b.values.reserve(bound);
+    }
+  }
+  next.rows.clear();
+  next.values.clear();
+  int64_t t = 0;
+  for (int32_t i = 0; i < m;) {
+    int32_t e = i;
+    if (old.basis[i] == head[i]) {
+      // A run of unchanged positions: its columns lie back to back in the
+      // current buffer.
+      while (e < m && old.basis[e] == head[e]) ++e;
+      const int64_t from = old.start[i], to = old.start[e - 1] + old.length[e - 1];
+      const int64_t shift = static_cast<int64_t>(next.rows.size()) - from;
+      next.rows.insert(next.rows.end(), old.rows.begin() + from, old.rows.begin() + to);
+      next.values.insert(next.values.end(), old.values.begin() + from, old.values.begin() + to);
+      for (int32_t p = i; p < e; ++p) {
+        next.basis[p] = head[p];
+        next.length[p] = old.length[p];
+        next.start[p] = old.start[p] + shift;
+      }
+      t += 44 * static_cast<int64_t>(e - i) + 24 * (to - from);
+    } else {
+      while (e < m && old.basis[e] != head[e]) ++e;
+      for (int32_t p = i; p < e; ++p) {
+        const int32_t j = head[p];
+        next.basis[p] = j;
+        next.start[p] = static_cast<int64_t>(next.rows.size());
+        if (j >= lp.n) {
+          next.rows.push_back(j - lp.n);
+          next.values.push_back(1.0);
+        } else {
+          next.rows.insert(next.rows.end(), lp.cidx.begin() + lp.cbeg[j],
+                           lp.cidx.begin() + lp.cbeg[j + 1]);
+          next.values.insert(next.values.end(), lp.cval.begin() + lp.cbeg[j],
+                             lp.cval.begin() + lp.cbeg[j + 1]);
+        }
+        next.length[p] = lopro_colnnz(lp, j);
+        t += 160 + 24 * static_cast<int64_t>(next.length[p]);
+      }
+    }
+    i = e;
+  }
+  current = 1 - current;
+  ticks += t;
+}
+
 template <class R>
 int32_t simfactor<R>::load(const lopro &lp, const int32_t *head, int64_t &w)
 {
-  std::vector<int32_t> counts(m), rows;
-  std::vector<double> vals;
-  for (int32_t p = 0; p < m; ++p) {
-    const int32_t j = head[p];
-    counts[p] = lopro_colnnz(lp, j);
-    if (j >= lp.n) {
-      rows.push_back(j - lp.n);
-      vals.push_back(1.0);
-    } else {
-      rows.insert(rows.end(), lp.cidx.begin() + lp.cbeg[j], lp.cidx.begin() + lp.cbeg[j + 1]);
-      vals.insert(vals.end(), lp.cval.begin() + lp.cbeg[j], lp.cval.begin() + lp.cbeg[j + 1]);
-    }
-  }
-  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(rows.size()), &w);
-  if (!r) r = lux_putcolsd(lu, m, counts.data(), rows.data(), vals.data(), &w);
+  cache.refresh(lp, head);
+  const simfactor_cache::buffer &b = cache.now();
+  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(b.rows.size()), &w);
+  if (!r) r = lux_putcolsd(lu, m, b.length.data(), b.rows.data(), b.values.data(), &w);
   if (!r) r = lux_endinput(lu, &w);
   if (!r) r = lux_factor(lu, &w);
   return r;

@@ -1,5 +1,6 @@
 // The basis factor's strict factorization with its separate repair of a
-// rank-deficient basis, and the freshness answer after replacements.
+// rank-deficient basis, the freshness answer after replacements, and the
+// store of basis columns the factorizations load from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,57 @@ double solve_residual(simfactor<R> &fac, const lopro &lp, const std::vector<int3
   double worst = 0.0;
   for (int32_t i = 0; i < m; ++i) worst = std::max(worst, std::fabs(tov(bx[i] - rhs[i])));
   return worst;
+}
+
+// Each position of the current buffer holds the view's whole column,
+// the columns back to back in position order.
+void expect_cache_holds(const simfactor_cache &cache, const lopro &lp,
+                        const std::vector<int32_t> &head)
+{
+  const simfactor_cache::buffer &b = cache.now();
+  int64_t off = 0;
+  for (int32_t p = 0; p < lp.m; ++p) {
+    const int32_t j = head[p];
+    ASSERT_EQ(b.basis[p], j);
+    ASSERT_EQ(b.start[p], off) << p;
+    ASSERT_EQ(b.length[p], lopro_colnnz(lp, j)) << p;
+    for (int32_t k = 0; k < b.length[p]; ++k) {
+      EXPECT_EQ(b.rows[off + k], j >= lp.n ? j - lp.n : lp.cidx[lp.cbeg[j] + k]) << p;
+      EXPECT_EQ(b.values[off + k], j >= lp.n ? 1.0 : lp.cval[lp.cbeg[j] + k]) << p;
+    }
+    off += b.length[p];
+  }
+  EXPECT_EQ(static_cast<int64_t>(b.rows.size()), off);
+}
+
+TEST(FactorCache, RefreshCopiesUnchangedRunsAndGathersTheRest)
+{
+  repair_data data;
+  const lopro lp = data.build();
+  // Column lengths 2, 2, 2, 2, 1 and three logicals: the three longest
+  // hold 6 entries.
+  EXPECT_EQ(simfactor_cache_bound(lp), 6);
+
+  simfactor_cache cache;
+  std::vector<int32_t> head{0, 1, 2};
+  cache.refresh(lp, head.data());
+  expect_cache_holds(cache, lp, head);
+  EXPECT_EQ(cache.ticks, 3 * 160 + 24 * 6);
+  EXPECT_GE(cache.now().rows.capacity(), 6u);
+
+  // One changed position between two unchanged ones.
+  head = {0, lp.n + 1, 2};
+  cache.ticks = 0;
+  cache.refresh(lp, head.data());
+  expect_cache_holds(cache, lp, head);
+  EXPECT_EQ(cache.ticks, 2 * 44 + 160 + 24 * 5);
+
+  // Back to the first basis: position 1 is gathered again.
+  head = {0, 1, 2};
+  cache.ticks = 0;
+  cache.refresh(lp, head.data());
+  expect_cache_holds(cache, lp, head);
+  EXPECT_EQ(cache.ticks, 2 * 44 + 160 + 24 * 6);
 }
 
 template <class R>
