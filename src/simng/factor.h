@@ -72,6 +72,31 @@ struct simfactor_cache {
 // (logicals counting one each), which no basis exceeds.
 int64_t simfactor_cache_bound(const lopro &lp);
 
+// The factor work object of the two-stage solves through it: the solve
+// leaves its intermediate (the column after L, or the row after Uᵀ) in vec,
+// its nonzeros listed in list (count of them), where the caller may read
+// it until the next solve through the object.
+template <class R>
+struct simfactor_work {
+  std::vector<R> vec;  // kept zero outside its list
+  std::vector<int32_t> list;
+  int32_t count = 0;
+
+  void init(int32_t dim)
+  {
+    vec.assign(static_cast<size_t>(dim > 0 ? dim : 1), R(0.0));
+    list.assign(vec.size(), 0);
+    count = 0;
+  }
+  // Releases the storage; a released object may be released again.
+  void release()
+  {
+    std::vector<R>().swap(vec);
+    std::vector<int32_t>().swap(list);
+    count = 0;
+  }
+};
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;
@@ -152,6 +177,13 @@ struct simfactor {
   // Forgets the spike of the last ftran with keep set: an update() before
   // the next such ftran is refused.
   void drop_spike();
+  // Two-stage solves with the intermediate in the work object: B x = b
+  // (ftran_via; b by row in x, its nonzeros listed in list, nb of them;
+  // x by position out) and Bᵀ y = c (btran_via; c by position in, y by row
+  // out). The result's nonzeros are listed by result(). Returns the
+  // termination code.
+  int32_t ftran_via(R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
+  int32_t btran_via(R *y, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
   // Dense solves over all n positions: B x = b (ftran_dense) and Bᵀ y = c
   // (btran_dense), the input left as it is. n must be the dimension of the
   // factored basis, else SIM_RES_INTERNAL. Returns the termination code of
@@ -165,6 +197,8 @@ private:
   // list (nb entries) lists b's nonzeros; null: b is swept for them.
   void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);
   int32_t solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line);
+  int32_t solve_via(int32_t flag, R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk,
+                    long long line);
   // Loads head[0..m-1] and factors it; returns the lux code.
   int32_t load(const lopro &lp, const int32_t *head, int64_t &w);
 };

@@ -323,6 +323,49 @@ int32_t simfactor<R>::solve_dense(int32_t flag, int32_t n, const R *in, R *out, 
 }
 
 template <class R>
+int32_t simfactor<R>::solve_via(int32_t flag, R *x, const int32_t *list, int32_t nb,
+                                simfactor_work<R> &wk, long long line)
+{
+  nres = 0;
+  // The intermediate of the last solve through the object goes first.
+  if (static_cast<int64_t>(8) * wk.count > static_cast<int64_t>(wk.vec.size()))
+    std::fill(wk.vec.begin(), wk.vec.end(), R(0.0));
+  else
+    for (int32_t k = 0; k < wk.count; ++k) wk.vec[wk.list[k]] = 0.0;
+  wk.count = 0;
+  if (m == 0) return SIM_TRM_OK;
+  const double tol = solve_drop<R>();
+  V *xv = reinterpret_cast<V *>(x);
+  V *mv = reinterpret_cast<V *>(wk.vec.data());
+  int64_t w1 = 0, w2 = 0;
+  int32_t r = flag == 1 ? lux_lsolve(lu, 1, tol, nb, xv, list, &wk.count, mv, wk.list.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1)
+                        : lux_usolve(lu, 0, tol, nb, xv, list, &wk.count, mv, wk.list.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
+  if (!r) {
+    for (int32_t k = 0; k < nb; ++k) x[list[k]] = 0.0;
+    r = flag == 1 ? lux_usolve(lu, 1, tol, wk.count, mv, wk.list.data(), &nres, xv, xlist.data(),
+                               iwork.size(), iwork.data(), acc.size(), acc.data(), &w2)
+                  : lux_lsolve(lu, 0, tol, wk.count, mv, wk.list.data(), &nres, xv, xlist.data(),
+                               iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
+  }
+  work += w1 + w2;
+  return simfactor_trmcode(r, sys, "factor", line);
+}
+
+template <class R>
+int32_t simfactor<R>::ftran_via(R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk)
+{
+  return solve_via(1, x, list, nb, wk, __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::btran_via(R *y, const int32_t *list, int32_t nb, simfactor_work<R> &wk)
+{
+  return solve_via(0, y, list, nb, wk, __LINE__);
+}
+
+template <class R>
 int32_t simfactor<R>::ftran_dense(int32_t n, const R *b, R *x)
 {
   return solve_dense(1, n, b, x, __LINE__);

@@ -181,4 +181,53 @@ TYPED_TEST(FactorRepairTyped, FreshUntilAReplacementLeavesRowsInL)
   EXPECT_LE(solve_residual(fac, lp, head), 1e-13);
 }
 
+// Solves through a work object agree with the dense solves, leave their
+// intermediate in the object, and do not see the intermediate of the solve
+// before.
+TYPED_TEST(FactorRepairTyped, SolvesThroughAWorkObjectAgreeWithDenseSolves)
+{
+  using R = TypeParam;
+  TestEnv env = make_test_env();
+  repair_data data;
+  const lopro lp = data.build();
+  const int32_t m = lp.m;
+  simfactor<R> fac;
+  fac.create(env.get(), m);
+  std::vector<int32_t> head{0, 1, 2};
+  fac.factor(lp, head.data(), nullptr);
+  simfactor_work<R> wk;
+  wk.init(m);
+  const std::vector<std::vector<double>> rhss{{1.0, 0.0, -2.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 0.0}};
+  for (const bool forward : {true, false})
+    for (const std::vector<double> &b : rhss) {
+      std::vector<R> x(m, R(0.0)), in(m, R(0.0)), want(m);
+      std::vector<int32_t> list;
+      for (int32_t i = 0; i < m; ++i)
+        if (b[i] != 0.0) {
+          list.push_back(i);
+          x[i] = in[i] = b[i];
+        }
+      const int32_t nb = static_cast<int32_t>(list.size());
+      ASSERT_EQ(forward ? fac.ftran_via(x.data(), list.data(), nb, wk)
+                        : fac.btran_via(x.data(), list.data(), nb, wk),
+                SIM_TRM_OK);
+      ASSERT_EQ(forward ? fac.ftran_dense(m, in.data(), want.data())
+                        : fac.btran_dense(m, in.data(), want.data()),
+                SIM_TRM_OK);
+      int32_t nonzero = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        EXPECT_NEAR(tov(x[i]), tov(want[i]), 1e-13) << forward << " " << i;
+        nonzero += x[i] != R(0.0);
+      }
+      EXPECT_EQ(fac.nresult(), nonzero);
+      EXPECT_EQ(wk.count > 0, nb > 0);
+      int32_t inter = 0;
+      for (int32_t i = 0; i < m; ++i) inter += wk.vec[i] != R(0.0);
+      EXPECT_EQ(inter, wk.count);
+    }
+  wk.release();
+  wk.release();
+  EXPECT_TRUE(wk.vec.empty());
+}
+
 }  // namespace
