@@ -144,7 +144,8 @@ struct simfactor {
   // repaired get logical columns: their old columns are appended to
   // *dropped, and head is updated.
   void factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped);
-  // One factorization of head[0..m-1] with strict pivoting (relative
+  // One factorization of head[0..m-1] (a position holding −1 loads an
+  // empty column) with strict pivoting (relative
   // threshold 1, absolute tolerance 0.01, lux integer option 4 set; the
   // options are restored on every way out) and no repair: a rank-deficient
   // basis returns SIM_TRM_SINGULAR, for repair_singular. Returns the

@@ -116,6 +116,9 @@ void simfactor_cache::refresh(const lopro &lp, const int32_t *head)
         const int32_t j = head[p];
         next.basis[p] = j;
         next.start[p] = static_cast<int64_t>(next.rows.size());
+        next.length[p] = 0;
+        t += 160;
+        if (j < 0) continue;  // no column: an empty one
         if (j >= lp.n) {
           next.rows.push_back(j - lp.n);
           next.values.push_back(1.0);
@@ -126,7 +129,7 @@ void simfactor_cache::refresh(const lopro &lp, const int32_t *head)
                              lp.cval.begin() + lp.cbeg[j + 1]);
         }
         next.length[p] = lopro_colnnz(lp, j);
-        t += 160 + 24 * static_cast<int64_t>(next.length[p]);
+        t += 24 * static_cast<int64_t>(next.length[p]);
       }
     }
     i = e;

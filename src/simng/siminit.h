@@ -19,6 +19,8 @@
 
 struct lopro;
 struct sysenvt;
+template <class R>
+struct simfactor;
 
 // The counts of a hot start, in the order the information items
 // HOTSTART_NUM_COLSTA_INPUT .. HOTSTART_NUM_BAS_ACCEPTED publish them:
@@ -130,5 +132,46 @@ void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks);
 void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double *u, int32_t mode,
                    const int32_t *cand, int64_t seed, int32_t *head, int32_t *where,
                    uint8_t *colsta, int64_t *nnz, int64_t *ticks);
+
+// The inputs of a hot start: the requested statuses (nt, 255 for none; read
+// and rewritten), the primal values x, a second status array that the
+// status from a point prefers, the reduced costs s and the basic statuses
+// for basic columns (each null when not given); l, u the bounds of the nt
+// columns.
+template <class R>
+struct siminit_hotstart_input {
+  const lopro *lp = nullptr;
+  const double *l = nullptr, *u = nullptr;
+  double tol_x = 0.0, tol_s = 0.0;
+  uint8_t *sta = nullptr;
+  const R *x = nullptr;
+  const uint8_t *sta2 = nullptr;
+  const R *s = nullptr;
+  const uint8_t *bsta = nullptr;
+};
+
+// The hot-start basis: each requested status is tested against the
+// column's bounds (UL and LL need that bound and a column not fixed, EQ a
+// fixed column, SB one not fixed, B- an upper and B+ a lower bound, BS
+// always); a rejected one takes the status from the point, a rejected or
+// unsupported B-/B+ the basic status array's entry, else the basic status
+// of s_j, else BS. The first m basic columns in column order fill head
+// (m entries or null; unfilled positions −1), later ones take the status
+// from the point. With head and fac given, siminit_complete_basis
+// follows. stats (or null) gets the four counts.
+template <class R>
+void siminit_hotstart_basis(sysenvt *sys, const siminit_hotstart_input<R> &in, int32_t *head,
+                            simfactor<R> *fac, siminit_stats *stats, int64_t *ticks);
+
+// Factors the hot-start basis head (complete: as it is; with −1 entries:
+// strictly) and repairs a singular one: each unpivoted position takes the
+// logical of an unpivoted row, which gets the basic status (array entry,
+// else from s, else BS); the column it replaces takes the status from the
+// point, and stats->placed drops by one per replacement. A failing repair,
+// or one that names the column already at its position, raises
+// SIM_RES_INVALID_SINGLETON.
+template <class R>
+void siminit_complete_basis(sysenvt *sys, const siminit_hotstart_input<R> &in, int32_t *head,
+                            simfactor<R> &fac, siminit_stats *stats, int64_t *ticks);
 
 #endif

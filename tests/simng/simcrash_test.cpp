@@ -12,6 +12,7 @@
 
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
+#include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
 #include "simng/siminit.h"
@@ -220,6 +221,99 @@ TEST(SimCrashBasis, RandomModeIsASetOfRowsManyColumnsAndSeedZeroIsAllBits)
   };
   EXPECT_EQ(random_basis(0), random_basis(4294967295));
   EXPECT_EQ(random_basis(17), random_basis(17));
+}
+
+// The hot-start basis: requested statuses tested against the bounds,
+// replacements from the point or from the reduced costs, the four counts,
+// surplus basic columns demoted, and the completion and repair of a
+// singular or short basis with logicals.
+TEST(SimCrashHotStart, StatusesTestedCountedAndTheBasisCompleted)
+{
+  TestEnv env = make_test_env();
+  crash_data d = basis_data();
+  const lopro lp = d.build();
+  const int32_t nt = lp.ntot, n = lp.n;
+  const std::vector<double> x{0.0, 0.0, 1.0, 0.5, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> s{0.0, -1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  auto input = [&](std::vector<uint8_t> &sta) {
+    siminit_hotstart_input<R64> in;
+    in.lp = &lp;
+    in.l = lp.l.data();
+    in.u = lp.u.data();
+    in.tol_x = 1e-6;
+    in.tol_s = 1e-6;
+    in.sta = sta.data();
+    in.x = x.data();
+    in.s = s.data();
+    return in;
+  };
+  constexpr uint8_t NONE = SIM_COLSTA_NONE;
+  {
+    // UL kept; B- kept (upper bound, finite s); LL on a fixed column
+    // becomes EQ (counted); UL on a free column becomes SB; BS kept; the
+    // columns without a request take the status from the point.
+    std::vector<uint8_t> sta{SIM_UL, SIM_BM, SIM_LL, SIM_UL, SIM_BS, NONE, NONE, NONE};
+    std::vector<int32_t> head(lp.m, -9);
+    siminit_stats st;
+    int64_t ticks = 0;
+    siminit_hotstart_basis<R64>(env.get(), input(sta), head.data(), nullptr, &st, &ticks);
+    EXPECT_EQ(sta, (std::vector<uint8_t>{SIM_UL, SIM_BM, SIM_EQ, SIM_SB, SIM_BS, SIM_UL, SIM_EQ,
+                                         SIM_EQ}));
+    EXPECT_EQ(head, (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(st.examined, 5);
+    EXPECT_EQ(st.accepted, 4);
+    EXPECT_EQ(st.basic, 2);
+    EXPECT_EQ(st.placed, 2);
+    EXPECT_EQ(ticks, 5 * 192);
+  }
+  {
+    // More basic columns than rows: the third in column order is demoted;
+    // a B+ without a lower bound takes the basic status of its s.
+    std::vector<uint8_t> sta{SIM_BS, NONE, NONE, SIM_BS, SIM_BS, SIM_BP, NONE, NONE};
+    std::vector<int32_t> head(lp.m, -9);
+    siminit_stats st;
+    siminit_hotstart_basis<R64>(env.get(), input(sta), head.data(), nullptr, &st, nullptr);
+    EXPECT_EQ(head, (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(sta[4], SIM_LL);
+    EXPECT_EQ(sta[5], SIM_UL);  // BS from s = 0, then beyond the rows
+    EXPECT_EQ(st.basic, 4);
+    EXPECT_EQ(st.placed, 2);
+  }
+  {
+    // Columns 0 and 3 cover row 0 only: the factorization puts the
+    // logical of row 1 in, and the column it replaces leaves the basis.
+    std::vector<uint8_t> sta{SIM_BS, NONE, NONE, SIM_BS, NONE, NONE, NONE, NONE};
+    std::vector<int32_t> head(lp.m, -9);
+    simfactor<R64> fac;
+    fac.create(env.get(), lp.m);
+    siminit_stats st;
+    siminit_hotstart_basis<R64>(env.get(), input(sta), head.data(), &fac, &st, nullptr);
+    ASSERT_TRUE(head[0] == n + 1 || head[1] == n + 1);
+    EXPECT_TRUE(head[0] == 0 || head[1] == 3);
+    EXPECT_EQ(sta[n + 1], SIM_BS);
+    int32_t basic = 0;
+    for (int32_t j = 0; j < nt; ++j) basic += sim_colsta_basic(sta[j]);
+    EXPECT_EQ(basic, lp.m);
+    EXPECT_EQ(st.basic, 2);
+    EXPECT_EQ(st.placed, 1);
+  }
+  {
+    // One basic column for two rows: the strict factorization leaves the
+    // empty position to the logical of row 0; no column leaves.
+    std::vector<uint8_t> sta{NONE, SIM_BS, NONE, NONE, NONE, NONE, NONE, NONE};
+    std::vector<int32_t> head(lp.m, -9);
+    simfactor<R64> fac;
+    fac.create(env.get(), lp.m);
+    siminit_stats st;
+    siminit_hotstart_basis<R64>(env.get(), input(sta), head.data(), &fac, &st, nullptr);
+    EXPECT_EQ(head, (std::vector<int32_t>{1, n}));
+    EXPECT_EQ(sta[n], SIM_BS);
+    EXPECT_EQ(st.placed, 1);
+    std::vector<double> rhs{1.0, 2.0}, sol(lp.m);
+    EXPECT_EQ(fac.ftran_dense(lp.m, rhs.data(), sol.data()), SIM_TRM_OK);
+    EXPECT_EQ(sol[0], 1.0);  // column 1 is 2·e_1
+    EXPECT_EQ(sol[1], 1.0);
+  }
 }
 
 }  // namespace
