@@ -185,6 +185,15 @@ struct simfactor {
   // termination code.
   int32_t ftran_via(R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
   int32_t btran_via(R *y, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
+  // B x = b where only the entries that the nwant positions of want need
+  // are computed (b by row in the dense b, its nonzeros listed in list, nb
+  // of them, left as it is): x (by position, zero on entry) gets them,
+  // xidx the *nx computed positions whose values pass the drop tolerance.
+  // The intermediate after L goes to wk when given. Returns the
+  // termination code.
+  int32_t ftran_partial(const R *b, const int32_t *list, int32_t nb, int32_t nwant,
+                        const int32_t *want, int32_t *nx, R *x, int32_t *xidx,
+                        simfactor_work<R> *wk);
   // Dense solves over all n positions: B x = b (ftran_dense) and Bᵀ y = c
   // (btran_dense), the input left as it is. n must be the dimension of the
   // factored basis, else SIM_RES_INTERNAL. Returns the termination code of

@@ -369,6 +369,35 @@ int32_t simfactor<R>::btran_via(R *y, const int32_t *list, int32_t nb, simfactor
 }
 
 template <class R>
+int32_t simfactor<R>::ftran_partial(const R *b, const int32_t *list, int32_t nb, int32_t nwant,
+                                    const int32_t *want, int32_t *nx, R *x, int32_t *xidx,
+                                    simfactor_work<R> *wk)
+{
+  *nx = 0;
+  if (m == 0) return SIM_TRM_OK;
+  simfactor_work<R> own;
+  if (!wk) {
+    own.init(m);
+    wk = &own;
+  }
+  std::fill(wk->vec.begin(), wk->vec.end(), R(0.0));
+  wk->count = 0;
+  const double tol = solve_drop<R>();
+  std::vector<unsigned char> order(static_cast<size_t>(lux_partialworksize(lu)));
+  std::vector<unsigned char> marks(static_cast<size_t>((sizeof(V) + 4) * m + 64), 0);
+  int64_t w1 = 0, w2 = 0;
+  V *mv = reinterpret_cast<V *>(wk->vec.data());
+  int32_t r = lux_lsolve(lu, 1, tol, nb, reinterpret_cast<const V *>(b), list, &wk->count, mv,
+                         wk->list.data(), iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
+  if (!r)
+    r = lux_usolvepartial(lu, 1, tol, wk->count, mv, wk->list.data(), nwant, want, nx,
+                          reinterpret_cast<V *>(x), xidx, order.size(), order.data(), marks.size(),
+                          marks.data(), &w2);
+  work += w1 + w2;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
 int32_t simfactor<R>::ftran_dense(int32_t n, const R *b, R *x)
 {
   return solve_dense(1, n, b, x, __LINE__);

@@ -230,4 +230,40 @@ TYPED_TEST(FactorRepairTyped, SolvesThroughAWorkObjectAgreeWithDenseSolves)
   EXPECT_TRUE(wk.vec.empty());
 }
 
+// A partial forward solve computes the wanted positions (and what they
+// depend on) as the full solve does.
+TYPED_TEST(FactorRepairTyped, PartialForwardSolveGivesTheWantedEntries)
+{
+  using R = TypeParam;
+  TestEnv env = make_test_env();
+  repair_data data;
+  const lopro lp = data.build();
+  const int32_t m = lp.m;
+  simfactor<R> fac;
+  fac.create(env.get(), m);
+  std::vector<int32_t> head{0, 1, 2};
+  fac.factor(lp, head.data(), nullptr);
+  const std::vector<R> b{R(1.0), R(-1.0), R(2.0)};
+  const std::vector<int32_t> list{0, 1, 2};
+  std::vector<R> full(m);
+  ASSERT_EQ(fac.ftran_dense(m, b.data(), full.data()), SIM_TRM_OK);
+  simfactor_work<R> wk;
+  wk.init(m);
+  for (int32_t p = 0; p < m; ++p) {
+    std::vector<R> x(m, R(0.0));
+    std::vector<int32_t> xidx(m, -1);
+    int32_t nx = -1;
+    ASSERT_EQ(fac.ftran_partial(b.data(), list.data(), m, 1, &p, &nx, x.data(), xidx.data(),
+                                p == 0 ? nullptr : &wk),
+              SIM_TRM_OK);
+    EXPECT_NEAR(tov(x[p]), tov(full[p]), 1e-13) << p;
+    bool listed = false;
+    for (int32_t k = 0; k < nx; ++k) {
+      listed = listed || xidx[k] == p;
+      EXPECT_NEAR(tov(x[xidx[k]]), tov(full[xidx[k]]), 1e-13) << p;
+    }
+    EXPECT_EQ(listed, full[p] != R(0.0)) << p;
+  }
+}
+
 }  // namespace
