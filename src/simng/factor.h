@@ -37,6 +37,66 @@ struct simfactor_error {
   int32_t code;
 };
 
+// The basis columns as the factor was last loaded with them, in two
+// buffers: the current one holds at position i the whole column head[i]
+// of the view (length[i] entries from start[i], the columns back to back
+// in position order from entry 0, a logical as its single +1). A refresh
+// for a new basis list fills the other buffer, copying the columns of
+// unchanged positions from the current one in runs and gathering only the
+// changed ones from the view, and makes it current. The first refresh
+// reserves both buffers for the largest basis the view can have (the
+// basis-cache bound) and gathers every column.
+struct simfactor_cache {
+  struct buffer {
+    std::vector<int32_t> basis, length;
+    std::vector<int64_t> start;
+    std::vector<int32_t> rows;
+    std::vector<double> values;
+  };
+  int32_t current = 0;
+  buffer buf[2];
+  // The view the buffers were filled from (another view, or one of other
+  // sizes, starts the buffers afresh).
+  const lopro *view = nullptr;
+  int32_t view_n = -1;
+  int64_t view_nz = -1;
+  // The work of the refreshes in ticks (44 per copied and 160 per gathered
+  // position, 24 per entry moved).
+  int64_t ticks = 0;
+
+  void refresh(const lopro &lp, const int32_t *head);
+  const buffer &now() const { return buf[current]; }
+};
+
+// The basis-cache bound of a view: the entries of its m longest columns
+// (logicals counting one each), which no basis exceeds.
+int64_t simfactor_cache_bound(const lopro &lp);
+
+// The factor work object of the two-stage solves through it: the solve
+// leaves its intermediate (the column after L, or the row after Uᵀ) in vec,
+// its nonzeros listed in list (count of them), where the caller may read
+// it until the next solve through the object.
+template <class R>
+struct simfactor_work {
+  std::vector<R> vec;  // kept zero outside its list
+  std::vector<int32_t> list;
+  int32_t count = 0;
+
+  void init(int32_t dim)
+  {
+    vec.assign(static_cast<size_t>(dim > 0 ? dim : 1), R(0.0));
+    list.assign(vec.size(), 0);
+    count = 0;
+  }
+  // Releases the storage; a released object may be released again.
+  void release()
+  {
+    std::vector<R>().swap(vec);
+    std::vector<int32_t>().swap(list);
+    count = 0;
+  }
+};
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;
@@ -46,6 +106,7 @@ struct simfactor {
   int32_t m = 0;
   int32_t nupdates = 0;  // column replacements since the last factor
   int64_t work = 0;      // work units the lux object reported
+  simfactor_cache cache;  // the columns of the basis last loaded
   // The pivot-tolerance control's counters (a raise is pending after
   // raise_countdown factors; raise_period grows with each raise in a
   // streak) and the lux options as the set-up left them, so that raised
@@ -83,6 +144,23 @@ struct simfactor {
   // repaired get logical columns: their old columns are appended to
   // *dropped, and head is updated.
   void factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped);
+  // One factorization of head[0..m-1] (a position holding −1 loads an
+  // empty column) with strict pivoting (relative
+  // threshold 1, absolute tolerance 0.01, lux integer option 4 set; the
+  // options are restored on every way out) and no repair: a rank-deficient
+  // basis returns SIM_TRM_SINGULAR, for repair_singular. Returns the
+  // termination code.
+  int32_t recompute_strict(const lopro &lp, const int32_t *head);
+  // After a factorization that returned SIM_TRM_SINGULAR: completes the
+  // factor with the logical column of each unpivoted row at each unpivoted
+  // position, both in increasing order. *count gets the number of pairs,
+  // positions[k] the position and slacks[k] the logical now standing there
+  // (m entries each); the caller puts them into its basis list. Returns the
+  // termination code of the repair.
+  int32_t repair_singular(const lopro &lp, int32_t *count, int32_t *positions, int32_t *slacks);
+  // True when no column has been replaced since the last factorization, or
+  // when the factor's L part, the replacements' rows included, is empty.
+  bool is_fresh() const;
   void ftran(R *x, bool keep = false);
   // ftran of a right-hand side whose nonzeros are listed (nb positions of
   // list, every other entry of x zero), which spares the sweep for them.
@@ -100,12 +178,39 @@ struct simfactor {
   // Forgets the spike of the last ftran with keep set: an update() before
   // the next such ftran is refused.
   void drop_spike();
+  // Two-stage solves with the intermediate in the work object: B x = b
+  // (ftran_via; b by row in x, its nonzeros listed in list, nb of them;
+  // x by position out) and Bᵀ y = c (btran_via; c by position in, y by row
+  // out). The result's nonzeros are listed by result(). Returns the
+  // termination code.
+  int32_t ftran_via(R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
+  int32_t btran_via(R *y, const int32_t *list, int32_t nb, simfactor_work<R> &wk);
+  // B x = b where only the entries that the nwant positions of want need
+  // are computed (b by row in the dense b, its nonzeros listed in list, nb
+  // of them, left as it is): x (by position, zero on entry) gets them,
+  // xidx the *nx computed positions whose values pass the drop tolerance.
+  // The intermediate after L goes to wk when given. Returns the
+  // termination code.
+  int32_t ftran_partial(const R *b, const int32_t *list, int32_t nb, int32_t nwant,
+                        const int32_t *want, int32_t *nx, R *x, int32_t *xidx,
+                        simfactor_work<R> *wk);
+  // Dense solves over all n positions: B x = b (ftran_dense) and Bᵀ y = c
+  // (btran_dense), the input left as it is. n must be the dimension of the
+  // factored basis, else SIM_RES_INTERNAL. Returns the termination code of
+  // the solve (SIM_TRM_OK, or SIM_TRM_NOFACTOR before the first factor).
+  int32_t ftran_dense(int32_t n, const R *b, R *x);
+  int32_t btran_dense(int32_t n, const R *c, R *y);
   int32_t netas() const { return nupdates; }
 
 private:
   // flag 1: B x = b, else Bᵀ x = b; keep saves the spike of B x = b.
   // list (nb entries) lists b's nonzeros; null: b is swept for them.
   void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);
+  int32_t solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line);
+  int32_t solve_via(int32_t flag, R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk,
+                    long long line);
+  // Loads head[0..m-1] and factors it; returns the lux code.
+  int32_t load(const lopro &lp, const int32_t *head, int64_t &w);
 };
 
 #endif

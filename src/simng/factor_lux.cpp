@@ -3,7 +3,10 @@
 // of the basis changes.
 #include "simng/factor.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "simng/simcodes.h"
 
 template <class R>
 simfactor<R>::~simfactor()
@@ -57,6 +60,96 @@ void simfactor<R>::drop_spike()
   spikelist.clear();
 }
 
+int64_t simfactor_cache_bound(const lopro &lp)
+{
+  std::vector<int32_t> len(static_cast<size_t>(lp.ntot));
+  for (int32_t j = 0; j < lp.ntot; ++j) len[j] = lopro_colnnz(lp, j);
+  std::sort(len.begin(), len.end());
+  int64_t bound = 0;
+  for (int32_t k = 0; k < lp.m && k < lp.ntot; ++k) bound += len[lp.ntot - 1 - k];
+  return bound;
+}
+
+void simfactor_cache::refresh(const lopro &lp, const int32_t *head)
+{
+  const int32_t m = lp.m;
+  buffer &old = buf[current], &next = buf[1 - current];
+  if (view != &lp || view_n != lp.n || view_nz != lp.numanz_col ||
+      static_cast<int32_t>(old.basis.size()) != m) {
+    // First use, or another view: nothing to copy from.
+    view = &lp;
+    view_n = lp.n;
+    view_nz = lp.numanz_col;
+    const int64_t bound = simfactor_cache_bound(lp);
+    for (buffer &b : buf) {
+      b.basis.assign(m, -1);
+      b.length.assign(m, 0);
+      b.start.assign(m, 0);
+      b.rows.clear();
+      b.values.clear();
+      b.rows.reserve(bound);
+      b.values.reserve(bound);
+    }
+  }
+  next.rows.clear();
+  next.values.clear();
+  int64_t t = 0;
+  for (int32_t i = 0; i < m;) {
+    int32_t e = i;
+    if (old.basis[i] == head[i]) {
+      // A run of unchanged positions: its columns lie back to back in the
+      // current buffer.
+      while (e < m && old.basis[e] == head[e]) ++e;
+      const int64_t from = old.start[i], to = old.start[e - 1] + old.length[e - 1];
+      const int64_t shift = static_cast<int64_t>(next.rows.size()) - from;
+      next.rows.insert(next.rows.end(), old.rows.begin() + from, old.rows.begin() + to);
+      next.values.insert(next.values.end(), old.values.begin() + from, old.values.begin() + to);
+      for (int32_t p = i; p < e; ++p) {
+        next.basis[p] = head[p];
+        next.length[p] = old.length[p];
+        next.start[p] = old.start[p] + shift;
+      }
+      t += 44 * static_cast<int64_t>(e - i) + 24 * (to - from);
+    } else {
+      while (e < m && old.basis[e] != head[e]) ++e;
+      for (int32_t p = i; p < e; ++p) {
+        const int32_t j = head[p];
+        next.basis[p] = j;
+        next.start[p] = static_cast<int64_t>(next.rows.size());
+        next.length[p] = 0;
+        t += 160;
+        if (j < 0) continue;  // no column: an empty one
+        if (j >= lp.n) {
+          next.rows.push_back(j - lp.n);
+          next.values.push_back(1.0);
+        } else {
+          next.rows.insert(next.rows.end(), lp.cidx.begin() + lp.cbeg[j],
+                           lp.cidx.begin() + lp.cbeg[j + 1]);
+          next.values.insert(next.values.end(), lp.cval.begin() + lp.cbeg[j],
+                             lp.cval.begin() + lp.cbeg[j + 1]);
+        }
+        next.length[p] = lopro_colnnz(lp, j);
+        t += 24 * static_cast<int64_t>(next.length[p]);
+      }
+    }
+    i = e;
+  }
+  current = 1 - current;
+  ticks += t;
+}
+
+template <class R>
+int32_t simfactor<R>::load(const lopro &lp, const int32_t *head, int64_t &w)
+{
+  cache.refresh(lp, head);
+  const simfactor_cache::buffer &b = cache.now();
+  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(b.rows.size()), &w);
+  if (!r) r = lux_putcolsd(lu, m, b.length.data(), b.rows.data(), b.values.data(), &w);
+  if (!r) r = lux_endinput(lu, &w);
+  if (!r) r = lux_factor(lu, &w);
+  return r;
+}
+
 template <class R>
 void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
 {
@@ -64,23 +157,7 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   drop_spike();
   if (m == 0) return;
   int64_t w = 0;
-  std::vector<int32_t> counts(m), rows;
-  std::vector<double> vals;
-  for (int32_t p = 0; p < m; ++p) {
-    const int32_t j = head[p];
-    counts[p] = lopro_colnnz(lp, j);
-    if (j >= lp.n) {
-      rows.push_back(j - lp.n);
-      vals.push_back(1.0);
-    } else {
-      rows.insert(rows.end(), lp.cidx.begin() + lp.cbeg[j], lp.cidx.begin() + lp.cbeg[j + 1]);
-      vals.insert(vals.end(), lp.cval.begin() + lp.cbeg[j], lp.cval.begin() + lp.cbeg[j + 1]);
-    }
-  }
-  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(rows.size()), &w);
-  if (!r) r = lux_putcolsd(lu, m, counts.data(), rows.data(), vals.data(), &w);
-  if (!r) r = lux_endinput(lu, &w);
-  if (!r) r = lux_factor(lu, &w);
+  int32_t r = load(lp, head, w);
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));
     int32_t count = 0;
@@ -94,6 +171,59 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   }
   work += w;
   if (r) throw simfactor_error{r};
+}
+
+template <class R>
+int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
+{
+  nupdates = 0;
+  drop_spike();
+  if (m == 0) return SIM_TRM_OK;
+  // The options of the threshold control, put back on every way out.
+  struct restore_options {
+    luxt<V> *lu;
+    int32_t iopt4;
+    double dopt3, dopt2;
+    ~restore_options()
+    {
+      lux_putiparam(lu, 4, iopt4);
+      lux_putdparam(lu, 3, dopt3);
+      lux_putdparam(lu, 2, dopt2);
+    }
+  } guard{lu, lux_getiparam(lu, 4), lux_getdparam(lu, 3), lux_getdparam(lu, 2)};
+  lux_putiparam(lu, 4, 1);
+  lux_putdparam(lu, 3, 1.0);
+  lux_putdparam(lu, 2, 0.01);
+  int64_t w = 0;
+  const int32_t r = load(lp, head, w);
+  work += w;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::repair_singular(const lopro &lp, int32_t *count, int32_t *positions,
+                                      int32_t *slacks)
+{
+  *count = 0;
+  if (m == 0) return SIM_TRM_OK;
+  // Every logical is +e_i: its coefficient is 1.
+  const std::vector<R> pivots(m, R(1.0));
+  int64_t w = 0;
+  const int32_t r = lux_repairsingular(lu, reinterpret_cast<const V *>(pivots.data()), count,
+                                       slacks, positions, &w);
+  work += w;
+  for (int32_t k = 0; !r && k < *count; ++k) slacks[k] += lp.n;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+bool simfactor<R>::is_fresh() const
+{
+  if (m == 0) return true;
+  int32_t updates = 0;
+  if (lux_getnumupdates(lu, &updates))
+    throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  return updates == 0 || lux_lisempty(lu);
 }
 
 namespace {
@@ -180,6 +310,103 @@ template <class R>
 void simfactor<R>::btran(R *x, const int32_t *list, int32_t nb)
 {
   if (m > 0) solve(0, x, false, list, nb);
+}
+
+template <class R>
+int32_t simfactor<R>::solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line)
+{
+  if (n == 0 && m == 0) return SIM_TRM_OK;
+  if (n != lux_getdim(lu)) throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", line);
+  std::vector<unsigned char> buf(static_cast<size_t>(lux_solvedenseworksize(lu)));
+  int64_t w = 0;
+  const int32_t r = lux_solvedense(lu, flag, reinterpret_cast<const V *>(in),
+                                   reinterpret_cast<V *>(out), buf.size(), buf.data(), &w);
+  work += w;
+  return simfactor_trmcode(r, sys, "factor_lux", line);
+}
+
+template <class R>
+int32_t simfactor<R>::solve_via(int32_t flag, R *x, const int32_t *list, int32_t nb,
+                                simfactor_work<R> &wk, long long line)
+{
+  nres = 0;
+  // The intermediate of the last solve through the object goes first.
+  if (static_cast<int64_t>(8) * wk.count > static_cast<int64_t>(wk.vec.size()))
+    std::fill(wk.vec.begin(), wk.vec.end(), R(0.0));
+  else
+    for (int32_t k = 0; k < wk.count; ++k) wk.vec[wk.list[k]] = 0.0;
+  wk.count = 0;
+  if (m == 0) return SIM_TRM_OK;
+  const double tol = solve_drop<R>();
+  V *xv = reinterpret_cast<V *>(x);
+  V *mv = reinterpret_cast<V *>(wk.vec.data());
+  int64_t w1 = 0, w2 = 0;
+  int32_t r = flag == 1 ? lux_lsolve(lu, 1, tol, nb, xv, list, &wk.count, mv, wk.list.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1)
+                        : lux_usolve(lu, 0, tol, nb, xv, list, &wk.count, mv, wk.list.data(),
+                                     iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
+  if (!r) {
+    for (int32_t k = 0; k < nb; ++k) x[list[k]] = 0.0;
+    r = flag == 1 ? lux_usolve(lu, 1, tol, wk.count, mv, wk.list.data(), &nres, xv, xlist.data(),
+                               iwork.size(), iwork.data(), acc.size(), acc.data(), &w2)
+                  : lux_lsolve(lu, 0, tol, wk.count, mv, wk.list.data(), &nres, xv, xlist.data(),
+                               iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
+  }
+  work += w1 + w2;
+  return simfactor_trmcode(r, sys, "factor", line);
+}
+
+template <class R>
+int32_t simfactor<R>::ftran_via(R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk)
+{
+  return solve_via(1, x, list, nb, wk, __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::btran_via(R *y, const int32_t *list, int32_t nb, simfactor_work<R> &wk)
+{
+  return solve_via(0, y, list, nb, wk, __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::ftran_partial(const R *b, const int32_t *list, int32_t nb, int32_t nwant,
+                                    const int32_t *want, int32_t *nx, R *x, int32_t *xidx,
+                                    simfactor_work<R> *wk)
+{
+  *nx = 0;
+  if (m == 0) return SIM_TRM_OK;
+  simfactor_work<R> own;
+  if (!wk) {
+    own.init(m);
+    wk = &own;
+  }
+  std::fill(wk->vec.begin(), wk->vec.end(), R(0.0));
+  wk->count = 0;
+  const double tol = solve_drop<R>();
+  std::vector<unsigned char> order(static_cast<size_t>(lux_partialworksize(lu)));
+  std::vector<unsigned char> marks(static_cast<size_t>((sizeof(V) + 4) * m + 64), 0);
+  int64_t w1 = 0, w2 = 0;
+  V *mv = reinterpret_cast<V *>(wk->vec.data());
+  int32_t r = lux_lsolve(lu, 1, tol, nb, reinterpret_cast<const V *>(b), list, &wk->count, mv,
+                         wk->list.data(), iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
+  if (!r)
+    r = lux_usolvepartial(lu, 1, tol, wk->count, mv, wk->list.data(), nwant, want, nx,
+                          reinterpret_cast<V *>(x), xidx, order.size(), order.data(), marks.size(),
+                          marks.data(), &w2);
+  work += w1 + w2;
+  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::ftran_dense(int32_t n, const R *b, R *x)
+{
+  return solve_dense(1, n, b, x, __LINE__);
+}
+
+template <class R>
+int32_t simfactor<R>::btran_dense(int32_t n, const R *c, R *y)
+{
+  return solve_dense(0, n, c, y, __LINE__);
 }
 
 template <class R>

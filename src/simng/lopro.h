@@ -18,6 +18,8 @@
 #include <vector>
 
 struct sysenvt;
+template <class R>
+struct simfactor;
 
 // The caller's problem (borrowed): A by columns, ±infinity for an absent
 // bound.
@@ -103,7 +105,87 @@ struct lopro {
   // one LL for s > t, UL for s < −t, and otherwise the side of the smaller
   // bound in magnitude (LL when u_j > −l_j).
   uint8_t colsta_from_s(double tol_s, int32_t j, double s) const;
+
+  // Problem arithmetic with the basis: head lists the basic column of each
+  // row position, colsta has bit 4 set for a basic column; fac is the
+  // factor of that basis. Counters given as null are not kept; every
+  // routine adds its work to ticks.
+  //
+  // The costs of the basic columns: mode 0 d_i = c_{head_i} − s_{head_i},
+  // mode 1 d_i = c_{head_i}; any other mode is an internal error.
+  template <class R>
+  void basic_costs(sysenvt *sys, const int32_t *head, int32_t mode, const R *s, R *d,
+                   int64_t &ticks) const;
+  // w := −Σ_k d_k a_{cols_k} over the rows the columns touch, listed in rows
+  // (*nrows of them) in the order first met; w must be zero at those rows
+  // on entry. One column copies its row list as it stands.
+  template <class R>
+  void combine_columns(int32_t count, const int32_t *cols, const R *d, int32_t *nrows,
+                       int32_t *rows, R *w, int64_t &ticks) const;
+  // A repair of x after drift. With move set, each nonbasic column is first
+  // pulled onto its bound (LL and EQ onto the lower one, UL onto the upper
+  // one, where that bound is finite) or into its finite bounds (SB); each
+  // column moved counts one primal change. Then, when some |b_i − (A x)_i|
+  // exceeds tol (a NaN never does), B h = b − A x is solved and h added to
+  // the basic values (to xb and through it to x when xb is given), which
+  // counts one primal change and sets *changed. The termination code of
+  // the solve is returned (x unchanged beyond the moves on a failure).
+  template <class R>
+  int32_t fresh_primal(simfactor<R> &fac, const int32_t *head, const uint8_t *colsta, R *x, R *xb,
+                       double tol, bool move, int64_t *primal_changes, bool *changed,
+                       int64_t &ticks) const;
+  // A repair of y and s after drift. With zero_basic set, a basic column
+  // whose reduced cost has a sign its status does not allow (s > 0 without
+  // bit 2, s < 0 without bit 1) gets s = 0, one cost change each. When a
+  // residual r_i = c_{head_i} − (a_{head_i}ᵀ y + s_{head_i}) exceeds tol in
+  // magnitude, Bᵀ v = r is solved, y += v (one cost change, *changed set).
+  // Then the nonbasic reduced costs: mode 2 sets s_j = c_j − a_jᵀ y for
+  // each (one cost change); any other mode rewrites only those that moved
+  // by more than chtol (one cost change each, *changed set). The
+  // termination code of the solve is returned.
+  template <class R>
+  int32_t fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t *colsta, R *y,
+                     int32_t mode, R *s, bool zero_basic, double tol, double chtol,
+                     int64_t *cost_changes, bool *changed, int64_t &ticks) const;
+  // The change of the basic values per unit step of nonbasic column q:
+  // B Δx = −a_q (mode 0) or +a_q (mode 1; any other mode solves for 0).
+  // dx (m values by position, zero on entry) gets Δx, list its *count
+  // nonzero positions. A basic q is an internal error. Returns the
+  // termination code of the solve.
+  template <class R>
+  int32_t delta_x(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta, int32_t q, int32_t mode,
+                  int32_t *count, int32_t *list, R *dx, int64_t &ticks) const;
+  // The dual pivot row of the basic column lc at position where[lc]:
+  // Bᵀρ = ±e_r (+ with sign set) into rho (m values by row, zero on entry;
+  // its nonzeros listed in rholist, *rhonz of them), then α_j = −ρᵀa_j over
+  // the nonbasic columns by vecmatmul_trm (hint and map as there). A
+  // nonbasic lc is an internal error. Returns the termination code of the
+  // solve.
+  template <class R>
+  int32_t dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta,
+                         const int32_t *where, int32_t lc, bool sign, int64_t &hint, int32_t *map,
+                         int32_t *rhonz, int32_t *rholist, R *rho, int32_t *anz, int32_t *alist,
+                         R *aval, int64_t &ticks) const;
 };
+
+// Row data of dual pricing for a basis head (Bᵀρ_r = e_r gives row r of
+// B⁻¹): the weight w_r = ‖ρ_r‖², the nonzeros of ρ_r, and the count c_r,
+// an estimate of the nonzeros of the pivot row of row r, min(cap,
+// Σ_{k∈ρ_r} (len_k − 1) − |ρ_r| + 1), len_k the entries of row k over all
+// columns (its logical included). Outputs given as null are not computed.
+//
+// For a diagonal basis (every basic column has one entry, a in row k):
+// ρ_r = e_k / a, so w_r = 1/a², one nonzero and c_r = min(cap, len_k − 1).
+template <class R>
+void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R *w, int32_t *counts,
+                          int32_t cap, int64_t &ticks);
+// Any basis, through one transposed solve per row with the factor of head;
+// in a mode other than 2 a count never grows beyond the one present.
+// Returns the termination code of the first failing solve, else OK.
+template <class R>
+int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
+                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
+                                int64_t &ticks);
 
 // The transpose of a column-wise store of n columns over m rows into a
 // row-wise one (rbeg with m + 1 starts): each row's entries come in

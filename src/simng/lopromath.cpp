@@ -1,11 +1,13 @@
 // Problem arithmetic of the view: the row activity A x, the primal
-// residual check, the bound gap of a basic column and the nonbasic status a
-// reduced cost asks for. Problem data stay double; values take the engine's
-// number type.
+// residual check, the bound gap of a basic column, the nonbasic status a
+// reduced cost asks for, the costs of the basic columns, combinations of
+// columns and the repairs of the primal and the dual point with the basis
+// factor. Problem data stay double; values take the engine's number type.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "simng/factor.h"
 #include "simng/import/number.h"
 #include "simng/import/sparsemat.h"
 #include "simng/lopro.h"
@@ -14,6 +16,24 @@
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+// |v| > tol, decided on the high word and, on a tie, by the sign of the
+// low word pulling away from 0 (a NaN is never above).
+template <class R>
+bool above(const R &v, double tol)
+{
+  const R a = v < R(0.0) ? R(0.0) - v : v;
+  return a > R(tol);
+}
+
+bool is_basic(uint8_t sta) { return (sta & 4) != 0; }
+
+// Double-double values cost more ticks to move than doubles.
+template <class R>
+constexpr bool is_dd()
+{
+  return sizeof(R) > sizeof(double);
+}
 }  // namespace
 
 template <class R>
@@ -92,11 +112,313 @@ void lopro::vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool usese
   *anz = cnt;
 }
 
+template <class R>
+void lopro::basic_costs(sysenvt *sys, const int32_t *head, int32_t mode, const R *s, R *d,
+                        int64_t &ticks) const
+{
+  if (mode != 0 && mode != 1) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  for (int32_t i = 0; i < m; ++i) d[i] = mode == 0 ? R(c[head[i]]) - s[head[i]] : R(c[head[i]]);
+  ticks +=
+      (mode == 0 ? (is_dd<R>() ? 148 : 140) : (is_dd<R>() ? 84 : 76)) * static_cast<int64_t>(m);
+}
+
+template <class R>
+void lopro::combine_columns(int32_t count, const int32_t *cols, const R *d, int32_t *nrows,
+                            int32_t *rows, R *w, int64_t &ticks) const
+{
+  // The entries of column j (logical n + i is +e_i) as (row, value).
+  auto entries = [this](int32_t j, auto &&f) {
+    if (j >= n) {
+      f(j - n, 1.0);
+      return;
+    }
+    for (int64_t k = cbeg[j]; k < cbeg[j + 1]; ++k) f(cidx[k], cval[k]);
+  };
+  int32_t cnt = 0;
+  if (count == 1) {
+    entries(cols[0], [&](int32_t i, double a) {
+      rows[cnt++] = i;
+      w[i] = -(R(a) * d[0]);
+    });
+    ticks += 140 * static_cast<int64_t>(cnt);
+    *nrows = cnt;
+    return;
+  }
+  std::vector<uint8_t> mark(m, 0);
+  for (int32_t k = 0; k < count; ++k) {
+    int64_t len = 0;
+    entries(cols[k], [&](int32_t i, double a) {
+      w[i] -= R(a) * d[k];
+      if (!mark[i]) {
+        mark[i] = 1;
+        rows[cnt++] = i;
+      }
+      ++len;
+    });
+    ticks += 144 * len + 140;
+  }
+  ticks += 68 * static_cast<int64_t>(cnt);
+  *nrows = cnt;
+}
+
+template <class R>
+int32_t lopro::fresh_primal(simfactor<R> &fac, const int32_t *head, const uint8_t *colsta, R *x,
+                            R *xb, double tol, bool move, int64_t *primal_changes, bool *changed,
+                            int64_t &ticks) const
+{
+  *changed = false;
+  if (move) {
+    for (int32_t j = 0; j < ntot; ++j) {
+      if (is_basic(colsta[j])) continue;
+      ticks += 192;
+      double lo = l[j], up = u[j];
+      if ((colsta[j] & 2) != 0)
+        up = lo;
+      else if ((colsta[j] & 1) != 0)
+        lo = up;
+      R v = x[j];
+      if (lo > -INF && v < R(lo)) v = lo;
+      if (up < INF && v > R(up)) v = up;
+      if (v != x[j] || x[j] != x[j]) {
+        x[j] = v;
+        if (primal_changes) ++*primal_changes;
+      }
+    }
+  }
+  std::vector<R> r(m);
+  row_activity(x, r.data());
+  int32_t first = -1;
+  for (int32_t i = 0; i < m; ++i) {
+    r[i] = R(b[i]) - r[i];
+    if (first < 0 && above(r[i], tol)) first = i;
+  }
+  ticks += ((is_dd<R>() ? 24 : 16) + (is_dd<R>() ? 16 : 8)) * static_cast<int64_t>(m);
+  if (first < 0) return SIM_TRM_OK;
+  *changed = true;
+  std::vector<R> h(m);
+  const int32_t code = fac.ftran_dense(m, r.data(), h.data());
+  if (code != SIM_TRM_OK) return code;
+  for (int32_t i = 0; i < m; ++i) {
+    if (xb) {
+      xb[i] += h[i];
+      x[head[i]] = xb[i];
+    } else {
+      x[head[i]] += h[i];
+    }
+  }
+  ticks += ((xb ? (is_dd<R>() ? 24 : 16) : 0) + (is_dd<R>() ? 84 : 76)) * static_cast<int64_t>(m);
+  if (primal_changes) ++*primal_changes;
+  return SIM_TRM_OK;
+}
+
+template <class R>
+int32_t lopro::fresh_dual(simfactor<R> &fac, const int32_t *head, const uint8_t *colsta, R *y,
+                          int32_t mode, R *s, bool zero_basic, double tol, double chtol,
+                          int64_t *cost_changes, bool *changed, int64_t &ticks) const
+{
+  *changed = false;
+  auto count = [cost_changes]() {
+    if (cost_changes) ++*cost_changes;
+  };
+  if (zero_basic) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t j = head[i];
+      if ((s[j] > R(0.0) && (colsta[j] & 2) == 0) || (s[j] < R(0.0) && (colsta[j] & 1) == 0)) {
+        s[j] = 0.0;
+        count();
+      }
+    }
+    ticks += 68 * static_cast<int64_t>(m);
+  }
+  std::vector<R> r(m);
+  int32_t first = -1;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    r[i] = R(c[j]) - (lopro_dot(*this, j, y) + s[j]);
+    ticks += 76 * lopro_colnnz(*this, j) + (is_dd<R>() ? 276 : 268);
+    if (first < 0 && above(r[i], tol)) first = i;
+  }
+  ticks += (is_dd<R>() ? 16 : 8) * static_cast<int64_t>(first < 0 ? m : first);
+  if (first >= 0) {
+    *changed = true;
+    std::vector<R> v(m);
+    const int32_t code = fac.btran_dense(m, r.data(), v.data());
+    if (code != SIM_TRM_OK) return code;
+    for (int32_t i = 0; i < m; ++i) y[i] += v[i];
+    ticks += 16 * static_cast<int64_t>(m);
+    count();
+  }
+  bool moved = false;
+  for (int32_t j = 0; j < ntot; ++j) {
+    if (is_basic(colsta[j])) continue;
+    const R t = R(c[j]) - lopro_dot(*this, j, y);
+    ticks += 76 * lopro_colnnz(*this, j) + 20;
+    if (mode == 2) {
+      s[j] = t;
+    } else if (above(s[j] - t, chtol)) {
+      s[j] = t;
+      moved = true;
+      count();
+    }
+  }
+  if (mode == 2)
+    count();
+  else
+    ticks += (is_dd<R>() ? 33 : 17) * static_cast<int64_t>(ntot);
+  if (moved) *changed = true;
+  return SIM_TRM_OK;
+}
+
+template <class R>
+int32_t lopro::delta_x(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta, int32_t q,
+                       int32_t mode, int32_t *count, int32_t *list, R *dx, int64_t &ticks) const
+{
+  if (is_basic(colsta[q])) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  std::vector<int32_t> rows;
+  const double sign = mode == 0 ? -1.0 : 1.0;
+  if (mode == 0 || mode == 1) {
+    const int64_t per = mode == 0 ? 132 : 76;
+    if (q >= n) {
+      rows.push_back(q - n);
+      dx[q - n] = sign;
+    } else {
+      for (int64_t k = cbeg[q]; k < cbeg[q + 1]; ++k) {
+        rows.push_back(cidx[k]);
+        dx[cidx[k]] = R(sign * cval[k]);
+      }
+    }
+    ticks += (per + 68) * static_cast<int64_t>(rows.size());
+  }
+  *count = 0;
+  if (m == 0 || rows.empty()) return SIM_TRM_OK;
+  const int64_t work0 = fac.work;
+  try {
+    fac.ftran(dx, rows.data(), static_cast<int32_t>(rows.size()));
+  } catch (const simfactor_error &e) {
+    for (int32_t i = 0; i < m; ++i) dx[i] = 0.0;
+    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+  }
+  ticks += fac.work - work0;
+  *count = fac.nresult();
+  std::copy(fac.result(), fac.result() + *count, list);
+  return SIM_TRM_OK;
+}
+
+template <class R>
+int32_t lopro::dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta,
+                              const int32_t *where, int32_t lc, bool sign, int64_t &hint,
+                              int32_t *map, int32_t *rhonz, int32_t *rholist, R *rho, int32_t *anz,
+                              int32_t *alist, R *aval, int64_t &ticks) const
+{
+  if (!is_basic(colsta[lc])) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  int32_t r = where[lc];
+  rho[r] = sign ? 1.0 : -1.0;
+  const int64_t work0 = fac.work;
+  try {
+    fac.btran(rho, &r, 1);
+  } catch (const simfactor_error &e) {
+    for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
+    *rhonz = *anz = 0;
+    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+  }
+  ticks += fac.work - work0;
+  *rhonz = fac.nresult();
+  std::copy(fac.result(), fac.result() + *rhonz, rholist);
+  vecmatmul_trm(sys, hint, false, true, colsta, *rhonz, rholist, rho, anz, alist, aval, map, ticks);
+  return SIM_TRM_OK;
+}
+
+namespace {
+
+// Entries of row k over all columns: the caller's columns of the row-wise
+// copy and the row's logical.
+int64_t row_length(const lopro &lp, int32_t k) { return lp.rbeg[k + 1] - lp.rbeg[k] + 1; }
+
+}  // namespace
+
+template <class R>
+void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R *w, int32_t *counts,
+                          int32_t cap, int64_t &ticks)
+{
+  const int32_t m = lp.m;
+  for (int32_t r = 0; r < m; ++r) {
+    const int32_t q = head[r];
+    const int32_t k = q >= lp.n ? q - lp.n : lp.cidx[lp.cbeg[q]];
+    const double a = q >= lp.n ? 1.0 : lp.cval[lp.cbeg[q]];
+    if (nnz) nnz[r] = 1;
+    if (w) w[r] = R(1.0) / (R(a) * R(a));
+    if (counts) counts[r] = static_cast<int32_t>(std::min<int64_t>(cap, row_length(lp, k) - 1));
+  }
+  int64_t t = (nnz ? 8 : 4) * static_cast<int64_t>(m);
+  if (w || counts) t += (w ? 136 : 64) * static_cast<int64_t>(m);
+  if (counts) t += (68 + 64) * static_cast<int64_t>(m);
+  ticks += t;
+}
+
+template <class R>
+int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
+                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
+                                int64_t &ticks)
+{
+  const int32_t m = lp.m;
+  std::vector<R> rho(m, R(0.0));
+  for (int32_t r = 0; r < m; ++r) {
+    rho[r] = 1.0;
+    const int64_t work0 = fac.work;
+    try {
+      fac.btran(rho.data(), &r, 1);
+    } catch (const simfactor_error &e) {
+      for (R &v : rho) v = 0.0;
+      return simfactor_trmcode(e.code, fac.sys, "simstate", __LINE__);
+    }
+    ticks += fac.work - work0;
+    const int32_t cnt = fac.nresult();
+    const int32_t *list = fac.result();
+    if (nnz) nnz[r] = cnt;
+    R sum = 0.0, v = 0.0;
+    int64_t len = 0;
+    for (int32_t p = 0; p < cnt; ++p) {
+      v = rho[list[p]];
+      sum += v * v;
+      len += row_length(lp, list[p]) - 1;
+    }
+    if (w) w[r] = sum;
+    if (counts) {
+      int64_t c = std::min<int64_t>(cap, len - cnt + 1);
+      if (mode != 2) c = std::min<int64_t>(c, counts[r]);
+      counts[r] = static_cast<int32_t>(c);
+    }
+    for (int32_t p = 0; p < cnt; ++p) rho[list[p]] = 0.0;
+    ticks += (17 + (counts ? 65 : 0)) * static_cast<int64_t>(cnt);
+  }
+  ticks += (8 + (counts ? 4 : 0) + (w ? 8 : 0) + (nnz ? 4 : 0)) * static_cast<int64_t>(m);
+  return SIM_TRM_OK;
+}
+
 #define LOPRO_MATH_INSTANCE(R)                                                                     \
   template void lopro::row_activity<R>(const R *, R *) const;                                      \
   template R lopro::check_primal<R>(const R *) const;                                              \
   template void lopro::vecmatmul_trm<R>(sysenvt *, int64_t &, bool, bool, const uint8_t *,         \
                                         int32_t, const int32_t *, const R *, int32_t *, int32_t *, \
-                                        R *, int32_t *, int64_t &) const;
+                                        R *, int32_t *, int64_t &) const;                          \
+  template void lopro::basic_costs<R>(sysenvt *, const int32_t *, int32_t, const R *, R *,         \
+                                      int64_t &) const;                                            \
+  template void lopro::combine_columns<R>(int32_t, const int32_t *, const R *, int32_t *,          \
+                                          int32_t *, R *, int64_t &) const;                        \
+  template int32_t lopro::fresh_primal<R>(simfactor<R> &, const int32_t *, const uint8_t *, R *,   \
+                                          R *, double, bool, int64_t *, bool *, int64_t &) const;  \
+  template int32_t lopro::fresh_dual<R>(simfactor<R> &, const int32_t *, const uint8_t *, R *,     \
+                                        int32_t, R *, bool, double, double, int64_t *, bool *,     \
+                                        int64_t &) const;                                          \
+  template int32_t lopro::delta_x<R>(sysenvt *, simfactor<R> &, const uint8_t *, int32_t, int32_t, \
+                                     int32_t *, int32_t *, R *, int64_t &) const;                  \
+  template int32_t lopro::dual_pivot_row<R>(                                                       \
+      sysenvt *, simfactor<R> &, const uint8_t *, const int32_t *, int32_t, bool, int64_t &,       \
+      int32_t *, int32_t *, int32_t *, R *, int32_t *, int32_t *, R *, int64_t &) const;           \
+  template void sim_slack_rowweights<R>(const lopro &, const int32_t *, int64_t *, R *, int32_t *, \
+                                        int32_t, int64_t &);                                       \
+  template int32_t sim_exact_allrowweights<R>(const lopro &, simfactor<R> &, const int32_t *,      \
+                                              int64_t *, R *, int32_t, int32_t *, int32_t,         \
+                                              int64_t &);
 LOPRO_MATH_INSTANCE(R64)
 LOPRO_MATH_INSTANCE(R128)

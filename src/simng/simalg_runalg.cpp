@@ -466,6 +466,16 @@ int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
   return SIM_TRME_OK;
 }
 
+// The crash step: a new engine state on the first-singleton basis (each
+// row's first caller column with a single entry there and a range, else the
+// row's logical), its nonbasic columns on the bounds their reduced costs
+// ask for. The dual rule of siminit_dual_crash_rows (smallest cost, then
+// widest clipped range) is not taken here: on the netlib set it saved 129
+// of 41564 dual iterations, but it moved the root bases of the miplib3 set
+// to other optima (branches: dcmulti 172 → 228, lseu 34 → 106, misc03
+// 68 → 38, p0033 1 → 0). The largest-coefficient rule of
+// siminit_primal_crash_rows took more primal iterations (80bau3b
+// 4435 → 4495, greenbea 5934 → 6524, no instance fewer).
 template <class R>
 int32_t simtask::simalg_crash(simtask_state<R> &st)
 {

@@ -1,8 +1,10 @@
-// Start statuses of the simplex engine: the status a nonbasic column takes
-// from its bounds alone or from a primal value, the basic status a reduced
-// cost gives, and the random basis. The rules read only bounds, values and
-// tolerances, so the basis set-up, the hot start and the transforms share
-// them.
+// Start statuses and start bases of the simplex engine: the status a
+// nonbasic column takes from its bounds alone or from a primal value, the
+// basic status a reduced cost gives, the random basis, the candidates of
+// the dual and the primal crash (one singleton column per row) and the
+// installation of a basis from one candidate per row. The status rules
+// read only bounds, values and tolerances, so the basis set-up, the hot
+// start and the transforms share them.
 //
 // Statuses are the engine's bytes (SIM_SB .. SIM_BP, SIM_COLSTA_NONE for a
 // status not given); an infinite bound is ±∞.
@@ -14,6 +16,11 @@
 #include <limits>
 
 #include "simng/simcodes.h"
+
+struct lopro;
+struct sysenvt;
+template <class R>
+struct simfactor;
 
 // The counts of a hot start, in the order the information items
 // HOTSTART_NUM_COLSTA_INPUT .. HOTSTART_NUM_BAS_ACCEPTED publish them:
@@ -88,5 +95,83 @@ inline uint8_t siminit_basic_status(double l, double u, double d, double tol_s)
 // of seed, all bits set for a seed of 0) and takes position r mod (i + 1)
 // when that is below m.
 void siminit_random_heads(int32_t m, int32_t nt, int64_t seed, int32_t *head);
+
+// The dual crash: each row's candidate is a column with exactly one entry
+// a_rj in that row (the caller's columns, then the logicals), the one of
+// smallest |c_j|, ties to the larger width (min(u_j, 1e6) − max(l_j, −1e6)
+// + 1e-12)·|a_rj|, then to the earlier column. c, l, u are the working
+// costs and bounds of the ntot columns. rows gets m entries; a row without
+// a candidate keeps −1. Adds 640 ticks per singleton column, 4 per column
+// and 4 per row.
+void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, const double *u,
+                             int32_t *rows, int64_t *ticks);
+
+// The primal crash: each row's candidate is the caller's column of index
+// at least the slack block length L (the identity-ordered slack prefix of
+// the view) with exactly one entry in that row and the largest |a_rj|,
+// ties to the first; a row without one takes its slack column (the
+// prefix's column of the row when i < L, else the row's logical). Adds 320
+// ticks per singleton column, 4 per column scanned and 4 per row without
+// a candidate.
+void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks);
+
+// The basis of one candidate per row: head[i] := cand[i] (the row's
+// logical when cand[i] is −1, which no view of the task layer gives),
+// where[j] its position (−1 for every nonbasic column of the ntot), the
+// statuses by mode, and *nnz the entries of the basic columns.
+//   mode 0, 2: statuses by bounds, the candidates BS;
+//   mode 1: EQ for a fixed column, SB for any other, the candidates BS;
+//   mode 3 (crash): statuses by bounds, then the candidates BS;
+//   mode 4: SIM_RES_INTERNAL;
+//   mode 5 (random): the candidates are ignored; the heads are the random
+//     set of siminit_random_heads with seed, statuses by bounds with them
+//     basic (a singular choice is repaired by the factorization);
+//   a mode above 5 changes nothing.
+// l, u are the bounds of the ntot columns. Adds 264 ticks per row plus the
+// ticks of the status rules.
+void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double *u, int32_t mode,
+                   const int32_t *cand, int64_t seed, int32_t *head, int32_t *where,
+                   uint8_t *colsta, int64_t *nnz, int64_t *ticks);
+
+// The inputs of a hot start: the requested statuses (nt, 255 for none; read
+// and rewritten), the primal values x, a second status array that the
+// status from a point prefers, the reduced costs s and the basic statuses
+// for basic columns (each null when not given); l, u the bounds of the nt
+// columns.
+template <class R>
+struct siminit_hotstart_input {
+  const lopro *lp = nullptr;
+  const double *l = nullptr, *u = nullptr;
+  double tol_x = 0.0, tol_s = 0.0;
+  uint8_t *sta = nullptr;
+  const R *x = nullptr;
+  const uint8_t *sta2 = nullptr;
+  const R *s = nullptr;
+  const uint8_t *bsta = nullptr;
+};
+
+// The hot-start basis: each requested status is tested against the
+// column's bounds (UL and LL need that bound and a column not fixed, EQ a
+// fixed column, SB one not fixed, B- an upper and B+ a lower bound, BS
+// always); a rejected one takes the status from the point, a rejected or
+// unsupported B-/B+ the basic status array's entry, else the basic status
+// of s_j, else BS. The first m basic columns in column order fill head
+// (m entries or null; unfilled positions −1), later ones take the status
+// from the point. With head and fac given, siminit_complete_basis
+// follows. stats (or null) gets the four counts.
+template <class R>
+void siminit_hotstart_basis(sysenvt *sys, const siminit_hotstart_input<R> &in, int32_t *head,
+                            simfactor<R> *fac, siminit_stats *stats, int64_t *ticks);
+
+// Factors the hot-start basis head (complete: as it is; with −1 entries:
+// strictly) and repairs a singular one: each unpivoted position takes the
+// logical of an unpivoted row, which gets the basic status (array entry,
+// else from s, else BS); the column it replaces takes the status from the
+// point, and stats->placed drops by one per replacement. A failing repair,
+// or one that names the column already at its position, raises
+// SIM_RES_INVALID_SINGLETON.
+template <class R>
+void siminit_complete_basis(sysenvt *sys, const siminit_hotstart_input<R> &in, int32_t *head,
+                            simfactor<R> &fac, siminit_stats *stats, int64_t *ticks);
 
 #endif
