@@ -27,6 +27,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
@@ -205,18 +206,8 @@ std::vector<std::pair<std::string, Model>> problems()
   return out;
 }
 
-class CutValidity : public ::testing::Test {
+class CutValidity : public EnvTaskTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
   // Loads the model and builds the optimizer's problem with its bounds.
   void prepare(const Model &m, const ZLMI_settings &s, ZLMI_prob *prob, std::vector<double> *lb,
                std::vector<double> *ub)
@@ -227,8 +218,6 @@ protected:
     *ub = prob->ub;
     ASSERT_TRUE(ZLMI_prob_prepare(*prob, s, lb->data(), ub->data()));
   }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
 };
 
 TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)

@@ -16,24 +16,15 @@
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
 
 using namespace cutcase;
 
-class CutFamily : public ::testing::Test {
+class CutFamily : public EnvTaskTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
   // Loads the model, builds the problem with its prepared bounds and the
   // relations the separators read.
   void prepare(const Model &m)
@@ -56,8 +47,6 @@ protected:
     d.cliques = &cliques;
     return d;
   }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_prob prob;
   std::vector<double> lb, ub, act;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
@@ -72,21 +73,7 @@ void addvar(ZLMtask_t task, double c, double lb, double ub, bool integer)
   if (integer) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
 }
 
-class MioDjc : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-};
+class MioDjc : public EnvTaskTest {};
 
 struct Case {
   const char *what;

@@ -14,6 +14,7 @@
 
 #include "cmio/mioload.h"
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
@@ -25,19 +26,8 @@ using mioload::enumerate;
 using mioload::load;
 using mioload::Model;
 
-class MioOpt : public ::testing::Test {
+class MioOpt : public EnvTaskTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-
   // Optimizes and judges the integer solution with the checker; answers the
   // response code.
   int32_t solve()
@@ -85,8 +75,6 @@ protected:
     EXPECT_NEAR(pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
   }
 
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
   zolmatest::Problem problem;
   zolmatest::Solution sol;
   double pobj = NAN;

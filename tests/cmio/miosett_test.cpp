@@ -7,26 +7,15 @@
 
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "common/envtask.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
 namespace {
 
-class MioSettings : public ::testing::Test {
+class MioSettings : public EnvTaskTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
   ZLMI_settings read(double sign = 1.0) { return ZLMI_settings_fromtask(task, 1, sign); }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
 };
 
 TEST_F(MioSettings, ParametersAndTheirTransformations)

@@ -17,26 +17,14 @@
 #include "cmio/include/miodjc.h"
 #include "cmio/include/presol_check.h"
 #include "cmio/mioload.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct TaskFixture : ::testing::Test {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-};
+using TaskFixture = EnvTaskTest;
 
 // Appends a conic row over single-variable expressions of the variables in
 // a power domain (primal or dual, or a geometric mean domain when alpha is

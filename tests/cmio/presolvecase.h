@@ -16,6 +16,7 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/presolve.h"
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace presolvecase {
@@ -176,18 +177,8 @@ inline void expectkeepsoptimum(const ZLMI_prob &p, const ZLMI_presolve_result &r
   }
 }
 
-class TaskFixture : public ::testing::Test {
+class TaskFixture : public EnvTaskTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
   void load(const Dense &d, int32_t sense)
   {
     const auto n = static_cast<int32_t>(d.c.size()), m = static_cast<int32_t>(d.rows.size());
@@ -250,8 +241,6 @@ protected:
     EXPECT_LE(c.intviol, 1e-9);
     EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
   }
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
 };
 
 }  // namespace presolvecase

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "common/planted_symmetry.h"
 #include "zolma.h"
 
@@ -42,20 +43,8 @@ double largest(const std::vector<double> &v)
   return m;
 }
 
-class LoTask : public ::testing::Test {
+class LoTask : public EnvTaskTest {
 protected:
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
   void read(const char *file)
   {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
