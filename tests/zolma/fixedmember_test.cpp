@@ -60,6 +60,7 @@ TEST(FixedConeMember, PresolveAgreesWithTheUnreducedSolve)
       {"DPOW(3;1,1)", "[0]", "[0]", true},   {"PPOW(3;2,1)", "[0]", "[0]", true},
       {"DPOW(3;1,1)", "[0;1]", "[3]", true}, {"PPOW(3;1,2)", "[0;1]", "[3]", true},
       {"DPOW(3;1,1)", "[1]", "[3]", true},   {"DGEOMEAN(3)", "[0;1]", "[3]", true},
+      {"PEXP", "[0]", "[3]", false},         {"DEXP", "[0]", "[3]", false},
       {"PEXP", "[0]", "[0]", true},          {"DEXP", "[0;2]", "[0]", true},
   };
   for (const Case &c : cases) {
