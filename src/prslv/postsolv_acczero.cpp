@@ -4,7 +4,8 @@
 // keep the bound duals their value allows, the others hand their reduced
 // cost to the ACC's dual, and the dual repair moves it into the dual cone
 // along the zero member(s), whose bound duals take the compensation. A left
-// member that the reduction did not fix keeps its status and duals. For a
+// member that the reduction did not fix keeps its status and the duals of
+// its own bounds; that of the nonnegativity it was given goes to the ACC. For a
 // dual zero root, the members' values move into the cone along the root.
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,22 @@ void memberrule(prslv_postctx *ctx, int32_t j, double *s)
   }
 }
 
+// A root o that a zero root left was only made nonnegative: the
+// duals of the bounds it had before stay, that of a raised lower bound goes
+// to the ACC's dual with the rest of its reduced cost.
+void otherroot(prslv_postctx *ctx, int32_t o, int32_t key, double lo, double up, double redlo,
+               double redup, double *s)
+{
+  bool keeplow = prslv_haslower(key) && lo == redlo;
+  bool keepup = prslv_hasupper(key) && up == redup;
+  double sl = keeplow ? ctx->slx[o] : 0.0, su = keepup ? ctx->sux[o] : 0.0;
+  if (!((keeplow && ctx->skx[o] == ZLM_SK_LOW) || (keepup && ctx->skx[o] == ZLM_SK_UPR)))
+    ctx->skx[o] = ZLM_SK_SUPBAS;
+  ctx->slx[o] = sl;
+  ctx->sux[o] = su;
+  *s -= sl - su;
+}
+
 int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
@@ -56,7 +73,15 @@ int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, con
   for (int64_t q = 0; q < n; ++q) {
     int32_t j = static_cast<int32_t>(members[q]);
     if (!quad && q < k && !marked[q]) {
-      s[q] = 0.0;  // not fixed by the reduction: keeps its status and duals
+      // Not fixed by the reduction: it keeps its status and the duals of the
+      // bounds it had; that of a lower bound 0 the reduction gave it goes to
+      // the ACC's dual.
+      double redlo = ctx->blx[j], redup = ctx->bux[j];
+      ctx->bkx[j] = v.keys[q];
+      ctx->blx[j] = v.lo[q];
+      ctx->bux[j] = v.up[q];
+      s[q] = ctx->slx[j] - ctx->sux[j];
+      otherroot(ctx, j, v.keys[q], v.lo[q], v.up[q], redlo, redup, &s[q]);
     } else {
       s[q] = prslv_acccolrestore(ctx, j, v.keys[q], v.lo[q], v.up[q], v.counts[q], v.rows + pos,
                                  v.coefs + pos);
@@ -78,22 +103,6 @@ int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, con
   for (int64_t q = 0; q < n; ++q)
     if (w[q] != 0.0) ctx->sux[members[q]] += t * w[q];
   return PRSLV_OK;
-}
-
-// The other root o of a primal zero root was only made nonnegative: the
-// duals of the bounds it had before stay, that of a raised lower bound goes
-// to the ACC's dual with the rest of its reduced cost.
-void otherroot(prslv_postctx *ctx, int32_t o, int32_t key, double lo, double up, double redlo,
-               double redup, double *s)
-{
-  bool keeplow = prslv_haslower(key) && lo == redlo;
-  bool keepup = prslv_hasupper(key) && up == redup;
-  double sl = keeplow ? ctx->slx[o] : 0.0, su = keepup ? ctx->sux[o] : 0.0;
-  if (!((keeplow && ctx->skx[o] == ZLM_SK_LOW) || (keepup && ctx->skx[o] == ZLM_SK_UPR)))
-    ctx->skx[o] = ZLM_SK_SUPBAS;
-  ctx->slx[o] = sl;
-  ctx->sux[o] = su;
-  *s -= sl - su;
 }
 
 int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const double *dbls)

@@ -11,7 +11,8 @@
 //   ACCRQUADDUALZEROROOT   [acc, r, old bkx[r], old bkx[o]];
 //                          [blx[r], bux[r], blx[o], bux[o]]
 // A left member bounded above by 0 is 0 in the cone, and then so is the
-// right part: they are fixed at 0 and the ACC goes. A rotated cone whose root
+// right part: they are fixed at 0, the other left members made nonnegative
+// and the ACC goes. A rotated cone whose root
 // r is 0 leaves only the other root o >= 0; one whose root r is free, cost
 // free and held by nothing else can always be met: r becomes free and o
 // nonnegative.
@@ -128,6 +129,11 @@ int32_t prslv_acczeroleft(const prslv_settings *settings, prslv *p, prslv_sol *s
     for (int32_t q = 0; q < m; ++q)
       prslv_accfixmember(settings, p, stats, work, static_cast<int32_t>(members[positions[q]]),
                          0.0);
+    // The other left members keep the nonnegativity the ACC gave them.
+    for (int64_t q = 0; q < k; ++q) {
+      int32_t j = static_cast<int32_t>(members[q]);
+      if (p->bkx[j] != BK_FX) prslv_accnonnegative(settings, p, stats, work, j);
+    }
     for (int64_t q = k; q < n; ++q)
       prslv_accfixmember(settings, p, stats, work, static_cast<int32_t>(members[q]), 0.0);
   }

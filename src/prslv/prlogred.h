@@ -374,7 +374,8 @@ int32_t prslv_accdualforcing(const char *file, int line, const prslv_settings *s
                              int64_t acc, const int32_t *f, const double *d);
 // Zero left members (ACCQUADZEROLEFT for a quadratic ACC, ACCPOWZEROLEFT
 // for power and geometric-mean ACCs): the m left members at positions are
-// bounded above by 0, so they and the right part are fixed at 0.
+// bounded above by 0, so they and the right part are fixed at 0 and the
+// other left members made nonnegative.
 int32_t prslv_acczeroleft(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                           prslv_stats *stats, prslv_work *work, int64_t acc, int32_t m,
                           const int32_t *positions);

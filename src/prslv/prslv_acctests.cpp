@@ -282,19 +282,24 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
   prslv_scratch<double> w(p->bufenv1, n);
   if (!keys.ok() || !w.ok()) return PRSLV_SPACE;
   int32_t nzero = 0;
-  bool othersnonneg = true;
   for (int64_t t = 0; t < r; ++t) {
     int32_t j = member(p, k, t);
-    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx)
-      keys[nzero++] = static_cast<int32_t>(t);
-    else
-      othersnonneg = othersnonneg && prslv_haslower(p->bkx[j]) && p->blx[j] >= 0.0;
+    if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx) keys[nzero++] = static_cast<int32_t>(t);
   }
-  // The zero-root reduction removes the ACC, and with it the nonnegativity
-  // the cone gives the other roots: only when their bounds keep it.
-  if (nzero > 0)
-    return othersnonneg ? prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get())
-                        : 0;
+  if (nzero > 0) {
+    // A zero root makes the tail 0 and leaves the other roots nonnegative,
+    // which the reduction puts into their bounds. Bounds that keep a tail
+    // member off 0 (or a root below it) leave the ACC as it is: the
+    // optimizer's cone reductions prove that case infeasible.
+    auto allows = [&](int32_t j, bool root) {
+      int32_t bk = p->bkx[j];
+      if (prslv_hasupper(bk) && p->bux[j] < -tolx) return false;
+      return root || !prslv_haslower(bk) || p->blx[j] <= tolx;
+    };
+    for (int64_t t = 0; t < n; ++t)
+      if (!allows(member(p, k, t), t < r)) return 0;
+    return prslv_acczeroleft(settings, p, sol, stats, work, k, nzero, keys.get());
+  }
   double o = 0.0;
   for (int64_t t = r; t < n; ++t) o += v[t] * v[t];
   o = std::sqrt(o);

@@ -7,6 +7,7 @@
 #include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_acc.h"
 #include "prslv/prslvstk.h"
 
 namespace {
@@ -57,6 +58,65 @@ TEST(AccZeroLeft, ZeroLeftMembersFixTheRightPart)
     ConicResult r;
     expect_conic_recovers(f, c.lp, {c.cone}, c.label, &r);
     EXPECT_EQ(r.a.status[0], 8);
+  }
+}
+
+TEST(AccZeroLeft, OtherLeftMembersKeepTheConesNonnegativity)
+{
+  // (x0, x1, x2) with x1 in [-1, 1e-9]: x2 = 0, and x0, whose own bounds
+  // allow negative values, must stay nonnegative. At cost 1 it ends at that
+  // new bound 0, whose dual the ACC takes back.
+  struct Case {
+    const char *label;
+    int32_t type;
+    std::vector<double> weights;
+    int32_t bk0;
+    double bl0, bu0;
+  } cases[] = {
+      {"power, x0 below 5", AFCOCO_TYPE_PPOW, {0.3, 0.7}, BK_UP, -inf, 5},
+      {"dual power, x0 in [-2, 5]", AFCOCO_TYPE_DPOW, {0.5, 0.5}, BK_RA, -2, 5},
+      {"dual power, x0 free", AFCOCO_TYPE_DPOW, {0.3, 0.7}, BK_FR, -inf, inf},
+      {"geometric mean, x0 below 5", AFCOCO_TYPE_PGM, {}, BK_UP, -inf, 5},
+      {"dual geometric mean, x0 free", AFCOCO_TYPE_DGM, {}, BK_FR, -inf, inf},
+  };
+  for (const Case &c : cases) {
+    Lp lp = acc_columns({{c.bk0, c.bl0, c.bu0, 1}, {BK_RA, -1, 1e-9, 1}, {BK_FR, -inf, inf, 1}});
+    Cone cone(c.type, {0, 1, 2}, c.weights);
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    const int32_t positions[] = {1};
+    ASSERT_EQ(
+        prslv_acczeroleft(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1, positions),
+        0);
+    EXPECT_TRUE(prslv_haslower(f.lp().bkx[0]) && f.lp().blx[0] == 0.0) << c.label;
+    EXPECT_EQ(f.lp().bkx[2], BK_FX) << c.label;
+    ConicResult r;
+    expect_conic_recovers(f, lp, {cone}, c.label, &r);
+    EXPECT_EQ(r.s.skx[0], ZLM_SK_SUPBAS) << c.label;
+  }
+}
+
+TEST(AccZeroLeft, ATailHeldOffZeroKeepsTheAcc)
+{
+  // x1 = 0 makes the tail 0, but x2 is fixed at 3 (or kept at least 2):
+  // fixing it at 0 would lose the ACC's infeasibility, so the ACC stays
+  // for the optimizer's own proof.
+  struct Case {
+    const char *label;
+    int32_t bk2;
+    double bl2, bu2;
+  } cases[] = {{"tail fixed at 3", BK_FX, 3, 3}, {"tail at least 2", BK_LO, 2, inf}};
+  for (const Case &c : cases) {
+    Lp lp = acc_columns({{BK_RA, 0, 5, 1}, {BK_FX, 0, 0, 1}, {c.bk2, c.bl2, c.bu2, 0}});
+    Cone cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    const double box[] = {5, 0, c.bl2};
+    ASSERT_EQ(
+        prslv_acc_primal_forcing(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, box), 0);
+    EXPECT_TRUE(afcoco_isactive(list.get(), 0)) << c.label;
+    EXPECT_EQ(f.p()->stk_num, 0) << c.label;
+    EXPECT_EQ(f.lp().blx[2], c.bl2) << c.label;
   }
 }
 

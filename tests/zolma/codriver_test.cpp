@@ -152,4 +152,33 @@ TEST(CoDriver, StalledAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
   }
 }
 
+// An optimal answer's point as restored to the task: violations of the
+// optimizer's size hold, a quadratic ACC (x0, x1, x2) = (1, t, 0) missed by
+// far more than 1e-2 of the point's size does not (the solution is then
+// stored as unknown).
+TEST(CoDriver, OptimalPointMustMeetTheProblemAsHandedIn)
+{
+  struct Case {
+    const char *name;
+    double x1;
+    bool holds;
+  } cases[] = {
+      {"inside the cone", 0.5, true},
+      {"cone missed by 1e-7", 1.0 + 1e-7, true},
+      {"cone missed by 1", 3.0, false},
+  };
+  for (const Case &c : cases) {
+    Task t(0, 3);
+    t.quadacc();
+    for (int32_t j = 0; j < 3; ++j)
+      ASSERT_EQ(ZLM_putvarbound(t.task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+    const std::vector<int32_t> skx(3, ZLM_SK_BAS);
+    const std::vector<double> xx{1.0, c.x1, 0.0}, zx(3, 0.0);
+    ASSERT_EQ(ZLM_putsolution(t.task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, xx.data(),
+                              nullptr, nullptr, nullptr, zx.data(), zx.data(), zx.data()),
+              0);
+    EXPECT_EQ(zolmaco_primalholds(t.task), c.holds) << c.name;
+  }
+}
+
 }  // namespace

@@ -284,6 +284,11 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+      !zolmaco_primalholds(task)) {
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  }
   return r ? r : s;
 }
 
@@ -367,6 +372,26 @@ bool zolmaco_stalledgapholds(zlmtaskt *task)
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP) *
                      std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
   return error <= tol * std::fmax(1.0, std::fabs(pobj));
+}
+
+// Whether the point of an optimal interior solution, as restored to the
+// task, still meets the rows, bounds, cones and ACCs. The optimizer only
+// judged the reformulated, presolved problem; a restoration that lost a
+// constraint leaves a point violated by far more than the optimizer's
+// tolerances. The test is loose (1e-2 of the point's size): restored points
+// of hard instances miss a bound by a few 1e-4 of it.
+bool zolmaco_primalholds(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pacc = 0.0, pdjc = 0.0;
+  double pitg = 0.0, dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0, dacc = 0.0;
+  double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
+  if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
+                             &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK ||
+      ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK)
+    return true;
+  const double v = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+  return !(v > 1e-2 * std::fmax(1.0, std::fmax(std::fmax(nxc, nxx), nbarx)));
 }
 
 const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }

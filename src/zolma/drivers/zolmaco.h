@@ -72,6 +72,10 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // has its objective within the near gap tolerance of the optimum: the gap
 // plus what the points' violations can move the two objectives by.
 bool zolmaco_stalledgapholds(zlmtaskt *task);
+// Whether the point of the task's interior solution, which the optimizer
+// calls optimal, meets the problem as handed in within 1e-2 of its size;
+// a solution that does not is stored as unknown.
+bool zolmaco_primalholds(zlmtaskt *task);
 // The front end's information record into the task's information items;
 // start is the driver's starting tick count.
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
