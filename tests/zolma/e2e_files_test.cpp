@@ -234,6 +234,62 @@ TEST(CheckerCones, ExponentialConesNearTheirClosure)
   }
 }
 
+// The checker reads an ACC with both constants: the expressions x + g,
+// g = (1, 0, 2), minus the ACC's b = (3, 1, -2) lie in the quadratic cone,
+// so (x0 - 2, x1 - 1, x2 + 4) does. Built through the public interface, so
+// that gather reads g and b as stored. (7, 4, 0) meets the constraint on
+// the cone's boundary and with doty = c = (1, -0.6, -0.8) is optimal: both
+// objectives -(g - b)'doty = c'x = 4.6. (5, 3, 2) is inside once b is left
+// out and outside with it. A direction (weight 0) is judged on F x alone.
+TEST(CheckerCones, AccConstantsEnterTheConstraint)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+  const double c[] = {1.0, -0.6, -0.8}, g[] = {1.0, 0.0, 2.0}, b[] = {3.0, 1.0, -2.0};
+  const double one[] = {1.0, 1.0, 1.0};
+  const int64_t afe[] = {0, 1, 2};
+  const int32_t col[] = {0, 1, 2};
+  for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentrylist(task, 3, afe, col, one), 0);
+  ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
+  int64_t dom = -1;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &dom), 0);
+  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afe, b), 0);
+  const Problem p = gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  EXPECT_EQ(p.g, std::vector<double>(g, g + 3));
+  EXPECT_EQ(p.b, std::vector<double>(b, b + 3));
+
+  Solution s;
+  s.slx = s.sux = s.snx = {0.0, 0.0, 0.0};
+  s.doty = {c[0], c[1], c[2]};
+  s.xx = {7.0, 4.0, 0.0};
+  Check r = check(p, s, 1.0, 1e-9);
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+  EXPECT_NEAR(r.dviol, 0.0, 1e-12);
+  EXPECT_NEAR(r.pobj, 4.6, 1e-12);
+  EXPECT_NEAR(r.dobj, 4.6, 1e-12);
+
+  s.xx = {5.0, 3.0, 2.0};  // x + g = (6, 3, 4) is in the cone, x + g - b = (3, 2, 6) is not
+  r = check(p, s, 1.0, 1e-9);
+  EXPECT_FALSE(r.pcone);
+  EXPECT_NEAR(r.dobj, 4.6, 1e-12);
+
+  s.xx = {5.0, 3.0, 4.0};  // a direction of the cone, constants left out
+  r = check(p, s, 0.0, 1e-9);
+  EXPECT_TRUE(r.pcone);
+  s.xx = {4.0, 3.0, 4.0};
+  r = check(p, s, 0.0, 1e-9);
+  EXPECT_FALSE(r.pcone);
+}
+
 // The zolma program on two of the files: the run succeeds and the interior
 // solution summary prints the statuses and the known optimum as the primal
 // and dual objective.

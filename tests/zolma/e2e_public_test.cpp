@@ -88,7 +88,7 @@ TEST_P(PublicInstances, SolveToThePublishedAnswer)
 
   // Residuals relative to the size of the right-hand sides and the costs.
   const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
-                                        largest(p.bux), largest(p.g)});
+                                        largest(p.bux), largest(p.g), largest(p.b)});
   const double cscale = 1.0 + largest(p.c);
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   const double tol = 1e-6;
