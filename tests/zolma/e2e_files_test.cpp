@@ -57,15 +57,71 @@ protected:
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
+  // Solves the loaded task and judges the answer against the case's; tag
+  // keeps the files written on the way apart.
+  void solvesToTheKnownAnswer(const std::string &tag);
 };
 
 const double kTol = 1e-6;
+
+// Moves a constant d into both sides of every ACC row: the expression's g
+// grows by d and the ACC's b by the same d, which leaves each constraint as
+// it was. An expression several rows use gets one d for all of them.
+void splitconstants(ZLMtask_t task)
+{
+  int64_t numacc = 0, numafe = 0;
+  ASSERT_EQ(ZLM_getnumacc(task, &numacc), 0);
+  ASSERT_EQ(ZLM_getnumafe(task, &numafe), 0);
+  const auto shift = [](int64_t afe) { return (afe % 2 ? -1.0 : 1.0) * (1.5 + 0.75 * (afe % 5)); };
+  std::vector<char> used(numafe, 0);
+  for (int64_t a = 0; a < numacc; ++a) {
+    int64_t n = 0;
+    ASSERT_EQ(ZLM_getaccn(task, a, &n), 0);
+    std::vector<int64_t> afe(n);
+    std::vector<double> b(n);
+    ASSERT_EQ(ZLM_getaccafeidxlist(task, a, afe.data()), 0);
+    ASSERT_EQ(ZLM_getaccb(task, a, b.data()), 0);
+    for (int64_t k = 0; k < n; ++k) {
+      b[k] += shift(afe[k]);
+      used[afe[k]] = 1;
+    }
+    ASSERT_EQ(ZLM_putaccb(task, a, n, b.data()), 0);
+  }
+  for (int64_t e = 0; e < numafe; ++e) {
+    if (!used[e]) continue;
+    double g = 0.0;
+    ASSERT_EQ(ZLM_getafeg(task, e, &g), 0);
+    ASSERT_EQ(ZLM_putafeg(task, e, g + shift(e)), 0);
+  }
+}
 
 TEST_P(E2eFiles, SolvesToTheKnownAnswer)
 {
   const Case &c = std::get<0>(GetParam());
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + c.file;
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  solvesToTheKnownAnswer("");
+}
+
+// The same problems with constants on both sides of their ACCs (g and b):
+// the answer is the one of the file, judged by the checker from g - b.
+TEST_P(E2eFiles, SolvesToTheKnownAnswerWithConstantsInB)
+{
+  const Case &c = std::get<0>(GetParam());
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + c.file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  int64_t numacc = 0, numdjc = 0;
+  ASSERT_EQ(ZLM_getnumacc(task, &numacc), 0);
+  ASSERT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
+  if (numacc == 0) GTEST_SKIP() << "no affine conic constraints";
+  ASSERT_EQ(numdjc, 0) << "the shifted expressions would change the disjunctions";
+  splitconstants(task);
+  solvesToTheKnownAnswer("_b");
+}
+
+void E2eFiles::solvesToTheKnownAnswer(const std::string &tag)
+{
+  const Case &c = std::get<0>(GetParam());
   if (!std::get<1>(GetParam()))
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const Problem p = gather(task);
@@ -87,7 +143,8 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   // the conic constraints once crashed the writer).
   const std::filesystem::path dir = scratch();
   // Runs in parallel: the presolve switch is part of the names.
-  const std::string stem = std::string("e2e_") + c.file + (std::get<1>(GetParam()) ? "" : "_np");
+  const std::string stem =
+      std::string("e2e_") + c.file + tag + (std::get<1>(GetParam()) ? "" : "_np");
   const std::string solfile = (dir / (stem + ".sol")).string();
   EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, solfile.c_str()), 0);
   EXPECT_EQ(s.prosta, c.prosta);
