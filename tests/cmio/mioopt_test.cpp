@@ -643,23 +643,36 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
   // min t - x with (t, 1, x - 0.4) in the primal exponential cone, so
   // t >= exp(x - 0.4), x integer in [-3, 3]: x = 0 gives e^-0.4 = 0.670,
   // x = 1 gives e^0.6 - 1 = 0.822, and the relaxation x = 0.4 gives 0.6.
-  Model m;
-  m.addvar(1, -inf, inf, false);  // t
-  m.addvar(-1, -3, 3, true);      // x
-  load(task, m);
-  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
-  ASSERT_EQ(ZLM_putafeg(task, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_putafeg(task, 2, -0.4), 0);
-  int64_t dom = 0;
-  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
-  const int64_t afes[] = {0, 1, 2};
-  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
-  EXPECT_EQ(solve(), ZLM_RES_OK);
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  EXPECT_NEAR(sol.xx[1], 0.0, 1e-9);
-  EXPECT_NEAR(pobj, std::exp(-0.4), 1e-6);
+  // The constants (0, 1, -0.4) stand in the expressions' g, in the ACC's b,
+  // or spread over both; the checker reads the constraint from g - b.
+  const struct {
+    double g[3], b[3];
+  } forms[] = {
+      {{0.0, 1.0, -0.4}, {0.0, 0.0, 0.0}},
+      {{0.0, 0.0, 0.0}, {0.0, -1.0, 0.4}},
+      {{2.5, 3.0, 0.6}, {2.5, 2.0, 1.0}},
+  };
+  for (const auto &f : forms) {
+    SCOPED_TRACE(testing::Message() << "b = " << f.b[0] << " " << f.b[1] << " " << f.b[2]);
+    Model m;
+    m.addvar(1, -inf, inf, false);  // t
+    m.addvar(-1, -3, 3, true);      // x
+    TearDown();
+    SetUp();
+    load(task, m);
+    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putafegslice(task, 0, 3, f.g), 0);
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
+    const int64_t afes[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, f.b), 0);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_NEAR(sol.xx[1], 0.0, 1e-9);
+    EXPECT_NEAR(pobj, std::exp(-0.4), 1e-6);
+  }
 }
 
 }  // namespace

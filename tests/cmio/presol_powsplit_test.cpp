@@ -332,7 +332,7 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
     const int64_t afe[] = {0, 1, 2, 3, 4};
     const int32_t var[] = {0, 1, 2, 3, 4};
     const double val[] = {1.0, 2.0, 1.0, 1.0, 1.0}, b[] = {0.0, 0.0, 0.0, 0.0, 0.5};
-    const double alpha[] = {1.0, 1.0, 1.0}, zeros[5] = {};
+    const double alpha[] = {1.0, 1.0, 1.0};
     ASSERT_EQ(ZLM_putafefentrylist(task, 5, afe, var, val), 0);
     ASSERT_EQ(ZLM_putafeg(task, 0, 1.0), 0);
     int64_t dom = 0;
@@ -354,10 +354,6 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
       EXPECT_EQ(gotb, bs[a]) << a;
     }
     ZLMI_reform_drop(&clone);
-    // The shared checker reads no b: the constant moves into t_2's
-    // expression for the solve.
-    ASSERT_EQ(ZLM_putaccb(task, 0, 5, zeros), 0);
-    ASSERT_EQ(ZLM_putafeg(task, 4, -0.5), 0);
     if (disjunction) {
       // x_0 <= 7 or x_1 <= 7: always true, but searched as rows.
       int64_t rdom = 0, first = 0;

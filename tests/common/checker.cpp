@@ -228,9 +228,12 @@ Problem gather(ZLMtask_t task)
     EXPECT_EQ(ZLM_getaccftrip(task, p.frow.data(), p.fcol.data(), p.fval.data()), 0);
   }
   p.g.resize(ntot);
+  p.b.resize(ntot);
   if (ntot > 0) {
     EXPECT_EQ(ZLM_getaccgvector(task, p.g.data()), 0);
   }
+  for (int64_t a = 0; a < numacc; ++a)
+    EXPECT_EQ(ZLM_getaccb(task, a, p.b.data() + p.accs[a].first), 0);
   EXPECT_EQ(ZLM_getaccbarfnumblocktriplets(task, &num), 0);
   if (num > 0) {
     std::vector<int64_t> r(num);
@@ -396,8 +399,14 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     r.djcviol = std::max(r.djcviol, best);
   }
   r.pviol = std::max(r.pviol, r.djcviol);
-  std::vector<double> fx(p.g.size());
-  for (size_t i = 0; i < fx.size(); ++i) fx[i] = weight * p.g[i];
+  // The constant of each ACC row, g - b.
+  std::vector<double> h(p.g);
+  if (!p.b.empty()) {
+    EXPECT_EQ(p.b.size(), p.g.size()) << "one b per stacked ACC row";
+    for (size_t i = 0; i < h.size() && i < p.b.size(); ++i) h[i] -= p.b[i];
+  }
+  std::vector<double> fx(h.size());
+  for (size_t i = 0; i < fx.size(); ++i) fx[i] = weight * h[i];
   for (size_t t = 0; t < p.fval.size(); ++t) fx[p.frow[t]] += p.fval[t] * s.xx[p.fcol[t]];
   for (const Problem::Bar &b : p.barf) fx[b.row] += barinner(b, p.bardim, s.barx);
   for (const Problem::Acc &acc : p.accs)
@@ -480,7 +489,7 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     if (low(p.bkx[j])) d += p.blx[j] * s.slx[j];
     if (up(p.bkx[j])) d -= p.bux[j] * s.sux[j];
   }
-  for (size_t i = 0; i < p.g.size(); ++i) d -= p.g[i] * s.doty[i];
+  for (size_t i = 0; i < h.size(); ++i) d -= h[i] * s.doty[i];
   d -= weight * sgn * 0.5 * xqx;
   r.dobj = sgn * d + weight * p.cfix;
   return r;

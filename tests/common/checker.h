@@ -34,7 +34,9 @@ struct Problem {
     double v;
   };
   std::vector<Bar> barc, bara, barf;
-  // Affine conic constraints, stacked: F x + barF + g row by row.
+  // Affine conic constraints, stacked: row by row F x + barF + g - b lies in
+  // the ACC's domain, g the constant of the row's affine expression and b
+  // the ACC's own constant.
   struct Acc {
     int32_t domtype;
     int64_t first, n, nleft;
@@ -50,6 +52,7 @@ struct Problem {
   std::vector<int64_t> frow;
   std::vector<int32_t> fcol;
   std::vector<double> fval, g;
+  std::vector<double> b;  // the ACCs' constants, stacked like g (empty: all 0)
   // Quadratic objective terms (lower triangle): the objective is
   // c'x + x'Qx/2 + cfix.
   std::vector<int32_t> qsubi, qsubj;

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/accsplit.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -57,6 +58,9 @@ protected:
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
+  // Solves the loaded task and judges the answer against the case's; tag
+  // keeps the files written on the way apart.
+  void solvesToTheKnownAnswer(const std::string &tag);
 };
 
 const double kTol = 1e-6;
@@ -66,6 +70,28 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   const Case &c = std::get<0>(GetParam());
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + c.file;
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  solvesToTheKnownAnswer("");
+}
+
+// The same problems with constants on both sides of their ACCs (g and b):
+// the answer is the one of the file, judged by the checker from g - b.
+TEST_P(E2eFiles, SolvesToTheKnownAnswerWithConstantsInB)
+{
+  const Case &c = std::get<0>(GetParam());
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/" + c.file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  int64_t numacc = 0, numdjc = 0;
+  ASSERT_EQ(ZLM_getnumacc(task, &numacc), 0);
+  ASSERT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
+  if (numacc == 0) GTEST_SKIP() << "no affine conic constraints";
+  ASSERT_EQ(numdjc, 0) << "the shifted expressions would change the disjunctions";
+  ASSERT_NO_FATAL_FAILURE(zolmatest::splitaccconstants(task));
+  solvesToTheKnownAnswer("_b");
+}
+
+void E2eFiles::solvesToTheKnownAnswer(const std::string &tag)
+{
+  const Case &c = std::get<0>(GetParam());
   if (!std::get<1>(GetParam()))
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const Problem p = gather(task);
@@ -87,7 +113,8 @@ TEST_P(E2eFiles, SolvesToTheKnownAnswer)
   // the conic constraints once crashed the writer).
   const std::filesystem::path dir = scratch();
   // Runs in parallel: the presolve switch is part of the names.
-  const std::string stem = std::string("e2e_") + c.file + (std::get<1>(GetParam()) ? "" : "_np");
+  const std::string stem =
+      std::string("e2e_") + c.file + tag + (std::get<1>(GetParam()) ? "" : "_np");
   const std::string solfile = (dir / (stem + ".sol")).string();
   EXPECT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, solfile.c_str()), 0);
   EXPECT_EQ(s.prosta, c.prosta);
@@ -232,6 +259,62 @@ TEST(CheckerCones, ExponentialConesNearTheirClosure)
     EXPECT_EQ(c.primal ? r.pcone : r.dcone, c.inside) << c.v[0] << " " << c.v[1] << " " << c.v[2];
     EXPECT_TRUE(c.primal ? r.dcone : r.pcone);
   }
+}
+
+// The checker reads an ACC with both constants: the expressions x + g,
+// g = (1, 0, 2), minus the ACC's b = (3, 1, -2) lie in the quadratic cone,
+// so (x0 - 2, x1 - 1, x2 + 4) does. Built through the public interface, so
+// that gather reads g and b as stored. (7, 4, 0) meets the constraint on
+// the cone's boundary and with doty = c = (1, -0.6, -0.8) is optimal: both
+// objectives -(g - b)'doty = c'x = 4.6. (5, 3, 2) is inside once b is left
+// out and outside with it. A direction (weight 0) is judged on F x alone.
+TEST(CheckerCones, AccConstantsEnterTheConstraint)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+  const double c[] = {1.0, -0.6, -0.8}, g[] = {1.0, 0.0, 2.0}, b[] = {3.0, 1.0, -2.0};
+  const double one[] = {1.0, 1.0, 1.0};
+  const int64_t afe[] = {0, 1, 2};
+  const int32_t col[] = {0, 1, 2};
+  for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentrylist(task, 3, afe, col, one), 0);
+  ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
+  int64_t dom = -1;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &dom), 0);
+  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afe, b), 0);
+  const Problem p = gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  EXPECT_EQ(p.g, std::vector<double>(g, g + 3));
+  EXPECT_EQ(p.b, std::vector<double>(b, b + 3));
+
+  Solution s;
+  s.slx = s.sux = s.snx = {0.0, 0.0, 0.0};
+  s.doty = {c[0], c[1], c[2]};
+  s.xx = {7.0, 4.0, 0.0};
+  Check r = check(p, s, 1.0, 1e-9);
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+  EXPECT_NEAR(r.dviol, 0.0, 1e-12);
+  EXPECT_NEAR(r.pobj, 4.6, 1e-12);
+  EXPECT_NEAR(r.dobj, 4.6, 1e-12);
+
+  s.xx = {5.0, 3.0, 2.0};  // x + g = (6, 3, 4) is in the cone, x + g - b = (3, 2, 6) is not
+  r = check(p, s, 1.0, 1e-9);
+  EXPECT_FALSE(r.pcone);
+  EXPECT_NEAR(r.dobj, 4.6, 1e-12);
+
+  s.xx = {5.0, 3.0, 4.0};  // a direction of the cone, constants left out
+  r = check(p, s, 0.0, 1e-9);
+  EXPECT_TRUE(r.pcone);
+  s.xx = {4.0, 3.0, 4.0};
+  r = check(p, s, 0.0, 1e-9);
+  EXPECT_FALSE(r.pcone);
 }
 
 // The zolma program on two of the files: the run succeeds and the interior
