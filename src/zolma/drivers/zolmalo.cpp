@@ -441,6 +441,56 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
     return d;
 }
 
+// A certificate's basis may leave a free column nonbasic inside its
+// bounds (the engine's own certificates do); with the right number of
+// basic entries that is still a basis of the level's problem.
+bool certificatebasis(const presolvedlo *plo, const losolt &s)
+{
+  if (s.status != LO_SOL_STA_PRIM_INFEAS_CER && s.status != LO_SOL_STA_DUAL_INFEAS_CER)
+    return false;
+  int64_t basic = 0;
+  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  const int32_t n = static_cast<int32_t>(s.var_act_sta.size());
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t t = s.var_act_sta[j];
+    basic += t == LO_ACT_STA_BASIC;
+    if (t == LO_ACT_STA_UNKNOWN) return false;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (t == LO_ACT_STA_PRIMAL_INTERIOR &&
+        (presolvedlo_getblx(plo, j) > -inf || presolvedlo_getbux(plo, j) < inf))
+      return false;
+  }
+  return basic == static_cast<int64_t>(s.con_act_sta.size());
+}
+
+// A basic slot that the mapping from the level above left without a basis
+// (a column nonbasic inside its bounds, a wrong basic count) is repaired by
+// basis identification on the level's problem from the mapped point. When
+// that yields no basis either, the slot keeps the mapped point with status
+// unknown, and the log says so.
+int32_t repairbasis(zlmtaskt *task, lolevelt &level)
+{
+  losolt &sol = level.bas.sol;
+  if (sol.status == LO_SOL_STA_UNKNOWN || validbasis(sol) || certificatebasis(level.plo, sol))
+    return ZLM_RES_OK;
+  releasescratch(task);
+  loproblem p;
+  lo_toproblem(level.plo, level.sign, p);
+  p.dualized = level.dualized;
+  losolt repaired;
+  const int32_t r = lo_identifybasis(task, p, sol, repaired);
+  if (repaired.xx.size() == static_cast<size_t>(p.n) &&
+      (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
+    sol = std::move(repaired);
+    return r;
+  }
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               "The basic solution mapped back has no basis and basis identification found "
+               "none: its status is unknown.\n");
+  sol.status = LO_SOL_STA_UNKNOWN;
+  return r;
+}
+
 // Maps the slots of each level into the level below, top down, releasing
 // each level once mapped.
 int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
@@ -456,9 +506,11 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
     }
     if (d == ZLM_RES_OK && c.bas.mapped) {
       d = lo_mapsolution(task, c, 1, p.bas.sol);
-      // A basis destroyed by the mapping is not repaired yet (that needs
-      // basis identification): the slot is dropped.
-      p.bas.mapped = d == ZLM_RES_OK && validbasis(p.bas.sol);
+      p.bas.mapped = d == ZLM_RES_OK;
+      if (p.bas.mapped) {
+        d = repairbasis(task, p);
+        p.bas.mapped = softcode(d);
+      }
     }
     if (!softcode(d)) return d;
     if (e == ZLM_RES_OK) e = d;
