@@ -5,6 +5,7 @@
 // level when the solve form asks for one, runs the optimizer on the top
 // level, maps the solutions down the chain and writes the root's solutions
 // with their statuses into the task.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -465,28 +466,39 @@ bool certificatebasis(const presolvedlo *plo, const losolt &s)
 
 // A basic slot that the mapping from the level above left without a basis
 // (a column nonbasic inside its bounds, a wrong basic count) is repaired by
-// basis identification on the level's problem from the mapped point. When
-// that yields no basis either, the slot keeps the mapped point with status
-// unknown, and the log says so.
-int32_t repairbasis(zlmtaskt *task, lolevelt &level)
+// basis identification on the level's problem from the mapped point (a
+// slot of status unknown is not: there is nothing to keep). Without a basis
+// after that the slot keeps the mapped point with status unknown, unless a
+// row or column has an unknown status: then it is given up (*keep false).
+// The log says which.
+int32_t repairbasis(zlmtaskt *task, lolevelt &level, bool *keep)
 {
   losolt &sol = level.bas.sol;
-  if (sol.status == LO_SOL_STA_UNKNOWN || validbasis(sol) || certificatebasis(level.plo, sol))
-    return ZLM_RES_OK;
-  releasescratch(task);
-  loproblem p;
-  lo_toproblem(level.plo, level.sign, p);
-  p.dualized = level.dualized;
-  losolt repaired;
-  const int32_t r = lo_identifybasis(task, p, sol, repaired);
-  if (repaired.xx.size() == static_cast<size_t>(p.n) &&
-      (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
-    sol = std::move(repaired);
-    return r;
+  *keep = true;
+  if (validbasis(sol) || certificatebasis(level.plo, sol)) return ZLM_RES_OK;
+  int32_t r = ZLM_RES_OK;
+  if (sol.status != LO_SOL_STA_UNKNOWN) {
+    releasescratch(task);
+    loproblem p;
+    lo_toproblem(level.plo, level.sign, p);
+    p.dualized = level.dualized;
+    losolt repaired;
+    r = lo_identifybasis(task, p, sol, repaired);
+    if (repaired.xx.size() == static_cast<size_t>(p.n) &&
+        (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
+      sol = std::move(repaired);
+      return r;
+    }
   }
+  *keep = std::find(sol.var_act_sta.begin(), sol.var_act_sta.end(), LO_ACT_STA_UNKNOWN) ==
+              sol.var_act_sta.end() &&
+          std::find(sol.con_act_sta.begin(), sol.con_act_sta.end(), LO_ACT_STA_UNKNOWN) ==
+              sol.con_act_sta.end();
   ZLM_echotask(task, ZLM_STREAM_LOG,
-               "The basic solution mapped back has no basis and basis identification found "
-               "none: its status is unknown.\n");
+               *keep ? "The basic solution mapped back has no basis: it is kept with status "
+                       "unknown.\n"
+                     : "The basic solution mapped back has no basis and columns of unknown "
+                       "status: it is dropped.\n");
   sol.status = LO_SOL_STA_UNKNOWN;
   return r;
 }
@@ -508,8 +520,9 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
       d = lo_mapsolution(task, c, 1, p.bas.sol);
       p.bas.mapped = d == ZLM_RES_OK;
       if (p.bas.mapped) {
-        d = repairbasis(task, p);
-        p.bas.mapped = softcode(d);
+        bool keep = true;
+        d = repairbasis(task, p, &keep);
+        p.bas.mapped = keep && softcode(d);
       }
     }
     if (!softcode(d)) return d;
