@@ -22,6 +22,9 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// A dual constraint's multiplier at most this far from 0 is the 0 of its
+// basic logical.
+constexpr double ZERO_MULTIPLIER = 1e-9;
 
 // Bound states: 0 equal bounds, 1 finite, 2 infinite.
 void classify(double l, double u, uint8_t *lo, uint8_t *up)
@@ -187,25 +190,37 @@ int32_t constatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t 
 
 // Status of non-fixed primal variable j from the statuses of its bound
 // multipliers k, q and of its dual constraint (rs).
+//
+// In a basic solution a basic logical of the dual constraint, with no bound
+// multiplier basic, makes j nonbasic in the complementary basis at the
+// value 0 of the constraint's multiplier x. A one-sided j whose bound is
+// that value is nonbasic on it, as a boxed one is; otherwise it is nonbasic
+// inside its bounds (primal interior), which the driver repairs. In a
+// certificate (f = 0) every bound is scaled to 0 and j is nonbasic on its
+// finite bound, also where x is the ray's step along it (the basic logical
+// the certificate was read from).
 int32_t varstatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t j, int32_t inactive,
-                  double f)
+                  double f, double x)
 {
   const dualizelo_problem &p = *d->p;
   const int32_t K = d->nvardual, k = d->vardlo[j], q = d->vardup[j];
   const int32_t *s = sol_to_dual->var_act_status;
   const int32_t rs = sol_to_dual->con_act_status[d->varcon[j]];
   const int32_t off = rs == LO_ACT_STA_BASIC ? LO_ACT_STA_PRIMAL_INTERIOR : inactive;
+  const bool atzero = sol_to_dual->is_basic && rs == LO_ACT_STA_BASIC &&
+                      (f == 0.0 || std::fabs(x) <= ZERO_MULTIPLIER);
   const uint8_t lo = d->var_lo_state[j], up = d->var_up_state[j];
   if (lo == 2 && up == 2) return off;
   if (lo == 1 && up == 2) {
     if (s[k] == LO_ACT_STA_UNKNOWN) return LO_ACT_STA_UNKNOWN;
-    return active(s[k]) ? LO_ACT_STA_ON_LOW : off;
+    if (active(s[k])) return LO_ACT_STA_ON_LOW;
+    return atzero && f * p.blx[j] == 0.0 ? LO_ACT_STA_ON_LOW : off;
   }
   if (lo == 2 && up == 1) {
     if (s[q] == LO_ACT_STA_UNKNOWN || s[q] == LO_ACT_STA_ON_LOW) return LO_ACT_STA_UNKNOWN;
     if (active(s[q])) return LO_ACT_STA_ON_UP;
     if (s[q] == LO_ACT_STA_DUAL_INTERIOR) return LO_ACT_STA_PRIMAL_INTERIOR;
-    return off;
+    return atzero && f * p.bux[j] == 0.0 ? LO_ACT_STA_ON_UP : off;
   }
   SYSENV_ASSERT(d->sys, k < K && q < K);
   // Both bounds finite: one multiplier active and the other at zero decide;
@@ -259,7 +274,7 @@ void toprimal(dualizelo *d, const dualizelo_sol *sol_to_dual)
     d->xx[j] = sol_to_dual->slc[r] - sol_to_dual->suc[r];
     d->slx[j] = k < K ? v[k] : 0.0;
     d->sux[j] = q < K ? -v[q] : 0.0;
-    d->skx[j] = varstatus(d, sol_to_dual, j, inactive, f);
+    d->skx[j] = varstatus(d, sol_to_dual, j, inactive, f, d->xx[j]);
   }
 }
 

@@ -4,12 +4,16 @@
 // from a dual solution to the primal one with its statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "common/checker.h"
 #include "cpub/sysenv.h"
 #include "lo/dualizelo.h"
 #include "prslv/lo.h"
+#include "zolma.h"
 
 namespace {
 
@@ -259,7 +263,8 @@ TEST(DualizerStatus, VariableStatusesFollowTheirMultipliers)
       // lower bound only
       {0, U, 0, F, 1, U},
       {0, P, 0, F, 0, L},
-      {0, L, 0, B, 1, P},
+      {0, L, 0, B, 1, L},  // nonbasic at the 0 of its multiplier: its bound
+      {0, L, 0, B, 0, P},
       {0, L, 0, F, 1, B},
       // upper bound only
       {1, 0, U, F, 0, U},
@@ -305,6 +310,194 @@ TEST(DualizerStatus, VariableStatusesFollowTheirMultipliers)
     EXPECT_EQ(skx[c.var], c.expected);
   }
   dualizelo_free(&d);
+}
+
+}  // namespace
+
+namespace {
+
+// A basis of the dual mapped back must be a basis of the primal: the
+// primal here is as the LO driver hands it over (equality rows A x = b).
+// The dual's statuses give one per dual variable (y per row, then the
+// bound multipliers) and one per dual constraint (its logical).
+struct Mapped {
+  int32_t solsta = -1;
+  std::vector<int32_t> skc, skx;
+  zolmatest::Solution sol;
+};
+
+zolmatest::Problem asproblem(const Lp &lp)
+{
+  zolmatest::Problem p;
+  p.numcon = static_cast<int32_t>(lp.blc.size());
+  p.numvar = static_cast<int32_t>(lp.c.size());
+  p.c = lp.c;
+  p.cfix = lp.cfix;
+  p.blc = lp.blc;
+  p.buc = lp.buc;
+  p.blx = lp.blx;
+  p.bux = lp.bux;
+  auto key = [](double l, double u) {
+    if (l == u) return ZLM_BK_FX;
+    if (l > -kInf && u < kInf) return ZLM_BK_RA;
+    if (l > -kInf) return ZLM_BK_LO;
+    return u < kInf ? ZLM_BK_UP : ZLM_BK_FR;
+  };
+  for (int32_t i = 0; i < p.numcon; ++i) p.bkc.push_back(key(lp.blc[i], lp.buc[i]));
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    p.bkx.push_back(key(lp.blx[j], lp.bux[j]));
+    for (int32_t k = 0; k < lp.colnz[j]; ++k) {
+      p.asubi.push_back(lp.sub[lp.colptr[j] + k]);
+      p.asubj.push_back(j);
+      p.aval.push_back(lp.val[lp.colptr[j] + k]);
+    }
+  }
+  return p;
+}
+
+int32_t statuskey(int32_t s)
+{
+  switch (s) {
+  case LO_ACT_STA_BASIC: return ZLM_SK_BAS;
+  case LO_ACT_STA_ON_LOW: return ZLM_SK_LOW;
+  case LO_ACT_STA_ON_UP: return ZLM_SK_UPR;
+  case LO_ACT_STA_FIXED: return ZLM_SK_FIX;
+  case LO_ACT_STA_PRIMAL_INTERIOR: return ZLM_SK_SUPBAS;
+  default: return ZLM_SK_UNK;
+  }
+}
+
+Mapped mapback(const Lp &lp, int32_t solsta, std::vector<int32_t> varsta,
+               std::vector<int32_t> consta, std::vector<double> v, std::vector<double> x)
+{
+  Mapped out;
+  const dualizelo_problem view = lp.view();
+  dualizelo *d = dualizelo_create(nullptr, nullptr, &view);
+  EXPECT_NE(d, nullptr);
+  if (!d) return out;
+  EXPECT_EQ(dualizelo_getnvardual(d), static_cast<int32_t>(varsta.size()));
+  EXPECT_EQ(dualizelo_getncondual(d), static_cast<int32_t>(consta.size()));
+  std::vector<double> lower(x.size()), upper(x.size());
+  for (size_t r = 0; r < x.size(); ++r) {
+    lower[r] = std::max(x[r], 0.0);
+    upper[r] = std::max(-x[r], 0.0);
+  }
+  dualizelo_sol in{1, solsta, consta.data(), varsta.data(), v.data(), lower.data(), upper.data()};
+  EXPECT_EQ(dualizelo_soltoprimal(d, &in), 0);
+  const size_t m = lp.blc.size(), n = lp.c.size();
+  std::vector<int32_t> skc(m), skx(n);
+  std::vector<double> slc(m), suc(m);
+  zolmatest::Solution &s = out.sol;
+  s.xx.resize(n);
+  s.slx.resize(n);
+  s.sux.resize(n);
+  s.snx.assign(n, 0.0);
+  dualizelo_sol primal{0,          -1,         skc.data(),   skx.data(),  s.xx.data(),
+                       slc.data(), suc.data(), s.slx.data(), s.sux.data()};
+  EXPECT_EQ(dualizelo_getprimalsol(d, &primal), 0);
+  dualizelo_free(&d);
+  out.solsta = primal.solsta;
+  for (int32_t t : skc) out.skc.push_back(statuskey(t));
+  for (int32_t t : skx) out.skx.push_back(statuskey(t));
+  s.xc.assign(m, 0.0);
+  for (size_t j = 0; j < n; ++j)
+    for (int32_t k = 0; k < lp.colnz[j]; ++k)
+      s.xc[lp.sub[lp.colptr[j] + k]] += lp.val[lp.colptr[j] + k] * s.xx[j];
+  s.y.resize(m);
+  for (size_t i = 0; i < m; ++i) s.y[i] = slc[i] - suc[i];
+  s.slc = slc;
+  s.suc = suc;
+  return out;
+}
+
+// Rows x0 + 2x1 + x3 = 4 and x1 + x2 − x3 = 3; x0, x1, x2 ≥ 0, x3 ≤ 0.
+// Dual variables: y0, y1, then the multipliers of x0, x1, x2 (lower) and
+// x3 (upper); dual constraints one per column.
+Lp standard(std::vector<double> c)
+{
+  Lp lp;
+  lp.c = std::move(c);
+  lp.blc = lp.buc = {4.0, 3.0};
+  lp.blx = {0.0, 0.0, 0.0, -kInf};
+  lp.bux = {kInf, kInf, kInf, 0.0};
+  lp.colnz = {1, 2, 1, 2};
+  lp.colptr = {0, 1, 3, 4};
+  lp.sub = {0, 0, 1, 1, 0, 1};
+  lp.val = {1.0, 2.0, 1.0, 1.0, 1.0, -1.0};
+  return lp;
+}
+
+enum : int32_t {
+  B = LO_ACT_STA_BASIC,
+  L = LO_ACT_STA_ON_LOW,
+  H = LO_ACT_STA_ON_UP,
+  F = LO_ACT_STA_FIXED,
+  P = LO_ACT_STA_PRIMAL_INTERIOR,
+};
+
+TEST(DualizerBasis, AllLogicalBasisOfTheDualIsTheAllLogicalBasisOfThePrimal)
+{
+  // Every dual constraint's logical basic, the free y nonbasic at 0, the
+  // bound multipliers at their 0 bound: the primal's row logicals are its
+  // basis and every column sits on its bound at 0.
+  const Lp lp = standard({1.0, 1.0, 1.0, -1.0});
+  const Mapped got = mapback(lp, LO_SOL_STA_UNKNOWN, {P, P, L, L, L, H}, {B, B, B, B},
+                             std::vector<double>(6, 0.0), std::vector<double>(4, 0.0));
+  EXPECT_EQ(got.solsta, LO_SOL_STA_UNKNOWN);
+  EXPECT_EQ(got.skc, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_BAS}));
+  EXPECT_EQ(got.skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_LOW, ZLM_SK_LOW, ZLM_SK_UPR}));
+  EXPECT_EQ(zolmatest::check_basis(asproblem(lp), got.skc, got.skx, got.sol, 1e-9), "");
+}
+
+TEST(DualizerBasis, DegenerateOptimalDualBasisWithBasicLogicalsMapsToAnOptimalBasis)
+{
+  // c = (1, 3, 1, −1): y = (1, 1) makes x1's reduced cost 0, and the dual's
+  // optimal basis {y0, y1, logical of x1's constraint, x3's multiplier}
+  // keeps x1's multiplier nonbasic. The primal basis is {x0, x2} with x1 on
+  // its lower bound and x3 on its upper one: x = (4, 0, 3, 0).
+  const Lp lp = standard({1.0, 3.0, 1.0, -1.0});
+  const Mapped got = mapback(lp, LO_SOL_STA_OPTIMAL, {B, B, L, L, L, B}, {F, B, F, F},
+                             {1.0, 1.0, 0.0, 0.0, 0.0, -1.0}, {4.0, 0.0, 3.0, 0.0});
+  EXPECT_EQ(got.solsta, LO_SOL_STA_OPTIMAL);
+  EXPECT_EQ(got.skx, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_UPR}));
+  const zolmatest::Problem p = asproblem(lp);
+  EXPECT_EQ(zolmatest::check_basis(p, got.skc, got.skx, got.sol, 1e-9), "");
+  const zolmatest::Check ck = zolmatest::check(p, got.sol, 1.0, 1e-9);
+  EXPECT_LE(ck.pviol, 1e-12);
+  EXPECT_LE(ck.dviol, 1e-12);
+  EXPECT_NEAR(ck.pobj, ck.dobj, 1e-12);
+}
+
+TEST(DualizerBasis, CertificateOfTheDualMapsToARayWithABasis)
+{
+  // min −x0 with x0 − x1 = 0, x ≥ 0 is unbounded along (1, 1). The dual
+  // (y0 + z0 = −1, −y0 + z1 = 0, z ≥ 0) is infeasible; its certificate's
+  // basis holds y0 and the logical of x1's constraint, the row the
+  // certificate (1, 1) was read from. The primal gets the ray with the
+  // basis {x0} and x1 nonbasic on its bound.
+  Lp lp;
+  lp.c = {-1.0, 0.0};
+  lp.blc = lp.buc = {0.0};
+  lp.blx = {0.0, 0.0};
+  lp.bux = {kInf, kInf};
+  lp.colnz = {1, 1};
+  lp.colptr = {0, 1};
+  lp.sub = {0, 0};
+  lp.val = {1.0, -1.0};
+  const Mapped got =
+      mapback(lp, LO_SOL_STA_PRIM_INFEAS_CER, {B, L, L}, {F, B}, {0.0, 0.0, 0.0}, {1.0, 1.0});
+  EXPECT_EQ(got.solsta, LO_SOL_STA_DUAL_INFEAS_CER);
+  EXPECT_EQ(got.skc, (std::vector<int32_t>{ZLM_SK_FIX}));
+  EXPECT_EQ(got.skx, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_LOW}));
+  const zolmatest::Problem p = asproblem(lp);
+  // The basis judged at the origin of the recession cone (every bound 0).
+  zolmatest::Solution origin = got.sol;
+  origin.xx.assign(2, 0.0);
+  origin.xc.assign(1, 0.0);
+  EXPECT_EQ(zolmatest::check_basis(p, got.skc, got.skx, origin, 1e-9), "");
+  const zolmatest::Check ck = zolmatest::check(p, got.sol, 0.0, 1e-9);
+  EXPECT_LE(ck.pviol, 1e-12);
+  EXPECT_LT(ck.pobj, 0.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // level when the solve form asks for one, runs the optimizer on the top
 // level, maps the solutions down the chain and writes the root's solutions
 // with their statuses into the task.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -441,6 +442,67 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
     return d;
 }
 
+// A certificate's basis may leave a free column nonbasic inside its
+// bounds (the engine's own certificates do); with the right number of
+// basic entries that is still a basis of the level's problem.
+bool certificatebasis(const presolvedlo *plo, const losolt &s)
+{
+  if (s.status != LO_SOL_STA_PRIM_INFEAS_CER && s.status != LO_SOL_STA_DUAL_INFEAS_CER)
+    return false;
+  int64_t basic = 0;
+  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  const int32_t n = static_cast<int32_t>(s.var_act_sta.size());
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t t = s.var_act_sta[j];
+    basic += t == LO_ACT_STA_BASIC;
+    if (t == LO_ACT_STA_UNKNOWN) return false;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (t == LO_ACT_STA_PRIMAL_INTERIOR &&
+        (presolvedlo_getblx(plo, j) > -inf || presolvedlo_getbux(plo, j) < inf))
+      return false;
+  }
+  return basic == static_cast<int64_t>(s.con_act_sta.size());
+}
+
+// A basic slot that the mapping from the level above left without a basis
+// (a column nonbasic inside its bounds, a wrong basic count) is repaired by
+// basis identification on the level's problem from the mapped point (a
+// slot of status unknown is not: there is nothing to keep). Without a basis
+// after that the slot keeps the mapped point with status unknown, unless a
+// row or column has an unknown status: then it is given up (*keep false).
+// The log says which.
+int32_t repairbasis(zlmtaskt *task, lolevelt &level, bool *keep)
+{
+  losolt &sol = level.bas.sol;
+  *keep = true;
+  if (validbasis(sol) || certificatebasis(level.plo, sol)) return ZLM_RES_OK;
+  int32_t r = ZLM_RES_OK;
+  if (sol.status != LO_SOL_STA_UNKNOWN) {
+    releasescratch(task);
+    loproblem p;
+    lo_toproblem(level.plo, level.sign, p);
+    p.dualized = level.dualized;
+    losolt repaired;
+    r = lo_identifybasis(task, p, sol, repaired);
+    if (repaired.xx.size() == static_cast<size_t>(p.n) &&
+        (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
+      sol = std::move(repaired);
+      return r;
+    }
+  }
+  *keep = std::find(sol.var_act_sta.begin(), sol.var_act_sta.end(), LO_ACT_STA_UNKNOWN) ==
+              sol.var_act_sta.end() &&
+          std::find(sol.con_act_sta.begin(), sol.con_act_sta.end(), LO_ACT_STA_UNKNOWN) ==
+              sol.con_act_sta.end();
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               *keep ? "The basic solution mapped back has no basis: it is kept with status "
+                       "unknown.\n"
+                     : "The basic solution mapped back has no basis and columns of unknown "
+                       "status: it is dropped.\n");
+  sol.status = LO_SOL_STA_UNKNOWN;
+  return r;
+}
+
 // Maps the slots of each level into the level below, top down, releasing
 // each level once mapped.
 int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
@@ -456,9 +518,12 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
     }
     if (d == ZLM_RES_OK && c.bas.mapped) {
       d = lo_mapsolution(task, c, 1, p.bas.sol);
-      // A basis destroyed by the mapping is not repaired yet (that needs
-      // basis identification): the slot is dropped.
-      p.bas.mapped = d == ZLM_RES_OK && validbasis(p.bas.sol);
+      p.bas.mapped = d == ZLM_RES_OK;
+      if (p.bas.mapped) {
+        bool keep = true;
+        d = repairbasis(task, p, &keep);
+        p.bas.mapped = keep && softcode(d);
+      }
     }
     if (!softcode(d)) return d;
     if (e == ZLM_RES_OK) e = d;
