@@ -79,6 +79,10 @@ struct purify_crashinfo {
   // distance of a nonbasic column from its bound, and the nonbasic columns
   // with a bound left between their bounds.
   int64_t primalnontrivial = 0;
+  // Nonbasic columns found on or beyond one of their bounds at the start
+  // and given that bound (taken off the count above; one beyond its bound
+  // is still moved onto it).
+  int64_t primalsettled = 0;
   int64_t primalremaining = 0;  // columns still to push (while it runs)
   int64_t primalhead = 0, primaltail = 0;
   double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;
@@ -89,7 +93,7 @@ struct purify_crashinfo {
   // The factor the primal push ends on: the entries of its L and U factors
   // (−1 when unavailable) and, with condition set by the caller (it costs
   // a few solves), the condition estimate of the basis (+∞ when
-  // unavailable, purify_condest).
+  // unavailable, purify_lux_estcond).
   bool condition = false;
   int64_t primallnnz = -1, primalunnz = -1;
   double primalcond = 0.0;
@@ -155,7 +159,7 @@ struct purify_handover {
 };
 // With a priority (n + m entries), the columns are pushed in order of
 // rising priority (ties by index); without one, in the reversed triangular
-// order of the basis (purify_triangularorder): the nonbasic columns of its tail
+// order of the basis (purify_triangular): the nonbasic columns of its tail
 // rows first, those of its head rows after, columns without entries last.
 // Without a handed factor and with more than PURIFY_PRIMAL_PARTS_MIN
 // columns far from their bounds, those that move within closed parts of
@@ -275,8 +279,8 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
 // lux estimate of the norm of its inverse. 0, or 8 (estimate −1, work 0)
 // when fac holds no factor, 3 when scratch space is short and 5 when the
 // estimate fails (estimate −1 for both).
-int32_t purify_condest(simfactor<double> &fac, const lopro &lp, const int32_t *head,
-                       double *estimate, int64_t *work);
+int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
+                           double *estimate, int64_t *work);
 // The entries of the L and U factors of fac, each −1 when unavailable (no
 // factor held).
 void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz);
@@ -301,11 +305,11 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 // of basic columns alone in the rows left (column singletons), the bump
 // between them (rows in increasing order, columns in heading order).
 // Returns the work units.
-int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *heading,
-                               int32_t *nhead, int32_t *ntail, int32_t *rows, int32_t *cols);
+int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
+                          int32_t *ntail, int32_t *rows, int32_t *cols);
 
 // The block triangular form of the basis heading (m columns of the view
-// lp, row-wise copy built): the head pairs of purify_triangularorder as
+// lp, row-wise copy built): the head pairs of purify_triangular as
 // blocks of one, the bump split into the diagonal blocks of its own block
 // triangular form (one block when it has no perfect structural matching),
 // the tail pairs as blocks of one. Block b pairs rows[t] with cols[t] for

@@ -986,7 +986,7 @@ struct dualstate {
     list.clear();
     std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
     int32_t nh = 0, nt = 0;
-    work += purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    work += purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
     for (int32_t p = 0; p < m; ++p) {
       SYSENV_ASSERT(sys, cols[p] >= 0 && cols[p] < lp.ntot && status[cols[p]] == SIM_BS);
       if (interior(cols[p]) != 0) list.push_back(cols[p]);
@@ -1048,7 +1048,7 @@ struct dualstate {
     }
     std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
     int32_t nh = 0, nt = 0;
-    work += purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    work += purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
     info.dualrowsingletons = nh;
     info.dualcond = INF;
     if (stale) return;
@@ -1056,7 +1056,7 @@ struct dualstate {
     if (!info.condition) return;
     double est = -1.0;
     int64_t w = 0;
-    if (purify_condest(fac, lp, head.data(), &est, &w) == 0) info.dualcond = est;
+    if (purify_lux_estcond(fac, lp, head.data(), &est, &w) == 0) info.dualcond = est;
   }
 };
 

@@ -37,8 +37,8 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w)
   return true;
 }
 
-int32_t purify_condest(simfactor<double> &fac, const lopro &lp, const int32_t *head,
-                       double *estimate, int64_t *work)
+int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
+                           double *estimate, int64_t *work)
 {
   *estimate = -1.0;
   *work = 0;

@@ -536,6 +536,34 @@ struct pushstate {
     return x[j] != target(j);
   }
 
+  // Settles the nonbasic columns that already lie on or beyond one of
+  // their bounds (exact comparisons, no tolerance): a fixed column on its
+  // value, one at or below its finite lower bound on that bound, else one
+  // at or above its finite upper bound on that one, whatever bound the
+  // start gave it. A column exactly on the bound then needs no step at
+  // all; one beyond it is still moved onto it, the basic columns
+  // following, but never across to the other bound. Free columns stay.
+  // Returns the columns settled.
+  int64_t purify_primal_settle()
+  {
+    int64_t settled = 0;
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      if (status[j] == SIM_BS || status[j] == SIM_SB || x[j] == target(j)) continue;
+      const double l = lp.l[j], u = lp.u[j];
+      if (l == u) {
+        status[j] = SIM_EQ;
+      } else if (l > -INF && x[j] <= l) {
+        status[j] = SIM_LL;
+      } else if (u < INF && x[j] >= u) {
+        status[j] = SIM_UL;
+      } else {
+        continue;
+      }
+      ++settled;
+    }
+    return settled;
+  }
+
   // One pass over group g: gathers its rows and columns, factors the
   // square basis of its rows (a singular one after its repair), pushes its
   // interior columns on that factor, then peels the rows that are finished
@@ -543,8 +571,8 @@ struct pushstate {
   // do not match its rows is only rebuilt. where maps each basic column
   // to its position in the whole basis and rowmap (all −1) is the row
   // position map the sub-basis sets while it lives.
-  void purify_primalgroupstep(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
-                              std::vector<int32_t> &rowmap, purify_crashinfo &info)
+  void purify_primal_group(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
+                           std::vector<int32_t> &rowmap, purify_crashinfo &info)
   {
     check(g != purify_groups::NOGROUP, __LINE__);
     const int32_t ntot = lp.ntot;
@@ -755,7 +783,7 @@ struct pushstate {
         if (status[lp.n + i] != SIM_BS && mv[lp.n + i]) --gs.t[i];
       }
     }
-    for (int32_t g = 0; g < gs.groups(); ++g) purify_primalgroupstep(gs, g, where, rowmap, info);
+    for (int32_t g = 0; g < gs.groups(); ++g) purify_primal_group(gs, g, where, rowmap, info);
   }
 
   // Factors the part of the basis being pushed on. A rank-deficient part is
@@ -809,7 +837,7 @@ struct pushstate {
   {
     std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
     int32_t nh = 0, nt = 0;
-    purify_triangularorder(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
     info.primalhead = nh;
     info.primaltail = nt;
     std::vector<uint8_t> listed(static_cast<size_t>(lp.ntot), 0);
@@ -888,7 +916,7 @@ struct pushstate {
   // distance of a nonbasic column from its bound, and the nonbasic columns
   // left between their bounds that have a bound; the basic columns with a
   // single entry and those with equal bounds.
-  void purify_primalstats(purify_crashinfo &info) const
+  void purify_primal_finish(purify_crashinfo &info) const
   {
     info.primalresidual = purify_primalresidual(lp, x.data());
     for (int32_t j = 0; j < lp.ntot; ++j) {
@@ -912,7 +940,7 @@ struct pushstate {
     if (!info.condition) return;
     double est = -1.0;
     int64_t w = 0;
-    if (purify_condest(fac, lp, head.data(), &est, &w) == 0) info.primalcond = est;
+    if (purify_lux_estcond(fac, lp, head.data(), &est, &w) == 0) info.primalcond = est;
   }
 };
 
@@ -950,6 +978,9 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     };
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (s.interior(j)) ++info.primalnontrivial;
+    const int64_t settled = s.purify_primal_settle();
+    info.primalsettled += settled;
+    info.primalnontrivial -= settled;
     if (!current) {
       // Without a factor yet, many columns far from their bounds go first
       // on parts of the basis where they can.
@@ -975,7 +1006,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       s.candidates(todo, info);
     }
     s.purify_primal_push(todo, info, prog);
-    s.purify_primalstats(info);
+    s.purify_primal_finish(info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;

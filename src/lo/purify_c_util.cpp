@@ -29,8 +29,8 @@ void forcolumn(const lopro &lp, int32_t j, F f)
 
 }  // namespace
 
-int64_t purify_triangularorder(sysenvt *sys, const lopro &lp, const int32_t *heading,
-                               int32_t *nhead, int32_t *ntail, int32_t *rows, int32_t *cols)
+int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
+                          int32_t *ntail, int32_t *rows, int32_t *cols)
 {
   const int32_t m = lp.m;
   int64_t work = 8 * static_cast<int64_t>(m);
@@ -117,7 +117,7 @@ int32_t purify_blocktriangular(sysenvt *sys, const lopro &lp, const int32_t *hea
   int64_t w = 0;
   try {
     start.assign(1, 0);
-    w = purify_triangularorder(sys, lp, heading, &nh, &nt, rows, cols);
+    w = purify_triangular(sys, lp, heading, &nh, &nt, rows, cols);
     for (int32_t t = 0; t < nh; ++t) start.push_back(t + 1);
     const int32_t k = m - nh - nt;
     if (k > 0) {

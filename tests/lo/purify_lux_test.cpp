@@ -228,11 +228,11 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
     double est = 0.0;
     int64_t work = 1;
     std::vector<int32_t> head{0, 3};
-    EXPECT_EQ(purify_condest(fac, lp, head.data(), &est, &work), 8);
+    EXPECT_EQ(purify_lux_estcond(fac, lp, head.data(), &est, &work), 8);
     EXPECT_EQ(est, -1.0);
     EXPECT_EQ(work, 0);
     fac.create(sys, 2);
-    EXPECT_EQ(purify_condest(fac, lp, head.data(), &est, &work), 8);
+    EXPECT_EQ(purify_lux_estcond(fac, lp, head.data(), &est, &work), 8);
     int64_t lnnz = 0, unnz = 0;
     purify_factornnz(fac, &lnnz, &unnz);
     EXPECT_EQ(lnnz, -1);
@@ -247,7 +247,7 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
       std::vector<int32_t> h = k.head, dropped;
       fac.factor(lp, h.data(), &dropped);
       ASSERT_TRUE(dropped.empty());
-      EXPECT_EQ(purify_condest(fac, lp, h.data(), &est, &work), 0);
+      EXPECT_EQ(purify_lux_estcond(fac, lp, h.data(), &est, &work), 0);
       EXPECT_NEAR(est, k.cond, 1e-12 * k.cond) << k.cond;
       EXPECT_GT(work, 0);
       purify_factornnz(fac, &lnnz, &unnz);

@@ -352,6 +352,49 @@ TEST_F(Purify, PrimalPushStepKindsOfOneColumn)
   }
 }
 
+// Settling before the push on the row x0 + x1 = 1 with x0 basic: a
+// nonbasic x1 already on a bound takes that bound whatever the start gave
+// it and is not moved (exact comparisons: one ulp inside is still pushed,
+// onto the bound its status names); one beyond a bound takes that bound
+// and is moved onto it, not across to the other.
+TEST_F(Purify, PrimalPushSettlesColumnsOnTheirBounds)
+{
+  const double inside = std::nextafter(1.0, 0.0);
+  const struct Case {
+    const char *name;
+    double l1, u1, x1;
+    uint8_t st1;      // x1's status before
+    int64_t settled;  // columns settled
+    uint8_t after;    // x1's status after
+    double x1after;
+  } cases[] = {
+      {"on its lower bound, told upper", 0.0, 1.0, 0.0, SIM_UL, 1, SIM_LL, 0.0},
+      {"on its upper bound, told lower", 0.0, 1.0, 1.0, SIM_LL, 1, SIM_UL, 1.0},
+      {"one ulp inside its upper bound", 0.0, 1.0, inside, SIM_LL, 0, SIM_LL, 0.0},
+      {"below its lower bound, told upper", 0.0, 1.0, -0.25, SIM_UL, 1, SIM_LL, 0.0},
+      {"above an upper bound only", -INF, 1.0, 1.5, SIM_UL, 1, SIM_UL, 1.0},
+  };
+  for (const Case &k : cases) {
+    const std::vector<int64_t> colptr{0, 1, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, 1.0}, c{0.0, 0.0}, b{1.0};
+    const std::vector<double> bl{0.0, k.l1}, bu{10.0, k.u1};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu), false));
+    std::vector<double> x{1.0 - k.x1, k.x1, 0.0};
+    std::vector<uint8_t> status{SIM_BS, k.st1, SIM_EQ};
+    std::vector<int32_t> head{0};
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info)) << k.name;
+    EXPECT_EQ(info.primalsettled, k.settled) << k.name;
+    EXPECT_EQ(status[1], k.after) << k.name;
+    EXPECT_EQ(status[0], uint8_t{SIM_BS}) << k.name;
+    EXPECT_EQ(info.pushpivots, 0) << k.name;
+    EXPECT_EQ(x[1], k.x1after) << k.name;
+    EXPECT_LE(purify_primalresidual(lp, x.data()), 1e-12) << k.name;
+  }
+}
+
 // The largest residual of A x = b, row logicals included, and 0 without
 // rows.
 TEST_F(Purify, PrimalResidualIsTheLargestRowResidual)
@@ -886,8 +929,7 @@ TEST_F(Purify, TriangularTailAndExtremes)
   for (const auto &k : cases) {
     std::vector<int32_t> rows(3, -1), cols(3, -1);
     int32_t nh = -1, nt = -1;
-    EXPECT_GT(purify_triangularorder(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()),
-              0);
+    EXPECT_GT(purify_triangular(sys, lp, k.heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
     EXPECT_EQ(nh, k.head) << k.heading[1];
     EXPECT_EQ(nt, k.tail) << k.heading[1];
     EXPECT_EQ(rows, k.rows) << k.heading[1];
@@ -910,7 +952,7 @@ TEST_F(Purify, TriangularOrderOfTheBasis)
   const std::vector<int32_t> heading{4, 3, 2, 1, 0};
   std::vector<int32_t> rows(5, -1), cols(5, -1);
   int32_t nh = -1, nt = -1;
-  EXPECT_GT(purify_triangularorder(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
+  EXPECT_GT(purify_triangular(sys, lp, heading.data(), &nh, &nt, rows.data(), cols.data()), 0);
   // Row 1 holds c1 alone (rows are taken in increasing order), then row 0
   // holds c0 alone; row 4 holds c4 alone. Rows 2 and 3 with c2 and c3 are the bump (in increasing
   // row order and in heading order): both columns keep two entries there, so there is no tail.
@@ -925,8 +967,7 @@ TEST_F(Purify, TriangularOrderOfTheBasis)
   // A basis of logicals but for c4 = e4 + e3 at row 3's position: the
   // logicals of rows 0, 1, 2, 4 are head pairs; c4 is in row 3 alone then.
   const std::vector<int32_t> logicals{5, 6, 7, 4, 9};
-  EXPECT_GT(purify_triangularorder(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()),
-            0);
+  EXPECT_GT(purify_triangular(sys, lp, logicals.data(), &nh, &nt, rows.data(), cols.data()), 0);
   EXPECT_EQ(nh + nt, 5);
   std::vector<int32_t> sr = rows, sc = cols, sh = logicals;
   std::sort(sr.begin(), sr.end());
