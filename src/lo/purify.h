@@ -83,6 +83,14 @@ struct purify_crashinfo {
   // and given that bound (taken off the count above; one beyond its bound
   // is still moved onto it).
   int64_t primalsettled = 0;
+  // At its start: the columns (logicals included) with two finite unequal
+  // bounds and with one finite bound, the basic columns with a single
+  // entry, the triangular head and tail of the basis, and, with condition
+  // and a factor handed over for that basis, its condition estimate (+∞
+  // when unavailable).
+  int64_t primalboxed = 0, primalonesided = 0, primalstartsingletons = 0;
+  int64_t primalstarthead = 0, primalstarttail = 0;
+  double primalstartcond = 0.0;
   int64_t primalremaining = 0;  // columns still to push (while it runs)
   int64_t primalhead = 0, primaltail = 0;
   double primalresidual = 0.0, primalviolation = 0.0, primaldistance = 0.0;

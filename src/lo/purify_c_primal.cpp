@@ -536,6 +536,34 @@ struct pushstate {
     return x[j] != target(j);
   }
 
+  // The shape of the problem and of the basis the push starts from: the
+  // columns with two finite unequal bounds and those with one finite
+  // bound, the basic columns with a single entry, the triangular head and
+  // tail of the basis and, with info.condition and the factor of this
+  // basis at hand (current), its condition estimate (+∞ otherwise).
+  void purify_primal_start(purify_crashinfo &info, bool current) const
+  {
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const bool lo = lp.l[j] > -INF, up = lp.u[j] < INF;
+      if (lo && up && lp.l[j] != lp.u[j])
+        ++info.primalboxed;
+      else if (lo != up)
+        ++info.primalonesided;
+    }
+    for (int32_t p = 0; p < m; ++p)
+      if (lopro_colnnz(lp, head[p]) == 1) ++info.primalstartsingletons;
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t nh = 0, nt = 0;
+    purify_triangular(sys, lp, head.data(), &nh, &nt, rows.data(), cols.data());
+    info.primalstarthead = nh;
+    info.primalstarttail = nt;
+    info.primalstartcond = INF;
+    if (!current || !info.condition) return;
+    double est = -1.0;
+    int64_t w = 0;
+    if (purify_lux_estcond(fac, lp, head.data(), &est, &w) == 0) info.primalstartcond = est;
+  }
+
   // Settles the nonbasic columns that already lie on or beyond one of
   // their bounds (exact comparisons, no tolerance): a fixed column on its
   // value, one at or below its finite lower bound on that bound, else one
@@ -976,6 +1004,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       std::sort(keyed.begin(), keyed.end());
       for (size_t k = 0; k < list.size(); ++k) list[k] = keyed[k].second;
     };
+    s.purify_primal_start(info, current);
     for (int32_t j = 0; j < lp.ntot; ++j)
       if (s.interior(j)) ++info.primalnontrivial;
     const int64_t settled = s.purify_primal_settle();

@@ -477,7 +477,17 @@ TEST_F(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
       hand.current = true;
     }
     purify_crashinfo info;
+    info.condition = true;
     ASSERT_TRUE(purify_primal(sys, lp, xp, status, head, 1e-9, info, nullptr, &hand));
+    // The slack basis it starts from is all head, its condition known only
+    // from a handed factor.
+    EXPECT_EQ(info.primalstarthead, lp.m) << k.copies << " " << k.handed;
+    EXPECT_EQ(info.primalstarttail, 0) << k.copies << " " << k.handed;
+    EXPECT_EQ(info.primalstartsingletons, lp.m) << k.copies << " " << k.handed;
+    if (k.handed)
+      EXPECT_NEAR(info.primalstartcond, 1.0, 1e-12) << k.copies;
+    else
+      EXPECT_EQ(info.primalstartcond, INF) << k.copies;
     EXPECT_EQ(info.primalparts, k.parts ? k.copies : 0) << k.copies << " " << k.handed;
     // Two copies of seven rows share a factor.
     EXPECT_EQ(info.primalgroups, k.parts ? k.copies / 2 : 0) << k.copies << " " << k.handed;
