@@ -1187,8 +1187,9 @@ void printiterationrow(const run &r)
 // anew), its direction products, the largest primal and dual steps and
 // aalpha, the kind codes of the bound rows and cones, the row status sigma
 // and the neighbourhood width beta, and the iteration row. false when the
-// solve failed (status word set) or a cone's scaled point left its cone (run
-// status set): the pass ends.
+// solve or the step lengths failed (status word set; the step lengths of a
+// failed eigenvalue computation are not used) or a cone's scaled point left
+// its cone (run status set): the pass ends.
 bool intpntco_affinestep(run &r)
 {
   intpntcot *st = r.st;
@@ -1197,10 +1198,11 @@ bool intpntco_affinestep(run &r)
                         &r.dtau, &r.dkappa, r.retry, r.scratch);
   if (st->status) return false;
   intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  if (kindcodes(r)) return false;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
+  if (st->status) return false;
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
-  if (kindcodes(r)) return false;
   sc.rowstatus = (r.dtau - r.dkappa) / sc.taulambda;
   r.beta = std::fmax(st->sett->tolpath, 1e-6);
   if (st->sett->loglevel >= 4) printiterationrow(r);
