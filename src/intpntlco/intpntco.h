@@ -1,6 +1,6 @@
 // Homogeneous primal-dual interior-point method for conic problems: the
 // settings record, the state of a run (`intpntcot`), the per-iteration
-// scaling record (`intpntco_scalingt`) and the routines of the method.
+// scaling record (`intpntco_iter`) and the routines of the method.
 //
 // Problem layout. The primal vector x (n = numvar entries) holds first the
 // n_l = numbnd1 + numbnd2 linear variables (one-sided, then ranged), then the
@@ -159,7 +159,7 @@ enum : int32_t {
 };
 
 struct intpntcot;
-struct intpntco_scalingt;
+struct intpntco_iter;
 struct intpntco_work;
 struct intpntco_cbcontext;
 
@@ -171,7 +171,7 @@ struct intpntco_cbcontext;
 // available, any other value a numerical failure retried with more
 // regularization. solve: 0 success, non-zero failure.
 struct intpntco_backend {
-  int32_t (*factor)(intpntcot *st, intpntco_scalingt *sc, void *data);
+  int32_t (*factor)(intpntcot *st, intpntco_iter *sc, void *data);
   int32_t (*solve)(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,
                    const double *yin, double *xout, double *Xout, double *yout,
                    intpntco_work *w, void *data);
@@ -262,7 +262,7 @@ struct intpntcot {
 
 // ---------------------------------------------------------------------------
 // The scaling of an iterate and the measures of one iteration.
-struct intpntco_scalingt {
+struct intpntco_iter {
   double mu;
   double *scale;        // n: square root of the diagonal D
   double *altscale;     // n, may be none
@@ -361,7 +361,7 @@ void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double
 // indexed by primal position, q by position in the cone part), the diagonal
 // of each packed block pair weighted by its scaled eigenvalues, the bound rows
 // (pz + qz) and taulambda*(ptau + qtau).
-void intpntco_lambdadot(const intpntcot *st, const intpntco_scalingt *sc, const double *p,
+void intpntco_lambdadot(const intpntcot *st, const intpntco_iter *sc, const double *p,
                         const double *P, const double *q, const double *Q, const double *pz,
                         const double *qz, double ptau, double qtau, double *out);
 // y := M y (trans 0) or M' y (trans 1) for one 3x3 matrix in column order.
@@ -485,12 +485,12 @@ struct intpntco_sdptrialframe {
 void intpntco_sdptrialbody(int32_t j, void *frame);
 
 // Complementarity and step coefficients of a direction.
-void intpntco_dirproducts(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                           const double *dxb, const double *ds, const double *dS, const double *dzb,
                           double dtau, double dkappa);
 // Largest steps (at most 1) that keep the primal and dual iterate inside
 // their cones.
-void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+void intpntco_maxstep(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                       const double *dxb, const double *ds, const double *dsc, const double *dS,
                       const double *dzb, const double *dtau, const double *dkappa, double *alphap,
                       double *alphad, intpntco_work w);
@@ -519,50 +519,50 @@ void intpntco_expowcorrector(int32_t power, double a, const double *x, const dou
                              const double *dsh);
 
 // Newton system.
-void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
-                             const double *dX, const double *dz, const double *dy, const double *df,
-                             double dtau, const double *rx, const double *rz, const double *rf,
-                             const double *ry, const double *rg, double *ey, double *ez, double *ef,
-                             double *ex, double *eg, bool subtract, intpntco_work w);
-void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
+void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+                             const double *dz, const double *dy, const double *df, double dtau,
+                             const double *rx, const double *rz, const double *rf, const double *ry,
+                             const double *rg, double *ey, double *ez, double *ef, double *ex,
+                             double *eg, bool subtract, intpntco_work w);
+void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
                            double *f, double *y, const double *rx, const double *rz,
                            const double *rf, const double *ry, intpntco_work w);
-void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
+void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
                            double *f, double *y, double *dtau, const double *gx, const double *gz,
                            const double *gf, const double *gy, const double *rx, const double *rz,
                            const double *rf, const double *ry, const double *rg, int32_t colflag,
                            int32_t refine, intpntco_work w);
-double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry, double *rz,
+double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w);
-void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                            double *dX, double *ds, double *dsc, double *dS, double *dxb,
-                            double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
-                            double *dkappa, int32_t refine, int32_t centring, int32_t keep,
-                            int32_t corrector, intpntco_work w);
+void intpntco_computesearch(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                            double *ds, double *dsc, double *dS, double *dxb, double *dy,
+                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
+                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
+                            intpntco_work w);
 
 // The same with the tau column solved anew first (colflag 1: the first
 // solve after a new factorization, the affine direction).
-void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                           double *dX, double *ds, double *dsc, double *dS, double *dxb, double *dy,
+void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                           double *ds, double *dsc, double *dS, double *dxb, double *dy,
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
                            int32_t colflag, intpntco_work w);
 // The affine (pure Newton) direction of the homogeneous model: no centring,
 // no correction terms, the tau column solved anew.
-void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, double *dX, double *ds,
+void intpntco_affinesearch(intpntcot *st, intpntco_iter *sc, double *dx, double *dX, double *ds,
                            double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
                            double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
                            intpntco_work w);
 
 // Scaling products.
-void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,
+void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const double *scale,
                          double *x, int32_t mode, int32_t order);
-void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double *x, int32_t mode);
-void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, double *x,
-                         int32_t k, int32_t forward, int32_t order);
+void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x, int32_t mode);
+void intpntco_mullowrank(const int32_t *conestart, const intpntco_iter *sc, double *x, int32_t k,
+                         int32_t forward, int32_t order);
 struct intpntco_cbcontext {
   intpntcot *st;
-  intpntco_scalingt *sc;
+  intpntco_iter *sc;
   const double *scale;
 };
 void intpntco_mulscaling_cb(void *context, int32_t flag1, int32_t flag2, int32_t count,
@@ -574,7 +574,7 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
 // square root (scale) and the values and weights of the low-rank columns, so
 // that D + sum weight w w' is the inverse of each cone's scaling block.
 // Sets the run status to 6 for families it cannot represent.
-void intpntco_nescale(intpntcot *st, intpntco_scalingt *sc);
+void intpntco_nescale(intpntcot *st, intpntco_iter *sc);
 
 // ---------------------------------------------------------------------------
 // The method: runs on a state filled by intpnt_setup.

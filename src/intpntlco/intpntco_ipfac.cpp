@@ -10,7 +10,7 @@
 
 namespace {
 
-int32_t ipfacfactor(intpntcot *st, intpntco_scalingt *sc, void *)
+int32_t ipfacfactor(intpntcot *st, intpntco_iter *sc, void *)
 {
   ipfact *fac = st->fac;
   if (!fac) return -1;

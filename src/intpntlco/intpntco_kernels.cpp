@@ -100,7 +100,7 @@ void optinfo_putdouble(optinfot *info, int32_t i, double value) {
 
 double *intpntco_slice(mathenvt *menv, intpntco_work *w, int64_t n) {
   double *p = nullptr;
-  menv->k.slice(menv, __FILE__, __LINE__, &w->pos, w->size, w->buf, n, &p);
+  menv->k.getslice(menv, __FILE__, __LINE__, &w->pos, w->buf, w->size, n, &p);
   if (n > 0) SYSENV_ASSERT(menv->env, w->pos <= w->size);
   return p;
 }
@@ -429,7 +429,7 @@ void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[sl] += alpha * c * in[pos]; });
 }
 
-void intpntco_lambdadot(const intpntcot *st, const intpntco_scalingt *sc, const double *p,
+void intpntco_lambdadot(const intpntcot *st, const intpntco_iter *sc, const double *p,
                         const double *P, const double *q, const double *Q, const double *pz,
                         const double *qz, double ptau, double qtau, double *out)
 {

@@ -11,6 +11,7 @@
 
 #include "cpub/spm32.h"
 #include "intpntlco/intpntco.h"
+#include "math/mathenv.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr double kInvSqrt2 = 0.7071067811865475;
 // Sum of the squared scales of the bound slacks on each entry of cone k
 // (slack order: head one-slack, head two-slack, tail one-slack, tail
 // two-slack entries).
-void conebounds(const intpntcot *st, const intpntco_scalingt &sc, int32_t k, double *extra)
+void conebounds(const intpntcot *st, const intpntco_iter &sc, int32_t k, double *extra)
 {
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s;
   for (int32_t i = 0; i < len; ++i) extra[i] = 0.0;
@@ -54,7 +55,7 @@ void rootrule(double h, double sign, double *t, double *c) {
 // The second factor of the product form (F2^2 = I - q q', h2 = |q|^2) and
 // the cone's coefficient pairs: forward (c1, c2), inverse (t1, t2). 1 when
 // h2 lies outside (0, 1).
-int32_t secondfactor(intpntco_scalingt &sc, int32_t k, double h2, double t1, double c1)
+int32_t secondfactor(intpntco_iter &sc, int32_t k, double h2, double t1, double c1)
 {
   if (!(h2 > 0.0 && h2 < 1.0)) return 1;
   double t2, c2;
@@ -72,8 +73,8 @@ int32_t secondfactor(intpntco_scalingt &sc, int32_t k, double h2, double t1, dou
 // over the participating entries [r0, r1) and the columns of H^-1 = D +
 // weights there (two, or one when the head is skipped; values at the
 // participating entries). 0, or 6 on a failure.
-int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, double *v1,
-                    double *v2, double *w1, double *w2)
+int32_t boundedcone(intpntcot *st, intpntco_iter &sc, int32_t k, bool rot, double *v1, double *v2,
+                    double *w1, double *w2)
 {
   const int32_t nl = intpntco_nlin(st);
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
@@ -160,7 +161,7 @@ int32_t boundedcone(intpntcot *st, intpntco_scalingt &sc, int32_t k, bool rot, d
 // A rotated cone whose first head entry is skipped and which has nothing
 // else special: D = 1/theta^2, the product form, and one column pair
 // (P at entries 1.., Q the single value 1/theta^2 at entry 1). 0, or 6.
-int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, double *Q)
+int32_t rotspecial(intpntcot *st, intpntco_iter &sc, int32_t k, double *P, double *Q)
 {
   const int32_t nl = intpntco_nlin(st);
   const int32_t s = st->conestart[k], len = st->conestart[k + 1] - s, p = s - nl;
@@ -194,9 +195,9 @@ int32_t rotspecial(intpntcot *st, intpntco_scalingt &sc, int32_t k, double *P, d
 
 }  // namespace
 
-void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp)
+void intpntco_nescale(intpntcot *st, intpntco_iter *scp)
 {
-  intpntco_scalingt &sc = *scp;
+  intpntco_iter &sc = *scp;
   const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
   for (int32_t i = 0; i < st->numbnd1; ++i) {
     sc.nediag[i] = 1.0 / (sc.bndscale[i] * sc.bndscale[i]);
@@ -256,14 +257,14 @@ void intpntco_nescale(intpntcot *st, intpntco_scalingt *scp)
     const double *w = sc.wpoint + (s - nl);
     if (!rot) {
       v1[0] = w[0];
-      for (int32_t i = 1; i < len; ++i) v1[i] = -w[i];
+      st->mathenv->k.scalecopy(len - 1, -1.0, w + 1, 1, v1 + 1, 1);
       v2[0] = 1.0;
       st->lrweight[col] = 2.0 / (th * th);
       st->lrweight[col + 1] = -2.0 / (th * th);
     } else {
       v1[0] = (w[0] - w[1]) * kInvSqrt2;
       v1[1] = (w[0] + w[1]) * kInvSqrt2;
-      for (int32_t i = 2; i < len; ++i) v1[i] = -w[i];
+      st->mathenv->k.scalecopy(len - 2, -1.0, w + 2, 1, v1 + 2, 1);
       v2[0] = v2[1] = 1.0;
       st->lrweight[col] = 2.0 / (th * th);
       st->lrweight[col + 1] = -1.0 / (th * th);

@@ -53,8 +53,8 @@ inline void axpy(int64_t n, double a, const double *u, double *x) {
 // ---------------------------------------------------------------------------
 // Scaling products.
 
-void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, double *x,
-                         int32_t k, int32_t forward, int32_t order)
+void intpntco_mullowrank(const int32_t *conestart, const intpntco_iter *sc, double *x, int32_t k,
+                         int32_t forward, int32_t order)
 {
   const int32_t nl = conestart[0];
   const int32_t s = conestart[k], n = conestart[k + 1] - s;
@@ -97,7 +97,7 @@ void intpntco_mullowrank(const int32_t *conestart, const intpntco_scalingt *sc, 
   }
 }
 
-void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const double *scale,
+void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const double *scale,
                          double *x, int32_t mode, int32_t order)
 {
   const int32_t nl = intpntco_nlin(st);
@@ -121,7 +121,7 @@ void intpntco_mulscaling(const intpntcot *st, const intpntco_scalingt *sc, const
     intpntco_applyexpowscaling(st, mode ? sc->mat3fwd : sc->mat3inv, x + nl, order);
 }
 
-void intpntco_mulfactor(const intpntcot *st, const intpntco_scalingt *sc, double *x, int32_t mode)
+void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x, int32_t mode)
 {
   const int32_t nl = intpntco_nlin(st);
   for (int32_t i = 0; i < nl; ++i) x[i] *= sc->scale[i];
@@ -182,11 +182,11 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
 // ---------------------------------------------------------------------------
 // The operator of the Newton system.
 
-void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double *dx,
-                             const double *dX, const double *dz, const double *dy, const double *df,
-                             double dtau, const double *rx, const double *rz, const double *rf,
-                             const double *ry, const double *rg, double *ey, double *ez, double *ef,
-                             double *ex, double *eg, bool subtract, intpntco_work w)
+void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+                             const double *dz, const double *dy, const double *df, double dtau,
+                             const double *rx, const double *rz, const double *rf, const double *ry,
+                             const double *rg, double *ey, double *ez, double *ef, double *ex,
+                             double *eg, bool subtract, intpntco_work w)
 {
   const int32_t n = st->numvar, m = st->numcon, nl = intpntco_nlin(st);
   const int32_t nb = intpntco_nbnd(st), nfx = st->numfix;
@@ -267,7 +267,7 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_scalingt *sc, const double 
 // ---------------------------------------------------------------------------
 // Reduced solve.
 
-void intpntco_reducedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
+void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
                            double *f, double *y, const double *rx, const double *rz,
                            const double *rf, const double *ry, intpntco_work w)
 {
@@ -441,7 +441,7 @@ resnorms norms(const intpntcot *st, const double *ey, const double *ez, const do
 
 }  // namespace
 
-void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, double *X, double *z,
+void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
                            double *f, double *y, double *dtau, const double *gx, const double *gz,
                            const double *gf, const double *gy, const double *rx, const double *rz,
                            const double *rf, const double *ry, const double *rg, int32_t colflag,
@@ -536,7 +536,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_scalingt *sc, double *x, doub
 // ---------------------------------------------------------------------------
 // Residual right-hand side.
 
-double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, double *ry, double *rz,
+double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w)
 {
   const int32_t n = st->numvar, m = st->numcon, nl = intpntco_nlin(st);
@@ -582,17 +582,17 @@ double intpntco_residualrhs(intpntcot *st, intpntco_scalingt *sc, double f, doub
 // ---------------------------------------------------------------------------
 // Search direction.
 
-void intpntco_computesearch(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                            double *dX, double *ds, double *dsc, double *dS, double *dxb,
-                            double *dy, double *dzbu, double *dfix, double *dzb, double *dtau,
-                            double *dkappa, int32_t refine, int32_t centring, int32_t keep,
-                            int32_t corrector, intpntco_work w)
+void intpntco_computesearch(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                            double *ds, double *dsc, double *dS, double *dxb, double *dy,
+                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
+                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
+                            intpntco_work w)
 {
   intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
                         refine, centring, keep, corrector, 0, w);
 }
 
-void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, double *dX, double *ds,
+void intpntco_affinesearch(intpntcot *st, intpntco_iter *sc, double *dx, double *dX, double *ds,
                            double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
                            double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
                            intpntco_work w)
@@ -601,8 +601,8 @@ void intpntco_affinesearch(intpntcot *st, intpntco_scalingt *sc, double *dx, dou
                         refine, 0, 0, 0, 1, w);
 }
 
-void intpntco_searchdircol(intpntcot *st, intpntco_scalingt *sc, double gamma, double *dx,
-                           double *dX, double *ds, double *dsc, double *dS, double *dxb, double *dy,
+void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                           double *ds, double *dsc, double *dS, double *dxb, double *dy,
                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
                            int32_t colflag, intpntco_work w)

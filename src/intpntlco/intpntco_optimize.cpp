@@ -63,8 +63,8 @@ struct measures {
 // Everything a run keeps between phases.
 struct run {
   intpntcot *st;
-  intpntco_scalingt sc;   // scaling of the iterate
-  intpntco_scalingt tsc;  // trial scaling
+  intpntco_iter sc;   // scaling of the iterate
+  intpntco_iter tsc;  // trial scaling
   int32_t n, m, nl, nc, nb, nfx, nqr, nsdp;
   int64_t nbar, nsq, nvec;
   double *block;          // the run's one double block
@@ -97,7 +97,7 @@ double *take(run &r, int64_t &pos, int64_t n) {
   return p;
 }
 
-void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s)
+void allocscaling(run &r, int64_t &pos, intpntco_iter &s)
 {
   s.bndscale = take(r, pos, r.nb);
   s.wpoint = take(r, pos, r.nc);
@@ -123,7 +123,7 @@ void allocscaling(run &r, int64_t &pos, intpntco_scalingt &s)
 // expowfac, inverse expowinv): the direction map M^-T and the forward factor
 // of the scaling (both the bytes of expowinv read by columns), the inverse
 // factor M' (the bytes of expowfac) and an identity for the bound factor.
-void settables(const run &r, intpntco_scalingt &s)
+void settables(const run &r, intpntco_iter &s)
 {
   const int32_t n3 = r.st->numexp + r.st->numpow;
   for (int32_t c = 0; c < n3; ++c) {
@@ -138,7 +138,7 @@ void settables(const run &r, intpntco_scalingt &s)
 
 // Scaling of the exponential and power cones from their pairs (state
 // coordinates) with the scaled points lambda = M'x: 0, or 12.
-int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_scalingt &sc)
+int32_t expowscalings(const run &r, const double *x, const double *sv, intpntco_iter &sc)
 {
   const intpntcot *st = r.st;
   const int32_t nqr = r.nqr, n3 = st->numexp + st->numpow;
@@ -189,7 +189,7 @@ int64_t scratchsize(const run &r)
 // dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
 // of the scaled eigenvalues of s, which equal Gᵀ·S·G only for the pair that
 // s was made from.
-void intpntco_trialresiduals(run &r, const point &p, const intpntco_scalingt &s, const double *ax,
+void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, const double *ax,
                              const double *aty, const double *baraty, measures &out,
                              bool foreign = false)
 {
@@ -306,7 +306,7 @@ void products(run &r, const point &p, double *ax, double *aty, double *baraty) {
   }
 }
 
-double scaledgap(const run &r, const intpntco_scalingt &s)
+double scaledgap(const run &r, const intpntco_iter &s)
 {
   double g = s.taulambda * s.taulambda + dotp(r.nc, s.lambda, s.lambda) +
              dotp(r.nb, s.lambdab, s.lambdab);
@@ -316,7 +316,7 @@ double scaledgap(const run &r, const intpntco_scalingt &s)
 
 // The centrality of a scaled point: min over pairs of their product, over
 // quadratic cones det^2/|l|^2, over blocks the smallest eigenvalue squared.
-double centrality(const run &r, const intpntco_scalingt &s, bool *empty)
+double centrality(const run &r, const intpntco_iter &s, bool *empty)
 {
   const intpntcot *st = r.st;
   double c = s.taulambda * s.taulambda;
@@ -368,7 +368,7 @@ int32_t ntscaling(const double *x, const double *s, int32_t n, double *theta, do
 
 // Scaling of every quadratic and rotated cone from the pair (x, s) in the
 // state's coordinates (rotated heads as stored).
-int32_t conescalings(run &r, const double *x, const double *s, intpntco_scalingt &sc)
+int32_t conescalings(run &r, const double *x, const double *s, intpntco_iter &sc)
 {
   const intpntcot *st = r.st;
   int32_t longest = 0;
@@ -455,7 +455,7 @@ int32_t correctorcount(run &r) {
 
 void intpntco_statistics(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   if (st->sett->loglevel < 0) st->sett->loglevel = 0;
   if (st->sett->loglevel > 1) {
     sysenvt *env = st->env;
@@ -494,13 +494,13 @@ void intpntco_statistics(run &r) {
   sc.iter = 0;
 }
 
-void intpntco_evalresiduals(run &r, const point &p, intpntco_scalingt &s)
+void intpntco_evalresiduals(run &r, const point &p, intpntco_iter &s)
 {
   systimert t;
   intpntco_timerbegin(r.st, &t);
   products(r, p, s.auxprimal, s.auxdual, s.auxdualsdp);
   intpntco_trialresiduals(r, p, s, s.auxprimal, s.auxdual, s.auxdualsdp, r.meas);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   sc.cx = r.meas.cx;
   sc.by = r.meas.by;
   sc.pfeas = r.meas.pfeas;
@@ -531,7 +531,7 @@ point iterate(run &r) {
 
 // Scaled objective of the tau column: objx = W^-1 c on the cones, objX =
 // G' C G.
-void scaledobjective(run &r, intpntco_scalingt &s)
+void scaledobjective(run &r, intpntco_iter &s)
 {
   intpntcot *st = r.st;
   intpntco_copy(s.objx, st->objc, r.n);
@@ -547,8 +547,8 @@ void scaledobjective(run &r, intpntco_scalingt &s)
   }
 }
 
-int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, const double *dS,
-                  double *X, double *S, int32_t mode)
+int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const double *dS, double *X,
+                  double *S, int32_t mode)
 {
   intpntcot *st = r.st;
   if (r.nsdp <= 0) return 0;
@@ -576,7 +576,7 @@ int32_t sdpupdate(run &r, intpntco_scalingt &s, double a, const double *dX, cons
 // the semidefinite step) or 9 (another semidefinite failure).
 int32_t intpntco_startpoint(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   const intpntsettingst *sett = st->sett;
   const double p0 = sett->startmode == 2 ? 1.0 : sett->startpsafe;
   const double d0 = sett->startmode == 2 ? 1.0 : sett->startdsafe;
@@ -652,7 +652,7 @@ int32_t intpntco_startpoint(run &r) {
 
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
   intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
@@ -663,7 +663,7 @@ void intpntco_testtermination(run &r, double factor) {
 
 void intpntco_reportprogress(run &r, int32_t code) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
   if (st->info) {
@@ -737,7 +737,7 @@ void storepoint(run &r, const point &t) {
 // the termination test accepts it, it becomes the final iterate.
 void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Testing optimality of full affine step.\n");
   point &t = r.tp;
   const point cur = iterate(r);
@@ -856,7 +856,7 @@ void projectdual(const run &r, double *v) {
 void finalpoint(run &r, double factor, bool certificate)
 {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   intpntco_work wk = r.scratch;
   double *w = intpntco_slice(st->mathenv, &wk, r.n);
   double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
@@ -962,7 +962,7 @@ void projsoc(double *u, int32_t len) {
 // mode and added with the current step length; kept while the step grows.
 void intpntco_multcorr(run &r) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   const double mut = r.gamma * sc.mu, lo = mut / 10.0, hi = 10.0 * mut;
   double alpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   intpntco_work w = r.scratch;
@@ -1102,7 +1102,7 @@ void intpntco_multcorr(run &r) {
 // inside ends the run as a numerical failure (1 is returned).
 int32_t kindcodes(run &r) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   if (st->bndkind)
     for (int32_t i = 0; i < r.nb; ++i)
       st->bndkind[i] = std::fabs(r.dxz[i]) <= std::fabs(r.dsz[i]) ? 2 : 3;
@@ -1144,7 +1144,7 @@ int32_t kindcodes(run &r) {
 void printresiduals(const run &r)
 {
   const intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   sysenvt *env = st->env;
   const double cx = sc.cx / st->tau, by = sc.by / st->tau;
   const double relgap = std::fabs(cx - by) / (std::fmin(std::fabs(cx), std::fabs(by)) + 1.0);
@@ -1160,13 +1160,14 @@ void printresiduals(const run &r)
 }
 
 // The iteration row of the affine direction (log level 4 and above): the
-// step lengths, the row's status value and the objective changes c'dx
-// (semidefinite objective included) and b'dy (bound and fixed rows included)
-// with the direction product dx'ds.
+// step lengths, the row's status value and the objective changes, "c'dx"
+// over all n entries of dx (rotated heads transformed) plus the semidefinite
+// objective, "b'dy" = bᵀdy + bzᵀdyz + bfxᵀdyfx, and "dxds", the direction
+// product.
 void printiterationrow(const run &r)
 {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   sysenvt *env = st->env;
   sysenv_printf(env, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "paalpha", r.alphap,
                 "daalpha", r.alphad, "aalpha", r.aalpha);
@@ -1186,20 +1187,22 @@ void printiterationrow(const run &r)
 // anew), its direction products, the largest primal and dual steps and
 // aalpha, the kind codes of the bound rows and cones, the row status sigma
 // and the neighbourhood width beta, and the iteration row. false when the
-// solve failed (status word set) or a cone's scaled point left its cone (run
-// status set): the pass ends.
+// solve or the step lengths failed (status word set; the step lengths of a
+// failed eigenvalue computation are not used) or a cone's scaled point left
+// its cone (run status set): the pass ends.
 bool intpntco_affinestep(run &r)
 {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   intpntco_affinesearch(st, &sc, r.dx, r.dX, r.ds, r.dsd, r.dS, r.dxz, r.dy, r.dyz, r.dyfx, r.dsz,
                         &r.dtau, &r.dkappa, r.retry, r.scratch);
   if (st->status) return false;
   intpntco_dirproducts(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dS, r.dsz, r.dtau, r.dkappa);
+  if (kindcodes(r)) return false;
   intpntco_maxstep(st, &sc, r.dx, r.dX, r.dxz, r.ds, r.dsd, r.dS, r.dsz, &r.dtau, &r.dkappa,
                    &r.alphap, &r.alphad, r.scratch);
+  if (st->status) return false;
   r.aalpha = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
-  if (kindcodes(r)) return false;
   sc.rowstatus = (r.dtau - r.dkappa) / sc.taulambda;
   r.beta = std::fmax(st->sett->tolpath, 1e-6);
   if (st->sett->loglevel >= 4) printiterationrow(r);
@@ -1210,7 +1213,7 @@ bool intpntco_affinestep(run &r)
 void direction(run &r)
 {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   if (!intpntco_affinestep(r)) return;
   if (r.aalpha > 0.9999) {
     intpntco_fullstep(r, r.aalpha);
@@ -1260,7 +1263,7 @@ void direction(run &r)
 // which every family stays in the wide neighbourhood; 0 when none.
 double linesearch(run &r) {
   intpntcot *st = r.st;
-  const intpntco_scalingt &sc = r.sc;
+  const intpntco_iter &sc = r.sc;
   const double amaxstep = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
   const double amin = st->sett->tolstepsize;
   if (!(amaxstep > amin)) return 0.0;
@@ -1343,7 +1346,7 @@ enum trialresult { ACCEPTED, CENTRALITY, GAPINCREASE, EMPTYCONE, RESIDUAL, NOSTE
 // Builds the trial point at step a with its scaling and tests it.
 trialresult trial(run &r, double a) {
   intpntcot *st = r.st;
-  intpntco_scalingt &sc = r.sc, &ts = r.tsc;
+  intpntco_iter &sc = r.sc, &ts = r.tsc;
   point &tp = r.tp;
   const point cur = iterate(r);
   // Pairs: the primal moves from its stored value (x+ = x + a dx^/v, which
@@ -1495,7 +1498,7 @@ trialresult trial(run &r, double a) {
   return ACCEPTED;
 }
 
-void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b)
+void swapscaling(intpntco_iter &a, intpntco_iter &b)
 {
   std::swap(a.bndscale, b.bndscale);
   std::swap(a.wpoint, b.wpoint);
@@ -1519,7 +1522,7 @@ void swapscaling(intpntco_scalingt &a, intpntco_scalingt &b)
 
 void accept(run &r)
 {
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   swapscaling(sc, r.tsc);
   const point &tp = r.tp;
   storepoint(r, tp);
@@ -1633,7 +1636,7 @@ int64_t carve(run &r)
   int64_t pos = 0;
   allocscaling(r, pos, r.sc);
   allocscaling(r, pos, r.tsc);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   sc.scale = take(r, pos, r.n);
   sc.nediag = take(r, pos, r.n);
   sc.objx = take(r, pos, r.n);
@@ -1723,9 +1726,9 @@ void intpntco_optimize(intpntcot *st)
     return;
   }
   int64_t pos = carve(r);
-  intpntco_scalingt &sc = r.sc;
+  intpntco_iter &sc = r.sc;
   // The trial scaling shares the data-derived arrays.
-  intpntco_scalingt &ts = r.tsc;
+  intpntco_iter &ts = r.tsc;
   ts.scale = sc.scale;
   r.scratch = intpntco_work{0, total - pos - 64, take(r, pos, 0)};
   SYSENV_ASSERT(st->env, r.scratch.size > 0);

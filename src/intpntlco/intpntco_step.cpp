@@ -93,7 +93,7 @@ void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_
   if (G < F * omega * ei && E > 1e-10) return set(7, nrm_s > nrm_x ? 7 : 8);
 }
 
-void intpntco_dirproducts(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                           const double *dxb, const double *ds, const double *dS, const double *dzb,
                           double dtau, double dkappa)
 {
@@ -234,7 +234,7 @@ double intpntco_sdpblockstep(mathenvt *menv, const double *D, const double *lamb
   return lmin >= 0.0 ? 1.0 : -1.0 / lmin;
 }
 
-void intpntco_maxstep(intpntcot *st, intpntco_scalingt *sc, const double *dx, const double *dX,
+void intpntco_maxstep(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                       const double *dxb, const double *ds, const double *dsc, const double *dS,
                       const double *dzb, const double *dtau, const double *dkappa, double *alphap,
                       double *alphad, intpntco_work w)

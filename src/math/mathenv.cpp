@@ -33,6 +33,7 @@ void fill_services(mathenv_table &t)
   t.freebuf = mathenv_freebuf;
   t.slice = mathenv_slice;
   t.sliceb = mathenv_slice;
+  t.getslice = mathenv_getslice;
   t.slice2d = mathenv_slice2d;
   t.slice2db = mathenv_slice2d;
   t.statusinit = mathenv_statusinit;
@@ -45,6 +46,7 @@ void fill_services(mathenv_table &t)
 void fill_vector(mathenv_table &t)
 {
   t.scalcopy = mathenv_scalcopy;
+  t.scalecopy = mathenv_scalecopy;
   t.scalcopy64 = mathenv_scalcopy64;
   t.axpy = mathenv_axpy;
   t.axpy64 = mathenv_axpy64;
@@ -252,6 +254,12 @@ void mathenv_slice(mathenvt *menv, const char *file, int line, int64_t *position
   while (reinterpret_cast<uintptr_t>(buffer + p) % unit != 0) ++p;
   *result = buffer + p;
   *position = p + n;
+}
+
+void mathenv_getslice(mathenvt *menv, const char *file, int line, int64_t *position, double *buffer,
+                      int64_t length, int64_t n, double **result)
+{
+  mathenv_slice(menv, file, line, position, length, buffer, n, result);
 }
 
 void mathenv_slice2d(mathenvt *menv, const char *file, int line, int64_t *position,

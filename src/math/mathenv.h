@@ -267,6 +267,12 @@ struct mathenv_table {
   int32_t (*sytrd)(mathenvt *menv, char uplo, int32_t n, double *A, int32_t lda, double *d,
                    double *e, double *tau);
   void (*summary)(mathenvt *menv, ...);
+
+  // Scratch slices with the buffer before its end; y := a*x.
+  void (*getslice)(mathenvt *menv, const char *file, int line, int64_t *position, double *buffer,
+                   int64_t length, int64_t n, double **result);
+  void (*scalecopy)(int32_t n, double alpha, const double *x, int32_t incx, double *y,
+                    int32_t incy);
 };
 
 struct mathenvt {

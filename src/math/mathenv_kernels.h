@@ -19,6 +19,10 @@ void *mathenv_alloc(mathenvt *menv, const char *file, int line, int64_t n);
 void mathenv_freebuf(mathenvt *menv, const char *file, int line, void **block);
 void mathenv_slice(mathenvt *menv, const char *file, int line, int64_t *position, int64_t length,
                    double *buffer, int64_t n, double **result);
+// The same slice with the buffer named before its end (the order of the
+// interior-point code).
+void mathenv_getslice(mathenvt *menv, const char *file, int line, int64_t *position, double *buffer,
+                      int64_t length, int64_t n, double **result);
 void mathenv_slice2d(mathenvt *menv, const char *file, int line, int64_t *position,
                      int64_t length, double *buffer, int32_t rows, int32_t cols,
                      double **result);
@@ -31,6 +35,9 @@ void mathenv_summary(mathenvt *menv, ...);
 // Vector kernels (mathenv_vector.cpp).
 void mathenv_scalcopy(int32_t n, double alpha, const double *x, int32_t incx, double *y,
                       int32_t incy);
+// y := alpha*x; the same kernel as mathenv_scalcopy.
+void mathenv_scalecopy(int32_t n, double alpha, const double *x, int32_t incx, double *y,
+                       int32_t incy);
 void mathenv_scalcopy64(int64_t n, double alpha, const double *x, int64_t incx, double *y,
                         int64_t incy);
 void mathenv_axpy(int32_t n, double alpha, const double *x, int32_t incx, double *y,

@@ -240,6 +240,12 @@ void mathenv_scalcopy(int32_t n, double alpha, const double *x, int32_t incx, do
   scalcopy_t<int32_t>(n, alpha, x, incx, y, incy);
 }
 
+void mathenv_scalecopy(int32_t n, double alpha, const double *x, int32_t incx, double *y,
+                       int32_t incy)
+{
+  scalcopy_t<int32_t>(n, alpha, x, incx, y, incy);
+}
+
 void mathenv_scalcopy64(int64_t n, double alpha, const double *x, int64_t incx, double *y,
                         int64_t incy)
 {

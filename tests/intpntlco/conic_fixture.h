@@ -49,7 +49,7 @@ struct ConicEnv {
   intpntsettingst sett{};
   optinfot info{};
   intpntcot st{};
-  intpntco_scalingt sc{};
+  intpntco_iter sc{};
   std::vector<int32_t> conestart, cnt1, cnt2, cnt3, cnt4, firstslack, sdpdim;
   std::vector<int64_t> vecofs, packofs, fullofs;
   std::vector<double> powalpha;
@@ -207,7 +207,7 @@ inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, con
 struct DenseBackend {
   Mat L;
   int32_t m = 0;
-  static int32_t factor(intpntcot *st, intpntco_scalingt *sc, void *data)
+  static int32_t factor(intpntcot *st, intpntco_iter *sc, void *data)
   {
     DenseBackend *b = static_cast<DenseBackend *>(data);
     const int32_t m = st->numcon, n = st->numvar;

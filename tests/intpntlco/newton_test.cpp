@@ -97,7 +97,7 @@ struct NewtonCase {
     st.rhsb = b.data();
     st.bndval = bz.data();
     // Scaling.
-    intpntco_scalingt &sc = ce->sc;
+    intpntco_iter &sc = ce->sc;
     bndscale.resize(nb);
     for (auto &a : bndscale) a = pos(g);
     scale.assign(n, 1.0);
@@ -168,7 +168,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
     NewtonCase nc(seed, seed > 3, seed > 5);
     ASSERT_EQ(nc.ce->st.runstatus, 0);
     intpntcot &st = nc.ce->st;
-    intpntco_scalingt &sc = nc.ce->sc;
+    intpntco_iter &sc = nc.ce->sc;
     ASSERT_EQ(DenseBackend::factor(&st, &sc, &nc.dense), 0);
     const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
     const int64_t nbar = st.sdplen;
@@ -212,7 +212,7 @@ TEST(ConicNewton, RefinedSolveInvertsTheOperator) {
 TEST(ConicNewton, ResidualOfZeroDirectionIsMinusRightHandSide) {
   NewtonCase nc(9);
   intpntcot &st = nc.ce->st;
-  intpntco_scalingt &sc = nc.ce->sc;
+  intpntco_iter &sc = nc.ce->sc;
   const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
   const int64_t nbar = st.sdplen;
   Vec zx(n), zX(nbar), zz(nb), zf(1), zy(m);
@@ -241,7 +241,7 @@ TEST(ConicNewton, ResidualRightHandSideAtAConsistentPoint)
     SCOPED_TRACE(f);
     NewtonCase nc(11, true, true);
     intpntcot &st = nc.ce->st;
-    intpntco_scalingt &sc = nc.ce->sc;
+    intpntco_iter &sc = nc.ce->sc;
     const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st), nfx = st.numfix;
     const int32_t nl = intpntco_nlin(&st);
     const int64_t nbar = st.sdplen;
@@ -317,7 +317,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
   l.rot = {3, 2};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_scalingt &sc = ce.sc;
+  intpntco_iter &sc = ce.sc;
   std::mt19937 g(4);
   std::uniform_real_distribution<double> pos(0.5, 2.0);
   const int32_t n = st.numvar, nl = ce.nl(), nqr = intpntco_nqr(&st);
@@ -380,7 +380,7 @@ TEST(ConicNewton, NormalScalingMatchesCallbacks) {
 namespace {
 
 // The scaling record over the test's vectors.
-void attach(intpntco_scalingt &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
+void attach(intpntco_iter &sc, Vec &scale, Vec &nediag, Vec &bndscale, Vec &eta, Vec &wpoint,
             Vec &lru, Vec &lrv, Vec &conework, Vec &lrcoef, Vec &lrcoefinv)
 {
   sc.scale = scale.data();
@@ -427,7 +427,7 @@ TEST(ConicNewton, BoundedConeScalingIsInverseOfItsBlock) {
   l.rot = {4};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_scalingt &sc = ce.sc;
+  intpntco_iter &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt1[0] = 1;  // quadratic head: one slack
@@ -511,7 +511,7 @@ TEST(ConicNewton, SkippedEntriesUseThePrincipalBlock) {
   l.rot = {4, 5};
   ConicEnv ce(l);
   intpntcot &st = ce.st;
-  intpntco_scalingt &sc = ce.sc;
+  intpntco_iter &sc = ce.sc;
   st.densequad = 0;
   st.denserot = 0;
   ce.cnt4[0] = 1;  // quadratic: head and last entry fixed

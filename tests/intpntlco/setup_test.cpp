@@ -27,6 +27,7 @@ struct SetupResult {
   int32_t result, prosta, solsta;
   Vec x, y;
   Vec A, b, c, bz;  // the data after the run
+  std::vector<int32_t> bndkind, conekind;  // kind codes of the last affine direction
 };
 
 SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
@@ -85,6 +86,8 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
              xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
              &ce.info, nullptr, nullptr);
   r.result = ce.info.result;
+  r.bndkind.assign(bndkind.begin(), bndkind.begin() + nz);
+  r.conekind.assign(conekind.begin(), conekind.begin() + numcone);
   r.prosta = prosta;
   r.solsta = solsta;
   r.b = b;
@@ -119,6 +122,11 @@ TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
     EXPECT_NEAR(r.x[0], 5.0, 1e-6);
     EXPECT_NEAR(r.x[1], 3.0, 1e-6);
     EXPECT_NEAR(r.x[2], 4.0, 1e-6);
+    // The quadratic cone's kind code of the last affine direction: 7 to 10.
+    if (!r.conekind.empty()) {
+      EXPECT_GE(r.conekind[0], 7) << "variant " << variant;
+      EXPECT_LE(r.conekind[0], 10) << "variant " << variant;
+    }
     EXPECT_EQ(r.A, sc.A);
     EXPECT_EQ(r.b, sc.b);
     EXPECT_EQ(r.c, sc.c);
@@ -145,6 +153,9 @@ TEST(ConicSetup, ScaledLinearColumnsAndBounds) {
     EXPECT_NEAR(r.x[0], 0.5, 1e-6);
     EXPECT_NEAR(r.x[1], 0.5, 1e-6);
     EXPECT_NEAR(8.0 * r.y[0], 8.0 * 0.125, 1e-6);  // dual: 8 y = 1 at x0's active row
+    // Every bound row carries 2 (primal step not larger) or 3.
+    ASSERT_EQ(r.bndkind.size(), 2u);
+    for (int32_t kind : r.bndkind) EXPECT_TRUE(kind == 2 || kind == 3) << kind;
     EXPECT_EQ(r.A, sc.A);
     EXPECT_EQ(r.b, sc.b);
     EXPECT_EQ(r.c, sc.c);

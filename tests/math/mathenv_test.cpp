@@ -1,6 +1,7 @@
 // The math environment itself: binding choice, table completeness, padded
 // leading dimensions, powers of two, slices and the failure-status word.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -100,6 +101,28 @@ TEST(MathEnv, SlicesStartOnSixteenBytes)
   m.k().slice(m.menv(), __FILE__, __LINE__, &pos, 0, nullptr, 0, &a);
   EXPECT_EQ(a, nullptr);
   EXPECT_EQ(pos, 5);
+  m.k().getslice(m.menv(), __FILE__, __LINE__, &pos, nullptr, 0, 0, &a);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(pos, 5);
+}
+
+TEST(MathEnv, GetsliceTakesTheSameSlicesAsSlice)
+{
+  MathEnv m;
+  alignas(16) double buffer[40];
+  // Sizes with odd and even lengths, from an aligned and an unaligned start.
+  const int64_t sizes[] = {3, 0, 1, 4, 2, 5};
+  for (int64_t start : {0, 1}) {
+    int64_t p1 = start, p2 = start;
+    for (int64_t n : sizes) {
+      double *a = nullptr, *b = nullptr;
+      m.k().slice(m.menv(), __FILE__, __LINE__, &p1, 40, buffer, n, &a);
+      m.k().getslice(m.menv(), __FILE__, __LINE__, &p2, buffer, 40, n, &b);
+      EXPECT_EQ(a, b) << start << " " << n;
+      EXPECT_EQ(p1, p2) << start << " " << n;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    }
+  }
 }
 
 TEST(MathEnvDeath, SliceWithoutBufferIsFatal)
@@ -112,6 +135,14 @@ TEST(MathEnvDeath, SliceWithoutBufferIsFatal)
         m.k().slice(m.menv(), "caller.cpp", 12, &pos, 0, nullptr, 4, &a);
       },
       "buf==NULL && slicesize!=0 slicesize: 4");
+  EXPECT_FATAL(
+      {
+        MathEnv m;
+        int64_t pos = 0;
+        double *a;
+        m.k().getslice(m.menv(), "caller.cpp", 12, &pos, nullptr, 0, 7, &a);
+      },
+      "buf==NULL && slicesize!=0 slicesize: 7");
 }
 
 TEST(MathEnv, FirstFailureWinsAcrossThreads)

@@ -75,6 +75,12 @@ TEST(VectorKernels, MatchPlainLoopsOnRandomData)
     };
     check_update("scalcopy", [&](double *y) { k.scalcopy(s.n, alpha, x, s.incx, y, s.incy); },
                  [&](double xi, double) { return alpha * xi; });
+    check_update(
+        "scalecopy", [&](double *y) { k.scalecopy(s.n, alpha, x, s.incx, y, s.incy); },
+        [&](double xi, double) { return alpha * xi; });
+    check_update(
+        "scalecopy by -1", [&](double *y) { k.scalecopy(s.n, -1.0, x, s.incx, y, s.incy); },
+        [&](double xi, double) { return -xi; });
     check_update("scalcopy64", [&](double *y) { k.scalcopy64(s.n, alpha, x, s.incx, y, s.incy); },
                  [&](double xi, double) { return alpha * xi; });
     check_update("axpy64", [&](double *y) { k.axpy64(s.n, alpha, x, s.incx, y, s.incy); },
@@ -127,6 +133,16 @@ TEST(VectorKernels, SpecialScalarPaths)
   // alpha = -1 flips the sign bit: 0.0 becomes -0.0.
   std::vector<double> z = {0.0, 1.0};
   k.scalcopy(2, -1.0, z.data(), 1, y.data(), 1);
+  EXPECT_TRUE(std::signbit(y[0]));
+  EXPECT_EQ(y[1], -1.0);
+  // scalecopy takes the same paths: zero fill past infinities and NaN, an
+  // exact copy for 1, a sign flip for -1.
+  y.assign(4, 9.0);
+  k.scalecopy(4, 0.0, x.data(), 1, y.data(), 1);
+  EXPECT_EQ(y, std::vector<double>(4, 0.0));
+  k.scalecopy(4, 1.0, x.data(), 1, y.data(), 1);
+  EXPECT_TRUE(y[0] == kInf && std::isnan(y[1]) && y[2] == 2.0 && y[3] == 0.0);
+  k.scalecopy(2, -1.0, z.data(), 1, y.data(), 1);
   EXPECT_TRUE(std::signbit(y[0]));
   EXPECT_EQ(y[1], -1.0);
 
