@@ -331,6 +331,54 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   }
 }
 
+void optslv_initsettings(purif_settings *param)
+{
+  *param = purif_settings{};
+  param->mode = 0;
+  param->objsign = 1.0;
+  param->tolsmall = 1e-8;
+  param->tolpiv = 1e-8;
+  param->tolrelpiv = 0.1;
+  param->tolx = 1e-8;
+  param->tols = 1e-8;
+  param->reltolx = 1e-12;
+  param->reltols = 1e-12;
+  param->cleanflag = 0;
+  param->maxiter = 1000;
+}
+
+void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett)
+{
+  hsett->tolpfeas = sett->tolpfeas;
+  hsett->toldfeas = sett->toldfeas;
+  hsett->tolrelgap = sett->tolrelgap;
+  hsett->tolinfeas = sett->tolinfeas;
+  hsett->tolstepsize = sett->tolstepsize;
+  hsett->tolrelstep = sett->tolrelstep;
+  hsett->maxiter = sett->maxiter;
+  hsett->solveform = sett->solveform;
+  hsett->loglevel = sett->hloglevel;
+  hsett->tolx = sett->presolvetolx;
+  hsett->gammabase = sett->gammabase;
+  hsett->corband = sett->corband;
+  hsett->presolveuse = sett->presolveuse != 0;
+}
+
+void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param)
+{
+  optslv_initsettings(param);
+  param->tolsmall = sett->bitol5;
+  param->tolpiv = 1e-8;
+  param->tolrelpiv = std::max(sett->bireltolpiv, 0.01);
+  param->tolx = sett->bitolx;
+  param->tols = sett->bitols;
+  param->reltolx = sett->bitol3;
+  param->reltols = sett->bitol4;
+  param->cleanflag = static_cast<uint32_t>(std::max(sett->biflag, 0));
+  param->logfreq = sett->bilogfreq;
+  param->maxiter = sett->bimaxiter;
+}
+
 namespace {
 
 // The homogeneous solve of the record's standard form: the form as the

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 
+#include "basic/purif.h"
 #include "optimize/homoptlp.h"
+#include "prslv/optdef.h"
 
 struct spmatt;
 struct sysenvt;
@@ -86,6 +88,25 @@ typedef int32_t (*optslv_progressfunc)(void *handle, int32_t code, const optslvi
 int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lp,
                         optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress = nullptr,
                         void *handle = nullptr);
+
+// The purification's defaults on this path: mode 0, objective sign 1,
+// smallest magnitude and absolute pivot tolerance 1e-8, relative pivot
+// tolerance 0.1, primal and dual tolerances 1e-8, their relative ones
+// 1e-12, the clean-up simplex of the driver's choice, 1000 iterations.
+void optslv_initsettings(purif_settings *param);
+
+// The iteration's settings from the driver's: the tolerances, the limit,
+// the form, the centering weight, the correctors' band, the log level,
+// the tolerance of crossing bounds and the presolve switch. The rest keep
+// the iteration's own defaults.
+void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett);
+
+// The basis identification's settings from the driver's: the defaults
+// above, then its smallest magnitude, the absolute pivot tolerance 1e-8,
+// the relative one (at least 0.01), its primal and dual tolerances and
+// their relative ones, the clean-up choice (not negative), the log
+// frequency and the iteration limit.
+void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param);
 
 // A fatal error unless 0 <= code < 40 (the internal termination codes).
 void optslv_checkterm(sysenvt *env, int32_t code);

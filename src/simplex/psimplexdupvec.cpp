@@ -392,8 +392,8 @@ void merged_start(const psimplex_workproblem &w, const std::vector<double> &repm
   }
 }
 
-int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                       const simplexprobt *prob, simplexsolt *sol)
+int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                    const simplexprobt *prob, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   psimplex_workproblem scaled(sys, prob);
@@ -401,7 +401,6 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   grouplist groups;
   make_groups(sys, &scaled, &factor, &groups);
   if (groups.begin.empty()) return 0;
-  sysenv_printbegin(sys, "psimplex_dupvecfeasible", 1, par->deblev);
   const simplex_dupgroups g = groups.view();
   // The merged problem without costs, from its own start.
   psimplex_workproblem merged(sys, prob);
@@ -421,7 +420,6 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   merged_start(merged, repmark, &run);
   const simplexprobt mp = merged.problem();
   psimplex_run(sys, par, stat, &mp, 1, &run);
-  sysenv_printend(sys, "psimplex_dupvecfeasible", 1, par->deblev, nullptr);
   if (stat->trmcode != 0 || run.solsta != 1) return 1;
   // The point of the merged problem spread over the members by their own
   // (scaled) bounds; free merged rows take their activity.
@@ -444,6 +442,17 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   std::copy(xc.begin(), xc.end(), sol->xc);
   std::copy(xx.begin(), xx.end(), sol->xx);
   return 2;
+}
+
+// The stage between its begin and end lines, also when there is nothing
+// to merge or its run fails.
+int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, simplexsolt *sol)
+{
+  sysenv_printbegin(sys, "psimplex_dupvecfeasible", 1, par->deblev);
+  const int32_t ran = dupvecstage(sys, par, stat, prob, sol);
+  sysenv_printend(sys, "psimplex_dupvecfeasible", 1, par->deblev, nullptr);
+  return ran;
 }
 
 }  // namespace

@@ -762,3 +762,83 @@ TEST(OptimizerDataForms, AllocationFailuresWithPresolve)
 }
 
 }  // namespace
+
+namespace {
+
+// The driver's settings over their defaults, carried into the run: the
+// tolerance of crossing bounds (presolve's primal tolerance) and the
+// iteration limit.
+TEST(DriverSettings, CarriedIntoTheRun)
+{
+  optslvsettingst s;
+  optdef_initsettings(&s);
+  EXPECT_EQ(s.basis, 1);
+  EXPECT_EQ(s.presolveuse, 1);
+  s.presolveuse = 0;
+  homoptlp_settings h;
+  optslv_homsettings(&s, &h);
+  EXPECT_EQ(h.tolpfeas, 1e-10);
+  EXPECT_EQ(h.maxiter, 200);
+  Lp crossing = dense({1}, {{1}}, {RA}, {1.0 + 1e-11}, {1}, {LO}, {0}, {inf});
+  Outcome run = solve(crossing, 0, nullptr, nullptr, 0, &h);
+  EXPECT_EQ(run.solsta, 1);
+  EXPECT_NEAR(run.xx[0], 1.0, 1e-6);
+  s.presolvetolx = 1e-12;
+  optslv_homsettings(&s, &h);
+  run = solve(crossing, 0, nullptr, nullptr, 0, &h);
+  EXPECT_EQ(run.prosta, 4);
+  EXPECT_EQ(run.solsta, 5);
+  EXPECT_EQ(run.skc[0], 6);
+  // Two rows, six columns: more than one iteration.
+  const Lp wide = dense({1, 2, 3, 4, 5, 6}, {{1, 1, 1, 1, 1, 1}, {1, 2, 1, 2, 1, 2}}, {LO, LO},
+                        {1, 1}, {inf, inf}, {LO, LO, LO, LO, LO, LO}, {0, 0, 0, 0, 0, 0},
+                        {inf, inf, inf, inf, inf, inf});
+  run = solve(wide, 0, nullptr, nullptr, 0, &h);
+  EXPECT_EQ(run.term, 0);
+  EXPECT_GT(run.iter, 1);
+  EXPECT_NEAR(run.pobj, 1.0, 1e-7);
+  s.maxiter = 1;
+  optslv_homsettings(&s, &h);
+  run = solve(wide, 0, nullptr, nullptr, 0, &h);
+  EXPECT_EQ(run.term, 2);
+  EXPECT_EQ(run.solsta, 0);
+}
+
+// The basis identification's settings from the driver's: from the
+// defaults, the smallest magnitude and the relative tolerances are 1e-12;
+// the relative pivot tolerance is at least 0.01 and a negative clean-up
+// choice leaves it to the purification.
+TEST(DriverSettings, BasisIdentification)
+{
+  purif_settings p;
+  optslv_initsettings(&p);
+  EXPECT_EQ(p.mode, 0u);
+  EXPECT_EQ(p.objsign, 1.0);
+  EXPECT_EQ(p.tolrelpiv, 0.1);
+  EXPECT_EQ(p.maxiter, 1000);
+  optslvsettingst s;
+  optdef_initsettings(&s);
+  optslv_purifsettings(&s, &p);
+  EXPECT_EQ(p.tolsmall, 1e-12);
+  EXPECT_EQ(p.tolpiv, 1e-8);
+  EXPECT_EQ(p.tolx, 1e-8);
+  EXPECT_EQ(p.tols, 1e-8);
+  EXPECT_EQ(p.reltolx, 1e-12);
+  EXPECT_EQ(p.reltols, 1e-12);
+  EXPECT_EQ(p.maxiter, 10000);
+  const struct {
+    double reltolpiv;
+    int32_t flag;
+    double tolrelpiv;
+    uint32_t cleanflag;
+  } cases[] = {{0.001, -3, 0.01, 0}, {0.5, 2, 0.5, 2}, {0.01, 1, 0.01, 1}};
+  for (const auto &c : cases) {
+    s.bireltolpiv = c.reltolpiv;
+    s.biflag = c.flag;
+    optslv_purifsettings(&s, &p);
+    EXPECT_EQ(p.tolrelpiv, c.tolrelpiv);
+    EXPECT_EQ(p.cleanflag, c.cleanflag);
+  }
+}
+
+}  // namespace

@@ -466,8 +466,16 @@ TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
   // Without singletons or parallel columns nothing is run.
   Lp none(make({{{{0, 1}, {1, 1}}, ZLM_BK_LO, 1, kInf}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}},
                {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInf, kInf}));
+  none.par.deblev = 2;
+  std::string out;
+  sysenv_setprintfunc(none.sys, 0, &out, [](void *h, const char *text) {
+    static_cast<std::string *>(h)->append(text);
+  });
   EXPECT_EQ(psimplex_dupvecfeasible(none.sys, &none.par, &none.stat, &none.prob, &none.sol), 0);
   EXPECT_EQ(none.stat.iter[1], 0);
+  // Its begin and end lines only.
+  EXPECT_EQ(out, "--- BEGIN psimplex_dupvecfeasible\n--- END psimplex_dupvecfeasible []\n");
+  sysenv_setprintfunc(none.sys, 0, nullptr, nullptr);
 }
 
 TEST(CoveredRows, RelaxationFreesTheRowsOfCoveringVariablesInOrder)

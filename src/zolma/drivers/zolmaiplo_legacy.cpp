@@ -14,6 +14,7 @@
 // task keeps no basic solution.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -152,10 +153,72 @@ int32_t legacy_progress(void *handle, int32_t code, const optslvinfot *info)
   return 1;
 }
 
+// The task's parameters into the driver's settings (over their defaults).
+// The basis setting keeps 0 to 3 (any other value means always), the
+// ordering maps 1 ... 5 to its own numbering, the starting point keeps 1
+// and 2; the iteration logs nothing itself, its basis identification
+// leaves the clean-up choice to the driver, presolve logs nothing and
+// folding stays off.
+void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
+{
+  const char *name = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME);
+  std::snprintf(sett->name, sizeof(sett->name), "%s", name ? name : "");
+  // The form parameter counts free, primal and dual as the iteration does.
+  sett->solveform = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
+  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
+  sett->basis = basis >= 0 && basis <= 3 ? basis : 1;
+  sett->biignorenumerror = zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_NUM_ERROR);
+  sett->biignoremaxiter = zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER);
+  sett->bitolx = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
+  sett->bitols = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
+  sett->bireltolpiv = zolmatask_getdou(task, ZLM_DPAR_SIM_LU_TOL_REL_PIV);
+  sett->biflag = 0;
+  sett->bilogfreq = zolmatask_getint(task, ZLM_IPAR_LOG_BI_FREQ);
+  sett->bimaxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
+  sett->biword3 = 0;
+  // One thread (see interiorpoint).
+  sett->numchunks = 1;
+  sett->maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
+  sett->hloglevel = 0;
+  static const int32_t order[6] = {0, 1, 5, 2, 3, 4};
+  const int32_t om = zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD);
+  sett->ordermethod = om >= 1 && om <= 5 ? order[om] : 0;
+  sett->offcoltrh = zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH);
+  sett->timinglevel = zolmatask_getint(task, ZLM_IPAR_TIMING_LEVEL);
+  sett->tolpath = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PATH);
+  sett->tolrelgap = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
+  sett->tolpfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS);
+  sett->toldfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
+  sett->tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
+  sett->tolstepsize = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_STEP_SIZE);
+  sett->reguuse = zolmatask_getint(task, ZLM_IPAR_INTPNT_REGULARIZATION_USE);
+  sett->tolrelstep = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_STEP);
+  const int32_t sp = zolmatask_getint(task, ZLM_IPAR_INTPNT_STARTING_POINT);
+  sett->startingpoint = sp == 1 || sp == 2 ? sp : 0;
+  sett->maxnumcor = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_NUM_COR);
+  sett->scaling = zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == 0 ? 1 : 0;
+  sett->presolveuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF;
+  sett->maxnumreductions = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS);
+  sett->lindepuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_USE);
+  sett->lindepnew = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_NEW);
+  sett->lindepabsworktrh = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_ABS_WORK_TRH);
+  sett->lindeprelworktrh = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_REL_WORK_TRH);
+  sett->elimmaxnumtries = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_NUM_TRIES);
+  sett->elimmaxfill = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_FILL);
+  sett->presolveloglevel = 0;
+  sett->presolvetolx = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_X);
+  sett->presolvetolprimalinfeas =
+      zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION);
+  sett->presolvetols = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_S);
+  sett->tolabslindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_ABS_LINDEP);
+  sett->tolrellindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_REL_LINDEP);
+  sett->folding = 0;
+}
+
 // The homogeneous LP iteration of the deprecated path on the task
 // (minimization form); the interior solution is written with the statuses
 // the iteration confirmed.
-int32_t interiorpoint(zlmtaskt *task, int32_t *term)
+int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, int32_t *term)
 {
   const int32_t m = task->numcon, n = task->numvar;
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
@@ -170,16 +233,7 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
   optitrsolt sol{0,        0,          skc.data(), skx.data(), xc.data(), xx.data(),
                  y.data(), slc.data(), suc.data(), slx.data(), sux.data()};
   homoptlp_settings sett;
-  sett.tolpfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS);
-  sett.toldfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
-  sett.tolrelgap = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
-  sett.tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
-  sett.tolstepsize = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_STEP_SIZE);
-  sett.tolrelstep = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_STEP);
-  sett.maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
-  // The form parameter counts free, primal and dual as the iteration does.
-  sett.solveform = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
-  sett.presolveuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF;
+  optslv_homsettings(lsett, &sett);
   // One thread: the factorization then sums in a fixed order and a run is
   // reproducible on any machine.
   const homoptlp_env env{task->sys, task->bufa, task->bufb, task->math, task->cotton, 1};
@@ -214,9 +268,9 @@ int32_t interiorpoint(zlmtaskt *task, int32_t *term)
 // after a normal end, or after the iteration limit or a numerical stop
 // when those are to be ignored; if-feasible after every end but not from a
 // certificate of infeasibility.
-bool identify(const zlmtaskt *task, int32_t term)
+bool identify(const zlmtaskt *task, const optslvsettingst *lsett, int32_t term)
 {
-  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
+  const int32_t basis = lsett->basis;
   if (basis == ZLM_BI_NEVER || !zolmasol_isdefined(task, ZLM_SOL_ITR)) return false;
   const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
   const bool certificate =
@@ -224,8 +278,8 @@ bool identify(const zlmtaskt *task, int32_t term)
   switch (basis) {
   case ZLM_BI_NO_ERROR:
     if (term == 0) return true;
-    if (term == 2) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER) != 0;
-    if (term == 6) return zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_NUM_ERROR) != 0;
+    if (term == 2) return lsett->biignoremaxiter != 0;
+    if (term == 6) return lsett->biignorenumerror != 0;
     return false;
   case ZLM_BI_IF_FEASIBLE: return !certificate;
   default: return term != 1;
@@ -276,7 +330,7 @@ int32_t purify_progress(void *handle, int32_t code, const purif_info *info)
 // The purification on the task's problem (minimization form) from its
 // interior solution; the basic solution is written when it carries a
 // confirmed status.
-int32_t purify(zlmtaskt *task)
+int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
 {
   const int32_t m = task->numcon, n = task->numvar;
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
@@ -303,13 +357,8 @@ int32_t purify(zlmtaskt *task)
   purif_result res{basis.data(), skc.data(), skx.data(), xc.data(),  xx.data(), xb.data(),
                    y.data(),     slc.data(), suc.data(), slx.data(), sux.data()};
   purif_settings param;
-  purif_default_settings(&param);
+  optslv_purifsettings(lsett, &param);
   param.objsign = h;
-  param.tolrelpiv = std::max(zolmatask_getdou(task, ZLM_DPAR_SIM_LU_TOL_REL_PIV), 0.01);
-  param.tolx = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
-  param.tols = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
-  param.logfreq = zolmatask_getint(task, ZLM_IPAR_LOG_BI_FREQ);
-  param.maxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
   // The phases by the interior solution's problem status: both from a
   // solution, the dual one alone from a certificate of primal infeasibility
   // (its duals are the ray), the primal one alone from a certificate of
@@ -352,8 +401,11 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   zolmasol_delete(task, ZLM_SOL_BAS);
   if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT)) return stop;
   int32_t r = ZLM_RES_OK, term = 1;
+  optslvsettingst lsett;
   try {
-    r = interiorpoint(task, &term);
+    optdef_initsettings(&lsett);
+    legacysettings(task, &lsett);
+    r = interiorpoint(task, &lsett, &term);
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
   }
@@ -362,12 +414,12 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   // The iteration's own ends (its limit, a stall) may still be followed by
   // the basis identification; errors and stops may not.
   const bool ended = r == ZLM_RES_OK || r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL;
-  if (!ended || !identify(task, term)) return r;
+  if (!ended || !identify(task, &lsett, term)) return r;
   // A stop asked at the begin code leaves the interior solution alone.
   if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
   int32_t p = ZLM_RES_OK;
   try {
-    p = purify(task);
+    p = purify(task, &lsett);
   } catch (const std::bad_alloc &) {
     p = resreport_err_space(__FILE__, __LINE__, task);
   }
