@@ -6,6 +6,10 @@
 #include "zolma/zolmasol.h"
 
 #include <cmath>
+#include <limits>
+#include <sstream>
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -193,3 +197,91 @@ TEST_F(SolutionFileTest, SolutionFilesByNameMissingFileAndJsonForm)
 }
 
 }  // namespace
+
+// Every row line is byte for byte what the printf-style layout gives:
+// values of 14 significant digits in 24 columns, limits of 8 in 18, the
+// index in 10, names padded to the longest name plus 18. The values run
+// through the cases where the fixed and the exponent forms change over, the
+// extremes of the double range, signed zero, infinities and NaN.
+TEST_F(SolutionFileTest, RowLinesKeepTheColumnLayoutForEveryKindOfValue)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           1.0 / 3.0,
+                           1e-5,
+                           1e-4,
+                           0.000123456789012345,
+                           99999999999999.5,
+                           1e14,
+                           1e15,
+                           123456789012345678.0,
+                           9.99999999999995,
+                           9.999999949,
+                           0.1,
+                           5e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           -2.5e-17,
+                           1e100,
+                           inf,
+                           -inf,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  const int32_t n = static_cast<int32_t>(std::size(values));
+  const int32_t bks[] = {ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_FX, ZLM_BK_RA, ZLM_BK_FR};
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  // A name longer than any run of blanks the writer pads with at once.
+  const std::string longname(70, 'w');
+  ASSERT_EQ(ZLM_putconname(task, 0, longname.c_str()), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double b = std::fabs(values[j]) < 1e20 ? values[j] : 1e-7 * j;
+    const double lo = std::fmin(b, 0.5), up = bks[j % 5] == ZLM_BK_FX ? lo : std::fmax(b, 0.5);
+    ASSERT_EQ(ZLM_putvarbound(task, j, bks[j % 5], lo, up), 0) << j;
+    ASSERT_EQ(ZLM_putvarname(task, j, ("v" + std::to_string(j)).c_str()), 0);
+  }
+  std::vector<ZLMint32t> skc(1, ZLM_SK_BAS), skx(n, ZLM_SK_LOW);
+  std::vector<double> zeros(n, 0.0);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, skc.data(), skx.data(), nullptr, zeros.data(),
+                            zeros.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(),
+                            zeros.data(), zeros.data()),
+            0);
+  for (int32_t j = 0; j < n; ++j) {
+    zolmasol_getxx(task, ZLM_SOL_ITR)[j] = values[j];
+    zolmasol_getslx(task, ZLM_SOL_ITR)[j] = values[(j + 1) % n];
+    zolmasol_getsux(task, ZLM_SOL_ITR)[j] = values[(j + 7) % n];
+  }
+  zolmasol_getxc(task, ZLM_SOL_ITR)[0] = -1e-300;
+
+  for (const int32_t generic : {0, 1}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_GENERIC_NAMES, generic), 0);
+    const std::string path = tmpfile("layout.sol");
+    ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+    const std::string text = readtext(path);
+    const int width = 70 + 18;
+    auto limit = [&](bool has, double v) {
+      return has ? fmt::format(" {:<18.8g}", v) : fmt::format(" {:<18s}", "NONE");
+    };
+    const std::string con = fmt::format("{:<10d} {:<{}s} {:<2s} {:<24.14g}", 0,
+                                        generic ? "C1" : longname, width, "BS", -1e-300) +
+                            limit(false, 0) + limit(false, 0) +
+                            fmt::format(" {:<24.14g} {:<24.14g}\n", 0.0, 0.0);
+    EXPECT_NE(text.find("\n" + con), std::string::npos) << generic << "\n" << text;
+    for (int32_t j = 0; j < n; ++j) {
+      ZLMint32t key = ZLM_BK_FR;
+      double lo = 0.0, up = 0.0;
+      ASSERT_EQ(ZLM_getvarbound(task, j, &key, &lo, &up), 0);
+      const std::string line =
+          fmt::format("{:<10d} {:<{}s} {:<2s} {:<24.14g}", j,
+                      (generic ? "X" : "v") + std::to_string(j + generic), width, "LL", values[j]) +
+          limit(key == ZLM_BK_LO || key == ZLM_BK_FX || key == ZLM_BK_RA, lo) +
+          limit(key == ZLM_BK_UP || key == ZLM_BK_FX || key == ZLM_BK_RA, up) +
+          fmt::format(" {:<24.14g} {:<24.14g}\n", values[(j + 1) % n], values[(j + 7) % n]);
+      EXPECT_NE(text.find("\n" + line), std::string::npos) << generic << " " << j << "\n"
+                                                           << line << text;
+    }
+  }
+}

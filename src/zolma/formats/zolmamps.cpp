@@ -436,6 +436,9 @@ int32_t mpsreader::columnlines()
     }
     if (f.f2[0] == '\0') return located(resreport_err_mps_null_var_name(SRC, __LINE__, task_));
     if (col_ < 0 || colname_ != f.f2) {
+      // The new name's slot in the name index is requested first: closing
+      // the last column and appending the new one overlap its memory wait.
+      zolmanam_prefetch(task_, ZOLMANAM_VAR, f.f2);
       if (const int32_t r = closecolumn()) return r;
       if (const int32_t r = ZLM_appendvars(task_, 1)) return r;
       const int32_t j = task_->numvar - 1;

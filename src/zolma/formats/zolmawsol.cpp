@@ -12,6 +12,7 @@
 // Failures: a stream error gives ZLM_RES_ERR_FILE_OPEN with the name; an
 // undefined solution ZLM_RES_ERR_UNDEF_SOLUTION; the file may stay partly
 // written.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,42 @@ private:
     buffer_.clear();
   }
 
+  // The row lines are built piece by piece without a format string: each
+  // piece is left-aligned in its column and padded with blanks, and numbers
+  // are the shortest text of the printf-style "%.Ng" form (what the format
+  // string "{:<W.Ng}" writes, byte for byte).
+  void text(std::string_view t) { buffer_.append(t.data(), t.data() + t.size()); }
+  void blanks(int64_t n)
+  {
+    static constexpr char kBlanks[] =
+        "                                                                ";
+    constexpr int64_t most = sizeof kBlanks - 1;
+    for (; n > 0; n -= most) buffer_.append(kBlanks, kBlanks + (n < most ? n : most));
+  }
+  void padded(std::string_view t, int64_t width)
+  {
+    text(t);
+    blanks(width - static_cast<int64_t>(t.size()));
+  }
+  void integer(int64_t v, int64_t width)
+  {
+    char t[24] = {};
+    const std::to_chars_result r = std::to_chars(t, t + sizeof t, v);
+    padded({t, static_cast<size_t>(r.ptr - t)}, width);
+  }
+  void real(double v, int precision, int64_t width)
+  {
+    char t[48] = {};
+    const std::to_chars_result r =
+        std::to_chars(t, t + sizeof t, v, std::chars_format::general, precision);
+    padded({t, static_cast<size_t>(r.ptr - t)}, width);
+  }
+  void endline()
+  {
+    buffer_.push_back('\n');
+    if (buffer_.size() >= WRITE_BUFFER) flush();
+  }
+
   void choosenames();
   filter readfilter(int32_t param, char relativesign);
   bool passes(const filter &low, const filter &upr, int32_t sk, double v, int32_t bk, double lo,
@@ -93,9 +130,11 @@ private:
   std::string_view name(int32_t nameclass, int64_t k, const char *prefix)
   {
     if (generic_) {
-      namebuf_.clear();
-      fmt::format_to(fmt::appender(namebuf_), "{}{}", prefix, k + 1);
-      return {namebuf_.data(), namebuf_.size()};
+      const size_t n = std::strlen(prefix);
+      if (n + 24 > sizeof namebuf_) return {};
+      std::memcpy(namebuf_, prefix, n);
+      const std::to_chars_result r = std::to_chars(namebuf_ + n, namebuf_ + sizeof namebuf_, k + 1);
+      return {namebuf_, static_cast<size_t>(r.ptr - namebuf_)};
     }
     const char *n = zolmanam_getname(task_, nameclass, k);
     return n ? std::string_view(n) : std::string_view();
@@ -108,14 +147,33 @@ private:
   }
   void limits(int32_t bk, double lo, double up)
   {
+    text(" ");
     if (haslower(bk))
-      put(" {:<18.8g}", lo);
+      real(lo, 8, 18);
     else
-      put(" {:<18s}", "NONE");
+      padded("NONE", 18);
+    text(" ");
     if (hasupper(bk))
-      put(" {:<18.8g}", up);
+      real(up, 8, 18);
     else
-      put(" {:<18s}", "NONE");
+      padded("NONE", 18);
+  }
+  // One row of the constraint or variable section.
+  void row(int64_t k, std::string_view n, int32_t sk, double v, int32_t bk, double lo, double up)
+  {
+    integer(k, 10);
+    text(" ");
+    padded(n, width_);
+    text(" ");
+    padded(key(sk), 2);
+    text(" ");
+    real(v, 14, 24);
+    limits(bk, lo, up);
+  }
+  void dual(double v)
+  {
+    text(" ");
+    real(v, 14, 24);
   }
   void heads()
   {
@@ -135,7 +193,7 @@ private:
   int32_t s_;
   ZLM::IO::AbstractWriter *out_;
   fmt::memory_buffer buffer_;
-  fmt::memory_buffer namebuf_;
+  char namebuf_[64] = {0};
   bool generic_ = false;
   int32_t width_ = 18;
   filter xclow_, xcupr_, xxlow_, xxupr_;
@@ -227,16 +285,18 @@ void solwriter::constraints()
   const int32_t *skc = zolmasol_getskc(task_, s_);
   const double *xc = zolmasol_getxc(task_, s_);
   const bool duals = zolmasol_hasduals(s_);
+  const double *slc = duals ? zolmasol_getslc(task_, s_) : nullptr;
+  const double *suc = duals ? zolmasol_getsuc(task_, s_) : nullptr;
   for (int32_t i = 0; i < task_->numcon; ++i) {
     const int32_t bk = task_->bkc[i];
     const double lo = task_->blc[i], up = task_->buc[i];
     if (!passes(xclow_, xcupr_, skc[i], xc[i], bk, lo, up)) continue;
-    put("{:<10d} {:<{}s} {:<2s} {:<24.14g}", i, name(ZOLMANAM_CON, i, "C"), width_, key(skc[i]),
-        xc[i]);
-    limits(bk, lo, up);
-    if (duals)
-      put(" {:<24.14g} {:<24.14g}", zolmasol_getslc(task_, s_)[i], zolmasol_getsuc(task_, s_)[i]);
-    put("\n");
+    row(i, name(ZOLMANAM_CON, i, "C"), skc[i], xc[i], bk, lo, up);
+    if (duals) {
+      dual(slc[i]);
+      dual(suc[i]);
+    }
+    endline();
   }
 }
 
@@ -282,17 +342,20 @@ void solwriter::variables()
   const double *xx = zolmasol_getxx(task_, s_);
   const bool duals = zolmasol_hasduals(s_);
   const bool snx = s_ == ZLM_SOL_ITR && task_->numcone > 0;
+  const double *slx = duals ? zolmasol_getslx(task_, s_) : nullptr;
+  const double *sux = duals ? zolmasol_getsux(task_, s_) : nullptr;
+  const double *snxv = snx ? zolmasol_getsnx(task_, s_) : nullptr;
   for (int32_t j = 0; j < task_->numvar; ++j) {
     const int32_t bk = task_->bkx[j];
     const double lo = task_->blx[j], up = task_->bux[j];
     if (!passes(xxlow_, xxupr_, skx[j], xx[j], bk, lo, up)) continue;
-    put("{:<10d} {:<{}s} {:<2s} {:<24.14g}", j, name(ZOLMANAM_VAR, j, "X"), width_, key(skx[j]),
-        xx[j]);
-    limits(bk, lo, up);
-    if (duals)
-      put(" {:<24.14g} {:<24.14g}", zolmasol_getslx(task_, s_)[j], zolmasol_getsux(task_, s_)[j]);
-    if (snx) put(" {:<24.14g}", zolmasol_getsnx(task_, s_)[j]);
-    put("\n");
+    row(j, name(ZOLMANAM_VAR, j, "X"), skx[j], xx[j], bk, lo, up);
+    if (duals) {
+      dual(slx[j]);
+      dual(sux[j]);
+    }
+    if (snx) dual(snxv[j]);
+    endline();
   }
 }
 
