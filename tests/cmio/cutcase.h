@@ -18,62 +18,16 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/separator.h"
+#include "cmio/mioload.h"
 #include "zolma.h"
 
 namespace cutcase {
 
 inline constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct Model {
-  std::vector<double> c, lb, ub;
-  std::vector<bool> integer;
-  std::vector<std::vector<double>> rows;
-  std::vector<double> rlo, rup;
-  int32_t numvar() const { return static_cast<int32_t>(c.size()); }
-  void addvar(double cj, double l, double u, bool isint)
-  {
-    c.push_back(cj);
-    lb.push_back(l);
-    ub.push_back(u);
-    integer.push_back(isint);
-  }
-  void addrow(std::vector<double> a, double lo, double up)
-  {
-    a.resize(c.size(), 0.0);
-    rows.push_back(std::move(a));
-    rlo.push_back(lo);
-    rup.push_back(up);
-  }
-};
-
-inline int32_t boundkey(double lo, double up)
-{
-  if (std::isfinite(lo) && std::isfinite(up)) return lo == up ? ZLM_BK_FX : ZLM_BK_RA;
-  return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
-}
-
-inline void load(ZLMtask_t task, const Model &m)
-{
-  const int32_t n = m.numvar(), nr = static_cast<int32_t>(m.rows.size());
-  ASSERT_EQ(ZLM_appendvars(task, n), 0);
-  ASSERT_EQ(ZLM_appendcons(task, nr), 0);
-  for (int32_t j = 0; j < n; ++j) {
-    ASSERT_EQ(ZLM_putcj(task, j, m.c[j]), 0);
-    ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(m.lb[j], m.ub[j]), m.lb[j], m.ub[j]), 0);
-    if (m.integer[j]) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-  }
-  for (int32_t i = 0; i < nr; ++i) {
-    std::vector<int32_t> sub;
-    std::vector<double> val;
-    for (int32_t j = 0; j < n; ++j)
-      if (m.rows[i][j] != 0.0) {
-        sub.push_back(j);
-        val.push_back(m.rows[i][j]);
-      }
-    ASSERT_EQ(ZLM_putarow(task, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()), 0);
-    ASSERT_EQ(ZLM_putconbound(task, i, boundkey(m.rlo[i], m.rup[i]), m.rlo[i], m.rup[i]), 0);
-  }
-}
+using mioload::boundkey;
+using mioload::load;
+using mioload::Model;
 
 // The largest value of a.x over the feasible points: integer variables
 // enumerated, the (at most two) continuous ones over the vertices of their
