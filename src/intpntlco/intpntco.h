@@ -261,7 +261,8 @@ struct intpntcot {
 };
 
 // ---------------------------------------------------------------------------
-// The scaling of an iterate and the measures of one iteration.
+// The scaling of an iterate and the measures of one iteration (the
+// residual steps call it intpntco_scalingt).
 struct intpntco_iter {
   double mu;
   double *scale;        // n: square root of the diagonal D

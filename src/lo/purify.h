@@ -186,6 +186,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
 // column head[pos[k]] falls by direction[pos[k]]·t (direction indexed by
 // position: the column through the basis). *maxstep becomes the larger of
 // itself and |t|; *work receives 132 units per listed position plus 64.
+// The primal phase's steps call it purify_primal_step.
 void purify_primalupdate(const int32_t *head, int32_t count, const double *direction,
                          const int32_t *pos, double t, int32_t q, double *x, double *maxstep,
                          int64_t *work);
@@ -258,6 +259,7 @@ int32_t purify_statuscode(uint8_t st);
 // one is taken among those with a pivot of at least 1% of the largest:
 // the fewest entries in its column (lp), then the largest pivot. Out: the
 // step (+∞ for a ray), the entering column (−1 when none) and its pivot.
+// The dual phase's steps call it purify_dual_ratiotest.
 int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
                              const double *s, double delta, int32_t leaving, int32_t code,
                              int32_t count, const double *alpha, const int32_t *vars, double *step,
@@ -286,7 +288,8 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
 // factored in fac: the largest absolute column sum of the basis times the
 // lux estimate of the norm of its inverse. 0, or 8 (estimate −1, work 0)
 // when fac holds no factor, 3 when scratch space is short and 5 when the
-// estimate fails (estimate −1 for both).
+// estimate fails (estimate −1 for both). The double-double side's
+// description calls the double routine purify_condest.
 int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
                            double *estimate, int64_t *work);
 // The entries of the L and U factors of fac, each −1 when unavailable (no
@@ -312,7 +315,8 @@ bool purify_pivotcheck(double given, double recomputed, double sumabs, const pur
 // gives, peeled one after another (row singletons), last the ntail pairs
 // of basic columns alone in the rows left (column singletons), the bump
 // between them (rows in increasing order, columns in heading order).
-// Returns the work units.
+// Returns the work units. The double-double side's description calls the
+// double routine purify_triangularorder.
 int64_t purify_triangular(sysenvt *sys, const lopro &lp, const int32_t *heading, int32_t *nhead,
                           int32_t *ntail, int32_t *rows, int32_t *cols);
 
@@ -343,7 +347,8 @@ int32_t purify_orderblocks(sysenvt *sys, const lopro &lp, const uint8_t *flag, i
                            int64_t *work);
 
 // The largest absolute entry of b − A x over the rows of the view lp (x:
-// its n columns and m row logicals); 0 without rows.
+// its n columns and m row logicals); 0 without rows. The set-up's steps
+// call it purify_primal_residual.
 double purify_primalresidual(const lopro &lp, const double *x);
 
 // The whole identification (purify_c_optimize.cpp).
@@ -402,6 +407,7 @@ struct purify_progressstate {
 // Adds work for event and, when an interval is full, asks the function;
 // true when the identification is to stop (now or before). A status once
 // set is never overwritten. Without a function the work is only counted.
+// The phases' steps call it purify_progress_update.
 bool purify_progress(purify_progressstate *prog, int32_t event, int64_t work);
 // The status code of an answer of the function (0 for going on).
 int32_t purify_progresscode(int32_t answer);

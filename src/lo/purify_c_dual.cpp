@@ -509,6 +509,7 @@ struct dualstate {
   // The step of the basic column j alone in row r (its entry a there):
   // its row of B⁻¹ is e_r / a, its pivot row that row of A. True when j
   // left the basis (head[where of the entering column] holds it then).
+  // The dual phase's steps call this purify_dual_singletonstep.
   bool purify_dualsingletonpivot(int32_t r, int32_t j, double a, purify_crashinfo &info)
   {
     const int32_t sigma = interior(j);
@@ -1024,6 +1025,7 @@ struct dualstate {
   // between their bounds that have a bound, the basic columns with one
   // entry, the row-singleton triangular part of the basis, and the factor
   // of the whole basis when there is one.
+  // The dual phase's steps call this purify_dual_finish.
   void purify_dualstats(sysenvt *sys, purify_crashinfo &info)
   {
     info.dualtol = set.tol_cur;

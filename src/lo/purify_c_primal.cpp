@@ -599,6 +599,7 @@ struct pushstate {
   // do not match its rows is only rebuilt. where maps each basic column
   // to its position in the whole basis and rowmap (all −1) is the row
   // position map the sub-basis sets while it lives.
+  // The double-double side's description calls this purify_primalgroupstep.
   void purify_primal_group(purify_groups &gs, int32_t g, const std::vector<int32_t> &where,
                            std::vector<int32_t> &rowmap, purify_crashinfo &info)
   {
@@ -944,6 +945,7 @@ struct pushstate {
   // distance of a nonbasic column from its bound, and the nonbasic columns
   // left between their bounds that have a bound; the basic columns with a
   // single entry and those with equal bounds.
+  // The double-double side's description calls this purify_primalstats.
   void purify_primal_finish(purify_crashinfo &info) const
   {
     info.primalresidual = purify_primalresidual(lp, x.data());
