@@ -67,8 +67,8 @@ void activity_bounds(const lopro &lp, const std::vector<double> &lo, const std::
 
 // The implied bounds of column j with bounds l, u (already counted in the
 // activities), with the rows that give them (-1: none).
-void implied_bounds(const lopro &lp, int32_t j, double l, double u, const row_activity &act,
-                    double &L, int32_t &rL, double &U, int32_t &rU, int64_t &ticks)
+void lopro_implied_bounds(const lopro &lp, int32_t j, double l, double u, const row_activity &act,
+                          double &L, int32_t &rL, double &U, int32_t &rU, int64_t &ticks)
 {
   L = -INF;
   U = INF;
@@ -116,7 +116,7 @@ int64_t tighten(const lopro &lp, double tolx, const row_activity &act, lopro_sta
     const double l = st.lo[j], u = st.up[j];
     double L, U;
     int32_t rL, rU;
-    implied_bounds(lp, j, l, u, act, L, rL, U, rU, st.ticks);
+    lopro_implied_bounds(lp, j, l, u, act, L, rL, U, rU, st.ticks);
     const bool hasL = L > -INF, hasU = U < INF;
     bool lower = hasL && (l == -INF || L - l > tolx * std::max({std::fabs(l), std::fabs(L), 1.0}));
     bool upper = hasU && (u == INF || u - U > tolx * std::max({std::fabs(u), std::fabs(U), 1.0}));
@@ -173,7 +173,7 @@ void relax_by_activity(const lopro &lp, int32_t j, row_activity &act, lopro_stag
   if (l == -INF && u == INF) return;
   double L, U;
   int32_t rL, rU;
-  implied_bounds(lp, j, l, u, act, L, rL, U, rU, st.ticks);
+  lopro_implied_bounds(lp, j, l, u, act, L, rL, U, rU, st.ticks);
   const bool drop_lo = L > -INF && l > -INF && l <= L;
   const bool drop_up = U < INF && u < INF && U <= u;
   if (!drop_lo && !drop_up) return;

@@ -256,6 +256,44 @@ void pbray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, simtask_
   alg.recompute_primal();
 }
 
+// The frees of the three record forms: each returns what its form holds
+// (the costs of the push; the push's bounds, right-hand side and saved
+// statuses; the push's bounds, the stages staying with their view) and
+// the record.
+void dualray_free(simtransform *tr)
+{
+  std::vector<double>().swap(tr->cost);
+  delete tr;
+}
+
+void pbray_free(simtransform *tr)
+{
+  std::vector<uint8_t>().swap(tr->colsta);
+  std::vector<double>().swap(tr->rhs);
+  std::vector<double>().swap(tr->lo);
+  std::vector<double>().swap(tr->up);
+  delete tr;
+}
+
+void rxbound_free(simtransform *tr)
+{
+  tr->stages = nullptr;
+  std::vector<double>().swap(tr->lo);
+  std::vector<double>().swap(tr->up);
+  delete tr;
+}
+
+void simtransform_free(simtransform *tr)
+{
+  if (!tr) return;
+  if (tr->kind == SIM_TRANSFORM_DUALRAY)
+    dualray_free(tr);
+  else if (sim_transform_restricted(tr->kind))
+    rxbound_free(tr);
+  else
+    pbray_free(tr);
+}
+
 }  // namespace
 
 template <class R>
@@ -425,10 +463,13 @@ void simtransform_pop(simstate<R> *alg, simtask_info *info, int32_t kind, simtra
   simtransform *tr = *slot;
   *slot = nullptr;
   if (!tr) return;
+  // The record goes on every way out, a raising pop included.
   struct release {
     simtransform *tr;
-    ~release() { delete tr; }
+    ~release() { simtransform_free(tr); }
   } guard{tr};
+  if (tr->kind == SIM_TRANSFORM_DUALBOUNDEDRAY || kind == SIM_TRANSFORM_DUALBOUNDEDRAY)
+    SIM_RAISE(alg ? alg->sys : nullptr, SIM_RES_INTERNAL);
   if (info) {
     int32_t *ii = info->iinf;
     ii[SIM_IINF_INTERNALVIEW] = tr->internalview;

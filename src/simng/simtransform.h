@@ -91,8 +91,9 @@ simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &in
                                 int32_t *solsta = nullptr, const lopro_stages *stages = nullptr);
 
 // Undoes the transform in *slot on alg (null: no engine state to restore)
-// and the items of info (null: none) and frees it; *slot is cleared. The restricted-bound form
-// restores the view's own bounds; with map_back it runs the dual recovery on the dual point (a
+// and the items of info (null: none) and frees it; *slot is cleared, also
+// when the pop raises. Undoing one as DUALBOUNDEDRAY raises SIM_RES_INTERNAL. The restricted-bound
+// form restores the view's own bounds; with map_back it runs the dual recovery on the dual point (a
 // status with a dual part) or on the certificate in alg's ray_y (PRIMAL_INFEAS_CER), and a dual
 // point of OPTIMAL becomes DUAL_FEAS (the dual phase after it confirms the optimum on the
 // caller's data), PRIMAL_FEAS becomes UNKNOWN. With map_back, the column

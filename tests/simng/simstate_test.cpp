@@ -222,6 +222,20 @@ TEST(SimStateTransforms, BoundedRayBoxesEveryColumnAndPopsBack)
   } catch (const sim_res_errorbase &e) {
     EXPECT_EQ(e.res_code(), SIM_RES_INTERNAL);
   }
+  // Undoing a record as DUALBOUNDEDRAY raises too; the record is freed
+  // and the slot cleared all the same, and the problem stays as it was.
+  simtransform *tr =
+      simtransform_push(env.get(), st, info, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+  ASSERT_NE(tr, nullptr);
+  const std::vector<double> boxed_lo = st.lo;
+  try {
+    simtransform_pop(&st, &info, SIM_TRANSFORM_DUALBOUNDEDRAY, &tr, true);
+    ADD_FAILURE() << "DUALBOUNDEDRAY popped";
+  } catch (const sim_res_errorbase &e) {
+    EXPECT_EQ(e.res_code(), SIM_RES_INTERNAL);
+  }
+  EXPECT_EQ(tr, nullptr);
+  EXPECT_EQ(st.lo, boxed_lo);
 }
 
 }  // namespace
