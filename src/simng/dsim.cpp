@@ -71,6 +71,10 @@ void dsim_shift_entering_cost(simstate<R> &st, int32_t q)
 template <class R>
 int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips)
 {
+  // (The long step of a budget 0.95·S − 0.01 with the entering column
+  // scored by 100^(θ/u)·|α|/‖a‖ took 5% fewer iterations on netlib, but
+  // multiplied the branches of the mixed-integer searches: enigma 534 to
+  // 3844, 2352 without the column norm.)
   // The pivot tolerance is relative to the row's largest entry when that is
   // below one. When it leaves no entering column, the test runs again down
   // to a floor the number type can still trust before the row counts as a
