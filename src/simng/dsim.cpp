@@ -35,6 +35,18 @@ bool dsim_check_limits(simstate<R> &st)
   return st.limit_reached();
 }
 
+// The dual objective of st on its working data: bᵀy plus Σ v_j·s_j over the
+// nonbasic columns, v_j the value the column rests on.
+template <class R>
+R dsim_objective(const simstate<R> &st)
+{
+  R d = 0.0;
+  for (int32_t i = 0; i < st.m; ++i) d += R(st.rhs[i]) * st.y[i];
+  for (int32_t j = 0; j < st.nt; ++j)
+    if (st.where[j] < 0) d += st.x[j] * st.s[j];
+  return d;
+}
+
 // The violation of the leaving column p of row r recomputed from the row
 // of the basis inverse and the pivot row: x_p = ρ_r·b − Σ α_rj·x_j over the
 // nonbasic columns of the row; the result is lo_p − x_p when p leaves at
@@ -531,7 +543,7 @@ simloop dsim_phase2(simstate<R> &st)
   int32_t rejected = -1;
   std::vector<int32_t> flips;
   st.dual_clear();
-  st.dobj = 0.0;
+  st.dobj = tov(dsim_objective(st));
   st.best_dobj = -std::numeric_limits<double>::max();
   st.fewest_rows = std::numeric_limits<int32_t>::max();
   st.stall_count = 0;
