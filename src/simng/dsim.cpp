@@ -161,7 +161,10 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
       }
     }
     // Passing the group must leave the slope clearly positive; a group
-    // that uses it up exactly holds the entering column.
+    // that uses it up exactly holds the entering column. A passed group's
+    // breakpoints lie below every later one, the step among them, so the
+    // step leaves each flipped column's reduced cost with the sign of its
+    // new bound and no cost shift is needed for them.
     if (allboxed && slope - drop > tp) {
       if (rmin > ratio_at) {
         ratio_gain += slope * (rmin - ratio_at);
