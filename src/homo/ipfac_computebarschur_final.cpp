@@ -226,8 +226,8 @@ void ipfac_barschurchunkbody(int32_t c, void *user) {
   }
 }
 
-int32_t ipfac_sdpschurblock(ipfact *f, const double *w, const int64_t *wstart, const mosmt *store,
-                            int32_t j, double *out)
+int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *wstart,
+                                   const mosmt *store, int32_t j, double *out)
 {
   const ipfac_barschur *b = &f->bar;
   int32_t n = mosm_getdim(store, j), nmat = mosm_getnummat(store, j);
@@ -277,16 +277,16 @@ int32_t ipfac_sdpschurblock(ipfact *f, const double *w, const int64_t *wstart, c
   return result;
 }
 
-void ipfac_sdpschurtask(int32_t i, void *user)
+void ipfac_barschurblockbody(int32_t i, void *user)
 {
   ipfac_barblockrec *rec = static_cast<ipfac_barblockrec *>(user);
   if (readflag(&rec->failed) != 0) return;
-  int32_t r = ipfac_sdpschurblock(rec->f, rec->w, rec->wstart, rec->store, rec->list[i],
-                                  rec->base + rec->offset[i]);
+  int32_t r = ipfac_computebarschurblock(rec->f, rec->w, rec->wstart, rec->store, rec->list[i],
+                                         rec->base + rec->offset[i]);
   setflag(&rec->failed, r);
 }
 
-int32_t ipfac_sdpschuradd(ipfact *f, const mosmt *store, int32_t j, const double *s)
+int32_t ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s)
 {
   int64_t t0 = osutil_now();
   int32_t b = mosm_getnummat(store, j), failed = 0;

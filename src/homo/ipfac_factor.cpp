@@ -167,7 +167,7 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   bitvec_setall(nbits, a.signbits);
   SYSENV_ASSERT(f->env, f->numthreads >= 1);
   ipfac_scalecolrec rec{A, a.dscaled, f->prodcnt, a.scaledval, f->prodstart};
-  cotton_for32(f->cotton, f->numthreads >= 2, 0, n, 1, ipfac_scalecolumn, &rec);
+  cotton_for32(f->cotton, f->numthreads >= 2, 0, n, 1, ipfac_scalecolumnbody, &rec);
   bool negative = n >= 1 && f->ngroup1 >= 1 && lowrankvalues(f, W, weight, A, &a);
   ipfac_phaseend(f, 5, &t5, 2);
   systimert t6;
@@ -208,11 +208,11 @@ int32_t sdpparallel(ipfact *f, const double *barscale, const int64_t *offsets,
   if (result == 0) {
     ipfac_barblockrec rec{f,           barscale, offsets, bardata, b.blocklist + first,
                           bufoff,      buffer,   0};
-    cotton_for32(f->cotton, f->numthreads >= 2, 0, count, 1, ipfac_sdpschurtask, &rec);
+    cotton_for32(f->cotton, f->numthreads >= 2, 0, count, 1, ipfac_barschurblockbody, &rec);
     result = std::atomic_ref<int32_t>(rec.failed).load() != 0 ? 1 : 0;
   }
   for (int32_t i = 0; result == 0 && i < count; ++i)
-    result = ipfac_sdpschuradd(f, bardata, b.blocklist[first + i], buffer + bufoff[i]);
+    result = ipfac_addbarschurblock(f, bardata, b.blocklist[first + i], buffer + bufoff[i]);
   IPFAC_SCRATCHFREE(f, buffer);
   IPFAC_SCRATCHFREE(f, bufoff);
   return result;
@@ -241,10 +241,10 @@ int32_t sdpterms(ipfact *f, const double *barscale, const mosmt *bardata) {
     int32_t j = b.blocklist[i];
     int64_t q = mosm_getnummat(bardata, j);
     double *tri = IPFAC_SCRATCH(f, q * (q + 1) / 2 + 1, double, &failed);
-    if (failed || ipfac_sdpschurblock(f, barscale, offsets, bardata, j, tri) != 0)
+    if (failed || ipfac_computebarschurblock(f, barscale, offsets, bardata, j, tri) != 0)
       result = 1;
     else
-      result = ipfac_sdpschuradd(f, bardata, j, tri);
+      result = ipfac_addbarschurblock(f, bardata, j, tri);
     IPFAC_SCRATCHFREE(f, tri);
   }
   if (result == 0) result = sdpparallel(f, barscale, offsets, bardata);

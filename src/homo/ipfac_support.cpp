@@ -15,7 +15,7 @@
 #include "homo/ipfacsupport.h"
 #include "math/mathenv.h"
 
-void ipfac_scalecolumn(int32_t j, void *user)
+void ipfac_scalecolumnbody(int32_t j, void *user)
 {
   const ipfac_scalecolrec *rec = static_cast<const ipfac_scalecolrec *>(user);
   if (rec->select[j] < 1) return;

@@ -23,11 +23,11 @@ int32_t ipfac_setupbarschurpattern(ipfact *f, const mosmt *store, const int32_t 
                                    const int64_t *u);
 // S_j of block j from the packed scaling matrices (block j at wstart[j]),
 // in the store's matrix order of the block, into out (b(b+1)/2 doubles).
-int32_t ipfac_sdpschurblock(ipfact *f, const double *w, const int64_t *wstart, const mosmt *store,
-                            int32_t j, double *out);
+int32_t ipfac_computebarschurblock(ipfact *f, const double *w, const int64_t *wstart,
+                                   const mosmt *store, int32_t j, double *out);
 // Adds S_j into the values of the normal-matrix Cholesky factor; 1 when its
 // scratch cannot be had (nothing added).
-int32_t ipfac_sdpschuradd(ipfact *f, const mosmt *store, int32_t j, const double *s);
+int32_t ipfac_addbarschurblock(ipfact *f, const mosmt *store, int32_t j, const double *s);
 
 // Shared record of the chunk loop of one block.
 struct ipfac_barchunkrec {
@@ -51,6 +51,18 @@ struct ipfac_barblockrec {
   double *base;
   int32_t failed;
 };
-void ipfac_sdpschurtask(int32_t i, void *rec);
+void ipfac_barschurblockbody(int32_t i, void *rec);
+
+// The names the factor kernel's block loop goes by.
+inline int32_t ipfac_sdpschurblock(ipfact *f, const double *w, const int64_t *wstart,
+                                   const mosmt *store, int32_t j, double *out)
+{
+  return ipfac_computebarschurblock(f, w, wstart, store, j, out);
+}
+inline int32_t ipfac_sdpschuradd(ipfact *f, const mosmt *store, int32_t j, const double *s)
+{
+  return ipfac_addbarschurblock(f, store, j, s);
+}
+inline void ipfac_sdpschurtask(int32_t i, void *rec) { ipfac_barschurblockbody(i, rec); }
 
 #endif

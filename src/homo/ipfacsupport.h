@@ -21,7 +21,8 @@ struct ipfac_scalecolrec {
   double *out;
   const int64_t *outstart;
 };
-void ipfac_scalecolumn(int32_t j, void *rec);
+void ipfac_scalecolumnbody(int32_t j, void *rec);
+inline void ipfac_scalecolumn(int32_t j, void *rec) { ipfac_scalecolumnbody(j, rec); }
 
 // The load callbacks of the A·D·Aᵀ product: the block programs (a) and the
 // global operations (b) of the product go to the value-loading operations

@@ -346,17 +346,17 @@ inline int32_t intpntco_nqr(const intpntcot *st) { return st->numquad + st->numr
 
 // v += alpha*R*lambda over the conic variables, R the identity except on the
 // heads (u, v) of rotated cones, which take ((u + v)/sqrt2, (u - v)/sqrt2).
-void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v);
+void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v);
 // y := alpha*y + beta*A*x (m entries).
-void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x);
+void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x);
 // x := beta*x + gamma*A'*y (n entries).
-void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y);
+void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y);
 // flag 1: out (primal) += alpha*B'*in (bound rows); flag 0: out (bound rows)
 // += alpha*B*in (primal). A lower-bounded entry has coefficient -1, an
 // upper-bounded one +1; a two-slack entry -1 on its first and +1 on its
 // second slack.
-void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
-                     int32_t flag);
+void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
+                       int32_t flag);
 // Inner product of the scaled point with the sum of two scaled direction
 // parts over every family: out := lambda'(p + q) over the cone entries (p
 // indexed by primal position, q by position in the cone part), the diagonal
@@ -380,28 +380,29 @@ inline void intpntco_mat3vec(const double *M, double *y, int32_t trans) {
 }
 // For every exponential and power cone: y := M*y (flag 0) or M'*y (flag 1),
 // M nine doubles in column order; v is the cone part of a primal vector.
-void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag);
+void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag);
 // Over all quadratic and rotated cones: v := W*v (flag 0) or W^-1*v (flag 1)
 // on the cone part v.
-void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                            int32_t flag);
+void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                        int32_t flag);
 // The four range kernels: cones first..end-1 of one run with its size record
 // (counts of sizes 0, 1, 2, 3; none for no record); start[0] is the base of
 // v, eta and w. v := W*v (intpntco_qscale) or W^-1*v (intpntco_qinvscale)
 // on plain quadratic cones; the same on rotated cones, whose first two
 // entries change to quadratic coordinates before and back after
-// (intpntco_rscale, intpntco_rinvscale). A run may hold no cone of order 0
-// or 1.
+// (intpntco_rqscale, intpntco_rinvscale). A run may hold no cone of order 0
+// or 1. With a record, intpntco_rqscale expects the cones of order 2, then
+// those of order 3, at the head of the run and computes them in closed form.
 void intpntco_qscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                      double *v, int32_t first, int32_t end, const int32_t *sizes);
 void intpntco_qinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                         double *v, int32_t first, int32_t end, const int32_t *sizes);
-void intpntco_rscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                     double *v, int32_t first, int32_t end, const int32_t *sizes);
+void intpntco_rqscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                      double *v, int32_t first, int32_t end, const int32_t *sizes);
 void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
                         double *v, int32_t first, int32_t end, const int32_t *sizes);
 // One plain quadratic cone of order n: v := W*v, or W^-1*v when inverse.
-void intpntco_qconescale(double eta, const double *w, double *v, int32_t n, int32_t inverse);
+void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t inverse);
 // The scaling of one quadratic cone after a step, from the scaled pair
 // x^ = lambda + a dx^, s^ = lambda + a ds^ and the current theta, w: the new
 // theta, w and scaled point lambda+ = W+ W^-1 x^ = W+^-1 W s^ with its
@@ -412,16 +413,16 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
                          double *det, double *v);
 // Per block: out := R*in*R' (mode 0) or R'*in*R (mode 1), R full at
 // sdpfullofs; in and out may be the same vector.
-void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
-                              int32_t mode, intpntco_work w);
+void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
+                       intpntco_work w);
 // Congruence of one block on full column-major storage: R := P*Q*P'
 // (flag 0) or P'*Q*P (flag 1) for symmetric Q given by its lower triangle,
 // with one triangular and one general product; only R's lower triangle is
 // meaningful, Q is overwritten, kernel failures go into status.
-void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
-                         int32_t flag, int32_t *status);
-// Parallel body of intpntco_applysdpscaling.
-void intpntco_sdpscalebody(int32_t j, void *frame);
+void intpntco_sdpcongr(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
+                       int32_t flag, int32_t *status);
+// Parallel body of intpntco_sdpscale.
+void intpntco_sdpscale_body(int32_t j, void *frame);
 
 // Packed symmetric helpers.
 void intpntco_unpack(int32_t n, const double *P, double *A);
@@ -467,7 +468,7 @@ struct intpntco_eigmapframe {
   double lo, hi;
   int32_t *status;
 };
-int32_t intpntco_sdpclipbody(int32_t j, void *frame);
+int32_t intpntco_sdpeigmap_body(int32_t j, void *frame);
 int32_t intpntco_sdpeigmap(intpntcot *st, double *P, double lo, double hi, intpntco_work w);
 
 // Trial point and NT scaling of the semidefinite blocks (parallel body).
@@ -485,7 +486,24 @@ struct intpntco_sdptrialframe {
 };
 void intpntco_sdptrialbody(int32_t j, void *frame);
 
-// Complementarity and step coefficients of a direction.
+// Complementarity and step coefficients of a direction: comp1 (first-order
+// term lambda'(d + e) over every family), comp2 (dtau dkappa + dx'ds +
+// <dX, dS> + dxb'dzb), per quadratic or rotated cone lambda'(dx + ds), dx'ds,
+// 2 lambda'J dx, 2 lambda'J ds, dx'J dx, ds'J ds, and per semidefinite block
+// sum lambda_i (dX_ii + dS_ii) and <dX, dS>.
+void intpntco_stepcoefs(const intpntcot *st, const intpntco_iter *sc, const double *dx,
+                        const double *dX, const double *dxb, const double *ds, const double *dS,
+                        const double *dzb, double dtau, double dkappa, double *comp1, double *comp2,
+                        double *conelin, double *conequad, double *conepx, double *coneds,
+                        double *conexx, double *coness, double *sdplin, double *sdpquad);
+// The first-order complementarity term of a direction into out.
+inline void intpntco_comp1(const intpntcot *st, const intpntco_iter *sc, const double *dx,
+                           const double *dX, const double *ds, const double *dS, const double *dxb,
+                           const double *dzb, double dtau, double dkappa, double *out)
+{
+  intpntco_lambdadot(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, out);
+}
+// The same into the arrays of the scaling record.
 void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
                           const double *dxb, const double *ds, const double *dS, const double *dzb,
                           double dtau, double dkappa);
@@ -535,11 +553,10 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
                            int32_t refine, intpntco_work w);
 double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *ry, double *rz,
                             double *rf, double *rx, double *rw, double *rg, intpntco_work w);
-void intpntco_computesearch(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
-                            double *ds, double *dsc, double *dS, double *dxb, double *dy,
-                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
-                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
-                            intpntco_work w);
+void intpntco_searchdir(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w);
 
 // The same with the tau column solved anew first (colflag 1: the first
 // solve after a new factorization, the affine direction).
@@ -576,6 +593,69 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
 // that D + sum weight w w' is the inverse of each cone's scaling block.
 // Sets the run status to 6 for families it cannot represent.
 void intpntco_nescale(intpntcot *st, intpntco_iter *sc);
+
+// ---------------------------------------------------------------------------
+// The other names the helpers go by in the main routine.
+inline void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v)
+{
+  intpntco_addlambda(st, alpha, lambda, v);
+}
+inline void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x)
+{
+  intpntco_amul(st, alpha, y, beta, x);
+}
+inline void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y)
+{
+  intpntco_atrans(st, beta, x, gamma, y);
+}
+inline void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out,
+                            int32_t flag)
+{
+  intpntco_bndtrans(st, alpha, in, out, flag);
+}
+inline void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v,
+                                       int32_t flag)
+{
+  intpntco_mul3x3(st, mats, v, flag);
+}
+inline void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint,
+                                   double *v, int32_t flag)
+{
+  intpntco_mulqcones(st, eta, wpoint, v, flag);
+}
+inline void intpntco_rscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                            double *v, int32_t first, int32_t end, const int32_t *sizes)
+{
+  intpntco_rqscale(env, start, eta, w, v, first, end, sizes);
+}
+inline void intpntco_qconescale(double eta, const double *w, double *v, int32_t n, int32_t inverse)
+{
+  intpntco_qscale(eta, w, v, n, inverse);
+}
+inline void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
+                                     int32_t mode, intpntco_work w)
+{
+  intpntco_sdpscale(st, R, in, out, mode, w);
+}
+inline void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
+                                int32_t flag, int32_t *status)
+{
+  intpntco_sdpcongr(menv, P, Q, R, n, flag, status);
+}
+inline void intpntco_sdpscalebody(int32_t j, void *frame) { intpntco_sdpscale_body(j, frame); }
+inline int32_t intpntco_sdpclipbody(int32_t j, void *frame)
+{
+  return intpntco_sdpeigmap_body(j, frame);
+}
+inline void intpntco_computesearch(intpntcot *st, intpntco_iter *sc, double gamma, double *dx,
+                                   double *dX, double *ds, double *dsc, double *dS, double *dxb,
+                                   double *dy, double *dzbu, double *dfix, double *dzb,
+                                   double *dtau, double *dkappa, int32_t refine, int32_t centring,
+                                   int32_t keep, int32_t corrector, intpntco_work w)
+{
+  intpntco_searchdir(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
+                     refine, centring, keep, corrector, w);
+}
 
 // ---------------------------------------------------------------------------
 // The method: runs on a state filled by intpnt_setup.

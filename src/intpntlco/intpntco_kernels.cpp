@@ -163,7 +163,7 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q) {
 // Quadratic-cone scaling. W = eta [[w0, wr'], [wr, I + wr wr'/(1 + w0)]],
 // W^-1 = (1/eta) [[w0, -wr'], [-wr, I + wr wr'/(1 + w0)]].
 
-void intpntco_qconescale(double eta, const double *w, double *v, int32_t n, int32_t inverse)
+void intpntco_qscale(double eta, const double *w, double *v, int32_t n, int32_t inverse)
 {
   if (n < 1) return;
   const double w1 = w[0] + 1.0;
@@ -223,7 +223,7 @@ int32_t intpntco_qupdate(const double *xh, const double *sh, int32_t n, double t
   v[0] = 0.5 * (1.0 - c) * (sh[0] / zeta) - 0.5 * (1.0 + c) * (xh[0] / xi);
   for (int32_t i = 1; i < n; ++i)
     v[i] = 0.5 * (1.0 - c) * (sh[i] / zeta) + 0.5 * (1.0 + c) * (xh[i] / xi);
-  intpntco_qconescale(1.0, w, v, n, 0);
+  intpntco_qscale(1.0, w, v, n, 0);
   const double r = std::sqrt(xi * zeta);
   lambda[0] = r * g;
   for (int32_t i = 1; i < n; ++i) lambda[i] = r * v[i];
@@ -249,7 +249,7 @@ void qrange(sysenvt *env, const int32_t *start, const double *eta, const double 
     SYSENV_ASSERT(env, !rotated || n >= 2);
     double *x = v + p;
     if (rotated) rotate(x);
-    intpntco_qconescale(eta[k], w + p, x, n, inverse);
+    intpntco_qscale(eta[k], w + p, x, n, inverse);
     if (rotated) rotate(x);
   }
 }
@@ -268,10 +268,42 @@ void intpntco_qinvscale(sysenvt *env, const int32_t *start, const double *eta, c
   qrange(env, start, eta, w, v, first, end, sizes, 1, false);
 }
 
-void intpntco_rscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
-                     double *v, int32_t first, int32_t end, const int32_t *sizes)
+// The forward scaling of a run of rotated cones. With a size record the
+// cones of order 2 and 3 at the head of the run take closed forms; the rest,
+// and every cone without a record, go through the general loop.
+void intpntco_rqscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
+                      double *v, int32_t first, int32_t end, const int32_t *sizes)
 {
-  qrange(env, start, eta, w, v, first, end, sizes, 0, true);
+  SYSENV_ASSERT(env, !sizes || (sizes[0] == 0 && sizes[1] == 0));
+  if (!sizes || first >= end) {
+    qrange(env, start, eta, w, v, first, end, sizes, 0, true);
+    return;
+  }
+  const int32_t base = start[0];
+  int32_t k = first;
+  int64_t p = start[first] - base;
+  for (int32_t c = 0; c < sizes[2] && k < end; ++c, ++k, p += 2) {
+    double *x = v + p;
+    const double *wk = w + p;
+    const double e = eta[k], w1 = wk[0] + 1.0;
+    const double y1 = (x[0] + x[1]) * kInvSqrt2, y2 = (x[0] - x[1]) * kInvSqrt2;
+    const double t = y1 + wk[1] * y2 / w1;
+    const double z1 = e * (w1 * t - y1), z2 = e * (t * wk[1] + y2);
+    x[0] = (z1 + z2) * kInvSqrt2;
+    x[1] = (z1 - z2) * kInvSqrt2;
+  }
+  for (int32_t c = 0; c < sizes[3] && k < end; ++c, ++k, p += 3) {
+    double *x = v + p;
+    const double *wk = w + p;
+    const double e = eta[k], w1 = wk[0] + 1.0;
+    const double y1 = (x[0] + x[1]) * kInvSqrt2, y2 = (x[0] - x[1]) * kInvSqrt2, y3 = x[2];
+    const double t = y1 + (wk[1] * y2 + wk[2] * y3) / w1;
+    const double z1 = e * (w1 * t - y1), z2 = e * (y2 + t * wk[1]), z3 = e * (t * wk[2] + y3);
+    x[0] = (z1 + z2) * kInvSqrt2;
+    x[1] = (z1 - z2) * kInvSqrt2;
+    x[2] = z3;
+  }
+  qrange(env, start, eta, w, v, k, end, nullptr, 0, true);
 }
 
 void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, const double *w,
@@ -280,8 +312,8 @@ void intpntco_rinvscale(sysenvt *env, const int32_t *start, const double *eta, c
   qrange(env, start, eta, w, v, first, end, sizes, 1, true);
 }
 
-void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoint, double *v,
-                            int32_t flag)
+void intpntco_mulqcones(intpntcot *st, const double *eta, const double *wpoint, double *v,
+                        int32_t flag)
 {
   if (st->numcone <= 0) return;
   systimert t;
@@ -291,7 +323,7 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
   // Simple and other quadratic cones, then simple and other rotated cones.
   using kernel = void (*)(sysenvt *, const int32_t *, const double *, const double *, double *,
                           int32_t, int32_t, const int32_t *);
-  static constexpr kernel kernels[2][2] = {{intpntco_qscale, intpntco_rscale},
+  static constexpr kernel kernels[2][2] = {{intpntco_qscale, intpntco_rqscale},
                                            {intpntco_qinvscale, intpntco_rinvscale}};
   for (int32_t run = 0; run < 4; ++run) {
     kernels[flag ? 1 : 0][run >= 2 ? 1 : 0](st->env, st->conestart, eta, wpoint, v, bounds[run],
@@ -302,7 +334,7 @@ void intpntco_applyqscaling(intpntcot *st, const double *eta, const double *wpoi
 
 // ---------------------------------------------------------------------------
 
-void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, double *v)
+void intpntco_addlambda(const intpntcot *st, double alpha, const double *lambda, double *v)
 {
   const int32_t nqr = intpntco_nqr(st);
   const int32_t base = st->conestart ? st->conestart[0] : 0;
@@ -319,7 +351,7 @@ void intpntco_coneaxpy(const intpntcot *st, double alpha, const double *lambda, 
   }
 }
 
-void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const double *x)
+void intpntco_amul(intpntcot *st, double alpha, double *y, double beta, const double *x)
 {
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -345,7 +377,7 @@ void intpntco_mulA(intpntcot *st, double alpha, double *y, double beta, const do
   intpntco_timerend(st, 50, &t);
 }
 
-void intpntco_mulAt(intpntcot *st, double beta, double *x, double gamma, const double *y)
+void intpntco_atrans(intpntcot *st, double beta, double *x, double gamma, const double *y)
 {
   if (st->numvar < 1) return;
   systimert t;
@@ -421,7 +453,8 @@ void bndwalk(const intpntcot *st, Visit visit) {
 
 }  // namespace
 
-void intpntco_bndmap(const intpntcot *st, double alpha, const double *in, double *out, int32_t flag)
+void intpntco_bndtrans(const intpntcot *st, double alpha, const double *in, double *out,
+                       int32_t flag)
 {
   if (flag)
     bndwalk(st, [&](int32_t pos, int32_t sl, double c) { out[pos] += alpha * c * in[sl]; });
@@ -454,7 +487,7 @@ void intpntco_lambdadot(const intpntcot *st, const intpntco_iter *sc, const doub
   *out = s;
 }
 
-void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double *v, int32_t flag)
+void intpntco_mul3x3(const intpntcot *st, const double *mats, double *v, int32_t flag)
 {
   systimert t;
   intpntco_timerbegin(st, &t);
@@ -471,8 +504,8 @@ void intpntco_applyexpowscaling(const intpntcot *st, const double *mats, double 
 // ---------------------------------------------------------------------------
 // Semidefinite congruence.
 
-void intpntco_congruence(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
-                         int32_t flag, int32_t *status)
+void intpntco_sdpcongr(mathenvt *menv, const double *P, double *Q, double *R, int32_t n,
+                       int32_t flag, int32_t *status)
 {
   if (n < 1) return;
   // With T the lower triangle of Q with halved diagonal, Q = T + T'.
@@ -532,7 +565,7 @@ void congr3(const double *R, const double *x, double *y, int32_t mode) {
 
 }  // namespace
 
-void intpntco_sdpscalebody(int32_t j, void *frame)
+void intpntco_sdpscale_body(int32_t j, void *frame)
 {
   sdpscaleframe *f = static_cast<sdpscaleframe *>(frame);
   intpntcot *st = f->st;
@@ -543,11 +576,11 @@ void intpntco_sdpscalebody(int32_t j, void *frame)
     congr3(f->R + o, f->X + o, f->Y + o, f->mode);
     return;
   }
-  intpntco_congruence(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
+  intpntco_sdpcongr(st->mathenv, f->R + o, f->X + o, f->Y + o, n, f->mode, f->status);
 }
 
-void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, double *out,
-                              int32_t mode, intpntco_work w)
+void intpntco_sdpscale(intpntcot *st, const double *R, const double *in, double *out, int32_t mode,
+                       intpntco_work w)
 {
   if (st->numsdp <= 0) return;
   systimert t;
@@ -568,7 +601,7 @@ void intpntco_applysdpscaling(intpntcot *st, const double *R, const double *in, 
       for (int32_t r = c; r < n; ++r, ++q) x[r + static_cast<int64_t>(c) * n] = p[q];
   }
   sdpscaleframe f{st, R, X, Y, mode, &st->status};
-  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, intpntco_sdpscalebody, &f);
+  cotton_for32(st->cotton, st->numthreads >= 2, 0, st->numsdp, 1, intpntco_sdpscale_body, &f);
   for (int32_t j = 0; j < st->numsdp; ++j) {
     const int32_t n = st->sdpdim[j];
     double *p = out + st->sdppackofs[j];

@@ -110,7 +110,7 @@ void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const dou
       const bool dense = rot ? k < q + st->denserot : k < st->densequad;
       if (dense) {
         if (rot) rotate(x + s);
-        intpntco_qconescale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, mode);
+        intpntco_qscale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, mode);
         if (rot) rotate(x + s);
       } else {
         intpntco_mullowrank(st->conestart, sc, x, k, mode, order);
@@ -118,7 +118,7 @@ void intpntco_mulscaling(const intpntcot *st, const intpntco_iter *sc, const dou
     }
   }
   if (st->numexp + st->numpow > 0)
-    intpntco_applyexpowscaling(st, mode ? sc->mat3fwd : sc->mat3inv, x + nl, order);
+    intpntco_mul3x3(st, mode ? sc->mat3fwd : sc->mat3inv, x + nl, order);
 }
 
 void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x, int32_t mode)
@@ -134,7 +134,7 @@ void intpntco_mulfactor(const intpntcot *st, const intpntco_iter *sc, double *x,
     const int32_t s = st->conestart[k], n = st->conestart[k + 1] - s;
     auto wfwd = [&]() {
       if (rot) rotate(x + s);
-      intpntco_qconescale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, 0);
+      intpntco_qscale(sc->eta[k], sc->wpoint + (s - nl), x + s, n, 0);
       if (rot) rotate(x + s);
     };
     if (mode) {
@@ -175,8 +175,8 @@ void intpntco_sdpprod_cb(void *context, int32_t mode, int32_t count, double **ve
                          int64_t workpos, int64_t worksize, double *workbuf) {
   intpntco_cbcontext *c = static_cast<intpntco_cbcontext *>(context);
   for (int32_t i = 0; i < count; ++i)
-    intpntco_applysdpscaling(c->st, c->sc->sdpscaling, vectors[i], vectors[i], mode,
-                             intpntco_work{workpos, worksize, workbuf});
+    intpntco_sdpscale(c->st, c->sc->sdpscaling, vectors[i], vectors[i], mode,
+                      intpntco_work{workpos, worksize, workbuf});
 }
 
 // ---------------------------------------------------------------------------
@@ -196,13 +196,13 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx,
   // x^ in ex.
   intpntco_zero(ex, n + nbar);
   intpntco_copy(ex, dx, n);
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, ex + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, sc->mat3dir, ex + nl, 0);
-  if (nbar > 0) intpntco_applysdpscaling(st, sc->sdpscaling, dX, ex + n, 0, w);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, ex + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, sc->mat3dir, ex + nl, 0);
+  if (nbar > 0) intpntco_sdpscale(st, sc->sdpscaling, dX, ex + n, 0, w);
   // Fixed rows.
   for (int32_t i = 0; i < nfx; ++i) ef[i] = -(st->fixval[i] * dtau) / dts + ex[st->fixidx[i]];
   // Constraint rows.
-  intpntco_mulA(st, 0.0, ey, 1.0, ex);
+  intpntco_amul(st, 0.0, ey, 1.0, ex);
   if (nbar > 0 && st->sdpcon) {
     systimert t;
     intpntco_timerbegin(st, &t);
@@ -217,7 +217,7 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx,
       W1[i] = d[i] * dz[i];
       ez[i] = -(st->bndval[i] * dtau) / dts;
     }
-    intpntco_bndmap(st, 1.0, ex, ez, 0);
+    intpntco_bndtrans(st, 1.0, ex, ez, 0);
     for (int32_t i = 0; i < nb; ++i) ez[i] = d[i] * ez[i] + dz[i];
   }
   // Gap row.
@@ -231,11 +231,11 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx,
   *eg = g / dts - dtau;
   // x rows.
   for (int32_t i = 0; i < n; ++i) ex[i] = (st->objc[i] * dtau) / dts;
-  if (nb > 0) intpntco_bndmap(st, -1.0, W1, ex, 1);
+  if (nb > 0) intpntco_bndtrans(st, -1.0, W1, ex, 1);
   for (int32_t i = 0; i < nfx; ++i) ex[st->fixidx[i]] -= df[i];
-  intpntco_mulAt(st, 1.0, ex, -1.0, dy);
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, ex + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, sc->mat3dir, ex + nl, 1);
+  intpntco_atrans(st, 1.0, ex, -1.0, dy);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, ex + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, sc->mat3dir, ex + nl, 1);
   for (int32_t i = nl; i < n; ++i) ex[i] += dx[i];
   // Semidefinite rows.
   if (nbar > 0) {
@@ -252,7 +252,7 @@ void intpntco_newtonresidual(intpntcot *st, intpntco_iter *sc, const double *dx,
       const double one = 1.0;
       mosm_multy(st->sdpobj, 1.0, ebar, dtau / dts, &one);
     }
-    intpntco_applysdpscaling(st, sc->sdpscaling, ebar, ebar, 1, w);
+    intpntco_sdpscale(st, sc->sdpscaling, ebar, ebar, 1, w);
     for (int64_t i = 0; i < nbar; ++i) ebar[i] += dX[i];
   }
   if (subtract) {
@@ -286,7 +286,7 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   const double *d = sc->bndscale;
   if (nb > 0) {
     for (int32_t i = 0; i < nb; ++i) X5[i] = d[i] * rz[i];
-    intpntco_bndmap(st, -1.0, X5, X1, 1);
+    intpntco_bndtrans(st, -1.0, X5, X1, 1);
   }
   for (int64_t i = 0; i < nbar; ++i) X2[i] = -rx[n + i];
   // Fixed entries of the cones in low-rank form.
@@ -383,16 +383,16 @@ void intpntco_reducedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     for (int32_t i = 0; i < nl; ++i) x[i] = x[i] / (sc->scale[i] / sc->altscale[i]);
   intpntco_mulfactor(st, sc, x, 0);
   intpntco_copy(X1, x, n);
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, X1 + nl, 1);
-  if (n3 > 0) intpntco_applyexpowscaling(st, sc->mat3dir, X1 + nl, 0);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, X1 + nl, 1);
+  if (n3 > 0) intpntco_mul3x3(st, sc->mat3dir, X1 + nl, 0);
   if (nb > 0) {
     intpntco_zero(z, nb);
-    intpntco_bndmap(st, -1.0, X1, z, 0);
+    intpntco_bndtrans(st, -1.0, X1, z, 0);
     for (int32_t i = 0; i < nb; ++i) z[i] = d[i] * z[i] + rz[i];
   }
   for (int32_t i = nl; i < n; ++i) X1[i] = x[i] - rx[i];
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, X1 + nl, 0);
-  if (n3 > 0) intpntco_applyexpowscaling(st, sc->mat3fac, X1 + nl, 1);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, X1 + nl, 0);
+  if (n3 > 0) intpntco_mul3x3(st, sc->mat3fac, X1 + nl, 1);
   for (int32_t i = 0; i < nfx; ++i) f[i] = X1[st->fixidx[i]];
   intpntco_timerend(st, 58, &timer);
 }
@@ -546,15 +546,15 @@ double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *
   const double kappa = sc->taulambda * sc->tauscale;
   for (int32_t i = 0; i < m; ++i) ry[i] = (f * tau) * st->rhsb[i] - f * sc->auxprimal[i];
   for (int32_t i = 0; i < nb; ++i) rz[i] = -f * (st->bndslack[i] - tau * st->bndval[i]);
-  if (nb > 0) intpntco_bndmap(st, -f, st->xpoint, rz, 0);
+  if (nb > 0) intpntco_bndtrans(st, -f, st->xpoint, rz, 0);
   for (int32_t i = 0; i < nfx; ++i)
     rf[i] = -f * (st->xpoint[st->fixidx[i]] - tau * st->fixval[i]);
   for (int32_t i = 0; i < n; ++i) rx[i] = -f * (tau * st->objc[i] - sc->auxdual[i]);
-  if (nb > 0) intpntco_bndmap(st, f, st->bnddual, rx, 1);
+  if (nb > 0) intpntco_bndtrans(st, f, st->bnddual, rx, 1);
   for (int32_t i = 0; i < nfx; ++i) rx[st->fixidx[i]] += f * st->fixdual[i];
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, rx + nl, 1);
-  if (st->numexp + st->numpow > 0) intpntco_applyexpowscaling(st, sc->mat3dir, rx + nl, 1);
-  intpntco_coneaxpy(st, f, sc->lambda, rx + nl);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, rx + nl, 1);
+  if (st->numexp + st->numpow > 0) intpntco_mul3x3(st, sc->mat3dir, rx + nl, 1);
+  intpntco_addlambda(st, f, sc->lambda, rx + nl);
   if (nbar > 0) {
     double *rbar = rx + n;
     for (int64_t i = 0; i < nbar; ++i) rbar[i] = f * sc->auxdualsdp[i];
@@ -562,7 +562,7 @@ double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *
       const double one = 1.0;
       mosm_multy(st->sdpobj, 1.0, rbar, -f * tau, &one);
     }
-    intpntco_applysdpscaling(st, sc->sdpscaling, rbar, rbar, 1, w);
+    intpntco_sdpscale(st, sc->sdpscaling, rbar, rbar, 1, w);
     for (int32_t j = 0; j < st->numsdp; ++j) {
       const int32_t d = st->sdpdim[j];
       double *b = rbar + st->sdppackofs[j];
@@ -582,11 +582,10 @@ double intpntco_residualrhs(intpntcot *st, intpntco_iter *sc, double f, double *
 // ---------------------------------------------------------------------------
 // Search direction.
 
-void intpntco_computesearch(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
-                            double *ds, double *dsc, double *dS, double *dxb, double *dy,
-                            double *dzbu, double *dfix, double *dzb, double *dtau, double *dkappa,
-                            int32_t refine, int32_t centring, int32_t keep, int32_t corrector,
-                            intpntco_work w)
+void intpntco_searchdir(intpntcot *st, intpntco_iter *sc, double gamma, double *dx, double *dX,
+                        double *ds, double *dsc, double *dS, double *dxb, double *dy, double *dzbu,
+                        double *dfix, double *dzb, double *dtau, double *dkappa, int32_t refine,
+                        int32_t centring, int32_t keep, int32_t corrector, intpntco_work w)
 {
   intpntco_searchdircol(st, sc, gamma, dx, dX, ds, dsc, dS, dxb, dy, dzbu, dfix, dzb, dtau, dkappa,
                         refine, centring, keep, corrector, 0, w);
@@ -727,9 +726,9 @@ void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, doubl
   }
   // x block.
   intpntco_zero(xb, n);
-  if (nb > 0) intpntco_bndmap(st, 1.0, ru, xb, 1);
-  intpntco_applyqscaling(st, sc->eta, sc->wpoint, xb + nl, 1);
-  if (n3 > 0) intpntco_applyexpowscaling(st, sc->mat3dir, xb + nl, 1);
+  if (nb > 0) intpntco_bndtrans(st, 1.0, ru, xb, 1);
+  intpntco_mulqcones(st, sc->eta, sc->wpoint, xb + nl, 1);
+  if (n3 > 0) intpntco_mul3x3(st, sc->mat3dir, xb + nl, 1);
   for (int32_t i = 0; i < n; ++i) xb[i] += rx[i];
   for (int32_t i = 0; i < nc; ++i) xb[nl + i] += ds[i];
   for (int64_t i = 0; i < nbar; ++i) xb[n + i] = rx[n + i] + dS[i];
@@ -761,11 +760,11 @@ void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, doubl
       intpntco_zero(t, n + nbar);
       for (int32_t i = nl; i < n; ++i) t[i] = st->objc[i] * *dtau / th;
     }
-    intpntco_mulAt(st, 1.0, t, -1.0, dy);
-    if (nb > 0) intpntco_bndmap(st, -1.0, dzbu, t, 1);
+    intpntco_atrans(st, 1.0, t, -1.0, dy);
+    if (nb > 0) intpntco_bndtrans(st, -1.0, dzbu, t, 1);
     for (int32_t j = 0; j < nfx; ++j) t[st->fixidx[j]] -= dfix[j];
     if (!corrector) {
-      if (nb > 0) intpntco_bndmap(st, gamma - 1.0, st->bnddual, t, 1);
+      if (nb > 0) intpntco_bndtrans(st, gamma - 1.0, st->bnddual, t, 1);
       for (int32_t j = 0; j < nfx; ++j) t[st->fixidx[j]] += (gamma - 1.0) * st->fixdual[j];
     }
     intpntco_copy(dsc, t + nl, nc);

@@ -91,7 +91,7 @@ int32_t intpntco_sdpjordan(intpntcot *st, const double *P, const double *Q, doub
   return mapstatus(__atomic_load_n(&st->status, __ATOMIC_SEQ_CST));
 }
 
-int32_t intpntco_sdpclipbody(int32_t j, void *frame)
+int32_t intpntco_sdpeigmap_body(int32_t j, void *frame)
 {
   intpntco_eigmapframe *f = static_cast<intpntco_eigmapframe *>(frame);
   intpntcot *st = f->st;
@@ -121,7 +121,7 @@ int32_t intpntco_sdpclipbody(int32_t j, void *frame)
 
 namespace {
 
-void eigmap_loop(int32_t j, void *frame) { intpntco_sdpclipbody(j, frame); }
+void eigmap_loop(int32_t j, void *frame) { intpntco_sdpeigmap_body(j, frame); }
 
 }  // namespace
 
@@ -174,7 +174,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   };
   if (f->mode == 0) {
     diagplus(f->dX + po, T4);
-    intpntco_congruence(menv, G, T4, T1, d, 0, status);
+    intpntco_sdpcongr(menv, G, T4, T1, d, 0, status);
     intpntco_pack(d, T1, X);
   } else {
     intpntco_unpack(d, X, T1);
@@ -184,7 +184,7 @@ void intpntco_sdptrialbody(int32_t j, void *frame) {
   if (failed()) return;
   if (f->mode == 0) {
     diagplus(f->dS + po, T4);
-    intpntco_congruence(menv, Gi, T4, T2, d, 1, status);
+    intpntco_sdpcongr(menv, Gi, T4, T2, d, 1, status);
     intpntco_pack(d, T2, S);
   }
   intpntco_unpack(d, S, T2);

@@ -93,11 +93,13 @@ void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_
   if (G < F * omega * ei && E > 1e-10) return set(7, nrm_s > nrm_x ? 7 : 8);
 }
 
-void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
-                          const double *dxb, const double *ds, const double *dS, const double *dzb,
-                          double dtau, double dkappa)
+void intpntco_stepcoefs(const intpntcot *st, const intpntco_iter *sc, const double *dx,
+                        const double *dX, const double *dxb, const double *ds, const double *dS,
+                        const double *dzb, double dtau, double dkappa, double *comp1, double *comp2,
+                        double *conelin, double *conequad, double *conepx, double *coneds,
+                        double *conexx, double *coness, double *sdplin, double *sdpquad)
 {
-  intpntco_lambdadot(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, &sc->comp1);
+  intpntco_comp1(st, sc, dx, dX, ds, dS, dxb, dzb, dtau, dkappa, comp1);
   const int32_t nl = intpntco_nlin(st);
   const int32_t nc = st->numvar - nl;
   const int32_t nb = intpntco_nbnd(st);
@@ -107,7 +109,7 @@ void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, co
     const int64_t o = st->sdppackofs[j];
     const double q = intpntco_packeddot(st->sdpdim[j], dX + o, dS + o);
     c2 += q;
-    sc->sdpquad[j] = q;
+    sdpquad[j] = q;
     double lin = 0.0;
     const double *lam = sc->lambdasdp + st->sdpvecofs[j];
     int64_t p = 0;
@@ -116,10 +118,10 @@ void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, co
       lin += lam[c] * (dX[o + p] + dS[o + p]);
       p += d - c;
     }
-    sc->sdplin[j] = lin;
+    sdplin[j] = lin;
   }
   for (int32_t i = 0; i < nb; ++i) c2 += dxb[i] * dzb[i];
-  sc->comp2 = c2;
+  *comp2 = c2;
   const int32_t nqr = intpntco_nqr(st);
   for (int32_t k = 0; k < nqr; ++k) {
     const int32_t p = st->conestart[k] - nl;
@@ -137,13 +139,22 @@ void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, co
       xx += sgn * x[i] * x[i];
       ss += sgn * s[i] * s[i];
     }
-    sc->conelin[k] = lin;
-    sc->conequad[k] = quad;
-    sc->conepx[k] = 2.0 * px;
-    sc->coneds[k] = 2.0 * ps;
-    sc->conexx[k] = xx;
-    sc->coness[k] = ss;
+    conelin[k] = lin;
+    conequad[k] = quad;
+    conepx[k] = 2.0 * px;
+    coneds[k] = 2.0 * ps;
+    conexx[k] = xx;
+    coness[k] = ss;
   }
+}
+
+void intpntco_dirproducts(intpntcot *st, intpntco_iter *sc, const double *dx, const double *dX,
+                          const double *dxb, const double *ds, const double *dS, const double *dzb,
+                          double dtau, double dkappa)
+{
+  intpntco_stepcoefs(st, sc, dx, dX, dxb, ds, dS, dzb, dtau, dkappa, &sc->comp1, &sc->comp2,
+                     sc->conelin, sc->conequad, sc->conepx, sc->coneds, sc->conexx, sc->coness,
+                     sc->sdplin, sc->sdpquad);
 }
 
 namespace {

@@ -162,8 +162,10 @@ TEST(ConicKernels, ConeRunsApplyScalingPerCone) {
   for (int32_t run = 0; run < 2; ++run) {
     const int32_t first = 2 * run, end = first + 2;
     Vec z = v;
-    (run ? intpntco_rscale : intpntco_qscale)(ce.env.get(), cs, eta.data(), w.data(), z.data(),
-                                              first, end, nullptr);
+    using range = void (*)(sysenvt *, const int32_t *, const double *, const double *, double *,
+                           int32_t, int32_t, const int32_t *);
+    (run ? range(intpntco_rscale) : range(intpntco_qscale))(ce.env.get(), cs, eta.data(), w.data(),
+                                                            z.data(), first, end, nullptr);
     const int32_t lo = cs[first] - nl, hi = cs[end] - nl;
     for (int32_t i = 0; i < nc; ++i)
       if (i < lo || i >= hi) EXPECT_EQ(z[i], v[i]) << "outside the run";
