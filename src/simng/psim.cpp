@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -135,7 +136,10 @@ struct psim_loop {
   void unscale();
   void psim_phase1_cost();
   void primal_fresh_dual();
-  int32_t psim_price() const;
+  int32_t psim_price();
+  // The score exponent (the biased binary exponent of the score) of the
+  // column the last pricing chose.
+  int32_t best_key = 0;
   int32_t psim_step(psim_stepargs<R> &a);
   bool psim_doubt(int32_t q);
   // After a fresh factor that did not help: res, or the end of the phase
@@ -149,6 +153,8 @@ struct psim_loop {
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_pivot_row_setup();
   void psim_perturb();
+  void psim_lower_harris(int32_t skip);
+  void psim_adapt_harris();
   void psim_restore_bounds();
   double rand01();
 };
@@ -246,7 +252,7 @@ void psim_loop<R>::psim_phase1_cost()
 // when none is wrong, PSIM_NAN when a column that may move has a NaN
 // reduced cost (no end can be promised then).
 template <class R>
-int32_t psim_loop<R>::psim_price() const
+int32_t psim_loop<R>::psim_price()
 {
   int32_t q = -1;
   double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
@@ -269,6 +275,11 @@ int32_t psim_loop<R>::psim_price() const
       best = score;
       q = j;
     }
+  }
+  if (q >= 0) {
+    uint64_t bits;
+    std::memcpy(&bits, &best, sizeof bits);
+    best_key = static_cast<int32_t>(bits >> 52);
   }
   return q;
 }
@@ -406,10 +417,64 @@ void psim_loop<R>::psim_perturb()
   }
   perturbed = true;
   stale = true;
+  ++sa.stalls;
   sa.degen_run = 0;
   sa.since_perturb = 0;
   sa.degen_sum *= 0.1;
   sa.nondegen_sum *= 0.1;
+}
+
+// Halves the Harris tolerance (down to 0.005·tolx). A basic column (other
+// than the one at position skip) that lies beyond a finite bound by more
+// than its new relaxation but within its old one gets the bound moved to
+// its value plus that new relaxation, so that it stays within it; the
+// true bounds come back with the perturbation's.
+template <class R>
+void psim_loop<R>::psim_lower_harris(int32_t skip)
+{
+  const double tp = st.tp;
+  const double old = sa.harris, now = std::max(0.5 * old, 0.005 * tp);
+  const double so = std::min(1.0, old / tp), sn = std::min(1.0, now / tp);
+  sa.harris = now;
+  sa.tol_iters = 0;
+  --sa.tol_raises;
+  for (int32_t i = 0; i < m; ++i) {
+    if (i == skip) continue;
+    const int32_t h = st.head[i];
+    const double v = tov(st.x[h]), to = st.tpc[h] * so, tn = st.tpc[h] * sn;
+    if (st.lo[h] > -INF && v < st.lo[h] - tn && v >= st.lo[h] - to) {
+      st.lo[h] = v + tn;
+      perturbed = true;
+    }
+    if (st.up[h] < INF && v > st.up[h] + tn && v <= st.up[h] + to) {
+      st.up[h] = v - tn;
+      perturbed = true;
+    }
+  }
+}
+
+// After a ratio test: the Harris tolerance doubles (up to its cap, just
+// below tolx in phase 1 and tolx in phase 2) after 1001 iterations, or
+// after 251 when the steps grew by 80% since the last raise, unless ties
+// or degenerate steps are frequent; each raise makes a further one less
+// likely.
+template <class R>
+void psim_loop<R>::psim_adapt_harris()
+{
+  psim_stepargs<R> &a = sa;
+  const double cap = (phase1 ? 0.99 : 1.0) * st.tp;
+  const double rho = 0.015 * std::pow(0.9, a.tol_raises);
+  if ((a.tol_iters > 1000 || (a.tol_iters >= 251 && a.step_avg > 1.8 * a.step_avg_mark)) &&
+      rho > std::sqrt(a.ties_avg) * a.tiefrac_avg &&
+      rho > a.degen_sum / std::max(a.nondegen_sum, 1e-12) && cap > a.harris) {
+    a.harris = std::min(2.0 * a.harris, cap);
+    a.harris_max = std::max(a.harris_max, a.harris);
+    a.tol_iters = 0;
+    ++a.tol_raises;
+    if (!phase1) a.step_avg_mark = a.step_avg;
+  } else {
+    ++a.tol_iters;
+  }
 }
 
 // The true bounds back: nonbasic columns sit on them again and the basic
@@ -434,7 +499,11 @@ bool psim_loop<R>::psim_doubt(int32_t q)
     primal_fresh_dual();
     return false;
   }
-  if (st.fac.netas() > 0) {
+  // On a fresh factor the next one is made with tighter pivoting, as long
+  // as the pivot threshold can still grow.
+  const bool fresh = st.fac.netas() == 0;
+  if (!fresh || psim_tighten_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6)) {
+    if (fresh) st.fachead.clear();
     psim_factorize();
     return true;
   }
@@ -476,6 +545,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       a.solsta = SIM_SOLSTA_OPTIMAL;
       return PSIM_STEP_END;
     }
+    a.last_key = best_key;
+    a.key_avg = a.key_avg == 0.0 ? a.last_key : 0.95 * a.key_avg + 0.05 * a.last_key;
     luwork.work_at_iter = S.fac.work;
     const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
     // The solved column is kept zero outside clist between passes.
@@ -498,6 +569,11 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       const double a = tov(S.col[i]);
       gamma += a * a;
     }
+    {
+      const double w = entry[q].weight, e = std::fabs(gamma - w);
+      a.werr_w = 0.9 * a.werr_w + 0.1 * (w != 0.0 ? e / w : 0.1);
+      a.werr_g = 0.9 * a.werr_g + 0.1 * (gamma != 0.0 ? e / gamma : 0.1);
+    }
     entry[q].weight = gamma;
     const double dq = tov(d), sq = tov(S.s[q]);
     if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
@@ -515,20 +591,23 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
     // Pass 1: the Harris bound over the blocking basic columns; in phase 1
-    // the breakpoints of the infeasible ones.
+    // the breakpoints of the infeasible ones. A column counts as infeasible
+    // beyond its feasibility tolerance; the bound relaxation is the Harris
+    // share of that tolerance.
+    const double hs = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
     double hmax = INF;
     bps.clear();
     for (int32_t i : clist) {
       const double a = -dir * tov(S.col[i]);
       if (std::fabs(a) < piv) continue;
       const int32_t h = S.head[i];
-      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
-      if (v < l - t) {  // below its lower bound (phase 1)
+      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h], t = tf * hs;
+      if (v < l - tf) {  // below its lower bound (phase 1)
         if (a > 0.0) {
           bps.push_back({(l - v) / a, a, i});
           if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
         }
-      } else if (v > u + t) {  // above its upper bound (phase 1)
+      } else if (v > u + tf) {  // above its upper bound (phase 1)
         if (a < 0.0) {
           bps.push_back({(v - u) / -a, -a, i});
           if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
@@ -539,6 +618,9 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         hmax = std::min(hmax, (u - v + t) / a);
       }
     }
+    // A column beyond its bound by more than its relaxation (but within
+    // its tolerance) blocks at once.
+    hmax = std::max(hmax, 0.0);
     int32_t r = -1;
     double theta = 0.0, rtarget = 0.0;
     if (!bps.empty()) {
@@ -590,36 +672,44 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         return PSIM_STEP_END;
       } else {
         // Pass 2: the largest pivot among the feasible rows that block
-        // within the Harris bound.
+        // within the Harris bound; the rows that do are the ties.
         double bestmag = 0.0;
+        int32_t ncand = 0, nties = 0;
         for (int32_t i : clist) {
           const double a = -dir * tov(S.col[i]);
           if (std::fabs(a) < piv) continue;
           const int32_t h = S.head[i];
-          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h];
           double target;
-          if (v < l - t)
+          if (v < l - tf)
             target = u;
-          else if (v > u + t)
+          else if (v > u + tf)
             target = l;
           else
             target = a < 0.0 ? l : u;
           if (std::fabs(target) == INF) continue;
-          if ((target - v) * a < 0.0 && std::fabs(target - v) > t) continue;  // moves away
+          if ((target - v) * a < 0.0 && std::fabs(target - v) > tf) continue;  // moves away
+          ++ncand;
           const double ratio = std::max(0.0, (target - v) / a);
-          if (ratio <= hmax && std::fabs(a) > bestmag) {
-            bestmag = std::fabs(a);
-            r = i;
-            theta = ratio;
-            rtarget = target;
+          if (ratio <= hmax) {
+            ++nties;
+            if (std::fabs(a) > bestmag) {
+              bestmag = std::fabs(a);
+              r = i;
+              theta = ratio;
+              rtarget = target;
+            }
           }
         }
+        a.ties_avg = 0.99 * a.ties_avg + 0.01 * nties;
+        a.tiefrac_avg = 0.99 * a.tiefrac_avg + 0.01 * (ncand > 0 ? double(nties) / ncand : 0.0);
         if (r < 0) {
           psim_factorize();
           return psim_trouble(a, PSIM_STEP_REFACTORED);
         }
       }
     }
+    psim_adapt_harris();
     if (r == -2) {
       // Bound flip: the entering column moves to its other bound.
       const R stp = dir > 0 ? R(delta) : R(-delta);
@@ -634,6 +724,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       a.degen_run = 0;
       a.step_avg = 0.99 * a.step_avg + 0.01 * delta;
       a.leaving = -1;
+      a.chg_count = 0;
       return PSIM_STEP_DONE;
     }
 
@@ -650,8 +741,12 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     psim_pivot_row(S.fac.result(), S.fac.nresult());
     const R arq = S.col[r];
     if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
-      if (S.fac.netas() > 0) {
+      // A stale factor is made anew; a fresh one with tighter pivoting
+      // while its threshold can grow, else the pivot stands.
+      const bool fresh = S.fac.netas() == 0;
+      if (!fresh || psim_tighten_lu(S.fac, a.saved_luopt3, a.saved_luopt6)) {
         ++S.setbacks;
+        if (fresh) S.fachead.clear();
         psim_factorize();
         return psim_trouble(a, PSIM_STEP_REFACTORED);
       }
@@ -671,7 +766,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
                                  1.0 + ratio * ratio);
     }
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
-    if (leaves.left(p, entry[p].scale)) ++S.setbacks;
+    a.chg_append(q, p);
     for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
     S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
     S.s[q] = 0.0;
@@ -703,20 +798,28 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     if (theta < 1e-12) {
       ++a.degen_run;
       ++a.degen_sum;
+      ++a.degen_iters;
     } else {
       a.degen_run = 0;
-      if (theta < 1e-10)
+      if (theta < 1e-10) {
         ++a.degen_sum;
-      else
+        ++a.degen_iters;
+      } else {
         ++a.nondegen_sum;
+      }
     }
     ++a.since_perturb;
     a.degen_sum *= 0.995;
     a.nondegen_sum *= 0.995;
     const double g = 0.7 * std::pow(1.18, a.perturb_level);
     if (restores < 4 &&
-        (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum)))
+        (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum))) {
+      // Many ties in a degenerate stretch: a smaller Harris tolerance first.
+      if (a.tol_iters > 1000 && a.ties_avg > 50.0 &&
+          a.degen_sum / std::max(a.nondegen_sum, 1e-12) > 0.5 && 0.005 * S.tp < a.harris)
+        psim_lower_harris(r);
       psim_perturb();
+    }
     a.leaving = p;
     a.pivtol_abs = S.tpiv;
     a.pivtol_rel = 1.0;
@@ -741,7 +844,16 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     if (phase1 != want1) return PSIM_SWITCH;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
-    if (psim_step(sa) != PSIM_STEP_END) continue;
+    const int32_t res = psim_step(sa);
+    // The tightened pivoting served the factorization it was made for.
+    if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
+    // The columns that left the basis count their leaves.
+    for (int32_t k = 0; k < sa.chg_count; ++k) {
+      const int32_t p = sa.chg_leave[k];
+      if (leaves.left(p, entry[p].scale)) ++st.setbacks;
+    }
+    sa.chg_count = 0;
+    if (res != PSIM_STEP_END) continue;
     if (sa.stopreason != SIM_TRME_OK) {
       psim_restore_bounds();
       st.refactor();
@@ -799,6 +911,11 @@ simloop psim_loop<R>::run()
   const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
+  // Tightened pivot options go back on every way out.
+  struct luopt_guard {
+    psim_loop &l;
+    ~luopt_guard() { psim_restore_lu(l.st.fac, l.sa.saved_luopt3, l.sa.saved_luopt6); }
+  } const luopts{*this};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -932,10 +1049,66 @@ bool psim_leavecount::left(int32_t j, float &f)
 }
 
 template <class R>
+bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6)
+{
+  if (!fac.lu) return false;
+  const double o3 = lux_getdparam(fac.lu, 3), o6 = lux_getdparam(fac.lu, 6);
+  if (!(o3 < 1.0)) return false;
+  if (saved3 == 0.0) saved3 = o3;
+  if (saved6 == 0.0) saved6 = o6;
+  int32_t res = lux_putdparam(fac.lu, 3, std::min(1.0, 3.4 * o3));
+  sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  res = lux_putdparam(fac.lu, 6, std::min(1.0, 3.4 * o6));
+  sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  return true;
+}
+
+template <class R>
+void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6)
+{
+  if (!fac.lu) return;
+  if (saved3 > 0.0) {
+    const int32_t res = lux_putdparam(fac.lu, 3, saved3);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+    saved3 = 0.0;
+  }
+  if (saved6 > 0.0) {
+    const int32_t res = lux_putdparam(fac.lu, 6, saved6);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+    saved6 = 0.0;
+  }
+}
+
+template bool psim_tighten_lu<R64>(simfactor<R64> &, double &, double &);
+template bool psim_tighten_lu<R128>(simfactor<R128> &, double &, double &);
+template void psim_restore_lu<R64>(simfactor<R64> &, double &, double &);
+template void psim_restore_lu<R128>(simfactor<R128> &, double &, double &);
+
+template <class R>
+simloop psim_primal(simstate<R> &st, simtask_info *info)
+{
+  psim_loop<R> loop(st);
+  // The run's degenerate iterations and stalls are booked on every way out.
+  struct book_counts {
+    const psim_stepargs<R> &a;
+    simtask_info *info;
+    ~book_counts()
+    {
+      if (!info) return;
+      info->linf[SIM_LINF_ITER_PRIMAL_DEGEN] += a.degen_iters;
+      info->linf[SIM_LINF_NUM_PROGRESS_STALL] += a.stalls;
+    }
+  } const book{loop.sa, info};
+  return loop.run();
+}
+
+template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
+template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
+
+template <class R>
 simloop simstate<R>::primal()
 {
-  psim_loop<R> loop(*this);
-  return loop.run();
+  return psim_primal(*this, nullptr);
 }
 
 template simloop simstate<R64>::primal();

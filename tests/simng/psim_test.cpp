@@ -414,3 +414,94 @@ TEST(PsimStoreWeightsGuard, WeightsBackByColumn)
 }
 
 }  // namespace
+
+namespace {
+
+// Tightening the factor's pivoting: options 3 and 6 grow by 3.4 up to 1,
+// the values before the first tightening are kept (later tightenings keep
+// them), none is possible once option 3 is 1, and the restore puts the
+// kept values back once.
+TEST(PsimTightenLu, GrowsToOneAndRestoresOnce)
+{
+  TestEnv env = make_test_env();
+  simfactor<R64> fac;
+  fac.create(env.get(), 3);
+  const double o3 = lux_getdparam(fac.lu, 3), o6 = lux_getdparam(fac.lu, 6);
+  ASSERT_LT(o3, 1.0);
+  double s3 = 0.0, s6 = 0.0;
+  double want3 = o3, want6 = o6;
+  int32_t rounds = 0;
+  while (psim_tighten_lu(fac, s3, s6)) {
+    want3 = std::min(1.0, 3.4 * want3);
+    want6 = std::min(1.0, 3.4 * want6);
+    EXPECT_DOUBLE_EQ(lux_getdparam(fac.lu, 3), want3);
+    EXPECT_DOUBLE_EQ(lux_getdparam(fac.lu, 6), want6);
+    EXPECT_EQ(s3, o3);
+    EXPECT_EQ(s6, o6);
+    ASSERT_LT(++rounds, 50);
+  }
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), 1.0);
+  // 0.01 · 3.4⁴ > 1: four tightenings reach the strict threshold.
+  if (o3 == 0.01) EXPECT_EQ(rounds, 4);
+  psim_restore_lu(fac, s3, s6);
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), o3);
+  EXPECT_EQ(lux_getdparam(fac.lu, 6), o6);
+  EXPECT_EQ(s3, 0.0);
+  EXPECT_EQ(s6, 0.0);
+  // Nothing saved: the options stay as they are.
+  lux_putdparam(fac.lu, 3, 0.5);
+  psim_restore_lu(fac, s3, s6);
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), 0.5);
+}
+
+// A primal run books its degenerate iterations into the information
+// record (added to what is there, never more than its iterations) and
+// leaves the factor's pivot options as it found them; without a record
+// the run is the same.
+TEST(PsimPrimal, BooksDegenerateIterations)
+{
+  TestEnv env = make_test_env();
+  // min −2 x0 − x1 s.t. x0 − x1 + x2 = 0, x0 + x1 + x3 = 2, 0 ≤ x ≤ 10:
+  // the start basis {x2, x3} has x2 = 0, and x0 (the better candidate)
+  // entering is blocked by x2 at once (a degenerate step). Optimum
+  // x0 = x1 = 1.
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu(4, 10.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  int64_t iters[2] = {0, 0};
+  for (const bool book : {true, false}) {
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = sta[1] = SIM_LL;
+    sta[2] = sta[3] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    const double o3 = lux_getdparam(st.fac.lu, 3), o6 = lux_getdparam(st.fac.lu, 6);
+    simtask_info info{};
+    info.linf[SIM_LINF_ITER_PRIMAL_DEGEN] = 7;
+    info.linf[SIM_LINF_NUM_PROGRESS_STALL] = 3;
+    ASSERT_EQ(psim_primal(st, book ? &info : nullptr), SIMLOOP_OPTIMAL);
+    iters[book] = st.iter_primal;
+    EXPECT_NEAR(st.x[0], 1.0, 1e-9);
+    EXPECT_NEAR(st.x[1], 1.0, 1e-9);
+    EXPECT_NEAR(st.x[0] - st.x[1] + st.x[2], 0.0, 1e-12);
+    EXPECT_NEAR(st.x[0] + st.x[1] + st.x[3], 2.0, 1e-12);
+    const int64_t degen = info.linf[SIM_LINF_ITER_PRIMAL_DEGEN] - 7;
+    if (book) {
+      EXPECT_GE(degen, 1);
+      EXPECT_LE(degen, st.iter_primal);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_PROGRESS_STALL], 3);
+    } else {
+      EXPECT_EQ(degen, 0);
+    }
+    EXPECT_EQ(lux_getdparam(st.fac.lu, 3), o3);
+    EXPECT_EQ(lux_getdparam(st.fac.lu, 6), o6);
+  }
+  EXPECT_EQ(iters[0], iters[1]);
+}
+
+}  // namespace
