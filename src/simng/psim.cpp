@@ -153,8 +153,6 @@ struct psim_loop {
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_pivot_row_setup();
   void psim_perturb();
-  void psim_lower_harris(int32_t skip);
-  void psim_adapt_harris();
   void psim_restore_bounds();
   double rand01();
 };
@@ -424,59 +422,6 @@ void psim_loop<R>::psim_perturb()
   sa.nondegen_sum *= 0.1;
 }
 
-// Halves the Harris tolerance (down to 0.005·tolx). A basic column (other
-// than the one at position skip) that lies beyond a finite bound by more
-// than its new relaxation but within its old one gets the bound moved to
-// its value plus that new relaxation, so that it stays within it; the
-// true bounds come back with the perturbation's.
-template <class R>
-void psim_loop<R>::psim_lower_harris(int32_t skip)
-{
-  const double tp = st.tp;
-  const double old = sa.harris, now = std::max(0.5 * old, 0.005 * tp);
-  const double so = std::min(1.0, old / tp), sn = std::min(1.0, now / tp);
-  sa.harris = now;
-  sa.tol_iters = 0;
-  --sa.tol_raises;
-  for (int32_t i = 0; i < m; ++i) {
-    if (i == skip) continue;
-    const int32_t h = st.head[i];
-    const double v = tov(st.x[h]), to = st.tpc[h] * so, tn = st.tpc[h] * sn;
-    if (st.lo[h] > -INF && v < st.lo[h] - tn && v >= st.lo[h] - to) {
-      st.lo[h] = v + tn;
-      perturbed = true;
-    }
-    if (st.up[h] < INF && v > st.up[h] + tn && v <= st.up[h] + to) {
-      st.up[h] = v - tn;
-      perturbed = true;
-    }
-  }
-}
-
-// After a ratio test: the Harris tolerance doubles (up to its cap, just
-// below tolx in phase 1 and tolx in phase 2) after 1001 iterations, or
-// after 251 when the steps grew by 80% since the last raise, unless ties
-// or degenerate steps are frequent; each raise makes a further one less
-// likely.
-template <class R>
-void psim_loop<R>::psim_adapt_harris()
-{
-  psim_stepargs<R> &a = sa;
-  const double cap = (phase1 ? 0.99 : 1.0) * st.tp;
-  const double rho = 0.015 * std::pow(0.9, a.tol_raises);
-  if ((a.tol_iters > 1000 || (a.tol_iters >= 251 && a.step_avg > 1.8 * a.step_avg_mark)) &&
-      rho > std::sqrt(a.ties_avg) * a.tiefrac_avg &&
-      rho > a.degen_sum / std::max(a.nondegen_sum, 1e-12) && cap > a.harris) {
-    a.harris = std::min(2.0 * a.harris, cap);
-    a.harris_max = std::max(a.harris_max, a.harris);
-    a.tol_iters = 0;
-    ++a.tol_raises;
-    if (!phase1) a.step_avg_mark = a.step_avg;
-  } else {
-    ++a.tol_iters;
-  }
-}
-
 // The true bounds back: nonbasic columns sit on them again and the basic
 // values follow from a fresh factor.
 template <class R>
@@ -709,7 +654,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         }
       }
     }
-    psim_adapt_harris();
+    psim_adapt_harris(a, phase1);
     if (r == -2) {
       // Bound flip: the entering column moves to its other bound.
       const R stp = dir > 0 ? R(delta) : R(-delta);
@@ -817,7 +762,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       // Many ties in a degenerate stretch: a smaller Harris tolerance first.
       if (a.tol_iters > 1000 && a.ties_avg > 50.0 &&
           a.degen_sum / std::max(a.nondegen_sum, 1e-12) > 0.5 && 0.005 * S.tp < a.harris)
-        psim_lower_harris(r);
+        if (psim_lower_harris(a, r)) perturbed = true;
       psim_perturb();
     }
     a.leaving = p;
@@ -1047,6 +992,57 @@ bool psim_leavecount::left(int32_t j, float &f)
   }
   return false;
 }
+
+template <class R>
+bool psim_adapt_harris(psim_stepargs<R> &a, bool phase1)
+{
+  const double cap = (phase1 ? 0.99 : 1.0) * a.state.tp;
+  const double rho = 0.015 * std::pow(0.9, a.tol_raises);
+  if ((a.tol_iters > 1000 || (a.tol_iters >= 251 && a.step_avg > 1.8 * a.step_avg_mark)) &&
+      rho > std::sqrt(a.ties_avg) * a.tiefrac_avg &&
+      rho > a.degen_sum / std::max(a.nondegen_sum, 1e-12) && cap > a.harris) {
+    a.harris = std::min(2.0 * a.harris, cap);
+    a.harris_max = std::max(a.harris_max, a.harris);
+    a.tol_iters = 0;
+    ++a.tol_raises;
+    if (!phase1) a.step_avg_mark = a.step_avg;
+    return true;
+  }
+  ++a.tol_iters;
+  return false;
+}
+
+template <class R>
+bool psim_lower_harris(psim_stepargs<R> &a, int32_t skip)
+{
+  simstate<R> &st = a.state;
+  const double tp = st.tp;
+  const double old = a.harris, now = std::max(0.5 * old, 0.005 * tp);
+  const double so = std::min(1.0, old / tp), sn = std::min(1.0, now / tp);
+  a.harris = now;
+  a.tol_iters = 0;
+  --a.tol_raises;
+  bool moved = false;
+  for (int32_t i = 0; i < st.m; ++i) {
+    if (i == skip) continue;
+    const int32_t h = st.head[i];
+    const double v = tov(st.x[h]), to = st.tpc[h] * so, tn = st.tpc[h] * sn;
+    if (st.lo[h] > -INF && v < st.lo[h] - tn && v >= st.lo[h] - to) {
+      st.lo[h] = v + tn;
+      moved = true;
+    }
+    if (st.up[h] < INF && v > st.up[h] + tn && v <= st.up[h] + to) {
+      st.up[h] = v - tn;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
+template bool psim_adapt_harris<R64>(psim_stepargs<R64> &, bool);
+template bool psim_adapt_harris<R128>(psim_stepargs<R128> &, bool);
+template bool psim_lower_harris<R64>(psim_stepargs<R64> &, int32_t);
+template bool psim_lower_harris<R128>(psim_stepargs<R128> &, int32_t);
 
 template <class R>
 bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6)

@@ -98,6 +98,23 @@ struct psim_stepargs {
   }
 };
 
+// After a ratio test: the Harris tolerance doubles, up to its cap (just
+// below tolx in phase 1, tolx in phase 2), after 1001 iterations since it
+// last changed, or after 251 when the step average grew by 80% since the
+// last raise, unless ties or degenerate steps are frequent against
+// 0.015·0.9^raises (each raise makes a further one less likely). Else the
+// iteration counts. True when it was raised.
+template <class R>
+bool psim_adapt_harris(psim_stepargs<R> &a, bool phase1);
+// At a degenerate stall with many ties: halves the Harris tolerance (down
+// to 0.005·tolx). A basic column (other than the one at position skip)
+// that lies beyond a finite bound by more than its new relaxation but
+// within its old one gets the bound moved to its value plus the new
+// relaxation, so that it stays within it; true when a bound moved (the
+// loop's true bounds then come back with the perturbation's).
+template <class R>
+bool psim_lower_harris(psim_stepargs<R> &a, int32_t skip);
+
 // Tightens lux double options 3 (relative pivot threshold) and 6 of the
 // factor for its next factorization: each becomes min(1, 3.4 · value),
 // their values before the first tightening kept in saved3 / saved6 (when
