@@ -101,6 +101,14 @@ struct psim_loop {
   bool perturbed = false;
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
+  // The checks of phase 2's optimality claims: a claim on a stale factor
+  // or stale duals is checked on fresh ones (verifying until it is settled)
+  // and holds when x stays within its bounds and no reduced cost is wrong.
+  // Their outcomes, the claims undone by columns set aside for good and
+  // the singular bases met, for the information record.
+  bool verifying = false;
+  int32_t refine_feas_p = 0, refine_infeas_p = 0, refine_feas_d = 0, refine_infeas_d = 0;
+  int64_t feas_losses = 0, gradient_stalls = 0, singular_bases = 0;
   std::vector<psim_breakpoint> bps;
   // The pivot-row product's view of the columns: the column list (all
   // columns in order), their entry counts, a mark per column (all set),
@@ -168,7 +176,9 @@ template <class R>
 void psim_loop<R>::psim_factorize()
 {
   const int64_t w0 = st.fac.work;
+  const int32_t sb = st.setbacks;
   st.refactor();
+  if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
   unscale();
@@ -786,6 +796,12 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     }
     if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
     psim_phase1_cost();
+    if (verifying && phase1) {
+      // The fresh point of a claimed optimum left the bounds.
+      ++refine_infeas_p;
+      ++feas_losses;
+      verifying = false;
+    }
     if (phase1 != want1) return PSIM_SWITCH;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
@@ -798,6 +814,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       if (leaves.left(p, entry[p].scale)) ++st.setbacks;
     }
     sa.chg_count = 0;
+    if (verifying && res == PSIM_STEP_DONE) {
+      // A reduced cost of the fresh duals was wrong.
+      ++refine_infeas_d;
+      verifying = false;
+    }
     if (res != PSIM_STEP_END) continue;
     if (sa.stopreason != SIM_TRME_OK) {
       psim_restore_bounds();
@@ -815,12 +836,19 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
         psim_factorize();
+        verifying = !phase1;
         continue;
       }
+      if (!phase1) {
+        ++refine_feas_p;
+        ++refine_feas_d;
+      }
+      verifying = false;
       // Columns set aside because their reduced costs disagreed with their
       // solved columns even on a fresh factor: the end cannot be promised.
       for (int32_t j : scaled)
         if (st.dual_viol(j) > 0.0) {
+          ++gradient_stalls;
           psim_restore_bounds();
           st.refactor();
           return SIMLOOP_TROUBLE;
@@ -1084,17 +1112,25 @@ template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info)
 {
   psim_loop<R> loop(st);
-  // The run's degenerate iterations and stalls are booked on every way out.
+  // The run's counts are booked on every way out.
   struct book_counts {
-    const psim_stepargs<R> &a;
+    const psim_loop<R> &l;
     simtask_info *info;
     ~book_counts()
     {
       if (!info) return;
-      info->linf[SIM_LINF_ITER_PRIMAL_DEGEN] += a.degen_iters;
-      info->linf[SIM_LINF_NUM_PROGRESS_STALL] += a.stalls;
+      info->linf[SIM_LINF_ITER_PRIMAL_DEGEN] += l.sa.degen_iters;
+      info->linf[SIM_LINF_NUM_PROGRESS_STALL] += l.sa.stalls;
+      info->linf[SIM_LINF_NUM_SINGULAR_BASES] += l.singular_bases;
+      info->linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS] += l.feas_losses;
+      info->linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL] += l.gradient_stalls;
+      int32_t *ii = info->iinf;
+      ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] += l.refine_feas_p;
+      ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] += l.refine_infeas_p;
+      ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] += l.refine_feas_d;
+      ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] += l.refine_infeas_d;
     }
-  } const book{loop.sa, info};
+  } const book{loop, info};
   return loop.run();
 }
 

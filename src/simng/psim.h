@@ -126,8 +126,12 @@ bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6);
 template <class R>
 void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6);
 
-// The primal simplex on the state, booking its degenerate iterations and
-// progress stalls into the information record when one is given.
+// The primal simplex on the state, booking into the information record,
+// when one is given, its degenerate iterations, progress stalls and
+// singular bases, the checks of its optimality claims (fresh x within its
+// bounds or not, fresh reduced costs right or not), the claims undone by a
+// lost primal feasibility and those undone by columns whose reduced costs
+// stayed inconsistent.
 template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info);
 

@@ -457,9 +457,9 @@ TEST(PsimTightenLu, GrowsToOneAndRestoresOnce)
 }
 
 // A primal run books its degenerate iterations into the information
-// record (added to what is there, never more than its iterations) and
-// leaves the factor's pivot options as it found them; without a record
-// the run is the same.
+// record (added to what is there, never more than its iterations) with the
+// check of its optimum, and leaves the factor's pivot options as it found
+// them; without a record the run is the same.
 TEST(PsimPrimal, BooksDegenerateIterations)
 {
   TestEnv env = make_test_env();
@@ -497,6 +497,13 @@ TEST(PsimPrimal, BooksDegenerateIterations)
       EXPECT_GE(degen, 1);
       EXPECT_LE(degen, st.iter_primal);
       EXPECT_EQ(info.linf[SIM_LINF_NUM_PROGRESS_STALL], 3);
+      // The optimum held on its check; nothing was lost or set aside.
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_SINGULAR_BASES], 0);
     } else {
       EXPECT_EQ(degen, 0);
     }
