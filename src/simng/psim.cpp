@@ -140,7 +140,7 @@ struct psim_loop {
   int32_t psim_phase(bool want1);
   int32_t psim_phase1() { return psim_phase(true); }
   int32_t psim_phase2() { return psim_phase(false); }
-  void psim_factorize();
+  void psim_fresh_point();
   void unscale();
   void psim_phase1_cost();
   void primal_fresh_dual();
@@ -172,8 +172,12 @@ void psim_loop<R>::unscale()
   scaled.clear();
 }
 
+// The factor made anew for the basis (singular positions repaired with
+// logicals) and x, y and s recomputed from it, after a setback or when
+// the updates are many: the work rule, the duals' bookkeeping and the
+// columns set aside start afresh.
 template <class R>
-void psim_loop<R>::psim_factorize()
+void psim_loop<R>::psim_fresh_point()
 {
   const int64_t w0 = st.fac.work;
   const int32_t sb = st.setbacks;
@@ -459,7 +463,7 @@ bool psim_loop<R>::psim_doubt(int32_t q)
   const bool fresh = st.fac.netas() == 0;
   if (!fresh || psim_tighten_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6)) {
     if (fresh) st.fachead.clear();
-    psim_factorize();
+    psim_fresh_point();
     return true;
   }
   scale[q] /= 16.0;
@@ -489,7 +493,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       // trouble.
       ++S.setbacks;
       if (S.fac.netas() > 0 || !fresh_duals) {
-        psim_factorize();
+        psim_fresh_point();
         return PSIM_STEP_REFRESHED;
       }
       a.solsta = SIM_SOLSTA_UNKNOWN;
@@ -617,7 +621,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
           continue;
         }
         if (S.fac.netas() > 0) {
-          psim_factorize();
+          psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFRESHED);
         }
         S.ray_x.assign(nt, R(0.0));
@@ -659,7 +663,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         a.ties_avg = 0.99 * a.ties_avg + 0.01 * nties;
         a.tiefrac_avg = 0.99 * a.tiefrac_avg + 0.01 * (ncand > 0 ? double(nties) / ncand : 0.0);
         if (r < 0) {
-          psim_factorize();
+          psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFACTORED);
         }
       }
@@ -702,7 +706,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       if (!fresh || psim_tighten_lu(S.fac, a.saved_luopt3, a.saved_luopt6)) {
         ++S.setbacks;
         if (fresh) S.fachead.clear();
-        psim_factorize();
+        psim_fresh_point();
         return psim_trouble(a, PSIM_STEP_REFACTORED);
       }
     }
@@ -794,7 +798,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       st.refactor();
       return SIMLOOP_LIMIT;
     }
-    if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
+    if (st.fac.netas() >= st.set.refactor_freq) psim_fresh_point();
     psim_phase1_cost();
     if (verifying && phase1) {
       // The fresh point of a claimed optimum left the bounds.
@@ -835,7 +839,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     {
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
-        psim_factorize();
+        psim_fresh_point();
         verifying = !phase1;
         continue;
       }
@@ -868,7 +872,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       // there until the optimum holds on them.
       if (perturbed) {
         psim_restore_bounds();
-        psim_factorize();
+        psim_fresh_point();
         continue;
       }
       return SIMLOOP_OPTIMAL;
