@@ -161,6 +161,7 @@ struct psim_loop {
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_pivot_row_setup();
   void psim_perturb();
+  void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   void psim_restore_bounds();
   double rand01();
 };
@@ -438,6 +439,42 @@ void psim_loop<R>::psim_perturb()
 
 // The true bounds back: nonbasic columns sit on them again and the basic
 // values follow from a fresh factor.
+// The step theta of an exchange at position r in the step average and the
+// degeneracy counts: below 1e-12
+// it extends the degenerate run, below 1e-10 it still counts as
+// degenerate. A long degenerate run, or degenerate steps outweighing the
+// others for long since the last perturbation, perturbs the bounds, after
+// lowering the Harris tolerance when ties are many.
+template <class R>
+void psim_loop<R>::psim_count_step(psim_stepargs<R> &a, double theta, int32_t r)
+{
+  a.step_avg = 0.99 * a.step_avg + 0.01 * theta;
+  if (theta < 1e-12) {
+    ++a.degen_run;
+    ++a.degen_sum;
+    ++a.degen_iters;
+  } else {
+    a.degen_run = 0;
+    if (theta < 1e-10) {
+      ++a.degen_sum;
+      ++a.degen_iters;
+    } else {
+      ++a.nondegen_sum;
+    }
+  }
+  ++a.since_perturb;
+  a.degen_sum *= 0.995;
+  a.nondegen_sum *= 0.995;
+  const double g = 0.7 * std::pow(1.18, a.perturb_level);
+  if (restores < 4 &&
+      (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum))) {
+    if (a.tol_iters > 1000 && a.ties_avg > 50.0 &&
+        a.degen_sum / std::max(a.nondegen_sum, 1e-12) > 0.5 && 0.005 * st.tp < a.harris)
+      if (psim_lower_harris(a, r)) perturbed = true;
+    psim_perturb();
+  }
+}
+
 template <class R>
 void psim_loop<R>::psim_restore_bounds()
 {
@@ -679,9 +716,14 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       fresh_duals = false;
       ++S.iter;
       ++S.iter_primal;
+      // A flip ends a degenerate run and counts as a step that made
+      // progress; it does not advance the stall watch. (Counting flips by
+      // their length like exchanges, and watching for stalls after them,
+      // took 2.4% more primal iterations over netlib, greenbea 11% more.)
       ++a.nondegen_sum;
       a.degen_run = 0;
       a.step_avg = 0.99 * a.step_avg + 0.01 * delta;
+      if (delta < 1e-10) ++a.degen_iters;
       a.leaving = -1;
       a.chg_count = 0;
       return PSIM_STEP_DONE;
@@ -752,33 +794,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     troubles = 0;
     ++S.iter;
     ++S.iter_primal;
-    a.step_avg = 0.99 * a.step_avg + 0.01 * theta;
-    // Degeneracy: a long run of (nearly) zero steps perturbs the bounds.
-    if (theta < 1e-12) {
-      ++a.degen_run;
-      ++a.degen_sum;
-      ++a.degen_iters;
-    } else {
-      a.degen_run = 0;
-      if (theta < 1e-10) {
-        ++a.degen_sum;
-        ++a.degen_iters;
-      } else {
-        ++a.nondegen_sum;
-      }
-    }
-    ++a.since_perturb;
-    a.degen_sum *= 0.995;
-    a.nondegen_sum *= 0.995;
-    const double g = 0.7 * std::pow(1.18, a.perturb_level);
-    if (restores < 4 &&
-        (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum))) {
-      // Many ties in a degenerate stretch: a smaller Harris tolerance first.
-      if (a.tol_iters > 1000 && a.ties_avg > 50.0 &&
-          a.degen_sum / std::max(a.nondegen_sum, 1e-12) > 0.5 && 0.005 * S.tp < a.harris)
-        if (psim_lower_harris(a, r)) perturbed = true;
-      psim_perturb();
-    }
+    psim_count_step(a, theta, r);
     a.leaving = p;
     a.pivtol_abs = S.tpiv;
     a.pivtol_rel = 1.0;
