@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -100,6 +101,14 @@ struct psim_loop {
   bool perturbed = false;
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
+  // The checks of phase 2's optimality claims: a claim on a stale factor
+  // or stale duals is checked on fresh ones (verifying until it is settled)
+  // and holds when x stays within its bounds and no reduced cost is wrong.
+  // Their outcomes, the claims undone by columns set aside for good and
+  // the singular bases met, for the information record.
+  bool verifying = false;
+  int32_t refine_feas_p = 0, refine_infeas_p = 0, refine_feas_d = 0, refine_infeas_d = 0;
+  int64_t feas_losses = 0, gradient_stalls = 0, singular_bases = 0;
   std::vector<psim_breakpoint> bps;
   // The pivot-row product's view of the columns: the column list (all
   // columns in order), their entry counts, a mark per column (all set),
@@ -131,11 +140,14 @@ struct psim_loop {
   int32_t psim_phase(bool want1);
   int32_t psim_phase1() { return psim_phase(true); }
   int32_t psim_phase2() { return psim_phase(false); }
-  void psim_factorize();
+  void psim_fresh_point();
   void unscale();
   void psim_phase1_cost();
   void primal_fresh_dual();
-  int32_t psim_price() const;
+  int32_t psim_price();
+  // The score exponent (the biased binary exponent of the score) of the
+  // column the last pricing chose.
+  int32_t best_key = 0;
   int32_t psim_step(psim_stepargs<R> &a);
   bool psim_doubt(int32_t q);
   // After a fresh factor that did not help: res, or the end of the phase
@@ -149,6 +161,7 @@ struct psim_loop {
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_pivot_row_setup();
   void psim_perturb();
+  void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   void psim_restore_bounds();
   double rand01();
 };
@@ -160,11 +173,17 @@ void psim_loop<R>::unscale()
   scaled.clear();
 }
 
+// The factor made anew for the basis (singular positions repaired with
+// logicals) and x, y and s recomputed from it, after a setback or when
+// the updates are many: the work rule, the duals' bookkeeping and the
+// columns set aside start afresh.
 template <class R>
-void psim_loop<R>::psim_factorize()
+void psim_loop<R>::psim_fresh_point()
 {
   const int64_t w0 = st.fac.work;
+  const int32_t sb = st.setbacks;
   st.refactor();
+  if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
   unscale();
@@ -246,7 +265,7 @@ void psim_loop<R>::psim_phase1_cost()
 // when none is wrong, PSIM_NAN when a column that may move has a NaN
 // reduced cost (no end can be promised then).
 template <class R>
-int32_t psim_loop<R>::psim_price() const
+int32_t psim_loop<R>::psim_price()
 {
   int32_t q = -1;
   double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
@@ -269,6 +288,11 @@ int32_t psim_loop<R>::psim_price() const
       best = score;
       q = j;
     }
+  }
+  if (q >= 0) {
+    uint64_t bits;
+    std::memcpy(&bits, &best, sizeof bits);
+    best_key = static_cast<int32_t>(bits >> 52);
   }
   return q;
 }
@@ -406,6 +430,7 @@ void psim_loop<R>::psim_perturb()
   }
   perturbed = true;
   stale = true;
+  ++sa.stalls;
   sa.degen_run = 0;
   sa.since_perturb = 0;
   sa.degen_sum *= 0.1;
@@ -414,6 +439,42 @@ void psim_loop<R>::psim_perturb()
 
 // The true bounds back: nonbasic columns sit on them again and the basic
 // values follow from a fresh factor.
+// The step theta of an exchange at position r in the step average and the
+// degeneracy counts: below 1e-12
+// it extends the degenerate run, below 1e-10 it still counts as
+// degenerate. A long degenerate run, or degenerate steps outweighing the
+// others for long since the last perturbation, perturbs the bounds, after
+// lowering the Harris tolerance when ties are many.
+template <class R>
+void psim_loop<R>::psim_count_step(psim_stepargs<R> &a, double theta, int32_t r)
+{
+  a.step_avg = 0.99 * a.step_avg + 0.01 * theta;
+  if (theta < 1e-12) {
+    ++a.degen_run;
+    ++a.degen_sum;
+    ++a.degen_iters;
+  } else {
+    a.degen_run = 0;
+    if (theta < 1e-10) {
+      ++a.degen_sum;
+      ++a.degen_iters;
+    } else {
+      ++a.nondegen_sum;
+    }
+  }
+  ++a.since_perturb;
+  a.degen_sum *= 0.995;
+  a.nondegen_sum *= 0.995;
+  const double g = 0.7 * std::pow(1.18, a.perturb_level);
+  if (restores < 4 &&
+      (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum))) {
+    if (a.tol_iters > 1000 && a.ties_avg > 50.0 &&
+        a.degen_sum / std::max(a.nondegen_sum, 1e-12) > 0.5 && 0.005 * st.tp < a.harris)
+      if (psim_lower_harris(a, r)) perturbed = true;
+    psim_perturb();
+  }
+}
+
 template <class R>
 void psim_loop<R>::psim_restore_bounds()
 {
@@ -434,8 +495,12 @@ bool psim_loop<R>::psim_doubt(int32_t q)
     primal_fresh_dual();
     return false;
   }
-  if (st.fac.netas() > 0) {
-    psim_factorize();
+  // On a fresh factor the next one is made with tighter pivoting, as long
+  // as the pivot threshold can still grow.
+  const bool fresh = st.fac.netas() == 0;
+  if (!fresh || psim_tighten_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6)) {
+    if (fresh) st.fachead.clear();
+    psim_fresh_point();
     return true;
   }
   scale[q] /= 16.0;
@@ -465,7 +530,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       // trouble.
       ++S.setbacks;
       if (S.fac.netas() > 0 || !fresh_duals) {
-        psim_factorize();
+        psim_fresh_point();
         return PSIM_STEP_REFRESHED;
       }
       a.solsta = SIM_SOLSTA_UNKNOWN;
@@ -476,6 +541,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       a.solsta = SIM_SOLSTA_OPTIMAL;
       return PSIM_STEP_END;
     }
+    a.last_key = best_key;
+    a.key_avg = a.key_avg == 0.0 ? a.last_key : 0.95 * a.key_avg + 0.05 * a.last_key;
     luwork.work_at_iter = S.fac.work;
     const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
     // The solved column is kept zero outside clist between passes.
@@ -498,6 +565,11 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       const double a = tov(S.col[i]);
       gamma += a * a;
     }
+    {
+      const double w = entry[q].weight, e = std::fabs(gamma - w);
+      a.werr_w = 0.9 * a.werr_w + 0.1 * (w != 0.0 ? e / w : 0.1);
+      a.werr_g = 0.9 * a.werr_g + 0.1 * (gamma != 0.0 ? e / gamma : 0.1);
+    }
     entry[q].weight = gamma;
     const double dq = tov(d), sq = tov(S.s[q]);
     if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
@@ -515,20 +587,23 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
     // Pass 1: the Harris bound over the blocking basic columns; in phase 1
-    // the breakpoints of the infeasible ones.
+    // the breakpoints of the infeasible ones. A column counts as infeasible
+    // beyond its feasibility tolerance; the bound relaxation is the Harris
+    // share of that tolerance.
+    const double hs = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
     double hmax = INF;
     bps.clear();
     for (int32_t i : clist) {
       const double a = -dir * tov(S.col[i]);
       if (std::fabs(a) < piv) continue;
       const int32_t h = S.head[i];
-      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
-      if (v < l - t) {  // below its lower bound (phase 1)
+      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h], t = tf * hs;
+      if (v < l - tf) {  // below its lower bound (phase 1)
         if (a > 0.0) {
           bps.push_back({(l - v) / a, a, i});
           if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
         }
-      } else if (v > u + t) {  // above its upper bound (phase 1)
+      } else if (v > u + tf) {  // above its upper bound (phase 1)
         if (a < 0.0) {
           bps.push_back({(v - u) / -a, -a, i});
           if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
@@ -539,6 +614,9 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         hmax = std::min(hmax, (u - v + t) / a);
       }
     }
+    // A column beyond its bound by more than its relaxation (but within
+    // its tolerance) blocks at once.
+    hmax = std::max(hmax, 0.0);
     int32_t r = -1;
     double theta = 0.0, rtarget = 0.0;
     if (!bps.empty()) {
@@ -580,7 +658,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
           continue;
         }
         if (S.fac.netas() > 0) {
-          psim_factorize();
+          psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFRESHED);
         }
         S.ray_x.assign(nt, R(0.0));
@@ -590,36 +668,44 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         return PSIM_STEP_END;
       } else {
         // Pass 2: the largest pivot among the feasible rows that block
-        // within the Harris bound.
+        // within the Harris bound; the rows that do are the ties.
         double bestmag = 0.0;
+        int32_t ncand = 0, nties = 0;
         for (int32_t i : clist) {
           const double a = -dir * tov(S.col[i]);
           if (std::fabs(a) < piv) continue;
           const int32_t h = S.head[i];
-          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], t = S.tpc[h];
+          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h];
           double target;
-          if (v < l - t)
+          if (v < l - tf)
             target = u;
-          else if (v > u + t)
+          else if (v > u + tf)
             target = l;
           else
             target = a < 0.0 ? l : u;
           if (std::fabs(target) == INF) continue;
-          if ((target - v) * a < 0.0 && std::fabs(target - v) > t) continue;  // moves away
+          if ((target - v) * a < 0.0 && std::fabs(target - v) > tf) continue;  // moves away
+          ++ncand;
           const double ratio = std::max(0.0, (target - v) / a);
-          if (ratio <= hmax && std::fabs(a) > bestmag) {
-            bestmag = std::fabs(a);
-            r = i;
-            theta = ratio;
-            rtarget = target;
+          if (ratio <= hmax) {
+            ++nties;
+            if (std::fabs(a) > bestmag) {
+              bestmag = std::fabs(a);
+              r = i;
+              theta = ratio;
+              rtarget = target;
+            }
           }
         }
+        a.ties_avg = 0.99 * a.ties_avg + 0.01 * nties;
+        a.tiefrac_avg = 0.99 * a.tiefrac_avg + 0.01 * (ncand > 0 ? double(nties) / ncand : 0.0);
         if (r < 0) {
-          psim_factorize();
+          psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFACTORED);
         }
       }
     }
+    psim_adapt_harris(a, phase1);
     if (r == -2) {
       // Bound flip: the entering column moves to its other bound.
       const R stp = dir > 0 ? R(delta) : R(-delta);
@@ -630,10 +716,16 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       fresh_duals = false;
       ++S.iter;
       ++S.iter_primal;
+      // A flip ends a degenerate run and counts as a step that made
+      // progress; it does not advance the stall watch. (Counting flips by
+      // their length like exchanges, and watching for stalls after them,
+      // took 2.4% more primal iterations over netlib, greenbea 11% more.)
       ++a.nondegen_sum;
       a.degen_run = 0;
       a.step_avg = 0.99 * a.step_avg + 0.01 * delta;
+      if (delta < 1e-10) ++a.degen_iters;
       a.leaving = -1;
+      a.chg_count = 0;
       return PSIM_STEP_DONE;
     }
 
@@ -650,9 +742,13 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     psim_pivot_row(S.fac.result(), S.fac.nresult());
     const R arq = S.col[r];
     if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
-      if (S.fac.netas() > 0) {
+      // A stale factor is made anew; a fresh one with tighter pivoting
+      // while its threshold can grow, else the pivot stands.
+      const bool fresh = S.fac.netas() == 0;
+      if (!fresh || psim_tighten_lu(S.fac, a.saved_luopt3, a.saved_luopt6)) {
         ++S.setbacks;
-        psim_factorize();
+        if (fresh) S.fachead.clear();
+        psim_fresh_point();
         return psim_trouble(a, PSIM_STEP_REFACTORED);
       }
     }
@@ -671,7 +767,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
                                  1.0 + ratio * ratio);
     }
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
-    if (leaves.left(p, entry[p].scale)) ++S.setbacks;
+    a.chg_append(q, p);
     for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
     S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
     S.s[q] = 0.0;
@@ -698,25 +794,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     troubles = 0;
     ++S.iter;
     ++S.iter_primal;
-    a.step_avg = 0.99 * a.step_avg + 0.01 * theta;
-    // Degeneracy: a long run of (nearly) zero steps perturbs the bounds.
-    if (theta < 1e-12) {
-      ++a.degen_run;
-      ++a.degen_sum;
-    } else {
-      a.degen_run = 0;
-      if (theta < 1e-10)
-        ++a.degen_sum;
-      else
-        ++a.nondegen_sum;
-    }
-    ++a.since_perturb;
-    a.degen_sum *= 0.995;
-    a.nondegen_sum *= 0.995;
-    const double g = 0.7 * std::pow(1.18, a.perturb_level);
-    if (restores < 4 &&
-        (a.degen_run >= 500 || (a.since_perturb > 749 && g * a.nondegen_sum < a.degen_sum)))
-      psim_perturb();
+    psim_count_step(a, theta, r);
     a.leaving = p;
     a.pivtol_abs = S.tpiv;
     a.pivtol_rel = 1.0;
@@ -736,12 +814,32 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       st.refactor();
       return SIMLOOP_LIMIT;
     }
-    if (st.fac.netas() >= st.set.refactor_freq) psim_factorize();
+    if (st.fac.netas() >= st.set.refactor_freq) psim_fresh_point();
     psim_phase1_cost();
+    if (verifying && phase1) {
+      // The fresh point of a claimed optimum left the bounds.
+      ++refine_infeas_p;
+      ++feas_losses;
+      verifying = false;
+    }
     if (phase1 != want1) return PSIM_SWITCH;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
-    if (psim_step(sa) != PSIM_STEP_END) continue;
+    const int32_t res = psim_step(sa);
+    // The tightened pivoting served the factorization it was made for.
+    if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
+    // The columns that left the basis count their leaves.
+    for (int32_t k = 0; k < sa.chg_count; ++k) {
+      const int32_t p = sa.chg_leave[k];
+      if (leaves.left(p, entry[p].scale)) ++st.setbacks;
+    }
+    sa.chg_count = 0;
+    if (verifying && res == PSIM_STEP_DONE) {
+      // A reduced cost of the fresh duals was wrong.
+      ++refine_infeas_d;
+      verifying = false;
+    }
+    if (res != PSIM_STEP_END) continue;
     if (sa.stopreason != SIM_TRME_OK) {
       psim_restore_bounds();
       st.refactor();
@@ -757,13 +855,20 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     {
       // The end holds only on a fresh factor with fresh duals.
       if (st.fac.netas() > 0 || !fresh_duals) {
-        psim_factorize();
+        psim_fresh_point();
+        verifying = !phase1;
         continue;
       }
+      if (!phase1) {
+        ++refine_feas_p;
+        ++refine_feas_d;
+      }
+      verifying = false;
       // Columns set aside because their reduced costs disagreed with their
       // solved columns even on a fresh factor: the end cannot be promised.
       for (int32_t j : scaled)
         if (st.dual_viol(j) > 0.0) {
+          ++gradient_stalls;
           psim_restore_bounds();
           st.refactor();
           return SIMLOOP_TROUBLE;
@@ -783,7 +888,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       // there until the optimum holds on them.
       if (perturbed) {
         psim_restore_bounds();
-        psim_factorize();
+        psim_fresh_point();
         continue;
       }
       return SIMLOOP_OPTIMAL;
@@ -799,6 +904,11 @@ simloop psim_loop<R>::run()
   const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
+  // Tightened pivot options go back on every way out.
+  struct luopt_guard {
+    psim_loop &l;
+    ~luopt_guard() { psim_restore_lu(l.st.fac, l.sa.saved_luopt3, l.sa.saved_luopt6); }
+  } const luopts{*this};
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
@@ -932,10 +1042,125 @@ bool psim_leavecount::left(int32_t j, float &f)
 }
 
 template <class R>
+bool psim_adapt_harris(psim_stepargs<R> &a, bool phase1)
+{
+  const double cap = (phase1 ? 0.99 : 1.0) * a.state.tp;
+  const double rho = 0.015 * std::pow(0.9, a.tol_raises);
+  if ((a.tol_iters > 1000 || (a.tol_iters >= 251 && a.step_avg > 1.8 * a.step_avg_mark)) &&
+      rho > std::sqrt(a.ties_avg) * a.tiefrac_avg &&
+      rho > a.degen_sum / std::max(a.nondegen_sum, 1e-12) && cap > a.harris) {
+    a.harris = std::min(2.0 * a.harris, cap);
+    a.harris_max = std::max(a.harris_max, a.harris);
+    a.tol_iters = 0;
+    ++a.tol_raises;
+    if (!phase1) a.step_avg_mark = a.step_avg;
+    return true;
+  }
+  ++a.tol_iters;
+  return false;
+}
+
+template <class R>
+bool psim_lower_harris(psim_stepargs<R> &a, int32_t skip)
+{
+  simstate<R> &st = a.state;
+  const double tp = st.tp;
+  const double old = a.harris, now = std::max(0.5 * old, 0.005 * tp);
+  const double so = std::min(1.0, old / tp), sn = std::min(1.0, now / tp);
+  a.harris = now;
+  a.tol_iters = 0;
+  --a.tol_raises;
+  bool moved = false;
+  for (int32_t i = 0; i < st.m; ++i) {
+    if (i == skip) continue;
+    const int32_t h = st.head[i];
+    const double v = tov(st.x[h]), to = st.tpc[h] * so, tn = st.tpc[h] * sn;
+    if (st.lo[h] > -INF && v < st.lo[h] - tn && v >= st.lo[h] - to) {
+      st.lo[h] = v + tn;
+      moved = true;
+    }
+    if (st.up[h] < INF && v > st.up[h] + tn && v <= st.up[h] + to) {
+      st.up[h] = v - tn;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
+template bool psim_adapt_harris<R64>(psim_stepargs<R64> &, bool);
+template bool psim_adapt_harris<R128>(psim_stepargs<R128> &, bool);
+template bool psim_lower_harris<R64>(psim_stepargs<R64> &, int32_t);
+template bool psim_lower_harris<R128>(psim_stepargs<R128> &, int32_t);
+
+template <class R>
+bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6)
+{
+  if (!fac.lu) return false;
+  const double o3 = lux_getdparam(fac.lu, 3), o6 = lux_getdparam(fac.lu, 6);
+  if (!(o3 < 1.0)) return false;
+  if (saved3 == 0.0) saved3 = o3;
+  if (saved6 == 0.0) saved6 = o6;
+  int32_t res = lux_putdparam(fac.lu, 3, std::min(1.0, 3.4 * o3));
+  sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  res = lux_putdparam(fac.lu, 6, std::min(1.0, 3.4 * o6));
+  sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+  return true;
+}
+
+template <class R>
+void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6)
+{
+  if (!fac.lu) return;
+  if (saved3 > 0.0) {
+    const int32_t res = lux_putdparam(fac.lu, 3, saved3);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+    saved3 = 0.0;
+  }
+  if (saved6 > 0.0) {
+    const int32_t res = lux_putdparam(fac.lu, 6, saved6);
+    sysenv_assert(fac.sys, "src/simng/psim", __LINE__, res == 0);
+    saved6 = 0.0;
+  }
+}
+
+template bool psim_tighten_lu<R64>(simfactor<R64> &, double &, double &);
+template bool psim_tighten_lu<R128>(simfactor<R128> &, double &, double &);
+template void psim_restore_lu<R64>(simfactor<R64> &, double &, double &);
+template void psim_restore_lu<R128>(simfactor<R128> &, double &, double &);
+
+template <class R>
+simloop psim_primal(simstate<R> &st, simtask_info *info)
+{
+  psim_loop<R> loop(st);
+  // The run's counts are booked on every way out.
+  struct book_counts {
+    const psim_loop<R> &l;
+    simtask_info *info;
+    ~book_counts()
+    {
+      if (!info) return;
+      info->linf[SIM_LINF_ITER_PRIMAL_DEGEN] += l.sa.degen_iters;
+      info->linf[SIM_LINF_NUM_PROGRESS_STALL] += l.sa.stalls;
+      info->linf[SIM_LINF_NUM_SINGULAR_BASES] += l.singular_bases;
+      info->linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS] += l.feas_losses;
+      info->linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL] += l.gradient_stalls;
+      int32_t *ii = info->iinf;
+      ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] += l.refine_feas_p;
+      ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] += l.refine_infeas_p;
+      ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] += l.refine_feas_d;
+      ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] += l.refine_infeas_d;
+    }
+  } const book{loop, info};
+  return loop.run();
+}
+
+template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
+template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
+
+template <class R>
 simloop simstate<R>::primal()
 {
-  psim_loop<R> loop(*this);
-  return loop.run();
+  return psim_primal(*this, nullptr);
 }
 
 template simloop simstate<R64>::primal();

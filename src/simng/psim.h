@@ -23,6 +23,7 @@
 
 #include "cpub/sysenv.h"
 #include "simng/simcodes.h"
+#include "simng/siminfo.h"
 #include "simng/simstate.h"
 
 // The pricing entry of a unit.
@@ -48,8 +49,91 @@ struct psim_stepargs {
   double degen_sum = 0.0, nondegen_sum = 0.0;
   double last_dj = 0.0;   // reduced cost of the last entering column
   double step_avg = 0.0;  // running average (0.99/0.01) of the step length
-  explicit psim_stepargs(simstate<R> &st) : state(st), pivtol_abs(st.tpiv) {}
+  // The Harris tolerance of the ratio test on the scale of the primal
+  // tolerance tolx (a column's own relaxation is its feasibility tolerance
+  // times harris / tolx), the largest one used so far, the iterations
+  // since it last changed, the net number of its raises and the step
+  // average at the last raise. It starts at its cap tolx, so that it
+  // changes only after a stall lowered it. (Starting lower and raising it
+  // as the steps allow was measured over netlib: from 0.005·tolx 1.3%
+  // more primal iterations, from 0.1·tolx 3.2%, from 0.25·tolx 20% (qap8
+  // three times as many), from 0.5·tolx 0.2% fewer; the results swing
+  // with the start, the full tolerance is the steady choice.)
+  double harris = 0.0, harris_max = 0.0;
+  int32_t tol_iters = 0, tol_raises = 0;
+  double step_avg_mark = 0.0;
+  // Running averages (0.99/0.01) of the number of ties in the second ratio
+  // pass and of that number over the candidates of the pass.
+  double ties_avg = 1.0, tiefrac_avg = 0.001;
+  // Running averages (0.9/0.1) of the relative error of the entering
+  // column's reference weight against the exact one: relative to the
+  // weight (werr_w) and to the exact value (werr_g).
+  double werr_w = 0.0, werr_g = 0.0;
+  // The score exponent of the last selected column and its running
+  // average (0.95/0.05; the key itself while the average is 0).
+  double last_key = 0.0, key_avg = 0.0;
+  // The basis-change list: one (entering, leaving) pair per exchange since
+  // the loop last consumed it; a bound flip empties it.
+  int32_t chg_count = 0;
+  std::vector<int32_t> chg_enter, chg_leave;
+  // Lux double options 3 and 6 as they were before the step first
+  // tightened them (0: not saved); the loop puts them back.
+  double saved_luopt3 = 0.0, saved_luopt6 = 0.0;
+  // Degenerate iterations (a step below 1e-10) and progress stalls (bound
+  // perturbations) of the run.
+  int64_t degen_iters = 0, stalls = 0;
+  explicit psim_stepargs(simstate<R> &st)
+      : state(st), pivtol_abs(st.tpiv), harris(st.tp), harris_max(st.tp)
+  {}
+  void chg_append(int32_t enter, int32_t leave)
+  {
+    if (static_cast<size_t>(chg_count) == chg_enter.size()) {
+      chg_enter.push_back(enter);
+      chg_leave.push_back(leave);
+    } else {
+      chg_enter[chg_count] = enter;
+      chg_leave[chg_count] = leave;
+    }
+    ++chg_count;
+  }
 };
+
+// After a ratio test: the Harris tolerance doubles, up to its cap (just
+// below tolx in phase 1, tolx in phase 2), after 1001 iterations since it
+// last changed, or after 251 when the step average grew by 80% since the
+// last raise, unless ties or degenerate steps are frequent against
+// 0.015·0.9^raises (each raise makes a further one less likely). Else the
+// iteration counts. True when it was raised.
+template <class R>
+bool psim_adapt_harris(psim_stepargs<R> &a, bool phase1);
+// At a degenerate stall with many ties: halves the Harris tolerance (down
+// to 0.005·tolx). A basic column (other than the one at position skip)
+// that lies beyond a finite bound by more than its new relaxation but
+// within its old one gets the bound moved to its value plus the new
+// relaxation, so that it stays within it; true when a bound moved (the
+// loop's true bounds then come back with the perturbation's).
+template <class R>
+bool psim_lower_harris(psim_stepargs<R> &a, int32_t skip);
+
+// Tightens lux double options 3 (relative pivot threshold) and 6 of the
+// factor for its next factorization: each becomes min(1, 3.4 · value),
+// their values before the first tightening kept in saved3 / saved6 (when
+// those are still 0). False when option 3 is already 1.
+template <class R>
+bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6);
+// Puts back the options a tightening saved (those with a positive saved
+// value) and clears the saved values.
+template <class R>
+void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6);
+
+// The primal simplex on the state, booking into the information record,
+// when one is given, its degenerate iterations, progress stalls and
+// singular bases, the checks of its optimality claims (fresh x within its
+// bounds or not, fresh reduced costs right or not), the claims undone by a
+// lost primal feasibility and those undone by columns whose reduced costs
+// stayed inconsistent.
+template <class R>
+simloop psim_primal(simstate<R> &st, simtask_info *info);
 
 // The results of the step.
 enum psim_stepres : int32_t {

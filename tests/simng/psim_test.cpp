@@ -2,7 +2,9 @@
 // that keeps leaving the basis falls by 16 on every 32nd leave once the
 // running average of the counts passes 32, and a factor below 1e-35 is a
 // setback at each such event), the guards of its loop, the reduced costs of
-// listed columns and the exchange in the factor with its work rule.
+// listed columns, the exchange in the factor with its work rule, the
+// Harris tolerance's raise and lowering, the tightened pivoting of the
+// factor and the degenerate iterations a run books.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -411,6 +413,214 @@ TEST(PsimStoreWeightsGuard, WeightsBackByColumn)
   EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
   ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
   for (double w : st.colw) EXPECT_GE(w, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Tightening the factor's pivoting: options 3 and 6 grow by 3.4 up to 1,
+// the values before the first tightening are kept (later tightenings keep
+// them), none is possible once option 3 is 1, and the restore puts the
+// kept values back once.
+TEST(PsimTightenLu, GrowsToOneAndRestoresOnce)
+{
+  TestEnv env = make_test_env();
+  simfactor<R64> fac;
+  fac.create(env.get(), 3);
+  const double o3 = lux_getdparam(fac.lu, 3), o6 = lux_getdparam(fac.lu, 6);
+  ASSERT_LT(o3, 1.0);
+  double s3 = 0.0, s6 = 0.0;
+  double want3 = o3, want6 = o6;
+  int32_t rounds = 0;
+  while (psim_tighten_lu(fac, s3, s6)) {
+    want3 = std::min(1.0, 3.4 * want3);
+    want6 = std::min(1.0, 3.4 * want6);
+    EXPECT_DOUBLE_EQ(lux_getdparam(fac.lu, 3), want3);
+    EXPECT_DOUBLE_EQ(lux_getdparam(fac.lu, 6), want6);
+    EXPECT_EQ(s3, o3);
+    EXPECT_EQ(s6, o6);
+    ASSERT_LT(++rounds, 50);
+  }
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), 1.0);
+  // 0.01 · 3.4⁴ > 1: four tightenings reach the strict threshold.
+  if (o3 == 0.01) EXPECT_EQ(rounds, 4);
+  psim_restore_lu(fac, s3, s6);
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), o3);
+  EXPECT_EQ(lux_getdparam(fac.lu, 6), o6);
+  EXPECT_EQ(s3, 0.0);
+  EXPECT_EQ(s6, 0.0);
+  // Nothing saved: the options stay as they are.
+  lux_putdparam(fac.lu, 3, 0.5);
+  psim_restore_lu(fac, s3, s6);
+  EXPECT_EQ(lux_getdparam(fac.lu, 3), 0.5);
+}
+
+// A primal run books its degenerate iterations into the information
+// record (added to what is there, never more than its iterations) with the
+// check of its optimum, and leaves the factor's pivot options as it found
+// them; without a record the run is the same.
+TEST(PsimPrimal, BooksDegenerateIterations)
+{
+  TestEnv env = make_test_env();
+  // min −2 x0 − x1 s.t. x0 − x1 + x2 = 0, x0 + x1 + x3 = 2, 0 ≤ x ≤ 10:
+  // the start basis {x2, x3} has x2 = 0, and x0 (the better candidate)
+  // entering is blocked by x2 at once (a degenerate step). Optimum
+  // x0 = x1 = 1.
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu(4, 10.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  int64_t iters[2] = {0, 0};
+  for (const bool book : {true, false}) {
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = sta[1] = SIM_LL;
+    sta[2] = sta[3] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    const double o3 = lux_getdparam(st.fac.lu, 3), o6 = lux_getdparam(st.fac.lu, 6);
+    simtask_info info{};
+    info.linf[SIM_LINF_ITER_PRIMAL_DEGEN] = 7;
+    info.linf[SIM_LINF_NUM_PROGRESS_STALL] = 3;
+    ASSERT_EQ(psim_primal(st, book ? &info : nullptr), SIMLOOP_OPTIMAL);
+    iters[book] = st.iter_primal;
+    EXPECT_NEAR(st.x[0], 1.0, 1e-9);
+    EXPECT_NEAR(st.x[1], 1.0, 1e-9);
+    EXPECT_NEAR(st.x[0] - st.x[1] + st.x[2], 0.0, 1e-12);
+    EXPECT_NEAR(st.x[0] + st.x[1] + st.x[3], 2.0, 1e-12);
+    const int64_t degen = info.linf[SIM_LINF_ITER_PRIMAL_DEGEN] - 7;
+    if (book) {
+      EXPECT_GE(degen, 1);
+      EXPECT_LE(degen, st.iter_primal);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_PROGRESS_STALL], 3);
+      // The optimum held on its check; nothing was lost or set aside.
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL], 0);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_SINGULAR_BASES], 0);
+    } else {
+      EXPECT_EQ(degen, 0);
+    }
+    EXPECT_EQ(lux_getdparam(st.fac.lu, 3), o3);
+    EXPECT_EQ(lux_getdparam(st.fac.lu, 6), o6);
+  }
+  EXPECT_EQ(iters[0], iters[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The Harris tolerance's raise: a table of the running figures it reads
+// (iterations since the last change, step average against its mark, ties
+// and their share, degenerate against non-degenerate steps) and whether
+// it doubles, up to the cap of the phase.
+TEST(PsimHarris, RaiseRule)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1};
+  const std::vector<int32_t> sub{0};
+  const std::vector<double> val{1.0}, c{1.0}, b{1.0}, bl{0.0}, bu{2.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  const double tp = st.tp;
+  struct Case {
+    const char *what;
+    int32_t iters, raises;
+    double step, mark, ties, tiefrac, degen, harris;
+    bool phase1, raised;
+    double after;  // the new tolerance as a share of tp
+  };
+  const Case cases[] = {
+      {"long calm stretch", 1001, 0, 0.0, 0.0, 1.0, 0.001, 0.1, 0.25, false, true, 0.5},
+      {"not long enough", 1000, 0, 0.0, 0.0, 1.0, 0.001, 0.1, 0.25, false, false, 0.25},
+      {"steps grew by 80%", 251, 0, 1.9, 1.0, 1.0, 0.001, 0.1, 0.25, false, true, 0.5},
+      {"steps grew less", 251, 0, 1.7, 1.0, 1.0, 0.001, 0.1, 0.25, false, false, 0.25},
+      {"growth too early", 250, 0, 1.9, 1.0, 1.0, 0.001, 0.1, 0.25, false, false, 0.25},
+      {"many ties", 1001, 0, 0.0, 0.0, 100.0, 0.002, 0.1, 0.25, false, false, 0.25},
+      {"degenerate steps", 1001, 0, 0.0, 0.0, 1.0, 0.001, 2.0, 0.25, false, false, 0.25},
+      {"raises tell", 1001, 20, 0.0, 0.0, 1.0, 0.001, 0.1, 0.25, false, false, 0.25},
+      {"capped at tolx", 1001, 0, 0.0, 0.0, 1.0, 0.001, 0.1, 0.75, false, true, 1.0},
+      {"at the cap", 1001, 0, 0.0, 0.0, 1.0, 0.001, 0.1, 1.0, false, false, 1.0},
+      {"phase 1 cap", 1001, 0, 0.0, 0.0, 1.0, 0.001, 0.1, 0.75, true, true, 0.99},
+  };
+  for (const Case &k : cases) {
+    psim_stepargs<R64> a(st);
+    a.tol_iters = k.iters;
+    a.tol_raises = k.raises;
+    a.step_avg = k.step;
+    a.step_avg_mark = k.mark;
+    a.ties_avg = k.ties;
+    a.tiefrac_avg = k.tiefrac;
+    a.degen_sum = k.degen;
+    a.nondegen_sum = 10.0;
+    a.harris = k.harris * tp;
+    a.harris_max = a.harris;
+    EXPECT_EQ(psim_adapt_harris(a, k.phase1), k.raised) << k.what;
+    EXPECT_DOUBLE_EQ(a.harris, k.after * tp) << k.what;
+    EXPECT_DOUBLE_EQ(a.harris_max, k.after * tp) << k.what;
+    EXPECT_EQ(a.tol_iters, k.raised ? 0 : k.iters + 1) << k.what;
+    EXPECT_EQ(a.tol_raises, k.raises + (k.raised ? 1 : 0)) << k.what;
+    // Phase 2 marks the step average of the raise.
+    EXPECT_EQ(a.step_avg_mark, k.raised && !k.phase1 ? k.step : k.mark) << k.what;
+  }
+}
+
+// Lowering the Harris tolerance at a stall: halved down to 0.005·tolx;
+// basic columns beyond a bound by more than the new relaxation but within
+// the old one get that bound moved to their value plus the new relaxation,
+// the others (and the skipped position) keep theirs.
+TEST(PsimHarris, LowerMovesBoundsOfColumnsOutsideTheNewRelaxation)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  // Four singleton columns, one per row (the crash basis takes them).
+  const std::vector<int64_t> ptr{0, 1, 2, 3, 4};
+  const std::vector<int32_t> sub{0, 1, 2, 3};
+  const std::vector<double> val(4, 1.0), c(4, 0.0), b(4, 1.0);
+  const std::vector<double> bl{0.0, 0.0, 0.0, -INF}, bu{1.0, 1.0, 1.0, 1.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(4, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(st.head[i], i);
+  const double t = st.tpc[0];
+  ASSERT_EQ(st.tpc[3], t);
+  psim_stepargs<R64> a(st);
+  a.harris = st.tp;  // relaxation t, halved to t/2
+  // x0 0.8t below its lower bound (moved), x1 0.3t below (within t/2,
+  // kept), x2 1.5t above its upper bound (beyond the old relaxation,
+  // kept), x3 0.8t above (moved), all but position 1 considered.
+  st.x[0] = -0.8 * t;
+  st.x[1] = -0.3 * t;
+  st.x[2] = 1.0 + 1.5 * t;
+  st.x[3] = 1.0 + 0.8 * t;
+  EXPECT_TRUE(psim_lower_harris(a, 1));
+  EXPECT_DOUBLE_EQ(a.harris, 0.5 * st.tp);
+  EXPECT_EQ(a.tol_raises, -1);
+  EXPECT_DOUBLE_EQ(st.lo[0], -0.8 * t + 0.5 * t);
+  EXPECT_EQ(st.lo[1], 0.0);
+  EXPECT_EQ(st.up[2], 1.0);
+  EXPECT_DOUBLE_EQ(st.up[3], 1.0 + 0.8 * t - 0.5 * t);
+  EXPECT_EQ(st.lo[3], -INF);
+  // Skipped, x1 keeps its bound even beyond the new relaxation.
+  st.x[1] = -0.4 * t;
+  a.harris = 0.5 * st.tp;  // → t/4
+  psim_lower_harris(a, 1);
+  EXPECT_EQ(st.lo[1], 0.0);
+  // The floor: 0.005·tolx is not lowered further.
+  a.harris = 0.006 * st.tp;
+  psim_lower_harris(a, -1);
+  EXPECT_DOUBLE_EQ(a.harris, 0.005 * st.tp);
 }
 
 }  // namespace
