@@ -184,6 +184,14 @@ const Instance kInstances[] = {
     {"rijc781.cbf.gz", Answer::optimal, -4.41428652, 1e-6, false},
     {"beck751.cbf.gz", Answer::optimal, 7.500951981, 1e-6, false},
     {"sambal.cbf.gz", Answer::optimal, 3.968220355, 1e-6, false},
+    // Without presolve both once ended with a closed gap while their
+    // residuals, weighted by the iterate, still moved the objective by 1e-6
+    // to 3e-6 of it. nql30's published value is itself 5e-6 off: the optimum
+    // is the one both forms reach. gp_dave_1 without presolve and with its
+    // constants in b stalls on a primal residual that no longer shrinks
+    // before the objective is settled, and then answers unknown.
+    {"gp_dave_1.cbf.gz", Answer::optimal, 5.506526947, 1e-6, true},
+    {"nql30.cbf.gz", Answer::optimal, -0.9460285, 1e-6, false},
     // Dense columns inside power and exponential cones.
     {"HMCR-n20-m400.cbf.gz", Answer::optimal, 0.03457451769, 1e-6, false},
     {"LogExpCR-n20-m400.cbf.gz", Answer::optimal, 0.01648143644, 1e-6, false},
