@@ -31,6 +31,12 @@ constexpr double kInvSqrt2 = 0.7071067811865475;
 // Objective movement the residuals may still cause, in units of the gap
 // tolerance, that an optimal point may keep.
 constexpr double kSettledFactor = 100.0;
+// Growth a step may give a primal residual inside its tolerance: up to a
+// tenth of the tolerance always, beyond that up to ten times the current
+// residual. A step that spent the whole tolerance at once could hand the end
+// test a point 50 times less feasible than the one before it.
+constexpr double kGrowthRoom = 0.1;
+constexpr double kGrowthFactor = 10.0;
 
 inline void rotate(double *v) {
   const double a = v[0], b = v[1];
@@ -1503,7 +1509,9 @@ trialresult trial(run &r, double a) {
   const intpntsettingst *sett = st->sett;
   const double nb = 1.0 / sc.rnrmb - 1.0, nc = 1.0 / sc.rnrmc - 1.0;
   const double nbc = 1.0 / sc.rnrmbc - 1.0;
-  bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, tp.tau * (2.0 + nb) * sett->tolpfeas);
+  const double ptol = tp.tau * (2.0 + nb) * sett->tolpfeas;
+  const double proom = std::fmin(ptol, std::fmax(kGrowthRoom * ptol, kGrowthFactor * sc.pfeas));
+  bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, proom);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;
   intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm, true);

@@ -97,15 +97,6 @@ TEST_P(PublicInstances, SolveToThePublishedAnswerWithConstantsInB)
   ASSERT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
   if (numacc == 0) GTEST_SKIP() << "no affine conic constraints";
   ASSERT_EQ(numdjc, 0) << "the shifted expressions would change the disjunctions";
-  // Open fault: on LogExpCR-n20-m400 the interior-point run's primal
-  // infeasibility grows over its last iterations (3.5e-7 to 4e-6) and the
-  // run still ends optimal, an exponential cone's row then 4e-7 to 1.2e-6
-  // outside its cone in every form of the task; with presolve and the
-  // constants split it is past the checker's 1e-6.
-  if (std::string(std::get<0>(GetParam()).file) == "LogExpCR-n20-m400.cbf.gz" &&
-      std::get<1>(GetParam()))
-    GTEST_SKIP() << "optimal with a growing primal infeasibility: an exponential cone row 1.2e-6 "
-                    "outside its cone";
   ASSERT_NO_FATAL_FAILURE(zolmatest::splitaccconstants(task));
   solvetothepublishedanswer();
 }
