@@ -76,6 +76,7 @@ struct intpntsettingst {
   int32_t maxnumcor;     // extra correctors, -1 automatic (-1)
   double dval9, dval10, dval11, dval12;  // (0.1, 100, 100, 100)
   double objscale;       // factor of the reported objectives (1)
+  double objoffset;      // constant the caller adds to the reported objectives (0)
   int32_t timinglevel;   // 1 or more: phases are timed into optinfot (0)
 };
 

@@ -28,6 +28,15 @@
 namespace {
 
 constexpr double kInvSqrt2 = 0.7071067811865475;
+// Objective movement the residuals may still cause, in units of the gap
+// tolerance, that an optimal point may keep.
+constexpr double kSettledFactor = 100.0;
+// Growth a step may give a primal residual inside its tolerance: up to a
+// tenth of the tolerance always, beyond that up to ten times the current
+// residual. A step that spent the whole tolerance at once could hand the end
+// test a point 50 times less feasible than the one before it.
+constexpr double kGrowthRoom = 0.1;
+constexpr double kGrowthFactor = 10.0;
 
 inline void rotate(double *v) {
   const double a = v[0], b = v[1];
@@ -58,6 +67,10 @@ struct measures {
   double pfeas, dfeas, dfeassc, dz, bndsc, gfeas, gapsc, pfeasinf, dfeasinf, gapm;
   double cx, by;
   double dsize;  // the largest term or multiplier of the linear and conic dual residual
+  // The residuals weighted by the point: y'(A x - b tau) over all rows and
+  // x'(A'y + s - c tau) over all columns and blocks, the first-order
+  // distances (times tau squared) of the two objectives from the optimum.
+  double yrp, xrd;
 };
 
 // Everything a run keeps between phases.
@@ -208,11 +221,19 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
   out.pfeasinf = std::fmax(pinf, fx);
   for (int32_t i = 0; i < m; ++i) rp[i] = ax[i] - p.tau * st->rhsb[i];
-  double pf = amax(m, rp);
-  for (int32_t i = 0; i < nb; ++i) pf = std::fmax(pf, std::fabs(rz[i] - p.tau * st->bndval[i]));
-  for (int32_t i = 0; i < nfx; ++i)
-    pf = std::fmax(pf, std::fabs(p.x[st->fixidx[i]] - p.tau * st->fixval[i]));
+  double pf = amax(m, rp), yrp = dotp(m, p.y, rp);
+  for (int32_t i = 0; i < nb; ++i) {
+    const double e = rz[i] - p.tau * st->bndval[i];
+    pf = std::fmax(pf, std::fabs(e));
+    yrp += p.yz[i] * e;
+  }
+  for (int32_t i = 0; i < nfx; ++i) {
+    const double e = p.x[st->fixidx[i]] - p.tau * st->fixval[i];
+    pf = std::fmax(pf, std::fabs(e));
+    yrp += p.yfx[i] * e;
+  }
   out.pfeas = pf;
+  out.yrp = yrp;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
   if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
@@ -225,10 +246,11 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
     dinf = std::fmax(dinf, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0)));
   for (int64_t i = 0; i < r.nbar; ++i) dinf = std::fmax(dinf, std::fabs(baraty[i] + p.S[i]));
   out.dfeasinf = std::fmax(dz, dinf);
-  double df = 0.0, dsize = 0.0;
+  double df = 0.0, dsize = 0.0, xrd = dotp(nb, p.xz, p.sz) + dotp(nb, p.xz, p.yz);
   for (int32_t i = 0; i < n; ++i) {
     const double si = i >= nl ? p.s[i - nl] : 0.0, ci = p.tau * st->objc[i];
     df = std::fmax(df, std::fabs(d[i] + si - ci));
+    xrd += p.x[i] * (d[i] + si - ci);
     dsize = std::fmax(dsize, std::fmax(std::fabs(d[i]), std::fmax(std::fabs(si), std::fabs(ci))));
   }
   // The multipliers enter the residual summed: their size sets its rounding.
@@ -241,10 +263,18 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
       const double one = 1.0;
       mosm_multy(st->sdpobj, 0.0, cbar, 1.0, &one);
     }
-    for (int64_t i = 0; i < r.nbar; ++i)
-      df = std::fmax(df, std::fabs(baraty[i] + p.S[i] - p.tau * cbar[i]));
+    double *e = intpntco_slice(st->mathenv, &w, r.nbar);
+    for (int64_t i = 0; i < r.nbar; ++i) {
+      e[i] = baraty[i] + p.S[i] - p.tau * cbar[i];
+      df = std::fmax(df, std::fabs(e[i]));
+    }
+    for (int32_t j = 0; j < r.nsdp; ++j) {
+      const int64_t o = st->sdppackofs[j];
+      xrd += intpntco_packeddot(st->sdpdim[j], p.X + o, e + o);
+    }
   }
   out.dfeas = df;
+  out.xrd = xrd;
   // Scaled dual.
   // A point measured through another point's scalings carries its own
   // dual slack through them; its own scaled point stands for it otherwise
@@ -650,6 +680,28 @@ int32_t intpntco_startpoint(run &r) {
   return 0;
 }
 
+// An optimal verdict also needs objectives that neither the residuals nor
+// the gap leave in doubt, measured against the objective the caller sees,
+// constant included: to first order the primal objective lies
+// y'(A x - b tau)/tau^2 from the optimum and the dual objective
+// x'(A'y + s - c tau)/tau^2, and the two lie |c'x - b'y|/tau apart. A form
+// whose constant nearly cancels the variable part (a quadratic objective
+// moved into a cone) would otherwise pass on a gap that is small only
+// against the variable part. The bound is a margin over the gap tolerance;
+// the relaxed end test widens it by its factor as it does the others. Only
+// the optimal status is withdrawn.
+void requiresettled(const measures &m, double tau, double cfix, double tolrelgap, double factor,
+                    int32_t *prosta, int32_t *solsta)
+{
+  if (*solsta != 1 || !(tau > 0.0) || !(tolrelgap > 0.0)) return;
+  const double moved =
+      (std::fabs(m.yrp) + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau;
+  const double size = 1.0 + std::fmin(std::fabs(cfix + m.cx / tau), std::fabs(cfix + m.by / tau));
+  if (moved <= kSettledFactor * tolrelgap * factor * size) return;
+  *prosta = 0;
+  *solsta = 0;
+}
+
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
@@ -658,6 +710,8 @@ void intpntco_testtermination(run &r, double factor) {
   intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
                        sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
                        &st->solsta);
+  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
+                 &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
 }
 
@@ -787,6 +841,8 @@ void intpntco_fullstep(run &r, double a) {
   intpntco_checkstatus(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
                        tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
                        &st->solsta);
+  requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, &st->prosta,
+                 &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;
@@ -901,6 +957,8 @@ void finalpoint(run &r, double factor, bool certificate)
   int32_t p = 0, q = 0;
   intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
                        rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
+                 &q);
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
@@ -923,6 +981,8 @@ void finalpoint(run &r, double factor, bool certificate)
   rd = std::fmax(rd, rb);
   intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
                        rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
+                 &q);
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);
@@ -1449,7 +1509,9 @@ trialresult trial(run &r, double a) {
   const intpntsettingst *sett = st->sett;
   const double nb = 1.0 / sc.rnrmb - 1.0, nc = 1.0 / sc.rnrmc - 1.0;
   const double nbc = 1.0 / sc.rnrmbc - 1.0;
-  bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, tp.tau * (2.0 + nb) * sett->tolpfeas);
+  const double ptol = tp.tau * (2.0 + nb) * sett->tolpfeas;
+  const double proom = std::fmin(ptol, std::fmax(kGrowthRoom * ptol, kGrowthFactor * sc.pfeas));
+  bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, proom);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;
   intpntco_trialresiduals(r, cur, ts, sc.auxprimal, sc.auxdual, sc.auxdualsdp, cm, true);

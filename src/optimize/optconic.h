@@ -146,6 +146,10 @@ struct optsett {
   double presolve_tol_rel_lindep;
   double presolve_fixed_tol_a;
   double presolve_fixed_tol_b;
+  // A constant the caller adds to the objective it reports, in the units of
+  // the form's objective (0 when it adds none): the optimizer measures its
+  // objectives' accuracy against the objective the caller sees.
+  double obj_offset;
 };
 
 // Stores the defaults; always 0.

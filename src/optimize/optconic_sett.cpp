@@ -67,6 +67,7 @@ void optconic_tooptdat(const optsett *s, int32_t dual_solved, intpntsettingst *o
   o->toldfeas = dual_solved ? s->tol_pfeas : s->tol_dfeas;
   o->dtol2 = s->fixed_tol_b;
   o->tolrelgap = s->tol_rel_gap;
+  o->objoffset = dual_solved ? -s->obj_offset : s->obj_offset;
   o->tolmured = s->tol_mu_red;
   o->tolinfeas = s->tol_infeas;
   o->tolpath = s->tol_path;

@@ -97,15 +97,6 @@ TEST_P(PublicInstances, SolveToThePublishedAnswerWithConstantsInB)
   ASSERT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
   if (numacc == 0) GTEST_SKIP() << "no affine conic constraints";
   ASSERT_EQ(numdjc, 0) << "the shifted expressions would change the disjunctions";
-  // Open fault: on LogExpCR-n20-m400 the interior-point run's primal
-  // infeasibility grows over its last iterations (3.5e-7 to 4e-6) and the
-  // run still ends optimal, an exponential cone's row then 4e-7 to 1.2e-6
-  // outside its cone in every form of the task; with presolve and the
-  // constants split it is past the checker's 1e-6.
-  if (std::string(std::get<0>(GetParam()).file) == "LogExpCR-n20-m400.cbf.gz" &&
-      std::get<1>(GetParam()))
-    GTEST_SKIP() << "optimal with a growing primal infeasibility: an exponential cone row 1.2e-6 "
-                    "outside its cone";
   ASSERT_NO_FATAL_FAILURE(zolmatest::splitaccconstants(task));
   solvetothepublishedanswer();
 }
@@ -184,6 +175,14 @@ const Instance kInstances[] = {
     {"rijc781.cbf.gz", Answer::optimal, -4.41428652, 1e-6, false},
     {"beck751.cbf.gz", Answer::optimal, 7.500951981, 1e-6, false},
     {"sambal.cbf.gz", Answer::optimal, 3.968220355, 1e-6, false},
+    // Without presolve both once ended with a closed gap while their
+    // residuals, weighted by the iterate, still moved the objective by 1e-6
+    // to 3e-6 of it. nql30's published value is itself 5e-6 off: the optimum
+    // is the one both forms reach. gp_dave_1 without presolve and with its
+    // constants in b stalls on a primal residual that no longer shrinks
+    // before the objective is settled, and then answers unknown.
+    {"gp_dave_1.cbf.gz", Answer::optimal, 5.506526947, 1e-6, true},
+    {"nql30.cbf.gz", Answer::optimal, -0.9460285, 1e-6, false},
     // Dense columns inside power and exponential cones.
     {"HMCR-n20-m400.cbf.gz", Answer::optimal, 0.03457451769, 1e-6, false},
     {"LogExpCR-n20-m400.cbf.gz", Answer::optimal, 0.01648143644, 1e-6, false},

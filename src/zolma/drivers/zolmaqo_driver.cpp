@@ -414,6 +414,8 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       prob.sett.tol_pfeas = std::max(prob.sett.tol_pfeas * tighten, 1e-14);
       prob.sett.tol_dfeas = std::max(prob.sett.tol_dfeas * tighten, 1e-14);
       prob.sett.tol_rel_gap = std::max(prob.sett.tol_rel_gap * tighten, 1e-14);
+      if (!prob.normflag)
+        prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
       qosolutiont sol;
       r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
       iterations += zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
