@@ -598,6 +598,9 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     // their iterations count with the main run's.
     int32_t feasiter = 0;
     bool staged = false;
+    // The hot-start kind the main run reads: 4 from the point of a
+    // start-up run, 1 from the basis of a feasibility-first run.
+    simplexparamt runpar = *par;
     if (!hotstart && par->colprep != 0) {
       int32_t ran = psimplex_coveredrowsfeasible(sys, par, stat, prob, sol);
       if (ran == 0 && stat->trmcode == 0) ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
@@ -610,6 +613,7 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
           return;
         }
         hotstart = ran == 2 ? 1 : 0;
+        if (hotstart) runpar.hotstart = 4;
       }
     }
     if (!hotstart && !staged && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx &&
@@ -621,13 +625,14 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
         return;
       }
       hotstart = 1;
+      runpar.hotstart = 1;
     }
     // With a select method asked for, the classic iteration prices by
     // it; the automatic choice keeps the main run.
     if (par->select_method[1] != 0)
-      psimplex_solve(sys, par, stat, prob, hotstart, sol);
+      psimplex_solve(sys, &runpar, stat, prob, hotstart, sol);
     else
-      psimplex_run(sys, par, stat, prob, hotstart, sol);
+      psimplex_run(sys, &runpar, stat, prob, hotstart, sol);
     stat->iter[2] += feasiter;
     stat->iter[1] = stat->iter[2];
     return;
