@@ -10,6 +10,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
@@ -112,6 +113,62 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   spmat_destroy(&a);
 }
 
+// The verification of the starting basis: the basis of the status keys
+// (the slack basis without a hot start; surplus basic keys are left out on
+// copies of the keys, which the engines' own start repairs the same way)
+// is factored. A singular basis passes (the engines repair it with
+// logicals); any other failure of the factorization is returned. A
+// factored basis is recorded in the driver's slot as a full one.
+int32_t verify_basis(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol,
+                     int32_t deblev)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  if (deblev >= 1)
+    sysenv_printf(sys, "Verify the basis. hotstart: %d\n", start_kind(par, hotstart));
+  std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW), iwork(m + static_cast<size_t>(n));
+  std::vector<double> dwork(std::max(m, 1));
+  if (hotstart && sol->skc && sol->skx) {
+    std::copy(sol->skc, sol->skc + m, skc.begin());
+    std::copy(sol->skx, sol->skx + n, skx.begin());
+  }
+  int32_t resp = BSIMPLEX_SPACE;
+  bool factored = false;
+  bsimplext *object = bsimplex_create(sys, par, m);
+  if (object) {
+    bsimplex_factorin in;
+    in.deblev = deblev;
+    in.luverify = 2;
+    in.demote = 1;
+    in.newmaxdim = m;
+    in.m = m;
+    in.n = n;
+    in.a = prob->a;
+    in.skc = skc.data();
+    in.skx = skx.data();
+    in.isz = static_cast<int64_t>(iwork.size());
+    in.iwork = iwork.data();
+    in.dsz = static_cast<int64_t>(dwork.size());
+    in.dwork = dwork.data();
+    int32_t bnumcon = 0;
+    resp = bsimplex_factor_basis(object, &in, &bnumcon, nullptr, nullptr);
+    factored = resp == BSIMPLEX_OK;
+    if (resp == BSIMPLEX_SINGULAR) resp = 0;
+    bsimplex_free(&object);
+  }
+  if (factored) {
+    stat->initbas_number[0] = m;
+    stat->initbas_rank[0] = m;
+    stat->initbas_factored[0] = 1;
+  }
+  if (deblev >= 1) {
+    sysenv_printf(sys, "done verifying basis\n");
+    sysenv_printf(sys, factored ? "LU is factored.\n" : "LU is ***NOT*** factored.\n");
+    sysenv_printf(sys, "simplex_verifybasis resp: %d\n", resp);
+  }
+  return resp;
+}
+
 // The run after the progress code 50: kinds 7 to 9 go to the engines as
 // they are; otherwise ranged items with equal bounds are fixed on copies of
 // the bound keys for the run.
@@ -126,6 +183,11 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
   }
   // The free choice between the two engines (3) belongs to the clean-up run.
   SYSENV_ASSERT(sys, par->optimizer != 3);
+  const int32_t resp = verify_basis(sys, par, stat, prob, hotstart, sol, std::max(par->deblev, 0));
+  if (resp != 0) {
+    stat->trmcode = resp;
+    return;
+  }
   std::vector<int32_t> fixed;
   for (int32_t i = 0; i < m; ++i)
     if (prob->bkc[i] == ZLM_BK_RA && prob->blc[i] == prob->buc[i]) fixed.push_back(i);
