@@ -567,8 +567,13 @@ int32_t psimplex_findfeasible(sysenvt *sys, const simplexparamt *par, simplexsta
   return superbasic;
 }
 
-void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+namespace {
+
+// The stages of the primal simplex entry: the dual-simplex shortcut of a
+// homogeneous problem, the sifting, the start-up runs of a cold start and
+// the main run.
+void primal_stages(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                   const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   if (!hotstart && psimplex_homogeneousdual(sys, par, stat, prob, sol)) return;
   const int32_t m = prob->numcon, n = prob->numvar;
@@ -653,4 +658,23 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   *sol = run;
   stat->iter[2] += sr.iterations;
   stat->iter[1] = stat->iter[2];
+}
+
+}  // namespace
+
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const char *label = "Primal simplex optimizer";
+  sysenv_printbegin(sys, label, 1, par->deblev);
+  sol->prosta = sol->solsta = 0;
+  // The begin code: a stop asked here ends the entry before any stage.
+  stat->trmcode = simplex_progress(sys, stat, 52);
+  simplex_printsettings(sys, par, 1, 1);
+  if (stat->trmcode == 0) primal_stages(sys, par, stat, prob, hotstart, sol);
+  simplex_printsummary(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1, 1);
+  // The end code's stop counts only when the run left no code of its own.
+  const int32_t stop = simplex_progress(sys, stat, 56);
+  if (stat->trmcode == 0) stat->trmcode = stop;
+  sysenv_printend(sys, label, 1, par->deblev, nullptr);
 }

@@ -202,10 +202,10 @@ void simplex_primaldualobj(sysenvt *sys, int32_t slot, const simplexparamt *par,
 // Name of a solution status of the classic simplex ("UNDEFINED" when none).
 const char *simplex_solstaname(int32_t solsta);
 
-void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level);
-void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
-                              int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
-                              int32_t level);
+void simplex_printsettings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level);
+void simplex_printsummary(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                          int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
+                          int32_t level);
 void simplex_print_timers(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
                           int32_t s, int32_t level);
 
