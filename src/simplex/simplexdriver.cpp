@@ -113,49 +113,59 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   spmat_destroy(&a);
 }
 
-// The verification of the starting basis: the basis of the status keys
-// (the slack basis without a hot start; surplus basic keys are left out on
-// copies of the keys, which the engines' own start repairs the same way)
-// is factored. A singular basis passes (the engines repair it with
-// logicals); any other failure of the factorization is returned. A
-// factored basis is recorded in the driver's slot as a full one.
+// Factors the basis of the status keys (the slack basis without them) on
+// copies of the keys, surplus basic keys left out as the engines' own start
+// does. Returns the factorization's code; *factored tells whether the LU
+// then holds the basis (a singular basis does not).
+int32_t factor_keys(sysenvt *sys, const simplexparamt *par, const simplexprobt *prob,
+                    const int32_t *keyc, const int32_t *keyx, int32_t deblev, bool *factored)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW), iwork(m + static_cast<size_t>(n));
+  std::vector<double> dwork(std::max(m, 1));
+  if (keyc && keyx) {
+    std::copy(keyc, keyc + m, skc.begin());
+    std::copy(keyx, keyx + n, skx.begin());
+  }
+  *factored = false;
+  bsimplext *object = bsimplex_create(sys, par, m);
+  if (!object) return BSIMPLEX_SPACE;
+  bsimplex_factorin in;
+  in.deblev = deblev;
+  in.luverify = 2;
+  in.demote = 1;
+  in.newmaxdim = m;
+  in.m = m;
+  in.n = n;
+  in.a = prob->a;
+  in.skc = skc.data();
+  in.skx = skx.data();
+  in.isz = static_cast<int64_t>(iwork.size());
+  in.iwork = iwork.data();
+  in.dsz = static_cast<int64_t>(dwork.size());
+  in.dwork = dwork.data();
+  int32_t bnumcon = 0;
+  const int32_t resp = bsimplex_factor_basis(object, &in, &bnumcon, nullptr, nullptr);
+  *factored = resp == BSIMPLEX_OK;
+  bsimplex_free(&object);
+  return resp;
+}
+
+// The verification of the starting basis (see factor_keys). A singular
+// basis passes (the engines repair it with logicals); any other failure of
+// the factorization is returned. A factored basis is recorded in the
+// driver's slot as a full one.
 int32_t verify_basis(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol,
                      int32_t deblev)
 {
-  const int32_t m = prob->numcon, n = prob->numvar;
+  const int32_t m = prob->numcon;
   if (deblev >= 1)
     sysenv_printf(sys, "Verify the basis. hotstart: %d\n", start_kind(par, hotstart));
-  std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW), iwork(m + static_cast<size_t>(n));
-  std::vector<double> dwork(std::max(m, 1));
-  if (hotstart && sol->skc && sol->skx) {
-    std::copy(sol->skc, sol->skc + m, skc.begin());
-    std::copy(sol->skx, sol->skx + n, skx.begin());
-  }
-  int32_t resp = BSIMPLEX_SPACE;
   bool factored = false;
-  bsimplext *object = bsimplex_create(sys, par, m);
-  if (object) {
-    bsimplex_factorin in;
-    in.deblev = deblev;
-    in.luverify = 2;
-    in.demote = 1;
-    in.newmaxdim = m;
-    in.m = m;
-    in.n = n;
-    in.a = prob->a;
-    in.skc = skc.data();
-    in.skx = skx.data();
-    in.isz = static_cast<int64_t>(iwork.size());
-    in.iwork = iwork.data();
-    in.dsz = static_cast<int64_t>(dwork.size());
-    in.dwork = dwork.data();
-    int32_t bnumcon = 0;
-    resp = bsimplex_factor_basis(object, &in, &bnumcon, nullptr, nullptr);
-    factored = resp == BSIMPLEX_OK;
-    if (resp == BSIMPLEX_SINGULAR) resp = 0;
-    bsimplex_free(&object);
-  }
+  int32_t resp = factor_keys(sys, par, prob, hotstart ? sol->skc : nullptr,
+                             hotstart ? sol->skx : nullptr, deblev, &factored);
+  if (resp == BSIMPLEX_SINGULAR) resp = 0;
   if (factored) {
     stat->initbas_number[0] = m;
     stat->initbas_rank[0] = m;
@@ -285,9 +295,14 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         sol->prosta = sol->solsta = 0;
         stat->trmcode = 1;
       }
-      if (deblev >= 1)
+      if (deblev >= 1) {
         sysenv_printf(sys, "%d: Back from simplex resp: %d prosta: %d solsta: %d\n", __LINE__,
                       stat->trmcode, sol->prosta, sol->solsta);
+        // Whether the basis handed back factors (its keys, quietly).
+        bool factored = false;
+        if (sol->skc && sol->skx) factor_keys(sys, par, prob, sol->skc, sol->skx, 0, &factored);
+        sysenv_printf(sys, "%d: LU isfactored: %s\n", __LINE__, factored ? "YES" : "NO");
+      }
     }
   }
   const int32_t last = simplex_progress(sys, stat, 51);

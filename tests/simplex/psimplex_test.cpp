@@ -252,7 +252,7 @@ TEST(SimplexDriver, StartingBasisIsVerifiedBeforeTheRun)
   // The driver factors the basis of the keys before either engine runs: an
   // optimal basis and the slack basis of a cold start factor, a basis one
   // item short is singular and passes (the engines repair it), and every
-  // run ends optimal.
+  // run ends optimal with a basis that factors.
   const Problem p = wide(20, 60, 3, true);
   const Outcome first = solve(p, -1);
   ASSERT_EQ(first.sol.solsta, 1);
@@ -288,6 +288,9 @@ TEST(SimplexDriver, StartingBasisIsVerifiedBeforeTheRun)
       EXPECT_NE(begin, std::string::npos) << c.what << " " << optimizer << "\n" << text;
       EXPECT_NE(end, std::string::npos) << c.what << " " << optimizer << "\n" << text;
       EXPECT_LT(begin, end) << c.what << " " << optimizer;
+      // The optimal basis handed back factors.
+      EXPECT_NE(text.find(": LU isfactored: YES\n"), std::string::npos)
+          << c.what << " " << optimizer;
     }
   }
 }
