@@ -55,7 +55,7 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
     bigint_zero(b);
 }
 
-void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
+void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
 {
   sysenv_timerstart(sys, &stat->slot_start[s]);
   stat->iter[s] = 0;

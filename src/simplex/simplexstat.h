@@ -163,7 +163,7 @@ struct simplexstatt {
 void simplex_stat_init(sysenvt *sys, simplexstatt *stat);
 // Resets the counters, timers and queue-search statistics of slot s, records
 // m and n and the start time; the initial-basis statistics stay.
-void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
+void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
 void simplex_stat_stop(sysenvt *sys, simplexstatt *stat, int32_t s);
 // With timing set, adds the time since start to timer k of slot s.
 void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t s,

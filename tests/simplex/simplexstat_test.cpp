@@ -55,7 +55,7 @@ TEST_F(StatFixture, InitialStateAndSlotStartKeepInitialBasisStatistics)
   stat.initbas_number[2] = 7;
   stat.initbas_rank[2] = 6;
   stat.iter[1] = 5;
-  simplex_stat_start(env.get(), &stat, 2, 3, 4);
+  simplex_resetslot(env.get(), &stat, 2, 3, 4);
   EXPECT_EQ(stat.iter[2], 0);
   EXPECT_EQ(stat.badevents[2], 0);
   EXPECT_EQ(stat.quesearch_count[2], 0);
