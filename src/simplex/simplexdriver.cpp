@@ -5,6 +5,7 @@
 #include "simplex/simplexdriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -230,6 +231,20 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
 }
 
 }  // namespace
+
+int32_t simplex_superbasicleft(int32_t numcon, int32_t numvar, const int32_t *bkc,
+                               const int32_t *bkx, const int32_t *skc, const int32_t *skx,
+                               const double *xc, const double *xx, double tolx)
+{
+  auto left = [tolx](int32_t sk, int32_t bk, const double *x, int32_t i) {
+    return sk == ZLM_SK_SUPBAS && !(bk == ZLM_BK_FR && x && std::fabs(x[i]) < tolx);
+  };
+  for (int32_t i = 0; i < numcon && skc; ++i)
+    if (left(skc[i], bkc[i], xc, i)) return 1;
+  for (int32_t j = 0; j < numvar && skx; ++j)
+    if (left(skx[j], bkx[j], xx, j)) return 1;
+  return 0;
+}
 
 void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol)
 {

@@ -16,6 +16,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "rowproblem.h"
+#include "simplex/simplexdriver.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -545,6 +546,28 @@ TEST(DualSimplex, PrimalEntryRaisesItsBeginAndEndCodes)
   const Outcome late = solve(p, nullptr, nullptr, 1, nullptr, nullptr, codes, &end);
   EXPECT_EQ(late.trmcode, 5);
   EXPECT_EQ(late.sol.solsta, 1);
+}
+
+TEST(DualSimplex, SuperbasicItemsLeftCallForThePrimalFinish)
+{
+  // One constraint and one variable: the verdict by the item's status, its
+  // bound key and its value (a free item within tolx of zero may rest).
+  struct Case {
+    int32_t skc, bkc, skx, bkx;
+    double xc, xx;
+    int32_t left;
+  };
+  const int32_t BS = ZLM_SK_BAS, SB = ZLM_SK_SUPBAS, LOW = ZLM_SK_LOW;
+  const Case cases[] = {
+      {BS, ZLM_BK_LO, LOW, ZLM_BK_LO, 0, 0, 0},     {BS, ZLM_BK_LO, SB, ZLM_BK_FR, 0, 1e-8, 0},
+      {BS, ZLM_BK_LO, SB, ZLM_BK_FR, 0, 1e-5, 1},   {BS, ZLM_BK_LO, SB, ZLM_BK_RA, 0, 0, 1},
+      {SB, ZLM_BK_FR, LOW, ZLM_BK_LO, -1e-7, 0, 0}, {SB, ZLM_BK_UP, LOW, ZLM_BK_LO, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(simplex_superbasicleft(1, 1, &c.bkc, &c.bkx, &c.skc, &c.skx, &c.xc, &c.xx, 1e-6),
+              c.left)
+        << c.skc << " " << c.bkc << " " << c.skx << " " << c.bkx << " " << c.xx;
+  }
 }
 
 TEST(DualSimplex, DriverCompressesFixedVariablesAndFreeRows)

@@ -295,6 +295,35 @@ TEST(SimplexDriver, StartingBasisIsVerifiedBeforeTheRun)
   }
 }
 
+TEST(PsimplexRun, IterationLimitLeavesTheBasisReached)
+{
+  // A limit of a few iterations ends the main run without a status but with
+  // the basis it reached: numcon basic items, the activities of the values,
+  // and every nonbasic item where its key puts it.
+  const Problem p = wide(30, 90, 5, true);
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 0, 4);
+  EXPECT_EQ(r.trmcode, 2);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.sol.prosta, 0);
+  const int32_t m = p.numcon, n = p.numvar;
+  int32_t basic = 0, slacks = 0;
+  std::vector<double> act(m, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) act[p.asubi[t]] += p.aval[t] * r.sol.xx[p.asubj[t]];
+  for (int32_t i = 0; i < m; ++i) {
+    basic += r.skc[i] == ZLM_SK_BAS;
+    slacks += r.skc[i] == ZLM_SK_BAS;
+    EXPECT_NEAR(r.sol.xc[i], act[i], 1e-9 * (1.0 + std::fabs(act[i]))) << i;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    basic += r.skx[j] == ZLM_SK_BAS;
+    if (r.skx[j] == ZLM_SK_LOW) EXPECT_EQ(r.sol.xx[j], p.blx[j]) << j;
+    if (r.skx[j] == ZLM_SK_UPR) EXPECT_EQ(r.sol.xx[j], p.bux[j]) << j;
+  }
+  EXPECT_EQ(basic, m);
+  // Four steps moved some structural into the slack basis.
+  EXPECT_LT(slacks, m);
+}
+
 // Hot starts from points inside the bounds reach the optimum of the cold
 // start with a valid basis. The primal simplex first moves the superbasic
 // items to a bound or into the basis; the dual simplex puts them on a bound
