@@ -2025,6 +2025,22 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
   sol->solsta = 1;
 }
 
+// The basis a stopped run of the scaled copy reached, on the problem as
+// given: its status keys and heading, the values of its basic solution
+// (the nonbasic items where their keys put them) and the duals of its
+// basis (the reduced costs split into the bound duals by sign), without a
+// status. Nothing is written when the basis cannot be factored.
+void write_reached(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const engine &se,
+                   int32_t maxiter, simplexsolt *sol)
+{
+  engine e(sys, lp, stat, maxiter, 1e-9, 1e-9);
+  if (!e.create_lu()) return;
+  e.take_basis(se.head(), se.kind());
+  if (!e.refresh_primal()) return;
+  write_solution(lp, e, sol);
+  sol->prosta = sol->solsta = 0;
+}
+
 // The primal simplex on the scaled copy: phase one from the slack (or
 // given) basis, phase two with the problem's costs; then the same finish on
 // the problem as given as the dual simplex.
@@ -2076,6 +2092,8 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     }
     if (p != kOptimal) {
       stat->trmcode = phase_trmcode(p, se);
+      // A limit or a stop leaves the basis reached, without a status.
+      if (p == kIterLimit || p == kStopped) write_reached(sys, stat, lp, se, maxiter, sol);
       return;
     }
     head = se.head();
@@ -2212,8 +2230,18 @@ void simplex_runengines(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       optimizer = 2;
     }
   }
-  if (optimizer == 1)
+  if (optimizer == 1) {
     psimplex_optimize(sys, par, stat, prob, hotstart, sol);
-  else
-    dsimplex_optimize(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  dsimplex_optimize(sys, par, stat, prob, hotstart, sol);
+  // A dual run that leaves superbasic items (a basic solution has none)
+  // is finished by the primal simplex from its basis.
+  if (stat->trmcode == 0 && sol->solsta != 0 && sol->solsta != 5 && sol->solsta != 6 &&
+      simplex_superbasicleft(prob->numcon, prob->numvar, prob->bkc, prob->bkx, sol->skc, sol->skx,
+                             sol->xc, sol->xx, par->tolx[1]) != 0) {
+    const int32_t dualiter = stat->iter[2];
+    psimplex_optimize(sys, par, stat, prob, 1, sol);
+    stat->iter[2] += dualiter;
+  }
 }

@@ -73,7 +73,13 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // feasible basis (psimplex_findfeasible: on implied bounds for 1 and 2, by
 // the dual simplex without costs from 3; a certificate of infeasibility
 // found there is the answer) and starts the main run from it. Iterations
-// of every run are counted in slot 2 and copied to slot 1.
+// of every run are counted in slot 2 and copied to slot 1, whose counters
+// and timers are cleared at the entry. The entry raises the progress codes
+// 52 before its stages (a stop asked there ends it at once, without a
+// status) and 56 after them (its stop counts only when the run left
+// trmcode 0). A run stopped by its iteration limit or by the progress
+// function leaves the basis it reached in the status keys, values, duals
+// and sol->basis, without a status.
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
@@ -84,7 +90,11 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 // factors is judged at the basic solution of that basis. A hot start of
 // kind 7, 8 or 9 (par->hotstart) is the clean-up run (simplexclean) from
 // the basis of the keys, the given point and sol->solsta, its solution
-// status (5 and 6 name certificates).
+// status (5 and 6 name certificates). Otherwise the starting basis (that
+// of the keys with a hot start, else the slack basis) is first verified
+// by factoring it: a singular one passes, another failure of the
+// factorization ends the call with its code. A dual run that leaves
+// superbasic items is finished by the primal simplex from its basis.
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 

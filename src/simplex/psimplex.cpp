@@ -567,8 +567,13 @@ int32_t psimplex_findfeasible(sysenvt *sys, const simplexparamt *par, simplexsta
   return superbasic;
 }
 
-void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+namespace {
+
+// The stages of the primal simplex entry: the dual-simplex shortcut of a
+// homogeneous problem, the sifting, the start-up runs of a cold start and
+// the main run.
+void primal_stages(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                   const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
   if (!hotstart && psimplex_homogeneousdual(sys, par, stat, prob, sol)) return;
   const int32_t m = prob->numcon, n = prob->numvar;
@@ -598,6 +603,9 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     // their iterations count with the main run's.
     int32_t feasiter = 0;
     bool staged = false;
+    // The hot-start kind the main run reads: 4 from the point of a
+    // start-up run, 1 from the basis of a feasibility-first run.
+    simplexparamt runpar = *par;
     if (!hotstart && par->colprep != 0) {
       int32_t ran = psimplex_coveredrowsfeasible(sys, par, stat, prob, sol);
       if (ran == 0 && stat->trmcode == 0) ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
@@ -610,6 +618,7 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
           return;
         }
         hotstart = ran == 2 ? 1 : 0;
+        if (hotstart) runpar.hotstart = 4;
       }
     }
     if (!hotstart && !staged && par->feasrun > 0 && sol->skc && sol->skx && sol->xc && sol->xx &&
@@ -621,13 +630,14 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
         return;
       }
       hotstart = 1;
+      runpar.hotstart = 1;
     }
     // With a select method asked for, the classic iteration prices by
     // it; the automatic choice keeps the main run.
     if (par->select_method[1] != 0)
-      psimplex_solve(sys, par, stat, prob, hotstart, sol);
+      psimplex_solve(sys, &runpar, stat, prob, hotstart, sol);
     else
-      psimplex_run(sys, par, stat, prob, hotstart, sol);
+      psimplex_run(sys, &runpar, stat, prob, hotstart, sol);
     stat->iter[2] += feasiter;
     stat->iter[1] = stat->iter[2];
     return;
@@ -648,4 +658,26 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   *sol = run;
   stat->iter[2] += sr.iterations;
   stat->iter[1] = stat->iter[2];
+}
+
+}  // namespace
+
+void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const char *label = "Primal simplex optimizer";
+  sysenv_printbegin(sys, label, 1, par->deblev);
+  sol->prosta = sol->solsta = 0;
+  // The counters and timers of the primal slot count this run alone.
+  simplex_resetslot(sys, stat, 1, prob->numcon, prob->numvar);
+  // The begin code: a stop asked here ends the entry before any stage.
+  stat->trmcode = simplex_progress(sys, stat, 52);
+  simplex_printsettings(sys, par, 1, 1);
+  if (stat->trmcode == 0) primal_stages(sys, par, stat, prob, hotstart, sol);
+  simplex_stat_stop(sys, stat, 1);
+  simplex_printsummary(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1, 1);
+  // The end code's stop counts only when the run left no code of its own.
+  const int32_t stop = simplex_progress(sys, stat, 56);
+  if (stat->trmcode == 0) stat->trmcode = stop;
+  sysenv_printend(sys, label, 1, par->deblev, nullptr);
 }

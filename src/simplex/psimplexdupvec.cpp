@@ -212,13 +212,12 @@ bool parallel(const spmatt *a, int32_t h, int32_t j, double tol)
   return true;
 }
 
-// Groups of parallel columns (two or more members, in column order): a
-// head per group and a chain through next ending in n.
-void find_dupcols(const spmatt *a, int32_t n, std::vector<int32_t> *heads,
-                  std::vector<int32_t> *next)
+}  // namespace
+
+int32_t simplex_finddupcols(const spmatt *a, int32_t n, double tol, int32_t *head, int32_t *next)
 {
-  next->assign(n, n);
-  heads->clear();
+  std::fill(next, next + n, n);
+  int32_t chains = 0;
   // Columns by a hash of their pattern and scaled values.
   std::vector<std::pair<uint64_t, int32_t>> keys;
   keys.reserve(n);
@@ -241,119 +240,151 @@ void find_dupcols(const spmatt *a, int32_t n, std::vector<int32_t> *heads,
       int32_t last = h;
       for (size_t v = u + 1; v < t; ++v) {
         const int32_t j = keys[v].second;
-        if (taken[j] || !parallel(a, h, j, kTinyEntry)) continue;
+        if (taken[j] || !parallel(a, h, j, tol)) continue;
         taken[j] = 1;
-        (*next)[last] = j;
+        next[last] = j;
         last = j;
       }
       if (last != h) {
         taken[h] = 1;
-        heads->push_back(h);
+        head[chains++] = h;
       }
     }
     s = t;
   }
+  return chains;
 }
 
-// Variable j of the working copy becomes x / g (its column times g); a
-// negative g exchanges its bounds. Fixed columns are never scaled.
-void scale_column(sysenvt *sys, psimplex_workproblem *w, int32_t j, double g)
+namespace {
+
+// Variable j becomes x / g (its column times g); a negative g exchanges its
+// bounds. Fixed columns are never scaled.
+void scale_column(sysenvt *sys, const int64_t *cbeg, const int64_t *cend, double *cval, double *c,
+                  int32_t *bkx, double *blx, double *bux, int32_t j, double g)
 {
-  SYSENV_ASSERT(sys, w->bkx[j] != ZLM_BK_FX && g != 0.0);
-  for (int64_t e = w->cbeg[j]; e < w->cend[j]; ++e) w->cval[e] *= g;
-  const double lo = w->blx[j] / g, up = w->bux[j] / g;
-  w->c[j] *= g;
+  SYSENV_ASSERT(sys, bkx[j] != ZLM_BK_FX && g != 0.0);
+  for (int64_t e = cbeg[j]; e < cend[j]; ++e) cval[e] *= g;
+  const double lo = blx[j] / g, up = bux[j] / g;
+  c[j] *= g;
   if (g > 0.0) {
-    w->blx[j] = lo;
-    w->bux[j] = up;
+    blx[j] = lo;
+    bux[j] = up;
     return;
   }
-  w->blx[j] = up;
-  w->bux[j] = lo;
-  if (w->bkx[j] == ZLM_BK_LO)
-    w->bkx[j] = ZLM_BK_UP;
-  else if (w->bkx[j] == ZLM_BK_UP)
-    w->bkx[j] = ZLM_BK_LO;
+  blx[j] = up;
+  bux[j] = lo;
+  if (bkx[j] == ZLM_BK_LO)
+    bkx[j] = ZLM_BK_UP;
+  else if (bkx[j] == ZLM_BK_UP)
+    bkx[j] = ZLM_BK_LO;
 }
 
-// The groups as the merge and the distribution read them.
-struct grouplist {
-  std::vector<int32_t> begin, end, member;
-  simplex_dupgroups view() const
-  {
-    return {static_cast<int32_t>(member.size()), static_cast<int32_t>(begin.size()), begin.data(),
-            end.data(), member.data()};
-  }
-};
-
-// Scales the copy so that the members of a group have equal columns (a
-// column singleton's entry becomes -1, the column of a logical; a parallel
-// column becomes its head's), and collects the groups: each constraint
-// that is not an equality with its column singletons, then each chain of
-// parallel columns none of which is grouped yet, with at least two members
-// that are not fixed. The scale factors of the variables go to factor.
-void make_groups(sysenvt *sys, psimplex_workproblem *w, std::vector<double> *factor, grouplist *g)
+// A column with one entry large enough to be scaled to -1.
+bool singleton(const int64_t *cbeg, const int64_t *cend, const double *cval, int32_t j)
 {
-  const int32_t m = w->m, n = w->n;
-  std::vector<int32_t> heads, next;
-  find_dupcols(w->a, n, &heads, &next);
-  factor->assign(n, 1.0);
-  auto singleton = [&](int32_t j) {
-    return colnnz(w->a, j) == 1 && std::fabs(w->cval[w->cbeg[j]]) > kTinyEntry;
+  return cend[j] - cbeg[j] == 1 && std::fabs(cval[cbeg[j]]) > kTinyEntry;
+}
+
+}  // namespace
+
+int32_t simplex_scaledupcols(sysenvt *sys, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                             double *cval, double *c, int32_t *bkx, double *blx, double *bux,
+                             int32_t chains, const int32_t *head, const int32_t *next,
+                             int32_t *list, double *factor)
+{
+  const int32_t n = numvar;
+  int32_t count = 0;
+  // The factor of variable j, entered in the list at its first scaling.
+  std::vector<int32_t> slot(n, -1);
+  auto record = [&](int32_t j, double g) {
+    if (slot[j] < 0) {
+      slot[j] = count;
+      list[count] = j;
+      factor[count++] = 1.0;
+    }
+    factor[slot[j]] *= g;
   };
   for (int32_t j = 0; j < n; ++j) {
-    if (w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
-    const double g = -1.0 / w->cval[w->cbeg[j]];
+    if (bkx[j] == ZLM_BK_FX || !singleton(cbeg, cend, cval, j)) continue;
+    const double g = -1.0 / cval[cbeg[j]];
     if (g == 1.0) continue;
-    scale_column(sys, w, j, g);
-    w->cval[w->cbeg[j]] = -1.0;
-    (*factor)[j] = g;
+    scale_column(sys, cbeg, cend, cval, c, bkx, blx, bux, j, g);
+    cval[cbeg[j]] = -1.0;
+    record(j, g);
   }
-  for (int32_t h : heads) {
+  for (int32_t t = 0; t < chains; ++t) {
+    const int32_t h = head[t];
     int32_t live = 0;
-    for (int32_t k = h; k < n; k = next[k]) live += w->bkx[k] != ZLM_BK_FX;
+    for (int32_t k = h; k < n; k = next[k]) live += bkx[k] != ZLM_BK_FX;
     if (live < 2) continue;
     for (int32_t k = next[h]; k < n; k = next[k]) {
-      if (colnnz(w->a, k) == 1 || w->bkx[k] == ZLM_BK_FX) continue;
-      const double v = w->cval[w->cbeg[h]] / w->cval[w->cbeg[k]];
+      if (cend[k] - cbeg[k] == 1 || bkx[k] == ZLM_BK_FX) continue;
+      const double v = cval[cbeg[h]] / cval[cbeg[k]];
       SYSENV_ASSERT(sys, v != 0.0);
       if (v == 1.0) continue;
-      scale_column(sys, w, k, v);
-      (*factor)[k] *= v;
+      scale_column(sys, cbeg, cend, cval, c, bkx, blx, bux, k, v);
+      record(k, v);
     }
   }
-  // Rows with their singleton columns, through the row-wise pattern.
+  return count;
+}
+
+void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
+                            double *xx)
+{
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t j = list[t];
+    const double g = factor[t];
+    xx[j] *= g;
+    if (g < 0.0 && (skx[j] == ZLM_SK_LOW || skx[j] == ZLM_SK_UPR))
+      skx[j] = skx[j] == ZLM_SK_LOW ? ZLM_SK_UPR : ZLM_SK_LOW;
+  }
+}
+
+void simplex_makedupgroups(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                           const int32_t *cidx, const double *cval, const int32_t *bkc,
+                           const int32_t *bkx, int32_t chains, const int32_t *head,
+                           const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
+                           simplex_dupgroups *g)
+{
+  const int32_t m = numcon, n = numvar;
+  int32_t groups = 0, members = 0;
+  // Rows with their singleton columns.
   std::vector<std::vector<int32_t>> rowsingles(m);
   for (int32_t j = 0; j < n; ++j)
-    if (w->bkx[j] != ZLM_BK_FX && singleton(j)) rowsingles[w->cidx[w->cbeg[j]]].push_back(j);
+    if (bkx[j] != ZLM_BK_FX && singleton(cbeg, cend, cval, j))
+      rowsingles[cidx[cbeg[j]]].push_back(j);
   std::vector<uint8_t> grouped(m + static_cast<size_t>(n), 0);
   auto open = [&](const std::vector<int32_t> &items) {
-    g->begin.push_back(static_cast<int32_t>(g->member.size()));
+    begin[groups] = members;
     for (int32_t k : items) {
-      g->member.push_back(k);
+      member[members++] = k;
       grouped[k] = 1;
     }
-    g->end.push_back(static_cast<int32_t>(g->member.size()));
+    end[groups++] = members;
   };
   for (int32_t j = 0; j < n; ++j) {
-    if (grouped[m + j] || w->bkx[j] == ZLM_BK_FX || !singleton(j)) continue;
-    const int32_t r = w->cidx[w->cbeg[j]];
-    if (w->bkc[r] == ZLM_BK_FX || grouped[r]) continue;
+    if (grouped[m + j] || bkx[j] == ZLM_BK_FX || !singleton(cbeg, cend, cval, j)) continue;
+    const int32_t r = cidx[cbeg[j]];
+    if (bkc[r] == ZLM_BK_FX || grouped[r]) continue;
     std::vector<int32_t> items{r};
     for (int32_t s : rowsingles[r]) items.push_back(m + s);
     open(items);
   }
-  for (int32_t h : heads) {
+  for (int32_t t = 0; t < chains; ++t) {
     std::vector<int32_t> items;
     bool clash = false;
-    for (int32_t k = h; k < n && !clash; k = next[k]) {
+    for (int32_t k = head[t]; k < n && !clash; k = next[k]) {
       // A column singleton too small to be scaled has no equal.
-      clash = grouped[m + k] != 0 || (colnnz(w->a, k) == 1 && !singleton(k));
-      if (w->bkx[k] != ZLM_BK_FX) items.push_back(m + k);
+      clash = grouped[m + k] != 0 || (cend[k] - cbeg[k] == 1 && !singleton(cbeg, cend, cval, k));
+      if (bkx[k] != ZLM_BK_FX) items.push_back(m + k);
     }
     if (!clash && items.size() >= 2) open(items);
   }
+  *g = {members, groups, begin, end, member};
 }
+
+namespace {
 
 // The start of the merged problem's run: every logical basic, a
 // representative at its summed start value (superbasic), every other
@@ -392,16 +423,38 @@ void merged_start(const psimplex_workproblem &w, const std::vector<double> &repm
   }
 }
 
+// The basic list of the keys: the basic constraints, then the basic
+// variables (as numcon + j), up to numcon entries; empty positions hold
+// numcon + numvar.
+void list_basic(int32_t m, int32_t n, const int32_t *skc, const int32_t *skx, int32_t *basis)
+{
+  int32_t p = 0;
+  for (int32_t i = 0; i < m && p < m; ++i)
+    if (skc[i] == ZLM_SK_BAS) basis[p++] = i;
+  for (int32_t j = 0; j < n && p < m; ++j)
+    if (skx[j] == ZLM_SK_BAS) basis[p++] = m + j;
+  while (p < m) basis[p++] = m + n;
+}
+
 int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                     const simplexprobt *prob, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   psimplex_workproblem scaled(sys, prob);
-  std::vector<double> factor;
-  grouplist groups;
-  make_groups(sys, &scaled, &factor, &groups);
-  if (groups.begin.empty()) return 0;
-  const simplex_dupgroups g = groups.view();
+  std::vector<int32_t> head(n), next(n), list(n);
+  std::vector<double> factor(n);
+  const int32_t chains = simplex_finddupcols(scaled.a, n, kTinyEntry, head.data(), next.data());
+  const int32_t count =
+      simplex_scaledupcols(sys, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cval.data(),
+                           scaled.c.data(), scaled.bkx.data(), scaled.blx.data(), scaled.bux.data(),
+                           chains, head.data(), next.data(), list.data(), factor.data());
+  std::vector<int32_t> gbegin(m + static_cast<size_t>(n)), gend(gbegin.size()),
+      gmember(gbegin.size());
+  simplex_dupgroups g{};
+  simplex_makedupgroups(m, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cidx.data(),
+                        scaled.cval.data(), scaled.bkc.data(), scaled.bkx.data(), chains,
+                        head.data(), next.data(), gbegin.data(), gend.data(), gmember.data(), &g);
+  if (g.groups == 0) return 0;
   // The merged problem without costs, from its own start.
   psimplex_workproblem merged(sys, prob);
   std::copy(scaled.cval.begin(), scaled.cval.end(), merged.cval.begin());
@@ -411,16 +464,31 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   std::fill(merged.cc.begin(), merged.cc.end(), 0.0);
   std::fill(merged.c.begin(), merged.c.end(), 0.0);
   std::vector<double> repmark(n, 0.0), xc(m, 0.0), xx(n, 0.0), y(m), slc(m), suc(m), slx(n), sux(n);
-  std::vector<int32_t> skc(m), skx(n), head(m);
+  std::vector<int32_t> skc(m), skx(n), runhead(m);
   psimplex_dupvecmerge(sys, m, &g, merged.bkc.data(), merged.blc.data(), merged.buc.data(),
                        merged.bkx.data(), merged.blx.data(), merged.bux.data(), xx.data(),
                        repmark.data());
-  simplexsolt run{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
-                  slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
+  simplexsolt run{0,        0,          skc.data(), skx.data(), xc.data(),  xx.data(),
+                  y.data(), slc.data(), suc.data(), slx.data(), sux.data(), runhead.data(),
+                  0.0,      0.0};
   merged_start(merged, repmark, &run);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = merged.cbeg[j]; e < merged.cend[j]; ++e)
+      xc[merged.cidx[e]] += merged.cval[e] * xx[j];
+  const std::vector<int32_t> startskc(skc), startskx(skx);
+  const std::vector<double> startxc(xc), startxx(xx);
   const simplexprobt mp = merged.problem();
   psimplex_run(sys, par, stat, &mp, 1, &run);
-  if (stat->trmcode != 0 || run.solsta != 1) return 1;
+  // The main run starts from the merged run's point when it found one, else
+  // (a certificate, a stop or a failure, whose code stays in stat->trmcode
+  // for the entry) from the merged start, so that it always has a basis of
+  // numcon items to start from.
+  if (run.solsta != 1) {
+    skc = startskc;
+    skx = startskx;
+    xc = startxc;
+    xx = startxx;
+  }
   // The point of the merged problem spread over the members by their own
   // (scaled) bounds; free merged rows take their activity.
   psimplex_dupvecdistribute(sys, m, &g, par->tolx[1], scaled.bkc.data(), scaled.blc.data(),
@@ -432,15 +500,12 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     for (int64_t e = scaled.cbeg[j]; e < scaled.cend[j]; ++e)
       if (merged.bkc[scaled.cidx[e]] == ZLM_BK_FR) xc[scaled.cidx[e]] += scaled.cval[e] * xx[j];
   // Back to the problem's own variables.
-  for (int32_t j = 0; j < n; ++j) {
-    xx[j] *= factor[j];
-    if (factor[j] < 0.0 && (skx[j] == ZLM_SK_LOW || skx[j] == ZLM_SK_UPR))
-      skx[j] = skx[j] == ZLM_SK_LOW ? ZLM_SK_UPR : ZLM_SK_LOW;
-  }
+  simplex_unscaledupcols(count, list.data(), factor.data(), skx.data(), xx.data());
   std::copy(skc.begin(), skc.end(), sol->skc);
   std::copy(skx.begin(), skx.end(), sol->skx);
   std::copy(xc.begin(), xc.end(), sol->xc);
   std::copy(xx.begin(), xx.end(), sol->xx);
+  if (sol->basis) list_basic(m, n, sol->skc, sol->skx, sol->basis);
   return 2;
 }
 

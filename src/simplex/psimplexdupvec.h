@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct spmatt;
 struct sysenvt;
 struct simplexparamt;
 struct simplexstatt;
@@ -55,21 +56,58 @@ void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgr
                                const double *bux, int32_t *skc, int32_t *skx, double *xc,
                                double *xx);
 
+// Chains of parallel columns of a (two or more members, in column order):
+// columns whose entries, divided by the first one, agree in pattern and
+// within tol. head[0..count - 1] receives the first column of each chain
+// and next[j] the column after j in its chain (numvar at a chain's end and
+// for columns in no chain); both hold numvar entries. Returns the count.
+int32_t simplex_finddupcols(const spmatt *a, int32_t numvar, double tol, int32_t *head,
+                            int32_t *next);
+
+// Rescales the columns (cbeg, cend, cval) so that the members of a group
+// have equal columns: every column singleton that is not fixed and whose
+// entry exceeds 1e-10 in magnitude gets the entry -1 (the column of a
+// logical), and every later member of a chain (not fixed, not a singleton)
+// becomes its head's column. Variable j then stands for x_j / g: its cost
+// is multiplied by g and its bounds divided by it, a negative g exchanging
+// the bounds and the keys LO and UP. list and factor (numvar entries)
+// receive each scaled variable once with its whole factor g. Returns the
+// number of scaled variables.
+int32_t simplex_scaledupcols(sysenvt *sys, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                             double *cval, double *c, int32_t *bkx, double *blx, double *bux,
+                             int32_t chains, const int32_t *head, const int32_t *next,
+                             int32_t *list, double *factor);
+
+// A point of the rescaled problem in the variables as given: xx of each
+// scaled variable times its factor, its status LO and UP exchanged for a
+// negative factor.
+void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
+                            double *xx);
+
+// The groups of the rescaled columns: first each constraint that is not an
+// equality with its column singletons (not fixed, entry above 1e-10), then
+// each chain with at least two members that are not fixed, none of them
+// grouped yet (its fixed members left out). begin and end (one entry per
+// group) and member (one per item) hold numcon + numvar entries each; g
+// receives the counts and points into them.
+void simplex_makedupgroups(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                           const int32_t *cidx, const double *cval, const int32_t *bkc,
+                           const int32_t *bkx, int32_t chains, const int32_t *head,
+                           const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
+                           simplex_dupgroups *g);
+
 // The duplicate-vector feasibility run of a cold start. On a copy of the
-// problem every column singleton is scaled so that its entry is -1 (the
-// column of a logical) and every column parallel to another (within 1e-10)
-// so that it equals the first of its kind; the groups are then each
-// constraint that is not an equality with its column singletons, and each
-// set of parallel columns (those not fixed, none grouped yet). Every group
+// problem the duplicate columns are found (simplex_finddupcols), rescaled
+// (simplex_scaledupcols) and grouped (simplex_makedupgroups). Every group
 // is merged into one item whose bounds are the sums of the members'
 // (psimplex_dupvecmerge), and the merged problem without costs is solved
-// by the main run. When it is solved, its point is spread back over the
-// members (psimplex_dupvecdistribute), unscaled, and written into sol's
-// status keys and values as the start of a hot start of the main run on
-// the problem as given. Returns 0 when no group was found (nothing was
-// run), 2 when the start was written, 1 when the merged run ended without
-// one (its termination code stays in stat->trmcode); sol's statuses are 0.
-// A shortage of memory sets stat->trmcode to 1.
+// by the main run. Its point (or, when it found none, the merged start:
+// every constraint basic, each variable representative at its members'
+// summed start values) is spread back over the members (psimplex_dupvecdistribute), unscaled, and
+// written into sol's status keys and values, with the basic list of the keys in sol->basis (when
+// given), as the start of a hot start of kind 4 of the main run on the problem as given. Returns 0
+// when no group was found (nothing was run), else 2; a termination code of the merged run stays in
+// stat->trmcode, and sol's statuses are 0. A shortage of memory sets stat->trmcode to 1.
 int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                 const simplexprobt *prob, simplexsolt *sol);
 

@@ -5,11 +5,13 @@
 #include "simplex/simplexdriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
@@ -112,6 +114,72 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   spmat_destroy(&a);
 }
 
+// Factors the basis of the status keys (the slack basis without them) on
+// copies of the keys, surplus basic keys left out as the engines' own start
+// does. Returns the factorization's code; *factored tells whether the LU
+// then holds the basis (a singular basis does not).
+int32_t factor_keys(sysenvt *sys, const simplexparamt *par, const simplexprobt *prob,
+                    const int32_t *keyc, const int32_t *keyx, int32_t deblev, bool *factored)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_LOW), iwork(m + static_cast<size_t>(n));
+  std::vector<double> dwork(std::max(m, 1));
+  if (keyc && keyx) {
+    std::copy(keyc, keyc + m, skc.begin());
+    std::copy(keyx, keyx + n, skx.begin());
+  }
+  *factored = false;
+  bsimplext *object = bsimplex_create(sys, par, m);
+  if (!object) return BSIMPLEX_SPACE;
+  bsimplex_factorin in;
+  in.deblev = deblev;
+  in.luverify = 2;
+  in.demote = 1;
+  in.newmaxdim = m;
+  in.m = m;
+  in.n = n;
+  in.a = prob->a;
+  in.skc = skc.data();
+  in.skx = skx.data();
+  in.isz = static_cast<int64_t>(iwork.size());
+  in.iwork = iwork.data();
+  in.dsz = static_cast<int64_t>(dwork.size());
+  in.dwork = dwork.data();
+  int32_t bnumcon = 0;
+  const int32_t resp = bsimplex_factor_basis(object, &in, &bnumcon, nullptr, nullptr);
+  *factored = resp == BSIMPLEX_OK;
+  bsimplex_free(&object);
+  return resp;
+}
+
+// The verification of the starting basis (see factor_keys). A singular
+// basis passes (the engines repair it with logicals); any other failure of
+// the factorization is returned. A factored basis is recorded in the
+// driver's slot as a full one.
+int32_t verify_basis(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, const simplexsolt *sol,
+                     int32_t deblev)
+{
+  const int32_t m = prob->numcon;
+  if (deblev >= 1)
+    sysenv_printf(sys, "Verify the basis. hotstart: %d\n", start_kind(par, hotstart));
+  bool factored = false;
+  int32_t resp = factor_keys(sys, par, prob, hotstart ? sol->skc : nullptr,
+                             hotstart ? sol->skx : nullptr, deblev, &factored);
+  if (resp == BSIMPLEX_SINGULAR) resp = 0;
+  if (factored) {
+    stat->initbas_number[0] = m;
+    stat->initbas_rank[0] = m;
+    stat->initbas_factored[0] = 1;
+  }
+  if (deblev >= 1) {
+    sysenv_printf(sys, "done verifying basis\n");
+    sysenv_printf(sys, factored ? "LU is factored.\n" : "LU is ***NOT*** factored.\n");
+    sysenv_printf(sys, "simplex_verifybasis resp: %d\n", resp);
+  }
+  return resp;
+}
+
 // The run after the progress code 50: kinds 7 to 9 go to the engines as
 // they are; otherwise ranged items with equal bounds are fixed on copies of
 // the bound keys for the run.
@@ -126,6 +194,11 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
   }
   // The free choice between the two engines (3) belongs to the clean-up run.
   SYSENV_ASSERT(sys, par->optimizer != 3);
+  const int32_t resp = verify_basis(sys, par, stat, prob, hotstart, sol, std::max(par->deblev, 0));
+  if (resp != 0) {
+    stat->trmcode = resp;
+    return;
+  }
   std::vector<int32_t> fixed;
   for (int32_t i = 0; i < m; ++i)
     if (prob->bkc[i] == ZLM_BK_RA && prob->blc[i] == prob->buc[i]) fixed.push_back(i);
@@ -158,6 +231,20 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
 }
 
 }  // namespace
+
+int32_t simplex_superbasicleft(int32_t numcon, int32_t numvar, const int32_t *bkc,
+                               const int32_t *bkx, const int32_t *skc, const int32_t *skx,
+                               const double *xc, const double *xx, double tolx)
+{
+  auto left = [tolx](int32_t sk, int32_t bk, const double *x, int32_t i) {
+    return sk == ZLM_SK_SUPBAS && !(bk == ZLM_BK_FR && x && std::fabs(x[i]) < tolx);
+  };
+  for (int32_t i = 0; i < numcon && skc; ++i)
+    if (left(skc[i], bkc[i], xc, i)) return 1;
+  for (int32_t j = 0; j < numvar && skx; ++j)
+    if (left(skx[j], bkx[j], xx, j)) return 1;
+  return 0;
+}
 
 void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol)
 {
@@ -223,9 +310,14 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         sol->prosta = sol->solsta = 0;
         stat->trmcode = 1;
       }
-      if (deblev >= 1)
+      if (deblev >= 1) {
         sysenv_printf(sys, "%d: Back from simplex resp: %d prosta: %d solsta: %d\n", __LINE__,
                       stat->trmcode, sol->prosta, sol->solsta);
+        // Whether the basis handed back factors (its keys, quietly).
+        bool factored = false;
+        if (sol->skc && sol->skx) factor_keys(sys, par, prob, sol->skc, sol->skx, 0, &factored);
+        sysenv_printf(sys, "%d: LU isfactored: %s\n", __LINE__, factored ? "YES" : "NO");
+      }
     }
   }
   const int32_t last = simplex_progress(sys, stat, 51);

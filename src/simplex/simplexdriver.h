@@ -34,4 +34,11 @@ void simplex_runengines(sysenvt *sys, const simplexparamt *par, simplexstatt *st
 // every other value is 0, the certificate DUAINFEASCER.
 void simplex_solvenoconstraints(const simplexprobt *prob, simplexsolt *sol);
 
+// Whether a solution still holds a superbasic item that a basic solution
+// may not: status SB on any item but a free one within tolx of zero. The
+// driver then finishes a dual simplex run with the primal simplex.
+int32_t simplex_superbasicleft(int32_t numcon, int32_t numvar, const int32_t *bkc,
+                               const int32_t *bkx, const int32_t *skc, const int32_t *skx,
+                               const double *xc, const double *xx, double tolx);
+
 #endif

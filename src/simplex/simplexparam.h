@@ -76,7 +76,29 @@ struct simplexparamt {
   int32_t sift;
 };
 
+// The settings record under the name the engines' callers use for it.
+using simplex_settings = simplexparamt;
+
 // Writes the default of every field that has one; compress is 0.
 void simplex_default_settings(simplexparamt *par);
+
+// The work sizes (counts of entries) of the classic simplex on numcon rows
+// and numvar columns: integer main, integer fixed, double main and double
+// fixed area. Each covers the LU factorization of an m x m basis and its
+// sparse solves besides the engine's own arrays.
+//
+// The primal simplex alone: 14m + 15n and 5m + 6n integers, 6m + 4n and
+// 11m + 2n doubles, plus the LU's share of each area.
+void psimplex_worksizes(int32_t numcon, int32_t numvar, int64_t *imain, int64_t *ifixed,
+                        int64_t *dmain, int64_t *dfixed);
+// The dual simplex alone: 17m + 6n and 8m + 2n integers, 3m + 4n and
+// 8m + n doubles, plus the LU's share of each area.
+void dsimplex_worksizes(int32_t numcon, int32_t numvar, int64_t *imain, int64_t *ifixed,
+                        int64_t *dmain, int64_t *dfixed);
+// Both engines and the driver: per area the larger of the two engines'
+// sizes, the integer main area at least 2m + n, the integer fixed and the
+// double main area at least m + n. The settings are not read.
+void simplex_worksizes(const simplexparamt *par, int32_t numcon, int32_t numvar, int64_t *imain,
+                       int64_t *ifixed, int64_t *dmain, int64_t *dfixed);
 
 #endif

@@ -55,7 +55,7 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
     bigint_zero(b);
 }
 
-void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
+void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
 {
   sysenv_timerstart(sys, &stat->slot_start[s]);
   stat->iter[s] = 0;
@@ -199,7 +199,7 @@ const char *simplex_solstaname(int32_t solsta)
   }
 }
 
-void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level)
+void simplex_printsettings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level)
 {
   if (par->deblev < level) return;
   sysenv_printf(sys, "%-20s: %d\n", "optimizer", s);
@@ -213,9 +213,9 @@ void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, i
   sysenv_printf(sys, "%-20s: %e\n", "tols", par->tols[s]);
 }
 
-void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
-                              int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
-                              int32_t level)
+void simplex_printsummary(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                          int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
+                          int32_t level)
 {
   if (par->deblev < level) return;
   char name[OPTDAT_NAMELEN];

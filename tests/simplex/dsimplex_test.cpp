@@ -16,6 +16,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "rowproblem.h"
+#include "simplex/simplexdriver.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -440,8 +441,10 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
   struct Case {
     int32_t variant, select, feasrun, colprep, firstcode;
   };
-  for (const Case &v : {Case{2, 0, 0, 0, 60}, Case{1, 0, 0, 0, 55}, Case{1, 1, 0, 0, 55},
-                        Case{1, 0, 3, 0, 60}, Case{1, 0, 0, 1, 55}}) {
+  // The primal simplex's entry raises its begin code (52) first and its end
+  // code (56) after the stop.
+  for (const Case &v : {Case{2, 0, 0, 0, 60}, Case{1, 0, 0, 0, 52}, Case{1, 1, 0, 0, 52},
+                        Case{1, 0, 3, 0, 52}, Case{1, 0, 0, 1, 52}}) {
     const int32_t variant = v.variant;
     simplexparamt par;
     simplex_default_settings(&par);
@@ -459,7 +462,7 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
       EXPECT_EQ(r.trmcode, 2 + answer) << what;
       EXPECT_EQ(r.sol.solsta, 0) << what;
       EXPECT_EQ(r.sol.prosta, 0) << what;
-      EXPECT_EQ(st.calls, 20) << what;
+      EXPECT_EQ(st.calls, variant == 1 ? 21 : 20) << what;
       EXPECT_EQ(st.firstcode, v.firstcode) << what;
       EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51})) << what;
     }
@@ -496,6 +499,74 @@ TEST(DualSimplex, DriverRaisesItsBeginAndEndCodes)
     EXPECT_EQ(ok.trmcode, 0) << variant;
     expect_optimal(p, ok, -2.8, "driver codes");
     EXPECT_EQ(go.driver, (std::vector<int32_t>{50, 51})) << variant;
+  }
+}
+
+// Every code a run raises, answering `stopat` with 3 (a user break).
+struct Codes {
+  int32_t stopat = 0;
+  std::vector<int32_t> seen;
+};
+
+int32_t codes(void *handle, int32_t code, const simplexstatt *)
+{
+  auto *c = static_cast<Codes *>(handle);
+  c->seen.push_back(code);
+  return code == c->stopat ? 3 : 0;
+}
+
+TEST(DualSimplex, PrimalEntryRaisesItsBeginAndEndCodes)
+{
+  // The primal simplex's entry frames its run with 52 and 56 inside the
+  // driver's 50 and 51. A stop asked at 52 ends it before any stage
+  // without a status, and 56 and 51 are still raised; a stop asked at 56
+  // after a finished run becomes its code.
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  Codes go;
+  const Outcome ok = solve(p, nullptr, nullptr, 1, nullptr, nullptr, codes, &go);
+  expect_optimal(p, ok, -2.8, "primal entry codes");
+  ASSERT_GE(go.seen.size(), 4u);
+  EXPECT_EQ(go.seen[0], 50);
+  EXPECT_EQ(go.seen[1], 52);
+  EXPECT_EQ(go.seen[go.seen.size() - 2], 56);
+  EXPECT_EQ(go.seen.back(), 51);
+  Codes begin;
+  begin.stopat = 52;
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, nullptr, codes, &begin);
+  EXPECT_EQ(r.trmcode, 5);
+  EXPECT_EQ(r.sol.prosta, 0);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.iterations, 0);
+  EXPECT_EQ(begin.seen, (std::vector<int32_t>{50, 52, 56, 51}));
+  Codes end;
+  end.stopat = 56;
+  const Outcome late = solve(p, nullptr, nullptr, 1, nullptr, nullptr, codes, &end);
+  EXPECT_EQ(late.trmcode, 5);
+  EXPECT_EQ(late.sol.solsta, 1);
+}
+
+TEST(DualSimplex, SuperbasicItemsLeftCallForThePrimalFinish)
+{
+  // One constraint and one variable: the verdict by the item's status, its
+  // bound key and its value (a free item within tolx of zero may rest).
+  struct Case {
+    int32_t skc, bkc, skx, bkx;
+    double xc, xx;
+    int32_t left;
+  };
+  const int32_t BS = ZLM_SK_BAS, SB = ZLM_SK_SUPBAS, LOW = ZLM_SK_LOW;
+  const Case cases[] = {
+      {BS, ZLM_BK_LO, LOW, ZLM_BK_LO, 0, 0, 0},     {BS, ZLM_BK_LO, SB, ZLM_BK_FR, 0, 1e-8, 0},
+      {BS, ZLM_BK_LO, SB, ZLM_BK_FR, 0, 1e-5, 1},   {BS, ZLM_BK_LO, SB, ZLM_BK_RA, 0, 0, 1},
+      {SB, ZLM_BK_FR, LOW, ZLM_BK_LO, -1e-7, 0, 0}, {SB, ZLM_BK_UP, LOW, ZLM_BK_LO, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(simplex_superbasicleft(1, 1, &c.bkc, &c.bkx, &c.skc, &c.skx, &c.xc, &c.xx, 1e-6),
+              c.left)
+        << c.skc << " " << c.bkc << " " << c.skx << " " << c.bkx << " " << c.xx;
   }
 }
 

@@ -52,7 +52,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
               const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
               int32_t selectmethod = 0, int32_t maxiter = 0,
-              const std::vector<double> *startxx = nullptr)
+              const std::vector<double> *startxx = nullptr, std::string *printed = nullptr)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -95,7 +95,14 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
     std::vector<int32_t> skc(m), skx(n);
     psimplex_sift(env.sys, &par, &stat, &prob, &hot, skc.data(), skx.data(), &r.sift);
   }
+  if (printed) {
+    // The driver's debug lines.
+    par.deblev = 1;
+    sysenv_setprintfunc(env.sys, 0, printed,
+                        [](void *h, const char *t) { *static_cast<std::string *>(h) += t; });
+  }
   simplex_optimize(env.sys, &par, &stat, &prob, startc ? 1 : 0, &sol);
+  if (printed) sysenv_setprintfunc(env.sys, 0, nullptr, nullptr);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   r.trmcode = stat.trmcode;
@@ -238,6 +245,83 @@ TEST(PsimplexHotStart, KeysWithTooFewOrTooManyBasicItemsAreRepaired)
     const std::vector<int32_t> none(p.numcon, ZLM_SK_LOW), nonex(p.numvar, ZLM_SK_LOW);
     expect_optimal(p, solve(p, -1, optimizer, &none, &nonex), optimum, what + " none");
   }
+}
+
+TEST(SimplexDriver, StartingBasisIsVerifiedBeforeTheRun)
+{
+  // The driver factors the basis of the keys before either engine runs: an
+  // optimal basis and the slack basis of a cold start factor, a basis one
+  // item short is singular and passes (the engines repair it), and every
+  // run ends optimal with a basis that factors.
+  const Problem p = wide(20, 60, 3, true);
+  const Outcome first = solve(p, -1);
+  ASSERT_EQ(first.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, first.sol, 1.0, 1e-6).pobj;
+  // One basic item short of a full basis.
+  std::vector<int32_t> shortx = first.skx;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (shortx[j] == ZLM_SK_BAS) {
+      shortx[j] = ZLM_SK_LOW;
+      break;
+    }
+  struct Case {
+    const char *what;
+    const std::vector<int32_t> *skc, *skx;
+    const char *lu;
+  };
+  const Case cases[] = {
+      {"optimal", &first.skc, &first.skx, "LU is factored.\n"},
+      {"cold", nullptr, nullptr, "LU is factored.\n"},
+      {"short", &first.skc, &shortx, "LU is ***NOT*** factored.\n"},
+  };
+  for (int32_t optimizer : {1, 2}) {
+    for (const Case &c : cases) {
+      std::string text;
+      const Outcome r = solve(p, -1, optimizer, c.skc, c.skx, -1, 0, 0, nullptr, &text);
+      expect_optimal(p, r, optimum, c.what);
+      const std::string kind = c.skc ? "1" : "0";
+      // The factorization's own lines come between the first line and the
+      // verdict.
+      const size_t begin = text.find("Verify the basis. hotstart: " + kind + "\n");
+      const size_t end =
+          text.find(std::string("done verifying basis\n") + c.lu + "simplex_verifybasis resp: 0\n");
+      EXPECT_NE(begin, std::string::npos) << c.what << " " << optimizer << "\n" << text;
+      EXPECT_NE(end, std::string::npos) << c.what << " " << optimizer << "\n" << text;
+      EXPECT_LT(begin, end) << c.what << " " << optimizer;
+      // The optimal basis handed back factors.
+      EXPECT_NE(text.find(": LU isfactored: YES\n"), std::string::npos)
+          << c.what << " " << optimizer;
+    }
+  }
+}
+
+TEST(PsimplexRun, IterationLimitLeavesTheBasisReached)
+{
+  // A limit of a few iterations ends the main run without a status but with
+  // the basis it reached: numcon basic items, the activities of the values,
+  // and every nonbasic item where its key puts it.
+  const Problem p = wide(30, 90, 5, true);
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 0, 4);
+  EXPECT_EQ(r.trmcode, 2);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.sol.prosta, 0);
+  const int32_t m = p.numcon, n = p.numvar;
+  int32_t basic = 0, slacks = 0;
+  std::vector<double> act(m, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) act[p.asubi[t]] += p.aval[t] * r.sol.xx[p.asubj[t]];
+  for (int32_t i = 0; i < m; ++i) {
+    basic += r.skc[i] == ZLM_SK_BAS;
+    slacks += r.skc[i] == ZLM_SK_BAS;
+    EXPECT_NEAR(r.sol.xc[i], act[i], 1e-9 * (1.0 + std::fabs(act[i]))) << i;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    basic += r.skx[j] == ZLM_SK_BAS;
+    if (r.skx[j] == ZLM_SK_LOW) EXPECT_EQ(r.sol.xx[j], p.blx[j]) << j;
+    if (r.skx[j] == ZLM_SK_UPR) EXPECT_EQ(r.sol.xx[j], p.bux[j]) << j;
+  }
+  EXPECT_EQ(basic, m);
+  // Four steps moved some structural into the slack basis.
+  EXPECT_LT(slacks, m);
 }
 
 // Hot starts from points inside the bounds reach the optimum of the cold

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "simplex/dsimplex.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexdupvec.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -476,6 +478,110 @@ TEST(DupvecFeasible, MergedRunGivesAFeasibleStartAndTheEntryTheOptimum)
   // Its begin and end lines only.
   EXPECT_EQ(out, "--- BEGIN psimplex_dupvecfeasible\n--- END psimplex_dupvecfeasible []\n");
   sysenv_setprintfunc(none.sys, 0, nullptr, nullptr);
+}
+
+TEST(DupvecFeasible, ColumnsAreChainedRescaledAndGrouped)
+{
+  // Columns: x1 = 2 x0 and x2 = -3 x0 (rows 0 and 1), x3 and x4 the
+  // singletons of row 2 (entries 4 and -1), x5 in rows 0 and 2.
+  const Problem p =
+      simplextest::make(6, {1, 1, 1, 1, 1, 1},
+                        {{{{0, 1}, {1, 2}, {2, -3}, {5, 1}}, ZLM_BK_LO, 0, kInf},
+                         {{{0, 2}, {1, 4}, {2, -6}}, ZLM_BK_UP, -kInf, 4},
+                         {{{3, 4}, {4, -1}, {5, 1}}, ZLM_BK_RA, 0, 3}},
+                        {ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_LO},
+                        {0, 0, 1, 0, 0, 0}, {1, kInf, kInf, 2, kInf, kInf});
+  Lp a{Problem(p)};
+  psimplex_workproblem w(a.sys, &a.prob);
+  const int32_t m = a.m, n = a.n;
+  std::vector<int32_t> head(n), next(n), list(n);
+  std::vector<double> factor(n);
+  const int32_t chains = simplex_finddupcols(w.a, n, 1e-10, head.data(), next.data());
+  // The chain x0, x1, x2 and the chain of the two singletons x3, x4.
+  ASSERT_EQ(chains, 2);
+  std::vector<std::vector<int32_t>> found;
+  for (int32_t t = 0; t < chains; ++t) {
+    found.emplace_back();
+    for (int32_t k = head[t]; k < n; k = next[k]) found.back().push_back(k);
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::vector<int32_t>>{{0, 1, 2}, {3, 4}}));
+  EXPECT_EQ(next[5], n);
+  // x3 is scaled to the entry -1 (x4 has it already), x1 and x2 to x0's
+  // column; x2's negative factor exchanges its bounds and makes it UP.
+  const int32_t count = simplex_scaledupcols(
+      a.sys, n, w.cbeg.data(), w.cend.data(), w.cval.data(), w.c.data(), w.bkx.data(), w.blx.data(),
+      w.bux.data(), chains, head.data(), next.data(), list.data(), factor.data());
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 3), (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_DOUBLE_EQ(factor[0], -0.25);
+  EXPECT_DOUBLE_EQ(factor[1], 0.5);
+  EXPECT_DOUBLE_EQ(factor[2], -1.0 / 3.0);
+  for (int32_t j : {1, 2})
+    for (int64_t e = 0; e < 2; ++e)
+      EXPECT_DOUBLE_EQ(w.cval[w.cbeg[j] + e], w.cval[w.cbeg[0] + e]) << j;
+  EXPECT_EQ(w.cval[w.cbeg[3]], -1.0);
+  EXPECT_EQ(w.bkx, (std::vector<int32_t>{ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_RA, ZLM_BK_LO,
+                                         ZLM_BK_LO}));
+  EXPECT_DOUBLE_EQ(w.bux[2], -3.0);
+  EXPECT_DOUBLE_EQ(w.blx[3], -8.0);
+  EXPECT_DOUBLE_EQ(w.c[1], 0.5);
+  // Row 2 with its singletons first; the chain of the singletons is taken
+  // already, the parallel chain makes the second group.
+  std::vector<int32_t> gb(m + n), ge(m + n), gm(m + n);
+  simplex_dupgroups g{};
+  simplex_makedupgroups(m, n, w.cbeg.data(), w.cend.data(), w.cidx.data(), w.cval.data(),
+                        w.bkc.data(), w.bkx.data(), chains, head.data(), next.data(), gb.data(),
+                        ge.data(), gm.data(), &g);
+  ASSERT_EQ(g.groups, 2);
+  EXPECT_EQ(g.members, 6);
+  EXPECT_EQ(std::vector<int32_t>(gm.begin(), gm.begin() + 6),
+            (std::vector<int32_t>{2, m + 3, m + 4, m + 0, m + 1, m + 2}));
+  EXPECT_EQ(ge[0], 3);
+  // Back in the variables as given: values times the factors, LO and UP
+  // exchanged where the factor is negative.
+  std::vector<double> xx{1, 2, -3, -4, 5, 6};
+  std::vector<int32_t> skx{ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_LOW, ZLM_SK_LOW};
+  simplex_unscaledupcols(count, list.data(), factor.data(), skx.data(), xx.data());
+  EXPECT_EQ(xx, (std::vector<double>{1, 1, 1, 1, 5, 6}));
+  EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_UPR, ZLM_SK_LOW,
+                                       ZLM_SK_LOW}));
+}
+
+TEST(DupvecFeasible, InfeasibleMergedRunStillHandsOnItsPoint)
+{
+  // x0 + 2 x1 + x2 >= 10 and x2 <= 0.5 in the box [0, 1]^3: x0 and x1 are
+  // the singletons of row 0 and the merged problem is as infeasible as the
+  // problem. Its phase-one point is the start of the main run, with a full
+  // basic list, and the entry ends with the certificate.
+  const Problem p = simplextest::make(
+      3, {1, 1, 1},
+      {{{{0, 1}, {1, 2}, {2, 1}}, ZLM_BK_LO, 10, kInf}, {{{2, 1}}, ZLM_BK_UP, -kInf, 0.5}},
+      {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0}, {1, 1, 1});
+  Lp a{Problem(p)};
+  std::fill(a.basis.begin(), a.basis.end(), -1);
+  EXPECT_EQ(psimplex_dupvecfeasible(a.sys, &a.par, &a.stat, &a.prob, &a.sol), 2);
+  EXPECT_EQ(a.stat.trmcode, 0);
+  EXPECT_EQ(a.sol.solsta, 0);
+  EXPECT_EQ(a.sol.prosta, 0);
+  for (int32_t j = 0; j < a.n; ++j) {
+    EXPECT_GE(a.s.xx[j], p.blx[j] - 1e-9) << j;
+    EXPECT_LE(a.s.xx[j], p.bux[j] + 1e-9) << j;
+  }
+  // The basic list names the basic items of the keys, numcon of them.
+  std::vector<int32_t> listed;
+  for (int32_t i = 0; i < a.m; ++i)
+    if (a.skc[i] == ZLM_SK_BAS) listed.push_back(i);
+  for (int32_t j = 0; j < a.n; ++j)
+    if (a.skx[j] == ZLM_SK_BAS) listed.push_back(a.m + j);
+  EXPECT_EQ(listed, a.basis);
+  Lp entry{Problem(p)};
+  entry.par.colprep = 1;
+  psimplex_optimize(entry.sys, &entry.par, &entry.stat, &entry.prob, 0, &entry.sol);
+  EXPECT_EQ(entry.stat.trmcode, 0);
+  EXPECT_EQ(entry.sol.solsta, 5);
+  EXPECT_EQ(entry.sol.prosta, 4);
+  EXPECT_GT(entry.s.slc[0] - entry.s.suc[0], 0.0);
 }
 
 TEST(CoveredRows, RelaxationFreesTheRowsOfCoveringVariablesInOrder)
