@@ -143,23 +143,6 @@ int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector
   return ZLMI_separator_select(sep, x.data(), static_cast<int32_t>(x.size()), limit, list);
 }
 
-// Runs every separator of the optimizer's list once on the point; the cut-off
-// flag is cleared first and set when a separator proves the node infeasible.
-// The separators' global bound changes are applied once all have run.
-int32_t ZLMI_cutgen_runseparators(ZLMI_zlmi *o, const ZLMI_sepdata &d, int32_t round)
-{
-  ZLMI_cutgen *cg = o->cutgen;
-  cg->cutoff = false;
-  for (ZLMI_separator *sep : cg->seps) {
-    int32_t result = 0;
-    if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
-    if (result == ZLMI_SEPARATORRES_CUT_OFF) cg->cutoff = true;
-  }
-  for (ZLMI_separator *sep : cg->seps)
-    ZLMI_separator_applyboundchanges(sep, o->prob, o->glb.data(), o->gub.data());
-  return ZLMI_RES_OK;
-}
-
 // Selects from every separator's candidates into the round's list.
 int32_t ZLMI_cutgen_selectphase(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, ZLMI_cutlist *added)
 {
@@ -214,7 +197,9 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
     const double limit = o->s.timelimit;
     return limit >= 0 && zlmi_elapsed(o) > limit ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK;
   };
-  if (int32_t r = ZLMI_cutgen_runseparators(o, d, round)) return r;
+  if (int32_t r = ZLMI_cutgen_runseparators(cg->seps, d, nullptr, -1, true, round, nullptr, &p,
+                                            o->glb.data(), o->gub.data(), &cg->cutoff))
+    return r;
   if (int32_t r = ZLMI_cutgen_selectphase(o, sol, added)) return r;
   // Every violated conic cut is taken, beyond the caps of the others.
   if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
@@ -577,7 +562,7 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
 
 ZLMI_jobcuts::~ZLMI_jobcuts()
 {
-  ZLMI_separator_free(&cmir);
+  for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
   ZLMI_separator_free(&cone);
   loaded.reset();
   ZLMI_cutpool_destroy(&conepool);
@@ -604,6 +589,64 @@ double ZLMI_reldiff(double a, double b, double c)
 bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s)
 {
   return ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement;
+}
+
+int32_t ZLMI_cutgen_runseparators(const std::vector<ZLMI_separator *> &list, const ZLMI_sepdata &d,
+                                  ZLMI_cutlist *candidates, int32_t budget, bool atroot,
+                                  int32_t round, ZLMI_node *node, const ZLMI_prob *prob, double *lb,
+                                  double *ub, bool *cutoff)
+{
+  *cutoff = false;
+  int64_t sum = 0;
+  for (ZLMI_separator *sep : list) {
+    const int32_t remaining =
+        budget == -1 ? -1 : static_cast<int32_t>(std::max<int64_t>(budget - sum, 0));
+    int32_t result = 0;
+    if (int32_t r = ZLMI_separator_execute(sep, d, atroot, remaining, round, &result)) return r;
+    if (node && result != ZLMI_SEPARATORRES_NO_EXEC && sep->listindex >= 0 &&
+        sep->listindex < ZLMI_NODESEP_SLOTS)
+      node->sepdepth[sep->listindex] = node->depth;
+    if (candidates)
+      if (int32_t r = ZLMI_separator_takecandidates(sep, candidates)) return r;
+    if (result == ZLMI_SEPARATORRES_CUT_OFF) *cutoff = true;
+    sum += sep->found;
+  }
+  for (ZLMI_separator *sep : list) {
+    if (prob && lb && ub)
+      ZLMI_separator_applyboundchanges(sep, *prob, lb, ub);
+    else
+      sep->boundchanges.clear();
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_duelist(const std::vector<ZLMI_separator *> &list, const int32_t *freq,
+                            const ZLMI_node &node, std::vector<ZLMI_separator *> *due)
+{
+  due->clear();
+  try {
+    for (ZLMI_separator *sep : list) {
+      const int32_t i = sep->listindex;
+      if (i < 0 || i >= ZLMI_NODESEP_SLOTS) continue;
+      if (node.depth - node.sepdepth[i] >= freq[i]) due->push_back(sep);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_nodefrequency(const ZLMI_separator &sep, int64_t executions, int64_t fruitless,
+                                  int32_t current)
+{
+  const int32_t f = sep.basefreq;
+  if (f < 0 || executions <= sep.minexec) return current;
+  const double q =
+      std::clamp(static_cast<double>(fruitless) / static_cast<double>(executions), 0.0, 1.0);
+  const double rho = sep.failratio;
+  if (q <= rho) return f;
+  const double t = (q - rho) / (1.0 - rho);
+  return static_cast<int32_t>(std::floor(f + (100 - f) * t * t + 0.5));
 }
 
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
@@ -800,11 +843,20 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
         jc->cone->pool = &jc->conepool;
       } else if (s.jobseparators && s.cutcmir) {
-        jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
-        if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
-        jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
-        if (s.separatorpoollink) jc->cmir->pool = &jc->pool;
+        ZLMI_separator *cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
+        if (!cmir) return ZLMI_RES_ERR_SPACE;
+        ZLMI_separator_setminefficacy(cmir, -1.0);
+        ZLMI_separator_setrelefficacy(cmir, -1.0);
+        ZLMI_separator_setminorthogonality(cmir, -1.0);
+        ZLMI_separator_setfrequency(cmir, 10, 0.3, 5);
+        if (s.separatorpoollink) ZLMI_separator_setpool(cmir, &jc->pool);
+        if (int32_t r = addsep(&jc->seps, cmir)) return r;
       }
+      for (size_t i = 0; i < jc->seps.size(); ++i) jc->seps[i]->listindex = static_cast<int32_t>(i);
+      // The tree search starts every node separator at its base frequency.
+      if (cg->jobs.empty())
+        for (const ZLMI_separator *sep : jc->seps)
+          if (sep->basefreq >= 0) cg->nodefreq[sep->listindex] = sep->basefreq;
       cg->jobs.push_back(std::move(jc));
     }
   } catch (const std::bad_alloc &) {
@@ -859,7 +911,10 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
     return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
   const double cutoff = zlmi_getcutoff(o);
-  const bool due = jc.cmir && node->depth - node->sepdepth >= cg->nodefreq;
+  std::vector<ZLMI_separator *> duelist;
+  if (s.jobseparators)
+    if (int32_t r = ZLMI_cutgen_duelist(jc.seps, cg->nodefreq.data(), *node, &duelist)) return r;
+  const bool due = !duelist.empty();
   const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
   if (!due && !usepool) return ZLMI_RES_OK;
   try {
@@ -891,15 +946,14 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         d.rels = o->relsbuilt ? &o->rels : nullptr;
         d.cliques = o->relsbuilt ? &o->cliques : nullptr;
         const int32_t budget = std::max(s.nodecutlimit - candidates.size(), 0);
-        int32_t result = 0;
-        if (int32_t r = ZLMI_separator_execute(jc.cmir, d, false, budget, k, &result)) return r;
-        node->sepdepth = node->depth;
-        for (ZLMI_cut *cut : jc.cmir->candidates.cuts)
-          if (int32_t r = candidates.add(cut)) return r;
-        jc.cmir->candidates.clear();
         // Bound changes found here hold globally, but the global bounds
-        // change only between rounds: the node's own bounds are enough.
-        jc.cmir->boundchanges.clear();
+        // change only between rounds: the node's own bounds are enough, and
+        // the separators' queues are dropped. The node's relaxation, not a
+        // separator's cut-off, decides on the node.
+        bool cutoffflag = false;
+        if (int32_t r = ZLMI_cutgen_runseparators(duelist, d, &candidates, budget, false, k, node,
+                                                  nullptr, nullptr, nullptr, &cutoffflag))
+          return r;
       }
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
@@ -910,7 +964,13 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
                                  s.cutrelefficacy, s.cutminorthogonality, next.get()))
         return r;
       if (next->size() == c0) break;
-      if (due) jc.cmir->totalselected += next->size() - c0;
+      // Each due separator is credited with the new cuts of its family.
+      for (ZLMI_separator *sep : duelist) {
+        sep->selected = 0;
+        for (int32_t q = c0; q < next->size(); ++q)
+          if (next->cuts[q]->family == sep->family) ++sep->selected;
+        sep->totalselected += sep->selected;
+      }
       std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
       if (int32_t r =
@@ -943,29 +1003,25 @@ void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o)
   ZLMI_cutgen *cg = o->cutgen;
   if (!cg || !o->s.nodecuts) return;
   ZLMI_cutpool_age(&cg->pool);
-  constexpr int32_t base = 10;
-  constexpr double ratio = 0.3;
-  constexpr int64_t minexec = 5;
   for (const auto &jc : cg->jobs) {
     cg->noderounds += jc->rounds;
     cg->nodecutsadded += jc->added;
     jc->rounds = jc->added = 0;
-    if (!jc->cmir) continue;
-    cg->nodeexec += jc->cmir->executions;
-    cg->nodefruitless += jc->cmir->fruitless;
-    jc->cmir->executions = jc->cmir->fruitless = 0;
+  }
+  // Per list index of the first job's node list: the counts of every job's
+  // separator at that index, and the index's frequency from their totals.
+  if (o->s.jobseparators && !cg->jobs.empty()) {
+    const std::vector<ZLMI_separator *> &first = cg->jobs[0]->seps;
+    for (size_t i = 0; i < first.size() && i < static_cast<size_t>(ZLMI_NODESEP_SLOTS); ++i) {
+      for (const auto &jc : cg->jobs)
+        if (i < jc->seps.size())
+          ZLMI_separator_takecounts(jc->seps[i], &cg->nodeexec[i], &cg->nodefruitless[i]);
+      cg->nodefreq[i] = ZLMI_cutgen_nodefrequency(*first[i], cg->nodeexec[i], cg->nodefruitless[i],
+                                                  cg->nodefreq[i]);
+    }
   }
   if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts"))
     std::printf("node cuts: rounds %lld cuts %lld frequency %d at %.2f s\n",
                 static_cast<long long>(cg->noderounds), static_cast<long long>(cg->nodecutsadded),
-                cg->nodefreq, zlmi_elapsed(o));
-  if (cg->nodeexec <= minexec) return;
-  const double q = std::clamp(
-      static_cast<double>(cg->nodefruitless) / static_cast<double>(cg->nodeexec), 0.0, 1.0);
-  if (q <= ratio) {
-    cg->nodefreq = base;
-  } else {
-    const double t = (q - ratio) / (1.0 - ratio);
-    cg->nodefreq = static_cast<int32_t>(std::floor(base + (100 - base) * t * t + 0.5));
-  }
+                cg->nodefreq[0], zlmi_elapsed(o));
 }

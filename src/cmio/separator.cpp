@@ -43,6 +43,48 @@ void ZLMI_separator_free(ZLMI_separator **sep)
   *sep = nullptr;
 }
 
+void ZLMI_separator_setfrequency(ZLMI_separator *sep, int32_t basefreq, double failratio,
+                                 int64_t minexec)
+{
+  sep->basefreq = basefreq;
+  sep->failratio = failratio;
+  sep->minexec = minexec;
+}
+
+void ZLMI_separator_setminefficacy(ZLMI_separator *sep, double value) { sep->mineff = value; }
+
+void ZLMI_separator_setrelefficacy(ZLMI_separator *sep, double value) { sep->releff = value; }
+
+void ZLMI_separator_setminorthogonality(ZLMI_separator *sep, double value) { sep->minorth = value; }
+
+void ZLMI_separator_setpool(ZLMI_separator *sep, ZLMI_cutpool *pool) { sep->pool = pool; }
+
+int32_t ZLMI_separator_getfrequency(const ZLMI_separator *sep) { return sep->basefreq; }
+
+double ZLMI_separator_getlasttime(const ZLMI_separator *sep) { return sep->lasttime; }
+
+double ZLMI_separator_getlastselecttime(const ZLMI_separator *sep) { return sep->lastselecttime; }
+
+void ZLMI_separator_takecounts(ZLMI_separator *sep, int64_t *executions, int64_t *fruitless)
+{
+  *executions += sep->executions;
+  *fruitless += sep->fruitless;
+  sep->executions = sep->fruitless = 0;
+}
+
+int32_t ZLMI_separator_takecandidates(ZLMI_separator *sep, ZLMI_cutlist *list)
+{
+  std::vector<ZLMI_cut *> &c = sep->candidates.cuts;
+  while (!c.empty()) {
+    ZLMI_cut *cut = c.back();
+    c.pop_back();
+    // The candidate list's reference moves into list.
+    if (list->active) ZLMI_cut_addref(cut, true), ZLMI_cut_release(&cut, false);
+    if (int32_t r = list->take(cut)) return r;  // take released it
+  }
+  return 0;
+}
+
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
                               int32_t nz, double up, int32_t rank)
 {

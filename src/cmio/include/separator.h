@@ -147,12 +147,35 @@ struct ZLMI_separator {
   int64_t totalselected = 0, totalfound = 0;
   double mineff = 0.001, releff = 0.01, minorth = 0.5;
   ZLMI_cutpool *pool = nullptr;
+  // A node separator runs every basefreq levels of a path (-1: no node
+  // frequency); once it ran more than minexec times, its interval grows
+  // with the share of fruitless runs beyond failratio. listindex: its
+  // position in its job's node list, -1 for separators of no node list.
+  int32_t basefreq = -1;
+  double failratio = 1.0;
+  int64_t minexec = std::numeric_limits<int64_t>::max();
+  int32_t listindex = -1;
 };
 
 // Makes a separator; null when out of space.
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
                                       ZLMI_sepfree_f free, const ZLMI_settings &s);
 void ZLMI_separator_free(ZLMI_separator **sep);
+void ZLMI_separator_setfrequency(ZLMI_separator *sep, int32_t basefreq, double failratio,
+                                 int64_t minexec);
+void ZLMI_separator_setminefficacy(ZLMI_separator *sep, double value);
+void ZLMI_separator_setrelefficacy(ZLMI_separator *sep, double value);
+void ZLMI_separator_setminorthogonality(ZLMI_separator *sep, double value);
+void ZLMI_separator_setpool(ZLMI_separator *sep, ZLMI_cutpool *pool);
+int32_t ZLMI_separator_getfrequency(const ZLMI_separator *sep);
+double ZLMI_separator_getlasttime(const ZLMI_separator *sep);
+double ZLMI_separator_getlastselecttime(const ZLMI_separator *sep);
+// Adds the separator's execution and fruitless counts to the totals and
+// sets both counts to 0.
+void ZLMI_separator_takecounts(ZLMI_separator *sep, int64_t *executions, int64_t *fruitless);
+// Moves the candidates, from the last to the first, to the end of list
+// (the references move); 1 when out of space, the cut then released.
+int32_t ZLMI_separator_takecandidates(ZLMI_separator *sep, ZLMI_cutlist *list);
 // Hands over the cut sum val x <= up of the given rank (ZLMI_cut); a cut
 // that cannot be stored is dropped.
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
