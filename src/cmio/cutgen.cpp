@@ -842,22 +842,59 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
         jc->cone = makeconesep(s);
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
         jc->cone->pool = &jc->conepool;
-      } else if (s.jobseparators && s.cutcmir) {
-        ZLMI_separator *cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
-        if (!cmir) return ZLMI_RES_ERR_SPACE;
-        ZLMI_separator_setminefficacy(cmir, -1.0);
-        ZLMI_separator_setrelefficacy(cmir, -1.0);
-        ZLMI_separator_setminorthogonality(cmir, -1.0);
-        ZLMI_separator_setfrequency(cmir, 10, 0.3, 5);
-        if (s.separatorpoollink) ZLMI_separator_setpool(cmir, &jc->pool);
-        if (int32_t r = addsep(&jc->seps, cmir)) return r;
+      } else if (int32_t r = ZLMI_cutgen_makenodelist(s, &jc->pool, &jc->seps)) {
+        return r;
       }
-      for (size_t i = 0; i < jc->seps.size(); ++i) jc->seps[i]->listindex = static_cast<int32_t>(i);
       // The tree search starts every node separator at its base frequency.
       if (cg->jobs.empty())
         for (const ZLMI_separator *sep : jc->seps)
           if (sep->basefreq >= 0) cg->nodefreq[sep->listindex] = sep->basefreq;
       cg->jobs.push_back(std::move(jc));
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
+                                 std::vector<ZLMI_separator *> *list)
+{
+  if (!s.jobseparators) return ZLMI_RES_OK;
+  // Each node separator runs every 10 levels at first; once it ran more
+  // than 5 times, the more of its runs beyond 30% find nothing, the longer
+  // its interval. The selection of the node round decides on its cuts, so
+  // its own thresholds pass everything.
+  const auto place = [&](ZLMI_separator *sep) -> int32_t {
+    if (!sep) return ZLMI_RES_ERR_SPACE;
+    ZLMI_separator_setminefficacy(sep, -1.0);
+    ZLMI_separator_setrelefficacy(sep, -1.0);
+    ZLMI_separator_setminorthogonality(sep, -1.0);
+    ZLMI_separator_setfrequency(sep, 10, 0.3, 5);
+    if (s.separatorpoollink) ZLMI_separator_setpool(sep, pool);
+    sep->listindex = static_cast<int32_t>(list->size());
+    return addsep(list, sep);
+  };
+  try {
+    if (s.cutcmir)
+      if (int32_t r = place(ZLMI_separator_cmir_create(s, 100, 500000000LL, 1))) return r;
+    // More families at nodes, each by its own debug switch: the rounding
+    // separator alone serves the node rounds by default.
+    struct extra {
+      const char *sw;
+      bool on;
+      ZLMI_separator *(*make)(const ZLMI_settings &);
+    };
+    const extra extras[] = {
+        {"nodeknapsack", s.cutknapsack, ZLMI_separator_knapsackcover_create},
+        {"nodeclique", s.cutclique, ZLMI_separator_clique_create},
+        {"nodeimplied", s.cutimpliedbound, ZLMI_separator_impliedbound_create},
+    };
+    for (const extra &e : extras) {
+      if (!e.on || !ZLMI_settings_hasdebugswitch(s, e.sw) ||
+          list->size() >= static_cast<size_t>(ZLMI_NODESEP_SLOTS))
+        continue;
+      if (int32_t r = place(e.make(s))) return r;
     }
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;

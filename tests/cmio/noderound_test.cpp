@@ -2,19 +2,33 @@
 // budget shared along the list, the due list of a job's node separators at
 // a node, the adaptation of their node frequencies, and the moving of
 // candidates. Stand-in separators hand over a given number of cuts and
-// report a given result, so that the framework's bookkeeping is seen alone.
+// report a given result, so that the framework's bookkeeping is seen alone;
+// then a full node list of real separators cuts small problems whose
+// feasible sets are searched exactly, and public instances are solved with
+// it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "cmio/cutcase.h"
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
+#include "cmio/include/miorel.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/separator.h"
+#include "common/envtask.h"
+#include "zolma.h"
 
 namespace {
+
+using namespace cutcase;
 
 // What a stand-in separator does and what it saw.
 struct standin {
@@ -228,6 +242,196 @@ TEST_F(NodeRound, FrequencyGrowsWithTheShareOfFruitlessRuns)
   EXPECT_EQ(f, 3);
   EXPECT_EQ(other->executions, 0);
   EXPECT_EQ(other->fruitless, 0);
+}
+
+// The node list with every family its switches allow: the rounding
+// separator first, then knapsack covers, cliques and implied bounds, each
+// at its own index, with the job pool and the base frequency.
+TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
+{
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_cutpool pool;
+  ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
+  struct Case {
+    std::vector<std::string> switches;
+    bool jobseparators, cmir;
+    std::vector<int32_t> families;
+  } cases[] = {
+      {{}, true, true, {ZLMI_SEP_CMIR}},
+      {{}, false, true, {}},
+      {{"nodeclique"}, true, false, {ZLMI_SEP_CLIQUE}},
+      {{"nodeimplied", "nodeknapsack", "nodeclique"},
+       true,
+       true,
+       {ZLMI_SEP_CMIR, ZLMI_SEP_KNAPSACK_COVER, ZLMI_SEP_CLIQUE, ZLMI_SEP_IMPLIED_BOUND}},
+  };
+  for (const Case &c : cases) {
+    s.debugswitches = c.switches;
+    s.jobseparators = c.jobseparators;
+    s.cutcmir = c.cmir;
+    std::vector<ZLMI_separator *> list;
+    ASSERT_EQ(ZLMI_cutgen_makenodelist(s, &pool, &list), 0);
+    ASSERT_EQ(list.size(), c.families.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i]->family, c.families[i]);
+      EXPECT_EQ(list[i]->listindex, static_cast<int32_t>(i));
+      EXPECT_EQ(ZLMI_separator_getfrequency(list[i]), 10);
+      EXPECT_EQ(list[i]->pool, &pool);
+      EXPECT_EQ(list[i]->mineff, -1.0);
+    }
+    for (ZLMI_separator *&sep : list) ZLMI_separator_free(&sep);
+  }
+  ZLMI_cutpool_destroy(&pool);
+}
+
+class NodeListCuts : public EnvTaskTest {};
+
+// Small problems for every family of the node list: a knapsack with a
+// cardinality row, a fixed charge with its variable bounds, and conflicting
+// pairs of binaries whose cliques the rows only show pairwise.
+std::vector<std::pair<std::string, Model>> nodeproblems()
+{
+  std::vector<std::pair<std::string, Model>> out;
+  {
+    Model m;
+    for (double c : {-5.0, -4.0, -3.0, -7.0, -2.0, -6.0}) m.addvar(c, 0, 1, true);
+    m.addrow({5, 4, 3, 7, 2, 6}, -inf, 13);
+    m.addrow({1, 1, 1, 1, 1, 1}, -inf, 4);
+    out.push_back({"knapsack", m});
+  }
+  {
+    Model m;
+    m.addvar(1.0, 0, 6, false);
+    m.addvar(1.5, 0, 5, false);
+    m.addvar(8.0, 0, 1, true);
+    m.addvar(5.0, 0, 1, true);
+    m.addvar(3.0, 0, 1, true);
+    m.addvar(-1.0, 0, 3, true);
+    m.addrow({1, 0, -6, 0, 0}, -inf, 0);
+    m.addrow({0, 1, 0, -5, -2}, -inf, 0);
+    m.addrow({1, 1}, 7, inf);
+    m.addrow({0, 0, 1, 1, 1, 0.5}, -inf, 2.5);
+    out.push_back({"fixed charge", m});
+  }
+  {
+    Model m;
+    for (double c : {-1.0, -1.2, -0.9, -1.1, -1.0, -0.7}) m.addvar(c, 0, 1, true);
+    m.addrow({1, 1}, -inf, 1);
+    m.addrow({0, 1, 1}, -inf, 1);
+    m.addrow({1, 0, 1}, -inf, 1);
+    m.addrow({0, 0, 1, 1, 0, -1}, -inf, 0);
+    m.addrow({0, 0, 0, 1, 1}, -inf, 1);
+    m.addrow({2, 0, 0, 0, 3, 2}, -inf, 4);
+    out.push_back({"conflicts", m});
+  }
+  return out;
+}
+
+// The whole node list runs as a node round runs it, over the global bounds
+// with a budget, at the relaxation's point and at random points; every
+// candidate it hands over must hold at every feasible point.
+TEST_F(NodeListCuts, EveryCandidateOfTheNodeListHolds)
+{
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  s.debugswitches = {"nodeknapsack", "nodeclique", "nodeimplied"};
+  int64_t cuts[ZLMI_SEP_NUMFAMILIES] = {};
+  for (const auto &[name, m] : nodeproblems()) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+    ZLMI_relations rels;
+    ZLMI_cliquetable cliques;
+    std::vector<ZLMI_boundchange> fixings;
+    ASSERT_TRUE(
+        ZLMI_relations_build(prob, s, lb.data(), ub.data(), 1000000, &rels, &cliques, &fixings));
+    ZLMI_cutpool pool;
+    ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
+    std::vector<ZLMI_separator *> list;
+    ASSERT_EQ(ZLMI_cutgen_makenodelist(s, &pool, &list), 0);
+    ASSERT_EQ(list.size(), 4u);
+    ZLMI_relax *relax = nullptr;
+    ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+    ZLMI_relaxsol sol;
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+    ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+    std::vector<std::vector<double>> points{sol.x};
+    std::mt19937 gen(11);
+    for (int k = 0; k < 40; ++k) {
+      std::vector<double> x(prob.numvar);
+      for (int32_t j = 0; j < prob.numvar; ++j)
+        x[j] = std::uniform_real_distribution<double>(lb[j], ub[j])(gen);
+      points.push_back(x);
+    }
+    std::vector<double> act(prob.numcon);
+    ZLMI_node node;
+    for (size_t k = 0; k < points.size(); ++k) {
+      ZLMI_prob_activities(prob, points[k].data(), act.data());
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, points[k].data(), act.data());
+      d.rels = &rels;
+      d.cliques = &cliques;
+      d.task = task;
+      node.depth = static_cast<int32_t>(10 * (k + 1));
+      ZLMI_cutlist candidates(false);
+      bool cutoff = false;
+      ASSERT_EQ(ZLMI_cutgen_runseparators(list, d, &candidates, k % 3 == 0 ? -1 : 6, false, 1,
+                                          &node, nullptr, nullptr, nullptr, &cutoff),
+                0);
+      for (const ZLMI_cut *cut : candidates.cuts) {
+        std::vector<double> a(m.numvar(), 0.0);
+        for (size_t q = 0; q < cut->ind.size(); ++q) a[cut->ind[q]] += cut->val[q];
+        EXPECT_LE(maxactivity(m, a), cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)))
+            << "family " << cut->family << " cuts off a feasible point";
+        ++cuts[cut->family];
+      }
+      // The budget holds, but for the rounding separator's last start row,
+      // whose two cuts (of the row and of its negation) come together.
+      if (k % 3 != 0) EXPECT_LE(candidates.size(), 6 + 1);
+    }
+    for (ZLMI_separator *&sep : list) ZLMI_separator_free(&sep);
+    ZLMI_relax_free(&relax);
+    ZLMI_cutpool_destroy(&pool);
+  }
+  for (int32_t f :
+       {ZLMI_SEP_CMIR, ZLMI_SEP_KNAPSACK_COVER, ZLMI_SEP_CLIQUE, ZLMI_SEP_IMPLIED_BOUND})
+    EXPECT_GT(cuts[f], 0) << "family " << f;
+}
+
+// Node rounds with the full node list, with one job and with several: the
+// optimum of public instances stays.
+TEST_F(NodeListCuts, FullNodeListKeepsTheOptimumOfPublicInstances)
+{
+  struct Case {
+    const char *file;
+    double reference;
+  };
+  const Case cases[] = {{"p0033.mps.gz", 3089.0},
+                        {"lseu.mps.gz", 1120.0},
+                        {"mod008.mps.gz", 307.0},
+                        {"p0201.mps.gz", 7615.0}};
+  for (const Case &c : cases)
+    for (const int32_t threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.file) + " threads " + std::to_string(threads));
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, "nodeknapsack:nodeclique:nodeimplied");
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      int32_t solsta = 0;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+      EXPECT_NEAR(obj, c.reference, 1e-6 * std::fabs(c.reference) + 1e-4);
+    }
 }
 
 }  // namespace

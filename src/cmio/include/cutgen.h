@@ -118,6 +118,13 @@ int32_t ZLMI_cutgen_duelist(const std::vector<ZLMI_separator *> &list, const int
 // is negative or it ran no more than its minimum executions.
 int32_t ZLMI_cutgen_nodefrequency(const ZLMI_separator &sep, int64_t executions, int64_t fruitless,
                                   int32_t current);
+// Appends a job's node separators to list, each with its list index, node
+// frequency and (with the pool link) the job pool: the rounding separator
+// when its switch is on, and the knapsack cover, clique and implied-bound
+// separators under the debug switches "nodeknapsack", "nodeclique" and
+// "nodeimplied"; nothing without job separators. A ZLMI_res_e.
+int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
+                                 std::vector<ZLMI_separator *> *list);
 // Makes the separators whose switches are on; a ZLMI_res_e.
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
 void ZLMI_cutgen_free(ZLMI_cutgen **cg);
