@@ -1102,11 +1102,23 @@ int32_t ZLMI_gmi_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32
   return ZLMI_gmi_separate(sep, d, par, head, rows, budget);
 }
 
-void freeparams(ZLMI_separator *sep)
+// The parameter block of the rounding separators, one per instance.
+int32_t ZLMI_cmir_init(ZLMI_separator *sep)
+{
+  sep->user = new (std::nothrow) cmirparams;
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_cmir_free(ZLMI_separator *sep)
 {
   delete static_cast<cmirparams *>(sep->user);
   sep->user = nullptr;
 }
+
+// The Gomory separator keeps the same block.
+int32_t ZLMI_gmi_init(ZLMI_separator *sep) { return ZLMI_cmir_init(sep); }
+
+void ZLMI_gmi_free(ZLMI_separator *sep) { ZLMI_cmir_free(sep); }
 
 }  // namespace
 
@@ -1115,23 +1127,19 @@ namespace {
 // A separator of the rounding family with its parameters: fractionality
 // window of the settings (0: the default), cut and work limits.
 ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f run,
-                               const ZLMI_settings &s, int32_t max_cuts, int64_t work_limit,
-                               int32_t passes, int32_t incrementalnz = 51)
+                               ZLMI_sepinit_f init, ZLMI_sepfree_f free, const ZLMI_settings &s,
+                               int32_t max_cuts, int64_t work_limit, int32_t passes,
+                               int32_t incrementalnz = 51)
 {
-  ZLMI_separator *sep = ZLMI_separator_create(name, family, run, freeparams, s);
+  ZLMI_separator *sep = ZLMI_separator_create(name, family, run, free, s, init);
   if (!sep) return nullptr;
-  cmirparams *par = new (std::nothrow) cmirparams;
-  if (!par) {
-    ZLMI_separator_free(&sep);
-    return nullptr;
-  }
+  cmirparams *par = static_cast<cmirparams *>(sep->user);
   par->frac_min = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
   par->frac_max = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
   par->max_cuts = max_cuts;
   par->work_limit = work_limit;
   par->passes = passes;
   par->incrementalnz = incrementalnz;
-  sep->user = par;
   return sep;
 }
 
@@ -1139,14 +1147,15 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
 
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s)
 {
-  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, ZLMI_gmi_execute, s, 500, 500000000LL, 1);
+  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, ZLMI_gmi_execute, ZLMI_gmi_init,
+                        ZLMI_gmi_free, s, 500, 500000000LL, 1);
 }
 
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
                                            int64_t worklimit, int32_t passes, int32_t incrementalnz)
 {
-  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, s, maxcuts, worklimit,
-                        passes, incrementalnz);
+  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, ZLMI_cmir_init,
+                        ZLMI_cmir_free, s, maxcuts, worklimit, passes, incrementalnz);
 }
 
 int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,

@@ -60,7 +60,13 @@ struct liprodata {
   bool enabled = true;
 };
 
-void freedata(ZLMI_separator *sep)
+int32_t ZLMI_lipro_init(ZLMI_separator *sep)
+{
+  sep->user = new (std::nothrow) liprodata;
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_lipro_free(ZLMI_separator *sep)
 {
   delete static_cast<liprodata *>(sep->user);
   sep->user = nullptr;
@@ -455,8 +461,8 @@ trial trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, liprodata *ld, cglp *c,
   return trial::done;
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
-                int32_t *result)
+int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget,
+                           int32_t, int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   liprodata *ld = static_cast<liprodata *>(sep->user);
@@ -528,16 +534,11 @@ std::vector<int32_t> ZLMI_lipro_positions(int32_t nc)
 
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
 {
-  ZLMI_separator *sep =
-      ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, freedata, s);
+  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, ZLMI_lipro_execute,
+                                              ZLMI_lipro_free, s, ZLMI_lipro_init);
   if (!sep) return nullptr;
-  liprodata *ld = new (std::nothrow) liprodata;
-  if (!ld) {
-    ZLMI_separator_free(&sep);
-    return nullptr;
-  }
+  liprodata *ld = static_cast<liprodata *>(sep->user);
   if (s.cutfracmin != 0.0) ld->fracmin = s.cutfracmin;
   if (s.cutfracmax != 0.0) ld->fracmax = s.cutfracmax;
-  sep->user = ld;
   return sep;
 }

@@ -244,6 +244,128 @@ TEST_F(NodeRound, FrequencyGrowsWithTheShareOfFruitlessRuns)
   EXPECT_EQ(other->fruitless, 0);
 }
 
+// The select callbacks. The conic one takes every candidate whose efficacy
+// exceeds the separator's minimum efficacy (not one that equals it), from
+// the last candidate to the first, skipping the cuts the list holds; with
+// a limit the most efficacious. The shared one is the cut selection with
+// the separator's thresholds.
+TEST_F(NodeRound, SelectCallbacksOfTheConicAndTheOtherSeparators)
+{
+  make(1);
+  ZLMI_separator *sep = list[0];
+  // At x = (1, 1, 1, 1) the cuts x_k <= up have efficacy 1 - up: 0, 0.5,
+  // 2 and 1.
+  const std::vector<double> x(4, 1.0);
+  const double ups[] = {1.0, 0.5, -1.0, 0.0};
+  auto fill = [&]() {
+    sep->candidates.clear();
+    for (int32_t k = 0; k < 4; ++k) {
+      const double one = 1.0;
+      ZLMI_separator_addcut(sep, &k, &one, 1, ups[k]);
+    }
+  };
+  sep->mineff = 0.5 - 1e-12;
+  fill();
+  ZLMI_cutlist got(false);
+  ASSERT_EQ(ZLMI_separator_addviolatedcuts(sep, x.data(), 4, -1, &got), 0);
+  ASSERT_EQ(got.size(), 3);
+  EXPECT_DOUBLE_EQ(got.cuts[0]->up, 0.0);  // the last candidate first
+  EXPECT_DOUBLE_EQ(got.cuts[1]->up, -1.0);
+  EXPECT_DOUBLE_EQ(got.cuts[2]->up, 0.5);
+  EXPECT_TRUE(sep->candidates.cuts.empty());
+  sep->mineff = 0.5;
+  fill();
+  ZLMI_cutlist strict(false);
+  ASSERT_EQ(ZLMI_separator_addviolatedcuts(sep, x.data(), 4, -1, &strict), 0);
+  EXPECT_EQ(strict.size(), 2);  // efficacy 0.5 is not above 0.5
+  // A limit takes the most efficacious; a cut the list holds is skipped.
+  fill();
+  ZLMI_cutlist held(false);
+  ASSERT_EQ(held.add(sep->candidates.cuts[2]), 0);
+  ASSERT_EQ(ZLMI_separator_addviolatedcuts(sep, x.data(), 4, 1, &held), 0);
+  ASSERT_EQ(held.size(), 2);
+  EXPECT_DOUBLE_EQ(held.cuts[1]->up, 0.0);
+  // The shared callback through the timed select: the threshold
+  // max(0.001, 0.01 * 2) passes the three violated cuts, orthogonal to
+  // each other.
+  sep->select = ZLMI_separator_selectcuts;
+  sep->mineff = 0.001;
+  sep->releff = 0.01;
+  sep->minorth = 0.5;
+  fill();
+  ZLMI_cutlist sel(false);
+  ASSERT_EQ(ZLMI_separator_select(sep, x.data(), 4, -1, &sel), 0);
+  EXPECT_EQ(sel.size(), 3);
+  EXPECT_EQ(sep->selected, 3);
+  EXPECT_TRUE(sep->candidates.cuts.empty());
+  // Without a select callback nothing is taken.
+  sep->select = nullptr;
+  fill();
+  ZLMI_cutlist none(false);
+  ASSERT_EQ(ZLMI_separator_select(sep, x.data(), 4, -1, &none), 0);
+  EXPECT_EQ(none.size(), 0);
+  sep->candidates.clear();
+}
+
+// The aging order: active before inactive, then younger, then shorter; 0
+// only when all three agree.
+TEST(CutPoolOrder, AgeCompareRanksActiveYoungShortFirst)
+{
+  struct Spec {
+    int64_t active, age;
+    int32_t nz;
+  };
+  auto make = [](const Spec &sp) {
+    std::vector<int32_t> ind(sp.nz);
+    std::vector<double> val(sp.nz, 1.0);
+    for (int32_t k = 0; k < sp.nz; ++k) ind[k] = k;
+    ZLMI_cut *cut = nullptr;
+    EXPECT_EQ(ZLMI_cut_create(ind.data(), val.data(), sp.nz, 1.0, &cut), 0);
+    cut->active = sp.active;
+    cut->age = sp.age;
+    return cut;
+  };
+  struct Case {
+    Spec a, b;
+    int32_t expected;
+  } cases[] = {
+      {{1, 90, 9}, {0, 0, 1}, -1},  // active wins over age and length
+      {{0, 3, 9}, {0, 4, 1}, -1},   // then the younger
+      {{2, 4, 2}, {1, 4, 3}, -1},   // then the shorter; the active count is a flag
+      {{0, 4, 3}, {0, 4, 2}, 1},   {{3, 4, 3}, {1, 4, 3}, 0},
+  };
+  for (const Case &c : cases) {
+    ZLMI_cut *a = make(c.a), *b = make(c.b);
+    EXPECT_EQ(ZLMI_cutpool_agecompare(a, b), c.expected);
+    EXPECT_EQ(ZLMI_cutpool_agecompare(b, a), -c.expected);
+    a->active = b->active = 0;
+    ZLMI_cut_release(&a, false);
+    ZLMI_cut_release(&b, false);
+  }
+}
+
+int32_t failinginit(ZLMI_separator *) { return 1; }
+
+int32_t freecalls = 0;
+void countfree(ZLMI_separator *) { ++freecalls; }
+
+// A failing initialise callback frees the record through its free callback.
+TEST(SeparatorRecord, FailingInitialiseFreesTheRecord)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  freecalls = 0;
+  EXPECT_EQ(ZLMI_separator_create("X", ZLMI_SEP_CMIR, standinexec, countfree, s, failinginit),
+            nullptr);
+  EXPECT_EQ(freecalls, 1);
+  ZLMI_separator *sep = ZLMI_separator_create("X", ZLMI_SEP_CMIR, standinexec, countfree, s);
+  ASSERT_NE(sep, nullptr);
+  EXPECT_EQ(sep->select, ZLMI_separator_selectcuts);
+  EXPECT_DOUBLE_EQ(sep->mineff, s.cutminefficacy);
+  ZLMI_separator_free(&sep);
+  EXPECT_EQ(sep, nullptr);
+  EXPECT_EQ(freecalls, 2);
+}
+
 // The node list with every family its switches allow: the rounding
 // separator first, then knapsack covers, cliques and implied bounds, each
 // at its own index, with the job pool and the base frequency.

@@ -131,12 +131,19 @@ struct ZLMI_separator;
 using ZLMI_sepexec_f = int32_t (*)(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
                                    int32_t budget, int32_t round, int32_t *result);
 using ZLMI_sepfree_f = void (*)(ZLMI_separator *sep);
+// Makes the user data; a ZLMI_res_e (1 when out of space).
+using ZLMI_sepinit_f = int32_t (*)(ZLMI_separator *sep);
+// Moves candidates into the list: at most limit (-1: no limit) more cuts,
+// for a point over n positions; a ZLMI_res_e.
+using ZLMI_sepselect_f = int32_t (*)(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                                     ZLMI_cutlist *list);
 
 struct ZLMI_separator {
   std::string name;
   int32_t family = -1;
   ZLMI_sepexec_f execute = nullptr;
   ZLMI_sepfree_f free = nullptr;
+  ZLMI_sepselect_f select = nullptr;  // null: nothing is selected
   void *user = nullptr;
   int64_t executions = 0, fruitless = 0;
   double lasttime = 0.0, totaltime = 0.0, lastselecttime = 0.0, totalselecttime = 0.0;
@@ -157,9 +164,24 @@ struct ZLMI_separator {
   int32_t listindex = -1;
 };
 
-// Makes a separator; null when out of space.
+// The shared select callback: ZLMI_cutsel_select with the separator's
+// thresholds.
+int32_t ZLMI_separator_selectcuts(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                                  ZLMI_cutlist *list);
+// The select callback of the conic separators: takes the candidates from
+// the last to the first and adds those whose efficacy at x exceeds the
+// separator's minimum efficacy and that the list does not hold; with a
+// limit other than -1 only that many, the most efficacious first (a node
+// takes few conic cuts at a time). The candidates are released.
+int32_t ZLMI_separator_addviolatedcuts(ZLMI_separator *sep, const double *x, int32_t n,
+                                       int32_t limit, ZLMI_cutlist *list);
+// Makes a separator with the thresholds of the settings and calls init
+// (when given); null when out of space or when init fails, the record then
+// freed (its free callback included).
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
-                                      ZLMI_sepfree_f free, const ZLMI_settings &s);
+                                      ZLMI_sepfree_f free, const ZLMI_settings &s,
+                                      ZLMI_sepinit_f init = nullptr,
+                                      ZLMI_sepselect_f select = ZLMI_separator_selectcuts);
 void ZLMI_separator_free(ZLMI_separator **sep);
 void ZLMI_separator_setfrequency(ZLMI_separator *sep, int32_t basefreq, double failratio,
                                  int64_t minexec);
@@ -187,7 +209,8 @@ int32_t ZLMI_separator_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool 
 // Applies the queued bound changes that tighten lb, ub; the number applied.
 int32_t ZLMI_separator_applyboundchanges(ZLMI_separator *sep, const ZLMI_prob &prob, double *lb,
                                          double *ub);
-// Selects from the separator's candidates into the list (timed).
+// Selects from the separator's candidates into the list through its select
+// callback (timed).
 int32_t ZLMI_separator_select(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
                               ZLMI_cutlist *list);
 
