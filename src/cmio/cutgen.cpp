@@ -496,6 +496,8 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
   return ZLMI_cutgen_loadnode(o, job, *node);
 }
 
+}  // namespace
+
 // The node loop of the outer approximation. Each round adds to the node's
 // cut rows every cut of the job's conic pool chain that the point violates
 // and, when the point is integral and violates a cone
@@ -505,8 +507,9 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 // rounds end when no pool cut came in and the bound moved by no more than
 // the relative dual-bound improvement. A point still violating a cone
 // stays ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
-int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
-                   const double *ub, double timelimit, ZLMI_relaxsol *sol)
+int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                                  const double *lb, const double *ub, double timelimit,
+                                  ZLMI_relaxsol *sol)
 {
   ZLMI_cutgen *cg = o->cutgen;
   ZLMI_relax *relax = o->jobs[job];
@@ -557,8 +560,6 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
   }
   return ZLMI_RES_OK;
 }
-
-}  // namespace
 
 ZLMI_jobcuts::~ZLMI_jobcuts()
 {
@@ -737,8 +738,14 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
   if (s.rootcutrounds == 0 || (p.nonlinear() && !outer) || p.numint() == 0) return ZLMI_RES_OK;
   if (!o->cutgen)
     if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
+  if (o->cutgen->seps.empty()) return ZLMI_RES_OK;
+  return ZLMI_cutgen_rootrounds(o, s.rootcutrounds, outer);
+}
+
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
+{
+  const ZLMI_settings &s = o->s;
   ZLMI_cutgen *cg = o->cutgen;
-  if (cg->seps.empty()) return ZLMI_RES_OK;
   try {
     // Infeasible global bounds: the search finds that out on its own.
     if (!ZLMI_cutgen_buildrelations(o)) return ZLMI_RES_OK;
@@ -768,7 +775,7 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
     double b = sol.bound;
     int32_t stalls = 0, need = 1;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds) break;
+      if (k >= maxrounds) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
@@ -942,7 +949,7 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
   ZLMI_cutgen *cg = o->cutgen;
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
-  if (cg && cg->outerapprox) return oaseparate(o, job, node, lb, ub, timelimit, sol);
+  if (cg && cg->outerapprox) return ZLMI_cutgen_separatecones(o, job, node, lb, ub, timelimit, sol);
   if (!cg || !s.nodecuts || job >= static_cast<int32_t>(cg->jobs.size()) || node->depth == 0 ||
       !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
     return ZLMI_RES_OK;

@@ -136,6 +136,12 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o);
 // The root cut loop on the optimizer's first relaxation, with at most the
 // settings' number of rounds; a ZLMI_res_e.
 int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o);
+// The loop itself on the linear (or outer-approximated, outer set)
+// relaxation, with at most maxrounds rounds: the first always runs when
+// maxrounds is positive; a round that adds nothing, a cut-off, a failed
+// solve, an integral point or a stalled bound ends it (ZLMI_cutgen_create
+// made the separators). A ZLMI_res_e.
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer);
 // Gives a relaxation made after the loop the cut rows of the others.
 int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax);
 // Makes the cut state of every job the optimizer has (none when the root
@@ -151,6 +157,14 @@ int32_t ZLMI_cutgen_loadnode(const ZLMI_zlmi *o, int32_t job, const ZLMI_node &n
 // sol then holds the last optimal answer. A ZLMI_res_e.
 int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
                              const double *ub, double timelimit, ZLMI_relaxsol *sol);
+// The conic refinement loop of a node under outer approximation (the node
+// cut round calls it in its place): violated cuts of the job's conic pool
+// chain and, at an integral point outside a cone, conic cuts at the point
+// become node cut rows and the relaxation is solved again into sol. A
+// ZLMI_res_e.
+int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                                  const double *lb, const double *ub, double timelimit,
+                                  ZLMI_relaxsol *sol);
 // Between branch-and-bound rounds, while no job runs: ages the optimizer's
 // pool, moves the node separators' execution counts into the totals of
 // their list index and adapts each index's node frequency to them.
