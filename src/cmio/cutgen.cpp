@@ -185,6 +185,8 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.act = act.data();
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.rowdual = static_cast<int64_t>(sol.y.size()) >= p.numcon ? sol.y.data() : nullptr;
+  d.rowderived =
+      static_cast<int64_t>(o->rowderived.size()) >= p.numcon ? o->rowderived.data() : nullptr;
   d.cutoff = zlmi_getcutoff(o);
   d.bound = sol.bound;
   d.seed = o->s.seed;
@@ -985,6 +987,8 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         d.act = act.data();
         d.redcost = sol->redcost.empty() ? nullptr : sol->redcost.data();
         d.rowdual = static_cast<int64_t>(sol->y.size()) >= p.numcon ? sol->y.data() : nullptr;
+        d.rowderived =
+            static_cast<int64_t>(o->rowderived.size()) >= p.numcon ? o->rowderived.data() : nullptr;
         d.cutoff = cutoff;
         d.seed = s.seed + node->id;
         d.rels = o->relsbuilt ? &o->rels : nullptr;

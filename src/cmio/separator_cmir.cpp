@@ -918,9 +918,9 @@ void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *a
 }
 
 // Rows that never start or join an aggregation: nonlinear and empty rows,
-// rows that are loose at x, and the one row of a variable without a bound
-// (it can be eliminated only through that row). Their variables lose a
-// usable row each.
+// derived rows longer than every given row, rows that are loose at x, and
+// the one row of a variable without a bound (it can be eliminated only
+// through that row). Their variables lose a usable row each.
 void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
 {
   const ZLMI_prob &p = *w.P;
@@ -930,8 +930,15 @@ void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
     w.excluded[i] = 1;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
   };
+  // Rows beyond the problem's (the objective row at the root) count as given.
+  const int32_t given = d.prob->numcon;
+  const auto derived = [&](int32_t i) { return d.rowderived && i < given && d.rowderived[i]; };
+  int64_t longest = 0;
   for (int32_t i = 0; i < w.m; ++i)
-    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slack_by_norm_bounds > 0.5)
+    if (!derived(i)) longest = std::max<int64_t>(longest, p.rowbeg[i + 1] - p.rowbeg[i]);
+  for (int32_t i = 0; i < w.m; ++i)
+    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] ||
+        p.rowbeg[i + 1] - p.rowbeg[i] > longest || w.score[i].slack_by_norm_bounds > 0.5)
       exclude(i);
   for (int32_t j = 0; j < w.n; ++j)
     if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)

@@ -523,6 +523,50 @@ TEST_F(NodeListCuts, EveryCandidateOfTheNodeListHolds)
     EXPECT_GT(cuts[f], 0) << "family " << f;
 }
 
+// A derived row longer than every given row takes no part in the rounding
+// separator's aggregations: the knapsack below is the one row that gives
+// rounding cuts, and once it counts as derived (longer than the given row
+// x0 + x1 + x7 + x8 <= 1) none come; every cut found holds at every
+// feasible point.
+TEST_F(NodeListCuts, RoundingLeavesOutDerivedRowsLongerThanTheGivenOnes)
+{
+  Model m;
+  for (double c : {-5.0, -4.0, -3.0, -7.0, -2.0, -6.0}) m.addvar(c, 0, 1, true);
+  m.addvar(-0.5, 0, 4, false);
+  m.addvar(-1.0, 0, 1, true);
+  m.addvar(-1.0, 0, 1, true);
+  m.addrow({5, 4, 3, 7, 2, 6, 1}, -inf, 13.5);
+  m.addrow({1, 1, 0, 0, 0, 0, 0, 1, 1}, -inf, 1);
+  load(task, m);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
+  ASSERT_EQ(prob.numcon, 2);
+  // The knapsack is tight at the point, x4 fractional.
+  const std::vector<double> x = {1, 0, 0, 1, 0.75, 0, 0, 0, 0};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x.data(), act.data());
+  int64_t found[2] = {0, 0};
+  for (const bool derived : {false, true}) {
+    SCOPED_TRACE(derived);
+    const char flags[2] = {1, 0};
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, x.data(), act.data());
+    if (derived) d.rowderived = flags;
+    ZLMI_separator *sep = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
+    ASSERT_NE(sep, nullptr);
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), 0);
+    EXPECT_EQ(result, ZLMI_SEPARATORRES_EXEC);
+    checkcandidates(m, {sep}, nullptr);
+    found[derived] = sep->found;
+    ZLMI_separator_free(&sep);
+  }
+  EXPECT_GT(found[0], 0);
+  EXPECT_EQ(found[1], 0);
+}
+
 // Node rounds with the full node list, with one job and with several: the
 // optimum of public instances stays.
 TEST_F(NodeListCuts, FullNodeListKeepsTheOptimumOfPublicInstances)

@@ -109,6 +109,9 @@ struct ZLMI_sepdata {
   // Duals of the problem's rows at x (positive on an active lower side,
   // negative on an active upper one), or null when the relaxation gives none.
   const double *rowdual = nullptr;
+  // Per row of the problem, whether it was derived (a cut that became a
+  // row) rather than given; null when every row was given.
+  const char *rowderived = nullptr;
   double cutoff = 0.0;  // incumbent cutoff (minimized), +inf without one
   // A lower bound of the objective (with its constant) over the solutions
   // the search still looks for, from the relaxation x came from; -inf when
