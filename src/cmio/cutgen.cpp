@@ -1072,8 +1072,15 @@ void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o)
                                                   cg->nodefreq[i]);
     }
   }
-  if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts"))
+  if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts")) {
     std::printf("node cuts: rounds %lld cuts %lld frequency %d at %.2f s\n",
                 static_cast<long long>(cg->noderounds), static_cast<long long>(cg->nodecutsadded),
                 cg->nodefreq[0], zlmi_elapsed(o));
+    if (!cg->jobs.empty())
+      for (const ZLMI_separator *sep : cg->jobs[0]->seps)
+        std::printf("node cuts: %s at index %d frequency %d runs %lld fruitless %lld\n",
+                    sep->name.c_str(), sep->listindex, cg->nodefreq[sep->listindex],
+                    static_cast<long long>(cg->nodeexec[sep->listindex]),
+                    static_cast<long long>(cg->nodefruitless[sep->listindex]));
+  }
 }
