@@ -333,17 +333,22 @@ int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool)
   return 0;
 }
 
+int32_t ZLMI_cutpool_agecompare(const ZLMI_cut *a, const ZLMI_cut *b)
+{
+  if ((a->active > 0) != (b->active > 0)) return a->active > 0 ? -1 : 1;
+  if (a->age != b->age) return a->age < b->age ? -1 : 1;
+  if (a->ind.size() != b->ind.size()) return a->ind.size() < b->ind.size() ? -1 : 1;
+  return 0;
+}
+
 void ZLMI_cutpool_age(ZLMI_cutpool *pool)
 {
   if (pool->parent) return;
   for (ZLMI_cut *cut : pool->cuts) ZLMI_cut_agestep(cut);
   // Active cuts first, then younger, then shorter: the walk from the end
   // meets the least useful cuts first.
-  std::sort(pool->cuts.begin(), pool->cuts.end(), [](const ZLMI_cut *a, const ZLMI_cut *b) {
-    if ((a->active > 0) != (b->active > 0)) return a->active > 0;
-    if (a->age != b->age) return a->age < b->age;
-    return a->ind.size() < b->ind.size();
-  });
+  std::sort(pool->cuts.begin(), pool->cuts.end(),
+            [](const ZLMI_cut *a, const ZLMI_cut *b) { return ZLMI_cutpool_agecompare(a, b) < 0; });
   for (int32_t i = ZLMI_cutpool_getsize(pool); i-- > 0;) {
     ZLMI_cut *cut = pool->cuts[i];
     const int32_t n = ZLMI_cutpool_getsize(pool);

@@ -143,23 +143,6 @@ int32_t separatecones(ZLMI_separator *sep, const ZLMI_zlmi *o, const std::vector
   return ZLMI_separator_select(sep, x.data(), static_cast<int32_t>(x.size()), limit, list);
 }
 
-// Runs every separator of the optimizer's list once on the point; the cut-off
-// flag is cleared first and set when a separator proves the node infeasible.
-// The separators' global bound changes are applied once all have run.
-int32_t ZLMI_cutgen_runseparators(ZLMI_zlmi *o, const ZLMI_sepdata &d, int32_t round)
-{
-  ZLMI_cutgen *cg = o->cutgen;
-  cg->cutoff = false;
-  for (ZLMI_separator *sep : cg->seps) {
-    int32_t result = 0;
-    if (int32_t r = ZLMI_separator_execute(sep, d, true, -1, round, &result)) return r;
-    if (result == ZLMI_SEPARATORRES_CUT_OFF) cg->cutoff = true;
-  }
-  for (ZLMI_separator *sep : cg->seps)
-    ZLMI_separator_applyboundchanges(sep, o->prob, o->glb.data(), o->gub.data());
-  return ZLMI_RES_OK;
-}
-
 // Selects from every separator's candidates into the round's list.
 int32_t ZLMI_cutgen_selectphase(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, ZLMI_cutlist *added)
 {
@@ -202,6 +185,8 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
   d.act = act.data();
   d.redcost = sol.redcost.empty() ? nullptr : sol.redcost.data();
   d.rowdual = static_cast<int64_t>(sol.y.size()) >= p.numcon ? sol.y.data() : nullptr;
+  d.rowderived =
+      static_cast<int64_t>(o->rowderived.size()) >= p.numcon ? o->rowderived.data() : nullptr;
   d.cutoff = zlmi_getcutoff(o);
   d.bound = sol.bound;
   d.seed = o->s.seed;
@@ -214,7 +199,9 @@ int32_t separateround(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, int32_t round, ZLM
     const double limit = o->s.timelimit;
     return limit >= 0 && zlmi_elapsed(o) > limit ? ZLMI_RES_TRM_MAX_TIME : ZLMI_RES_OK;
   };
-  if (int32_t r = ZLMI_cutgen_runseparators(o, d, round)) return r;
+  if (int32_t r = ZLMI_cutgen_runseparators(cg->seps, d, nullptr, -1, true, round, nullptr, &p,
+                                            o->glb.data(), o->gub.data(), &cg->cutoff))
+    return r;
   if (int32_t r = ZLMI_cutgen_selectphase(o, sol, added)) return r;
   // Every violated conic cut is taken, beyond the caps of the others.
   if (const std::vector<ZLMI_cone> *cones = cg->cone ? ZLMI_relax_cones(o->relax) : nullptr)
@@ -331,7 +318,11 @@ int32_t droplast(ZLMI_zlmi *o, int32_t first)
   return ZLMI_relax_removecuts(o->relax, static_cast<int32_t>(gone.size()), gone.data());
 }
 
-// Takes the cuts that are slack at x out of the relaxation.
+// Takes the cuts that are slack at x out of the relaxation. The test is the
+// slack, not the basis status of the cut's row: a cut whose row is basic
+// at zero slack (a degenerate vertex) stays. Dropping every basic row
+// instead made the searches of the public test set take far more branches
+// (3671 against 2132), most of them on enigma and gt2.
 int32_t dropslack(ZLMI_zlmi *o, const std::vector<double> &x)
 {
   ZLMI_cutgen *cg = o->cutgen;
@@ -511,6 +502,8 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
   return ZLMI_cutgen_loadnode(o, job, *node);
 }
 
+}  // namespace
+
 // The node loop of the outer approximation. Each round adds to the node's
 // cut rows every cut of the job's conic pool chain that the point violates
 // and, when the point is integral and violates a cone
@@ -520,8 +513,9 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 // rounds end when no pool cut came in and the bound moved by no more than
 // the relative dual-bound improvement. A point still violating a cone
 // stays ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
-int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
-                   const double *ub, double timelimit, ZLMI_relaxsol *sol)
+int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                                  const double *lb, const double *ub, double timelimit,
+                                  ZLMI_relaxsol *sol)
 {
   ZLMI_cutgen *cg = o->cutgen;
   ZLMI_relax *relax = o->jobs[job];
@@ -573,11 +567,9 @@ int32_t oaseparate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const doubl
   return ZLMI_RES_OK;
 }
 
-}  // namespace
-
 ZLMI_jobcuts::~ZLMI_jobcuts()
 {
-  ZLMI_separator_free(&cmir);
+  for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
   ZLMI_separator_free(&cone);
   loaded.reset();
   ZLMI_cutpool_destroy(&conepool);
@@ -604,6 +596,64 @@ double ZLMI_reldiff(double a, double b, double c)
 bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s)
 {
   return ZLMI_reldiff(b, prev, 1.0) <= s.reldualboundimprovement;
+}
+
+int32_t ZLMI_cutgen_runseparators(const std::vector<ZLMI_separator *> &list, const ZLMI_sepdata &d,
+                                  ZLMI_cutlist *candidates, int32_t budget, bool atroot,
+                                  int32_t round, ZLMI_node *node, const ZLMI_prob *prob, double *lb,
+                                  double *ub, bool *cutoff)
+{
+  *cutoff = false;
+  int64_t sum = 0;
+  for (ZLMI_separator *sep : list) {
+    const int32_t remaining =
+        budget == -1 ? -1 : static_cast<int32_t>(std::max<int64_t>(budget - sum, 0));
+    int32_t result = 0;
+    if (int32_t r = ZLMI_separator_execute(sep, d, atroot, remaining, round, &result)) return r;
+    if (node && result != ZLMI_SEPARATORRES_NO_EXEC && sep->listindex >= 0 &&
+        sep->listindex < ZLMI_NODESEP_SLOTS)
+      node->sepdepth[sep->listindex] = node->depth;
+    if (candidates)
+      if (int32_t r = ZLMI_separator_takecandidates(sep, candidates)) return r;
+    if (result == ZLMI_SEPARATORRES_CUT_OFF) *cutoff = true;
+    sum += sep->found;
+  }
+  for (ZLMI_separator *sep : list) {
+    if (prob && lb && ub)
+      ZLMI_separator_applyboundchanges(sep, *prob, lb, ub);
+    else
+      sep->boundchanges.clear();
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_duelist(const std::vector<ZLMI_separator *> &list, const int32_t *freq,
+                            const ZLMI_node &node, std::vector<ZLMI_separator *> *due)
+{
+  due->clear();
+  try {
+    for (ZLMI_separator *sep : list) {
+      const int32_t i = sep->listindex;
+      if (i < 0 || i >= ZLMI_NODESEP_SLOTS) continue;
+      if (node.depth - node.sepdepth[i] >= freq[i]) due->push_back(sep);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_nodefrequency(const ZLMI_separator &sep, int64_t executions, int64_t fruitless,
+                                  int32_t current)
+{
+  const int32_t f = sep.basefreq;
+  if (f < 0 || executions <= sep.minexec) return current;
+  const double q =
+      std::clamp(static_cast<double>(fruitless) / static_cast<double>(executions), 0.0, 1.0);
+  const double rho = sep.failratio;
+  if (q <= rho) return f;
+  const double t = (q - rho) / (1.0 - rho);
+  return static_cast<int32_t>(std::floor(f + (100 - f) * t * t + 0.5));
 }
 
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
@@ -694,8 +744,14 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
   if (s.rootcutrounds == 0 || (p.nonlinear() && !outer) || p.numint() == 0) return ZLMI_RES_OK;
   if (!o->cutgen)
     if (int32_t r = ZLMI_cutgen_create(s, &o->cutgen)) return r;
+  if (o->cutgen->seps.empty()) return ZLMI_RES_OK;
+  return ZLMI_cutgen_rootrounds(o, s.rootcutrounds, outer);
+}
+
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
+{
+  const ZLMI_settings &s = o->s;
   ZLMI_cutgen *cg = o->cutgen;
-  if (cg->seps.empty()) return ZLMI_RES_OK;
   try {
     // Infeasible global bounds: the search finds that out on its own.
     if (!ZLMI_cutgen_buildrelations(o)) return ZLMI_RES_OK;
@@ -725,7 +781,7 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
     double b = sol.bound;
     int32_t stalls = 0, need = 1;
     for (int32_t k = 0;;) {
-      if (k >= s.rootcutrounds) break;
+      if (k >= maxrounds) break;
       if (s.timelimit >= 0 && zlmi_elapsed(o) > s.timelimit) break;
       ZLMI_cutlist added(false);
       ++k;
@@ -799,13 +855,59 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
         jc->cone = makeconesep(s);
         if (!jc->cone) return ZLMI_RES_ERR_SPACE;
         jc->cone->pool = &jc->conepool;
-      } else if (s.jobseparators && s.cutcmir) {
-        jc->cmir = ZLMI_separator_cmir_create(s, 100, 500000000LL, 1);
-        if (!jc->cmir) return ZLMI_RES_ERR_SPACE;
-        jc->cmir->mineff = jc->cmir->releff = jc->cmir->minorth = -1.0;
-        if (s.separatorpoollink) jc->cmir->pool = &jc->pool;
+      } else if (int32_t r = ZLMI_cutgen_makenodelist(s, &jc->pool, &jc->seps)) {
+        return r;
       }
+      // The tree search starts every node separator at its base frequency.
+      if (cg->jobs.empty())
+        for (const ZLMI_separator *sep : jc->seps)
+          if (sep->basefreq >= 0) cg->nodefreq[sep->listindex] = sep->basefreq;
       cg->jobs.push_back(std::move(jc));
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
+                                 std::vector<ZLMI_separator *> *list)
+{
+  if (!s.jobseparators) return ZLMI_RES_OK;
+  // Each node separator runs every 10 levels at first; once it ran more
+  // than 5 times, the more of its runs beyond 30% find nothing, the longer
+  // its interval. The selection of the node round decides on its cuts, so
+  // its own thresholds pass everything.
+  const auto place = [&](ZLMI_separator *sep) -> int32_t {
+    if (!sep) return ZLMI_RES_ERR_SPACE;
+    ZLMI_separator_setminefficacy(sep, -1.0);
+    ZLMI_separator_setrelefficacy(sep, -1.0);
+    ZLMI_separator_setminorthogonality(sep, -1.0);
+    ZLMI_separator_setfrequency(sep, 10, 0.3, 5);
+    if (s.separatorpoollink) ZLMI_separator_setpool(sep, pool);
+    sep->listindex = static_cast<int32_t>(list->size());
+    return addsep(list, sep);
+  };
+  try {
+    if (s.cutcmir)
+      if (int32_t r = place(ZLMI_separator_cmir_create(s, 100, 500000000LL, 1))) return r;
+    // More families at nodes, each by its own debug switch: the rounding
+    // separator alone serves the node rounds by default.
+    struct extra {
+      const char *sw;
+      bool on;
+      ZLMI_separator *(*make)(const ZLMI_settings &);
+    };
+    const extra extras[] = {
+        {"nodeknapsack", s.cutknapsack, ZLMI_separator_knapsackcover_create},
+        {"nodeclique", s.cutclique, ZLMI_separator_clique_create},
+        {"nodeimplied", s.cutimpliedbound, ZLMI_separator_impliedbound_create},
+    };
+    for (const extra &e : extras) {
+      if (!e.on || !ZLMI_settings_hasdebugswitch(s, e.sw) ||
+          list->size() >= static_cast<size_t>(ZLMI_NODESEP_SLOTS))
+        continue;
+      if (int32_t r = place(e.make(s))) return r;
     }
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
@@ -853,13 +955,16 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
   ZLMI_cutgen *cg = o->cutgen;
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
-  if (cg && cg->outerapprox) return oaseparate(o, job, node, lb, ub, timelimit, sol);
+  if (cg && cg->outerapprox) return ZLMI_cutgen_separatecones(o, job, node, lb, ub, timelimit, sol);
   if (!cg || !s.nodecuts || job >= static_cast<int32_t>(cg->jobs.size()) || node->depth == 0 ||
       !node->separate || p.nonlinear() || sol->status != ZLMI_RELAX_OPTIMAL)
     return ZLMI_RES_OK;
   ZLMI_jobcuts &jc = *cg->jobs[job];
   const double cutoff = zlmi_getcutoff(o);
-  const bool due = jc.cmir && node->depth - node->sepdepth >= cg->nodefreq;
+  std::vector<ZLMI_separator *> duelist;
+  if (s.jobseparators)
+    if (int32_t r = ZLMI_cutgen_duelist(jc.seps, cg->nodefreq.data(), *node, &duelist)) return r;
+  const bool due = !duelist.empty();
   const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
   if (!due && !usepool) return ZLMI_RES_OK;
   try {
@@ -886,20 +991,21 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         d.act = act.data();
         d.redcost = sol->redcost.empty() ? nullptr : sol->redcost.data();
         d.rowdual = static_cast<int64_t>(sol->y.size()) >= p.numcon ? sol->y.data() : nullptr;
+        d.rowderived =
+            static_cast<int64_t>(o->rowderived.size()) >= p.numcon ? o->rowderived.data() : nullptr;
         d.cutoff = cutoff;
         d.seed = s.seed + node->id;
         d.rels = o->relsbuilt ? &o->rels : nullptr;
         d.cliques = o->relsbuilt ? &o->cliques : nullptr;
         const int32_t budget = std::max(s.nodecutlimit - candidates.size(), 0);
-        int32_t result = 0;
-        if (int32_t r = ZLMI_separator_execute(jc.cmir, d, false, budget, k, &result)) return r;
-        node->sepdepth = node->depth;
-        for (ZLMI_cut *cut : jc.cmir->candidates.cuts)
-          if (int32_t r = candidates.add(cut)) return r;
-        jc.cmir->candidates.clear();
         // Bound changes found here hold globally, but the global bounds
-        // change only between rounds: the node's own bounds are enough.
-        jc.cmir->boundchanges.clear();
+        // change only between rounds: the node's own bounds are enough, and
+        // the separators' queues are dropped. The node's relaxation, not a
+        // separator's cut-off, decides on the node.
+        bool cutoffflag = false;
+        if (int32_t r = ZLMI_cutgen_runseparators(duelist, d, &candidates, budget, false, k, node,
+                                                  nullptr, nullptr, nullptr, &cutoffflag))
+          return r;
       }
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
@@ -910,7 +1016,13 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
                                  s.cutrelefficacy, s.cutminorthogonality, next.get()))
         return r;
       if (next->size() == c0) break;
-      if (due) jc.cmir->totalselected += next->size() - c0;
+      // Each due separator is credited with the new cuts of its family.
+      for (ZLMI_separator *sep : duelist) {
+        sep->selected = 0;
+        for (int32_t q = c0; q < next->size(); ++q)
+          if (next->cuts[q]->family == sep->family) ++sep->selected;
+        sep->totalselected += sep->selected;
+      }
       std::shared_ptr<const ZLMI_cutlist> before;
       ZLMI_relaxsol again;
       if (int32_t r =
@@ -943,29 +1055,32 @@ void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o)
   ZLMI_cutgen *cg = o->cutgen;
   if (!cg || !o->s.nodecuts) return;
   ZLMI_cutpool_age(&cg->pool);
-  constexpr int32_t base = 10;
-  constexpr double ratio = 0.3;
-  constexpr int64_t minexec = 5;
   for (const auto &jc : cg->jobs) {
     cg->noderounds += jc->rounds;
     cg->nodecutsadded += jc->added;
     jc->rounds = jc->added = 0;
-    if (!jc->cmir) continue;
-    cg->nodeexec += jc->cmir->executions;
-    cg->nodefruitless += jc->cmir->fruitless;
-    jc->cmir->executions = jc->cmir->fruitless = 0;
   }
-  if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts"))
+  // Per list index of the first job's node list: the counts of every job's
+  // separator at that index, and the index's frequency from their totals.
+  if (o->s.jobseparators && !cg->jobs.empty()) {
+    const std::vector<ZLMI_separator *> &first = cg->jobs[0]->seps;
+    for (size_t i = 0; i < first.size() && i < static_cast<size_t>(ZLMI_NODESEP_SLOTS); ++i) {
+      for (const auto &jc : cg->jobs)
+        if (i < jc->seps.size())
+          ZLMI_separator_takecounts(jc->seps[i], &cg->nodeexec[i], &cg->nodefruitless[i]);
+      cg->nodefreq[i] = ZLMI_cutgen_nodefrequency(*first[i], cg->nodeexec[i], cg->nodefruitless[i],
+                                                  cg->nodefreq[i]);
+    }
+  }
+  if (ZLMI_settings_hasdebugswitch(o->s, "dumpcuts")) {
     std::printf("node cuts: rounds %lld cuts %lld frequency %d at %.2f s\n",
                 static_cast<long long>(cg->noderounds), static_cast<long long>(cg->nodecutsadded),
-                cg->nodefreq, zlmi_elapsed(o));
-  if (cg->nodeexec <= minexec) return;
-  const double q = std::clamp(
-      static_cast<double>(cg->nodefruitless) / static_cast<double>(cg->nodeexec), 0.0, 1.0);
-  if (q <= ratio) {
-    cg->nodefreq = base;
-  } else {
-    const double t = (q - ratio) / (1.0 - ratio);
-    cg->nodefreq = static_cast<int32_t>(std::floor(base + (100 - base) * t * t + 0.5));
+                cg->nodefreq[0], zlmi_elapsed(o));
+    if (!cg->jobs.empty())
+      for (const ZLMI_separator *sep : cg->jobs[0]->seps)
+        std::printf("node cuts: %s at index %d frequency %d runs %lld fruitless %lld\n",
+                    sep->name.c_str(), sep->listindex, cg->nodefreq[sep->listindex],
+                    static_cast<long long>(cg->nodeexec[sep->listindex]),
+                    static_cast<long long>(cg->nodefruitless[sep->listindex]));
   }
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,21 +20,61 @@ double seconds(std::chrono::steady_clock::time_point t0)
 }  // namespace
 
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
-                                      ZLMI_sepfree_f free, const ZLMI_settings &s)
+                                      ZLMI_sepfree_f free, const ZLMI_settings &s,
+                                      ZLMI_sepinit_f init, ZLMI_sepselect_f select)
 {
+  ZLMI_separator *sep = nullptr;
   try {
-    ZLMI_separator *sep = new ZLMI_separator;
+    sep = new ZLMI_separator;
     sep->name = name;
-    sep->family = family;
-    sep->execute = execute;
-    sep->free = free;
-    sep->mineff = s.cutminefficacy;
-    sep->releff = s.cutrelefficacy;
-    sep->minorth = s.cutminorthogonality;
-    return sep;
   } catch (const std::bad_alloc &) {
+    delete sep;
     return nullptr;
   }
+  sep->family = family;
+  sep->execute = execute;
+  sep->free = free;
+  sep->select = select;
+  sep->mineff = s.cutminefficacy;
+  sep->releff = s.cutrelefficacy;
+  sep->minorth = s.cutminorthogonality;
+  if (init && init(sep) != 0) ZLMI_separator_free(&sep);
+  return sep;
+}
+
+int32_t ZLMI_separator_selectcuts(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                                  ZLMI_cutlist *list)
+{
+  return ZLMI_cutsel_select(&sep->candidates, x, n, limit, sep->mineff, sep->releff, sep->minorth,
+                            list);
+}
+
+int32_t ZLMI_separator_addviolatedcuts(ZLMI_separator *sep, const double *x, int32_t, int32_t limit,
+                                       ZLMI_cutlist *list)
+{
+  std::vector<ZLMI_cut *> &c = sep->candidates.cuts;
+  std::vector<std::pair<double, size_t>> order;
+  try {
+    for (size_t k = c.size(); k-- > 0;) {
+      const double eff = ZLMI_cut_efficacy(c[k], x);
+      if (eff > sep->mineff) order.push_back({eff, k});
+    }
+    // Stable: at equal efficacy the later candidate still comes first.
+    if (limit >= 0)
+      std::stable_sort(order.begin(), order.end(),
+                       [](const auto &a, const auto &b) { return a.first > b.first; });
+    int32_t added = 0;
+    for (const auto &[eff, k] : order) {
+      if (limit >= 0 && added >= limit) break;
+      if (list->find(c[k]) >= 0) continue;
+      if (int32_t r = list->add(c[k])) return r;
+      ++added;
+    }
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  sep->candidates.clear();
+  return 0;
 }
 
 void ZLMI_separator_free(ZLMI_separator **sep)
@@ -41,6 +83,48 @@ void ZLMI_separator_free(ZLMI_separator **sep)
   if ((*sep)->free) (*sep)->free(*sep);
   delete *sep;
   *sep = nullptr;
+}
+
+void ZLMI_separator_setfrequency(ZLMI_separator *sep, int32_t basefreq, double failratio,
+                                 int64_t minexec)
+{
+  sep->basefreq = basefreq;
+  sep->failratio = failratio;
+  sep->minexec = minexec;
+}
+
+void ZLMI_separator_setminefficacy(ZLMI_separator *sep, double value) { sep->mineff = value; }
+
+void ZLMI_separator_setrelefficacy(ZLMI_separator *sep, double value) { sep->releff = value; }
+
+void ZLMI_separator_setminorthogonality(ZLMI_separator *sep, double value) { sep->minorth = value; }
+
+void ZLMI_separator_setpool(ZLMI_separator *sep, ZLMI_cutpool *pool) { sep->pool = pool; }
+
+int32_t ZLMI_separator_getfrequency(const ZLMI_separator *sep) { return sep->basefreq; }
+
+double ZLMI_separator_getlasttime(const ZLMI_separator *sep) { return sep->lasttime; }
+
+double ZLMI_separator_getlastselecttime(const ZLMI_separator *sep) { return sep->lastselecttime; }
+
+void ZLMI_separator_takecounts(ZLMI_separator *sep, int64_t *executions, int64_t *fruitless)
+{
+  *executions += sep->executions;
+  *fruitless += sep->fruitless;
+  sep->executions = sep->fruitless = 0;
+}
+
+int32_t ZLMI_separator_takecandidates(ZLMI_separator *sep, ZLMI_cutlist *list)
+{
+  std::vector<ZLMI_cut *> &c = sep->candidates.cuts;
+  while (!c.empty()) {
+    ZLMI_cut *cut = c.back();
+    c.pop_back();
+    // The candidate list's reference moves into list.
+    if (list->active) ZLMI_cut_addref(cut, true), ZLMI_cut_release(&cut, false);
+    if (int32_t r = list->take(cut)) return r;  // take released it
+  }
+  return 0;
 }
 
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
@@ -107,8 +191,7 @@ int32_t ZLMI_separator_select(ZLMI_separator *sep, const double *x, int32_t n, i
 {
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t c0 = list->size();
-  const int32_t r = ZLMI_cutsel_select(&sep->candidates, x, n, limit, sep->mineff, sep->releff,
-                                       sep->minorth, list);
+  const int32_t r = sep->select ? sep->select(sep, x, n, limit, list) : 0;
   sep->selected = list->size() - c0;
   sep->totalselected += sep->selected;
   if (r) return r;

@@ -777,6 +777,20 @@ void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompar
   }
 }
 
+// The score of a row that is tight (not loose) for the pass that prefers
+// tight rows: later rows first, a loose row 0.
+double ZLMI_cmir_tightorder(const ZLMI_cmir_rowscore &sc)
+{
+  return sc.loose ? 0.0 : sc.row_id + 1.0;
+}
+
+// The score for the pass that prefers tight rows with at most one
+// continuous variable among its nz nonzeros: 100 for those, else 0.
+double ZLMI_cmir_tightfewcont(const ZLMI_cmir_rowscore &sc, int64_t nz)
+{
+  return !sc.loose && nz - sc.num_int <= 1 ? 100.0 : 0.0;
+}
+
 // The scores of every row of the rows' problem at the point.
 void ZLMI_cmir_scorerows(ZLMI_cmir_work &w)
 {
@@ -818,9 +832,8 @@ void ZLMI_cmir_scorerows(ZLMI_cmir_work &w)
     sc.fractionality = fr / std::max(0.1, std::sqrt(sqx));
     sc.row_id = i;
     sc.loose = sc.slack_by_norm_bounds >= 0.5;
-    const bool tight = !sc.loose;
-    if (tight) sc.tight_order = i + 1.0;
-    if (tight && nz - sc.num_int <= 1) sc.tight_few_cont = 100.0;
+    sc.tight_order = ZLMI_cmir_tightorder(sc);
+    sc.tight_few_cont = ZLMI_cmir_tightfewcont(sc, nz);
     if (sc.num_int == nz)
       sc.dense = 0;
     else if (nz > 1000)
@@ -838,6 +851,15 @@ void ZLMI_cmir_scorerows(ZLMI_cmir_work &w)
   }
 }
 
+// The point over all positions: the n variables' values, then the m rows'
+// activities (the slacks' values).
+void ZLMI_cmir_joinpoint(const double *x, int32_t n, const double *act, int32_t m,
+                         std::vector<double> *X)
+{
+  X->assign(x, x + n);
+  X->insert(X->end(), act, act + m);
+}
+
 // The arrays over all positions: values, bounds, bound choices. With cut
 // rows their slacks follow the rows' (activity, bounds -inf and up).
 void setup(ZLMI_cmir_work &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, const double *act,
@@ -851,8 +873,7 @@ void setup(ZLMI_cmir_work &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, cons
   w.cutrows = cutrows;
   w.q = cutrows ? static_cast<int32_t>(cutrows->size()) : 0;
   const int32_t N = w.n + w.m + w.q;
-  w.X.assign(d.x, d.x + w.n);
-  w.X.insert(w.X.end(), act, act + w.m);
+  ZLMI_cmir_joinpoint(d.x, w.n, act, w.m, &w.X);
   w.LB.assign(d.lb, d.lb + w.n);
   w.LB.insert(w.LB.end(), p.rlo.begin(), p.rlo.end());
   w.UB.assign(d.ub, d.ub + w.n);
@@ -897,9 +918,9 @@ void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *a
 }
 
 // Rows that never start or join an aggregation: nonlinear and empty rows,
-// rows that are loose at x, and the one row of a variable without a bound
-// (it can be eliminated only through that row). Their variables lose a
-// usable row each.
+// derived rows longer than every given row, rows that are loose at x, and
+// the one row of a variable without a bound (it can be eliminated only
+// through that row). Their variables lose a usable row each.
 void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
 {
   const ZLMI_prob &p = *w.P;
@@ -909,12 +930,26 @@ void ZLMI_cmir_excluderows(ZLMI_cmir_work &w, const ZLMI_sepdata &d)
     w.excluded[i] = 1;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) --w.colcount[p.rowind[k]];
   };
+  // Rows beyond the problem's (the objective row at the root) count as given.
+  const int32_t given = d.prob->numcon;
+  const auto derived = [&](int32_t i) { return d.rowderived && i < given && d.rowderived[i]; };
+  int64_t longest = 0;
   for (int32_t i = 0; i < w.m; ++i)
-    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] || w.score[i].slack_by_norm_bounds > 0.5)
+    if (!derived(i)) longest = std::max<int64_t>(longest, p.rowbeg[i + 1] - p.rowbeg[i]);
+  for (int32_t i = 0; i < w.m; ++i)
+    if (!p.rowlinear[i] || p.rowbeg[i + 1] == p.rowbeg[i] ||
+        p.rowbeg[i + 1] - p.rowbeg[i] > longest || w.score[i].slack_by_norm_bounds > 0.5)
       exclude(i);
   for (int32_t j = 0; j < w.n; ++j)
     if (w.ch[j].kind == 2 && d.lb[j] != d.ub[j] && p.colbeg[j + 1] - p.colbeg[j] == 1)
       exclude(p.colind[p.colbeg[j]]);
+}
+
+// Negative when the sign-k candidate of slot a is the better one: fewer
+// continuous variables away from 0; 0 when they tie.
+int ZLMI_cmir_compareslots(const passslots &a, const passslots &b, int k)
+{
+  return a.count[k] < b.count[k] ? -1 : a.count[k] > b.count[k] ? 1 : 0;
 }
 
 // The passes of one start row that found a candidate of sign k, best
@@ -924,8 +959,9 @@ std::vector<int32_t> ZLMI_cmir_bestslot(const std::vector<passslots> &slots, int
   std::vector<int32_t> byc;
   for (int32_t pass = 0; pass < static_cast<int32_t>(slots.size()); ++pass)
     if (slots[pass].mult[k] > 0) byc.push_back(pass);
-  std::stable_sort(byc.begin(), byc.end(),
-                   [&](int32_t a, int32_t b) { return slots[a].count[k] < slots[b].count[k]; });
+  std::stable_sort(byc.begin(), byc.end(), [&](int32_t a, int32_t b) {
+    return ZLMI_cmir_compareslots(slots[a], slots[b], k) < 0;
+  });
   return byc;
 }
 
@@ -966,6 +1002,12 @@ void ZLMI_cmir_passes(ZLMI_cmir_work &w, int32_t r, std::vector<passslots> *slot
   }
 }
 
+// The row order of the start rows: positive when row a comes before row b.
+int ZLMI_cmir_compareidx(const ZLMI_cmir_work &w, int32_t a, int32_t b)
+{
+  return ZLMI_cmir_comparerows(w.score[a], w.score[b]);
+}
+
 int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot, int32_t budget,
                           int32_t, int32_t *result)
 {
@@ -1001,9 +1043,8 @@ int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroo
     w.savedcount = w.colcount;
     std::vector<int32_t> order(w.m);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return ZLMI_cmir_comparerows(w.score[a], w.score[b]) > 0;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int32_t a, int32_t b) { return ZLMI_cmir_compareidx(w, a, b) > 0; });
     std::vector<passslots> slots(std::max(0, par.passes));
     for (size_t k = 0; k < order.size(); ++k) {
       const int32_t r = order[k];
@@ -1102,11 +1143,23 @@ int32_t ZLMI_gmi_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32
   return ZLMI_gmi_separate(sep, d, par, head, rows, budget);
 }
 
-void freeparams(ZLMI_separator *sep)
+// The parameter block of the rounding separators, one per instance.
+int32_t ZLMI_cmir_init(ZLMI_separator *sep)
+{
+  sep->user = new (std::nothrow) cmirparams;
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_cmir_free(ZLMI_separator *sep)
 {
   delete static_cast<cmirparams *>(sep->user);
   sep->user = nullptr;
 }
+
+// The Gomory separator keeps the same block.
+int32_t ZLMI_gmi_init(ZLMI_separator *sep) { return ZLMI_cmir_init(sep); }
+
+void ZLMI_gmi_free(ZLMI_separator *sep) { ZLMI_cmir_free(sep); }
 
 }  // namespace
 
@@ -1115,23 +1168,19 @@ namespace {
 // A separator of the rounding family with its parameters: fractionality
 // window of the settings (0: the default), cut and work limits.
 ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f run,
-                               const ZLMI_settings &s, int32_t max_cuts, int64_t work_limit,
-                               int32_t passes, int32_t incrementalnz = 51)
+                               ZLMI_sepinit_f init, ZLMI_sepfree_f free, const ZLMI_settings &s,
+                               int32_t max_cuts, int64_t work_limit, int32_t passes,
+                               int32_t incrementalnz = 51)
 {
-  ZLMI_separator *sep = ZLMI_separator_create(name, family, run, freeparams, s);
+  ZLMI_separator *sep = ZLMI_separator_create(name, family, run, free, s, init);
   if (!sep) return nullptr;
-  cmirparams *par = new (std::nothrow) cmirparams;
-  if (!par) {
-    ZLMI_separator_free(&sep);
-    return nullptr;
-  }
+  cmirparams *par = static_cast<cmirparams *>(sep->user);
   par->frac_min = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
   par->frac_max = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
   par->max_cuts = max_cuts;
   par->work_limit = work_limit;
   par->passes = passes;
   par->incrementalnz = incrementalnz;
-  sep->user = par;
   return sep;
 }
 
@@ -1139,14 +1188,15 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
 
 ZLMI_separator *ZLMI_separator_gmi_create(const ZLMI_settings &s)
 {
-  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, ZLMI_gmi_execute, s, 500, 500000000LL, 1);
+  return createrounding("SEPARATOR_GMI", ZLMI_SEP_GMI, ZLMI_gmi_execute, ZLMI_gmi_init,
+                        ZLMI_gmi_free, s, 500, 500000000LL, 1);
 }
 
 ZLMI_separator *ZLMI_separator_cmir_create(const ZLMI_settings &s, int32_t maxcuts,
                                            int64_t worklimit, int32_t passes, int32_t incrementalnz)
 {
-  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, s, maxcuts, worklimit,
-                        passes, incrementalnz);
+  return createrounding("SEPARATOR_CMIR", ZLMI_SEP_CMIR, ZLMI_cmir_execute, ZLMI_cmir_init,
+                        ZLMI_cmir_free, s, maxcuts, worklimit, passes, incrementalnz);
 }
 
 int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,

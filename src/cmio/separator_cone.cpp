@@ -239,12 +239,26 @@ int32_t ZLMI_conesep_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, i
   return 0;
 }
 
+// The separator keeps no state of its own: one byte marks it made.
+int32_t ZLMI_conesep_init(ZLMI_separator *sep)
+{
+  sep->user = new (std::nothrow) unsigned char(0);
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_conesep_free(ZLMI_separator *sep)
+{
+  delete static_cast<unsigned char *>(sep->user);
+  sep->user = nullptr;
+}
+
 }  // namespace
 
 ZLMI_separator *ZLMI_separator_cone_create(const ZLMI_settings &s)
 {
-  ZLMI_separator *sep =
-      ZLMI_separator_create("SEPARATOR_CONE", ZLMI_SEP_CONE, ZLMI_conesep_execute, nullptr, s);
+  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_CONE", ZLMI_SEP_CONE, ZLMI_conesep_execute,
+                                              ZLMI_conesep_free, s, ZLMI_conesep_init,
+                                              ZLMI_separator_addviolatedcuts);
   // Every violated cone's cut is taken: the selection adds all candidates.
   if (sep) sep->mineff = sep->releff = sep->minorth = -1.0;
   return sep;

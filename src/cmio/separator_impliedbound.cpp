@@ -167,10 +167,12 @@ int32_t ZLMI_separator_impliedbound_execute(ZLMI_separator *sep, const ZLMI_sepd
           }
           const int32_t pos[2] = {im.var, j};
           if (int32_t r = ZLMI_impliedbound_addifviolated(sep, d, coef, pos, rhs)) return r;
+          // A binary has many implications: the budget ends the walk at
+          // once, not after the binary.
+          if (budget >= 0 && sep->found >= budget) return 0;
         }
       }
     }
-    if (budget >= 0 && sep->found >= budget) break;
   }
   return 0;
 }

@@ -50,7 +50,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr int32_t maxcandidates = 500, simiterlimit = 500;
 constexpr int64_t iterbudget = 10000000;
 
-struct liprodata {
+struct ZLMI_lipro_data {
   double fracmin = 1e-6, fracmax = 0.999999;
   int32_t baserows = -1;
   int32_t attempts = 0;
@@ -60,9 +60,15 @@ struct liprodata {
   bool enabled = true;
 };
 
-void freedata(ZLMI_separator *sep)
+int32_t ZLMI_lipro_init(ZLMI_separator *sep)
 {
-  delete static_cast<liprodata *>(sep->user);
+  sep->user = new (std::nothrow) ZLMI_lipro_data;
+  return sep->user ? 0 : 1;
+}
+
+void ZLMI_lipro_free(ZLMI_separator *sep)
+{
+  delete static_cast<ZLMI_lipro_data *>(sep->user);
   sep->user = nullptr;
 }
 
@@ -90,7 +96,7 @@ struct cglp {
 
 // Builds the membership problem over the rows tight at x* and the
 // variables strictly inside their bounds; false on a failure.
-bool build(const ZLMI_sepdata &d, const liprodata &ld, ZLMtask_t t, cglp *c)
+bool ZLMI_lipro_buildcglp(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMtask_t t, cglp *c)
 {
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->feastol;
@@ -174,7 +180,7 @@ bool interval(double *lo, double *hi)
 // The bounds of candidate k's split and its objective, max y_k written as
 // min f (F + 1) - y_k. An empty interval (the point outside its own
 // relaxation) gives false.
-bool setdisjunction(const ZLMI_sepdata &d, cglp *c, int32_t k)
+bool ZLMI_lipro_setdisjunction(const ZLMI_sepdata &d, cglp *c, int32_t k)
 {
   const ZLMI_prob &p = *d.prob;
   const double v = d.x[k], f = v - std::floor(v), g = 1.0 - f;
@@ -229,8 +235,8 @@ bool integralrow(const ZLMI_prob &p, int32_t r)
 
 // Turns the duals of candidate k's optimum d into the cut gamma x >= beta;
 // false when the duals give none.
-bool derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
-               std::vector<double> *gamma, double *beta)
+bool ZLMI_lipro_derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
+                          std::vector<double> *gamma, double *beta)
 {
   const ZLMI_prob &p = *d.prob;
   const int32_t nc = static_cast<int32_t>(c.colmap.size());
@@ -342,8 +348,8 @@ bool derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
 // cj times the bound that minimizes it), and sparser: terms are relaxed
 // the same way, those that lose the least violation first, while the
 // cut's efficacy stays above nine tenths of the full cut's.
-int32_t addcut(ZLMI_separator *sep, const ZLMI_sepdata &d, const std::vector<double> &gamma,
-               double beta)
+int32_t ZLMI_lipro_addcut(ZLMI_separator *sep, const ZLMI_sepdata &d,
+                          const std::vector<double> &gamma, double beta)
 {
   constexpr double keepshare = 0.9;
   const ZLMI_prob &p = *d.prob;
@@ -397,10 +403,10 @@ int32_t addcut(ZLMI_separator *sep, const ZLMI_sepdata &d, const std::vector<dou
 // The outcome of one candidate's solve for the stopping rules.
 enum class trial { done, iterlimit, lifebudget, execbudget, badstatus, error };
 
-trial trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, liprodata *ld, cglp *c, int32_t k,
-             bool first, int64_t *execsim, int64_t *execipm)
+trial ZLMI_lipro_trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, ZLMI_lipro_data *ld, cglp *c,
+                        int32_t k, bool first, int64_t *execsim, int64_t *execipm)
 {
-  if (!setdisjunction(d, c, k)) return trial::error;
+  if (!ZLMI_lipro_setdisjunction(d, c, k)) return trial::error;
   ZLMtask_t t = c->t;
   const int32_t optimizer = first ? ZLM_OPTIMIZER_INTPNT : ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
   if (ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer)) return trial::error;
@@ -438,9 +444,9 @@ trial trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, liprodata *ld, cglp *c,
     if (dobj > 0) {
       std::vector<double> gamma;
       double beta = 0.0;
-      if (derivecut(d, *c, k, dobj, &gamma, &beta)) {
+      if (ZLMI_lipro_derivecut(d, *c, k, dobj, &gamma, &beta)) {
         ++ld->derived;
-        if (addcut(sep, d, gamma, beta)) return trial::error;
+        if (ZLMI_lipro_addcut(sep, d, gamma, beta)) return trial::error;
       }
     } else {
       ++ld->failures[k];
@@ -455,11 +461,11 @@ trial trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, liprodata *ld, cglp *c,
   return trial::done;
 }
 
-int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget, int32_t,
-                int32_t *result)
+int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget,
+                           int32_t, int32_t *result)
 {
   *result = ZLMI_SEPARATORRES_NO_EXEC;
-  liprodata *ld = static_cast<liprodata *>(sep->user);
+  ZLMI_lipro_data *ld = static_cast<ZLMI_lipro_data *>(sep->user);
   const ZLMI_prob &p = *d.prob;
   if (!ld || !ld->enabled || !d.task || !d.act || p.nonlinear()) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
@@ -471,7 +477,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     ZLMtask_t t = nullptr;
     if (ZLM_getenv(d.task, &env) || ZLM_maketask(env, 0, 0, &t)) return 0;
     cglp c;
-    if (!build(d, *ld, t, &c)) return 0;
+    if (!ZLMI_lipro_buildcglp(d, *ld, t, &c)) return 0;
     std::vector<std::pair<double, int32_t>> cand;
     for (int32_t j = 0; j < p.numvar; ++j) {
       if (!p.isint[j] || ld->failures[j] > 98 || c.colpos[j] < 0) continue;
@@ -486,7 +492,7 @@ int32_t execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int32_t budget
     for (int32_t j : ZLMI_lipro_positions(static_cast<int32_t>(cand.size()))) {
       if (budget >= 0 && sep->found >= budget) break;
       const int32_t k = cand[j].second;
-      const trial tr = trycut(sep, d, ld, &c, k, first, &execsim, &execipm);
+      const trial tr = ZLMI_lipro_trycut(sep, d, ld, &c, k, first, &execsim, &execipm);
       if (tr == trial::error) break;
       if (ld->attempts++ > 9998) {
         ld->enabled = false;
@@ -528,16 +534,11 @@ std::vector<int32_t> ZLMI_lipro_positions(int32_t nc)
 
 ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
 {
-  ZLMI_separator *sep =
-      ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, execute, freedata, s);
+  ZLMI_separator *sep = ZLMI_separator_create("SEPARATOR_LIPRO", ZLMI_SEP_LIPRO, ZLMI_lipro_execute,
+                                              ZLMI_lipro_free, s, ZLMI_lipro_init);
   if (!sep) return nullptr;
-  liprodata *ld = new (std::nothrow) liprodata;
-  if (!ld) {
-    ZLMI_separator_free(&sep);
-    return nullptr;
-  }
+  ZLMI_lipro_data *ld = static_cast<ZLMI_lipro_data *>(sep->user);
   if (s.cutfracmin != 0.0) ld->fracmin = s.cutfracmin;
   if (s.cutfracmax != 0.0) ld->fracmax = s.cutfracmax;
-  sep->user = ld;
   return sep;
 }

@@ -121,6 +121,9 @@ int32_t ZLMI_cutpool_flush(ZLMI_cutpool *pool);
 // map, removing the cuts whose hash it already holds: afterwards the parent
 // holds each row once. 1 when out of space.
 int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool);
+// The order of aging: negative when a ranks before b (active cuts first,
+// then the younger, then the shorter), positive after, 0 for ties.
+int32_t ZLMI_cutpool_agecompare(const ZLMI_cut *a, const ZLMI_cut *b);
 // One aging period of a pool without a parent.
 void ZLMI_cutpool_age(ZLMI_cutpool *pool);
 

@@ -18,32 +18,40 @@
 // solved again. The other cut families do not run on such problems.
 //
 // At nodes (not at a dive's children) the job that solves a node takes the
-// violated cuts of its pool chain and, every few levels of the path, the
-// cuts of its own rounding separator (run over the global bounds, so that
-// its cuts hold everywhere); the selected ones become the node's cut rows,
-// inherited by its children, while the bound improves. The interval in
-// levels grows when the separator's runs find nothing.
+// violated cuts of its pool chain and the cuts of those of its node
+// separators that are due: each separator of the job's node list runs
+// every few levels of the path (over the global bounds, so that its cuts
+// hold everywhere), the interval of its own position in the list. The
+// selected cuts become the node's cut rows, inherited by its children,
+// while the bound improves. A separator's interval in levels grows when
+// its runs find nothing.
 #ifndef ZOLMA_CMIO_CUTGEN_H
 #define ZOLMA_CMIO_CUTGEN_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "cmio/include/cut.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/separator.h"
 
 struct ZLMI_zlmi;
-struct ZLMI_node;
+
+// Positions a job's node separator list has room for (a node keeps the
+// depth of the last run of each).
+inline constexpr int32_t ZLMI_NODESEP_SLOTS = 4;
+static_assert(std::tuple_size<decltype(ZLMI_node::sepdepth)>::value == ZLMI_NODESEP_SLOTS);
 
 // The cut state of one branch-and-bound job: its general pool (whose parent
-// is the optimizer's pool), its own mixed-integer rounding separator for
-// node rounds, and which node cut list its relaxation holds as rows after
-// the root cut rows.
+// is the optimizer's pool), its node separators (each at its list index),
+// and which node cut list its relaxation holds as rows after the root cut
+// rows.
 struct ZLMI_jobcuts {
   ZLMI_cutpool pool;
-  ZLMI_separator *cmir = nullptr;
+  std::vector<ZLMI_separator *> seps;  // the node list, at most ZLMI_NODESEP_SLOTS
   ZLMI_separator *cone = nullptr;  // conic cuts, under outer approximation
   // The conic cuts the job found, its parent the conic global pool: a
   // node takes the violated ones before it separates.
@@ -63,11 +71,12 @@ struct ZLMI_cutgen {
   int32_t rounds = 0;
   double startbound = 0.0, endbound = 0.0;  // root bound before and after the loop
   bool cutoff = false;                      // a separator proved the problem infeasible
-  // Node rounds: one entry per job, the node frequency of the job
-  // separators (levels between runs on a path) and their execution totals.
+  // Node rounds: one entry per job; per list index of the node
+  // separators, the current node frequency (levels between runs on a
+  // path) and the execution totals of all jobs.
   std::vector<std::unique_ptr<ZLMI_jobcuts>> jobs;
-  int32_t nodefreq = 10;
-  int64_t nodeexec = 0, nodefruitless = 0;
+  std::array<int32_t, ZLMI_NODESEP_SLOTS> nodefreq{10, 10, 10, 10};
+  std::array<int64_t, ZLMI_NODESEP_SLOTS> nodeexec{}, nodefruitless{};
   int64_t nodecutsadded = 0, noderounds = 0;
   // Outer approximation of the cones: the conic separator of the root, its
   // rounds and cuts there.
@@ -86,6 +95,36 @@ struct ZLMI_cutgen {
 // gain is at most the settings' relative tolerance of the bound
 // (ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT).
 bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s);
+// Runs every separator of list once on the point of d, in list order, the
+// cut-off flag cleared first and set when one reports
+// ZLMI_SEPARATORRES_CUT_OFF. Each gets what is left of the budget (-1: no
+// limit) after the cuts the ones before it found. With a node, one that ran
+// records the node's depth as its last-run depth (at its list index); with
+// a candidate list, its candidates move there. Then the queued bound changes
+// of each are applied to lb, ub, or dropped when they are null. A ZLMI_res_e.
+int32_t ZLMI_cutgen_runseparators(const std::vector<ZLMI_separator *> &list, const ZLMI_sepdata &d,
+                                  ZLMI_cutlist *candidates, int32_t budget, bool atroot,
+                                  int32_t round, ZLMI_node *node, const ZLMI_prob *prob, double *lb,
+                                  double *ub, bool *cutoff);
+// The separators of a node list due at the node: those whose last run on
+// its path lies at least their current frequency (freq, by list index)
+// levels above it. The list is cleared first.
+int32_t ZLMI_cutgen_duelist(const std::vector<ZLMI_separator *> &list, const int32_t *freq,
+                            const ZLMI_node &node, std::vector<ZLMI_separator *> *due);
+// The node frequency of a node separator after executions runs of which
+// fruitless found nothing: its base frequency while the share q of
+// fruitless runs is at most its failure ratio p, else growing with
+// ((q - p) / (1 - p))^2 up to 100 levels; current when its base frequency
+// is negative or it ran no more than its minimum executions.
+int32_t ZLMI_cutgen_nodefrequency(const ZLMI_separator &sep, int64_t executions, int64_t fruitless,
+                                  int32_t current);
+// Appends a job's node separators to list, each with its list index, node
+// frequency and (with the pool link) the job pool: the rounding separator
+// when its switch is on, and the knapsack cover, clique and implied-bound
+// separators under the debug switches "nodeknapsack", "nodeclique" and
+// "nodeimplied"; nothing without job separators. A ZLMI_res_e.
+int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
+                                 std::vector<ZLMI_separator *> *list);
 // Makes the separators whose switches are on; a ZLMI_res_e.
 int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out);
 void ZLMI_cutgen_free(ZLMI_cutgen **cg);
@@ -97,6 +136,12 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o);
 // The root cut loop on the optimizer's first relaxation, with at most the
 // settings' number of rounds; a ZLMI_res_e.
 int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o);
+// The loop itself on the linear (or outer-approximated, outer set)
+// relaxation, with at most maxrounds rounds: the first always runs when
+// maxrounds is positive; a round that adds nothing, a cut-off, a failed
+// solve, an integral point or a stalled bound ends it (ZLMI_cutgen_create
+// made the separators). A ZLMI_res_e.
+int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer);
 // Gives a relaxation made after the loop the cut rows of the others.
 int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax);
 // Makes the cut state of every job the optimizer has (none when the root
@@ -112,8 +157,17 @@ int32_t ZLMI_cutgen_loadnode(const ZLMI_zlmi *o, int32_t job, const ZLMI_node &n
 // sol then holds the last optimal answer. A ZLMI_res_e.
 int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const double *lb,
                              const double *ub, double timelimit, ZLMI_relaxsol *sol);
+// The conic refinement loop of a node under outer approximation (the node
+// cut round calls it in its place): violated cuts of the job's conic pool
+// chain and, at an integral point outside a cone, conic cuts at the point
+// become node cut rows and the relaxation is solved again into sol. A
+// ZLMI_res_e.
+int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
+                                  const double *lb, const double *ub, double timelimit,
+                                  ZLMI_relaxsol *sol);
 // Between branch-and-bound rounds, while no job runs: ages the optimizer's
-// pool and adapts the node frequency to the job separators' success.
+// pool, moves the node separators' execution counts into the totals of
+// their list index and adapts each index's node frequency to them.
 void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o);
 // (a - b) / max(|a|, |b|, c), or a - b when that is not finite.
 double ZLMI_reldiff(double a, double b, double c);

@@ -4,6 +4,7 @@
 #ifndef ZOLMA_CMIO_MIOTREE_H
 #define ZOLMA_CMIO_MIOTREE_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,10 +45,11 @@ struct ZLMI_node {
   // the hot start of the node's relaxation; null when there is none.
   std::shared_ptr<const std::vector<uint8_t>> basis;
   // Cuts found at the node and its ancestors (beyond the root cut rows),
-  // shared by its children; null when there are none. sepdepth: the depth
-  // at which the job separators last ran on the path to the node.
+  // shared by its children; null when there are none. sepdepth: per
+  // position of a job's node separator list, the depth at which that
+  // separator last ran on the path to the node.
   std::shared_ptr<const ZLMI_cutlist> cuts;
-  int32_t sepdepth = 0;
+  std::array<int32_t, 4> sepdepth{};
   // Whether cut rounds run at the node: not for a dive's child, which the
   // search takes for its primal value rather than for its bound.
   bool separate = true;

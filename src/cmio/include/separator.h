@@ -109,6 +109,9 @@ struct ZLMI_sepdata {
   // Duals of the problem's rows at x (positive on an active lower side,
   // negative on an active upper one), or null when the relaxation gives none.
   const double *rowdual = nullptr;
+  // Per row of the problem, whether it was derived (a cut that became a
+  // row) rather than given; null when every row was given.
+  const char *rowderived = nullptr;
   double cutoff = 0.0;  // incumbent cutoff (minimized), +inf without one
   // A lower bound of the objective (with its constant) over the solutions
   // the search still looks for, from the relaxation x came from; -inf when
@@ -131,12 +134,19 @@ struct ZLMI_separator;
 using ZLMI_sepexec_f = int32_t (*)(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroot,
                                    int32_t budget, int32_t round, int32_t *result);
 using ZLMI_sepfree_f = void (*)(ZLMI_separator *sep);
+// Makes the user data; a ZLMI_res_e (1 when out of space).
+using ZLMI_sepinit_f = int32_t (*)(ZLMI_separator *sep);
+// Moves candidates into the list: at most limit (-1: no limit) more cuts,
+// for a point over n positions; a ZLMI_res_e.
+using ZLMI_sepselect_f = int32_t (*)(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                                     ZLMI_cutlist *list);
 
 struct ZLMI_separator {
   std::string name;
   int32_t family = -1;
   ZLMI_sepexec_f execute = nullptr;
   ZLMI_sepfree_f free = nullptr;
+  ZLMI_sepselect_f select = nullptr;  // null: nothing is selected
   void *user = nullptr;
   int64_t executions = 0, fruitless = 0;
   double lasttime = 0.0, totaltime = 0.0, lastselecttime = 0.0, totalselecttime = 0.0;
@@ -147,12 +157,50 @@ struct ZLMI_separator {
   int64_t totalselected = 0, totalfound = 0;
   double mineff = 0.001, releff = 0.01, minorth = 0.5;
   ZLMI_cutpool *pool = nullptr;
+  // A node separator runs every basefreq levels of a path (-1: no node
+  // frequency); once it ran more than minexec times, its interval grows
+  // with the share of fruitless runs beyond failratio. listindex: its
+  // position in its job's node list, -1 for separators of no node list.
+  int32_t basefreq = -1;
+  double failratio = 1.0;
+  int64_t minexec = std::numeric_limits<int64_t>::max();
+  int32_t listindex = -1;
 };
 
-// Makes a separator; null when out of space.
+// The shared select callback: ZLMI_cutsel_select with the separator's
+// thresholds.
+int32_t ZLMI_separator_selectcuts(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
+                                  ZLMI_cutlist *list);
+// The select callback of the conic separators: takes the candidates from
+// the last to the first and adds those whose efficacy at x exceeds the
+// separator's minimum efficacy and that the list does not hold; with a
+// limit other than -1 only that many, the most efficacious first (a node
+// takes few conic cuts at a time). The candidates are released.
+int32_t ZLMI_separator_addviolatedcuts(ZLMI_separator *sep, const double *x, int32_t n,
+                                       int32_t limit, ZLMI_cutlist *list);
+// Makes a separator with the thresholds of the settings and calls init
+// (when given); null when out of space or when init fails, the record then
+// freed (its free callback included).
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
-                                      ZLMI_sepfree_f free, const ZLMI_settings &s);
+                                      ZLMI_sepfree_f free, const ZLMI_settings &s,
+                                      ZLMI_sepinit_f init = nullptr,
+                                      ZLMI_sepselect_f select = ZLMI_separator_selectcuts);
 void ZLMI_separator_free(ZLMI_separator **sep);
+void ZLMI_separator_setfrequency(ZLMI_separator *sep, int32_t basefreq, double failratio,
+                                 int64_t minexec);
+void ZLMI_separator_setminefficacy(ZLMI_separator *sep, double value);
+void ZLMI_separator_setrelefficacy(ZLMI_separator *sep, double value);
+void ZLMI_separator_setminorthogonality(ZLMI_separator *sep, double value);
+void ZLMI_separator_setpool(ZLMI_separator *sep, ZLMI_cutpool *pool);
+int32_t ZLMI_separator_getfrequency(const ZLMI_separator *sep);
+double ZLMI_separator_getlasttime(const ZLMI_separator *sep);
+double ZLMI_separator_getlastselecttime(const ZLMI_separator *sep);
+// Adds the separator's execution and fruitless counts to the totals and
+// sets both counts to 0.
+void ZLMI_separator_takecounts(ZLMI_separator *sep, int64_t *executions, int64_t *fruitless);
+// Moves the candidates, from the last to the first, to the end of list
+// (the references move); 1 when out of space, the cut then released.
+int32_t ZLMI_separator_takecandidates(ZLMI_separator *sep, ZLMI_cutlist *list);
 // Hands over the cut sum val x <= up of the given rank (ZLMI_cut); a cut
 // that cannot be stored is dropped.
 int32_t ZLMI_separator_addcut(ZLMI_separator *sep, const int32_t *ind, const double *val,
@@ -164,7 +212,8 @@ int32_t ZLMI_separator_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool 
 // Applies the queued bound changes that tighten lb, ub; the number applied.
 int32_t ZLMI_separator_applyboundchanges(ZLMI_separator *sep, const ZLMI_prob &prob, double *lb,
                                          double *ub);
-// Selects from the separator's candidates into the list (timed).
+// Selects from the separator's candidates into the list through its select
+// callback (timed).
 int32_t ZLMI_separator_select(ZLMI_separator *sep, const double *x, int32_t n, int32_t limit,
                               ZLMI_cutlist *list);
 
