@@ -223,6 +223,15 @@ struct homoptlp_state {
   // about (regux² − s/x)·dx: a regularized run trades a dual residual of that
   // size for an accurate primal one.
   double regux = 0.0;
+  // The floor shrinks with the average complementarity from its value
+  // regumu when the primal regularization first came on. A basic column
+  // whose s/x keeps falling far below a fixed floor keeps an error of
+  // about floor·dx in its dual equation that no refinement removes, and
+  // the dual residual relative to τ stalls there; on a problem whose
+  // solution is large (τ small) the run then ends as stalled near the
+  // optimum. Near the optimum the basic columns dominate A D⁻¹ Aᵀ and the
+  // shrunken floor no longer needs to keep it away from singularity.
+  double regumu = 0.0;
   std::vector<double> dscal;
   sysenvt *sys = nullptr;     // prints the diagnostic lines
   cottont *cotton = nullptr;  // runs the measuring tasks
@@ -1158,7 +1167,8 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 0.0);
   sv.dscal.assign(n, 0.0);
-  const double floor = sv.regux * sv.regux;
+  double floor = sv.regux * sv.regux;
+  if (sv.regumu > 0.0) floor *= std::min(1.0, sv.mu / sv.regumu);
   for (int32_t j = 0; j < nn; ++j) {
     double d = p.s[j] / p.x[j];
     if (sv.up[j]) d += p.v[j] / p.w[j];
@@ -1449,6 +1459,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     // pivot regularization from level 2 on.
     sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
     sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
+    if (sv.regux > 0.0 && sv.regumu == 0.0) sv.regumu = sv.mu;
     if (regulevel > 0 && sv.loglevel >= 1)
       sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel", regulevel,
                     "regux", sv.regux, "reguy", sv.reguy);
