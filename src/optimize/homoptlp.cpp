@@ -92,9 +92,20 @@ void cone_wmul(const double *w, int32_t k, const double *y, double *out, bool in
   out[r] = root;
 }
 
+// The cone's scaling W̄ and its inverse on a cone vector (out may be y).
+void homoptlp_conemul(const double *w, int32_t k, const double *y, double *out)
+{
+  cone_wmul(w, k, y, out, false);
+}
+
+void homoptlp_conemuladd(const double *w, int32_t k, const double *y, double *out)
+{
+  cone_wmul(w, k, y, out, true);
+}
+
 // out solves arrow(v)·out = q, arrow(v) = [[v_r, v_bᵀ], [v_b, v_r I]]:
 // out_r = (v_r q_r − v_bᵀq_b)/(vᵀJv), out_b = (q_b − out_r v_b)/v_r.
-void cone_arrowsolve(const double *v, int32_t k, const double *q, double *out)
+void homoptlp_coneinvmul(const double *v, int32_t k, const double *q, double *out)
 {
   const int32_t r = k - 1;
   double vq = 0.0;
@@ -503,8 +514,8 @@ void homoptlp_conerhs(const homoptlp_state &st, const point &p, double zeta, dou
   for (int32_t i = 0; i < k; ++i) out[i] = -zeta * s[i] + c * (i == r ? x[i] : -x[i]);
   if (!h) return;
   std::vector<double> z(k);
-  cone_arrowsolve(st.cv.data(), k, h, z.data());
-  cone_wmul(st.cw.data(), k, z.data(), z.data(), false);
+  homoptlp_coneinvmul(st.cv.data(), k, h, z.data());
+  homoptlp_conemul(st.cw.data(), k, z.data(), z.data());
   for (int32_t i = 0; i < k; ++i) out[i] -= st.theta * z[i];
 }
 
@@ -1150,7 +1161,7 @@ void homoptlp_conescaling(homoptlp_state &sv, const point &p)
   sv.cw.resize(k);
   for (int32_t i = 0; i < k; ++i) sv.cw[i] = (s[i] / th + th * (i == r ? x[i] : -x[i])) / den;
   sv.cv.resize(k);
-  cone_wmul(sv.cw.data(), k, x, sv.cv.data(), false);
+  homoptlp_conemul(sv.cw.data(), k, x, sv.cv.data());
   for (double &a : sv.cv) a *= th;
   sv.rho = 2.0 / (th * th);
   for (int32_t j = nn; j < sv.n; ++j) sv.dinv[j] = 1.0 / (th * th);
@@ -1537,8 +1548,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // The cone's rows hold the Jordan product (W̄ dx)∘(W̄⁻¹ ds), whose
       // root is dxᵀds over the cone (already in S).
       std::vector<double> wx(sv.k), ws(sv.k);
-      cone_wmul(sv.cw.data(), sv.k, da.x.data() + sv.nn, wx.data(), false);
-      cone_wmul(sv.cw.data(), sv.k, da.s.data() + sv.nn, ws.data(), true);
+      homoptlp_conemul(sv.cw.data(), sv.k, da.x.data() + sv.nn, wx.data());
+      homoptlp_conemuladd(sv.cw.data(), sv.k, da.s.data() + sv.nn, ws.data());
       cone_jordan(wx.data(), ws.data(), sv.k, sxs.data() + sv.nn);
     }
     // A second-order term of the size of the gap means the direction is
@@ -1868,6 +1879,52 @@ void scales(const homoptlp_problem *prob, std::vector<double> &r, std::vector<do
   }
 }
 
+// The scaled problem R A F, R b, F c, F⁻¹ u of the set-up, over its own
+// copy of the values; r and f are the row and column factors.
+struct homslv_scaled {
+  std::vector<double> r, f, value, b, c, u;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  spmatt *A = nullptr;
+  homslv_scaled() = default;
+  homslv_scaled(const homslv_scaled &) = delete;
+  homslv_scaled &operator=(const homslv_scaled &) = delete;
+  ~homslv_scaled() { spmat_destroy(&A); }
+};
+
+// The set-up's scaling of the standard form: the factors of scales() and
+// the scaled copy. The factorization object is created and set up by the
+// iteration's start, on the scaled matrix. Returns 0, or 1 when the copy's
+// store cannot be had.
+int32_t homslv_setup(const homoptlp_env *env, const homoptlp_problem *prob, homslv_scaled *sc)
+{
+  const int32_t m = prob->m, n = prob->n;
+  scales(prob, sc->r, sc->f);
+  const std::vector<double> &r = sc->r, &f = sc->f;
+  const spmatt *A = prob->A;
+  sc->value.assign(static_cast<size_t>(std::max<int64_t>(A->size, 1)), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = A->begin[j]; e < A->end[j]; ++e)
+      sc->value[e] = A->value[e] * r[A->index[e]] * f[j];
+  sc->begin.assign(A->begin, A->begin + n);
+  sc->end.assign(A->end, A->end + n);
+  sc->index.assign(A->index, A->index + std::max<int64_t>(A->size, 1));
+  sc->begin.push_back(0);
+  sc->end.push_back(0);
+  sc->A = spmat_createover(env->sys, env->mathenv, std::max(n, 1), std::max(m, 1), n, m, 0, A->size,
+                           sc->begin.data(), sc->end.data(), sc->index.data(), sc->value.data());
+  if (!sc->A) return 1;
+  sc->b.resize(m);
+  sc->c.resize(n);
+  sc->u.resize(n);
+  for (int32_t i = 0; i < m; ++i) sc->b[i] = prob->b[i] * r[i];
+  for (int32_t j = 0; j < n; ++j) {
+    sc->c[j] = prob->c[j] * f[j];
+    sc->u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void homslv_copyfactstats(ipfact *fac, homoptlp_result *res)
@@ -1900,34 +1957,15 @@ int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett
   const homoptlp_settings *sett = &clamped;
   if (!sett->scaling) return iterate(env, sett, prob, res, progress, data);
   const int32_t m = prob->m, n = prob->n;
-  std::vector<double> r, f;
-  scales(prob, r, f);
-  // The scaled problem R A F, R b, F c, F⁻¹ u over a copy of the values.
-  const spmatt *A = prob->A;
-  std::vector<double> value(static_cast<size_t>(std::max<int64_t>(A->size, 1)), 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t e = A->begin[j]; e < A->end[j]; ++e)
-      value[e] = A->value[e] * r[A->index[e]] * f[j];
-  std::vector<int64_t> begin(A->begin, A->begin + n), end(A->end, A->end + n);
-  std::vector<int32_t> index(A->index, A->index + std::max<int64_t>(A->size, 1));
-  begin.push_back(0);
-  end.push_back(0);
-  spmatt *As = spmat_createover(env->sys, env->mathenv, std::max(n, 1), std::max(m, 1), n, m, 0,
-                                A->size, begin.data(), end.data(), index.data(), value.data());
-  if (!As) {
+  homslv_scaled sc;
+  if (homslv_setup(env, prob, &sc) != 0) {
     res->term = 1;
     return 1;
   }
-  std::vector<double> b(m), c(n), u(n);
-  for (int32_t i = 0; i < m; ++i) b[i] = prob->b[i] * r[i];
-  for (int32_t j = 0; j < n; ++j) {
-    c[j] = prob->c[j] * f[j];
-    u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
-  }
-  const homoptlp_problem scaled{
-      m, n, As, b.data(), c.data(), u.data(), prob->cfix, prob->objsense, prob->conedim};
+  const std::vector<double> &r = sc.r, &f = sc.f;
+  const homoptlp_problem scaled{m,           n,          sc.A,           sc.b.data(),  sc.c.data(),
+                                sc.u.data(), prob->cfix, prob->objsense, prob->conedim};
   const int32_t result = iterate(env, sett, &scaled, res, progress, data);
-  spmat_destroy(&As);
   for (int32_t j = 0; j < n && res->x.size() == static_cast<size_t>(n); ++j) {
     res->x[j] *= f[j];
     res->s[j] /= f[j];
