@@ -35,6 +35,7 @@ struct Outcome {
   std::vector<purif_basisentry> basis;
   std::vector<double> xb;
   purif_info info{};
+  std::string log;
 };
 
 // An interior point: column values, row duals and bound duals in the
@@ -63,6 +64,8 @@ struct View {
   {
     sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(sys, nullptr);
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
     std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
     for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
     begin.assign(n + 1, 0);
@@ -109,6 +112,7 @@ struct View {
   std::vector<int32_t> index;
   std::vector<double> value, c;
   purif_problem prob{};
+  std::string printed;  // the run's log lines
 };
 
 Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0,
@@ -136,6 +140,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   param.prlev = prlev;
   param.mode = mode;
   purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info, hookhandle, hook);
+  r.log = view.printed;
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
   return r;
@@ -1517,6 +1522,28 @@ NullRows nullrows(int32_t m, double rhs0)
   return f;
 }
 
+// The driver's log from print level 2: the crash basis's factor with its
+// thresholds and rank (the rows the walk takes are artificial in the
+// crash), and what the phases left for the checks. The work a run takes is
+// that of the phases' state.
+TEST(Purification, DriverLogAndWorkSize)
+{
+  const NullRows f = nullrows(98, 1.0);
+  const Outcome r = purify(f.p, f.in, 2);
+  expect_optimal(f.p, r, f.optimum, "print level 2");
+  for (const char *line :
+       {"Factor initial basis guess\n  tolrpiv: ", "Basis dimmension: 98 Rank: ",
+        "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
+  EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
+  int64_t isize = 0, dsize = 0;
+  purif_work_size(98, 197, &isize, &dsize);
+  const purif_worksizes w = purif_state_worksizes(98, 197);
+  EXPECT_EQ(isize, w.iwork + w.marks + w.uiwork + w.iscratch + w.flags);
+  EXPECT_EQ(dsize, w.dwork + w.udwork + w.dscratch);
+  EXPECT_GE(isize, 2 * 98 + 1 + 98 + 197);
+}
+
 TEST(PurificationDual, NullRowWalkAndItsCertificate)
 {
   for (const int32_t m : {97, 98, 150}) {
@@ -1893,8 +1920,25 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
     EXPECT_DOUBLE_EQ(relpiv, 0.05);
     const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
+    // From print level 2 the refactorization tells why, with the new
+    // thresholds and the artificial it inserted.
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    param.prlev = 2;
     ASSERT_EQ(purif_state_conditioned(&s), 0);
+    param.prlev = 0;
     const bool refactored = small < 1e-6;
+    EXPECT_EQ(printed.find("Basis is ill-conditioned. Increase pivot tolerance and refactor.\n") !=
+                  std::string::npos,
+              refactored)
+        << printed;
+    EXPECT_EQ(printed.find("Inserted 1 artificials in the basis. Basis dimmension: 2 \n") !=
+                  std::string::npos,
+              refactored)
+        << printed;
+    if (refactored) EXPECT_NE(printed.find("Basis dimmension: 2 Rank: 1\n"), std::string::npos);
+    printed.clear();
     int32_t artificials = 0;
     for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
     EXPECT_EQ(artificials, refactored ? 1 : 0);
@@ -1904,9 +1948,6 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     EXPECT_TRUE(ludat_isfactored(s.lu));
     // The factor's statistics line: by the print level, and only of a
     // factor that is there.
-    std::string printed;
-    sysenv_setprintfunc(sys, 0, &printed,
-                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
     purif_printfactorstats(sys, &param, s.lu, 1);
     EXPECT_EQ(printed, "");
     param.prlev = 1;
