@@ -1027,6 +1027,12 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   const double td = std::max((1.0 + st.dscale) * sett->toldfeas * p.tau, 1e-12) * rho;
   const int32_t log = st.loglevel;
   if (log >= 10) {
+    sysenv_printf(st.sys, "%d: relax: %e relaxing: %d\n", 4825, rho, r);
+    sysenv_printf(st.sys,
+                  "pfeasf: %8.1e dfeasf: %8.1e tau: %e tolrpf: %6.1e tolrdf: %6.1e tolrgap: %6.1e "
+                  "by: %e\n",
+                  st.pfeasf, st.dfeasf, p.tau, sett->tolpfeas, sett->toldfeas, sett->tolrelgap,
+                  st.by - st.uv);
     sysenv_printf(st.sys, "Primal feasible: %e <= %e\n", st.pfeasf, tp);
     sysenv_printf(st.sys, "Dual feasible  : %e <= %e\n", st.dfeasf, td);
   }
@@ -1053,6 +1059,13 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   bool dualcert = false;
   if (st.cx < 0.0) {
     const double t = weight(st.nc / std::max({1.0, st.anorm, bnorm}));
+    if (log >= 10) {
+      sysenv_printf(st.sys,
+                    "Dual infeas. check. cx : %e pfeasinff: %.2e rtemp: %.2e tau: %.2e %.2e\n",
+                    st.cx, st.pfeasinff, t, p.tau, bnorm * p.tau);
+      sysenv_printf(st.sys, "Dual infeas. check. tol: %.2e rel: %.2e rtemp: %.2e\n", e,
+                    st.pfeasinff / (-st.cx), t);
+    }
     dualcert = e * (-st.cx) > t * st.pfeasinff ||
                (p.tau <= sigma && -st.cx >= p.tau * std::sqrt(sigma) * st.nc);
   }
@@ -1060,6 +1073,11 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   const double by = st.by - st.uv;
   if (by > 0.0) {
     const double t = weight(bnorm / std::max({1.0, st.anorm, st.nc}));
+    if (log >= 10)
+      sysenv_printf(st.sys,
+                    "Primal infeasibility check: by: %e  eps: %e. dfeasinff: %e rtemp: %e "
+                    "Checking: %e by*eps >= dfeasinff*rtemp: %e\n",
+                    by, e, st.dfeasinff, t, e * by, t * st.dfeasinff);
     primalcert =
         e * by >= t * st.dfeasinff || (p.tau <= sigma && by >= p.tau * std::sqrt(sigma) * bnorm);
     if (primalcert && dualcert && st.pfeasinff / (-st.cx) <= st.dfeasinff / by) primalcert = false;

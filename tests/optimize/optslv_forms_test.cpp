@@ -598,7 +598,21 @@ TEST(OptimizerDataForms, IterationLog)
   EXPECT_NE(run.printed.find("solsta     : 1\n"), std::string::npos);
   EXPECT_NE(run.printed.find("Initial factor\n"), std::string::npos);
   EXPECT_EQ(run.printed.find("Primal feasible:"), std::string::npos);
-  EXPECT_NE(solve(lp, 1, nullptr, nullptr, 10).printed.find("Primal feasible:"), std::string::npos);
+  const std::string tests = solve(lp, 1, nullptr, nullptr, 10).printed;
+  for (const char *line :
+       {"Primal feasible:", "4825: relax: 1.000000e+00 relaxing: 0\n", "pfeasf: "})
+    EXPECT_NE(tests.find(line), std::string::npos) << line;
+  // The infeasibility tests tell their measures: x1 + x2 >= 1 with both
+  // columns at most 0 ends with a primal certificate, minimizing -x over
+  // x >= 0 (its row x >= 0) with a dual one.
+  const Lp pinf = dense({1, 1}, {{1, 1}}, {LO}, {1}, {inf}, {UP, UP}, {-inf, -inf}, {0, 0});
+  const Outcome p = solve(pinf, 1, nullptr, nullptr, 10);
+  EXPECT_EQ(p.solsta, 5);
+  EXPECT_NE(p.printed.find("Primal infeasibility check: by: "), std::string::npos) << p.printed;
+  const Lp dinf = dense({-1}, {{1}}, {LO}, {0}, {inf}, {LO}, {0}, {inf});
+  const Outcome d = solve(dinf, 1, nullptr, nullptr, 10);
+  EXPECT_EQ(d.solsta, 6);
+  EXPECT_NE(d.printed.find("Dual infeas. check. tol: "), std::string::npos) << d.printed;
   // The check of each direction against the Newton equations: the
   // residuals of a solved system are tiny.
   const std::string checked = solve(lp, 1, nullptr, nullptr, 2).printed;
