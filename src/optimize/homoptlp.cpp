@@ -220,6 +220,7 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
+  int32_t numcor = 0;  // centrality correctors computed in the run
   // Regularization of the pivots: the dual one reguy² of the current level
   // and the relative one. The solves refine against the unregularized
   // system, so the regularized factor only preconditions them.
@@ -1634,7 +1635,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       homoptlp_printcheck(5885, sv, p, d, mut, eta);
       if (extra && maxncor > 0) {
         int32_t made = 0;
-        if ((failed = homoptlp_centcorrectors(sv, p, d, mut, maxncor, &made))) break;
+        const int32_t code = homoptlp_centcorrectors(sv, p, d, mut, maxncor, &made);
+        sv.numcor += made;
+        if ((failed = code)) break;
         if (made > 0) homoptlp_printcheck(5899, sv, p, d, mut, eta);
       }
       double apmax = 0.0, admax = 0.0;
@@ -1849,6 +1852,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     sysenv_printf(sv.sys, "xmin       : %-18.6e\n", xmin);
     sysenv_printf(sv.sys, "smax       : %-18.6e\n", smax);
     sysenv_printf(sv.sys, "smin       : %-18.6e\n", smin);
+    sysenv_printf(sv.sys, "numcor     : %d\n", sv.numcor);
   }
   res->xstatus = sv.xstatus;
   res->ustatus = sv.ustatus;

@@ -596,6 +596,7 @@ TEST(OptimizerDataForms, IterationLog)
   ASSERT_EQ(run.solsta, 1);
   EXPECT_NE(run.printed.find("Normal termination.\n"), std::string::npos) << run.printed;
   EXPECT_NE(run.printed.find("solsta     : 1\n"), std::string::npos);
+  EXPECT_NE(run.printed.find("numcor     : "), std::string::npos);
   EXPECT_NE(run.printed.find("Initial factor\n"), std::string::npos);
   EXPECT_EQ(run.printed.find("Primal feasible:"), std::string::npos);
   const std::string tests = solve(lp, 1, nullptr, nullptr, 10).printed;
