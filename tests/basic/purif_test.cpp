@@ -1524,8 +1524,8 @@ NullRows nullrows(int32_t m, double rhs0)
 
 // The driver's log from print level 2: the crash basis's factor with its
 // thresholds and rank (the rows the walk takes are artificial in the
-// crash), and what the phases left for the checks. The work a run takes is
-// that of the phases' state.
+// crash), the primal phase's section and what the phases left for the
+// checks. The work a run takes is that of the phases' state.
 TEST(Purification, DriverLogAndWorkSize)
 {
   const NullRows f = nullrows(98, 1.0);
@@ -1536,6 +1536,14 @@ TEST(Purification, DriverLogAndWorkSize)
         "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
     EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
   EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
+  // The primal phase's section from level 2, its final block's from 3.
+  EXPECT_NE(r.log.find("--- BEGIN Purifcation primal\n"), std::string::npos);
+  EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
+  EXPECT_EQ(r.log.find("Final block"), std::string::npos);
+  const std::string three = purify(f.p, f.in, 3).log;
+  for (const char *line :
+       {"--- BEGIN Final block.\n", "--- END Final block [", "# super basics: 0\n"})
+    EXPECT_NE(three.find(line), std::string::npos) << line;
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);
