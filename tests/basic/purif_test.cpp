@@ -1970,6 +1970,39 @@ TEST(PurificationHelpers, CrashBasisConditioning)
   }
 }
 
+// The clean phase from an all-artificial basis of x0 + x1 = 2 (costs 1 and
+// 2, both in [0, 3] at 0): the simplex finishes at x0 = 2. From print level
+// 1 the phase first checks the solution it starts from and prints the
+// checks' lines; the checks' figures do not reach the outcome.
+TEST(PurificationClean, ChecksTheStartAndLeavesTheOutcomeToTheSimplex)
+{
+  for (const int32_t prlev : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "print level " << prlev);
+    Rig r;
+    std::string printed;
+    sysenv_setprintfunc(r.sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    r.column({{0, 1.0}}, 1.0);
+    r.column({{0, 1.0}}, 2.0);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 3.0);
+    r.make(true);
+    r.param.prlev = prlev;
+    purif_info info{};
+    purif_clean(r.sys, &r.param, &r.prob, &r.res, &info);
+    EXPECT_EQ(info.termcode, 0);
+    EXPECT_EQ(info.prosta, 1);
+    EXPECT_EQ(info.solsta, 1);
+    EXPECT_EQ(info.pnumviol, 0);
+    EXPECT_EQ(info.pmaxviol, 0.0);
+    EXPECT_EQ(r.basis[0].vt, PURIF_VT_STRUCT);
+    EXPECT_EQ(r.basis[0].j, 0);
+    EXPECT_NEAR(r.xx[0], 2.0, 1e-12);
+    EXPECT_NEAR(r.y[0], 1.0, 1e-12);
+    EXPECT_EQ(printed.find("Checking solution\n") != std::string::npos, prlev > 0) << printed;
+    EXPECT_EQ(printed.find("). begin prosta: 0") != std::string::npos, prlev > 0) << printed;
+  }
+}
+
 // Column replacements the factor rejects as unstable: on the basis of x0 =
 // e_0 and x1 = e_1, x2 = (1, 1e-12) at x1's place has the pivot 1e-12. Each
 // rejection keeps the basis and its factor and leaves the lu's result code;
