@@ -1328,6 +1328,18 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
   return 0;
 }
 
+// The relay of one iteration: the factorization's statistics refreshed in
+// res (there is no factorization object without rows) and the caller's
+// progress with code 3, res holding the iteration's measures. Returns the
+// answer, 0 without a progress function.
+int32_t homslv_progress(homoptlp_state &sv, homoptlp_result *res, homoptlp_progress progress,
+                        void *data)
+{
+  if (!progress) return 0;
+  if (sv.fac) homslv_copyfactstats(sv.fac, res);
+  return progress(data, 3, res);
+}
+
 int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                 const homoptlp_problem *prob, homoptlp_result *res, homoptlp_progress progress,
                 void *data)
@@ -1446,7 +1458,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       result = 2;
       break;
     }
-    if (progress && progress(data, 3, res) != 0) {
+    if (homslv_progress(sv, res, progress, data) != 0) {
       result = 5;
       break;
     }
