@@ -1436,6 +1436,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   // falls. Above the largest level the run ends as stalled.
   const int32_t allow = sett->allowregu ? 1 : 0;
   int32_t regulevel = 0, pending = 0, delay = 0;
+  // The fast flag of the last predictor: its step nearly full and few
+  // changes of the basis guess (with usefast it relaxes the tests).
+  bool fast = false;
   homoptlp_residuals(sv, p);
   while (result == 0) {
     const double comp = sv.cgapf, mu = sv.mu;
@@ -1449,9 +1452,21 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     // With a level pending or applied the test is relaxed; after good
     // steps (delay) a level-free run asks for a tighter gap.
     const int32_t w = regulevel + pending;
-    const int32_t relax = w >= 3 ? 1 : w >= 1 ? 0 : delay > 0 ? -1 : 0;
-    if (homoptlp_checkstatus(sv, p, 0, relax, res)) {
+    const bool usefast = sett->usefast != 0;
+    const int32_t relax = w >= 3 ? 1 : w >= 1 ? 0 : (usefast || delay > 0) ? -1 : 0;
+    // With usefast and no fast flag the gap is asked tighter.
+    int32_t gap = 0;
+    if (usefast && !fast)
+      gap = delay > 2 ? -2 : (w == 0 || delay == 2 || (delay == 1 && w <= 2)) ? -1 : 0;
+    if (homoptlp_checkstatus(sv, p, gap, relax, res)) {
       if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Normal termination.\n");
+      break;
+    }
+    // Fast convergence: κ small against τ after a fast predictor, with the
+    // tolerances relaxed a hundredfold.
+    if (usefast && fast && p.kappa <= p.tau * std::sqrt(sett->tolinfeas) &&
+        homoptlp_checkstatus(sv, p, 0, 1, res)) {
+      if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Terminate because off fast convergence.\n");
       break;
     }
     if (res->iter >= maxiter) {
@@ -1474,7 +1489,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "cx", sv.cx, "by",
                     sv.by - sv.uv, "relgap", sv.relgap);
-      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", 0);
+      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", sett->usefast);
     }
     sv.minlpval = std::min(sv.minlpval, sv.lpval);
     if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
@@ -1535,12 +1550,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
+    int32_t predictchanges = 0;
     {
       // The basis guess of this predictor; a worse guess is kept out while
       // the steps are short.
       int32_t changes = 0, uncertain = 0;
       std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
       homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
+      predictchanges = changes;
       const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
       if (sv.loglevel >= 1) {
         const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
@@ -1559,6 +1576,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     // Centering weight and corrector level from the predictor's step.
     const double aaff = std::min({ap, ad, 1.0});
+    fast = 1.0 - aaff <= sett->fastaalp && predictchanges <= sv.ncomp / 10.0;
     double gamma = std::max(sett->gammabase * (1.0 - aaff) * (1.0 - aaff), 1e-14);
     if (aaff > 0.8)
       level = 0;
@@ -1980,6 +1998,7 @@ void homoptlp_clampsettings(homoptlp_settings *sett)
   sett->gammabase = std::clamp(sett->gammabase, 1e-6, 0.9999);
   sett->betal = std::clamp(sett->betal, 1e-10, 0.5);
   sett->corband = std::clamp(sett->corband, 1e-10, 1.0);
+  sett->fastaalp = std::max(sett->fastaalp, 0.0);
 }
 
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,
