@@ -132,7 +132,7 @@ void startrows(const purif_settings *param, const purif_problem *prob, const pur
 }
 
 // The crash basis described at the top of this file.
-void crashbasis(const purif_problem *prob, purif_result *res, purif_info *info)
+void purif_crashbasis(const purif_problem *prob, purif_result *res, purif_info *info)
 {
   const int32_t m = prob->m, n = prob->n;
   const spmatt *a = prob->acols;
@@ -249,11 +249,36 @@ int32_t leftover(const purif_problem *prob, const purif_result *res)
   return count;
 }
 
+// What the phases left for the checks: superbasic columns (a free one is
+// in its place) and artificials whose row dual is off zero, unknown
+// statuses, and artificials.
+void printcheckcounts(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                      const purif_result *res)
+{
+  int32_t superbasics = 0, unknowns = 0, artificials = 0;
+  for (int32_t j = 0; j < prob->n; ++j) {
+    superbasics += res->skx[j] == PURIF_SK_SB && prob->bkx[j] != PURIF_BK_FR;
+    unknowns += res->skx[j] == PURIF_SK_UN;
+  }
+  for (int32_t p = 0; p < prob->m; ++p) {
+    if (res->basis[p].vt != PURIF_VT_ART) continue;
+    ++artificials;
+    superbasics += res->y && std::fabs(res->y[res->basis[p].j]) > param->tols;
+  }
+  sysenv_printf(sys, "Check iteration: %d\n", 0);
+  sysenv_printf(sys, "  # superbasics: %d\n", superbasics);
+  sysenv_printf(sys, "  # unknowns   : %d\n", unknowns);
+  sysenv_printf(sys, "  # artificials: %d\n", artificials);
+}
+
 // The size of the crash basis's factor and the estimate of the 1-norm of
 // its inverse.
 void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st, purif_info *info)
 {
   info->nrminvbasis = -1.0;
+  if (st->m > 0 && !ludat_isfactored(st->lu) && param->prlev > 1)
+    sysenv_printf(sys, "%s(%d): !!! No factorization is available\n", "src\\basic\\purif",
+                  __LINE__);
   if (st->m == 0 || !ludat_isfactored(st->lu)) return;
   int32_t lnnz = 0, unnz = 0;
   ludat_getnnz(st->lu, &lnnz, &unnz);
@@ -281,8 +306,20 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   // The rank deficiency of the crash basis: the rows the crash left to
   // artificials and the columns its factorization found dependent.
   for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;
+  if (param->prlev > 1)
+    sysenv_printf(sys, "Factor initial basis guess\n  tolrpiv: %e\n  tolapiv: %e\n",
+                  ludat_gettol(st.lu, LU_TOL_RELPIV), ludat_gettol(st.lu, LU_TOL_ABSPIV));
   int32_t termcode = purif_state_factor(&st);
   info->rankdef += st.nart;
+  if (param->prlev > 1) {
+    // The artificials of the crash are part of the basis; the rank counts
+    // the columns the factor kept.
+    sysenv_printf(sys, "Basis dimmension: %d Rank: %d\n", st.m, st.m - st.nart);
+    if (st.nart > 0)
+      sysenv_printf(sys, "Insert %d artificials in the basis. Basis dimmension: %d \n", st.nart,
+                    st.m);
+    purif_printfactorstats(sys, param, st.lu, 0);
+  }
   if (termcode == 0) termcode = purif_state_conditioned(&st);
   crashstatistics(sys, param, &st, info);
   // The basic values that the nonbasic ones at their bounds imply: the
@@ -376,6 +413,13 @@ void purif_default_settings(purif_settings *param)
   param->maxiter = 1000000;
 }
 
+void purif_work_size(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
+{
+  const purif_worksizes w = purif_state_worksizes(m, n);
+  *isize = w.iwork + w.marks + w.uiwork + w.iscratch + w.flags;
+  *dsize = w.dwork + w.udwork + w.dscratch;
+}
+
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                        const purif_interior *in, purif_result *res, purif_info *info,
                        void *hookhandle, purif_hookfunc hook)
@@ -391,7 +435,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   startrows(param, prob, in, res);
   if (stop == 0) stop = purif_callhook(sys, hookhandle, hook, 10, info);
   const int64_t crashstart = osutil_now();
-  crashbasis(prob, res, info);
+  purif_crashbasis(prob, res, info);
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
   purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
@@ -402,6 +446,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // consistent basis behind: the clean phase starts from it.
     const int32_t phase = phases(sys, param, prob, in, res, info, hookhandle, hook);
     if (purif_isstop(phase)) stop = phase;
+    if (param->prlev > 0) printcheckcounts(sys, param, prob, res);
     artificialstorows(prob, res);
     if (phase == 0 && info->prosta == 4) {
       // A Farkas ray of the dual phase is kept when it holds on the problem

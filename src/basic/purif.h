@@ -162,6 +162,12 @@ struct purif_result {
 // and 16 every logfreq iterations); 18 and 24 frame the clean phase.
 using purif_hookfunc = int32_t (*)(void *handle, int32_t code, const purif_info *info);
 
+// The work a run takes for m rows and n columns: the int32 and the double
+// entries of the phases' shared state (its flags counted as int32). The
+// state allocates them itself; a caller that budgets memory asks here. The
+// clean phase's simplex sizes its own work.
+void purif_work_size(int32_t m, int32_t n, int64_t *isize, int64_t *dsize);
+
 // Turns the interior solution into a basic one; the outcome is in info and
 // res. Returns info->termcode.
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,

@@ -257,11 +257,27 @@ int32_t purif_state_conditioned(purif_state *s)
   double minpiv = 0.0, maxpiv = 0.0, umax = 0.0;
   const bool stats = lufac_diagstatsfull(s->lu, &minpiv, &maxpiv, nullptr, &umax) == LU_RES_OK;
   if (stats && minpiv > 1e-6 && minpiv > 1e-12 * maxpiv && umax <= 1e6) return 0;
+  const bool log = s->param && s->param->prlev > 1;
+  if (log) {
+    purif_printfactorstats(s->sys, s->param, s->lu, 1);
+    sysenv_printf(s->sys, "Basis is ill-conditioned. Increase pivot tolerance and refactor.\n");
+  }
   const double abspiv = ludat_gettol(s->lu, LU_TOL_ABSPIV);
   ludat_puttol(s->lu, LU_TOL_ABSPIV, 0.01);
   ludat_puttol(s->lu, LU_TOL_RELPIV, std::sqrt(ludat_gettol(s->lu, LU_TOL_RELPIV)));
+  if (log)
+    sysenv_printf(s->sys, "  tolrpiv: %e\n  tolapiv: %e\n", ludat_gettol(s->lu, LU_TOL_RELPIV),
+                  ludat_gettol(s->lu, LU_TOL_ABSPIV));
+  const int32_t nart = s->nart;
   const int32_t code = purif_state_factor(s);
   ludat_puttol(s->lu, LU_TOL_ABSPIV, abspiv);
+  if (log) {
+    const int32_t inserted = s->nart - nart;
+    sysenv_printf(s->sys, "Basis dimmension: %d Rank: %d\n", s->m, s->m - inserted);
+    if (inserted > 0)
+      sysenv_printf(s->sys, "Inserted %d artificials in the basis. Basis dimmension: %d \n",
+                    inserted, s->m);
+  }
   return code;
 }
 

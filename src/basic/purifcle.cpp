@@ -60,6 +60,17 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
   const int32_t m = prob->m, n = prob->n;
   const int64_t start = osutil_now();
   sysenv_printbegin(sys, "Purification clean", 1, param->prlev);
+  if (param->prlev > 0) {
+    // The solution the simplex starts from, as the checks see it (their
+    // figures go to a copy: the phase's outcome is the simplex's).
+    sysenv_printf(sys, "Checking solution\n");
+    purif_settings check = *param;
+    check.checkprint = -1;
+    purif_info scratch = *info;
+    scratch.prosta = 0;
+    purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
+    purif_dual_check(sys, &check, prob, res, &scratch);
+  }
   if (param->maxiter >= 1) {
     // Missing bounds and bound duals are filled in here: the simplex reads
     // every array.

@@ -309,6 +309,10 @@ int32_t purif_primal(purif_state *s, purif_info *info)
 {
   const int64_t start = osutil_now();
   const int32_t m = s->m, nv = s->n + m;
+  const int32_t prlev = s->param ? s->param->prlev : 0;
+  systimert phase, elapsed;
+  sysenv_timerstart(s->sys, &phase);
+  sysenv_printbegin(s->sys, "Purifcation primal", 1, prlev);
   int32_t termcode = purif_state_hook(*s, 12);
   // Many superbasic columns are first eliminated in groups on leading
   // blocks of an ordered basis; the rest, and the variables that the
@@ -320,6 +324,10 @@ int32_t purif_primal(purif_state *s, purif_info *info)
     if (termcode == 0 && !certified(*s)) termcode = purif_state_factor(s);
     if (termcode == 0 && !certified(*s)) purif_state_basicvalues(s);
   }
+  // The final block: what is left, on the whole basis.
+  systimert block;
+  sysenv_timerstart(s->sys, &block);
+  sysenv_printbegin(s->sys, "Final block.", 2, prlev);
   std::vector<int32_t> list;
   std::vector<char> inlist(nv, 0);
   for (int32_t k = 0; k < nv; ++k)
@@ -356,11 +364,20 @@ int32_t purif_primal(purif_state *s, purif_info *info)
       list.insert(list.begin(), again.begin(), again.end());
     }
   }
+  sysenv_timerelapsed(s->sys, &elapsed, nullptr, &block);
+  sysenv_printend(s->sys, "Final block", 2, prlev, &elapsed);
+  if (prlev > 2) {
+    int32_t left = 0;
+    for (int32_t j = 0; j < s->n; ++j) left += s->sk[j] == PURIF_SK_SB;
+    sysenv_printf(s->sys, "# super basics: %d\n", left);
+  }
   info->phasecount[0] += s->groups;
   info->phasecount[1] += s->blockfactors;
   info->primaliter += s->primaliter;
   info->primalmoves += s->primalmoves;
   purif_addstagetime(info, PURIF_STAGE_PRIMAL, osutil_now() - start, 1, 0);
   const int32_t end = purif_state_hook(*s, 14);
+  sysenv_timerelapsed(s->sys, &elapsed, nullptr, &phase);
+  sysenv_printend(s->sys, "Purifcation primal", 1, prlev, &elapsed);
   return termcode != 0 ? termcode : end;
 }

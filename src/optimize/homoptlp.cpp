@@ -92,9 +92,20 @@ void cone_wmul(const double *w, int32_t k, const double *y, double *out, bool in
   out[r] = root;
 }
 
+// The cone's scaling W̄ and its inverse on a cone vector (out may be y).
+void homoptlp_conemul(const double *w, int32_t k, const double *y, double *out)
+{
+  cone_wmul(w, k, y, out, false);
+}
+
+void homoptlp_conemuladd(const double *w, int32_t k, const double *y, double *out)
+{
+  cone_wmul(w, k, y, out, true);
+}
+
 // out solves arrow(v)·out = q, arrow(v) = [[v_r, v_bᵀ], [v_b, v_r I]]:
 // out_r = (v_r q_r − v_bᵀq_b)/(vᵀJv), out_b = (q_b − out_r v_b)/v_r.
-void cone_arrowsolve(const double *v, int32_t k, const double *q, double *out)
+void homoptlp_coneinvmul(const double *v, int32_t k, const double *q, double *out)
 {
   const int32_t r = k - 1;
   double vq = 0.0;
@@ -209,6 +220,7 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
+  int32_t numcor = 0;  // centrality correctors computed in the run
   // Regularization of the pivots: the dual one reguy² of the current level
   // and the relative one. The solves refine against the unregularized
   // system, so the regularized factor only preconditions them.
@@ -223,6 +235,15 @@ struct homoptlp_state {
   // about (regux² − s/x)·dx: a regularized run trades a dual residual of that
   // size for an accurate primal one.
   double regux = 0.0;
+  // The floor shrinks with the average complementarity from its value
+  // regumu when the primal regularization first came on. A basic column
+  // whose s/x keeps falling far below a fixed floor keeps an error of
+  // about floor·dx in its dual equation that no refinement removes, and
+  // the dual residual relative to τ stalls there; on a problem whose
+  // solution is large (τ small) the run then ends as stalled near the
+  // optimum. Near the optimum the basic columns dominate A D⁻¹ Aᵀ and the
+  // shrunken floor no longer needs to keep it away from singularity.
+  double regumu = 0.0;
   std::vector<double> dscal;
   sysenvt *sys = nullptr;     // prints the diagnostic lines
   cottont *cotton = nullptr;  // runs the measuring tasks
@@ -494,8 +515,8 @@ void homoptlp_conerhs(const homoptlp_state &st, const point &p, double zeta, dou
   for (int32_t i = 0; i < k; ++i) out[i] = -zeta * s[i] + c * (i == r ? x[i] : -x[i]);
   if (!h) return;
   std::vector<double> z(k);
-  cone_arrowsolve(st.cv.data(), k, h, z.data());
-  cone_wmul(st.cw.data(), k, z.data(), z.data(), false);
+  homoptlp_coneinvmul(st.cv.data(), k, h, z.data());
+  homoptlp_conemul(st.cw.data(), k, z.data(), z.data());
   for (int32_t i = 0; i < k; ++i) out[i] -= st.theta * z[i];
 }
 
@@ -1007,6 +1028,12 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   const double td = std::max((1.0 + st.dscale) * sett->toldfeas * p.tau, 1e-12) * rho;
   const int32_t log = st.loglevel;
   if (log >= 10) {
+    sysenv_printf(st.sys, "%d: relax: %e relaxing: %d\n", 4825, rho, r);
+    sysenv_printf(st.sys,
+                  "pfeasf: %8.1e dfeasf: %8.1e tau: %e tolrpf: %6.1e tolrdf: %6.1e tolrgap: %6.1e "
+                  "by: %e\n",
+                  st.pfeasf, st.dfeasf, p.tau, sett->tolpfeas, sett->toldfeas, sett->tolrelgap,
+                  st.by - st.uv);
     sysenv_printf(st.sys, "Primal feasible: %e <= %e\n", st.pfeasf, tp);
     sysenv_printf(st.sys, "Dual feasible  : %e <= %e\n", st.dfeasf, td);
   }
@@ -1033,6 +1060,13 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   bool dualcert = false;
   if (st.cx < 0.0) {
     const double t = weight(st.nc / std::max({1.0, st.anorm, bnorm}));
+    if (log >= 10) {
+      sysenv_printf(st.sys,
+                    "Dual infeas. check. cx : %e pfeasinff: %.2e rtemp: %.2e tau: %.2e %.2e\n",
+                    st.cx, st.pfeasinff, t, p.tau, bnorm * p.tau);
+      sysenv_printf(st.sys, "Dual infeas. check. tol: %.2e rel: %.2e rtemp: %.2e\n", e,
+                    st.pfeasinff / (-st.cx), t);
+    }
     dualcert = e * (-st.cx) > t * st.pfeasinff ||
                (p.tau <= sigma && -st.cx >= p.tau * std::sqrt(sigma) * st.nc);
   }
@@ -1040,6 +1074,11 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   const double by = st.by - st.uv;
   if (by > 0.0) {
     const double t = weight(bnorm / std::max({1.0, st.anorm, st.nc}));
+    if (log >= 10)
+      sysenv_printf(st.sys,
+                    "Primal infeasibility check: by: %e  eps: %e. dfeasinff: %e rtemp: %e "
+                    "Checking: %e by*eps >= dfeasinff*rtemp: %e\n",
+                    by, e, st.dfeasinff, t, e * by, t * st.dfeasinff);
     primalcert =
         e * by >= t * st.dfeasinff || (p.tau <= sigma && by >= p.tau * std::sqrt(sigma) * bnorm);
     if (primalcert && dualcert && st.pfeasinff / (-st.cx) <= st.dfeasinff / by) primalcert = false;
@@ -1141,7 +1180,7 @@ void homoptlp_conescaling(homoptlp_state &sv, const point &p)
   sv.cw.resize(k);
   for (int32_t i = 0; i < k; ++i) sv.cw[i] = (s[i] / th + th * (i == r ? x[i] : -x[i])) / den;
   sv.cv.resize(k);
-  cone_wmul(sv.cw.data(), k, x, sv.cv.data(), false);
+  homoptlp_conemul(sv.cw.data(), k, x, sv.cv.data());
   for (double &a : sv.cv) a *= th;
   sv.rho = 2.0 / (th * th);
   for (int32_t j = nn; j < sv.n; ++j) sv.dinv[j] = 1.0 / (th * th);
@@ -1158,7 +1197,8 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
   const homoptlp_problem *prob = sv.prob;
   sv.dinv.assign(n, 0.0);
   sv.dscal.assign(n, 0.0);
-  const double floor = sv.regux * sv.regux;
+  double floor = sv.regux * sv.regux;
+  if (sv.regumu > 0.0) floor *= std::min(1.0, sv.mu / sv.regumu);
   for (int32_t j = 0; j < nn; ++j) {
     double d = p.s[j] / p.x[j];
     if (sv.up[j]) d += p.v[j] / p.w[j];
@@ -1288,6 +1328,18 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
   return 0;
 }
 
+// The relay of one iteration: the factorization's statistics refreshed in
+// res (there is no factorization object without rows) and the caller's
+// progress with code 3, res holding the iteration's measures. Returns the
+// answer, 0 without a progress function.
+int32_t homslv_progress(homoptlp_state &sv, homoptlp_result *res, homoptlp_progress progress,
+                        void *data)
+{
+  if (!progress) return 0;
+  if (sv.fac) homslv_copyfactstats(sv.fac, res);
+  return progress(data, 3, res);
+}
+
 int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                 const homoptlp_problem *prob, homoptlp_result *res, homoptlp_progress progress,
                 void *data)
@@ -1384,6 +1436,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   // falls. Above the largest level the run ends as stalled.
   const int32_t allow = sett->allowregu ? 1 : 0;
   int32_t regulevel = 0, pending = 0, delay = 0;
+  // The fast flag of the last predictor: its step nearly full and few
+  // changes of the basis guess (with usefast it relaxes the tests).
+  bool fast = false;
   homoptlp_residuals(sv, p);
   while (result == 0) {
     const double comp = sv.cgapf, mu = sv.mu;
@@ -1397,16 +1452,28 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     // With a level pending or applied the test is relaxed; after good
     // steps (delay) a level-free run asks for a tighter gap.
     const int32_t w = regulevel + pending;
-    const int32_t relax = w >= 3 ? 1 : w >= 1 ? 0 : delay > 0 ? -1 : 0;
-    if (homoptlp_checkstatus(sv, p, 0, relax, res)) {
+    const bool usefast = sett->usefast != 0;
+    const int32_t relax = w >= 3 ? 1 : w >= 1 ? 0 : (usefast || delay > 0) ? -1 : 0;
+    // With usefast and no fast flag the gap is asked tighter.
+    int32_t gap = 0;
+    if (usefast && !fast)
+      gap = delay > 2 ? -2 : (w == 0 || delay == 2 || (delay == 1 && w <= 2)) ? -1 : 0;
+    if (homoptlp_checkstatus(sv, p, gap, relax, res)) {
       if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Normal termination.\n");
+      break;
+    }
+    // Fast convergence: κ small against τ after a fast predictor, with the
+    // tolerances relaxed a hundredfold.
+    if (usefast && fast && p.kappa <= p.tau * std::sqrt(sett->tolinfeas) &&
+        homoptlp_checkstatus(sv, p, 0, 1, res)) {
+      if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Terminate because off fast convergence.\n");
       break;
     }
     if (res->iter >= maxiter) {
       result = 2;
       break;
     }
-    if (progress && progress(data, 3, res) != 0) {
+    if (homslv_progress(sv, res, progress, data) != 0) {
       result = 5;
       break;
     }
@@ -1422,7 +1489,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "cx", sv.cx, "by",
                     sv.by - sv.uv, "relgap", sv.relgap);
-      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", 0);
+      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", sett->usefast);
     }
     sv.minlpval = std::min(sv.minlpval, sv.lpval);
     if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
@@ -1449,6 +1516,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     // pivot regularization from level 2 on.
     sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
     sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
+    if (sv.regux > 0.0 && sv.regumu == 0.0) sv.regumu = sv.mu;
     if (regulevel > 0 && sv.loglevel >= 1)
       sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel", regulevel,
                     "regux", sv.regux, "reguy", sv.reguy);
@@ -1482,12 +1550,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
+    int32_t predictchanges = 0;
     {
       // The basis guess of this predictor; a worse guess is kept out while
       // the steps are short.
       int32_t changes = 0, uncertain = 0;
       std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
       homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
+      predictchanges = changes;
       const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
       if (sv.loglevel >= 1) {
         const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
@@ -1506,6 +1576,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     // Centering weight and corrector level from the predictor's step.
     const double aaff = std::min({ap, ad, 1.0});
+    fast = 1.0 - aaff <= sett->fastaalp && predictchanges <= sv.ncomp / 10.0;
     double gamma = std::max(sett->gammabase * (1.0 - aaff) * (1.0 - aaff), 1e-14);
     if (aaff > 0.8)
       level = 0;
@@ -1526,8 +1597,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // The cone's rows hold the Jordan product (W̄ dx)∘(W̄⁻¹ ds), whose
       // root is dxᵀds over the cone (already in S).
       std::vector<double> wx(sv.k), ws(sv.k);
-      cone_wmul(sv.cw.data(), sv.k, da.x.data() + sv.nn, wx.data(), false);
-      cone_wmul(sv.cw.data(), sv.k, da.s.data() + sv.nn, ws.data(), true);
+      homoptlp_conemul(sv.cw.data(), sv.k, da.x.data() + sv.nn, wx.data());
+      homoptlp_conemuladd(sv.cw.data(), sv.k, da.s.data() + sv.nn, ws.data());
       cone_jordan(wx.data(), ws.data(), sv.k, sxs.data() + sv.nn);
     }
     // A second-order term of the size of the gap means the direction is
@@ -1594,7 +1665,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       homoptlp_printcheck(5885, sv, p, d, mut, eta);
       if (extra && maxncor > 0) {
         int32_t made = 0;
-        if ((failed = homoptlp_centcorrectors(sv, p, d, mut, maxncor, &made))) break;
+        const int32_t code = homoptlp_centcorrectors(sv, p, d, mut, maxncor, &made);
+        sv.numcor += made;
+        if ((failed = code)) break;
         if (made > 0) homoptlp_printcheck(5899, sv, p, d, mut, eta);
       }
       double apmax = 0.0, admax = 0.0;
@@ -1809,6 +1882,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     sysenv_printf(sv.sys, "xmin       : %-18.6e\n", xmin);
     sysenv_printf(sv.sys, "smax       : %-18.6e\n", smax);
     sysenv_printf(sv.sys, "smin       : %-18.6e\n", smin);
+    sysenv_printf(sv.sys, "numcor     : %d\n", sv.numcor);
   }
   res->xstatus = sv.xstatus;
   res->ustatus = sv.ustatus;
@@ -1857,6 +1931,52 @@ void scales(const homoptlp_problem *prob, std::vector<double> &r, std::vector<do
   }
 }
 
+// The scaled problem R A F, R b, F c, F⁻¹ u of the set-up, over its own
+// copy of the values; r and f are the row and column factors.
+struct homslv_scaled {
+  std::vector<double> r, f, value, b, c, u;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  spmatt *A = nullptr;
+  homslv_scaled() = default;
+  homslv_scaled(const homslv_scaled &) = delete;
+  homslv_scaled &operator=(const homslv_scaled &) = delete;
+  ~homslv_scaled() { spmat_destroy(&A); }
+};
+
+// The set-up's scaling of the standard form: the factors of scales() and
+// the scaled copy. The factorization object is created and set up by the
+// iteration's start, on the scaled matrix. Returns 0, or 1 when the copy's
+// store cannot be had.
+int32_t homslv_setup(const homoptlp_env *env, const homoptlp_problem *prob, homslv_scaled *sc)
+{
+  const int32_t m = prob->m, n = prob->n;
+  scales(prob, sc->r, sc->f);
+  const std::vector<double> &r = sc->r, &f = sc->f;
+  const spmatt *A = prob->A;
+  sc->value.assign(static_cast<size_t>(std::max<int64_t>(A->size, 1)), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = A->begin[j]; e < A->end[j]; ++e)
+      sc->value[e] = A->value[e] * r[A->index[e]] * f[j];
+  sc->begin.assign(A->begin, A->begin + n);
+  sc->end.assign(A->end, A->end + n);
+  sc->index.assign(A->index, A->index + std::max<int64_t>(A->size, 1));
+  sc->begin.push_back(0);
+  sc->end.push_back(0);
+  sc->A = spmat_createover(env->sys, env->mathenv, std::max(n, 1), std::max(m, 1), n, m, 0, A->size,
+                           sc->begin.data(), sc->end.data(), sc->index.data(), sc->value.data());
+  if (!sc->A) return 1;
+  sc->b.resize(m);
+  sc->c.resize(n);
+  sc->u.resize(n);
+  for (int32_t i = 0; i < m; ++i) sc->b[i] = prob->b[i] * r[i];
+  for (int32_t j = 0; j < n; ++j) {
+    sc->c[j] = prob->c[j] * f[j];
+    sc->u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void homslv_copyfactstats(ipfact *fac, homoptlp_result *res)
@@ -1878,6 +1998,7 @@ void homoptlp_clampsettings(homoptlp_settings *sett)
   sett->gammabase = std::clamp(sett->gammabase, 1e-6, 0.9999);
   sett->betal = std::clamp(sett->betal, 1e-10, 0.5);
   sett->corband = std::clamp(sett->corband, 1e-10, 1.0);
+  sett->fastaalp = std::max(sett->fastaalp, 0.0);
 }
 
 int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *settings,
@@ -1889,34 +2010,15 @@ int32_t homoptlp_optimize(const homoptlp_env *env, const homoptlp_settings *sett
   const homoptlp_settings *sett = &clamped;
   if (!sett->scaling) return iterate(env, sett, prob, res, progress, data);
   const int32_t m = prob->m, n = prob->n;
-  std::vector<double> r, f;
-  scales(prob, r, f);
-  // The scaled problem R A F, R b, F c, F⁻¹ u over a copy of the values.
-  const spmatt *A = prob->A;
-  std::vector<double> value(static_cast<size_t>(std::max<int64_t>(A->size, 1)), 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t e = A->begin[j]; e < A->end[j]; ++e)
-      value[e] = A->value[e] * r[A->index[e]] * f[j];
-  std::vector<int64_t> begin(A->begin, A->begin + n), end(A->end, A->end + n);
-  std::vector<int32_t> index(A->index, A->index + std::max<int64_t>(A->size, 1));
-  begin.push_back(0);
-  end.push_back(0);
-  spmatt *As = spmat_createover(env->sys, env->mathenv, std::max(n, 1), std::max(m, 1), n, m, 0,
-                                A->size, begin.data(), end.data(), index.data(), value.data());
-  if (!As) {
+  homslv_scaled sc;
+  if (homslv_setup(env, prob, &sc) != 0) {
     res->term = 1;
     return 1;
   }
-  std::vector<double> b(m), c(n), u(n);
-  for (int32_t i = 0; i < m; ++i) b[i] = prob->b[i] * r[i];
-  for (int32_t j = 0; j < n; ++j) {
-    c[j] = prob->c[j] * f[j];
-    u[j] = prob->u && prob->u[j] < kInf ? prob->u[j] / f[j] : kInf;
-  }
-  const homoptlp_problem scaled{
-      m, n, As, b.data(), c.data(), u.data(), prob->cfix, prob->objsense, prob->conedim};
+  const std::vector<double> &r = sc.r, &f = sc.f;
+  const homoptlp_problem scaled{m,           n,          sc.A,           sc.b.data(),  sc.c.data(),
+                                sc.u.data(), prob->cfix, prob->objsense, prob->conedim};
   const int32_t result = iterate(env, sett, &scaled, res, progress, data);
-  spmat_destroy(&As);
   for (int32_t j = 0; j < n && res->x.size() == static_cast<size_t>(n); ++j) {
     res->x[j] *= f[j];
     res->s[j] /= f[j];

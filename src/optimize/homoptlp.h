@@ -73,6 +73,12 @@ struct homoptlp_settings {
   // factorization fails, a step is rejected or stalls; 0: such a run ends
   // as stalled.
   int32_t allowregu = 1;
+  // Nonzero: a fast predictor (1 − α at most fastaalp and few changes of
+  // the basis guess) followed by κ <= τ·√tolinfeas ends the run when the
+  // hundredfold tolerances hold; without a fast predictor the gap is asked
+  // tighter.
+  int32_t usefast = 0;
+  double fastaalp = 0.1;
   // Nonzero: the deprecated path's driver presolves the problem first (with
   // presolve's default settings) and postsolves the interior solution.
   int32_t presolveuse = 0;
@@ -131,7 +137,8 @@ void homslv_setdefaults(homoptlp_settings *sett);
 // fraction of the step to the boundary into [0.1, 0.999995], the smallest
 // step taken to at least 1e-10, the iteration limit and the log level to
 // at least 0, the centering weight into [1e-6, 0.9999], the neighbourhood
-// constant into [1e-10, 0.5] and the corrector band into [1e-10, 1].
+// constant into [1e-10, 0.5], the corrector band into [1e-10, 1] and the
+// fast-convergence threshold to at least 0.
 void homoptlp_clampsettings(homoptlp_settings *sett);
 
 // Progress of a run: code 1 when the set-up begins, 2 when it ends, 3 after

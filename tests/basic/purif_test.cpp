@@ -35,6 +35,7 @@ struct Outcome {
   std::vector<purif_basisentry> basis;
   std::vector<double> xb;
   purif_info info{};
+  std::string log;
 };
 
 // An interior point: column values, row duals and bound duals in the
@@ -63,6 +64,8 @@ struct View {
   {
     sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(sys, nullptr);
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
     std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
     for (size_t t = 0; t < p.aval.size(); ++t) cols[p.asubj[t]].push_back({p.asubi[t], p.aval[t]});
     begin.assign(n + 1, 0);
@@ -109,6 +112,7 @@ struct View {
   std::vector<int32_t> index;
   std::vector<double> value, c;
   purif_problem prob{};
+  std::string printed;  // the run's log lines
 };
 
 Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t mode = 0,
@@ -136,6 +140,7 @@ Outcome purify(const Problem &p, const Interior &in, int32_t prlev = 0, uint32_t
   param.prlev = prlev;
   param.mode = mode;
   purif_optimize(view.sys, &param, &view.prob, &interior, &res, &r.info, hookhandle, hook);
+  r.log = view.printed;
   s.prosta = r.info.prosta;
   s.solsta = r.info.solsta;
   return r;
@@ -620,6 +625,108 @@ TEST(Purification, CertificateTest)
   }
 }
 
+// A small problem for the purification's inner routines, built column by
+// column, with the result arrays a basis and its values come in: the system
+// environment, the matrix and the state live as long as the builder.
+struct Rig {
+  Rig()
+  {
+    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(sys, nullptr);
+    purif_default_settings(&param);
+  }
+  ~Rig()
+  {
+    finish();
+    spmat_destroy(&a);
+    sysenv_destroy(&sys);
+  }
+  Rig(const Rig &) = delete;
+  Rig &operator=(const Rig &) = delete;
+
+  int32_t column(const std::vector<std::pair<int32_t, double>> &entries, double c)
+  {
+    begin.push_back(static_cast<int64_t>(index.size()));
+    for (const auto &[i, v] : entries) {
+      index.push_back(i);
+      value.push_back(v);
+    }
+    end.push_back(static_cast<int64_t>(index.size()));
+    cost.push_back(c);
+    return static_cast<int32_t>(cost.size()) - 1;
+  }
+
+  // m rows of one key and one pair of bounds, every column of one key and
+  // pair; the arrays stay open to changes before make().
+  void bounds(int32_t m, int32_t bkr, double bl, double bu, int32_t bkcol, double lo, double up)
+  {
+    const size_t n = cost.size();
+    bkc.assign(m, bkr);
+    blc.assign(m, bl);
+    buc.assign(m, bu);
+    bkx.assign(n, bkcol);
+    blx.assign(n, lo);
+    bux.assign(n, up);
+  }
+
+  // The matrix, the problem record and the result record; result arrays
+  // not sized yet start with FX rows at blc, LO columns at 0 and zero
+  // basic values, an artificial basis and, with duals, y = 0.
+  void make(bool duals)
+  {
+    const int32_t m = static_cast<int32_t>(bkc.size()), n = static_cast<int32_t>(cost.size());
+    a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
+                         begin.data(), end.data(), index.data(), value.data());
+    ASSERT_NE(a, nullptr);
+    prob = {m,          n,          cost.data(), cfix,       a,         bkc.data(),
+            blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
+    if (basis.empty()) {
+      basis.resize(m);
+      for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
+    }
+    if (skc.empty()) skc.assign(m, PURIF_SK_FX);
+    if (skx.empty()) skx.assign(n, PURIF_SK_LO);
+    if (xc.empty()) xc = blc;
+    if (xx.empty()) xx.assign(n, 0.0);
+    if (xb.empty()) xb.assign(m, 0.0);
+    if (duals && y.empty()) y.assign(m, 0.0);
+    res = {basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
+           nullptr,      nullptr,    nullptr,    nullptr,   nullptr};
+    if (duals) res.y = y.data();
+  }
+
+  // The state on the interior statuses (the result's own when none) and
+  // its first factor.
+  bool start(const int32_t *iskx = nullptr)
+  {
+    started = purif_state_init(&s, sys, &param, &prob, nullptr, iskx ? iskx : skx.data(), &res);
+    return started && purif_state_factor(&s) == 0;
+  }
+
+  void finish()
+  {
+    if (started) purif_state_finish(&s, &res);
+    started = false;
+  }
+
+  sysenvt *sys = nullptr;
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> index;
+  std::vector<double> value, cost;
+  double cfix = 0.0;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, blx, bux;
+  spmatt *a = nullptr;
+  purif_problem prob{};
+  std::vector<purif_basisentry> basis;
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, xb, y;
+  purif_result res{};
+  purif_settings param;
+  purif_state s;
+  bool started = false;
+};
+
 // The primal check on x1 = b (a fixed row, x1 basic in [0, 1]) with an
 // empty column x2 at its lower bound: a basic value exactly tolx outside
 // its bound is not counted, one further out is; a ray reads every bound as
@@ -643,33 +750,27 @@ TEST(PurificationCheck, PrimalMeasures)
       {"printed", 1.0, 0, -1, 0, 0.0, 8.0, 1.0},
   };
   for (const Case &c : cases) {
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
+    Rig r;
     std::string printed;
-    sysenv_setprintfunc(sys, 0, &printed,
+    sysenv_setprintfunc(r.sys, 0, &printed,
                         [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
-    std::vector<int64_t> begin = {0, 1}, end = {1, 1};
-    std::vector<int32_t> index = {0};
-    std::vector<double> value = {1.0};
-    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 1, begin.data(), end.data(),
-                                 index.data(), value.data());
-    const std::vector<double> cost = {3.0, 1.0}, blc = {c.b}, buc = {c.b};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_LO};
-    const std::vector<double> blx = {0.0, 0.0}, bux = {1.0, kInf};
-    const purif_problem prob{1,          2,          cost.data(), 5.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
-    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_LO};
-    double xc[1] = {c.b}, xx[2] = {c.b, 0.0}, xb[1] = {c.b};
+    r.column({{0, 1.0}}, 3.0);
+    r.column({}, 1.0);
+    r.cfix = 5.0;
+    r.bounds(1, PURIF_BK_FX, c.b, c.b, PURIF_BK_RA, 0.0, 1.0);
+    r.bkx[1] = PURIF_BK_LO;
+    r.bux[1] = kInf;
+    r.basis = {{PURIF_VT_STRUCT, 0}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {c.b, 0.0};
+    r.xb = {c.b};
+    r.make(false);
     const double ixx[2] = {0.5, 0.5};
-    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    param.tolx = tol;
-    param.checkprint = c.checkprint;
+    r.param.tolx = tol;
+    r.param.checkprint = c.checkprint;
     purif_info info{};
     info.prosta = c.prosta;
-    purif_primal_check(sys, &param, &prob, ixx, &res, &info);
+    purif_primal_check(r.sys, &r.param, &r.prob, ixx, &r.res, &info);
     EXPECT_EQ(info.pnumviol, c.numviol) << c.name;
     EXPECT_EQ(info.pmaxviol, c.maxviol) << c.name;
     EXPECT_EQ(info.pobj, c.obj) << c.name;
@@ -681,8 +782,6 @@ TEST(PurificationCheck, PrimalMeasures)
     EXPECT_EQ(printed.find("usrwobj=") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }
 
@@ -702,36 +801,24 @@ TEST(PurificationCheckDeathTest, DualMeasuresByStatus)
       {PURIF_SK_UN, 1, 0.5}, {PURIF_SK_LO, 0, 0.0}, {PURIF_SK_BS, 0, 0.0}, {PURIF_SK_IF, 0, 0.0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "status " << c.sk);
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
-    std::vector<int32_t> index = {0, 0};
-    std::vector<double> value = {1.0, 1.0};
-    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
-                                 index.data(), value.data());
-    const std::vector<double> cost = {0.0, -0.5}, blc = {0.0}, buc = {0.0};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_FR, PURIF_BK_LO};
-    const std::vector<double> blx = {0.0, 0.0}, bux = {kInf, kInf};
-    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[1] = {{PURIF_VT_ART, 0}};
-    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {c.sk, PURIF_SK_LO};
-    double xc[1] = {0.0}, xx[2] = {0.0, 0.0}, xb[1] = {0.0}, y[1] = {-0.5};
-    purif_result res{basis, skc, skx, xc, xx, xb, y, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    sysenv_putfatalfunc(sys, nullptr, fataltostderr);
+    Rig r;
+    r.column({{0, 1.0}}, 0.0);
+    r.column({{0, 1.0}}, -0.5);
+    r.bounds(1, PURIF_BK_FX, 0.0, 0.0, PURIF_BK_LO, 0.0, kInf);
+    r.bkx[0] = PURIF_BK_FR;
+    r.skx = {c.sk, PURIF_SK_LO};
+    r.y = {-0.5};
+    r.make(true);
+    sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
     purif_info info{};
     if (c.sk > PURIF_SK_FX) {
-      EXPECT_DEATH(purif_dual_check(sys, &param, &prob, &res, &info),
+      EXPECT_DEATH(purif_dual_check(r.sys, &r.param, &r.prob, &r.res, &info),
                    "Unknown variable status oskx\\[0\\]: 6");
     } else {
-      purif_dual_check(sys, &param, &prob, &res, &info);
+      purif_dual_check(r.sys, &r.param, &r.prob, &r.res, &info);
       EXPECT_EQ(info.dnumviol, c.numviol);
       EXPECT_EQ(info.dsumviol, c.sumviol);
     }
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }
 
@@ -1208,27 +1295,18 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
       {"no violation", 0.0, 2.5, false},
   };
   for (const Case &c : cases) {
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
-    std::vector<int32_t> index = {0, 0};
-    std::vector<double> value = {1.0, 1.0};
-    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
-                                 index.data(), value.data());
-    const std::vector<double> cost = {0.0, c.c2}, blc = {2.0}, buc = {2.0};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_RA};
-    const std::vector<double> blx = {0.0, 0.0}, bux = {c.bu1, 3.0};
-    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
-    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_LO};
-    double xc[1] = {2.0}, xx[2] = {2.0, 0.0}, xb[1] = {2.0};
-    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res)) << c.name;
-    ASSERT_EQ(purif_state_factor(&s), 0) << c.name;
+    Rig r;
+    r.column({{0, 1.0}}, 0.0);
+    r.column({{0, 1.0}}, c.c2);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 3.0);
+    r.bux[0] = c.bu1;
+    r.basis = {{PURIF_VT_STRUCT, 0}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {2.0, 0.0};
+    r.xb = {2.0};
+    r.make(false);
+    ASSERT_TRUE(r.start()) << c.name;
+    purif_state &s = r.s;
     purif_state_basicvalues(&s);
     purif_info info{};
     EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
@@ -1250,9 +1328,6 @@ TEST(PurificationPolish, RepairsBoundViolationsWithoutLosingDualFeasibility)
       EXPECT_NEAR(x1, 1.0, 1e-12) << c.name;
       EXPECT_NEAR(x2, 1.0, 1e-12) << c.name;
     }
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }
 
@@ -1274,27 +1349,18 @@ TEST(PurificationPolish, MovesASuperbasicColumnWithoutBoundErrors)
       {"increasing pays: into the basis", -1.0, true, 0.0, 2.0},
   };
   for (const Case &c : cases) {
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin = {0, 1}, end = {1, 2};
-    std::vector<int32_t> index = {0, 0};
-    std::vector<double> value = {1.0, 1.0};
-    spmatt *a = spmat_createover(sys, nullptr, 2, 1, 2, 1, 0, 2, begin.data(), end.data(),
-                                 index.data(), value.data());
-    const std::vector<double> cost = {0.0, c.c2}, blc = {2.0}, buc = {2.0};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX}, bkx = {PURIF_BK_RA, PURIF_BK_RA};
-    const std::vector<double> blx = {0.0, 0.0}, bux = {2.5, 3.0};
-    const purif_problem prob{1,          2,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[1] = {{PURIF_VT_STRUCT, 0}};
-    int32_t skc[1] = {PURIF_SK_FX}, skx[2] = {PURIF_SK_BS, PURIF_SK_SB};
-    double xc[1] = {2.0}, xx[2] = {1.5, 0.5}, xb[1] = {1.5};
-    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res)) << c.name;
-    ASSERT_EQ(purif_state_factor(&s), 0) << c.name;
+    Rig r;
+    r.column({{0, 1.0}}, 0.0);
+    r.column({{0, 1.0}}, c.c2);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 3.0);
+    r.bux[0] = 2.5;
+    r.basis = {{PURIF_VT_STRUCT, 0}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_SB};
+    r.xx = {1.5, 0.5};
+    r.xb = {1.5};
+    r.make(false);
+    ASSERT_TRUE(r.start()) << c.name;
+    purif_state &s = r.s;
     purif_state_basicvalues(&s);
     purif_info info{};
     EXPECT_EQ(purif_primal_polish(&s, &info), 0) << c.name;
@@ -1305,9 +1371,6 @@ TEST(PurificationPolish, MovesASuperbasicColumnWithoutBoundErrors)
     const double x1 = c.exchanged ? s.x[0] : s.xb[0], x2 = c.exchanged ? s.xb[0] : s.x[1];
     EXPECT_NEAR(x1, c.x1, 1e-12) << c.name;
     EXPECT_NEAR(x2, c.x2, 1e-12) << c.name;
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }
 
@@ -1322,46 +1385,18 @@ TEST(PurificationDual, NullBlockCrash)
 {
   for (const int32_t m : {97, 98, 150}) {
     SCOPED_TRACE(testing::Message() << m << " rows");
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
+    Rig r;
     // Columns: x_i (i != 1), then z_i, then u.
-    std::vector<int64_t> begin, end;
-    std::vector<int32_t> index;
-    std::vector<double> value, cost;
-    const auto column = [&](std::vector<int32_t> rows, double c) {
-      begin.push_back(static_cast<int64_t>(index.size()));
-      for (int32_t i : rows) {
-        index.push_back(i);
-        value.push_back(1.0);
-      }
-      end.push_back(static_cast<int64_t>(index.size()));
-      cost.push_back(c);
-    };
     for (int32_t i = 0; i < m; ++i)
-      if (i != 1) column({i}, 0.0);
-    for (int32_t i = 0; i < m; ++i) column({i}, 1.0);
-    column({0, 1}, 0.0);
-    const int32_t n = static_cast<int32_t>(cost.size()), u = n - 1;
-    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
-                                 begin.data(), end.data(), index.data(), value.data());
-    ASSERT_NE(a, nullptr);
-    const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
-    const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
-    const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    std::vector<purif_basisentry> basis(m);
-    for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
-    std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO);
-    std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
-    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
-                     y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx.data(), &res));
-    ASSERT_EQ(purif_state_factor(&s), 0);
+      if (i != 1) r.column({{i, 1.0}}, 0.0);
+    for (int32_t i = 0; i < m; ++i) r.column({{i, 1.0}}, 1.0);
+    const int32_t u = r.column({{0, 1.0}, {1, 1.0}}, 0.0);
+    r.bounds(m, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 2.0);
+    r.make(true);
+    ASSERT_TRUE(r.start());
+    purif_state &s = r.s;
     purif_info info{};
-    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    ASSERT_EQ(purif_dual(&s, r.y.data(), &info), 0);
     const bool crash = m >= 98;
     EXPECT_EQ(info.dualcrash, crash ? m : 0);
     EXPECT_EQ(info.dualiter, 0);
@@ -1381,10 +1416,7 @@ TEST(PurificationDual, NullBlockCrash)
     }
     EXPECT_EQ(artificials, crash ? 0 : m);
     // The duals stay those the crash was handed.
-    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(y[i], 0.0);
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
+    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(r.y[i], 0.0);
   }
 }
 
@@ -1394,41 +1426,15 @@ TEST(PurificationDual, NullBlockCrash)
 TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
 {
   const int32_t m = 98, n = m;
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(sys, nullptr);
-  std::vector<int64_t> begin(n), end(n);
-  std::vector<int32_t> index(n);
-  std::vector<double> value(n, 1.0), cost(n, 1.0);
-  for (int32_t j = 0; j < n; ++j) {
-    begin[j] = j;
-    end[j] = j + 1;
-    index[j] = j;
-  }
-  spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, n, begin.data(), end.data(),
-                               index.data(), value.data());
-  ASSERT_NE(a, nullptr);
-  const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
-  const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
-  const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
-                           blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-  std::vector<purif_basisentry> basis(m);
-  for (int32_t i = 0; i < m; ++i) basis[i] = {PURIF_VT_ART, i};
-  std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO);
-  std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
-  purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
-                   y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
-  purif_settings param;
-  purif_default_settings(&param);
-  purif_state s;
-  ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx.data(), &res));
-  ASSERT_EQ(purif_state_factor(&s), 0);
+  Rig r;
+  for (int32_t j = 0; j < n; ++j) r.column({{j, 1.0}}, 1.0);
+  r.bounds(m, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 2.0);
+  r.make(true);
+  ASSERT_TRUE(r.start());
   purif_info info{};
-  sysenv_putfatalfunc(sys, nullptr, fataltostderr);
-  s.sk[n + 5] = PURIF_SK_BS;
-  EXPECT_DEATH(purif_dual(&s, y.data(), &info), "Constraint variable in the basis on 5");
-  purif_state_finish(&s, &res);
-  spmat_destroy(&a);
-  sysenv_destroy(&sys);
+  sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+  r.s.sk[n + 5] = PURIF_SK_BS;
+  EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
 }
 
 // Singleton insertion in the dual phase's sub-problems: 1001 blocks of two
@@ -1443,61 +1449,36 @@ TEST(PurificationDual, SingletonInsertionPivotThreshold)
   constexpr int32_t K = 1001, m = 2 * K, n = 3 * K;
   for (const double entry : {1e-3, -1e-3, 0.999e-3}) {
     SCOPED_TRACE(testing::Message() << "a = " << entry);
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin, end;
-    std::vector<int32_t> index;
-    std::vector<double> value, cost;
-    const auto column = [&](std::vector<std::pair<int32_t, double>> entries, double c) {
-      begin.push_back(static_cast<int64_t>(index.size()));
-      for (const auto &[i, v] : entries) {
-        index.push_back(i);
-        value.push_back(v);
-      }
-      end.push_back(static_cast<int64_t>(index.size()));
-      cost.push_back(c);
-    };
+    Rig r;
     for (int32_t b = 0; b < K; ++b) {
-      column({{2 * b, 1.0}, {2 * b + 1, 1.0}}, 1.0);
-      column({{2 * b + 1, entry}}, 1.0);
-      column({{2 * b, 1.0}}, 0.0);
+      r.column({{2 * b, 1.0}, {2 * b + 1, 1.0}}, 1.0);
+      r.column({{2 * b + 1, entry}}, 1.0);
+      r.column({{2 * b, 1.0}}, 0.0);
     }
-    spmatt *a = spmat_createover(sys, nullptr, n, m, n, m, 0, static_cast<int64_t>(index.size()),
-                                 begin.data(), end.data(), index.data(), value.data());
-    ASSERT_NE(a, nullptr);
-    const std::vector<double> blc(m, 1.0), buc(m, 1.0), blx(n, 0.0), bux(n, 2.0);
-    const std::vector<int32_t> bkc(m, PURIF_BK_FX), bkx(n, PURIF_BK_RA);
-    const purif_problem prob{m,          n,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    std::vector<purif_basisentry> basis(m);
-    std::vector<int32_t> skc(m, PURIF_SK_FX), skx(n, PURIF_SK_LO), iskx(n, PURIF_SK_LO);
-    std::vector<double> xc(m, 1.0), xx(n, 0.0), xb(m, 0.0), y(m, 0.0);
+    r.bounds(m, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 2.0);
+    const std::vector<int32_t> iskx(n, PURIF_SK_LO);
+    r.basis.resize(m);
+    r.skx.assign(n, PURIF_SK_LO);
+    r.y.assign(m, 0.0);
     for (int32_t b = 0; b < K; ++b) {
-      basis[2 * b] = {PURIF_VT_STRUCT, 3 * b};
-      basis[2 * b + 1] = {PURIF_VT_ART, 2 * b + 1};
-      skx[3 * b] = PURIF_SK_BS;
-      y[2 * b + 1] = 0.5;
+      r.basis[2 * b] = {PURIF_VT_STRUCT, 3 * b};
+      r.basis[2 * b + 1] = {PURIF_VT_ART, 2 * b + 1};
+      r.skx[3 * b] = PURIF_SK_BS;
+      r.y[2 * b + 1] = 0.5;
     }
-    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
-                     y.data(),     nullptr,    nullptr,    nullptr,   nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
-    ASSERT_EQ(purif_state_factor(&s), 0);
+    r.make(true);
+    ASSERT_TRUE(r.start(iskx.data()));
     purif_info info{};
-    ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
+    ASSERT_EQ(purif_dual(&r.s, r.y.data(), &info), 0);
     const bool inserted = std::fabs(entry) >= 1e-3;
     EXPECT_EQ(info.dualcrash, inserted ? K : 0);
     EXPECT_EQ(info.phasecount[2], K);
-    purif_state_finish(&s, &res);
+    r.finish();
     // Either way the dual steps end dual feasible.
     purif_info check{};
-    purif_dual_check(sys, &param, &prob, &res, &check);
+    purif_dual_check(r.sys, &r.param, &r.prob, &r.res, &check);
     EXPECT_EQ(check.dnumviol, 0);
-    EXPECT_LE(check.dmaxviol, param.tols);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
+    EXPECT_LE(check.dmaxviol, r.param.tols);
   }
 }
 
@@ -1539,6 +1520,36 @@ NullRows nullrows(int32_t m, double rhs0)
   for (int32_t j = 0; j < n; ++j) f.in.slx[j] = 1.0;
   f.optimum = -4.5 - (m - 2);
   return f;
+}
+
+// The driver's log from print level 2: the crash basis's factor with its
+// thresholds and rank (the rows the walk takes are artificial in the
+// crash), the primal phase's section and what the phases left for the
+// checks. The work a run takes is that of the phases' state.
+TEST(Purification, DriverLogAndWorkSize)
+{
+  const NullRows f = nullrows(98, 1.0);
+  const Outcome r = purify(f.p, f.in, 2);
+  expect_optimal(f.p, r, f.optimum, "print level 2");
+  for (const char *line :
+       {"Factor initial basis guess\n  tolrpiv: ", "Basis dimmension: 98 Rank: ",
+        "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
+  EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
+  // The primal phase's section from level 2, its final block's from 3.
+  EXPECT_NE(r.log.find("--- BEGIN Purifcation primal\n"), std::string::npos);
+  EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
+  EXPECT_EQ(r.log.find("Final block"), std::string::npos);
+  const std::string three = purify(f.p, f.in, 3).log;
+  for (const char *line :
+       {"--- BEGIN Final block.\n", "--- END Final block [", "# super basics: 0\n"})
+    EXPECT_NE(three.find(line), std::string::npos) << line;
+  int64_t isize = 0, dsize = 0;
+  purif_work_size(98, 197, &isize, &dsize);
+  const purif_worksizes w = purif_state_worksizes(98, 197);
+  EXPECT_EQ(isize, w.iwork + w.marks + w.uiwork + w.iscratch + w.flags);
+  EXPECT_EQ(dsize, w.dwork + w.udwork + w.dscratch);
+  EXPECT_GE(isize, 2 * 98 + 1 + 98 + 197);
 }
 
 TEST(PurificationDual, NullRowWalkAndItsCertificate)
@@ -1841,64 +1852,41 @@ TEST(PurificationDual, TriangularChainInLeadingBlocks)
   constexpr int32_t N = 2500;
   for (const bool blocking : {false, true}) {
     SCOPED_TRACE(blocking ? "blocking" : "no blocking");
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin(2 * N), end(2 * N);
-    std::vector<int32_t> index;
-    std::vector<double> value, cost(2 * N), blc(N, 1.5), buc(N, 1.5);
+    Rig r;
     for (int32_t j = 0; j < N; ++j) {
-      begin[j] = static_cast<int64_t>(index.size());
-      index.push_back(j);
-      value.push_back(1.0);
-      if (j + 1 < N) {
-        index.push_back(j + 1);
-        value.push_back(0.5);
-      }
-      end[j] = static_cast<int64_t>(index.size());
-      cost[j] = 1.0;
+      if (j + 1 < N)
+        r.column({{j, 1.0}, {j + 1, 0.5}}, 1.0);
+      else
+        r.column({{j, 1.0}}, 1.0);
     }
+    for (int32_t j = 0; j < N; ++j) r.column({{j, 1.0}}, blocking && j % 7 == 0 ? 0.3 : 10.0);
+    r.bounds(N, PURIF_BK_FX, 1.5, 1.5, PURIF_BK_RA, 0.0, 10.0);
+    r.blc[0] = r.buc[0] = 1.0;
+    const std::vector<int32_t> iskx(2 * N, PURIF_SK_LO);
+    r.basis.resize(N);
+    r.skx.assign(2 * N, PURIF_SK_LO);
+    r.xx.assign(2 * N, 0.0);
+    r.xb.assign(N, 1.0);
     for (int32_t j = 0; j < N; ++j) {
-      begin[N + j] = static_cast<int64_t>(index.size());
-      index.push_back(j);
-      value.push_back(1.0);
-      end[N + j] = static_cast<int64_t>(index.size());
-      cost[N + j] = blocking && j % 7 == 0 ? 0.3 : 10.0;
+      r.basis[j] = {PURIF_VT_STRUCT, j};
+      r.skx[j] = PURIF_SK_BS;
+      r.xx[j] = 1.0;
     }
-    blc[0] = buc[0] = 1.0;
-    spmatt *a =
-        spmat_createover(sys, nullptr, 2 * N, N, 2 * N, N, 0, static_cast<int64_t>(index.size()),
-                         begin.data(), end.data(), index.data(), value.data());
-    ASSERT_NE(a, nullptr);
-    const std::vector<int32_t> bkc(N, PURIF_BK_FX), bkx(2 * N, PURIF_BK_RA);
-    const std::vector<double> blx(2 * N, 0.0), bux(2 * N, 10.0);
-    const purif_problem prob{N,          2 * N,      cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    std::vector<purif_basisentry> basis(N);
-    std::vector<int32_t> skc(N, PURIF_SK_FX), skx(2 * N, PURIF_SK_LO), iskx(2 * N, PURIF_SK_LO);
-    std::vector<double> xc(blc), xx(2 * N, 0.0), xb(N, 1.0), y(N, 0.0);
-    for (int32_t j = 0; j < N; ++j) {
-      basis[j] = {PURIF_VT_STRUCT, j};
-      skx[j] = PURIF_SK_BS;
-      xx[j] = 1.0;
-    }
-    purif_result res{basis.data(), skc.data(), skx.data(), xc.data(), xx.data(), xb.data(),
-                     nullptr,      nullptr,    nullptr,    nullptr,   nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    param.prlev = blocking ? 4 : 0;
+    r.make(false);
+    std::vector<double> y(N, 0.0);
+    r.param.prlev = blocking ? 4 : 0;
     purif_info info{};
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, iskx.data(), &res));
+    ASSERT_TRUE(r.start(iskx.data()));
+    purif_state &s = r.s;
     s.info = &info;
-    ASSERT_EQ(purif_state_factor(&s), 0);
     ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
     EXPECT_EQ(info.prosta, 0);
     EXPECT_EQ(info.phasecount[2], 3);
     EXPECT_GE(info.dualiter, N);
     int32_t entered = 0;
     for (int32_t k = 0; k < 2 * N; ++k) {
-      double d = cost[k];
-      for (int64_t t = begin[k]; t < end[k]; ++t) d -= value[t] * y[index[t]];
+      double d = r.cost[k];
+      for (int64_t t = r.begin[k]; t < r.end[k]; ++t) d -= r.value[t] * y[r.index[t]];
       if (s.sk[k] == PURIF_SK_BS) {
         EXPECT_NEAR(d, 0.0, 1e-9) << k;
         entered += k >= N;
@@ -1908,9 +1896,6 @@ TEST(PurificationDual, TriangularChainInLeadingBlocks)
       }
     }
     EXPECT_EQ(entered > 0, blocking);
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }
 
@@ -1924,35 +1909,44 @@ TEST(PurificationHelpers, CrashBasisConditioning)
 {
   for (const double small : {1e-7, 1.0}) {
     SCOPED_TRACE(testing::Message() << "entry " << small);
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin = {0, 1, 3}, end = {1, 3, 4};
-    std::vector<int32_t> index = {0, 0, 1, 1};
-    std::vector<double> value = {1.0, 1.0, small, 1.0};
-    spmatt *a = spmat_createover(sys, nullptr, 3, 2, 3, 2, 0, 4, begin.data(), end.data(),
-                                 index.data(), value.data());
-    ASSERT_NE(a, nullptr);
-    const std::vector<double> cost = {1.0, 1.0, 1.0}, blc = {1.0, 1.0}, buc = {1.0, 1.0};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX, PURIF_BK_FX}, bkx(3, PURIF_BK_LO);
-    const std::vector<double> blx(3, 0.0), bux(3, INFINITY);
-    const purif_problem prob{2,          3,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[2] = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
-    int32_t skc[2] = {PURIF_SK_FX, PURIF_SK_FX}, skx[3] = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO};
-    double xc[2] = {1.0, 1.0}, xx[3] = {0.5, 0.5, 0.0}, xb[2] = {0.5, 0.5};
-    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    param.tolrelpiv = 0.05;
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
-    ASSERT_EQ(purif_state_factor(&s), 0);
+    Rig r;
+    r.column({{0, 1.0}}, 1.0);
+    r.column({{0, 1.0}, {1, small}}, 1.0);
+    r.column({{1, 1.0}}, 1.0);
+    r.bounds(2, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_LO, 0.0, INFINITY);
+    r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {0.5, 0.5, 0.0};
+    r.xb = {0.5, 0.5};
+    r.make(false);
+    r.param.tolrelpiv = 0.05;
+    ASSERT_TRUE(r.start());
+    purif_state &s = r.s;
+    sysenvt *sys = r.sys;
+    purif_settings &param = r.param;
     // The settings' relative pivot threshold is the factor's.
     const double relpiv = ludat_gettol(s.lu, LU_TOL_RELPIV);
     EXPECT_DOUBLE_EQ(relpiv, 0.05);
     const double abspiv = ludat_gettol(s.lu, LU_TOL_ABSPIV);
+    // From print level 2 the refactorization tells why, with the new
+    // thresholds and the artificial it inserted.
+    std::string printed;
+    sysenv_setprintfunc(sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    param.prlev = 2;
     ASSERT_EQ(purif_state_conditioned(&s), 0);
+    param.prlev = 0;
     const bool refactored = small < 1e-6;
+    EXPECT_EQ(printed.find("Basis is ill-conditioned. Increase pivot tolerance and refactor.\n") !=
+                  std::string::npos,
+              refactored)
+        << printed;
+    EXPECT_EQ(printed.find("Inserted 1 artificials in the basis. Basis dimmension: 2 \n") !=
+                  std::string::npos,
+              refactored)
+        << printed;
+    if (refactored) EXPECT_NE(printed.find("Basis dimmension: 2 Rank: 1\n"), std::string::npos);
+    printed.clear();
     int32_t artificials = 0;
     for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
     EXPECT_EQ(artificials, refactored ? 1 : 0);
@@ -1962,9 +1956,6 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     EXPECT_TRUE(ludat_isfactored(s.lu));
     // The factor's statistics line: by the print level, and only of a
     // factor that is there.
-    std::string printed;
-    sysenv_setprintfunc(sys, 0, &printed,
-                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
     purif_printfactorstats(sys, &param, s.lu, 1);
     EXPECT_EQ(printed, "");
     param.prlev = 1;
@@ -1976,9 +1967,39 @@ TEST(PurificationHelpers, CrashBasisConditioning)
     ludat_invalidate(s.lu);
     purif_printfactorstats(sys, &param, s.lu, 1);
     EXPECT_EQ(printed, "");
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
+  }
+}
+
+// The clean phase from an all-artificial basis of x0 + x1 = 2 (costs 1 and
+// 2, both in [0, 3] at 0): the simplex finishes at x0 = 2. From print level
+// 1 the phase first checks the solution it starts from and prints the
+// checks' lines; the checks' figures do not reach the outcome.
+TEST(PurificationClean, ChecksTheStartAndLeavesTheOutcomeToTheSimplex)
+{
+  for (const int32_t prlev : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "print level " << prlev);
+    Rig r;
+    std::string printed;
+    sysenv_setprintfunc(r.sys, 0, &printed,
+                        [](void *h, const char *text) { *static_cast<std::string *>(h) += text; });
+    r.column({{0, 1.0}}, 1.0);
+    r.column({{0, 1.0}}, 2.0);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 3.0);
+    r.make(true);
+    r.param.prlev = prlev;
+    purif_info info{};
+    purif_clean(r.sys, &r.param, &r.prob, &r.res, &info);
+    EXPECT_EQ(info.termcode, 0);
+    EXPECT_EQ(info.prosta, 1);
+    EXPECT_EQ(info.solsta, 1);
+    EXPECT_EQ(info.pnumviol, 0);
+    EXPECT_EQ(info.pmaxviol, 0.0);
+    EXPECT_EQ(r.basis[0].vt, PURIF_VT_STRUCT);
+    EXPECT_EQ(r.basis[0].j, 0);
+    EXPECT_NEAR(r.xx[0], 2.0, 1e-12);
+    EXPECT_NEAR(r.y[0], 1.0, 1e-12);
+    EXPECT_EQ(printed.find("Checking solution\n") != std::string::npos, prlev > 0) << printed;
+    EXPECT_EQ(printed.find("). begin prosta: 0") != std::string::npos, prlev > 0) << printed;
   }
 }
 
@@ -1997,29 +2018,19 @@ TEST(PurificationHelpers, TroubledUpdatesRefactorByThePhasesRule)
   const Case cases[] = {{9, 2, false}, {10, 2, true}, {10, 0, true}, {11, 2, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.rejected << " rejected, rule " << c.rule);
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-    std::vector<int64_t> begin = {0, 1, 2, 4}, end = {1, 2, 4, 5};
-    std::vector<int32_t> index = {0, 1, 0, 1, 1};
-    std::vector<double> value = {1.0, 1.0, 1.0, 1e-12, 2.0};
-    spmatt *a = spmat_createover(sys, nullptr, 4, 2, 4, 2, 0, 5, begin.data(), end.data(),
-                                 index.data(), value.data());
-    ASSERT_NE(a, nullptr);
-    const std::vector<double> cost(4, 0.0), blc = {1.0, 1.0}, buc = {1.0, 1.0};
-    const std::vector<int32_t> bkc = {PURIF_BK_FX, PURIF_BK_FX}, bkx(4, PURIF_BK_LO);
-    const std::vector<double> blx(4, 0.0), bux(4, INFINITY);
-    const purif_problem prob{2,          4,          cost.data(), 0.0,        a,         bkc.data(),
-                             blc.data(), buc.data(), bkx.data(),  blx.data(), bux.data()};
-    purif_basisentry basis[2] = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
-    int32_t skc[2] = {PURIF_SK_FX, PURIF_SK_FX};
-    int32_t skx[4] = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO, PURIF_SK_LO};
-    double xc[2] = {1.0, 1.0}, xx[4] = {1.0, 1.0, 0.0, 0.0}, xb[2] = {1.0, 1.0};
-    purif_result res{basis, skc, skx, xc, xx, xb, nullptr, nullptr, nullptr, nullptr, nullptr};
-    purif_settings param;
-    purif_default_settings(&param);
-    purif_state s;
-    ASSERT_TRUE(purif_state_init(&s, sys, &param, &prob, nullptr, skx, &res));
-    ASSERT_EQ(purif_state_factor(&s), 0);
+    Rig r;
+    r.column({{0, 1.0}}, 0.0);
+    r.column({{1, 1.0}}, 0.0);
+    r.column({{0, 1.0}, {1, 1e-12}}, 0.0);
+    r.column({{1, 2.0}}, 0.0);
+    r.bounds(2, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_LO, 0.0, INFINITY);
+    r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_STRUCT, 1}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_BS, PURIF_SK_LO, PURIF_SK_LO};
+    r.xx = {1.0, 1.0, 0.0, 0.0};
+    r.xb = {1.0, 1.0};
+    r.make(false);
+    ASSERT_TRUE(r.start());
+    purif_state &s = r.s;
     s.troublerule = c.rule;
     bool accepted = true, refactored = true;
     for (int32_t t = 0; t < c.rejected; ++t) {
@@ -2044,8 +2055,5 @@ TEST(PurificationHelpers, TroubledUpdatesRefactorByThePhasesRule)
     purif_state_ftran(&s, rhs, w);
     EXPECT_NEAR(w[0], 1.0, 1e-14);
     EXPECT_NEAR(w[1], 1.0, 1e-14);
-    purif_state_finish(&s, &res);
-    spmat_destroy(&a);
-    sysenv_destroy(&sys);
   }
 }

@@ -247,6 +247,12 @@ TEST(StepSettings, EveryChoiceReachesTheReference)
       {"heavy centering", [](homoptlp_settings &s) { s.gammabase = 0.9999; }},
       {"narrower neighbourhood", [](homoptlp_settings &s) { s.betal = 1e-4; }},
       {"no regularization", [](homoptlp_settings &s) { s.allowregu = 0; }},
+      {"fast convergence", [](homoptlp_settings &s) { s.usefast = 1; }},
+      {"fast convergence, any predictor",
+       [](homoptlp_settings &s) {
+         s.usefast = 1;
+         s.fastaalp = 1.0;
+       }},
       {"out of range", [](homoptlp_settings &s) {
          s.gammabase = 5.0;
          s.betal = -1.0;
@@ -596,9 +602,42 @@ TEST(OptimizerDataForms, IterationLog)
   ASSERT_EQ(run.solsta, 1);
   EXPECT_NE(run.printed.find("Normal termination.\n"), std::string::npos) << run.printed;
   EXPECT_NE(run.printed.find("solsta     : 1\n"), std::string::npos);
+  EXPECT_NE(run.printed.find("numcor     : "), std::string::npos);
   EXPECT_NE(run.printed.find("Initial factor\n"), std::string::npos);
   EXPECT_EQ(run.printed.find("Primal feasible:"), std::string::npos);
-  EXPECT_NE(solve(lp, 1, nullptr, nullptr, 10).printed.find("Primal feasible:"), std::string::npos);
+  const std::string tests = solve(lp, 1, nullptr, nullptr, 10).printed;
+  for (const char *line :
+       {"Primal feasible:", "4825: relax: 1.000000e+00 relaxing: 0\n", "pfeasf: "})
+    EXPECT_NE(tests.find(line), std::string::npos) << line;
+  // With usefast and every predictor counting as fast, a run whose point
+  // meets the hundredfold tolerances first ends by the fast test, at the
+  // optimum all the same; which tolerance shows it depends on the steps.
+  {
+    int32_t byfast = 0;
+    for (const double tol : {1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14}) {
+      homoptlp_settings fastsett;
+      fastsett.usefast = 1;
+      fastsett.fastaalp = 1.0;
+      fastsett.tolpfeas = fastsett.toldfeas = fastsett.tolrelgap = tol;
+      const Outcome f = solve(lp, 1, nullptr, nullptr, 3, &fastsett);
+      ASSERT_EQ(f.solsta, 1) << tol;
+      EXPECT_TRUE(near(f.pobj, 1.0, 1e-8)) << f.pobj;
+      EXPECT_NE(f.printed.find("usefast     : 1"), std::string::npos);
+      byfast += f.printed.find("Terminate because off fast convergence.\n") != std::string::npos;
+    }
+    EXPECT_GT(byfast, 0);
+  }
+  // The infeasibility tests tell their measures: x1 + x2 >= 1 with both
+  // columns at most 0 ends with a primal certificate, minimizing -x over
+  // x >= 0 (its row x >= 0) with a dual one.
+  const Lp pinf = dense({1, 1}, {{1, 1}}, {LO}, {1}, {inf}, {UP, UP}, {-inf, -inf}, {0, 0});
+  const Outcome p = solve(pinf, 1, nullptr, nullptr, 10);
+  EXPECT_EQ(p.solsta, 5);
+  EXPECT_NE(p.printed.find("Primal infeasibility check: by: "), std::string::npos) << p.printed;
+  const Lp dinf = dense({-1}, {{1}}, {LO}, {0}, {inf}, {LO}, {0}, {inf});
+  const Outcome d = solve(dinf, 1, nullptr, nullptr, 10);
+  EXPECT_EQ(d.solsta, 6);
+  EXPECT_NE(d.printed.find("Dual infeas. check. tol: "), std::string::npos) << d.printed;
   // The check of each direction against the Newton equations: the
   // residuals of a solved system are tiny.
   const std::string checked = solve(lp, 1, nullptr, nullptr, 2).printed;
