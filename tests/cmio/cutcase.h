@@ -29,6 +29,43 @@ using mioload::boundkey;
 using mioload::load;
 using mioload::Model;
 
+// A 0/1 knapsack with a cardinality row.
+inline Model knapsackwithcardinality()
+{
+  Model m;
+  for (double c : {-5.0, -4.0, -3.0, -7.0, -2.0, -6.0}) m.addvar(c, 0, 1, true);
+  m.addrow({5, 4, 3, 7, 2, 6}, -inf, 13);
+  m.addrow({1, 1, 1, 1, 1, 1}, -inf, 4);
+  return m;
+}
+
+// Fixed charges over continuous y1, y2 and binaries z1, z2, z3:
+// y1 <= 6 z1, y2 <= 5 z2 + 2 z3 and y1 + y2 >= 7. Callers add a budget
+// over the z.
+inline Model fixedchargerows()
+{
+  Model m;
+  m.addvar(1.0, 0, 6, false);
+  m.addvar(1.5, 0, 5, false);
+  m.addvar(8.0, 0, 1, true);
+  m.addvar(5.0, 0, 1, true);
+  m.addvar(3.0, 0, 1, true);
+  m.addrow({1, 0, -6}, -inf, 0);
+  m.addrow({0, 1, 0, -5, -2}, -inf, 0);
+  m.addrow({1, 1}, 7, inf);
+  return m;
+}
+
+// The fixed charges above with the budget z1 + z2 + z3 <= 2. Probing fixes
+// z1 at 1 (without it the demand is out of reach) and finds implications
+// such as z2 = 0 implying y2 <= 2 and y1 >= 5.
+inline Model fixedcharge()
+{
+  Model m = fixedchargerows();
+  m.addrow({0, 0, 1, 1, 1}, -inf, 2);
+  return m;
+}
+
 // The largest value of a.x over the feasible points: integer variables
 // enumerated, the (at most two) continuous ones over the vertices of their
 // polygon. -inf when the problem is infeasible.

@@ -63,25 +63,6 @@ std::set<cutkey> cutset(const ZLMI_separator *sep)
   return out;
 }
 
-// Fixed charges: y1 <= 6 z1, y2 <= 5 z2 + 2 z3, y1 + y2 >= 7 and a budget
-// over the z. Probing fixes z1 at 1 (without it the demand is out of
-// reach) and finds implications such as z2 = 0 implying y2 <= 2 and
-// y1 >= 5.
-Model fixedcharge()
-{
-  Model m;
-  m.addvar(1.0, 0, 6, false);
-  m.addvar(1.5, 0, 5, false);
-  m.addvar(8.0, 0, 1, true);
-  m.addvar(5.0, 0, 1, true);
-  m.addvar(3.0, 0, 1, true);
-  m.addrow({1, 0, -6}, -inf, 0);
-  m.addrow({0, 1, 0, -5, -2}, -inf, 0);
-  m.addrow({1, 1}, 7, inf);
-  m.addrow({0, 0, 1, 1, 1}, -inf, 2);
-  return m;
-}
-
 TEST_F(CutFamily, ProjectedImpliedBoundsLeaveOutTheBinariesThePlainSeparatorCut)
 {
   ASSERT_NO_FATAL_FAILURE(prepare(fixedcharge()));

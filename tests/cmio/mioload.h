@@ -76,8 +76,10 @@ struct Model {
   std::vector<double> rlo, rup;
 
   int32_t numvar() const { return static_cast<int32_t>(c.size()); }
+  // A variable added after rows has coefficient 0 in them.
   void addvar(double cj, double l, double u, bool isint)
   {
+    for (auto &a : rows) a.push_back(0.0);
     c.push_back(cj);
     lb.push_back(l);
     ub.push_back(u);

@@ -414,24 +414,10 @@ class NodeListCuts : public EnvTaskTest {};
 std::vector<std::pair<std::string, Model>> nodeproblems()
 {
   std::vector<std::pair<std::string, Model>> out;
+  out.push_back({"knapsack", knapsackwithcardinality()});
   {
-    Model m;
-    for (double c : {-5.0, -4.0, -3.0, -7.0, -2.0, -6.0}) m.addvar(c, 0, 1, true);
-    m.addrow({5, 4, 3, 7, 2, 6}, -inf, 13);
-    m.addrow({1, 1, 1, 1, 1, 1}, -inf, 4);
-    out.push_back({"knapsack", m});
-  }
-  {
-    Model m;
-    m.addvar(1.0, 0, 6, false);
-    m.addvar(1.5, 0, 5, false);
-    m.addvar(8.0, 0, 1, true);
-    m.addvar(5.0, 0, 1, true);
-    m.addvar(3.0, 0, 1, true);
+    Model m = fixedchargerows();
     m.addvar(-1.0, 0, 3, true);
-    m.addrow({1, 0, -6, 0, 0}, -inf, 0);
-    m.addrow({0, 1, 0, -5, -2}, -inf, 0);
-    m.addrow({1, 1}, 7, inf);
     m.addrow({0, 0, 1, 1, 1, 0.5}, -inf, 2.5);
     out.push_back({"fixed charge", m});
   }

@@ -174,6 +174,39 @@ inline Vec hyperpoint(std::mt19937 &g, int32_t n) {
   return w;
 }
 
+// Random problem data: the costs c, the right-hand side b and the bound
+// values bz, drawn from u(-1, 1) and hung on the state.
+inline void randomproblemdata(intpntcot &st, std::mt19937 &g, Vec &c, Vec &b, Vec &bz)
+{
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  c.resize(st.numvar);
+  b.resize(st.numcon);
+  bz.resize(intpntco_nbnd(&st));
+  for (auto &a : c) a = u(g);
+  for (auto &a : b) a = u(g);
+  for (auto &a : bz) a = u(g);
+  st.objc = c.data();
+  st.rhsb = b.data();
+  st.bndval = bz.data();
+}
+
+// The iteration record's column-solution slots x, X, z, f and y, sized and
+// hung on it.
+inline void attachcolsol(intpntco_iter &sc, Vec (&colsol)[5], int32_t n, int32_t nX, int32_t nb,
+                         int32_t nf, int32_t m)
+{
+  colsol[0].resize(n);
+  colsol[1].resize(nX);
+  colsol[2].resize(nb);
+  colsol[3].resize(nf);
+  colsol[4].resize(m);
+  sc.colsolx = colsol[0].data();
+  sc.colsolX = colsol[1].data();
+  sc.colsolz = colsol[2].data();
+  sc.colsolf = colsol[3].data();
+  sc.colsoly = colsol[4].data();
+}
+
 // A matrix by columns from a dense m x n column-major array (zeros dropped).
 inline spmatt *makespmat(sysenvt *sys, mathenvt *menv, int32_t m, int32_t n, const Vec &dense) {
   spmatt *A = spmat_create(sys, menv, std::max(n, 1), std::max(m, 1));

@@ -87,15 +87,7 @@ struct NewtonCase {
     mosm_endblock(barc);
     st.sdpcon = bara;
     st.sdpobj = barc;
-    c.resize(n);
-    b.resize(m);
-    bz.resize(nb);
-    for (auto &a : c) a = u(g);
-    for (auto &a : b) a = u(g);
-    for (auto &a : bz) a = u(g);
-    st.objc = c.data();
-    st.rhsb = b.data();
-    st.bndval = bz.data();
+    randomproblemdata(st, g, c, b, bz);
     // Scaling.
     intpntco_iter &sc = ce->sc;
     bndscale.resize(nb);
@@ -142,16 +134,7 @@ struct NewtonCase {
     intpntco_applysdpscaling(&st, G.data(), objX.data(), objX.data(), 1, ce->w());
     sc.objx = objx.data();
     sc.objX = objX.data();
-    colsol[0].resize(n);
-    colsol[1].resize(st.sdplen);
-    colsol[2].resize(nb);
-    colsol[3].resize(3);
-    colsol[4].resize(m);
-    sc.colsolx = colsol[0].data();
-    sc.colsolX = colsol[1].data();
-    sc.colsolz = colsol[2].data();
-    sc.colsolf = colsol[3].data();
-    sc.colsoly = colsol[4].data();
+    attachcolsol(sc, colsol, n, st.sdplen, nb, 3, m);
     st.backend = densebackend();
     st.backenddata = &dense;
   }

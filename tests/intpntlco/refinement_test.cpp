@@ -81,16 +81,7 @@ TEST(ConicRefinement, StepsLinesAndAccuracy)
   sc.bndscale = bndscale.data();
   sc.tauscale = 1.3;
   sc.objx = c.data();  // linear entries are unscaled
-  colsol[0].resize(n);
-  colsol[1].resize(1);
-  colsol[2].resize(nb);
-  colsol[3].resize(1);
-  colsol[4].resize(m);
-  sc.colsolx = colsol[0].data();
-  sc.colsolX = colsol[1].data();
-  sc.colsolz = colsol[2].data();
-  sc.colsolf = colsol[3].data();
-  sc.colsoly = colsol[4].data();
+  attachcolsol(sc, colsol, n, 1, nb, 1, m);
   SloppyBackend backend;
   st.backend = sloppybackend();
   st.backenddata = &backend;

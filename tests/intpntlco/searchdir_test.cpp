@@ -33,15 +33,7 @@ struct DirCase {
     for (auto &a : adense) a = u(g);
     A = makespmat(ce->env.get(), ce->menv, m, n, adense);
     st.amat = A;
-    c.resize(n);
-    b.resize(m);
-    bz.resize(nb);
-    for (auto &a : c) a = u(g);
-    for (auto &a : b) a = u(g);
-    for (auto &a : bz) a = u(g);
-    st.objc = c.data();
-    st.rhsb = b.data();
-    st.bndval = bz.data();
+    randomproblemdata(st, g, c, b, bz);
     bndscale.resize(nb);
     for (auto &a : bndscale) a = pos(g);
     scale.assign(n, 1.0);
@@ -88,16 +80,7 @@ struct DirCase {
     sc.auxdual = auxdual.data();
     sc.cx = 0.3;
     sc.by = -0.2;
-    colsol[0].resize(n);
-    colsol[1].resize(1);
-    colsol[2].resize(nb);
-    colsol[3].resize(1);
-    colsol[4].resize(m);
-    sc.colsolx = colsol[0].data();
-    sc.colsolX = colsol[1].data();
-    sc.colsolz = colsol[2].data();
-    sc.colsolf = colsol[3].data();
-    sc.colsoly = colsol[4].data();
+    attachcolsol(sc, colsol, n, 1, nb, 1, m);
     st.backend = densebackend();
     st.backenddata = &dense;
   }
