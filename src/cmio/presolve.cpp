@@ -367,11 +367,16 @@ void propagaterow(work *w, int32_t i, activity act)
   }
 }
 
-// Lowers the coefficients of binaries in a row with one side: for a'x <= up
-// with maximal activity M, a binary with a_k > 0 and M - a_k < up has the
-// coefficient a_k - d and the side up - d (d = up - (M - a_k)); one with
-// a_k < 0 and M + a_k < up has the coefficient a_k + d (d = up - M - a_k).
-// Either way both values of the binary keep the same points.
+// Lowers the coefficients of integer variables in a row with one side.
+// Taken as a'x <= up with maximal activity M > up: an integer x_k with
+// a_k > 0 and upper bound u_k, whose lowering by one step already leaves
+// the row slack (d = up - (M - a_k) > 0), gets the coefficient a_k - d and
+// the side up - d u_k; one with a_k < 0, lower bound l_k and
+// d = up - (M + a_k) > 0 gets a_k + d and the side up + d l_k. At x_k's
+// bound the row reads as before; at every other integer value both rows
+// hold for every value of the others, as their rest is at most M - a_k u_k
+// (or M - a_k l_k). The new coefficient keeps its sign: M - up stays the
+// same along the row.
 bool tightencoefs(work *w, int32_t i, activity act)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
@@ -386,25 +391,26 @@ bool tightencoefs(work *w, int32_t i, activity act)
   // tightened; otherwise M > up holds for every step below, so that each
   // new coefficient keeps its sign.
   if (maxact <= side + 1e-9 * scale(side)) return false;
+  constexpr double boundlimit = 1e6;  // the side moves by d times the bound
   bool changed = false;
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
-    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    if (!w->isint[j] || w->lb[j] == w->ub[j]) continue;
     const double a = sg * w->rval[i][k];
+    const double q = a > 0 ? w->ub[j] : w->lb[j];  // the bound that attains M
+    if (!(std::fabs(q) <= boundlimit)) continue;
     const double tol = 1e-9 * scale(side) + 1e-7 * std::fabs(a);
-    if (a > 0 && maxact - a < side - tol) {
-      const double d = side - (maxact - a);
-      w->rval[i][k] = sg * (a - d);
-      side -= d;
-      maxact -= d;
-      changed = true;
-    } else if (a < 0 && maxact + a < side - tol) {
-      const double d = side - maxact - a;
-      w->rval[i][k] = sg * (a + d);
-      changed = true;
-    } else {
-      continue;
-    }
+    double d = side - maxact + std::fabs(a);
+    if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    // A coefficient that would not vanish keeps at least the improvement
+    // tolerance.
+    if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
+    const double na = a > 0 ? a - d : a + d;
+    if ((a > 0 && na < 0) || (a < 0 && na > 0)) continue;
+    w->rval[i][k] = sg * na;
+    side += a > 0 ? -d * q : d * q;
+    maxact += a > 0 ? -d * q : d * q;
+    changed = true;
     w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   }
   if (!changed) return false;
@@ -584,6 +590,108 @@ bool diophantine(work *w, int32_t i)
   replace(w, v, z, dz, dq);
   tighten(w, z, lo, up, 0);
   w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
+  return true;
+}
+
+// Whether substituting x_p = (b - sum_{k != p} a_k x_k) / a_p, entry p of
+// row i, out of the objective keeps the costs sane: no cost that grows
+// beyond 1e6 and a thousand times its old size, none that is left tiny
+// but not negligible.
+bool substobjok(const work &w, int32_t i, size_t p)
+{
+  const double cp = w.c[w.rind[i][p]], ap = w.rval[i][p], eps = w.s.zerotol;
+  if (cp == 0.0) return true;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    if (k == p) continue;
+    const double ck = w.c[w.rind[i][k]];
+    const double d = std::fabs(ck - w.rval[i][k] / ap * cp);
+    if (d > 1e6 && d / std::max(std::fabs(ck), 1.0) > 1000.0) return false;
+    if (eps / 1e6 < d && d < eps) return false;
+  }
+  return true;
+}
+
+// Whether the equation row i divided by entry p's coefficient has
+// integral data over integer variables only (b / a_p and every a_k / a_p
+// within 1e-15 of an integer), so that x_p is integral with the others.
+bool divisible(const work &w, int32_t i, size_t p)
+{
+  const double ap = w.rval[i][p];
+  auto integral = [](double v) {
+    return std::fabs(v) < 1e9 && std::fabs(v - std::nearbyint(v)) <= 1e-15;
+  };
+  if (!integral(w.rlo[i] / ap)) return false;
+  for (size_t k = 0; k < w.rind[i].size(); ++k)
+    if (!w.isint[w.rind[i][k]] || !integral(w.rval[i][k] / ap)) return false;
+  return true;
+}
+
+// Multi-aggregation of a column singleton: in an equation of at least
+// three entries, a variable x_p whose only row it is (an integer one only
+// where the equation keeps it integral) becomes
+// x_p = (b - sum_{k != p} a_k x_k) / a_p, its cost moves onto the others,
+// and its bounds live on in the row, which becomes the inequality
+// b - a_p ub_p <= sum_{k != p} a_k x_k <= b - a_p lb_p (sides exchanged for
+// a_p < 0). A singleton whose bounds the equation implies anyway is left
+// to the column pass, which drops the row as well. The pivot must not be
+// small against the row's largest coefficient.
+bool multiaggregate(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
+  if (w->rind[i].size() < 3 || w->rlo[i] != w->rup[i]) return false;
+  const double b = w->rlo[i];
+  double amax = 0.0;
+  for (double a : w->rval[i]) amax = std::max(amax, std::fabs(a));
+  size_t p = w->rind[i].size();
+  for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
+    const int32_t j = w->rind[i][t];
+    if (w->conic[j] || w->lb[j] == w->ub[j] || rowsof(w, j).size() != 1) continue;
+    if (std::fabs(w->rval[i][t]) < 1e-3 * amax) continue;
+    if (w->isint[j] && !divisible(*w, i, t)) continue;
+    p = t;
+  }
+  if (p == w->rind[i].size() || !substobjok(*w, i, p)) return false;
+  const int32_t j = w->rind[i][p];
+  const double ap = w->rval[i][p], l = w->lb[j], u = w->ub[j];
+  // The range of x_p that the others' bounds give it; within its own
+  // bounds the column pass substitutes it with the row.
+  double smin = 0.0, smax = 0.0;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    if (k == p) continue;
+    const double a = w->rval[i][k], lk = w->lb[w->rind[i][k]], uk = w->ub[w->rind[i][k]];
+    smin += a > 0 ? a * lk : a * uk;
+    smax += a > 0 ? a * uk : a * lk;
+  }
+  double xlo = ap > 0 ? (b - smax) / ap : (b - smin) / ap;
+  double xhi = ap > 0 ? (b - smin) / ap : (b - smax) / ap;
+  if (std::isnan(xlo)) xlo = -inf;
+  if (std::isnan(xhi)) xhi = inf;
+  const bool implied = (std::isinf(l) || xlo >= l - 1e-9 * scale(l)) &&
+                       (std::isinf(u) || xhi <= u + 1e-9 * scale(u));
+  if (implied && w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE)) return false;
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = ap;
+  rec.rhs = b;
+  const double cj = w->c[j];
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    if (k == p) continue;
+    rec.ind.push_back(w->rind[i][k]);
+    rec.val.push_back(w->rval[i][k]);
+    w->c[w->rind[i][k]] -= cj * w->rval[i][k] / ap;
+  }
+  w->cfix += cj * b / ap;
+  // a_p x_p = b - S with x_p in [l, u].
+  const double s1 = b - ap * u, s2 = b - ap * l;
+  w->rlo[i] = std::min(s1, s2);
+  w->rup[i] = std::max(s1, s2);
+  dropentry(w, i, p, true);
+  w->colrows[j].clear();
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
 }
 
@@ -815,7 +923,7 @@ void rowpass(work *w)
       w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
       continue;
     }
-    if (aggregate(w, i) || diophantine(w, i)) continue;
+    if (aggregate(w, i) || diophantine(w, i) || multiaggregate(w, i)) continue;
     const double tight = 1e-9;
     const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
     if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
@@ -959,17 +1067,110 @@ bool substitute(work *w, int32_t j)
   return true;
 }
 
+// Fixes a variable whose bounds lie within the zero tolerance of each
+// other: at the power of two sign(m) 2^e of their midpoint m = f 2^e
+// (0.5 <= |f| < 1) when it lies within them, else at m.
+bool nearfix(work *w, int32_t j)
+{
+  const double l = w->lb[j], u = w->ub[j];
+  if (l == u || !(u - l <= w->s.zerotol) || !w->on(ZLMI_PRESOLVETYPE_VAR_FIXING)) return false;
+  const double m = 0.5 * (l + u);
+  int e = 0;
+  std::frexp(m, &e);
+  const double g = m == 0.0 ? 0.0 : std::copysign(std::ldexp(1.0, e), m);
+  const double v = l <= g && g <= u ? g : m;
+  w->lb[j] = w->ub[j] = v;
+  w->count(ZLMI_PRESOLVETYPE_VAR_FIXING);
+  return true;
+}
+
 void colpass(work *w)
 {
   for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
     if (!w->colalive[j]) continue;
     rowsof(w, j);
+    nearfix(w, j);
     if (w->lb[j] == w->ub[j]) {
       ZLMI_presolve_removefixed(w, j);
       continue;
     }
     if (dualfix(w, j)) continue;
     substitute(w, j);
+  }
+}
+
+// The relative size of a bound change from v to r: the difference itself
+// when it is infinite, else over the larger magnitude (at least eps).
+double relchange(double diff, double v, double r, double eps)
+{
+  if (!std::isfinite(diff)) return diff;
+  return diff / std::max({std::fabs(v), std::fabs(r), eps});
+}
+
+// Tightens bounds that only the cost could ask for. Over the rows of x
+// (coefficient a, residual activities without x), e is the least value at
+// and above which no side that a smaller x makes worse can be violated,
+// whatever the others do, and d the largest at and below which no side
+// that a larger x makes worse can be. With c >= 0, any solution with
+// x > e stays feasible and no dearer with x lowered to e, so the upper
+// bound may become e (rounded up for an integer); with c <= 0 the lower
+// bound may become d likewise. Only changes of more than one hundredth
+// count. The columns go from the last to the first; the activities of a
+// column's rows are brought up to date after each change.
+void redundantbounds(work *w)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND)) return;
+  std::vector<activity> act(static_cast<size_t>(w->m));
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i]) act[i] = rowactivity(*w, i);
+  const double eps = w->s.zerotol, nudge = 0x1p-51;
+  for (int32_t j = w->n; j-- > 0;) {
+    if (!w->colalive[j] || w->conic[j] || w->lb[j] == w->ub[j]) continue;
+    const std::vector<int32_t> &rows = rowsof(w, j);
+    if (rows.empty()) continue;
+    double d = inf, e = -inf;
+    const double l = w->lb[j], u = w->ub[j];
+    for (int32_t i : rows) {
+      const auto &ind = w->rind[i];
+      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      const double a = w->rval[i][pos], sa = a > 0 ? 1.0 : -1.0;
+      double rmin = -inf, rmax = inf;
+      residuals(act[i], a, l, u, &rmin, &rmax);
+      const double lo = w->rlo[i], up = w->rup[i];
+      const double h = std::isinf(lo) ? lo * sa : std::isinf(rmin) ? -rmin * sa : (lo - rmin) / a;
+      const double v = std::isinf(up) ? up * sa : std::isinf(rmax) ? -rmax * sa : (up - rmax) / a;
+      if (a > 0) {
+        d = std::min(d, v);
+        e = std::max(e, h);
+      } else {
+        d = std::min(d, h);
+        e = std::max(e, v);
+      }
+    }
+    bool changed = false;
+    const double c = w->c[j];
+    if (c >= 0) {
+      double t = std::max(std::min(w->ub[j], e), w->lb[j]);
+      if (w->isint[j]) t = std::min(std::ceil(t - nudge), w->ub[j]);
+      if (std::isfinite(t) && t < w->ub[j] - eps &&
+          relchange(w->ub[j] - t, t, w->ub[j], eps) > 0.01) {
+        w->ub[j] = t;
+        w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
+        changed = true;
+      }
+    }
+    if (c <= 0) {
+      double t = std::min(std::max(w->lb[j], d), w->ub[j]);
+      if (w->isint[j]) t = std::max(std::floor(t + nudge), w->lb[j]);
+      if (std::isfinite(t) && t > w->lb[j] + eps &&
+          relchange(t - w->lb[j], w->lb[j], t, eps) > 0.01) {
+        w->lb[j] = t;
+        w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
+        changed = true;
+      }
+    }
+    if (changed)
+      for (int32_t i : rows) act[i] = rowactivity(*w, i);
   }
 }
 
@@ -1558,6 +1759,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     rowpass(&w);
     objcutoff(&w, cutoff);
     if (!w.infeasible) colpass(&w);
+    if (!w.infeasible) redundantbounds(&w);
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
       parallelrows(&w);
       if (!w.infeasible) parallelsingletons(&w);
