@@ -1084,6 +1084,138 @@ bool nearfix(work *w, int32_t j)
   return true;
 }
 
+void rowimplied(work *w, int32_t j, double *lo, double *up);
+
+// The change of the number of nonzeros if x_j, entry p of the equation
+// row r, were substituted out of its other rows through r (r itself
+// going): each other row loses x_j and gains the variables of r it does
+// not hold, and an entry it holds cancels where its coefficient is the
+// multiple of r's. Counting stops once the fill exceeds the allowance by
+// 5 (the largest value then).
+int64_t substitutionfill(const work &w, int32_t j, int32_t r, size_t p, int64_t allowance)
+{
+  const auto &ind = w.rind[r];
+  const double a = w.rval[r][p];
+  int64_t delta = -static_cast<int64_t>(ind.size());
+  for (int32_t t : w.colrows[j]) {
+    if (t == r) continue;
+    const auto &tind = w.rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const double alpha = w.rval[t][q];
+    delta -= 1;
+    for (size_t k = 0; k < ind.size(); ++k) {
+      if (k == p) continue;
+      const auto it = std::lower_bound(tind.begin(), tind.end(), ind[k]);
+      if (it == tind.end() || *it != ind[k]) {
+        ++delta;
+        continue;
+      }
+      const double gamma = w.rval[t][static_cast<size_t>(it - tind.begin())];
+      const double add = -alpha / a * w.rval[r][k];
+      if (std::fabs(gamma + add) <= 1e-12 * std::max(std::fabs(gamma), std::fabs(add))) --delta;
+    }
+    if (delta > allowance + 5) return std::numeric_limits<int64_t>::max();
+  }
+  return delta;
+}
+
+// Substitutes a continuous column of two or more rows whose bounds its
+// rows imply through one of its equations, when that adds no nonzero: the
+// equation with the least fill, after a cheap estimate. (Integer columns
+// stay: on the test problems their substitution gained nothing, and it
+// takes from a restart's presolve the equations that the hull of the open
+// nodes would let it aggregate.) The pivot
+// must be at least a hundredth of the column's or the row's largest
+// coefficient, and the costs must stay sane (substobjok). The record
+// recomputes the column; the row goes.
+bool substitutefree(work *w, int32_t j)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->conic[j] || w->isint[j])
+    return false;
+  const std::vector<int32_t> &col = w->colrows[j];
+  const auto k = static_cast<int64_t>(col.size());
+  if (k < 2) return false;
+  constexpr int64_t allowance = 0;
+  constexpr double pivotratio = 0.01;
+  int64_t sc = 0;
+  double colmax = 0.0;
+  for (int32_t t : col) {
+    sc += static_cast<int64_t>(w->rind[t].size());
+    const auto &tind = w->rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    colmax = std::max(colmax, std::fabs(w->rval[t][q]));
+  }
+  // A continuous column that is the only one of an equation over integers
+  // stays: the end of the presolve makes it an implied integer.
+  for (int32_t r : col) {
+    if (w->rlo[r] != w->rup[r] || !w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) continue;
+    bool alone = true;
+    for (int32_t y : w->rind[r]) alone = alone && (y == j || w->isint[y]);
+    if (alone) return false;
+  }
+  int32_t best = -1;
+  size_t bestpos = 0;
+  int64_t bestfill = std::numeric_limits<int64_t>::max();
+  for (int32_t r : col) {
+    if (w->rlo[r] != w->rup[r]) continue;
+    const auto &ind = w->rind[r];
+    const auto nr = static_cast<int64_t>(ind.size());
+    const size_t p = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    int64_t sr = 0;
+    for (int32_t y : ind) sr += static_cast<int64_t>(w->colrows[y].size());
+    if (nr * k - 2 * sc > allowance || nr * k - 2 * sr > allowance) continue;
+    const int64_t fill = substitutionfill(*w, j, r, p, allowance);
+    if (fill < bestfill && fill <= allowance) {
+      bestfill = fill;
+      best = r;
+      bestpos = p;
+    }
+  }
+  if (best < 0) return false;
+  const int32_t r = best;
+  const double a = w->rval[r][bestpos], b = w->rlo[r];
+  double rowmax = 0.0;
+  for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
+  if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
+  if (!substobjok(*w, r, bestpos)) return false;
+  double lo = -inf, up = inf;
+  rowimplied(w, j, &lo, &up);
+  const double l = w->lb[j], u = w->ub[j];
+  if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
+  if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = a;
+  rec.rhs = b;
+  for (size_t t = 0; t < w->rind[r].size(); ++t) {
+    if (t == bestpos) continue;
+    rec.ind.push_back(w->rind[r][t]);
+    rec.val.push_back(w->rval[r][t]);
+  }
+  const double cj = w->c[j];
+  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / a;
+  w->cfix += cj * b / a;
+  const std::vector<int32_t> others(col.begin(), col.end());
+  killrow(w, r);
+  for (int32_t t : others) {
+    if (t == r) continue;
+    const auto &tind = w->rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const double alpha = w->rval[t][q];
+    if (std::isfinite(w->rlo[t])) w->rlo[t] -= alpha * b / a;
+    if (std::isfinite(w->rup[t])) w->rup[t] -= alpha * b / a;
+    dropentry(w, t, q, true);
+    for (size_t s = 0; s < rec.ind.size(); ++s) addterm(w, t, rec.ind[s], -alpha / a * rec.val[s]);
+  }
+  w->colrows[j].clear();
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
+  return true;
+}
+
 void colpass(work *w)
 {
   for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
@@ -1095,7 +1227,7 @@ void colpass(work *w)
       continue;
     }
     if (dualfix(w, j)) continue;
-    substitute(w, j);
+    if (!substitute(w, j)) substitutefree(w, j);
   }
 }
 

@@ -146,6 +146,43 @@ TEST(MioPresolveVarPass, ColumnSingletonLeavesItsBoundsInTheRow)
   }
 }
 
+// x + y + v = 3 and x - y + v <= 5 with x in [-10, 10]: the equation
+// keeps x within [0, 4], and substituting x through it cancels v in the
+// other row, which becomes -2y <= 2. Solved through the task, with and
+// without presolve, the optimum is min x - y + 0.5 v = -1.5.
+Dense freecolumn()
+{
+  Dense d;
+  d.addvar(1, -10, 10, false);
+  d.addvar(-1, 0, 2, true);
+  d.addvar(0.5, -1, 1, false);
+  d.addrow({1, 1, 1}, 3, 3);
+  d.addrow({1, -1, 1}, -inf, 5);
+  return d;
+}
+
+TEST(MioPresolveVarPass, ImpliedFreeColumnGoesThroughItsEquation)
+{
+  const ZLMI_prob p = toprob(freecolumn());
+  ZLMI_presolve_result res;
+  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
+  ASSERT_FALSE(res.infeasible);
+  EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], 1);
+  ASSERT_FALSE(res.stack.empty());
+  EXPECT_EQ(res.stack[0].j, 0);
+  std::vector<double> x{0, 2, 1};
+  ZLMI_presolve_expand(res.stack, x.data());
+  EXPECT_NEAR(x[0], 0.0, 1e-12);
+  EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-12);
+}
+
+using MioPresolveVarPassTask = presolvecase::TaskFixture;
+
+TEST_F(MioPresolveVarPassTask, ImpliedFreeColumnSolvesAlike)
+{
+  solvedlike(freecolumn(), ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -1.5);
+}
+
 // Problems made for these reductions: general integers in one-sided rows
 // with room above their sides, continuous columns that are singletons of
 // equations with boxes the equation does not imply, and continuous columns
@@ -172,7 +209,9 @@ Dense varpassproblem(std::mt19937 &rng)
     for (int j = 0; j < nint; ++j)
       if (pick(rng) < 6) a[j] = coef(rng);
     const double v = at0(a) + pick(rng) % 3;
-    if (pick(rng) < 5)
+    if (pick(rng) < 2)
+      d.addrow(a, at0(a), at0(a));
+    else if (pick(rng) < 5)
       d.addrow(a, -inf, v);
     else
       d.addrow(a, at0(a) - pick(rng) % 3, inf);
@@ -185,9 +224,15 @@ Dense varpassproblem(std::mt19937 &rng)
     for (int j = 0; j < nint; ++j)
       if (pick(rng) < 5) a[j] = coef(rng);
     a[jc] = pick(rng) < 5 ? 1.0 : -2.0;
-    if (pick(rng) < 5) {  // a singleton of an equation
+    if (pick(rng) < 5) {  // a singleton of an equation, or in a row with integers besides
       const double b = at0(a) + a[jc] * lo;
       d.addrow(a, b, b);
+      if (pick(rng) < 3) {
+        std::vector<double> e(d.c.size(), 0.0);
+        e[rng() % static_cast<unsigned>(nint)] = coef(rng);
+        e[jc] = coef(rng);
+        d.addrow(e, -inf, at0(e) + e[jc] * lo + pick(rng) % 3);
+      }
     } else {  // in inequalities with integers only
       d.addrow(a, -inf, at0(a) + a[jc] * lo + pick(rng) % 2);
       if (pick(rng) < 5) {
@@ -228,7 +273,7 @@ TEST(MioPresolveVarPass, RandomProblemsKeepTheOptimum)
   }
   for (int32_t k :
        {ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING,
-        ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION})
+        ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION, ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE})
     EXPECT_GT(kinds[k], 50) << ZLMI_presolvetype_name(k);
 }
 

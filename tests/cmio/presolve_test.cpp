@@ -541,6 +541,9 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     bool infeasible = false;
     ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
+    // The types the second run starts from: the first run's implied
+    // integers are integers to it, and its reductions may rely on them.
+    const std::vector<char> types = prob.isint;
     // Fix the first free integer variable at its lower bound.
     for (int32_t j = 0; j < prob.numvar; ++j)
       if (prob.isint[j] && prob.lb[j] < prob.ub[j]) {
@@ -555,7 +558,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     ASSERT_EQ(ZLM_getnumcon(reduced, &numcon), 0);
     EXPECT_EQ(numcon, prob.numcon);
     ZLMI_prob r = prob;
-    r.isint = original.isint;
+    r.isint = types;
     const Enumerated red = enumerate(r);
     if (!red.determined) continue;
     ++checked;
