@@ -422,6 +422,51 @@ bool tightencoefs(work *w, int32_t i, activity act)
   return true;
 }
 
+// Lowers the coefficients of binaries in a ranged row lo <= a'x <= up
+// (two finite, different sides). With m and M the least and largest
+// activity of the rest, a binary x_k with a_k > 0 gets the coefficient
+// a_k - d and the upper side up - d, where d = min(up - M - a_k, m - lo) +
+// a_k > 0: at x_k = 0 the rest stays below up - d anyway, at x_k = 1 the
+// row reads as before on the upper side and its lower side lo <= a_k - d +
+// rest holds whenever the rest is at least m. One with a_k < 0 gets
+// a_k + d and the lower side lo + d, d = min(up - M, a_k + m - lo) - a_k.
+bool tightenranged(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
+  double &lo = w->rlo[i], &up = w->rup[i];
+  if (!std::isfinite(lo) || !std::isfinite(up) || lo == up) return false;
+  bool changed = false;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    const activity act = rowactivity(*w, i);
+    const double a = w->rval[i][k];
+    double m = -inf, M = inf;
+    residuals(act, a, 0.0, 1.0, &m, &M);
+    if (!std::isfinite(m) || !std::isfinite(M)) continue;
+    const double p = a > 0 ? 0.0 : 1.0, q = 1.0 - p;
+    double d = std::min(a * p + m - lo, up - M - a * q) + std::fabs(a);
+    const double tol = 1e-9 * std::max(scale(lo), scale(up)) + 1e-7 * std::fabs(a);
+    if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
+    const double sg = a > 0 ? 1.0 : -1.0, na = a - sg * d;
+    if (sg * na < 0) continue;
+    // Sides that would cross belong to a row without integer points; the
+    // row is left for the propagation to find that.
+    if (lo - sg * d * p > up - sg * d * q) continue;
+    w->rval[i][k] = na;
+    lo -= sg * d * p;
+    up -= sg * d * q;
+    changed = true;
+    w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+  }
+  if (!changed) return false;
+  w->rowchanged[i] = 1;
+  for (size_t k = w->rind[i].size(); k-- > 0;)
+    if (std::fabs(w->rval[i][k]) <= 1e-12 * std::max(scale(lo), scale(up))) dropentry(w, i, k);
+  return true;
+}
+
 // Adds coef * x_k to row i (a new entry, or a change of the present one;
 // an entry that cancels leaves the row).
 void addterm(work *w, int32_t i, int32_t k, double coef)
@@ -937,7 +982,7 @@ void rowpass(work *w)
     roundsides(w, i);
     if (w->infeasible) return;
     if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
-    if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
+    if (!w->infeasible && !tightencoefs(w, i, rowactivity(*w, i))) tightenranged(w, i);
     if (!w->infeasible && !dualaggregate(w, i)) {
       dualfixrow(w, i);
       onebinary(w, i, rowactivity(*w, i));

@@ -119,6 +119,57 @@ TEST(MioPresolveVarPass, GeneralIntegerCoefficientsTighten)
   EXPECT_EQ(res.reduced.rup[0], 4.0);
 }
 
+TEST(MioPresolveVarPass, RangedRowsTightenTheirBinaries)
+{
+  // 1 <= 3x + y + z <= 4 over binaries is 1 <= x + y + z <= 2: at x = 1
+  // both ask y + z <= 1, at x = 0 both y + z >= 1. With a negative
+  // coefficient, -1 <= -3x + y + z <= 2 becomes 0 <= -2x + y + z <= 2.
+  struct rangedcase {
+    double a, lo, up, wanta, wantlo, wantup;
+  };
+  for (const rangedcase &c : {rangedcase{3, 1, 4, 1, 1, 2}, rangedcase{-3, -1, 2, -2, 0, 2}}) {
+    SCOPED_TRACE(c.a);
+    Dense d;
+    d.addvar(-1, 0, 1, true);
+    d.addvar(-2, 0, 1, true);
+    d.addvar(-3, 0, 1, true);
+    d.addrow({c.a, 1, 1}, c.lo, c.up);
+    d.addrow({1, 1, -1}, -1, 1);
+    // The coefficient tightening alone: the others would solve the problem.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+    expectkeepsoptimum(p, res, enumerate(p));
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING], 1);
+    ASSERT_EQ(res.reduced.numcon, 2);
+    EXPECT_EQ(res.reduced.rowval[0], c.wanta);
+    EXPECT_EQ(res.reduced.rlo[0], c.wantlo);
+    EXPECT_EQ(res.reduced.rup[0], c.wantup);
+  }
+}
+
+TEST(MioPresolveVarPass, RangedRowWithoutIntegerPointsStaysInfeasible)
+{
+  // 1 <= -2x + 3y <= 2 with x fixed at 0 and y binary has no point; the
+  // tightening of y would cross the sides, and the presolve must not lose
+  // the row on the way (a cost on y invites the dual reductions).
+  Dense d;
+  d.addvar(0, 0, 0, true);
+  d.addvar(-3, 0, 1, true);
+  d.addrow({-2, 3}, 1, 2);
+  const ZLMI_prob p = toprob(d);
+  const Enumerated orig = enumerate(p);
+  ASSERT_FALSE(orig.feasible);
+  ZLMI_presolve_result res;
+  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
+  expectkeepsoptimum(p, res, orig);
+}
+
 TEST(MioPresolveVarPass, ColumnSingletonLeavesItsBoundsInTheRow)
 {
   // x + y + 2z = 4, z in [0, 1] only here: z goes, and the row becomes
@@ -211,6 +262,8 @@ Dense varpassproblem(std::mt19937 &rng)
     const double v = at0(a) + pick(rng) % 3;
     if (pick(rng) < 2)
       d.addrow(a, at0(a), at0(a));
+    else if (pick(rng) < 3)
+      d.addrow(a, at0(a) - pick(rng) % 3, v);
     else if (pick(rng) < 5)
       d.addrow(a, -inf, v);
     else
