@@ -1824,6 +1824,111 @@ void parallelsingletons(work *w)
            static_cast<int64_t>(removed.size()));
 }
 
+// Two equations core1 + d r = b1 and x core1 + c q = b2, parallel apart
+// from one column singleton each (r and q): every point of both has
+// r = (b1 - b2 / x) / d + (c / (x d)) q. A continuous r (outside the conic
+// parts) is replaced by that expression, its bounds moved onto q; the
+// first equation then reads as the second divided by x, and the second
+// goes. Each pair is tried both ways round. Rows are compared when a hash
+// of their cores agrees and the cores are multiples of each other, each
+// with at most 300 failed comparisons.
+void singletonequations(work *w)
+{
+  auto singleton = [w](int32_t j) {
+    return w->colalive[j] && w->lb[j] != w->ub[j] && rowsof(w, j).size() == 1;
+  };
+  // The equations with exactly one singleton entry, by a hash of their core.
+  std::vector<int32_t> single(static_cast<size_t>(w->m), -1);
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (!w->rowalive[i] || w->rlo[i] != w->rup[i] || w->rind[i].size() < 3) continue;
+    int32_t count = 0;
+    for (size_t t = 0; t < w->rind[i].size() && count < 2; ++t)
+      if (singleton(w->rind[i][t])) {
+        single[i] = static_cast<int32_t>(t);
+        ++count;
+      }
+    if (count != 1) {
+      single[i] = -1;
+      continue;
+    }
+    uint64_t h = 1779033703u;
+    double first = 0.0;
+    for (size_t t = 0; t < w->rind[i].size(); ++t) {
+      if (static_cast<int32_t>(t) == single[i]) continue;
+      if (first == 0.0) first = w->rval[i][t];
+      const auto q = static_cast<int64_t>(std::llround(w->rval[i][t] / first * 1e6));
+      h = (h ^ static_cast<uint64_t>(w->rind[i][t])) * 0x100000001b3ull;
+      h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+    }
+    buckets[h].push_back(i);
+  }
+  // The ratio x with core2 = x core1, 0 when the cores are not parallel.
+  auto coreratio = [w, &single](int32_t r1, int32_t r2) {
+    const auto &i1 = w->rind[r1], &i2 = w->rind[r2];
+    if (i1.size() != i2.size()) return 0.0;
+    double x = 0.0;
+    for (size_t a = 0, b = 0; a < i1.size() || b < i2.size();) {
+      if (a < i1.size() && static_cast<int32_t>(a) == single[r1]) {
+        ++a;
+        continue;
+      }
+      if (b < i2.size() && static_cast<int32_t>(b) == single[r2]) {
+        ++b;
+        continue;
+      }
+      if (a == i1.size() || b == i2.size() || i1[a] != i2[b]) return 0.0;
+      const double u = w->rval[r1][a], v = w->rval[r2][b];
+      if (x == 0.0) x = v / u;
+      if (std::fabs(v - x * u) > 1e-12 * std::fabs(v)) return 0.0;
+      ++a;
+      ++b;
+    }
+    return x;
+  };
+  // Replaces r of r1 through the pair; false when r does not qualify.
+  auto apply = [w, &single](int32_t r1, int32_t r2, double x) {
+    const auto p1 = static_cast<size_t>(single[r1]), p2 = static_cast<size_t>(single[r2]);
+    const int32_t r = w->rind[r1][p1], q = w->rind[r2][p2];
+    if (w->isint[r] || w->conic[r] || r == q) return false;
+    const double d = w->rval[r1][p1], c = w->rval[r2][p2];
+    const double g = c / (x * d), x0 = (w->rlo[r1] - w->rlo[r2] / x) / d;
+    if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3)
+      return false;
+    double lo = -inf, up = inf;
+    transferbounds(*w, r, g, x0, &lo, &up);
+    if (!w->isint[q]) {  // continuous bounds keep a tiny margin for the division
+      if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
+      if (std::isfinite(up)) up += 1e-12 * scale(up);
+    }
+    killrow(w, r2);
+    tighten(w, q, lo, up, 0);
+    pushrecord(w, r, x0, q, g);
+    replace(w, r, q, g, x0);
+    w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+    return true;
+  };
+  constexpr int32_t maxfailures = 300;
+  for (auto &[h, rows] : buckets)
+    for (size_t a = 0; a < rows.size() && !w->infeasible; ++a) {
+      int32_t failures = 0;
+      for (size_t b = a + 1; b < rows.size() && !w->infeasible; ++b) {
+        const int32_t r1 = rows[a], r2 = rows[b];
+        if (!w->rowalive[r1]) break;
+        if (!w->rowalive[r2] || single[r2] < 0) continue;
+        const double x = coreratio(r1, r2);
+        if (x == 0.0) {
+          if (++failures > maxfailures) break;
+          continue;
+        }
+        if (apply(r1, r2, x) || apply(r2, r1, 1.0 / x)) {
+          single[r1] = single[r2] = -1;
+          break;
+        }
+      }
+    }
+}
+
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
@@ -1940,6 +2045,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
       parallelrows(&w);
       if (!w.infeasible) parallelsingletons(&w);
+      if (!w.infeasible) singletonequations(&w);
     }
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
       parallelcols(&w);

@@ -197,6 +197,38 @@ TEST(MioPresolveVarPass, ColumnSingletonLeavesItsBoundsInTheRow)
   }
 }
 
+TEST(MioPresolveVarPass, EquationsParallelApartFromTheirSingletons)
+{
+  // x + y + 2r = 4 and 2x + 2y + 3q = 5 with r in [0, 1], q in [-1, 1]
+  // continuous: r = 0.75 + 0.75 q, so q >= -1 keeps r >= 0 and q <= 1/3
+  // keeps r <= 1; the first row becomes x + y + 1.5q = 2.5 and the second
+  // goes. (The aggregation of column singletons would take r and q out
+  // one by one first, and q would then be put on a grid.)
+  Dense d;
+  d.addvar(-1, 0, 3, true);
+  d.addvar(-2, 0, 3, true);
+  const int32_t r = d.addvar(1, 0, 1, false);
+  const int32_t q = d.addvar(-1, -1, 1, false);
+  d.addrow({1, 1, 2, 0}, 4, 4);
+  d.addrow({2, 2, 0, 3}, 5, 5);
+  ZLMI_presolve pre;
+  ZLMI_presolve_create(ZLMI_settings{}, &pre);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION, false);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE, false);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, false);
+  const ZLMI_prob p = toprob(d);
+  ZLMI_presolve_result res;
+  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+  expectkeepsoptimum(p, res, enumerate(p));
+  ASSERT_FALSE(res.infeasible);
+  EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
+  ASSERT_EQ(res.stack.size(), 1u);
+  EXPECT_EQ(res.stack[0].j, r);
+  EXPECT_NEAR(res.reduced.ub[q], 1.0 / 3, 1e-9);
+  EXPECT_EQ(res.reduced.lb[q], -1.0);
+}
+
 // x + y + v = 3 and x - y + v <= 5 with x in [-10, 10]: the equation
 // keeps x within [0, 4], and substituting x through it cancels v in the
 // other row, which becomes -2y <= 2. Solved through the task, with and
