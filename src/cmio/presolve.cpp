@@ -377,7 +377,7 @@ void propagaterow(work *w, int32_t i, activity act)
 // hold for every value of the others, as their rest is at most M - a_k u_k
 // (or M - a_k l_k). The new coefficient keeps its sign: M - up stays the
 // same along the row.
-bool tightencoefs(work *w, int32_t i, activity act)
+bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
   const bool upper = std::isfinite(w->rup[i]);
@@ -532,7 +532,8 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
 }
 
 // The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
-void transferbounds(const work &w, int32_t j, double m, double d, double *lo, double *up)
+void ZLMI_presolve_transferbounds(const work &w, int32_t j, double m, double d, double *lo,
+                                  double *up)
 {
   double l = (w.lb[j] - d) / m, u = (w.ub[j] - d) / m;
   if (m < 0) std::swap(l, u);
@@ -552,7 +553,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   const double aj = w->rval[i][p], ak = w->rval[i][1 - p];
   const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
   double lo = -inf, up = inf;
-  transferbounds(*w, j, -q, r, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, j, -q, r, &lo, &up);
   if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
     if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
     if (std::isfinite(up)) up += 1e-12 * scale(up);
@@ -597,7 +598,7 @@ bool aggregate(work *w, int32_t i)
 // z's column becomes t, with the bounds both variables give it, w leaves
 // the problem, and the row goes. The postsolve records z = p - c_w t (on
 // its own column) and w = q + c_z t, undone in that order backwards.
-bool diophantine(work *w, int32_t i)
+bool ZLMI_presolve_diophantine(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
@@ -624,8 +625,8 @@ bool diophantine(work *w, int32_t i)
   // against the new variable's terms.
   if (std::fabs(dp) > 1e7 || std::fabs(dq) > 1e7) return false;
   double lo = -inf, up = inf;
-  transferbounds(*w, z, -dw, dp, &lo, &up);
-  transferbounds(*w, v, dz, dq, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, z, -dw, dp, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, v, dz, dq, &lo, &up);
   killrow(w, i);
   pushrecord(w, z, dp, z, -dw);
   pushrecord(w, v, dq, z, dz);
@@ -642,7 +643,7 @@ bool diophantine(work *w, int32_t i)
 // row i, out of the objective keeps the costs sane: no cost that grows
 // beyond 1e6 and a thousand times its old size, none that is left tiny
 // but not negligible.
-bool substobjok(const work &w, int32_t i, size_t p)
+bool ZLMI_presolve_substobjok(const work &w, int32_t i, size_t p)
 {
   const double cp = w.c[w.rind[i][p]], ap = w.rval[i][p], eps = w.s.zerotol;
   if (cp == 0.0) return true;
@@ -659,7 +660,7 @@ bool substobjok(const work &w, int32_t i, size_t p)
 // Whether the equation row i divided by entry p's coefficient has
 // integral data over integer variables only (b / a_p and every a_k / a_p
 // within 1e-15 of an integer), so that x_p is integral with the others.
-bool divisible(const work &w, int32_t i, size_t p)
+bool ZLMI_con_isdivisible(const work &w, int32_t i, size_t p)
 {
   const double ap = w.rval[i][p];
   auto integral = [](double v) {
@@ -692,10 +693,10 @@ bool multiaggregate(work *w, int32_t i)
     const int32_t j = w->rind[i][t];
     if (w->conic[j] || w->lb[j] == w->ub[j] || rowsof(w, j).size() != 1) continue;
     if (std::fabs(w->rval[i][t]) < 1e-3 * amax) continue;
-    if (w->isint[j] && !divisible(*w, i, t)) continue;
+    if (w->isint[j] && !ZLMI_con_isdivisible(*w, i, t)) continue;
     p = t;
   }
-  if (p == w->rind[i].size() || !substobjok(*w, i, p)) return false;
+  if (p == w->rind[i].size() || !ZLMI_presolve_substobjok(*w, i, p)) return false;
   const int32_t j = w->rind[i][p];
   const double ap = w->rval[i][p], l = w->lb[j], u = w->ub[j];
   // The range of x_p that the others' bounds give it; within its own
@@ -760,7 +761,7 @@ int32_t lockcount(work *w, int32_t j, bool up)
 // absorbs every value of b y, some optimum has the row tight, and
 // x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
 // variables integer and b / a, e / a integral.
-bool dualaggregate(work *w, int32_t i)
+bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
@@ -800,7 +801,7 @@ bool dualaggregate(work *w, int32_t i)
 // holds with equality, at no cost and without leaving another row. Some
 // optimum has the row tight there, and it becomes an equation; nothing to
 // undo. Off unless the settings switch it on.
-bool dualfixrow(work *w, int32_t i)
+bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING) || w->rlo[i] == w->rup[i]) return false;
   const activity act = rowactivity(*w, i);
@@ -928,7 +929,7 @@ void roundsides(work *w, int32_t i)
   w->count(kind);
 }
 
-void rowpass(work *w)
+void ZLMI_presolve_rowpass(work *w)
 {
   for (int32_t i = 0; i < w->m && !w->infeasible; ++i) {
     if (!w->rowalive[i]) continue;
@@ -968,7 +969,7 @@ void rowpass(work *w)
       w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
       continue;
     }
-    if (aggregate(w, i) || diophantine(w, i) || multiaggregate(w, i)) continue;
+    if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) continue;
     const double tight = 1e-9;
     const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
     if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
@@ -982,9 +983,10 @@ void rowpass(work *w)
     roundsides(w, i);
     if (w->infeasible) return;
     if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
-    if (!w->infeasible && !tightencoefs(w, i, rowactivity(*w, i))) tightenranged(w, i);
-    if (!w->infeasible && !dualaggregate(w, i)) {
-      dualfixrow(w, i);
+    if (!w->infeasible && !ZLMI_presolve_tightencoefs(w, i, rowactivity(*w, i)))
+      tightenranged(w, i);
+    if (!w->infeasible && !ZLMI_presolve_dualaggregate(w, i)) {
+      ZLMI_presolve_dualfixrow(w, i);
       onebinary(w, i, rowactivity(*w, i));
     }
   }
@@ -994,7 +996,7 @@ void rowpass(work *w)
 // variables' bounds when the settings ask for it and the cutoff is finite:
 // only points at least as good as a known solution of value cutoff stay.
 // The row lives at index m for the call only.
-void objcutoff(work *w, double cutoff)
+void ZLMI_presolve_objcutoff(work *w, double cutoff)
 {
   if (!w->s.presolveobjprop || !std::isfinite(cutoff) || w->infeasible) return;
   const auto i = static_cast<size_t>(w->m);
@@ -1171,7 +1173,7 @@ int64_t substitutionfill(const work &w, int32_t j, int32_t r, size_t p, int64_t 
 // takes from a restart's presolve the equations that the hull of the open
 // nodes would let it aggregate.) The pivot
 // must be at least a hundredth of the column's or the row's largest
-// coefficient, and the costs must stay sane (substobjok). The record
+// coefficient, and the costs must stay sane (ZLMI_presolve_substobjok). The record
 // recomputes the column; the row goes.
 bool substitutefree(work *w, int32_t j)
 {
@@ -1222,7 +1224,7 @@ bool substitutefree(work *w, int32_t j)
   double rowmax = 0.0;
   for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
   if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
-  if (!substobjok(*w, r, bestpos)) return false;
+  if (!ZLMI_presolve_substobjok(*w, r, bestpos)) return false;
   double lo = -inf, up = inf;
   rowimplied(w, j, &lo, &up);
   const double l = w->lb[j], u = w->ub[j];
@@ -1261,7 +1263,7 @@ bool substitutefree(work *w, int32_t j)
   return true;
 }
 
-void colpass(work *w)
+void ZLMI_presolve_varpass(work *w)
 {
   for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
     if (!w->colalive[j]) continue;
@@ -1622,7 +1624,7 @@ void impliedintegers(work *w)
       const double L = static_cast<double>(g) / static_cast<double>(m) / aj;
       if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
       double lo = -inf, up = inf;
-      transferbounds(*w, j, L, G, &lo, &up);
+      ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
       pushrecord(w, j, G, j, L);
       replace(w, j, j, L, G);
       w->lb[j] = lo;
@@ -1786,7 +1788,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     const double b = std::exp2(std::round(-std::log2(a)));
     if (b == 1.0) continue;
     double lo = -inf, up = inf;
-    transferbounds(*w, j, b, 0.0, &lo, &up);
+    ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
     pushrecord(w, j, 0.0, j, b);
     replace(w, j, j, b, 0.0);
     w->lb[j] = lo;
@@ -1896,7 +1898,7 @@ void singletonequations(work *w)
     if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3)
       return false;
     double lo = -inf, up = inf;
-    transferbounds(*w, r, g, x0, &lo, &up);
+    ZLMI_presolve_transferbounds(*w, r, g, x0, &lo, &up);
     if (!w->isint[q]) {  // continuous bounds keep a tiny margin for the division
       if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
       if (std::isfinite(up)) up += 1e-12 * scale(up);
@@ -2038,9 +2040,9 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     ++pre->nsinglecalls;
     w.changes = 0;
-    rowpass(&w);
-    objcutoff(&w, cutoff);
-    if (!w.infeasible) colpass(&w);
+    ZLMI_presolve_rowpass(&w);
+    ZLMI_presolve_objcutoff(&w, cutoff);
+    if (!w.infeasible) ZLMI_presolve_varpass(&w);
     if (!w.infeasible) redundantbounds(&w);
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
       parallelrows(&w);
