@@ -363,3 +363,25 @@ TEST(MioPresolveVarPass, RandomProblemsKeepTheOptimum)
 }
 
 }  // namespace
+
+namespace {
+
+// The same problems solved through the task, with presolve on and off:
+// the optimum of the enumeration, the solution judged by the checker on
+// the task's own rows.
+TEST_F(MioPresolveVarPassTask, RandomProblemsSolveToTheEnumeratedOptimum)
+{
+  std::mt19937 rng(89);
+  int32_t solved = 0;
+  for (int t = 0; t < 60; ++t) {
+    SCOPED_TRACE(t);
+    const Dense d = varpassproblem(rng);
+    const Enumerated e = enumerate(toprob(d));
+    ASSERT_TRUE(e.determined);
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, e.feasible, e.best);
+    solved += e.feasible;
+  }
+  EXPECT_GT(solved, 20);
+}
+
+}  // namespace
