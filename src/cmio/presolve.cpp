@@ -367,12 +367,17 @@ void propagaterow(work *w, int32_t i, activity act)
   }
 }
 
-// Lowers the coefficients of binaries in a row with one side: for a'x <= up
-// with maximal activity M, a binary with a_k > 0 and M - a_k < up has the
-// coefficient a_k - d and the side up - d (d = up - (M - a_k)); one with
-// a_k < 0 and M + a_k < up has the coefficient a_k + d (d = up - M - a_k).
-// Either way both values of the binary keep the same points.
-bool tightencoefs(work *w, int32_t i, activity act)
+// Lowers the coefficients of integer variables in a row with one side.
+// Taken as a'x <= up with maximal activity M > up: an integer x_k with
+// a_k > 0 and upper bound u_k, whose lowering by one step already leaves
+// the row slack (d = up - (M - a_k) > 0), gets the coefficient a_k - d and
+// the side up - d u_k; one with a_k < 0, lower bound l_k and
+// d = up - (M + a_k) > 0 gets a_k + d and the side up + d l_k. At x_k's
+// bound the row reads as before; at every other integer value both rows
+// hold for every value of the others, as their rest is at most M - a_k u_k
+// (or M - a_k l_k). The new coefficient keeps its sign: M - up stays the
+// same along the row.
+bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
   const bool upper = std::isfinite(w->rup[i]);
@@ -386,25 +391,26 @@ bool tightencoefs(work *w, int32_t i, activity act)
   // tightened; otherwise M > up holds for every step below, so that each
   // new coefficient keeps its sign.
   if (maxact <= side + 1e-9 * scale(side)) return false;
+  constexpr double boundlimit = 1e6;  // the side moves by d times the bound
   bool changed = false;
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
-    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    if (!w->isint[j] || w->lb[j] == w->ub[j]) continue;
     const double a = sg * w->rval[i][k];
+    const double q = a > 0 ? w->ub[j] : w->lb[j];  // the bound that attains M
+    if (!(std::fabs(q) <= boundlimit)) continue;
     const double tol = 1e-9 * scale(side) + 1e-7 * std::fabs(a);
-    if (a > 0 && maxact - a < side - tol) {
-      const double d = side - (maxact - a);
-      w->rval[i][k] = sg * (a - d);
-      side -= d;
-      maxact -= d;
-      changed = true;
-    } else if (a < 0 && maxact + a < side - tol) {
-      const double d = side - maxact - a;
-      w->rval[i][k] = sg * (a + d);
-      changed = true;
-    } else {
-      continue;
-    }
+    double d = side - maxact + std::fabs(a);
+    if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    // A coefficient that would not vanish keeps at least the improvement
+    // tolerance.
+    if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
+    const double na = a > 0 ? a - d : a + d;
+    if ((a > 0 && na < 0) || (a < 0 && na > 0)) continue;
+    w->rval[i][k] = sg * na;
+    side += a > 0 ? -d * q : d * q;
+    maxact += a > 0 ? -d * q : d * q;
+    changed = true;
     w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   }
   if (!changed) return false;
@@ -413,6 +419,51 @@ bool tightencoefs(work *w, int32_t i, activity act)
   // Coefficients that became negligible leave the row.
   for (size_t k = w->rind[i].size(); k-- > 0;)
     if (std::fabs(w->rval[i][k]) <= 1e-12 * scale(side)) dropentry(w, i, k);
+  return true;
+}
+
+// Lowers the coefficients of binaries in a ranged row lo <= a'x <= up
+// (two finite, different sides). With m and M the least and largest
+// activity of the rest, a binary x_k with a_k > 0 gets the coefficient
+// a_k - d and the upper side up - d, where d = min(up - M - a_k, m - lo) +
+// a_k > 0: at x_k = 0 the rest stays below up - d anyway, at x_k = 1 the
+// row reads as before on the upper side and its lower side lo <= a_k - d +
+// rest holds whenever the rest is at least m. One with a_k < 0 gets
+// a_k + d and the lower side lo + d, d = min(up - M, a_k + m - lo) - a_k.
+bool tightenranged(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
+  double &lo = w->rlo[i], &up = w->rup[i];
+  if (!std::isfinite(lo) || !std::isfinite(up) || lo == up) return false;
+  bool changed = false;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    const activity act = rowactivity(*w, i);
+    const double a = w->rval[i][k];
+    double m = -inf, M = inf;
+    residuals(act, a, 0.0, 1.0, &m, &M);
+    if (!std::isfinite(m) || !std::isfinite(M)) continue;
+    const double p = a > 0 ? 0.0 : 1.0, q = 1.0 - p;
+    double d = std::min(a * p + m - lo, up - M - a * q) + std::fabs(a);
+    const double tol = 1e-9 * std::max(scale(lo), scale(up)) + 1e-7 * std::fabs(a);
+    if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
+    const double sg = a > 0 ? 1.0 : -1.0, na = a - sg * d;
+    if (sg * na < 0) continue;
+    // Sides that would cross belong to a row without integer points; the
+    // row is left for the propagation to find that.
+    if (lo - sg * d * p > up - sg * d * q) continue;
+    w->rval[i][k] = na;
+    lo -= sg * d * p;
+    up -= sg * d * q;
+    changed = true;
+    w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+  }
+  if (!changed) return false;
+  w->rowchanged[i] = 1;
+  for (size_t k = w->rind[i].size(); k-- > 0;)
+    if (std::fabs(w->rval[i][k]) <= 1e-12 * std::max(scale(lo), scale(up))) dropentry(w, i, k);
   return true;
 }
 
@@ -481,7 +532,8 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
 }
 
 // The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
-void transferbounds(const work &w, int32_t j, double m, double d, double *lo, double *up)
+void ZLMI_presolve_transferbounds(const work &w, int32_t j, double m, double d, double *lo,
+                                  double *up)
 {
   double l = (w.lb[j] - d) / m, u = (w.ub[j] - d) / m;
   if (m < 0) std::swap(l, u);
@@ -501,7 +553,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   const double aj = w->rval[i][p], ak = w->rval[i][1 - p];
   const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
   double lo = -inf, up = inf;
-  transferbounds(*w, j, -q, r, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, j, -q, r, &lo, &up);
   if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
     if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
     if (std::isfinite(up)) up += 1e-12 * scale(up);
@@ -546,7 +598,7 @@ bool aggregate(work *w, int32_t i)
 // z's column becomes t, with the bounds both variables give it, w leaves
 // the problem, and the row goes. The postsolve records z = p - c_w t (on
 // its own column) and w = q + c_z t, undone in that order backwards.
-bool diophantine(work *w, int32_t i)
+bool ZLMI_presolve_diophantine(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] != w->rup[i]) return false;
@@ -573,8 +625,8 @@ bool diophantine(work *w, int32_t i)
   // against the new variable's terms.
   if (std::fabs(dp) > 1e7 || std::fabs(dq) > 1e7) return false;
   double lo = -inf, up = inf;
-  transferbounds(*w, z, -dw, dp, &lo, &up);
-  transferbounds(*w, v, dz, dq, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, z, -dw, dp, &lo, &up);
+  ZLMI_presolve_transferbounds(*w, v, dz, dq, &lo, &up);
   killrow(w, i);
   pushrecord(w, z, dp, z, -dw);
   pushrecord(w, v, dq, z, dz);
@@ -584,6 +636,108 @@ bool diophantine(work *w, int32_t i)
   replace(w, v, z, dz, dq);
   tighten(w, z, lo, up, 0);
   w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
+  return true;
+}
+
+// Whether substituting x_p = (b - sum_{k != p} a_k x_k) / a_p, entry p of
+// row i, out of the objective keeps the costs sane: no cost that grows
+// beyond 1e6 and a thousand times its old size, none that is left tiny
+// but not negligible.
+bool ZLMI_presolve_substobjok(const work &w, int32_t i, size_t p)
+{
+  const double cp = w.c[w.rind[i][p]], ap = w.rval[i][p], eps = w.s.zerotol;
+  if (cp == 0.0) return true;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    if (k == p) continue;
+    const double ck = w.c[w.rind[i][k]];
+    const double d = std::fabs(ck - w.rval[i][k] / ap * cp);
+    if (d > 1e6 && d / std::max(std::fabs(ck), 1.0) > 1000.0) return false;
+    if (eps / 1e6 < d && d < eps) return false;
+  }
+  return true;
+}
+
+// Whether the equation row i divided by entry p's coefficient has
+// integral data over integer variables only (b / a_p and every a_k / a_p
+// within 1e-15 of an integer), so that x_p is integral with the others.
+bool ZLMI_con_isdivisible(const work &w, int32_t i, size_t p)
+{
+  const double ap = w.rval[i][p];
+  auto integral = [](double v) {
+    return std::fabs(v) < 1e9 && std::fabs(v - std::nearbyint(v)) <= 1e-15;
+  };
+  if (!integral(w.rlo[i] / ap)) return false;
+  for (size_t k = 0; k < w.rind[i].size(); ++k)
+    if (!w.isint[w.rind[i][k]] || !integral(w.rval[i][k] / ap)) return false;
+  return true;
+}
+
+// Multi-aggregation of a column singleton: in an equation of at least
+// three entries, a variable x_p whose only row it is (an integer one only
+// where the equation keeps it integral) becomes
+// x_p = (b - sum_{k != p} a_k x_k) / a_p, its cost moves onto the others,
+// and its bounds live on in the row, which becomes the inequality
+// b - a_p ub_p <= sum_{k != p} a_k x_k <= b - a_p lb_p (sides exchanged for
+// a_p < 0). A singleton whose bounds the equation implies anyway is left
+// to the column pass, which drops the row as well. The pivot must not be
+// small against the row's largest coefficient.
+bool multiaggregate(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
+  if (w->rind[i].size() < 3 || w->rlo[i] != w->rup[i]) return false;
+  const double b = w->rlo[i];
+  double amax = 0.0;
+  for (double a : w->rval[i]) amax = std::max(amax, std::fabs(a));
+  size_t p = w->rind[i].size();
+  for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
+    const int32_t j = w->rind[i][t];
+    if (w->conic[j] || w->lb[j] == w->ub[j] || rowsof(w, j).size() != 1) continue;
+    if (std::fabs(w->rval[i][t]) < 1e-3 * amax) continue;
+    if (w->isint[j] && !ZLMI_con_isdivisible(*w, i, t)) continue;
+    p = t;
+  }
+  if (p == w->rind[i].size() || !ZLMI_presolve_substobjok(*w, i, p)) return false;
+  const int32_t j = w->rind[i][p];
+  const double ap = w->rval[i][p], l = w->lb[j], u = w->ub[j];
+  // The range of x_p that the others' bounds give it; within its own
+  // bounds the column pass substitutes it with the row.
+  double smin = 0.0, smax = 0.0;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    if (k == p) continue;
+    const double a = w->rval[i][k], lk = w->lb[w->rind[i][k]], uk = w->ub[w->rind[i][k]];
+    smin += a > 0 ? a * lk : a * uk;
+    smax += a > 0 ? a * uk : a * lk;
+  }
+  double xlo = ap > 0 ? (b - smax) / ap : (b - smin) / ap;
+  double xhi = ap > 0 ? (b - smin) / ap : (b - smax) / ap;
+  if (std::isnan(xlo)) xlo = -inf;
+  if (std::isnan(xhi)) xhi = inf;
+  const bool implied = (std::isinf(l) || xlo >= l - 1e-9 * scale(l)) &&
+                       (std::isinf(u) || xhi <= u + 1e-9 * scale(u));
+  if (implied && w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE)) return false;
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = ap;
+  rec.rhs = b;
+  const double cj = w->c[j];
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    if (k == p) continue;
+    rec.ind.push_back(w->rind[i][k]);
+    rec.val.push_back(w->rval[i][k]);
+    w->c[w->rind[i][k]] -= cj * w->rval[i][k] / ap;
+  }
+  w->cfix += cj * b / ap;
+  // a_p x_p = b - S with x_p in [l, u].
+  const double s1 = b - ap * u, s2 = b - ap * l;
+  w->rlo[i] = std::min(s1, s2);
+  w->rup[i] = std::max(s1, s2);
+  dropentry(w, i, p, true);
+  w->colrows[j].clear();
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
 }
 
@@ -607,7 +761,7 @@ int32_t lockcount(work *w, int32_t j, bool up)
 // absorbs every value of b y, some optimum has the row tight, and
 // x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
 // variables integer and b / a, e / a integral.
-bool dualaggregate(work *w, int32_t i)
+bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
@@ -647,7 +801,7 @@ bool dualaggregate(work *w, int32_t i)
 // holds with equality, at no cost and without leaving another row. Some
 // optimum has the row tight there, and it becomes an equation; nothing to
 // undo. Off unless the settings switch it on.
-bool dualfixrow(work *w, int32_t i)
+bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING) || w->rlo[i] == w->rup[i]) return false;
   const activity act = rowactivity(*w, i);
@@ -775,7 +929,7 @@ void roundsides(work *w, int32_t i)
   w->count(kind);
 }
 
-void rowpass(work *w)
+void ZLMI_presolve_rowpass(work *w)
 {
   for (int32_t i = 0; i < w->m && !w->infeasible; ++i) {
     if (!w->rowalive[i]) continue;
@@ -815,7 +969,7 @@ void rowpass(work *w)
       w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
       continue;
     }
-    if (aggregate(w, i) || diophantine(w, i)) continue;
+    if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) continue;
     const double tight = 1e-9;
     const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
     if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
@@ -829,9 +983,10 @@ void rowpass(work *w)
     roundsides(w, i);
     if (w->infeasible) return;
     if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
-    if (!w->infeasible) tightencoefs(w, i, rowactivity(*w, i));
-    if (!w->infeasible && !dualaggregate(w, i)) {
-      dualfixrow(w, i);
+    if (!w->infeasible && !ZLMI_presolve_tightencoefs(w, i, rowactivity(*w, i)))
+      tightenranged(w, i);
+    if (!w->infeasible && !ZLMI_presolve_dualaggregate(w, i)) {
+      ZLMI_presolve_dualfixrow(w, i);
       onebinary(w, i, rowactivity(*w, i));
     }
   }
@@ -841,7 +996,7 @@ void rowpass(work *w)
 // variables' bounds when the settings ask for it and the cutoff is finite:
 // only points at least as good as a known solution of value cutoff stay.
 // The row lives at index m for the call only.
-void objcutoff(work *w, double cutoff)
+void ZLMI_presolve_objcutoff(work *w, double cutoff)
 {
   if (!w->s.presolveobjprop || !std::isfinite(cutoff) || w->infeasible) return;
   const auto i = static_cast<size_t>(w->m);
@@ -959,17 +1114,242 @@ bool substitute(work *w, int32_t j)
   return true;
 }
 
-void colpass(work *w)
+// Fixes a variable whose bounds lie within the zero tolerance of each
+// other: at the power of two sign(m) 2^e of their midpoint m = f 2^e
+// (0.5 <= |f| < 1) when it lies within them, else at m.
+bool nearfix(work *w, int32_t j)
+{
+  const double l = w->lb[j], u = w->ub[j];
+  if (l == u || !(u - l <= w->s.zerotol) || !w->on(ZLMI_PRESOLVETYPE_VAR_FIXING)) return false;
+  const double m = 0.5 * (l + u);
+  int e = 0;
+  std::frexp(m, &e);
+  const double g = m == 0.0 ? 0.0 : std::copysign(std::ldexp(1.0, e), m);
+  const double v = l <= g && g <= u ? g : m;
+  w->lb[j] = w->ub[j] = v;
+  w->count(ZLMI_PRESOLVETYPE_VAR_FIXING);
+  return true;
+}
+
+void rowimplied(work *w, int32_t j, double *lo, double *up);
+
+// The change of the number of nonzeros if x_j, entry p of the equation
+// row r, were substituted out of its other rows through r (r itself
+// going): each other row loses x_j and gains the variables of r it does
+// not hold, and an entry it holds cancels where its coefficient is the
+// multiple of r's. Counting stops once the fill exceeds the allowance by
+// 5 (the largest value then).
+int64_t substitutionfill(const work &w, int32_t j, int32_t r, size_t p, int64_t allowance)
+{
+  const auto &ind = w.rind[r];
+  const double a = w.rval[r][p];
+  int64_t delta = -static_cast<int64_t>(ind.size());
+  for (int32_t t : w.colrows[j]) {
+    if (t == r) continue;
+    const auto &tind = w.rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const double alpha = w.rval[t][q];
+    delta -= 1;
+    for (size_t k = 0; k < ind.size(); ++k) {
+      if (k == p) continue;
+      const auto it = std::lower_bound(tind.begin(), tind.end(), ind[k]);
+      if (it == tind.end() || *it != ind[k]) {
+        ++delta;
+        continue;
+      }
+      const double gamma = w.rval[t][static_cast<size_t>(it - tind.begin())];
+      const double add = -alpha / a * w.rval[r][k];
+      if (std::fabs(gamma + add) <= 1e-12 * std::max(std::fabs(gamma), std::fabs(add))) --delta;
+    }
+    if (delta > allowance + 5) return std::numeric_limits<int64_t>::max();
+  }
+  return delta;
+}
+
+// Substitutes a continuous column of two or more rows whose bounds its
+// rows imply through one of its equations, when that adds no nonzero: the
+// equation with the least fill, after a cheap estimate. (Integer columns
+// stay: on the test problems their substitution gained nothing, and it
+// takes from a restart's presolve the equations that the hull of the open
+// nodes would let it aggregate.) The pivot
+// must be at least a hundredth of the column's or the row's largest
+// coefficient, and the costs must stay sane (ZLMI_presolve_substobjok). The record
+// recomputes the column; the row goes.
+bool substitutefree(work *w, int32_t j)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->conic[j] || w->isint[j])
+    return false;
+  const std::vector<int32_t> &col = w->colrows[j];
+  const auto k = static_cast<int64_t>(col.size());
+  if (k < 2) return false;
+  constexpr int64_t allowance = 0;
+  constexpr double pivotratio = 0.01;
+  int64_t sc = 0;
+  double colmax = 0.0;
+  for (int32_t t : col) {
+    sc += static_cast<int64_t>(w->rind[t].size());
+    const auto &tind = w->rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    colmax = std::max(colmax, std::fabs(w->rval[t][q]));
+  }
+  // A continuous column that is the only one of an equation over integers
+  // stays: the end of the presolve makes it an implied integer.
+  for (int32_t r : col) {
+    if (w->rlo[r] != w->rup[r] || !w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) continue;
+    bool alone = true;
+    for (int32_t y : w->rind[r]) alone = alone && (y == j || w->isint[y]);
+    if (alone) return false;
+  }
+  int32_t best = -1;
+  size_t bestpos = 0;
+  int64_t bestfill = std::numeric_limits<int64_t>::max();
+  for (int32_t r : col) {
+    if (w->rlo[r] != w->rup[r]) continue;
+    const auto &ind = w->rind[r];
+    const auto nr = static_cast<int64_t>(ind.size());
+    const size_t p = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    int64_t sr = 0;
+    for (int32_t y : ind) sr += static_cast<int64_t>(w->colrows[y].size());
+    if (nr * k - 2 * sc > allowance || nr * k - 2 * sr > allowance) continue;
+    const int64_t fill = substitutionfill(*w, j, r, p, allowance);
+    if (fill < bestfill && fill <= allowance) {
+      bestfill = fill;
+      best = r;
+      bestpos = p;
+    }
+  }
+  if (best < 0) return false;
+  const int32_t r = best;
+  const double a = w->rval[r][bestpos], b = w->rlo[r];
+  double rowmax = 0.0;
+  for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
+  if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
+  if (!ZLMI_presolve_substobjok(*w, r, bestpos)) return false;
+  double lo = -inf, up = inf;
+  rowimplied(w, j, &lo, &up);
+  const double l = w->lb[j], u = w->ub[j];
+  if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
+  if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
+  ZLMI_presolve_record rec;
+  rec.j = j;
+  rec.aj = a;
+  rec.rhs = b;
+  for (size_t t = 0; t < w->rind[r].size(); ++t) {
+    if (t == bestpos) continue;
+    rec.ind.push_back(w->rind[r][t]);
+    rec.val.push_back(w->rval[r][t]);
+  }
+  const double cj = w->c[j];
+  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / a;
+  w->cfix += cj * b / a;
+  const std::vector<int32_t> others(col.begin(), col.end());
+  killrow(w, r);
+  for (int32_t t : others) {
+    if (t == r) continue;
+    const auto &tind = w->rind[t];
+    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const double alpha = w->rval[t][q];
+    if (std::isfinite(w->rlo[t])) w->rlo[t] -= alpha * b / a;
+    if (std::isfinite(w->rup[t])) w->rup[t] -= alpha * b / a;
+    dropentry(w, t, q, true);
+    for (size_t s = 0; s < rec.ind.size(); ++s) addterm(w, t, rec.ind[s], -alpha / a * rec.val[s]);
+  }
+  w->colrows[j].clear();
+  w->c[j] = 0.0;
+  w->lb[j] = w->ub[j] = 0.0;
+  w->colalive[j] = 0;
+  w->stack.push_back(std::move(rec));
+  w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
+  return true;
+}
+
+void ZLMI_presolve_varpass(work *w)
 {
   for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
     if (!w->colalive[j]) continue;
     rowsof(w, j);
+    nearfix(w, j);
     if (w->lb[j] == w->ub[j]) {
       ZLMI_presolve_removefixed(w, j);
       continue;
     }
     if (dualfix(w, j)) continue;
-    substitute(w, j);
+    if (!substitute(w, j)) substitutefree(w, j);
+  }
+}
+
+// The relative size of a bound change from v to r: the difference itself
+// when it is infinite, else over the larger magnitude (at least eps).
+double relchange(double diff, double v, double r, double eps)
+{
+  if (!std::isfinite(diff)) return diff;
+  return diff / std::max({std::fabs(v), std::fabs(r), eps});
+}
+
+// Tightens bounds that only the cost could ask for. Over the rows of x
+// (coefficient a, residual activities without x), e is the least value at
+// and above which no side that a smaller x makes worse can be violated,
+// whatever the others do, and d the largest at and below which no side
+// that a larger x makes worse can be. With c >= 0, any solution with
+// x > e stays feasible and no dearer with x lowered to e, so the upper
+// bound may become e (rounded up for an integer); with c <= 0 the lower
+// bound may become d likewise. Only changes of more than one hundredth
+// count. The columns go from the last to the first; the activities of a
+// column's rows are brought up to date after each change.
+void redundantbounds(work *w)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND)) return;
+  std::vector<activity> act(static_cast<size_t>(w->m));
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i]) act[i] = rowactivity(*w, i);
+  const double eps = w->s.zerotol, nudge = 0x1p-51;
+  for (int32_t j = w->n; j-- > 0;) {
+    if (!w->colalive[j] || w->conic[j] || w->lb[j] == w->ub[j]) continue;
+    const std::vector<int32_t> &rows = rowsof(w, j);
+    if (rows.empty()) continue;
+    double d = inf, e = -inf;
+    const double l = w->lb[j], u = w->ub[j];
+    for (int32_t i : rows) {
+      const auto &ind = w->rind[i];
+      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      const double a = w->rval[i][pos], sa = a > 0 ? 1.0 : -1.0;
+      double rmin = -inf, rmax = inf;
+      residuals(act[i], a, l, u, &rmin, &rmax);
+      const double lo = w->rlo[i], up = w->rup[i];
+      const double h = std::isinf(lo) ? lo * sa : std::isinf(rmin) ? -rmin * sa : (lo - rmin) / a;
+      const double v = std::isinf(up) ? up * sa : std::isinf(rmax) ? -rmax * sa : (up - rmax) / a;
+      if (a > 0) {
+        d = std::min(d, v);
+        e = std::max(e, h);
+      } else {
+        d = std::min(d, h);
+        e = std::max(e, v);
+      }
+    }
+    bool changed = false;
+    const double c = w->c[j];
+    if (c >= 0) {
+      double t = std::max(std::min(w->ub[j], e), w->lb[j]);
+      if (w->isint[j]) t = std::min(std::ceil(t - nudge), w->ub[j]);
+      if (std::isfinite(t) && t < w->ub[j] - eps &&
+          relchange(w->ub[j] - t, t, w->ub[j], eps) > 0.01) {
+        w->ub[j] = t;
+        w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
+        changed = true;
+      }
+    }
+    if (c <= 0) {
+      double t = std::min(std::max(w->lb[j], d), w->ub[j]);
+      if (w->isint[j]) t = std::max(std::floor(t + nudge), w->lb[j]);
+      if (std::isfinite(t) && t > w->lb[j] + eps &&
+          relchange(t - w->lb[j], w->lb[j], t, eps) > 0.01) {
+        w->lb[j] = t;
+        w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
+        changed = true;
+      }
+    }
+    if (changed)
+      for (int32_t i : rows) act[i] = rowactivity(*w, i);
   }
 }
 
@@ -1244,7 +1624,7 @@ void impliedintegers(work *w)
       const double L = static_cast<double>(g) / static_cast<double>(m) / aj;
       if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
       double lo = -inf, up = inf;
-      transferbounds(*w, j, L, G, &lo, &up);
+      ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
       pushrecord(w, j, G, j, L);
       replace(w, j, j, L, G);
       w->lb[j] = lo;
@@ -1408,7 +1788,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     const double b = std::exp2(std::round(-std::log2(a)));
     if (b == 1.0) continue;
     double lo = -inf, up = inf;
-    transferbounds(*w, j, b, 0.0, &lo, &up);
+    ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
     pushrecord(w, j, 0.0, j, b);
     replace(w, j, j, b, 0.0);
     w->lb[j] = lo;
@@ -1444,6 +1824,111 @@ void parallelsingletons(work *w)
   for (int32_t i : removed) killrow(w, i);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
            static_cast<int64_t>(removed.size()));
+}
+
+// Two equations core1 + d r = b1 and x core1 + c q = b2, parallel apart
+// from one column singleton each (r and q): every point of both has
+// r = (b1 - b2 / x) / d + (c / (x d)) q. A continuous r (outside the conic
+// parts) is replaced by that expression, its bounds moved onto q; the
+// first equation then reads as the second divided by x, and the second
+// goes. Each pair is tried both ways round. Rows are compared when a hash
+// of their cores agrees and the cores are multiples of each other, each
+// with at most 300 failed comparisons.
+void singletonequations(work *w)
+{
+  auto singleton = [w](int32_t j) {
+    return w->colalive[j] && w->lb[j] != w->ub[j] && rowsof(w, j).size() == 1;
+  };
+  // The equations with exactly one singleton entry, by a hash of their core.
+  std::vector<int32_t> single(static_cast<size_t>(w->m), -1);
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  for (int32_t i = 0; i < w->m; ++i) {
+    if (!w->rowalive[i] || w->rlo[i] != w->rup[i] || w->rind[i].size() < 3) continue;
+    int32_t count = 0;
+    for (size_t t = 0; t < w->rind[i].size() && count < 2; ++t)
+      if (singleton(w->rind[i][t])) {
+        single[i] = static_cast<int32_t>(t);
+        ++count;
+      }
+    if (count != 1) {
+      single[i] = -1;
+      continue;
+    }
+    uint64_t h = 1779033703u;
+    double first = 0.0;
+    for (size_t t = 0; t < w->rind[i].size(); ++t) {
+      if (static_cast<int32_t>(t) == single[i]) continue;
+      if (first == 0.0) first = w->rval[i][t];
+      const auto q = static_cast<int64_t>(std::llround(w->rval[i][t] / first * 1e6));
+      h = (h ^ static_cast<uint64_t>(w->rind[i][t])) * 0x100000001b3ull;
+      h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+    }
+    buckets[h].push_back(i);
+  }
+  // The ratio x with core2 = x core1, 0 when the cores are not parallel.
+  auto coreratio = [w, &single](int32_t r1, int32_t r2) {
+    const auto &i1 = w->rind[r1], &i2 = w->rind[r2];
+    if (i1.size() != i2.size()) return 0.0;
+    double x = 0.0;
+    for (size_t a = 0, b = 0; a < i1.size() || b < i2.size();) {
+      if (a < i1.size() && static_cast<int32_t>(a) == single[r1]) {
+        ++a;
+        continue;
+      }
+      if (b < i2.size() && static_cast<int32_t>(b) == single[r2]) {
+        ++b;
+        continue;
+      }
+      if (a == i1.size() || b == i2.size() || i1[a] != i2[b]) return 0.0;
+      const double u = w->rval[r1][a], v = w->rval[r2][b];
+      if (x == 0.0) x = v / u;
+      if (std::fabs(v - x * u) > 1e-12 * std::fabs(v)) return 0.0;
+      ++a;
+      ++b;
+    }
+    return x;
+  };
+  // Replaces r of r1 through the pair; false when r does not qualify.
+  auto apply = [w, &single](int32_t r1, int32_t r2, double x) {
+    const auto p1 = static_cast<size_t>(single[r1]), p2 = static_cast<size_t>(single[r2]);
+    const int32_t r = w->rind[r1][p1], q = w->rind[r2][p2];
+    if (w->isint[r] || w->conic[r] || r == q) return false;
+    const double d = w->rval[r1][p1], c = w->rval[r2][p2];
+    const double g = c / (x * d), x0 = (w->rlo[r1] - w->rlo[r2] / x) / d;
+    if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3)
+      return false;
+    double lo = -inf, up = inf;
+    ZLMI_presolve_transferbounds(*w, r, g, x0, &lo, &up);
+    if (!w->isint[q]) {  // continuous bounds keep a tiny margin for the division
+      if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
+      if (std::isfinite(up)) up += 1e-12 * scale(up);
+    }
+    killrow(w, r2);
+    tighten(w, q, lo, up, 0);
+    pushrecord(w, r, x0, q, g);
+    replace(w, r, q, g, x0);
+    w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+    return true;
+  };
+  constexpr int32_t maxfailures = 300;
+  for (auto &[h, rows] : buckets)
+    for (size_t a = 0; a < rows.size() && !w->infeasible; ++a) {
+      int32_t failures = 0;
+      for (size_t b = a + 1; b < rows.size() && !w->infeasible; ++b) {
+        const int32_t r1 = rows[a], r2 = rows[b];
+        if (!w->rowalive[r1]) break;
+        if (!w->rowalive[r2] || single[r2] < 0) continue;
+        const double x = coreratio(r1, r2);
+        if (x == 0.0) {
+          if (++failures > maxfailures) break;
+          continue;
+        }
+        if (apply(r1, r2, x) || apply(r2, r1, 1.0 / x)) {
+          single[r1] = single[r2] = -1;
+          break;
+        }
+      }
+    }
 }
 
 void dominatedcols(work *w)
@@ -1555,12 +2040,14 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     ++pre->nsinglecalls;
     w.changes = 0;
-    rowpass(&w);
-    objcutoff(&w, cutoff);
-    if (!w.infeasible) colpass(&w);
+    ZLMI_presolve_rowpass(&w);
+    ZLMI_presolve_objcutoff(&w, cutoff);
+    if (!w.infeasible) ZLMI_presolve_varpass(&w);
+    if (!w.infeasible) redundantbounds(&w);
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
       parallelrows(&w);
       if (!w.infeasible) parallelsingletons(&w);
+      if (!w.infeasible) singletonequations(&w);
     }
     if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
       parallelcols(&w);

@@ -92,7 +92,12 @@ TEST(MioPresolveRowReductions, SidesRoundToTheRealCommonDivisor)
     d.addvar(-1, 0, 9, true);
     d.addrow({c.a, c.b}, -inf, c.up);
     d.addrow({c.b, c.a}, -inf, 2 * c.want);
-    const ZLMI_presolve_result res = presolvesame(d);
+    // The coefficient tightening of general integers would rewrite the row
+    // whose side is read here.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, false);
+    const ZLMI_presolve_result res = presolvesame(d, &pre);
     ASSERT_FALSE(res.infeasible);
     const bool rounded = c.want != c.up;
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD] +
@@ -183,6 +188,8 @@ TEST(MioPresolveRowReductions, DualAggregationMakesTheRowTight)
     ZLMI_presolve_create(ZLMI_settings{}, &pre);
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION,
                              false);
+    // The cost-driven bound tightening would reshape x's box first.
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
     const ZLMI_presolve_result res = presolvesame(d, &pre);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], c.reductions);
@@ -215,7 +222,12 @@ TEST(MioPresolveRowReductions, EquationOnOneBinary)
     d.addvar(-1, 0, 1, true);
     d.addrow(c.a, c.b, c.b);
     d.addrow({0, 1, 0, 1}, -inf, 1.5);
-    const ZLMI_presolve_result res = presolvesame(d);
+    // y, a column singleton of the equation, would otherwise be aggregated
+    // out of it first.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION, false);
+    const ZLMI_presolve_result res = presolvesame(d, &pre);
     // Where it does not fire on the row as given, other reductions may
     // still bring the row into a form where it does.
     if (c.fires) EXPECT_GT(res.stats[ZLMI_PRESOLVETYPE_CON_PROBING], 0);
@@ -298,10 +310,16 @@ TEST(MioPresolveRowReductions, RandomProblemsKeepTheOptimum)
   // its column, on a column that was continuous), and those that became
   // integers themselves.
   int32_t grids = 0, integers = 0;
+  // A continuous column singleton of an equation would mostly be
+  // aggregated out of it before it could be put on a grid.
+  ZLMI_presolve nomulti;
+  ZLMI_presolve_create(ZLMI_settings{}, &nomulti);
+  ZLMI_presolve_setenabled(&nomulti, ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION, false);
   for (int t = 0; t < 3000; ++t) {
     SCOPED_TRACE(t);
     const Dense d = reductionproblem(rng);
-    const ZLMI_presolve_result res = presolvesame(d);
+    presolvesame(d);
+    const ZLMI_presolve_result res = presolvesame(d, &nomulti);
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
     if (res.infeasible) continue;
     std::vector<char> grid(d.c.size(), 0);
@@ -421,8 +439,13 @@ TEST_F(MioPresolveRowReductionsTask, DualImpliedIntegers)
     d.addrow({2, 3, c.a}, -inf, 7);
     d.addrow({1, -1, -c.a}, -inf, 1.5);  // y's lock the other way
     if (c.secondlock) d.addrow({1, 1, c.a}, -inf, 4.25);
+    // The cost-driven bound tightening would move y's bounds off the
+    // cases' values.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res);
+    ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res, inf, &pre);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION] > 0, c.detected);
     EXPECT_EQ(res.reduced.isint[2] != 0, c.detected);

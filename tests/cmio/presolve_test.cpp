@@ -328,6 +328,9 @@ TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
 TEST(MioPresolve, EachReductionTakesEffect)
 {
   ZLMI_settings s;
+  ZLMI_presolve nobounds;  // without the cost-driven bound tightening
+  ZLMI_presolve_create(s, &nobounds);
+  ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
      // (y's cost keeps either column from dominating the other)
     Dense d;
@@ -375,7 +378,8 @@ TEST(MioPresolve, EachReductionTakesEffect)
     d.addrow({1, 2, 0}, 2, inf);
     ZLMI_presolve_result res;
     const ZLMI_prob p = toprob(d);
-    ZLMI_presolve_reduce(p, s, &res);
+    // The cost-driven bound tightening would cut x's box below 2.
+    ZLMI_presolve_reduce(p, s, &res, inf, &nobounds);
     ASSERT_FALSE(res.infeasible);
     ASSERT_EQ(res.stack.size(), 1u);
     EXPECT_EQ(res.stack[0].j, z);
@@ -394,7 +398,7 @@ TEST(MioPresolve, EachReductionTakesEffect)
     d.addrow({0, -1, -2}, -inf, -3);
     const ZLMI_prob p = toprob(d);
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, s, &res);
+    ZLMI_presolve_reduce(p, s, &res, inf, &nobounds);  // z keeps the box of x and y
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION], 1);
     ASSERT_EQ(res.stack.size(), 1u);
@@ -537,6 +541,9 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     bool infeasible = false;
     ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
+    // The types the second run starts from: the first run's implied
+    // integers are integers to it, and its reductions may rely on them.
+    const std::vector<char> types = prob.isint;
     // Fix the first free integer variable at its lower bound.
     for (int32_t j = 0; j < prob.numvar; ++j)
       if (prob.isint[j] && prob.lb[j] < prob.ub[j]) {
@@ -551,7 +558,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     ASSERT_EQ(ZLM_getnumcon(reduced, &numcon), 0);
     EXPECT_EQ(numcon, prob.numcon);
     ZLMI_prob r = prob;
-    r.isint = original.isint;
+    r.isint = types;
     const Enumerated red = enumerate(r);
     if (!red.determined) continue;
     ++checked;

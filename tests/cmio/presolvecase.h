@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -84,6 +85,43 @@ inline ZLMI_prob toprob(const Dense &d)
   return p;
 }
 
+// A continuous variable in no equation whose rows hold no other free
+// variable: the rows and bounds leave it an interval for the other values
+// of x, and it takes the end its cost prefers (the lower one for no cost,
+// a finite one where there is one, 0 in an unbounded one). An empty
+// interval leaves it at its lower end, where the point is judged
+// infeasible. false when the variable does not have this form.
+inline bool inequalityonly(const ZLMI_prob &p, int32_t j, std::vector<double> *x)
+{
+  auto free = [&](int32_t k) { return !p.isint[k] && p.lb[k] != p.ub[k]; };
+  double lo = p.lb[j], up = p.ub[j];
+  for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    if (p.rlo[i] == p.rup[i]) return false;
+    double s = 0.0, aj = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      if (p.rowind[k] == j)
+        aj += p.rowval[k];
+      else if (free(p.rowind[k]))
+        return false;
+      else
+        s += p.rowval[k] * (*x)[p.rowind[k]];
+    }
+    if (aj == 0.0) continue;
+    // rlo - s <= aj x_j <= rup - s.
+    double l = (p.rlo[i] - s) / aj, u = (p.rup[i] - s) / aj;
+    if (aj < 0) std::swap(l, u);
+    lo = std::max(lo, l);
+    up = std::min(up, u);
+  }
+  const double c = p.c[j];
+  double v = c < 0 ? up : lo;
+  if (!std::isfinite(v)) v = std::isfinite(lo) ? lo : std::isfinite(up) ? up : 0.0;
+  if (lo > up) v = std::isfinite(lo) ? lo : 0.0;
+  (*x)[j] = v;
+  return true;
+}
+
 // Completes the continuous variables of a point from equations that
 // determine them: each continuous variable of the problems below lies in an
 // equation with no other continuous variable. false when one does not.
@@ -109,7 +147,7 @@ inline bool complete(const ZLMI_prob &p, std::vector<double> *x)
       (*x)[j] = s / aj;
       done = true;
     }
-    if (!done) return false;
+    if (!done && !inequalityonly(p, j, x)) return false;
   }
   return true;
 }
