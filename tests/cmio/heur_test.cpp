@@ -398,6 +398,71 @@ TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
   EXPECT_EQ(many[5].initialpriority, 5);
 }
 
+TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
+{
+  prepare(knapsack(3, 6));
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  // Nothing finished yet: no share to spend, so the first round tries no
+  // dive.
+  EXPECT_FALSE(ZLMI_heur_budgetallows(st, 0.25));
+  // The search's work: iterations, 20 per relaxation, 1 per solved node.
+  o->stats.relaxiter = 300;
+  o->stats.relaxs = 10;
+  o->stats.solvednodes = 4;
+  EXPECT_EQ(ZLMI_heur_searchwork(o.get()), 504);
+  st.roundheurwork = 50;
+  ZLMI_heur_endround(o.get());
+  EXPECT_EQ(st.totalwork, 504);
+  EXPECT_EQ(st.totalheurwork, 50);
+  EXPECT_EQ(st.roundheurwork, 0);
+  EXPECT_EQ(st.jobroundwork, 126);                // the mean work of a solved node
+  EXPECT_TRUE(ZLMI_heur_budgetallows(st, 0.25));  // 126 > 50
+  EXPECT_FALSE(ZLMI_heur_budgetallows(st, 0.05));
+
+  st.jobroundwork = 1000;
+  struct Case {
+    const char *what;
+    bool qualifies;  // some dive's limits allow it
+    int64_t w;       // the chosen dive's work
+    int32_t res;     // its result
+    int64_t heurcharge, workcharge;
+  };
+  const Case cases[] = {
+      {"a cheap dive is charged the minimum", true, 30, ZLMI_RES_OK, 5000, 30},
+      {"an expensive one its own work", true, 9000, ZLMI_RES_OK, 9000, 9000},
+      {"no dive qualifies: still the minimum", false, 0, ZLMI_RES_OK, 5000, 0},
+      {"an error charges nothing", true, 70, ZLMI_RES_TRM_USER_CB, 0, 0},
+  };
+  for (const Case &c : cases) {
+    for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+      st.h[d].failstreak = c.qualifies ? 0 : st.h[d].maxfailstreak + 1;
+    std::vector<int32_t> before;
+    for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+      before.push_back(st.h[d].priority);
+    st.roundheurwork = st.roundwork = 0;
+    int32_t calls = 0;
+    const int32_t r = ZLMI_heur_budgetattempt(&st, 5, [&](ZLMI_heur *h) {
+      ++calls;
+      h->lastwork = c.w;
+      return c.res;
+    });
+    EXPECT_EQ(r, c.res) << c.what;
+    EXPECT_EQ(calls, c.qualifies ? 1 : 0) << c.what;
+    EXPECT_EQ(st.roundheurwork, c.heurcharge) << c.what;
+    EXPECT_EQ(st.roundwork, c.workcharge) << c.what;
+    if (!c.qualifies)
+      for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+        EXPECT_EQ(st.h[d].priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1) << c.what;
+  }
+  // The budget's dive work enters the totals when the round ends.
+  st.roundwork = 700;
+  st.roundheurwork = 5000;
+  const int64_t heur0 = st.totalheurwork;
+  ZLMI_heur_endround(o.get());
+  EXPECT_EQ(st.totalwork, 504 + 700);
+  EXPECT_EQ(st.totalheurwork, heur0 + 5000);
+}
+
 TEST(HeurLimits, RunsUntilTheLimitsAreExceeded)
 {
   // The tests are strict: a dive (at most 3 runs without a success, 10
