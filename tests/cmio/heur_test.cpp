@@ -150,12 +150,26 @@ protected:
   // relaxation solved, recording every new incumbent.
   void prepare(const Model &m, const std::function<void(ZLMtask_t)> &params = {})
   {
+    prepare([&](ZLMtask_t t) {
+      load(t, m);
+      if (params) params(t);
+    });
+  }
+  // The same for a problem of the test data (a path below it).
+  void preparefile(const std::string &file)
+  {
+    prepare([&](ZLMtask_t t) {
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+    });
+  }
+  void prepare(const std::function<void(ZLMtask_t)> &fill)
+  {
     o.reset();
     ZLM_deletetask(&task);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
-    load(task, m);
-    if (params) params(task);
+    fill(task);
     problem = zolmatest::gather(task);
     ZLMI_prob prob;
     ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
@@ -295,6 +309,31 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
   for (int32_t id = 0; id < ZLMI_HEUR_COUNT; ++id)
     if (id != ZLMI_HEUR_ROUNDROWS && id != ZLMI_HEUR_CROSSOVER && id != ZLMI_HEUR_OPTFACE)
       EXPECT_GT(solved[id], 0) << ZLMI_heur_state(o.get()).h[id].name;
+}
+
+TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
+{
+  // On p0033 (as read, without presolve) a fixing whose propagation is
+  // infeasible at both ends of its domain used to end the search with no
+  // point; the repair search turns the propagated box into one every row
+  // can meet and the search goes on to a point. Whatever it finds meets the
+  // problem.
+  struct Case {
+    const char *file;
+    bool finds;
+  };
+  const Case cases[] = {{"miplib3/p0033.mps.gz", true},
+                        {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    preparefile(c.file);
+    ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
+    EXPECT_EQ(!incumbents.empty(), c.finds);
+    checkincumbents(c.file);
+    EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+  }
 }
 
 TEST_F(Heur, OfferRejectsPointsThatMissTheProblem)
