@@ -1,7 +1,7 @@
 // The heuristic framework: the records of the heuristics with their run
 // limits, the calls of the search (before and after the root relaxation, at
 // nodes, between rounds), the work budget that keeps the dives to a share of
-// the search's relaxation iterations, and the checked offer through which
+// the search's work (a minimum charged per attempt), and the checked offer through which
 // every heuristic hands a point to the optimizer.
 //
 // Where they run: the trivial points, shift-and-propagate and the
@@ -12,6 +12,7 @@
 // every node with a fractional relaxation (level at least 1); one dive
 // under the budget after each round, and once per search the optimal-face
 // sub-problem (level at least 3).
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -92,31 +93,32 @@ const int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEU
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
-  for (int32_t d : dives)
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  for (int32_t d : dives) {
     if (int32_t r = ZLMI_heur_run(o, d, true, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
       return r;
+    st.roundheurwork += st.h[d].lastwork;
+  }
   return ZLMI_RES_OK;
 }
 
-// One dive from the last branched node (never the root), when the dives'
-// relaxation iterations are within their share of the search's: the one
-// the list's priorities choose. The jobs' rounds run in parallel, so the
-// budget's dive runs between rounds, from the last node a round branched.
+// One dive from the last branched node (never the root), when the
+// heuristic work charged so far is within its share of the search's work:
+// the one the list's priorities choose. The jobs' rounds run in parallel,
+// so the budget's dive runs between rounds, from the last node a round
+// branched.
 int32_t budgetdive(ZLMI_zlmi *o)
 {
   ZLMI_heurstate &st = ZLMI_heur_state(o);
   if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
   st.hasnode = false;
-  int64_t work = 0;
-  for (int32_t d : dives) work += st.h[d].work;
-  if (!(o->s.heurworkfrac * static_cast<double>(o->stats.relaxiter) > static_cast<double>(work)))
-    return ZLMI_RES_OK;
-  ZLMI_heur *pick = ZLMI_heurlist_choose(&st.divelist, st.nodedepth);
-  if (!pick) return ZLMI_RES_OK;
-  const int32_t id = static_cast<int32_t>(pick - st.h.data());
+  if (!ZLMI_heur_budgetallows(st, o->s.heurworkfrac)) return ZLMI_RES_OK;
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  return ZLMI_heur_run(
-      o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); }, st.nodedepth);
+  return ZLMI_heur_budgetattempt(&st, st.nodedepth, [&](ZLMI_heur *pick) {
+    const int32_t id = static_cast<int32_t>(pick - st.h.data());
+    return ZLMI_heur_run(
+        o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); }, st.nodedepth);
+  });
 }
 
 // The optimal-face sub-problem: the problem in the node's box with the
@@ -233,6 +235,42 @@ ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth)
   return pick;
 }
 
+int64_t ZLMI_heur_searchwork(const ZLMI_zlmi *o)
+{
+  return o->stats.relaxiter + 20 * o->stats.relaxs + o->stats.solvednodes;
+}
+
+void ZLMI_heur_endround(ZLMI_zlmi *o)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  st.budgetwork += st.roundwork;
+  st.totalwork = ZLMI_heur_searchwork(o) + st.budgetwork;
+  st.totalheurwork += st.roundheurwork;
+  st.roundwork = st.roundheurwork = 0;
+  if (o->stats.solvednodes > 0)
+    st.jobroundwork = std::max<int64_t>(1, ZLMI_heur_searchwork(o) / o->stats.solvednodes);
+}
+
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac)
+{
+  return static_cast<double>(st.totalwork) * heurworkfrac >
+         static_cast<double>(st.roundheurwork) + static_cast<double>(st.totalheurwork);
+}
+
+int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
+                                const std::function<int32_t(ZLMI_heur *)> &run)
+{
+  ZLMI_heur *pick = ZLMI_heurlist_choose(&st->divelist, depth);
+  int64_t w = 0;
+  if (pick) {
+    if (int32_t r = run(pick)) return r;
+    w = pick->lastwork;
+  }
+  st->roundheurwork += std::max(5 * st->jobroundwork, w);
+  st->roundwork += w;
+  return ZLMI_RES_OK;
+}
+
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
 {
   if (!o->heur) makestate(o);
@@ -293,6 +331,8 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     st.optfaceagain = true;
+    // The root round has ended: its work enters the budget's totals.
+    ZLMI_heur_endround(o);
     const bool relaxed = o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
                          static_cast<int32_t>(o->rootsol.x.size()) == o->prob.numvar;
     if (o->s.heuristiclevel >= 2 && relaxed) {
@@ -354,6 +394,7 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
     for (ZLMI_heur &h : st.h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
     if (o->s.heuristiclevel >= 3)
       if (int32_t r = budgetdive(o)) return r;
+    ZLMI_heur_endround(o);
     if (st.optfaceagain)
       if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });

@@ -37,7 +37,7 @@ public:
         violated_(p_.numcon),
         mark_(p_.numvar, 0)
   {
-    rand_ = static_cast<uint32_t>(o->s.seed);
+    rand_ = static_cast<uint64_t>(static_cast<uint32_t>(o->s.seed));
     const int64_t nnz = static_cast<int64_t>(p_.rowind.size());
     worklimit_ = std::max<int64_t>(500000000, 10 * nnz);
   }
@@ -86,11 +86,8 @@ public:
   }
 
 private:
-  uint32_t next()
-  {
-    rand_ = ZLMI_rand_next(rand_);
-    return rand_;
-  }
+  // The xorshift64* draw; a seed of 0 makes every draw 0.
+  uint64_t next() { return ZLMI_rand_next64(&rand_); }
 
   double rowviol(int32_t i) const
   {
@@ -190,7 +187,8 @@ private:
     std::vector<int32_t> idx(c);
     for (int32_t i = 0; i < c; ++i) idx[i] = i;
     if (samplesize < c)
-      for (int32_t i = 0; i < n; ++i) std::swap(idx[i], idx[i + next() % (c - i)]);
+      for (int32_t i = 0; i < n; ++i)
+        std::swap(idx[i], idx[i + static_cast<int32_t>(next() % static_cast<uint64_t>(c - i))]);
     int32_t best = -1;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t j = candidates_.items[idx[i]];
@@ -226,7 +224,7 @@ private:
   {
     const double old = values_[j];
     values_[j] = jumpvalues_[j];
-    work_ += p_.numvar / 64 + 6 * (p_.colbeg[j + 1] - p_.colbeg[j]) + 4;
+    work_ += p_.numvar + 6 * (p_.colbeg[j + 1] - p_.colbeg[j]) + 4;
     for (int64_t k = p_.colbeg[j]; k < p_.colbeg[j + 1]; ++k) {
       const int32_t i = p_.colind[k];
       if (violated_.has(i)) violation_ -= rowviol(i);
@@ -261,7 +259,7 @@ private:
   int64_t stamp_ = 0;
   double violation_ = 0.0;
   int64_t work_ = 0, worklimit_ = 0;
-  uint32_t rand_ = 0;
+  uint64_t rand_ = 0;
 };
 
 }  // namespace

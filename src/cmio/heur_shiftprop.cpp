@@ -7,15 +7,22 @@
 // leaves the fewest violated row sides, fixed there and the rows propagated
 // on a copy of the bounds (propagation may move the point of other
 // variables: an integer variable's value is always the bound it starts
-// from). An infeasible fixing is undone and the fixed value excluded; when
-// that too is infeasible the search ends. When no violated side is left,
-// the point is offered (its continuous part solved with the integer
-// variables fixed) and passed through point completion.
+// from). An infeasible fixing first goes to the bounded repair search
+// (repair.h) on the box that the failed propagation left, when every
+// variable of the rows has a finite domain; when the repaired box
+// propagates, the search goes on from it. Otherwise the fixing is undone
+// and the fixed value excluded (a value strictly inside the domain is only
+// undone); when that too is infeasible and cannot be repaired, the search
+// ends. When no violated side is left, the point is offered (its
+// continuous part solved with the integer variables fixed) and passed
+// through point completion.
 //
 // It ends without a point at the end of the order, after its work budget
 // (10 x nonzeros, at least 5e8 units), when more than three quarters of at
 // least 100 fixings failed, after a tenth of the budget without progress,
-// or at the time limit.
+// when past 5e6 units (with more than 100 violated sides at the start) the
+// rate so far would not remove half of the initial violations within the
+// budget, or at the time limit.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,6 +30,7 @@
 
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/repair.h"
 
 namespace {
 
@@ -43,7 +51,15 @@ public:
   {
     const int64_t nnz = static_cast<int64_t>(p_.rowind.size());
     worklimit_ = std::max<int64_t>(500000000, 10 * nnz);
+    ZLMI_auxprob_init(&aux_, o->s);
   }
+  ~shiftprop()
+  {
+    ZLMI_heur_state(o_).h[ZLMI_HEUR_SHIFTPROP].work += work_;
+    ZLMI_auxprob_free(&aux_);
+  }
+  shiftprop(const shiftprop &) = delete;
+  shiftprop &operator=(const shiftprop &) = delete;
 
   int32_t run()
   {
@@ -75,11 +91,27 @@ public:
       return key[a] != key[b] ? key[a] > key[b] : len(a) > len(b);
     });
     int32_t best = nviolated();
+    const int32_t initial = nviolated();
     int64_t stallwork = 0, fixings = 0, failures = 0;
+    // The repair search needs finite domains for every variable of a row.
+    repairable_ = true;
+    for (int32_t i = 0; i < p_.numcon && repairable_; ++i)
+      for (int64_t k = p_.rowbeg[i]; k < p_.rowbeg[i + 1]; ++k)
+        if (!std::isfinite(lb_[p_.rowind[k]]) || !std::isfinite(ub_[p_.rowind[k]])) {
+          repairable_ = false;
+          break;
+        }
+    if (repairable_) ZLMI_auxprob_attach(&aux_, p_, o_->glb.data(), o_->gub.data());
     for (int32_t j : order) {
       if (nviolated() == 0) break;
+      // At the rate so far, would the whole budget remove half of the
+      // initial violations?
+      const bool hopeless = work_ > 5000000 && initial >= 101 &&
+                            initial - static_cast<double>(worklimit_) * (initial - nviolated()) /
+                                          static_cast<double>(work_) >
+                                0.5 * initial;
       if (work_ > worklimit_ || (fixings >= 100 && failures > 0.75 * fixings) ||
-          stallwork > worklimit_ / 10 || ZLMI_heur_timeout(o_))
+          stallwork > worklimit_ / 10 || hopeless || ZLMI_heur_timeout(o_))
         break;
       if (lb_[j] == ub_[j]) continue;
       const int64_t w0 = work_;
@@ -87,15 +119,21 @@ public:
       const double v = std::clamp(x_[j] + dir_[j] * shiftvalue(j), lb_[j], ub_[j]);
       const std::vector<double> savelb(lb_), saveub(ub_);
       lb_[j] = ub_[j] = v;
-      if (!propagate()) {
+      if (!propagate() && !repair()) {
         ++failures;
         lb_ = savelb;
         ub_ = saveub;
-        if (std::fabs(lb_[j] - v) <= smalltol)
-          lb_[j] += 1;
-        else if (std::fabs(ub_[j] - v) <= smalltol)
-          ub_[j] -= 1;
-        if (lb_[j] > ub_[j] || !propagate()) return ZLMI_RES_OK;
+        double l = lb_[j], u = ub_[j];
+        if (std::fabs(l - v) <= smalltol)
+          l += 1;
+        else if (std::fabs(u - v) <= smalltol)
+          u -= 1;
+        if (l > u) return ZLMI_RES_OK;
+        if (l != lb_[j] || u != ub_[j]) {
+          lb_[j] = l;
+          ub_[j] = u;
+          if (!propagate() && !repair()) return ZLMI_RES_OK;
+        }
       }
       movepoint();
       const int32_t now = nviolated();
@@ -106,7 +144,6 @@ public:
         stallwork += work_ - w0;
       }
     }
-    ZLMI_heur_state(o_).h[ZLMI_HEUR_SHIFTPROP].work += work_;
     if (nviolated() != 0) return ZLMI_RES_OK;
     // Continuous variables at a bound; the offer solves for them with the
     // integer variables fixed.
@@ -177,6 +214,25 @@ private:
     work_ += p_.numvar;
   }
 
+  // The repair search on the box that propagation left (when no domain of
+  // it is empty); on success the repaired box, propagated, is the new
+  // domain.
+  bool repair()
+  {
+    if (!repairable_ || work_ > worklimit_) return false;
+    for (int32_t j = 0; j < p_.numvar; ++j)
+      if (lb_[j] > ub_[j]) return false;
+    std::vector<double> tlb(lb_), tub(ub_);
+    bool satisfied = false;
+    aux_.work = 0;
+    ZLMI_auxprob_repair(&aux_, &tlb, &tub, &satisfied, std::max<int64_t>(0, worklimit_ - work_));
+    work_ += aux_.work;
+    if (!satisfied) return false;
+    lb_ = std::move(tlb);
+    ub_ = std::move(tub);
+    return propagate();
+  }
+
   bool propagate()
   {
     work_ += static_cast<int64_t>(p_.rowind.size()) + p_.numvar;
@@ -230,6 +286,8 @@ private:
   std::vector<double> x_, lbslack_, ubslack_;
   int32_t nlb_ = 0, nub_ = 0;
   int64_t work_ = 0, worklimit_ = 0;
+  ZLMI_auxprob aux_;
+  bool repairable_ = false;
 };
 
 }  // namespace

@@ -150,12 +150,26 @@ protected:
   // relaxation solved, recording every new incumbent.
   void prepare(const Model &m, const std::function<void(ZLMtask_t)> &params = {})
   {
+    prepare([&](ZLMtask_t t) {
+      load(t, m);
+      if (params) params(t);
+    });
+  }
+  // The same for a problem of the test data (a path below it).
+  void preparefile(const std::string &file)
+  {
+    prepare([&](ZLMtask_t t) {
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+    });
+  }
+  void prepare(const std::function<void(ZLMtask_t)> &fill)
+  {
     o.reset();
     ZLM_deletetask(&task);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
-    load(task, m);
-    if (params) params(task);
+    fill(task);
     problem = zolmatest::gather(task);
     ZLMI_prob prob;
     ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
@@ -297,6 +311,31 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
       EXPECT_GT(solved[id], 0) << ZLMI_heur_state(o.get()).h[id].name;
 }
 
+TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
+{
+  // On p0033 (as read, without presolve) a fixing whose propagation is
+  // infeasible at both ends of its domain used to end the search with no
+  // point; the repair search turns the propagated box into one every row
+  // can meet and the search goes on to a point. Whatever it finds meets the
+  // problem.
+  struct Case {
+    const char *file;
+    bool finds;
+  };
+  const Case cases[] = {{"miplib3/p0033.mps.gz", true},
+                        {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    preparefile(c.file);
+    ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
+    EXPECT_EQ(!incumbents.empty(), c.finds);
+    checkincumbents(c.file);
+    EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+  }
+}
+
 TEST_F(Heur, OfferRejectsPointsThatMissTheProblem)
 {
   const Model m = setcover(5, 10, 12);
@@ -396,6 +435,71 @@ TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
   EXPECT_EQ(full.count, 32);
   EXPECT_EQ(ZLMI_heurlist_get(full, 31), &many[31]);
   EXPECT_EQ(many[5].initialpriority, 5);
+}
+
+TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
+{
+  prepare(knapsack(3, 6));
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  // Nothing finished yet: no share to spend, so the first round tries no
+  // dive.
+  EXPECT_FALSE(ZLMI_heur_budgetallows(st, 0.25));
+  // The search's work: iterations, 20 per relaxation, 1 per solved node.
+  o->stats.relaxiter = 300;
+  o->stats.relaxs = 10;
+  o->stats.solvednodes = 4;
+  EXPECT_EQ(ZLMI_heur_searchwork(o.get()), 504);
+  st.roundheurwork = 50;
+  ZLMI_heur_endround(o.get());
+  EXPECT_EQ(st.totalwork, 504);
+  EXPECT_EQ(st.totalheurwork, 50);
+  EXPECT_EQ(st.roundheurwork, 0);
+  EXPECT_EQ(st.jobroundwork, 126);                // the mean work of a solved node
+  EXPECT_TRUE(ZLMI_heur_budgetallows(st, 0.25));  // 126 > 50
+  EXPECT_FALSE(ZLMI_heur_budgetallows(st, 0.05));
+
+  st.jobroundwork = 1000;
+  struct Case {
+    const char *what;
+    bool qualifies;  // some dive's limits allow it
+    int64_t w;       // the chosen dive's work
+    int32_t res;     // its result
+    int64_t heurcharge, workcharge;
+  };
+  const Case cases[] = {
+      {"a cheap dive is charged the minimum", true, 30, ZLMI_RES_OK, 5000, 30},
+      {"an expensive one its own work", true, 9000, ZLMI_RES_OK, 9000, 9000},
+      {"no dive qualifies: still the minimum", false, 0, ZLMI_RES_OK, 5000, 0},
+      {"an error charges nothing", true, 70, ZLMI_RES_TRM_USER_CB, 0, 0},
+  };
+  for (const Case &c : cases) {
+    for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+      st.h[d].failstreak = c.qualifies ? 0 : st.h[d].maxfailstreak + 1;
+    std::vector<int32_t> before;
+    for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+      before.push_back(st.h[d].priority);
+    st.roundheurwork = st.roundwork = 0;
+    int32_t calls = 0;
+    const int32_t r = ZLMI_heur_budgetattempt(&st, 5, [&](ZLMI_heur *h) {
+      ++calls;
+      h->lastwork = c.w;
+      return c.res;
+    });
+    EXPECT_EQ(r, c.res) << c.what;
+    EXPECT_EQ(calls, c.qualifies ? 1 : 0) << c.what;
+    EXPECT_EQ(st.roundheurwork, c.heurcharge) << c.what;
+    EXPECT_EQ(st.roundwork, c.workcharge) << c.what;
+    if (!c.qualifies)
+      for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
+        EXPECT_EQ(st.h[d].priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1) << c.what;
+  }
+  // The budget's dive work enters the totals when the round ends.
+  st.roundwork = 700;
+  st.roundheurwork = 5000;
+  const int64_t heur0 = st.totalheurwork;
+  ZLMI_heur_endround(o.get());
+  EXPECT_EQ(st.totalwork, 504 + 700);
+  EXPECT_EQ(st.totalheurwork, heur0 + 5000);
 }
 
 TEST(HeurLimits, RunsUntilTheLimitsAreExceeded)

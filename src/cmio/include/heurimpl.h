@@ -106,12 +106,43 @@ struct ZLMI_heurstate {
   // The incumbents the heuristics found, best first (at most 10), the
   // parents of crossover.
   std::vector<std::vector<double>> pool;
+  // The dives' work budget. Work is counted as the search counts it:
+  // relaxation iterations, 20 per relaxation solved and 1 per solved node,
+  // with the work of the dives the budget ran. totalwork and totalheurwork
+  // sum the finished rounds (the search's work and the heuristic work
+  // charged); roundwork and roundheurwork are the current round's charges,
+  // folded in when the round ends. Every budget attempt is charged at least
+  // 5 x jobroundwork, whether a dive ran or not, so that cheap or skipped
+  // dives cannot be retried at every round. A job's round here is one
+  // node, so jobroundwork is the mean work of a solved node over the
+  // finished rounds (1000 until a node has been solved).
+  int64_t totalwork = 0, totalheurwork = 0;
+  int64_t roundwork = 0, roundheurwork = 0;
+  int64_t budgetwork = 0;  // dive work of the budget over the whole run
+  int64_t jobroundwork = 1000;
   bool pumpdone = false;
   // Whether the optimal-face step is tried after the next round; set at
   // the root of every search.
   bool optfaceagain = true;
   bool declined = false;  // set by a heuristic whose conditions to run did not hold
 };
+
+// The search's own work so far: relaxation iterations plus 20 per
+// relaxation and 1 per solved node.
+int64_t ZLMI_heur_searchwork(const ZLMI_zlmi *o);
+// Ends a round of the budget's account: the search's work and the round's
+// charges go into the totals.
+void ZLMI_heur_endround(ZLMI_zlmi *o);
+// Whether the budget lets a dive be tried: the share heurworkfrac of the
+// finished rounds' work exceeds the heuristic work charged so far.
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac);
+// One budget attempt at a node of depth depth: the list's choice runs
+// (run is called with the chosen record and answers a ZLMI_res_e), then
+// max(5 x jobroundwork, W) is charged to the round's heuristic work and W
+// to its work, W being the chosen record's lastwork (0 when none was
+// chosen). An error of run is returned at once, with nothing charged.
+int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
+                                const std::function<int32_t(ZLMI_heur *)> &run);
 
 // The state of the optimizer's heuristics, made at the first call.
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o);
