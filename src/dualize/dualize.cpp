@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cpub/osutil.h"
@@ -318,6 +319,12 @@ int32_t shrink(dualizet *d)
   return 0;
 }
 
+void parts(double v, double *pos, double *neg)
+{
+  *pos = std::max(v, 0.0);
+  *neg = std::max(-v, 0.0);
+}
+
 void timer_add(const dualize_simplexlink *sim, int32_t slot, const systimert *start)
 {
   if (sim && sim->timing && sim->timer_add) sim->timer_add(sim->timerhandle, 2, slot, start);
@@ -432,6 +439,205 @@ void dualize_free(dualizet **dualizer)
 int32_t dualize_getstatusword(const dualizet *d) { return d->statusword; }
 int32_t dualize_gethotstart(const dualizet *d) { return d->hotstart; }
 
+namespace {
+
+// The dual's starting point from the primal's solution by the hot-start
+// code: 1 from a basis (at most as many basic dual items as dual rows in
+// use), 4 to 6 from a solution with statuses, 7 to 9 from a point without
+// a basis (nothing basic). K is the dual tolerance of the run.
+void starting_point(sysenvt *sys, dualizet *d, double K)
+{
+  const bool shrunk = d->shrunk != 0;
+  if (shrunk) permute_all(d, d->rinv.data(), d->cinv.data());
+  const dualize_primal &p = d->p;
+  const int32_t m = d->m, n = d->n, code = d->hotstart;
+  const bool withbasis = code == 1, withstatus = code >= 4 && code <= 6, nobasis = code >= 7;
+  auto dropcol = [&](int32_t k) { return shrunk && d->cperm[k] >= d->numcol; };
+  auto droprow = [&](int32_t k) { return shrunk && d->rperm[k] >= d->numrow; };
+  for (int32_t k = 0; k < d->fullcol; ++k)
+    if (!dropcol(k)) d->csk[k] = 0;
+  for (int32_t k = 0; k < d->fullrow; ++k)
+    if (!droprow(k)) d->rsk[k] = 0;
+  int32_t basics = 0;
+  // Basic when the start may still hold one more (code 1 counts, codes 4
+  // to 6 do not), else the fallback.
+  auto basic_or = [&](int32_t fallback) {
+    if (withbasis && basics >= d->numrow) return fallback;
+    ++basics;
+    return SK_BAS;
+  };
+  auto atlower = [&](int32_t k, int32_t st) {
+    d->csk[k] = st;
+    d->cval[k] = d->cbl[k];
+  };
+  auto atupper = [&](int32_t k, int32_t st) {
+    d->csk[k] = st;
+    d->cval[k] = d->cbu[k];
+  };
+  auto unknown_key = [&](int32_t st) {
+    sysenv_fatal(sys, __FILE__, __LINE__, "dualize_getdual : Unkown status key %d\n", st);
+  };
+  for (int32_t i = 0; i < m; ++i) d->cval[i] = 0.0;
+  // The dual rows of the variables.
+  for (int32_t j = 0; j < n; ++j) {
+    d->ru[j] = -p.xx[j];
+    const int32_t sk = p.skx[j];
+    if (d->method == 1 || p.bkx[j] == ZLM_BK_FR) {
+      d->rsk[j] = SK_FIX;
+      d->ract[j] = p.c[j];
+      continue;
+    }
+    const bool onlylower = p.bkx[j] == ZLM_BK_LO;
+    d->ract[j] = onlylower ? p.c[j] - p.slx[j] : p.c[j] + p.sux[j];
+    const bool inside = sk == SK_BAS || sk == SK_SUPBAS;
+    const bool lowside = inside || sk == SK_LOW || (sk == SK_FIX && p.slx[j] > K);
+    int32_t st;
+    if (nobasis) {
+      if (onlylower)
+        st = sk == SK_SUPBAS ? SK_UPR : SK_SUPBAS;
+      else
+        st = (sk == SK_SUPBAS || sk == SK_LOW || (sk == SK_FIX && p.slx[j] > K)) && p.sux[j] < K
+                 ? SK_LOW
+                 : SK_SUPBAS;
+    } else if (onlylower) {
+      st = !inside ? basic_or(SK_FIX) : SK_UPR;
+    } else {
+      st = lowside ? (p.sux[j] < K ? SK_LOW : SK_SUPBAS) : basic_or(SK_FIX);
+    }
+    d->rsk[j] = st;
+    if (st == SK_UPR || st == SK_LOW) d->ract[j] = p.c[j];
+  }
+  // The dual rows of the constraints.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t row = n + i;
+    d->rsk[row] = SK_FIX;
+    d->ract[row] = d->rbl[row];
+    d->ru[row] = -p.xc[i];
+  }
+  // The row prices y_i.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t y = i, sk = p.skc[i], bk = p.bkc[i], ybk = d->cbk[y];
+    d->cval[y] = p.y[i];
+    if (dropcol(y) || d->csk[y] != 0) continue;
+    if (nobasis) {
+      int32_t st = SK_SUPBAS;
+      auto onlyupper = [&]() { return ybk == ZLM_BK_LO ? SK_SUPBAS : SK_UPR; };
+      if (sk == SK_SUPBAS) {
+        if (bk == ZLM_BK_UP)
+          st = onlyupper();
+        else if (bk == ZLM_BK_LO || bk == ZLM_BK_FR)
+          st = haslo(ybk) ? SK_LOW : bk == ZLM_BK_FR ? onlyupper() : SK_SUPBAS;
+      }
+      d->csk[y] = st;
+      continue;
+    }
+    if (sk != SK_BAS) {
+      d->csk[y] = basic_or(SK_SUPBAS);
+      continue;
+    }
+    const bool lower = (!hasup(bk) && haslo(ybk)) ||
+                       ((ybk == ZLM_BK_RA || ybk == ZLM_BK_LO) && d->cbl[y] > p.y[i] - K);
+    if (lower) {
+      atlower(y, SK_LOW);
+    } else if (withbasis) {
+      if ((!haslo(bk) && hasup(ybk)) ||
+          (haslo(bk) && (ybk == ZLM_BK_RA || ybk == ZLM_BK_UP) && p.y[i] + K > d->cbu[y]))
+        atupper(y, SK_UPR);
+      else
+        d->csk[y] = SK_SUPBAS;
+    } else if (haslo(bk)) {
+      if ((ybk == ZLM_BK_UP || ybk == ZLM_BK_RA) && d->cbu[y] < p.y[i] + K)
+        atupper(y, SK_UPR);
+      else if (ybk == ZLM_BK_FX)
+        atupper(y, SK_FIX);
+      else
+        d->csk[y] = SK_SUPBAS;
+    } else if (hasup(ybk)) {
+      atupper(y, SK_UPR);
+    } else {
+      d->csk[y] = SK_SUPBAS;
+    }
+  }
+  // The bound multipliers of a constraint (sl, su) or of a variable, with
+  // the dual row that a superbasic item makes basic.
+  auto multipliers = [&](int32_t sk, int32_t sl, int32_t su, double vl, double vu, int32_t row) {
+    if (nobasis) {
+      d->cval[sl] = vl;
+      d->cval[su] = vu;
+      if (d->cbk[sl] == ZLM_BK_FX)
+        atlower(sl, SK_FIX);
+      else
+        d->csk[sl] = sk == SK_SUPBAS || sk == SK_UPR ? SK_LOW : SK_SUPBAS;
+      if (d->cbk[su] == ZLM_BK_FX)
+        atlower(su, SK_FIX);
+      else
+        d->csk[su] = sk == SK_SUPBAS || sk == SK_LOW ? SK_LOW : SK_SUPBAS;
+      return;
+    }
+    if (sk < 0 || sk > 5) unknown_key(sk);
+    const bool keepl = !dropcol(sl), keepu = !dropcol(su);
+    if (sk == 0 && withstatus) {
+      if (keepl) d->cval[sl] = vl;
+      if (keepu) d->cval[su] = vu;
+      d->rsk[row] = SK_BAS;
+      return;
+    }
+    if (sk == SK_LOW || (sk == SK_FIX && vl > K)) {
+      if (keepl) {
+        d->csk[sl] = basic_or(SK_SUPBAS);
+        d->cval[sl] = vl;
+      }
+      if (keepu) atlower(su, SK_LOW);
+    } else if (sk == SK_UPR || sk == SK_FIX) {
+      if (keepl) atlower(sl, SK_LOW);
+      if (keepu) {
+        d->csk[su] = basic_or(SK_SUPBAS);
+        d->cval[su] = vu;
+      }
+    } else {
+      // Basic, superbasic (or without a status): each multiplier by its size.
+      for (auto [k, v] : {std::pair{sl, vl}, std::pair{su, vu}}) {
+        if (dropcol(k)) continue;
+        if (std::fabs(v) < K)
+          atlower(k, SK_LOW);
+        else {
+          d->csk[k] = SK_SUPBAS;
+          d->cval[k] = v;
+        }
+      }
+      if (sk == SK_SUPBAS) d->rsk[row] = SK_BAS;
+    }
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    if (withstatus && dropcol(m + i)) continue;
+    multipliers(p.skc[i], m + i, 2 * m + i, p.slc[i], p.suc[i], n + i);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t sl = 3 * m + j, su = 3 * m + n + j, sk = p.skx[j];
+    if (!nobasis && (sk == SK_BAS || sk == SK_SUPBAS)) {
+      for (int32_t k : {sl, su})
+        if (!dropcol(k)) atlower(k, d->cbk[k] == ZLM_BK_FX ? SK_FIX : SK_LOW);
+      if (sk == SK_SUPBAS) d->rsk[j] = SK_BAS;
+      continue;
+    }
+    multipliers(sk, sl, su, p.slx[j], p.sux[j], j);
+  }
+  // Row parts and reduced costs of the start.
+  for (int32_t k = 0; k < d->fullrow; ++k) parts(d->rcost[k] + d->ru[k], &d->rpos[k], &d->rneg[k]);
+  for (int32_t i = 0; i < m; ++i) {
+    parts(d->ccost[i] - spmat_dotvec(d->full, i, d->ru.data()), &d->cpos[i], &d->cneg[i]);
+    parts(d->ccost[m + i] + p.xc[i], &d->cpos[m + i], &d->cneg[m + i]);
+    parts(d->ccost[2 * m + i] - p.xc[i], &d->cpos[2 * m + i], &d->cneg[2 * m + i]);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    parts(d->ccost[3 * m + j] + p.xx[j], &d->cpos[3 * m + j], &d->cneg[3 * m + j]);
+    parts(d->ccost[3 * m + n + j] - p.xx[j], &d->cpos[3 * m + n + j], &d->cneg[3 * m + n + j]);
+  }
+  if (shrunk) permute_all(d, d->rperm.data(), d->cperm.data());
+}
+
+}  // namespace
+
 int32_t dualize_getdual(sysenvt *sys, dualizet *d, dualize_simplexlink *sim, int32_t t,
                         int32_t *prosta, int32_t *solsta, dualize_dual *out)
 {
@@ -465,6 +671,16 @@ int32_t dualize_getdual(sysenvt *sys, dualizet *d, dualize_simplexlink *sim, int
   }
   switch (d->hotstart) {
   case 0: break;
+  case 1:
+  case 4:
+  case 5:
+  case 6:
+  case 7:
+  case 8:
+  case 9:
+    if (d->hotstart == 4 && sim && sim->hotstartflag) *sim->hotstartflag = 1;
+    starting_point(sys, d, sim ? sim->tol[4 + t] : 1e-9);
+    break;
   default:
     sysenv_fatal(sys, __FILE__, __LINE__, "%s", "dualize_getdual : Hotstart not yet implemented\n");
   }
@@ -514,12 +730,6 @@ int32_t dualize_getdual(sysenvt *sys, dualizet *d, dualize_simplexlink *sim, int
 }
 
 namespace {
-
-void parts(double v, double *pos, double *neg)
-{
-  *pos = std::max(v, 0.0);
-  *neg = std::max(-v, 0.0);
-}
 
 // The status of a nonbasic primal item from its multipliers' statuses and
 // its value (which may move onto a bound). Returns the status; sets the

@@ -53,17 +53,20 @@ Solution zero_solution(int32_t m, int32_t n)
 struct Outcome {
   Solution sol;
   std::vector<int32_t> skc, skx;
+  int32_t iterations = 0;
 };
 
 // One classic simplex run on a problem in the simplex's form.
-void simplex_solve(sysenvt *sys, const simplexprobt &prob, simplexsolt *sol)
+int32_t simplex_solve(sysenvt *sys, const simplexprobt &prob, simplexsolt *sol,
+                      int32_t hotstart = 0)
 {
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = 0;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  simplex_optimize(sys, &par, &stat, &prob, 0, sol);
+  simplex_optimize(sys, &par, &stat, &prob, hotstart, sol);
+  return stat.iter[1] + stat.iter[2];
 }
 
 Outcome solve_direct(sysenvt *sys, const Problem &p)
@@ -92,14 +95,16 @@ Outcome solve_direct(sysenvt *sys, const Problem &p)
                   basis.data(),
                   0.0,
                   0.0};
-  simplex_solve(sys, prob, &sol);
+  r.iterations = simplex_solve(sys, prob, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   return r;
 }
 
-// Solves p through its dual (method 0 standard, 1 plain).
-Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *statusword = nullptr)
+// Solves p through its dual (method 0 standard, 1 plain), from the dual of
+// the start's solution and basis by the hot-start code when one is given.
+Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *statusword = nullptr,
+                   const Outcome *start = nullptr, int32_t hotstart = 0)
 {
   const int32_t m = p.numcon, n = p.numvar;
   Columns a(sys, m, columns_of(p));
@@ -108,6 +113,11 @@ Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *stat
   r.sol = zero_solution(m, n);
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
+  if (start) {
+    r.sol = start->sol;
+    r.skc = start->skc;
+    r.skx = start->skx;
+  }
   Solution &s = r.sol;
   dualize_primal pr;
   pr.m = m;
@@ -134,9 +144,9 @@ Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *stat
   double tol[8] = {1e-8, 1e-8, 1e-8, 1e-8, 1e-7, 1e-7, 1e-7, 1e-7};
   dualize_simplexlink link{tol, 0, nullptr, 0, 1, nullptr, nullptr};
   dualizet *d = nullptr;
-  EXPECT_EQ(dualize_create(sys, nullptr, &d, &link, method, 0, pr), 0);
+  EXPECT_EQ(dualize_create(sys, nullptr, &d, &link, method, hotstart, pr), 0);
   if (!d) return r;
-  int32_t prosta = 0, solsta = 0;
+  int32_t prosta = start ? start->sol.prosta : 0, solsta = start ? start->sol.solsta : 0;
   dualize_dual du{};
   EXPECT_EQ(dualize_getdual(sys, d, &link, 0, &prosta, &solsta, &du), 0);
   EXPECT_EQ(tol[0], 1e-7) << "the tolerances are exchanged for the run on the dual";
@@ -145,7 +155,17 @@ Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *stat
   std::vector<int32_t> basis(std::max(du.numrow, 1), 0);
   simplexsolt sol{0,         0,         du.rowsk,  du.colsk,  du.rowact,    du.colval, du.rowmult,
                   du.rowpos, du.rowneg, du.colpos, du.colneg, basis.data(), 0.0,       0.0};
-  simplex_solve(sys, prob, &sol);
+  if (hotstart) {
+    int32_t rows = 0, cols = 0;
+    for (int32_t k = 0; k < du.numrow; ++k) rows += du.rowsk[k] == ZLM_SK_BAS;
+    for (int32_t k = 0; k < du.numcol; ++k) cols += du.colsk[k] == ZLM_SK_BAS;
+    if (hotstart == 1) EXPECT_LE(rows + cols, du.numrow) << "a start from a basis has room limits";
+    if (hotstart >= 7) EXPECT_EQ(cols, 0) << "a start without a basis has no basic column";
+    EXPECT_EQ(dualize_gethotstart(d), hotstart == 4 || hotstart == 7   ? hotstart + 1
+                                      : hotstart == 5 || hotstart == 8 ? hotstart - 1
+                                                                       : hotstart);
+  }
+  r.iterations = simplex_solve(sys, prob, &sol, hotstart ? 1 : 0);
   link.solution = 1;
   prosta = sol.prosta;
   solsta = sol.solsta;
@@ -307,6 +327,24 @@ TEST(ClassicDualize, RandomProblemsMatchTheDirectSolve)
   EXPECT_GT(optimal, 10) << "the set should mostly hold problems with an optimum";
 }
 
+TEST(ClassicDualize, StartsFromThePrimalOptimumLeadBackToIt)
+{
+  Env env;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const Problem p = random_problem(seed, 3 + seed % 5, 4 + seed % 7);
+    const Outcome direct = solve_direct(env.sys, p);
+    if (direct.sol.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+    for (int32_t method : {0, 1}) {
+      for (int32_t code : {1, 4, 5, 6, 7, 8, 9}) {
+        const std::string what = "seed " + std::to_string(seed) + " method " +
+                                 std::to_string(method) + " code " + std::to_string(code);
+        const Outcome hot = solve_dual(env.sys, p, method, nullptr, &direct, code);
+        expect_same(p, direct, hot, what);
+      }
+    }
+  }
+}
+
 TEST(ClassicDualize, InfeasiblePrimalGivesItsCertificateFromTheDualRay)
 {
   Env env;
@@ -462,6 +500,26 @@ TEST(ClassicDualize, WithoutASolutionOfTheDualTheStatusesAreUnknown)
   EXPECT_EQ(solsta, 0);
   EXPECT_EQ(prosta, 0);
   EXPECT_EQ(f.tol[0], 1) << "the tolerances are back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicDualize, HotStartCodeFourRaisesTheFlagAndMapsBackOnTheNextCall)
+{
+  const Problem p = mixed();
+  Formed f(p, 0, 4);
+  EXPECT_EQ(dualize_gethotstart(f.d), 5);
+  int32_t flag = 0, prosta = 0, solsta = 0;
+  f.link.hotstartflag = &flag;
+  dualize_dual du{};
+  EXPECT_EQ(dualize_getdual(f.env.sys, f.d, &f.link, 0, &prosta, &solsta, &du), 0);
+  EXPECT_EQ(dualize_gethotstart(f.d), 4);
+  EXPECT_EQ(flag, 0) << "code 5 raises no flag";
+  EXPECT_EQ(dualize_getdual(f.env.sys, f.d, &f.link, 0, &prosta, &solsta, &du), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(du.numrow, f.du.numrow);
 }
 
 }  // namespace
