@@ -251,7 +251,8 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   sysenv_timerstart(sys, &clock);
 
   std::vector<double> r, sc;
-  lo_scale_intpnt(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, sc);
+  lo_scale(p, LO_SCALE_INTPNT, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE,
+           r, sc);
 
   // Classes and structural positions.
   colmap cm;
