@@ -16,6 +16,7 @@
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lo/netlib_fixture.h"
 #include "simplex/columns.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
@@ -142,7 +143,8 @@ Outcome solve_dual(sysenvt *sys, const Problem &p, int32_t method, int32_t *stat
   pr.slx = s.slx.data();
   pr.sux = s.sux.data();
   double tol[8] = {1e-8, 1e-8, 1e-8, 1e-8, 1e-7, 1e-7, 1e-7, 1e-7};
-  dualize_simplexlink link{tol, 0, nullptr, 0, 1, nullptr, nullptr};
+  // First word 0: a superbasic item raises the status word.
+  dualize_simplexlink link{tol, 0, nullptr, 0, 0, nullptr, nullptr};
   dualizet *d = nullptr;
   EXPECT_EQ(dualize_create(sys, nullptr, &d, &link, method, hotstart, pr), 0);
   if (!d) return r;
@@ -521,5 +523,53 @@ TEST(ClassicDualize, HotStartCodeFourRaisesTheFlagAndMapsBackOnTheNextCall)
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(du.numrow, f.du.numrow);
 }
+
+}  // namespace
+
+namespace {
+
+// Public instances solved through their dual under both methods: the
+// checker judges the mapped-back solution and basis and the optimum is the
+// published one.
+class ClassicDualizeNetlib : public ::testing::TestWithParam<lotest::Instance> {};
+
+TEST_P(ClassicDualizeNetlib, ReachesThePublishedOptimum)
+{
+  Env env;
+  ZLMenv_t zenv = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&zenv, nullptr), 0);
+  ZLMtask_t task = lotest::readinstance(zenv, GetParam().file);
+  const Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&zenv);
+  ASSERT_EQ(p.sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  const Outcome direct = solve_direct(env.sys, p);
+  ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  for (int32_t method : {0, 1}) {
+    int32_t word = 0;
+    const Outcome r = solve_dual(env.sys, p, method, &word);
+    const std::string what = std::string(GetParam().file) + " method " + std::to_string(method);
+    ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+    const double scale = 1.0 + std::fabs(GetParam().optimum);
+    EXPECT_LT(k.pviol, 1e-6 * scale) << what;
+    EXPECT_LT(k.dviol, 1e-6 * scale) << what;
+    EXPECT_NEAR(k.pobj, GetParam().optimum, 1e-8 * scale) << what;
+    EXPECT_NEAR(k.dobj, GetParam().optimum, 1e-7 * scale) << what;
+    // A degenerate dual basis may leave an item superbasic; the status word
+    // then asks the classic simplex driver to finish with the primal simplex.
+    const std::string fault = zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-6);
+    if (word == 7)
+      EXPECT_NE(fault.find("superbasic"), std::string::npos) << what << ": " << fault;
+    else
+      EXPECT_EQ(fault, "") << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, ClassicDualizeNetlib,
+                         ::testing::Values(lotest::kNetlib[0], lotest::kNetlib[1],
+                                           lotest::kNetlib[2], lotest::kNetlib[3],
+                                           lotest::kNetlib[5]),
+                         lotest::instancename);
 
 }  // namespace
