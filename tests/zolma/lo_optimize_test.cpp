@@ -416,7 +416,7 @@ TEST(LoScaling, RowAndColumnScalesOfTheInteriorPointForm)
   p.bl = {0, 0, 0, -1};
   p.bu = {INFINITY, INFINITY, INFINITY, 2};
   std::vector<double> r, s;
-  lo_scale_intpnt(p, false, r, s);
+  lo_scale(p, LO_SCALE_INTPNT, false, r, s);
   EXPECT_DOUBLE_EQ(r[0], 0.5);
   EXPECT_DOUBLE_EQ(r[1], 0.25);
   EXPECT_DOUBLE_EQ(r[2], 1.0);  // only a singleton column meets row 2
@@ -424,7 +424,13 @@ TEST(LoScaling, RowAndColumnScalesOfTheInteriorPointForm)
   EXPECT_DOUBLE_EQ(s[1], 0.1);
   EXPECT_DOUBLE_EQ(s[2], 1.0);
   EXPECT_DOUBLE_EQ(s[3], 1.0);  // two finite bounds: the pass starts from 1
-  lo_scale_intpnt(p, true, r, s);
+  // The basis-identification variant starts every column at 0: the boxed
+  // column's largest scaled entry 0.04·0.25 decides.
+  lo_scale(p, LO_SCALE_BI, false, r, s);
+  EXPECT_DOUBLE_EQ(r[1], 0.25);
+  EXPECT_DOUBLE_EQ(s[0], 0.5);
+  EXPECT_DOUBLE_EQ(s[3], 10.0);
+  lo_scale(p, LO_SCALE_INTPNT, true, r, s);
   for (double v : r) EXPECT_EQ(v, 1.0);
   for (double v : s) EXPECT_EQ(v, 1.0);
 }

@@ -31,6 +31,35 @@
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 
+int32_t lo_levelsol_alloc(zlmtaskt *task, lolevelt &level, int32_t which)
+{
+  lolevelsol &slot = level.slot(which);
+  if (slot.defined) return ZLM_RES_OK;
+  try {
+    slot.sol.resize(presolvedlo_getnumcon(level.plo), presolvedlo_getnumvar(level.plo));
+  } catch (const std::bad_alloc &) {
+    slot.sol = losolt{};
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  slot.defined = true;
+  return ZLM_RES_OK;
+}
+
+void lo_levelsol_free(zlmtaskt *, lolevelt &level, int32_t which)
+{
+  lolevelsol &slot = level.slot(which);
+  slot.defined = slot.mapped = false;
+  slot.sol = losolt{};
+}
+
+int32_t lo_storesolution(zlmtaskt *, lolevelt &level, int32_t which, losolt &&sol)
+{
+  lolevelsol &slot = level.slot(which);
+  slot.sol = std::move(sol);
+  slot.defined = slot.mapped = true;
+  return ZLM_RES_OK;
+}
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -431,14 +460,9 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
     }
     zolmasol_delete(task, ZLM_SOL_ITR);
     zolmasol_delete(task, ZLM_SOL_BAS);
-    if (hasitr && (zolmatask_getint(task, ZLM_IPAR_REQUEST_INTPNT) || !hasbas)) {
-      top.itr.sol = std::move(itr);
-      top.itr.mapped = true;
-    }
-    if (hasbas) {
-      top.bas.sol = std::move(bas);
-      top.bas.mapped = true;
-    }
+    if (hasitr && (zolmatask_getint(task, ZLM_IPAR_REQUEST_INTPNT) || !hasbas))
+      lo_storesolution(task, top, 0, std::move(itr));
+    if (hasbas) lo_storesolution(task, top, 1, std::move(bas));
     return d;
 }
 
@@ -515,10 +539,12 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
     if (c.itr.mapped) {
       d = lo_mapsolution(task, c, 0, p.itr.sol);
       p.itr.mapped = d == ZLM_RES_OK;
+      p.itr.defined = p.itr.defined || p.itr.mapped;
     }
     if (d == ZLM_RES_OK && c.bas.mapped) {
       d = lo_mapsolution(task, c, 1, p.bas.sol);
       p.bas.mapped = d == ZLM_RES_OK;
+      p.bas.defined = p.bas.defined || p.bas.mapped;
       if (p.bas.mapped) {
         bool keep = true;
         d = repairbasis(task, p, &keep);
@@ -627,9 +653,9 @@ int32_t lo_presolve_progress(void *data, int32_t event)
 
 int32_t fetchsolved(zlmtaskt *task, lolevelt &level, int32_t basic)
 {
-  lolevelsol &slot = basic ? level.bas : level.itr;
+  lolevelsol &slot = level.slot(basic);
   slot.mapped = false;
-  slot.sol.resize(presolvedlo_getnumcon(level.plo), presolvedlo_getnumvar(level.plo));
+  if (const int32_t a = lo_levelsol_alloc(task, level, basic)) return a;
   losolt &s = slot.sol;
   const int32_t r = presolvedlo_getsolvedsol(level.plo, basic, &s.status, s.con_act_sta.data(),
                                              s.var_act_sta.data(), s.xx.data(), s.y.data(),

@@ -50,14 +50,14 @@ struct losolt {
   }
 };
 
-// Row and column scales of the interior-point problem (the column pass
-// starting from 1.0 for columns with two finite bounds); unit scales when
-// noscale is set.
-void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
-                     std::vector<double> &s);
-// The same scaling in its basis-identification variant: every column's
-// pass starts from 0.
-void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s);
+// Row and column scales of the LO layer: per row 1/√(largest |a_ij|) over
+// the columns with two or more entries, then per column 1/√(largest
+// scaled |a_ij|). The interior-point variant starts the pass of a column
+// with two finite bounds at 1.0, the basis-identification variant every
+// column at 0. Unit scales when noscale is set.
+enum : int32_t { LO_SCALE_INTPNT = 0, LO_SCALE_BI = 1 };
+void lo_scale(const loproblem &p, int32_t variant, bool noscale, std::vector<double> &r,
+              std::vector<double> &s);
 
 // A stop answer of the callback router (1 time, 2 ticks, 3 user) as its
 // termination code; any other answer is a fatal error.

@@ -234,29 +234,37 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
 
 namespace {
 
-int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release)
+// The interior-point problem of an LO problem: scales, column classes and
+// shifts, the optimizer's problem form, A over the structural columns, the
+// low-rank stores and the factorization after its symbolic set-up.
+struct intpntsetup {
+  std::vector<double> r, sc, shift;
+  colmap cm;
+  int32_t nb = 0, K = 0, N = 0;
+  ipoform f;
+  ownedspmat A1, A1t;
+  spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
+  ipfact *fac = nullptr;
+  zlmtaskt *taskref = nullptr;  // the handle of the ordering's progress
+};
+
+// Builds S from p (scaling, classes, groups, bound rows, A, the stores and
+// the factorization's set-up); a stop asked before (stop) ends it before A
+// is built. The arrays of *release go once the form holds what it needs.
+int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, int32_t stop,
+                        intpntsetup &S)
 {
   sysenvt *sys = task->sys;
   const int32_t m = p.m, n = p.n;
-  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
-  // A stop asked at the begin codes ends the run before the optimizer
-  // iterates; it is not lost.
-  int32_t stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT);
-  task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
-  task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
-  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
-  const int32_t setupstop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
-  if (stop == ZOLMALOG_GO_ON) stop = setupstop;
-  systimert clock;
-  sysenv_timerstart(sys, &clock);
-
-  std::vector<double> r, sc;
-  lo_scale_intpnt(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, sc);
+  std::vector<double> &r = S.r, &sc = S.sc;
+  lo_scale(p, LO_SCALE_INTPNT, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE,
+           r, sc);
 
   // Classes and structural positions.
-  colmap cm;
+  colmap &cm = S.cm;
   cm.kind.resize(n);
-  int32_t np = 0, nb = 0, ns = 0, nf = 0;
+  int32_t np = 0, ns = 0, nf = 0;
+  int32_t &nb = S.nb;
   for (int32_t j = 0; j < n; ++j) {
     const colclass c = classify(p.bl[j], p.bu[j]);
     cm.kind[j] = static_cast<uint8_t>(c);
@@ -265,7 +273,10 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ns += c == SYMMETRIC;
     nf += c == FREE;
   }
-  const int32_t h = nf > 0 ? 1 : 0, K = nb + 2 * ns, N = K + n + h;
+  const int32_t h = nf > 0 ? 1 : 0;
+  S.K = nb + 2 * ns;
+  S.N = S.K + n + h;
+  const int32_t K = S.K, N = S.N;
   cm.perm.resize(n);
   {
     int32_t pos = 0;
@@ -278,7 +289,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   }
 
   // Groups: bound slacks, one-sided, boxed, symmetric, the cone.
-  ipoform f;
+  ipoform &f = S.f;
   f.size(m, K, 0, N);
   int32_t conegroup = -1;
   f.addgroup(IPO_CONE_LINEAR, K, 1);
@@ -296,7 +307,8 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
 
   // Objective, right-hand side, A over the structural columns.
   std::vector<double> &c = f.c, &b1 = f.b1, &b2 = f.b2;
-  std::vector<double> shift(n, 0.0);
+  std::vector<double> &shift = S.shift;
+  shift.assign(n, 0.0);
   double &cfix = f.cfix;
   cfix = p.cfix;
   for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
@@ -358,7 +370,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   std::vector<int32_t>().swap(bcol);
   std::vector<double>().swap(bval);
   // No fixed rows: their column and row forms are left without arrays.
-  ownedspmat A1, A1t;
+  ownedspmat &A1 = S.A1, &A1t = S.A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
     buildA(p, nmain, cm, r, sc, A1, A1t);
@@ -391,9 +403,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     s1.push_back({co});
   }
   base[G] = static_cast<int32_t>(s1.size());
-  spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
-  ipfact *fac = nullptr;
-  zlmtaskt *taskref = task;
+  spm32t *&R1 = S.R1, *&R2 = S.R2, *&R3 = S.R3;
+  ipfact *&fac = S.fac;
+  S.taskref = task;
   if (code == ZLM_RES_OK) {
     R1 = ipo_makestore(sys, task->math, nmain, s1);
     R2 = ipo_makestore(sys, task->math, nmain, {});
@@ -408,7 +420,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   }
   if (code == ZLM_RES_OK) {
     ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
-    ipfac_putprogressfunc(fac, &taskref, lo_order_progress);
+    ipfac_putprogressfunc(fac, &S.taskref, lo_order_progress);
     ipfac_putintparam(fac, IPFAC_IPAR_DENSECOLS,
                       zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH) > 0 ? 1 : 0);
     ipfac_putintparam(fac, IPFAC_IPAR_GPSEEDS,
@@ -445,6 +457,34 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     mialloc().collect();
     malloc_trim(0);
   }
+  return code;
+}
+
+int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release)
+{
+  sysenvt *sys = task->sys;
+  const int32_t m = p.m, n = p.n;
+  const int32_t basis = zolmatask_getint(task, ZLM_IPAR_INTPNT_BASIS);
+  // A stop asked at the begin codes ends the run before the optimizer
+  // iterates; it is not lost.
+  int32_t stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT);
+  task->iinfprivate[ZOLMA_PIINF_OPTIMIZER] = ZLM_OPTIMIZER_INTPNT;
+  task->iinf[ZLM_IINF_INTPNT_NUM_THREADS] = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
+  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = p.dualized;
+  const int32_t setupstop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT_SETUP);
+  if (stop == ZOLMALOG_GO_ON) stop = setupstop;
+  systimert clock;
+  sysenv_timerstart(sys, &clock);
+
+  intpntsetup S;
+  int32_t code = lo_intpnt_setup(task, p, release, stop, S);
+  const std::vector<double> &r = S.r, &sc = S.sc, &shift = S.shift;
+  colmap &cm = S.cm;
+  const int32_t nb = S.nb, K = S.K, N = S.N;
+  ipoform &f = S.f;
+  ownedspmat &A1 = S.A1, &A1t = S.A1t;
+  spm32t *&R1 = S.R1, *&R2 = S.R2, *&R3 = S.R3;
+  ipfact *&fac = S.fac;
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMVAR] = N;
   task->iinfprivate[ZOLMA_PIINF_INTPNT_NUMCON] = K + m;
   {

@@ -25,8 +25,10 @@ enum : int32_t {
   LO_MAX_LEVELS = 10,
 };
 
-// A solution slot: valid for its level only while mapped.
+// A solution slot: its vectors are sized for the level's problem while
+// defined, and hold a solution of the level only while mapped.
 struct lolevelsol {
+  bool defined = false;
   bool mapped = false;
   losolt sol;
 };
@@ -59,6 +61,7 @@ struct lolevelt {
   std::unique_ptr<lofoldt> fold;
   presolvedlo *plo = nullptr;
   lolevelsol itr, bas;
+  lolevelsol &slot(int32_t which) { return which ? bas : itr; }
   ~lolevelt() { presolvedlo_free(&plo); }
   // Gives back the level's problem, its records and its solutions.
   void release()
@@ -66,10 +69,20 @@ struct lolevelt {
     presolvedlo_free(&plo);
     dual.reset();
     fold.reset();
-    itr = lolevelsol{};
+    itr = lolevelsol{};  // as lo_levelsol_free
     bas = lolevelsol{};
   }
 };
+
+// The level's slots (which: 0 interior, 1 basic). lo_levelsol_alloc sizes a
+// slot that is not defined for the level's presolved problem and keeps a
+// defined one as it is (mapped untouched); ZLM_RES_ERR_SPACE leaves the slot
+// undefined. lo_levelsol_free releases the vectors and clears both flags.
+// lo_storesolution hands an optimizer's solution of the level's problem to
+// the slot, which then is defined and mapped.
+int32_t lo_levelsol_alloc(zlmtaskt *task, lolevelt &level, int32_t which);
+void lo_levelsol_free(zlmtaskt *task, lolevelt &level, int32_t which);
+int32_t lo_storesolution(zlmtaskt *task, lolevelt &level, int32_t which, losolt &&sol);
 
 struct lodrivert {
   int64_t starttick = 0;

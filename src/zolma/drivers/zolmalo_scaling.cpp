@@ -19,11 +19,10 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmatask.h"
 
-namespace {
-
-void scale(const loproblem &p, bool noscale, bool boxedstart, std::vector<double> &r,
-           std::vector<double> &s)
+void lo_scale(const loproblem &p, int32_t variant, bool noscale, std::vector<double> &r,
+              std::vector<double> &s)
 {
+  const bool boxedstart = variant == LO_SCALE_INTPNT;
   r.assign(p.m, 1.0);
   s.assign(p.n, 1.0);
   if (noscale) return;
@@ -48,19 +47,6 @@ void scale(const loproblem &p, bool noscale, bool boxedstart, std::vector<double
   }
 }
 
-}  // namespace
-
-void lo_scale_intpnt(const loproblem &p, bool noscale, std::vector<double> &r,
-                     std::vector<double> &s)
-{
-  scale(p, noscale, true, r, s);
-}
-
-void lo_scale_bi(const loproblem &p, bool noscale, std::vector<double> &r, std::vector<double> &s)
-{
-  scale(p, noscale, false, r, s);
-}
-
 int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, int32_t *nart,
                          std::vector<double> &r, std::vector<double> &s)
 {
@@ -80,7 +66,8 @@ int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, in
   lo->bufenv0 = task->bufa;
   lo->bufenv1 = task->bufb;
   *out = lo;
-  lo_scale_bi(p, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r, s);
+  lo_scale(p, LO_SCALE_BI, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r,
+           s);
   s.resize(int64_t{m} + n, 1.0);
   // Natural slacks: unit singleton columns of zero cost, the first per row.
   const int32_t none = m + n;
