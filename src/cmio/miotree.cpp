@@ -93,7 +93,10 @@ std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZL
   if (waspending)
     *waspending = next && std::find(store->pending.begin(), store->pending.end(), next->id) !=
                               store->pending.end();
-  return next ? ZLMI_nodestore_take(store, next->id) : nullptr;
+  if (!next) return nullptr;
+  std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_take(store, next->id);
+  if (store->sel->bybound) ZLMI_node_setbestbound(node.get());
+  return node;
 }
 
 const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t ordering)

@@ -3,7 +3,10 @@
 // the branching helpers: the candidate order, the first unfixed variable
 // and its split value, the mean inference ratio, and the degeneracy factor
 // of an optimal simplex relaxation. A search on a small problem records
-// its propagations' reductions per branching and keeps its optimum.
+// its propagations' reductions per branching and keeps its optimum. Also
+// the marks of best-bound selections and the gap ratio of the node
+// selectors, the sparse accumulator of reduced-cost fixing, and the
+// figures and order of the learned-row store.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,12 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "cmio/include/conflict.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/nodesel.h"
+#include "cmio/include/redcost.h"
 #include "cmio/presolvecase.h"
 #include "simng/simcodes.h"
 #include "zolma.h"
@@ -220,6 +226,114 @@ TEST(MioSearchTree, DegeneracyFactor)
   // (1 + 4 - 2 - 1) / 1 = 2: factor 20.
   sol.y = {0.0};
   EXPECT_NEAR(ZLMI_branch_degeneracy(p, s, sol, lb, ub3), 20.0, 1e-12);
+}
+
+// The store marks a node taken by the best-bound rule: always with the
+// best-bound selection, never with the best-estimate one.
+TEST(MioSearchTree, BestBoundMark)
+{
+  for (int32_t selection : {ZLMI_NODESEL_BEST, ZLMI_NODESEL_PSEUDO, ZLMI_NODESEL_DEPTH}) {
+    SCOPED_TRACE(selection);
+    ZLMI_nodestore store(selection, 42);
+    for (int64_t id = 0; id < 3; ++id) {
+      auto n = std::make_unique<ZLMI_node>();
+      n->id = id;
+      n->depth = static_cast<int32_t>(id);
+      n->bound = n->estimate = static_cast<double>(3 - id);
+      ZLMI_nodestore_push(&store, std::move(n));
+    }
+    ZLMI_nodeselctx ctx;
+    ctx.cutoff = inf;
+    for (int k = 0; k < 3; ++k) {
+      std::unique_ptr<ZLMI_node> n = ZLMI_nodestore_select(&store, ctx, nullptr);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(ZLMI_node_isbestbound(*n), selection == ZLMI_NODESEL_BEST);
+    }
+    EXPECT_EQ(ZLMI_nodestore_select(&store, ctx, nullptr), nullptr);
+  }
+}
+
+TEST(MioSearchTree, GapRatio)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 42);
+  auto open = std::make_unique<ZLMI_node>();
+  open->id = 1;
+  open->bound = 10.0;
+  ZLMI_nodestore_push(&store, std::move(open));
+  ZLMI_node c;
+  c.bound = 12.5;
+  ZLMI_nodeselctx ctx;
+  ctx.cutoff = 20.0;
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 0.25);
+  ctx.cutoff = inf;  // no incumbent
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 0.0);
+  ctx.cutoff = 10.0;  // a closed gap: width 1e-9
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 2.5e9);
+}
+
+TEST(MioSearchTree, SparseAccumulator)
+{
+  ZLMI_sparseaccum acc;
+  ASSERT_EQ(ZLMI_sparseaccum_init(&acc, 5), 0);
+  ZLMI_sparseaccum_add(&acc, 2.0, 3);
+  ZLMI_sparseaccum_add(&acc, 1.5, 1);
+  ZLMI_sparseaccum_add(&acc, -2.0, 3);  // cancels: kept, marked present
+  ZLMI_sparseaccum_add(&acc, 0.5, 1);
+  EXPECT_EQ(acc.ind, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(acc.val[3], 2.2250738585072014e-308);
+  EXPECT_DOUBLE_EQ(acc.val[1], 2.0);
+  ZLMI_sparseaccum_add(&acc, 1.0, 3);  // still the same entry
+  EXPECT_EQ(acc.ind.size(), 2u);
+  EXPECT_DOUBLE_EQ(acc.val[3], 1.0);
+  ZLMI_sparseaccum_clear(&acc);
+  EXPECT_TRUE(acc.ind.empty());
+  for (double v : acc.val) EXPECT_EQ(v, 0.0);
+}
+
+// The held rows' passes and scores per kind, the keep order (younger,
+// then more score per pass, a row never passed first), and the removal of
+// the propagation-conflict rows whose figures join the removed ones.
+TEST(MioSearchTree, LearnedRowFigures)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.isint = {1, 1, 1};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  const int32_t kinds[4] = {ZLMI_CONFLICT_DUALRAY, ZLMI_CONFLICT_PROPAGATION,
+                            ZLMI_CONFLICT_PROPAGATION, ZLMI_CONFLICT_CUTOFF};
+  for (int32_t r = 0; r < 4; ++r) {
+    ZLMI_conflictrow row;
+    row.ind = {r % 3, (r + 1) % 3};
+    row.val = {1.0, static_cast<double>(r + 1)};
+    row.lo = -inf;
+    row.up = 1.0 + r;
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, std::move(row), kinds[r]));
+  }
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 4);
+  store.passes = {10, 20, 0, 40};
+  store.score = {1.0, 4.0, 0.0, 2.0};
+  store.age = {3, 3, 3, 1};
+  int64_t calls[3] = {0, 0, 0};
+  double score[3] = {0.0, 0.0, 0.0};
+  ZLMI_conflictstore_sumstats(store, calls, score);
+  EXPECT_EQ(calls[0], 10);
+  EXPECT_EQ(calls[1], 40);
+  EXPECT_EQ(calls[2], 20);
+  EXPECT_DOUBLE_EQ(score[2], 4.0);
+  // Row 3 is the youngest; among the others row 2 (never passed) comes
+  // first, then row 1 (0.2 per pass), then row 0 (0.1).
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 3, 2));
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 2, 1));
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 1, 0));
+  EXPECT_FALSE(ZLMI_conflict_rowcompare(store, 0, 1));
+  EXPECT_FALSE(ZLMI_conflict_rowcompare(store, 0, 0));
+  ZLMI_conflictstore_removepropagation(&store);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 2);
+  for (int32_t r = 0; r < 2; ++r) EXPECT_NE(store.kind[r], ZLMI_CONFLICT_PROPAGATION);
+  EXPECT_TRUE(store.keymap.empty());
+  EXPECT_EQ(store.removedcalls[ZLMI_CONFLICT_PROPAGATION], 20);
+  EXPECT_DOUBLE_EQ(store.removedscore[ZLMI_CONFLICT_PROPAGATION], 4.0);
 }
 
 // A search on a knapsack with side rows, presolve and root cuts off:
