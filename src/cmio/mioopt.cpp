@@ -33,7 +33,6 @@
 #include "cmio/include/redcost.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
-#include "simng/simcodes.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -396,6 +395,19 @@ int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
   return cands.empty() ? -1 : cands[0].j;
 }
 
+void ZLMI_node_computeestimate(const ZLMI_prob &p, const ZLMI_pscost &ps, const double *x,
+                               ZLMI_node *node)
+{
+  double bound = 0.0;
+  if (!ZLMI_node_getbound(*node, &bound)) return;
+  double sum = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j])
+      sum += std::min((std::ceil(x[j]) - x[j]) * ZLMI_pscost_get(ps, j, 1),
+                      (x[j] - std::floor(x[j])) * ZLMI_pscost_get(ps, j, 0));
+  node->estimate = bound + sum;
+}
+
 bool ZLMI_branch_candcompare(const ZLMI_branchcand &a, const ZLMI_branchcand &b)
 {
   if (a.binary != b.binary) return a.binary;
@@ -418,31 +430,28 @@ double ZLMI_branch_avginference(const ZLMI_prob &p, const ZLMI_inference &inf)
 double ZLMI_branch_degeneracy(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_relaxsol &sol,
                               const double *lb, const double *ub)
 {
-  // The basis holds the n + m + q columns (variables, row slacks, cut
-  // slacks) and then the m + q row logicals.
-  const int64_t n = p.numvar;
-  const int64_t size = static_cast<int64_t>(sol.basis.size());
-  if (!sol.hasbasis || size < n || (size - n) % 2 != 0) return 1.0;
-  const int64_t rows = (size - n) / 2;
+  const int32_t n = ZLMI_babjob_getnumcols(p), rows = ZLMI_babjob_getnumrows(p, sol);
+  std::vector<int32_t> sta(static_cast<size_t>(n + rows));
+  std::vector<double> y(static_cast<size_t>(rows)), lo(static_cast<size_t>(n)),
+      up(static_cast<size_t>(n));
+  if (!ZLMI_babjob_getbasis(p, sol, sta.data()) || !ZLMI_babjob_getrowdual(p, sol, y.data()) ||
+      !ZLMI_babjob_getredcostlo(p, sol, lo.data()) || !ZLMI_babjob_getredcostup(p, sol, up.data()))
+    return 1.0;
   int64_t ineq = 0, degrows = 0, eqbasic = 0, degvars = 0, fixed = 0;
-  for (int64_t i = 0; i < rows; ++i) {
+  for (int32_t i = 0; i < rows; ++i) {
     // Cut rows are inequalities.
-    const bool equality =
-        i < p.numcon && p.rlo[static_cast<size_t>(i)] == p.rup[static_cast<size_t>(i)];
-    const bool basic = sim_colsta_basic(sol.basis[static_cast<size_t>(n + i)]);
+    const bool equality = i < p.numcon && p.rlo[i] == p.rup[i];
+    const bool basic = sta[static_cast<size_t>(n + i)] == 1;
     if (equality) {
       if (basic) ++eqbasic;
       continue;
     }
     ++ineq;
-    const double y = static_cast<size_t>(i) < sol.y.size() ? sol.y[static_cast<size_t>(i)] : 0.0;
-    if (!basic && std::fabs(y) > 1e-9) ++degrows;
+    if (!basic && std::fabs(y[i]) > 1e-9) ++degrows;
   }
-  for (int64_t j = 0; j < n; ++j) {
-    if (sim_colsta_basic(sol.basis[static_cast<size_t>(j)])) continue;
-    const double d =
-        static_cast<size_t>(j) < sol.redcost.size() ? sol.redcost[static_cast<size_t>(j)] : 0.0;
-    if (std::fabs(d) > s.feastol)
+  for (int32_t j = 0; j < n; ++j) {
+    if (sta[j] == 1) continue;
+    if (lo[j] + up[j] > s.feastol)
       ++degvars;
     else if (lb[j] == ub[j])
       ++fixed;

@@ -228,6 +228,66 @@ TEST(MioSearchTree, DegeneracyFactor)
   EXPECT_NEAR(ZLMI_branch_degeneracy(p, s, sol, lb, ub3), 20.0, 1e-12);
 }
 
+// The answer of a relaxation read through the job interface: the basis
+// in the codes 1..4 (variables, then row slacks), reduced costs split by
+// sign, row duals; and the node estimate from pseudocosts.
+TEST(MioSearchTree, RelaxationAnswer)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  p.isint = {1, 1, 0};
+  ZLMI_relaxsol sol;
+  EXPECT_EQ(ZLMI_babjob_getnumrows(p, sol), 0);
+  double z = 0.0;
+  EXPECT_FALSE(ZLMI_babjob_getobjval(sol, &z));
+  std::vector<int32_t> sta(5);
+  EXPECT_FALSE(ZLMI_babjob_getbasis(p, sol, sta.data()));
+  sol.status = ZLMI_RELAX_OPTIMAL;
+  sol.bound = 4.0;
+  sol.x = {0.25, 2.5, 7.0};
+  sol.redcost = {1.5, -2.0, 0.0};
+  sol.y = {0.5, -0.25};
+  sol.hasbasis = true;
+  sol.basis = {SIM_LL, SIM_UL, SIM_BS, SIM_SB, SIM_EQ, SIM_BM, SIM_BP};
+  ASSERT_EQ(ZLMI_babjob_getnumcols(p), 3);
+  ASSERT_EQ(ZLMI_babjob_getnumrows(p, sol), 2);
+  ASSERT_TRUE(ZLMI_babjob_getobjval(sol, &z));
+  EXPECT_DOUBLE_EQ(z, 4.0);
+  ASSERT_TRUE(ZLMI_babjob_getbasis(p, sol, sta.data()));
+  EXPECT_EQ(sta, (std::vector<int32_t>{3, 4, 1, 2, 3}));
+  std::vector<double> lo(3), up(3), y(2), x(3);
+  ASSERT_TRUE(ZLMI_babjob_getredcostlo(p, sol, lo.data()));
+  ASSERT_TRUE(ZLMI_babjob_getredcostup(p, sol, up.data()));
+  ASSERT_TRUE(ZLMI_babjob_getrowdual(p, sol, y.data()));
+  ASSERT_TRUE(ZLMI_babjob_getprimal(p, sol, x.data()));
+  EXPECT_EQ(lo, (std::vector<double>{1.5, 0.0, 0.0}));
+  EXPECT_EQ(up, (std::vector<double>{0.0, 2.0, 0.0}));
+  EXPECT_EQ(y, sol.y);
+  EXPECT_EQ(x, sol.x);
+
+  // Without history every pseudocost is 1: the estimate adds, per integer
+  // variable, the distance to the nearer integer (0.25 and 0.5).
+  ZLMI_pscost ps;
+  ASSERT_EQ(ZLMI_pscost_create(3, &ps, nullptr), 0);
+  ZLMI_node node;
+  node.bound = -inf;
+  node.estimate = -inf;
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_FALSE(ZLMI_node_getestimate(node, nullptr));  // no bound, no estimate
+  node.bound = 4.0;
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_DOUBLE_EQ(node.estimate, 4.75);
+  // Variable 0 costs 8 per unit up, variable 1 0.1 per unit down (also
+  // the mean down cost that variable 0 takes): both go down, 0.25 and 0.5
+  // units at 0.1.
+  ZLMI_settings s;
+  ZLMI_pscost_update(s, &ps, 1, 0, 0.5, 4.0);
+  ZLMI_pscost_update(s, &ps, 0, 1, 0.5, 0.05);
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_NEAR(node.estimate, 4.0 + 0.25 * ZLMI_pscost_get(ps, 0, 0) + 0.5 * 0.1, 1e-12);
+}
+
 // The store marks a node taken by the best-bound rule: always with the
 // best-bound selection, never with the best-estimate one.
 TEST(MioSearchTree, BestBoundMark)

@@ -292,6 +292,13 @@ int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
                        const std::vector<double> &lb, const std::vector<double> &ub,
                        const ZLMI_pscost *ps = nullptr);
 
+// The estimate of the best solution under a node with a bound, from the
+// relaxation values x: the bound plus, over the integer variables, the
+// smaller of the pseudocost-weighted distances to the next integer up and
+// down. Nothing for a node without a bound.
+void ZLMI_node_computeestimate(const ZLMI_prob &p, const ZLMI_pscost &ps, const double *x,
+                               ZLMI_node *node);
+
 // A branching candidate: the variable, whether it is binary at the node,
 // its sort key (score), its pseudocost product estimate (replaced by the
 // strong-branching product once trials decide it), its up-inference ratio
