@@ -559,6 +559,32 @@ void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind)
     if (store->kind[r] == kind) removerow(store, r);
 }
 
+void ZLMI_conflictstore_removepropagation(ZLMI_conflictstore *store)
+{
+  ZLMI_conflictstore_removekind(store, ZLMI_CONFLICT_PROPAGATION);
+}
+
+void ZLMI_conflictstore_sumstats(const ZLMI_conflictstore &store, int64_t calls[3], double score[3])
+{
+  for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(store); ++r) {
+    const int32_t kind = store.kind[static_cast<size_t>(r)];
+    if (kind < 0 || kind > 2) continue;
+    calls[kind] += store.passes[static_cast<size_t>(r)];
+    score[kind] += store.score[static_cast<size_t>(r)];
+  }
+}
+
+bool ZLMI_conflict_rowcompare(const ZLMI_conflictstore &store, int32_t a, int32_t b)
+{
+  const size_t i = static_cast<size_t>(a), k = static_cast<size_t>(b);
+  if (store.age[i] != store.age[k]) return store.age[i] < store.age[k];
+  auto ratio = [&](size_t r) {
+    return store.passes[r] == 0 ? std::numeric_limits<double>::infinity()
+                                : store.score[r] / static_cast<double>(store.passes[r]);
+  };
+  return ratio(i) > ratio(k);
+}
+
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob)
 {
   if (!store->dirty) return;
@@ -608,13 +634,11 @@ void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s,
     const int32_t limit =
         kind == ZLMI_CONFLICT_PROPAGATION ? s.conflictswitchoff : s.dualrayswitchoff;
     if (limit < 0) continue;
-    int64_t calls = store->removedcalls[kind];
-    double score = store->removedscore[kind];
-    for (int32_t r = 0; r < ZLMI_conflictstore_getnumrows(*store); ++r)
-      if (store->kind[r] == kind) {
-        calls += store->passes[r];
-        score += store->score[r];
-      }
+    int64_t held[3] = {0, 0, 0};
+    double heldscore[3] = {0.0, 0.0, 0.0};
+    ZLMI_conflictstore_sumstats(*store, held, heldscore);
+    const int64_t calls = store->removedcalls[kind] + held[kind];
+    const double score = store->removedscore[kind] + heldscore[kind];
     if (calls <= 1000) continue;
     const double ratio = score / static_cast<double>(calls);
     if (ratio >= 0.1) {
@@ -624,7 +648,7 @@ void ZLMI_conflictstore_judge(ZLMI_conflictstore *store, const ZLMI_settings &s,
     store->strikes[kind] += 1 + (ratio < 0.05) + (ratio < 0.025);
     if (store->strikes[kind] >= limit) {
       on[kind] = false;
-      if (kind == ZLMI_CONFLICT_PROPAGATION) ZLMI_conflictstore_removekind(store, kind);
+      if (kind == ZLMI_CONFLICT_PROPAGATION) ZLMI_conflictstore_removepropagation(store);
     }
   }
 }

@@ -274,17 +274,11 @@ bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
 std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
                                  const std::vector<ZLMI_bndchg> &extra, double bound)
 {
-  auto n = std::make_unique<ZLMI_node>();
-  n->id = o->nextid++;
-  n->depth = parent.depth + 1;
+  std::unique_ptr<ZLMI_node> n;
+  if (ZLMI_node_create(o->nextid++, &parent, -1, 0, 0.0, &n)) throw std::bad_alloc();
   n->bound = bound;
   n->estimate = bound;
-  n->changes = parent.changes;
   n->changes.insert(n->changes.end(), extra.begin(), extra.end());
-  n->path = parent.path;
-  n->basis = parent.basis;
-  n->cuts = parent.cuts;
-  n->sepdepth = parent.sepdepth;
   return n;
 }
 
@@ -350,39 +344,43 @@ void zlmi_cutoff_fixing(ZLMI_zlmi *o)
   }
 }
 
-// A branching candidate: the variable, whether it is binary at the node,
-// and its pseudocost product estimate.
-struct branchcand {
-  int32_t j;
-  bool binary;
-  double product;
-};
-
-// The order of branching candidates: binaries first, then the larger
-// product, then the lower position.
-bool candbefore(const branchcand &a, const branchcand &b)
-{
-  if (a.binary != b.binary) return a.binary;
-  if (a.product != b.product) return a.product > b.product;
-  return a.j < b.j;
-}
-
 // The integer variables the node can branch on (unfixed, fractional at x)
-// with their pseudocost products, sorted by candbefore.
-std::vector<branchcand> branchcands(const ZLMI_zlmi *o, const ZLMI_pscost &ps,
-                                    const std::vector<double> &x, const nodebounds &b)
+// with their pseudocost products, and their pseudocost and inference
+// scores normalized against the mean product and the mean up-inference
+// ratio; sorted by ZLMI_branch_candcompare.
+std::vector<ZLMI_branchcand> branchcands(const ZLMI_zlmi *o, const ZLMI_pscost &ps,
+                                         const std::vector<double> &x, const nodebounds &b)
 {
   const ZLMI_prob &p = o->prob;
-  std::vector<branchcand> cands;
+  const double meanproduct = std::max(std::max(0.5 * ZLMI_pscost_getaverage(ps, 1), 1e-6) *
+                                          std::max(0.5 * ZLMI_pscost_getaverage(ps, 0), 1e-6),
+                                      1e-6);
+  const double meanratio = std::max(ZLMI_branch_avginference(p, o->inference), 1e-6);
+  std::vector<ZLMI_branchcand> cands;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
     const double f = x[j] - std::floor(x[j]);
     if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
     const double down = ZLMI_pscost_get(ps, j, 0) * f, up = ZLMI_pscost_get(ps, j, 1) * (1.0 - f);
-    cands.push_back(
-        {j, b.lb[j] == 0.0 && b.ub[j] == 1.0, std::max(down, 1e-6) * std::max(up, 1e-6)});
+    ZLMI_branchcand c;
+    c.j = j;
+    c.binary = b.lb[j] == 0.0 && b.ub[j] == 1.0;
+    c.product = std::max(down, 1e-6) * std::max(up, 1e-6);
+    const double rel = c.product / meanproduct;
+    c.pscorenorm = rel / (rel + 1.0);
+    c.inference = ZLMI_inference_ratio(o->inference, j);
+    const double infrel = c.inference / meanratio;
+    c.infscorenorm = infrel / (infrel + 1.0);
+    // The sort key is the product itself. Mixing in the inference score
+    // as pscorenorm / V + 1e-4 V infscorenorm, V the degeneracy factor of
+    // the node's relaxation (ZLMI_branch_degeneracy), grew the MIPLIB 3 trees by a
+    // tenth (2132 to 2331 branches, most on enigma, p0201 and stein27),
+    // and pscorenorm / V alone, the same order in exact arithmetic, turns
+    // products equal but for rounding into ties that also grew them.
+    c.score = c.product;
+    cands.push_back(c);
   }
-  std::sort(cands.begin(), cands.end(), candbefore);
+  std::sort(cands.begin(), cands.end(), ZLMI_branch_candcompare);
   return cands;
 }
 
@@ -392,8 +390,103 @@ int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
                        const std::vector<double> &lb, const std::vector<double> &ub,
                        const ZLMI_pscost *ps)
 {
-  const std::vector<branchcand> cands = branchcands(o, ps ? *ps : o->pscost, x, nodebounds{lb, ub});
+  const std::vector<ZLMI_branchcand> cands =
+      branchcands(o, ps ? *ps : o->pscost, x, nodebounds{lb, ub});
   return cands.empty() ? -1 : cands[0].j;
+}
+
+void ZLMI_node_computeestimate(const ZLMI_prob &p, const ZLMI_pscost &ps, const double *x,
+                               ZLMI_node *node)
+{
+  double bound = 0.0;
+  if (!ZLMI_node_getbound(*node, &bound)) return;
+  double sum = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j])
+      sum += std::min((std::ceil(x[j]) - x[j]) * ZLMI_pscost_get(ps, j, 1),
+                      (x[j] - std::floor(x[j])) * ZLMI_pscost_get(ps, j, 0));
+  node->estimate = bound + sum;
+}
+
+bool ZLMI_branch_candcompare(const ZLMI_branchcand &a, const ZLMI_branchcand &b)
+{
+  if (a.binary != b.binary) return a.binary;
+  if (a.score != b.score) return a.score > b.score;
+  return a.j < b.j;
+}
+
+double ZLMI_branch_avginference(const ZLMI_prob &p, const ZLMI_inference &inf)
+{
+  double sum = 0.0;
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) {
+      sum += ZLMI_inference_ratio(inf, j);
+      ++n;
+    }
+  return sum / static_cast<double>(std::max(n, 1));
+}
+
+double ZLMI_branch_degeneracy(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_relaxsol &sol,
+                              const double *lb, const double *ub)
+{
+  const int32_t n = ZLMI_babjob_getnumcols(p), rows = ZLMI_babjob_getnumrows(p, sol);
+  std::vector<int32_t> sta(static_cast<size_t>(n + rows));
+  std::vector<double> y(static_cast<size_t>(rows)), lo(static_cast<size_t>(n)),
+      up(static_cast<size_t>(n));
+  if (!ZLMI_babjob_getbasis(p, sol, sta.data()) || !ZLMI_babjob_getrowdual(p, sol, y.data()) ||
+      !ZLMI_babjob_getredcostlo(p, sol, lo.data()) || !ZLMI_babjob_getredcostup(p, sol, up.data()))
+    return 1.0;
+  int64_t ineq = 0, degrows = 0, eqbasic = 0, degvars = 0, fixed = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    // Cut rows are inequalities.
+    const bool equality = i < p.numcon && p.rlo[i] == p.rup[i];
+    const bool basic = sta[static_cast<size_t>(n + i)] == 1;
+    if (equality) {
+      if (basic) ++eqbasic;
+      continue;
+    }
+    ++ineq;
+    if (!basic && std::fabs(y[i]) > 1e-9) ++degrows;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (sta[j] == 1) continue;
+    if (lo[j] + up[j] > s.feastol)
+      ++degvars;
+    else if (lb[j] == ub[j])
+      ++fixed;
+  }
+  const double big = static_cast<double>(n + ineq + eqbasic - rows - fixed);
+  const double dual = big <= 0.0 ? 0.0 : 1.0 - static_cast<double>(degrows + degvars) / big;
+  const double ratio = rows <= 0
+                           ? 1.0
+                           : static_cast<double>(ineq + eqbasic + n - degrows - degvars - fixed) /
+                                 static_cast<double>(rows);
+  return (ratio < 2.0 ? 1.0 : 10.0 * ratio) *
+         (dual < 0.8 ? 1.0 : std::pow(10.0, 10.0 * (dual - 0.7)));
+}
+
+bool ZLMI_branch_firstunfixed(const ZLMI_settings &s, const ZLMI_prob &p, const double *lb,
+                              const double *ub, int32_t *var, double *value)
+{
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    const double l = lb[j], u = ub[j];
+    if (l == u) continue;
+    *var = j;
+    if (std::isinf(l) && std::isinf(u)) {
+      *value = 0.5;
+    } else if (std::isinf(l)) {
+      *value = u - 0.5;
+    } else if (std::isinf(u)) {
+      *value = l + 0.5;
+    } else {
+      const double m = l + (u - l) / 2.0;
+      *value = s.inttol >= m - std::floor(m + s.inttol) ? m - 0.5 : m;
+    }
+    return true;
+  }
+  return false;
 }
 
 int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub,
@@ -501,6 +594,11 @@ struct nodework {
   // reduced costs and fixings.
   std::vector<ZLMI_redcostbasic> implied;
   std::vector<ZLMI_bndchg> rayfixed;
+  // The degeneracy factor of the node's optimal relaxation (strong
+  // branching keeps to the pseudocosts above 10), and the bound reductions
+  // the node's propagation found.
+  double degeneracy = 1.0;
+  int64_t reductions = 0;
 };
 
 // Passes the bound changes a stage made directly on the box's bounds
@@ -704,8 +802,15 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
       if (lb[j] > alb[j]) trail.entries.push_back({j, alb[j], lb[j], true, -1});
       if (ub[j] < aub[j]) trail.entries.push_back({j, aub[j], ub[j], false, -1});
     }
+  std::vector<double> lb0, ub0;
+  if (w->node->branchvar >= 0) {
+    lb0.assign(lb, lb + p.numvar);
+    ub0.assign(ub, ub + p.numvar);
+  }
   const bool feasible = propagatebox(o, lb, ub, t, usebase ? glb : nullptr, usebase ? gub : nullptr,
                                      ss.get(), &w->cutoffbounds);
+  for (size_t j = 0; j < lb0.size(); ++j)
+    w->reductions += (lb[j] != lb0[j] ? 1 : 0) + (ub[j] != ub0[j] ? 1 : 0);
   for (const ZLMI_propentry &e : trail.entries)
     if (e.reason >= p.numcon) w->reduced.push_back(e.reason - p.numcon);
   // A row's pass at the node counts once, however many bounds it tightened.
@@ -757,17 +862,18 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   if (sol.status != ZLMI_RELAX_OPTIMAL || p.nonlinear() || !sol.hasbasis) return ZLMI_RES_OK;
   const double cutoff = zlmi_getcutoff(o);
   if (sol.bound >= cutoff) return ZLMI_RES_OK;
-  const int32_t threshold = reliabilitythreshold(o);
+  // A highly dual-degenerate relaxation makes the trials' gains say little.
+  const int32_t threshold = w->degeneracy > 10.0 ? 0 : reliabilitythreshold(o);
   if (threshold <= 0) return ZLMI_RES_OK;
   const ZLMI_pscost &ps = o->jobpscost[w->job];
-  const std::vector<branchcand> cands = branchcands(o, ps, sol.x, w->b);
+  const std::vector<ZLMI_branchcand> cands = branchcands(o, ps, sol.x, w->b);
   if (cands.empty()) return ZLMI_RES_OK;
   int32_t best = cands[0].j, stall = 0;
   double bestproduct = cands[0].product;
   bool trialsmade = false;
   std::vector<double> lb(w->b.lb), ub(w->b.ub);
   ZLMI_relaxsol child;
-  for (const branchcand &c : cands) {
+  for (const ZLMI_branchcand &c : cands) {
     if (stall >= 6) break;
     if (std::min(ZLMI_pscost_getcount(ps, c.j, 0), ZLMI_pscost_getcount(ps, c.j, 1)) >= threshold)
       continue;
@@ -853,6 +959,8 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
+  if (w->res == ZLMI_RES_OK && w->sol.status == ZLMI_RELAX_OPTIMAL)
+    w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
   if (w->res == ZLMI_RES_OK) w->res = basicfixing(o, relax, w);
   if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -925,6 +1033,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   o->stats.depth = node.depth;
   o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
   o->stats.cutoffbounds += w.cutoffbounds;
+  if (node.branchvar >= 0)
+    ZLMI_inference_add(&o->inference, node.branchvar, node.branchdir, w.reductions);
   if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
@@ -1463,10 +1573,8 @@ int32_t zlmi_search(ZLMI_zlmi *o)
 
 int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
 {
-  auto root = std::make_unique<ZLMI_node>();
-  root->id = o->nextid++;
-  root->bound = -inf;
-  root->estimate = -inf;
+  std::unique_ptr<ZLMI_node> root;
+  if (ZLMI_node_create(o->nextid++, nullptr, -1, 0, 0.0, &root)) return ZLMI_RES_ERR_SPACE;
   ZLMI_nodestore_push(&o->store, std::move(root));
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, dives)) return r;
@@ -1750,6 +1858,9 @@ int32_t zlmi_jobs_pscost(ZLMI_zlmi *o)
     ZLMI_pscost_remap(&o->pscost, n, same);
     if (static_cast<int32_t>(o->pscost.downsum.size()) != n) return ZLMI_RES_ERR_SPACE;
   }
+  if (static_cast<int32_t>(o->inference.sum[0].size()) != n &&
+      ZLMI_inference_resize(&o->inference, n))
+    return ZLMI_RES_ERR_SPACE;
   try {
     if (o->jobpscost.size() < o->jobs.size()) o->jobpscost.resize(o->jobs.size());
   } catch (const std::bad_alloc &) {
@@ -1773,6 +1884,7 @@ int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count)
   zlmi_merge_pscosts(o);
   try {
     const std::vector<int32_t> oldpos(ids, ids + count);
+    if (ZLMI_inference_remap(&o->inference, count, oldpos)) return ZLMI_RES_ERR_SPACE;
     return ZLMI_pscost_remap(&o->pscost, count, oldpos) ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;

@@ -41,6 +41,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/separator.h"
 #include "cmio/include/simopt.h"
+#include "simng/simcodes.h"
 #include "zolma.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -700,4 +701,72 @@ int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
     return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_babjob_getnumrows(const ZLMI_prob &p, const ZLMI_relaxsol &sol)
+{
+  // The basis holds the n + m + q columns and then the m + q logicals.
+  const int64_t size = static_cast<int64_t>(sol.basis.size());
+  if (sol.hasbasis && size >= p.numvar && (size - p.numvar) % 2 == 0)
+    return static_cast<int32_t>((size - p.numvar) / 2);
+  return static_cast<int32_t>(sol.y.size());
+}
+
+bool ZLMI_babjob_getobjval(const ZLMI_relaxsol &sol, double *out)
+{
+  if (sol.status != ZLMI_RELAX_OPTIMAL && !sol.dualbound) return false;
+  *out = sol.bound;
+  return true;
+}
+
+bool ZLMI_babjob_getprimal(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
+{
+  if (sol.x.size() < static_cast<size_t>(p.numvar)) return false;
+  std::copy(sol.x.begin(), sol.x.begin() + p.numvar, out);
+  return true;
+}
+
+namespace {
+
+bool splitredcost(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double sign, double *out)
+{
+  if (sol.redcost.size() < static_cast<size_t>(p.numvar)) return false;
+  for (int32_t j = 0; j < p.numvar; ++j) out[j] = std::max(sign * sol.redcost[j], 0.0);
+  return true;
+}
+
+int32_t basiscode(uint8_t sta)
+{
+  if (sim_colsta_basic(sta)) return 1;
+  if (sta == SIM_SB) return 2;
+  return sta == SIM_UL ? 4 : 3;
+}
+
+}  // namespace
+
+bool ZLMI_babjob_getredcostlo(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
+{
+  return splitredcost(p, sol, 1.0, out);
+}
+
+bool ZLMI_babjob_getredcostup(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
+{
+  return splitredcost(p, sol, -1.0, out);
+}
+
+bool ZLMI_babjob_getrowdual(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
+{
+  const int32_t m = ZLMI_babjob_getnumrows(p, sol);
+  if (sol.y.size() < static_cast<size_t>(m)) return false;
+  std::copy(sol.y.begin(), sol.y.begin() + m, out);
+  return true;
+}
+
+bool ZLMI_babjob_getbasis(const ZLMI_prob &p, const ZLMI_relaxsol &sol, int32_t *out)
+{
+  const int64_t size = static_cast<int64_t>(sol.basis.size());
+  if (!sol.hasbasis || size < p.numvar || (size - p.numvar) % 2 != 0) return false;
+  const int64_t cols = p.numvar + (size - p.numvar) / 2;
+  for (int64_t k = 0; k < cols; ++k) out[k] = basiscode(sol.basis[static_cast<size_t>(k)]);
+  return true;
 }

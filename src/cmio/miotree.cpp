@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/cut.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodepqueue.h"
@@ -92,7 +93,10 @@ std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZL
   if (waspending)
     *waspending = next && std::find(store->pending.begin(), store->pending.end(), next->id) !=
                               store->pending.end();
-  return next ? ZLMI_nodestore_take(store, next->id) : nullptr;
+  if (!next) return nullptr;
+  std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_take(store, next->id);
+  if (store->sel->bybound) ZLMI_node_setbestbound(node.get());
+  return node;
 }
 
 const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t ordering)
@@ -136,6 +140,93 @@ int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff)
     if (node->bound >= cutoff) drop.push_back(id);
   for (int64_t id : drop) ZLMI_nodestore_take(store, id);
   return static_cast<int64_t>(drop.size());
+}
+
+int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,
+                         double value, std::unique_ptr<ZLMI_node> *out)
+{
+  out->reset();
+  try {
+    auto n = std::make_unique<ZLMI_node>();
+    n->id = id;
+    n->branchvar = branchvar < 0 ? -1 : branchvar;
+    n->branchdir = dir;
+    n->branchvalue = value;
+    if (parent) {
+      n->depth = parent->depth + 1;
+      n->bound = parent->bound;
+      n->estimate = parent->estimate;
+      n->parentobj = parent->bound;
+      n->changes = parent->changes;
+      n->path = parent->path;
+      n->basis = parent->basis;
+      n->cuts = parent->cuts;
+      n->sepdepth = parent->sepdepth;
+    } else {
+      n->bound = n->estimate = -std::numeric_limits<double>::infinity();
+    }
+    *out = std::move(n);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+bool known(double v) { return !std::isnan(v) && v != -std::numeric_limits<double>::infinity(); }
+
+}  // namespace
+
+bool ZLMI_node_getbound(const ZLMI_node &node, double *out)
+{
+  if (!known(node.bound)) return false;
+  if (out) *out = node.bound;
+  return true;
+}
+
+bool ZLMI_node_getestimate(const ZLMI_node &node, double *out)
+{
+  if (!known(node.estimate)) return false;
+  if (out) *out = node.estimate;
+  return true;
+}
+
+int32_t ZLMI_node_getsepdepth(const ZLMI_node &node, int32_t slot)
+{
+  return node.sepdepth[static_cast<size_t>(slot)];
+}
+
+void ZLMI_node_marksepdepth(ZLMI_node *node, int32_t slot)
+{
+  node->sepdepth[static_cast<size_t>(slot)] = node->depth;
+}
+
+double ZLMI_node_getweight(const ZLMI_node &node) { return std::ldexp(1.0, -node.depth); }
+
+bool ZLMI_node_canprune(const ZLMI_node &node, double cutoff)
+{
+  return known(node.bound) && node.bound >= cutoff;
+}
+
+void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub)
+{
+  for (const ZLMI_bndchg &c : node.changes) {
+    lb[c.j] = std::max(lb[c.j], c.lo);
+    ub[c.j] = std::min(ub[c.j], c.up);
+  }
+}
+
+int32_t ZLMI_node_getnumcuts(const ZLMI_node &node) { return node.cuts ? node.cuts->size() : 0; }
+
+const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)
+{
+  return node.cuts->cuts[static_cast<size_t>(i)];
+}
+
+int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut)
+{
+  return node.cuts ? node.cuts->find(cut) : -1;
 }
 
 int32_t ZLMI_pscost_create(int32_t numvar, ZLMI_pscost *out, ZLMI_pscost *parent)
@@ -287,4 +378,57 @@ double ZLMI_pscost_get(const ZLMI_pscost &ps, int32_t j, int32_t dir)
 int64_t ZLMI_pscost_getcount(const ZLMI_pscost &ps, int32_t j, int32_t dir)
 {
   return countof(ps, j, dir) + (ps.parent ? countof(*ps.parent, j, dir) : 0);
+}
+
+int32_t ZLMI_inference_resize(ZLMI_inference *inf, int32_t numvar)
+{
+  const size_t n = static_cast<size_t>(std::max(numvar, 0));
+  try {
+    for (int32_t d = 0; d < 2; ++d) {
+      inf->sum[d].resize(n, 0.0);
+      inf->count[d].resize(n, 0);
+    }
+  } catch (const std::bad_alloc &) {
+    *inf = ZLMI_inference{};
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_inference_remap(ZLMI_inference *inf, int32_t numvar,
+                             const std::vector<int32_t> &oldpos)
+{
+  ZLMI_inference fresh;
+  if (ZLMI_inference_resize(&fresh, numvar)) {
+    for (int32_t d = 0; d < 2; ++d) {
+      std::fill(inf->sum[d].begin(), inf->sum[d].end(), 0.0);
+      std::fill(inf->count[d].begin(), inf->count[d].end(), 0);
+    }
+    return 1;
+  }
+  const int64_t oldsize = static_cast<int64_t>(inf->sum[0].size());
+  for (int32_t k = 0; k < numvar && k < static_cast<int32_t>(oldpos.size()); ++k) {
+    const int32_t i = oldpos[static_cast<size_t>(k)];
+    if (i < 0 || i >= oldsize) continue;
+    for (int32_t d = 0; d < 2; ++d) {
+      fresh.sum[d][static_cast<size_t>(k)] = inf->sum[d][static_cast<size_t>(i)];
+      fresh.count[d][static_cast<size_t>(k)] = inf->count[d][static_cast<size_t>(i)];
+    }
+  }
+  *inf = std::move(fresh);
+  return 0;
+}
+
+void ZLMI_inference_add(ZLMI_inference *inf, int32_t j, int32_t dir, int64_t reductions)
+{
+  if (j < 0 || static_cast<size_t>(j) >= inf->sum[dir].size()) return;
+  inf->sum[dir][static_cast<size_t>(j)] += static_cast<double>(reductions);
+  ++inf->count[dir][static_cast<size_t>(j)];
+}
+
+double ZLMI_inference_ratio(const ZLMI_inference &inf, int32_t j)
+{
+  if (j < 0 || static_cast<size_t>(j) >= inf.sum[1].size()) return 0.0;
+  return inf.sum[1][static_cast<size_t>(j)] /
+         (static_cast<double>(inf.count[1][static_cast<size_t>(j)]) + 1.0);
 }

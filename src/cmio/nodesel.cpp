@@ -73,6 +73,7 @@ int32_t interleavedselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_n
     d.countdown = pause - 1;
     const bool bybound = d.plungeendperiod != 0 && d.plungesended % d.plungeendperiod == 0;
     *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+    sel->bybound = bybound;
     return 0;
   }
   if (d.countdown >= 0) {
@@ -82,8 +83,21 @@ int32_t interleavedselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_n
   bool bybound = false;
   if (d.period != 0) bybound = d.selections++ % d.period == 0;
   *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+  sel->bybound = bybound;
   return 0;
 }
+
+}  // namespace
+
+double ZLMI_babjob_gapratio(const ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
+                            const ZLMI_node &node)
+{
+  const double lowest = ZLMI_nodestore_minbound(store);
+  const double width = ctx.cutoff - lowest;
+  return std::isfinite(width) ? (node.bound - lowest) / std::max(width, 1e-9) : 0.0;
+}
+
+namespace {
 
 int32_t ratioinit(ZLMI_nodesel *sel)
 {
@@ -102,14 +116,7 @@ int32_t ratioselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_nodesel
 {
   ratiodata &d = *static_cast<ratiodata *>(sel->data);
   const ZLMI_node *c = ZLMI_nodestore_bestpending(store);
-  double r = inf;
-  if (c) {
-    // The node's position in the gap between the lowest open bound and the
-    // cutoff.
-    const double lowest = ZLMI_nodestore_minbound(store);
-    const double width = ctx.cutoff - lowest;
-    r = std::isfinite(width) ? (c->bound - lowest) / std::max(width, 1e-9) : 0.0;
-  }
+  const double r = c ? ZLMI_babjob_gapratio(store, ctx, *c) : inf;
   // L <= f D, with an infinite factor f holding at every depth.
   const auto within = [&](double f) {
     return f == inf || d.plungelength <= f * static_cast<double>(ctx.maxdepth);
@@ -123,6 +130,7 @@ int32_t ratioselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_nodesel
   d.plungelength = 0;
   const bool bybound = d.period != 0 && d.queueselections % d.period == 0;
   *out = ZLMI_nodestore_best(store, bybound ? ZLMI_NODEORDER_BOUND : ZLMI_NODEORDER_ESTIMATE);
+  sel->bybound = bybound;
   return 0;
 }
 
@@ -176,6 +184,7 @@ int32_t ZLMI_nodesel_select(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI
                             const ZLMI_node **out)
 {
   *out = nullptr;
+  sel->bybound = false;
   const int64_t start = ZLMI_timer_now();
   if (int32_t r = sel->select(sel, store, ctx, out)) return r;
   ++sel->calls;

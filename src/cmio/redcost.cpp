@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "cmio/include/miores.h"
 #include "simng/simcodes.h"
@@ -216,4 +217,36 @@ int32_t ZLMI_redcost_fix(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_
     ZLMI_redcost_fixvar(r, sol.bound, cutoff, lb[r.j], ub[r.j], out);
   out->insert(out->end(), fixed.begin(), fixed.end());
   return static_cast<int32_t>(out->size() - first);
+}
+
+int32_t ZLMI_sparseaccum_init(ZLMI_sparseaccum *acc, int32_t n)
+{
+  try {
+    acc->ind.clear();
+    acc->ind.reserve(static_cast<size_t>(std::max(n, 0)));
+    acc->val.assign(static_cast<size_t>(std::max(n, 0)), 0.0);
+  } catch (const std::bad_alloc &) {
+    *acc = ZLMI_sparseaccum{};
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_sparseaccum_add(ZLMI_sparseaccum *acc, double x, int32_t k)
+{
+  double &v = acc->val[static_cast<size_t>(k)];
+  if (v == 0.0) {
+    // A new entry (capacity for every position was reserved).
+    acc->ind.push_back(k);
+    v = x == 0.0 ? std::numeric_limits<double>::min() : x;
+    return;
+  }
+  v += x;
+  if (v == 0.0) v = std::numeric_limits<double>::min();
+}
+
+void ZLMI_sparseaccum_clear(ZLMI_sparseaccum *acc)
+{
+  for (int32_t k : acc->ind) acc->val[static_cast<size_t>(k)] = 0.0;
+  acc->ind.clear();
 }

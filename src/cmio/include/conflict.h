@@ -90,6 +90,17 @@ void ZLMI_conflictstore_trim(ZLMI_conflictstore *store, int32_t kind, int32_t ca
 void ZLMI_conflictstore_purgeold(ZLMI_conflictstore *store, const ZLMI_settings &s);
 // Removes all rows of a kind.
 void ZLMI_conflictstore_removekind(ZLMI_conflictstore *store, int32_t kind);
+// Removes all propagation-conflict rows (kind 2), their passes and scores
+// going to the removed figures.
+void ZLMI_conflictstore_removepropagation(ZLMI_conflictstore *store);
+// Adds the passes and scores of the rows held, per kind, to calls and
+// score.
+void ZLMI_conflictstore_sumstats(const ZLMI_conflictstore &store, int64_t calls[3],
+                                 double score[3]);
+// The order of rows a and b of the store when only the best are kept:
+// the younger first, then the higher score per pass (+inf for a row never
+// passed); false on a tie.
+bool ZLMI_conflict_rowcompare(const ZLMI_conflictstore &store, int32_t a, int32_t b);
 // Builds the compiled problem when rows changed since.
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // Counts the propagation passes of nodes for every row; rows listed in

@@ -144,6 +144,8 @@ struct ZLMI_zlmi {
   // nodes observe into during a round (merged into the former after it).
   ZLMI_pscost pscost;
   std::vector<ZLMI_pscost> jobpscost;
+  // What the propagation of child nodes found after each branching.
+  ZLMI_inference inference;
   int64_t nextid = 0;
   double gapbound;         // smallest bound of the nodes closed by the gap tolerances
   double unresolvedbound;  // smallest bound of nodes no relaxation could decide
@@ -289,6 +291,47 @@ int32_t zlmi_polish(ZLMI_zlmi *o);
 int32_t zlmi_branchvar(const ZLMI_zlmi *o, const std::vector<double> &x,
                        const std::vector<double> &lb, const std::vector<double> &ub,
                        const ZLMI_pscost *ps = nullptr);
+
+// The estimate of the best solution under a node with a bound, from the
+// relaxation values x: the bound plus, over the integer variables, the
+// smaller of the pseudocost-weighted distances to the next integer up and
+// down. Nothing for a node without a bound.
+void ZLMI_node_computeestimate(const ZLMI_prob &p, const ZLMI_pscost &ps, const double *x,
+                               ZLMI_node *node);
+
+// A branching candidate: the variable, whether it is binary at the node,
+// its sort key (score), its pseudocost product estimate (replaced by the
+// strong-branching product once trials decide it), its up-inference ratio
+// and the normalized pseudocost and inference scores the key mixes.
+struct ZLMI_branchcand {
+  int32_t j = -1;
+  bool binary = false;
+  double score = 0.0, product = 0.0, inference = 0.0, pscorenorm = 0.0, infscorenorm = 0.0;
+};
+// The candidate order: binaries first, then the higher score, then the
+// lower position.
+bool ZLMI_branch_candcompare(const ZLMI_branchcand &a, const ZLMI_branchcand &b);
+// The mean up-inference ratio over the problem's integer variables (0
+// without any).
+double ZLMI_branch_avginference(const ZLMI_prob &p, const ZLMI_inference &inf);
+// The degeneracy factor of an optimal simplex relaxation at a node with
+// bounds lb, ub: with I inequality rows (cut rows included), D_r of them
+// nonbasic with a dual above 1e-9 in magnitude, E basic equality rows, D_v
+// nonbasic variables with a reduced cost above the feasibility tolerance in
+// magnitude and F fixed ones among the other nonbasic variables, N = n + I
+// + E - m - F over m rows (cut rows included), the dual degeneracy is d = 1
+// - (D_r + D_v) / N (0 for N <= 0) and the variable-row ratio r = (I + E +
+// n - D_r - D_v - F) / m (1 without rows); the factor is (r < 2 ? 1 : 10 r)
+// times (d < 0.8 ? 1 : 10^(10 (d - 0.7))). 1 without a basis.
+double ZLMI_branch_degeneracy(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_relaxsol &sol,
+                              const double *lb, const double *ub);
+// The first integer variable (by position) whose bounds lb, ub differ (a
+// NaN bound counts as unfixed) and the value to split it at: 0.5 between
+// infinite bounds, upper - 0.5 or lower + 0.5 with one infinite bound,
+// else the midpoint m, or m - 0.5 when m is integral within the
+// integrality tolerance. false when every integer variable is fixed.
+bool ZLMI_branch_firstunfixed(const ZLMI_settings &s, const ZLMI_prob &p, const double *lb,
+                              const double *ub, int32_t *var, double *value);
 // The child preferred by the settings' branching direction (the one a dive
 // continues with) for a branching on variable j at value v, node bounds
 // lb, ub of j: 1 up, 0 down. Free and up prefer the up child; near and far

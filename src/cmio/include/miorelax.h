@@ -164,4 +164,27 @@ int32_t ZLMI_relax_liftcones(ZLMI_relax *relax);
 // The number of auxiliary columns of lifted cones.
 int32_t ZLMI_relax_numaux(const ZLMI_relax *relax);
 
+// Reading an answer of a node's relaxation. Rows are the problem's rows
+// followed by the cut rows the relaxation held; columns are the
+// variables.
+//
+// Its columns, and its rows (0 when the answer has no basis nor duals).
+inline int32_t ZLMI_babjob_getnumcols(const ZLMI_prob &p) { return p.numvar; }
+int32_t ZLMI_babjob_getnumrows(const ZLMI_prob &p, const ZLMI_relaxsol &sol);
+// The objective bound of the answer, false when it has none (no optimal
+// or dual-bounding answer).
+bool ZLMI_babjob_getobjval(const ZLMI_relaxsol &sol, double *out);
+// Variable values; reduced costs split into the duals of the lower bounds
+// (max(d, 0)) and of the upper bounds (max(-d, 0)); row duals. Each writes
+// numcols (numrows) values and answers false when the answer lacks them.
+bool ZLMI_babjob_getprimal(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out);
+bool ZLMI_babjob_getredcostlo(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out);
+bool ZLMI_babjob_getredcostup(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out);
+bool ZLMI_babjob_getrowdual(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out);
+// The basis statuses of the variables, then of the rows (a row's is its
+// slack's), in the codes 1 basic, 2 superbasic, 3 at lower bound (fixed
+// too), 4 at upper bound: numcols + numrows entries. false without a
+// basis.
+bool ZLMI_babjob_getbasis(const ZLMI_prob &p, const ZLMI_relaxsol &sol, int32_t *out);
+
 #endif

@@ -57,7 +57,61 @@ struct ZLMI_node {
   // of the child a dive prefers.
   int64_t qpos[2] = {-1, -1};
   int32_t preferred = 0;
+  // Set when a selector took the node as the best-bound node.
+  bool bestbound = false;
 };
+
+// Operations on a node. A bound of -inf is no bound (the root's before
+// its relaxation); the node's changes are intersections with the global
+// bounds, in order from the root.
+//
+// A node with the given id, the child of parent in direction dir (0 down,
+// 1 up) of the branching on variable branchvar (-1 none) at value: from
+// the parent it takes the depth + 1, the bound and estimate, the changes,
+// the path, the basis, the cuts and the separation depths; the parent's
+// bound is the one its bound gain is measured against. Without a parent:
+// depth 0 and no bound or estimate. 1 when out of space (*out is then
+// empty).
+int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,
+                         double value, std::unique_ptr<ZLMI_node> *out);
+// Whether the node has a bound (an estimate), written to *out when given.
+bool ZLMI_node_getbound(const ZLMI_node &node, double *out);
+bool ZLMI_node_getestimate(const ZLMI_node &node, double *out);
+// Whether the node is in a heap of a node queue.
+inline bool ZLMI_node_isqueued(const ZLMI_node &node) { return node.qpos[0] != -1; }
+inline bool ZLMI_node_ispreferred(const ZLMI_node &node) { return node.preferred != 0; }
+inline void ZLMI_node_setpreferred(ZLMI_node *node, int32_t mark) { node->preferred = mark; }
+inline bool ZLMI_node_isbestbound(const ZLMI_node &node) { return node.bestbound; }
+inline void ZLMI_node_setbestbound(ZLMI_node *node) { node->bestbound = true; }
+// The depth at which separator slot (0..3) last ran on the path to the
+// node; marking records the node's own depth.
+int32_t ZLMI_node_getsepdepth(const ZLMI_node &node, int32_t slot);
+void ZLMI_node_marksepdepth(ZLMI_node *node, int32_t slot);
+// 2^-depth: the share of the tree a node of that depth stands for.
+double ZLMI_node_getweight(const ZLMI_node &node);
+// Whether the node's bound shows that it holds no solution better than
+// the cutoff.
+bool ZLMI_node_canprune(const ZLMI_node &node, double cutoff);
+// The node's bounds: lb, ub (by variable position) hold the root bounds on
+// entry; every change is intersected in, from the root down.
+void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub);
+// The stored basis of the node (shared with its parent and siblings).
+inline bool ZLMI_node_hasbasis(const ZLMI_node &node) { return node.basis != nullptr; }
+inline const std::vector<uint8_t> *ZLMI_node_getbasis(const ZLMI_node &node)
+{
+  return node.basis.get();
+}
+inline void ZLMI_node_dropbasis(ZLMI_node *node) { node->basis.reset(); }
+inline void ZLMI_node_adoptbasis(ZLMI_node *node, std::shared_ptr<const std::vector<uint8_t>> b)
+{
+  node->basis = std::move(b);
+}
+// The node's cuts beyond the root cut rows: their number, the i-th, and
+// the position of a cut among them (-1 when absent).
+struct ZLMI_cut;
+int32_t ZLMI_node_getnumcuts(const ZLMI_node &node);
+const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i);
+int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut);
 
 struct ZLMI_nodepqueue;
 
@@ -158,5 +212,29 @@ double ZLMI_pscost_getaverage(const ZLMI_pscost &ps, int32_t dir);
 // Observations of the variable in the direction, both levels: its
 // reliability.
 int64_t ZLMI_pscost_getcount(const ZLMI_pscost &ps, int32_t j, int32_t dir);
+
+// Inference history: per variable position and branching direction (0
+// down, 1 up) the bound reductions that the propagation of a child node
+// found after a branching on the variable, and the number of such
+// propagations. The optimizer writes it between its nodes' evaluations.
+struct ZLMI_inference {
+  std::vector<double> sum[2];
+  std::vector<int64_t> count[2];
+};
+
+// Sizes the record to numvar positions; a position below both sizes
+// keeps its history. 1 when out of space (the record is then empty).
+int32_t ZLMI_inference_resize(ZLMI_inference *inf, int32_t numvar);
+// Rebuilds the record for a problem whose variable at new position k was
+// the variable at old position oldpos[k] (-1: a new one). 1 when out of
+// space (the record is then empty at the old size).
+int32_t ZLMI_inference_remap(ZLMI_inference *inf, int32_t numvar,
+                             const std::vector<int32_t> &oldpos);
+// Records one propagation after a branching on j in direction dir that
+// found reductions bound reductions (nothing for a position outside).
+void ZLMI_inference_add(ZLMI_inference *inf, int32_t j, int32_t dir, int64_t reductions);
+// The up-inference ratio of j: sum / (count + 1) of the up direction; 0
+// outside the record.
+double ZLMI_inference_ratio(const ZLMI_inference &inf, int32_t j);
 
 #endif

@@ -41,6 +41,9 @@ struct ZLMI_nodesel {
   void *data = nullptr;
   int64_t calls = 0;
   double lasttime = 0.0, totaltime = 0.0;  // seconds
+  // Whether the last selection took the best-bound node (the store marks
+  // the node it hands out).
+  bool bybound = false;
 };
 
 int32_t ZLMI_nodesel_create(const char *name, ZLMI_nodesel_init_f init, ZLMI_nodesel_free_f free,
@@ -55,6 +58,11 @@ int32_t ZLMI_nodesel_interleaved_create(int32_t countdown, int32_t plungeendperi
                                         ZLMI_nodesel **out);
 int32_t ZLMI_nodesel_ratio_create(int32_t period, double ratio, double depthfactor1,
                                   double depthfactor2, ZLMI_nodesel **out);
+// The position of a node in the gap between the lowest open bound of the
+// store and the cutoff: (bound - lowest) / max(cutoff - lowest, 1e-9); 0
+// when cutoff - lowest is not finite (no cutoff, or no open node).
+double ZLMI_babjob_gapratio(const ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
+                            const ZLMI_node &node);
 // Seconds since a start time in nanoseconds of the monotonic clock.
 double ZLMI_timer_elapsed(int64_t startns);
 int64_t ZLMI_timer_now();

@@ -34,6 +34,20 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 
+// A sparse accumulator over n positions: the positions touched, in the
+// order first touched, and a dense array of their sums. A sum that
+// cancels to exactly 0 (or a first value of 0) is kept as the smallest
+// positive normal number, so that its position stays marked as present.
+struct ZLMI_sparseaccum {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+};
+// Sizes the accumulator to n positions, empty; 1 when out of space.
+int32_t ZLMI_sparseaccum_init(ZLMI_sparseaccum *acc, int32_t n);
+void ZLMI_sparseaccum_add(ZLMI_sparseaccum *acc, double x, int32_t k);
+// Resets the touched entries to 0 and empties the list.
+void ZLMI_sparseaccum_clear(ZLMI_sparseaccum *acc);
+
 // The implied reduced cost of a basic integer variable j at value x that
 // sits at a bound: a > 0 at its lower bound, a < 0 at its upper.
 struct ZLMI_redcostbasic {

@@ -1,0 +1,436 @@
+// The search tree's node operations (children made from their parents,
+// bounds and estimates, bounds arrays, pruning), the inference history and
+// the branching helpers: the candidate order, the first unfixed variable
+// and its split value, the mean inference ratio, and the degeneracy factor
+// of an optimal simplex relaxation. A search on a small problem records
+// its propagations' reductions per branching and keeps its optimum. Also
+// the marks of best-bound selections and the gap ratio of the node
+// selectors, the sparse accumulator of reduced-cost fixing, and the
+// figures and order of the learned-row store.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "cmio/include/conflict.h"
+#include "cmio/include/mioopt.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
+#include "cmio/include/nodesel.h"
+#include "cmio/include/redcost.h"
+#include "cmio/presolvecase.h"
+#include "simng/simcodes.h"
+#include "zolma.h"
+
+namespace {
+
+using namespace presolvecase;
+
+// A child takes its parent's bound, estimate, changes, path, basis, cuts
+// and separation depths, one level deeper; the root has no bound.
+TEST(MioSearchTree, NodeFromParent)
+{
+  std::unique_ptr<ZLMI_node> root;
+  ASSERT_EQ(ZLMI_node_create(7, nullptr, -1, 0, 0.0, &root), 0);
+  EXPECT_EQ(root->id, 7);
+  EXPECT_EQ(root->depth, 0);
+  EXPECT_FALSE(ZLMI_node_getbound(*root, nullptr));
+  EXPECT_FALSE(ZLMI_node_getestimate(*root, nullptr));
+  EXPECT_FALSE(ZLMI_node_canprune(*root, -1e30));
+  EXPECT_FALSE(ZLMI_node_isqueued(*root));
+  EXPECT_EQ(ZLMI_node_getnumcuts(*root), 0);
+  EXPECT_EQ(ZLMI_node_findcut(*root, nullptr), -1);
+
+  root->bound = 3.0;
+  root->estimate = 4.5;
+  root->changes.push_back({1, 2.0, inf});
+  root->path.push_back(1);
+  root->basis = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{SIM_BS});
+  root->depth = 2;
+  ZLMI_node_marksepdepth(root.get(), 3);
+  std::unique_ptr<ZLMI_node> c;
+  ASSERT_EQ(ZLMI_node_create(8, root.get(), 4, 1, 2.5, &c), 0);
+  EXPECT_EQ(c->depth, 3);
+  EXPECT_EQ(c->branchvar, 4);
+  EXPECT_EQ(c->branchdir, 1);
+  EXPECT_DOUBLE_EQ(c->branchvalue, 2.5);
+  EXPECT_DOUBLE_EQ(c->parentobj, 3.0);
+  double b = 0.0, e = 0.0;
+  ASSERT_TRUE(ZLMI_node_getbound(*c, &b));
+  ASSERT_TRUE(ZLMI_node_getestimate(*c, &e));
+  EXPECT_DOUBLE_EQ(b, 3.0);
+  EXPECT_DOUBLE_EQ(e, 4.5);
+  EXPECT_EQ(c->changes.size(), 1u);
+  EXPECT_EQ(c->path, root->path);
+  EXPECT_TRUE(ZLMI_node_hasbasis(*c));
+  EXPECT_EQ(ZLMI_node_getbasis(*c), ZLMI_node_getbasis(*root));  // shared, not copied
+  EXPECT_EQ(ZLMI_node_getsepdepth(*c, 3), 2);
+  EXPECT_EQ(ZLMI_node_getsepdepth(*c, 0), 0);
+  EXPECT_DOUBLE_EQ(ZLMI_node_getweight(*c), 0.125);
+  ZLMI_node_dropbasis(c.get());
+  EXPECT_FALSE(ZLMI_node_hasbasis(*c));
+  EXPECT_TRUE(ZLMI_node_hasbasis(*root));
+  ZLMI_node_adoptbasis(c.get(), root->basis);
+  EXPECT_EQ(root->basis.use_count(), 2);
+  // Pruning: a bound not below the cutoff.
+  EXPECT_TRUE(ZLMI_node_canprune(*c, 3.0));
+  EXPECT_FALSE(ZLMI_node_canprune(*c, 3.0 + 1e-9));
+  ZLMI_node_setpreferred(c.get(), 1);
+  EXPECT_TRUE(ZLMI_node_ispreferred(*c));
+  EXPECT_FALSE(ZLMI_node_isbestbound(*c));
+  ZLMI_node_setbestbound(c.get());
+  EXPECT_TRUE(ZLMI_node_isbestbound(*c));
+}
+
+// The changes are intersected into the root bounds in order: a later,
+// looser change keeps the tighter bound.
+TEST(MioSearchTree, BoundsArrays)
+{
+  ZLMI_node n;
+  n.changes = {{0, 1.0, inf}, {1, -inf, 3.0}, {0, 0.0, 4.0}, {2, 2.0, 2.0}};
+  std::vector<double> lb = {0.0, 0.0, -inf}, ub = {5.0, 5.0, inf};
+  ZLMI_node_getboundsarrays(n, lb.data(), ub.data());
+  EXPECT_EQ(lb, (std::vector<double>{1.0, 0.0, 2.0}));
+  EXPECT_EQ(ub, (std::vector<double>{4.0, 3.0, 2.0}));
+}
+
+// The history keeps each variable's own figures through a remap, and the
+// up ratio is sum / (count + 1).
+TEST(MioSearchTree, InferenceHistory)
+{
+  ZLMI_inference inf;
+  ASSERT_EQ(ZLMI_inference_resize(&inf, 3), 0);
+  ZLMI_inference_add(&inf, 2, 1, 4);
+  ZLMI_inference_add(&inf, 2, 1, 2);
+  ZLMI_inference_add(&inf, 0, 0, 9);  // down: not in the up ratio
+  ZLMI_inference_add(&inf, 5, 1, 9);  // outside: ignored
+  EXPECT_DOUBLE_EQ(ZLMI_inference_ratio(inf, 2), 2.0);
+  EXPECT_DOUBLE_EQ(ZLMI_inference_ratio(inf, 0), 0.0);
+  EXPECT_DOUBLE_EQ(ZLMI_inference_ratio(inf, 5), 0.0);
+  // Variable 2 moves to position 0, a new variable takes position 1.
+  ASSERT_EQ(ZLMI_inference_remap(&inf, 2, {2, -1}), 0);
+  ASSERT_EQ(inf.sum[1].size(), 2u);
+  EXPECT_DOUBLE_EQ(ZLMI_inference_ratio(inf, 0), 2.0);
+  EXPECT_EQ(inf.count[1][1], 0);
+  ASSERT_EQ(ZLMI_inference_resize(&inf, 4), 0);
+  EXPECT_DOUBLE_EQ(ZLMI_inference_ratio(inf, 0), 2.0);
+
+  ZLMI_prob p;
+  p.numvar = 4;
+  p.isint = {1, 0, 1, 1};
+  // Integer variables 0, 2, 3 with ratios 2, 0, 0 (the continuous
+  // variable 1 is left out even with history).
+  ZLMI_inference_add(&inf, 1, 1, 30);
+  EXPECT_DOUBLE_EQ(ZLMI_branch_avginference(p, inf), 2.0 / 3.0);
+  p.isint = {0, 0, 0, 0};
+  EXPECT_DOUBLE_EQ(ZLMI_branch_avginference(p, inf), 0.0);
+}
+
+TEST(MioSearchTree, CandidateOrder)
+{
+  auto cand = [](int32_t j, bool binary, double score) {
+    ZLMI_branchcand c;
+    c.j = j;
+    c.binary = binary;
+    c.score = score;
+    return c;
+  };
+  // A binary goes before a general integer of higher score; then the
+  // higher score; on equal scores the lower position.
+  EXPECT_TRUE(ZLMI_branch_candcompare(cand(5, true, 0.1), cand(1, false, 0.9)));
+  EXPECT_FALSE(ZLMI_branch_candcompare(cand(1, false, 0.9), cand(5, true, 0.1)));
+  EXPECT_TRUE(ZLMI_branch_candcompare(cand(5, false, 0.9), cand(1, false, 0.1)));
+  EXPECT_TRUE(ZLMI_branch_candcompare(cand(1, true, 0.5), cand(2, true, 0.5)));
+  EXPECT_FALSE(ZLMI_branch_candcompare(cand(2, true, 0.5), cand(2, true, 0.5)));
+}
+
+TEST(MioSearchTree, FirstUnfixed)
+{
+  ZLMI_settings s;
+  s.inttol = 1e-5;
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.isint = {0, 1};  // the continuous variable is never taken
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct splitcase {
+    double l, u;
+    double value;
+  };
+  const std::vector<splitcase> cases = {
+      {2.0, 4.0, 2.5},   // midpoint 3 is integral
+      {2.0, 5.0, 3.5},   // midpoint 3.5
+      {-inf, inf, 0.5},  // no finite bound
+      {-inf, 3.0, 2.5},  // upper - 0.5
+      {1.0, inf, 1.5},   // lower + 0.5
+      {0.0, 1.0, 0.5},   // a binary
+      {nan, 3.0, nan},   // a NaN bound counts as unfixed
+  };
+  for (const splitcase &c : cases) {
+    SCOPED_TRACE(c.l);
+    const double lb[2] = {0.0, c.l}, ub[2] = {1.0, c.u};
+    int32_t var = -1;
+    double value = 0.0;
+    ASSERT_TRUE(ZLMI_branch_firstunfixed(s, p, lb, ub, &var, &value));
+    EXPECT_EQ(var, 1);
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(value));
+    else
+      EXPECT_DOUBLE_EQ(value, c.value);
+  }
+  const double lb[2] = {0.0, 3.0}, ub[2] = {1.0, 3.0};
+  int32_t var = -1;
+  double value = 0.0;
+  EXPECT_FALSE(ZLMI_branch_firstunfixed(s, p, lb, ub, &var, &value));
+}
+
+// Degeneracy factors of hand-made optimal bases of a problem with four
+// variables and one inequality row: n + m columns, then the m logicals.
+TEST(MioSearchTree, DegeneracyFactor)
+{
+  ZLMI_settings s;
+  s.feastol = 1e-6;
+  ZLMI_prob p;
+  p.numvar = 4;
+  p.numcon = 1;
+  p.rlo = {-inf};
+  p.rup = {1.0};
+  const double lb[4] = {0.0, 0.0, 0.0, 0.0}, ub[4] = {1.0, 1.0, 1.0, 1.0};
+  ZLMI_relaxsol sol;
+  sol.status = ZLMI_RELAX_OPTIMAL;
+  // Without a basis: 1.
+  EXPECT_DOUBLE_EQ(ZLMI_branch_degeneracy(p, s, sol, lb, ub), 1.0);
+  sol.hasbasis = true;
+  sol.basis = {SIM_BS, SIM_LL, SIM_LL, SIM_UL, SIM_UL, SIM_BS};
+  sol.redcost = {0.0, 0.0, 0.0, 0.0};
+  sol.y = {0.0};
+  // Nothing has a nonzero dual: N = 4 + 1 - 1 = 4, dual degeneracy 1
+  // (factor 10^3); ratio (1 + 4) / 1 = 5 (factor 50).
+  EXPECT_NEAR(ZLMI_branch_degeneracy(p, s, sol, lb, ub), 5e4, 1e-6);
+  // Every nonbasic variable and the row with a nonzero dual: degeneracy
+  // 0, ratio (1 + 4 - 1 - 3) / 1 = 1: factor 1.
+  sol.redcost = {0.0, 2.0, -1.0, 1e-3};
+  sol.y = {-0.5};
+  EXPECT_DOUBLE_EQ(ZLMI_branch_degeneracy(p, s, sol, lb, ub), 1.0);
+  // A reduced cost within the tolerance counts as none, and variable 3,
+  // fixed, then counts in F: D_r + D_v = 1 + 2, F = 1, N = 4 + 1 - 1 - 1
+  // = 3, degeneracy 0, ratio (1 + 4 - 3 - 1) / 1 = 1: factor 1.
+  sol.redcost = {0.0, 2.0, -1.0, 1e-9};
+  const double ub3[4] = {1.0, 1.0, 1.0, 0.0};
+  EXPECT_DOUBLE_EQ(ZLMI_branch_degeneracy(p, s, sol, lb, ub3), 1.0);
+  // The same without the row's dual: degeneracy 1 - 2 / 3 < 0.8, ratio
+  // (1 + 4 - 2 - 1) / 1 = 2: factor 20.
+  sol.y = {0.0};
+  EXPECT_NEAR(ZLMI_branch_degeneracy(p, s, sol, lb, ub3), 20.0, 1e-12);
+}
+
+// The answer of a relaxation read through the job interface: the basis
+// in the codes 1..4 (variables, then row slacks), reduced costs split by
+// sign, row duals; and the node estimate from pseudocosts.
+TEST(MioSearchTree, RelaxationAnswer)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  p.isint = {1, 1, 0};
+  ZLMI_relaxsol sol;
+  EXPECT_EQ(ZLMI_babjob_getnumrows(p, sol), 0);
+  double z = 0.0;
+  EXPECT_FALSE(ZLMI_babjob_getobjval(sol, &z));
+  std::vector<int32_t> sta(5);
+  EXPECT_FALSE(ZLMI_babjob_getbasis(p, sol, sta.data()));
+  sol.status = ZLMI_RELAX_OPTIMAL;
+  sol.bound = 4.0;
+  sol.x = {0.25, 2.5, 7.0};
+  sol.redcost = {1.5, -2.0, 0.0};
+  sol.y = {0.5, -0.25};
+  sol.hasbasis = true;
+  sol.basis = {SIM_LL, SIM_UL, SIM_BS, SIM_SB, SIM_EQ, SIM_BM, SIM_BP};
+  ASSERT_EQ(ZLMI_babjob_getnumcols(p), 3);
+  ASSERT_EQ(ZLMI_babjob_getnumrows(p, sol), 2);
+  ASSERT_TRUE(ZLMI_babjob_getobjval(sol, &z));
+  EXPECT_DOUBLE_EQ(z, 4.0);
+  ASSERT_TRUE(ZLMI_babjob_getbasis(p, sol, sta.data()));
+  EXPECT_EQ(sta, (std::vector<int32_t>{3, 4, 1, 2, 3}));
+  std::vector<double> lo(3), up(3), y(2), x(3);
+  ASSERT_TRUE(ZLMI_babjob_getredcostlo(p, sol, lo.data()));
+  ASSERT_TRUE(ZLMI_babjob_getredcostup(p, sol, up.data()));
+  ASSERT_TRUE(ZLMI_babjob_getrowdual(p, sol, y.data()));
+  ASSERT_TRUE(ZLMI_babjob_getprimal(p, sol, x.data()));
+  EXPECT_EQ(lo, (std::vector<double>{1.5, 0.0, 0.0}));
+  EXPECT_EQ(up, (std::vector<double>{0.0, 2.0, 0.0}));
+  EXPECT_EQ(y, sol.y);
+  EXPECT_EQ(x, sol.x);
+
+  // Without history every pseudocost is 1: the estimate adds, per integer
+  // variable, the distance to the nearer integer (0.25 and 0.5).
+  ZLMI_pscost ps;
+  ASSERT_EQ(ZLMI_pscost_create(3, &ps, nullptr), 0);
+  ZLMI_node node;
+  node.bound = -inf;
+  node.estimate = -inf;
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_FALSE(ZLMI_node_getestimate(node, nullptr));  // no bound, no estimate
+  node.bound = 4.0;
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_DOUBLE_EQ(node.estimate, 4.75);
+  // Variable 0 costs 8 per unit up, variable 1 0.1 per unit down (also
+  // the mean down cost that variable 0 takes): both go down, 0.25 and 0.5
+  // units at 0.1.
+  ZLMI_settings s;
+  ZLMI_pscost_update(s, &ps, 1, 0, 0.5, 4.0);
+  ZLMI_pscost_update(s, &ps, 0, 1, 0.5, 0.05);
+  ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
+  EXPECT_NEAR(node.estimate, 4.0 + 0.25 * ZLMI_pscost_get(ps, 0, 0) + 0.5 * 0.1, 1e-12);
+}
+
+// The store marks a node taken by the best-bound rule: always with the
+// best-bound selection, never with the best-estimate one.
+TEST(MioSearchTree, BestBoundMark)
+{
+  for (int32_t selection : {ZLMI_NODESEL_BEST, ZLMI_NODESEL_PSEUDO, ZLMI_NODESEL_DEPTH}) {
+    SCOPED_TRACE(selection);
+    ZLMI_nodestore store(selection, 42);
+    for (int64_t id = 0; id < 3; ++id) {
+      auto n = std::make_unique<ZLMI_node>();
+      n->id = id;
+      n->depth = static_cast<int32_t>(id);
+      n->bound = n->estimate = static_cast<double>(3 - id);
+      ZLMI_nodestore_push(&store, std::move(n));
+    }
+    ZLMI_nodeselctx ctx;
+    ctx.cutoff = inf;
+    for (int k = 0; k < 3; ++k) {
+      std::unique_ptr<ZLMI_node> n = ZLMI_nodestore_select(&store, ctx, nullptr);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(ZLMI_node_isbestbound(*n), selection == ZLMI_NODESEL_BEST);
+    }
+    EXPECT_EQ(ZLMI_nodestore_select(&store, ctx, nullptr), nullptr);
+  }
+}
+
+TEST(MioSearchTree, GapRatio)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 42);
+  auto open = std::make_unique<ZLMI_node>();
+  open->id = 1;
+  open->bound = 10.0;
+  ZLMI_nodestore_push(&store, std::move(open));
+  ZLMI_node c;
+  c.bound = 12.5;
+  ZLMI_nodeselctx ctx;
+  ctx.cutoff = 20.0;
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 0.25);
+  ctx.cutoff = inf;  // no incumbent
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 0.0);
+  ctx.cutoff = 10.0;  // a closed gap: width 1e-9
+  EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 2.5e9);
+}
+
+TEST(MioSearchTree, SparseAccumulator)
+{
+  ZLMI_sparseaccum acc;
+  ASSERT_EQ(ZLMI_sparseaccum_init(&acc, 5), 0);
+  ZLMI_sparseaccum_add(&acc, 2.0, 3);
+  ZLMI_sparseaccum_add(&acc, 1.5, 1);
+  ZLMI_sparseaccum_add(&acc, -2.0, 3);  // cancels: kept, marked present
+  ZLMI_sparseaccum_add(&acc, 0.5, 1);
+  EXPECT_EQ(acc.ind, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(acc.val[3], 2.2250738585072014e-308);
+  EXPECT_DOUBLE_EQ(acc.val[1], 2.0);
+  ZLMI_sparseaccum_add(&acc, 1.0, 3);  // still the same entry
+  EXPECT_EQ(acc.ind.size(), 2u);
+  EXPECT_DOUBLE_EQ(acc.val[3], 1.0);
+  ZLMI_sparseaccum_clear(&acc);
+  EXPECT_TRUE(acc.ind.empty());
+  for (double v : acc.val) EXPECT_EQ(v, 0.0);
+}
+
+// The held rows' passes and scores per kind, the keep order (younger,
+// then more score per pass, a row never passed first), and the removal of
+// the propagation-conflict rows whose figures join the removed ones.
+TEST(MioSearchTree, LearnedRowFigures)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.isint = {1, 1, 1};
+  ZLMI_conflictstore store;
+  ZLMI_conflictstore_init(&store, p);
+  const int32_t kinds[4] = {ZLMI_CONFLICT_DUALRAY, ZLMI_CONFLICT_PROPAGATION,
+                            ZLMI_CONFLICT_PROPAGATION, ZLMI_CONFLICT_CUTOFF};
+  for (int32_t r = 0; r < 4; ++r) {
+    ZLMI_conflictrow row;
+    row.ind = {r % 3, (r + 1) % 3};
+    row.val = {1.0, static_cast<double>(r + 1)};
+    row.lo = -inf;
+    row.up = 1.0 + r;
+    ASSERT_TRUE(ZLMI_conflictstore_addrow(&store, std::move(row), kinds[r]));
+  }
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 4);
+  store.passes = {10, 20, 0, 40};
+  store.score = {1.0, 4.0, 0.0, 2.0};
+  store.age = {3, 3, 3, 1};
+  int64_t calls[3] = {0, 0, 0};
+  double score[3] = {0.0, 0.0, 0.0};
+  ZLMI_conflictstore_sumstats(store, calls, score);
+  EXPECT_EQ(calls[0], 10);
+  EXPECT_EQ(calls[1], 40);
+  EXPECT_EQ(calls[2], 20);
+  EXPECT_DOUBLE_EQ(score[2], 4.0);
+  // Row 3 is the youngest; among the others row 2 (never passed) comes
+  // first, then row 1 (0.2 per pass), then row 0 (0.1).
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 3, 2));
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 2, 1));
+  EXPECT_TRUE(ZLMI_conflict_rowcompare(store, 1, 0));
+  EXPECT_FALSE(ZLMI_conflict_rowcompare(store, 0, 1));
+  EXPECT_FALSE(ZLMI_conflict_rowcompare(store, 0, 0));
+  ZLMI_conflictstore_removepropagation(&store);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(store), 2);
+  for (int32_t r = 0; r < 2; ++r) EXPECT_NE(store.kind[r], ZLMI_CONFLICT_PROPAGATION);
+  EXPECT_TRUE(store.keymap.empty());
+  EXPECT_EQ(store.removedcalls[ZLMI_CONFLICT_PROPAGATION], 20);
+  EXPECT_DOUBLE_EQ(store.removedscore[ZLMI_CONFLICT_PROPAGATION], 4.0);
+}
+
+// A search on a knapsack with side rows, presolve and root cuts off:
+// the propagation after branchings is recorded in the inference history,
+// and the optimum is the enumerated one.
+class MioSearchTreeSolve : public TaskFixture {};
+
+TEST_F(MioSearchTreeSolve, InferenceRecordedAndOptimumKept)
+{
+  Dense d;
+  const std::vector<double> w = {5, 7, 4, 3, 6, 8, 2, 9}, v = {-6, -9, -5, -4, -7, -10, -2, -11};
+  for (size_t j = 0; j < w.size(); ++j) d.addvar(v[j], 0, 1, true);
+  d.addrow(w, -inf, 19.5);
+  d.addrow({1, 1, 0, 0, 1, 0, 0, 1}, -inf, 2.0);
+  d.addrow({0, 1, 1, 1, 0, 1, 1, 0}, -inf, 3.0);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0), 0);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const Enumerated e = enumerate(prob);
+  ASSERT_TRUE(e.feasible);
+  const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+  auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  const int32_t r = zlmi_solve(o.get());
+  EXPECT_TRUE(r == ZLMI_RES_OK || r == ZLMI_RES_TRM_MIO_REL_GAP || r == ZLMI_RES_TRM_MIO_ABS_GAP)
+      << r;
+  ASSERT_TRUE(o->hasinc);
+  EXPECT_NEAR(o->incobj, e.best, 1e-6);
+  EXPECT_LE(ZLMI_prob_maxviol(o->prob, o->incx.data()), 1e-6);
+  ASSERT_GT(o->stats.branches, 0);
+  // Every solved child of a branching counts one propagation.
+  int64_t propagations = 0;
+  for (int32_t dir = 0; dir < 2; ++dir)
+    for (int64_t c : o->inference.count[dir]) propagations += c;
+  EXPECT_GT(propagations, 0);
+  EXPECT_LE(propagations, 2 * o->stats.branches);
+}
+
+}  // namespace
