@@ -387,6 +387,7 @@ void simtask::append_cons_impl(int32_t count, const double *b)
   }
   problem.numcon += count;
   problem.maxabs_state = 0;
+  problem.invalidate_derived();
   problem.basis_nzbound_state = 0;
   info.ticks += 20 * static_cast<int64_t>(count);
 }
@@ -485,6 +486,7 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
   p.colnorm_state = 0;
   p.basis_nzbound_state = 0;
   p.maxabs_state = 0;
+  p.invalidate_derived();
   info.ticks += piece > 0 ? (singleton ? 1024 : 960) : 832 + 24 * static_cast<int64_t>(count);
 }
 
@@ -518,6 +520,7 @@ int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t ha
     check_mutable();
     // Marked before the checks, so that a refused change has marked them.
     problem.maxabs_state = 0;
+    problem.prop_state = 0;
     if (j < 0 || j >= problem.numvar) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
     // A NaN or a lower bound of +∞ (upper of −∞) is refused as well: the
     // engine could not tell such a bound from an absent one.
@@ -547,6 +550,7 @@ int32_t simtask::put_rhs(int32_t i, double value)
   try {
     check_mutable();
     problem.maxabs_state = 0;
+    problem.prop_state = 0;
     if (i < 0 || i >= problem.numcon) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
     // As when appended: the engine holds finite right-hand sides only.
     if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
