@@ -302,6 +302,9 @@ struct simtask_state {
   // The certificate of primal infeasibility in hand (the engine's ray_y)
   // while the dual-ray transform purifies a copy of it (empty otherwise).
   std::vector<R> cert_y;
+  // The work vector of the basis solves for callers (simstate_factor_solve):
+  // numcon numbers, all zero between solves.
+  std::vector<R> solve_work;
   lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
@@ -571,9 +574,22 @@ struct simfactor_solve_request {
 };
 
 // Returns a sim_trmcode (0 OK, SIM_TRM_NOFACTOR without a factored basis)
-// and stores it in *req.result.
+// and stores it in *req.result. The solve works in the state's number type
+// through the factor's sparse two-stage solve: the right-hand side enters
+// the state's work vector at its listed entries (widened for double-double
+// numbers), and simstate_factor_solve_narrow hands the listed result back.
 template <class R>
 int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st);
+// The last step of a solve, on every way out and never raising: with ok
+// set, each of the count entries of list (rows or positions of the
+// state's work vector) whose value times its scale (scale[i], or 1 without
+// scale) is not zero is written to the request's output (narrowed to a
+// double) and listed; then the work vector is cleared: at the listed
+// entries and at the right-hand side's, or wholly when the solve failed.
+template <class R>
+void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
+                                  const int32_t *list, int32_t count,
+                                  const std::vector<double> &scale) noexcept;
 // Dispatches on the task's number type; SIM_TRM_NOFACTOR without a state.
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req);
 
