@@ -285,6 +285,7 @@ constexpr int32_t SIM_DUAL_RESTARTS = 3;
 
 template <class R>
 struct simtask_state {
+  using number = R;
   lopro view;
   simtask_settings set;
   std::unique_ptr<simstate<R>> alg;  // null until a run or a hot start made one
@@ -333,6 +334,24 @@ struct simstate_holder {
   std::unique_ptr<simtask_state<R128>> s128;
   bool has_state() const { return s64 || s128; }
 };
+
+// Fills a fresh state nw of type To from old of type From: the view, the
+// bound stages, the settings and the planned steps move (old keeps no
+// steps), as do the statuses, the basis and the purification marks; the
+// claims are copied; x, y and s are converted (copied within one type,
+// widened exactly from double, the sum of both parts from double-double),
+// charging the bytes read and written per number. A state onto itself is
+// left alone. The new state has no engine state: it factors the basis
+// again when it runs.
+template <class From, class To>
+void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_info &info);
+// Builds a state of the given type from old into holder (which must hold
+// no state) and frees old, nulling the pointer. A double-double state on a
+// processor without fused multiply-add is SIM_RES_UNSUPPORTED_STATETYPE_R128,
+// any type but R64 and R128 SIM_RES_INTERNAL, both before old is touched.
+template <class From>
+void simstate_switch_from(sysenvt *sys, std::unique_ptr<simtask_state<From>> &old,
+                          simstate_holder &holder, int32_t type, simtask_info &info);
 
 // Quality measures of get_measure.
 enum sim_measure : int32_t {
