@@ -324,6 +324,12 @@ TEST(TaskDerived, PropagationImpliesBoundsAndRelaxesTheRedundantOnes)
   EXPECT_EQ(p.prop_result2, 0);
   EXPECT_LT(p.prop_result3 / 2, 2);
 
+  // A refused change has marked the data stale as well.
+  p.propagate_bounds(1e-9, nullptr);
+  EXPECT_EQ(t->put_bound(0, 1, 3.0, 1, 2.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_EQ(p.prop_state, 0);
+  EXPECT_EQ(p.bux[0], 0.25);
+
   // A right-hand side change too; release frees the lists.
   EXPECT_EQ(t->put_rhs(0, 0.5), SIM_RES_OK);
   EXPECT_EQ(p.prop_state, 0);
