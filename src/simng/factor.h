@@ -175,6 +175,12 @@ struct simfactor {
   // ftran with keep set. False when the factor refused the replacement
   // (unstable) or ran out of room: the caller must factor again.
   bool update(int32_t r);
+  // The lux call of update(): replaces the column at position r with the
+  // row of U⁻¹ in urow/ulist and the spike in spike/spikelist, and clears
+  // both vectors. Returns the termination code: OK, NUMERICAL_PROBLEM for
+  // a replacement lux refuses as unstable, RECOMPUTE when its update file
+  // is full (a fresh factor makes room).
+  int32_t replace_column(int32_t r);
   // Forgets the spike of the last ftran with keep set: an update() before
   // the next such ftran is refused.
   void drop_spike();
@@ -209,8 +215,16 @@ private:
   int32_t solve_dense(int32_t flag, int32_t n, const R *in, R *out, long long line);
   int32_t solve_via(int32_t flag, R *x, const int32_t *list, int32_t nb, simfactor_work<R> &wk,
                     long long line);
-  // Loads head[0..m-1] and factors it; returns the lux code.
-  int32_t load(const lopro &lp, const int32_t *head, int64_t &w);
+  // Loads head[0..m-1] and factors it; returns the lux code. load_cached
+  // hands over the columns of the cache after refreshing it for head (a
+  // complete basis); load_direct gathers them from the view into scratch
+  // arrays, a position holding −1 giving an empty column, and leaves the
+  // cache as it is (for the incomplete bases of the crash start).
+  int32_t load_cached(const lopro &lp, const int32_t *head, int64_t &w);
+  int32_t load_direct(const lopro &lp, const int32_t *head, int64_t &w);
+  // Puts the packed columns to lux, ends the input and factors.
+  int32_t load_columns(const int32_t *length, const std::vector<int32_t> &rows,
+                       const std::vector<double> &values, int64_t &w);
 };
 
 #endif

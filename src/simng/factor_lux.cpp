@@ -139,15 +139,42 @@ void simfactor_cache::refresh(const lopro &lp, const int32_t *head)
 }
 
 template <class R>
-int32_t simfactor<R>::load(const lopro &lp, const int32_t *head, int64_t &w)
+int32_t simfactor<R>::load_columns(const int32_t *length, const std::vector<int32_t> &rows,
+                                   const std::vector<double> &values, int64_t &w)
 {
-  cache.refresh(lp, head);
-  const simfactor_cache::buffer &b = cache.now();
-  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(b.rows.size()), &w);
-  if (!r) r = lux_putcolsd(lu, m, b.length.data(), b.rows.data(), b.values.data(), &w);
+  int32_t r = lux_startinput(lu, m, static_cast<int64_t>(rows.size()), &w);
+  if (!r) r = lux_putcolsd(lu, m, length, rows.data(), values.data(), &w);
   if (!r) r = lux_endinput(lu, &w);
   if (!r) r = lux_factor(lu, &w);
   return r;
+}
+
+template <class R>
+int32_t simfactor<R>::load_cached(const lopro &lp, const int32_t *head, int64_t &w)
+{
+  cache.refresh(lp, head);
+  const simfactor_cache::buffer &b = cache.now();
+  return load_columns(b.length.data(), b.rows, b.values, w);
+}
+
+template <class R>
+int32_t simfactor<R>::load_direct(const lopro &lp, const int32_t *head, int64_t &w)
+{
+  std::vector<int32_t> length(static_cast<size_t>(m), 0), rows;
+  std::vector<double> values;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t j = head[p];
+    if (j < 0) continue;  // no column: an empty one
+    if (j >= lp.n) {
+      rows.push_back(j - lp.n);
+      values.push_back(1.0);
+    } else {
+      rows.insert(rows.end(), lp.cidx.begin() + lp.cbeg[j], lp.cidx.begin() + lp.cbeg[j + 1]);
+      values.insert(values.end(), lp.cval.begin() + lp.cbeg[j], lp.cval.begin() + lp.cbeg[j + 1]);
+    }
+    length[p] = lopro_colnnz(lp, j);
+  }
+  return load_columns(length.data(), rows, values, w);
 }
 
 template <class R>
@@ -157,7 +184,7 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   drop_spike();
   if (m == 0) return;
   int64_t w = 0;
-  int32_t r = load(lp, head, w);
+  int32_t r = load_cached(lp, head, w);
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));
     int32_t count = 0;
@@ -195,7 +222,8 @@ int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
   lux_putdparam(lu, 3, 1.0);
   lux_putdparam(lu, 2, 0.01);
   int64_t w = 0;
-  const int32_t r = load(lp, head, w);
+  const bool complete = std::find(head, head + m, -1) == head + m;
+  const int32_t r = complete ? load_cached(lp, head, w) : load_direct(lp, head, w);
   work += w;
   return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
 }
@@ -253,6 +281,17 @@ void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int
   int64_t w1 = 0, w2 = 0;
   V *xv = reinterpret_cast<V *>(x);
   V *mv = reinterpret_cast<V *>(mid.data());
+  // Empties the intermediate on every way out, also when a stage fails, so
+  // that the next solve finds it all zero.
+  struct clear_intermediate {
+    std::vector<R> &mid;
+    const std::vector<int32_t> &list;
+    const int32_t &count;
+    ~clear_intermediate()
+    {
+      for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
+    }
+  } guard{mid, midlist, nmid};
   // B = L·R⁻¹·U: forwards L and the etas, then U; transposed the reverse.
   int32_t r = flag == 1 ? lux_lsolve(lu, 1, tol, nb, xv, rhslist.data(), &nmid, mv, midlist.data(),
                                      iwork.size(), iwork.data(), acc.size(), acc.data(), &w1)
@@ -284,7 +323,6 @@ void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int
                              iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
   if (r) throw simfactor_error{r};
   nres = nx;
-  for (int32_t k = 0; k < nmid; ++k) mid[midlist[k]] = 0.0;
   work += w1 + w2;
 }
 
@@ -417,7 +455,7 @@ bool simfactor<R>::update(int32_t r)
   havespike = false;
   // y solves Uᵀy = e_r: the row of U⁻¹ that the replacement eliminates,
   // kept by the last btran of e_r, else solved here.
-  int64_t w1 = 0, w2 = 0;
+  int64_t w1 = 0;
   if (upos != r) {
     for (int32_t i : ulist) urow[i] = 0.0;
     int32_t ny = 0;
@@ -430,20 +468,29 @@ bool simfactor<R>::update(int32_t r)
     if (res) throw simfactor_error{res};
     ulist.assign(midlist.begin(), midlist.begin() + ny);
   }
+  work += w1;
+  if (replace_column(r) != SIM_TRM_OK) return false;
+  ++nupdates;
+  return true;
+}
+
+template <class R>
+int32_t simfactor<R>::replace_column(int32_t r)
+{
+  int64_t w = 0;
   const int32_t res = lux_replacecol(lu, r, static_cast<int32_t>(ulist.size()),
                                      reinterpret_cast<const V *>(urow.data()), ulist.data(),
                                      static_cast<int32_t>(spikelist.size()),
                                      reinterpret_cast<const V *>(spike.data()), spikelist.data(), 0,
-                                     iwork.data(), vwork.size(), vwork.data(), &w2);
+                                     iwork.data(), vwork.size(), vwork.data(), &w);
   for (int32_t i : ulist) urow[i] = 0.0;
   ulist.clear();
   upos = -1;
   for (int32_t i : spikelist) spike[i] = 0.0;
   spikelist.clear();
-  work += w1 + w2;
-  if (res) return false;
-  ++nupdates;
-  return true;
+  work += w;
+  if (res == LUX_SPACE) return SIM_TRM_RECOMPUTE;
+  return simfactor_trmcode(res, sys, "factor_lux", __LINE__);
 }
 
 template struct simfactor<R64>;

@@ -387,6 +387,7 @@ void simtask::append_cons_impl(int32_t count, const double *b)
   }
   problem.numcon += count;
   problem.maxabs_state = 0;
+  problem.invalidate_derived();
   problem.basis_nzbound_state = 0;
   info.ticks += 20 * static_cast<int64_t>(count);
 }
@@ -485,6 +486,7 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
   p.colnorm_state = 0;
   p.basis_nzbound_state = 0;
   p.maxabs_state = 0;
+  p.invalidate_derived();
   info.ticks += piece > 0 ? (singleton ? 1024 : 960) : 832 + 24 * static_cast<int64_t>(count);
 }
 
@@ -518,6 +520,7 @@ int32_t simtask::put_bound(int32_t j, uint8_t haslower, double lower, uint8_t ha
     check_mutable();
     // Marked before the checks, so that a refused change has marked them.
     problem.maxabs_state = 0;
+    problem.prop_state = 0;
     if (j < 0 || j >= problem.numvar) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
     // A NaN or a lower bound of +∞ (upper of −∞) is refused as well: the
     // engine could not tell such a bound from an absent one.
@@ -547,6 +550,7 @@ int32_t simtask::put_rhs(int32_t i, double value)
   try {
     check_mutable();
     problem.maxabs_state = 0;
+    problem.prop_state = 0;
     if (i < 0 || i >= problem.numcon) SIM_RAISE(env.sysenv, SIM_RES_INVALID_INDEX);
     // As when appended: the engine holds finite right-hand sides only.
     if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
@@ -886,38 +890,107 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
 SIM_TASK_ENGINE_INSTANCE(R64)
 SIM_TASK_ENGINE_INSTANCE(R128)
 
+namespace {
+
+// A number in another type: the value within one type, an exact widening
+// (low part 0) from double, the sum of both parts from double-double.
+template <class To, class From>
+To convert_number(const From &v)
+{
+  if constexpr (std::is_same_v<To, From>)
+    return v;
+  else
+    return To(tov(v));
+}
+
+template <class To, class From>
+void convert_array(std::vector<To> &to, const std::vector<From> &from)
+{
+  to.resize(from.size());
+  for (size_t k = 0; k < from.size(); ++k) to[k] = convert_number<To>(from[k]);
+}
+
+}  // namespace
+
+template <class From, class To>
+void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_info &info)
+{
+  if (static_cast<const void *>(&nw) == static_cast<const void *>(&old)) return;
+  nw.view = std::move(old.view);
+  nw.stages = std::move(old.stages);
+  nw.set = old.set;
+  // The planned steps move: the old state keeps none.
+  nw.steps = old.steps;
+  old.steps = simstep_stack{};
+  // Restricted-bound transforms name the stages, which now live in the new
+  // state.
+  for (int32_t i = 0; i < nw.steps.depth; ++i) {
+    const simstep_frame &f = nw.steps.recs[i];
+    if (sim_transform_restricted(f.transform_kind) && f.transform &&
+        static_cast<simtransform *>(f.transform)->stages)
+      static_cast<simtransform *>(f.transform)->stages = &nw.stages;
+  }
+  nw.solsta = old.solsta;
+  nw.primal_status = old.primal_status;
+  nw.dual_status = old.dual_status;
+  nw.has_basis = old.has_basis;
+  nw.colsta = std::move(old.colsta);
+  nw.head = std::move(old.head);
+  nw.marks = std::move(old.marks);
+  convert_array(nw.x, old.x);
+  convert_array(nw.y, old.y);
+  convert_array(nw.s, old.s);
+  // The bytes read plus the bytes written per number converted.
+  info.ticks += static_cast<int64_t>(sizeof(From) + sizeof(To)) *
+                static_cast<int64_t>(nw.x.size() + nw.y.size() + nw.s.size());
+}
+
+template void simstate_transfer<R64, R64>(simtask_state<R64> &, simtask_state<R64> &,
+                                          simtask_info &);
+template void simstate_transfer<R64, R128>(simtask_state<R128> &, simtask_state<R64> &,
+                                           simtask_info &);
+template void simstate_transfer<R128, R64>(simtask_state<R64> &, simtask_state<R128> &,
+                                           simtask_info &);
+template void simstate_transfer<R128, R128>(simtask_state<R128> &, simtask_state<R128> &,
+                                            simtask_info &);
+
+template <class From>
+void simstate_switch_from(sysenvt *sys, std::unique_ptr<simtask_state<From>> &old,
+                          simstate_holder &holder, int32_t type, simtask_info &info)
+{
+  if (type == SIM_STATETYPE_R128 && !ddnum_hasfma(sys))
+    SIM_RAISE(sys, SIM_RES_UNSUPPORTED_STATETYPE_R128);
+  if (type != SIM_STATETYPE_R64 && type != SIM_STATETYPE_R128) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  // The new state factors the basis again when it runs (its engine state
+  // is made then), in either type.
+  auto fill = [&](auto &nw) {
+    using To = typename std::remove_reference_t<decltype(*nw)>::number;
+    nw = std::make_unique<simtask_state<To>>();
+    simstate_transfer<From, To>(*nw, *old, info);
+  };
+  holder.s64.reset();
+  holder.s128.reset();
+  if (type == SIM_STATETYPE_R128)
+    fill(holder.s128);
+  else
+    fill(holder.s64);
+  holder.statetype = type;
+  old.reset();
+}
+
+template void simstate_switch_from<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &,
+                                        simstate_holder &, int32_t, simtask_info &);
+template void simstate_switch_from<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>> &,
+                                         simstate_holder &, int32_t, simtask_info &);
+
 // The double state hands over to a double-double one: the problem view,
 // the planned steps, the statuses and the point (widened exactly); the new
 // state factors the basis again when it runs.
 void simtask::switch_to_r128()
 {
-  simtask_state<R64> &old = *holder.s64;
-  auto st = std::make_unique<simtask_state<R128>>();
-  st->view = std::move(old.view);
-  st->stages = std::move(old.stages);
-  st->set = old.set;
-  st->steps = old.steps;
-  // Restricted-bound transforms name the stages, which now live in the new
-  // state.
-  for (int32_t i = 0; i < st->steps.depth; ++i) {
-    const simstep_frame &f = st->steps.recs[i];
-    if (sim_transform_restricted(f.transform_kind) && f.transform &&
-        static_cast<simtransform *>(f.transform)->stages)
-      static_cast<simtransform *>(f.transform)->stages = &st->stages;
-  }
-  st->solsta = old.solsta;
-  st->primal_status = old.primal_status;
-  st->dual_status = old.dual_status;
-  st->has_basis = old.has_basis;
-  st->colsta = std::move(old.colsta);
-  st->head = std::move(old.head);
-  st->marks = std::move(old.marks);
-  st->x.assign(old.x.begin(), old.x.end());
-  st->y.assign(old.y.begin(), old.y.end());
-  st->s.assign(old.s.begin(), old.s.end());
-  info.ticks += 24 * static_cast<int64_t>(st->x.size() + st->y.size() + st->s.size());
-  holder.s64.reset();
-  holder.s128 = std::move(st);
+  simstate_holder next;
+  simstate_switch_from(env.sysenv, holder.s64, next, SIM_STATETYPE_R128, info);
+  holder.s128 = std::move(next.s128);
   holder.statetype = SIM_STATETYPE_R128;
   ++info.iinf[SIM_IINF_NUM_PRECISION_BOOST];
   info.iinf[SIM_IINF_STATETYPE] = SIM_STATETYPE_R128;

@@ -86,6 +86,39 @@ struct simsummary_basis {
   int64_t lux_remaining = 0;  // basis columns left after the triangular passes
 };
 
+// A bound set by columns: two finiteness bits per column (bit 2j mod 32 of
+// word j/16 for the lower bound, the next bit for the upper one) and a
+// fixed bit (bit j mod 32 of word j/32: both bounds finite and equal), no
+// words at all for no columns; blx and bux point at the bound values
+// (meaningless where the finiteness bit is clear), either the set's own
+// (lo, up) or another set's.
+struct lopro_bounds {
+  std::vector<uint32_t> bkx, fixx;
+  const double *blx = nullptr, *bux = nullptr;
+  std::vector<double> lo, up;
+
+  bool lower_finite(int32_t j) const { return (bkx[j / 16] >> (2 * (j % 16))) & 1u; }
+  bool upper_finite(int32_t j) const { return (bkx[j / 16] >> (2 * (j % 16) + 1)) & 1u; }
+  bool fixed(int32_t j) const { return (fixx[j / 32] >> (j % 32)) & 1u; }
+  // Words for n columns, all bits clear.
+  void reset(int32_t n);
+  // Sets the bits of column j from finiteness flags and values.
+  void put(int32_t j, bool haslower, double lower, bool hasupper, double upper);
+  void release();
+};
+
+// A row-wise copy of one part of the matrix: the free room of the entry
+// store (maxnumanz less the entries placed), the entries of each row, the
+// first position of each row (numcon + 1 starts), the column (or term) and
+// value of each entry; a row's entries come in increasing index order.
+struct lopro_rowstore {
+  int64_t room = 0;
+  std::vector<int32_t> rownz;
+  std::vector<int64_t> rowptr;
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+};
+
 // The caller's problem as appended: minimize cᵀx + cfix subject to A x = b,
 // blx ≤ x ≤ bux (±∞ where a bound is absent), A by columns.
 //
@@ -132,6 +165,63 @@ struct simtask_problem {
   int64_t basis_nzbound = 0;
   int32_t basis_nzbound_state = 0;
 
+  // The data the products, the bound stages and the slack handling derive
+  // from the problem on demand (each with its state beside it, 2 built and
+  // current). An append marks all of them as not built; a bound or
+  // right-hand-side change the propagation data.
+  //
+  // Row-wise copies of the TRM part (every column outside terms, idx the
+  // column) and of the PWL part (one column per term, idx the term).
+  lopro_rowstore trmrows, pwlrows;
+  int32_t rows_state = 0;
+  // Bound propagation over the rows: propbnd is the relaxed set (finiteness
+  // and fixed bits of its own, the problem's own bound values; a bound the
+  // rows already imply is dropped), implbnd the restricted set (the bounds
+  // the rows imply, all four arrays its own). The work lists record each
+  // tightening: prop_list its constraint, prop_list2 twice its column plus
+  // 1 for a lower bound; prop_count of them, room for prop_cap (numanz when
+  // first made). prop_result is the largest crossing of implied bounds met,
+  // prop_result2 its constraint and prop_result3 its column and side
+  // (-1 and 0 when none).
+  lopro_bounds propbnd, implbnd;
+  int64_t prop_count = 0, prop_cap = 0;
+  std::vector<int32_t> prop_list, prop_list2;
+  double prop_result = 0.0;
+  int32_t prop_result2 = -1, prop_result3 = 0;
+  int32_t prop_state = 0;
+  // The value of the single entry of each constraint's singleton column
+  // (0 for a constraint without one).
+  std::vector<double> slackval;
+  int32_t slackval_state = 0;
+  // numpwl / Σ_t (pwlsize_t − 1) / (c_last − c_first): the mean cost step of
+  // the terms (0 without terms, and 0 when the costs of a term do not rise).
+  double pwl_meanstep = 0.0;
+  int32_t pwl_meanstep_state = 0;
+  // Constraints of each part no two of which share a column (a term in the
+  // PWL part), as bit words (numcon/32 + 1), their number and entries.
+  std::vector<uint32_t> trm_disjoint, pwl_disjoint;
+  int32_t trm_disjoint_count = 0, trm_disjoint_nz = 0;
+  int32_t pwl_disjoint_count = 0, pwl_disjoint_nz = 0;
+  int32_t disjoint_state = 0;
+  // The column pattern of the matrix products: the leading columns without
+  // TRM entries (pat_lead_empty), then the leading block of fixed
+  // one-entry columns of value −1 stored back to back (pat_negslack of
+  // them, the first pat_ident in the rows 0, 1, 2, ...; pat_rowcount per
+  // constraint; pat_all_fixed always 1 as the block takes fixed columns
+  // only; pat_rows_alone when the row-wise copy is built and each row's
+  // block entries stand first in it), the columns without TRM entries
+  // right after the block (pat_trail_empty), whether the later TRM columns
+  // and the terms store their entries back to back (pat_contiguous), and
+  // the run codes (pat_runs words of pat_run: twice a run length, plus 1
+  // for a run of columns with equal counts below 3).
+  uint8_t pat_contiguous = 0;
+  int32_t pat_lead_empty = 0, pat_ident = 0, pat_negslack = 0;
+  std::vector<int32_t> pat_rowcount;
+  uint8_t pat_rows_alone = 0, pat_all_fixed = 0;
+  int32_t pat_trail_empty = 0, pat_runs = 0;
+  std::vector<uint32_t> pat_run;
+  int32_t pat_state = 0;
+
   simlp_input input() const;
   int32_t colnz(int32_t j) const { return static_cast<int32_t>(colptr[j + 1] - colptr[j]); }
   // Entries of column j outside terms (0 for a piece of a term).
@@ -144,6 +234,21 @@ struct simtask_problem {
   void make_magnitudes();
   void make_colnorms(simtask_info *info);
   void make_basis_nzbound();
+  // The builders of the on-demand data above (at once when built), each
+  // charging its work to info when it is given. propagate_bounds tightens
+  // with the threshold max(tol_x, 1e-4) relative; make_disjointrows builds
+  // the row-wise copies it needs, make_colpattern reads them when built.
+  void make_rowwise(simtask_info *info);
+  void propagate_bounds(double tol_x, simtask_info *info);
+  void make_slackval(simtask_info *info);
+  void make_pwl_meanstep();
+  void make_disjointrows(simtask_info *info);
+  void make_colpattern(simtask_info *info);
+  // Frees the propagation data and marks it not built.
+  void release_propagation();
+  // Marks every on-demand datum not built (after an append) and frees the
+  // propagation data.
+  void invalidate_derived();
   // colnorm[k] := norms[map[k]] for the columns k < numvar (unless built);
   // 76 ticks per column.
   void copy_colnorms(const double *norms, const int32_t *map, simtask_info *info);
@@ -180,6 +285,7 @@ constexpr int32_t SIM_DUAL_RESTARTS = 3;
 
 template <class R>
 struct simtask_state {
+  using number = R;
   lopro view;
   simtask_settings set;
   std::unique_ptr<simstate<R>> alg;  // null until a run or a hot start made one
@@ -197,6 +303,9 @@ struct simtask_state {
   // The certificate of primal infeasibility in hand (the engine's ray_y)
   // while the dual-ray transform purifies a copy of it (empty otherwise).
   std::vector<R> cert_y;
+  // The work vector of the basis solves for callers (simstate_factor_solve):
+  // numcon numbers, all zero between solves.
+  std::vector<R> solve_work;
   lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
@@ -225,6 +334,24 @@ struct simstate_holder {
   std::unique_ptr<simtask_state<R128>> s128;
   bool has_state() const { return s64 || s128; }
 };
+
+// Fills a fresh state nw of type To from old of type From: the view, the
+// bound stages, the settings and the planned steps move (old keeps no
+// steps), as do the statuses, the basis and the purification marks; the
+// claims are copied; x, y and s are converted (copied within one type,
+// widened exactly from double, the sum of both parts from double-double),
+// charging the bytes read and written per number. A state onto itself is
+// left alone. The new state has no engine state: it factors the basis
+// again when it runs.
+template <class From, class To>
+void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_info &info);
+// Builds a state of the given type from old into holder (which must hold
+// no state) and frees old, nulling the pointer. A double-double state on a
+// processor without fused multiply-add is SIM_RES_UNSUPPORTED_STATETYPE_R128,
+// any type but R64 and R128 SIM_RES_INTERNAL, both before old is touched.
+template <class From>
+void simstate_switch_from(sysenvt *sys, std::unique_ptr<simtask_state<From>> &old,
+                          simstate_holder &holder, int32_t type, simtask_info &info);
 
 // Quality measures of get_measure.
 enum sim_measure : int32_t {
@@ -466,9 +593,22 @@ struct simfactor_solve_request {
 };
 
 // Returns a sim_trmcode (0 OK, SIM_TRM_NOFACTOR without a factored basis)
-// and stores it in *req.result.
+// and stores it in *req.result. The solve works in the state's number type
+// through the factor's sparse two-stage solve: the right-hand side enters
+// the state's work vector at its listed entries (widened for double-double
+// numbers), and simstate_factor_solve_narrow hands the listed result back.
 template <class R>
 int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st);
+// The last step of a solve, on every way out and never raising: with ok
+// set, each of the count entries of list (rows or positions of the
+// state's work vector) whose value times its scale (scale[i], or 1 without
+// scale) is not zero is written to the request's output (narrowed to a
+// double) and listed; then the work vector is cleared: at the listed
+// entries and at the right-hand side's, or wholly when the solve failed.
+template <class R>
+void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
+                                  const int32_t *list, int32_t count,
+                                  const std::vector<double> &scale) noexcept;
 // Dispatches on the task's number type; SIM_TRM_NOFACTOR without a state.
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req);
 

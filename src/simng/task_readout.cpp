@@ -414,32 +414,78 @@ int32_t simtask::get_measure(int32_t measure, uint8_t *unavailable, double *valu
 }
 
 template <class R>
+void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
+                                  const int32_t *list, int32_t count,
+                                  const std::vector<double> &scale) noexcept
+{
+  std::vector<R> &v = st.solve_work;
+  if (!ok) {
+    std::fill(v.begin(), v.end(), R(0.0));
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = list[k];
+    const double a = tov(v[i]) * (scale.empty() ? 1.0 : scale[i]);
+    v[i] = 0.0;
+    if (a == 0.0) continue;
+    req.out_idx[*req.out_nz] = i;
+    req.out_val[i] = a;
+    ++*req.out_nz;
+  }
+  for (int32_t k = 0; k < req.rhs_nz; ++k) {
+    const int32_t i = req.rhs_idx[k];
+    if (i >= 0 && i < static_cast<int32_t>(v.size())) v[i] = 0.0;
+  }
+}
+
+template <class R>
 int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st)
 {
   int32_t code = SIM_TRM_OK;
-  const int32_t m = st.view.m;
+  const lopro &lp = st.view;
+  const int32_t m = lp.m;
   *req.out_nz = 0;
   if (!factored(st) || m == 0) {
     code = SIM_TRM_NOFACTOR;
   } else {
-    std::vector<R> v(m, R(0.0));
+    // The caller's unscaled basis B = R⁻¹ B̃ C⁻¹ (B̃ the engine's factored
+    // basis, R and C the row and basic-column scales): B z = r gives
+    // z = C B̃⁻¹ (R r), Bᵀ z = r gives z = R B̃⁻ᵀ (C r).
+    simstate<R> &alg = *st.alg;
+    const bool transpose = req.transpose != 0;
+    std::vector<double> inscale(static_cast<size_t>(m)), outscale(static_cast<size_t>(m));
+    for (int32_t k = 0; k < m; ++k) {
+      const double cs = column_scale(lp, alg.head[k]);
+      (transpose ? inscale : outscale)[k] = cs;
+      (transpose ? outscale : inscale)[k] = lp.rscale[k];
+    }
+    std::vector<R> &v = st.solve_work;
+    if (static_cast<int32_t>(v.size()) != m) v.assign(static_cast<size_t>(m), R(0.0));
+    std::vector<int32_t> list;
+    list.reserve(static_cast<size_t>(req.rhs_nz));
     for (int32_t k = 0; k < req.rhs_nz; ++k) {
       const int32_t i = req.rhs_idx[k];
-      if (i >= 0 && i < m) v[i] = R(req.rhs_val[i]);
+      if (i < 0 || i >= m || v[i] != R(0.0) || req.rhs_val[i] == 0.0) continue;
+      v[i] = R(req.rhs_val[i]) * R(inscale[i]);
+      list.push_back(i);
     }
+    bool ok = false;
     try {
-      basis_solve(st, req.transpose != 0, v);
+      const auto nb = static_cast<int32_t>(list.size());
+      if (transpose)
+        alg.fac.btran(v.data(), list.data(), nb);
+      else
+        alg.fac.ftran(v.data(), list.data(), nb);
+      ok = true;
     } catch (const simfactor_error &e) {
-      code = simfactor_trmcode(e.code, st.alg->fac.sys, __FILE__, __LINE__);
+      code = simfactor_trmcode(e.code, alg.fac.sys, __FILE__, __LINE__);
       if (code == SIM_TRM_OK) code = SIM_TRM_NUMERICAL_PROBLEM;
+    } catch (...) {
+      simstate_factor_solve_narrow(req, st, false, nullptr, 0, outscale);
+      throw;
     }
-    for (int32_t i = 0; code == SIM_TRM_OK && i < m; ++i) {
-      const double a = tov(v[i]);
-      if (a == 0.0) continue;
-      req.out_idx[*req.out_nz] = i;
-      req.out_val[i] = a;
-      ++*req.out_nz;
-    }
+    simstate_factor_solve_narrow(req, st, ok, alg.fac.result(), ok ? alg.fac.nresult() : 0,
+                                 outscale);
   }
   if (req.result) *req.result = code;
   return code;

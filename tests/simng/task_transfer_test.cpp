@@ -1,0 +1,111 @@
+// Handing a task's state over to another number type: what moves, what is
+// converted and how, the work charged, and the refusals that leave the old
+// state untouched.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cpub/ddnum.h"
+#include "simng/simcodes.h"
+#include "simng/task.h"
+#include "simng/task_fixture.h"
+
+namespace {
+
+using simtask_test::Env;
+
+template <class R>
+std::unique_ptr<simtask_state<R>> sample_state()
+{
+  auto st = std::make_unique<simtask_state<R>>();
+  st->solsta = SIM_SOLSTA_PRIMAL_FEAS;
+  st->primal_status = 3;
+  st->has_basis = true;
+  st->colsta = {SIM_BS, SIM_LL, SIM_UL};
+  st->head = {0};
+  st->x = {R(1.0), R(2.5), R(-3.0)};
+  st->y = {R(0.5)};
+  st->s = {R(0.0), R(1.0), R(-1.0)};
+  simstep_push(st->steps, SIMSTEP_SEEK_OPTIMAL_DUAL, simstep_frame{});
+  return st;
+}
+
+TEST(TaskTransfer, DoubleToDoubleDoubleWidensExactlyAndMovesTheSteps)
+{
+  Env env;
+  if (!ddnum_hasfma(env.sys)) GTEST_SKIP() << "no fused multiply-add";
+  simtask_info info{};
+  auto old = sample_state<R64>();
+  simstate_holder next;
+  simstate_switch_from(env.sys, old, next, SIM_STATETYPE_R128, info);
+  EXPECT_EQ(old, nullptr);
+  ASSERT_NE(next.s128, nullptr);
+  EXPECT_EQ(next.s64, nullptr);
+  EXPECT_EQ(next.statetype, SIM_STATETYPE_R128);
+  const simtask_state<R128> &nw = *next.s128;
+  EXPECT_EQ(nw.solsta, SIM_SOLSTA_PRIMAL_FEAS);
+  EXPECT_EQ(nw.primal_status, 3);
+  EXPECT_TRUE(nw.has_basis);
+  EXPECT_EQ(nw.colsta, (std::vector<uint8_t>{SIM_BS, SIM_LL, SIM_UL}));
+  EXPECT_EQ(nw.steps.depth, 1);
+  EXPECT_EQ(nw.alg, nullptr);  // factors again when it runs
+  ASSERT_EQ(nw.x.size(), 3u);
+  EXPECT_EQ(nw.x[1].v.hi, 2.5);
+  EXPECT_EQ(nw.x[1].v.lo, 0.0);
+  // 7 numbers, 8 bytes read and 16 written each.
+  EXPECT_EQ(info.ticks, 7 * 24);
+}
+
+TEST(TaskTransfer, DoubleDoubleToDoubleAddsBothParts)
+{
+  Env env;
+  simtask_info info{};
+  auto old = sample_state<R128>();
+  // 1 + 2⁻⁶⁰ is not a double: the conversion gives the nearest one.
+  old->x[0] = R128(ddnum{1.0, std::ldexp(1.0, -60)});
+  old->y[0] = R128(ddnum{0.5, std::ldexp(1.0, -52)});
+  simtask_state<R64> nw;
+  simstate_transfer<R128, R64>(nw, *old, info);
+  EXPECT_EQ(nw.x[0], 1.0);
+  EXPECT_EQ(nw.y[0], 0.5 + std::ldexp(1.0, -52));
+  EXPECT_EQ(nw.s[2], -1.0);
+  EXPECT_EQ(old->steps.depth, 0);
+  EXPECT_TRUE(old->colsta.empty());
+  EXPECT_EQ(info.ticks, 7 * 24);
+
+  // Within one type: copies, 16 or 32 bytes per number.
+  simtask_info same{};
+  auto a = sample_state<R64>();
+  simtask_state<R64> b;
+  simstate_transfer<R64, R64>(b, *a, same);
+  EXPECT_EQ(b.x, (std::vector<R64>{1.0, 2.5, -3.0}));
+  EXPECT_EQ(same.ticks, 7 * 16);
+  // Onto itself: nothing happens.
+  simstate_transfer<R64, R64>(b, b, same);
+  EXPECT_EQ(b.steps.depth, 1);
+  EXPECT_EQ(same.ticks, 7 * 16);
+}
+
+TEST(TaskTransfer, UnknownTypeIsRefusedBeforeTheOldStateIsTouched)
+{
+  Env env;
+  simtask_info info{};
+  auto old = sample_state<R64>();
+  simstate_holder next;
+  try {
+    simstate_switch_from(env.sys, old, next, 7, info);
+    ADD_FAILURE() << "no exception";
+  } catch (const sim_res_errorbase &e) {
+    EXPECT_EQ(e.res_code(), SIM_RES_INTERNAL);
+  }
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->steps.depth, 1);
+  EXPECT_EQ(old->x.size(), 3u);
+  EXPECT_FALSE(next.has_state());
+  EXPECT_EQ(info.ticks, 0);
+}
+
+}  // namespace
