@@ -295,6 +295,14 @@ int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_
 // The entries of the L and U factors of fac, each −1 when unavailable (no
 // factor held).
 void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz);
+// The entries of L and U together (−1 when either is unavailable).
+void purify_lux_getnnz(const simfactor<double> &fac, int64_t *count);
+
+// The purification's response for a result of the lux object: 0 → 0,
+// 1 (space) → 3, 2 (singular) → 5, 3 (unstable) → 7, 6 (time limit) → 11,
+// 7 (stopped by the progress function) → 10, 8 → 13. Any other result is
+// an internal error: the fatal error "lux_resp: %d\n".
+int32_t purify_luxresp(sysenvt *sys, int32_t lux_resp);
 
 // The check of an exchange's pivot: given, the pivot through the factor's
 // solve of the entering column, against recomputed, the dot product of the
@@ -428,10 +436,13 @@ enum : int32_t {
   PURIFY_RES_OK = 0,
   PURIFY_RES_SPACE = 3,
   PURIFY_RES_INVALID = 4,  // the engine cannot hold the problem
+  PURIFY_RES_SINGULAR = 5,
+  PURIFY_RES_UNSTABLE = 7,  // an unstable factorization, numerical trouble
   PURIFY_RES_MAX_ITER = 9,
   PURIFY_RES_STOPPED = 10,
   PURIFY_RES_TIME_LIMIT = 11,
   PURIFY_RES_TICK_LIMIT = 12,
+  PURIFY_RES_LUX_OTHER = 13,  // a stop of the lux object the purification never asks for
 };
 
 // Identifies a basis of the problem from the point: pointstatus is the

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_subbasis.h"
 
@@ -78,6 +79,28 @@ void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz
   if (!fac.lu || !lux_isfactored(fac.lu) || lux_getdim(fac.lu) != fac.m) return;
   if (lux_getlnnz(fac.lu, lnnz) != 0) *lnnz = -1;
   if (lux_getunnz(fac.lu, unnz) != 0) *unnz = -1;
+}
+
+void purify_lux_getnnz(const simfactor<double> &fac, int64_t *count)
+{
+  int64_t lnnz = -1, unnz = -1;
+  purify_factornnz(fac, &lnnz, &unnz);
+  *count = lnnz < 0 || unnz < 0 ? -1 : lnnz + unnz;
+}
+
+int32_t purify_luxresp(sysenvt *sys, int32_t lux_resp)
+{
+  switch (lux_resp) {
+  case 0: return PURIFY_RES_OK;
+  case 1: return PURIFY_RES_SPACE;
+  case 2: return PURIFY_RES_SINGULAR;
+  case 3: return PURIFY_RES_UNSTABLE;
+  case 6: return PURIFY_RES_TIME_LIMIT;
+  case 7: return PURIFY_RES_STOPPED;
+  case 8: return PURIFY_RES_LUX_OTHER;
+  default: break;
+  }
+  sysenv_fatal(sys, __FILE__, __LINE__, "lux_resp: %d\n", lux_resp);
 }
 
 namespace {

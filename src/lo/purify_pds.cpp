@@ -1363,8 +1363,18 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   int32_t r = PDS_TROUBLE;
   try {
     r = s.run(set, stats, current);
-  } catch (const simfactor_error &) {
+  } catch (const simfactor_error &e) {
+    // A failure of the factor ends the run: out of space is the run's
+    // failure (the caller reports it), an unstable factor numerical
+    // trouble, and a result the factor should never give a fatal error.
+    const int32_t resp = purify_luxresp(sys, e.code);
+    if (resp == PURIFY_RES_SPACE) throw std::bad_alloc();
     r = PDS_TROUBLE;
+    if (resp == PURIFY_RES_TIME_LIMIT || resp == PURIFY_RES_STOPPED ||
+        resp == PURIFY_RES_LUX_OTHER) {
+      *reply = resp == PURIFY_RES_TIME_LIMIT ? 1 : 3;
+      r = PDS_STOPPED;
+    }
   }
   *iter += s.iter;
   stats.primaliter += s.primaliter;

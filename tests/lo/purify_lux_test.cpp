@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -237,6 +239,9 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
     purify_factornnz(fac, &lnnz, &unnz);
     EXPECT_EQ(lnnz, -1);
     EXPECT_EQ(unnz, -1);
+    int64_t total = 0;
+    purify_lux_getnnz(fac, &total);
+    EXPECT_EQ(total, -1);
     struct Case {
       std::vector<int32_t> head;
       double cond;
@@ -253,8 +258,35 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
       purify_factornnz(fac, &lnnz, &unnz);
       EXPECT_GE(lnnz, 0);
       EXPECT_GE(unnz, 2);
+      purify_lux_getnnz(fac, &total);
+      EXPECT_EQ(total, lnnz + unnz);
     }
   }
+  sysenv_destroy(&sys);
+}
+
+// The factor's results as purification responses; results the factor
+// should never give are fatal internal errors naming the result.
+TEST(PurifyFactor, FactorResultsAsResponses)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const struct {
+    int32_t lux, resp;
+  } cases[] = {{LUX_OK, PURIFY_RES_OK},
+               {LUX_SPACE, PURIFY_RES_SPACE},
+               {LUX_RANKDEF, PURIFY_RES_SINGULAR},
+               {LUX_REFUSED, PURIFY_RES_UNSTABLE},
+               {LUX_STOP1, PURIFY_RES_TIME_LIMIT},
+               {LUX_STOP3, PURIFY_RES_STOPPED},
+               {LUX_STOP4, PURIFY_RES_LUX_OTHER}};
+  for (const auto &c : cases) EXPECT_EQ(purify_luxresp(sys, c.lux), c.resp) << c.lux;
+  sysenv_putfatalfunc(sys, nullptr, [](void *, const char *, int, const char *message, int) {
+    std::fputs(message, stderr);
+    return 0;
+  });
+  for (const int32_t bad : {4, 5, int32_t{LUX_BADOPTION}, int32_t{LUX_BADSTATE}, -1})
+    EXPECT_DEATH(purify_luxresp(sys, bad), "lux_resp: " + std::to_string(bad)) << bad;
   sysenv_destroy(&sys);
 }
 
