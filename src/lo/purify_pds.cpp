@@ -69,7 +69,10 @@ constexpr double PERTURB_LIMIT = 27271342415.357616;
 constexpr double PIVOT_TOL = 1e-9;
 // Relative agreement of the pivot from the column and from the row.
 constexpr double PIVOT_AGREE = 1e-6;
-// Column replacements between two factorizations.
+// Column replacements between two factorizations. (The pushes' rule by
+// average work per update, purify_checkrefactor, with this as a cap, took
+// more steps on Netlib in this run: 62117 against 60910, pilot87 8342
+// against 7474, greenbea 7642 against 7133, without a gain in time.)
 constexpr int32_t REFACTOR = 100;
 // Relative size of the perturbation every condition gets beside what makes
 // it hold at λ = 1.
