@@ -1,5 +1,6 @@
 // The purification object and its set-up (purify_object.h).
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -123,6 +124,60 @@ int32_t crashbasis(purifyt *obj, const lopro &lp, const std::vector<int32_t> &ca
   return PURIFY_RES_OK;
 }
 
+// The largest entry of B⁻¹ the alternating search finds over the basis
+// positions that hold no slack (held) and the rows no basic slack covers
+// (covered): the largest |w_p| of a column w of B⁻¹ (first B⁻¹·(1/m, …)),
+// then the largest entry of row p in an uncovered row r, then column r,
+// until neither step grows the entry. *g gets it (−1 when there is no
+// position to search), *pos and *row its place.
+void searchlarge(simfactor<double> &fac, int32_t m, const std::vector<uint8_t> &held,
+                 const std::vector<uint8_t> &covered, double *g, int32_t *pos, int32_t *row,
+                 int64_t *work)
+{
+  *g = -1.0;
+  *pos = -1;
+  *row = -1;
+  std::vector<double> w(static_cast<size_t>(m), 1.0 / m), v(static_cast<size_t>(m), 0.0);
+  fac.ftran(w.data());
+  double q = 0.0;
+  int32_t prevp = -1, prevr = -1;
+  for (int32_t alt = 0; alt < m; ++alt) {
+    int32_t p = -1;
+    for (int32_t k = 0; k < m; ++k)
+      if (!held[k] && (p < 0 || std::fabs(w[k]) > std::fabs(w[p]))) p = k;
+    *work += 64 * int64_t{m};
+    if (p < 0) return;
+    const double u = std::fabs(w[p]);
+    if (alt > 0 && q >= u) {
+      *g = q;
+      *pos = prevp;
+      *row = prevr;
+      return;
+    }
+    std::fill(v.begin(), v.end(), 0.0);
+    v[p] = 1.0;
+    fac.btran(v.data());
+    int32_t r = -1;
+    for (int32_t i = 0; i < m; ++i)
+      if (!covered[i] && v[i] != 0.0 && (r < 0 || std::fabs(v[i]) > std::fabs(v[r]))) r = i;
+    *work += 64 * int64_t{m};
+    if (r < 0) return;
+    const double qr = std::fabs(v[r]);
+    if (alt > 0 && qr <= u) {
+      *g = w[p];
+      *pos = p;
+      *row = prevr;
+      return;
+    }
+    q = qr;
+    prevp = p;
+    prevr = r;
+    std::fill(w.begin(), w.end(), 0.0);
+    w[r] = 1.0;
+    fac.ftran(w.data());
+  }
+}
+
 // Steps 4 to 12 of the set-up; work receives its units.
 int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t *cand,
               int32_t ncand, simfactor<double> *lux, int64_t *work)
@@ -186,6 +241,23 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   *work += we;
   if (resp != PURIFY_RES_OK) return resp;
   obj->dinf[0] = obj->dinf[1] = est;
+  if (est > obj->dparam[10]) {
+    const int64_t t7 = osutil_now();
+    int64_t w7 = 0;
+    purify_improvecond(obj, lux, &w7);
+    charge(obj, 7, t7, w7);
+    *work += w7;
+    const int64_t before2 = lux->work;
+    dropped.clear();
+    lux->factor(lp, obj->basis.data(), &dropped);
+    *work += lux->work - before2;
+    for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
+    for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
+    resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
+    *work += we;
+    if (resp != PURIFY_RES_OK) return resp;
+    obj->dinf[1] = est;
+  }
   purify_lux_getnnz(*lux, &obj->iinf[11]);
   obj->iinf[9] = obj->iinf[10] = 0;
   for (int32_t k = 0; k < m; ++k) {
@@ -197,6 +269,58 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
 }
 
 }  // namespace
+
+void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  const int32_t m = lp.m;
+  std::vector<uint8_t> held(static_cast<size_t>(m), 0), covered(static_cast<size_t>(m), 0);
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t j = obj->basis[k];
+    if (j >= lp.n) {
+      held[k] = 1;
+      covered[j - lp.n] = 1;
+    }
+  }
+  try {
+    for (int32_t pass = 0; pass < m; ++pass) {
+      double g = -1.0;
+      int32_t p = -1, r = -1;
+      searchlarge(*fac, m, held, covered, &g, &p, &r, work);
+      if (p < 0 || r < 0 || std::fabs(g) < obj->dparam[10]) break;
+      const int32_t slack = lp.n + r;
+      sysenv_assert(obj->sys, __FILE__, __LINE__,
+                    !held[p] && !covered[r] && obj->var_act_sta[slack] != LO_ACT_STA_BASIC);
+      ++obj->iinf[88];
+      const int32_t leaving = obj->basis[p];
+      obj->var_act_sta[leaving] = codestatus(obj->var_domain[leaving]);
+      obj->basis[p] = slack;
+      obj->var_act_sta[slack] = LO_ACT_STA_BASIC;
+      held[p] = 1;
+      covered[r] = 1;
+      // The basis factored anew with the slack in place; positions a
+      // repair gives to slacks are marked as well.
+      ++obj->iinf[89];
+      const int64_t before = fac->work;
+      std::vector<int32_t> dropped;
+      fac->factor(lp, obj->basis.data(), &dropped);
+      *work += fac->work - before;
+      for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
+      for (int32_t k = 0; k < m; ++k) {
+        const int32_t j = obj->basis[k];
+        obj->var_act_sta[j] = LO_ACT_STA_BASIC;
+        if (j >= lp.n) {
+          held[k] = 1;
+          covered[j - lp.n] = 1;
+        }
+      }
+    }
+  } catch (const simfactor_error &e) {
+    // The improvement has no response of its own: the set-up factors and
+    // estimates again after it. A result the factor never gives is fatal.
+    purify_luxresp(obj->sys, e.code);
+  }
+}
 
 purifyt *purify_create(sysenvt *sys, int32_t maxm, int32_t maxn)
 {

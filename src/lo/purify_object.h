@@ -84,4 +84,12 @@ int32_t purify_ordresp(purifyt *obj, int32_t ord_resp);
 int32_t purify_initialize(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t *cand,
                           int32_t ncand, simfactor<double> *lux);
 
+// The conditioning improvement of an ill-conditioned starting basis: while
+// the largest entry of B⁻¹ that an alternating search of columns and rows
+// finds over the positions holding no slack and the rows no basic slack
+// covers is at least dparam 10, the slack of its row takes its position
+// (iinf 88) and the basis is factored anew (iinf 89). At most m passes;
+// the caller factors and estimates again afterwards.
+void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work);
+
 #endif

@@ -207,6 +207,55 @@ TEST_F(PurifySetup, ProgressAtBeginAndEnd)
   EXPECT_EQ(purify_initialize(p, lp, codes.data(), nullptr, 0, &fac), PURIFY_RES_INVALID);
 }
 
+// The conditioning improvement: B = [1 1; 1 0.999] has entries of about
+// 1000 in B⁻¹ (condition about 4000). Above the threshold one slack takes
+// the position of such an entry, and the basis it leaves is well
+// conditioned; at or below it nothing changes.
+TEST(PurifyObject, ConditioningPutsASlackIntoTheBasis)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    const std::vector<int64_t> colptr{0, 2, 4};
+    const std::vector<int32_t> sub{0, 1, 0, 1};
+    const std::vector<double> val{1.0, 1.0, 1.0, 0.999};
+    const std::vector<double> c{0.0, 0.0}, b{1.0, 1.0}, bl{0.0, 0.0}, bu{INF, 3.0};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu), false));
+    const std::vector<int32_t> codes{4, 4, 2, 2};
+    for (const double threshold : {100.0, 1e6}) {
+      simfactor<double> fac;
+      fac.create(sys, 2);
+      purifyt *p = purify_create(sys, 2, 4);
+      ASSERT_NE(p, nullptr);
+      purify_putdparam(p, 10, threshold);
+      ASSERT_EQ(purify_initialize(p, lp, codes.data(), nullptr, 0, &fac), PURIFY_RES_OK);
+      EXPECT_GT(p->dinf[0], 3000.0);
+      std::vector<int32_t> s(4, -1);
+      purify_getactstatus(p, s.data());
+      EXPECT_EQ(std::count(s.begin(), s.end(), LO_ACT_STA_BASIC), 2);
+      if (threshold < p->dinf[0]) {
+        EXPECT_EQ(p->iinf[88], 1);
+        EXPECT_EQ(p->iinf[89], 1);
+        EXPECT_LT(p->dinf[1], 10.0);
+        EXPECT_EQ((s[2] == LO_ACT_STA_BASIC) + (s[3] == LO_ACT_STA_BASIC), 1);
+        EXPECT_EQ((s[0] == LO_ACT_STA_BASIC) + (s[1] == LO_ACT_STA_BASIC), 1);
+        // The column that left takes its code's status.
+        EXPECT_EQ((s[0] == LO_ACT_STA_PRIMAL_INTERIOR) + (s[1] == LO_ACT_STA_PRIMAL_INTERIOR), 1);
+        EXPECT_EQ(p->sec_calls[7], 1);
+      } else {
+        EXPECT_EQ(p->iinf[88], 0);
+        EXPECT_EQ(p->dinf[1], p->dinf[0]);
+        EXPECT_EQ(s[0], LO_ACT_STA_BASIC);
+        EXPECT_EQ(s[1], LO_ACT_STA_BASIC);
+        EXPECT_EQ(p->sec_calls[7], 0);
+      }
+      purify_free(&p);
+    }
+  }
+  sysenv_destroy(&sys);
+}
+
 TEST(PurifyObject, OrderingResults)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
