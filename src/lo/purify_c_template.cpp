@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "cpub/ddnum.h"
@@ -48,7 +50,8 @@ int32_t event(purifyt *obj, int32_t code)
                                                    obj->sec_ticks, obj->sec_calls, obj->sec_work));
 }
 
-void charge(purifyt *obj, int32_t section, int64_t t0, int64_t work)
+template <class R>
+void charge(purify_object<R> *obj, int32_t section, int64_t t0, int64_t work)
 {
   obj->sec_ticks[section] += osutil_elapsed(t0);
   obj->sec_calls[section] += 1;
@@ -322,15 +325,18 @@ void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
   }
 }
 
-purifyt *purify_create(sysenvt *sys, int32_t maxm, int32_t maxn)
+namespace {
+
+template <class R>
+purify_object<R> *createobj(sysenvt *sys, int32_t maxm, int32_t maxn)
 {
-  purifyt *obj = new (std::nothrow) purifyt;
+  purify_object<R> *obj = new (std::nothrow) purify_object<R>;
   if (!obj) return nullptr;
   try {
     obj->var_domain.assign(static_cast<size_t>(maxn), 0);
     obj->basis.assign(static_cast<size_t>(maxm), 0);
     obj->var_act_sta.assign(static_cast<size_t>(maxn), 0);
-    obj->slack_piv.assign(static_cast<size_t>(maxm), 0.0);
+    obj->slack_piv.assign(static_cast<size_t>(maxm), R(0.0));
   } catch (const std::bad_alloc &) {
     delete obj;
     return nullptr;
@@ -354,18 +360,35 @@ purifyt *purify_create(sysenvt *sys, int32_t maxm, int32_t maxn)
                                      27271342415.357616};
   std::copy(ip, ip + PURIFY_NIPARAM, obj->iparam);
   std::copy(dp, dp + PURIFY_NDPARAM, obj->dparam);
-  obj->iinf[0] = 64;
+  obj->iinf[0] = std::is_same_v<R, double> ? 64 : 128;
   obj->progress_threshold = obj->iparam[4];
   obj->heartbeat_threshold = obj->iparam[3];
   return obj;
 }
 
-void purify_free(purifyt **obj)
+template <class R>
+void freeobj(purify_object<R> **obj)
 {
   if (!obj || !*obj) return;
   delete *obj;
   *obj = nullptr;
 }
+
+}  // namespace
+
+purifyt *purify_create(sysenvt *sys, int32_t maxm, int32_t maxn)
+{
+  return createobj<double>(sys, maxm, maxn);
+}
+
+purifyt_dd *purify_create_dd(sysenvt *sys, int32_t maxm, int32_t maxn)
+{
+  return createobj<R128>(sys, maxm, maxn);
+}
+
+void purify_free(purifyt_dd **obj) { freeobj(obj); }
+
+void purify_free(purifyt **obj) { freeobj(obj); }
 
 void purify_putiparam(purifyt *obj, int32_t k, int64_t value) { obj->iparam[k] = value; }
 void purify_putdparam(purifyt *obj, int32_t k, double value) { obj->dparam[k] = value; }
@@ -409,4 +432,78 @@ int32_t purify_initialize(purifyt *obj, const lopro &lp, const int32_t *codes, c
   charge(obj, 0, t0, work);
   const int32_t end = event(obj, PURIFY_EVENT_END_INIT);
   return resp == PURIFY_RES_OK ? end : resp;
+}
+
+int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const double *s,
+                    purifyt_dd **dd, std::unique_ptr<simfactor<R128>> *lux, std::vector<R128> *xdd,
+                    std::vector<R128> *ydd, std::vector<R128> *sdd)
+{
+  *dd = nullptr;
+  lux->reset();
+  const lopro &lp = *obj->lo;
+  const int32_t m = lp.m, n = lp.ntot;
+  try {
+    *lux = std::make_unique<simfactor<R128>>();
+    (*lux)->create(obj->sys, m);
+    *dd = purify_create_dd(obj->sys, m, n);
+    if (!*dd) return PURIFY_RES_SPACE;
+    xdd->assign(x, x + n);
+    ydd->assign(y, y + m);
+    sdd->assign(s, s + n);
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  } catch (const simfactor_error &e) {
+    return purify_luxresp(obj->sys, e.code);
+  }
+  purifyt_dd *d = *dd;
+  d->progress_fn = obj->progress_fn;
+  d->progress_handle = obj->progress_handle;
+  std::copy(obj->iparam, obj->iparam + PURIFY_NIPARAM, d->iparam);
+  std::copy(obj->dparam, obj->dparam + PURIFY_NDPARAM, d->dparam);
+  d->lo = obj->lo;
+  d->nnz = obj->nnz;
+  d->lux = lux->get();
+  for (int32_t i = 0; i < m; ++i) d->slack_piv[i] = obj->slack_piv[i];
+  std::copy(obj->basis.begin(), obj->basis.begin() + m, d->basis.begin());
+  d->refactor = obj->refactor;
+  std::copy(obj->var_domain.begin(), obj->var_domain.begin() + n, d->var_domain.begin());
+  std::copy(obj->var_act_sta.begin(), obj->var_act_sta.begin() + n, d->var_act_sta.begin());
+  return PURIFY_RES_OK;
+}
+
+int32_t purify_rebuildbasis_dd(purifyt_dd *obj)
+{
+  const lopro &lp = *obj->lo;
+  const int32_t m = lp.m;
+  int32_t nb = 0;
+  for (int32_t j = 0; j < lp.ntot; ++j)
+    if (obj->var_act_sta[j] == LO_ACT_STA_BASIC) {
+      sysenv_assert(obj->sys, __FILE__, __LINE__, nb < m);
+      obj->basis[nb++] = j;
+    }
+  sysenv_assert(obj->sys, __FILE__, __LINE__, nb == m);
+  std::vector<int32_t> dropped;
+  try {
+    const int64_t t0 = osutil_now(), before = obj->lux->work;
+    obj->lux->factor(lp, obj->basis.data(), &dropped);
+    charge(obj, 5, t0, obj->lux->work - before);
+    charge(obj, 6, t0, obj->lux->work - before);
+    purify_factored(&obj->refactor, static_cast<uint64_t>(obj->lux->work - before));
+  } catch (const simfactor_error &e) {
+    return purify_luxresp(obj->sys, e.code);
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  for (int32_t j : dropped) {
+    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[j] == LO_ACT_STA_BASIC);
+    obj->var_act_sta[j] = LO_ACT_STA_PRIMAL_INTERIOR;
+  }
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t j = obj->basis[k];
+    if (obj->var_act_sta[j] != LO_ACT_STA_BASIC) {
+      sysenv_assert(obj->sys, __FILE__, __LINE__, j >= lp.n);
+      obj->var_act_sta[j] = LO_ACT_STA_BASIC;
+    }
+  }
+  return PURIFY_RES_OK;
 }

@@ -9,6 +9,7 @@
 #define ZOLMA_LO_PURIFY_OBJECT_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lo/purify.h"
@@ -27,7 +28,10 @@ using purify_objprogressfn = int32_t (*)(void *handle, int32_t code, const doubl
 constexpr int32_t PURIFY_NIPARAM = 5, PURIFY_NDPARAM = 13;
 constexpr int32_t PURIFY_NDINF = 30, PURIFY_NIINF = 90, PURIFY_NSECTIONS = 68;
 
-struct purifyt {
+// The object in the number type R of its values: double, or R128 for the
+// double-double repetition of a failed clean-up (purifyt_dd).
+template <class R>
+struct purify_object {
   sysenvt *sys = nullptr;
   // Integer settings: 1 the double-double repetition (refused without
   // fused multiply-add), 2 the clean-up's iteration limit (−1 none), 3 the
@@ -46,8 +50,8 @@ struct purifyt {
   // its lower bound, 1 at its upper, 2 fixed, 3 to 5 between its bounds),
   // and its status (LO_ACT_STA_*); per basis position its column.
   std::vector<int32_t> var_domain, basis, var_act_sta;
-  simfactor<double> *lux = nullptr;  // the caller's
-  std::vector<double> slack_piv;     // per row, its slack's coefficient
+  simfactor<R> *lux = nullptr;       // the caller's
+  std::vector<R> slack_piv;          // per row, its slack's coefficient
   purify_refactor refactor;          // factor work, updates, least cost per update
   double dinf[PURIFY_NDINF] = {};
   int64_t iinf[PURIFY_NIINF] = {};
@@ -58,6 +62,8 @@ struct purifyt {
   purify_objprogressfn progress_fn = nullptr;
   void *progress_handle = nullptr;
 };
+using purifyt = purify_object<double>;
+using purifyt_dd = purify_object<R128>;
 
 // A purification for problems of at most maxm rows and maxn columns with
 // the default settings; null when space is short.
@@ -83,6 +89,25 @@ int32_t purify_ordresp(purifyt *obj, int32_t ord_resp);
 // estimated. A purification response (0, 1, 3, 4, 10 to 13).
 int32_t purify_initialize(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t *cand,
                           int32_t ncand, simfactor<double> *lux);
+
+// The double-double object: the same defaults, precision 128 in iinf 0.
+purifyt_dd *purify_create_dd(sysenvt *sys, int32_t maxm, int32_t maxn);
+void purify_free(purifyt_dd **obj);
+
+// The double-double copy of a set-up purification for the repetition of a
+// failed clean-up: the progress function, the settings, the problem, the
+// basis with its statuses, codes, slack coefficients and refactorization
+// bookkeeping, a new double-double factor for m columns (in *lux) and x,
+// y, s converted (n, m, n entries). 0, or 3 when space is short (what was
+// made is handed out all the same, for the caller to release).
+int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const double *s,
+                    purifyt_dd **dd, std::unique_ptr<simfactor<R128>> *lux, std::vector<R128> *xdd,
+                    std::vector<R128> *ydd, std::vector<R128> *sdd);
+// Rebuilds the double-double basis from the statuses (the basic columns in
+// increasing order; there must be m) and factors it; the columns a repair
+// of a singular basis replaces by slacks go between their bounds (status
+// 5), the slacks into the basis. A purification response.
+int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
 
 // The conditioning improvement of an ill-conditioned starting basis: while
 // the largest entry of B⁻¹ that an alternating search of columns and rows

@@ -23,6 +23,21 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// The progress function: a stop at the begin skips the set-up (its end is
+// still sent), a stop at the end turns success into that stop; a failure
+// keeps its response whatever the end's answer.
+struct Answers {
+  int32_t atbegin = 0, atend = 0;
+  std::vector<int32_t> events;
+};
+int32_t answer(void *handle, int32_t code, const double *, const int64_t *, const int64_t *,
+               const int64_t *, const int64_t *)
+{
+  Answers *a = static_cast<Answers *>(handle);
+  a->events.push_back(code);
+  return code == 0 ? a->atbegin : a->atend;
+}
+
 // A = [1 2 1; 1 2 0]: columns 0 and 1 parallel, column 2 e_0; the view
 // adds the logicals 3 and 4 (the rows' slacks, fixed at 0).
 struct PurifySetup : ::testing::Test {
@@ -83,7 +98,7 @@ TEST_F(PurifySetup, DefaultsOfANewObject)
   EXPECT_EQ(p->iparam[4], 5);
   EXPECT_EQ(p->progress_threshold, 1000000000);
   EXPECT_EQ(p->dparam[0], 1e-9);
-  purify_free(nullptr);
+  purify_free(static_cast<purifyt **>(nullptr));
 }
 
 // The starting basis by case: the candidates the trial factor pivots on,
@@ -145,6 +160,60 @@ TEST_F(PurifySetup, CrashBasisFromTheCandidates)
   EXPECT_EQ(p->dinf[1], 1.0);
 }
 
+// The double-double copy takes the set-up's state and values; its basis
+// rebuilt from the statuses factors unchanged when regular, and a
+// singular one has its dependent column replaced by a slack, the column
+// going between its bounds.
+TEST_F(PurifySetup, DoubleDoubleCopyAndRebuiltBasis)
+{
+  const std::vector<int32_t> codes{4, 4, 0, 2, 2};
+  const std::vector<int32_t> cand{0, 2};
+  Answers a;
+  purify_putcallback(p, answer, &a);
+  purify_putdparam(p, 4, 1e-10);
+  ASSERT_EQ(purify_initialize(p, lp, codes.data(), cand.data(), 2, &fac), PURIFY_RES_OK);
+  const std::vector<double> x{0.5, 0.25, 0.125, 0.0, 0.0}, y{1.0, -1.0}, s{0.0, 0.0, 3.0, 1.0, 2.0};
+  purifyt_dd *d = nullptr;
+  std::unique_ptr<simfactor<R128>> ddfac;
+  std::vector<R128> xd, yd, sd;
+  ASSERT_EQ(purify_todd(p, x.data(), y.data(), s.data(), &d, &ddfac, &xd, &yd, &sd), PURIFY_RES_OK);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(ddfac, nullptr);
+  EXPECT_EQ(d->lux, ddfac.get());
+  EXPECT_EQ(d->iinf[0], 128);
+  EXPECT_EQ(d->dparam[4], 1e-10);
+  EXPECT_EQ(d->progress_fn, p->progress_fn);
+  EXPECT_EQ(d->progress_handle, p->progress_handle);
+  EXPECT_EQ(d->lo, &lp);
+  EXPECT_EQ(d->basis, p->basis);
+  EXPECT_EQ(d->var_act_sta, p->var_act_sta);
+  EXPECT_EQ(d->var_domain, p->var_domain);
+  ASSERT_EQ(xd.size(), 5u);
+  ASSERT_EQ(yd.size(), 2u);
+  EXPECT_EQ(xd[2].v.hi, 0.125);
+  EXPECT_EQ(xd[2].v.lo, 0.0);
+  EXPECT_EQ(tov(yd[1]), -1.0);
+  EXPECT_EQ(tov(sd[4]), 2.0);
+  EXPECT_EQ(tov(d->slack_piv[1]), 1.0);
+  // Columns 0 and 2 basic: regular, nothing changes but the order.
+  const std::vector<int32_t> kept = d->var_act_sta;
+  ASSERT_EQ(purify_rebuildbasis_dd(d), PURIFY_RES_OK);
+  EXPECT_EQ(d->var_act_sta, kept);
+  EXPECT_EQ(d->basis, (std::vector<int32_t>{0, 2}));
+  // Columns 0 and 1 (parallel) basic: one of them gives way to a slack.
+  d->var_act_sta = {LO_ACT_STA_BASIC, LO_ACT_STA_BASIC, LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                    LO_ACT_STA_FIXED};
+  ASSERT_EQ(purify_rebuildbasis_dd(d), PURIFY_RES_OK);
+  const std::vector<int32_t> &st = d->var_act_sta;
+  EXPECT_EQ((st[0] == LO_ACT_STA_BASIC) + (st[1] == LO_ACT_STA_BASIC), 1);
+  EXPECT_EQ((st[0] == LO_ACT_STA_PRIMAL_INTERIOR) + (st[1] == LO_ACT_STA_PRIMAL_INTERIOR), 1);
+  EXPECT_EQ((st[3] == LO_ACT_STA_BASIC) + (st[4] == LO_ACT_STA_BASIC), 1);
+  EXPECT_EQ(st[2], LO_ACT_STA_ON_LOW);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(st[d->basis[k]], LO_ACT_STA_BASIC);
+  purify_free(&d);
+  EXPECT_EQ(d, nullptr);
+}
+
 // Refusals before any status is set: a finite lower bound above the upper
 // one (never an upper bound below a missing lower one), and the
 // double-double repetition where the platform cannot give it.
@@ -164,21 +233,7 @@ TEST_F(PurifySetup, RefusalsLeaveTheStatuses)
   EXPECT_EQ(purify_initialize(p, lp, codes.data(), nullptr, 0, &fac), want);
 }
 
-// The progress function: a stop at the begin skips the set-up (its end is
-// still sent), a stop at the end turns success into that stop; a failure
-// keeps its response whatever the end's answer.
-struct Answers {
-  int32_t atbegin = 0, atend = 0;
-  std::vector<int32_t> events;
-};
-int32_t answer(void *handle, int32_t code, const double *, const int64_t *, const int64_t *,
-               const int64_t *, const int64_t *)
-{
-  Answers *a = static_cast<Answers *>(handle);
-  a->events.push_back(code);
-  return code == 0 ? a->atbegin : a->atend;
-}
-
+// The answers at the begin and the end of the set-up, by case.
 TEST_F(PurifySetup, ProgressAtBeginAndEnd)
 {
   const std::vector<int32_t> codes{4, 4, 0, 2, 2};
