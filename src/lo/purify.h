@@ -305,7 +305,8 @@ void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz
 // not SIM_BS); basic reduced costs are left as they are. *resid receives
 // max |rho_k|, *corr max |d_i|. Work 76 per row (84 in double-double).
 // 0; 8 without a factor; a factor failure gives its response
-// (purify_luxresp) with y and s unchanged.
+// (purify_luxresp) with y and s unchanged. The optimize entry's steps call
+// it purify_lux_refinedual.
 template <class R>
 int32_t purify_refinedual(simfactor<R> &fac, const lopro &lp, const int32_t *head,
                           const uint8_t *status, R *y, R *s, double *resid, double *corr,
@@ -326,7 +327,8 @@ struct purify_refinestats {
 // upper bound; SIM_SB ones keep their values); then r = b − A x, B·d = r
 // and x[head[k]] += d_k. Work 76 per row (84 in double-double). 0; 8
 // without a factor; a factor failure gives its response with x unchanged
-// (but for the snap).
+// (but for the snap). The primal phase's and the entries' steps call it
+// purify_lux_primalsol.
 template <class R>
 int32_t purify_refineprimal(simfactor<R> &fac, const lopro &lp, const int32_t *head,
                             const uint8_t *status, bool snap, R *x, purify_refinestats *out,
