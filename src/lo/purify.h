@@ -294,6 +294,10 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
 // description calls the double routine purify_condest.
 int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
                            double *estimate, int64_t *work);
+// The same in double-double: the norm of the basis and the product in
+// R128 (estimate −1 when unavailable; work 20 per entry of the basis).
+int32_t purify_condest_dd(simfactor<R128> &fac, const lopro &lp, const int32_t *head,
+                          R128 *estimate, int64_t *work);
 // The entries of the L and U factors of fac, each −1 when unavailable (no
 // factor held).
 void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz);

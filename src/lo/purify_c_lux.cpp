@@ -45,22 +45,27 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w)
   return true;
 }
 
-int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
-                           double *estimate, int64_t *work)
+namespace {
+
+// ‖B‖₁ (the largest absolute column sum, in R) times the lux estimate of
+// ‖B⁻¹‖₁; work 12 per entry (20 in double-double).
+template <class R>
+int32_t estcond(simfactor<R> &fac, const lopro &lp, const int32_t *head, R *estimate, int64_t *work)
 {
   *estimate = -1.0;
   *work = 0;
   if (!fac.lu || !lux_isfactored(fac.lu) || lux_getdim(fac.lu) != lp.m) return 8;
-  double norm = 0.0;
+  const int64_t per = std::is_same_v<R, double> ? 12 : 20;
+  R norm = 0.0;
   for (int32_t p = 0; p < lp.m; ++p) {
     const int32_t j = head[p];
-    double sum = 1.0;  // a row logical
+    R sum = 1.0;  // a row logical
     if (j < lp.n) {
       sum = 0.0;
       for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) sum += std::fabs(lp.cval[e]);
-      *work += 12 * (lp.cbeg[j + 1] - lp.cbeg[j]);
+      *work += per * (lp.cbeg[j + 1] - lp.cbeg[j]);
     }
-    norm = std::fmax(norm, sum);
+    norm = std::max(norm, sum);
   }
   std::vector<unsigned char> vwork, iwork;
   try {
@@ -75,8 +80,22 @@ int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_
       lux_estcond(fac.lu, &inv, vwork.size(), vwork.data(), iwork.size(), iwork.data(), &w);
   *work += w;
   if (r != 0) return 5;
-  *estimate = norm * inv;
+  *estimate = norm * R(inv);
   return 0;
+}
+
+}  // namespace
+
+int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
+                           double *estimate, int64_t *work)
+{
+  return estcond(fac, lp, head, estimate, work);
+}
+
+int32_t purify_condest_dd(simfactor<R128> &fac, const lopro &lp, const int32_t *head,
+                          R128 *estimate, int64_t *work)
+{
+  return estcond(fac, lp, head, estimate, work);
 }
 
 void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz)

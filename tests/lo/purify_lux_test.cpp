@@ -262,6 +262,20 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
       EXPECT_GE(unnz, 2);
       purify_lux_getnnz(fac, &total);
       EXPECT_EQ(total, lnnz + unnz);
+      // The double-double estimate of the same basis.
+      simfactor<R128> dd;
+      R128 estdd = 0.0;
+      int64_t wdd = 1;
+      EXPECT_EQ(purify_condest_dd(dd, lp, h.data(), &estdd, &wdd), 8);
+      EXPECT_EQ(tov(estdd), -1.0);
+      EXPECT_EQ(wdd, 0);
+      dd.create(sys, 2);
+      std::vector<int32_t> hd = k.head;
+      dd.factor(lp, hd.data(), &dropped);
+      ASSERT_TRUE(dropped.empty());
+      EXPECT_EQ(purify_condest_dd(dd, lp, hd.data(), &estdd, &wdd), 0);
+      EXPECT_NEAR(tov(estdd), k.cond, 1e-12 * k.cond) << k.cond;
+      EXPECT_GT(wdd, 0);
     }
   }
   sysenv_destroy(&sys);
