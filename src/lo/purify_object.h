@@ -50,9 +50,9 @@ struct purify_object {
   // its lower bound, 1 at its upper, 2 fixed, 3 to 5 between its bounds),
   // and its status (LO_ACT_STA_*); per basis position its column.
   std::vector<int32_t> var_domain, basis, var_act_sta;
-  simfactor<R> *lux = nullptr;       // the caller's
-  std::vector<R> slack_piv;          // per row, its slack's coefficient
-  purify_refactor refactor;          // factor work, updates, least cost per update
+  simfactor<R> *lux = nullptr;  // the caller's
+  std::vector<R> slack_piv;     // per row, its slack's coefficient
+  purify_refactor refactor;     // factor work, updates, least cost per update
   double dinf[PURIFY_NDINF] = {};
   int64_t iinf[PURIFY_NIINF] = {};
   int64_t sec_ticks[PURIFY_NSECTIONS] = {}, sec_calls[PURIFY_NSECTIONS] = {},
