@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include "simng/import/number.h"
+
 // The problem (borrowed; A by columns, ±infinity for a missing bound).
 template <class I>
 struct purify_problem {
@@ -292,9 +294,72 @@ bool purify_checkrefactor(purify_refactor *r, bool force, uint64_t w);
 // description calls the double routine purify_condest.
 int32_t purify_lux_estcond(simfactor<double> &fac, const lopro &lp, const int32_t *head,
                            double *estimate, int64_t *work);
+// The same in double-double: the norm of the basis and the product in
+// R128 (estimate −1 when unavailable; work 20 per entry of the basis).
+int32_t purify_condest_dd(simfactor<R128> &fac, const lopro &lp, const int32_t *head,
+                          R128 *estimate, int64_t *work);
 // The entries of the L and U factors of fac, each −1 when unavailable (no
 // factor held).
 void purify_factornnz(const simfactor<double> &fac, int64_t *lnnz, int64_t *unnz);
+// One step of iterative refinement of the duals y (m, by row) and the
+// reduced costs s (ntot) of the basis head of the view lp factored in fac,
+// in the number type R (double, or R128 for the double-double side):
+// rho_k = c_j − s_j − a_jᵀy over the basic positions k (j = head[k]),
+// Bᵀ·d = rho, y += d, and s_j = c_j − a_jᵀy for every nonbasic j (status
+// not SIM_BS); basic reduced costs are left as they are. *resid receives
+// max |rho_k|, *corr max |d_i|. Work 76 per row (84 in double-double).
+// 0; 8 without a factor; a factor failure gives its response
+// (purify_luxresp) with y and s unchanged. The optimize entry's steps call
+// it purify_lux_refinedual.
+template <class R>
+int32_t purify_refinedual(simfactor<R> &fac, const lopro &lp, const int32_t *head,
+                          const uint8_t *status, R *y, R *s, double *resid, double *corr,
+                          int64_t *work);
+
+// The measures of one primal refinement step, each −1 until computed.
+struct purify_refinestats {
+  double before = -1.0;      // max |b − A x| before the correction
+  double correction = -1.0;  // max |d_k| of the correction
+  int64_t interior = -1;     // nonbasic columns between their bounds (SIM_SB) with a bound
+  double after = -1.0;       // max |b − A x| after it
+  double violation = -1.0;   // largest bound violation over all columns, at least 0
+  double distance = -1.0;    // largest distance of an at-bound nonbasic column from its bound
+};
+// One step of iterative refinement of the primal values x (ntot) of the
+// basis head of lp factored in fac: with snap, the nonbasic columns at a
+// bound go onto it first (SIM_LL and SIM_EQ their lower, SIM_UL their
+// upper bound; SIM_SB ones keep their values); then r = b − A x, B·d = r
+// and x[head[k]] += d_k. Work 76 per row (84 in double-double). 0; 8
+// without a factor; a factor failure gives its response with x unchanged
+// (but for the snap). The primal phase's and the entries' steps call it
+// purify_lux_primalsol.
+template <class R>
+int32_t purify_refineprimal(simfactor<R> &fac, const lopro &lp, const int32_t *head,
+                            const uint8_t *status, bool snap, R *x, purify_refinestats *out,
+                            int64_t *work);
+
+// The double-double kernels of the refinement and the statistics: the
+// largest distance of a nonbasic at-bound column of the ntot of status
+// from its finite bound (0 when none; *flag is set to 0), the largest
+// violation of a finite bound (at least 0), each exact in double-double
+// and reported rounded to double, and x[p[i]] += alpha·v[i] for i < count.
+void purify_nonbasicbounddist_dd(int32_t ntot, const uint8_t *status, const double *l,
+                                 const double *u, const R128 *x, double *dist, int32_t *flag);
+void purify_boundviolation_dd(int32_t ntot, const double *l, const double *u, const R128 *x,
+                              double *violation);
+void purify_scatteraxpy_dd(int32_t count, const R128 &alpha, const R128 *v, const int32_t *p,
+                           R128 *x);
+// The largest absolute entry of b − A x in double-double.
+R128 purify_primalresidual_dd(const lopro &lp, const R128 *x);
+
+// The entries of L and U together (−1 when either is unavailable).
+void purify_lux_getnnz(const simfactor<double> &fac, int64_t *count);
+
+// The purification's response for a result of the lux object: 0 → 0,
+// 1 (space) → 3, 2 (singular) → 5, 3 (unstable) → 7, 6 (time limit) → 11,
+// 7 (stopped by the progress function) → 10, 8 → 13. Any other result is
+// an internal error: the fatal error "lux_resp: %d\n".
+int32_t purify_luxresp(sysenvt *sys, int32_t lux_resp);
 
 // The check of an exchange's pivot: given, the pivot through the factor's
 // solve of the entering column, against recomputed, the dot product of the
@@ -428,10 +493,14 @@ enum : int32_t {
   PURIFY_RES_OK = 0,
   PURIFY_RES_SPACE = 3,
   PURIFY_RES_INVALID = 4,  // the engine cannot hold the problem
+  PURIFY_RES_SINGULAR = 5,
+  PURIFY_RES_UNSTABLE = 7,   // an unstable factorization, numerical trouble
+  PURIFY_RES_NO_FACTOR = 8,  // the factor is not ready
   PURIFY_RES_MAX_ITER = 9,
   PURIFY_RES_STOPPED = 10,
   PURIFY_RES_TIME_LIMIT = 11,
   PURIFY_RES_TICK_LIMIT = 12,
+  PURIFY_RES_LUX_OTHER = 13,  // a stop of the lux object the purification never asks for
 };
 
 // Identifies a basis of the problem from the point: pointstatus is the

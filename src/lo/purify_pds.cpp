@@ -65,11 +65,18 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // The largest perturbation a condition may get: beyond it the run is taken
 // to be in numerical trouble.
 constexpr double PERTURB_LIMIT = 27271342415.357616;
-// Pivots below this magnitude are never taken.
+// Pivots below this magnitude are never taken. (1e-8 took 60919 steps on
+// Netlib against 60910.)
 constexpr double PIVOT_TOL = 1e-9;
-// Relative agreement of the pivot from the column and from the row.
-constexpr double PIVOT_AGREE = 1e-6;
-// Column replacements between two factorizations.
+// Relative agreement of the pivot from the column and from the row, in
+// double (2^-13) and in double-double (2^-26): their difference within
+// this share of the larger of the two.
+constexpr double PIVOT_AGREE64 = 0.0001220703125;
+constexpr double PIVOT_AGREE128 = 1.4901161193847656e-08;
+// Column replacements between two factorizations. (The pushes' rule by
+// average work per update, purify_checkrefactor, with this as a cap, took
+// more steps on Netlib in this run: 62117 against 60910, pilot87 8342
+// against 7474, greenbea 7642 against 7133, without a gain in time.)
 constexpr int32_t REFACTOR = 100;
 // Relative size of the perturbation every condition gets beside what makes
 // it hold at λ = 1.
@@ -697,7 +704,8 @@ struct pds {
   // Whether the pivot of the column agrees with the row's.
   bool agree(const R &a, const R &b) const
   {
-    return tov(rabs(a - b)) <= PIVOT_AGREE * (1.0 + tov(rabs(a)));
+    const double share = std::is_same_v<R, double> ? PIVOT_AGREE64 : PIVOT_AGREE128;
+    return tov(rabs(a - b)) <= share * std::fmax(tov(rabs(a)), tov(rabs(b)));
   }
 
   // The bound of p it sits on after leaving down (side 0) or up.
@@ -1363,8 +1371,18 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   int32_t r = PDS_TROUBLE;
   try {
     r = s.run(set, stats, current);
-  } catch (const simfactor_error &) {
+  } catch (const simfactor_error &e) {
+    // A failure of the factor ends the run: out of space is the run's
+    // failure (the caller reports it), an unstable factor numerical
+    // trouble, and a result the factor should never give a fatal error.
+    const int32_t resp = purify_luxresp(sys, e.code);
+    if (resp == PURIFY_RES_SPACE) throw std::bad_alloc();
     r = PDS_TROUBLE;
+    if (resp == PURIFY_RES_TIME_LIMIT || resp == PURIFY_RES_STOPPED ||
+        resp == PURIFY_RES_LUX_OTHER) {
+      *reply = resp == PURIFY_RES_TIME_LIMIT ? 1 : 3;
+      r = PDS_STOPPED;
+    }
   }
   *iter += s.iter;
   stats.primaliter += s.primaliter;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -15,6 +18,7 @@
 #include "lo/purify_subbasis.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
+#include "simng/simcodes.h"
 
 namespace {
 
@@ -237,6 +241,9 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
     purify_factornnz(fac, &lnnz, &unnz);
     EXPECT_EQ(lnnz, -1);
     EXPECT_EQ(unnz, -1);
+    int64_t total = 0;
+    purify_lux_getnnz(fac, &total);
+    EXPECT_EQ(total, -1);
     struct Case {
       std::vector<int32_t> head;
       double cond;
@@ -253,9 +260,182 @@ TEST(PurifyFactor, ConditionEstimateOfTheBasis)
       purify_factornnz(fac, &lnnz, &unnz);
       EXPECT_GE(lnnz, 0);
       EXPECT_GE(unnz, 2);
+      purify_lux_getnnz(fac, &total);
+      EXPECT_EQ(total, lnnz + unnz);
+      // The double-double estimate of the same basis.
+      simfactor<R128> dd;
+      R128 estdd = 0.0;
+      int64_t wdd = 1;
+      EXPECT_EQ(purify_condest_dd(dd, lp, h.data(), &estdd, &wdd), 8);
+      EXPECT_EQ(tov(estdd), -1.0);
+      EXPECT_EQ(wdd, 0);
+      dd.create(sys, 2);
+      std::vector<int32_t> hd = k.head;
+      dd.factor(lp, hd.data(), &dropped);
+      ASSERT_TRUE(dropped.empty());
+      EXPECT_EQ(purify_condest_dd(dd, lp, hd.data(), &estdd, &wdd), 0);
+      EXPECT_NEAR(tov(estdd), k.cond, 1e-12 * k.cond) << k.cond;
+      EXPECT_GT(wdd, 0);
     }
   }
   sysenv_destroy(&sys);
+}
+
+// The factor's results as purification responses; results the factor
+// should never give are fatal internal errors naming the result.
+TEST(PurifyFactor, FactorResultsAsResponses)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const struct {
+    int32_t lux, resp;
+  } cases[] = {{LUX_OK, PURIFY_RES_OK},
+               {LUX_SPACE, PURIFY_RES_SPACE},
+               {LUX_RANKDEF, PURIFY_RES_SINGULAR},
+               {LUX_REFUSED, PURIFY_RES_UNSTABLE},
+               {LUX_STOP1, PURIFY_RES_TIME_LIMIT},
+               {LUX_STOP3, PURIFY_RES_STOPPED},
+               {LUX_STOP4, PURIFY_RES_LUX_OTHER}};
+  for (const auto &c : cases) EXPECT_EQ(purify_luxresp(sys, c.lux), c.resp) << c.lux;
+  sysenv_putfatalfunc(sys, nullptr, [](void *, const char *, int, const char *message, int) {
+    std::fputs(message, stderr);
+    return 0;
+  });
+  for (const int32_t bad : {4, 5, int32_t{LUX_BADOPTION}, int32_t{LUX_BADSTATE}, -1})
+    EXPECT_DEATH(purify_luxresp(sys, bad), "lux_resp: " + std::to_string(bad)) << bad;
+  sysenv_destroy(&sys);
+}
+
+// One refinement step through the factor, in double and double-double:
+// from a primal point and duals spoilt by an error of 1e-3, it meets the
+// equations again (to the rounding of its number type), moves only the
+// basic values, leaves basic reduced costs as they were, and reports the
+// residual before, the correction and the measures after. Without a
+// factor it answers 8 and changes nothing.
+template <class R>
+class PurifyRefine : public ::testing::Test {};
+using RefineTypes = ::testing::Types<double, R128>;
+TYPED_TEST_SUITE(PurifyRefine, RefineTypes);
+
+TYPED_TEST(PurifyRefine, OneStepRestoresTheEquations)
+{
+  using R = TypeParam;
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  {
+    // A = [2 1 1; 0 0.5 1], b = (3, 1); x2 between −1 and 1.
+    const std::vector<int64_t> colptr{0, 1, 3, 5};
+    const std::vector<int32_t> sub{0, 0, 1, 0, 1};
+    const std::vector<double> val{2.0, 1.0, 0.5, 1.0, 1.0};
+    const std::vector<double> c{1.0, 2.0, -1.0}, b{3.0, 1.0};
+    const std::vector<double> bl{0.0, 0.0, -1.0}, bu{10.0, INF, 1.0};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu), false));
+    ASSERT_EQ(lp.ntot, 5);
+    std::vector<int32_t> head{0, 1};
+    // x2 at its upper bound, x0 and x1 basic, the logicals fixed at 0.
+    const std::vector<uint8_t> status{SIM_BS, SIM_BS, SIM_UL, SIM_EQ, SIM_EQ};
+    simfactor<R> fac;
+    std::vector<R> x(5, R(0.0)), y(2, R(0.0)), s(5, R(0.0));
+    purify_refinestats st;
+    int64_t work = 1;
+    double resid = 0.0, corr = 0.0;
+    EXPECT_EQ(purify_refineprimal(fac, lp, head.data(), status.data(), true, x.data(), &st, &work),
+              PURIFY_RES_NO_FACTOR);
+    EXPECT_EQ(st.before, -1.0);
+    EXPECT_EQ(purify_refinedual(fac, lp, head.data(), status.data(), y.data(), s.data(), &resid,
+                                &corr, &work),
+              PURIFY_RES_NO_FACTOR);
+    EXPECT_EQ(work, 0);
+    fac.create(sys, 2);
+    std::vector<int32_t> dropped;
+    fac.factor(lp, head.data(), &dropped);
+    ASSERT_TRUE(dropped.empty());
+    // Exact: x2 = 1, x1 = (1 − 1)/0.5 = 0, x0 = (3 − 0 − 1)/2 = 1. The
+    // start is off by 1e-3 in x0 and has x2 off its bound (snapped).
+    x = {R(1.001), R(0.0), R(0.5), R(0.0), R(0.0)};
+    ASSERT_EQ(purify_refineprimal(fac, lp, head.data(), status.data(), true, x.data(), &st, &work),
+              PURIFY_RES_OK);
+    EXPECT_NEAR(st.before, 0.002, 1e-15);
+    EXPECT_NEAR(st.correction, 0.001, 1e-15);
+    EXPECT_LE(st.after, 1e-15);
+    EXPECT_EQ(tov(x[2]), 1.0);
+    EXPECT_NEAR(tov(x[0]), 1.0, 1e-15);
+    EXPECT_NEAR(tov(x[1]), 0.0, 1e-15);
+    EXPECT_EQ(st.interior, 0);
+    EXPECT_EQ(st.distance, 0.0);
+    EXPECT_LE(st.violation, 1e-15);
+    const int64_t rowwork = std::is_same_v<R, double> ? 76 : 84;
+    EXPECT_EQ(work, 2 * rowwork);
+    // Without snap a nonbasic value off its bound stays and is measured;
+    // one between its bounds with a bound is counted.
+    std::vector<uint8_t> between = status;
+    between[2] = SIM_SB;
+    x = {R(1.0), R(0.0), R(0.25), R(0.0), R(0.0)};
+    ASSERT_EQ(purify_refineprimal(fac, lp, head.data(), status.data(), false, x.data(), &st, &work),
+              PURIFY_RES_OK);
+    EXPECT_EQ(tov(x[2]), 0.25);
+    EXPECT_NEAR(st.distance, 0.75, 1e-15);
+    ASSERT_EQ(
+        purify_refineprimal(fac, lp, head.data(), between.data(), false, x.data(), &st, &work),
+        PURIFY_RES_OK);
+    EXPECT_EQ(st.interior, 1);
+    EXPECT_EQ(st.distance, 0.0);
+    // x1 = (1 − 0.25)/0.5 = 1.5, x0 = (3 − 1.5 − 0.25)/2 = 0.625: feasible.
+    EXPECT_NEAR(tov(x[1]), 1.5, 1e-15);
+    EXPECT_LE(st.violation, 1e-15);
+    // Duals: Bᵀy = c_B gives y0 = 0.5, y1 = (2 − 0.5)/0.5 = 3. Start off by
+    // 1e-3, with basic reduced costs that stay as given.
+    y = {R(0.501), R(2.999)};
+    s = {R(0.0), R(0.0), R(7.0), R(7.0), R(7.0)};
+    ASSERT_EQ(purify_refinedual(fac, lp, head.data(), status.data(), y.data(), s.data(), &resid,
+                                &corr, &work),
+              PURIFY_RES_OK);
+    EXPECT_NEAR(resid, 0.002, 1e-14);
+    EXPECT_NEAR(corr, 0.001, 1e-14);
+    EXPECT_NEAR(tov(y[0]), 0.5, 1e-15);
+    EXPECT_NEAR(tov(y[1]), 3.0, 1e-15);
+    EXPECT_EQ(tov(s[0]), 0.0);
+    // s2 = −1 − (0.5 + 3), the logicals' −y.
+    EXPECT_NEAR(tov(s[2]), -4.5, 1e-14);
+    EXPECT_NEAR(tov(s[3]), -0.5, 1e-15);
+    EXPECT_NEAR(tov(s[4]), -3.0, 1e-14);
+    EXPECT_EQ(work, 2 * rowwork);
+    // Basic reduced costs that are not zero enter the residual and stay.
+    s[1] = R(0.5);
+    ASSERT_EQ(purify_refinedual(fac, lp, head.data(), status.data(), y.data(), s.data(), &resid,
+                                &corr, &work),
+              PURIFY_RES_OK);
+    EXPECT_NEAR(resid, 0.5, 1e-14);
+    EXPECT_EQ(tov(s[1]), 0.5);
+    EXPECT_NEAR(tov(y[1]), 2.0, 1e-14);
+  }
+  sysenv_destroy(&sys);
+}
+
+// The double-double kernels: exact differences however close the values.
+TEST(PurifyRefineKernels, DoubleDoubleMeasuresAndScatter)
+{
+  const std::vector<double> l{0.0, -INF, 1.0}, u{2.0, 5.0, 1.0};
+  const std::vector<uint8_t> status{SIM_LL, SIM_UL, SIM_EQ};
+  // x0 = 1e-20 above its lower bound, x1 = 5 − 1e-20, x2 = 1 exactly.
+  std::vector<R128> x{R128(ddnum{1e-20, 0.0}), R128(5.0) - R128(1e-20), R128(1.0)};
+  double dist = -1.0, viol = -1.0;
+  int32_t flag = 7;
+  purify_nonbasicbounddist_dd(3, status.data(), l.data(), u.data(), x.data(), &dist, &flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(dist, 1e-20);
+  purify_boundviolation_dd(3, l.data(), u.data(), x.data(), &viol);
+  EXPECT_EQ(viol, 0.0);
+  x[0] = -R128(1e-30);
+  purify_boundviolation_dd(3, l.data(), u.data(), x.data(), &viol);
+  EXPECT_EQ(viol, 1e-30);
+  const std::vector<R128> v{R128(1.0), R128(3.0)};
+  const std::vector<int32_t> p{2, 0};
+  purify_scatteraxpy_dd(2, R128(1e-20), v.data(), p.data(), x.data());
+  EXPECT_EQ(x[2].v.hi, 1.0);
+  EXPECT_EQ(x[2].v.lo, 1e-20);
+  EXPECT_DOUBLE_EQ(tov(x[0]), 3e-20 - 1e-30);
 }
 
 // A pattern by columns (row lists) as a view with m rows.

@@ -1,0 +1,120 @@
+// The purification object of basis identification: the problem (the
+// engine's view, whose row logicals are the rows' slacks), the status of
+// every column, the basis heading with its factor, the settings, the
+// information blocks handed to the progress function and the profile of
+// where the work went; and its set-up, which builds the starting basis from
+// a classification of the columns by a trial factorization of the
+// candidates, the rows it leaves uncovered taking their slacks.
+#ifndef ZOLMA_LO_PURIFY_OBJECT_H
+#define ZOLMA_LO_PURIFY_OBJECT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lo/purify.h"
+
+struct sysenvt;
+struct lopro;
+template <class R>
+struct simfactor;
+
+// The progress function: (handle, event, dinf, iinf, sec_ticks, sec_calls,
+// sec_work) → 0 to go on, 1 time limit, 2 tick limit, 3 stop asked for.
+using purify_objprogressfn = int32_t (*)(void *handle, int32_t code, const double *dinf,
+                                         const int64_t *iinf, const int64_t *sec_ticks,
+                                         const int64_t *sec_calls, const int64_t *sec_work);
+
+constexpr int32_t PURIFY_NIPARAM = 5, PURIFY_NDPARAM = 13;
+constexpr int32_t PURIFY_NDINF = 30, PURIFY_NIINF = 90, PURIFY_NSECTIONS = 68;
+
+// The object in the number type R of its values: double, or R128 for the
+// double-double repetition of a failed clean-up (purifyt_dd).
+template <class R>
+struct purify_object {
+  sysenvt *sys = nullptr;
+  // Integer settings: 1 the double-double repetition (refused without
+  // fused multiply-add), 2 the clean-up's iteration limit (−1 none), 3 the
+  // heartbeat and 4 the progress interval in work units.
+  int64_t iparam[PURIFY_NIPARAM] = {};
+  // Double settings: 0/1 primal and dual tolerance, 2/3 objective bounds,
+  // 4/5 small and tiny tolerances, 6 pivot accuracy, 7 the factor's
+  // relative pivot threshold, 8 its small-pivot tolerance, 9 the pivot
+  // check, 10 the condition threshold, 11 (double-double only), 12 the
+  // large-value limit of the clean-up.
+  double dparam[PURIFY_NDPARAM] = {};
+  int32_t maxm = 0, maxn = 0;
+  const lopro *lo = nullptr;  // borrowed
+  int64_t nnz = 0;            // entries of the problem's columns
+  // Per column (n of the view, logicals included): the caller's code (0 at
+  // its lower bound, 1 at its upper, 2 fixed, 3 to 5 between its bounds),
+  // and its status (LO_ACT_STA_*); per basis position its column.
+  std::vector<int32_t> var_domain, basis, var_act_sta;
+  simfactor<R> *lux = nullptr;  // the caller's
+  std::vector<R> slack_piv;     // per row, its slack's coefficient
+  purify_refactor refactor;     // factor work, updates, least cost per update
+  double dinf[PURIFY_NDINF] = {};
+  int64_t iinf[PURIFY_NIINF] = {};
+  int64_t sec_ticks[PURIFY_NSECTIONS] = {}, sec_calls[PURIFY_NSECTIONS] = {},
+          sec_work[PURIFY_NSECTIONS] = {};
+  int64_t progress_work = 0, progress_threshold = 0;
+  int64_t heartbeat_work = 0, heartbeat_threshold = 0;
+  purify_objprogressfn progress_fn = nullptr;
+  void *progress_handle = nullptr;
+};
+using purifyt = purify_object<double>;
+using purifyt_dd = purify_object<R128>;
+
+// A purification for problems of at most maxm rows and maxn columns with
+// the default settings; null when space is short.
+purifyt *purify_create(sysenvt *sys, int32_t maxm, int32_t maxn);
+// Releases the object (not its problem nor its factor); nulls *obj.
+void purify_free(purifyt **obj);
+void purify_putiparam(purifyt *obj, int32_t k, int64_t value);
+void purify_putdparam(purifyt *obj, int32_t k, double value);
+void purify_putcallback(purifyt *obj, purify_objprogressfn fn, void *handle);
+// The statuses of the problem's columns.
+void purify_getactstatus(const purifyt *obj, int32_t *out);
+// The work per profiling section.
+const int64_t *purify_getsectionwork(const purifyt *obj);
+// An ordering's result as a response: 0 → 0, 1 → 3; any other is the
+// fatal error "ord_resp: %d".
+int32_t purify_ordresp(purifyt *obj, int32_t ord_resp);
+
+// The set-up over the view lp with the caller's classification codes (one
+// per column) and basis candidates (ncand columns; none: every column with
+// code 4): the candidates the trial factorization pivots on form the
+// basis in pivot order, the rows left take their slacks; the basis is
+// factored in lux (a singular one repaired by slacks), its condition
+// estimated. A purification response (0, 1, 3, 4, 10 to 13).
+int32_t purify_initialize(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t *cand,
+                          int32_t ncand, simfactor<double> *lux);
+
+// The double-double object: the same defaults, precision 128 in iinf 0.
+purifyt_dd *purify_create_dd(sysenvt *sys, int32_t maxm, int32_t maxn);
+void purify_free(purifyt_dd **obj);
+
+// The double-double copy of a set-up purification for the repetition of a
+// failed clean-up: the progress function, the settings, the problem, the
+// basis with its statuses, codes, slack coefficients and refactorization
+// bookkeeping, a new double-double factor for m columns (in *lux) and x,
+// y, s converted (n, m, n entries). 0, or 3 when space is short (what was
+// made is handed out all the same, for the caller to release).
+int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const double *s,
+                    purifyt_dd **dd, std::unique_ptr<simfactor<R128>> *lux, std::vector<R128> *xdd,
+                    std::vector<R128> *ydd, std::vector<R128> *sdd);
+// Rebuilds the double-double basis from the statuses (the basic columns in
+// increasing order; there must be m) and factors it; the columns a repair
+// of a singular basis replaces by slacks go between their bounds (status
+// 5), the slacks into the basis. A purification response.
+int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
+
+// The conditioning improvement of an ill-conditioned starting basis: while
+// the largest entry of B⁻¹ that an alternating search of columns and rows
+// finds over the positions holding no slack and the rows no basic slack
+// covers is at least dparam 10, the slack of its row takes its position
+// (iinf 88) and the basis is factored anew (iinf 89). At most m passes;
+// the caller factors and estimates again afterwards.
+void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work);
+
+#endif
