@@ -520,6 +520,85 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   return true;
 }
 
+namespace {
+
+// Rows taken out of the dual pricing: row i counts as violated only when
+// its basic value lies below its lower bound less lo[i] or above its upper
+// bound plus up[i]. A row whose certificate of infeasibility fails its
+// residual test on a fresh factor is frozen by its violation, so that the
+// loop goes on with the other rows; the optimality check thaws them all.
+struct dsim_frozen {
+  std::vector<double> lo, up;
+  std::vector<int32_t> rows;  // rows with a non-zero shift
+  int64_t thaw_iter = 0;      // ITER at the last thaw
+  explicit dsim_frozen(int32_t m) : lo(m, 0.0), up(m, 0.0) {}
+  int32_t count() const { return static_cast<int32_t>(rows.size()); }
+};
+
+// Freezes row i with its signed violation delta (positive below the lower
+// bound): the shift on that side becomes max(2·shift, |delta|).
+void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
+{
+  if (fz.lo[i] + fz.up[i] == 0.0) fz.rows.push_back(i);
+  if (delta > 0.0)
+    fz.lo[i] = std::max(2.0 * fz.lo[i], delta);
+  else
+    fz.up[i] = std::max(2.0 * fz.up[i], -delta);
+}
+
+// Takes every shift off; iter becomes the stamp of the thaw.
+void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
+{
+  for (int32_t i : fz.rows) fz.lo[i] = fz.up[i] = 0.0;
+  fz.rows.clear();
+  fz.thaw_iter = iter;
+}
+
+// The pricing of the loop with frozen rows: as dsim_price_select, the
+// violation of a frozen row measured against its shifted bounds.
+template <class R>
+int32_t dsim_price_frozen(const simstate<R> &st, const dsim_frozen &fz, int32_t &nrows)
+{
+  if (fz.rows.empty()) return st.dsim_price_select(nrows);
+  int32_t r = -1;
+  double best = 0.0;
+  nrows = 0;
+  for (int32_t i = 0; i < st.m; ++i) {
+    double v = st.price_viol(st.head[i]);
+    if (v <= 0.0) continue;
+    if (fz.lo[i] + fz.up[i] > 0.0) {
+      const int32_t j = st.head[i];
+      const double xj = tov(st.x[j]);
+      v = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
+      if (v <= st.tpc[j]) continue;
+    }
+    ++nrows;
+    if (v * v > best * st.w[i]) {
+      best = v * v / st.w[i];
+      r = i;
+    }
+  }
+  return r;
+}
+
+// The residual test of the certificate of row r (rho holding row r of the
+// basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
+// other basic column. It holds when the largest error, at least 2⁻⁵², is
+// below d·TOL_INFEAS for the row's violation d.
+template <class R>
+bool dsim_certificate_holds(const simstate<R> &st, int32_t r, double d)
+{
+  double w = 0.0;
+  for (int32_t i = 0; i < st.m; ++i) {
+    const int32_t k = st.head[i];
+    const double e = tov(lopro_dot(st.lp, k, st.rho.data())) - (i == r ? 1.0 : 0.0);
+    w = std::max(w, std::fabs(e));
+  }
+  return std::max(w, 0x1p-52) < d * st.set.dpar[SIM_DPAR_TOL_INFEAS];
+}
+
+}  // namespace
+
 template <class R>
 bool simstate<R>::dsim_accept_pinfeascer(int32_t r, int32_t sigma)
 {
@@ -545,6 +624,8 @@ simloop dsim_phase2(simstate<R> &st)
   // none); asked again at once, the row stands.
   int32_t rejected = -1;
   std::vector<int32_t> flips;
+  dsim_frozen frozen(st.m);
+  frozen.thaw_iter = st.iter;
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
   st.best_dobj = -std::numeric_limits<double>::max();
@@ -559,8 +640,18 @@ simloop dsim_phase2(simstate<R> &st)
       if (st.dsim_make_dualfeas()) st.recompute_primal();
     }
     int32_t nrows = 0;
-    const int32_t r = st.dsim_price_select(nrows);
+    const int32_t r = dsim_price_frozen(st, frozen, nrows);
     if (r < 0) {
+      // Frozen rows are priced again when enough iterations passed since
+      // the last thaw for the freezes to be more than a cycle; else the
+      // loop cannot promise an end on this basis.
+      if (frozen.count() > 0) {
+        const int32_t n = frozen.count();
+        const bool heat = n <= 0.9 * static_cast<double>(st.iter - frozen.thaw_iter - 1);
+        dsim_thaw_rows(frozen, st.iter);
+        if (heat) continue;
+        return SIMLOOP_TROUBLE;
+      }
       if (st.dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
       continue;
     }
@@ -594,6 +685,13 @@ simloop dsim_phase2(simstate<R> &st)
         } else {
           st.recompute_primal();
         }
+        continue;
+      }
+      // On a fresh factor the row of the basis inverse must pass the
+      // residual test before it is a certificate; a row that fails it is
+      // frozen and the loop goes on with the others.
+      if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
+        dsim_freeze_row(frozen, r, sigma > 0 ? delta : -delta);
         continue;
       }
       if (st.dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
