@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "simng/import/bqueue.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -554,32 +555,82 @@ void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
   fz.thaw_iter = iter;
 }
 
-// The pricing of the loop with frozen rows: as dsim_price_select, the
-// violation of a frozen row measured against its shifted bounds.
+// The violation of row i that the pricing of the loop sees, 0 when the
+// row takes no part: the gradient view's, against the shifted bounds when
+// the row is frozen.
 template <class R>
-int32_t dsim_price_frozen(const simstate<R> &st, const dsim_frozen &fz, int32_t &nrows)
+double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
 {
-  if (fz.rows.empty()) return st.dsim_price_select(nrows);
-  int32_t r = -1;
-  double best = 0.0;
-  nrows = 0;
-  for (int32_t i = 0; i < st.m; ++i) {
-    double v = st.price_viol(st.head[i]);
-    if (v <= 0.0) continue;
-    if (fz.lo[i] + fz.up[i] > 0.0) {
-      const int32_t j = st.head[i];
-      const double xj = tov(st.x[j]);
-      v = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
-      if (v <= st.tpc[j]) continue;
-    }
-    ++nrows;
-    if (v * v > best * st.w[i]) {
-      best = v * v / st.w[i];
-      r = i;
-    }
-  }
-  return r;
+  const double v = st.price_viol(st.head[i]);
+  if (v <= 0.0 || fz.lo[i] + fz.up[i] == 0.0) return v > 0.0 ? v : 0.0;
+  const int32_t j = st.head[i];
+  const double xj = tov(st.x[j]);
+  const double u = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
+  return u > st.tpc[j] ? u : 0.0;
 }
+
+// The leaving row of the dual loop: the largest squared violation over
+// the row's weight. The rows' scores are kept in a bucket queue: after a
+// basis change only the rows whose basic value or weight the exchange
+// moved are scored again, everything else (a fresh factor, flips, another
+// gradient view, a thaw) scores every row anew. The best row lies in the
+// highest bucket; the rows there are compared exactly and in index order,
+// so the choice is the one a scan over every row makes.
+template <class R>
+struct dsim_price {
+  bqueue queue;
+  std::vector<uint8_t> counted;  // row counted as violated
+  std::vector<int32_t> items;
+  int32_t nrows = 0;
+  bool stale = true;
+  int32_t gradient = -1;
+  int64_t ticks = 0;
+  explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
+  {
+    queue.init(st.sys, st.m, &ticks, nullptr);
+  }
+  void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+  {
+    const double v = dsim_row_viol(st, fz, i);
+    const uint8_t c = v > 0.0;
+    nrows += c - counted[i];
+    counted[i] = c;
+    queue.set_score(i, c ? v * v / st.w[i] : -1.0);
+  }
+  void rebuild(const simstate<R> &st, const dsim_frozen &fz)
+  {
+    for (int32_t i = 0; i < st.m; ++i) rescore(st, fz, i);
+    stale = false;
+    gradient = st.gradient;
+  }
+  // The rows an exchange on row r with entering column solved into col
+  // (its nonzeros in collist) moved.
+  void exchanged(const simstate<R> &st, const dsim_frozen &fz, int32_t r)
+  {
+    for (int32_t i : st.collist) rescore(st, fz, i);
+    rescore(st, fz, r);
+  }
+  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+  {
+    if (stale || gradient != st.gradient) rebuild(st, fz);
+    n = nrows;
+    for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
+      std::sort(items.begin(), items.end());
+      int32_t r = -1;
+      double best = 0.0;
+      for (int32_t i : items) {
+        const double v = dsim_row_viol(st, fz, i);
+        if (v <= 0.0) continue;
+        if (v * v > best * st.w[i]) {
+          best = v * v / st.w[i];
+          r = i;
+        }
+      }
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+};
 
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
@@ -626,6 +677,10 @@ simloop dsim_phase2(simstate<R> &st)
   std::vector<int32_t> flips;
   dsim_frozen frozen(st.m);
   frozen.thaw_iter = st.iter;
+  dsim_price<R> pricing(st);
+  // Whether the last pass through the loop left the scores current but for
+  // the rows it rescored (a plain exchange or a freeze).
+  bool scored = false;
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
   st.best_dobj = -std::numeric_limits<double>::max();
@@ -638,9 +693,12 @@ simloop dsim_phase2(simstate<R> &st)
     if (st.fac.netas() >= st.set.refactor_freq) {
       st.refactor();
       if (st.dsim_make_dualfeas()) st.recompute_primal();
+      scored = false;
     }
+    if (!scored) pricing.stale = true;
+    scored = false;
     int32_t nrows = 0;
-    const int32_t r = dsim_price_frozen(st, frozen, nrows);
+    const int32_t r = pricing.select(st, frozen, nrows);
     if (r < 0) {
       // Frozen rows are priced again when enough iterations passed since
       // the last thaw for the freezes to be more than a cycle; else the
@@ -692,6 +750,8 @@ simloop dsim_phase2(simstate<R> &st)
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
         dsim_freeze_row(frozen, r, sigma > 0 ? delta : -delta);
+        pricing.rescore(st, frozen, r);
+        scored = true;
         continue;
       }
       if (st.dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
@@ -701,6 +761,10 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
+    if (flips.empty() && st.fac.netas() > 0) {
+      pricing.exchanged(st, frozen, r);
+      scored = true;
+    }
     ++st.iter;
     ++st.iter_dual;
     if (!superbasic) {

@@ -1,5 +1,6 @@
 #include "simng/import/bqueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cpub/sysenv.h"
@@ -164,6 +165,23 @@ int32_t bqueue::collect(const uint32_t *marks, int32_t wanted, std::vector<int32
     if (list.size() >= want) break;
   }
   return static_cast<int32_t>(list.size());
+}
+
+int32_t bqueue::bucket_items(int32_t from, std::vector<int32_t> &list)
+{
+  list.clear();
+  if (count == 0) return -1;
+  for (int32_t c = next_bucket(std::min<int32_t>(from, top_hint)); c >= 0; c = next_bucket(c - 1)) {
+    const int32_t h = head(c);
+    for (int32_t k = nodes[h].next; k != h;) {
+      const int32_t nx = nodes[k].next;
+      ++steps;
+      if (settle(k, c)) list.push_back(k);
+      k = nx;
+    }
+    if (!list.empty()) return c;
+  }
+  return -1;
 }
 
 void bqueue::charge()

@@ -70,6 +70,12 @@ struct bqueue {
   // wanted items are listed (a saturated bucket is always walked to its
   // end) or bucket 0 was walked. Returns their number.
   int32_t collect(const uint32_t *marks, int32_t wanted, std::vector<int32_t> &list);
+  // The items of the highest non-empty bucket at or below bucket from
+  // (pending removals unlinked and lowered items moved on the way), in
+  // their order there; returns that bucket, or -1 when none is left. An
+  // exact pricing picks its best item among them: no item of a lower
+  // bucket scores higher.
+  int32_t bucket_items(int32_t from, std::vector<int32_t> &list);
   // Adds 64·steps + extra to the tick counter and zeroes both.
   void charge();
   // Whether item i is linked into a bucket (a pending removal still is).
