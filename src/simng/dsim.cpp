@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "simng/import/bqueue.h"
+#include "simng/simcodes.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -570,12 +571,12 @@ double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
 }
 
 // The leaving row of the dual loop: the largest squared violation over
-// the row's weight. The rows' scores are kept in a bucket queue: after a
-// basis change only the rows whose basic value or weight the exchange
-// moved are scored again, everything else (a fresh factor, flips, another
-// gradient view, a thaw) scores every row anew. The best row lies in the
-// highest bucket; the rows there are compared exactly and in index order,
-// so the choice is the one a scan over every row makes.
+// the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
+// choice), or the largest squared violation alone (1). The rows' scores are kept in a bucket queue:
+// after a basis change only the rows whose basic value or weight the exchange moved are scored
+// again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
+// anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
+// order, so the choice is the one a scan over every row makes.
 template <class R>
 struct dsim_price {
   bqueue queue;
@@ -585,8 +586,12 @@ struct dsim_price {
   bool stale = true;
   int32_t gradient = -1;
   int64_t ticks = 0;
+  bool weighted = true;
   explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
   {
+    const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
+    if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+    weighted = score != 1;
     queue.init(st.sys, st.m, &ticks, nullptr);
   }
   void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
@@ -595,7 +600,7 @@ struct dsim_price {
     const uint8_t c = v > 0.0;
     nrows += c - counted[i];
     counted[i] = c;
-    queue.set_score(i, c ? v * v / st.w[i] : -1.0);
+    queue.set_score(i, c ? (weighted ? v * v / st.w[i] : v * v) : -1.0);
   }
   void rebuild(const simstate<R> &st, const dsim_frozen &fz)
   {
@@ -621,7 +626,12 @@ struct dsim_price {
       for (int32_t i : items) {
         const double v = dsim_row_viol(st, fz, i);
         if (v <= 0.0) continue;
-        if (v * v > best * st.w[i]) {
+        if (!weighted) {
+          if (v * v > best) {
+            best = v * v;
+            r = i;
+          }
+        } else if (v * v > best * st.w[i]) {
           best = v * v / st.w[i];
           r = i;
         }

@@ -86,3 +86,60 @@ TEST(DualCertificate, AcceptedOnlyWhenTheResidualTestHolds)
 }
 
 }  // namespace
+
+// min x0 + 2x1 + 3x2 over x0 + x1 + x2 = 2, x0 − x1 + x3 = 0, 0 ≤ x ≤ 10:
+// the optimum x = (1, 1, 0, 0) with objective 3.
+struct small_lp {
+  std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  std::vector<double> val{1.0, 1.0, 1.0, -1.0, 1.0, 1.0}, c{1.0, 2.0, 3.0, 0.0}, b{2.0, 0.0},
+      bl{0.0, 0.0, 0.0, 0.0}, bu{10.0, 10.0, 10.0, 10.0};
+  lopro lp;
+  small_lp()
+  {
+    EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  }
+};
+
+template <class R>
+void plain_and_weighted_scores_reach_the_optimum(int32_t score)
+{
+  const small_lp p;
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  set.ipar[SIM_IPAR_DUALGRADSCORE] = score;
+  simstate<R> st(p.lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_BS);
+  for (int32_t j = 0; j < 4; ++j) sta[j] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  ASSERT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  EXPECT_TRUE(st.basis_consistent());
+  double obj = 0.0, r0 = -p.b[0], r1 = -p.b[1];
+  for (int32_t j = 0; j < 4; ++j) {
+    const double xj = tov(st.x[j]);
+    EXPECT_GE(xj, p.bl[j] - 1e-9);
+    EXPECT_LE(xj, p.bu[j] + 1e-9);
+    obj += p.c[j] * xj;
+    for (int64_t k = p.ptr[j]; k < p.ptr[j + 1]; ++k) (p.sub[k] == 0 ? r0 : r1) += p.val[k] * xj;
+  }
+  EXPECT_NEAR(r0, 0.0, 1e-9);
+  EXPECT_NEAR(r1, 0.0, 1e-9);
+  EXPECT_NEAR(obj, 3.0, 1e-9);
+}
+
+TEST(DualPricing, ScoreSettingSelectsPlainOrWeightedScores)
+{
+  for (int32_t score : {0, 1, 2}) {
+    SCOPED_TRACE(score);
+    plain_and_weighted_scores_reach_the_optimum<R64>(score);
+    plain_and_weighted_scores_reach_the_optimum<R128>(score);
+  }
+  // A score rule the loop does not know is an internal fault.
+  const small_lp p;
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  set.ipar[SIM_IPAR_DUALGRADSCORE] = 3;
+  simstate<R64> st(p.lp, set, env.get());
+  EXPECT_THROW(st.dual_phase2(), sim_res_errorbase);
+}
