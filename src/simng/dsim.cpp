@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "simng/import/bqueue.h"
+#include "simng/simcodes.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -520,6 +522,144 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   return true;
 }
 
+namespace {
+
+// Rows taken out of the dual pricing: row i counts as violated only when
+// its basic value lies below its lower bound less lo[i] or above its upper
+// bound plus up[i]. A row whose certificate of infeasibility fails its
+// residual test on a fresh factor is frozen by its violation, so that the
+// loop goes on with the other rows; the optimality check thaws them all.
+struct dsim_frozen {
+  std::vector<double> lo, up;
+  std::vector<int32_t> rows;  // rows with a non-zero shift
+  int64_t thaw_iter = 0;      // ITER at the last thaw
+  explicit dsim_frozen(int32_t m) : lo(m, 0.0), up(m, 0.0) {}
+  int32_t count() const { return static_cast<int32_t>(rows.size()); }
+};
+
+// Freezes row i with its signed violation delta (positive below the lower
+// bound): the shift on that side becomes max(2·shift, |delta|).
+void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
+{
+  if (fz.lo[i] + fz.up[i] == 0.0) fz.rows.push_back(i);
+  if (delta > 0.0)
+    fz.lo[i] = std::max(2.0 * fz.lo[i], delta);
+  else
+    fz.up[i] = std::max(2.0 * fz.up[i], -delta);
+}
+
+// Takes every shift off; iter becomes the stamp of the thaw.
+void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
+{
+  for (int32_t i : fz.rows) fz.lo[i] = fz.up[i] = 0.0;
+  fz.rows.clear();
+  fz.thaw_iter = iter;
+}
+
+// The violation of row i that the pricing of the loop sees, 0 when the
+// row takes no part: the gradient view's, against the shifted bounds when
+// the row is frozen.
+template <class R>
+double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+{
+  const double v = st.price_viol(st.head[i]);
+  if (v <= 0.0 || fz.lo[i] + fz.up[i] == 0.0) return v > 0.0 ? v : 0.0;
+  const int32_t j = st.head[i];
+  const double xj = tov(st.x[j]);
+  const double u = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
+  return u > st.tpc[j] ? u : 0.0;
+}
+
+// The leaving row of the dual loop: the largest squared violation over
+// the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
+// choice), or the largest squared violation alone (1). The rows' scores are kept in a bucket queue:
+// after a basis change only the rows whose basic value or weight the exchange moved are scored
+// again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
+// anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
+// order, so the choice is the one a scan over every row makes.
+template <class R>
+struct dsim_price {
+  bqueue queue;
+  std::vector<uint8_t> counted;  // row counted as violated
+  std::vector<int32_t> items;
+  int32_t nrows = 0;
+  bool stale = true;
+  int32_t gradient = -1;
+  int64_t ticks = 0;
+  bool weighted = true;
+  explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
+  {
+    const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
+    if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+    weighted = score != 1;
+    queue.init(st.sys, st.m, &ticks, nullptr);
+  }
+  void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+  {
+    const double v = dsim_row_viol(st, fz, i);
+    const uint8_t c = v > 0.0;
+    nrows += c - counted[i];
+    counted[i] = c;
+    queue.set_score(i, c ? (weighted ? v * v / st.w[i] : v * v) : -1.0);
+  }
+  void rebuild(const simstate<R> &st, const dsim_frozen &fz)
+  {
+    for (int32_t i = 0; i < st.m; ++i) rescore(st, fz, i);
+    stale = false;
+    gradient = st.gradient;
+  }
+  // The rows an exchange on row r with entering column solved into col
+  // (its nonzeros in collist) moved.
+  void exchanged(const simstate<R> &st, const dsim_frozen &fz, int32_t r)
+  {
+    for (int32_t i : st.collist) rescore(st, fz, i);
+    rescore(st, fz, r);
+  }
+  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+  {
+    if (stale || gradient != st.gradient) rebuild(st, fz);
+    n = nrows;
+    for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
+      std::sort(items.begin(), items.end());
+      int32_t r = -1;
+      double best = 0.0;
+      for (int32_t i : items) {
+        const double v = dsim_row_viol(st, fz, i);
+        if (v <= 0.0) continue;
+        if (!weighted) {
+          if (v * v > best) {
+            best = v * v;
+            r = i;
+          }
+        } else if (v * v > best * st.w[i]) {
+          best = v * v / st.w[i];
+          r = i;
+        }
+      }
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+};
+
+// The residual test of the certificate of row r (rho holding row r of the
+// basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
+// other basic column. It holds when the largest error, at least 2⁻⁵², is
+// below d·TOL_INFEAS for the row's violation d.
+template <class R>
+bool dsim_certificate_holds(const simstate<R> &st, int32_t r, double d)
+{
+  double w = 0.0;
+  for (int32_t i = 0; i < st.m; ++i) {
+    const int32_t k = st.head[i];
+    const double e = tov(lopro_dot(st.lp, k, st.rho.data())) - (i == r ? 1.0 : 0.0);
+    w = std::max(w, std::fabs(e));
+  }
+  return std::max(w, 0x1p-52) < d * st.set.dpar[SIM_DPAR_TOL_INFEAS];
+}
+
+}  // namespace
+
 template <class R>
 bool simstate<R>::dsim_accept_pinfeascer(int32_t r, int32_t sigma)
 {
@@ -545,6 +685,12 @@ simloop dsim_phase2(simstate<R> &st)
   // none); asked again at once, the row stands.
   int32_t rejected = -1;
   std::vector<int32_t> flips;
+  dsim_frozen frozen(st.m);
+  frozen.thaw_iter = st.iter;
+  dsim_price<R> pricing(st);
+  // Whether the last pass through the loop left the scores current but for
+  // the rows it rescored (a plain exchange or a freeze).
+  bool scored = false;
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
   st.best_dobj = -std::numeric_limits<double>::max();
@@ -557,10 +703,23 @@ simloop dsim_phase2(simstate<R> &st)
     if (st.fac.netas() >= st.set.refactor_freq) {
       st.refactor();
       if (st.dsim_make_dualfeas()) st.recompute_primal();
+      scored = false;
     }
+    if (!scored) pricing.stale = true;
+    scored = false;
     int32_t nrows = 0;
-    const int32_t r = st.dsim_price_select(nrows);
+    const int32_t r = pricing.select(st, frozen, nrows);
     if (r < 0) {
+      // Frozen rows are priced again when enough iterations passed since
+      // the last thaw for the freezes to be more than a cycle; else the
+      // loop cannot promise an end on this basis.
+      if (frozen.count() > 0) {
+        const int32_t n = frozen.count();
+        const bool heat = n <= 0.9 * static_cast<double>(st.iter - frozen.thaw_iter - 1);
+        dsim_thaw_rows(frozen, st.iter);
+        if (heat) continue;
+        return SIMLOOP_TROUBLE;
+      }
       if (st.dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
       continue;
     }
@@ -596,6 +755,15 @@ simloop dsim_phase2(simstate<R> &st)
         }
         continue;
       }
+      // On a fresh factor the row of the basis inverse must pass the
+      // residual test before it is a certificate; a row that fails it is
+      // frozen and the loop goes on with the others.
+      if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
+        dsim_freeze_row(frozen, r, sigma > 0 ? delta : -delta);
+        pricing.rescore(st, frozen, r);
+        scored = true;
+        continue;
+      }
       if (st.dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
       continue;
     }
@@ -603,6 +771,10 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
+    if (flips.empty() && st.fac.netas() > 0) {
+      pricing.exchanged(st, frozen, r);
+      scored = true;
+    }
     ++st.iter;
     ++st.iter_dual;
     if (!superbasic) {
