@@ -28,6 +28,7 @@
 
 struct sysenvt;
 struct spmatt;
+struct lut;
 
 enum purif_boundkey : int32_t { PURIF_BK_LO, PURIF_BK_UP, PURIF_BK_FX, PURIF_BK_FR, PURIF_BK_RA };
 enum purif_statuskey : int32_t {
@@ -151,6 +152,13 @@ struct purif_result {
   int32_t *skc, *skx;
   double *xc, *xx, *xb, *y;
   double *slc, *suc, *slx, *sux;
+};
+
+// The factor holder of a caller that keeps the basis factor: an lu object
+// for m rows and m columns, created by the caller; every phase factors the
+// basis in it and leaves it factored.
+struct purif_factor {
+  lut *lu;
 };
 
 // The progress hook: called with its handle, a code and the statistics so

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 
@@ -23,6 +24,76 @@ void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisen
     while (basis[p].vt != PURIF_VT_STRUCT && basis[p].j != p)
       std::swap(basis[p], basis[basis[p].j]);
   }
+}
+
+int32_t purif_countactiverows(const spmatt *a, int32_t j, int32_t bound, const int32_t *map)
+{
+  int32_t count = 0;
+  for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+    if (map[a->index[t]] < bound) ++count;
+  return count;
+}
+
+void purif_countrownnz(int32_t m, const spmatt *arows, const int32_t *skx, int32_t count,
+                       const int32_t *rows, int32_t *counts)
+{
+  const auto countrow = [&](int32_t r) {
+    int32_t nz = 0;
+    for (int64_t t = arows->begin[r]; t < arows->end[r]; ++t)
+      if (skx[arows->index[t]] != PURIF_SK_FX) ++nz;
+    counts[r] = nz;
+  };
+  if (count < m)
+    for (int32_t k = 0; k < count; ++k) countrow(rows[k]);
+  else
+    for (int32_t r = 0; r < m; ++r) countrow(r);
+}
+
+void purif_countbasisrows(int32_t m, const spmatt *acols, const purif_basisentry *basis,
+                          int32_t nrowc, const int32_t *positions, const int32_t *iinv,
+                          int32_t *counts)
+{
+  sysenvt *sys = acols->sysenv;
+  if (nrowc > m) sysenv_fatal(sys, __FILE__, __LINE__, "nrowc>nrow");
+  if (nrowc < m) {
+    for (int32_t k = 0; k < nrowc; ++k) counts[positions[k]] = 0;
+    for (int32_t k = 0; k < nrowc; ++k) {
+      const purif_basisentry &e = basis[positions[k]];
+      if (e.vt == PURIF_VT_SLACK || e.vt == PURIF_VT_ART) {
+        ++counts[e.j];
+      } else if (e.vt == PURIF_VT_STRUCT) {
+        for (int64_t t = acols->begin[e.j]; t < acols->end[e.j]; ++t)
+          if (iinv[acols->index[t]] < nrowc) ++counts[acols->index[t]];
+      } else {
+        sysenv_printf(sys, "\nk=%d  iinv[k]=%d", k, positions[k]);
+        sysenv_fatal(sys, __FILE__, __LINE__, "1. Unknown vt");
+      }
+    }
+    return;
+  }
+  std::fill(counts, counts + m, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    const purif_basisentry &e = basis[p];
+    if (e.vt == PURIF_VT_SLACK || e.vt == PURIF_VT_ART) {
+      ++counts[e.j];
+    } else if (e.vt == PURIF_VT_STRUCT) {
+      for (int64_t t = acols->begin[e.j]; t < acols->end[e.j]; ++t) ++counts[acols->index[t]];
+    } else {
+      sysenv_fatal(sys, __FILE__, __LINE__, "2. Unknown vt");
+    }
+  }
+}
+
+void purif_printlufactorstats(sysenvt *sys, const purif_settings *param, int32_t level,
+                              const lut *lu)
+{
+  if (level >= param->prlev || lu == nullptr || !ludat_isfactored(lu)) return;
+  double minpiv = 0.0, maxpiv = 0.0, lmax = 0.0, umax = 0.0;
+  if (lufac_diagstatsfull(lu, &minpiv, &maxpiv, &lmax, &umax) != LU_RES_OK) return;
+  sysenv_printf(sys, "%-20s: %-12.1e\n", "min(abs(Dii))", minpiv);
+  sysenv_printf(sys, "%-20s: %-12.1e\n", "max(abs(Dii))", maxpiv);
+  sysenv_printf(sys, "%-20s: %-12.1e\n", "mmax(abs(l))", lmax);
+  sysenv_printf(sys, "%-20s: %-12.1e\n", "max(abs(U))", umax);
 }
 
 void purif_printfactorstats(sysenvt *sys, const purif_settings *param, const lut *lu, int32_t level)

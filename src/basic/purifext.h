@@ -8,6 +8,7 @@
 #include "basic/purif.h"
 
 struct lut;
+struct spmatt;
 
 // For every column whose status is SB, puts back its saved status when that
 // one is neither BS nor SB.
@@ -16,12 +17,33 @@ void purif_restorestatus(int32_t n, const int32_t *saved, int32_t *skx);
 // or an artificial of another row, swaps it with the entry at its own row.
 // No two slack or artificial entries may name the same row.
 void purif_sortbasisbyrow(int32_t count, const int32_t *positions, purif_basisentry *basis);
+// The entries of vector j of a whose index r has map[r] < bound.
+int32_t purif_countactiverows(const spmatt *a, int32_t j, int32_t bound, const int32_t *map);
+// Per row, its entries in columns not fixed (status FX excluded): for the
+// count listed rows when count < m, else for every row. arows holds A by
+// rows.
+void purif_countrownnz(int32_t m, const spmatt *arows, const int32_t *skx, int32_t count,
+                       const int32_t *rows, int32_t *counts);
+// Per row, the basis columns that touch it. With nrowc < m only the first
+// nrowc listed positions take part (their rows are the active ones, iinv[r]
+// < nrowc): their counters are cleared, a slack or an artificial counts in
+// its own row and a structural column in each of its active rows. With
+// nrowc = m every position and every row. nrowc > m and a basis entry of
+// an unknown kind are fatal.
+void purif_countbasisrows(int32_t m, const spmatt *acols, const purif_basisentry *basis,
+                          int32_t nrowc, const int32_t *positions, const int32_t *iinv,
+                          int32_t *counts);
 // When the settings' prlev is at least level and the factor is there with
 // full rank: one line with the smallest and largest pivot magnitudes and
 // the largest magnitudes in L and U. A rank-deficient or invalidated factor
 // prints nothing.
 void purif_printfactorstats(sysenvt *sys, const purif_settings *param, const lut *lu,
                             int32_t level);
+// When level is below the settings' prlev and the factor is there with full
+// rank: one line each for the smallest and largest pivot magnitudes and the
+// largest magnitudes in L and U.
+void purif_printlufactorstats(sysenvt *sys, const purif_settings *param, int32_t level,
+                              const lut *lu);
 // Adds ticks, count and work to stage k.
 void purif_addstagetime(purif_info *info, int32_t k, int64_t ticks, int64_t count, int64_t work);
 // The summary of a run (statuses, set sizes, iterations, infeasibilities),
