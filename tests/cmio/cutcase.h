@@ -66,6 +66,18 @@ inline Model fixedcharge()
   return m;
 }
 
+// The task's integer solution is proved optimal at the reference value
+// (relative 1e-6, absolute 1e-4).
+inline void expect_integer_optimum(ZLMtask_t task, double reference)
+{
+  int32_t solsta = 0;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+  EXPECT_NEAR(obj, reference, 1e-6 * std::fabs(reference) + 1e-4);
+}
+
 // The largest value of a.x over the feasible points: integer variables
 // enumerated, the (at most two) continuous ones over the vertices of their
 // polygon. -inf when the problem is infeasible.

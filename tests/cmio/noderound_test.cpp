@@ -577,12 +577,7 @@ TEST_F(NodeListCuts, FullNodeListKeepsTheOptimumOfPublicInstances)
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      int32_t solsta = 0;
-      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      double obj = 0.0;
-      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
-      EXPECT_NEAR(obj, c.reference, 1e-6 * std::fabs(c.reference) + 1e-4);
+      expect_integer_optimum(task, c.reference);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
+#include "simng/task_fixture.h"
 
 namespace {
 
@@ -28,19 +29,7 @@ lopro bidiagonal_view()
     }
     ptr[j + 1] = static_cast<int64_t>(sub.size());
   }
-  simlp_input in;
-  in.m = n;
-  in.n = n;
-  in.colptr = ptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = zero.data();
-  in.b = zero.data();
-  in.bl = lo.data();
-  in.bu = up.data();
-  lopro lp;
-  EXPECT_TRUE(lopro_build(lp, in, false));
-  return lp;
+  return simtask_test::view_from_columns(n, ptr, sub, val, zero, zero, lo, up);
 }
 
 template <class R>

@@ -11,6 +11,7 @@
 #include "cpub/test_env.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
+#include "simng/task_fixture.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ lopro hilbert_view(int32_t n)
     }
     ptr[j + 1] = static_cast<int64_t>(sub.size());
   }
-  simlp_input in;
-  in.m = n;
-  in.n = n;
-  in.colptr = ptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = zero.data();
-  in.b = zero.data();
-  in.bl = lo.data();
-  in.bu = up.data();
-  lopro lp;
-  EXPECT_TRUE(lopro_build(lp, in, false));
-  return lp;
+  return simtask_test::view_from_columns(n, ptr, sub, val, zero, zero, lo, up);
 }
 
 // Largest error of x = B⁻¹(B·1) and of y = B⁻ᵀ(Bᵀ·1) against 1, with the
@@ -173,19 +162,7 @@ lopro random_view(int32_t m, int32_t n, uint32_t seed)
     }
     ptr[j + 1] = static_cast<int64_t>(sub.size());
   }
-  simlp_input in;
-  in.m = m;
-  in.n = n;
-  in.colptr = ptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = zero.data();
-  in.b = b.data();
-  in.bl = lo.data();
-  in.bu = up.data();
-  lopro lp;
-  EXPECT_TRUE(lopro_build(lp, in, false));
-  return lp;
+  return simtask_test::view_from_columns(m, ptr, sub, val, zero, b, lo, up);
 }
 
 // Long runs of replacements, as a simplex run makes them: the entering

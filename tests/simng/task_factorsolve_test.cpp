@@ -14,29 +14,8 @@
 namespace {
 
 using simtask_test::Env;
+using simtask_test::load_packing;
 using simtask_test::TaskPtr;
-
-// m rows Σ_j a_ij x_j + t_i = b_i, t_i ≥ 0 a singleton slack, x ≥ 0 with
-// cost −1 and a_ij in 1 … 5 (a dense basis at the optimum).
-void load_packing(simtask &t, int32_t m)
-{
-  ASSERT_EQ(t.new_problem(m, 2 * m, 0, static_cast<int64_t>(m) * m + m), SIM_RES_OK);
-  std::vector<double> b(m);
-  for (int32_t i = 0; i < m; ++i) b[i] = 10.0 + i;
-  ASSERT_EQ(t.append_cons(m, b.data()), SIM_RES_OK);
-  std::vector<int32_t> rows(m);
-  std::vector<double> col(m);
-  for (int32_t j = 0; j < m; ++j) {
-    for (int32_t i = 0; i < m; ++i) {
-      rows[i] = i;
-      col[i] = 1.0 + (i * 7 + j * 3) % 5;
-    }
-    ASSERT_EQ(t.append_var(-1.0, m, rows.data(), col.data(), 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
-  }
-  const double one = 1.0;
-  for (int32_t i = 0; i < m; ++i)
-    ASSERT_EQ(t.append_var(0.0, 1, &rows[i], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
-}
 
 // Rows of B⁻¹ (transposed solves of unit vectors) as dense rows.
 struct Solver {

@@ -1,11 +1,17 @@
 // The simplex task tests' common pieces: a system environment whose print
-// sink collects the text, and a task that frees itself.
+// sink collects the text, a task that frees itself, a packing problem to
+// load into a task, and an engine view built from columns.
 #ifndef ZOLMA_TESTS_SIMNG_TASK_FIXTURE_H
 #define ZOLMA_TESTS_SIMNG_TASK_FIXTURE_H
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cpub/sysenv.h"
+#include "simng/lopro.h"
 #include "simng/task.h"
 
 namespace simtask_test {
@@ -35,6 +41,52 @@ struct TaskPtr {
   simtask *operator->() const { return t; }
   simtask &operator*() const { return *t; }
 };
+
+// m rows a_i'x + t_i = b_i with t_i >= 0 a singleton slack, x >= 0 with cost
+// -1 each and a_ij in 1 ... 5: the slack basis is primal feasible, the
+// optimum takes several iterations and its basis is dense.
+inline void load_packing(simtask &t, int32_t m)
+{
+  ASSERT_EQ(t.new_problem(m, 2 * m, 0, static_cast<int64_t>(m) * m + m), SIM_RES_OK);
+  std::vector<double> b(m);
+  for (int32_t i = 0; i < m; ++i) b[i] = 10.0 + i;
+  ASSERT_EQ(t.append_cons(m, b.data()), SIM_RES_OK);
+  std::vector<int32_t> rows(m);
+  std::vector<double> col(m);
+  for (int32_t j = 0; j < m; ++j) {
+    for (int32_t i = 0; i < m; ++i) {
+      rows[i] = i;
+      col[i] = 1.0 + (i * 7 + j * 3) % 5;
+    }
+    ASSERT_EQ(t.append_var(-1.0, m, rows.data(), col.data(), 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  }
+  const double one = 1.0;
+  for (int32_t i = 0; i < m; ++i)
+    ASSERT_EQ(t.append_var(0.0, 1, &rows[i], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+}
+
+// The engine's view of m rows over the columns given by their starts ptr,
+// rows sub and values val, with costs c, right-hand side b and column
+// bounds bl, bu.
+inline lopro view_from_columns(int32_t m, const std::vector<int64_t> &ptr,
+                               const std::vector<int32_t> &sub, const std::vector<double> &val,
+                               const std::vector<double> &c, const std::vector<double> &b,
+                               const std::vector<double> &bl, const std::vector<double> &bu)
+{
+  simlp_input in;
+  in.m = m;
+  in.n = static_cast<int32_t>(ptr.size()) - 1;
+  in.colptr = ptr.data();
+  in.sub = sub.data();
+  in.val = val.data();
+  in.c = c.data();
+  in.b = b.data();
+  in.bl = bl.data();
+  in.bu = bu.data();
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  return lp;
+}
 
 }  // namespace simtask_test
 

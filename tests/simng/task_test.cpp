@@ -1800,19 +1800,7 @@ lopro small_view(int32_t m, const std::vector<std::vector<std::pair<int32_t, dou
     ptr.push_back(static_cast<int64_t>(sub.size()));
   }
   const std::vector<double> cost(cols.size(), 0.0);
-  simlp_input in;
-  in.m = m;
-  in.n = static_cast<int32_t>(cols.size());
-  in.colptr = ptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = cost.data();
-  in.b = b.data();
-  in.bl = lo.data();
-  in.bu = up.data();
-  lopro lp;
-  EXPECT_TRUE(lopro_build(lp, in, false));
-  return lp;
+  return simtask_test::view_from_columns(m, ptr, sub, val, cost, b, lo, up);
 }
 
 }  // namespace
