@@ -11,6 +11,7 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "dualize/dualize.h"
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexcompress.h"
@@ -114,6 +115,118 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   spmat_destroy(&a);
 }
 
+// The heading of a basis by its status keys: the basic constraints, then
+// the basic variables, up to numcon positions; positions left over are
+// empty (numcon + numvar).
+void heading_of_keys(int32_t m, int32_t n, const int32_t *skc, const int32_t *skx, int32_t *head)
+{
+  int32_t p = 0;
+  for (int32_t i = 0; i < m && p < m; ++i)
+    if (skc[i] == ZLM_SK_BAS) head[p++] = i;
+  for (int32_t j = 0; j < n && p < m; ++j)
+    if (skx[j] == ZLM_SK_BAS) head[p++] = m + j;
+  while (p < m) head[p++] = m + n;
+}
+
+// The run on the dual of the problem (settings' dualize 2): the dualizer
+// forms the dual and its start from the given point, the engines solve it
+// with the primal and dual tolerances exchanged, and the solution and basis
+// are mapped back. Costs on the row activities are carried by the columns
+// for the dual (cc'xc = (A'cc)'x) and taken off y again. A basis mapped
+// back with superbasic items is finished by the primal simplex.
+void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                  const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  std::vector<double> c(prob->c, prob->c + n);
+  bool withcc = false;
+  for (int32_t i = 0; i < m && prob->cc; ++i) withcc = withcc || prob->cc[i] != 0.0;
+  if (withcc) {
+    const spmatt *a = prob->a;
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = a->begin[j]; e < a->end[j]; ++e) c[j] += a->value[e] * prob->cc[a->index[e]];
+    for (int32_t i = 0; i < m; ++i) sol->y[i] += prob->cc[i];
+  }
+  dualize_primal pr;
+  spmatt *at = nullptr;
+  pr.m = m;
+  pr.n = n;
+  pr.a = const_cast<spmatt *>(prob->a);
+  pr.at = &at;
+  pr.bkc = prob->bkc;
+  pr.blc = prob->blc;
+  pr.buc = prob->buc;
+  pr.bkx = prob->bkx;
+  pr.blx = prob->blx;
+  pr.bux = prob->bux;
+  pr.c = c.data();
+  pr.cfix = prob->cfix;
+  pr.skc = sol->skc;
+  pr.skx = sol->skx;
+  pr.xc = sol->xc;
+  pr.xx = sol->xx;
+  pr.y = sol->y;
+  pr.slc = sol->slc;
+  pr.suc = sol->suc;
+  pr.slx = sol->slx;
+  pr.sux = sol->sux;
+  simplexparamt cp = *par;
+  double tol[8];
+  std::copy(par->tolx, par->tolx + 4, tol);
+  std::copy(par->tols, par->tols + 4, tol + 4);
+  // First word 0: a superbasic item left in the primal raises the word.
+  dualize_simplexlink link{tol, 0, nullptr, 0, 0, nullptr, nullptr};
+  dualizet *d = nullptr;
+  if (dualize_create(sys, nullptr, &d, &link, 0, start_kind(par, hotstart), pr) != 0 || !d) {
+    spmat_destroy(&at);
+    stat->trmcode = 1;
+    return;
+  }
+  int32_t prosta = sol->prosta, solsta = sol->solsta;
+  dualize_dual du{};
+  dualize_getdual(sys, d, &link, 0, &prosta, &solsta, &du);
+  std::copy(tol, tol + 4, cp.tolx);
+  std::copy(tol + 4, tol + 8, cp.tols);
+  cp.hotstart = dualize_gethotstart(d);
+  const simplexprobt dprob{du.numrow, du.numcol, du.a,     du.rowcost, du.colcost, du.cfix,
+                           du.rowbk,  du.rowbl,  du.rowbu, du.colbk,   du.colbl,   du.colbu};
+  std::vector<int32_t> dhead(std::max(du.numrow, 1), 0);
+  simplexsolt dsol{prosta,    solsta,    du.rowsk,  du.colsk,  du.rowact,    du.colval, du.rowmult,
+                   du.rowpos, du.rowneg, du.colpos, du.colneg, dhead.data(), 0.0,       0.0};
+  stat->dualized = 1;
+  if (du.numrow < 1) {
+    stat->trmcode = 0;
+    simplex_solvenoconstraints(&dprob, &dsol);
+  } else {
+    simplex_runengines(sys, &cp, stat, &dprob, cp.hotstart != 0 ? 1 : 0, &dsol);
+  }
+  stat->dualized = 0;
+  link.solution = 1;
+  prosta = dsol.prosta;
+  solsta = dsol.solsta;
+  dualize_getprimal(sys, d, &link, 0, &prosta, &solsta);
+  const int32_t word = dualize_getstatusword(d);
+  dualize_free(&d);
+  spmat_destroy(&at);
+  sol->prosta = prosta;
+  sol->solsta = solsta;
+  sol->primobj = -dsol.dualobj;
+  sol->dualobj = -dsol.primobj;
+  if (withcc)
+    for (int32_t i = 0; i < m; ++i) sol->y[i] -= prob->cc[i];
+  if (sol->basis) heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
+  if (stat->trmcode == 0 && solsta != 0 && solsta != 5 && solsta != 6 &&
+      (word == 7 || simplex_superbasicleft(m, n, prob->bkc, prob->bkx, sol->skc, sol->skx, sol->xc,
+                                           sol->xx, par->tolx[1]) != 0)) {
+    const int32_t iter1 = stat->iter[1], iter2 = stat->iter[2];
+    simplexparamt pp = *par;
+    pp.hotstart = 1;
+    psimplex_optimize(sys, &pp, stat, prob, 1, sol);
+    stat->iter[1] += iter1;
+    stat->iter[2] = iter2;
+  }
+}
+
 // Factors the basis of the status keys (the slack basis without them) on
 // copies of the keys, surplus basic keys left out as the engines' own start
 // does. Returns the factorization's code; *factored tells whether the LU
@@ -213,7 +326,11 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
     work.bkc = bkc.data();
     work.bkx = bkx.data();
   }
-  if (par->compress)
+  const bool full = sol->skc && sol->skx && sol->xc && sol->xx && sol->y && sol->slc && sol->suc &&
+                    sol->slx && sol->sux;
+  if (par->dualize == 2 && n > 0 && full)
+    run_dualized(sys, par, stat, &work, hotstart, sol);
+  else if (par->compress)
     run_compressed(sys, par, stat, &work, hotstart, sol);
   else
     simplex_runengines(sys, par, stat, &work, hotstart, sol);

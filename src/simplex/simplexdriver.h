@@ -5,11 +5,13 @@
 // upper when its upper bound dual is the larger, else at lower), with
 // par->compress set takes fixed variables and free constraints out by the
 // compression rule (simplexrules) and puts them back afterwards, and runs
-// simplex_runengines on what is left. Code 51 is raised on every return;
-// the answer of code 50 stops the call (trmcode 3, 4 or 5 and no status),
-// that of code 51 becomes the trmcode when the run left it 0. An optimizer
-// above 3 is fatal ("Optimizer : %d"), and 3 outside the clean-up run (hot
-// starts 7 to 9) fails an internal check.
+// simplex_runengines on what is left. With par->dualize 2 it solves the dual
+// (dualize) with the engines instead and maps the solution and basis back;
+// superbasic items left by that mapping are finished by the primal simplex.
+// Code 51 is raised on every return; the answer of code 50 stops the call
+// (trmcode 3, 4 or 5 and no status), that of code 51 becomes the trmcode
+// when the run left it 0. An optimizer above 3 is fatal ("Optimizer : %d"),
+// and 3 outside the clean-up run (hot starts 7 to 9) fails an internal check.
 #ifndef ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
 #define ZOLMA_SIMPLEX_SIMPLEXDRIVER_H
 

@@ -1,0 +1,311 @@
+// The classic simplex driver solving a problem through its dual (settings'
+// dualize 2): small problems with every kind of bound key, random problems
+// and public instances, each mapped-back solution and basis judged by the
+// shared checker against the driver's direct solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lo/netlib_fixture.h"
+#include "simplex/columns.h"
+#include "simplex/dsimplex.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+constexpr double INF = 1e30;
+
+struct Env {
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ~Env() { sysenv_destroy(&sys); }
+};
+
+struct Outcome {
+  Solution sol;
+  std::vector<int32_t> skc, skx, basis;
+  int32_t trmcode = -1;
+};
+
+// One call of the driver, on the dual when dualize is 2; cc, when given,
+// costs the row activities.
+Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer = 0,
+              const std::vector<double> *cc = nullptr)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+  for (size_t k = 0; k < p.aval.size(); ++k) cols[p.asubj[k]].push_back({p.asubi[k], p.aval[k]});
+  Columns a(sys, m, cols);
+  const simplexprobt prob{m,
+                          n,
+                          a.a,
+                          cc ? cc->data() : nullptr,
+                          p.c.data(),
+                          p.cfix,
+                          p.bkc.data(),
+                          p.blc.data(),
+                          p.buc.data(),
+                          p.bkx.data(),
+                          p.blx.data(),
+                          p.bux.data()};
+  Outcome r;
+  Solution &s = r.sol;
+  for (std::vector<double> *v : {&s.xc, &s.y, &s.slc, &s.suc}) v->assign(m, 0.0);
+  for (std::vector<double> *v : {&s.xx, &s.slx, &s.sux, &s.snx}) v->assign(n, 0.0);
+  r.skc.assign(m, 0);
+  r.skx.assign(n, 0);
+  r.basis.assign(std::max(m, 1), -1);
+  simplexsolt sol{0,
+                  0,
+                  r.skc.data(),
+                  r.skx.data(),
+                  s.xc.data(),
+                  s.xx.data(),
+                  s.y.data(),
+                  s.slc.data(),
+                  s.suc.data(),
+                  s.slx.data(),
+                  s.sux.data(),
+                  r.basis.data(),
+                  0.0,
+                  0.0};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.optimizer = optimizer;
+  par.dualize = dualize;
+  simplexstatt stat;
+  simplex_stat_init(sys, &stat);
+  simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  r.trmcode = stat.trmcode;
+  s.prosta = sol.prosta;
+  s.solsta = sol.solsta;
+  return r;
+}
+
+// The run on the dual against the direct one: the same statuses, and for an
+// optimum a basic solution the checker accepts at the same objective, with
+// the heading naming the basic items.
+void expect_same(const Problem &p, const Outcome &direct, const Outcome &viadual,
+                 const std::string &what, double tol = 1e-7)
+{
+  ASSERT_EQ(viadual.trmcode, 0) << what;
+  ASSERT_EQ(viadual.sol.solsta, direct.sol.solsta) << what;
+  EXPECT_EQ(viadual.sol.prosta, direct.sol.prosta) << what;
+  if (direct.sol.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 1.0, 1e-6);
+    const zolmatest::Check kd = zolmatest::check(p, direct.sol, 1.0, 1e-6);
+    const double scale = 1.0 + std::fabs(kd.pobj);
+    EXPECT_LT(k.pviol, tol * scale) << what;
+    EXPECT_LT(k.dviol, tol * scale) << what;
+    EXPECT_NEAR(k.pobj, kd.pobj, tol * scale) << what;
+    EXPECT_NEAR(k.dobj, kd.pobj, tol * scale) << what;
+    EXPECT_EQ(zolmatest::check_basis(p, viadual.skc, viadual.skx, viadual.sol, 1e-6), "") << what;
+    const int32_t m = p.numcon;
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t h = viadual.basis[q];
+      ASSERT_TRUE(h >= 0 && h < m + p.numvar) << what << ": position " << q;
+      EXPECT_EQ(h < m ? viadual.skc[h] : viadual.skx[h - m], ZLM_SK_BAS) << what;
+    }
+  } else if (direct.sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 0.0, 1e-6);
+    EXPECT_LT(k.dviol, tol) << what;
+    EXPECT_GT(k.dobj, 0.0) << what;
+  } else if (direct.sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 0.0, 1e-6);
+    EXPECT_LT(k.pviol, tol) << what;
+    EXPECT_LT(k.pobj, 0.0) << what;
+  }
+}
+
+struct Builder {
+  Problem p;
+  int32_t row(int32_t bk, double bl, double bu)
+  {
+    p.bkc.push_back(bk);
+    p.blc.push_back(bl);
+    p.buc.push_back(bu);
+    return p.numcon++;
+  }
+  int32_t var(int32_t bk, double bl, double bu, double c)
+  {
+    p.bkx.push_back(bk);
+    p.blx.push_back(bl);
+    p.bux.push_back(bu);
+    p.c.push_back(c);
+    return p.numvar++;
+  }
+  void a(int32_t i, int32_t j, double v)
+  {
+    p.asubi.push_back(i);
+    p.asubj.push_back(j);
+    p.aval.push_back(v);
+  }
+};
+
+// Every bound key on rows and columns, a fixed variable, a ranged row with
+// equal bounds (solved as fixed) and a constant in the objective.
+Problem mixed()
+{
+  Builder b;
+  const int32_t r0 = b.row(ZLM_BK_LO, 2, INF), r1 = b.row(ZLM_BK_UP, -INF, 3),
+                r2 = b.row(ZLM_BK_FX, 4, 4), r3 = b.row(ZLM_BK_RA, -1, 1),
+                r4 = b.row(ZLM_BK_FR, -INF, INF), r5 = b.row(ZLM_BK_RA, 1, 1);
+  const int32_t x0 = b.var(ZLM_BK_LO, 0, INF, 1), x1 = b.var(ZLM_BK_UP, -INF, 5, 2),
+                x2 = b.var(ZLM_BK_RA, -1, 3, -1), x3 = b.var(ZLM_BK_FR, -INF, INF, 0.5),
+                x4 = b.var(ZLM_BK_FX, 2, 2, 1);
+  b.a(r0, x0, 1), b.a(r0, x1, 1), b.a(r0, x2, 1), b.a(r0, x4, 0.5);
+  b.a(r1, x0, 1), b.a(r1, x2, -1), b.a(r1, x3, 1), b.a(r1, x4, 1);
+  b.a(r2, x1, 1), b.a(r2, x2, 1), b.a(r2, x3, 1);
+  b.a(r3, x0, 1), b.a(r3, x1, -1);
+  b.a(r4, x0, 1), b.a(r4, x3, 1);
+  b.a(r5, x2, 1), b.a(r5, x0, 0.25);
+  b.p.cfix = 1.5;
+  return b.p;
+}
+
+// Feasible by construction; bounded or not as the data fall.
+Problem random_problem(uint32_t seed, int32_t m, int32_t n)
+{
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int32_t> key(0, 4);
+  Builder b;
+  std::vector<double> x0(n);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = key(gen);
+    x0[j] = u(gen);
+    const double lo = x0[j] - 1.0 - std::fabs(u(gen)), up = x0[j] + 1.0 + std::fabs(u(gen));
+    switch (bk) {
+    case ZLM_BK_LO: b.var(bk, lo, INF, std::fabs(u(gen))); break;
+    case ZLM_BK_UP: b.var(bk, -INF, up, -std::fabs(u(gen))); break;
+    case ZLM_BK_FX: b.var(bk, x0[j], x0[j], u(gen)); break;
+    case ZLM_BK_FR: b.var(bk, -INF, INF, 0.1 * u(gen)); break;
+    default: b.var(bk, lo, up, u(gen)); break;
+    }
+  }
+  std::vector<double> ax(m, 0.0);
+  std::uniform_real_distribution<double> pick(0.0, 1.0);
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      if (pick(gen) < 0.4) {
+        const double v = std::round(16.0 * u(gen)) / 4.0;
+        if (v == 0.0) continue;
+        b.a(i, j, v);
+        ax[i] += v * x0[j];
+      }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = key(gen);
+    const double lo = ax[i] - std::fabs(u(gen)), up = ax[i] + std::fabs(u(gen));
+    switch (bk) {
+    case ZLM_BK_LO: b.row(bk, lo, INF); break;
+    case ZLM_BK_UP: b.row(bk, -INF, up); break;
+    case ZLM_BK_FX: b.row(bk, ax[i], ax[i]); break;
+    case ZLM_BK_FR: b.row(bk, -INF, INF); break;
+    default: b.row(bk, lo, up); break;
+    }
+  }
+  return b.p;
+}
+
+TEST(ClassicDriverDualized, SmallProblemsUnderEveryEngineChoice)
+{
+  Env env;
+  Builder inf;  // primal infeasible: x0 + x1 <= 1 and >= 3
+  inf.row(ZLM_BK_UP, -INF, 1), inf.row(ZLM_BK_LO, 3, INF);
+  inf.var(ZLM_BK_LO, 0, INF, 1), inf.var(ZLM_BK_LO, 0, INF, 1);
+  inf.a(0, 0, 1), inf.a(0, 1, 1), inf.a(1, 0, 1), inf.a(1, 1, 1);
+  Builder unb;  // unbounded: minimize -x0 with x0 - x1 <= 1
+  unb.row(ZLM_BK_UP, -INF, 1);
+  unb.var(ZLM_BK_LO, 0, INF, -1), unb.var(ZLM_BK_LO, 0, INF, 0);
+  unb.a(0, 0, 1), unb.a(0, 1, -1);
+  const std::pair<const char *, Problem> cases[] = {
+      {"mixed", mixed()}, {"infeasible", inf.p}, {"unbounded", unb.p}};
+  for (const auto &[name, p] : cases) {
+    const Outcome direct = solve(env.sys, p, 0);
+    for (int32_t optimizer : {0, 1, 2})
+      expect_same(p, direct, solve(env.sys, p, 2, optimizer),
+                  std::string(name) + " optimizer " + std::to_string(optimizer));
+  }
+  EXPECT_EQ(solve(env.sys, mixed(), 0).sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(solve(env.sys, inf.p, 0).sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(solve(env.sys, unb.p, 0).sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+}
+
+TEST(ClassicDriverDualized, RowActivityCostsAreCarriedThroughTheDual)
+{
+  // cc'xc is (A'cc)'x: the same problem with the costs moved onto the
+  // columns must give the same point, and y = slc - suc - cc.
+  Env env;
+  const Problem p = mixed();
+  const std::vector<double> cc = {0.5, -0.25, 1.0, 0.0, 0.75, -1.0};
+  Problem folded = p;
+  for (size_t k = 0; k < p.aval.size(); ++k) folded.c[p.asubj[k]] += p.aval[k] * cc[p.asubi[k]];
+  const Outcome direct = solve(env.sys, folded, 0);
+  ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  for (int32_t optimizer : {1, 2}) {
+    const Outcome r = solve(env.sys, p, 2, optimizer, &cc);
+    const std::string what = "optimizer " + std::to_string(optimizer);
+    ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    Outcome shifted = r;
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      EXPECT_NEAR(r.sol.y[i], r.sol.slc[i] - r.sol.suc[i] - cc[i], 1e-9) << what;
+      shifted.sol.y[i] += cc[i];
+    }
+    expect_same(folded, direct, shifted, what);
+  }
+}
+
+TEST(ClassicDriverDualized, RandomProblemsMatchTheDirectSolve)
+{
+  Env env;
+  int32_t optimal = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const Problem p = random_problem(seed, 3 + seed % 5, 4 + seed % 7);
+    const Outcome direct = solve(env.sys, p, 0);
+    optimal += direct.sol.solsta == ZLM_SOL_STA_OPTIMAL;
+    expect_same(p, direct, solve(env.sys, p, 2), "seed " + std::to_string(seed));
+  }
+  EXPECT_GT(optimal, 10);
+}
+
+// Public instances through the driver's run on the dual: a degenerate dual
+// basis may leave superbasic items, which the primal simplex finishes, so
+// the checker must find a basic solution at the published optimum.
+class ClassicDriverDualizedNetlib : public ::testing::TestWithParam<lotest::Instance> {};
+
+TEST_P(ClassicDriverDualizedNetlib, ReachesThePublishedOptimumWithABasis)
+{
+  Env env;
+  ZLMenv_t zenv = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&zenv, nullptr), 0);
+  ZLMtask_t task = lotest::readinstance(zenv, GetParam().file);
+  const Problem p = zolmatest::gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&zenv);
+  ASSERT_EQ(p.sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  const Outcome direct = solve(env.sys, p, 0);
+  ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  const Outcome r = solve(env.sys, p, 2);
+  expect_same(p, direct, r, GetParam().file, 1e-6);
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  EXPECT_NEAR(k.pobj, GetParam().optimum, 1e-8 * (1.0 + std::fabs(GetParam().optimum)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, ClassicDriverDualizedNetlib,
+                         ::testing::Values(lotest::kNetlib[0], lotest::kNetlib[1],
+                                           lotest::kNetlib[2], lotest::kNetlib[3],
+                                           lotest::kNetlib[5]),
+                         lotest::instancename);
+
+}  // namespace
