@@ -19,37 +19,20 @@
 #include "lo/netlib_fixture.h"
 #include "simplex/columns.h"
 #include "simplex/dsimplex.h"
+#include "simplex/rowproblem.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
 
 namespace {
 
+using simplextest::columns_of;
+using simplextest::Env;
+using simplextest::zero_solution;
 using zolmatest::Problem;
 using zolmatest::Solution;
-using Vecs = std::vector<std::vector<std::pair<int32_t, double>>>;
 
 constexpr double INF = 1e30;
-
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
-};
-
-Vecs columns_of(const Problem &p)
-{
-  Vecs cols(p.numvar);
-  for (size_t k = 0; k < p.aval.size(); ++k) cols[p.asubj[k]].push_back({p.asubi[k], p.aval[k]});
-  return cols;
-}
-
-Solution zero_solution(int32_t m, int32_t n)
-{
-  Solution s;
-  for (std::vector<double> *v : {&s.xc, &s.y, &s.slc, &s.suc}) v->assign(m, 0.0);
-  for (std::vector<double> *v : {&s.xx, &s.slx, &s.sux, &s.snx}) v->assign(n, 0.0);
-  return s;
-}
 
 struct Outcome {
   Solution sol;
@@ -82,20 +65,7 @@ Outcome solve_direct(sysenvt *sys, const Problem &p)
   r.skx.assign(p.numvar, 0);
   std::vector<int32_t> basis(p.numcon, 0);
   Solution &s = r.sol;
-  simplexsolt sol{0,
-                  0,
-                  r.skc.data(),
-                  r.skx.data(),
-                  s.xc.data(),
-                  s.xx.data(),
-                  s.y.data(),
-                  s.slc.data(),
-                  s.suc.data(),
-                  s.slx.data(),
-                  s.sux.data(),
-                  basis.data(),
-                  0.0,
-                  0.0};
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, basis.data());
   r.iterations = simplex_solve(sys, prob, &sol);
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;

@@ -79,20 +79,7 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
   r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
   r.basis.assign(m, 0);
-  simplexsolt sol{0,
-                  0,
-                  r.skc.data(),
-                  r.skx.data(),
-                  s.xc.data(),
-                  s.xx.data(),
-                  s.y.data(),
-                  s.slc.data(),
-                  s.suc.data(),
-                  s.slx.data(),
-                  s.sux.data(),
-                  r.basis.data(),
-                  0.0,
-                  0.0};
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   if (settings) par = *settings;

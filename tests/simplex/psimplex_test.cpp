@@ -66,20 +66,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
   r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
   r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
-  simplexsolt sol{0,
-                  0,
-                  r.skc.data(),
-                  r.skx.data(),
-                  s.xc.data(),
-                  s.xx.data(),
-                  s.y.data(),
-                  s.slc.data(),
-                  s.suc.data(),
-                  s.slx.data(),
-                  s.sux.data(),
-                  nullptr,
-                  0.0,
-                  0.0};
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, nullptr);
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;

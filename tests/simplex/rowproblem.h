@@ -117,6 +117,27 @@ inline zolmatest::Solution zero_solution(int32_t m, int32_t n)
   return s;
 }
 
+// The solver's solution record over the status keys skc and skx, the values
+// of s and an optional basis heading.
+inline simplexsolt solution_record(std::vector<int32_t> &skc, std::vector<int32_t> &skx,
+                                   zolmatest::Solution &s, int32_t *basis)
+{
+  return simplexsolt{0,
+                     0,
+                     skc.data(),
+                     skx.data(),
+                     s.xc.data(),
+                     s.xx.data(),
+                     s.y.data(),
+                     s.slc.data(),
+                     s.suc.data(),
+                     s.slx.data(),
+                     s.sux.data(),
+                     basis,
+                     0.0,
+                     0.0};
+}
+
 }  // namespace simplextest
 
 #endif

@@ -14,6 +14,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
+#include "rowproblem.h"
 #include "simplex/columns.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
@@ -22,15 +23,11 @@
 
 namespace {
 
+using simplextest::Env;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
 constexpr double INF = 1e30;
-
-struct Env {
-  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  ~Env() { sysenv_destroy(&sys); }
-};
 
 struct Outcome {
   Solution sol;
@@ -61,25 +58,11 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer
                           p.bux.data()};
   Outcome r;
   Solution &s = r.sol;
-  for (std::vector<double> *v : {&s.xc, &s.y, &s.slc, &s.suc}) v->assign(m, 0.0);
-  for (std::vector<double> *v : {&s.xx, &s.slx, &s.sux, &s.snx}) v->assign(n, 0.0);
+  s = simplextest::zero_solution(m, n);
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
   r.basis.assign(std::max(m, 1), -1);
-  simplexsolt sol{0,
-                  0,
-                  r.skc.data(),
-                  r.skx.data(),
-                  s.xc.data(),
-                  s.xx.data(),
-                  s.y.data(),
-                  s.slc.data(),
-                  s.suc.data(),
-                  s.slx.data(),
-                  s.sux.data(),
-                  r.basis.data(),
-                  0.0,
-                  0.0};
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
