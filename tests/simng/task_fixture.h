@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/simlpinput.h"
 #include "cpub/sysenv.h"
 #include "simng/lopro.h"
 #include "simng/task.h"
@@ -73,18 +74,8 @@ inline lopro view_from_columns(int32_t m, const std::vector<int64_t> &ptr,
                                const std::vector<double> &c, const std::vector<double> &b,
                                const std::vector<double> &bl, const std::vector<double> &bu)
 {
-  simlp_input in;
-  in.m = m;
-  in.n = static_cast<int32_t>(ptr.size()) - 1;
-  in.colptr = ptr.data();
-  in.sub = sub.data();
-  in.val = val.data();
-  in.c = c.data();
-  in.b = b.data();
-  in.bl = bl.data();
-  in.bu = bu.data();
   lopro lp;
-  EXPECT_TRUE(lopro_build(lp, in, false));
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
   return lp;
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +138,80 @@ inline simplexsolt solution_record(std::vector<int32_t> &skc, std::vector<int32_
                      basis,
                      0.0,
                      0.0};
+}
+
+// The classic simplex's infinite bound.
+inline constexpr double kInf = 1e30;
+
+// A problem built row by row and column by column, with its bound keys.
+struct Builder {
+  zolmatest::Problem p;
+  int32_t row(int32_t bk, double bl, double bu)
+  {
+    p.bkc.push_back(bk);
+    p.blc.push_back(bl);
+    p.buc.push_back(bu);
+    return p.numcon++;
+  }
+  int32_t var(int32_t bk, double bl, double bu, double c)
+  {
+    p.bkx.push_back(bk);
+    p.blx.push_back(bl);
+    p.bux.push_back(bu);
+    p.c.push_back(c);
+    return p.numvar++;
+  }
+  void a(int32_t i, int32_t j, double v)
+  {
+    p.asubi.push_back(i);
+    p.asubj.push_back(j);
+    p.aval.push_back(v);
+  }
+};
+
+// Feasible by construction (the rows' bounds lie around A x0 for a point x0
+// inside the column bounds); bounded or not as the data fall.
+inline zolmatest::Problem random_problem(uint32_t seed, int32_t m, int32_t n)
+{
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int32_t> key(0, 4);
+  Builder b;
+  std::vector<double> x0(n);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = key(gen);
+    x0[j] = u(gen);
+    const double lo = x0[j] - 1.0 - std::fabs(u(gen)), up = x0[j] + 1.0 + std::fabs(u(gen));
+    switch (bk) {
+    case ZLM_BK_LO: b.var(bk, lo, kInf, std::fabs(u(gen))); break;
+    case ZLM_BK_UP: b.var(bk, -kInf, up, -std::fabs(u(gen))); break;
+    case ZLM_BK_FX: b.var(bk, x0[j], x0[j], u(gen)); break;
+    case ZLM_BK_FR: b.var(bk, -kInf, kInf, 0.1 * u(gen)); break;
+    default: b.var(bk, lo, up, u(gen)); break;
+    }
+  }
+  std::vector<double> ax(m, 0.0);
+  std::uniform_real_distribution<double> pick(0.0, 1.0);
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      if (pick(gen) < 0.4) {
+        const double v = std::round(4.0 * u(gen) * 4.0) / 4.0;
+        if (v == 0.0) continue;
+        b.a(i, j, v);
+        ax[i] += v * x0[j];
+      }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = key(gen);
+    const double lo = ax[i] - std::fabs(u(gen)), up = ax[i] + std::fabs(u(gen));
+    switch (bk) {
+    case ZLM_BK_LO: b.row(bk, lo, kInf); break;
+    case ZLM_BK_UP: b.row(bk, -kInf, up); break;
+    case ZLM_BK_FX: b.row(bk, ax[i], ax[i]); break;
+    case ZLM_BK_FR: b.row(bk, -kInf, kInf); break;
+    default: b.row(bk, lo, up); break;
+    }
+  }
+  return b.p;
 }
 
 }  // namespace simplextest

@@ -23,7 +23,9 @@
 
 namespace {
 
+using simplextest::Builder;
 using simplextest::Env;
+using simplextest::random_problem;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
@@ -111,31 +113,6 @@ void expect_same(const Problem &p, const Outcome &direct, const Outcome &viadual
   }
 }
 
-struct Builder {
-  Problem p;
-  int32_t row(int32_t bk, double bl, double bu)
-  {
-    p.bkc.push_back(bk);
-    p.blc.push_back(bl);
-    p.buc.push_back(bu);
-    return p.numcon++;
-  }
-  int32_t var(int32_t bk, double bl, double bu, double c)
-  {
-    p.bkx.push_back(bk);
-    p.blx.push_back(bl);
-    p.bux.push_back(bu);
-    p.c.push_back(c);
-    return p.numvar++;
-  }
-  void a(int32_t i, int32_t j, double v)
-  {
-    p.asubi.push_back(i);
-    p.asubj.push_back(j);
-    p.aval.push_back(v);
-  }
-};
-
 // Every bound key on rows and columns, a fixed variable, a ranged row with
 // equal bounds (solved as fixed) and a constant in the objective.
 Problem mixed()
@@ -154,50 +131,6 @@ Problem mixed()
   b.a(r4, x0, 1), b.a(r4, x3, 1);
   b.a(r5, x2, 1), b.a(r5, x0, 0.25);
   b.p.cfix = 1.5;
-  return b.p;
-}
-
-// Feasible by construction; bounded or not as the data fall.
-Problem random_problem(uint32_t seed, int32_t m, int32_t n)
-{
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::uniform_int_distribution<int32_t> key(0, 4);
-  Builder b;
-  std::vector<double> x0(n);
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t bk = key(gen);
-    x0[j] = u(gen);
-    const double lo = x0[j] - 1.0 - std::fabs(u(gen)), up = x0[j] + 1.0 + std::fabs(u(gen));
-    switch (bk) {
-    case ZLM_BK_LO: b.var(bk, lo, INF, std::fabs(u(gen))); break;
-    case ZLM_BK_UP: b.var(bk, -INF, up, -std::fabs(u(gen))); break;
-    case ZLM_BK_FX: b.var(bk, x0[j], x0[j], u(gen)); break;
-    case ZLM_BK_FR: b.var(bk, -INF, INF, 0.1 * u(gen)); break;
-    default: b.var(bk, lo, up, u(gen)); break;
-    }
-  }
-  std::vector<double> ax(m, 0.0);
-  std::uniform_real_distribution<double> pick(0.0, 1.0);
-  for (int32_t i = 0; i < m; ++i)
-    for (int32_t j = 0; j < n; ++j)
-      if (pick(gen) < 0.4) {
-        const double v = std::round(16.0 * u(gen)) / 4.0;
-        if (v == 0.0) continue;
-        b.a(i, j, v);
-        ax[i] += v * x0[j];
-      }
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t bk = key(gen);
-    const double lo = ax[i] - std::fabs(u(gen)), up = ax[i] + std::fabs(u(gen));
-    switch (bk) {
-    case ZLM_BK_LO: b.row(bk, lo, INF); break;
-    case ZLM_BK_UP: b.row(bk, -INF, up); break;
-    case ZLM_BK_FX: b.row(bk, ax[i], ax[i]); break;
-    case ZLM_BK_FR: b.row(bk, -INF, INF); break;
-    default: b.row(bk, lo, up); break;
-    }
-  }
   return b.p;
 }
 
