@@ -311,11 +311,11 @@ TEST_F(NodeRound, SelectCallbacksOfTheConicAndTheOtherSeparators)
 // only when all three agree.
 TEST(CutPoolOrder, AgeCompareRanksActiveYoungShortFirst)
 {
-  struct Spec {
+  struct CutShape {
     int64_t active, age;
     int32_t nz;
   };
-  auto make = [](const Spec &sp) {
+  auto make = [](const CutShape &sp) {
     std::vector<int32_t> ind(sp.nz);
     std::vector<double> val(sp.nz, 1.0);
     for (int32_t k = 0; k < sp.nz; ++k) ind[k] = k;
@@ -326,7 +326,7 @@ TEST(CutPoolOrder, AgeCompareRanksActiveYoungShortFirst)
     return cut;
   };
   struct Case {
-    Spec a, b;
+    CutShape a, b;
     int32_t expected;
   } cases[] = {
       {{1, 90, 9}, {0, 0, 1}, -1},  // active wins over age and length
