@@ -434,10 +434,10 @@ double intpntco_packeddot(int32_t n, const double *P, const double *Q);
 // Kernels of the method.
 
 // Termination classification of one point (problem and solution status).
-void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
-                          double rho_c, double rho_c2, double cx, double by, double pfeas,
-                          double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                          double omega, int32_t *prosta, int32_t *solsta);
+void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                       double rho_c, double rho_c2, double cx, double by, double pfeas,
+                       double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
+                       double omega, int32_t *prosta, int32_t *solsta);
 
 // Centring parameter of the corrector from the affine step length aalpha:
 // (1 - a) min((1 - a)^2, 1/4), at least 1e-16 (also for a NaN length) while

@@ -707,9 +707,9 @@ void intpntco_testtermination(run &r, double factor) {
   const intpntco_iter &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
-  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                       sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
-                       &st->solsta);
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
+                    sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
+                    &st->solsta);
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
@@ -838,9 +838,9 @@ void intpntco_fullstep(run &r, double a) {
   products(r, t, r.tax, r.taty, r.tbaraty);
   measures tm;
   intpntco_trialresiduals(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
-  intpntco_checkstatus(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
-                       tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
-                       &st->solsta);
+  intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
+                    tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
+                    &st->solsta);
   requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, &st->prosta,
                  &st->solsta);
   if (st->solsta == 0) return;
@@ -955,8 +955,8 @@ void finalpoint(run &r, double factor, bool certificate)
   gplus();
   double rd = amax(r.n, w);
   int32_t p = 0, q = 0;
-  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                       rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
+                    sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
                  &q);
   if (q == 5 || q == 7) {
@@ -979,8 +979,8 @@ void finalpoint(run &r, double factor, bool certificate)
   double rb = 0.0;
   for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
   rd = std::fmax(rd, rb);
-  intpntco_checkstatus(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                       rd, sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
+  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
+                    sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
                  &q);
   if (q == 0) return;

@@ -47,10 +47,10 @@ int32_t intpntco_correctorlimit(double T, double M, int32_t maxnumcor, int32_t e
   return 0;
 }
 
-void intpntco_checkstatus(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
-                          double rho_c, double rho_c2, double cx, double by, double pfeas,
-                          double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
-                          double omega, int32_t *prosta, int32_t *solsta)
+void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, double rho_b,
+                       double rho_c, double rho_c2, double cx, double by, double pfeas,
+                       double dfeas, double dfeas2, double pfeasinf, double dfeasinf, double tau,
+                       double omega, int32_t *prosta, int32_t *solsta)
 {
   *prosta = 0;
   *solsta = 0;

@@ -124,7 +124,7 @@ double ipo_cones_identdot(ipoauxt *w, const double *v)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        sum += t == IPO_CONE_LINEAR ? ipo_lincone_identdot(ME(w), len, v + o) : 0.0;
+        sum += t == IPO_CONE_LINEAR ? ipo_lincone_identdot(ME(w), len, v + o) : ipo_freecone_zero();
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
         sum += t == IPO_CONE_QUAD ? ipo_quadcone_identdot(d, v + o) : ipo_rotqcone_identdot(d, v + o);
@@ -143,7 +143,7 @@ void ipo_cones_sqscalemul(ipoauxt *w, double alpha, const double *eta, const dou
           if (t == IPO_CONE_LINEAR)
             ipo_lincone_sqscalemul(me, l, alpha, wv + q, v + q, beta, out + q);
           else
-            me->k.scal(l, beta, out + q, 1);
+            ipo_freecone_scaleout(me, l, beta, out + q);
         });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
@@ -202,7 +202,7 @@ void ipo_cones_scaledprod(ipoauxt *w, const double *eta, const double *wv, const
           if (t == IPO_CONE_LINEAR)
             ipo_lincone_scaledprod(l, p + b, q + b, out + b);
           else
-            me->k.zero(l, out + b, 1);
+            ipo_freecone_zeroout(me, l, out + b);
         });
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t) {
@@ -241,7 +241,8 @@ double ipo_cones_maxstep(ipoauxt *w, double alpha, const double *x, const double
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        if (t == IPO_CONE_LINEAR) alpha = linmaxstep(w, len, alpha, x + o, s + o, dx + o, ds + o);
+        alpha = t == IPO_CONE_LINEAR ? linmaxstep(w, len, alpha, x + o, s + o, dx + o, ds + o)
+                                     : ipo_freecone_keepstep(alpha);
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
         alpha = t == IPO_CONE_QUAD ? ipo_quadcone_maxstep(me, d, alpha, x + o, s + o, dx + o, ds + o)
@@ -260,7 +261,7 @@ double ipo_cones_mincompl(ipoauxt *w, const double *x, const double *s)
   walk(
       w,
       [&](uint32_t t, int32_t o, int32_t len, int32_t) {
-        keep(t == IPO_CONE_LINEAR ? ipo_lincone_mincompl(len, x + o, s + o) : INFINITY);
+        keep(t == IPO_CONE_LINEAR ? ipo_lincone_mincompl(len, x + o, s + o) : ipo_freecone_inf());
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t, int32_t) {
         keep(t == IPO_CONE_QUAD ? ipo_quadcone_mincompl(me, d, x + o, s + o)
@@ -305,7 +306,7 @@ int32_t ipo_cones_takestep(ipoauxt *w, double alpha, const double *dx, const dou
     groupinfo gi = info(w, g);
     int32_t len = gi.k * gi.d;
     if (gi.type == IPO_CONE_FREE) {
-      me->k.axpy(len, alpha, dx + gi.o, 1, x + gi.o, 1);
+      ipo_freecone_takestep(me, len, alpha, dx + gi.o, x + gi.o);
     } else if (gi.type == IPO_CONE_LINEAR) {
       // The linear step with its scaling set in pieces.
       int32_t o = gi.o;
@@ -344,7 +345,7 @@ void ipo_cones_sqscaleatmul(ipoauxt *w, double alpha, const double *eta, const d
           ipo_lincone_sqscaleatmul(me, len, alpha, wv + o, ipo_aux_list(w, g), ipo_aux_listlen(w, g),
                                    ipo_cols_at(w->prob, o), y3, beta, out + o);
         else
-          ipo_scaleby(me, len, beta, out + o);
+          ipo_freecone_scaleout2(me, len, beta, out + o);
       },
       [&](uint32_t t, int32_t o, int32_t d, int32_t c, int32_t g) {
         ipo_cols cols = ipo_cols_at(w->prob, o);

@@ -337,6 +337,17 @@ double ipo_lincone_normaldot(const mathenvt *me, int32_t n, const double *w,
                              const double *y3);
 void ipo_lincone_sdivx(int32_t n, const double *x, const double *s, double *out);
 
+// Kernels of the free type: a free block has no cone, so its identity,
+// scaling and complementarity are empty; a step moves x only.
+double ipo_freecone_zero();
+void ipo_freecone_scaleout(const mathenvt *me, int32_t n, double beta, double *out);
+void ipo_freecone_zeroout(const mathenvt *me, int32_t n, double *out);
+double ipo_freecone_keepstep(double alpha);
+double ipo_freecone_inf();
+int32_t ipo_freecone_takestep(const mathenvt *me, int32_t n, double alpha, const double *dx,
+                              double *x);
+void ipo_freecone_scaleout2(const mathenvt *me, int32_t n, double beta, double *out);
+
 // Quadratic cone kernels (ipo_quadcone.cpp).
 double ipo_quadcone_det(const mathenvt *me, int32_t n, const double *x);
 void ipo_quadcone_setident(int32_t n, double *x);

@@ -165,3 +165,28 @@ void ipo_lincone_sdivx(int32_t n, const double *x, const double *s, double *out)
 {
   for (int32_t i = 0; i < n; ++i) out[i] = s[i] / x[i];
 }
+
+double ipo_freecone_zero() { return 0.0; }
+
+void ipo_freecone_scaleout(const mathenvt *me, int32_t n, double beta, double *out)
+{
+  me->k.scal(n, beta, out, 1);
+}
+
+void ipo_freecone_zeroout(const mathenvt *me, int32_t n, double *out) { me->k.zero(n, out, 1); }
+
+double ipo_freecone_keepstep(double alpha) { return alpha; }
+
+double ipo_freecone_inf() { return INFINITY; }
+
+int32_t ipo_freecone_takestep(const mathenvt *me, int32_t n, double alpha, const double *dx,
+                              double *x)
+{
+  me->k.axpy(n, alpha, dx, 1, x, 1);
+  return 0;
+}
+
+void ipo_freecone_scaleout2(const mathenvt *me, int32_t n, double beta, double *out)
+{
+  ipo_scaleby(me, n, beta, out);
+}

@@ -28,7 +28,7 @@ struct taskdata {
   int32_t status;
 };
 
-void task_primal(void *data)
+void ipo_task_primal(void *data)
 {
   taskdata *t = static_cast<taskdata *>(data);
   ipoauxt *w = t->w;
@@ -58,7 +58,7 @@ void task_primal(void *data)
   t->status = 0;
 }
 
-void task_dual(void *data)
+void ipo_task_dual(void *data)
 {
   taskdata *t = static_cast<taskdata *>(data);
   ipoauxt *w = t->w;
@@ -88,7 +88,7 @@ void task_dual(void *data)
   t->status = 0;
 }
 
-void task_compl(void *data)
+void ipo_task_compl(void *data)
 {
   taskdata *t = static_cast<taskdata *>(data);
   ipoauxt *w = t->w;
@@ -117,7 +117,7 @@ void task_compl(void *data)
   t->status = (!(w->centnum >= 0) || !(w->minprod >= 0) || !(w->mu >= 0)) ? IPO_RESP_NUMERICAL_FAILURE : 0;
 }
 
-void task_factorprep(void *data)
+void ipo_task_factorprep(void *data)
 {
   taskdata *t = static_cast<taskdata *>(data);
   ipo_scalset_current(&t->w->cur, t->w);
@@ -186,7 +186,7 @@ int32_t ipo_evalresiduals(ipoauxt *w)
   if (r) return r;
   w->measured = false;
   taskdata td[4] = {{w, 0}, {w, 0}, {w, 0}, {w, 0}};
-  const cotton_job jobs[4] = {task_primal, task_dual, task_compl, task_factorprep};
+  const cotton_job jobs[4] = {ipo_task_primal, ipo_task_dual, ipo_task_compl, ipo_task_factorprep};
   void *const data[4] = {&td[0], &td[1], &td[2], &td[3]};
   cotton_invoke32(w->prob->cotton, 4, jobs, data);
   int32_t status = 0;

@@ -549,8 +549,8 @@ TEST(ConicKernels, TerminationClassification) {
   };
   for (const auto &c : cases) {
     int32_t p = -1, q = -1;
-    intpntco_checkstatus(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
-                         c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
+    intpntco_classify(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
+                      c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
     EXPECT_EQ(p, c.prosta) << "cx=" << c.cx << " by=" << c.by << " tau=" << c.tau;
     EXPECT_EQ(q, c.solsta);
   }
