@@ -158,10 +158,24 @@ TEST_F(AnalyzeProblem, CountsAndScalarizedSize)
 TEST_F(AnalyzeProblem, FullLevelSectionsAndTables)
 {
   buildmixed(task);
+  // One barA term names the matrix variable.
+  const ZLMint32t subi[] = {0}, subj[] = {0};
+  const double one[] = {1.0};
+  ZLMint64t mat = -1;
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, 3, 1, subi, subj, one, &mat), 0);
+  ASSERT_EQ(ZLM_putbaraij(task, 0, 0, 1, &mat, one), 0);
   link(ZLM_STREAM_MSG, out);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
   const std::string s = run();
   const std::vector<std::string> lines = {
+      "\n" + pad("Matrix variables\n\n") +
+          pad("Rows          Columns       Entries       Density(%)  \n") +
+          pad("6             1             1             1.67e+01    \n") + "\n\n" +
+          pad("# of column entries\n") + pad("Min           Max         \n") +
+          pad("1             1           \n") + "\n\n" +
+          pad("Frequency analysis of column entries\n") +
+          "           #Entries   #Cols         Rel.(%)     \n" +
+          row("1", "1             100.00      \n") + row("All", "1           \n"),
       pad("Binary        General     \n"),
       pad("1             2           \n"),
       "*** Matrix variables\n",

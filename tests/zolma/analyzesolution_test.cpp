@@ -1,6 +1,9 @@
 // The solution analyzer on solutions put by hand.
 #include "solution_fixture.h"
 
+#include "zolma/drivers/zolmaana.h"
+
+#include <cmath>
 #include <string>
 
 namespace {
@@ -125,6 +128,44 @@ TEST_F(AnalyzeSolution, ViolationListsAndTheTolerance)
   EXPECT_NE(s.find(line), std::string::npos) << s;
   std::snprintf(line, sizeof line, "%4s%-*s  %-8d  %-12.2e\n", "", 2, "yy", 1, 0.5);
   EXPECT_NE(s.find(line), std::string::npos) << s;
+}
+
+// One list: largest violation first, strictly above the tolerance, a NaN
+// never; the arrays come back sorted ascending with the NaN in front.
+TEST_F(AnalyzeSolution, AViolationListRunsFromTheLargestDown)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 5), 0);
+  const char *const names[] = {"a", "e", "c", "d", "bb"};
+  for (ZLMint32t j = 0; j < 5; ++j) ASSERT_EQ(ZLM_putvarname(task, j, names[j]), 0);
+  link(ZLM_STREAM_MSG, out);
+  double viol[] = {0.3, std::nan(""), 2.0, 0.30000000000000004, 1.0};
+  ZLMint32t index[] = {0, 1, 2, 3, 4};
+  ASSERT_EQ(zolmaana_printlargeviolations(task, ZLM_STREAM_MSG, 1, 5, viol, index, 0.3,
+                                          "Scalar variables"),
+            0);
+  EXPECT_EQ(text(),
+            "\n    Scalar variables\n"
+            "    Name  Index     Violation   \n"
+            "    c   2         2.00e+00    \n"
+            "    bb  4         1.00e+00    \n"
+            "    d   3         3.00e-01    \n");
+  EXPECT_TRUE(std::isnan(viol[0]));
+  EXPECT_EQ(std::vector<double>(viol + 1, viol + 5),
+            (std::vector<double>{0.3, 0.30000000000000004, 1.0, 2.0}));
+  EXPECT_EQ(std::vector<ZLMint32t>(index, index + 5), (std::vector<ZLMint32t>{1, 0, 3, 4, 2}));
+  // Nothing above the tolerance: not even the title.
+  ASSERT_EQ(zolmaana_printlargeviolations(task, ZLM_STREAM_MSG, 1, 5, viol, index, 2.0,
+                                          "Scalar variables"),
+            0);
+  EXPECT_EQ(text(), "");
+  // The sort work array comes from the task's buffer pool.
+  failallocations(task->sys, true);
+  EXPECT_EQ(zolmaana_printlargeviolations(task, ZLM_STREAM_MSG, 1, 5, viol, index, 0.0,
+                                          "Scalar variables"),
+            ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(text(), "");
+  reports.clear();
 }
 
 TEST_F(AnalyzeSolution, CertificatesAndErrors)

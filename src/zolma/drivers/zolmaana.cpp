@@ -299,18 +299,18 @@ void accs(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
   }
 }
 
-// The column statistics of one kind of columns (scalar or matrix variables).
-void columnstats(zlmtaskt *task, int32_t s, int32_t lev, const char *title, const char *nzlabel,
-                 const char *freqtitle, const char *histlabel, int64_t rows,
+// The column statistics of the scalar or of the matrix variables.
+void columnstats(zlmtaskt *task, int32_t s, int32_t lev, bool matrix, int64_t rows,
                  const zolmadiag_array<int64_t> &counts)
 {
   int64_t sum = 0;
   const int64_t ncols = counts.size();
   for (int64_t k = 0; k < ncols; ++k) sum += counts[k];
   if (lev >= 2) {
-    ZLM_echotask(task, s, "\n%*s  %s\n\n", 20, "", title);
-    ZLM_echotask(task, s, "%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns", nzlabel,
-                 "Density(%)");
+    ZLM_echotask(task, s, matrix ? "\n%*s  Matrix variables\n\n" : "\n%*s  Scalar variables\n\n",
+                 20, "");
+    ZLM_echotask(task, s, "%*s  %-12s  %-12s  %-12s  %-12s\n", 20, "", "Rows", "Columns",
+                 matrix ? "Entries" : "Nzs", "Density(%)");
     ZLM_echotask(task, s, "%*s  %-12lld  %-12lld  %-12lld  %-12.2e\n", 20, "",
                  static_cast<long long>(rows), static_cast<long long>(ncols),
                  static_cast<long long>(sum),
@@ -322,8 +322,11 @@ void columnstats(zlmtaskt *task, int32_t s, int32_t lev, const char *title, cons
     ZLM_echotask(task, s, "%*s  %-12s  %-12s\n", 20, "", "Min", "Max");
     ZLM_echotask(task, s, "%*s  %-12lld  %-12lld\n", 20, "", static_cast<long long>(*lo),
                  static_cast<long long>(*hi));
-    ZLM_echotask(task, s, "\n\n%*s  %s", 20, "", freqtitle);
-    log2table(task, s, histlabel, "#Cols", counts.data(), ncols);
+    ZLM_echotask(task, s,
+                 matrix ? "\n\n%*s  Frequency analysis of column entries"
+                        : "\n\n%*s  Frequency analysis of column nonzeros",
+                 20, "");
+    log2table(task, s, matrix ? "#Entries" : "#Nzs", "#Cols", counts.data(), ncols);
   }
 }
 
@@ -345,8 +348,7 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
         afefrow(task, e, vars, vals);
         for (const int32_t v : vars) ++counts[v];
       }
-    columnstats(task, s, lev, "Scalar variables", "Nzs", "Frequency analysis of column nonzeros",
-                "#Nzs", rows, counts);
+    columnstats(task, s, lev, false, rows, counts);
   }
   if (P.numbarvar > 0) {
     zolmadiag_array<int64_t> counts(task, P.numbarvar);
@@ -375,8 +377,7 @@ void constraintmatrix(zlmtaskt *task, int32_t s, const Problem &P, int32_t lev)
         ++counts[j];
       }
     }
-    columnstats(task, s, lev, "Matrix variables", "Entries", "Frequency analysis of column entries",
-                "#Entries", rows, counts);
+    columnstats(task, s, lev, true, rows, counts);
   }
 }
 

@@ -13,10 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "cpub/sort.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaana.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadiag.h"
+#include "zolma/zolmaerror.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -234,20 +236,23 @@ int32_t zolmaana_printlargeviolations(zlmtaskt *task, int32_t s, int32_t namecla
                                       const char *title)
 {
   int32_t w = 0;
-  if (const int32_t r = ZLM_getmaxnamelen(task, &w)) return r;
-  std::vector<int32_t> order(static_cast<size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return violations[a] < violations[b] || (std::isnan(violations[b]) && !std::isnan(violations[a]));
-  });
-  std::vector<double> v(static_cast<size_t>(n));
-  std::vector<int32_t> ix(static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) {
-    v[k] = violations[order[k]];
-    ix[k] = indices[order[k]];
+  std::optional<zolmadiag_array<int32_t>> work;
+  try {
+    work.emplace(task, n);
+  } catch (const ZLM::ZolmaError &e) {
+    return e.code();
   }
-  std::copy(v.begin(), v.end(), violations);
-  std::copy(ix.begin(), ix.end(), indices);
+  if (const int32_t r = ZLM_getmaxnamelen(task, &w)) return r;
+  // A NaN is never listed; it goes in front of the sorted part so that the
+  // sort compares numbers only.
+  int32_t nan = 0;
+  for (int32_t k = 0; k < n; ++k)
+    if (std::isnan(violations[k])) {
+      std::swap(violations[k], violations[nan]);
+      std::swap(indices[k], indices[nan]);
+      ++nan;
+    }
+  sort_doublekeys(task->sys, n - nan, violations + nan, indices + nan, 0, n, work->data());
   std::vector<char> name(static_cast<size_t>(w) + 1, '\0');
   bool first = true;
   for (int32_t k = n - 1; k >= 0; --k) {
