@@ -980,6 +980,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
 template <class R>
 simloop psim_loop<R>::run()
 {
+  // Priced by the score, the weights start from their static values
+  // (64972 primal iterations over netlib against 68110 from 1). Under the
+  // squared merit they start from 1: the static values took 40940
+  // iterations against 39083, and their squares 40098.
+  if (by_score) psim_column_weights(st, st.kernel_ticks);
   if (static_cast<int32_t>(st.colw.size()) == nt)
     for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colw[j];
   const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
@@ -1152,6 +1157,20 @@ double psim_complexity(const lopro &lp)
   const double l = std::log10(avg) + 1.0;
   return 0.15 * l * l * l;
 }
+
+template <class R>
+void psim_column_weights(simstate<R> &st, int64_t &ticks)
+{
+  if (static_cast<int32_t>(st.colw.size()) == st.nt) return;
+  const double d = psim_weight_scale(st, 1.0, psim_complexity(st.lp));
+  const double dinv = d > 0.0 ? 1.0 / d : 1.0;
+  st.colw.resize(st.nt);
+  for (int32_t j = 0; j < st.nt; ++j) st.colw[j] = std::sqrt((lopro_colnnz(st.lp, j) + d) * dinv);
+  ticks += 12 * static_cast<int64_t>(st.nt);
+}
+
+template void psim_column_weights<R64>(simstate<R64> &, int64_t &);
+template void psim_column_weights<R128>(simstate<R128> &, int64_t &);
 
 double psim_score_ratio(float f, double w_eff)
 {

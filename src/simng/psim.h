@@ -50,6 +50,13 @@ double psim_weight_scale(const simstate<R> &st, double a, double q);
 // no column lies outside).
 double psim_complexity(const lopro &lp);
 
+// The static start of the primal loops' reference weights, once per
+// state (while the state holds none): column j gets √((n_j + d)/d), n_j
+// its entries and d the weight scale of a fresh run (a = 1, the view's
+// complexity factor). Adds 12 ticks per column to ticks.
+template <class R>
+void psim_column_weights(simstate<R> &st, int64_t &ticks);
+
 // The multiplier r ≈ 0.875·f/√W of a score, from the bit patterns of f and
 // W alone (no root, no division): the double whose pattern is
 // ((F >> 21) − (B >> 51))·2⁵⁰ + 0x57F4000000000000 in two's complement,

@@ -126,6 +126,28 @@ TEST(PsimScore, WeightScaleFollowsFactorFill)
   EXPECT_NEAR(psim_complexity(lp), 0.15 * l * l * l, 1e-12);
 }
 
+// The static weights grow with the column's entries against the weight
+// scale of a fresh run, and are made once per state.
+TEST(PsimScore, ColumnWeightsOncePerState)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = two_rows();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  int64_t ticks = 0;
+  psim_column_weights(st, ticks);
+  EXPECT_EQ(ticks, 12 * st.nt);
+  ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
+  const double d = 1.5 * psim_complexity(lp);
+  for (int32_t j = 0; j < st.nt; ++j)
+    EXPECT_DOUBLE_EQ(st.colw[j], std::sqrt((lopro_colnnz(lp, j) + d) / d)) << j;
+  EXPECT_GT(st.colw[0], st.colw[2]);
+  st.colw[0] = 7.0;
+  psim_column_weights(st, ticks);
+  EXPECT_EQ(st.colw[0], 7.0);
+  EXPECT_EQ(ticks, 12 * st.nt);
+}
+
 // The rebuild refreshes the entries of the nonbasic unfixed columns only
 // (factor reset to 1 or square-rooted, weight re-estimated on request),
 // queues exactly the candidates, and never moves an entry down a bucket.
