@@ -15,8 +15,10 @@
 // factor, was measured against the squared merit: it took 16% more primal
 // iterations over netlib, 8% from the approximation of 1/√W alone, and
 // degen3 2.5 times as many. That score, with its bucket queue, its weight
-// scale and its rebuilds, stays at hand below: the setting
-// GRADSCORERECIPE 1 prices by it.)
+// scale, its static start weights and its rebuilds, stays at hand below:
+// the setting GRADSCORERECIPE 1 (approximate steepest edge) prices by it.
+// Measured so over netlib: 64972 primal iterations against 39083, and
+// 45079 with W = ω, so the count term costs the most.)
 #ifndef ZOLMA_SIMNG_PSIM_H
 #define ZOLMA_SIMNG_PSIM_H
 
