@@ -1172,6 +1172,44 @@ void psim_column_weights(simstate<R> &st, int64_t &ticks)
 template void psim_column_weights<R64>(simstate<R64> &, int64_t &);
 template void psim_column_weights<R128>(simstate<R128> &, int64_t &);
 
+psim_sections psim_sections::plan(int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                                  int32_t slackid, int32_t first, int32_t numcon)
+{
+  psim_sections p;
+  if (numcon > 0) {
+    const int64_t u = static_cast<int64_t>(numvar) + numpwl - npiece;
+    const int64_t r = (u - slack) / numcon;
+    const double r2 = 2.0 * static_cast<double>(r >= 2 ? r : 1);
+    const int64_t gamma =
+        std::max<int64_t>(1, static_cast<int64_t>(std::sqrt(std::sqrt(r2 * r2 * r2))));
+    const int64_t h = (u - slack) / gamma;
+    p.k = static_cast<int32_t>(
+        std::max<int64_t>(1, std::min(gamma, (u - slackid) / std::max<int64_t>(h, 100))));
+  }
+  const int32_t b = 8 * p.k < 24 ? 16 : 8 * p.k;
+  const int32_t n = std::max(numvar - first, 0);
+  p.nb = std::min(b, std::max(n / 8, 1));
+  p.len = n / p.nb;
+  if (p.len > 0) p.nb = n / p.len;
+  p.nbp = std::min(b, std::max(numpwl / 8, 1));
+  p.lenp = numpwl / p.nbp;
+  if (p.lenp > 0) p.nbp = numpwl / p.lenp;
+  p.dense = std::min(std::max(p.len / 4, 2), 8);
+  p.densep = std::min(std::max(p.lenp / 4, 2), 8);
+  return p;
+}
+
+void psim_sections::range(int32_t c, int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                          int32_t &pos0, int32_t &pos1, int32_t &grp0, int32_t &grp1) const
+{
+  const int32_t base = npiece + slack, g = (numvar - base) / k, gp = numpwl / k;
+  const bool last = c == k - 1;
+  pos0 = base + c * g;
+  pos1 = last ? numvar : pos0 + g;
+  grp0 = c * gp;
+  grp1 = last ? numpwl : grp0 + gp;
+}
+
 double psim_score_ratio(float f, double w_eff)
 {
   uint32_t fb;

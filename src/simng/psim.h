@@ -112,6 +112,29 @@ struct psim_gradreset {
   void rebuilt(action kind, int64_t before, int64_t work);
 };
 
+// The sections of partial pricing: the columns of the column order (P
+// piece columns first, then a slack block of S, then the ordinary ones)
+// are priced one section at a time. The first section count k grows with
+// the ratio r of columns (and piecewise-linear groups) beyond the slack
+// block to rows as ⌊(2r)^(3/4)⌋, capped so that a section holds at least
+// 100 of them; numcon = 0 gives one section. The fine blocks split the
+// ordinary columns from index F on (and the groups) into nb blocks of L
+// (nbp of Lp), at most 16 or 8k of them, with at least m (mp) candidates
+// making a block dense.
+struct psim_sections {
+  int32_t k = 1;
+  int32_t nb = 0, len = 0, nbp = 0, lenp = 0;
+  int32_t dense = 2, densep = 2;
+  // The plan for numvar columns, numpwl groups, P piece columns, a slack
+  // block of S columns of which S1 form an identity, F and numcon rows.
+  static psim_sections plan(int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                            int32_t slackid, int32_t first, int32_t numcon);
+  // Section c's ordinary positions [pos0, pos1) and groups [grp0, grp1):
+  // equal shares, the last section taking the rest.
+  void range(int32_t c, int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+             int32_t &pos0, int32_t &pos1, int32_t &grp0, int32_t &grp1) const;
+};
+
 // The argument record of the primal iteration step: the state it works
 // on, what the step hands back (stop reason, conclusion, leaving column),
 // the pivot tolerances of the call and the running counts the loop keeps

@@ -329,3 +329,66 @@ TEST(PsimScore, PrimalRunsPricedByScore)
 }
 
 }  // namespace
+
+namespace {
+
+// The first plan of partial pricing: sections grow as (2r)^(3/4) with the
+// columns per row r beyond the slack block, at least 100 columns each, one
+// section without rows or with fewer than two columns per row; the fine
+// blocks and their density thresholds follow the section count.
+TEST(PsimSections, FirstPlan)
+{
+  struct Case {
+    int32_t numvar, numpwl, npiece, slack, slackid, first, numcon;
+    psim_sections want;
+  } const cases[] = {
+      // r = 9: γ = ⌊18^¾⌋ = 8 sections of 1125; 64 blocks of 140.
+      {10000, 0, 0, 1000, 1000, 1000, 1000, {8, 64, 140, 1, 0, 8, 2}},
+      // r = 2: γ = ⌊4^¾⌋ = 2, sections of 100; 16 blocks of 12.
+      {300, 0, 0, 100, 100, 100, 100, {2, 16, 12, 1, 0, 3, 2}},
+      // r = 0: one section.
+      {150, 0, 0, 100, 100, 100, 100, {1, 6, 8, 1, 0, 2, 2}},
+      // r = 199: γ = 89, but 100 columns a section allow only 19.
+      {2000, 0, 0, 10, 10, 10, 10, {19, 153, 13, 1, 0, 3, 2}},
+      // Groups: 40 of them in 5 blocks of 8.
+      {1120, 40, 120, 100, 100, 220, 100, {8, 64, 14, 5, 8, 3, 2}},
+      // No rows.
+      {50, 0, 0, 5, 5, 5, 0, {1, 5, 9, 1, 0, 2, 2}},
+  };
+  for (const Case &c : cases) {
+    const psim_sections p =
+        psim_sections::plan(c.numvar, c.numpwl, c.npiece, c.slack, c.slackid, c.first, c.numcon);
+    SCOPED_TRACE(c.numvar);
+    EXPECT_EQ(p.k, c.want.k);
+    EXPECT_EQ(p.nb, c.want.nb);
+    EXPECT_EQ(p.len, c.want.len);
+    EXPECT_EQ(p.nbp, c.want.nbp);
+    EXPECT_EQ(p.lenp, c.want.lenp);
+    EXPECT_EQ(p.dense, c.want.dense);
+    EXPECT_EQ(p.densep, c.want.densep);
+  }
+}
+
+// The sections cover the ordinary positions after the slack block and the
+// groups exactly once, in order, the last one taking the rest.
+TEST(PsimSections, RangesCoverEveryColumnOnce)
+{
+  psim_sections p;
+  p.k = 3;
+  const int32_t numvar = 130, numpwl = 8, npiece = 20, slack = 9;
+  int32_t next = npiece + slack, nextg = 0;
+  for (int32_t c = 0; c < p.k; ++c) {
+    int32_t a, b, ga, gb;
+    p.range(c, numvar, numpwl, npiece, slack, a, b, ga, gb);
+    EXPECT_EQ(a, next);
+    EXPECT_EQ(ga, nextg);
+    EXPECT_EQ(b - a, c + 1 < p.k ? 33 : 35);
+    EXPECT_EQ(gb - ga, c + 1 < p.k ? 2 : 4);
+    next = b;
+    nextg = gb;
+  }
+  EXPECT_EQ(next, numvar);
+  EXPECT_EQ(nextg, numpwl);
+}
+
+}  // namespace
