@@ -39,10 +39,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "simng/psim.h"
 
+#include "simng/import/bqueue.h"
 #include "simng/import/sparsemat.h"
 
 namespace {
@@ -131,7 +133,8 @@ struct psim_loop {
         infeas(state.m, 0),
         sa(state),
         lo0(state.lo),
-        up0(state.up)
+        up0(state.up),
+        by_score(state.set.ipar[SIM_IPAR_GRADSCORERECIPE] == 1)
   {
     for (int32_t i = 0; i < m; ++i) st.col[i] = 0.0;
   }
@@ -145,6 +148,20 @@ struct psim_loop {
   void psim_phase1_cost();
   void primal_fresh_dual();
   int32_t psim_price();
+  // Pricing by the score d·r through the bucket queue (setting
+  // GRADSCORERECIPE 1): the queue, its random word, the complexity factor,
+  // the rebuild rule, each column's current score and the items of the
+  // top bucket.
+  const bool by_score;
+  bqueue queue;
+  uint32_t queue_word = 2463534242u;
+  double complexity = 1.0;
+  psim_gradreset resets;
+  std::vector<double> qscore;
+  std::vector<int32_t> qitems;
+  bool queue_made = false;
+  int32_t psim_price_scored();
+  void psim_queue_rebuild(psim_gradreset::action kind, bool reset);
   // The score exponent (the biased binary exponent of the score) of the
   // column the last pricing chose.
   int32_t best_key = 0;
@@ -265,8 +282,72 @@ void psim_loop<R>::psim_phase1_cost()
 // when none is wrong, PSIM_NAN when a column that may move has a NaN
 // reduced cost (no end can be promised then).
 template <class R>
+void psim_loop<R>::psim_queue_rebuild(psim_gradreset::action kind, bool reset)
+{
+  const int64_t before = st.kernel_ticks;
+  psim_rescore(st, 0.0, st.tdc.data(), entry, queue, kind == psim_gradreset::FULL, reset,
+               complexity, leaves.a1, nt, nullptr, nullptr, st.kernel_ticks);
+  resets.rebuilt(kind, before, st.kernel_ticks - before);
+}
+
+// As psim_price, by the score d·r: every column's score is brought up to
+// date in the queue (times the square root of its rejection scale), the
+// best of the top bucket is taken, and the rebuild rule may refresh the
+// weights and factors afterwards.
+template <class R>
+int32_t psim_loop<R>::psim_price_scored()
+{
+  if (!queue_made) {
+    queue.init(st.sys, nt, &st.kernel_ticks, &queue_word);
+    qscore.assign(nt, -1.0);
+    for (int32_t j = 0; j < nt; ++j) entry[j].count = lopro_colnnz(st.lp, j);
+    complexity = psim_complexity(st.lp);
+    resets.reset_iter = st.iter;
+    psim_queue_rebuild(psim_gradreset::FULL, true);
+    queue_made = true;
+  }
+  const double w = psim_weight_scale(st, leaves.a1, complexity);
+  const double winv = w > 0.0 ? 1.0 / w : 1.0;
+  const uint8_t *sta = st.colsta.data();
+  for (int32_t j = 0; j < nt; ++j) {
+    double g = -1.0;
+    if (sta[j] <= SIM_LL) {
+      const double sj = tov(st.s[j]);
+      if (std::isnan(sj)) return PSIM_NAN;
+      g = psim_column_score(sj, sta[j], st.tdc[j], entry[j], winv);
+      if (g > 0.0 && scale[j] < 1.0) g = scale[j] < 1e-30 ? -1.0 : g * std::sqrt(scale[j]);
+    }
+    qscore[j] = g;
+    queue.set_score(j, g);
+  }
+  st.kernel_ticks += 16 * static_cast<int64_t>(nt);
+  queue.charge();
+  int32_t q = -1;
+  if (queue.bucket_items(bqueue::TOP_BUCKET, qitems) >= 0) {
+    double best = -1.0;
+    for (int32_t j : qitems)
+      if (qscore[j] > best) {
+        best = qscore[j];
+        q = j;
+      }
+    const double sq = best * best;
+    uint64_t bits;
+    std::memcpy(&bits, &sq, sizeof bits);
+    best_key = static_cast<int32_t>(bits >> 52);
+  }
+  queue.charge();
+  double d1 = 1.0, d2 = 1.0;  // the step keeps no drift sums
+  bool reset = false;
+  const psim_gradreset::action kind = resets.due(st.kernel_ticks, st.iter, d1, d2, reset);
+  if (kind == psim_gradreset::FULL || kind == psim_gradreset::LIGHT)
+    psim_queue_rebuild(kind, reset);
+  return q;
+}
+
+template <class R>
 int32_t psim_loop<R>::psim_price()
 {
+  if (by_score) return psim_price_scored();
   int32_t q = -1;
   double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
   // The violation of each status as dual_viol() measures it, written out
@@ -899,6 +980,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
 template <class R>
 simloop psim_loop<R>::run()
 {
+  // Priced by the score, the weights start from their static values
+  // (64972 primal iterations over netlib against 68110 from 1). Under the
+  // squared merit they start from 1: the static values took 40940
+  // iterations against 39083, and their squares 40098.
+  if (by_score) psim_column_weights(st, st.kernel_ticks);
   if (static_cast<int32_t>(st.colw.size()) == nt)
     for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colw[j];
   const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
@@ -1039,6 +1125,194 @@ bool psim_leavecount::left(int32_t j, float &f)
     return f < 1e-35f;
   }
   return false;
+}
+
+template <class R>
+double psim_weight_scale(const simstate<R> &st, double a, double q)
+{
+  double f = 1.5;
+  int64_t nnzb = 0, nnzl = 0, nnzu = 0;
+  if (st.fac.lu && lux_isfactored(st.fac.lu)) {
+    lux_getannz(st.fac.lu, &nnzb);
+    lux_getlnnz(st.fac.lu, &nnzl);
+    lux_getunnz(st.fac.lu, &nnzu);
+  }
+  if (nnzb > 0 && st.m > 0) {
+    const double m = st.m;
+    f = 1.5 *
+        ((static_cast<double>(nnzl + nnzu) - m) *
+         (static_cast<double>(st.basis_nnz) / static_cast<double>(nnzb))) /
+        m;
+  }
+  return q * f * std::sqrt(std::sqrt(a));
+}
+
+template double psim_weight_scale<R64>(const simstate<R64> &, double, double);
+template double psim_weight_scale<R128>(const simstate<R128> &, double, double);
+
+double psim_complexity(const lopro &lp)
+{
+  const int32_t s = std::min(lp.idslack, lp.n);
+  const double avg = lp.n > s ? static_cast<double>(lp.cbeg[lp.n] - s) / (lp.n - s) : 1.0;
+  const double l = std::log10(avg) + 1.0;
+  return 0.15 * l * l * l;
+}
+
+template <class R>
+void psim_column_weights(simstate<R> &st, int64_t &ticks)
+{
+  if (static_cast<int32_t>(st.colw.size()) == st.nt) return;
+  const double d = psim_weight_scale(st, 1.0, psim_complexity(st.lp));
+  const double dinv = d > 0.0 ? 1.0 / d : 1.0;
+  st.colw.resize(st.nt);
+  for (int32_t j = 0; j < st.nt; ++j) st.colw[j] = std::sqrt((lopro_colnnz(st.lp, j) + d) * dinv);
+  ticks += 12 * static_cast<int64_t>(st.nt);
+}
+
+template void psim_column_weights<R64>(simstate<R64> &, int64_t &);
+template void psim_column_weights<R128>(simstate<R128> &, int64_t &);
+
+psim_sections psim_sections::plan(int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                                  int32_t slackid, int32_t first, int32_t numcon)
+{
+  psim_sections p;
+  if (numcon > 0) {
+    const int64_t u = static_cast<int64_t>(numvar) + numpwl - npiece;
+    const int64_t r = (u - slack) / numcon;
+    const double r2 = 2.0 * static_cast<double>(r >= 2 ? r : 1);
+    const int64_t gamma =
+        std::max<int64_t>(1, static_cast<int64_t>(std::sqrt(std::sqrt(r2 * r2 * r2))));
+    const int64_t h = (u - slack) / gamma;
+    p.k = static_cast<int32_t>(
+        std::max<int64_t>(1, std::min(gamma, (u - slackid) / std::max<int64_t>(h, 100))));
+  }
+  const int32_t b = 8 * p.k < 24 ? 16 : 8 * p.k;
+  const int32_t n = std::max(numvar - first, 0);
+  p.nb = std::min(b, std::max(n / 8, 1));
+  p.len = n / p.nb;
+  if (p.len > 0) p.nb = n / p.len;
+  p.nbp = std::min(b, std::max(numpwl / 8, 1));
+  p.lenp = numpwl / p.nbp;
+  if (p.lenp > 0) p.nbp = numpwl / p.lenp;
+  p.dense = std::min(std::max(p.len / 4, 2), 8);
+  p.densep = std::min(std::max(p.lenp / 4, 2), 8);
+  return p;
+}
+
+void psim_sections::range(int32_t c, int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                          int32_t &pos0, int32_t &pos1, int32_t &grp0, int32_t &grp1) const
+{
+  const int32_t base = npiece + slack, g = (numvar - base) / k, gp = numpwl / k;
+  const bool last = c == k - 1;
+  pos0 = base + c * g;
+  pos1 = last ? numvar : pos0 + g;
+  grp0 = c * gp;
+  grp1 = last ? numpwl : grp0 + gp;
+}
+
+double psim_score_ratio(float f, double w_eff)
+{
+  uint32_t fb;
+  uint64_t wb;
+  std::memcpy(&fb, &f, sizeof fb);
+  std::memcpy(&wb, &w_eff, sizeof wb);
+  const int64_t k = static_cast<int64_t>(fb >> 21) - static_cast<int64_t>(wb >> 51);
+  const uint64_t bits = static_cast<uint64_t>(k) * (uint64_t{1} << 50) + 0x57F4000000000000ull;
+  double r;
+  std::memcpy(&r, &bits, sizeof r);
+  return r;
+}
+
+double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry &e, double winv)
+{
+  double d = -1.0;
+  if ((sta & 6) == 0 && s > tol) d = s;                 // SB or UL: may decrease
+  if ((sta & 5) == 0 && -s > tol) d = std::max(d, -s);  // SB or LL: may increase
+  if (d < 0.0) return -1.0;
+  const double g = static_cast<double>(e.count) * winv + 1.0;  // (n + w)/w
+  return d * psim_score_ratio(e.scale, g * g * e.weight);
+}
+
+template <class R>
+int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
+                     std::vector<psim_pricentry> &units, bqueue &queue, bool refresh, bool reset,
+                     double q, double a, int32_t end, const int32_t *order, const int32_t *unit,
+                     int64_t &ticks)
+{
+  const double w = psim_weight_scale(st, a, q);
+  const double winv = w > 0.0 ? 1.0 / w : 1.0;
+  int64_t visited = 0;
+  for (int32_t p = 0; p < end; ++p) {
+    const int32_t j = order ? order[p] : p;
+    if (st.colsta[j] > SIM_LL) continue;
+    psim_pricentry &e = units[unit ? unit[j] : j];
+    e.scale = reset ? 1.0f : std::sqrt(e.scale);
+    if (refresh) {
+      const double om = std::max(e.weight, 1.0);
+      e.weight = std::sqrt(std::sqrt((e.count + w) * (om * om * om) * winv));
+    }
+    ++visited;
+  }
+  ticks += 16 * visited + 9 * static_cast<int64_t>(end);
+  queue.steps = 0;
+  queue.extra = 0;
+  constexpr int64_t per_unit = std::is_same_v<R, R128> ? 16 : 8;
+  int64_t scored = 0;
+  for (int32_t p = 0; p < end; ++p) {
+    const int32_t j = order ? order[p] : p;
+    const uint8_t sta = st.colsta[j];
+    if (sta > SIM_LL) {
+      queue.set_score(j, -1.0);
+      continue;
+    }
+    queue.set_score(j, psim_column_score(tov(st.s[j]), sta, coltol ? coltol[j] : tol,
+                                         units[unit ? unit[j] : j], winv));
+    ++scored;
+  }
+  ticks += 9 * static_cast<int64_t>(end) + (per_unit + 16) * scored +
+           64 * static_cast<int64_t>(queue.steps) + static_cast<int64_t>(queue.extra);
+  queue.steps = 0;
+  queue.extra = 0;
+  return queue.count;
+}
+
+template int32_t psim_rescore<R64>(const simstate<R64> &, double, const double *,
+                                   std::vector<psim_pricentry> &, bqueue &, bool, bool, double,
+                                   double, int32_t, const int32_t *, const int32_t *, int64_t &);
+template int32_t psim_rescore<R128>(const simstate<R128> &, double, const double *,
+                                    std::vector<psim_pricentry> &, bqueue &, bool, bool, double,
+                                    double, int32_t, const int32_t *, const int32_t *, int64_t &);
+
+psim_gradreset::action psim_gradreset::due(int64_t now, int64_t iter, double &d1, double &d2,
+                                           bool &reset_factors)
+{
+  reset_factors = false;
+  if (0.01 * static_cast<double>(now - t0) <= static_cast<double>(c)) {
+    ++d_iter;
+    return COUNTED;
+  }
+  action kind = NONE;
+  if (d2 / d1 > 10.0) {
+    d1 = std::sqrt(d1);
+    d2 = std::sqrt(d2);
+    kind = FULL;
+  } else if (static_cast<double>(c) < 0.005 * static_cast<double>(now - t1)) {
+    kind = LIGHT;
+  }
+  if (kind != NONE && iter - reset_iter >= 1001) {
+    reset_factors = true;
+    reset_iter = iter;
+  }
+  return kind;
+}
+
+void psim_gradreset::rebuilt(action kind, int64_t before, int64_t work)
+{
+  t1 = before;
+  if (kind == LIGHT) return;
+  t0 = before;
+  c = work;
+  d_iter = 0;
 }
 
 template <class R>

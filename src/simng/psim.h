@@ -14,7 +14,11 @@
 // effective weight W = ((n + w)/w)²·ω, w growing with the density of the
 // factor, was measured against the squared merit: it took 16% more primal
 // iterations over netlib, 8% from the approximation of 1/√W alone, and
-// degen3 2.5 times as many.)
+// degen3 2.5 times as many. That score, with its bucket queue, its weight
+// scale, its static start weights and its rebuilds, stays at hand below:
+// the setting GRADSCORERECIPE 1 (approximate steepest edge) prices by it.
+// Measured so over netlib: 64972 primal iterations against 39083, and
+// 45079 with W = ω, so the count term costs the most.)
 #ifndef ZOLMA_SIMNG_PSIM_H
 #define ZOLMA_SIMNG_PSIM_H
 
@@ -26,10 +30,109 @@
 #include "simng/siminfo.h"
 #include "simng/simstate.h"
 
+struct bqueue;
+
 // The pricing entry of a unit.
 struct psim_pricentry {
   double weight = 1.0;  // reference weight ω
+  int32_t count = 0;    // entries of the unit's column
   float scale = 1.0f;   // score factor f
+};
+static_assert(sizeof(psim_pricentry) == 16);
+
+// The weight scale w of the pricing weights: q·F·a^(1/4) for the average
+// leave count a and the complexity factor q, where F = 1.5 times the fill
+// of the factor ((nnz L + nnz U − m) over m, diagonals counted once) grown
+// by the ratio of the basis entries now to those factored. F = 1.5 when
+// the factor is not factored or there are no rows.
+template <class R>
+double psim_weight_scale(const simstate<R> &st, double a, double q);
+// The complexity factor q = 0.15·(log10(avg) + 1)³ of a view, avg being
+// its mean column count outside the identity-ordered slack prefix (1 when
+// no column lies outside).
+double psim_complexity(const lopro &lp);
+
+// The static start of the primal loops' reference weights, once per
+// state (while the state holds none): column j gets √((n_j + d)/d), n_j
+// its entries and d the weight scale of a fresh run (a = 1, the view's
+// complexity factor). Adds 12 ticks per column to ticks.
+template <class R>
+void psim_column_weights(simstate<R> &st, int64_t &ticks);
+
+// The multiplier r ≈ 0.875·f/√W of a score, from the bit patterns of f and
+// W alone (no root, no division): the double whose pattern is
+// ((F >> 21) − (B >> 51))·2⁵⁰ + 0x57F4000000000000 in two's complement,
+// F and B the patterns of f and W.
+double psim_score_ratio(float f, double w_eff);
+// The score of a nonbasic column with reduced cost s and status sta in a
+// unit with entry e, under the dual tolerance tol, for 1/w = winv: the
+// violation d in a direction the status allows (SB both, LL up, UL down)
+// times psim_score_ratio(f, ((n + w)/w)²·ω); −1 when d ≤ tol or the column
+// may not move (EQ, basic) or s is NaN.
+double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry &e, double winv);
+
+// Rebuilds the pricing queue over the columns order[0 .. end − 1] (null:
+// columns 0 .. end − 1), whose pricing entries are units[unit[j]] (unit
+// null: units[j]). Every nonbasic, unfixed column's entry is refreshed
+// first: f = 1 when reset, else √f; with refresh, ω becomes the fourth
+// root of (1 + n/w)·max(ω, 1)³ for the weight scale w of (a, q). Then each
+// column is scored by psim_column_score under its own tolerance (coltol,
+// or tol for all when null), the others get the removal mark. Returns the
+// number of linked items; adds its work (and the queue's) to ticks.
+template <class R>
+int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
+                     std::vector<psim_pricentry> &units, bqueue &queue, bool refresh, bool reset,
+                     double q, double a, int32_t end, const int32_t *order, const int32_t *unit,
+                     int64_t &ticks);
+
+// When the pricing weights and factors are rebuilt. Between rebuilds the
+// stamps t0 (last full rebuild), t1 (last rebuild of any kind) and the
+// work c of the last full rebuild decide, once per iteration at work
+// counter now:
+//   - while 1% of the work since t0 is at most c: nothing (d_iter counts);
+//   - else when the drift ratio d2/d1 exceeds 10: a full rebuild with a
+//     weight re-estimate (both drift sums are square-rooted);
+//   - else when c is below 0.5% of the work since t1: a rebuild without
+//     re-estimate;
+//   - else nothing.
+// A rebuild resets the factors when 1001 iterations passed since the last
+// factor reset, and else square-roots them.
+struct psim_gradreset {
+  enum action : int32_t { NONE = 0, COUNTED = 1, FULL = 2, LIGHT = 3 };
+  int64_t t0 = 0, t1 = 0, c = 0;
+  int64_t d_iter = 0;
+  int64_t reset_iter = 0;  // iteration of the last factor reset
+  // The decision at work counter now and iteration iter; FULL square-roots
+  // d1 and d2. reset_factors tells the rebuild's factor rule (and records
+  // iter as the last factor reset when set).
+  action due(int64_t now, int64_t iter, double &d1, double &d2, bool &reset_factors);
+  // A rebuild that started at work counter before and cost work: a full
+  // one (or any of the rebuilds outside this rule) sets every stamp, a
+  // light one only t1.
+  void rebuilt(action kind, int64_t before, int64_t work);
+};
+
+// The sections of partial pricing: the columns of the column order (P
+// piece columns first, then a slack block of S, then the ordinary ones)
+// are priced one section at a time. The first section count k grows with
+// the ratio r of columns (and piecewise-linear groups) beyond the slack
+// block to rows as ⌊(2r)^(3/4)⌋, capped so that a section holds at least
+// 100 of them; numcon = 0 gives one section. The fine blocks split the
+// ordinary columns from index F on (and the groups) into nb blocks of L
+// (nbp of Lp), at most 16 or 8k of them, with at least m (mp) candidates
+// making a block dense.
+struct psim_sections {
+  int32_t k = 1;
+  int32_t nb = 0, len = 0, nbp = 0, lenp = 0;
+  int32_t dense = 2, densep = 2;
+  // The plan for numvar columns, numpwl groups, P piece columns, a slack
+  // block of S columns of which S1 form an identity, F and numcon rows.
+  static psim_sections plan(int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+                            int32_t slackid, int32_t first, int32_t numcon);
+  // Section c's ordinary positions [pos0, pos1) and groups [grp0, grp1):
+  // equal shares, the last section taking the rest.
+  void range(int32_t c, int32_t numvar, int32_t numpwl, int32_t npiece, int32_t slack,
+             int32_t &pos0, int32_t &pos1, int32_t &grp0, int32_t &grp1) const;
 };
 
 // The argument record of the primal iteration step: the state it works

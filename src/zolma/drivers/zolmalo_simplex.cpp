@@ -84,6 +84,9 @@ simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
   if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
     set.ipar[SIM_IPAR_STALLSTRATEGY] = 1;
   set.lpar[SIM_LPAR_RANDOMSEED] = zolmatask_getint(task, ZLM_IPAR_SIM_SEED);
+  // Approximate steepest edge prices the primal loop by its cheap score.
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_ASE)
+    set.ipar[SIM_IPAR_GRADSCORERECIPE] = 1;
   return set;
 }
 
