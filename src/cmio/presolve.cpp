@@ -37,7 +37,8 @@
 // at a bound by the cost of the shift that no row sees; with costs in the
 // same ratio r they merge into z = x_j + r x_k (continuous columns, or
 // integer ones with r = +-1); postsolve splits z within both bounds. Last, dominated
-// columns fix one variable of a pair at a bound (presol_domcols.h). Once,
+// columns fix one variable of a pair at a bound or move its other bound
+// towards that one (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
 // (presol_pairwise.h).
@@ -1934,8 +1935,10 @@ void singletonequations(work *w)
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
+  const int64_t moved = w->domcols.moved;
   ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
-  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
+           static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
 }
 
