@@ -261,7 +261,82 @@ private:
         // within 1 / hi (any distance closes when hi is infinite).
         narrow(x, sx, std::isinf(r.hi) ? 0.0 : 1.0 / r.hi);
       }
+      if (fixedvar(x)) return;
     }
+    // Both finite bounds: moving both until one of them stops leaves some
+    // optimum with x at bx or y at by, when the moves can go all the way.
+    // With y at by the rows shared with x keep x within their bound on it,
+    // and the other way round; the other bound of each moves to that bound
+    // (not beyond its own bound in its direction). This holds for
+    // continuous pairs as well as for integers at the ratio 1, but only the
+    // integers are taken: the continuous bounds it tightens made the
+    // searches longer.
+    if (std::isfinite(bx) && std::isfinite(by) && bothint && r.holds(1.0)) {
+      tightenshared(x, sx, y, by);
+      if (!fixedvar(x)) tightenshared(y, sy, x, bound(x, sx));
+    }
+  }
+
+  // Moves the bound of u opposite to dir up to the bound that the rows
+  // holding both u and w (x's rows, xrow_) imply with w at the value a,
+  // every other variable within its bounds; never beyond u's bound in dir.
+  void tightenshared(int32_t u, double dir, int32_t w, double a)
+  {
+    double t = dir > 0 ? -inf : inf;
+    for (int32_t i : (*p_.colrows)[u]) {
+      if (!(*p_.rowalive)[i] || xrow_[i] == 0.0) continue;
+      const auto &ind = (*p_.rind)[i];
+      const auto &val = (*p_.rval)[i];
+      st_->work += static_cast<int64_t>(ind.size());
+      double cu = 0.0, mn = 0.0, mx = 0.0;
+      int32_t mninf = 0, mxinf = 0;
+      bool shared = false;
+      for (size_t k = 0; k < ind.size(); ++k) {
+        const int32_t j = ind[k];
+        const double v = val[k];
+        if (j == u) {
+          cu = v;
+          continue;
+        }
+        if (j == w) shared = true;
+        const double l = j == w ? a : (*p_.lb)[j], h = j == w ? a : (*p_.ub)[j];
+        const double lo = v > 0 ? l : h, hi = v > 0 ? h : l;
+        if (std::isinf(lo))
+          ++mninf;
+        else
+          mn += v * lo;
+        if (std::isinf(hi))
+          ++mxinf;
+        else
+          mx += v * hi;
+      }
+      if (!shared || std::fabs(cu) <= s_.zerotol) continue;
+      const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
+      // The lower bound of u (dir > 0) or its upper bound (dir < 0) that a
+      // finite side gives.
+      const bool fromup = (dir > 0) == (cu < 0);
+      double v = dir > 0 ? -inf : inf;
+      if (fromup && std::isfinite(up) && mninf == 0) v = (up - mn) / cu;
+      if (!fromup && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / cu;
+      t = dir > 0 ? std::max(t, v) : std::min(t, v);
+    }
+    const double b = bound(u, dir);
+    double &o = dir > 0 ? (*p_.lb)[u] : (*p_.ub)[u];
+    if (std::isinf(t)) return;
+    // Integers round inwards; a continuous bound keeps a margin for the
+    // sum's rounding.
+    if (integer(u))
+      t = dir > 0 ? std::ceil(t - s_.zerotol) : std::floor(t + s_.zerotol);
+    else
+      t -= dir * 1e-9 * std::max(1.0, std::fabs(t));
+    t = dir > 0 ? std::min(t, b) : std::max(t, b);
+    if (dir > 0 ? !(t > o + s_.zerotol) : !(t < o - s_.zerotol)) return;
+    if (t == b) {
+      fix(u, b);
+      return;
+    }
+    o = t;
+    ++st_->moved;
   }
 };
 

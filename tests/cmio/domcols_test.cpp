@@ -281,6 +281,16 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 1}, -inf, 5);
     cases.push_back({"continuous x, integer y", m, {}, {{0, 5.75, 6.0}}});
   }
+  {  // integer copies at the ratio 1 with x's bound binding: some optimum
+     // has x at 3 or y at 0; with x at 3 the row keeps y at most 2, and
+     // with y at 0 the second row keeps x at least 1
+    Model m;
+    m.addvar(-2, 0, 3, true);
+    m.addvar(-1, 0, 4, true);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({1, 1}, 1, inf);
+    cases.push_back({"shared rows at the ratio 1", m, {}, {{0, 1.0, 3.0}, {1, 0.0, 2.0}}});
+  }
   {  // an equation holding both with equal coefficients, x free to move up:
      // y at its lower bound
     Model m;

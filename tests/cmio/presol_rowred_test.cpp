@@ -188,8 +188,10 @@ TEST(MioPresolveRowReductions, DualAggregationMakesTheRowTight)
     ZLMI_presolve_create(ZLMI_settings{}, &pre);
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION,
                              false);
-    // The cost-driven bound tightening would reshape x's box first.
+    // The cost-driven bound tightening and the dominated columns would
+    // reshape x's box first.
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
     const ZLMI_presolve_result res = presolvesame(d, &pre);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], c.reductions);

@@ -259,6 +259,7 @@ TEST(MioPresolveVarPass, EquationsParallelApartFromTheirSingletons)
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE, false);
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, false);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   const ZLMI_prob p = toprob(d);
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
