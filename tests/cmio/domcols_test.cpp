@@ -13,6 +13,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presolve.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -188,6 +189,57 @@ TEST(MioDomcols, RandomIntegerModelsKeepTheOptimum)
   EXPECT_GT(feasible, 4500);
   EXPECT_GT(fixings, 1000);
   EXPECT_GT(moves, 100);
+}
+
+// One continuous copy of an integer column among the random integer
+// models: the pass's steps between an integer and a continuous variable
+// keep the optimum, enumerated over the integers with the continuous
+// variable at its best value for each.
+TEST(MioDomcols, RandomModelsWithAContinuousCopyKeepTheOptimum)
+{
+  std::mt19937 rng(57);
+  int feasible = 0;
+  int64_t changes = 0;
+  for (int t = 0; t < 4000; ++t) {
+    SCOPED_TRACE(t);
+    Model m = randommodel(rng);
+    const auto j = static_cast<size_t>(rng() % static_cast<unsigned>(m.n()));
+    const double cost = m.c[j] - 0.5 * static_cast<double>(rng() % 5);
+    const int32_t y = m.addvar(cost, m.lb[j] - 0.5 * static_cast<double>(rng() % 2),
+                               m.ub[j] + 0.5 * static_cast<double>(rng() % 4), false);
+    for (auto &r : m.rows) {
+      r[static_cast<size_t>(y)] = r[j];
+      if (rng() % 4 == 0) r[static_cast<size_t>(y)] += 1;
+    }
+    auto optimum = [](const Model &md) {
+      presolvecase::Dense d;
+      d.c = md.c;
+      d.lb = md.lb;
+      d.ub = md.ub;
+      d.isint = md.isint;
+      d.rows = md.rows;
+      d.rlo = md.rlo;
+      d.rup = md.rup;
+      return presolvecase::enumerate(presolvecase::toprob(d));
+    };
+    const presolvecase::Enumerated before = optimum(m);
+    if (!before.determined) continue;
+    const Model orig = m;
+    int64_t moved = 0;
+    changes += static_cast<int64_t>(runpass(&m, &moved).size());
+    changes += moved;
+    for (size_t k = 0; k < m.lb.size(); ++k) {
+      EXPECT_GE(m.lb[k], orig.lb[k]);
+      EXPECT_LE(m.ub[k], orig.ub[k]);
+    }
+    const presolvecase::Enumerated after = optimum(m);
+    EXPECT_EQ(after.feasible, before.feasible);
+    if (!before.feasible || !after.feasible) continue;
+    ++feasible;
+    EXPECT_NEAR(after.best, before.best, 1e-9);
+  }
+  EXPECT_GT(feasible, 1000);
+  EXPECT_GT(changes, 1000);
 }
 
 // Named cases: the model, which variables the pass must fix at what value
