@@ -3,13 +3,15 @@
 // row (every blocking row must hold the partner). For each partner y and
 // direction s_y the admissible ratios lambda >= 0 form an interval, cut by
 // the objective and by each row of y's column; rows of x's column without
-// y must not block x. A surviving pair fixes y or x at its bound (see the
-// header).
+// y must not block x. A surviving pair fixes y or x at its bound, or moves
+// the other bound of one of them towards it (see the header).
 #include "cmio/include/presol_domcols.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -133,6 +135,49 @@ private:
     ++st_->fixed;
   }
 
+  // Some optimum has variable j within distance d of its bound in direction
+  // dir: the other bound moves there when that is tighter by more than the
+  // zero tolerance; distance 0 fixes j.
+  void narrow(int32_t j, double dir, double d)
+  {
+    const double b = bound(j, dir), t = b - dir * d;
+    if (d == 0.0) {
+      fix(j, b);
+      return;
+    }
+    double &o = dir > 0 ? (*p_.lb)[j] : (*p_.ub)[j];
+    if (dir > 0 ? !(t > o + s_.zerotol) : !(t < o - s_.zerotol)) return;
+    o = t;
+    ++st_->moved;
+  }
+
+  // The least number of units q that the follower moves per p units of the
+  // leader with the ratio q / p in [lo, hi] (both moves integral), at most
+  // maxq; 0 when there is none. The fraction is checked against the
+  // interval itself, as its ends are approximated.
+  static int64_t intstep(const interval &r, int64_t maxq)
+  {
+    constexpr double tol = 1e-9;
+    constexpr int64_t searchlimit = 10000000;
+    int64_t p = 0, q = 0;
+    const double a = std::isinf(r.hi) ? 0.0 : 1.0 / r.hi;
+    const double b = r.lo > 0.0 ? 1.0 / r.lo : inf;
+    if (!ZLMI_simplestfraction(a, b, &p, &q, maxq, tol, searchlimit) || p <= 0 || q <= 0 ||
+        q > maxq)
+      return 0;
+    const auto pd = static_cast<double>(p), qd = static_cast<double>(q);
+    if (qd < r.lo * pd * (1.0 - tol) || qd > r.hi * pd * (1.0 + tol)) return 0;
+    return q;
+  }
+
+  // The largest step limit of variable j: its range rounded, at most 10000.
+  int64_t steplimit(int32_t j) const
+  {
+    constexpr double limit = 10000.0;
+    const double range = std::fabs((*p_.ub)[j] - (*p_.lb)[j]);
+    return static_cast<int64_t>(std::min(std::round(range), limit));
+  }
+
   void examine(int32_t x, double sx)
   {
     // x's blocking rows, the shortest of them, and x's coefficients.
@@ -155,7 +200,7 @@ private:
           pair(x, sx, nblock, y, sy);
         }
         if (fixedvar(x)) break;
-        if (st_->work >= worklimit && st_->work > yieldwork * st_->fixed) {
+        if (st_->work >= worklimit && st_->work > yieldwork * (st_->fixed + st_->moved)) {
           st_->enabled = false;
           break;
         }
@@ -179,17 +224,119 @@ private:
     }
     if (nblock > 0) return;  // a row blocks x without holding y
     const double bx = bound(x, sx), by = bound(y, sy);
-    const bool bothint = integer(x) && integer(y);
-    // y to its bound, x following without reaching its own.
-    if (std::isfinite(by) && ((!integer(x) && r.hi > 0.0) || (bothint && r.holds(1.0))) &&
-        (std::isinf(bx) || implied(x, sx))) {
-      fix(y, by);
+    const bool xint = integer(x), yint = integer(y), bothint = xint && yint;
+    // y towards its bound, x following without reaching its own: y moves
+    // while it is at least one step of its own away from its bound, so some
+    // optimum has it less than a step away. A continuous x follows any
+    // move of y; an integer x moves by whole units, y by lambda per unit
+    // (continuous y) or by q units per p of x (both integer, q / p an
+    // admissible ratio).
+    if (std::isfinite(by) && (std::isinf(bx) || implied(x, sx))) {
+      if ((!xint && r.hi > 0.0) || (bothint && r.holds(1.0))) {
+        fix(y, by);
+        return;
+      }
+      if (bothint) {
+        const int64_t q = intstep(r, steplimit(y));
+        if (q > 0) narrow(y, sy, static_cast<double>(q - 1));
+      } else if (r.hi > 0.0) {
+        // Steps of y between lo and hi per unit of x bring it within lo.
+        narrow(y, sy, r.lo);
+      }
+      if (fixedvar(y)) return;
+    }
+    // x towards its bound, y following without reaching its own: per unit
+    // of y, x moves 1 / lambda.
+    if (std::isfinite(bx) && (std::isinf(by) || implied(y, sy))) {
+      if (!yint || (bothint && r.holds(1.0))) {
+        fix(x, bx);
+        return;
+      }
+      if (bothint) {
+        const interval inv{r.hi > 0.0 ? 1.0 / r.hi : inf, r.lo > 0.0 ? 1.0 / r.lo : inf};
+        const int64_t q = inv.lo <= inv.hi ? intstep(inv, steplimit(x)) : 0;
+        if (q > 0) narrow(x, sx, static_cast<double>(q - 1));
+      } else if (r.hi > 0.0) {
+        // Steps of x between 1 / hi and 1 / lo per unit of y bring it
+        // within 1 / hi (any distance closes when hi is infinite).
+        narrow(x, sx, std::isinf(r.hi) ? 0.0 : 1.0 / r.hi);
+      }
+      if (fixedvar(x)) return;
+    }
+    // Both finite bounds: moving both until one of them stops leaves some
+    // optimum with x at bx or y at by, when the moves can go all the way.
+    // With y at by the rows shared with x keep x within their bound on it,
+    // and the other way round; the other bound of each moves to that bound
+    // (not beyond its own bound in its direction). This holds for
+    // continuous pairs as well as for integers at the ratio 1, but only the
+    // integers are taken: the continuous bounds it tightens made the
+    // searches longer.
+    if (std::isfinite(bx) && std::isfinite(by) && bothint && r.holds(1.0)) {
+      tightenshared(x, sx, y, by);
+      if (!fixedvar(x)) tightenshared(y, sy, x, bound(x, sx));
+    }
+  }
+
+  // Moves the bound of u opposite to dir up to the bound that the rows
+  // holding both u and w (x's rows, xrow_) imply with w at the value a,
+  // every other variable within its bounds; never beyond u's bound in dir.
+  void tightenshared(int32_t u, double dir, int32_t w, double a)
+  {
+    double t = dir > 0 ? -inf : inf;
+    for (int32_t i : (*p_.colrows)[u]) {
+      if (!(*p_.rowalive)[i] || xrow_[i] == 0.0) continue;
+      const auto &ind = (*p_.rind)[i];
+      const auto &val = (*p_.rval)[i];
+      st_->work += static_cast<int64_t>(ind.size());
+      double cu = 0.0, mn = 0.0, mx = 0.0;
+      int32_t mninf = 0, mxinf = 0;
+      bool shared = false;
+      for (size_t k = 0; k < ind.size(); ++k) {
+        const int32_t j = ind[k];
+        const double v = val[k];
+        if (j == u) {
+          cu = v;
+          continue;
+        }
+        if (j == w) shared = true;
+        const double l = j == w ? a : (*p_.lb)[j], h = j == w ? a : (*p_.ub)[j];
+        const double lo = v > 0 ? l : h, hi = v > 0 ? h : l;
+        if (std::isinf(lo))
+          ++mninf;
+        else
+          mn += v * lo;
+        if (std::isinf(hi))
+          ++mxinf;
+        else
+          mx += v * hi;
+      }
+      if (!shared || std::fabs(cu) <= s_.zerotol) continue;
+      const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
+      // The lower bound of u (dir > 0) or its upper bound (dir < 0) that a
+      // finite side gives.
+      const bool fromup = (dir > 0) == (cu < 0);
+      double v = dir > 0 ? -inf : inf;
+      if (fromup && std::isfinite(up) && mninf == 0) v = (up - mn) / cu;
+      if (!fromup && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / cu;
+      t = dir > 0 ? std::max(t, v) : std::min(t, v);
+    }
+    const double b = bound(u, dir);
+    double &o = dir > 0 ? (*p_.lb)[u] : (*p_.ub)[u];
+    if (std::isinf(t)) return;
+    // Integers round inwards; a continuous bound keeps a margin for the
+    // sum's rounding.
+    if (integer(u))
+      t = dir > 0 ? std::ceil(t - s_.zerotol) : std::floor(t + s_.zerotol);
+    else
+      t -= dir * 1e-9 * std::max(1.0, std::fabs(t));
+    t = dir > 0 ? std::min(t, b) : std::max(t, b);
+    if (dir > 0 ? !(t > o + s_.zerotol) : !(t < o - s_.zerotol)) return;
+    if (t == b) {
+      fix(u, b);
       return;
     }
-    // x to its bound, y following without reaching its own.
-    if (std::isfinite(bx) && (!integer(y) || (bothint && r.holds(1.0))) &&
-        (std::isinf(by) || implied(y, sy)))
-      fix(x, bx);
+    o = t;
+    ++st_->moved;
   }
 };
 

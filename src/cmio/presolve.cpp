@@ -37,7 +37,8 @@
 // at a bound by the cost of the shift that no row sees; with costs in the
 // same ratio r they merge into z = x_j + r x_k (continuous columns, or
 // integer ones with r = +-1); postsolve splits z within both bounds. Last, dominated
-// columns fix one variable of a pair at a bound (presol_domcols.h). Once,
+// columns fix one variable of a pair at a bound or move its other bound
+// towards that one (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
 // (presol_pairwise.h).
@@ -422,29 +423,35 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   return true;
 }
 
-// Lowers the coefficients of binaries in a ranged row lo <= a'x <= up
+// Lowers the coefficients of integers in a ranged row lo <= a'x <= up
 // (two finite, different sides). With m and M the least and largest
-// activity of the rest, a binary x_k with a_k > 0 gets the coefficient
-// a_k - d and the upper side up - d, where d = min(up - M - a_k, m - lo) +
-// a_k > 0: at x_k = 0 the rest stays below up - d anyway, at x_k = 1 the
-// row reads as before on the upper side and its lower side lo <= a_k - d +
-// rest holds whenever the rest is at least m. One with a_k < 0 gets
-// a_k + d and the lower side lo + d, d = min(up - M, a_k + m - lo) - a_k.
+// activity of the rest, an integer x_k in [l, u] with a_k > 0 gets the
+// coefficient a_k - d and the sides lo - d l and up - d u, where
+// d = min(up - M - a_k u, a_k l + m - lo) + a_k > 0 and d <= a_k: at
+// x_k = u the upper side reads as before, and below u the rest stays
+// within up - d (u - x_k) anyway; at x_k = l the lower side reads as
+// before, and above l it holds whenever the rest is at least m. One with
+// a_k < 0 gets a_k + d and the sides lo + d u and up + d l, the roles of l
+// and u exchanged. The new row is the old one tightened, so both have the
+// same integer points.
 bool tightenranged(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING)) return false;
   double &lo = w->rlo[i], &up = w->rup[i];
   if (!std::isfinite(lo) || !std::isfinite(up) || lo == up) return false;
+  constexpr double boundlimit = 1e6;  // the sides move by d times a bound
   bool changed = false;
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
-    if (!w->isint[j] || w->lb[j] != 0.0 || w->ub[j] != 1.0) continue;
+    const double l = w->lb[j], u = w->ub[j];
+    if (!w->isint[j] || l == u || !(std::fabs(l) <= boundlimit && std::fabs(u) <= boundlimit))
+      continue;
     const activity act = rowactivity(*w, i);
     const double a = w->rval[i][k];
     double m = -inf, M = inf;
-    residuals(act, a, 0.0, 1.0, &m, &M);
+    residuals(act, a, l, u, &m, &M);
     if (!std::isfinite(m) || !std::isfinite(M)) continue;
-    const double p = a > 0 ? 0.0 : 1.0, q = 1.0 - p;
+    const double p = a > 0 ? l : u, q = a > 0 ? u : l;
     double d = std::min(a * p + m - lo, up - M - a * q) + std::fabs(a);
     const double tol = 1e-9 * std::max(scale(lo), scale(up)) + 1e-7 * std::fabs(a);
     if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
@@ -1934,8 +1941,10 @@ void singletonequations(work *w)
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
+  const int64_t moved = w->domcols.moved;
   ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
-  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, static_cast<int64_t>(fixed.size()));
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
+           static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
 }
 

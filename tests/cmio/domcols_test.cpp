@@ -13,6 +13,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presolve.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -47,8 +48,9 @@ struct Model {
 };
 
 // The pass run alone on a model; its bounds are tightened in place and the
-// fixed variables returned.
-std::vector<int32_t> runpass(Model *m)
+// fixed variables returned (moved, when given, receives the number of
+// bounds moved without fixing).
+std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr)
 {
   const auto nrow = m->rows.size();
   std::vector<std::vector<int32_t>> rind(nrow), colrows(static_cast<size_t>(m->n()));
@@ -79,6 +81,7 @@ std::vector<int32_t> runpass(Model *m)
   std::vector<int32_t> fixed;
   ZLMI_presolve_domcols(p, s, &st, &fixed);
   EXPECT_EQ(st.fixed, static_cast<int64_t>(fixed.size()));
+  if (moved) *moved = st.moved;
   return fixed;
 }
 
@@ -153,39 +156,107 @@ Model randommodel(std::mt19937 &rng)
   return m;
 }
 
+// Every bound the pass leaves lies within the original ones and the
+// optimum stays. The second half widens some ranges, so that integer
+// steps of more than one unit move bounds without fixing.
 TEST(MioDomcols, RandomIntegerModelsKeepTheOptimum)
 {
   std::mt19937 rng(28);
   int fixings = 0, feasible = 0;
-  for (int t = 0; t < 6000; ++t) {
+  int64_t moves = 0;
+  for (int t = 0; t < 9000; ++t) {
     SCOPED_TRACE(t);
     Model m = randommodel(rng);
+    if (t >= 6000)
+      for (double &u : m.ub) u += static_cast<double>(rng() % 4);
     const double before = enumerate(m);
     const Model orig = m;
-    const std::vector<int32_t> fixed = runpass(&m);
+    int64_t moved = 0;
+    const std::vector<int32_t> fixed = runpass(&m, &moved);
     fixings += static_cast<int>(fixed.size());
-    for (int32_t j : fixed) {
-      const auto u = static_cast<size_t>(j);
-      EXPECT_EQ(m.lb[u], m.ub[u]);
-      EXPECT_TRUE(m.lb[u] == orig.lb[u] || m.lb[u] == orig.ub[u]);
+    moves += moved;
+    for (int32_t j : fixed) EXPECT_EQ(m.lb[static_cast<size_t>(j)], m.ub[static_cast<size_t>(j)]);
+    for (size_t j = 0; j < m.lb.size(); ++j) {
+      EXPECT_GE(m.lb[j], orig.lb[j]);
+      EXPECT_LE(m.ub[j], orig.ub[j]);
+      EXPECT_LE(m.lb[j], m.ub[j]);
     }
     const double after = enumerate(m);
     if (std::isinf(before)) continue;
     ++feasible;
     EXPECT_EQ(after, before);
   }
-  EXPECT_GT(feasible, 3000);
+  EXPECT_GT(feasible, 4500);
   EXPECT_GT(fixings, 1000);
+  EXPECT_GT(moves, 100);
 }
 
-// Named cases: the model, and which variables the pass must fix at what
-// value (none when it must leave the model alone).
+// One continuous copy of an integer column among the random integer
+// models: the pass's steps between an integer and a continuous variable
+// keep the optimum, enumerated over the integers with the continuous
+// variable at its best value for each.
+TEST(MioDomcols, RandomModelsWithAContinuousCopyKeepTheOptimum)
+{
+  std::mt19937 rng(57);
+  int feasible = 0;
+  int64_t changes = 0;
+  for (int t = 0; t < 4000; ++t) {
+    SCOPED_TRACE(t);
+    Model m = randommodel(rng);
+    const auto j = static_cast<size_t>(rng() % static_cast<unsigned>(m.n()));
+    const double cost = m.c[j] - 0.5 * static_cast<double>(rng() % 5);
+    const int32_t y = m.addvar(cost, m.lb[j] - 0.5 * static_cast<double>(rng() % 2),
+                               m.ub[j] + 0.5 * static_cast<double>(rng() % 4), false);
+    for (auto &r : m.rows) {
+      r[static_cast<size_t>(y)] = r[j];
+      if (rng() % 4 == 0) r[static_cast<size_t>(y)] += 1;
+    }
+    auto optimum = [](const Model &md) {
+      presolvecase::Dense d;
+      d.c = md.c;
+      d.lb = md.lb;
+      d.ub = md.ub;
+      d.isint = md.isint;
+      d.rows = md.rows;
+      d.rlo = md.rlo;
+      d.rup = md.rup;
+      return presolvecase::enumerate(presolvecase::toprob(d));
+    };
+    const presolvecase::Enumerated before = optimum(m);
+    if (!before.determined) continue;
+    const Model orig = m;
+    int64_t moved = 0;
+    changes += static_cast<int64_t>(runpass(&m, &moved).size());
+    changes += moved;
+    for (size_t k = 0; k < m.lb.size(); ++k) {
+      EXPECT_GE(m.lb[k], orig.lb[k]);
+      EXPECT_LE(m.ub[k], orig.ub[k]);
+    }
+    const presolvecase::Enumerated after = optimum(m);
+    EXPECT_EQ(after.feasible, before.feasible);
+    if (!before.feasible || !after.feasible) continue;
+    ++feasible;
+    EXPECT_NEAR(after.best, before.best, 1e-9);
+  }
+  EXPECT_GT(feasible, 1000);
+  EXPECT_GT(changes, 1000);
+}
+
+// Named cases: the model, which variables the pass must fix at what value
+// (none when it must leave the model alone), and the bounds it must move
+// without fixing (variable, lower, upper after the pass); every other
+// bound stays.
 TEST(MioDomcols, NamedCases)
 {
+  struct Moved {
+    int32_t j;
+    double lb, ub;
+  };
   struct Case {
     const char *what;
     Model m;
     std::vector<std::pair<int32_t, double>> fixes;
+    std::vector<Moved> moves;
   };
   std::vector<Case> cases;
   {  // identical continuous columns in rows with upper sides only, costs -2
@@ -195,21 +266,21 @@ TEST(MioDomcols, NamedCases)
     m.addvar(-1, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
     m.addrow({2, 2}, -inf, 8);
-    cases.push_back({"unbounded cheaper copy", m, {{1, 0.0}}});
+    cases.push_back({"unbounded cheaper copy", m, {{1, 0.0}}, {}});
   }
   {  // the same with the cheaper one's upper bound implied by the rows
     Model m;
     m.addvar(-2, 0, 4, false);
     m.addvar(-1, 0, 4, false);
     m.addrow({1, 1}, -inf, 4);
-    cases.push_back({"implied upper bound", m, {{1, 0.0}}});
+    cases.push_back({"implied upper bound", m, {{1, 0.0}}, {}});
   }
   {  // the same, but x's bound binds (not implied): nothing to fix
     Model m;
     m.addvar(-2, 0, 3, false);
     m.addvar(-1, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"binding upper bound", m, {}});
+    cases.push_back({"binding upper bound", m, {}, {}});
   }
   {  // a row that blocks x without holding y rules the pair out
     Model m;
@@ -218,28 +289,59 @@ TEST(MioDomcols, NamedCases)
     m.addvar(0, 0, 1, false);
     m.addrow({1, 1, 0}, -inf, 5);
     m.addrow({1, 0, 1}, -inf, 6);
-    cases.push_back({"row without the partner", m, {}});
+    cases.push_back({"row without the partner", m, {}, {}});
   }
   {  // y without cost while x's cost pushes x down: never paired
     Model m;
     m.addvar(1, 0, inf, false);
     m.addvar(0, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"partner without cost", m, {}});
+    cases.push_back({"partner without cost", m, {}, {}});
   }
-  {  // integer x and continuous y: x cannot follow y's fractional moves
+  {  // integer x and continuous y: x cannot follow y's fractional moves,
+     // but y moves down by lambda in [1, 2] per unit of x, so some optimum
+     // has y at most 1
     Model m;
     m.addvar(-2, 0, inf, true);
     m.addvar(-1, 0, 4.5, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"integer x, continuous y", m, {}});
+    cases.push_back({"integer x, continuous y", m, {}, {{1, 0.0, 1.0}}});
   }
-  {  // both integer with lambda confined to [2, 3]: no fixing at ratio 1
+  {  // both integer with lambda confined to [2, 3]: no fixing at ratio 1;
+     // x up one unit, y down two (the simplest ratio in the interval)
+     // leaves some optimum with y at most 1
     Model m;
     m.addvar(-6, 0, inf, true);
     m.addvar(-2, 0, 4, true);
     m.addrow({2, 1}, -inf, 7);
-    cases.push_back({"integer ratio in [2, 3]", m, {}});
+    cases.push_back({"integer ratio in [2, 3]", m, {}, {{1, 0.0, 1.0}}});
+  }
+  {  // both integer with lambda in [1/3, 1/2]: y moves down one unit per
+     // two of x, so y goes to its bound
+    Model m;
+    m.addvar(-1, 0, inf, true);
+    m.addvar(-2, 0, 4, true);
+    m.addrow({1, 3}, -inf, 12);
+    cases.push_back({"integer ratio below 1", m, {{1, 0.0}}, {}});
+  }
+  {  // mirror case: continuous x with an upper bound, integer y without a
+     // lower one moving down by lambda in [1, 4] per unit of x: per unit of
+     // y, x moves up at least 1 / 4
+    Model m;
+    m.addvar(-2, 0, 6, false);
+    m.addvar(-0.5, -inf, 10, true);
+    m.addrow({1, 1}, -inf, 5);
+    cases.push_back({"continuous x, integer y", m, {}, {{0, 5.75, 6.0}}});
+  }
+  {  // integer copies at the ratio 1 with x's bound binding: some optimum
+     // has x at 3 or y at 0; with x at 3 the row keeps y at most 2, and
+     // with y at 0 the second row keeps x at least 1
+    Model m;
+    m.addvar(-2, 0, 3, true);
+    m.addvar(-1, 0, 4, true);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({1, 1}, 1, inf);
+    cases.push_back({"shared rows at the ratio 1", m, {}, {{0, 1.0, 3.0}, {1, 0.0, 2.0}}});
   }
   {  // an equation holding both with equal coefficients, x free to move up:
      // y at its lower bound
@@ -247,16 +349,27 @@ TEST(MioDomcols, NamedCases)
     m.addvar(1, 0, inf, true);
     m.addvar(1, 1, 3, true);
     m.addrow({1, 1}, 3, 3);
-    cases.push_back({"equation, equal columns", m, {{1, 1.0}}});
+    cases.push_back({"equation, equal columns", m, {{1, 1.0}}, {}});
   }
   for (auto &cs : cases) {
     SCOPED_TRACE(cs.what);
+    const Model orig = cs.m;
     const std::vector<int32_t> fixed = runpass(&cs.m);
     ASSERT_EQ(fixed.size(), cs.fixes.size());
+    std::vector<double> lb = orig.lb, ub = orig.ub;
     for (size_t k = 0; k < fixed.size(); ++k) {
       EXPECT_EQ(fixed[k], cs.fixes[k].first);
-      EXPECT_EQ(cs.m.lb[static_cast<size_t>(fixed[k])], cs.fixes[k].second);
-      EXPECT_EQ(cs.m.ub[static_cast<size_t>(fixed[k])], cs.fixes[k].second);
+      lb[static_cast<size_t>(cs.fixes[k].first)] = cs.fixes[k].second;
+      ub[static_cast<size_t>(cs.fixes[k].first)] = cs.fixes[k].second;
+    }
+    for (const Moved &mv : cs.moves) {
+      lb[static_cast<size_t>(mv.j)] = mv.lb;
+      ub[static_cast<size_t>(mv.j)] = mv.ub;
+    }
+    for (size_t j = 0; j < lb.size(); ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(cs.m.lb[j], lb[j]);
+      EXPECT_EQ(cs.m.ub[j], ub[j]);
     }
   }
 }

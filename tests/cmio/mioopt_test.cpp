@@ -509,6 +509,9 @@ TEST_F(MioOpt, StartValuesAndConstructedSolution)
   const double start[] = {2.0, 0.0};
   ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start), 0);
   ZLM_putintparam(task, ZLM_IPAR_MIO_CONSTRUCT_SOL, 1);
+  // The start is judged on the presolved problem, whose dominated columns
+  // keep only the optimum x = 0 (z = 1.5 - x): presolve stays off.
+  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   EXPECT_EQ(solve(), ZLM_RES_OK);
   expectoptimal(1.5);
   EXPECT_EQ(iinf(ZLM_IINF_MIO_CONSTRUCT_SOLUTION), 1);
@@ -521,6 +524,7 @@ TEST_F(MioOpt, StartValuesAndConstructedSolution)
   load(task, c);
   const double bad[] = {0.0, 0.0};
   ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, bad), 0);
+  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   EXPECT_EQ(solve(), ZLM_RES_OK);
   expectoptimal(1.5);
   EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 0);

@@ -188,8 +188,10 @@ TEST(MioPresolveRowReductions, DualAggregationMakesTheRowTight)
     ZLMI_presolve_create(ZLMI_settings{}, &pre);
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION,
                              false);
-    // The cost-driven bound tightening would reshape x's box first.
+    // The cost-driven bound tightening and the dominated columns would
+    // reshape x's box first.
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
     const ZLMI_presolve_result res = presolvesame(d, &pre);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], c.reductions);
@@ -424,7 +426,9 @@ TEST_F(MioPresolveRowReductionsTask, DualImpliedIntegers)
       {"pushed up", 1, -1, 3, false, true},
       {"indifferent", 1, 0, 3, false, true},
       {"bound not integral", 1, -1, 3.5, false, false},
-      {"infinite bound", 1, -1, inf, false, false},
+      // The row's test refuses an infinite bound, but y = 7 - 2 x1 - 3 x2
+      // at every optimum, which the test of the optima finds.
+      {"infinite bound", 1, -1, inf, false, true},
       {"cost against the push", 1, 1, 3, false, false},
       {"second lock", 1, -1, 3, true, false},
       {"coefficient -1, pushed down", -1, 1, 3, false, true},
@@ -439,11 +443,12 @@ TEST_F(MioPresolveRowReductionsTask, DualImpliedIntegers)
     d.addrow({2, 3, c.a}, -inf, 7);
     d.addrow({1, -1, -c.a}, -inf, 1.5);  // y's lock the other way
     if (c.secondlock) d.addrow({1, 1, c.a}, -inf, 4.25);
-    // The cost-driven bound tightening would move y's bounds off the
-    // cases' values.
+    // The cost-driven bound tightening and the dominated columns would
+    // move y's bounds off the cases' values.
     ZLMI_presolve pre;
     ZLMI_presolve_create(ZLMI_settings{}, &pre);
     ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res, inf, &pre);
     ASSERT_FALSE(res.infeasible);

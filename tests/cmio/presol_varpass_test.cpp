@@ -119,18 +119,24 @@ TEST(MioPresolveVarPass, GeneralIntegerCoefficientsTighten)
   EXPECT_EQ(res.reduced.rup[0], 4.0);
 }
 
-TEST(MioPresolveVarPass, RangedRowsTightenTheirBinaries)
+TEST(MioPresolveVarPass, RangedRowsTightenTheirIntegers)
 {
   // 1 <= 3x + y + z <= 4 over binaries is 1 <= x + y + z <= 2: at x = 1
   // both ask y + z <= 1, at x = 0 both y + z >= 1. With a negative
   // coefficient, -1 <= -3x + y + z <= 2 becomes 0 <= -2x + y + z <= 2.
+  // With x in [0, 2], 1 <= 3x + y + z <= 7 is 1 <= x + y + z <= 3 (at
+  // x = 2 both ask y + z <= 1, at x = 0 both y + z >= 1), and
+  // -5 <= -3x + y + z <= 2 is -1 <= -x + y + z <= 2.
   struct rangedcase {
-    double a, lo, up, wanta, wantlo, wantup;
+    double a, lo, up, xub, wanta, wantlo, wantup;
   };
-  for (const rangedcase &c : {rangedcase{3, 1, 4, 1, 1, 2}, rangedcase{-3, -1, 2, -2, 0, 2}}) {
+  for (const rangedcase &c :
+       {rangedcase{3, 1, 4, 1, 1, 1, 2}, rangedcase{-3, -1, 2, 1, -2, 0, 2},
+        rangedcase{3, 1, 7, 2, 1, 1, 3}, rangedcase{-3, -5, 2, 2, -1, -1, 2}}) {
     SCOPED_TRACE(c.a);
+    SCOPED_TRACE(c.xub);
     Dense d;
-    d.addvar(-1, 0, 1, true);
+    d.addvar(-1, 0, c.xub, true);
     d.addvar(-2, 0, 1, true);
     d.addvar(-3, 0, 1, true);
     d.addrow({c.a, 1, 1}, c.lo, c.up);
@@ -151,6 +157,42 @@ TEST(MioPresolveVarPass, RangedRowsTightenTheirBinaries)
     EXPECT_EQ(res.reduced.rlo[0], c.wantlo);
     EXPECT_EQ(res.reduced.rup[0], c.wantup);
   }
+}
+
+// Random ranged rows over general integers, with the coefficient
+// tightening alone: the integer points stay exactly the same.
+TEST(MioPresolveVarPass, RangedRowsKeepTheirIntegerPoints)
+{
+  std::mt19937 rng(83);
+  std::uniform_int_distribution<int> coef(-4, 4), box(-1, 2), side(-6, 6), width(1, 5);
+  int64_t fired = 0;
+  for (int t = 0; t < 2000; ++t) {
+    SCOPED_TRACE(t);
+    Dense d;
+    for (int j = 0; j < 3; ++j) {
+      const int l = box(rng);
+      d.addvar(coef(rng), l, l + 1 + static_cast<int>(rng() % 3), true);
+    }
+    for (int r = 0; r < 2; ++r) {
+      const double lo = side(rng);
+      d.addrow({static_cast<double>(coef(rng)), static_cast<double>(coef(rng)),
+                static_cast<double>(coef(rng))},
+               lo, lo + width(rng));
+    }
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+    const ZLMI_prob p = toprob(d);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+    const Enumerated orig = enumerate(p);
+    expectkeepsoptimum(p, res, orig);
+    if (res.infeasible) continue;
+    fired += res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING];
+    EXPECT_EQ(enumerate(res.reduced).solutions.size(), orig.solutions.size());
+  }
+  EXPECT_GT(fired, 30);
 }
 
 TEST(MioPresolveVarPass, RangedRowWithoutIntegerPointsStaysInfeasible)
@@ -217,6 +259,7 @@ TEST(MioPresolveVarPass, EquationsParallelApartFromTheirSingletons)
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE, false);
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, false);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   const ZLMI_prob p = toprob(d);
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);

@@ -328,9 +328,12 @@ TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
 TEST(MioPresolve, EachReductionTakesEffect)
 {
   ZLMI_settings s;
-  ZLMI_presolve nobounds;  // without the cost-driven bound tightening
+  // Without the cost-driven bound tightening and the dominated columns,
+  // which cut off points that no optimum needs.
+  ZLMI_presolve nobounds;
   ZLMI_presolve_create(s, &nobounds);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
+  ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
      // (y's cost keeps either column from dominating the other)
     Dense d;

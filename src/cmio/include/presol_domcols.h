@@ -10,12 +10,24 @@
 // there. When x's bound in its direction is absent, or implied by a row, y
 // is fixed at its bound; in the mirror case x is fixed at its. Integrality
 // limits the line: an integer x needs a continuous y or lambda = 1 with y
-// integer, and the other way round.
+// integer, and the other way round. Otherwise the moves go in steps and y
+// only gets within one step of its bound: with an integer x and a
+// continuous y, x moves by 1 and y by a ratio in [lo, hi] each time, which
+// brings y within lo, and y's other bound moves there; with both integer,
+// x moves p units and y q units, q / p an admissible ratio with the least
+// q, and y's other bound comes within q - 1 units (q = 1 fixes y). The
+// mirror case moves x's other bound within 1 / hi (y integer, x
+// continuous; an infinite hi fixes x) or q - 1 units of x's bound (both
+// integer, q / p in [1 / hi, 1 / lo]). Integers at the ratio 1 with both
+// bounds finite end with x at its bound or y at its: with y there, the
+// rows holding both keep x within the bound they imply, so x's other
+// bound moves there, and likewise for y.
 //
-// The pass only fixes variables at bounds, so every solution of the
-// reduced problem is one of the original and no postsolve is needed. Each
-// fixing is checked on the bounds current at that time, so a chain of
-// fixings keeps some optimum of the problem it started from.
+// The pass only fixes variables at bounds and moves bounds inwards, so
+// every solution of the reduced problem is one of the original and no
+// postsolve is needed. Each step is checked on the bounds current at that
+// time, so a chain of them keeps some optimum of the problem it started
+// from.
 #ifndef ZOLMA_CMIO_PRESOL_DOMCOLS_H
 #define ZOLMA_CMIO_PRESOL_DOMCOLS_H
 
@@ -39,15 +51,18 @@ struct ZLMI_domcols_problem {
 };
 
 // The pass's state across the rounds of one presolve: the work done (one
-// unit per partner examined and per entry read of its column), the bounds
-// fixed, and whether the pass still pays off.
+// unit per partner examined and per entry read of its column), the
+// variables fixed, the bounds moved without fixing, and whether the pass
+// still pays off.
 struct ZLMI_domcols_state {
   int64_t work = 0;
   int64_t fixed = 0;
+  int64_t moved = 0;
   bool enabled = true;
 };
 
-// Runs the pass once. The variables it fixes are appended to fixed.
+// Runs the pass once. The variables it fixes are appended to fixed; the
+// bounds it moves otherwise count in state->moved.
 void ZLMI_presolve_domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                            ZLMI_domcols_state *state, std::vector<int32_t> *fixed);
 
