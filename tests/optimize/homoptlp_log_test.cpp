@@ -39,7 +39,7 @@ struct Logged {
 };
 
 Logged solve(Lp lp, const std::vector<double> &b, const std::vector<double> &u, int32_t conedim,
-          int32_t loglevel)
+             int32_t loglevel)
 {
   Env env;
   spmatt *A = columnstore(env, lp);
@@ -60,12 +60,12 @@ TEST(HomogeneousIterationLog, StepsAndCorrectorsAsPrinted)
 {
   // min x0 + 2 x1 + f0  s.t.  f0 + f1 = −3,  f0 − f1 − x0 + x1 = 1 with the
   // free f in a cone (root last), and an upper-bounded LP beside it.
-  const Lp cone = dense({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 0}, {-1, 1, 1, -1, 0}}, {FX, FX}, {-3, 1},
-                        {-3, 1}, {LO, LO, FR, FR, FR}, {0, 0, -inf, -inf, -inf},
-                        {inf, inf, inf, inf, inf});
+  const Lp cone =
+      dense({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 0}, {-1, 1, 1, -1, 0}}, {FX, FX}, {-3, 1}, {-3, 1},
+            {LO, LO, FR, FR, FR}, {0, 0, -inf, -inf, -inf}, {inf, inf, inf, inf, inf});
   // min −x0 − 2 x1 s.t. x0 + x1 + x2 = 4 (x2 the slack), x0 ≤ 3, x1 ≤ 2.
-  const Lp bounded = dense({-1, -2, 0}, {{1, 1, 1}}, {FX}, {4}, {4}, {LO, LO, LO}, {0, 0, 0},
-                           {3, 2, inf});
+  const Lp bounded =
+      dense({-1, -2, 0}, {{1, 1, 1}}, {FX}, {4}, {4}, {LO, LO, LO}, {0, 0, 0}, {3, 2, inf});
   struct Case {
     const char *name;
     const Lp *lp;

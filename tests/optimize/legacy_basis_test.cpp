@@ -26,14 +26,16 @@ TEST(LegacyBasicSolution, OneBasicEntryPerRowFromEitherForm)
        {Instance{"afiro", -4.6475314286e+02}, Instance{"sc50a", -6.4575077059e+01},
         Instance{"adlittle", 2.2549496316e+05}})
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
-      SCOPED_TRACE(testing::Message() << inst.name << (form == ZLM_SOLVE_DUAL ? " dual" : " primal"));
+      SCOPED_TRACE(testing::Message()
+                   << inst.name << (form == ZLM_SOLVE_DUAL ? " dual" : " primal"));
       ZLMenv_t env = nullptr;
       ZLMtask_t task = nullptr;
       ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
       ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
       std::string log;
       ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_MSG, &log, collect), 0);
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
       ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
       const zolmatest::Problem p = zolmatest::gather(task);
