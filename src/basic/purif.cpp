@@ -413,11 +413,36 @@ void purif_default_settings(purif_settings *param)
   param->maxiter = 1000000;
 }
 
+void purif_primal_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
+{
+  int64_t fi = 0, fd = 0;
+  lufac_worksizes64(m, m, &fi, &fd);
+  const int64_t m64 = m, n64 = n;
+  *isize = 3 * m64 + 2 * n64 + 2 * m64 + std::max({fi, 7 * m64, n64 + 2 * std::max(2 * m64, n64)});
+  *dsize = 4 * m64 + std::max(3 * m64, fd);
+}
+
+void purif_dual_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
+{
+  int64_t s1 = 0, s2 = 0, s3 = 0;
+  lu_worksizes64(m, m, &s1, &s2, &s3);
+  const int64_t m64 = m, n64 = n;
+  const int64_t g = 2 * m64 + n64 < 6 * m64 ? 15 * m64 : 11 * m64 + n64;
+  *isize = 3 * m64 + std::max(s2, n64) + std::max(2 * m64 + 3 * n64, g) + 2;
+  *dsize = 6 * m64 + 2 * n64;
+}
+
 void purif_work_size(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
 {
   const purif_worksizes w = purif_state_worksizes(m, n);
   *isize = w.iwork + w.marks + w.uiwork + w.iscratch + w.flags;
   *dsize = w.dwork + w.udwork + w.dscratch;
+  for (const auto phase : {purif_primal_worksize, purif_dual_worksize, purif_clean_worksize}) {
+    int64_t i = 0, d = 0;
+    phase(m, n, &i, &d);
+    *isize = std::max(*isize, i);
+    *dsize = std::max(*dsize, d);
+  }
 }
 
 int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_problem *prob,

@@ -170,11 +170,26 @@ struct purif_factor {
 // and 16 every logfreq iterations); 18 and 24 frame the clean phase.
 using purif_hookfunc = int32_t (*)(void *handle, int32_t code, const purif_info *info);
 
-// The work a run takes for m rows and n columns: the int32 and the double
-// entries of the phases' shared state (its flags counted as int32). The
-// state allocates them itself; a caller that budgets memory asks here. The
-// clean phase's simplex sizes its own work.
+// The work a run takes for m rows and n columns: per kind (int32, double)
+// the largest of what the phases' shared state (its flags counted as
+// int32), the primal phase, the dual phase and the clean phase report. The
+// phases allocate their work themselves; a caller that budgets memory asks
+// here.
 void purif_work_size(int32_t m, int32_t n, int64_t *isize, int64_t *dsize);
+
+// The primal phase's work: with i_f and d_f the lu factorization's work for
+// an m × m basis, 5m + 2n + max(i_f, 7m, n + 2·max(2m, n)) int32 and
+// 4m + max(3m, d_f) doubles.
+void purif_primal_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize);
+
+// The dual phase's work: with s2 the second work size of the lu's sparse
+// solves, 3m + max(s2, n) + max(2m + 3n, g) + 2 int32 (g = 15m when
+// 2m + n < 6m, else 11m + n) and 6m + 2n doubles.
+void purif_dual_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize);
+
+// The clean phase's work: the classic simplex's two int32 and two double
+// areas for (m, n), plus 2m + 2n int32 and 7m + 5n doubles of its own.
+void purif_clean_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize);
 
 // Turns the interior solution into a basic one; the outcome is in info and
 // res. Returns info->termcode.

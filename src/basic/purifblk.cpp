@@ -190,6 +190,9 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const
     if (isunit(basis[o->P[p]])) touch(basis[o->P[p]].j);
   for (int32_t k = 0; k < nsbrows; ++k) touch(sbrows[k]);
   for (int32_t k = 0; k < nsbcols; ++k) touchcolumn(sbcols[k]);
+  // The touches by row, for the check of the matched rows below.
+  std::vector<int32_t> rowtouch(m, 0);
+  for (int32_t p = 0; p < dim; ++p) rowtouch[o->P[p]] = count[p];
   // The free rows to the front, in increasing order of position.
   int32_t nfree = 0;
   for (int32_t p = 0; p < dim; ++p)
@@ -227,6 +230,10 @@ int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const
       return 1;
     }
     SYSENV_ASSERT(sys, t <= static_cast<int32_t>(cols.size()));
+    // A matched row is one that nothing else touches.
+    for (int32_t k = 0; k < t; ++k)
+      if (rowtouch[rows[k]] != 0)
+        sysenv_fatal(sys, __FILE__, __LINE__, "Row is not zero as expected.");
     // The matched rows first, in the order of their columns.
     for (int32_t k = 0; k < nfree; ++k) swappositions(o, o->Pinv[rows[k]], k);
   }

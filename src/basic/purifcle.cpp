@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "basic/purif.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
@@ -53,6 +54,14 @@ int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat
 }
 
 }  // namespace
+
+void purif_clean_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
+{
+  int64_t imain = 0, ifixed = 0, dmain = 0, dfixed = 0;
+  simplex_worksizes(nullptr, m, n, &imain, &ifixed, &dmain, &dfixed);
+  *isize = 2 * static_cast<int64_t>(m) + 2 * static_cast<int64_t>(n) + imain + ifixed;
+  *dsize = 7 * static_cast<int64_t>(m) + 5 * static_cast<int64_t>(n) + dmain + dfixed;
+}
 
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                  purif_result *res, purif_info *info, void *hookhandle, purif_hookfunc hook)
@@ -126,6 +135,18 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
       res->basis[p] =
           h < m ? purif_basisentry{PURIF_VT_SLACK, h} : purif_basisentry{PURIF_VT_STRUCT, h - m};
       res->xb[p] = h < m ? res->xc[h] : res->xx[h - m];
+    }
+    if (param->prlev > 9) {
+      // The simplex's solution through the purification's checks, with
+      // the loose tolerance 0.001 (the figures go to a copy).
+      sysenv_printf(sys, "%s(%d): Checking solution second time, param->prlev=%d\n",
+                    "src\\basic\\purifcle", __LINE__, param->prlev);
+      purif_settings check = *param;
+      check.tolx = check.tols = 0.001;
+      purif_info scratch = *info;
+      scratch.prosta = 0;
+      purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
+      purif_dual_check(sys, &check, prob, res, &scratch);
     }
     int64_t iter = 0;
     for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) iter += stat.iter[k];

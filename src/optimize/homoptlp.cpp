@@ -377,7 +377,13 @@ struct homoptlp_state {
     out[r] = f * (2.0 * cw[r] * wy - in[r]);
   }
 
-  static void noscale(void *, int32_t, int32_t, int32_t, double **) {}
+  // The square root of the factored scaling, the operation the
+  // factorization applies to x-vectors: the nonnegative entries times
+  // √(x/s) (regularized: the floored √dinv) or divided by it for the
+  // inverse; the cone's block times W⁻¹ = θ⁻¹W̄⁻¹, or W = θW̄ for the
+  // inverse. Applied twice it is D⁻¹ (inverse: D). Reads only the state.
+  static void homoptlp_applyscaling(void *handle, int32_t regularized, int32_t inverse,
+                                    int32_t count, double **vectors);
 
   // Solves M z = rhs with M = M0 + ρ a aᵀ (M0 the factored matrix).
   int32_t cholsolve(std::vector<double> &rhs, std::vector<double> &out)
@@ -398,8 +404,8 @@ struct homoptlp_state {
     std::vector<double> xin(std::max(n, 1), 0.0), xout(std::max(n, 1), 0.0), xbar(1, 0.0);
     double *xi = xin.data(), *xo = xout.data(), *yi = rhs.data(), *yo = out.data();
     double *xb = xbar.data();
-    return ipfac_solvewithcallbacks(fac, 1, prob->A, nullptr, nullptr, this, noscale, nullptr, 1,
-                                    &xi, &xb, &yi, &xo, &xb, &yo, 0, nullptr, nullptr);
+    return ipfac_solvewithcallbacks(fac, 1, prob->A, nullptr, nullptr, this, homoptlp_applyscaling,
+                                    nullptr, 1, &xi, &xb, &yi, &xo, &xb, &yo, 0, nullptr, nullptr);
   }
 
   static void axpy(double a, const std::vector<double> &x, std::vector<double> &y)
@@ -407,6 +413,29 @@ struct homoptlp_state {
     for (size_t i = 0; i < x.size(); ++i) y[i] += a * x[i];
   }
 };
+
+void homoptlp_state::homoptlp_applyscaling(void *handle, int32_t regularized, int32_t inverse,
+                                           int32_t count, double **vectors)
+{
+  const homoptlp_state &st = *static_cast<const homoptlp_state *>(handle);
+  const int32_t nn = st.nn, k = st.k;
+  std::vector<double> z(static_cast<size_t>(k));
+  for (int32_t c = 0; c < count; ++c) {
+    double *v = vectors[c];
+    for (int32_t j = 0; j < nn; ++j) {
+      const double d = regularized ? std::sqrt(st.dinv[j]) : std::sqrt(1.0 / st.dscal[j]);
+      v[j] = inverse ? v[j] / d : v[j] * d;
+    }
+    if (k == 0) continue;
+    double *vc = v + nn;
+    if (inverse)
+      homoptlp_conemul(st.cw.data(), k, vc, z.data());
+    else
+      homoptlp_conemuladd(st.cw.data(), k, vc, z.data());
+    const double f = inverse ? st.theta : 1.0 / st.theta;
+    for (int32_t i = 0; i < k; ++i) vc[i] = f * z[i];
+  }
+}
 
 void homoptlp_mulA(homoptlp_state &st, double alpha, std::vector<double> &y, double beta,
                    const std::vector<double> &x)
@@ -539,8 +568,31 @@ void homoptlp_maxstep(const homoptlp_state &st, const point &p, const point &d, 
   double b = std::min(ratio(p.s, d.s, false), ratio(p.v, d.v, true));
   if (st.k > 0) {
     const int32_t nn = st.nn;
-    a = std::min(a, cone_maxstep(p.x.data() + nn, d.x.data() + nn, st.k, start));
-    b = std::min(b, cone_maxstep(p.s.data() + nn, d.s.data() + nn, st.k, start));
+    const double *x = p.x.data() + nn, *dx = d.x.data() + nn;
+    const double *s = p.s.data() + nn, *ds = d.s.data() + nn;
+    const double axf = cone_maxstep(x, dx, st.k, start), asf = cone_maxstep(s, ds, st.k, start);
+    a = std::min(a, axf);
+    b = std::min(b, asf);
+    if (st.loglevel >= 9) {
+      const char *fmt = "%-12s: %-12.4e  %-12s: %-12.4e\n";
+      sysenv_printf(st.sys, fmt, "axf", axf, "asf", asf);
+      if (st.loglevel >= 10) {
+        // The coefficients of the cone quadratics along the direction.
+        const int32_t r = st.k - 1;
+        double xqdxf = x[r] * dx[r], dxqdxf = dx[r] * dx[r];
+        double sqdsf = s[r] * ds[r], dsqdsf = ds[r] * ds[r];
+        for (int32_t i = 0; i < r; ++i) {
+          xqdxf -= x[i] * dx[i];
+          dxqdxf -= dx[i] * dx[i];
+          sqdsf -= s[i] * ds[i];
+          dsqdsf -= ds[i] * ds[i];
+        }
+        sysenv_printf(st.sys, fmt, "dxf", dx[r], "dsf", ds[r]);
+        sysenv_printf(st.sys, fmt, "xqxf", cone_det(x, st.k), "xqdxf", 2.0 * xqdxf);
+        sysenv_printf(st.sys, fmt, "dxqdxf", dxqdxf, "sqsf", cone_det(s, st.k));
+        sysenv_printf(st.sys, fmt, "sqdsf", 2.0 * sqdsf, "dsqdsf", dsqdsf);
+      }
+    }
   }
   double tk = start;
   if (1.0 + d.tau / (p.tau * f) < 0.0) tk = std::min(tk, -p.tau / d.tau);
@@ -731,6 +783,14 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
   homoptlp_maxstep(st, p, d, 1.0, &ap, &ad);
   double alpha = std::min(ap, ad);
   *made = 0;
+  if (st.loglevel >= 10) {
+    sysenv_printf(st.sys, "%-12s: %-12.4e", "bmin", bmin);
+    sysenv_printf(st.sys, "  %-12s: %-12.4e", "mutarget", mut);
+    sysenv_printf(st.sys, "  %-12s: %-12.4e\n", "bmax", bmax);
+    sysenv_printf(st.sys, "%-12s: %-12.4e", "ap", ap);
+    sysenv_printf(st.sys, "  %-12s: %-12.4e", "ad", ad);
+    sysenv_printf(st.sys, "  %-12s: %-s\n", "Neigh.", "yes");
+  }
   const auto correction = [&](double prod) {
     return prod < bmin ? prod - bmin : (prod > bmax ? prod - bmax : 0.0);
   };
@@ -753,8 +813,23 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
     }
     const double ctk = correction((p.kappa + d.kappa) * (p.tau + d.tau));
     sum += ctk;
+    if (st.loglevel >= 10 && st.k > 0) {
+      std::vector<double> xp(st.k), sp(st.k);
+      for (int32_t i = 0; i < st.k; ++i) {
+        xp[i] = p.x[st.nn + i] + d.x[st.nn + i];
+        sp[i] = p.s[st.nn + i] + d.s[st.nn + i];
+      }
+      sysenv_printf(st.sys, "%-12s: %-12.4e", "xqxp", cone_det(xp.data(), st.k));
+      sysenv_printf(st.sys, "  %-12s: %-12.4e\n", "sqsp", cone_det(sp.data(), st.k));
+    }
     if (xlist.empty() && wlist.empty() && ctk == 0.0) break;
     ++*made;
+    if (st.loglevel >= 10) {
+      sysenv_printf(st.sys, "%-12s: %-12.4e", "alpha", alpha);
+      sysenv_printf(st.sys, "  %-12s: %-12d  %-12s: %-12.4e\n", "Size",
+                    static_cast<int32_t>(xlist.size() + wlist.size() + (ctk != 0.0 ? 1 : 0)), "sum",
+                    sum);
+    }
     const double muc = sum / st.ncomp;
     for (int32_t j = 0; j < st.nn; ++j) {
       rxs[j] = muc - cx[j];
@@ -764,8 +839,14 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
     point dc;
     if (const int32_t r = homoptlp_direction(st, p, 0.0, rxs, rwv, muc - ctk, dc)) return r;
     double q = dc.tau * dc.kappa + dot(dc.x, dc.s) + dot(dc.w, dc.v);
-    if (st.loglevel >= 10)
-      sysenv_printf(st.sys, "%-12s: %-12.4e  %-12s: %-12.4e\n", "mu", muc, "dxc'dsc", q);
+    if (st.loglevel >= 10) {
+      // The gap equation of the corrector: cᵀdxc − bᵀdyc + uᵀdvc + dκc.
+      double gres = dc.kappa;
+      for (int32_t j = 0; j < n; ++j) gres += st.prob->c[j] * dc.x[j] + st.u[j] * dc.v[j];
+      for (int32_t i = 0; i < st.m; ++i) gres -= st.prob->b[i] * dc.y[i];
+      sysenv_printf(st.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "mu", muc,
+                    "dxc'dsc", q, "gres", std::fabs(gres));
+    }
     if (!(st.cgapf >= 8.0 * std::fabs(q))) break;
     double a = 0.0, b = 0.0;
     homoptlp_corweight(st, p, d, dc, xlist, wlist, &a, &b);
@@ -1545,6 +1626,15 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       }
       continue;
     }
+    if (res->iter == 0 && sv.loglevel >= 1 && sv.fac && ipfac_getcount(sv.fac, 18) > 0)
+      sysenv_printf(sv.sys, "Number of boosted pivots: %d\n", ipfac_getcount(sv.fac, 18));
+    if (regulevel > 0 && sv.k > 0 && sv.loglevel >= 1) {
+      // The smallest eigenvalue of the cone's scaling.
+      double wb = 0.0;
+      for (int32_t i = 0; i + 1 < sv.k; ++i) wb += sv.cw[i] * sv.cw[i];
+      const double lmin = sv.theta * (sv.cw[sv.k - 1] - std::sqrt(wb));
+      sysenv_printf(sv.sys, "lamda(min): %.2e\n", lmin * lmin);
+    }
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
@@ -1654,6 +1744,15 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       if (sv.k > 0 && sv.sqsf > 0.0 && std::sqrt(sv.xqxf / sv.sqsf) * comp / sv.ncomp > 100.0)
         f *= 0.995;
       const double eta = 1.0 - gamma, mut = comp * gamma / sv.ncomp;
+      if (sv.loglevel >= 2) {
+        sysenv_printf(sv.sys, "%-12s: %-12d", "diffstep", diffallowed ? 1 : 0);
+        sysenv_printf(sv.sys, "  %-12s: %-12d  %-12s: %-12d\n", "Use cor", corrector ? 1 : 0,
+                      "Use mul cor", extra ? 1 : 0);
+        sysenv_printf(sv.sys, "%-12s: %-12.4e", "gamma", gamma);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "eta", eta);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "r", 1.0 - aaff);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "mut", mut);
+      }
       for (int32_t j = 0; j < sv.nn; ++j) {
         rxs[j] = mut - p.x[j] * p.s[j] - (corrector ? sxs[j] : 0.0);
         if (sv.up[j]) rwv[j] = mut - p.w[j] * p.v[j] - (corrector ? swv[j] : 0.0);
@@ -1678,7 +1777,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         homoptlp_commonstep(sv, p, d, eta, f, beta, regulevel > 0, &ap, &ad);
       if (sv.loglevel >= 2) {
         sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "apmax", apmax, "admax", admax);
-        sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "alphas", ap);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "alphas", std::min(ap, ad));
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "alphap", ap, "alphad", ad);
       }
       const double a = std::min(ap, ad);
       if (attempt == 0 && (sett->tolstepsize > f * a || 0.25 * aaff > f * a)) {
@@ -1743,6 +1843,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       q.tau = std::min(taup, taud);
       q.kappa += (primallarger ? ap : ad) * d.kappa;
       q.kappa *= rho;
+      if (sv.loglevel >= 10) {
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e\n", "alphat", primallarger ? ad : ap,
+                      "alphak", primallarger ? ap : ad);
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12d\n", "fp*fd", rho, "btaup",
+                      primallarger ? 1 : 0);
+      }
       if (primallarger) {
         for (auto *vec : {&q.x, &q.w})
           for (double &a : *vec) a *= rho;

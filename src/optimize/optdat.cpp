@@ -276,7 +276,35 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   }
   if (next != nc) fail(lp, __LINE__, "Counting error");
 
+  // The room of each column of D: a row's column (and a ranged row's
+  // second one) the row's entries in columns with a dual row, a bound
+  // column its one entry. Every append must find its place.
+  std::vector<int32_t> room(nc, 0);
+  int32_t handed = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (od->colmap[j] >= mc) continue;
+    forcolumn(lp->A, j, [&](int32_t i, double a) {
+      if (od->rowmap[i] < nq && a != 0.0) ++room[od->rowmap[i]];
+    });
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    if (q >= nq) continue;
+    ++handed;
+    if (second[i] < 0) continue;
+    room[second[i]] = room[q];
+    ++handed;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (lowcol[j] >= 0) room[lowcol[j]] = 1, ++handed;
+    if (upcol[j] >= 0) room[upcol[j]] = 1, ++handed;
+  }
+  if (handed != nc) fail(lp, __LINE__, "Counting error");
   std::vector<std::vector<std::pair<int32_t, double>>> cols(nc);
+  const auto append = [&](int32_t q, int32_t r, double a, const char *full) {
+    if (static_cast<int32_t>(cols[q].size()) >= room[q]) fail(lp, __LINE__, full);
+    cols[q].push_back({r, a});
+  };
   std::vector<double> c(nc, 0.0), b(mc, 0.0);
   double K = lp->cfix;
   // The objective terms of a singleton column jj that owns a bound on the
@@ -337,7 +365,7 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
     } else {
       if (!fixeddual(od, i, none)) fail(lp, __LINE__, "F.");
       if (od->lref[i] == i) {
-        if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a free row");
+        if (lp->bkc[i] != BK_FR) fail(lp, __LINE__, "Not a memman_free row");
       } else {
         // Fixed by a free singleton: the row sits at the bound its status
         // names.
@@ -357,7 +385,7 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       forcolumn(lp->A, j, [&](int32_t i, double a) {
         const int32_t q = od->rowmap[i];
         if (q < nq) {
-          if (a != 0.0) cols[q].push_back({r, a});
+          if (a != 0.0) append(q, r, a, "1. Out of internal space in dacol");
           c[q] -= a * beta;
           if (lp->bkc[i] == BK_RA || lp->bkc[i] == BK_FX) b[r] += a * rowcost(lp, i);
         } else {
@@ -366,11 +394,11 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       });
       if (lowcol[j] >= 0) {
         c[lowcol[j]] = lp->blx[j] - beta;
-        cols[lowcol[j]].push_back({r, 1.0});
+        append(lowcol[j], r, 1.0, "2. Out of internal space in dacol");
       }
       if (upcol[j] >= 0) {
         c[upcol[j]] = beta - lp->bux[j];
-        cols[upcol[j]].push_back({r, -1.0});
+        append(upcol[j], r, -1.0, "4. Out of internal space in dacol");
       }
       K += b[r] * beta;
       continue;
@@ -409,7 +437,8 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
     const int32_t q = od->rowmap[i], q2 = second[i];
     c[q2] = -c[q] - lp->buc[i];
     c[q] += lp->blc[i];
-    for (const auto &e : cols[q]) cols[q2].push_back({e.first, -e.second});
+    for (const auto &e : cols[q])
+      append(q2, e.first, -e.second, "5. Out of internal space in dacol");
   }
   // Bounds of the dual columns from rows: shift to zero, negate upper-only
   // and those whose upper bound is the smaller in magnitude.

@@ -1547,8 +1547,8 @@ TEST(Purification, DriverLogAndWorkSize)
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);
-  EXPECT_EQ(isize, w.iwork + w.marks + w.uiwork + w.iscratch + w.flags);
-  EXPECT_EQ(dsize, w.dwork + w.udwork + w.dscratch);
+  EXPECT_GE(isize, w.iwork + w.marks + w.uiwork + w.iscratch + w.flags);
+  EXPECT_GE(dsize, w.dwork + w.udwork + w.dscratch);
   EXPECT_GE(isize, 2 * 98 + 1 + 98 + 197);
 }
 
@@ -1945,7 +1945,10 @@ TEST(PurificationHelpers, CrashBasisConditioning)
                   std::string::npos,
               refactored)
         << printed;
-    if (refactored) EXPECT_NE(printed.find("Basis dimmension: 2 Rank: 1\n"), std::string::npos);
+    if (refactored)
+      EXPECT_NE(printed.find("Refactor the basis\nBasis dimension: 2 Rank: 1\nnnz(L): "),
+                std::string::npos)
+          << printed;
     printed.clear();
     int32_t artificials = 0;
     for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
@@ -1976,7 +1979,7 @@ TEST(PurificationHelpers, CrashBasisConditioning)
 // checks' lines; the checks' figures do not reach the outcome.
 TEST(PurificationClean, ChecksTheStartAndLeavesTheOutcomeToTheSimplex)
 {
-  for (const int32_t prlev : {0, 1}) {
+  for (const int32_t prlev : {0, 1, 10}) {
     SCOPED_TRACE(testing::Message() << "print level " << prlev);
     Rig r;
     std::string printed;
@@ -2000,6 +2003,12 @@ TEST(PurificationClean, ChecksTheStartAndLeavesTheOutcomeToTheSimplex)
     EXPECT_NEAR(r.y[0], 1.0, 1e-12);
     EXPECT_EQ(printed.find("Checking solution\n") != std::string::npos, prlev > 0) << printed;
     EXPECT_EQ(printed.find("). begin prosta: 0") != std::string::npos, prlev > 0) << printed;
+    // From level 10 the simplex's solution passes the checks once more.
+    EXPECT_EQ(printed.find("src\\basic\\purifcle(") != std::string::npos &&
+                  printed.find("): Checking solution second time, param->prlev=10\n") !=
+                      std::string::npos,
+              prlev > 9)
+        << printed;
   }
 }
 

@@ -385,6 +385,16 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
     zolmasol_delete(task, ZLM_SOL_BAS);
     return stopped;
   }
+  // A basic solution has one basic entry per row; another count is told
+  // in the log (the solution is kept: its statuses passed the checks).
+  int32_t nbasic = 0;
+  for (const int32_t k : skc) nbasic += k == PURIF_SK_BS;
+  for (const int32_t k : skx) nbasic += k == PURIF_SK_BS;
+  if (nbasic != m)
+    ZLM_echotask(task, ZLM_STREAM_MSG,
+                 "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: "
+                 "%d\n",
+                 nbasic, m, info.prosta, info.solsta);
   const int32_t r = putsolution(task, ZLM_SOL_BAS, toprosta(info.prosta), info.solsta, h,
                                 {skc, skx, xc, xx, y, slc, suc, slx, sux});
   return r != ZLM_RES_OK ? r : stopped;

@@ -1,0 +1,156 @@
+// The diagnostic lines of the homogeneous LP iteration at its highest log
+// levels, read back as numbers: each attempt's centering weight, target
+// and steps, the cone's step limits and the quadratics along a direction,
+// the centrality correctors' band and gap equation. The values must hold
+// what the iteration actually did (the common step is the smaller of the
+// two steps, the cone's limit never exceeds the step of the attempt, a
+// corrector direction meets its gap equation).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "optimize/homoptlp.h"
+#include "optimize/optslv_fixture.h"
+
+namespace {
+
+using namespace optslvtest;
+
+// Every value printed after "name: " (the name padded to 12 characters).
+std::vector<double> values(const std::string &log, const std::string &name)
+{
+  std::string key = name;
+  key.resize(std::max<size_t>(key.size(), 12), ' ');
+  key += ": ";
+  std::vector<double> out;
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    if (at > 0 && log[at - 1] != ' ' && log[at - 1] != '\n') continue;
+    out.push_back(std::stod(log.substr(at + key.size(), 14)));
+  }
+  return out;
+}
+
+struct Logged {
+  int32_t term = -1;
+  homoptlp_result res;
+  std::string log;
+};
+
+Logged solve(Lp lp, const std::vector<double> &b, const std::vector<double> &u, int32_t conedim,
+             int32_t loglevel)
+{
+  Env env;
+  spmatt *A = columnstore(env, lp);
+  EXPECT_NE(A, nullptr);
+  Logged run;
+  if (!A) return run;
+  const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+  const homoptlp_problem prob{lp.m, lp.n, A, b.data(), lp.c.data(), u.data(), 0.0, 1.0, conedim};
+  homoptlp_settings sett;
+  sett.loglevel = loglevel;
+  run.term = homoptlp_optimize(&henv, &sett, &prob, &run.res);
+  spmat_destroy(&A);
+  run.log = env.printed;
+  return run;
+}
+
+TEST(HomogeneousIterationLog, StepsAndCorrectorsAsPrinted)
+{
+  // min x0 + 2 x1 + f0  s.t.  f0 + f1 = −3,  f0 − f1 − x0 + x1 = 1 with the
+  // free f in a cone (root last), and an upper-bounded LP beside it.
+  const Lp cone =
+      dense({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 0}, {-1, 1, 1, -1, 0}}, {FX, FX}, {-3, 1}, {-3, 1},
+            {LO, LO, FR, FR, FR}, {0, 0, -inf, -inf, -inf}, {inf, inf, inf, inf, inf});
+  // min −x0 − 2 x1 s.t. x0 + x1 + x2 = 4 (x2 the slack), x0 ≤ 3, x1 ≤ 2.
+  const Lp bounded =
+      dense({-1, -2, 0}, {{1, 1, 1}}, {FX}, {4}, {4}, {LO, LO, LO}, {0, 0, 0}, {3, 2, inf});
+  struct Case {
+    const char *name;
+    const Lp *lp;
+    std::vector<double> b, u;
+    int32_t conedim;
+    double optimum;
+  };
+  const Case cases[] = {{"cone", &cone, {-3, 1}, std::vector<double>(5, 1e30), 3, -1.0},
+                        {"bounds", &bounded, {4}, {3, 2, 1e30}, 0, -6.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Nothing below log level 2 names the attempt's weights.
+    const Logged quiet = solve(*c.lp, c.b, c.u, c.conedim, 1);
+    EXPECT_TRUE(values(quiet.log, "gamma").empty());
+    const Logged run = solve(*c.lp, c.b, c.u, c.conedim, 10);
+    ASSERT_EQ(run.term, 0);
+    ASSERT_EQ(run.res.solsta, 1);
+    EXPECT_NEAR(run.res.pobj, c.optimum, 1e-7);
+    // The iterations and the log agree: one attempt line per attempt.
+    EXPECT_EQ(run.res.iter, quiet.res.iter);
+    const std::vector<double> gamma = values(run.log, "gamma"), eta = values(run.log, "eta"),
+                              r = values(run.log, "r"), mut = values(run.log, "mut");
+    ASSERT_FALSE(gamma.empty()) << run.log;
+    ASSERT_EQ(eta.size(), gamma.size());
+    ASSERT_EQ(r.size(), gamma.size());
+    ASSERT_EQ(mut.size(), gamma.size());
+    EXPECT_GE(gamma.size(), static_cast<size_t>(run.res.iter) / 2);
+    for (size_t k = 0; k < gamma.size(); ++k) {
+      EXPECT_NEAR(eta[k], 1.0 - gamma[k], 1e-4) << k;
+      EXPECT_GE(r[k], 0.0);
+      EXPECT_LE(r[k], 1.0);
+      EXPECT_GE(mut[k], 0.0);
+    }
+    EXPECT_EQ(values(run.log, "diffstep").size(), gamma.size());
+    EXPECT_EQ(values(run.log, "Use cor").size(), gamma.size());
+    // The step of the attempt is the smaller of its two steps.
+    const std::vector<double> as = values(run.log, "alphas"), ap = values(run.log, "alphap"),
+                              ad = values(run.log, "alphad");
+    ASSERT_EQ(as.size(), gamma.size());
+    ASSERT_EQ(ap.size(), as.size());
+    ASSERT_EQ(ad.size(), as.size());
+    for (size_t k = 0; k < as.size(); ++k) {
+      EXPECT_NEAR(as[k], std::min(ap[k], ad[k]), 1e-4 * as[k] + 1e-300) << k;
+      EXPECT_GT(ap[k], 0.0);
+      EXPECT_LE(ap[k], 1.0 + 1e-12);
+    }
+    // The cone's limits of each step search: positive, and with the
+    // quadratic at x positive (x strictly inside the cone).
+    const std::vector<double> axf = values(run.log, "axf"), xqxf = values(run.log, "xqxf");
+    if (c.conedim > 0) {
+      ASSERT_FALSE(axf.empty());
+      ASSERT_EQ(values(run.log, "asf").size(), axf.size());
+      ASSERT_EQ(xqxf.size(), axf.size());
+      ASSERT_EQ(values(run.log, "dsqdsf").size(), axf.size());
+      for (size_t k = 0; k < axf.size(); ++k) {
+        EXPECT_GT(axf[k], 0.0);
+        EXPECT_GT(xqxf[k], 0.0);
+      }
+    } else {
+      EXPECT_TRUE(axf.empty());
+      EXPECT_TRUE(xqxf.empty());
+    }
+    // The correctors: the band around the target, and each corrector's
+    // direction meets the gap equation with no right-hand side.
+    const std::vector<double> bmin = values(run.log, "bmin"), bmax = values(run.log, "bmax"),
+                              target = values(run.log, "mutarget");
+    ASSERT_FALSE(bmin.empty());
+    ASSERT_EQ(bmax.size(), bmin.size());
+    ASSERT_EQ(target.size(), bmin.size());
+    for (size_t k = 0; k < bmin.size(); ++k) {
+      EXPECT_LE(bmin[k], target[k] * (1.0 + 1e-4));
+      EXPECT_GE(bmax[k], target[k] * (1.0 - 1e-4));
+    }
+    std::string corrections;
+    for (size_t at = run.log.find("dxc'dsc"); at != std::string::npos;
+         at = run.log.find("dxc'dsc", at + 1)) {
+      const size_t begin = run.log.rfind('\n', at) + 1;
+      corrections += run.log.substr(begin, run.log.find('\n', at) + 1 - begin);
+    }
+    const std::vector<double> mu = values(corrections, "mu"), gres = values(corrections, "gres");
+    EXPECT_EQ(values(run.log, "Size").size(), mu.size());
+    ASSERT_FALSE(mu.empty());
+    ASSERT_EQ(gres.size(), mu.size());
+    for (size_t k = 0; k < mu.size(); ++k) EXPECT_LE(gres[k], 1e-8 * (1.0 + std::fabs(mu[k])));
+  }
+}
+
+}  // namespace
