@@ -411,7 +411,7 @@ TEST(CutPool, FlushAndMaintainKeepEachRowOnceInTheParent)
   // A duplicate slipped into the parent's array without its map.
   global.cuts.push_back(copy);
   ZLMI_cut_addref(copy, false);
-  ASSERT_EQ(ZLMI_cutpool_maintain(&job), 0);
+  ASSERT_EQ(ZLMI_cutpool_maintain(&job, {}, 0, 2), 0);
   EXPECT_TRUE(job.cuts.empty());
   ASSERT_EQ(global.cuts.size(), 3u);
   int32_t held = 0;
@@ -1294,4 +1294,175 @@ TEST_F(CutValidity, KnapsackWithoutPointsCutsOff)
     EXPECT_EQ(result, fixed == 1.0 ? ZLMI_SEPARATORRES_CUT_OFF : ZLMI_SEPARATORRES_EXEC);
     ZLMI_separator_free(&sep);
   }
+}
+
+// Pool cuts kept across a restart are rewritten by the presolve records of
+// the new search: the substitution x5 = x0 + x1 + x4 of the equation row.
+TEST_F(CutValidity, RenewedPoolCutsHoldWhereTheOriginalsHeld)
+{
+  Model m;
+  for (double c : {-5.0, -4.0, -3.0, -2.0, -4.0}) m.addvar(c, 0, 1, true);
+  m.addvar(-1.0, 0, 3, true);
+  m.addrow({-1, -1, 0, 0, -1, 1}, 0, 0);
+  m.addrow({3, 4, 5, 2, 0, 6}, -inf, 10);
+  m.addrow({1, 0, 1, 1, 0, 1}, -inf, 2);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_presolve_record sub;
+  sub.j = 5;
+  sub.aj = 1.0;
+  sub.ind = {0, 1, 4};
+  sub.val = {-1.0, -1.0, -1.0};
+  const std::vector<ZLMI_presolve_record> stack{sub};
+
+  // Cuts of every family at the relaxation's points, into the global pool.
+  ZLMI_cutgen *cg = nullptr;
+  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+  ZLMI_relax *relax = nullptr;
+  ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+  std::vector<double> act(prob.numcon);
+  ZLMI_relaxsol sol;
+  for (int32_t round = 1; round <= 4; ++round) {
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+    if (sol.status != ZLMI_RELAX_OPTIMAL) break;
+    ZLMI_prob_activities(prob, sol.x.data(), act.data());
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
+    d.task = task;
+    for (ZLMI_separator *sep : cg->seps) {
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, round, &result), 0);
+    }
+    checkcandidates(m, cg->seps, nullptr);
+    ZLMI_cutlist added(false);
+    for (ZLMI_separator *sep : cg->seps)
+      ASSERT_EQ(ZLMI_separator_select(sep, sol.x.data(), prob.numvar, -1, &added), 0);
+    if (added.size() == 0) break;
+    for (ZLMI_cut *cut : added.cuts)
+      ASSERT_EQ(ZLMI_relax_addcut(relax, static_cast<int32_t>(cut->ind.size()), cut->ind.data(),
+                                  cut->val.data(), -inf, cut->up),
+                0);
+  }
+  ZLMI_relax_free(&relax);
+  ZLMI_cutpool &pool = cg->pool;
+  int32_t named = 0;
+  for (const ZLMI_cut *cut : pool.cuts)
+    named += std::count(cut->ind.begin(), cut->ind.end(), 5) > 0;
+  ASSERT_GT(named, 0) << "no pool cut names the substituted variable";
+  const size_t before = pool.cuts.size();
+  ASSERT_EQ(ZLMI_cutpool_renew(&pool, stack, 0, prob.numvar), 0);
+  EXPECT_LE(pool.cuts.size(), before);
+  EXPECT_EQ(pool.map.size(), pool.cuts.size());
+  for (const ZLMI_cut *cut : pool.cuts) {
+    std::vector<double> a(m.numvar(), 0.0);
+    double sq = 0.0;
+    for (size_t k = 0; k < cut->ind.size(); ++k) {
+      a[cut->ind[k]] += cut->val[k];
+      sq += cut->val[k] * cut->val[k];
+    }
+    EXPECT_EQ(a[5], 0.0) << "a renewed cut names the substituted variable";
+    EXPECT_NEAR(cut->norm, std::sqrt(sq), 1e-12);
+    EXPECT_EQ(cut->hash, ZLMI_row_hash(cut->ind.data(), cut->val.data(),
+                                       static_cast<int32_t>(cut->ind.size()), cut->up));
+    // Every feasible point meets the substituted equation, so the renewed
+    // row must hold wherever the original did.
+    EXPECT_LE(maxactivity(m, a), cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)));
+  }
+  ZLMI_cutgen_free(&cg);
+}
+
+TEST(CutPool, RenewDropsMergedRowsAndTheDuplicatesItMakes)
+{
+  ZLMI_presolve_record sub, merge;
+  sub.j = 5;
+  sub.aj = 1.0;
+  sub.ind = {0, 1, 4};
+  sub.val = {-1.0, -1.0, -1.0};
+  merge.kind = ZLMI_presolve_record::MERGE;
+  merge.j = 2;
+  merge.k = 3;
+  merge.ratio = 1.0;
+  const std::vector<ZLMI_presolve_record> stack{sub, merge};
+  struct row {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    double up;
+  };
+  // x5 + x2 <= 2 and x0 + x1 + x4 + x2 <= 2 are one row after the
+  // substitution (but x2 is merged); x5 + x4 <= 3 becomes x0 + x1 + 2 x4 <= 3
+  // and its copy x0 + x1 + 2 x4 <= 3 a duplicate; x3 is merged; position 7
+  // is no variable of the problem; x5 - x0 - x1 - x4 <= 0 has no
+  // coefficients left.
+  const std::vector<row> rows = {{{5, 2}, {1, 1}, 2},
+                                 {{0, 1, 4, 2}, {1, 1, 1, 1}, 2},
+                                 {{5, 4}, {1, 1}, 3},
+                                 {{0, 1, 4}, {1, 1, 2}, 3},
+                                 {{3, 0}, {1, 1}, 1},
+                                 {{7, 0}, {1, 1}, 1},
+                                 {{5, 0, 1, 4}, {1, -1, -1, -1}, 0}};
+  ZLMI_cutpool global, job;
+  ZLMI_cutpool_init(&global, nullptr, -1, -1, -1, true);
+  ZLMI_cutpool_init(&job, &global, -1, -1, -1, true);
+  std::vector<ZLMI_cut *> cuts;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    ZLMI_cut *cut = nullptr;
+    ASSERT_EQ(ZLMI_cut_create(rows[k].ind.data(), rows[k].val.data(),
+                              static_cast<int32_t>(rows[k].ind.size()), rows[k].up, &cut),
+              0);
+    ASSERT_EQ(ZLMI_cutpool_add(k < 3 ? &global : &job, cut), 0);
+    ZLMI_cut_release(&cut, false);
+  }
+  ASSERT_EQ(ZLMI_cutpool_getsize(&job), 7);
+  ASSERT_EQ(ZLMI_cutpool_maintain(&job, stack, 0, 6), 0);
+  EXPECT_TRUE(job.cuts.empty());
+  ASSERT_EQ(global.cuts.size(), 1u);
+  const ZLMI_cut *kept = global.cuts[0];
+  std::vector<double> a(6, 0.0);
+  for (size_t k = 0; k < kept->ind.size(); ++k) a[kept->ind[k]] += kept->val[k];
+  EXPECT_EQ(a, (std::vector<double>{1, 1, 0, 0, 2, 0}));
+  EXPECT_EQ(kept->up, 3.0);
+  EXPECT_EQ(global.map.size(), 1u);
+  // Without records the pool only rebuilds its map.
+  ASSERT_EQ(ZLMI_cutpool_renew(&global, stack, stack.size(), 6), 0);
+  EXPECT_EQ(global.cuts.size(), 1u);
+  EXPECT_EQ(global.map.count(kept->hash), 1u);
+  ZLMI_cutpool_destroy(&job);
+  ZLMI_cutpool_destroy(&global);
+}
+
+TEST(CutList, AddRowsAppendsTheCutsAsProblemRows)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.lb = {0, 0, 0};
+  p.ub = {1, 1, 1};
+  p.rowbeg = {0, 2};
+  p.rowind = {0, 1};
+  p.rowval = {1, 1};
+  p.rlo = {-inf};
+  p.rup = {1};
+  p.rowlinear = {1};
+  p.numcon = 1;
+  ZLMI_prob_buildcolumns(&p);
+  ZLMI_cutlist list(false);
+  ASSERT_EQ(ZLMI_cutlist_addrows(list, &p), 0);
+  EXPECT_EQ(p.numcon, 1);
+  const int32_t ind[2][2] = {{1, 2}, {0, 2}};
+  const double val[2][2] = {{2, 1}, {1, -1}};
+  for (int k = 0; k < 2; ++k) {
+    ZLMI_cut *cut = nullptr;
+    ASSERT_EQ(ZLMI_cut_create(ind[k], val[k], 2, 2.0 - k, &cut), 0);
+    ASSERT_EQ(list.take(cut), 0);
+  }
+  ASSERT_EQ(ZLMI_cutlist_addrows(list, &p), 0);
+  ASSERT_EQ(p.numcon, 3);
+  EXPECT_EQ(p.rowbeg, (std::vector<int64_t>{0, 2, 4, 6}));
+  EXPECT_EQ(p.rowind, (std::vector<int32_t>{0, 1, 1, 2, 0, 2}));
+  EXPECT_EQ(p.rup, (std::vector<double>{1, 2, 1}));
+  EXPECT_EQ(p.rlo[2], -inf);
+  EXPECT_EQ(p.rowlinear.size(), 3u);
+  // The columns were rebuilt: x2 lies in the two new rows.
+  ASSERT_EQ(p.colbeg.size(), 4u);
+  EXPECT_EQ(p.colbeg[3] - p.colbeg[2], 2);
 }
