@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
@@ -1465,4 +1467,75 @@ TEST(CutList, AddRowsAppendsTheCutsAsProblemRows)
   // The columns were rebuilt: x2 lies in the two new rows.
   ASSERT_EQ(p.colbeg.size(), 4u);
   EXPECT_EQ(p.colbeg[3] - p.colbeg[2], 2);
+}
+
+// A restart keeps the global pool's cuts, the first job's among them, but
+// not those that became problem rows; the new cut generator rewrites them
+// from the presolve records made after the restart.
+TEST_F(CutValidity, RestartKeepsThePoolCutsThatAreNoRows)
+{
+  const Model m = knapsackwithcardinality();
+  load(task, m);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_zlmi o(task, s, std::move(prob));
+  ASSERT_EQ(ZLMI_cutgen_create(o.s, &o.cutgen), 0);
+  ZLMI_cutgen *cg = o.cutgen;
+  const size_t numseps = cg->seps.size();
+  auto jc = std::make_unique<ZLMI_jobcuts>();
+  ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
+  ZLMI_cutpool_init(&jc->conepool, &cg->conepool, -1, -1, -1, true);
+  const int32_t ind[3] = {0, 1, 2};
+  const double val[3][3] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  ZLMI_cut *cuts[3] = {};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(ZLMI_cut_create(ind, val[k], 3, 1.0, &cuts[k]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&cg->pool, cuts[0]), 0);  // also a cut row
+  ASSERT_EQ(cg->rows.add(cuts[0]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&cg->pool, cuts[1]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&jc->pool, cuts[2]), 0);  // the first job's
+  cg->jobs.push_back(std::move(jc));
+  o.presolved.stack.resize(2);
+  ASSERT_EQ(ZLMI_cutgen_restart(&o), ZLMI_RES_OK);
+  ASSERT_NE(o.cutgen, nullptr);
+  EXPECT_NE(o.cutgen, cg);
+  EXPECT_EQ(o.cutgen->renewfrom, 2);
+  EXPECT_EQ(o.cutgen->seps.size(), numseps);
+  EXPECT_EQ(o.cutgen->rows.size(), 0);
+  EXPECT_TRUE(o.cutgen->jobs.empty());
+  EXPECT_EQ(o.cutgen->pool.cuts, (std::vector<ZLMI_cut *>{cuts[1], cuts[2]}));
+  EXPECT_EQ(cuts[0]->refs, 1);  // only ours: the rows and the old pool let it go
+  EXPECT_EQ(cuts[1]->refs, 2);
+  EXPECT_EQ(cuts[2]->refs, 2);
+  for (ZLMI_separator *sep : o.cutgen->seps) EXPECT_EQ(sep->pool, &o.cutgen->pool);
+  // A problem the root loop does not cut lets the kept cuts go.
+  ASSERT_EQ(ZLMI_relax_create(task, o.prob, o.s, &o.relax), 0);
+  o.jobs.push_back(o.relax);
+  o.s.rootcutrounds = 0;
+  ASSERT_EQ(zlmi_run_cut_rounds(&o), ZLMI_RES_OK);
+  EXPECT_EQ(o.cutgen, nullptr);
+  for (ZLMI_cut *&cut : cuts) {
+    EXPECT_EQ(cut->refs, 1);
+    ZLMI_cut_release(&cut, false);
+  }
+}
+
+// A separator's proof at the root that no point remains leaves the search
+// without a root: it ends infeasible without an incumbent.
+TEST_F(CutValidity, RootCutOffLeavesNoRootToSolve)
+{
+  load(task, knapsackwithcardinality());
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_zlmi o(task, s, std::move(prob));
+  EXPECT_FALSE(ZLMI_cutgen_rootcutoff(&o));
+  ASSERT_EQ(ZLMI_cutgen_create(o.s, &o.cutgen), 0);
+  EXPECT_FALSE(ZLMI_cutgen_rootcutoff(&o));
+  o.cutgen->cutoff = true;
+  EXPECT_TRUE(ZLMI_cutgen_rootcutoff(&o));
+  std::vector<int64_t> dives;
+  ASSERT_EQ(zlmi_first_round(&o, &dives), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_nodestore_count(&o.store), 0);
+  EXPECT_EQ(zlmi_check_termination(&o), ZLMI_RES_TRM_MIO_INFEAS);
 }
