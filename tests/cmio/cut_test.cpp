@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1538,4 +1539,91 @@ TEST_F(CutValidity, RootCutOffLeavesNoRootToSolve)
   ASSERT_EQ(zlmi_first_round(&o, &dives), ZLMI_RES_OK);
   EXPECT_EQ(ZLMI_nodestore_count(&o.store), 0);
   EXPECT_EQ(zlmi_check_termination(&o), ZLMI_RES_TRM_MIO_INFEAS);
+}
+
+// The scratch buffers of separators: last-in first-out per pool, reused
+// with their contents, grown to at least twice their size with the new
+// part zeroed in the zero pool, and given back by their holder on every
+// way out.
+TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
+{
+  ZLMI_bufferstore *store = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_create(&store), 0);
+  void *a = nullptr, *b = nullptr, *z = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &a, 0, false), 0);  // a size of 0 counts as 1
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &b, 16, false), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
+  std::memset(b, 7, 16);
+  void *const bb = b;
+  ZLMI_bufferstore_put(store, &b, false);
+  EXPECT_EQ(b, nullptr);
+  // The same buffer comes back with what it held.
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &b, 8, false), 0);
+  EXPECT_EQ(b, bb);
+  EXPECT_EQ(static_cast<unsigned char *>(b)[15], 7);
+  // The zero pool: new bytes are zero, also where a buffer grows, and the
+  // old ones stay.
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &z, 4, true), 0);
+  const auto *zb = static_cast<unsigned char *>(z);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(zb[k], 0);
+  static_cast<unsigned char *>(z)[0] = 5;
+  ASSERT_EQ(ZLMI_bufferstore_grow(store, &z, 6, true), 0);
+  EXPECT_EQ(store->pools[1].slots[0].size, 8u);  // twice the old size
+  zb = static_cast<unsigned char *>(z);
+  EXPECT_EQ(zb[0], 5);
+  for (int k = 4; k < 8; ++k) EXPECT_EQ(zb[k], 0);
+  // A buffer of the other pool is none of this pool's.
+  void *stray = a;
+  EXPECT_EQ(ZLMI_bufferstore_grow(store, &stray, 64, true), ZLMI_RES_ERR_MIO_INTERNAL);
+  ZLMI_bufferstore_put(store, &stray, true);
+  EXPECT_EQ(stray, nullptr);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
+  // Given back out of order, the first buffer is the next one handed out.
+  ZLMI_bufferstore_put(store, &a, false);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+  void *c = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &c, 1, false), 0);
+  EXPECT_NE(c, bb);
+  for (void **p : {&b, &c}) ZLMI_bufferstore_put(store, p, false);
+  ZLMI_bufferstore_put(store, &z, true);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, true), 0u);
+  {
+    ZLMI_scratch<double> held(store, false);
+    ASSERT_EQ(held.get(100), 0);
+    held.data()[99] = 1.0;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+  }
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
+  ZLMI_bufferstore_free(&store);
+  EXPECT_EQ(store, nullptr);
+}
+
+// Every execution of a separator gives its scratch back.
+TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
+{
+  const Model m = knapsackwithcardinality();
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  const double x[6] = {1.0, 0.5, 0.5, 0.0, 1.0, 0.5};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_cutgen *cg = nullptr;
+  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
+  d.task = task;
+  for (ZLMI_separator *sep : cg->seps) {
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0u) << sep->name;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0u) << sep->name;
+    // The knapsack separator orders its rows in a buffer of the store.
+    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_FALSE(sep->store.pools[0].slots.empty());
+  }
+  checkcandidates(m, cg->seps, nullptr);
+  ZLMI_cutgen_free(&cg);
 }
