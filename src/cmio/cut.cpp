@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numeric>
 
@@ -149,6 +150,62 @@ double ZLMI_cut_parallelism(const ZLMI_cut *a, const double *dense, double normb
   for (size_t k = 0; k < a->ind.size(); ++k) dot += a->val[k] * dense[a->ind[k]];
   if (dot == 0.0) return 0.0;
   return std::fabs(dot) / std::max(a->norm * normb, 1e-18);
+}
+
+int32_t ZLMI_cut_renewrow(ZLMI_cut *cut, const std::vector<ZLMI_presolve_record> &stack,
+                          size_t first, int32_t numvar, ZLMI_presolve_crushwork *work,
+                          bool *expressible)
+{
+  *expressible = false;
+  try {
+    ZLMI_conflictrow row{cut->ind, cut->val, -std::numeric_limits<double>::infinity(), cut->up};
+    for (const int32_t j : row.ind)
+      if (j < 0 || j >= numvar) return 0;  // a position the problem no longer has
+    if (!ZLMI_con_crush(&row, stack, first, numvar, work) || row.ind.empty() ||
+        !std::isfinite(row.up))
+      return 0;
+    double sq = 0.0;
+    for (const double v : row.val) sq += v * v;
+    const auto nz = static_cast<int32_t>(row.ind.size());
+    cut->hash = ZLMI_row_hash(row.ind.data(), row.val.data(), nz, row.up);
+    cut->norm = std::sqrt(sq);
+    cut->up = row.up;
+    cut->ind = std::move(row.ind);
+    cut->val = std::move(row.val);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  *expressible = true;
+  return 0;
+}
+
+int32_t ZLMI_cutlist_addrows(const ZLMI_cutlist &list, ZLMI_prob *prob)
+{
+  if (list.cuts.empty()) return 0;
+  ZLMI_prob &p = *prob;
+  const size_t nz = p.rowind.size(), rows = p.rowbeg.size();
+  try {
+    for (const ZLMI_cut *cut : list.cuts) {
+      p.rowind.insert(p.rowind.end(), cut->ind.begin(), cut->ind.end());
+      p.rowval.insert(p.rowval.end(), cut->val.begin(), cut->val.end());
+      p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+      p.rlo.push_back(-std::numeric_limits<double>::infinity());
+      p.rup.push_back(cut->up);
+      p.rowlinear.push_back(1);
+    }
+    p.numcon += list.size();
+    ZLMI_prob_buildcolumns(&p);
+  } catch (const std::bad_alloc &) {
+    p.numcon = static_cast<int32_t>(rows) - 1;
+    p.rowind.resize(nz);
+    p.rowval.resize(nz);
+    p.rowbeg.resize(rows);
+    p.rlo.resize(rows - 1);
+    p.rup.resize(rows - 1);
+    p.rowlinear.resize(rows - 1);
+    return 1;
+  }
+  return 0;
 }
 
 ZLMI_cutlist::~ZLMI_cutlist() { clear(); }
@@ -317,20 +374,35 @@ int32_t ZLMI_cutpool_flush(ZLMI_cutpool *pool)
   return 0;
 }
 
-int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool)
+int32_t ZLMI_cutpool_renew(ZLMI_cutpool *pool, const std::vector<ZLMI_presolve_record> &stack,
+                           size_t first, int32_t numvar)
 {
-  if (!pool->parent) return 0;
-  if (ZLMI_cutpool_flush(pool)) return 1;
-  ZLMI_cutpool *parent = pool->parent;
-  parent->map.clear();
   pool->map.clear();
   try {
-    for (int32_t i = ZLMI_cutpool_getsize(pool); i-- > 0;)
-      if (!ZLMI_cutpool_accept(parent, ZLMI_cutpool_get(pool, i))) ZLMI_cutpool_remove(pool, i);
+    ZLMI_presolve_crushwork work;
+    for (size_t k = pool->cuts.size(); k-- > 0;) {
+      ZLMI_cut *cut = pool->cuts[k];
+      bool expressible = true;
+      if (first < stack.size())
+        if (int32_t r = ZLMI_cut_renewrow(cut, stack, first, numvar, &work, &expressible)) return r;
+      if (expressible && ZLMI_cutpool_accept(pool, cut)) continue;
+      // Not through ZLMI_cutpool_remove: the map holds the new hashes only.
+      pool->cuts[k] = pool->cuts.back();
+      pool->cuts.pop_back();
+      ZLMI_cut_release(&cut, false);
+    }
   } catch (const std::bad_alloc &) {
     return 1;
   }
   return 0;
+}
+
+int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool, const std::vector<ZLMI_presolve_record> &stack,
+                              size_t first, int32_t numvar)
+{
+  if (!pool->parent) return 0;
+  if (ZLMI_cutpool_flush(pool)) return 1;
+  return ZLMI_cutpool_renew(pool->parent, stack, first, numvar);
 }
 
 int32_t ZLMI_cutpool_agecompare(const ZLMI_cut *a, const ZLMI_cut *b)

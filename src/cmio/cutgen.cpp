@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 #include "cmio/include/heur.h"
 #include "cmio/include/mioopt.h"
@@ -690,6 +691,69 @@ void ZLMI_cutgen_free(ZLMI_cutgen **cg)
   *cg = nullptr;
 }
 
+bool ZLMI_cutgen_rootcutoff(const ZLMI_zlmi *o) { return o->cutgen && o->cutgen->cutoff; }
+
+namespace {
+
+// The cuts of from that rows does not hold, with a new reference each, into
+// the own array of to (its map is built when the pool is renewed).
+void keepcuts(const ZLMI_cutpool &from, const std::unordered_set<const ZLMI_cut *> &rows,
+              ZLMI_cutpool *to)
+{
+  to->cuts.reserve(to->cuts.size() + from.cuts.size());
+  for (ZLMI_cut *cut : from.cuts)
+    if (!rows.count(cut)) {
+      to->cuts.push_back(cut);
+      ZLMI_cut_addref(cut, false);
+    }
+}
+
+// Rewrites the kept pools in the variables of the problem presolved since
+// the restart; a ZLMI_res_e.
+int32_t renewpools(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  const auto first = static_cast<size_t>(cg->renewfrom);
+  cg->renewfrom = -1;
+  const std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+  if (ZLMI_cutpool_renew(&cg->pool, stack, first, o->prob.numvar) ||
+      ZLMI_cutpool_renew(&cg->conepool, stack, first, o->prob.numvar))
+    return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
+int32_t ZLMI_cutgen_restart(ZLMI_zlmi *o)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (!cg) return ZLMI_RES_OK;
+  ZLMI_cutgen *fresh = nullptr;
+  int32_t r = ZLMI_cutgen_create(o->s, &fresh);
+  try {
+    // The first job's own cuts join the global ones, as after a new
+    // presolve; the other jobs' go with their jobs.
+    if (r == ZLMI_RES_OK && !cg->jobs.empty())
+      if (ZLMI_cutpool_flush(&cg->jobs[0]->pool) || ZLMI_cutpool_flush(&cg->jobs[0]->conepool))
+        r = ZLMI_RES_ERR_SPACE;
+    if (r == ZLMI_RES_OK) {
+      const std::unordered_set<const ZLMI_cut *> rows(cg->rows.cuts.begin(), cg->rows.cuts.end());
+      keepcuts(cg->pool, rows, &fresh->pool);
+      keepcuts(cg->conepool, rows, &fresh->conepool);
+    }
+  } catch (const std::bad_alloc &) {
+    r = ZLMI_RES_ERR_SPACE;
+  }
+  ZLMI_cutgen_free(&o->cutgen);
+  if (r != ZLMI_RES_OK) {
+    ZLMI_cutgen_free(&fresh);
+    return r;
+  }
+  fresh->renewfrom = static_cast<int64_t>(o->presolved.stack.size());
+  o->cutgen = fresh;
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax)
 {
   if (!cg) return ZLMI_RES_OK;
@@ -728,6 +792,12 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  if (o->cutgen && o->cutgen->renewfrom >= 0) {
+    if (int32_t r = renewpools(o)) return r;
+    // Cuts kept for a problem that no longer takes them go with the rest.
+    if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0 || ZLMI_relax_cones(o->relax))
+      ZLMI_cutgen_free(&o->cutgen);
+  }
   // Under outer approximation the cones are approximated first; the other
   // families then cut the linear relaxation, whose rows and bounds the conic
   // problem also meets, with conic cuts taken in every round.

@@ -1573,6 +1573,9 @@ int32_t zlmi_search(ZLMI_zlmi *o)
 
 int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
 {
+  // The root cut loop may have proved that nothing better than the cutoff
+  // remains: the search then has no root.
+  if (ZLMI_cutgen_rootcutoff(o)) return ZLMI_RES_OK;
   std::unique_ptr<ZLMI_node> root;
   if (ZLMI_node_create(o->nextid++, nullptr, -1, 0, 0.0, &root)) return ZLMI_RES_ERR_SPACE;
   ZLMI_nodestore_push(&o->store, std::move(root));

@@ -39,16 +39,7 @@ int32_t cutstorows(ZLMI_zlmi *o)
   try {
     o->rowderived.resize(static_cast<size_t>(p.numcon), 0);
     o->rowderived.resize(static_cast<size_t>(p.numcon) + cg->rows.cuts.size(), 1);
-    for (const ZLMI_cut *cut : cg->rows.cuts) {
-      p.rowind.insert(p.rowind.end(), cut->ind.begin(), cut->ind.end());
-      p.rowval.insert(p.rowval.end(), cut->val.begin(), cut->val.end());
-      p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
-      p.rlo.push_back(-inf);
-      p.rup.push_back(cut->up);
-      p.rowlinear.push_back(1);
-      ++p.numcon;
-    }
-    ZLMI_prob_buildcolumns(&p);
+    if (ZLMI_cutlist_addrows(cg->rows, &p)) return ZLMI_RES_ERR_SPACE;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -247,8 +238,8 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   o->rootub.clear();
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
   // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
-  // learned rows, relations and counters stay.
-  ZLMI_cutgen_free(&o->cutgen);
+  // learned rows, relations, counters and the global pools' cuts stay.
+  if (int32_t r = ZLMI_cutgen_restart(o)) return r;
   for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
   o->jobs.clear();
   o->relax = nullptr;

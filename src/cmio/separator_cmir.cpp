@@ -28,6 +28,7 @@
 
 #include "cmio/include/miorelax.h"
 #include "cmio/include/separator.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -1043,8 +1044,11 @@ int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroo
     w.savedcount = w.colcount;
     std::vector<int32_t> order(w.m);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int32_t a, int32_t b) { return ZLMI_cmir_compareidx(w, a, b) > 0; });
+    // The better rows first; the order is total (row ids break ties).
+    int64_t sortwork = 0;
+    ZLMI_heapsort(
+        order.data(), w.m, [&](int32_t a, int32_t b) { return ZLMI_cmir_compareidx(w, a, b); },
+        &sortwork);
     std::vector<passslots> slots(std::max(0, par.passes));
     for (size_t k = 0; k < order.size(); ++k) {
       const int32_t r = order[k];

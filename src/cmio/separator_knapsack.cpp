@@ -551,10 +551,12 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
     const int32_t m = p.numcon;
     aggregation w(d);
     w.scores(vb, &static_cast<kcstate *>(sep->user)->rng);
-    std::vector<int32_t> order(m);
-    std::iota(order.begin(), order.end(), 0);
+    ZLMI_scratch<int32_t> orderbuffer(&sep->store, false);
+    if (orderbuffer.get(static_cast<size_t>(m))) return 1;
+    int32_t *order = orderbuffer.data();
+    std::iota(order, order + m, 0);
     ZLMI_heapsort(
-        order.data(), m,
+        order, m,
         [&](int32_t a, int32_t b) { return ZLMI_knapsack_cmprows(w, d.s->zerotol, a, b); },
         &w.work);
     // The objective bounded below by the relaxation's dual bound:

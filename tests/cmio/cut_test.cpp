@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
@@ -411,7 +414,7 @@ TEST(CutPool, FlushAndMaintainKeepEachRowOnceInTheParent)
   // A duplicate slipped into the parent's array without its map.
   global.cuts.push_back(copy);
   ZLMI_cut_addref(copy, false);
-  ASSERT_EQ(ZLMI_cutpool_maintain(&job), 0);
+  ASSERT_EQ(ZLMI_cutpool_maintain(&job, {}, 0, 2), 0);
   EXPECT_TRUE(job.cuts.empty());
   ASSERT_EQ(global.cuts.size(), 3u);
   int32_t held = 0;
@@ -1294,4 +1297,333 @@ TEST_F(CutValidity, KnapsackWithoutPointsCutsOff)
     EXPECT_EQ(result, fixed == 1.0 ? ZLMI_SEPARATORRES_CUT_OFF : ZLMI_SEPARATORRES_EXEC);
     ZLMI_separator_free(&sep);
   }
+}
+
+// Pool cuts kept across a restart are rewritten by the presolve records of
+// the new search: the substitution x5 = x0 + x1 + x4 of the equation row.
+TEST_F(CutValidity, RenewedPoolCutsHoldWhereTheOriginalsHeld)
+{
+  Model m;
+  for (double c : {-5.0, -4.0, -3.0, -2.0, -4.0}) m.addvar(c, 0, 1, true);
+  m.addvar(-1.0, 0, 3, true);
+  m.addrow({-1, -1, 0, 0, -1, 1}, 0, 0);
+  m.addrow({3, 4, 5, 2, 0, 6}, -inf, 10);
+  m.addrow({1, 0, 1, 1, 0, 1}, -inf, 2);
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  ZLMI_presolve_record sub;
+  sub.j = 5;
+  sub.aj = 1.0;
+  sub.ind = {0, 1, 4};
+  sub.val = {-1.0, -1.0, -1.0};
+  const std::vector<ZLMI_presolve_record> stack{sub};
+
+  // Cuts of every family at the relaxation's points, into the global pool.
+  ZLMI_cutgen *cg = nullptr;
+  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+  ZLMI_relax *relax = nullptr;
+  ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+  std::vector<double> act(prob.numcon);
+  ZLMI_relaxsol sol;
+  for (int32_t round = 1; round <= 4; ++round) {
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+    if (sol.status != ZLMI_RELAX_OPTIMAL) break;
+    ZLMI_prob_activities(prob, sol.x.data(), act.data());
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, sol.x.data(), act.data());
+    d.task = task;
+    for (ZLMI_separator *sep : cg->seps) {
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, round, &result), 0);
+    }
+    checkcandidates(m, cg->seps, nullptr);
+    ZLMI_cutlist added(false);
+    for (ZLMI_separator *sep : cg->seps)
+      ASSERT_EQ(ZLMI_separator_select(sep, sol.x.data(), prob.numvar, -1, &added), 0);
+    if (added.size() == 0) break;
+    for (ZLMI_cut *cut : added.cuts)
+      ASSERT_EQ(ZLMI_relax_addcut(relax, static_cast<int32_t>(cut->ind.size()), cut->ind.data(),
+                                  cut->val.data(), -inf, cut->up),
+                0);
+  }
+  ZLMI_relax_free(&relax);
+  ZLMI_cutpool &pool = cg->pool;
+  int32_t named = 0;
+  for (const ZLMI_cut *cut : pool.cuts)
+    named += std::count(cut->ind.begin(), cut->ind.end(), 5) > 0;
+  ASSERT_GT(named, 0) << "no pool cut names the substituted variable";
+  const size_t before = pool.cuts.size();
+  ASSERT_EQ(ZLMI_cutpool_renew(&pool, stack, 0, prob.numvar), 0);
+  EXPECT_LE(pool.cuts.size(), before);
+  EXPECT_EQ(pool.map.size(), pool.cuts.size());
+  for (const ZLMI_cut *cut : pool.cuts) {
+    std::vector<double> a(m.numvar(), 0.0);
+    double sq = 0.0;
+    for (size_t k = 0; k < cut->ind.size(); ++k) {
+      a[cut->ind[k]] += cut->val[k];
+      sq += cut->val[k] * cut->val[k];
+    }
+    EXPECT_EQ(a[5], 0.0) << "a renewed cut names the substituted variable";
+    EXPECT_NEAR(cut->norm, std::sqrt(sq), 1e-12);
+    EXPECT_EQ(cut->hash, ZLMI_row_hash(cut->ind.data(), cut->val.data(),
+                                       static_cast<int32_t>(cut->ind.size()), cut->up));
+    // Every feasible point meets the substituted equation, so the renewed
+    // row must hold wherever the original did.
+    EXPECT_LE(maxactivity(m, a), cut->up + 1e-6 * std::max(1.0, std::fabs(cut->up)));
+  }
+  ZLMI_cutgen_free(&cg);
+}
+
+TEST(CutPool, RenewDropsMergedRowsAndTheDuplicatesItMakes)
+{
+  ZLMI_presolve_record sub, merge;
+  sub.j = 5;
+  sub.aj = 1.0;
+  sub.ind = {0, 1, 4};
+  sub.val = {-1.0, -1.0, -1.0};
+  merge.kind = ZLMI_presolve_record::MERGE;
+  merge.j = 2;
+  merge.k = 3;
+  merge.ratio = 1.0;
+  const std::vector<ZLMI_presolve_record> stack{sub, merge};
+  struct row {
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    double up;
+  };
+  // x5 + x2 <= 2 and x0 + x1 + x4 + x2 <= 2 are one row after the
+  // substitution (but x2 is merged); x5 + x4 <= 3 becomes x0 + x1 + 2 x4 <= 3
+  // and its copy x0 + x1 + 2 x4 <= 3 a duplicate; x3 is merged; position 7
+  // is no variable of the problem; x5 - x0 - x1 - x4 <= 0 has no
+  // coefficients left.
+  const std::vector<row> rows = {{{5, 2}, {1, 1}, 2},
+                                 {{0, 1, 4, 2}, {1, 1, 1, 1}, 2},
+                                 {{5, 4}, {1, 1}, 3},
+                                 {{0, 1, 4}, {1, 1, 2}, 3},
+                                 {{3, 0}, {1, 1}, 1},
+                                 {{7, 0}, {1, 1}, 1},
+                                 {{5, 0, 1, 4}, {1, -1, -1, -1}, 0}};
+  ZLMI_cutpool global, job;
+  ZLMI_cutpool_init(&global, nullptr, -1, -1, -1, true);
+  ZLMI_cutpool_init(&job, &global, -1, -1, -1, true);
+  std::vector<ZLMI_cut *> cuts;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    ZLMI_cut *cut = nullptr;
+    ASSERT_EQ(ZLMI_cut_create(rows[k].ind.data(), rows[k].val.data(),
+                              static_cast<int32_t>(rows[k].ind.size()), rows[k].up, &cut),
+              0);
+    ASSERT_EQ(ZLMI_cutpool_add(k < 3 ? &global : &job, cut), 0);
+    ZLMI_cut_release(&cut, false);
+  }
+  ASSERT_EQ(ZLMI_cutpool_getsize(&job), 7);
+  ASSERT_EQ(ZLMI_cutpool_maintain(&job, stack, 0, 6), 0);
+  EXPECT_TRUE(job.cuts.empty());
+  ASSERT_EQ(global.cuts.size(), 1u);
+  const ZLMI_cut *kept = global.cuts[0];
+  std::vector<double> a(6, 0.0);
+  for (size_t k = 0; k < kept->ind.size(); ++k) a[kept->ind[k]] += kept->val[k];
+  EXPECT_EQ(a, (std::vector<double>{1, 1, 0, 0, 2, 0}));
+  EXPECT_EQ(kept->up, 3.0);
+  EXPECT_EQ(global.map.size(), 1u);
+  // Without records the pool only rebuilds its map.
+  ASSERT_EQ(ZLMI_cutpool_renew(&global, stack, stack.size(), 6), 0);
+  EXPECT_EQ(global.cuts.size(), 1u);
+  EXPECT_EQ(global.map.count(kept->hash), 1u);
+  ZLMI_cutpool_destroy(&job);
+  ZLMI_cutpool_destroy(&global);
+}
+
+TEST(CutList, AddRowsAppendsTheCutsAsProblemRows)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.lb = {0, 0, 0};
+  p.ub = {1, 1, 1};
+  p.rowbeg = {0, 2};
+  p.rowind = {0, 1};
+  p.rowval = {1, 1};
+  p.rlo = {-inf};
+  p.rup = {1};
+  p.rowlinear = {1};
+  p.numcon = 1;
+  ZLMI_prob_buildcolumns(&p);
+  ZLMI_cutlist list(false);
+  ASSERT_EQ(ZLMI_cutlist_addrows(list, &p), 0);
+  EXPECT_EQ(p.numcon, 1);
+  const int32_t ind[2][2] = {{1, 2}, {0, 2}};
+  const double val[2][2] = {{2, 1}, {1, -1}};
+  for (int k = 0; k < 2; ++k) {
+    ZLMI_cut *cut = nullptr;
+    ASSERT_EQ(ZLMI_cut_create(ind[k], val[k], 2, 2.0 - k, &cut), 0);
+    ASSERT_EQ(list.take(cut), 0);
+  }
+  ASSERT_EQ(ZLMI_cutlist_addrows(list, &p), 0);
+  ASSERT_EQ(p.numcon, 3);
+  EXPECT_EQ(p.rowbeg, (std::vector<int64_t>{0, 2, 4, 6}));
+  EXPECT_EQ(p.rowind, (std::vector<int32_t>{0, 1, 1, 2, 0, 2}));
+  EXPECT_EQ(p.rup, (std::vector<double>{1, 2, 1}));
+  EXPECT_EQ(p.rlo[2], -inf);
+  EXPECT_EQ(p.rowlinear.size(), 3u);
+  // The columns were rebuilt: x2 lies in the two new rows.
+  ASSERT_EQ(p.colbeg.size(), 4u);
+  EXPECT_EQ(p.colbeg[3] - p.colbeg[2], 2);
+}
+
+// A restart keeps the global pool's cuts, the first job's among them, but
+// not those that became problem rows; the new cut generator rewrites them
+// from the presolve records made after the restart.
+TEST_F(CutValidity, RestartKeepsThePoolCutsThatAreNoRows)
+{
+  const Model m = knapsackwithcardinality();
+  load(task, m);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_zlmi o(task, s, std::move(prob));
+  ASSERT_EQ(ZLMI_cutgen_create(o.s, &o.cutgen), 0);
+  ZLMI_cutgen *cg = o.cutgen;
+  const size_t numseps = cg->seps.size();
+  auto jc = std::make_unique<ZLMI_jobcuts>();
+  ZLMI_cutpool_init(&jc->pool, &cg->pool, -1, -1, -1, true);
+  ZLMI_cutpool_init(&jc->conepool, &cg->conepool, -1, -1, -1, true);
+  const int32_t ind[3] = {0, 1, 2};
+  const double val[3][3] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  ZLMI_cut *cuts[3] = {};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(ZLMI_cut_create(ind, val[k], 3, 1.0, &cuts[k]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&cg->pool, cuts[0]), 0);  // also a cut row
+  ASSERT_EQ(cg->rows.add(cuts[0]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&cg->pool, cuts[1]), 0);
+  ASSERT_EQ(ZLMI_cutpool_add(&jc->pool, cuts[2]), 0);  // the first job's
+  cg->jobs.push_back(std::move(jc));
+  o.presolved.stack.resize(2);
+  ASSERT_EQ(ZLMI_cutgen_restart(&o), ZLMI_RES_OK);
+  ASSERT_NE(o.cutgen, nullptr);
+  EXPECT_NE(o.cutgen, cg);
+  EXPECT_EQ(o.cutgen->renewfrom, 2);
+  EXPECT_EQ(o.cutgen->seps.size(), numseps);
+  EXPECT_EQ(o.cutgen->rows.size(), 0);
+  EXPECT_TRUE(o.cutgen->jobs.empty());
+  EXPECT_EQ(o.cutgen->pool.cuts, (std::vector<ZLMI_cut *>{cuts[1], cuts[2]}));
+  EXPECT_EQ(cuts[0]->refs, 1);  // only ours: the rows and the old pool let it go
+  EXPECT_EQ(cuts[1]->refs, 2);
+  EXPECT_EQ(cuts[2]->refs, 2);
+  for (ZLMI_separator *sep : o.cutgen->seps) EXPECT_EQ(sep->pool, &o.cutgen->pool);
+  // A problem the root loop does not cut lets the kept cuts go.
+  ASSERT_EQ(ZLMI_relax_create(task, o.prob, o.s, &o.relax), 0);
+  o.jobs.push_back(o.relax);
+  o.s.rootcutrounds = 0;
+  ASSERT_EQ(zlmi_run_cut_rounds(&o), ZLMI_RES_OK);
+  EXPECT_EQ(o.cutgen, nullptr);
+  for (ZLMI_cut *&cut : cuts) {
+    EXPECT_EQ(cut->refs, 1);
+    ZLMI_cut_release(&cut, false);
+  }
+}
+
+// A separator's proof at the root that no point remains leaves the search
+// without a root: it ends infeasible without an incumbent.
+TEST_F(CutValidity, RootCutOffLeavesNoRootToSolve)
+{
+  load(task, knapsackwithcardinality());
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_zlmi o(task, s, std::move(prob));
+  EXPECT_FALSE(ZLMI_cutgen_rootcutoff(&o));
+  ASSERT_EQ(ZLMI_cutgen_create(o.s, &o.cutgen), 0);
+  EXPECT_FALSE(ZLMI_cutgen_rootcutoff(&o));
+  o.cutgen->cutoff = true;
+  EXPECT_TRUE(ZLMI_cutgen_rootcutoff(&o));
+  std::vector<int64_t> dives;
+  ASSERT_EQ(zlmi_first_round(&o, &dives), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_nodestore_count(&o.store), 0);
+  EXPECT_EQ(zlmi_check_termination(&o), ZLMI_RES_TRM_MIO_INFEAS);
+}
+
+// The scratch buffers of separators: last-in first-out per pool, reused
+// with their contents, grown to at least twice their size with the new
+// part zeroed in the zero pool, and given back by their holder on every
+// way out.
+TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
+{
+  ZLMI_bufferstore *store = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_create(&store), 0);
+  void *a = nullptr, *b = nullptr, *z = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &a, 0, false), 0);  // a size of 0 counts as 1
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &b, 16, false), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
+  std::memset(b, 7, 16);
+  void *const bb = b;
+  ZLMI_bufferstore_put(store, &b, false);
+  EXPECT_EQ(b, nullptr);
+  // The same buffer comes back with what it held.
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &b, 8, false), 0);
+  EXPECT_EQ(b, bb);
+  EXPECT_EQ(static_cast<unsigned char *>(b)[15], 7);
+  // The zero pool: new bytes are zero, also where a buffer grows, and the
+  // old ones stay.
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &z, 4, true), 0);
+  const auto *zb = static_cast<unsigned char *>(z);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(zb[k], 0);
+  static_cast<unsigned char *>(z)[0] = 5;
+  ASSERT_EQ(ZLMI_bufferstore_grow(store, &z, 6, true), 0);
+  EXPECT_EQ(store->pools[1].slots[0].size, 8u);  // twice the old size
+  zb = static_cast<unsigned char *>(z);
+  EXPECT_EQ(zb[0], 5);
+  for (int k = 4; k < 8; ++k) EXPECT_EQ(zb[k], 0);
+  // A buffer of the other pool is none of this pool's.
+  void *stray = a;
+  EXPECT_EQ(ZLMI_bufferstore_grow(store, &stray, 64, true), ZLMI_RES_ERR_MIO_INTERNAL);
+  ZLMI_bufferstore_put(store, &stray, true);
+  EXPECT_EQ(stray, nullptr);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
+  // Given back out of order, the first buffer is the next one handed out.
+  ZLMI_bufferstore_put(store, &a, false);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+  void *c = nullptr;
+  ASSERT_EQ(ZLMI_bufferstore_get(store, &c, 1, false), 0);
+  EXPECT_NE(c, bb);
+  for (void **p : {&b, &c}) ZLMI_bufferstore_put(store, p, false);
+  ZLMI_bufferstore_put(store, &z, true);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, true), 0u);
+  {
+    ZLMI_scratch<double> held(store, false);
+    ASSERT_EQ(held.get(100), 0);
+    held.data()[99] = 1.0;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+  }
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
+  ZLMI_bufferstore_free(&store);
+  EXPECT_EQ(store, nullptr);
+}
+
+// Every execution of a separator gives its scratch back.
+TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
+{
+  const Model m = knapsackwithcardinality();
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_prob prob;
+  std::vector<double> lb, ub;
+  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+  const double x[6] = {1.0, 0.5, 0.5, 0.0, 1.0, 0.5};
+  std::vector<double> act(prob.numcon);
+  ZLMI_prob_activities(prob, x, act.data());
+  ZLMI_cutgen *cg = nullptr;
+  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
+  d.task = task;
+  for (ZLMI_separator *sep : cg->seps) {
+    int32_t result = 0;
+    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0u) << sep->name;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0u) << sep->name;
+    // The knapsack separator orders its rows in a buffer of the store.
+    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_FALSE(sep->store.pools[0].slots.empty());
+  }
+  checkcandidates(m, cg->seps, nullptr);
+  ZLMI_cutgen_free(&cg);
 }

@@ -21,6 +21,9 @@
 
 #include <tsl/hopscotch_map.h>
 
+#include "cmio/include/mioprob.h"
+#include "cmio/include/presolve.h"
+
 struct ZLMI_cut {
   std::vector<int32_t> ind;  // variable positions
   std::vector<double> val;   // coefficients
@@ -65,6 +68,17 @@ uint64_t ZLMI_row_hash(const int32_t *ind, const double *val, int32_t nz, double
 // coefficients of b by position (zero elsewhere).
 double ZLMI_cut_parallelism(const ZLMI_cut *a, const double *dense, double normb);
 
+// Rewrites the cut's row in the variables of the problem that the presolve
+// records stack[first..] made of the one it was found in (ZLMI_con_crush):
+// substituted variables are replaced by their equations, and the norm and
+// hash are recomputed. The cut keeps its counts. expressible turns false,
+// the cut unchanged, when the row names a merged variable or comes out
+// without coefficients; 1 when out of space. Only for a cut no other holder
+// reads meanwhile (a pool's between two searches).
+int32_t ZLMI_cut_renewrow(ZLMI_cut *cut, const std::vector<ZLMI_presolve_record> &stack,
+                          size_t first, int32_t numvar, ZLMI_presolve_crushwork *work,
+                          bool *expressible);
+
 // A list of cut references (a node's cuts, a candidate list).
 struct ZLMI_cutlist {
   std::vector<ZLMI_cut *> cuts;
@@ -82,6 +96,11 @@ struct ZLMI_cutlist {
   int32_t size() const { return static_cast<int32_t>(cuts.size()); }
   int32_t find(const ZLMI_cut *cut) const;
 };
+
+// Appends the rows sum a x <= up of the list's cuts, in list order, to the
+// problem as linear rows and rebuilds its columns; 0 for an empty list, 1
+// when out of space (the problem then holds its former rows).
+int32_t ZLMI_cutlist_addrows(const ZLMI_cutlist &list, ZLMI_prob *prob);
 
 struct ZLMI_cutpool {
   ZLMI_cutpool *parent = nullptr;
@@ -117,10 +136,18 @@ int32_t ZLMI_cutpool_addviolated(const ZLMI_cutpool *pool, const double *x, doub
 // by hash (the others are released); the pool's map is emptied. 1 when out
 // of space, with the cuts not yet moved left in the pool.
 int32_t ZLMI_cutpool_flush(ZLMI_cutpool *pool);
-// Flushes a pool with a parent into the parent and rebuilds the parent's
-// map, removing the cuts whose hash it already holds: afterwards the parent
-// holds each row once. 1 when out of space.
-int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool);
+// Rebuilds the map of a pool's own cuts after a new presolve: each cut is
+// rewritten by the records stack[first..] (none when first is at the end)
+// into the variables of the presolved problem, with numvar variables, and
+// leaves the pool when it cannot be, or when its new hash is one the pool
+// (or its parent) already holds. 1 when out of space.
+int32_t ZLMI_cutpool_renew(ZLMI_cutpool *pool, const std::vector<ZLMI_presolve_record> &stack,
+                           size_t first, int32_t numvar);
+// Flushes a pool with a parent into the parent and renews the parent
+// (ZLMI_cutpool_renew): afterwards the parent holds each expressible row
+// once. 1 when out of space.
+int32_t ZLMI_cutpool_maintain(ZLMI_cutpool *pool, const std::vector<ZLMI_presolve_record> &stack,
+                              size_t first, int32_t numvar);
 // The order of aging: negative when a ranks before b (active cuts first,
 // then the younger, then the shorter), positive after, 0 for ties.
 int32_t ZLMI_cutpool_agecompare(const ZLMI_cut *a, const ZLMI_cut *b);

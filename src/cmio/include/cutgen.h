@@ -85,6 +85,10 @@ struct ZLMI_cutgen {
   ZLMI_cutpool conepool;  // the conic global pool: the root's conic cuts
   int32_t conerounds = 0;
   int64_t conecuts = 0;
+  // After a restart: the length of the presolve stack when the pools were
+  // kept, whose later records the next root loop rewrites them by; -1 when
+  // the pools are over the current problem.
+  int64_t renewfrom = -1;
   ZLMI_cutgen() = default;
   ~ZLMI_cutgen();
   ZLMI_cutgen(const ZLMI_cutgen &) = delete;
@@ -142,6 +146,16 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o);
 // solve, an integral point or a stalled bound ends it (ZLMI_cutgen_create
 // made the separators). A ZLMI_res_e.
 int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer);
+// Whether a separator of the root loop's last round proved that no
+// solution better than the cutoff exists within the global bounds: the
+// search then has no root to solve.
+bool ZLMI_cutgen_rootcutoff(const ZLMI_zlmi *o);
+// At a restart, before the search goes (its root cut rows are problem rows
+// by then): the cut generator is made anew, keeping the cuts of the global
+// pools that are not rows of the problem, the first job's pool cuts among
+// them; the next root loop rewrites them in the variables of the problem
+// presolved again. A ZLMI_res_e; the cut generator is gone on failure.
+int32_t ZLMI_cutgen_restart(ZLMI_zlmi *o);
 // Gives a relaxation made after the loop the cut rows of the others.
 int32_t ZLMI_cutgen_addrows(const ZLMI_cutgen *cg, ZLMI_relax *relax);
 // Makes the cut state of every job the optimizer has (none when the root
