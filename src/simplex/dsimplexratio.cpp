@@ -594,6 +594,24 @@ int32_t dsimplex_checkray(int32_t m, int32_t n, const spmatt *a, const int32_t *
   return violated ? 2 : 0;
 }
 
+void dsimplex_progress(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, double value,
+                       double objective, int32_t iterated, int32_t *noiter)
+{
+  if (!stat->progress) return;
+  const int32_t s = stat->slot, f = par->logfreq[s];
+  const bool due = (f > 0 && stat->iter[s] % f == 0) || (f >= 2 && *noiter == -1);
+  (stat->maximize ? stat->priminf : stat->dualinf) = value;
+  stat->dualobj = objective;
+  stat->primobj = objective;
+  int32_t code = 90;
+  if (due && iterated) {
+    code = 60;
+    *noiter = 0;
+    simplex_prepare_callback(stat, &code);
+  }
+  stat->trmcode = simplex_progress(sys, stat, code);
+}
+
 void dsimplex_relaxlu(lut *lu)
 {
   ludat_puttol(lu, LU_TOL_RELPIV, std::min(1.5 * ludat_gettol(lu, LU_TOL_RELPIV), 0.1));

@@ -74,6 +74,15 @@ int32_t dsimplex_checkray(int32_t m, int32_t n, const spmatt *a, const int32_t *
                           const int32_t *skx, const int32_t *basis, dsimplexspvect rho,
                           dsimplexspvect row, int32_t sigma, int32_t r, double t, int32_t fixedact);
 
+// Reports to the progress function (nothing without one): the value goes
+// to priminf (maximize set) or dualinf, the objective to both objectives;
+// at a log point (logfreq of the slot f > 0 and the slot's iteration count
+// a multiple of f, or f >= 2 and *noiter -1) after an iteration the code is
+// 60 (prepared by simplex_prepare_callback) and *noiter becomes 0, else 90.
+// The mapped answer goes to stat->trmcode.
+void dsimplex_progress(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, double value,
+                       double objective, int32_t iterated, int32_t *noiter);
+
 // LU relative pivot threshold := min(1.5 threshold, 0.1).
 void dsimplex_relaxlu(lut *lu);
 

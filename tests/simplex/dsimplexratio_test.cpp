@@ -512,6 +512,48 @@ TEST(DualRelaxLu, LoosensTheThresholdUpToATenth)
   ludat_free(&lu);
 }
 
+TEST(DualProgress, LogPointsCodesAndTheStopAsked)
+{
+  Env env;
+  simplexparamt par;
+  simplex_default_settings(&par);
+  struct Seen {
+    std::vector<int32_t> codes;
+    int32_t answer = 0;
+  } seen;
+  simplexstatt stat = fresh_stat(env.sys);
+  stat.slot = 2;
+  int32_t noiter = 5;
+  // Without a progress function nothing is recorded.
+  dsimplex_progress(env.sys, &par, &stat, 3.0, 4.0, 1, &noiter);
+  EXPECT_EQ(stat.dualobj, 0.0);
+  stat.progress = [](void *h, int32_t code, const simplexstatt *) {
+    auto *s = static_cast<Seen *>(h);
+    s->codes.push_back(code);
+    return s->answer;
+  };
+  stat.progresshandle = &seen;
+  struct Case {
+    int32_t logfreq, iter, iterated, noiter, answer;
+    int32_t code, noiterout, trmcode;
+  };
+  for (const Case &c : {Case{0, 4, 1, 5, 0, 90, 5, 0}, Case{2, 4, 1, 5, 0, 60, 0, 0},
+                        Case{2, 5, 1, 5, 0, 90, 5, 0}, Case{2, 5, 1, -1, 0, 60, 0, 0},
+                        Case{2, 4, 0, 5, 0, 90, 5, 0}, Case{1, 7, 1, 5, 3, 60, 0, 5}}) {
+    par.logfreq[2] = c.logfreq;
+    stat.iter[2] = c.iter;
+    seen.answer = c.answer;
+    noiter = c.noiter;
+    dsimplex_progress(env.sys, &par, &stat, 3.0, 4.0, c.iterated, &noiter);
+    ASSERT_FALSE(seen.codes.empty());
+    EXPECT_EQ(seen.codes.back(), c.code) << c.logfreq << " " << c.iter;
+    EXPECT_EQ(noiter, c.noiterout);
+    EXPECT_EQ(stat.trmcode, c.trmcode);
+    EXPECT_EQ(stat.dualinf, 3.0);
+    EXPECT_EQ(stat.primobj, 4.0);
+  }
+}
+
 TEST(SimplexSparseDot, ListBelowThreeTenthsElseDense)
 {
   std::vector<double> x(10, 0.0), y(10, 2.0);
