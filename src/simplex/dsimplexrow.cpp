@@ -89,6 +89,50 @@ int32_t dsimplex_btran(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   return 0;
 }
 
+void dsimplex_ftran(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                    int32_t n, const spmatt *a, int32_t *list, int32_t *marks, double *values,
+                    int32_t *count, int32_t *list2, int32_t *marks2, double *values2,
+                    int32_t *count2, int32_t *reslist, int32_t *rescount, double *res, int32_t q,
+                    lut *lu, int32_t onlyfirst, int32_t isz, int32_t *iwork, int32_t dsz,
+                    double *dwork)
+{
+  SYSENV_ASSERT(sys, q >= 0 && q < m + n);
+  SYSENV_ASSERT(sys, marks != nullptr);
+  systimert start;
+  if (par->timing) sysenv_timerstart(sys, &start);
+  *count = 0;
+  if (q < m) {
+    values[q] = -1.0;
+    marks[q] = 1;
+    list[(*count)++] = q;
+  } else {
+    for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) {
+      const int32_t i = a->index[e];
+      values[i] = a->value[e];
+      marks[i] = 1;
+      list[(*count)++] = i;
+    }
+  }
+  lufslv_solvesparse(lu, values, count, list, marks, std::min(isz, 2 * m), iwork, dwork, nullptr);
+  (void)dsz;
+  int32_t solved = *count;
+  for (int32_t k = 0; k < *count; ++k) marks[list[k]] = 0;
+  if (!onlyfirst) {
+    for (int32_t k = 0; k < *count; ++k) {
+      const int32_t i = list[k];
+      list2[k] = i;
+      values2[i] = values[i];
+    }
+    *count2 = *count;
+    lufslv_solvegeneral(1e-18, lu, values2, *count2, list2, res, rescount, reslist, isz, iwork, m,
+                        marks2, nullptr);
+    *count2 = 0;
+    solved = *rescount;
+  }
+  bigint_adduint64(&stat->work_ftran, static_cast<uint64_t>(solved));
+  if (par->timing) simplex_timer_add(sys, par, stat, stat->slot, SIMPLEX_TIMER_UPDATECOL, &start);
+}
+
 void dsimplex_pivotrow(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
                        int32_t n, const spmatt *a, const spmatt *acolt, const int32_t *skx,
                        const int32_t *rowlen, const int32_t *rholist, const double *rho,

@@ -35,6 +35,22 @@ int32_t dsimplex_btran(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
                        int32_t *rescount, double *res, int32_t *reslist, int32_t *resmarks,
                        int32_t isize, int32_t *iwork, int32_t dsize, double *dwork);
 
+// The entering column alpha_q = B^-1 a_q (a_q = -e_q for a logical q < m)
+// by the two stages of the sparse forward solve. The right-hand side is
+// built in the first vector (list, markers, values, count; empty on entry)
+// and solved through L there. With onlyfirst that is the result (the
+// dual push loop's spike), its markers cleared. Otherwise it is copied into
+// the second vector (its values stay in the first, the markers of both are
+// left clear) and solved through U into the result (list, count, values by
+// position; the second vector's count is reset). The result's count goes to
+// stat->work_ftran; the time to the slot's update-column timer.
+void dsimplex_ftran(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
+                    int32_t n, const spmatt *a, int32_t *list, int32_t *marks, double *values,
+                    int32_t *count, int32_t *list2, int32_t *marks2, double *values2,
+                    int32_t *count2, int32_t *reslist, int32_t *rescount, double *res, int32_t q,
+                    lut *lu, int32_t onlyfirst, int32_t isz, int32_t *iwork, int32_t dsz,
+                    double *dwork);
+
 // alpha = rho' A over the columns of acolt and the listed columns, into the
 // result (list, markers, values, count; empty on entry). Entries of rho up
 // to 1e-20 in magnitude are passed over while the result is sparse; listed

@@ -12,7 +12,9 @@
 
 #include "columns.h"
 #include "cpub/bigint.h"
+#include "lu/lu.h"
 #include "rowproblem.h"
+#include "simplex/bsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -156,6 +158,51 @@ TEST(DualPivotRow, SingleEntryRhoGivesItsAcoltRowAndTinyListedProductsStayOut)
   EXPECT_EQ(res[3], 0.0);
   EXPECT_EQ(marks[3], 0);
   EXPECT_GT(bigint_todouble(&stat.acolt_work), 0.0);
+}
+
+// The entering column of logicals and structurals by both stages agrees
+// with the dense solve; the first stage alone leaves its markers clear.
+TEST(DualFtran, EnteringColumnsMatchTheDenseSolve)
+{
+  Env env;
+  simplexparamt par;
+  simplex_default_settings(&par);
+  const int32_t m = 4, n = 3;
+  const colvec cols = {{{0, 2.0}, {2, 1.0}}, {{1, -1.0}, {3, 4.0}}, {{0, 1.0}, {1, 1.0}, {3, 1.0}}};
+  Columns a(env.sys, m, cols);
+  std::vector<int32_t> heading = {m + 0, m + 1, 2, m + 2};
+  lut *lu = nullptr;
+  ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+  ASSERT_EQ(simplex_lufactor(env.sys, m, n, a.a, heading.data(), lu, 0, nullptr, 0, nullptr), 0);
+  simplexstatt stat{};
+  simplex_stat_init(env.sys, &stat);
+  for (int32_t q = 0; q < m + n; ++q)
+    for (int32_t onlyfirst = 0; onlyfirst < 2; ++onlyfirst) {
+      std::vector<int32_t> l1(m), k1(m, 0), l2(m), k2(m, 0), rl(m), iwork(4 * m);
+      std::vector<double> v1(m, 0.0), v2(m, 0.0), res(m, 0.0), dwork(2 * m);
+      int32_t c1 = 0, c2 = 0, rc = 0;
+      dsimplex_ftran(env.sys, &par, &stat, m, n, a.a, l1.data(), k1.data(), v1.data(), &c1,
+                     l2.data(), k2.data(), v2.data(), &c2, rl.data(), &rc, res.data(), q, lu,
+                     onlyfirst, 4 * m, iwork.data(), 2 * m, dwork.data());
+      EXPECT_EQ(k1, std::vector<int32_t>(m, 0));
+      EXPECT_EQ(k2, std::vector<int32_t>(m, 0));
+      if (onlyfirst) {
+        EXPECT_GT(c1, 0);
+        continue;
+      }
+      std::vector<double> b(m, 0.0), x(m, 0.0);
+      if (q < m)
+        b[q] = -1.0;
+      else
+        for (const auto &[i, v] : cols[q - m]) b[i] = v;
+      lufslv_solvedense(lu, b.data(), x.data());
+      std::vector<double> got(m, 0.0);
+      for (int32_t k = 0; k < rc; ++k) got[rl[k]] = res[rl[k]];
+      for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(got[i], x[i], 1e-12) << q << " " << i;
+      EXPECT_EQ(c2, 0);
+    }
+  EXPECT_GT(bigint_todouble(&stat.work_ftran), 0.0);
+  ludat_free(&lu);
 }
 
 }  // namespace
