@@ -214,7 +214,7 @@ bool parallel(const spmatt *a, int32_t h, int32_t j, double tol)
 
 }  // namespace
 
-int32_t simplex_finddupcols(const spmatt *a, int32_t n, double tol, int32_t *head, int32_t *next)
+int32_t simplex_duplicaterows(const spmatt *a, int32_t n, double tol, int32_t *head, int32_t *next)
 {
   std::fill(next, next + n, n);
   int32_t chains = 0;
@@ -287,10 +287,10 @@ bool singleton(const int64_t *cbeg, const int64_t *cend, const double *cval, int
 
 }  // namespace
 
-int32_t simplex_scaledupcols(sysenvt *sys, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
-                             double *cval, double *c, int32_t *bkx, double *blx, double *bux,
-                             int32_t chains, const int32_t *head, const int32_t *next,
-                             int32_t *list, double *factor)
+int32_t simplex_scale_columns(sysenvt *sys, int32_t numvar, const int64_t *cbeg,
+                              const int64_t *cend, double *cval, double *c, int32_t *bkx,
+                              double *blx, double *bux, int32_t chains, const int32_t *head,
+                              const int32_t *next, int32_t *list, double *factor)
 {
   const int32_t n = numvar;
   int32_t count = 0;
@@ -329,8 +329,8 @@ int32_t simplex_scaledupcols(sysenvt *sys, int32_t numvar, const int64_t *cbeg, 
   return count;
 }
 
-void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
-                            double *xx)
+void simplex_unscale_columns(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
+                             double *xx)
 {
   for (int32_t t = 0; t < count; ++t) {
     const int32_t j = list[t];
@@ -341,11 +341,11 @@ void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *fa
   }
 }
 
-void simplex_makedupgroups(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
-                           const int32_t *cidx, const double *cval, const int32_t *bkc,
-                           const int32_t *bkx, int32_t chains, const int32_t *head,
-                           const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
-                           simplex_dupgroups *g)
+void simplex_groups_build(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                          const int32_t *cidx, const double *cval, const int32_t *bkc,
+                          const int32_t *bkx, int32_t chains, const int32_t *head,
+                          const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
+                          simplex_dupgroups *g)
 {
   const int32_t m = numcon, n = numvar;
   int32_t groups = 0, members = 0;
@@ -443,17 +443,17 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   psimplex_workproblem scaled(sys, prob);
   std::vector<int32_t> head(n), next(n), list(n);
   std::vector<double> factor(n);
-  const int32_t chains = simplex_finddupcols(scaled.a, n, kTinyEntry, head.data(), next.data());
-  const int32_t count =
-      simplex_scaledupcols(sys, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cval.data(),
-                           scaled.c.data(), scaled.bkx.data(), scaled.blx.data(), scaled.bux.data(),
-                           chains, head.data(), next.data(), list.data(), factor.data());
+  const int32_t chains = simplex_duplicaterows(scaled.a, n, kTinyEntry, head.data(), next.data());
+  const int32_t count = simplex_scale_columns(
+      sys, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cval.data(), scaled.c.data(),
+      scaled.bkx.data(), scaled.blx.data(), scaled.bux.data(), chains, head.data(), next.data(),
+      list.data(), factor.data());
   std::vector<int32_t> gbegin(m + static_cast<size_t>(n)), gend(gbegin.size()),
       gmember(gbegin.size());
   simplex_dupgroups g{};
-  simplex_makedupgroups(m, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cidx.data(),
-                        scaled.cval.data(), scaled.bkc.data(), scaled.bkx.data(), chains,
-                        head.data(), next.data(), gbegin.data(), gend.data(), gmember.data(), &g);
+  simplex_groups_build(m, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cidx.data(),
+                       scaled.cval.data(), scaled.bkc.data(), scaled.bkx.data(), chains,
+                       head.data(), next.data(), gbegin.data(), gend.data(), gmember.data(), &g);
   if (g.groups == 0) return 0;
   // The merged problem without costs, from its own start.
   psimplex_workproblem merged(sys, prob);
@@ -500,7 +500,7 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     for (int64_t e = scaled.cbeg[j]; e < scaled.cend[j]; ++e)
       if (merged.bkc[scaled.cidx[e]] == ZLM_BK_FR) xc[scaled.cidx[e]] += scaled.cval[e] * xx[j];
   // Back to the problem's own variables.
-  simplex_unscaledupcols(count, list.data(), factor.data(), skx.data(), xx.data());
+  simplex_unscale_columns(count, list.data(), factor.data(), skx.data(), xx.data());
   std::copy(skc.begin(), skc.end(), sol->skc);
   std::copy(skx.begin(), skx.end(), sol->skx);
   std::copy(xc.begin(), xc.end(), sol->xc);
@@ -522,7 +522,7 @@ int32_t dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 
 }  // namespace
 
-int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *begin,
+int32_t simplex_fix_free_columns(int32_t numcon, int32_t numvar, const int64_t *begin,
                                  const int64_t *end, const int32_t *index, const double *value,
                                  int32_t *bkc, double *blc, double *buc, int32_t *bkx, double *blx,
                                  double *bux, double *cc, double *c, int32_t *cover)
@@ -566,10 +566,10 @@ int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *
   return fixed;
 }
 
-void simplex_restorerelaxedrows(int32_t, int32_t numvar, const int64_t *begin, const int64_t *end,
-                                const int32_t *index, const double *value, const int32_t *bkc,
-                                const double *blc, const double *buc, const int32_t *cover,
-                                int32_t *skx, double *xc, double *xx)
+void simplex_release_free_columns(int32_t, int32_t numvar, const int64_t *begin, const int64_t *end,
+                                  const int32_t *index, const double *value, const int32_t *bkc,
+                                  const double *blc, const double *buc, const int32_t *cover,
+                                  int32_t *skx, double *xc, double *xx)
 {
   for (int32_t j = 0; j < numvar; ++j) {
     if (cover[j] == 0) continue;
@@ -597,7 +597,7 @@ int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt
   const int32_t m = prob->numcon, n = prob->numvar;
   psimplex_workproblem relaxed(sys, prob);
   std::vector<int32_t> cover(n, 0);
-  if (simplex_relaxcoveredrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+  if (simplex_fix_free_columns(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
                                relaxed.cval.data(), relaxed.bkc.data(), relaxed.blc.data(),
                                relaxed.buc.data(), relaxed.bkx.data(), relaxed.blx.data(),
                                relaxed.bux.data(), relaxed.cc.data(), relaxed.c.data(),
@@ -618,9 +618,9 @@ int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt
   for (int32_t j = 0; j < n; ++j)
     for (int64_t e = relaxed.cbeg[j]; e < relaxed.cend[j]; ++e)
       xc[relaxed.cidx[e]] += relaxed.cval[e] * xx[j];
-  simplex_restorerelaxedrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
-                             relaxed.cval.data(), prob->bkc, prob->blc, prob->buc, cover.data(),
-                             skx.data(), xc.data(), xx.data());
+  simplex_release_free_columns(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+                               relaxed.cval.data(), prob->bkc, prob->blc, prob->buc, cover.data(),
+                               skx.data(), xc.data(), xx.data());
   std::copy(skc.begin(), skc.end(), sol->skc);
   std::copy(skx.begin(), skx.end(), sol->skx);
   std::copy(xc.begin(), xc.end(), sol->xc);

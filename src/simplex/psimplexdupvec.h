@@ -56,13 +56,15 @@ void psimplex_dupvecdistribute(sysenvt *sys, int32_t numcon, const simplex_dupgr
                                const double *bux, int32_t *skc, int32_t *skx, double *xc,
                                double *xx);
 
-// Chains of parallel columns of a (two or more members, in column order):
-// columns whose entries, divided by the first one, agree in pattern and
-// within tol. head[0..count - 1] receives the first column of each chain
-// and next[j] the column after j in its chain (numvar at a chain's end and
-// for columns in no chain); both hold numvar entries. Returns the count.
-int32_t simplex_finddupcols(const spmatt *a, int32_t numvar, double tol, int32_t *head,
-                            int32_t *next);
+// Chains of duplicate vectors of the store a (two or more members, in
+// vector order): vectors whose entries, divided by the first one, agree in
+// pattern and within tol. The primal simplex passes the matrix by columns,
+// so that the vectors are the rows of its transpose, the parallel columns.
+// head[0..count - 1] receives the first vector of each chain and next[j]
+// the vector after j in its chain (numvar at a chain's end and for vectors
+// in no chain); both hold numvar entries. Returns the count.
+int32_t simplex_duplicaterows(const spmatt *a, int32_t numvar, double tol, int32_t *head,
+                              int32_t *next);
 
 // Rescales the columns (cbeg, cend, cval) so that the members of a group
 // have equal columns: every column singleton that is not fixed and whose
@@ -73,16 +75,16 @@ int32_t simplex_finddupcols(const spmatt *a, int32_t numvar, double tol, int32_t
 // the bounds and the keys LO and UP. list and factor (numvar entries)
 // receive each scaled variable once with its whole factor g. Returns the
 // number of scaled variables.
-int32_t simplex_scaledupcols(sysenvt *sys, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
-                             double *cval, double *c, int32_t *bkx, double *blx, double *bux,
-                             int32_t chains, const int32_t *head, const int32_t *next,
-                             int32_t *list, double *factor);
+int32_t simplex_scale_columns(sysenvt *sys, int32_t numvar, const int64_t *cbeg,
+                              const int64_t *cend, double *cval, double *c, int32_t *bkx,
+                              double *blx, double *bux, int32_t chains, const int32_t *head,
+                              const int32_t *next, int32_t *list, double *factor);
 
 // A point of the rescaled problem in the variables as given: xx of each
 // scaled variable times its factor, its status LO and UP exchanged for a
 // negative factor.
-void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
-                            double *xx);
+void simplex_unscale_columns(int32_t count, const int32_t *list, const double *factor, int32_t *skx,
+                             double *xx);
 
 // The groups of the rescaled columns: first each constraint that is not an
 // equality with its column singletons (not fixed, entry above 1e-10), then
@@ -90,15 +92,15 @@ void simplex_unscaledupcols(int32_t count, const int32_t *list, const double *fa
 // grouped yet (its fixed members left out). begin and end (one entry per
 // group) and member (one per item) hold numcon + numvar entries each; g
 // receives the counts and points into them.
-void simplex_makedupgroups(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
-                           const int32_t *cidx, const double *cval, const int32_t *bkc,
-                           const int32_t *bkx, int32_t chains, const int32_t *head,
-                           const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
-                           simplex_dupgroups *g);
+void simplex_groups_build(int32_t numcon, int32_t numvar, const int64_t *cbeg, const int64_t *cend,
+                          const int32_t *cidx, const double *cval, const int32_t *bkc,
+                          const int32_t *bkx, int32_t chains, const int32_t *head,
+                          const int32_t *next, int32_t *begin, int32_t *end, int32_t *member,
+                          simplex_dupgroups *g);
 
 // The duplicate-vector feasibility run of a cold start. On a copy of the
-// problem the duplicate columns are found (simplex_finddupcols), rescaled
-// (simplex_scaledupcols) and grouped (simplex_makedupgroups). Every group
+// problem the duplicate columns are found (simplex_duplicaterows), rescaled
+// (simplex_scale_columns) and grouped (simplex_groups_build). Every group
 // is merged into one item whose bounds are the sums of the members'
 // (psimplex_dupvecmerge), and the merged problem without costs is solved
 // by the main run. Its point (or, when it found none, the merged start:
@@ -123,7 +125,7 @@ int32_t psimplex_dupvecfeasible(sysenvt *sys, const simplexparamt *par, simplexs
 // fixed, every cost is zeroed. Arrays are changed in place; cover[j]
 // receives +1 or -1 for a fixed variable's direction, else 0. Returns the
 // number of fixed variables.
-int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *begin,
+int32_t simplex_fix_free_columns(int32_t numcon, int32_t numvar, const int64_t *begin,
                                  const int64_t *end, const int32_t *index, const double *value,
                                  int32_t *bkc, double *blc, double *buc, int32_t *bkx, double *blx,
                                  double *bux, double *cc, double *c, int32_t *cover);
@@ -134,14 +136,14 @@ int32_t simplex_relaxcoveredrows(int32_t numcon, int32_t numvar, const int64_t *
 // reach its bound (the row's violation over the coefficient's magnitude,
 // over the rows whose coefficient has the helping sign), the activities
 // follow, and the variable becomes superbasic.
-void simplex_restorerelaxedrows(int32_t numcon, int32_t numvar, const int64_t *begin,
-                                const int64_t *end, const int32_t *index, const double *value,
-                                const int32_t *bkc, const double *blc, const double *buc,
-                                const int32_t *cover, int32_t *skx, double *xc, double *xx);
+void simplex_release_free_columns(int32_t numcon, int32_t numvar, const int64_t *begin,
+                                  const int64_t *end, const int32_t *index, const double *value,
+                                  const int32_t *bkc, const double *blc, const double *buc,
+                                  const int32_t *cover, int32_t *skx, double *xc, double *xx);
 
 // The covered-row feasibility run of a cold start: the relaxed problem
-// (simplex_relaxcoveredrows) is solved without costs by the main run, and
-// its point, undone by simplex_restorerelaxedrows, is written into sol's
+// (simplex_fix_free_columns) is solved without costs by the main run, and
+// its point, undone by simplex_release_free_columns, is written into sol's
 // status keys and values as the start of a hot start of the main run on the
 // problem as given. Returns 0 when no variable covers its rows (nothing was
 // run), 2 when the start was written, 1 when the relaxed run ended without

@@ -11,6 +11,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
+#include "simplex/dsimplexratio.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexprice.h"
 #include "simplex/psimplexrow.h"
@@ -297,7 +298,7 @@ private:
     if (!successive) return true;
     if (par_->deblev) sysenv_printf(sys_, "Singular basis in two succesive iterations.\n");
     taup_ = std::min(10.0 * taup_, 1e-4);
-    ludat_puttol(lu_, LU_TOL_RELPIV, std::min(1.5 * ludat_gettol(lu_, LU_TOL_RELPIV), 0.1));
+    dsimplex_relaxlu(lu_);
     return count_badevent(maxbad_);
   }
   // ---- perturbation ----

@@ -496,7 +496,7 @@ TEST(DupvecFeasible, ColumnsAreChainedRescaledAndGrouped)
   const int32_t m = a.m, n = a.n;
   std::vector<int32_t> head(n), next(n), list(n);
   std::vector<double> factor(n);
-  const int32_t chains = simplex_finddupcols(w.a, n, 1e-10, head.data(), next.data());
+  const int32_t chains = simplex_duplicaterows(w.a, n, 1e-10, head.data(), next.data());
   // The chain x0, x1, x2 and the chain of the two singletons x3, x4.
   ASSERT_EQ(chains, 2);
   std::vector<std::vector<int32_t>> found;
@@ -509,7 +509,7 @@ TEST(DupvecFeasible, ColumnsAreChainedRescaledAndGrouped)
   EXPECT_EQ(next[5], n);
   // x3 is scaled to the entry -1 (x4 has it already), x1 and x2 to x0's
   // column; x2's negative factor exchanges its bounds and makes it UP.
-  const int32_t count = simplex_scaledupcols(
+  const int32_t count = simplex_scale_columns(
       a.sys, n, w.cbeg.data(), w.cend.data(), w.cval.data(), w.c.data(), w.bkx.data(), w.blx.data(),
       w.bux.data(), chains, head.data(), next.data(), list.data(), factor.data());
   ASSERT_EQ(count, 3);
@@ -530,9 +530,9 @@ TEST(DupvecFeasible, ColumnsAreChainedRescaledAndGrouped)
   // already, the parallel chain makes the second group.
   std::vector<int32_t> gb(m + n), ge(m + n), gm(m + n);
   simplex_dupgroups g{};
-  simplex_makedupgroups(m, n, w.cbeg.data(), w.cend.data(), w.cidx.data(), w.cval.data(),
-                        w.bkc.data(), w.bkx.data(), chains, head.data(), next.data(), gb.data(),
-                        ge.data(), gm.data(), &g);
+  simplex_groups_build(m, n, w.cbeg.data(), w.cend.data(), w.cidx.data(), w.cval.data(),
+                       w.bkc.data(), w.bkx.data(), chains, head.data(), next.data(), gb.data(),
+                       ge.data(), gm.data(), &g);
   ASSERT_EQ(g.groups, 2);
   EXPECT_EQ(g.members, 6);
   EXPECT_EQ(std::vector<int32_t>(gm.begin(), gm.begin() + 6),
@@ -542,7 +542,7 @@ TEST(DupvecFeasible, ColumnsAreChainedRescaledAndGrouped)
   // exchanged where the factor is negative.
   std::vector<double> xx{1, 2, -3, -4, 5, 6};
   std::vector<int32_t> skx{ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_UPR, ZLM_SK_LOW, ZLM_SK_LOW, ZLM_SK_LOW};
-  simplex_unscaledupcols(count, list.data(), factor.data(), skx.data(), xx.data());
+  simplex_unscale_columns(count, list.data(), factor.data(), skx.data(), xx.data());
   EXPECT_EQ(xx, (std::vector<double>{1, 1, 1, 1, 5, 6}));
   EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_UPR, ZLM_SK_LOW,
                                        ZLM_SK_LOW}));
@@ -601,7 +601,7 @@ TEST(CoveredRows, RelaxationFreesTheRowsOfCoveringVariablesInOrder)
   Lp a{Problem(p)};
   std::vector<double> cc(a.m, 1.0), c = a.c;
   std::vector<int32_t> cover(a.n, 7);
-  const int32_t fixed = simplex_relaxcoveredrows(
+  const int32_t fixed = simplex_fix_free_columns(
       a.m, a.n, a.cols->begin.data(), a.cols->end.data(), a.cols->index.data(),
       a.cols->value.data(), a.wbkc.data(), a.wblc.data(), a.wbuc.data(), a.wbkx.data(),
       a.wblx.data(), a.wbux.data(), cc.data(), c.data(), cover.data());
@@ -618,9 +618,10 @@ TEST(CoveredRows, RelaxationFreesTheRowsOfCoveringVariablesInOrder)
   // does not help row 0 or 1; the moved variables are superbasic.
   std::vector<double> xx{0, 1, 5, 0}, xc{1, 0, 1, 10};
   std::vector<int32_t> skx{ZLM_SK_FIX, ZLM_SK_BAS, ZLM_SK_FIX, ZLM_SK_FIX};
-  simplex_restorerelaxedrows(a.m, a.n, a.cols->begin.data(), a.cols->end.data(),
-                             a.cols->index.data(), a.cols->value.data(), p.bkc.data(), p.blc.data(),
-                             p.buc.data(), cover.data(), skx.data(), xc.data(), xx.data());
+  simplex_release_free_columns(a.m, a.n, a.cols->begin.data(), a.cols->end.data(),
+                               a.cols->index.data(), a.cols->value.data(), p.bkc.data(),
+                               p.blc.data(), p.buc.data(), cover.data(), skx.data(), xc.data(),
+                               xx.data());
   EXPECT_EQ(xx, (std::vector<double>{1, 1, 1.5, 0}));
   EXPECT_EQ(xc, (std::vector<double>{2, -1, 1, 3}));
   EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_SUPBAS, ZLM_SK_BAS, ZLM_SK_SUPBAS, ZLM_SK_SUPBAS}));
