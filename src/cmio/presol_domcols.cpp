@@ -39,6 +39,26 @@ struct interval {
   bool holds(double v) const { return lo <= v && v <= hi; }
 };
 
+// Activity range of a row: the finite parts of its least and largest
+// activity and the number of infinite bounds in each.
+struct activity {
+  double mn = 0.0, mx = 0.0;
+  int32_t mninf = 0, mxinf = 0;
+  // Adds the term v·x with x in [l, u].
+  void add(double v, double l, double u)
+  {
+    const double lo = v > 0 ? l : u, hi = v > 0 ? u : l;
+    if (std::isinf(lo))
+      ++mninf;
+    else
+      mn += v * lo;
+    if (std::isinf(hi))
+      ++mxinf;
+    else
+      mx += v * hi;
+  }
+};
+
 class domcols {
 public:
   domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s, ZLMI_domcols_state *st,
@@ -94,33 +114,24 @@ private:
       if (!(*p_.rowalive)[i]) continue;
       const auto &ind = (*p_.rind)[i];
       const auto &val = (*p_.rval)[i];
-      double a = 0.0, mn = 0.0, mx = 0.0;
-      int32_t mninf = 0, mxinf = 0;
+      double a = 0.0;
+      activity act;
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t j = ind[k];
         if (j == x) {
           a = val[k];
           continue;
         }
-        const double v = val[k], l = (*p_.lb)[j], u = (*p_.ub)[j];
-        const double lo = v > 0 ? l : u, hi = v > 0 ? u : l;
-        if (std::isinf(lo))
-          ++mninf;
-        else
-          mn += v * lo;
-        if (std::isinf(hi))
-          ++mxinf;
-        else
-          mx += v * hi;
+        act.add(val[k], (*p_.lb)[j], (*p_.ub)[j]);
       }
       if (a == 0.0) continue;
       // The bound of x in direction dir that each finite side gives.
       const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
       double v = inf;
-      if (dir > 0 && a > 0.0 && std::isfinite(up) && mninf == 0) v = (up - mn) / a;
-      if (dir > 0 && a < 0.0 && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / a;
-      if (dir < 0 && a > 0.0 && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / a;
-      if (dir < 0 && a < 0.0 && std::isfinite(up) && mninf == 0) v = (up - mn) / a;
+      if (dir > 0 && a > 0.0 && std::isfinite(up) && act.mninf == 0) v = (up - act.mn) / a;
+      if (dir > 0 && a < 0.0 && std::isfinite(lo) && act.mxinf == 0) v = (lo - act.mx) / a;
+      if (dir < 0 && a > 0.0 && std::isfinite(lo) && act.mxinf == 0) v = (lo - act.mx) / a;
+      if (dir < 0 && a < 0.0 && std::isfinite(up) && act.mninf == 0) v = (up - act.mn) / a;
       if (std::isinf(v)) continue;
       if (integer(x)) v = dir > 0 ? std::floor(v + s_.zerotol) : std::ceil(v - s_.zerotol);
       if (dir > 0 ? v <= bx : v >= bx) return true;
@@ -288,8 +299,8 @@ private:
       const auto &ind = (*p_.rind)[i];
       const auto &val = (*p_.rval)[i];
       st_->work += static_cast<int64_t>(ind.size());
-      double cu = 0.0, mn = 0.0, mx = 0.0;
-      int32_t mninf = 0, mxinf = 0;
+      double cu = 0.0;
+      activity act;
       bool shared = false;
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t j = ind[k];
@@ -299,16 +310,7 @@ private:
           continue;
         }
         if (j == w) shared = true;
-        const double l = j == w ? a : (*p_.lb)[j], h = j == w ? a : (*p_.ub)[j];
-        const double lo = v > 0 ? l : h, hi = v > 0 ? h : l;
-        if (std::isinf(lo))
-          ++mninf;
-        else
-          mn += v * lo;
-        if (std::isinf(hi))
-          ++mxinf;
-        else
-          mx += v * hi;
+        act.add(v, j == w ? a : (*p_.lb)[j], j == w ? a : (*p_.ub)[j]);
       }
       if (!shared || std::fabs(cu) <= s_.zerotol) continue;
       const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
@@ -316,8 +318,8 @@ private:
       // finite side gives.
       const bool fromup = (dir > 0) == (cu < 0);
       double v = dir > 0 ? -inf : inf;
-      if (fromup && std::isfinite(up) && mninf == 0) v = (up - mn) / cu;
-      if (!fromup && std::isfinite(lo) && mxinf == 0) v = (lo - mx) / cu;
+      if (fromup && std::isfinite(up) && act.mninf == 0) v = (up - act.mn) / cu;
+      if (!fromup && std::isfinite(lo) && act.mxinf == 0) v = (lo - act.mx) / cu;
       t = dir > 0 ? std::max(t, v) : std::min(t, v);
     }
     const double b = bound(u, dir);

@@ -38,14 +38,7 @@ bool hasmerge(const ZLMI_presolve_result &res)
 // removal of fixed columns, which always runs).
 ZLMI_presolve_result parallelonly(const ZLMI_prob &p)
 {
-  ZLMI_presolve pre;
-  ZLMI_presolve_create(ZLMI_settings{}, &pre);
-  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
-    ZLMI_presolve_setenabled(&pre, k,
-                             k == ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
-  ZLMI_presolve_result res;
-  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
-  return res;
+  return reducewithonly(p, ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
 
 }  // namespace

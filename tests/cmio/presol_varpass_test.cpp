@@ -142,13 +142,8 @@ TEST(MioPresolveVarPass, RangedRowsTightenTheirIntegers)
     d.addrow({c.a, 1, 1}, c.lo, c.up);
     d.addrow({1, 1, -1}, -1, 1);
     // The coefficient tightening alone: the others would solve the problem.
-    ZLMI_presolve pre;
-    ZLMI_presolve_create(ZLMI_settings{}, &pre);
-    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
-      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
     const ZLMI_prob p = toprob(d);
-    ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+    const ZLMI_presolve_result res = reducewithonly(p, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
     expectkeepsoptimum(p, res, enumerate(p));
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING], 1);
@@ -179,13 +174,8 @@ TEST(MioPresolveVarPass, RangedRowsKeepTheirIntegerPoints)
                 static_cast<double>(coef(rng))},
                lo, lo + width(rng));
     }
-    ZLMI_presolve pre;
-    ZLMI_presolve_create(ZLMI_settings{}, &pre);
-    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
-      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
     const ZLMI_prob p = toprob(d);
-    ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+    const ZLMI_presolve_result res = reducewithonly(p, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
     const Enumerated orig = enumerate(p);
     expectkeepsoptimum(p, res, orig);
     if (res.infeasible) continue;

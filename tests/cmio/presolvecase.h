@@ -49,6 +49,18 @@ struct Dense {
   }
 };
 
+// Presolves p with one reduction type as the only one (besides the removal
+// of fixed columns, which always runs).
+inline ZLMI_presolve_result reducewithonly(const ZLMI_prob &p, int32_t type)
+{
+  ZLMI_presolve pre;
+  ZLMI_presolve_create(ZLMI_settings{}, &pre);
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) ZLMI_presolve_setenabled(&pre, k, k == type);
+  ZLMI_presolve_result res;
+  ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+  return res;
+}
+
 inline ZLMI_prob toprob(const Dense &d)
 {
   ZLMI_prob p;
