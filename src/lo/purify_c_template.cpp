@@ -58,6 +58,55 @@ void charge(purify_object<R> *obj, int32_t section, int64_t t0, int64_t work)
   obj->sec_work[section] += work;
 }
 
+// Factors the object's basis head in its factor with the pivot threshold
+// and tolerance of its settings 7 and 8 (when positive). The factor
+// repairs a singular basis by row slacks: the columns it replaced come
+// back in dropped (their statuses are the caller's to set). The work goes
+// to sections s1 and s2, and starts the refactorization bookkeeping
+// afresh. A purification response: 0, or the factor's failure.
+template <class R>
+int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                  int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  simfactor<R> *lux = obj->lux;
+  *work = 0;
+  dropped->clear();
+  const int64_t t0 = osutil_now();
+  int32_t resp = PURIFY_RES_OK;
+  int64_t before = 0;
+  try {
+    if (!lux->lu) lux->create(obj->sys, lp.m);
+    if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
+    if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
+    before = lux->work;
+    lux->factor(lp, obj->basis.data(), dropped);
+  } catch (const simfactor_error &e) {
+    resp = purify_luxresp(obj->sys, e.code);
+  } catch (const std::bad_alloc &) {
+    resp = PURIFY_RES_SPACE;
+  }
+  *work = lux->work - before;
+  charge(obj, s1, t0, *work);
+  charge(obj, s2, t0, *work);
+  purify_factored(&obj->refactor, static_cast<uint64_t>(*work));
+  return resp;
+}
+
+// The check after a basis update of work w: the object's factor is made
+// anew (objfactor) when the refactorization rule or force asks for it.
+template <class R>
+int32_t objcheckrefactor(purify_object<R> *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                         int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  *refactored = 0;
+  *work = 0;
+  dropped->clear();
+  if (!purify_checkrefactor(&obj->refactor, force, w)) return PURIFY_RES_OK;
+  *refactored = 1;
+  return objfactor(obj, s1, s2, dropped, work);
+}
+
 // A result of the trial factor: the accepted ones go on, others are fatal.
 void trialresult(sysenvt *sys, int32_t r)
 {
@@ -224,17 +273,11 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   // The first factorization: positions the repair gives to slacks free
   // their columns with the status of their codes.
   obj->iinf[8] = 0;
-  if (!lux->lu) lux->create(obj->sys, m);
-  if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
-  if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
-  const int64_t t5 = osutil_now(), before = lux->work;
   std::vector<int32_t> dropped;
-  lux->factor(lp, obj->basis.data(), &dropped);
-  const int64_t w5 = lux->work - before;
-  charge(obj, 5, t5, w5);
-  charge(obj, 6, t5, w5);
-  purify_factored(&obj->refactor, static_cast<uint64_t>(w5));
+  int64_t w5 = 0;
+  resp = objfactor(obj, 5, 6, &dropped, &w5);
   *work += w5;
+  if (resp != PURIFY_RES_OK) return resp;
   obj->iinf[8] = static_cast<int64_t>(dropped.size());
   for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
   for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
@@ -483,17 +526,9 @@ int32_t purify_rebuildbasis_dd(purifyt_dd *obj)
     }
   sysenv_assert(obj->sys, __FILE__, __LINE__, nb == m);
   std::vector<int32_t> dropped;
-  try {
-    const int64_t t0 = osutil_now(), before = obj->lux->work;
-    obj->lux->factor(lp, obj->basis.data(), &dropped);
-    charge(obj, 5, t0, obj->lux->work - before);
-    charge(obj, 6, t0, obj->lux->work - before);
-    purify_factored(&obj->refactor, static_cast<uint64_t>(obj->lux->work - before));
-  } catch (const simfactor_error &e) {
-    return purify_luxresp(obj->sys, e.code);
-  } catch (const std::bad_alloc &) {
-    return PURIFY_RES_SPACE;
-  }
+  int64_t work = 0;
+  const int32_t resp = purify_factor_dd(obj, 5, 6, &dropped, &work);
+  if (resp != PURIFY_RES_OK) return resp;
   for (int32_t j : dropped) {
     sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[j] == LO_ACT_STA_BASIC);
     obj->var_act_sta[j] = LO_ACT_STA_PRIMAL_INTERIOR;
@@ -711,4 +746,25 @@ int32_t purify_dualstats(purifyt *obj, const double *y, const double *s)
 int32_t purify_dualstats_dd(purifyt_dd *obj, const R128 *y, const R128 *s)
 {
   return dualstats(obj, y, s);
+}
+
+int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                      int64_t *work)
+{
+  return objfactor(obj, s1, s2, dropped, work);
+}
+int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                         int64_t *work)
+{
+  return objfactor(obj, s1, s2, dropped, work);
+}
+int32_t purify_checkrefactor(purifyt *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                             int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  return objcheckrefactor(obj, force, s1, s2, w, refactored, dropped, work);
+}
+int32_t purify_checkrefactor_dd(purifyt_dd *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                                int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  return objcheckrefactor(obj, force, s1, s2, w, refactored, dropped, work);
 }

@@ -109,6 +109,26 @@ int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const 
 // 5), the slacks into the basis. A purification response.
 int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
 
+// Factors the object's basis head in its factor (created for m rows when
+// it has none) with the pivot threshold and tolerance of dparam 7 and 8
+// when positive. A singular basis is repaired by row slacks in the head:
+// the columns they replaced come back in dropped, for the caller to give
+// statuses. The work (in *work) goes to the profiling sections s1 and s2
+// and starts the refactorization bookkeeping afresh. A purification
+// response: 0, or the factor's failure (3 space, 7 unstable, 10, 11, 13).
+int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                      int64_t *work);
+int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                         int64_t *work);
+// The check after a basis update that cost w: the factor is made anew by
+// purify_factor when the object's refactorization rule (purify_refactor)
+// or force asks for it (*refactored 1), else nothing (*refactored 0, work
+// 0, dropped empty).
+int32_t purify_checkrefactor(purifyt *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                             int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work);
+int32_t purify_checkrefactor_dd(purifyt_dd *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                                int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work);
+
 // The triangular structure of the basis list (m columns of the object's
 // problem): purify_triangular's order, front and back counts. 0, or 3
 // when scratch space is short (counts 0, work 0).

@@ -1,6 +1,7 @@
-// The statistics of the purification object at the end of its pushes, in
-// double and in the double-double copy: the triangular structure of the
-// basis, the primal residual, bound violation and distance, the dual
+// The factorization and the statistics of the purification object, in
+// double and in the double-double copy: the factor of the basis head with
+// its sections and refactorization bookkeeping, the triangular structure
+// of the basis, the primal residual, bound violation and distance, the dual
 // residual and infeasibility, the counts by status and the factor's size
 // and condition.
 #include <gtest/gtest.h>
@@ -69,6 +70,63 @@ struct PurifyStats : ::testing::Test {
 };
 
 std::vector<R128> todd(const std::vector<double> &v) { return {v.begin(), v.end()}; }
+
+// The double instances among their overloads.
+auto purify_factor_fn()
+{
+  return static_cast<int32_t (*)(purifyt *, int32_t, int32_t, std::vector<int32_t> *, int64_t *)>(
+      purify_factor);
+}
+auto purify_checkrefactor_fn()
+{
+  return static_cast<int32_t (*)(purifyt *, bool, int32_t, int32_t, uint64_t, int32_t *,
+                                 std::vector<int32_t> *, int64_t *)>(purify_checkrefactor);
+}
+
+// The factor of the head charges both sections and restarts the
+// refactorization bookkeeping; a singular head (the parallel columns 0 and
+// 1) has one of them replaced by a row slack and handed back. The first
+// check after a factorization never refactors, even forced; a forced one
+// after it does.
+template <class Obj, class Factor, class Check>
+void factorandcheck(Obj *o, Factor factor, Check check)
+{
+  std::vector<int32_t> dropped{7};
+  int64_t work = 0;
+  const int64_t calls5 = o->sec_calls[5], work6 = o->sec_work[6];
+  ASSERT_EQ(factor(o, 5, 6, &dropped, &work), PURIFY_RES_OK);
+  EXPECT_TRUE(dropped.empty());
+  EXPECT_GT(work, 0);
+  EXPECT_EQ(o->sec_calls[5], calls5 + 1);
+  EXPECT_EQ(o->sec_work[6], work6 + work);
+  EXPECT_EQ(o->refactor.updates, 0u);
+  EXPECT_EQ(o->refactor.work, static_cast<uint64_t>(work));
+  int32_t refactored = -1;
+  ASSERT_EQ(check(o, true, 66, 67, 10, &refactored, &dropped, &work), PURIFY_RES_OK);
+  EXPECT_EQ(refactored, 0);
+  EXPECT_EQ(work, 0);
+  EXPECT_EQ(o->sec_calls[67], 0);
+  ASSERT_EQ(check(o, false, 66, 67, 0, &refactored, &dropped, &work), PURIFY_RES_OK);
+  EXPECT_EQ(refactored, 0);
+  ASSERT_EQ(check(o, true, 66, 67, 0, &refactored, &dropped, &work), PURIFY_RES_OK);
+  EXPECT_EQ(refactored, 1);
+  EXPECT_GT(work, 0);
+  EXPECT_EQ(o->sec_calls[66], 1);
+  EXPECT_EQ(o->sec_work[67], work);
+  o->basis = {0, 1};
+  ASSERT_EQ(factor(o, 5, 6, &dropped, &work), PURIFY_RES_OK);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_TRUE(dropped[0] == 0 || dropped[0] == 1);
+  EXPECT_EQ((o->basis[0] >= 3) + (o->basis[1] >= 3), 1);
+  EXPECT_NE(o->basis[0], dropped[0]);
+  EXPECT_NE(o->basis[1], dropped[0]);
+}
+
+TEST_F(PurifyStats, FactorAndRefactorizationCheck)
+{
+  factorandcheck(p, purify_factor_fn(), purify_checkrefactor_fn());
+  factorandcheck(d, purify_factor_dd, purify_checkrefactor_dd);
+}
 
 // Both instances give the same statistics; the values worked by hand.
 TEST_F(PurifyStats, PrimalStatisticsInBothInstances)
