@@ -513,7 +513,7 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
                         const purify_point &pt, int32_t pointstatus, purify_progressfn progress,
                         void *handle, simtask_result &res, bool *verified, purify_stats &stats);
 
-// The primal-dual simplex optimizer (purify_pds.cpp): a parametric
+// The primal-dual simplex optimizer (purify_primaldualsimplex.cpp): a parametric
 // primal-dual simplex from the slack basis of the engine's scaled view.
 // Bounds and costs are perturbed in proportion to a parameter λ so that the
 // slack basis is feasible at λ = 1; λ is driven to zero breakpoint by

@@ -58,6 +58,55 @@ void charge(purify_object<R> *obj, int32_t section, int64_t t0, int64_t work)
   obj->sec_work[section] += work;
 }
 
+// Factors the object's basis head in its factor with the pivot threshold
+// and tolerance of its settings 7 and 8 (when positive). The factor
+// repairs a singular basis by row slacks: the columns it replaced come
+// back in dropped (their statuses are the caller's to set). The work goes
+// to sections s1 and s2, and starts the refactorization bookkeeping
+// afresh. A purification response: 0, or the factor's failure.
+template <class R>
+int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                  int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  simfactor<R> *lux = obj->lux;
+  *work = 0;
+  dropped->clear();
+  const int64_t t0 = osutil_now();
+  int32_t resp = PURIFY_RES_OK;
+  int64_t before = 0;
+  try {
+    if (!lux->lu) lux->create(obj->sys, lp.m);
+    if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
+    if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
+    before = lux->work;
+    lux->factor(lp, obj->basis.data(), dropped);
+  } catch (const simfactor_error &e) {
+    resp = purify_luxresp(obj->sys, e.code);
+  } catch (const std::bad_alloc &) {
+    resp = PURIFY_RES_SPACE;
+  }
+  *work = lux->work - before;
+  charge(obj, s1, t0, *work);
+  charge(obj, s2, t0, *work);
+  purify_factored(&obj->refactor, static_cast<uint64_t>(*work));
+  return resp;
+}
+
+// The check after a basis update of work w: the object's factor is made
+// anew (objfactor) when the refactorization rule or force asks for it.
+template <class R>
+int32_t objcheckrefactor(purify_object<R> *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                         int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  *refactored = 0;
+  *work = 0;
+  dropped->clear();
+  if (!purify_checkrefactor(&obj->refactor, force, w)) return PURIFY_RES_OK;
+  *refactored = 1;
+  return objfactor(obj, s1, s2, dropped, work);
+}
+
 // A result of the trial factor: the accepted ones go on, others are fatal.
 void trialresult(sysenvt *sys, int32_t r)
 {
@@ -224,17 +273,11 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   // The first factorization: positions the repair gives to slacks free
   // their columns with the status of their codes.
   obj->iinf[8] = 0;
-  if (!lux->lu) lux->create(obj->sys, m);
-  if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
-  if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
-  const int64_t t5 = osutil_now(), before = lux->work;
   std::vector<int32_t> dropped;
-  lux->factor(lp, obj->basis.data(), &dropped);
-  const int64_t w5 = lux->work - before;
-  charge(obj, 5, t5, w5);
-  charge(obj, 6, t5, w5);
-  purify_factored(&obj->refactor, static_cast<uint64_t>(w5));
+  int64_t w5 = 0;
+  resp = objfactor(obj, 5, 6, &dropped, &w5);
   *work += w5;
+  if (resp != PURIFY_RES_OK) return resp;
   obj->iinf[8] = static_cast<int64_t>(dropped.size());
   for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
   for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
@@ -483,17 +526,9 @@ int32_t purify_rebuildbasis_dd(purifyt_dd *obj)
     }
   sysenv_assert(obj->sys, __FILE__, __LINE__, nb == m);
   std::vector<int32_t> dropped;
-  try {
-    const int64_t t0 = osutil_now(), before = obj->lux->work;
-    obj->lux->factor(lp, obj->basis.data(), &dropped);
-    charge(obj, 5, t0, obj->lux->work - before);
-    charge(obj, 6, t0, obj->lux->work - before);
-    purify_factored(&obj->refactor, static_cast<uint64_t>(obj->lux->work - before));
-  } catch (const simfactor_error &e) {
-    return purify_luxresp(obj->sys, e.code);
-  } catch (const std::bad_alloc &) {
-    return PURIFY_RES_SPACE;
-  }
+  int64_t work = 0;
+  const int32_t resp = purify_factor_dd(obj, 5, 6, &dropped, &work);
+  if (resp != PURIFY_RES_OK) return resp;
   for (int32_t j : dropped) {
     sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[j] == LO_ACT_STA_BASIC);
     obj->var_act_sta[j] = LO_ACT_STA_PRIMAL_INTERIOR;
@@ -506,4 +541,230 @@ int32_t purify_rebuildbasis_dd(purifyt_dd *obj)
     }
   }
   return PURIFY_RES_OK;
+}
+
+namespace {
+
+template <class R>
+R statabs(const R &a)
+{
+  return a < R(0.0) ? -a : a;
+}
+
+// The larger of the running maximum and v (a maximum that stays a number
+// of the object's type, so that double-double keeps its low part).
+template <class R>
+void statmax(R *best, const R &v)
+{
+  if (*best < v) *best = v;
+}
+
+bool statfree(const lopro &lp, int32_t j) { return lp.l[j] == -INF && lp.u[j] == INF; }
+
+// The stored entries of L and U of the object's factor (−1 each when it
+// cannot tell).
+template <class R>
+void statnnz(const purify_object<R> *obj, int64_t *lnnz, int64_t *unnz)
+{
+  *lnnz = -1;
+  *unnz = -1;
+  const simfactor<R> *fac = obj->lux;
+  if (!fac || !fac->lu || !lux_isfactored(fac->lu) || lux_getdim(fac->lu) != obj->lo->m) return;
+  if (lux_getlnnz(fac->lu, lnnz) != 0) *lnnz = -1;
+  if (lux_getunnz(fac->lu, unnz) != 0) *unnz = -1;
+}
+
+// The condition estimate of the object's factor, +infinity when there is
+// none to be had.
+double statcond(purifyt *obj)
+{
+  double est = -1.0;
+  int64_t w = 0;
+  if (!obj->lux ||
+      purify_lux_estcond(*obj->lux, *obj->lo, obj->basis.data(), &est, &w) != PURIFY_RES_OK)
+    return INF;
+  return est;
+}
+double statcond(purifyt_dd *obj)
+{
+  R128 est = -1.0;
+  int64_t w = 0;
+  if (!obj->lux ||
+      purify_condest_dd(*obj->lux, *obj->lo, obj->basis.data(), &est, &w) != PURIFY_RES_OK)
+    return INF;
+  return tov(est);
+}
+
+double statresidual(const lopro &lp, const double *x) { return purify_primalresidual(lp, x); }
+double statresidual(const lopro &lp, const R128 *x) { return tov(purify_primalresidual_dd(lp, x)); }
+
+template <class R>
+int32_t triangularorder(purify_object<R> *obj, const int32_t *basis, int32_t *front, int32_t *back,
+                        int32_t *rows, int32_t *cols, int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  sysenv_assert(obj->sys, __FILE__, __LINE__, obj->maxm >= lp.m && obj->maxn >= lp.ntot);
+  *front = *back = 0;
+  *work = 0;
+  try {
+    *work = purify_triangular(obj->sys, lp, basis, front, back, rows, cols);
+  } catch (const std::bad_alloc &) {
+    *work = 0;
+    return PURIFY_RES_SPACE;
+  }
+  return PURIFY_RES_OK;
+}
+
+template <class R>
+int32_t primalstats(purify_object<R> *obj, const R *x)
+{
+  const lopro &lp = *obj->lo;
+  const int32_t m = lp.m;
+  obj->iinf[15] = 0;
+  try {
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t front = 0, back = 0;
+    int64_t work = 0;
+    const int32_t r =
+        triangularorder(obj, obj->basis.data(), &front, &back, rows.data(), cols.data(), &work);
+    if (r != PURIFY_RES_OK) return r;
+    obj->iinf[16] = front;
+    obj->iinf[17] = back;
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  // The nonbasic columns' distance from the bound their status names, and
+  // the largest bound violation of any column.
+  R distance = 0.0, violation = 0.0;
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    const double l = lp.l[j], u = lp.u[j];
+    const int32_t st = obj->var_act_sta[j];
+    if (st == LO_ACT_STA_BASIC) {
+      if (lopro_colnnz(lp, j) == 1) ++obj->iinf[15];
+      if (l == u) ++obj->iinf[38];
+    } else if (st == LO_ACT_STA_PRIMAL_INTERIOR && !statfree(lp, j)) {
+      ++obj->iinf[37];
+    }
+    if ((st == LO_ACT_STA_ON_LOW || st == LO_ACT_STA_FIXED) && l > -INF)
+      statmax(&distance, statabs(R(l) - x[j]));
+    if (st == LO_ACT_STA_ON_UP && u < INF) statmax(&distance, statabs(x[j] - R(u)));
+    if (l > -INF) statmax(&violation, R(l) - x[j]);
+    if (u < INF) statmax(&violation, x[j] - R(u));
+  }
+  obj->dinf[7] = tov(distance);
+  obj->dinf[6] = tov(violation);
+  try {
+    obj->dinf[5] = statresidual(lp, x);
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  statnnz(obj, &obj->iinf[33], &obj->iinf[34]);
+  obj->dinf[9] = statcond(obj);
+  return PURIFY_RES_OK;
+}
+
+template <class R>
+int32_t dualstats(purify_object<R> *obj, const R *y, const R *s)
+{
+  const lopro &lp = *obj->lo;
+  const int32_t m = lp.m;
+  const double tol = obj->dparam[1];
+  obj->dinf[17] = obj->dinf[18] = INF;
+  for (int32_t p = 0; p < m; ++p)
+    if (lopro_colnnz(lp, obj->basis[p]) == 1) ++obj->iinf[66];
+  try {
+    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
+    int32_t front = 0, back = 0;
+    int64_t work = 0;
+    const int32_t r =
+        triangularorder(obj, obj->basis.data(), &front, &back, rows.data(), cols.data(), &work);
+    if (r != PURIFY_RES_OK) return r;
+    obj->iinf[65] = front;
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  obj->iinf[67] = obj->iinf[68] = obj->iinf[69] = 0;
+  R basicmax = 0.0;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t j = obj->basis[p];
+    const R a = statabs(s[j]);
+    if (!(R(tol) < a)) continue;
+    statmax(&basicmax, a);
+    if (obj->var_act_sta[j] == LO_ACT_STA_BASIC) ++obj->iinf[68];
+  }
+  obj->dinf[19] = tov(basicmax);
+  R infeas = 0.0, resid = 0.0;
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    const int32_t st = obj->var_act_sta[j];
+    switch (st) {
+    case LO_ACT_STA_BASIC:
+      if (!(lp.l[j] == lp.u[j])) statmax(&infeas, statabs(s[j]));
+      break;
+    case LO_ACT_STA_ON_LOW: statmax(&infeas, -s[j]); break;
+    case LO_ACT_STA_ON_UP: statmax(&infeas, s[j]); break;
+    case LO_ACT_STA_FIXED: break;
+    case LO_ACT_STA_UNKNOWN:
+      ++obj->iinf[69];
+      statmax(&infeas, statabs(s[j]));
+      break;
+    case LO_ACT_STA_PRIMAL_INTERIOR:
+      if (!statfree(lp, j)) ++obj->iinf[67];
+      statmax(&infeas, statabs(s[j]));
+      break;
+    default: sysenv_fatal(obj->sys, __FILE__, __LINE__, "var_act_sta[%d]: %d", j, st);
+    }
+    statmax(&resid, statabs(lopro_dot(lp, j, y) + s[j] - R(lp.c[j])));
+  }
+  obj->dinf[18] = tov(infeas);
+  obj->dinf[17] = tov(resid);
+  statnnz(obj, &obj->iinf[70], &obj->iinf[71]);
+  R ymax = 0.0;
+  for (int32_t i = 0; i < m; ++i) statmax(&ymax, statabs(y[i]));
+  obj->dinf[13] = tov(ymax);
+  obj->dinf[21] = statcond(obj);
+  return PURIFY_RES_OK;
+}
+
+}  // namespace
+
+int32_t purify_triangularorder(purifyt *obj, const int32_t *basis, int32_t *front, int32_t *back,
+                               int32_t *rows, int32_t *cols, int64_t *work)
+{
+  return triangularorder(obj, basis, front, back, rows, cols, work);
+}
+int32_t purify_triangularorder_dd(purifyt_dd *obj, const int32_t *basis, int32_t *front,
+                                  int32_t *back, int32_t *rows, int32_t *cols, int64_t *work)
+{
+  return triangularorder(obj, basis, front, back, rows, cols, work);
+}
+int32_t purify_primalstats(purifyt *obj, const double *x) { return primalstats(obj, x); }
+int32_t purify_primalstats_dd(purifyt_dd *obj, const R128 *x) { return primalstats(obj, x); }
+int32_t purify_dualstats(purifyt *obj, const double *y, const double *s)
+{
+  return dualstats(obj, y, s);
+}
+int32_t purify_dualstats_dd(purifyt_dd *obj, const R128 *y, const R128 *s)
+{
+  return dualstats(obj, y, s);
+}
+
+int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                      int64_t *work)
+{
+  return objfactor(obj, s1, s2, dropped, work);
+}
+int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                         int64_t *work)
+{
+  return objfactor(obj, s1, s2, dropped, work);
+}
+int32_t purify_checkrefactor(purifyt *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                             int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  return objcheckrefactor(obj, force, s1, s2, w, refactored, dropped, work);
+}
+int32_t purify_checkrefactor_dd(purifyt_dd *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                                int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work)
+{
+  return objcheckrefactor(obj, force, s1, s2, w, refactored, dropped, work);
 }

@@ -109,6 +109,55 @@ int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const 
 // 5), the slacks into the basis. A purification response.
 int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
 
+// Factors the object's basis head in its factor (created for m rows when
+// it has none) with the pivot threshold and tolerance of dparam 7 and 8
+// when positive. A singular basis is repaired by row slacks in the head:
+// the columns they replaced come back in dropped, for the caller to give
+// statuses. The work (in *work) goes to the profiling sections s1 and s2
+// and starts the refactorization bookkeeping afresh. A purification
+// response: 0, or the factor's failure (3 space, 7 unstable, 10, 11, 13).
+int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                      int64_t *work);
+int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                         int64_t *work);
+// The check after a basis update that cost w: the factor is made anew by
+// purify_factor when the object's refactorization rule (purify_refactor)
+// or force asks for it (*refactored 1), else nothing (*refactored 0, work
+// 0, dropped empty).
+int32_t purify_checkrefactor(purifyt *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                             int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work);
+int32_t purify_checkrefactor_dd(purifyt_dd *obj, bool force, int32_t s1, int32_t s2, uint64_t w,
+                                int32_t *refactored, std::vector<int32_t> *dropped, int64_t *work);
+
+// The triangular structure of the basis list (m columns of the object's
+// problem): purify_triangular's order, front and back counts. 0, or 3
+// when scratch space is short (counts 0, work 0).
+int32_t purify_triangularorder(purifyt *obj, const int32_t *basis, int32_t *front, int32_t *back,
+                               int32_t *rows, int32_t *cols, int64_t *work);
+int32_t purify_triangularorder_dd(purifyt_dd *obj, const int32_t *basis, int32_t *front,
+                                  int32_t *back, int32_t *rows, int32_t *cols, int64_t *work);
+// The statistics of the primal point x (n of the object's problem) on the
+// object's basis, statuses and factor, into its information blocks: iinf
+// 15 (basic columns of one entry), 16 and 17 (front and back of the
+// triangular order), 33 and 34 (entries of L and U, −1 unknown), 37 (the
+// columns between their bounds that have a bound), 38 (basic columns with
+// equal bounds); dinf 5 (largest residual of A x = b), 6 (largest bound
+// violation), 7 (largest distance of a nonbasic column from the bound its
+// status names), 9 (condition estimate, +infinity without one). 0, or 3.
+int32_t purify_primalstats(purifyt *obj, const double *x);
+int32_t purify_primalstats_dd(purifyt_dd *obj, const R128 *x);
+// The statistics of the duals y (m) and reduced costs s (n): iinf 65
+// (row-singleton front of the basis), 66 (basic columns of one entry,
+// accumulated), 67 (columns between their bounds that have a bound), 68
+// (basic columns whose |s| exceeds the dual tolerance dparam 1), 69
+// (columns without status), 70 and 71 (entries of L and U); dinf 13
+// (largest |y|), 17 (largest |Aᵀy + s − c|), 18 (largest dual
+// infeasibility by status; a basic column with equal bounds has none), 19
+// (largest |s| of the basis beyond the tolerance), 21 (condition estimate).
+// dinf 17 and 18 are +infinity until they are computed. 0, or 3.
+int32_t purify_dualstats(purifyt *obj, const double *y, const double *s);
+int32_t purify_dualstats_dd(purifyt_dd *obj, const R128 *y, const R128 *s);
+
 // The conditioning improvement of an ill-conditioned starting basis: while
 // the largest entry of B⁻¹ that an alternating search of columns and rows
 // finds over the positions holding no slack and the rows no basic slack

@@ -573,6 +573,46 @@ TEST(PrimalDualSimplex, EventsAndHeartbeat)
   sysenv_destroy(&sys);
 }
 
+// With a report before every step the reported counts of variables that
+// fail at λ = 0 stay within the variables, show the slack start failing
+// and reach zero in the report at the end of the parametric run.
+TEST(PrimalDualSimplex, ReportedInfeasibilitiesFallToZero)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k = assignment();
+  const Input data(k);
+  struct Recorder {
+    std::vector<purify_pds_progress> seen;
+  } rec;
+  purify_pds_settings set;
+  set.report = 1;
+  set.handle = &rec;
+  set.progress = [](void *h, const purify_pds_progress &st) -> int32_t {
+    if (st.event == PURIFY_EVENT_PDS) static_cast<Recorder *>(h)->seen.push_back(st);
+    return 0;
+  };
+  simtask_result res;
+  purify_pds_stats stats;
+  ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  const int64_t ntot = static_cast<int64_t>(k.cols.size()) + k.m;
+  // One report before each breakpoint step and one at the end.
+  ASSERT_GE(rec.seen.size(), 2u);
+  EXPECT_LE(static_cast<int64_t>(rec.seen.size()), stats.iter64 + 1);
+  for (const purify_pds_progress &st : rec.seen) {
+    EXPECT_GE(st.npinf, 0);
+    EXPECT_GE(st.ndinf, 0);
+    EXPECT_LE(st.npinf, ntot);
+    EXPECT_LE(st.ndinf, ntot);
+  }
+  // The slack basis of the assignment rows misses every right-hand side.
+  EXPECT_GT(rec.seen.front().npinf + rec.seen.front().ndinf, 0);
+  EXPECT_EQ(rec.seen.back().npinf, 0);
+  EXPECT_EQ(rec.seen.back().ndinf, 0);
+  sysenv_destroy(&sys);
+}
+
 // A stop answered to any event ends the run with the response of the
 // answer (1 time limit, 2 tick limit, 3 stop) and no solution; a stop
 // answered to the begin comes before anything is computed, and the end is

@@ -208,8 +208,14 @@ struct pds {
   // Set-ups made, the iteration of the last one, and breakpoints taken at
   // the λ of the step before (degenerate steps).
   int64_t setups = 0, setupiter = 0, degenerate = 0;
-  // Conditions failing at λ = 0 as the last pricing found them.
+  // Conditions failing at λ = 0 as the last count found them.
   int64_t npinf = 0, ndinf = 0;
+  // Feasibility at λ = 0 of every variable as its last breakpoint update
+  // left it (primal: its value within its bounds; dual: the sign of reduced
+  // cost its status needs), and how many of each flag are set. Both counts
+  // at ntot: the basis at hand is optimal up to the final check.
+  std::vector<uint8_t> primal_feas, dual_feas;
+  int64_t num_primal_feas = 0, num_dual_feas = 0;
   // Work units counted so far (they decide when progress reports and
   // heartbeats come, never a step), the work at which the next of each is
   // due, the start tick and the answer that stopped the run.
@@ -238,7 +244,9 @@ struct pds {
         rho(l.m, 0.0),
         alpha(l.ntot, 0.0),
         col(l.m, 0.0),
-        mark(l.ntot, 0)
+        mark(l.ntot, 0),
+        primal_feas(l.ntot, 0),
+        dual_feas(l.ntot, 0)
   {}
 
   bool fixed(int32_t j) const { return lp.l[j] == lp.u[j]; }
@@ -408,9 +416,8 @@ struct pds {
   }
 
   // What pds_breakpoint does besides finding the breakpoint: move conditions
-  // within the margin inside (file), nothing (peek), or count the
-  // conditions failing at λ = 0 (count).
-  enum class look { file, peek, count };
+  // within the margin inside (file), or nothing (peek).
+  enum class look { file, peek };
 
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
   // conditions within the margin of failing at λ moved inside first when
@@ -419,7 +426,6 @@ struct pds {
   {
     pdsbreak best;
     const bool positive = R(0.0) < lambda;
-    const bool count = how == look::count;
     pdspair<R> g[2];
     int32_t side[2];
     const int32_t k = conditions(j, g, side);
@@ -437,7 +443,6 @@ struct pds {
       }
       const double tolj = status[j] == SIM_BS ? tol_primal : tol_dual;
       if (!(g[e].dot < R(-tolj))) continue;
-      if (count) ++(status[j] == SIM_BS ? npinf : ndinf);
       if (!(R(0.0) < g[e].bar)) continue;
       const double bp = tov(-g[e].dot / g[e].bar);
       if (bp > best.lambda) best = {j, side[e], bp};
@@ -451,20 +456,20 @@ struct pds {
   // upper bounds of the breakpoints: a key that falls stays until it comes
   // to the top, where pricing lowers it or removes the variable, so that a
   // step sifts only the keys that rise.
-  std::vector<int32_t> heap, heappos, touched;
+  std::vector<int32_t> break_heap, break_pos, touched;
   std::vector<double> break_key;
   std::vector<uint8_t> istouched;
 
   bool above(int32_t a, int32_t b) const
   {
-    return break_key[heap[a]] > break_key[heap[b]] ||
-           (break_key[heap[a]] == break_key[heap[b]] && heap[a] < heap[b]);
+    return break_key[break_heap[a]] > break_key[break_heap[b]] ||
+           (break_key[break_heap[a]] == break_key[break_heap[b]] && break_heap[a] < break_heap[b]);
   }
   void swapat(int32_t a, int32_t b)
   {
-    std::swap(heap[a], heap[b]);
-    heappos[heap[a]] = a;
-    heappos[heap[b]] = b;
+    std::swap(break_heap[a], break_heap[b]);
+    break_pos[break_heap[a]] = a;
+    break_pos[break_heap[b]] = b;
   }
   void siftup(int32_t a)
   {
@@ -477,7 +482,7 @@ struct pds {
   }
   void siftdown(int32_t a)
   {
-    const int32_t size = static_cast<int32_t>(heap.size());
+    const int32_t size = static_cast<int32_t>(break_heap.size());
     work += 192;
     while (true) {
       int32_t c = 2 * a + 1;
@@ -502,50 +507,56 @@ struct pds {
   // raised where lam lies above its key (a lower key waits for pricing).
   void pds_heapupdate(double lam, int32_t j)
   {
-    const int32_t at = heappos[j];
+    const int32_t at = break_pos[j];
     if (at < 0) {
       work += 256;
       break_key[j] = lam;
-      heappos[j] = static_cast<int32_t>(heap.size());
-      heap.push_back(j);
-      siftup(heappos[j]);
+      break_pos[j] = static_cast<int32_t>(break_heap.size());
+      break_heap.push_back(j);
+      siftup(break_pos[j]);
     } else if (lam > break_key[j]) {
       work += 256;
       break_key[j] = lam;
       siftup(at);
     }
   }
-  // Evaluates j again (its conditions within the margin moved inside) and
-  // files its breakpoint when it has one. The status picks the conditions,
-  // so the update of a basic variable (by its bounds) and of a nonbasic one
-  // (by its reduced cost) are one routine.
+  // Evaluates j again (its conditions within the margin moved inside),
+  // files its breakpoint when it has one and refreshes its feasibility
+  // flags. The status picks the conditions, so the update of a basic
+  // variable (by its bounds) and of a nonbasic one (by its reduced cost)
+  // are one routine.
   void refile(int32_t j)
   {
     const pdsbreak bp = pds_breakpoint(j);
     work += 64;
     if (bp.j >= 0) pds_heapupdate(bp.lambda, j);
+    pds_updateprimalflag(j);
+    pds_updatedualflag(j);
   }
   void pds_updateprimalbreak(int32_t j) { refile(j); }
   void pds_updatedualbreak(int32_t j) { refile(j); }
   void removetop()
   {
-    const int32_t last = static_cast<int32_t>(heap.size()) - 1;
+    const int32_t last = static_cast<int32_t>(break_heap.size()) - 1;
     work += last > 0 ? 384 : 192;
-    heappos[heap[0]] = -1;
+    break_pos[break_heap[0]] = -1;
     if (last > 0) {
-      heap[0] = heap[last];
-      heappos[heap[0]] = 0;
+      break_heap[0] = break_heap[last];
+      break_pos[break_heap[0]] = 0;
     }
-    heap.pop_back();
+    break_heap.pop_back();
     pds_heapsift(0);
   }
   void rebuild()
   {
-    heap.clear();
-    heappos.assign(ntot, -1);
+    break_heap.clear();
+    break_pos.assign(ntot, -1);
     break_key.assign(ntot, 0.0);
     istouched.assign(ntot, 0);
     touched.clear();
+    std::fill(primal_feas.begin(), primal_feas.end(), uint8_t{0});
+    std::fill(dual_feas.begin(), dual_feas.end(), uint8_t{0});
+    num_primal_feas = num_dual_feas = 0;
     for (int32_t j = 0; j < ntot; ++j) refile(j);
   }
   void touch(int32_t j)
@@ -568,8 +579,8 @@ struct pds {
   // key is the breakpoint of its variable.
   pdsbreak price()
   {
-    while (!heap.empty()) {
-      const int32_t j = heap[0];
+    while (!break_heap.empty()) {
+      const int32_t j = break_heap[0];
       const pdsbreak bp = pds_breakpoint(j, look::peek);
       work += 64;
       if (bp.j < 0) {
@@ -584,11 +595,16 @@ struct pds {
     }
     return {};
   }
-  // The conditions failing at λ = 0, for a report.
+  // The variables failing at λ = 0 (a variable fails at most one of its
+  // conditions), their flags refreshed from the values at hand.
   void countinfeasible()
   {
-    npinf = ndinf = 0;
-    for (int32_t j = 0; j < ntot; ++j) pds_breakpoint(j, look::count);
+    for (int32_t j = 0; j < ntot; ++j) {
+      pds_updateprimalflag(j);
+      pds_updatedualflag(j);
+    }
+    npinf = ntot - num_primal_feas;
+    ndinf = ntot - num_dual_feas;
   }
 
   // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
@@ -796,14 +812,31 @@ struct pds {
     return 1;
   }
 
+  // Refresh the feasibility flags of j, and their counts.
+  void pds_updateprimalflag(int32_t j)
+  {
+    const uint8_t now = pds_isprimalfeasible(tol_primal, j) ? 1 : 0;
+    num_primal_feas += now - primal_feas[j];
+    primal_feas[j] = now;
+  }
+  void pds_updatedualflag(int32_t j)
+  {
+    const uint8_t now = pds_isdualfeasible(tol_dual, j) ? 1 : 0;
+    num_dual_feas += now - dual_feas[j];
+    dual_feas[j] = now;
+  }
+  // Whether every variable was feasible at λ = 0, primal and dual, when
+  // its breakpoint was last updated.
+  bool allfeasible() const { return num_primal_feas >= ntot && num_dual_feas >= ntot; }
+
   // The dump of variable j to the print sinks: its cost, status and
   // breakpoint; its value at λ between its perturbed bounds (lo(λ) =
   // l − λ·hl, up(λ) = u + λ·hu) with the distances to them; its reduced
   // cost at λ; the dual residual d_j + a_jᵀy − c_j of both parts (y from
   // the basis costs, nan when the factor is not that of the basis); and its
   // feasibility at λ = 0 (primal: within the bounds, dual: the sign its
-  // status needs) as computed now and as the last pricing counted it (the
-  // variable's breakpoint conditions failing there).
+  // status needs) as computed now and as its flags hold it since its last
+  // breakpoint update.
   void pds_printvar(int32_t j)
   {
     const char *word = nullptr;
@@ -857,15 +890,8 @@ struct pds {
                   dotr, lam, barr, dotr + lam * barr);
     const int32_t pnow = pds_isprimalfeasible(tol_primal, j);
     const int32_t dnow = pds_isdualfeasible(tol_dual, j);
-    // The counted flags: the conditions pricing finds failing at λ = 0.
-    const int64_t np = npinf, nd = ndinf;
-    npinf = ndinf = 0;
-    pds_breakpoint(j, look::count);
-    const int32_t pcounted = npinf == 0, dcounted = ndinf == 0;
-    npinf = np;
-    ndinf = nd;
-    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, pcounted);
-    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, dcounted);
+    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, int32_t{primal_feas[j]});
+    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, int32_t{dual_feas[j]});
   }
 
   // A step whose pivot is refused leaves the basis as it is; the condition
@@ -1196,9 +1222,8 @@ struct pds {
     purify_pds_progress st;
     st.event = event;
     if (event == PURIFY_EVENT_PDS) {
-      countinfeasible();
-      st.npinf = npinf;
-      st.ndinf = ndinf;
+      st.npinf = ntot - num_primal_feas;
+      st.ndinf = ntot - num_dual_feas;
     }
     st.primaliter = before.primaliter + primaliter;
     st.dualiter = before.dualiter + iter - primaliter;
@@ -1245,7 +1270,9 @@ struct pds {
         rebuild();
       }
       refiletouched();
-      const pdsbreak bp = price();
+      // With every flag set no condition fails at λ = 0: the breakpoints
+      // left in the heap are stale and pricing is skipped.
+      const pdsbreak bp = allfeasible() ? pdsbreak{} : price();
       int32_t r = PDS_GO_ON;
       if (bp.j < 0) {
         // The last steps work at λ = 0 without breakpoints.
@@ -1254,8 +1281,11 @@ struct pds {
         dropslacks();
         // A basis that fails the final check gets one more set-up; the
         // engine's check finishes from one that fails again.
-        if (setups >= MAX_SETUPS || holds())
+        if (setups >= MAX_SETUPS || holds()) {
+          // The final steps moved variables without updating their flags.
+          countinfeasible();
           return report(set, before) ? limited(PDS_OPTIMAL) : PDS_STOPPED;
+        }
         r = PDS_TROUBLE;
       } else {
         if (!due(set, before)) return PDS_STOPPED;
