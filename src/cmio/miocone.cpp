@@ -64,6 +64,12 @@ double tailsum(const ZLMI_probcone &c, const ZLMI_conebox &b, size_t from)
 // below 0 within the tolerance (the propagation's margins make those) is 0.
 double headub(const ZLMI_conebox &b, int32_t j) { return std::max(b.ub[j], 0.0); }
 
+// Whether a tail of squared length S cannot fit under a head whose largest
+// squared length is room: the lengths, not their squares, differ by more
+// than the tolerance (the squares of long cones differ by far more for
+// points within the tolerance).
+bool misses(double room, double S, double tol) { return std::sqrt(S) - std::sqrt(room) > tol; }
+
 // Bounds members from..end by +-sqrt(b + m(k)); false when infeasible.
 bool boundtail(const ZLMI_probcone &c, ZLMI_conebox *box, size_t from, double b, bool *infeasible)
 {
@@ -88,7 +94,7 @@ void quadratic(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
   ZLMI_cone_tightenlb(box, std::sqrt(S), x0, infeasible);
   if (*infeasible) return;
   const double u0 = headub(*box, x0), b = u0 * u0 - S;
-  if (b < -tol) {
+  if (misses(u0 * u0, S, tol)) {
     *infeasible = true;
     return;
   }
@@ -115,8 +121,8 @@ void rotated(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
     }
   }
   const double u0 = headub(*box, x0), u1 = headub(*box, x1);
-  const double b = u0 == 0.0 || u1 == 0.0 ? -S : 2.0 * u0 * u1 - S;
-  if (b < -tol) {
+  const double room = u0 == 0.0 || u1 == 0.0 ? 0.0 : 2.0 * u0 * u1, b = room - S;
+  if (misses(room, S, tol)) {
     *infeasible = true;
     return;
   }

@@ -252,9 +252,11 @@ int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t 
 {
   *crossed = false;
   if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return ZLMI_RES_OK;
+  // The bound computed is off by up to error, so the margin includes it,
+  // the rounding of an integer bound too.
   double nb = bound + (upper ? error : -error);
   if (box->prob->isint[j])
-    nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
+    nb = upper ? std::floor(nb + s.feastol) : std::ceil(nb - s.feastol);
   else
     nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
   const double mine = upper ? box->ub[j] : box->lb[j];

@@ -159,6 +159,26 @@ TEST(ConeModel, PropagationCases)
     EXPECT_TRUE(propagate(cone, &z));
   }
 
+  // A head that misses its tail by less than the feasibility tolerance is
+  // no proof of infeasibility, however long the cone: the measure is a
+  // length, not a square (1000^2 - 1000.0000005^2 = -1e-3).
+  const double over = 1000.0000005;
+  const std::pair<ZLMI_probcone, Box> nearly[] = {
+      {{ZLMI_PROBCONE_QUAD, {}, {0, 1}}, {{0, over}, {1000, over}, {0, 0}}},
+      {{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}}, {{0, over, 0}, {1000, over, 0}, {0, 0, 0}}},
+      {{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}},
+       {{0, 0, over * std::numbers::sqrt2}, {1000, 1000, over * std::numbers::sqrt2}, {0, 0, 0}}}};
+  for (const auto &[cone, box] : nearly) {
+    SCOPED_TRACE(ZLMI_conetype_name(cone.type));
+    Box z = box;
+    EXPECT_TRUE(propagate(cone, &z));
+    // By more than the tolerance it is infeasible.
+    Box far = box;
+    for (size_t k = 0; k < far.lb.size(); ++k)
+      if (far.lb[k] == far.ub[k] && far.lb[k] > 0) far.lb[k] = far.ub[k] = far.lb[k] + 1e-3;
+    EXPECT_FALSE(propagate(cone, &far));
+  }
+
   // Dual cones pass unchanged.
   for (int32_t type : {ZLMI_PROBCONE_DUAL_EXP, ZLMI_PROBCONE_DUAL_POW}) {
     const ZLMI_probcone dual{type, {0.5}, {0, 1, 2}};

@@ -272,6 +272,24 @@ TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
   EXPECT_EQ(ub[0], inf);
 }
 
+// The activity of a row of large terms is computed with a rounding error
+// far above the feasibility tolerance: 3e10 y0 + c1 y1 + ... + c4 y4 sums to
+// 2.2e-6 above its exact value, so the bound on the integer x comes out as
+// 2.999996 though x = 3 meets the row exactly. The bound must keep x = 3.
+TEST(MioProb, PropagationKeepsIntegerPointsPastTheSumsRoundingError)
+{
+  const double c[] = {0.919356939210688, 0.29348949437066774, 0.8937587976957898,
+                      0.14168064702669492};
+  const double up = 30000000005.248287;
+  ZLMI_prob p = makeprob({{1, 3e10, c[0], c[1], c[2], c[3]}}, {-inf}, {up}, {0, 1, 1, 1, 1, 1},
+                         {10, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0});
+  const std::vector<double> x3 = {3, 1, 1, 1, 1, 1};
+  ASSERT_LE(ZLMI_prob_maxviol(p, x3.data()), 1e-12);
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  EXPECT_EQ(ub[0], 3.0);
+}
+
 TEST(MioProb, PreparationRoundsIntegerBoundsInward)
 {
   ZLMI_prob p = makeprob({}, {}, {}, {-1.5, 0.2, 0.999999}, {2.7, 0.8, 3}, {1, 0, 1});

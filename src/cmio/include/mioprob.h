@@ -283,14 +283,14 @@ int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
 int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
                               int32_t reason);
 // Applies a bound of j implied by a row (reason as for ZLMI_propbox_setbound)
-// at value bound, computed with an error up to error: an integer bound is
-// rounded inward with the feasibility tolerance, a continuous one loosened
-// by the error and a relative 1e-9; it is set only when it tightens by more
-// than the minimal bound change (and counts in changes, when given). A
-// bound past the opposite one by more than the feasibility tolerance sets
-// *crossed and changes nothing; within it, it snaps onto the opposite one.
-// Infinite bounds and bounds beyond 1e9 are ignored. Answers a handler's
-// error.
+// at value bound, computed with an error up to error: the bound is loosened
+// by the error, then an integer bound is rounded inward with the
+// feasibility tolerance, a continuous one loosened by a relative 1e-9. It
+// is set only when it tightens by more than the minimal bound change (and
+// counts in changes, when given). A bound past the opposite one by more
+// than the feasibility tolerance sets *crossed and changes nothing; within
+// it, it snaps onto the opposite one. Infinite bounds and bounds beyond 1e9
+// are ignored. Answers a handler's error.
 int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t j, double bound,
                              double error, bool upper, int32_t reason, bool *crossed,
                              int64_t *changes);
