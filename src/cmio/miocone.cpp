@@ -425,11 +425,11 @@ int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible)
     for (int32_t j : c.members) {
       if (st->lb[j] > box->lb[j]) {
         ++st->changes;
-        if (int32_t r = ZLMI_propbox_setbound(box, j, st->lb[j], false, -1)) return r;
+        if (int32_t r = ZLMI_var_setlb(box, j, st->lb[j])) return r;
       }
       if (st->ub[j] < box->ub[j]) {
         ++st->changes;
-        if (int32_t r = ZLMI_propbox_setbound(box, j, st->ub[j], true, -1)) return r;
+        if (int32_t r = ZLMI_var_setub(box, j, st->ub[j])) return r;
       }
     }
   }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "cmio/include/conwatch.h"
@@ -335,6 +336,26 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
   return ZLMI_propbox_markcolumn(box, j);
 }
 
+int32_t ZLMI_var_setlbx(ZLMI_propbox *box, int32_t j, double value, bool notify)
+{
+  if (value == box->lb[j]) return ZLMI_RES_OK;
+  if (notify) return ZLMI_propbox_setbound(box, j, value, false, -1);
+  const double old = box->lb[j];
+  if (box->trail) box->trail->entries.push_back({j, old, value, true, -1});
+  box->lb[j] = value;
+  return ZLMI_eventdispatcher_raiselbchanged(&box->events, j, old);
+}
+
+int32_t ZLMI_var_setubx(ZLMI_propbox *box, int32_t j, double value, bool notify)
+{
+  if (value == box->ub[j]) return ZLMI_RES_OK;
+  if (notify) return ZLMI_propbox_setbound(box, j, value, true, -1);
+  const double old = box->ub[j];
+  if (box->trail) box->trail->entries.push_back({j, old, value, false, -1});
+  box->ub[j] = value;
+  return ZLMI_eventdispatcher_raiseubchanged(&box->events, j, old);
+}
+
 int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
                            int64_t *changes, int64_t *work, bool reportconflict)
 {
@@ -535,11 +556,6 @@ bool ZLMI_con_isfeasact(const ZLMI_prob &p, int32_t row, double act, double tol)
 
 namespace {
 
-int32_t rowlength(const ZLMI_prob &p, int32_t row)
-{
-  return static_cast<int32_t>(p.rowbeg[row + 1] - p.rowbeg[row]);
-}
-
 void addwork(int64_t *work, int64_t n)
 {
   if (work) *work += n;
@@ -558,7 +574,7 @@ uint64_t hashround(double v)
 double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
   const double *a = p.rowval.data() + p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n);
   return std::sqrt(ZLMI_dot(a, a, n));
 }
@@ -566,7 +582,7 @@ double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
 double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
   const double *a = p.rowval.data() + p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n + 2);
   double s = ZLMI_dot(a, a, n);
   if (std::isfinite(p.rlo[row])) s += p.rlo[row] * p.rlo[row];
@@ -576,7 +592,7 @@ double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
 
 double ZLMI_con_maxabscoef(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n);
   return ZLMI_maxabs(p.rowval.data() + p.rowbeg[row], n);
 }
@@ -599,7 +615,7 @@ void ZLMI_var_getlocks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up
   for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
     const int32_t i = p.colind[e];
     const double a = p.colval[e];
-    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
+    const bool lo = ZLMI_con_haslb(p, i), hi = ZLMI_con_hasub(p, i);
     if (!p.rowlinear[i]) {
       ++*down, ++*up;
       continue;
@@ -626,7 +642,7 @@ int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
 double ZLMI_con_getintstep(const ZLMI_prob &p, int32_t row)
 {
   const int64_t beg = p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   if (ZLMI_con_getnumintvars(p, row) < n) return 0.0;
   if (n == 0) return 1.0;
   if (n == 1) return p.rowval[beg];
@@ -687,8 +703,8 @@ void ZLMI_con_impliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t 
   const double rmax = maxres ? maxres[k] : ZLMI_con_residualmaxact(mx, s, a, l, u);
   const double supper = std::isinf(up) ? inf : up - rmin;
   const double slower = std::isinf(lo) ? -inf : lo - rmax;
-  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, rowlength(p, row) > 1, work,
-                         outl, outu);
+  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, ZLMI_con_getnumnz(p, row) > 1,
+                         work, outl, outu);
 }
 
 void ZLMI_var_rowimpliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t j,
@@ -958,8 +974,8 @@ void rowforced(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb, con
       for (int32_t w = 0; w < 2; ++w) {
         // The activity range with y at w.
         const double least = lo - std::min(a, 0.0) + a * w, most = hi - std::max(a, 0.0) + a * w;
-        const bool cut = (nlo == 0 && p.rup[i] < inf && least > p.rup[i] + s.feastol) ||
-                         (nhi == 0 && p.rlo[i] > -inf && most < p.rlo[i] - s.feastol);
+        const bool cut = (nlo == 0 && ZLMI_con_hasub(p, i) && least > p.rup[i] + s.feastol) ||
+                         (nhi == 0 && ZLMI_con_haslb(p, i) && most < p.rlo[i] - s.feastol);
         if (!cut) continue;
         char &mark = (*forced)[static_cast<size_t>(y)];
         if (mark == 0) touched->push_back(y);
@@ -1160,4 +1176,176 @@ bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 {
   *out = ZLMI_proberesult{};
   return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
+}
+
+// ---- Row and problem measures ---------------------------------------------------------------
+
+bool ZLMI_con_isintegral(const ZLMI_prob &p, int32_t i)
+{
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+    if (!p.isint[p.rowind[k]] || ZLMI_fracpart(p.rowval[k]) > 1e-16) return false;
+  return true;
+}
+
+double ZLMI_con_updatedomwidth(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub)
+{
+  double widest = -inf;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const int32_t j = p.rowind[k];
+    if (!std::isfinite(lb[j]) || !std::isfinite(ub[j])) return inf;
+    widest = std::max(widest, ub[j] - lb[j]);
+  }
+  return widest;
+}
+
+double ZLMI_con_updatemaxcoef(const ZLMI_prob &p, int32_t i)
+{
+  double largest = -1.0;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+    largest = std::max(largest, std::fabs(p.rowval[k]));
+  return largest;
+}
+
+double ZLMI_con_efficacy(const ZLMI_prob &p, int32_t i, const double *x, double distance,
+                         const double *rel, const double *lb, const double *ub)
+{
+  const double viol = std::max(ZLMI_con_dot(p, i, x) - p.rup[i], 0.0);
+  double norm = 0.0;
+  if (distance == 0.0) {
+    norm = ZLMI_con_norm(p, i, nullptr);
+  } else {
+    double sum = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      const double room = a > 0 ? rel[j] - lb[j] : ub[j] - rel[j];
+      if (room > distance) sum += a * a;
+    }
+    norm = std::sqrt(sum);
+  }
+  return viol / std::max(norm, 1e-9);
+}
+
+double ZLMI_con_parallelism(const ZLMI_prob &p, int32_t i, const double *dense, double othernorm)
+{
+  const double dot = ZLMI_con_dot(p, i, dense);
+  if (dot == 0.0) return 0.0;
+  return std::fabs(dot) / (ZLMI_con_norm(p, i, nullptr) * othernorm);
+}
+
+double ZLMI_con_scaletointegral(ZLMI_prob *p, int32_t i, bool tryintegral)
+{
+  const int64_t beg = p->rowbeg[i];
+  const int32_t n = ZLMI_con_getnumnz(*p, i);
+  double *a = p->rowval.data() + beg;
+  if (tryintegral && ZLMI_con_getnumintvars(*p, i) == n) {
+    double m = 0.0;
+    if (ZLMI_integralscale(a, n, &m, 1e-14, 1000)) {
+      m = std::fabs(m);
+      if (std::fabs(m - 1.0) <= 1e-14) return 1.0;
+      for (int32_t k = n - 1; k >= 0; --k) a[k] *= m;
+      if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, std::ceil(p->rlo[i] * m - 1e-6));
+      if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, std::floor(p->rup[i] * m + 1e-6));
+      return m;
+    }
+  }
+  double b = 0.0;
+  for (int32_t k = 0; k < n; ++k)
+    if (!p->isint[p->rowind[beg + k]]) b = std::max(b, std::fabs(a[k]));
+  if (b == 0.0) return 1.0;
+  const double c = std::ldexp(1.0, static_cast<int32_t>(std::lround(-std::log2(b))));
+  if (c == 1.0) return 1.0;
+  for (int32_t k = n - 1; k >= 0; --k) a[k] *= c;
+  if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, p->rlo[i] * c);
+  if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, p->rup[i] * c);
+  return c;
+}
+
+int32_t ZLMI_prob_getnumbinvars(const ZLMI_prob &p)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) n += ZLMI_var_isbinary(p, j) ? 1 : 0;
+  return n;
+}
+
+int32_t ZLMI_prob_getnumfixedvars(const ZLMI_prob &p)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) n += ZLMI_var_isfixed(p, j) ? 1 : 0;
+  return n;
+}
+
+int32_t ZLMI_prob_maxconlen(const ZLMI_prob &p)
+{
+  int32_t longest = 0;
+  for (int32_t i = 0; i < p.numcon; ++i) longest = std::max(longest, ZLMI_con_getnumnz(p, i));
+  return longest;
+}
+
+void ZLMI_prob_getvarbounds(const ZLMI_prob &p, double *lower, double *upper)
+{
+  std::copy(p.lb.begin(), p.lb.begin() + p.numvar, lower);
+  std::copy(p.ub.begin(), p.ub.begin() + p.numvar, upper);
+}
+
+void ZLMI_prob_getconbounds(const ZLMI_prob &p, double *lower, double *upper)
+{
+  std::copy(p.rlo.begin(), p.rlo.begin() + p.numcon, lower);
+  std::copy(p.rup.begin(), p.rup.begin() + p.numcon, upper);
+}
+
+void ZLMI_prob_getobjnz(const ZLMI_prob &p, double *values, char *flags, int32_t *list,
+                        int32_t *count)
+{
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    values[j] = p.c[j];
+    if (p.c[j] != 0.0) {  // NaN too
+      flags[j] = 1;
+      list[(*count)++] = j;
+    }
+  }
+}
+
+double ZLMI_prob_objnorm(const ZLMI_prob &p)
+{
+  return std::sqrt(ZLMI_dot(p.c.data(), p.c.data(), p.numvar));
+}
+
+void ZLMI_prob_getconetypecounts(const ZLMI_prob &p, int32_t counts[6])
+{
+  std::fill(counts, counts + 6, 0);
+  for (const ZLMI_probcone &c : p.cones)
+    if (c.type >= 0 && c.type < 6) ++counts[c.type];
+}
+
+void ZLMI_prob_getconevarcounts(const ZLMI_prob &p, int32_t *members, int32_t *binary,
+                                int32_t *integer, int32_t *continuous)
+{
+  *members = *binary = *integer = *continuous = 0;
+  for (const ZLMI_probcone &c : p.cones)
+    for (int32_t j : c.members) {
+      ++*members;
+      if (!ZLMI_var_isinteger(p, j)) {
+        ++*continuous;
+        continue;
+      }
+      ++*integer;
+      if (ZLMI_var_isbinary(p, j)) ++*binary;
+    }
+}
+
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &p, const double *x, double tol)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!(x[j] >= p.lb[j] - tol && x[j] <= p.ub[j] + tol)) return false;
+  return true;
+}
+
+std::string ZLMI_var_formatname(const ZLMI_prob &p, int32_t j, const char *prefix)
+{
+  const char *format = "%scx%d";
+  if (ZLMI_var_isinteger(p, j)) format = p.lb[j] >= 0.0 && p.ub[j] <= 1.0 ? "%sbx%d" : "%sgx%d";
+  char name[512];
+  std::snprintf(name, sizeof name, format, prefix, j);
+  return name;
 }

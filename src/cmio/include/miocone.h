@@ -95,7 +95,7 @@ bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::ve
 
 // The cone stage of the propagation loop (conwatch.h; user is the stage):
 // every cone propagated on the box's bounds, each tightened bound set
-// through ZLMI_propbox_setbound without a reason row, so that the rows of
+// through ZLMI_var_setlb or ZLMI_var_setub (no reason row), so that the rows of
 // its column are queued. Sets *infeasible when a cone leaves no point, and
 // does nothing once it is set. changes counts the bounds set; the scratch
 // bounds are sized on the first run. Answers a handler's error.
