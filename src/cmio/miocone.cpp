@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -218,6 +219,34 @@ void primalpow(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
 }  // namespace
 
 const char *ZLMI_conetype_name(int32_t type) { return type >= 0 && type < 6 ? names[type] : ""; }
+
+void ZLMI_cone_getvarpositions(const ZLMI_probcone &cone, int32_t *positions)
+{
+  std::copy(cone.members.begin(), cone.members.end(), positions);
+}
+
+void ZLMI_cone_addvar(ZLMI_probcone *cone, int32_t j) { cone->members.push_back(j); }
+
+void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k)
+{
+  cone->members[static_cast<size_t>(k)] = cone->members.back();
+  cone->members.pop_back();
+}
+
+std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id)
+{
+  char name[512];
+  std::snprintf(name, sizeof name, "%s%s_%d", prefix, ZLMI_conetype_name(cone.type), id);
+  return name;
+}
+
+int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible)
+{
+  double distance = 0.0;
+  if (ZLMI_cone_distance(cone, x, &distance)) return 1;
+  *feasible = tol >= distance;
+  return 0;
+}
 
 double ZLMI_lambertw0(double x)
 {

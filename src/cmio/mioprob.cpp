@@ -418,7 +418,7 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
   for (size_t k = 0; k < afes->size(); ++k) {
     const int32_t j = single[static_cast<size_t>((*afes)[k])];
     if (j < 0 || (*b)[k] != 0.0) return ZLMI_RES_OK;
-    c.members.push_back(j);
+    ZLMI_cone_addvar(&c, j);
   }
   p->cones.push_back(std::move(c));
   return ZLMI_RES_OK;

@@ -620,3 +620,42 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConeModel, MembersNamesAndFeasibility)
+{
+  ZLMI_probcone c{ZLMI_PROBCONE_QUAD, {}, {}};
+  for (int32_t j : {4, 1, 7}) ZLMI_cone_addvar(&c, j);
+  EXPECT_EQ(ZLMI_cone_getsize(c), 3);
+  EXPECT_EQ(ZLMI_cone_getvar(c, 2), 7);
+  ZLMI_cone_removevar(&c, 0);
+  EXPECT_EQ(ZLMI_cone_getvars(c), (std::vector<int32_t>{7, 1}));
+  std::vector<int32_t> pos(2, -1);
+  ZLMI_cone_getvarpositions(c, pos.data());
+  EXPECT_EQ(pos, (std::vector<int32_t>{7, 1}));
+  EXPECT_EQ(ZLMI_cone_setdefaultname(c, "x", 3), "xCONETYPE_QUAD_3");
+  const ZLMI_probcone rot{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}};
+  EXPECT_EQ(ZLMI_cone_setdefaultname(rot, "", 0), "CONETYPE_ROTATED_QUAD_0");
+
+  // (1, 0, 0) is in Q^3, (0, 1, 0) at distance 1/sqrt 2, (-1, 0, 0) at 1.
+  const ZLMI_probcone q{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}};
+  struct Case {
+    std::vector<double> x;
+    double tol;
+    bool feasible;
+  };
+  for (const Case &k : {Case{{1, 0, 0}, 0.0, true}, Case{{0, 1, 0}, 0.7, false},
+                        Case{{0, 1, 0}, 0.71, true}, Case{{-1, 0, 0}, 0.99, false}}) {
+    bool feasible = !k.feasible;
+    ASSERT_EQ(ZLMI_cone_issolfeas(q, k.x.data(), k.tol, &feasible), 0);
+    EXPECT_EQ(feasible, k.feasible) << k.x[0] << " " << k.x[1] << " " << k.tol;
+  }
+  // Another type is not measured here.
+  const ZLMI_probcone e{ZLMI_PROBCONE_PRIMAL_EXP, {}, {0, 1, 2}};
+  bool flag = false;
+  const double x[] = {1, 1, 0};
+  EXPECT_EQ(ZLMI_cone_issolfeas(e, x, 1.0, &flag), 1);
+}
+
+}  // namespace
