@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "cmio/include/conwatch.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/zlmipqueue.h"
@@ -1348,4 +1349,67 @@ std::string ZLMI_var_formatname(const ZLMI_prob &p, int32_t j, const char *prefi
   char name[512];
   std::snprintf(name, sizeof name, format, prefix, j);
   return name;
+}
+
+namespace {
+
+// The implications of x in table t over its four lists.
+int32_t implcount(const ZLMI_relations &rels, int32_t x, int32_t t)
+{
+  int32_t n = 0;
+  for (int32_t l = 0; l < 2; ++l)
+    for (int32_t r = 0; r < 2; ++r) n += ZLMI_var_getnumimpls(rels, x, l, r, t);
+  return n;
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_getnumvlbs(const ZLMI_prob &p, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    n += static_cast<int32_t>(rels.vars[static_cast<size_t>(j)].vlbs.size());
+  return n;
+}
+
+int32_t ZLMI_prob_getnumvubs(const ZLMI_prob &p, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    n += static_cast<int32_t>(rels.vars[static_cast<size_t>(j)].vubs.size());
+  return n;
+}
+
+int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t x : rels.implvars) n += implcount(rels, x, 1);
+  return n;
+}
+
+void ZLMI_prob_printstats(const ZLMI_prob &p, const ZLMI_relations *rels)
+{
+  int32_t general = 0, binary = 0, continuous = 0, fixed = 0, derived = 0, vbs = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (ZLMI_var_isfixed(p, j))
+      ++fixed;
+    else if (ZLMI_var_isbinary(p, j))
+      ++binary;
+    else if (ZLMI_var_isinteger(p, j))
+      ++general;
+    else
+      ++continuous;
+    if (rels) derived += implcount(*rels, j, 0);
+  }
+  if (rels) vbs = ZLMI_prob_getnumvlbs(p, *rels) + ZLMI_prob_getnumvubs(p, *rels);
+  std::printf("%-30s %d\n", "Variables", p.numvar);
+  std::printf("  %-28s %d\n", "General integer", general);
+  std::printf("  %-28s %d\n", "Binary", binary);
+  std::printf("  %-28s %d\n", "Cont.", continuous);
+  std::printf("  %-28s %d\n", "Fixed", fixed);
+  std::printf("%-30s %d\n", "Constraints", p.numcon);
+  std::printf("%-30s %lld\n", "ANZ", static_cast<long long>(ZLMI_prob_getnumnz(p)));
+  std::printf("Implicaitons %d\n", derived);
+  std::printf("Variable bounds %d\n", vbs);
+  std::fflush(stdout);
 }

@@ -21,6 +21,7 @@
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
+struct ZLMI_relations;
 
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
@@ -212,6 +213,17 @@ void ZLMI_prob_getconetypecounts(const ZLMI_prob &prob, int32_t counts[6]);
 // integer, as integer, or as continuous.
 void ZLMI_prob_getconevarcounts(const ZLMI_prob &prob, int32_t *members, int32_t *binary,
                                 int32_t *integer, int32_t *continuous);
+// Over the variables' relations: the variable lower and upper bounds, and
+// the model implications (table 1, all four lists).
+int32_t ZLMI_prob_getnumvlbs(const ZLMI_prob &prob, const ZLMI_relations &rels);
+int32_t ZLMI_prob_getnumvubs(const ZLMI_prob &prob, const ZLMI_relations &rels);
+int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &prob, const ZLMI_relations &rels);
+// Prints the problem's statistics to standard output: the variables (with
+// general integer, binary, continuous and fixed ones, each variable counted
+// once: fixed first, then by type), rows and nonzeros, then, from rels when
+// given (else 0), the derived implications (table 0) and the variable
+// bounds.
+void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
 // x within [lb - tol, ub + tol] for every variable.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
 
