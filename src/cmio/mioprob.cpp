@@ -1247,6 +1247,7 @@ double ZLMI_con_scaletointegral(ZLMI_prob *p, int32_t i, bool tryintegral)
       for (int32_t k = n - 1; k >= 0; --k) a[k] *= m;
       if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, std::ceil(p->rlo[i] * m - 1e-6));
       if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, std::floor(p->rup[i] * m + 1e-6));
+      ZLMI_prob_buildcolumns(p);
       return m;
     }
   }
@@ -1259,7 +1260,39 @@ double ZLMI_con_scaletointegral(ZLMI_prob *p, int32_t i, bool tryintegral)
   for (int32_t k = n - 1; k >= 0; --k) a[k] *= c;
   if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, p->rlo[i] * c);
   if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, p->rup[i] * c);
+  ZLMI_prob_buildcolumns(p);
   return c;
+}
+
+int32_t ZLMI_con_dropsmallcoefs(ZLMI_prob *p, int32_t i, const ZLMI_settings &s, const double *lb,
+                                const double *ub)
+{
+  const int64_t beg = p->rowbeg[i];
+  int64_t end = p->rowbeg[i + 1];
+  for (int64_t k = end - 1; k >= beg; --k) {
+    const int32_t j = p->rowind[k];
+    const double a = p->rowval[k], l = lb[j], u = ub[j];
+    if (l >= u) continue;
+    const double n = static_cast<double>(end - beg);
+    const bool tiny = std::isfinite(l) && std::isfinite(u) && std::fabs(a) <= 0.001 &&
+                      n * std::fabs(a) * (u - l) <= 0.01 * s.feastol;
+    if (tiny) {
+      if (ZLMI_con_hasub(*p, i)) ZLMI_con_addtoub(p, i, -(a > 0 ? a * l : a * u));
+      if (ZLMI_con_haslb(*p, i)) ZLMI_con_addtolb(p, i, -(a > 0 ? a * u : a * l));
+    } else if (!(std::fabs(a) <= s.zerotol)) {
+      continue;
+    }
+    --end;
+    p->rowind[k] = p->rowind[end];
+    p->rowval[k] = p->rowval[end];
+  }
+  const int64_t removed = p->rowbeg[i + 1] - end;
+  if (removed == 0) return 0;
+  p->rowind.erase(p->rowind.begin() + end, p->rowind.begin() + p->rowbeg[i + 1]);
+  p->rowval.erase(p->rowval.begin() + end, p->rowval.begin() + p->rowbeg[i + 1]);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) p->rowbeg[r] -= removed;
+  ZLMI_prob_buildcolumns(p);
+  return static_cast<int32_t>(removed);
 }
 
 int32_t ZLMI_prob_getnumbinvars(const ZLMI_prob &p)

@@ -504,6 +504,26 @@ TEST(MioProb, ScalingToIntegralCoefficients)
   }
 }
 
+TEST(MioProb, DroppingNegligibleCoefficients)
+{
+  // Row 0: -1e-4 x + y + 1e-10 z + 1e-4 w in [1, 5] with x in [2, 2.00001]
+  // (its range goes into the bounds), z free (dropped alone: within the
+  // zero tolerance), w fixed (kept); row 1: x + y <= 3 stays.
+  ZLMI_prob p = makeprob({{-1e-4, 1, 1e-10, 1e-4}, {1, 1, 0, 0}}, {1, -inf}, {5, 3},
+                         {2, 0, -inf, 1}, {2.00001, 4, inf, 1}, {0, 0, 0, 0});
+  EXPECT_EQ(ZLMI_con_dropsmallcoefs(&p, 0, settings, p.lb.data(), p.ub.data()), 2);
+  const RowImage r = rowimage(p, 0);
+  EXPECT_EQ(r.a, (std::vector<double>{0, 1, 0, 1e-4}));
+  EXPECT_DOUBLE_EQ(r.up, 5 + 1e-4 * 2.00001);
+  EXPECT_DOUBLE_EQ(r.lo, 1 + 1e-4 * 2);
+  EXPECT_EQ(rowimage(p, 1).a, (std::vector<double>{1, 1, 0, 0}));
+  // The columns follow the rows.
+  EXPECT_EQ(p.colbeg, (std::vector<int64_t>{0, 1, 3, 3, 4}));
+  EXPECT_EQ(ZLMI_var_getcon(p, 0, 0), 1);
+  // Nothing more to drop.
+  EXPECT_EQ(ZLMI_con_dropsmallcoefs(&p, 0, settings, p.lb.data(), p.ub.data()), 0);
+}
+
 TEST(MioProb, ProblemCountsAndObjective)
 {
   // x binary, y integer in [0, 5], z continuous fixed, w continuous in a

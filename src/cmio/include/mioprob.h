@@ -169,10 +169,20 @@ double ZLMI_con_parallelism(const ZLMI_prob &prob, int32_t i, const double *dens
 // nothing when m is 1. Otherwise by c = 2^round(-log2 b), b the largest
 // |a| over the continuous variables: coefficients and finite bounds times
 // c; nothing when b = 0 or c = 1. A product within the zero tolerance is
-// kept as a zero nonzero (the rows keep their shape); the caller rebuilds
-// the columns (ZLMI_prob_buildcolumns). Answers the factor applied (1 when
-// nothing changed).
+// kept as a zero nonzero (the row keeps its shape); the columns follow.
+// Answers the factor applied (1 when nothing changed).
 double ZLMI_con_scaletointegral(ZLMI_prob *prob, int32_t i, bool tryintegral);
+
+// Removes the negligible nonzeros of row i at the bounds lb, ub, from the
+// last to the first, fixed variables left alone: a nonzero a on x in [l, u]
+// (both finite) with |a| <= 0.001 and n |a| (u - l) <= 0.01 times the
+// feasibility tolerance, n the row's nonzeros at that moment, goes into
+// the row's bounds (a finite upper bound less the least of a x, a finite
+// lower bound less the largest); otherwise one with |a| within the zero
+// tolerance is dropped alone. A removed nonzero's place takes the row's
+// last; the columns follow. Answers the number removed.
+int32_t ZLMI_con_dropsmallcoefs(ZLMI_prob *prob, int32_t i, const ZLMI_settings &s,
+                                const double *lb, const double *ub);
 
 // The problem's counts and measures.
 inline int32_t ZLMI_prob_getnumvars(const ZLMI_prob &prob) { return prob.numvar; }
