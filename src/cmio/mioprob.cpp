@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miorel.h"
@@ -1445,4 +1447,55 @@ void ZLMI_prob_printstats(const ZLMI_prob &p, const ZLMI_relations *rels)
   std::printf("Implicaitons %d\n", derived);
   std::printf("Variable bounds %d\n", vbs);
   std::fflush(stdout);
+}
+
+int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy)
+{
+  try {
+    *copy = source;
+  } catch (const std::bad_alloc &) {
+    *copy = ZLMI_prob{};
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination)
+{
+  for (int32_t j = 0; j < source.numvar; ++j) {
+    if (int32_t r = ZLMI_var_setub(destination, j, source.ub[j])) return r;
+    if (int32_t r = ZLMI_var_setlb(destination, j, source.lb[j])) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+void sortrow(ZLMI_prob *p, int32_t i)
+{
+  const int64_t beg = p->rowbeg[i], n = p->rowbeg[i + 1] - beg;
+  std::vector<std::pair<int32_t, double>> entries(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) entries[k] = {p->rowind[beg + k], p->rowval[beg + k]};
+  std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) {
+    const double ax = std::fabs(x.second), ay = std::fabs(y.second);
+    return ax != ay ? ax > ay : x.first < y.first;
+  });
+  for (int64_t k = 0; k < n; ++k) {
+    p->rowind[beg + k] = entries[k].first;
+    p->rowval[beg + k] = entries[k].second;
+  }
+}
+
+}  // namespace
+
+void ZLMI_con_sortbycoef(ZLMI_prob *p, int32_t i)
+{
+  sortrow(p, i);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_sortrowsbycoef(ZLMI_prob *p)
+{
+  for (int32_t i = 0; i < p->numcon; ++i) sortrow(p, i);
+  ZLMI_prob_buildcolumns(p);
 }

@@ -627,3 +627,48 @@ TEST(MioProb, VariableBoundSettersOfABox)
   EXPECT_EQ(trail.entries[2].reason, -1);
   ZLMI_eventhandler_free(&h);
 }
+
+TEST(MioProb, CopiesBoundTransfersAndSortedRows)
+{
+  ZLMI_prob p =
+      makeprob({{1, -3, 2}, {0, 1, 1}}, {-inf, 1}, {4, inf}, {0, 0, 0}, {5, 5, 5}, {1, 0, 1});
+  p.cones.push_back({ZLMI_PROBCONE_QUAD, {}, {0, 1}});
+  ZLMI_prob q;
+  ASSERT_EQ(ZLMI_prob_clone(p, &q), 0);
+  EXPECT_EQ(q.rowval, p.rowval);
+  EXPECT_EQ(q.colind, p.colind);
+  ASSERT_EQ(ZLMI_prob_getnumcones(q), 1);
+  EXPECT_EQ(ZLMI_cone_getvars(ZLMI_prob_getcone(q, 0)), (std::vector<int32_t>{0, 1}));
+  // The copy is independent of its source.
+  q.rowval[0] = 7;
+  EXPECT_EQ(p.rowval[0], 1.0);
+
+  // Bounds go over through the destination's setters: z's change marks
+  // both rows, x's the first only, y's nothing (unchanged).
+  p.lb[0] = 1;
+  p.ub[2] = 3;
+  std::vector<double> lb(q.lb), ub(q.ub);
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, q, nullptr, lb.data(), ub.data()), 0);
+  ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
+  EXPECT_EQ(lb, p.lb);
+  EXPECT_EQ(ub, p.ub);
+  EXPECT_EQ(box.modified, (std::vector<char>{1, 1}));
+  std::vector<double> lb2(p.lb), ub2(p.ub);
+  ASSERT_EQ(ZLMI_propbox_init(&box, q, nullptr, lb2.data(), ub2.data()), 0);
+  ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
+  EXPECT_FALSE(box.changed);
+
+  // Row 0 sorted by |a|: -3y, 2z, x; the row and its columns still agree.
+  ZLMI_con_sortbycoef(&p, 0);
+  EXPECT_EQ((std::vector<int32_t>(p.rowind.begin(), p.rowind.begin() + 3)),
+            (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(rowimage(p, 0).a, (std::vector<double>{1, -3, 2}));
+  for (int32_t j = 0; j < p.numvar; ++j)
+    for (int64_t k = 0; k < ZLMI_var_getnumnz(p, j); ++k) {
+      const int32_t i = ZLMI_var_getconpos(p, j, k);
+      EXPECT_EQ(rowimage(p, i).a[static_cast<size_t>(j)], ZLMI_var_getcoef(p, j, k));
+    }
+  ZLMI_prob_sortrowsbycoef(&p);
+  EXPECT_EQ(p.rowval, (std::vector<double>{-3, 2, 1, 1, 1}));
+}

@@ -22,6 +22,7 @@
 
 struct zlmtaskt;
 struct ZLMI_relations;
+struct ZLMI_propbox;
 
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
@@ -234,6 +235,17 @@ int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &prob, const ZLMI_relations &rels)
 // given (else 0), the derived implications (table 0) and the variable
 // bounds.
 void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
+// A copy of the problem in *copy (rows, columns, cones and bounds; the
+// model's relations live beside it); 1 when out of space, *copy then empty.
+int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
+// The destination's variables take the source's bounds by position, the
+// upper bound first, through the box's setters (so its rows are marked and
+// its events raised). Answers a handler's error.
+int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination);
+// Sorts the nonzeros of row i by |a|, largest first (ties by position), or
+// of every row; the columns follow.
+void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);
+void ZLMI_prob_sortrowsbycoef(ZLMI_prob *prob);
 // x within [lb - tol, ub + tol] for every variable.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
 
