@@ -1499,3 +1499,131 @@ void ZLMI_prob_sortrowsbycoef(ZLMI_prob *p)
   for (int32_t i = 0; i < p->numcon; ++i) sortrow(p, i);
   ZLMI_prob_buildcolumns(p);
 }
+
+namespace {
+
+void eraseentry(ZLMI_prob *p, int32_t i, int64_t e)
+{
+  p->rowind.erase(p->rowind.begin() + e);
+  p->rowval.erase(p->rowval.begin() + e);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) --p->rowbeg[r];
+}
+
+void appendentry(ZLMI_prob *p, int32_t i, int32_t j, double a)
+{
+  const int64_t e = p->rowbeg[i + 1];
+  p->rowind.insert(p->rowind.begin() + e, j);
+  p->rowval.insert(p->rowval.begin() + e, a);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) ++p->rowbeg[r];
+}
+
+// Nonzero k of row i set to value, or removed (the row's last into its
+// place) when value is within the zero tolerance; the columns untouched.
+void setentry(ZLMI_prob *p, int32_t i, int64_t k, double value, double zerotol)
+{
+  const int64_t e = p->rowbeg[i] + k, last = p->rowbeg[i + 1] - 1;
+  if (!(std::fabs(value) <= zerotol)) {
+    p->rowval[e] = value;
+    return;
+  }
+  p->rowind[e] = p->rowind[last];
+  p->rowval[e] = p->rowval[last];
+  eraseentry(p, i, last);
+}
+
+}  // namespace
+
+void ZLMI_con_setcoef(ZLMI_prob *p, int32_t i, int64_t k, double value, const ZLMI_settings &s)
+{
+  setentry(p, i, k, value, s.zerotol);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_addnz(ZLMI_prob *p, int32_t i, int32_t j, double a)
+{
+  appendentry(p, i, j, a);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_addvec(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count, const ZLMI_settings &s)
+{
+  for (int32_t q = 0; q < count; ++q) {
+    const int32_t j = positions[q];
+    const double v = values[j];
+    int64_t k = -1;
+    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
+      if (p->rowind[e] == j) k = e - p->rowbeg[i];
+    if (k >= 0)
+      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
+    else if (!(std::fabs(v) <= s.zerotol))
+      appendentry(p, i, j, v);
+  }
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_clear(ZLMI_prob *p, int32_t i)
+{
+  ZLMI_con_setlb(p, i, -inf);
+  ZLMI_con_setub(p, i, inf);
+  while (ZLMI_con_getnumnz(*p, i) > 0) eraseentry(p, i, p->rowbeg[i + 1] - 1);
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_addcon(ZLMI_prob *p, const int32_t *indices, const double *values, int32_t n,
+                         double lo, double up)
+{
+  p->rowind.insert(p->rowind.end(), indices, indices + n);
+  p->rowval.insert(p->rowval.end(), values, values + n);
+  p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+  p->rlo.push_back(lo);
+  p->rup.push_back(up);
+  p->rowlinear.push_back(1);
+  ZLMI_prob_buildcolumns(p);
+  return p->numcon++;
+}
+
+void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)
+{
+  const int32_t last = p->numcon - 1;
+  if (i != last) {
+    // Row i takes the last row's nonzeros and bounds.
+    const std::vector<int32_t> ind(p->rowind.begin() + p->rowbeg[last], p->rowind.end());
+    const std::vector<double> val(p->rowval.begin() + p->rowbeg[last], p->rowval.end());
+    while (ZLMI_con_getnumnz(*p, i) > 0) eraseentry(p, i, p->rowbeg[i + 1] - 1);
+    for (size_t k = 0; k < ind.size(); ++k) appendentry(p, i, ind[k], val[k]);
+    p->rlo[i] = p->rlo[last];
+    p->rup[i] = p->rup[last];
+    p->rowlinear[i] = p->rowlinear[last];
+  }
+  p->rowind.resize(static_cast<size_t>(p->rowbeg[last]));
+  p->rowval.resize(static_cast<size_t>(p->rowbeg[last]));
+  p->rowbeg.pop_back();
+  p->rlo.pop_back();
+  p->rup.pop_back();
+  p->rowlinear.pop_back();
+  p->numcon = last;
+  ZLMI_prob_buildcolumns(p);
+}
+
+int64_t ZLMI_var_getnzpos(const ZLMI_prob &p, int32_t j, int64_t k)
+{
+  const int32_t i = ZLMI_var_getcon(p, j, k);
+  for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+    if (p.rowind[e] == j) return e - p.rowbeg[i];
+  return -1;
+}
+
+void ZLMI_var_setcoef(ZLMI_prob *p, int32_t j, int64_t k, double value, const ZLMI_settings &s)
+{
+  const int32_t i = ZLMI_var_getcon(*p, j, k);
+  ZLMI_con_setcoef(p, i, ZLMI_var_getnzpos(*p, j, k), value, s);
+}
+
+int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
+{
+  for (size_t c = 0; c < p.cones.size(); ++c)
+    for (int32_t m : p.cones[c].members)
+      if (m == j) return static_cast<int32_t>(c);
+  return -1;
+}

@@ -672,3 +672,79 @@ TEST(MioProb, CopiesBoundTransfersAndSortedRows)
   ZLMI_prob_sortrowsbycoef(&p);
   EXPECT_EQ(p.rowval, (std::vector<double>{-3, 2, 1, 1, 1}));
 }
+
+namespace {
+
+// Every column entry names a row that holds the variable with the same
+// coefficient, and every nonzero appears in its column once.
+void expectcolumnsagree(const ZLMI_prob &p)
+{
+  int64_t entries = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    for (int64_t k = 0; k < ZLMI_var_getnumnz(p, j); ++k, ++entries) {
+      const int32_t i = ZLMI_var_getconpos(p, j, k);
+      const int64_t at = ZLMI_var_getnzpos(p, j, k);
+      ASSERT_GE(at, 0);
+      EXPECT_EQ(ZLMI_con_getcoef(p, i, at), ZLMI_var_getcoef(p, j, k));
+    }
+  EXPECT_EQ(entries, ZLMI_prob_getnumnz(p));
+}
+
+}  // namespace
+
+TEST(MioProb, EditingRowsKeepsTheColumnsInStep)
+{
+  // Row 0: x + 2y + 3z <= 6; row 1: y - z >= 0; row 2: x + z in [1, 2].
+  ZLMI_prob p = makeprob({{1, 2, 3}, {0, 1, -1}, {1, 0, 1}}, {-inf, 0, 1}, {6, inf, 2}, {0, 0, 0},
+                         {1, 1, 1}, {1, 1, 1});
+  // A coefficient within the zero tolerance removes the nonzero; the row's
+  // last takes its slot and x's column no longer lists row 0.
+  ZLMI_con_setcoef(&p, 0, 0, 1e-10, settings);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 0), 2);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 0), 2);
+  EXPECT_EQ(ZLMI_var_getnumnz(p, 0), 1);
+  expectcolumnsagree(p);
+  // A zero added is kept; a sum that cancels leaves, a tiny new one is not
+  // added.
+  ZLMI_con_addnz(&p, 1, 0, 0.0);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 3);
+  const std::vector<double> dense = {5, -1, 1e-12};
+  const std::vector<int32_t> listed = {0, 1, 2};
+  ZLMI_con_addvec(&p, 1, dense.data(), listed.data(), 3, settings);
+  EXPECT_EQ(rowimage(p, 1).a, (std::vector<double>{5, 0, -1 + 1e-12}));
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 2);
+  expectcolumnsagree(p);
+  // Through a variable's column entry.
+  ZLMI_var_setcoef(&p, 2, 0, 4.0, settings);
+  EXPECT_EQ(rowimage(p, ZLMI_var_getconpos(p, 2, 0)).a[2], 4.0);
+  // Rows added and removed: the last row takes the removed one's place.
+  const int32_t ind[] = {0, 1};
+  const double val[] = {1, 1};
+  EXPECT_EQ(ZLMI_prob_addcon(&p, ind, val, 2, -inf, 1), 3);
+  ZLMI_prob_removecon(&p, 0);
+  EXPECT_EQ(ZLMI_prob_getnumcons(p), 3);
+  EXPECT_EQ(rowimage(p, 0).a, (std::vector<double>{1, 1, 0}));
+  EXPECT_EQ(ZLMI_con_getub(p, 0), 1.0);
+  EXPECT_EQ(rowimage(p, 2).a, (std::vector<double>{1, 0, 1}));
+  expectcolumnsagree(p);
+  ZLMI_prob_removecon(&p, 2);
+  EXPECT_EQ(ZLMI_prob_getnumcons(p), 2);
+  ZLMI_con_clear(&p, 1);
+  EXPECT_TRUE(ZLMI_con_isempty(p, 1));
+  expectcolumnsagree(p);
+  EXPECT_EQ(ZLMI_var_getnlocksup(p, 1), 1);  // row 0 only
+
+  // Activity upkeep and the cone of a variable.
+  ZLMI_conact act;
+  ZLMI_con_addtominact(&act, 6.0, -1);
+  ZLMI_con_addtomaxact(&act, -2.0, 2);
+  EXPECT_EQ(act.finite, 4.0);
+  EXPECT_EQ(act.ninf, 1);
+  p.cones.push_back({ZLMI_PROBCONE_QUAD, {}, {2, 0}});
+  EXPECT_EQ(ZLMI_var_getcone(p, 0), 0);
+  EXPECT_EQ(ZLMI_var_getcone(p, 1), -1);
+  ZLMI_var_settype(&p, 1, 0);
+  ZLMI_var_setobj(&p, 1, 2.5);
+  EXPECT_FALSE(ZLMI_var_isinteger(p, 1));
+  EXPECT_EQ(p.c[1], 2.5);
+}

@@ -246,6 +246,41 @@ int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destinatio
 // of every row; the columns follow.
 void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);
 void ZLMI_prob_sortrowsbycoef(ZLMI_prob *prob);
+// Changes of the rows' nonzeros. Each keeps the columns in step (they are
+// rebuilt, so a caller changing many rows is better off editing the arrays
+// and calling ZLMI_prob_buildcolumns once).
+//
+// Sets the coefficient of nonzero k of row i; a value within the zero
+// tolerance removes the nonzero, the row's last taking its place.
+void ZLMI_con_setcoef(ZLMI_prob *prob, int32_t i, int64_t k, double value, const ZLMI_settings &s);
+// Appends the nonzero a x_j to row i (a zero is kept as a nonzero).
+void ZLMI_con_addnz(ZLMI_prob *prob, int32_t i, int32_t j, double a);
+// Adds values[p] x_p for the count positions listed into row i: a variable
+// of the row takes the sum (removed when it is within the zero tolerance),
+// another is appended unless its value is within the zero tolerance.
+void ZLMI_con_addvec(ZLMI_prob *prob, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count, const ZLMI_settings &s);
+// Free bounds and no nonzeros.
+void ZLMI_con_clear(ZLMI_prob *prob, int32_t i);
+// Appends the linear row lo <= sum values[k] x_{indices[k]} <= up; answers
+// its position.
+int32_t ZLMI_prob_addcon(ZLMI_prob *prob, const int32_t *indices, const double *values, int32_t n,
+                         double lo, double up);
+// Removes row i, the last row taking its position.
+void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
+// The index of variable j's nonzero inside the row of its column entry k.
+int64_t ZLMI_var_getnzpos(const ZLMI_prob &prob, int32_t j, int64_t k);
+// ZLMI_con_setcoef on the row of j's column entry k.
+void ZLMI_var_setcoef(ZLMI_prob *prob, int32_t j, int64_t k, double value, const ZLMI_settings &s);
+// The position of the first cone with j as a member; -1 when none.
+int32_t ZLMI_var_getcone(const ZLMI_prob &prob, int32_t j);
+// The type (0 continuous, else integer) and the objective coefficient.
+inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
+{
+  prob->isint[j] = type != 0 ? 1 : 0;
+}
+inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
+
 // x within [lb - tol, ub + tol] for every variable.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
 
@@ -361,6 +396,18 @@ void ZLMI_con_computeminact(const ZLMI_prob &prob, int32_t row, const double *lb
                             ZLMI_conact *act);
 void ZLMI_con_computemaxact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
                             ZLMI_conact *act);
+// Adds delta to the finite part and count to the infinite terms, the
+// upkeep of an activity when a bound changes.
+inline void ZLMI_con_addtominact(ZLMI_conact *act, double delta, int32_t count)
+{
+  act->finite += delta;
+  act->ninf += count;
+}
+inline void ZLMI_con_addtomaxact(ZLMI_conact *act, double delta, int32_t count)
+{
+  act->finite += delta;
+  act->ninf += count;
+}
 // -inf (+inf) while an infinite term is counted, else the finite part.
 inline double ZLMI_con_getminact(const ZLMI_conact &act)
 {
