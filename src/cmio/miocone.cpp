@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -64,6 +65,12 @@ double tailsum(const ZLMI_probcone &c, const ZLMI_conebox &b, size_t from)
 // below 0 within the tolerance (the propagation's margins make those) is 0.
 double headub(const ZLMI_conebox &b, int32_t j) { return std::max(b.ub[j], 0.0); }
 
+// Whether a tail of squared length S cannot fit under a head whose largest
+// squared length is room: the lengths, not their squares, differ by more
+// than the tolerance (the squares of long cones differ by far more for
+// points within the tolerance).
+bool misses(double room, double S, double tol) { return std::sqrt(S) - std::sqrt(room) > tol; }
+
 // Bounds members from..end by +-sqrt(b + m(k)); false when infeasible.
 bool boundtail(const ZLMI_probcone &c, ZLMI_conebox *box, size_t from, double b, bool *infeasible)
 {
@@ -88,7 +95,7 @@ void quadratic(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
   ZLMI_cone_tightenlb(box, std::sqrt(S), x0, infeasible);
   if (*infeasible) return;
   const double u0 = headub(*box, x0), b = u0 * u0 - S;
-  if (b < -tol) {
+  if (misses(u0 * u0, S, tol)) {
     *infeasible = true;
     return;
   }
@@ -115,8 +122,8 @@ void rotated(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
     }
   }
   const double u0 = headub(*box, x0), u1 = headub(*box, x1);
-  const double b = u0 == 0.0 || u1 == 0.0 ? -S : 2.0 * u0 * u1 - S;
-  if (b < -tol) {
+  const double room = u0 == 0.0 || u1 == 0.0 ? 0.0 : 2.0 * u0 * u1, b = room - S;
+  if (misses(room, S, tol)) {
     *infeasible = true;
     return;
   }
@@ -212,6 +219,34 @@ void primalpow(const ZLMI_probcone &c, ZLMI_conebox *box, bool *infeasible)
 }  // namespace
 
 const char *ZLMI_conetype_name(int32_t type) { return type >= 0 && type < 6 ? names[type] : ""; }
+
+void ZLMI_cone_getvarpositions(const ZLMI_probcone &cone, int32_t *positions)
+{
+  std::copy(cone.members.begin(), cone.members.end(), positions);
+}
+
+void ZLMI_cone_addvar(ZLMI_probcone *cone, int32_t j) { cone->members.push_back(j); }
+
+void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k)
+{
+  cone->members[static_cast<size_t>(k)] = cone->members.back();
+  cone->members.pop_back();
+}
+
+std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id)
+{
+  char name[512];
+  std::snprintf(name, sizeof name, "%s%s_%d", prefix, ZLMI_conetype_name(cone.type), id);
+  return name;
+}
+
+int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible)
+{
+  double distance = 0.0;
+  if (ZLMI_cone_distance(cone, x, &distance)) return 1;
+  *feasible = tol >= distance;
+  return 0;
+}
 
 double ZLMI_lambertw0(double x)
 {
@@ -419,11 +454,11 @@ int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible)
     for (int32_t j : c.members) {
       if (st->lb[j] > box->lb[j]) {
         ++st->changes;
-        if (int32_t r = ZLMI_propbox_setbound(box, j, st->lb[j], false, -1)) return r;
+        if (int32_t r = ZLMI_var_setlb(box, j, st->lb[j])) return r;
       }
       if (st->ub[j] < box->ub[j]) {
         ++st->changes;
-        if (int32_t r = ZLMI_propbox_setbound(box, j, st->ub[j], true, -1)) return r;
+        if (int32_t r = ZLMI_var_setub(box, j, st->ub[j])) return r;
       }
     }
   }

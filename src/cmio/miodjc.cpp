@@ -18,8 +18,6 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-// A big-M below this is implied by the bound it comes from.
-constexpr double bigmthreshold = 1e-6;
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 
@@ -157,15 +155,16 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
       }
       double lo = 0.0, up = 0.0;
       activityrange(e, lb, ub, &lo, &up);
-      // y >= rhs when z = 1: y + (lo - rhs) z >= lo.
+      // y >= rhs when z = 1: y + (lo - rhs) z >= lo. The row is left out
+      // only when the bound lo meets the term within the feasibility
+      // tolerance, however small a big-M it needs otherwise.
       if ((e.type == ZLM_DOMAIN_RZERO || e.type == ZLM_DOMAIN_RPLUS) && lo - e.rhs < -s.feastol) {
         const double d = lo - e.rhs;
         if (!std::isfinite(d) || -d > bigmlimit) {
           *unsupported = true;
           return ZLMI_RES_OK;
         }
-        if (-d >= bigmthreshold)
-          if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_LO, lo, inf)) return r;
+        if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_LO, lo, inf)) return r;
       }
       // y <= rhs when z = 1: y + (up - rhs) z <= up.
       if ((e.type == ZLM_DOMAIN_RZERO || e.type == ZLM_DOMAIN_RMINUS) && up - e.rhs > s.feastol) {
@@ -174,8 +173,7 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
           *unsupported = true;
           return ZLMI_RES_OK;
         }
-        if (d >= bigmthreshold)
-          if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_UP, -inf, up)) return r;
+        if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_UP, -inf, up)) return r;
       }
     }
     if (x && !violated && !chosen) {

@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "cmio/include/conwatch.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/zlmipqueue.h"
@@ -252,9 +256,11 @@ int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t 
 {
   *crossed = false;
   if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return ZLMI_RES_OK;
+  // The bound computed is off by up to error, so the margin includes it,
+  // the rounding of an integer bound too.
   double nb = bound + (upper ? error : -error);
   if (box->prob->isint[j])
-    nb = upper ? std::floor(bound + s.feastol) : std::ceil(bound - s.feastol);
+    nb = upper ? std::floor(nb + s.feastol) : std::ceil(nb - s.feastol);
   else
     nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
   const double mine = upper ? box->ub[j] : box->lb[j];
@@ -333,6 +339,26 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
   return ZLMI_propbox_markcolumn(box, j);
 }
 
+int32_t ZLMI_var_setlbx(ZLMI_propbox *box, int32_t j, double value, bool notify)
+{
+  if (value == box->lb[j]) return ZLMI_RES_OK;
+  if (notify) return ZLMI_propbox_setbound(box, j, value, false, -1);
+  const double old = box->lb[j];
+  if (box->trail) box->trail->entries.push_back({j, old, value, true, -1});
+  box->lb[j] = value;
+  return ZLMI_eventdispatcher_raiselbchanged(&box->events, j, old);
+}
+
+int32_t ZLMI_var_setubx(ZLMI_propbox *box, int32_t j, double value, bool notify)
+{
+  if (value == box->ub[j]) return ZLMI_RES_OK;
+  if (notify) return ZLMI_propbox_setbound(box, j, value, true, -1);
+  const double old = box->ub[j];
+  if (box->trail) box->trail->entries.push_back({j, old, value, false, -1});
+  box->ub[j] = value;
+  return ZLMI_eventdispatcher_raiseubchanged(&box->events, j, old);
+}
+
 int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
                            int64_t *changes, int64_t *work, bool reportconflict)
 {
@@ -395,7 +421,7 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
   for (size_t k = 0; k < afes->size(); ++k) {
     const int32_t j = single[static_cast<size_t>((*afes)[k])];
     if (j < 0 || (*b)[k] != 0.0) return ZLMI_RES_OK;
-    c.members.push_back(j);
+    ZLMI_cone_addvar(&c, j);
   }
   p->cones.push_back(std::move(c));
   return ZLMI_RES_OK;
@@ -533,11 +559,6 @@ bool ZLMI_con_isfeasact(const ZLMI_prob &p, int32_t row, double act, double tol)
 
 namespace {
 
-int32_t rowlength(const ZLMI_prob &p, int32_t row)
-{
-  return static_cast<int32_t>(p.rowbeg[row + 1] - p.rowbeg[row]);
-}
-
 void addwork(int64_t *work, int64_t n)
 {
   if (work) *work += n;
@@ -556,7 +577,7 @@ uint64_t hashround(double v)
 double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
   const double *a = p.rowval.data() + p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n);
   return std::sqrt(ZLMI_dot(a, a, n));
 }
@@ -564,7 +585,7 @@ double ZLMI_con_norm(const ZLMI_prob &p, int32_t row, int64_t *work)
 double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
   const double *a = p.rowval.data() + p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n + 2);
   double s = ZLMI_dot(a, a, n);
   if (std::isfinite(p.rlo[row])) s += p.rlo[row] * p.rlo[row];
@@ -574,7 +595,7 @@ double ZLMI_con_normwithbounds(const ZLMI_prob &p, int32_t row, int64_t *work)
 
 double ZLMI_con_maxabscoef(const ZLMI_prob &p, int32_t row, int64_t *work)
 {
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   addwork(work, n);
   return ZLMI_maxabs(p.rowval.data() + p.rowbeg[row], n);
 }
@@ -597,7 +618,7 @@ void ZLMI_var_getlocks(const ZLMI_prob &p, int32_t j, int32_t *down, int32_t *up
   for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
     const int32_t i = p.colind[e];
     const double a = p.colval[e];
-    const bool lo = p.rlo[i] > -inf, hi = p.rup[i] < inf;
+    const bool lo = ZLMI_con_haslb(p, i), hi = ZLMI_con_hasub(p, i);
     if (!p.rowlinear[i]) {
       ++*down, ++*up;
       continue;
@@ -624,7 +645,7 @@ int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
 double ZLMI_con_getintstep(const ZLMI_prob &p, int32_t row)
 {
   const int64_t beg = p.rowbeg[row];
-  const int32_t n = rowlength(p, row);
+  const int32_t n = ZLMI_con_getnumnz(p, row);
   if (ZLMI_con_getnumintvars(p, row) < n) return 0.0;
   if (n == 0) return 1.0;
   if (n == 1) return p.rowval[beg];
@@ -685,8 +706,8 @@ void ZLMI_con_impliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t 
   const double rmax = maxres ? maxres[k] : ZLMI_con_residualmaxact(mx, s, a, l, u);
   const double supper = std::isinf(up) ? inf : up - rmin;
   const double slower = std::isinf(lo) ? -inf : lo - rmax;
-  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, rowlength(p, row) > 1, work,
-                         outl, outu);
+  ZLMI_var_impliedbounds(s, p.isint[j] != 0, l, u, a, slower, supper, ZLMI_con_getnumnz(p, row) > 1,
+                         work, outl, outu);
 }
 
 void ZLMI_var_rowimpliedbounds(const ZLMI_prob &p, const ZLMI_settings &s, int32_t j,
@@ -956,8 +977,8 @@ void rowforced(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb, con
       for (int32_t w = 0; w < 2; ++w) {
         // The activity range with y at w.
         const double least = lo - std::min(a, 0.0) + a * w, most = hi - std::max(a, 0.0) + a * w;
-        const bool cut = (nlo == 0 && p.rup[i] < inf && least > p.rup[i] + s.feastol) ||
-                         (nhi == 0 && p.rlo[i] > -inf && most < p.rlo[i] - s.feastol);
+        const bool cut = (nlo == 0 && ZLMI_con_hasub(p, i) && least > p.rup[i] + s.feastol) ||
+                         (nhi == 0 && ZLMI_con_haslb(p, i) && most < p.rlo[i] - s.feastol);
         if (!cut) continue;
         char &mark = (*forced)[static_cast<size_t>(y)];
         if (mark == 0) touched->push_back(y);
@@ -1158,4 +1179,451 @@ bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 {
   *out = ZLMI_proberesult{};
   return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
+}
+
+// ---- Row and problem measures ---------------------------------------------------------------
+
+bool ZLMI_con_isintegral(const ZLMI_prob &p, int32_t i)
+{
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+    if (!p.isint[p.rowind[k]] || ZLMI_fracpart(p.rowval[k]) > 1e-16) return false;
+  return true;
+}
+
+double ZLMI_con_updatedomwidth(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub)
+{
+  double widest = -inf;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const int32_t j = p.rowind[k];
+    if (!std::isfinite(lb[j]) || !std::isfinite(ub[j])) return inf;
+    widest = std::max(widest, ub[j] - lb[j]);
+  }
+  return widest;
+}
+
+double ZLMI_con_updatemaxcoef(const ZLMI_prob &p, int32_t i)
+{
+  double largest = -1.0;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+    largest = std::max(largest, std::fabs(p.rowval[k]));
+  return largest;
+}
+
+double ZLMI_con_efficacy(const ZLMI_prob &p, int32_t i, const double *x, double distance,
+                         const double *rel, const double *lb, const double *ub)
+{
+  const double viol = std::max(ZLMI_con_dot(p, i, x) - p.rup[i], 0.0);
+  double norm = 0.0;
+  if (distance == 0.0) {
+    norm = ZLMI_con_norm(p, i, nullptr);
+  } else {
+    double sum = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      const double room = a > 0 ? rel[j] - lb[j] : ub[j] - rel[j];
+      if (room > distance) sum += a * a;
+    }
+    norm = std::sqrt(sum);
+  }
+  return viol / std::max(norm, 1e-9);
+}
+
+double ZLMI_con_parallelism(const ZLMI_prob &p, int32_t i, const double *dense, double othernorm)
+{
+  const double dot = ZLMI_con_dot(p, i, dense);
+  if (dot == 0.0) return 0.0;
+  return std::fabs(dot) / (ZLMI_con_norm(p, i, nullptr) * othernorm);
+}
+
+double ZLMI_con_scaletointegral(ZLMI_prob *p, int32_t i, bool tryintegral)
+{
+  const int64_t beg = p->rowbeg[i];
+  const int32_t n = ZLMI_con_getnumnz(*p, i);
+  double *a = p->rowval.data() + beg;
+  if (tryintegral && ZLMI_con_getnumintvars(*p, i) == n) {
+    double m = 0.0;
+    if (ZLMI_integralscale(a, n, &m, 1e-14, 1000)) {
+      m = std::fabs(m);
+      if (std::fabs(m - 1.0) <= 1e-14) return 1.0;
+      for (int32_t k = n - 1; k >= 0; --k) a[k] *= m;
+      if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, std::ceil(p->rlo[i] * m - 1e-6));
+      if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, std::floor(p->rup[i] * m + 1e-6));
+      ZLMI_prob_buildcolumns(p);
+      return m;
+    }
+  }
+  double b = 0.0;
+  for (int32_t k = 0; k < n; ++k)
+    if (!p->isint[p->rowind[beg + k]]) b = std::max(b, std::fabs(a[k]));
+  if (b == 0.0) return 1.0;
+  const double c = std::ldexp(1.0, static_cast<int32_t>(std::lround(-std::log2(b))));
+  if (c == 1.0) return 1.0;
+  for (int32_t k = n - 1; k >= 0; --k) a[k] *= c;
+  if (ZLMI_con_haslb(*p, i)) ZLMI_con_setlb(p, i, p->rlo[i] * c);
+  if (ZLMI_con_hasub(*p, i)) ZLMI_con_setub(p, i, p->rup[i] * c);
+  ZLMI_prob_buildcolumns(p);
+  return c;
+}
+
+int32_t ZLMI_con_dropsmallcoefs(ZLMI_prob *p, int32_t i, const ZLMI_settings &s, const double *lb,
+                                const double *ub)
+{
+  const int64_t beg = p->rowbeg[i];
+  int64_t end = p->rowbeg[i + 1];
+  for (int64_t k = end - 1; k >= beg; --k) {
+    const int32_t j = p->rowind[k];
+    const double a = p->rowval[k], l = lb[j], u = ub[j];
+    if (l >= u) continue;
+    const double n = static_cast<double>(end - beg);
+    const bool tiny = std::isfinite(l) && std::isfinite(u) && std::fabs(a) <= 0.001 &&
+                      n * std::fabs(a) * (u - l) <= 0.01 * s.feastol;
+    if (tiny) {
+      if (ZLMI_con_hasub(*p, i)) ZLMI_con_addtoub(p, i, -(a > 0 ? a * l : a * u));
+      if (ZLMI_con_haslb(*p, i)) ZLMI_con_addtolb(p, i, -(a > 0 ? a * u : a * l));
+    } else if (!(std::fabs(a) <= s.zerotol)) {
+      continue;
+    }
+    --end;
+    p->rowind[k] = p->rowind[end];
+    p->rowval[k] = p->rowval[end];
+  }
+  const int64_t removed = p->rowbeg[i + 1] - end;
+  if (removed == 0) return 0;
+  p->rowind.erase(p->rowind.begin() + end, p->rowind.begin() + p->rowbeg[i + 1]);
+  p->rowval.erase(p->rowval.begin() + end, p->rowval.begin() + p->rowbeg[i + 1]);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) p->rowbeg[r] -= removed;
+  ZLMI_prob_buildcolumns(p);
+  return static_cast<int32_t>(removed);
+}
+
+int32_t ZLMI_prob_getnumbinvars(const ZLMI_prob &p)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) n += ZLMI_var_isbinary(p, j) ? 1 : 0;
+  return n;
+}
+
+int32_t ZLMI_prob_getnumfixedvars(const ZLMI_prob &p)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) n += ZLMI_var_isfixed(p, j) ? 1 : 0;
+  return n;
+}
+
+int32_t ZLMI_prob_maxconlen(const ZLMI_prob &p)
+{
+  int32_t longest = 0;
+  for (int32_t i = 0; i < p.numcon; ++i) longest = std::max(longest, ZLMI_con_getnumnz(p, i));
+  return longest;
+}
+
+void ZLMI_prob_getvarbounds(const ZLMI_prob &p, double *lower, double *upper)
+{
+  std::copy(p.lb.begin(), p.lb.begin() + p.numvar, lower);
+  std::copy(p.ub.begin(), p.ub.begin() + p.numvar, upper);
+}
+
+void ZLMI_prob_getconbounds(const ZLMI_prob &p, double *lower, double *upper)
+{
+  std::copy(p.rlo.begin(), p.rlo.begin() + p.numcon, lower);
+  std::copy(p.rup.begin(), p.rup.begin() + p.numcon, upper);
+}
+
+void ZLMI_prob_getobjnz(const ZLMI_prob &p, double *values, char *flags, int32_t *list,
+                        int32_t *count)
+{
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    values[j] = p.c[j];
+    if (p.c[j] != 0.0) {  // NaN too
+      flags[j] = 1;
+      list[(*count)++] = j;
+    }
+  }
+}
+
+double ZLMI_prob_objnorm(const ZLMI_prob &p)
+{
+  return std::sqrt(ZLMI_dot(p.c.data(), p.c.data(), p.numvar));
+}
+
+void ZLMI_prob_getconetypecounts(const ZLMI_prob &p, int32_t counts[6])
+{
+  std::fill(counts, counts + 6, 0);
+  for (const ZLMI_probcone &c : p.cones)
+    if (c.type >= 0 && c.type < 6) ++counts[c.type];
+}
+
+void ZLMI_prob_getconevarcounts(const ZLMI_prob &p, int32_t *members, int32_t *binary,
+                                int32_t *integer, int32_t *continuous)
+{
+  *members = *binary = *integer = *continuous = 0;
+  for (const ZLMI_probcone &c : p.cones)
+    for (int32_t j : c.members) {
+      ++*members;
+      if (!ZLMI_var_isinteger(p, j)) {
+        ++*continuous;
+        continue;
+      }
+      ++*integer;
+      if (ZLMI_var_isbinary(p, j)) ++*binary;
+    }
+}
+
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &p, const double *x, double tol)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!(x[j] >= p.lb[j] - tol && x[j] <= p.ub[j] + tol)) return false;
+  return true;
+}
+
+std::string ZLMI_var_formatname(const ZLMI_prob &p, int32_t j, const char *prefix)
+{
+  const char *format = "%scx%d";
+  if (ZLMI_var_isinteger(p, j)) format = p.lb[j] >= 0.0 && p.ub[j] <= 1.0 ? "%sbx%d" : "%sgx%d";
+  char name[512];
+  std::snprintf(name, sizeof name, format, prefix, j);
+  return name;
+}
+
+namespace {
+
+// The implications of x in table t over its four lists.
+int32_t implcount(const ZLMI_relations &rels, int32_t x, int32_t t)
+{
+  int32_t n = 0;
+  for (int32_t l = 0; l < 2; ++l)
+    for (int32_t r = 0; r < 2; ++r) n += ZLMI_var_getnumimpls(rels, x, l, r, t);
+  return n;
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_getnumvlbs(const ZLMI_prob &p, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    n += static_cast<int32_t>(rels.vars[static_cast<size_t>(j)].vlbs.size());
+  return n;
+}
+
+int32_t ZLMI_prob_getnumvubs(const ZLMI_prob &p, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    n += static_cast<int32_t>(rels.vars[static_cast<size_t>(j)].vubs.size());
+  return n;
+}
+
+int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &, const ZLMI_relations &rels)
+{
+  int32_t n = 0;
+  for (int32_t x : rels.implvars) n += implcount(rels, x, 1);
+  return n;
+}
+
+void ZLMI_prob_printstats(const ZLMI_prob &p, const ZLMI_relations *rels)
+{
+  int32_t general = 0, binary = 0, continuous = 0, fixed = 0, derived = 0, vbs = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (ZLMI_var_isfixed(p, j))
+      ++fixed;
+    else if (ZLMI_var_isbinary(p, j))
+      ++binary;
+    else if (ZLMI_var_isinteger(p, j))
+      ++general;
+    else
+      ++continuous;
+    if (rels) derived += implcount(*rels, j, 0);
+  }
+  if (rels) vbs = ZLMI_prob_getnumvlbs(p, *rels) + ZLMI_prob_getnumvubs(p, *rels);
+  std::printf("%-30s %d\n", "Variables", p.numvar);
+  std::printf("  %-28s %d\n", "General integer", general);
+  std::printf("  %-28s %d\n", "Binary", binary);
+  std::printf("  %-28s %d\n", "Cont.", continuous);
+  std::printf("  %-28s %d\n", "Fixed", fixed);
+  std::printf("%-30s %d\n", "Constraints", p.numcon);
+  std::printf("%-30s %lld\n", "ANZ", static_cast<long long>(ZLMI_prob_getnumnz(p)));
+  std::printf("Implicaitons %d\n", derived);
+  std::printf("Variable bounds %d\n", vbs);
+  std::fflush(stdout);
+}
+
+int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy)
+{
+  try {
+    *copy = source;
+  } catch (const std::bad_alloc &) {
+    *copy = ZLMI_prob{};
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination)
+{
+  for (int32_t j = 0; j < source.numvar; ++j) {
+    if (int32_t r = ZLMI_var_setub(destination, j, source.ub[j])) return r;
+    if (int32_t r = ZLMI_var_setlb(destination, j, source.lb[j])) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+void sortrow(ZLMI_prob *p, int32_t i)
+{
+  const int64_t beg = p->rowbeg[i], n = p->rowbeg[i + 1] - beg;
+  std::vector<std::pair<int32_t, double>> entries(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) entries[k] = {p->rowind[beg + k], p->rowval[beg + k]};
+  std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) {
+    const double ax = std::fabs(x.second), ay = std::fabs(y.second);
+    return ax != ay ? ax > ay : x.first < y.first;
+  });
+  for (int64_t k = 0; k < n; ++k) {
+    p->rowind[beg + k] = entries[k].first;
+    p->rowval[beg + k] = entries[k].second;
+  }
+}
+
+}  // namespace
+
+void ZLMI_con_sortbycoef(ZLMI_prob *p, int32_t i)
+{
+  sortrow(p, i);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_sortrowsbycoef(ZLMI_prob *p)
+{
+  for (int32_t i = 0; i < p->numcon; ++i) sortrow(p, i);
+  ZLMI_prob_buildcolumns(p);
+}
+
+namespace {
+
+void eraseentry(ZLMI_prob *p, int32_t i, int64_t e)
+{
+  p->rowind.erase(p->rowind.begin() + e);
+  p->rowval.erase(p->rowval.begin() + e);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) --p->rowbeg[r];
+}
+
+void appendentry(ZLMI_prob *p, int32_t i, int32_t j, double a)
+{
+  const int64_t e = p->rowbeg[i + 1];
+  p->rowind.insert(p->rowind.begin() + e, j);
+  p->rowval.insert(p->rowval.begin() + e, a);
+  for (int32_t r = i + 1; r <= p->numcon; ++r) ++p->rowbeg[r];
+}
+
+// Nonzero k of row i set to value, or removed (the row's last into its
+// place) when value is within the zero tolerance; the columns untouched.
+void setentry(ZLMI_prob *p, int32_t i, int64_t k, double value, double zerotol)
+{
+  const int64_t e = p->rowbeg[i] + k, last = p->rowbeg[i + 1] - 1;
+  if (!(std::fabs(value) <= zerotol)) {
+    p->rowval[e] = value;
+    return;
+  }
+  p->rowind[e] = p->rowind[last];
+  p->rowval[e] = p->rowval[last];
+  eraseentry(p, i, last);
+}
+
+}  // namespace
+
+void ZLMI_con_setcoef(ZLMI_prob *p, int32_t i, int64_t k, double value, const ZLMI_settings &s)
+{
+  setentry(p, i, k, value, s.zerotol);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_addnz(ZLMI_prob *p, int32_t i, int32_t j, double a)
+{
+  appendentry(p, i, j, a);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_addvec(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count, const ZLMI_settings &s)
+{
+  for (int32_t q = 0; q < count; ++q) {
+    const int32_t j = positions[q];
+    const double v = values[j];
+    int64_t k = -1;
+    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
+      if (p->rowind[e] == j) k = e - p->rowbeg[i];
+    if (k >= 0)
+      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
+    else if (!(std::fabs(v) <= s.zerotol))
+      appendentry(p, i, j, v);
+  }
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_con_clear(ZLMI_prob *p, int32_t i)
+{
+  ZLMI_con_setlb(p, i, -inf);
+  ZLMI_con_setub(p, i, inf);
+  while (ZLMI_con_getnumnz(*p, i) > 0) eraseentry(p, i, p->rowbeg[i + 1] - 1);
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_addcon(ZLMI_prob *p, const int32_t *indices, const double *values, int32_t n,
+                         double lo, double up)
+{
+  p->rowind.insert(p->rowind.end(), indices, indices + n);
+  p->rowval.insert(p->rowval.end(), values, values + n);
+  p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+  p->rlo.push_back(lo);
+  p->rup.push_back(up);
+  p->rowlinear.push_back(1);
+  ZLMI_prob_buildcolumns(p);
+  return p->numcon++;
+}
+
+void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)
+{
+  const int32_t last = p->numcon - 1;
+  if (i != last) {
+    // Row i takes the last row's nonzeros and bounds.
+    const std::vector<int32_t> ind(p->rowind.begin() + p->rowbeg[last], p->rowind.end());
+    const std::vector<double> val(p->rowval.begin() + p->rowbeg[last], p->rowval.end());
+    while (ZLMI_con_getnumnz(*p, i) > 0) eraseentry(p, i, p->rowbeg[i + 1] - 1);
+    for (size_t k = 0; k < ind.size(); ++k) appendentry(p, i, ind[k], val[k]);
+    p->rlo[i] = p->rlo[last];
+    p->rup[i] = p->rup[last];
+    p->rowlinear[i] = p->rowlinear[last];
+  }
+  p->rowind.resize(static_cast<size_t>(p->rowbeg[last]));
+  p->rowval.resize(static_cast<size_t>(p->rowbeg[last]));
+  p->rowbeg.pop_back();
+  p->rlo.pop_back();
+  p->rup.pop_back();
+  p->rowlinear.pop_back();
+  p->numcon = last;
+  ZLMI_prob_buildcolumns(p);
+}
+
+int64_t ZLMI_var_getnzpos(const ZLMI_prob &p, int32_t j, int64_t k)
+{
+  const int32_t i = ZLMI_var_getcon(p, j, k);
+  for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+    if (p.rowind[e] == j) return e - p.rowbeg[i];
+  return -1;
+}
+
+void ZLMI_var_setcoef(ZLMI_prob *p, int32_t j, int64_t k, double value, const ZLMI_settings &s)
+{
+  const int32_t i = ZLMI_var_getcon(*p, j, k);
+  ZLMI_con_setcoef(p, i, ZLMI_var_getnzpos(*p, j, k), value, s);
+}
+
+int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
+{
+  for (size_t c = 0; c < p.cones.size(); ++c)
+    for (int32_t m : p.cones[c].members)
+      if (m == j) return static_cast<int32_t>(c);
+  return -1;
 }

@@ -159,6 +159,26 @@ TEST(ConeModel, PropagationCases)
     EXPECT_TRUE(propagate(cone, &z));
   }
 
+  // A head that misses its tail by less than the feasibility tolerance is
+  // no proof of infeasibility, however long the cone: the measure is a
+  // length, not a square (1000^2 - 1000.0000005^2 = -1e-3).
+  const double over = 1000.0000005;
+  const std::pair<ZLMI_probcone, Box> nearly[] = {
+      {{ZLMI_PROBCONE_QUAD, {}, {0, 1}}, {{0, over}, {1000, over}, {0, 0}}},
+      {{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}}, {{0, over, 0}, {1000, over, 0}, {0, 0, 0}}},
+      {{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}},
+       {{0, 0, over * std::numbers::sqrt2}, {1000, 1000, over * std::numbers::sqrt2}, {0, 0, 0}}}};
+  for (const auto &[cone, box] : nearly) {
+    SCOPED_TRACE(ZLMI_conetype_name(cone.type));
+    Box z = box;
+    EXPECT_TRUE(propagate(cone, &z));
+    // By more than the tolerance it is infeasible.
+    Box far = box;
+    for (size_t k = 0; k < far.lb.size(); ++k)
+      if (far.lb[k] == far.ub[k] && far.lb[k] > 0) far.lb[k] = far.ub[k] = far.lb[k] + 1e-3;
+    EXPECT_FALSE(propagate(cone, &far));
+  }
+
   // Dual cones pass unchanged.
   for (int32_t type : {ZLMI_PROBCONE_DUAL_EXP, ZLMI_PROBCONE_DUAL_POW}) {
     const ZLMI_probcone dual{type, {0.5}, {0, 1, 2}};
@@ -597,6 +617,45 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
       ZLM_deleteenv(&env);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConeModel, MembersNamesAndFeasibility)
+{
+  ZLMI_probcone c{ZLMI_PROBCONE_QUAD, {}, {}};
+  for (int32_t j : {4, 1, 7}) ZLMI_cone_addvar(&c, j);
+  EXPECT_EQ(ZLMI_cone_getsize(c), 3);
+  EXPECT_EQ(ZLMI_cone_getvar(c, 2), 7);
+  ZLMI_cone_removevar(&c, 0);
+  EXPECT_EQ(ZLMI_cone_getvars(c), (std::vector<int32_t>{7, 1}));
+  std::vector<int32_t> pos(2, -1);
+  ZLMI_cone_getvarpositions(c, pos.data());
+  EXPECT_EQ(pos, (std::vector<int32_t>{7, 1}));
+  EXPECT_EQ(ZLMI_cone_setdefaultname(c, "x", 3), "xCONETYPE_QUAD_3");
+  const ZLMI_probcone rot{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}};
+  EXPECT_EQ(ZLMI_cone_setdefaultname(rot, "", 0), "CONETYPE_ROTATED_QUAD_0");
+
+  // (1, 0, 0) is in Q^3, (0, 1, 0) at distance 1/sqrt 2, (-1, 0, 0) at 1.
+  const ZLMI_probcone q{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}};
+  struct Case {
+    std::vector<double> x;
+    double tol;
+    bool feasible;
+  };
+  for (const Case &k : {Case{{1, 0, 0}, 0.0, true}, Case{{0, 1, 0}, 0.7, false},
+                        Case{{0, 1, 0}, 0.71, true}, Case{{-1, 0, 0}, 0.99, false}}) {
+    bool feasible = !k.feasible;
+    ASSERT_EQ(ZLMI_cone_issolfeas(q, k.x.data(), k.tol, &feasible), 0);
+    EXPECT_EQ(feasible, k.feasible) << k.x[0] << " " << k.x[1] << " " << k.tol;
+  }
+  // Another type is not measured here.
+  const ZLMI_probcone e{ZLMI_PROBCONE_PRIMAL_EXP, {}, {0, 1, 2}};
+  bool flag = false;
+  const double x[] = {1, 1, 0};
+  EXPECT_EQ(ZLMI_cone_issolfeas(e, x, 1.0, &flag), 1);
 }
 
 }  // namespace

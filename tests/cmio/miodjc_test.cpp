@@ -163,6 +163,25 @@ TEST_F(MioDjc, SolvedThroughIndicatorRowsAndJudgedOnTheTask)
   }
 }
 
+// Under a feasibility tolerance of 1e-9 a term x >= 5e-7 over x in [0, 10]
+// is violated at x = 0 beyond the tolerance, so its indicator row is
+// needed, however small its big-M: minimizing x gives 5e-7.
+TEST_F(MioDjc, SmallBigMRowsFollowTheFeasibilityTolerance)
+{
+  addvar(task, 1.0, 0.0, 10.0, false);
+  adddjc(task, {{{{0}, {1.0}, ZLM_DOMAIN_RPLUS, -5e-7}}, {{{0}, {1.0}, ZLM_DOMAIN_RPLUS, -20.0}}});
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_FEAS, 1e-9), 0);
+  const zolmatest::Problem problem = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  int32_t solsta = 0;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Solution s = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+  const zolmatest::Check r = zolmatest::check(problem, s, 1.0, 1e-9);
+  EXPECT_LE(r.djcviol, 1e-9);
+  EXPECT_NEAR(r.pobj, 5e-7, 1e-9);
+}
+
 // A term over a variable without the bound its big-M needs cannot become a
 // row: the optimizer says so instead of guessing a big-M.
 TEST_F(MioDjc, UnboundedBigMIsRefused)

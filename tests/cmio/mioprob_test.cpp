@@ -272,6 +272,24 @@ TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
   EXPECT_EQ(ub[0], inf);
 }
 
+// The activity of a row of large terms is computed with a rounding error
+// far above the feasibility tolerance: 3e10 y0 + c1 y1 + ... + c4 y4 sums to
+// 2.2e-6 above its exact value, so the bound on the integer x comes out as
+// 2.999996 though x = 3 meets the row exactly. The bound must keep x = 3.
+TEST(MioProb, PropagationKeepsIntegerPointsPastTheSumsRoundingError)
+{
+  const double c[] = {0.919356939210688, 0.29348949437066774, 0.8937587976957898,
+                      0.14168064702669492};
+  const double up = 30000000005.248287;
+  ZLMI_prob p = makeprob({{1, 3e10, c[0], c[1], c[2], c[3]}}, {-inf}, {up}, {0, 1, 1, 1, 1, 1},
+                         {10, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0});
+  const std::vector<double> x3 = {3, 1, 1, 1, 1, 1};
+  ASSERT_LE(ZLMI_prob_maxviol(p, x3.data()), 1e-12);
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+  EXPECT_EQ(ub[0], 3.0);
+}
+
 TEST(MioProb, PreparationRoundsIntegerBoundsInward)
 {
   ZLMI_prob p = makeprob({}, {}, {}, {-1.5, 0.2, 0.999999}, {2.7, 0.8, 3}, {1, 0, 1});
@@ -344,3 +362,389 @@ TEST(MioProb, ReductionsKeepEveryIntegerPointOfSeededProblems)
 }
 
 }  // namespace
+
+namespace {
+
+// Row i of the problem as (coefficients by variable, lower, upper).
+struct RowImage {
+  std::vector<double> a;
+  double lo, up;
+};
+
+RowImage rowimage(const ZLMI_prob &p, int32_t i)
+{
+  RowImage r{std::vector<double>(static_cast<size_t>(p.numvar), 0.0), ZLMI_con_getlb(p, i),
+             ZLMI_con_getub(p, i)};
+  for (int64_t k = 0; k < ZLMI_con_getnumnz(p, i); ++k)
+    r.a[static_cast<size_t>(ZLMI_con_getvarpos(p, i, k))] += ZLMI_con_getcoef(p, i, k);
+  return r;
+}
+
+}  // namespace
+
+TEST(MioProb, RowAccessorsAndStructureTests)
+{
+  // Row 0: 2x + 3y in [1, 1]; row 1: empty and free; row 2: empty with an
+  // upper bound; row 3: 0.5x - y in (-inf, 4].
+  ZLMI_prob p = makeprob({{2, 3}, {0, 0}, {0, 0}, {0.5, -1}}, {1, -inf, -inf, -inf}, {1, inf, 0, 4},
+                         {0, -inf}, {1, 5}, {1, 1});
+  EXPECT_TRUE(ZLMI_con_isequality(p, 0));
+  EXPECT_TRUE(ZLMI_con_haslb(p, 0) && ZLMI_con_hasub(p, 0));
+  EXPECT_TRUE(ZLMI_con_isempty(p, 1));
+  EXPECT_FALSE(ZLMI_con_isempty(p, 2));
+  EXPECT_FALSE(ZLMI_con_haslb(p, 3));
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 3), 2);
+  EXPECT_EQ(ZLMI_getvar(p, 3, 1), 1);
+  EXPECT_EQ(ZLMI_con_getcoef(p, 3, 1), -1.0);
+  // Integral: integer variables and integral coefficients (an empty row too).
+  EXPECT_TRUE(ZLMI_con_isintegral(p, 0));
+  EXPECT_TRUE(ZLMI_con_isintegral(p, 1));
+  EXPECT_FALSE(ZLMI_con_isintegral(p, 3));
+  // Widest domain and largest coefficient; y lacks a lower bound.
+  EXPECT_EQ(ZLMI_con_updatedomwidth(p, 0, p.lb.data(), p.ub.data()), inf);
+  const std::vector<double> lb = {0, -2}, ub = {1, 5};
+  EXPECT_EQ(ZLMI_con_updatedomwidth(p, 0, lb.data(), ub.data()), 7.0);
+  EXPECT_EQ(ZLMI_con_updatedomwidth(p, 1, lb.data(), ub.data()), -inf);
+  EXPECT_EQ(ZLMI_con_updatemaxcoef(p, 0), 3.0);
+  EXPECT_EQ(ZLMI_con_updatemaxcoef(p, 1), -1.0);
+  // Bound changes of a row move its locks.
+  EXPECT_EQ(ZLMI_var_getnlocksdown(p, 0), 1);
+  ZLMI_con_setlb(&p, 3, -2.0);
+  EXPECT_EQ(ZLMI_var_getnlocksdown(p, 0), 2);
+  ZLMI_con_addtoub(&p, 3, 1.0);
+  ZLMI_con_addtolb(&p, 3, -1.0);
+  EXPECT_EQ(ZLMI_con_getub(p, 3), 5.0);
+  EXPECT_EQ(ZLMI_con_getlb(p, 3), -3.0);
+  ZLMI_con_setub(&p, 3, inf);
+  EXPECT_EQ(ZLMI_var_getnlocksup(p, 1), 2);  // row 0 and -y >= -3
+}
+
+TEST(MioProb, EfficacyAndParallelism)
+{
+  // Row 0: 3x + 4y <= 1 (norm 5); row 1: 6x + 8y (parallel); row 2: all
+  // zero coefficients.
+  ZLMI_prob p =
+      makeprob({{3, 4}, {6, 8}, {1, -1}}, {-inf, -inf, -inf}, {1, 1, 0}, {0, 0}, {10, 10}, {0, 0});
+  p.rowval[4] = p.rowval[5] = 0.0;
+  const std::vector<double> x = {1, 1};
+  EXPECT_DOUBLE_EQ(ZLMI_con_efficacy(p, 0, x.data(), 0.0, x.data(), p.lb.data(), p.ub.data()),
+                   6.0 / 5.0);
+  // With a distance, only x may move down by more than 0.5: norm 3.
+  const std::vector<double> rel = {1, 0.25};
+  EXPECT_DOUBLE_EQ(ZLMI_con_efficacy(p, 0, x.data(), 0.5, rel.data(), p.lb.data(), p.ub.data()),
+                   6.0 / 3.0);
+  // Row 2 violated by nothing and of norm 0: no division by zero.
+  EXPECT_EQ(ZLMI_con_efficacy(p, 2, x.data(), 0.0, x.data(), p.lb.data(), p.ub.data()), 0.0);
+  p.rup[2] = -1.0;
+  EXPECT_DOUBLE_EQ(ZLMI_con_efficacy(p, 2, x.data(), 0.0, x.data(), p.lb.data(), p.ub.data()),
+                   1.0 / 1e-9);
+  std::vector<double> dense(2, 0.0);
+  ZLMI_con_scatter(p, 1, dense.data());
+  EXPECT_DOUBLE_EQ(ZLMI_con_parallelism(p, 0, dense.data(), ZLMI_con_norm(p, 1, nullptr)), 1.0);
+  EXPECT_EQ(ZLMI_con_parallelism(p, 2, dense.data(), 10.0), 0.0);
+}
+
+TEST(MioProb, ScalingToIntegralCoefficients)
+{
+  struct Case {
+    const char *what;
+    std::vector<double> a;
+    double lo, up;
+    std::vector<char> isint;
+    bool tryintegral;
+    double factor;
+    std::vector<double> scaled;
+    double slo, sup;
+  };
+  const double c12 = std::ldexp(1.0, -12);
+  const Case cases[] = {
+      {"all integer, multiplier 4", {0.5, 0.25}, -inf, 1.3, {1, 1}, true, 4.0, {2, 1}, -inf, 5.0},
+      {"lower bound rounded up", {0.5, 0.25}, 0.3, inf, {1, 1}, true, 4.0, {2, 1}, 2.0, inf},
+      {"integral already", {2, 3}, -inf, 7.5, {1, 1}, true, 1.0, {2, 3}, -inf, 7.5},
+      {"continuous 3000 gives 2^-12",
+       {3000, 1},
+       -7,
+       7,
+       {0, 1},
+       true,
+       c12,
+       {3000 * c12, c12},
+       -7 * c12,
+       7 * c12},
+      {"not asked: by the continuous",
+       {0.5, 0.25},
+       -inf,
+       1.0,
+       {1, 0},
+       false,
+       4.0,
+       {2, 1},
+       -inf,
+       4.0},
+      {"only integer, not asked",
+       {0.5, 0.25},
+       -inf,
+       1.0,
+       {1, 1},
+       false,
+       1.0,
+       {0.5, 0.25},
+       -inf,
+       1.0},
+      {"continuous of size 1", {0.9, 5}, -inf, 2, {0, 1}, false, 1.0, {0.9, 5}, -inf, 2.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLMI_prob p = makeprob({c.a}, {c.lo}, {c.up}, {0, 0}, {10, 10}, c.isint);
+    EXPECT_EQ(ZLMI_con_scaletointegral(&p, 0, c.tryintegral), c.factor);
+    const RowImage r = rowimage(p, 0);
+    EXPECT_EQ(r.a, c.scaled);
+    EXPECT_EQ(r.lo, c.slo);
+    EXPECT_EQ(r.up, c.sup);
+  }
+}
+
+TEST(MioProb, DroppingNegligibleCoefficients)
+{
+  // Row 0: -1e-4 x + y + 1e-10 z + 1e-4 w in [1, 5] with x in [2, 2.00001]
+  // (its range goes into the bounds), z free (dropped alone: within the
+  // zero tolerance), w fixed (kept); row 1: x + y <= 3 stays.
+  ZLMI_prob p = makeprob({{-1e-4, 1, 1e-10, 1e-4}, {1, 1, 0, 0}}, {1, -inf}, {5, 3},
+                         {2, 0, -inf, 1}, {2.00001, 4, inf, 1}, {0, 0, 0, 0});
+  EXPECT_EQ(ZLMI_con_dropsmallcoefs(&p, 0, settings, p.lb.data(), p.ub.data()), 2);
+  const RowImage r = rowimage(p, 0);
+  EXPECT_EQ(r.a, (std::vector<double>{0, 1, 0, 1e-4}));
+  EXPECT_DOUBLE_EQ(r.up, 5 + 1e-4 * 2.00001);
+  EXPECT_DOUBLE_EQ(r.lo, 1 + 1e-4 * 2);
+  EXPECT_EQ(rowimage(p, 1).a, (std::vector<double>{1, 1, 0, 0}));
+  // The columns follow the rows.
+  EXPECT_EQ(p.colbeg, (std::vector<int64_t>{0, 1, 3, 3, 4}));
+  EXPECT_EQ(ZLMI_var_getcon(p, 0, 0), 1);
+  // Nothing more to drop.
+  EXPECT_EQ(ZLMI_con_dropsmallcoefs(&p, 0, settings, p.lb.data(), p.ub.data()), 0);
+}
+
+TEST(MioProb, ProblemCountsAndObjective)
+{
+  // x binary, y integer in [0, 5], z continuous fixed, w continuous in a
+  // quadratic cone with x; objective (1, NaN, 0, -2).
+  ZLMI_prob p = makeprob({{1, 1, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}}, {-inf, -inf, -inf},
+                         {1, 1, inf}, {0, 0, 2, 0}, {1, 5, 2, inf}, {1, 1, 0, 0});
+  p.c = {1, std::numeric_limits<double>::quiet_NaN(), 0, -2};
+  p.cones.push_back({ZLMI_PROBCONE_QUAD, {}, {3, 0}});
+  p.cones.push_back({ZLMI_PROBCONE_PRIMAL_POW, {0.5}, {1, 2, 3}});
+  p.incone = {1, 1, 1, 1};
+  EXPECT_EQ(ZLMI_prob_getnumvars(p), 4);
+  EXPECT_EQ(ZLMI_prob_getnumcons(p), 3);
+  EXPECT_EQ(ZLMI_prob_getnumintvars(p), 2);
+  EXPECT_EQ(ZLMI_prob_getnumbinvars(p), 1);
+  EXPECT_EQ(ZLMI_prob_getnumfixedvars(p), 1);
+  EXPECT_EQ(ZLMI_prob_getnumnz(p), 5);
+  EXPECT_EQ(ZLMI_prob_maxconlen(p), 3);
+  std::vector<double> values(4, -1.0);
+  std::vector<char> flags = {0, 0, 7, 0};
+  std::vector<int32_t> list(4, -1);
+  int32_t count = 0;
+  ZLMI_prob_getobjnz(p, values.data(), flags.data(), list.data(), &count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ((std::vector<int32_t>(list.begin(), list.begin() + count)),
+            (std::vector<int32_t>{0, 1, 3}));
+  EXPECT_EQ(flags, (std::vector<char>{1, 1, 7, 1}));  // a zero's flag stays
+  EXPECT_TRUE(std::isnan(values[1]));
+  p.c[1] = 2.0;
+  EXPECT_DOUBLE_EQ(ZLMI_prob_objnorm(p), 3.0);
+  int32_t types[6];
+  ZLMI_prob_getconetypecounts(p, types);
+  EXPECT_EQ((std::vector<int32_t>(types, types + 6)), (std::vector<int32_t>{1, 0, 0, 0, 1, 0}));
+  int32_t members = 0, binary = 0, integer = 0, continuous = 0;
+  ZLMI_prob_getconevarcounts(p, &members, &binary, &integer, &continuous);
+  EXPECT_EQ(members, 5);
+  EXPECT_EQ(binary, 1);
+  EXPECT_EQ(integer, 2);
+  EXPECT_EQ(continuous, 3);
+  EXPECT_TRUE(ZLMI_var_hascone(p, 3));
+  EXPECT_FALSE(ZLMI_var_isplain(p, 3));
+  const std::vector<double> inside = {1, 5, 2, 1e9}, outside = {1, 5.1, 2, 0};
+  EXPECT_TRUE(ZLMI_prob_relaxsolinbounds(p, inside.data(), 1e-6));
+  EXPECT_FALSE(ZLMI_prob_relaxsolinbounds(p, outside.data(), 1e-6));
+  EXPECT_TRUE(ZLMI_prob_relaxsolinbounds(p, outside.data(), 0.2));
+  // Names by kind and position.
+  EXPECT_EQ(ZLMI_var_formatname(p, 0, "x"), "xbx0");
+  EXPECT_EQ(ZLMI_var_formatname(p, 1, "x"), "xgx1");
+  EXPECT_EQ(ZLMI_var_formatname(p, 3, ""), "cx3");
+}
+
+namespace {
+
+struct Seen {
+  int32_t bounds = 0, rows = 0;
+};
+
+int32_t count(void *user, const ZLMI_event *ev)
+{
+  Seen *s = static_cast<Seen *>(user);
+  if (ZLMI_event_gettype(ev) == ZLMI_EVENTTYPE_CONMODIFIED)
+    ++s->rows;
+  else
+    ++s->bounds;
+  return 0;
+}
+
+}  // namespace
+
+TEST(MioProb, VariableBoundSettersOfABox)
+{
+  // x in rows 0 and 1: a setter marks both, a quiet one neither; the
+  // present value changes nothing and raises nothing.
+  ZLMI_prob p = makeprob({{1, 1}, {1, -1}}, {-inf, -inf}, {4, 4}, {0, 0}, {5, 5}, {1, 1});
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+  Seen seen;
+  ZLMI_eventhandler *h = nullptr;
+  ASSERT_EQ(ZLMI_eventhandler_create(count, &seen, "count", &h), 0);
+  for (int32_t type :
+       {ZLMI_EVENTTYPE_CONMODIFIED, ZLMI_EVENTTYPE_LBCHANGED, ZLMI_EVENTTYPE_UBCHANGED})
+    ASSERT_EQ(ZLMI_eventdispatcher_subscribe(&box.events, h, type), 0);
+  ZLMI_proptrail trail;
+  box.trail = &trail;
+  EXPECT_EQ(ZLMI_var_setlb(&box, 0, 0.0), 0);
+  EXPECT_EQ(seen.bounds + seen.rows, 0);
+  EXPECT_EQ(ZLMI_var_setlbquiet(&box, 0, 1.0), 0);
+  EXPECT_EQ(ZLMI_var_setubquiet(&box, 0, 3.0), 0);
+  EXPECT_EQ(seen.bounds, 2);
+  EXPECT_EQ(seen.rows, 0);
+  EXPECT_FALSE(box.changed);
+  EXPECT_EQ(ZLMI_var_setub(&box, 0, 2.0), 0);
+  EXPECT_EQ(seen.bounds, 3);
+  EXPECT_EQ(seen.rows, 2);
+  EXPECT_EQ(box.modified, (std::vector<char>{1, 1}));
+  EXPECT_EQ(lb[0], 1.0);
+  EXPECT_EQ(ub[0], 2.0);
+  ASSERT_EQ(trail.entries.size(), 3u);
+  EXPECT_EQ(trail.entries[0].oldbound, 0.0);
+  EXPECT_TRUE(trail.entries[0].islower);
+  EXPECT_EQ(trail.entries[2].reason, -1);
+  ZLMI_eventhandler_free(&h);
+}
+
+TEST(MioProb, CopiesBoundTransfersAndSortedRows)
+{
+  ZLMI_prob p =
+      makeprob({{1, -3, 2}, {0, 1, 1}}, {-inf, 1}, {4, inf}, {0, 0, 0}, {5, 5, 5}, {1, 0, 1});
+  p.cones.push_back({ZLMI_PROBCONE_QUAD, {}, {0, 1}});
+  ZLMI_prob q;
+  ASSERT_EQ(ZLMI_prob_clone(p, &q), 0);
+  EXPECT_EQ(q.rowval, p.rowval);
+  EXPECT_EQ(q.colind, p.colind);
+  ASSERT_EQ(ZLMI_prob_getnumcones(q), 1);
+  EXPECT_EQ(ZLMI_cone_getvars(ZLMI_prob_getcone(q, 0)), (std::vector<int32_t>{0, 1}));
+  // The copy is independent of its source.
+  q.rowval[0] = 7;
+  EXPECT_EQ(p.rowval[0], 1.0);
+
+  // Bounds go over through the destination's setters: z's change marks
+  // both rows, x's the first only, y's nothing (unchanged).
+  p.lb[0] = 1;
+  p.ub[2] = 3;
+  std::vector<double> lb(q.lb), ub(q.ub);
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, q, nullptr, lb.data(), ub.data()), 0);
+  ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
+  EXPECT_EQ(lb, p.lb);
+  EXPECT_EQ(ub, p.ub);
+  EXPECT_EQ(box.modified, (std::vector<char>{1, 1}));
+  std::vector<double> lb2(p.lb), ub2(p.ub);
+  ASSERT_EQ(ZLMI_propbox_init(&box, q, nullptr, lb2.data(), ub2.data()), 0);
+  ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
+  EXPECT_FALSE(box.changed);
+
+  // Row 0 sorted by |a|: -3y, 2z, x; the row and its columns still agree.
+  ZLMI_con_sortbycoef(&p, 0);
+  EXPECT_EQ((std::vector<int32_t>(p.rowind.begin(), p.rowind.begin() + 3)),
+            (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(rowimage(p, 0).a, (std::vector<double>{1, -3, 2}));
+  for (int32_t j = 0; j < p.numvar; ++j)
+    for (int64_t k = 0; k < ZLMI_var_getnumnz(p, j); ++k) {
+      const int32_t i = ZLMI_var_getconpos(p, j, k);
+      EXPECT_EQ(rowimage(p, i).a[static_cast<size_t>(j)], ZLMI_var_getcoef(p, j, k));
+    }
+  ZLMI_prob_sortrowsbycoef(&p);
+  EXPECT_EQ(p.rowval, (std::vector<double>{-3, 2, 1, 1, 1}));
+}
+
+namespace {
+
+// Every column entry names a row that holds the variable with the same
+// coefficient, and every nonzero appears in its column once.
+void expectcolumnsagree(const ZLMI_prob &p)
+{
+  int64_t entries = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    for (int64_t k = 0; k < ZLMI_var_getnumnz(p, j); ++k, ++entries) {
+      const int32_t i = ZLMI_var_getconpos(p, j, k);
+      const int64_t at = ZLMI_var_getnzpos(p, j, k);
+      ASSERT_GE(at, 0);
+      EXPECT_EQ(ZLMI_con_getcoef(p, i, at), ZLMI_var_getcoef(p, j, k));
+    }
+  EXPECT_EQ(entries, ZLMI_prob_getnumnz(p));
+}
+
+}  // namespace
+
+TEST(MioProb, EditingRowsKeepsTheColumnsInStep)
+{
+  // Row 0: x + 2y + 3z <= 6; row 1: y - z >= 0; row 2: x + z in [1, 2].
+  ZLMI_prob p = makeprob({{1, 2, 3}, {0, 1, -1}, {1, 0, 1}}, {-inf, 0, 1}, {6, inf, 2}, {0, 0, 0},
+                         {1, 1, 1}, {1, 1, 1});
+  // A coefficient within the zero tolerance removes the nonzero; the row's
+  // last takes its slot and x's column no longer lists row 0.
+  ZLMI_con_setcoef(&p, 0, 0, 1e-10, settings);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 0), 2);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 0), 2);
+  EXPECT_EQ(ZLMI_var_getnumnz(p, 0), 1);
+  expectcolumnsagree(p);
+  // A zero added is kept; a sum that cancels leaves, a tiny new one is not
+  // added.
+  ZLMI_con_addnz(&p, 1, 0, 0.0);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 3);
+  const std::vector<double> dense = {5, -1, 1e-12};
+  const std::vector<int32_t> listed = {0, 1, 2};
+  ZLMI_con_addvec(&p, 1, dense.data(), listed.data(), 3, settings);
+  EXPECT_EQ(rowimage(p, 1).a, (std::vector<double>{5, 0, -1 + 1e-12}));
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 2);
+  expectcolumnsagree(p);
+  // Through a variable's column entry.
+  ZLMI_var_setcoef(&p, 2, 0, 4.0, settings);
+  EXPECT_EQ(rowimage(p, ZLMI_var_getconpos(p, 2, 0)).a[2], 4.0);
+  // Rows added and removed: the last row takes the removed one's place.
+  const int32_t ind[] = {0, 1};
+  const double val[] = {1, 1};
+  EXPECT_EQ(ZLMI_prob_addcon(&p, ind, val, 2, -inf, 1), 3);
+  ZLMI_prob_removecon(&p, 0);
+  EXPECT_EQ(ZLMI_prob_getnumcons(p), 3);
+  EXPECT_EQ(rowimage(p, 0).a, (std::vector<double>{1, 1, 0}));
+  EXPECT_EQ(ZLMI_con_getub(p, 0), 1.0);
+  EXPECT_EQ(rowimage(p, 2).a, (std::vector<double>{1, 0, 1}));
+  expectcolumnsagree(p);
+  ZLMI_prob_removecon(&p, 2);
+  EXPECT_EQ(ZLMI_prob_getnumcons(p), 2);
+  ZLMI_con_clear(&p, 1);
+  EXPECT_TRUE(ZLMI_con_isempty(p, 1));
+  expectcolumnsagree(p);
+  EXPECT_EQ(ZLMI_var_getnlocksup(p, 1), 1);  // row 0 only
+
+  // Activity upkeep and the cone of a variable.
+  ZLMI_conact act;
+  ZLMI_con_addtominact(&act, 6.0, -1);
+  ZLMI_con_addtomaxact(&act, -2.0, 2);
+  EXPECT_EQ(act.finite, 4.0);
+  EXPECT_EQ(act.ninf, 1);
+  p.cones.push_back({ZLMI_PROBCONE_QUAD, {}, {2, 0}});
+  EXPECT_EQ(ZLMI_var_getcone(p, 0), 0);
+  EXPECT_EQ(ZLMI_var_getcone(p, 1), -1);
+  ZLMI_var_settype(&p, 1, 0);
+  ZLMI_var_setobj(&p, 1, 2.5);
+  EXPECT_FALSE(ZLMI_var_isinteger(p, 1));
+  EXPECT_EQ(p.c[1], 2.5);
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/cliquetable.h"
@@ -353,6 +354,40 @@ TEST(MioCliqueTable, ProbingImplicationsAndCliquesHoldAtEveryFeasiblePoint)
   // The cases are not vacuous.
   EXPECT_GT(cliques, 50);
   EXPECT_GT(impls, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MioImplications, ProblemCountsAndStatisticsOverTheRelations)
+{
+  // x0 binary, x1 integer in [0, 4], x2 continuous, x3 fixed; two rows.
+  ZLMI_prob p = makeprob({{1, 1, 1, 0}, {0, 2, 0, 1}}, {-inf, 0}, {4, inf}, {0, 0, 0, 2},
+                         {1, 4, 9, 2}, {1, 1, 0, 0});
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, p.numvar);
+  // x0 = 1 forces x1 <= 2 (model) and x1 >= 1 (derived); x2 <= 9 x0.
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, 1, 1, 2.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 0, 1, 1, 1.0, 1, 0), 0);
+  ASSERT_EQ(ZLMI_var_addvub(&rels, 2, 9.0, 0, 0.0, 0), 0);
+  EXPECT_EQ(ZLMI_prob_getnumimpls(p, rels), 1);
+  EXPECT_EQ(ZLMI_prob_getnumvubs(p, rels), 1);
+  EXPECT_EQ(ZLMI_prob_getnumvlbs(p, rels), 0);
+  testing::internal::CaptureStdout();
+  ZLMI_prob_printstats(p, &rels);
+  ZLMI_prob_printstats(p, nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string lines =
+      "Variables                      4\n"
+      "  General integer              1\n"
+      "  Binary                       1\n"
+      "  Cont.                        1\n"
+      "  Fixed                        1\n"
+      "Constraints                    2\n"
+      "ANZ                            5\n";
+  EXPECT_EQ(out, lines + "Implicaitons 1\nVariable bounds 1\n" + lines +
+                     "Implicaitons 0\nVariable bounds 0\n");
 }
 
 }  // namespace

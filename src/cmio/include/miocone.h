@@ -16,6 +16,7 @@
 #define ZOLMA_CMIO_MIOCONE_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cmio/include/miosett.h"
@@ -36,6 +37,33 @@ struct ZLMI_probcone {
   std::vector<double> params;    // power cones read a from the first
   std::vector<int32_t> members;  // variable positions, in order
 };
+
+// The members of a cone: count, member k, all of them, and their
+// positions written into positions (the model names a variable by its
+// position).
+inline int32_t ZLMI_cone_getsize(const ZLMI_probcone &cone)
+{
+  return static_cast<int32_t>(cone.members.size());
+}
+inline int32_t ZLMI_cone_getvar(const ZLMI_probcone &cone, int32_t k)
+{
+  return cone.members[static_cast<size_t>(k)];
+}
+inline const std::vector<int32_t> &ZLMI_cone_getvars(const ZLMI_probcone &cone)
+{
+  return cone.members;
+}
+void ZLMI_cone_getvarpositions(const ZLMI_probcone &cone, int32_t *positions);
+// Appends a member; std::bad_alloc when out of space.
+void ZLMI_cone_addvar(ZLMI_probcone *cone, int32_t j);
+// Removes member k, the last member taking its place.
+void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k);
+// The name prefix, type name and number: "%s%s_%d", as in "xCONETYPE_QUAD_3".
+std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id);
+// Whether the point x (by variable) lies within tol of a quadratic or
+// rotated quadratic cone, in *feasible; 1 (flag unset) when the distance
+// of the cone's type is not measured here.
+int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible);
 
 // "CONETYPE_QUAD", "CONETYPE_ROTATED_QUAD", "CONETYPE_PRIMAL_EXP",
 // "CONETYPE_DUAL_EXP", "CONETYPE_PRIMAL_POW", "CONETYPE_DUAL_POW"; "" for
@@ -95,7 +123,7 @@ bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::ve
 
 // The cone stage of the propagation loop (conwatch.h; user is the stage):
 // every cone propagated on the box's bounds, each tightened bound set
-// through ZLMI_propbox_setbound without a reason row, so that the rows of
+// through ZLMI_var_setlb or ZLMI_var_setub (no reason row), so that the rows of
 // its column are queued. Sets *infeasible when a cone leaves no point, and
 // does nothing once it is set. changes counts the bounds set; the scratch
 // bounds are sized on the first run. Answers a handler's error.

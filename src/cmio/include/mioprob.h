@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "cmio/include/event.h"
@@ -20,6 +21,8 @@
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
+struct ZLMI_relations;
+struct ZLMI_propbox;
 
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
@@ -94,6 +97,193 @@ uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
 // approximation), else 1 / m.
 double ZLMI_con_getintstep(const ZLMI_prob &prob, int32_t row);
 
+// Row i of the problem: its bounds and nonzero k (in row order).
+inline double ZLMI_con_getlb(const ZLMI_prob &prob, int32_t i) { return prob.rlo[i]; }
+inline double ZLMI_con_getub(const ZLMI_prob &prob, int32_t i) { return prob.rup[i]; }
+inline bool ZLMI_con_haslb(const ZLMI_prob &prob, int32_t i)
+{
+  return prob.rlo[i] > -std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_con_hasub(const ZLMI_prob &prob, int32_t i)
+{
+  return prob.rup[i] < std::numeric_limits<double>::infinity();
+}
+inline bool ZLMI_con_isequality(const ZLMI_prob &prob, int32_t i)
+{
+  return prob.rlo[i] == prob.rup[i];
+}
+inline int32_t ZLMI_con_getnumnz(const ZLMI_prob &prob, int32_t i)
+{
+  return static_cast<int32_t>(prob.rowbeg[i + 1] - prob.rowbeg[i]);
+}
+// No nonzeros and no finite bound.
+inline bool ZLMI_con_isempty(const ZLMI_prob &prob, int32_t i)
+{
+  return ZLMI_con_getnumnz(prob, i) == 0 && !ZLMI_con_haslb(prob, i) && !ZLMI_con_hasub(prob, i);
+}
+inline double ZLMI_con_getcoef(const ZLMI_prob &prob, int32_t i, int64_t k)
+{
+  return prob.rowval[prob.rowbeg[i] + k];
+}
+// The variable of nonzero k, which the model names by its position.
+inline int32_t ZLMI_con_getvarpos(const ZLMI_prob &prob, int32_t i, int64_t k)
+{
+  return prob.rowind[prob.rowbeg[i] + k];
+}
+inline int32_t ZLMI_getvar(const ZLMI_prob &prob, int32_t i, int64_t k)
+{
+  return ZLMI_con_getvarpos(prob, i, k);
+}
+// Bound changes of a row. The locks are counted from the bounds when asked
+// for, so a bound is all there is to change.
+inline void ZLMI_con_setlb(ZLMI_prob *prob, int32_t i, double value) { prob->rlo[i] = value; }
+inline void ZLMI_con_setub(ZLMI_prob *prob, int32_t i, double value) { prob->rup[i] = value; }
+inline void ZLMI_con_addtolb(ZLMI_prob *prob, int32_t i, double delta) { prob->rlo[i] += delta; }
+inline void ZLMI_con_addtoub(ZLMI_prob *prob, int32_t i, double delta) { prob->rup[i] += delta; }
+
+// Every variable of the row is integer and every coefficient lies within
+// 1e-16 of an integer; true for an empty row.
+bool ZLMI_con_isintegral(const ZLMI_prob &prob, int32_t i);
+// The widest domain u - l over the row's variables at the bounds lb, ub:
+// +inf when one of them lacks a bound, -inf for an empty row.
+double ZLMI_con_updatedomwidth(const ZLMI_prob &prob, int32_t i, const double *lb,
+                               const double *ub);
+// The largest |a| of the row; -1 for an empty row.
+double ZLMI_con_updatemaxcoef(const ZLMI_prob &prob, int32_t i);
+// The violation of the row's upper bound at x over a norm of the row:
+// max(a x - upper, 0) / max(norm, 1e-9). With distance 0 the norm is the
+// Euclidean norm of the coefficients; else it counts only the nonzeros
+// whose variable lies more than distance inside the bound it would move
+// towards at the relaxation point rel (x - lower for a > 0, upper - x for
+// a < 0), at the bounds lb, ub.
+double ZLMI_con_efficacy(const ZLMI_prob &prob, int32_t i, const double *x, double distance,
+                         const double *rel, const double *lb, const double *ub);
+// |sum over row i of a_k dense[j_k]| / (norm of row i * othernorm); dense
+// holds the other row scattered by variable (ZLMI_con_scatter), othernorm
+// its norm. 0 when the dot product is 0.
+double ZLMI_con_parallelism(const ZLMI_prob &prob, int32_t i, const double *dense,
+                            double othernorm);
+// Scales row i in place. With tryintegral and every variable integer, by
+// the smallest positive m that makes every coefficient integral (fractions
+// of denominator at most 1000 within 1e-14): coefficients times m, a finite
+// lower bound to ceil(L m - 1e-6), a finite upper bound to floor(U m + 1e-6);
+// nothing when m is 1. Otherwise by c = 2^round(-log2 b), b the largest
+// |a| over the continuous variables: coefficients and finite bounds times
+// c; nothing when b = 0 or c = 1. A product within the zero tolerance is
+// kept as a zero nonzero (the row keeps its shape); the columns follow.
+// Answers the factor applied (1 when nothing changed).
+double ZLMI_con_scaletointegral(ZLMI_prob *prob, int32_t i, bool tryintegral);
+
+// Removes the negligible nonzeros of row i at the bounds lb, ub, from the
+// last to the first, fixed variables left alone: a nonzero a on x in [l, u]
+// (both finite) with |a| <= 0.001 and n |a| (u - l) <= 0.01 times the
+// feasibility tolerance, n the row's nonzeros at that moment, goes into
+// the row's bounds (a finite upper bound less the least of a x, a finite
+// lower bound less the largest); otherwise one with |a| within the zero
+// tolerance is dropped alone. A removed nonzero's place takes the row's
+// last; the columns follow. Answers the number removed.
+int32_t ZLMI_con_dropsmallcoefs(ZLMI_prob *prob, int32_t i, const ZLMI_settings &s,
+                                const double *lb, const double *ub);
+
+// The problem's counts and measures.
+inline int32_t ZLMI_prob_getnumvars(const ZLMI_prob &prob) { return prob.numvar; }
+inline int32_t ZLMI_prob_getnumcons(const ZLMI_prob &prob) { return prob.numcon; }
+inline int32_t ZLMI_prob_getnumcones(const ZLMI_prob &prob)
+{
+  return static_cast<int32_t>(prob.cones.size());
+}
+inline const ZLMI_probcone &ZLMI_prob_getcone(const ZLMI_prob &prob, int32_t i)
+{
+  return prob.cones[static_cast<size_t>(i)];
+}
+inline double ZLMI_prob_getobjconst(const ZLMI_prob &prob) { return prob.cfix; }
+inline void ZLMI_prob_setobjconst(ZLMI_prob *prob, double value) { prob->cfix = value; }
+inline int64_t ZLMI_prob_getnumnz(const ZLMI_prob &prob) { return prob.rowbeg[prob.numcon]; }
+// The integer variables, counted now.
+inline int32_t ZLMI_prob_countintvars(const ZLMI_prob &prob) { return prob.numint(); }
+inline int32_t ZLMI_prob_getnumintvars(const ZLMI_prob &prob) { return prob.numint(); }
+// Integer variables with bounds within [0, 1] / variables with lower =
+// upper.
+int32_t ZLMI_prob_getnumbinvars(const ZLMI_prob &prob);
+int32_t ZLMI_prob_getnumfixedvars(const ZLMI_prob &prob);
+// The largest nonzero count of a row; 0 without rows.
+int32_t ZLMI_prob_maxconlen(const ZLMI_prob &prob);
+// The bounds of the variables (rows) by position into lower, upper.
+void ZLMI_prob_getvarbounds(const ZLMI_prob &prob, double *lower, double *upper);
+void ZLMI_prob_getconbounds(const ZLMI_prob &prob, double *lower, double *upper);
+// values[j] = c_j for every variable; for each c_j that is not 0 (NaN
+// counts as not 0) flags[j] = 1 and j is appended to list (*count grows);
+// the flags of zero coefficients are left as they were.
+void ZLMI_prob_getobjnz(const ZLMI_prob &prob, double *values, char *flags, int32_t *list,
+                        int32_t *count);
+// The Euclidean norm of the objective.
+double ZLMI_prob_objnorm(const ZLMI_prob &prob);
+// counts[t] = the number of cones of type t, t = 0..5.
+void ZLMI_prob_getconetypecounts(const ZLMI_prob &prob, int32_t counts[6]);
+// Over all cones: the members, and each member once as binary and
+// integer, as integer, or as continuous.
+void ZLMI_prob_getconevarcounts(const ZLMI_prob &prob, int32_t *members, int32_t *binary,
+                                int32_t *integer, int32_t *continuous);
+// Over the variables' relations: the variable lower and upper bounds, and
+// the model implications (table 1, all four lists).
+int32_t ZLMI_prob_getnumvlbs(const ZLMI_prob &prob, const ZLMI_relations &rels);
+int32_t ZLMI_prob_getnumvubs(const ZLMI_prob &prob, const ZLMI_relations &rels);
+int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &prob, const ZLMI_relations &rels);
+// Prints the problem's statistics to standard output: the variables (with
+// general integer, binary, continuous and fixed ones, each variable counted
+// once: fixed first, then by type), rows and nonzeros, then, from rels when
+// given (else 0), the derived implications (table 0) and the variable
+// bounds.
+void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
+// A copy of the problem in *copy (rows, columns, cones and bounds; the
+// model's relations live beside it); 1 when out of space, *copy then empty.
+int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
+// The destination's variables take the source's bounds by position, the
+// upper bound first, through the box's setters (so its rows are marked and
+// its events raised). Answers a handler's error.
+int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination);
+// Sorts the nonzeros of row i by |a|, largest first (ties by position), or
+// of every row; the columns follow.
+void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);
+void ZLMI_prob_sortrowsbycoef(ZLMI_prob *prob);
+// Changes of the rows' nonzeros. Each keeps the columns in step (they are
+// rebuilt, so a caller changing many rows is better off editing the arrays
+// and calling ZLMI_prob_buildcolumns once).
+//
+// Sets the coefficient of nonzero k of row i; a value within the zero
+// tolerance removes the nonzero, the row's last taking its place.
+void ZLMI_con_setcoef(ZLMI_prob *prob, int32_t i, int64_t k, double value, const ZLMI_settings &s);
+// Appends the nonzero a x_j to row i (a zero is kept as a nonzero).
+void ZLMI_con_addnz(ZLMI_prob *prob, int32_t i, int32_t j, double a);
+// Adds values[p] x_p for the count positions listed into row i: a variable
+// of the row takes the sum (removed when it is within the zero tolerance),
+// another is appended unless its value is within the zero tolerance.
+void ZLMI_con_addvec(ZLMI_prob *prob, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count, const ZLMI_settings &s);
+// Free bounds and no nonzeros.
+void ZLMI_con_clear(ZLMI_prob *prob, int32_t i);
+// Appends the linear row lo <= sum values[k] x_{indices[k]} <= up; answers
+// its position.
+int32_t ZLMI_prob_addcon(ZLMI_prob *prob, const int32_t *indices, const double *values, int32_t n,
+                         double lo, double up);
+// Removes row i, the last row taking its position.
+void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
+// The index of variable j's nonzero inside the row of its column entry k.
+int64_t ZLMI_var_getnzpos(const ZLMI_prob &prob, int32_t j, int64_t k);
+// ZLMI_con_setcoef on the row of j's column entry k.
+void ZLMI_var_setcoef(ZLMI_prob *prob, int32_t j, int64_t k, double value, const ZLMI_settings &s);
+// The position of the first cone with j as a member; -1 when none.
+int32_t ZLMI_var_getcone(const ZLMI_prob &prob, int32_t j);
+// The type (0 continuous, else integer) and the objective coefficient.
+inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
+{
+  prob->isint[j] = type != 0 ? 1 : 0;
+}
+inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
+
+// x within [lb - tol, ub + tol] for every variable.
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
+
 // Variable j of the problem: its bounds and type, column and locks.
 inline double ZLMI_var_getlb(const ZLMI_prob &prob, int32_t j) { return prob.lb[j]; }
 inline double ZLMI_var_getub(const ZLMI_prob &prob, int32_t j) { return prob.ub[j]; }
@@ -128,6 +318,35 @@ inline double ZLMI_var_getcoef(const ZLMI_prob &prob, int32_t j, int64_t k)
 void ZLMI_var_getlocks(const ZLMI_prob &prob, int32_t j, int32_t *down, int32_t *up);
 int32_t ZLMI_var_getnlocksdown(const ZLMI_prob &prob, int32_t j);
 int32_t ZLMI_var_getnlocksup(const ZLMI_prob &prob, int32_t j);
+// Variable j of a cone, or of an affine expression of a conic row.
+inline bool ZLMI_var_hascone(const ZLMI_prob &prob, int32_t j)
+{
+  return !prob.incone.empty() && prob.incone[j] != 0;
+}
+// Presolve may treat j by its column alone: it is in no cone (the model
+// keeps no implications and no auxiliary variables of cones).
+inline bool ZLMI_var_isplain(const ZLMI_prob &prob, int32_t j)
+{
+  return !ZLMI_var_hascone(prob, j);
+}
+inline bool ZLMI_var_isisolated(const ZLMI_prob &prob, int32_t j)
+{
+  return ZLMI_var_isplain(prob, j);
+}
+// The row position of entry k of j's column; the model's rows are their
+// positions.
+inline int32_t ZLMI_var_getconpos(const ZLMI_prob &prob, int32_t j, int64_t k)
+{
+  return ZLMI_var_getcon(prob, j, k);
+}
+inline int32_t ZLMI_var_getnumnz(const ZLMI_prob &prob, int32_t j)
+{
+  return static_cast<int32_t>(prob.colbeg[j + 1] - prob.colbeg[j]);
+}
+// The name of variable j with a prefix: "%sbx%d" for a binary-bounded
+// (bounds within [0, 1]) integer, "%sgx%d" for another integer, "%scx%d"
+// for a continuous variable, the position as the number.
+std::string ZLMI_var_formatname(const ZLMI_prob &prob, int32_t j, const char *prefix);
 // max(v - upper, lower - v, 0) for variable j.
 double ZLMI_var_boundviolation(const ZLMI_prob &prob, int32_t j, double v);
 
@@ -177,6 +396,18 @@ void ZLMI_con_computeminact(const ZLMI_prob &prob, int32_t row, const double *lb
                             ZLMI_conact *act);
 void ZLMI_con_computemaxact(const ZLMI_prob &prob, int32_t row, const double *lb, const double *ub,
                             ZLMI_conact *act);
+// Adds delta to the finite part and count to the infinite terms, the
+// upkeep of an activity when a bound changes.
+inline void ZLMI_con_addtominact(ZLMI_conact *act, double delta, int32_t count)
+{
+  act->finite += delta;
+  act->ninf += count;
+}
+inline void ZLMI_con_addtomaxact(ZLMI_conact *act, double delta, int32_t count)
+{
+  act->finite += delta;
+  act->ninf += count;
+}
 // -inf (+inf) while an infinite term is counted, else the finite part.
 inline double ZLMI_con_getminact(const ZLMI_conact &act)
 {
@@ -282,15 +513,38 @@ int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
 // upper, with the old bound), then marks the rows of j's column.
 int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
                               int32_t reason);
+// A bound change of variable j with no reason row: nothing when value is
+// the present bound; else as ZLMI_propbox_setbound with notify (the rows of
+// j's column marked), or, quiet, the bound recorded, stored and its event
+// raised with no row marked (probing's tentative changes). Answers a
+// handler's error.
+int32_t ZLMI_var_setlbx(ZLMI_propbox *box, int32_t j, double value, bool notify);
+int32_t ZLMI_var_setubx(ZLMI_propbox *box, int32_t j, double value, bool notify);
+inline int32_t ZLMI_var_setlb(ZLMI_propbox *box, int32_t j, double value)
+{
+  return ZLMI_var_setlbx(box, j, value, true);
+}
+inline int32_t ZLMI_var_setub(ZLMI_propbox *box, int32_t j, double value)
+{
+  return ZLMI_var_setubx(box, j, value, true);
+}
+inline int32_t ZLMI_var_setlbquiet(ZLMI_propbox *box, int32_t j, double value)
+{
+  return ZLMI_var_setlbx(box, j, value, false);
+}
+inline int32_t ZLMI_var_setubquiet(ZLMI_propbox *box, int32_t j, double value)
+{
+  return ZLMI_var_setubx(box, j, value, false);
+}
 // Applies a bound of j implied by a row (reason as for ZLMI_propbox_setbound)
-// at value bound, computed with an error up to error: an integer bound is
-// rounded inward with the feasibility tolerance, a continuous one loosened
-// by the error and a relative 1e-9; it is set only when it tightens by more
-// than the minimal bound change (and counts in changes, when given). A
-// bound past the opposite one by more than the feasibility tolerance sets
-// *crossed and changes nothing; within it, it snaps onto the opposite one.
-// Infinite bounds and bounds beyond 1e9 are ignored. Answers a handler's
-// error.
+// at value bound, computed with an error up to error: the bound is loosened
+// by the error, then an integer bound is rounded inward with the
+// feasibility tolerance, a continuous one loosened by a relative 1e-9. It
+// is set only when it tightens by more than the minimal bound change (and
+// counts in changes, when given). A bound past the opposite one by more
+// than the feasibility tolerance sets *crossed and changes nothing; within
+// it, it snaps onto the opposite one. Infinite bounds and bounds beyond 1e9
+// are ignored. Answers a handler's error.
 int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t j, double bound,
                              double error, bool upper, int32_t reason, bool *crossed,
                              int64_t *changes);
