@@ -97,6 +97,15 @@ struct simfactor_work {
   }
 };
 
+// Entries below this magnitude are dropped from the results of the
+// factor's sparse solves: far below anything the loops can act on in
+// either number type.
+template <class R>
+constexpr double simfactor_solve_drop()
+{
+  return sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+}
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;
@@ -121,6 +130,9 @@ struct simfactor {
   // intermediate vector (kept zero) with its list, and the list of a
   // right-hand side.
   std::vector<unsigned char> iwork, acc, vwork;
+  // Index work of the stage solves through the column storage of L and U
+  // (simfactor_lstage, simfactor_ustage): 16 bytes per row plus 128.
+  std::vector<unsigned char> stagework;
   std::vector<R> mid, unit;
   std::vector<int32_t> midlist, xlist, rhslist;
   int32_t nres = 0;  // entries of xlist the last solve listed
@@ -226,5 +238,26 @@ private:
   int32_t load_columns(const int32_t *length, const std::vector<int32_t> &rows,
                        const std::vector<double> &values, int64_t &w);
 };
+
+// The stages of a solve through the column storage of the factor's L part
+// (L and the etas) and U part. The right-hand side (*nb listed positions of
+// b) is consumed: it comes back all zero with *nb 0. The result is
+// scattered into x, its *nx positions listed in xidx; values below tol in
+// magnitude are dropped. Flag 1 solves with the factor's part, any other
+// value with its transpose. The work the lux object reports is added to
+// *ticks (when given) and to the factor's work. Returns the termination
+// code (a lux failure other than those with a termination code raises).
+template <class R>
+int32_t simfactor_lstage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
+template <class R>
+int32_t simfactor_ustage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
+// B x = b through both stages (L, then U, each with flag 1), the
+// intermediate in the factor's own work vector (left all zero). b is
+// consumed as by the stages; x may be b itself.
+template <class R>
+int32_t simfactor_ftran(simfactor<R> &fac, double tol, int32_t *nb, R *b, int32_t *bidx,
+                        int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
 
 #endif

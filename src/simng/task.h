@@ -327,6 +327,13 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
                                                   simtask_info &info);
 template <class R>
 void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st);
+// Releases everything a state owns (its open run closed without
+// certification first): the engine state with its basis factor, the view
+// and its bound stages, the planned steps, the statuses, basis and points;
+// the record stays, as empty as a state before its first run but without a
+// view. Never fails; a destroyed state may be destroyed again.
+template <class R>
+void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept;
 
 struct simstate_holder {
   int32_t statetype = SIM_STATETYPE_R64;
@@ -553,7 +560,7 @@ void simalg_publish_views(simtask_info &info);
 // objective, 3 the negated dual objective floored at 0, 4 primal
 // infeasibility, 5 primal objective); -1.0 and *unavailable set when the
 // figure is not valid (source 0: never).
-double simalg_taskview_value(const simtask_info &info, int32_t source, bool *unavailable);
+double simstate_taskview_value(const simtask_info &info, int32_t source, bool *unavailable);
 
 // Closes an open run of a state: the planned steps are unwound (a
 // transform the engine cannot undo is SIM_RES_INTERNAL). simstate_close
