@@ -3,6 +3,7 @@
 // everything a state owns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
+#include "simng/simstate.h"
 #include "simng/task.h"
 #include "simng/task_fixture.h"
 
@@ -173,6 +175,110 @@ TEST(SimExactRowWeights, ListedRowsMatchTheAllRowsComputation)
 {
   check_listed_rowweights<R64>();
   check_listed_rowweights<R128>();
+}
+
+template <class R>
+simstate<R> &optimized_state(simtask &t, int32_t m)
+{
+  t.set_iparam(SIM_IPAR_STATETYPE,
+               sizeof(R) == sizeof(double) ? SIM_STATETYPE_R64 : SIM_STATETYPE_R128);
+  load_packing(t, m);
+  int32_t stop = -1;
+  EXPECT_EQ(t.optimize(&stop), SIM_RES_OK);
+  if constexpr (sizeof(R) == sizeof(double))
+    return *t.holder.s64->alg;
+  else
+    return *t.holder.s128->alg;
+}
+
+bool all_marks(const std::vector<uint32_t> &stale, uint32_t word)
+{
+  return std::all_of(stale.begin(), stale.end(), [&](uint32_t w) { return w == word; });
+}
+
+template <class R>
+void check_init_weights()
+{
+  const int32_t m = 12;
+  Env env;
+  TaskPtr t(env.sys);
+  simstate<R> &alg = optimized_state<R>(*t, m);
+  alg.count_basis_nnz();
+  ASSERT_GT(alg.basis_nnz, m);  // the optimal basis of the packing problem is dense
+  const lopro &lp = alg.lp;
+  int64_t ticks = 0;
+  // The cap from the columns beyond the rows: max(0.4·(24 − 12), 1).
+  simstate_init_weights(alg, 1, true, true, ticks);
+  EXPECT_TRUE(alg.counts_valid && alg.weights_valid);
+  EXPECT_EQ(alg.count_cap, 4);
+  EXPECT_EQ(alg.rowcount, std::vector<int32_t>(m, 1));
+  EXPECT_EQ(alg.w, std::vector<double>(m, 1.0));
+  EXPECT_TRUE(all_marks(alg.stale, 0u));
+  // Exact: the weights of the basis inverse's rows.
+  std::vector<R> w(m, R(0.0));
+  std::vector<int32_t> counts(m, 0);
+  int64_t t0 = 0;
+  ASSERT_EQ(sim_exact_allrowweights(lp, alg.fac, alg.head.data(), nullptr, w.data(), 2,
+                                    counts.data(), alg.count_cap, t0),
+            SIM_TRM_OK);
+  simstate_init_weights(alg, 3, true, true, ticks);
+  for (int32_t r = 0; r < m; ++r) {
+    EXPECT_EQ(alg.w[r], tov(w[r])) << r;
+    EXPECT_EQ(alg.rowcount[r], counts[r]) << r;
+  }
+  EXPECT_TRUE(all_marks(alg.stale, 0u));
+  // Estimates: every weight stale, from the norm of the column of the
+  // row's index; a count from the shortest row of the basic column.
+  simstate_init_weights(alg, 2, true, true, ticks);
+  EXPECT_TRUE(all_marks(alg.stale, ~0u));
+  std::vector<double> norm;
+  lp.make_colnorm(norm);
+  for (int32_t r = 0; r < m; ++r) {
+    EXPECT_DOUBLE_EQ(alg.w[r], std::max(1.0 / (norm[r] * norm[r]), 1e-4)) << r;
+    const int32_t q = alg.head[r];
+    int64_t shortest = INT64_MAX;
+    for (int32_t i = 0; i < m; ++i)
+      if (lopro_entry(lp, i, q) != 0.0)
+        shortest = std::min<int64_t>(shortest, lp.rbeg[i + 1] - lp.rbeg[i] + 1);
+    EXPECT_EQ(alg.rowcount[r], shortest - 1) << r;
+  }
+  // Nothing wanted, or a recipe beyond 3: nothing changes.
+  const std::vector<double> before = alg.w;
+  simstate_init_weights(alg, 2, false, false, ticks);
+  simstate_init_weights(alg, 7, false, true, ticks);
+  EXPECT_EQ(alg.w, before);
+  EXPECT_GT(ticks, 0);
+  EXPECT_THROW(simstate_init_weights(alg, 0, false, true, ticks), sim_res_error<SIM_RES_INTERNAL>);
+}
+
+TEST(SimstateInitWeights, RecipesGiveUnitEstimatedAndExactValues)
+{
+  check_init_weights<R64>();
+  check_init_weights<R128>();
+}
+
+TEST(SimstateInitWeights, AOneEntryBasisGetsItsExactValuesUnderEveryRecipe)
+{
+  const int32_t m = 6;
+  Env env;
+  TaskPtr t(env.sys);
+  simstate<R64> &alg = optimized_state<R64>(*t, m);
+  // The slack basis: every basic column has one entry.
+  for (int32_t i = 0; i < m; ++i) alg.head[i] = m + i;
+  alg.count_basis_nnz();
+  ASSERT_EQ(alg.basis_nnz, m);
+  std::vector<double> w(m, 0.0);
+  std::vector<int32_t> counts(m, 0);
+  int64_t ticks = 0;
+  for (int32_t recipe : {2, 3}) {
+    alg.counts_valid = alg.weights_valid = false;
+    simstate_init_weights(alg, recipe, true, true, ticks);
+    sim_slack_rowweights(alg.lp, alg.head.data(), nullptr, w.data(), counts.data(), alg.count_cap,
+                         ticks);
+    EXPECT_EQ(alg.w, w);
+    EXPECT_EQ(alg.rowcount, counts);
+    EXPECT_TRUE(all_marks(alg.stale, 0u));
+  }
 }
 
 TEST(SimstateDestroy, ReleasesEverythingAndMayBeRepeated)
