@@ -126,13 +126,12 @@ struct simfactor {
   double pivtol = 0.0, lux_dopt6 = 0.0;
   // Byte sizes of the solves' value and index work areas.
   int64_t vwork_size = 0, iwork_size = 0;
-  // Sparse-solve buffers: index work, accumulator (kept zero), an
+  // Sparse-solve buffers: index work (the largest the solves ask for, 16
+  // bytes per row plus 128 for the stage solves through the column
+  // storage), accumulator (kept zero; the marks of the stage solves), an
   // intermediate vector (kept zero) with its list, and the list of a
   // right-hand side.
   std::vector<unsigned char> iwork, acc, vwork;
-  // Index work of the stage solves through the column storage of L and U
-  // (simfactor_lstage, simfactor_ustage): 16 bytes per row plus 128.
-  std::vector<unsigned char> stagework;
   std::vector<R> mid, unit;
   std::vector<int32_t> midlist, xlist, rhslist;
   int32_t nres = 0;  // entries of xlist the last solve listed

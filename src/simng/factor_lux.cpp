@@ -28,12 +28,11 @@ void simfactor<R>::create(sysenvt *env, int32_t dim)
   lux_putdparam(lu, 4, 0.0);
   lux_putdparam(lu, 3, 0.01);
   const size_t n = dim > 0 ? static_cast<size_t>(dim) : 1;
-  iwork_size = lux_worksize8n128(lu);
+  iwork_size = std::max({lux_worksize8n128(lu), lux_worksize12n128(lu), lux_worksize16n128(lu)});
   vwork_size = lux_replacecolworksize(lu);
   iwork.assign(static_cast<size_t>(iwork_size), 0);
   acc.assign(static_cast<size_t>(lux_solveiworksize(lu)), 0);
   vwork.assign(static_cast<size_t>(vwork_size), 0);
-  stagework.assign(static_cast<size_t>(lux_worksize16n128(lu)), 0);
   raise_countdown = 0;
   raise_period = 1;
   raise_streak = 0;
@@ -508,7 +507,7 @@ int32_t stage_solve(simfactor<R> &fac, bool lpart, int32_t flag, double tol, int
   auto solve = lpart ? lux_lsolvecol<V> : lux_usolvecol<V>;
   const int32_t r =
       solve(fac.lu, flag, tol, nb, reinterpret_cast<V *>(b), bidx, nx, reinterpret_cast<V *>(x),
-            xidx, fac.stagework.size(), fac.stagework.data(), fac.acc.size(), fac.acc.data(), &w);
+            xidx, fac.iwork.size(), fac.iwork.data(), fac.acc.size(), fac.acc.data(), &w);
   fac.work += w;
   if (ticks) *ticks += w;
   return simfactor_trmcode(r, fac.sys, "factor", line);

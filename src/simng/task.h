@@ -601,9 +601,13 @@ struct simfactor_solve_request {
 
 // Returns a sim_trmcode (0 OK, SIM_TRM_NOFACTOR without a factored basis)
 // and stores it in *req.result. The solve works in the state's number type
-// through the factor's sparse two-stage solve: the right-hand side enters
-// the state's work vector at its listed entries (widened for double-double
-// numbers), and simstate_factor_solve_narrow hands the listed result back.
+// in two sparse stages, the intermediate in the factor's own work vector:
+// the right-hand side enters the state's work vector at its listed entries
+// (widened for double-double numbers); doubles take the general sparse
+// solve of the first part (Uᵀ, or L) and then the other part through its
+// column storage (simfactor_lstage, simfactor_ustage), double-doubles both
+// parts through their column storage (forwards simfactor_ftran); and
+// simstate_factor_solve_narrow hands the listed result back.
 template <class R>
 int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st);
 // The last step of a solve, on every way out and never raising: with ok
@@ -616,7 +620,8 @@ template <class R>
 void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
                                   const int32_t *list, int32_t count,
                                   const std::vector<double> &scale) noexcept;
-// Dispatches on the task's number type; SIM_TRM_NOFACTOR without a state.
+// Dispatches on the task's number type and adds the work of the solve to
+// the task's tick counter; SIM_TRM_NOFACTOR without a state.
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req);
 
 #endif

@@ -536,8 +536,16 @@ template int32_t simstate_factor_solve<R128>(simfactor_solve_request &, simtask_
 
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req)
 {
-  if (task.holder.s64) return simstate_factor_solve(req, *task.holder.s64);
-  if (task.holder.s128) return simstate_factor_solve(req, *task.holder.s128);
+  // The work the factor reports for the solve goes to the task's tick
+  // counter.
+  auto solve = [&](auto &st) {
+    const int64_t work0 = st.alg ? st.alg->fac.work : 0;
+    const int32_t code = simstate_factor_solve(req, st);
+    if (st.alg) task.info.ticks += st.alg->fac.work - work0;
+    return code;
+  };
+  if (task.holder.s64) return solve(*task.holder.s64);
+  if (task.holder.s128) return solve(*task.holder.s128);
   if (req.out_nz) *req.out_nz = 0;
   if (req.result) *req.result = SIM_TRM_NOFACTOR;
   return SIM_TRM_NOFACTOR;

@@ -281,6 +281,37 @@ TEST(SimstateInitWeights, AOneEntryBasisGetsItsExactValuesUnderEveryRecipe)
   }
 }
 
+TEST(TaskFactorSolveTicks, TheSolveChargesTheTasksTickCounter)
+{
+  const int32_t m = 10;
+  for (int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    SCOPED_TRACE(statetype);
+    Env env;
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    load_packing(*t, m);
+    int32_t stop = -1;
+    ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+    std::vector<int32_t> idx{4}, outidx(m);
+    std::vector<double> rhs(m, 0.0), out(m, 0.0);
+    rhs[4] = 1.0;
+    int32_t nz = 0, code = -1;
+    simfactor_solve_request req;
+    req.transpose = 1;
+    req.result = &code;
+    req.rhs_nz = 1;
+    req.rhs_idx = idx.data();
+    req.rhs_val = rhs.data();
+    req.out_nz = &nz;
+    req.out_idx = outidx.data();
+    req.out_val = out.data();
+    const int64_t ticks0 = t->info.ticks;
+    ASSERT_EQ(simtask_factor_solve(*t, req), SIM_TRM_OK);
+    EXPECT_GT(nz, 0);
+    EXPECT_GT(t->info.ticks, ticks0);
+  }
+}
+
 TEST(SimstateDestroy, ReleasesEverythingAndMayBeRepeated)
 {
   const int32_t m = 8;
