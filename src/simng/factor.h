@@ -238,6 +238,17 @@ private:
                        const std::vector<double> &values, int64_t &w);
 };
 
+// The engine's set-up of a basis factor for capacity rows: the lux object
+// with the engine's pivot thresholds and work areas (simfactor::create),
+// and lux double option 10, the work between two progress calls of the
+// lux object, from the engine's progress-alive interval in ticks.
+template <class R>
+void simfactor_create(simfactor<R> &fac, sysenvt *sys, int32_t capacity, int64_t alive_ticks);
+// Releases the lux object and every buffer of the factor, which may then
+// be created again. Never fails; a released factor may be released again.
+template <class R>
+void simfactor_release(simfactor<R> &fac) noexcept;
+
 // The stages of a solve through the column storage of the factor's L part
 // (L and the etas) and U part. The right-hand side (*nb listed positions of
 // b) is consumed: it comes back all zero with *nb 0. The result is

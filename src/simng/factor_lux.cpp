@@ -483,6 +483,49 @@ int32_t simfactor<R>::replace_column(int32_t r)
   return simfactor_trmcode(res, sys, "factor_lux", __LINE__);
 }
 
+template <class R>
+void simfactor_create(simfactor<R> &fac, sysenvt *sys, int32_t capacity, int64_t alive_ticks)
+{
+  fac.create(sys, capacity);
+  lux_putdparam(fac.lu, 10, static_cast<double>(alive_ticks));
+}
+
+namespace {
+
+template <class T>
+void release_vector(std::vector<T> &v)
+{
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+template <class R>
+void simfactor_release(simfactor<R> &fac) noexcept
+{
+  if (fac.lu) lux_free(&fac.lu);
+  fac.lu = nullptr;
+  fac.m = 0;
+  fac.nupdates = 0;
+  fac.cache = simfactor_cache{};
+  fac.vwork_size = fac.iwork_size = 0;
+  release_vector(fac.iwork);
+  release_vector(fac.acc);
+  release_vector(fac.vwork);
+  release_vector(fac.mid);
+  release_vector(fac.unit);
+  release_vector(fac.midlist);
+  release_vector(fac.xlist);
+  release_vector(fac.rhslist);
+  release_vector(fac.spike);
+  release_vector(fac.spikelist);
+  release_vector(fac.urow);
+  release_vector(fac.ulist);
+  fac.nres = 0;
+  fac.havespike = false;
+  fac.upos = -1;
+}
+
 namespace {
 
 // One stage solve through a column storage (kind LUX_LCOL or LUX_UCOL).
@@ -557,6 +600,11 @@ int32_t simfactor_ftran(simfactor<R> &fac, double tol, int32_t *nb, R *b, int32_
 
 template struct simfactor<R64>;
 template struct simfactor<R128>;
+#define SIMFACTOR_SETUP_INSTANCE(R)                                               \
+  template void simfactor_create<R>(simfactor<R> &, sysenvt *, int32_t, int64_t); \
+  template void simfactor_release<R>(simfactor<R> &) noexcept;
+SIMFACTOR_SETUP_INSTANCE(R64)
+SIMFACTOR_SETUP_INSTANCE(R128)
 #define SIMFACTOR_STAGE_INSTANCE(R)                                                                \
   template int32_t simfactor_lstage<R>(simfactor<R> &, int32_t, double, int32_t *, R *, int32_t *, \
                                        int32_t *, R *, int32_t *, int64_t *);                      \

@@ -39,7 +39,7 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   prodval.assign(nt, R(0.0));
   prodmap.assign(lp.n, 0);
   this->sys = sys;
-  fac.create(sys, m);
+  simfactor_create(fac, sys, m, set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS]);
   pert.assign(nt, 0.0);
   seed_random();
   // The engine's own cap: far beyond what a sound run needs, it ends a

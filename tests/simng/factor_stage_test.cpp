@@ -2,7 +2,8 @@
 // U: their two-stage forward solve and the transposed pair agree with the
 // factor's own solves (also after column replacements), consume their
 // right-hand side and leave the factor's work vector all zero; a factor
-// without a factorization answers NOFACTOR.
+// without a factorization answers NOFACTOR. The set-up and release of a
+// factor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,33 @@ TEST(SimFactorStages, WithoutAFactorizationAnswerNofactorAndConsumeTheRightHandS
   EXPECT_EQ(nx, 0);
   EXPECT_TRUE(all_zero(b));
   EXPECT_TRUE(all_zero(x));
+}
+
+TEST(SimFactorSetup, CreateSetsTheProgressIntervalAndReleaseAllowsAnotherCreate)
+{
+  const int32_t m = 20;
+  TestEnv env = make_test_env();
+  const lopro lp = sparse_view(m, 3u);
+  simfactor<R128> f;
+  simfactor_create(f, env.get(), m, 12345);
+  ASSERT_NE(f.lu, nullptr);
+  EXPECT_EQ(lux_getdparam(f.lu, 10), 12345.0);
+  EXPECT_EQ(lux_getdparam(f.lu, 2), 1e-20);
+  for (int32_t round = 0; round < 2; ++round) {
+    simfactor_release(f);
+    EXPECT_EQ(f.lu, nullptr);
+    EXPECT_TRUE(f.iwork.empty() && f.acc.empty() && f.vwork.empty() && f.mid.empty());
+  }
+  // Created again, the factor factors and solves as a new one.
+  simfactor_create(f, env.get(), m, 1);
+  std::vector<int32_t> head(m), dropped;
+  for (int32_t p = 0; p < m; ++p) head[p] = p;
+  f.factor(lp, head.data(), &dropped);
+  ASSERT_TRUE(dropped.empty());
+  std::vector<R128> b(m, R128(0.0));
+  lopro_addcol(lp, 4, R128(1.0), b.data());
+  f.ftran(b.data());
+  for (int32_t p = 0; p < m; ++p) EXPECT_NEAR(tov(b[p]), p == 4 ? 1.0 : 0.0, 1e-14) << p;
 }
 
 }  // namespace
