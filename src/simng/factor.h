@@ -97,6 +97,15 @@ struct simfactor_work {
   }
 };
 
+// Entries below this magnitude are dropped from the results of the
+// factor's sparse solves: far below anything the loops can act on in
+// either number type.
+template <class R>
+constexpr double simfactor_solve_drop()
+{
+  return sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+}
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;
@@ -117,7 +126,9 @@ struct simfactor {
   double pivtol = 0.0, lux_dopt6 = 0.0;
   // Byte sizes of the solves' value and index work areas.
   int64_t vwork_size = 0, iwork_size = 0;
-  // Sparse-solve buffers: index work, accumulator (kept zero), an
+  // Sparse-solve buffers: index work (the largest the solves ask for, 16
+  // bytes per row plus 128 for the stage solves through the column
+  // storage), accumulator (kept zero; the marks of the stage solves), an
   // intermediate vector (kept zero) with its list, and the list of a
   // right-hand side.
   std::vector<unsigned char> iwork, acc, vwork;
@@ -226,5 +237,37 @@ private:
   int32_t load_columns(const int32_t *length, const std::vector<int32_t> &rows,
                        const std::vector<double> &values, int64_t &w);
 };
+
+// The engine's set-up of a basis factor for capacity rows: the lux object
+// with the engine's pivot thresholds and work areas (simfactor::create),
+// and lux double option 10, the work between two progress calls of the
+// lux object, from the engine's progress-alive interval in ticks.
+template <class R>
+void simfactor_create(simfactor<R> &fac, sysenvt *sys, int32_t capacity, int64_t alive_ticks);
+// Releases the lux object and every buffer of the factor, which may then
+// be created again. Never fails; a released factor may be released again.
+template <class R>
+void simfactor_release(simfactor<R> &fac) noexcept;
+
+// The stages of a solve through the column storage of the factor's L part
+// (L and the etas) and U part. The right-hand side (*nb listed positions of
+// b) is consumed: it comes back all zero with *nb 0. The result is
+// scattered into x, its *nx positions listed in xidx; values below tol in
+// magnitude are dropped. Flag 1 solves with the factor's part, any other
+// value with its transpose. The work the lux object reports is added to
+// *ticks (when given) and to the factor's work. Returns the termination
+// code (a lux failure other than those with a termination code raises).
+template <class R>
+int32_t simfactor_lstage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
+template <class R>
+int32_t simfactor_ustage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
+// B x = b through both stages (L, then U, each with flag 1), the
+// intermediate in the factor's own work vector (left all zero). b is
+// consumed as by the stages; x may be b itself.
+template <class R>
+int32_t simfactor_ftran(simfactor<R> &fac, double tol, int32_t *nb, R *b, int32_t *bidx,
+                        int32_t *nx, R *x, int32_t *xidx, int64_t *ticks);
 
 #endif

@@ -28,7 +28,7 @@ void simfactor<R>::create(sysenvt *env, int32_t dim)
   lux_putdparam(lu, 4, 0.0);
   lux_putdparam(lu, 3, 0.01);
   const size_t n = dim > 0 ? static_cast<size_t>(dim) : 1;
-  iwork_size = lux_worksize8n128(lu);
+  iwork_size = std::max({lux_worksize8n128(lu), lux_worksize12n128(lu), lux_worksize16n128(lu)});
   vwork_size = lux_replacecolworksize(lu);
   iwork.assign(static_cast<size_t>(iwork_size), 0);
   acc.assign(static_cast<size_t>(lux_solveiworksize(lu)), 0);
@@ -254,16 +254,6 @@ bool simfactor<R>::is_fresh() const
   return updates == 0 || lux_lisempty(lu);
 }
 
-namespace {
-// Entries below this magnitude are dropped from the results of the sparse
-// solves: far below anything the loops can act on in either number type.
-template <class R>
-constexpr double solve_drop()
-{
-  return sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
-}
-}  // namespace
-
 template <class R>
 void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int32_t nlist)
 {
@@ -275,7 +265,7 @@ void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int
     for (int32_t i = 0; i < m; ++i)
       if (x[i] != R(0.0)) rhslist.push_back(i);
   }
-  const double tol = solve_drop<R>();
+  const double tol = simfactor_solve_drop<R>();
   const auto nb = static_cast<int32_t>(rhslist.size());
   int32_t nmid = 0, nx = 0;
   int64_t w1 = 0, w2 = 0;
@@ -375,7 +365,7 @@ int32_t simfactor<R>::solve_via(int32_t flag, R *x, const int32_t *list, int32_t
     for (int32_t k = 0; k < wk.count; ++k) wk.vec[wk.list[k]] = 0.0;
   wk.count = 0;
   if (m == 0) return SIM_TRM_OK;
-  const double tol = solve_drop<R>();
+  const double tol = simfactor_solve_drop<R>();
   V *xv = reinterpret_cast<V *>(x);
   V *mv = reinterpret_cast<V *>(wk.vec.data());
   int64_t w1 = 0, w2 = 0;
@@ -420,7 +410,7 @@ int32_t simfactor<R>::ftran_partial(const R *b, const int32_t *list, int32_t nb,
   }
   std::fill(wk->vec.begin(), wk->vec.end(), R(0.0));
   wk->count = 0;
-  const double tol = solve_drop<R>();
+  const double tol = simfactor_solve_drop<R>();
   std::vector<unsigned char> order(static_cast<size_t>(lux_partialworksize(lu)));
   std::vector<unsigned char> marks(static_cast<size_t>((sizeof(V) + 4) * m + 64), 0);
   int64_t w1 = 0, w2 = 0;
@@ -461,9 +451,9 @@ bool simfactor<R>::update(int32_t r)
     int32_t ny = 0;
     unit[r] = 1.0;
     const int32_t res =
-        lux_usolve(lu, 0, solve_drop<R>(), 1, reinterpret_cast<const V *>(unit.data()), &r, &ny,
-                   reinterpret_cast<V *>(urow.data()), midlist.data(), iwork.size(), iwork.data(),
-                   acc.size(), acc.data(), &w1);
+        lux_usolve(lu, 0, simfactor_solve_drop<R>(), 1, reinterpret_cast<const V *>(unit.data()),
+                   &r, &ny, reinterpret_cast<V *>(urow.data()), midlist.data(), iwork.size(),
+                   iwork.data(), acc.size(), acc.data(), &w1);
     unit[r] = 0.0;
     if (res) throw simfactor_error{res};
     ulist.assign(midlist.begin(), midlist.begin() + ny);
@@ -493,5 +483,134 @@ int32_t simfactor<R>::replace_column(int32_t r)
   return simfactor_trmcode(res, sys, "factor_lux", __LINE__);
 }
 
+template <class R>
+void simfactor_create(simfactor<R> &fac, sysenvt *sys, int32_t capacity, int64_t alive_ticks)
+{
+  fac.create(sys, capacity);
+  lux_putdparam(fac.lu, 10, static_cast<double>(alive_ticks));
+}
+
+namespace {
+
+template <class T>
+void release_vector(std::vector<T> &v)
+{
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+template <class R>
+void simfactor_release(simfactor<R> &fac) noexcept
+{
+  if (fac.lu) lux_free(&fac.lu);
+  fac.lu = nullptr;
+  fac.m = 0;
+  fac.nupdates = 0;
+  fac.cache = simfactor_cache{};
+  fac.vwork_size = fac.iwork_size = 0;
+  release_vector(fac.iwork);
+  release_vector(fac.acc);
+  release_vector(fac.vwork);
+  release_vector(fac.mid);
+  release_vector(fac.unit);
+  release_vector(fac.midlist);
+  release_vector(fac.xlist);
+  release_vector(fac.rhslist);
+  release_vector(fac.spike);
+  release_vector(fac.spikelist);
+  release_vector(fac.urow);
+  release_vector(fac.ulist);
+  fac.nres = 0;
+  fac.havespike = false;
+  fac.upos = -1;
+}
+
+namespace {
+
+// One stage solve through a column storage (kind LUX_LCOL or LUX_UCOL).
+template <class R>
+int32_t stage_solve(simfactor<R> &fac, bool lpart, int32_t flag, double tol, int32_t *nb, R *b,
+                    int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks, long long line)
+{
+  using V = typename simfactor<R>::V;
+  *nx = 0;
+  if (fac.m == 0) {
+    *nb = 0;
+    return SIM_TRM_OK;
+  }
+  // A lux object holds an empty factorization from its creation on: a
+  // factor counts once it is of the factor's own dimension.
+  if (!fac.lu || !lux_isfactored(fac.lu) || lux_getdim(fac.lu) != fac.m) {
+    for (int32_t k = 0; k < *nb; ++k) b[bidx[k]] = 0.0;
+    *nb = 0;
+    return SIM_TRM_NOFACTOR;
+  }
+  int64_t w = 0;
+  auto solve = lpart ? lux_lsolvecol<V> : lux_usolvecol<V>;
+  const int32_t r =
+      solve(fac.lu, flag, tol, nb, reinterpret_cast<V *>(b), bidx, nx, reinterpret_cast<V *>(x),
+            xidx, fac.iwork.size(), fac.iwork.data(), fac.acc.size(), fac.acc.data(), &w);
+  fac.work += w;
+  if (ticks) *ticks += w;
+  return simfactor_trmcode(r, fac.sys, "factor", line);
+}
+
+}  // namespace
+
+template <class R>
+int32_t simfactor_lstage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks)
+{
+  return stage_solve(fac, true, flag, tol, nb, b, bidx, nx, x, xidx, ticks, __LINE__);
+}
+
+template <class R>
+int32_t simfactor_ustage(simfactor<R> &fac, int32_t flag, double tol, int32_t *nb, R *b,
+                         int32_t *bidx, int32_t *nx, R *x, int32_t *xidx, int64_t *ticks)
+{
+  return stage_solve(fac, false, flag, tol, nb, b, bidx, nx, x, xidx, ticks, __LINE__);
+}
+
+template <class R>
+int32_t simfactor_ftran(simfactor<R> &fac, double tol, int32_t *nb, R *b, int32_t *bidx,
+                        int32_t *nx, R *x, int32_t *xidx, int64_t *ticks)
+{
+  *nx = 0;
+  int32_t nmid = 0;
+  // The intermediate is consumed by the second stage; when that does not
+  // run, it is cleared here so that the work vector stays all zero.
+  struct clear_intermediate {
+    std::vector<R> &mid;
+    const std::vector<int32_t> &list;
+    int32_t &count;
+    ~clear_intermediate()
+    {
+      for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
+      count = 0;
+    }
+  } guard{fac.mid, fac.midlist, nmid};
+  int32_t code =
+      simfactor_lstage(fac, 1, tol, nb, b, bidx, &nmid, fac.mid.data(), fac.midlist.data(), ticks);
+  if (code == SIM_TRM_OK)
+    code = simfactor_ustage(fac, 1, tol, &nmid, fac.mid.data(), fac.midlist.data(), nx, x, xidx,
+                            ticks);
+  return code;
+}
+
 template struct simfactor<R64>;
 template struct simfactor<R128>;
+#define SIMFACTOR_SETUP_INSTANCE(R)                                               \
+  template void simfactor_create<R>(simfactor<R> &, sysenvt *, int32_t, int64_t); \
+  template void simfactor_release<R>(simfactor<R> &) noexcept;
+SIMFACTOR_SETUP_INSTANCE(R64)
+SIMFACTOR_SETUP_INSTANCE(R128)
+#define SIMFACTOR_STAGE_INSTANCE(R)                                                                \
+  template int32_t simfactor_lstage<R>(simfactor<R> &, int32_t, double, int32_t *, R *, int32_t *, \
+                                       int32_t *, R *, int32_t *, int64_t *);                      \
+  template int32_t simfactor_ustage<R>(simfactor<R> &, int32_t, double, int32_t *, R *, int32_t *, \
+                                       int32_t *, R *, int32_t *, int64_t *);                      \
+  template int32_t simfactor_ftran<R>(simfactor<R> &, double, int32_t *, R *, int32_t *,           \
+                                      int32_t *, R *, int32_t *, int64_t *);
+SIMFACTOR_STAGE_INSTANCE(R64)
+SIMFACTOR_STAGE_INSTANCE(R128)

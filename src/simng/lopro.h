@@ -105,6 +105,21 @@ struct lopro {
   // one LL for s > t, UL for s < −t, and otherwise the side of the smaller
   // bound in magnitude (LL when u_j > −l_j).
   uint8_t colsta_from_s(double tol_s, int32_t j, double s) const;
+  // Moves the count listed columns (cols) to the side their reduced cost
+  // s_j asks for, s_j first projected as in colsta_from_s: for s_j > tol_s
+  // a column not at its lower bound becomes B+ when basic, else EQ when
+  // fixed and otherwise LL (appended to lolist); for s_j < −tol_s a column
+  // not at its upper bound becomes B- when basic, else EQ or UL (appended
+  // to uplist); any other column keeps its status. The lists are emptied
+  // first (*nlo, *nup 0) when given. With objchange given, each moved
+  // column adds s_j·(new − old) to it, new the bound the new status rests
+  // on (l_j for LL, EQ and B+, u_j for UL and B-) and old the one the old
+  // status rested on (the lower one first; 0 for none). Adds its work to
+  // ticks.
+  template <class R>
+  void restatus_by_s(double tol_s, uint8_t *colsta, int32_t count, const int32_t *cols, const R *s,
+                     int32_t *nlo, int32_t *lolist, int32_t *nup, int32_t *uplist, R *objchange,
+                     int64_t &ticks) const;
 
   // Problem arithmetic with the basis: head lists the basic column of each
   // row position, colsta has bit 4 set for a basic column; fac is the
@@ -179,7 +194,17 @@ struct lopro {
 template <class R>
 void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R *w, int32_t *counts,
                           int32_t cap, int64_t &ticks);
-// Any basis, through one transposed solve per row with the factor of head;
+// The same for the count listed rows (rows[0..count-1], no row twice) of
+// any basis, through one transposed solve per row with the factor of head;
+// the other rows' entries of nnz, w and counts are left as they are. In a
+// mode other than 2 a count never grows beyond the one present. Returns the
+// termination code of the first failing solve, else OK.
+template <class R>
+int32_t sim_exact_rowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head, int32_t count,
+                             const int32_t *rows, int64_t *nnz, R *w, int32_t mode, int32_t *counts,
+                             int32_t cap, int64_t &ticks);
+// All rows of any basis, through one transposed solve per row with the
+// factor of head;
 // in a mode other than 2 a count never grows beyond the one present.
 // Returns the termination code of the first failing solve, else OK.
 template <class R>

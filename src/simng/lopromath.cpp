@@ -81,6 +81,51 @@ uint8_t lopro::colsta_from_s(double tol_s, int32_t j, double s) const
 }
 
 template <class R>
+void lopro::restatus_by_s(double tol_s, uint8_t *colsta, int32_t count, const int32_t *cols,
+                          const R *s, int32_t *nlo, int32_t *lolist, int32_t *nup, int32_t *uplist,
+                          R *objchange, int64_t &ticks) const
+{
+  if (nlo) *nlo = 0;
+  if (nup) *nup = 0;
+  const R zero(0.0), tol(tol_s);
+  int64_t t = 0;
+  // The bound a status rests on: the lower one first, 0 for none.
+  auto rest = [&](uint8_t k, int32_t j) {
+    return (k & SIM_LL) ? R(l[j]) : (k & SIM_UL) ? R(u[j]) : zero;
+  };
+  for (int32_t p = 0; p < count; ++p) {
+    const int32_t j = cols[p];
+    R d = s[j];
+    if (!std::isfinite(l[j]) && d > zero) d = zero;
+    if (!std::isfinite(u[j]) && d < zero) d = zero;
+    const uint8_t k = colsta[j];
+    const bool basic = (k & SIM_BS) != 0;
+    uint8_t next = k;
+    if (d > tol && !(k & SIM_LL))
+      next = basic ? SIM_BP : l[j] == u[j] ? SIM_EQ : SIM_LL;
+    else if (d < -tol && !(k & SIM_UL))
+      next = basic ? SIM_BM : l[j] == u[j] ? SIM_EQ : SIM_UL;
+    t += 128;
+    if (next == k) continue;
+    if (!basic) {
+      t += 192;
+      int32_t *cnt = next == SIM_LL ? nlo : next == SIM_UL ? nup : nullptr;
+      int32_t *list = next == SIM_LL ? lolist : uplist;
+      if (cnt) {
+        list[(*cnt)++] = j;
+        t += 4;
+      }
+    }
+    if (objchange) {
+      *objchange += d * (rest(next, j) - rest(k, j));
+      t += 256;
+    }
+    colsta[j] = next;
+  }
+  ticks += t + 128 * static_cast<int64_t>(count);
+}
+
+template <class R>
 void lopro::vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool useset,
                           const uint8_t *colsta, int32_t rhonz, const int32_t *rholist,
                           const R *rho, int32_t *anz, int32_t *alist, R *aval, int32_t *map,
@@ -356,13 +401,14 @@ void sim_slack_rowweights(const lopro &lp, const int32_t *head, int64_t *nnz, R 
 }
 
 template <class R>
-int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
-                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
-                                int64_t &ticks)
+int32_t sim_exact_rowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head, int32_t count,
+                             const int32_t *rows, int64_t *nnz, R *w, int32_t mode, int32_t *counts,
+                             int32_t cap, int64_t &ticks)
 {
   const int32_t m = lp.m;
   std::vector<R> rho(m, R(0.0));
-  for (int32_t r = 0; r < m; ++r) {
+  for (int32_t k = 0; k < count; ++k) {
+    int32_t r = rows[k];
     rho[r] = 1.0;
     const int64_t work0 = fac.work;
     try {
@@ -391,13 +437,26 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
     for (int32_t p = 0; p < cnt; ++p) rho[list[p]] = 0.0;
     ticks += (17 + (counts ? 65 : 0)) * static_cast<int64_t>(cnt);
   }
-  ticks += (8 + (counts ? 4 : 0) + (w ? 8 : 0) + (nnz ? 4 : 0)) * static_cast<int64_t>(m);
+  ticks += (8 + (counts ? 4 : 0) + (w ? 8 : 0) + (nnz ? 4 : 0)) * static_cast<int64_t>(count);
   return SIM_TRM_OK;
+}
+
+template <class R>
+int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_t *head,
+                                int64_t *nnz, R *w, int32_t mode, int32_t *counts, int32_t cap,
+                                int64_t &ticks)
+{
+  std::vector<int32_t> rows(static_cast<size_t>(lp.m));
+  for (int32_t r = 0; r < lp.m; ++r) rows[r] = r;
+  return sim_exact_rowweights(lp, fac, head, lp.m, rows.data(), nnz, w, mode, counts, cap, ticks);
 }
 
 #define LOPRO_MATH_INSTANCE(R)                                                                     \
   template void lopro::row_activity<R>(const R *, R *) const;                                      \
   template R lopro::check_primal<R>(const R *) const;                                              \
+  template void lopro::restatus_by_s<R>(double, uint8_t *, int32_t, const int32_t *, const R *,    \
+                                        int32_t *, int32_t *, int32_t *, int32_t *, R *,           \
+                                        int64_t &) const;                                          \
   template void lopro::vecmatmul_trm<R>(sysenvt *, int64_t &, bool, bool, const uint8_t *,         \
                                         int32_t, const int32_t *, const R *, int32_t *, int32_t *, \
                                         R *, int32_t *, int64_t &) const;                          \
@@ -417,6 +476,9 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
       int32_t *, int32_t *, int32_t *, R *, int32_t *, int32_t *, R *, int64_t &) const;           \
   template void sim_slack_rowweights<R>(const lopro &, const int32_t *, int64_t *, R *, int32_t *, \
                                         int32_t, int64_t &);                                       \
+  template int32_t sim_exact_rowweights<R>(const lopro &, simfactor<R> &, const int32_t *,         \
+                                           int32_t, const int32_t *, int64_t *, R *, int32_t,      \
+                                           int32_t *, int32_t, int64_t &);                         \
   template int32_t sim_exact_allrowweights<R>(const lopro &, simfactor<R> &, const int32_t *,      \
                                               int64_t *, R *, int32_t, int32_t *, int32_t,         \
                                               int64_t &);

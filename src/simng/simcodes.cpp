@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cpub/sysenv.h"
+#include "simng/siminfo.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ int32_t simfactor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long 
 void simfactor_fail(int32_t luxcode, sysenvt *sys, const char *file, long long line)
 {
   const int32_t code = simfactor_trmcode(luxcode, sys, file, line);
-  if (sys) sysenv_printf(sys, "FACTOR RES: %s\n", sim_trmcode_name(code));
+  simng_print_line(sys, "FACTOR RES: ", sim_trmcode_name(code));
   throw sim_res_error<SIM_RES_INTERNAL>(sys, file, line);
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "cpub/sysenv.h"
+
 namespace {
 
 constexpr double TINY = std::numeric_limits<double>::min();
@@ -535,4 +537,9 @@ int32_t simtask_progress_callback(void *handle, int32_t code, int64_t, const sim
 {
   if (handle && *static_cast<const unsigned char *>(handle) != 0) simtask_progressline(code, copy);
   return 0;
+}
+
+void simng_print_line(sysenvt *sys, const char *label, const char *text)
+{
+  if (sys) sysenv_printf(sys, "%s%s\n", label, text);
 }

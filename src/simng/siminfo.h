@@ -414,6 +414,10 @@ int64_t siminfo_get_int64(sysenvt *sys, const simtask_info &info, int32_t pos);
 // infeasibility, primal objective) is available; true for others.
 bool siminfo_has_value(const simtask_info &info, int32_t figure);
 
+// One line of the engine's diagnostics through the print sinks of sys: the
+// label, the text and a newline (nothing without sys).
+void simng_print_line(sysenvt *sys, const char *label, const char *text);
+
 // A timed section on one category of an information record: stopping adds
 // the elapsed time and the ticks counted meanwhile to the category.
 struct simtimeit {

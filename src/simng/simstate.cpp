@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "simng/siminfo.h"
+
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 }
@@ -37,7 +39,7 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   prodval.assign(nt, R(0.0));
   prodmap.assign(lp.n, 0);
   this->sys = sys;
-  fac.create(sys, m);
+  simfactor_create(fac, sys, m, set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS]);
   pert.assign(nt, 0.0);
   seed_random();
   // The engine's own cap: far beyond what a sound run needs, it ends a
@@ -389,5 +391,95 @@ bool simstate<R>::limit_reached()
   return false;
 }
 
+template <class R>
+void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bool want_weights,
+                           int64_t &ticks)
+{
+  if (!want_counts && !want_weights) return;
+  const lopro &lp = st.lp;
+  const int32_t m = st.m;
+  if (want_counts && !st.counts_valid) {
+    st.rowcount.assign(static_cast<size_t>(m), 0);
+    st.count_cap = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
+  }
+  if (want_weights && !st.weights_valid) st.stale.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  if (want_weights) st.w.resize(static_cast<size_t>(m), 1.0);
+  int32_t *counts = want_counts ? st.rowcount.data() : nullptr;
+  const auto marks = [&](uint32_t word) {
+    if (want_weights) std::fill(st.stale.begin(), st.stale.end(), word);
+  };
+  // Exact values in the state's number type, taken over as doubles.
+  std::vector<R> wr(want_weights ? static_cast<size_t>(m) : 0, R(0.0));
+  R *wout = want_weights ? wr.data() : nullptr;
+  const auto take_weights = [&] {
+    if (want_weights)
+      for (int32_t r = 0; r < m; ++r) st.w[r] = tov(wr[r]);
+  };
+  // The dual exchanges leave basis_nnz as the last installation set it:
+  // counted afresh for the basis as it stands.
+  st.count_basis_nnz();
+  ticks += 4 * static_cast<int64_t>(m);
+  const bool diagonal = st.basis_nnz == m;
+  switch (recipe) {
+  case 0: SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+  case 1:
+    if (counts) std::fill(st.rowcount.begin(), st.rowcount.end(), 1);
+    if (want_weights) std::fill(st.w.begin(), st.w.end(), 1.0);
+    ticks += ((counts ? 4 : 0) + (want_weights ? 8 : 0)) * static_cast<int64_t>(m);
+    marks(0u);
+    break;
+  case 2:
+  case 3:
+    if (diagonal) {
+      sim_slack_rowweights(lp, st.head.data(), nullptr, wout, counts, st.count_cap, ticks);
+      take_weights();
+      marks(0u);
+    } else if (recipe == 3) {
+      const int32_t code = sim_exact_allrowweights(lp, st.fac, st.head.data(), nullptr, wout, 2,
+                                                   counts, st.count_cap, ticks);
+      if (code != SIM_TRM_OK) {
+        simng_print_line(st.sys, "FACTOR RES: ", sim_trmcode_name(code));
+        SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+      }
+      take_weights();
+      marks(0u);
+    } else {
+      if (counts) {
+        for (int32_t r = 0; r < m; ++r) {
+          const int32_t q = st.head[r];
+          int64_t shortest = 2147483647;
+          if (q >= lp.n) {
+            shortest = lp.rbeg[q - lp.n + 1] - lp.rbeg[q - lp.n] + 1;
+          } else {
+            for (int64_t k = lp.cbeg[q]; k < lp.cbeg[q + 1]; ++k) {
+              const int32_t i = lp.cidx[k];
+              shortest = std::min<int64_t>(shortest, lp.rbeg[i + 1] - lp.rbeg[i] + 1);
+            }
+            ticks += 68 * (lp.cbeg[q + 1] - lp.cbeg[q]);
+          }
+          counts[r] = static_cast<int32_t>(shortest - 1);
+        }
+        ticks += 68 * static_cast<int64_t>(m);
+      }
+      if (want_weights) {
+        std::vector<double> norm;
+        ticks += lp.make_colnorm(norm);
+        for (int32_t r = 0; r < m; ++r) {
+          const double a = norm[r];
+          st.w[r] = a > 0.0 ? std::max(1.0 / (a * a), 1e-4) : 1e-4;
+        }
+        ticks += 16 * static_cast<int64_t>(m);
+        marks(~0u);
+      }
+    }
+    break;
+  default: break;
+  }
+  if (want_counts) st.counts_valid = true;
+  if (want_weights) st.weights_valid = true;
+}
+
 template struct simstate<R64>;
 template struct simstate<R128>;
+template void simstate_init_weights<R64>(simstate<R64> &, int32_t, bool, bool, int64_t &);
+template void simstate_init_weights<R128>(simstate<R128> &, int32_t, bool, bool, int64_t &);

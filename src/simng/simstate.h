@@ -78,6 +78,15 @@ struct simstate {
   std::vector<R> x, y, s;
   std::vector<double> w;
   std::vector<double> colw;  // the primal loops' reference weights by column (empty: none yet)
+  // The per-row data of the dual pricing that simstate_init_weights sets
+  // up: the row counts (c_r, an estimate of the nonzeros of the pivot row
+  // of row r) with their cap, the stale marks of the weights (bit r of
+  // word r/32: w_r is an estimate to recompute before row r is chosen),
+  // and whether the counts and the weights are present.
+  std::vector<int32_t> rowcount;
+  int32_t count_cap = 0;
+  std::vector<uint32_t> stale;
+  bool counts_valid = false, weights_valid = false;
   simfactor<R> fac;
   std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 
@@ -300,5 +309,22 @@ struct simstate {
   void dual_certificate(int32_t r, int32_t sigma);
   bool limit_reached();
 };
+
+// Initialises the row counts (want_counts) and the weights w of the dual
+// pricing (want_weights) by a recipe: 1 unit values; 2 estimates (for a
+// basis of one-entry columns the exact values of sim_slack_rowweights;
+// otherwise c_r = the shortest row of the basic column of row r, less
+// one, 2147483646 for a column without entries, and w_r = max(1/‖a_r‖²,
+// 1e-4) for the view's column of index r, 1e-4 for an empty one, every
+// weight marked stale); 3
+// the exact values (sim_exact_allrowweights on the state's factor, which
+// must be that of the basis), marks cleared. Recipe 0 is SIM_RES_INTERNAL,
+// any other recipe computes nothing. Counts not present yet get the cap
+// max(0.4·(columns − rows), 1). A failing exact computation logs
+// "FACTOR RES: " with its code and raises SIM_RES_INTERNAL. Adds its work
+// to ticks.
+template <class R>
+void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bool want_weights,
+                           int64_t &ticks);
 
 #endif

@@ -50,7 +50,7 @@ void widen(const std::vector<double> &from, std::vector<R> &to)
 // The state's figure of a kind (information-record figure kinds): 1 dual
 // infeasibility, 2 dual objective, 3 the negated dual objective floored at
 // 0, 4 primal infeasibility, 5 primal objective; -1.0 when unavailable.
-double simalg_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
+double simstate_taskview_value(const simtask_info &info, int32_t kind, bool *unavailable)
 {
   const int32_t *ii = info.iinf;
   const double *di = info.dinf;
@@ -96,7 +96,7 @@ void simalg_publish_views(simtask_info &info)
                           SIM_DINF_TASKVIEW_PRIMAL_COLSTAFEAS, SIM_DINF_TASKVIEW_PRIMAL_OBJ};
   for (int32_t k = 0; k < 4; ++k) {
     bool u = true;
-    info.dinf[val[k]] = simalg_taskview_value(info, info.iinf[src[k]], &u);
+    info.dinf[val[k]] = simstate_taskview_value(info, info.iinf[src[k]], &u);
     info.iinf[na[k]] = u ? 1 : 0;
   }
   if (info.iinf[SIM_IINF_INTERNALVIEW] != 0) {
@@ -109,7 +109,7 @@ void simalg_publish_views(simtask_info &info)
                              SIM_DINF_INTERNALVIEW_PRIMAL_OBJ};
     for (int32_t k = 0; k < 4; ++k) {
       bool u = true;
-      info.dinf[ival[k]] = simalg_taskview_value(info, kinds[k], &u);
+      info.dinf[ival[k]] = simstate_taskview_value(info, kinds[k], &u);
       info.iinf[ina[k]] = u ? 1 : 0;
     }
   }
@@ -610,15 +610,54 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
   return st;
 }
 
+namespace {
+
+template <class T>
+void release_vector(std::vector<T> &v)
+{
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+template <class R>
+void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
+{
+  // Each unwinding pops at least the frame it stops at, so that every
+  // transform the frames own is released, also past one that fails.
+  while (!simstep_is_empty(st.steps)) {
+    try {
+      simstate_unwind(sys, st, nullptr);
+    } catch (...) {
+      // Closing without certification goes on past a failed undo.
+    }
+  }
+  st.steps = simstep_stack{};
+  st.alg.reset();
+  st.view = lopro{};
+  st.stages = lopro_stages{};
+  release_vector(st.colsta);
+  release_vector(st.head);
+  release_vector(st.x);
+  release_vector(st.y);
+  release_vector(st.s);
+  release_vector(st.marks);
+  release_vector(st.cert_y);
+  release_vector(st.solve_work);
+  st.solsta = SIM_SOLSTA_UNKNOWN;
+  st.primal_status = 0;
+  st.dual_status = 0;
+  st.has_basis = false;
+  st.prepared = false;
+  st.dual_restarts = 0;
+  st.stop_reason = SIM_TRME_OK;
+}
+
 template <class R>
 void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st)
 {
   if (!st) return;
-  try {
-    simstate_unwind(sys, *st, nullptr);
-  } catch (...) {
-    // Closing without certification undoes nothing that can fail here.
-  }
+  simstate_destroy(sys, *st);
   st.reset();
 }
 
@@ -630,6 +669,8 @@ template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(sysenvt *,
                                                                     const simtask_problem &,
                                                                     const simtask_settings &,
                                                                     simtask_info &);
+template void simstate_destroy<R64>(sysenvt *, simtask_state<R64> &) noexcept;
+template void simstate_destroy<R128>(sysenvt *, simtask_state<R128> &) noexcept;
 template void simstate_free<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &);
 template void simstate_free<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>> &);
 

@@ -327,6 +327,13 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
                                                   simtask_info &info);
 template <class R>
 void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st);
+// Releases everything a state owns (its open run closed without
+// certification first): the engine state with its basis factor, the view
+// and its bound stages, the planned steps, the statuses, basis and points;
+// the record stays, as empty as a state before its first run but without a
+// view. Never fails; a destroyed state may be destroyed again.
+template <class R>
+void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept;
 
 struct simstate_holder {
   int32_t statetype = SIM_STATETYPE_R64;
@@ -553,7 +560,7 @@ void simalg_publish_views(simtask_info &info);
 // objective, 3 the negated dual objective floored at 0, 4 primal
 // infeasibility, 5 primal objective); -1.0 and *unavailable set when the
 // figure is not valid (source 0: never).
-double simalg_taskview_value(const simtask_info &info, int32_t source, bool *unavailable);
+double simstate_taskview_value(const simtask_info &info, int32_t source, bool *unavailable);
 
 // Closes an open run of a state: the planned steps are unwound (a
 // transform the engine cannot undo is SIM_RES_INTERNAL). simstate_close
@@ -594,9 +601,13 @@ struct simfactor_solve_request {
 
 // Returns a sim_trmcode (0 OK, SIM_TRM_NOFACTOR without a factored basis)
 // and stores it in *req.result. The solve works in the state's number type
-// through the factor's sparse two-stage solve: the right-hand side enters
-// the state's work vector at its listed entries (widened for double-double
-// numbers), and simstate_factor_solve_narrow hands the listed result back.
+// in two sparse stages, the intermediate in the factor's own work vector:
+// the right-hand side enters the state's work vector at its listed entries
+// (widened for double-double numbers); doubles take the general sparse
+// solve of the first part (Uᵀ, or L) and then the other part through its
+// column storage (simfactor_lstage, simfactor_ustage), double-doubles both
+// parts through their column storage (forwards simfactor_ftran); and
+// simstate_factor_solve_narrow hands the listed result back.
 template <class R>
 int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st);
 // The last step of a solve, on every way out and never raising: with ok
@@ -609,7 +620,8 @@ template <class R>
 void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
                                   const int32_t *list, int32_t count,
                                   const std::vector<double> &scale) noexcept;
-// Dispatches on the task's number type; SIM_TRM_NOFACTOR without a state.
+// Dispatches on the task's number type and adds the work of the solve to
+// the task's tick counter; SIM_TRM_NOFACTOR without a state.
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req);
 
 #endif

@@ -469,23 +469,63 @@ int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st
       v[i] = R(req.rhs_val[i]) * R(inscale[i]);
       list.push_back(i);
     }
+    // Two stages with the intermediate in the factor's own work vector
+    // (all zero between solves). Doubles: the general sparse solve of the
+    // first part (U transposed, or L), then the other part through its
+    // column storage; double-double: both parts through their column
+    // storage (the forward solve as the factor's own simfactor_ftran).
+    simfactor<R> &fac = alg.fac;
+    const double tol = simfactor_solve_drop<R>();
+    std::vector<int32_t> outlist(static_cast<size_t>(m));
+    int32_t nb = static_cast<int32_t>(list.size()), nmid = 0, nout = 0;
+    int64_t ticks = 0;
+    struct clear_intermediate {
+      std::vector<R> &mid;
+      const std::vector<int32_t> &list;
+      int32_t &count;
+      ~clear_intermediate()
+      {
+        for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
+        count = 0;
+      }
+    } guard{fac.mid, fac.midlist, nmid};
     bool ok = false;
     try {
-      const auto nb = static_cast<int32_t>(list.size());
-      if (transpose)
-        alg.fac.btran(v.data(), list.data(), nb);
-      else
-        alg.fac.ftran(v.data(), list.data(), nb);
-      ok = true;
-    } catch (const simfactor_error &e) {
-      code = simfactor_trmcode(e.code, alg.fac.sys, __FILE__, __LINE__);
-      if (code == SIM_TRM_OK) code = SIM_TRM_NUMERICAL_PROBLEM;
+      using V = typename simfactor<R>::V;
+      if constexpr (sizeof(R) == sizeof(double)) {
+        int64_t w = 0;
+        auto first = transpose ? lux_usolve<V> : lux_lsolve<V>;
+        const int32_t r =
+            first(fac.lu, transpose ? 0 : 1, tol, nb, reinterpret_cast<const V *>(v.data()),
+                  list.data(), &nmid, reinterpret_cast<V *>(fac.mid.data()), fac.midlist.data(),
+                  fac.iwork.size(), fac.iwork.data(), fac.acc.size(), fac.acc.data(), &w);
+        fac.work += w;
+        ticks += w;
+        for (int32_t k = 0; k < nb; ++k) v[list[k]] = 0.0;
+        nb = 0;
+        code = simfactor_trmcode(r, fac.sys, __FILE__, __LINE__);
+        if (code == SIM_TRM_OK)
+          code = transpose
+                     ? simfactor_lstage(fac, 0, tol, &nmid, fac.mid.data(), fac.midlist.data(),
+                                        &nout, v.data(), outlist.data(), &ticks)
+                     : simfactor_ustage(fac, 1, tol, &nmid, fac.mid.data(), fac.midlist.data(),
+                                        &nout, v.data(), outlist.data(), &ticks);
+      } else if (transpose) {
+        code = simfactor_ustage(fac, 0, tol, &nb, v.data(), list.data(), &nmid, fac.mid.data(),
+                                fac.midlist.data(), &ticks);
+        if (code == SIM_TRM_OK)
+          code = simfactor_lstage(fac, 0, tol, &nmid, fac.mid.data(), fac.midlist.data(), &nout,
+                                  v.data(), outlist.data(), &ticks);
+      } else {
+        code = simfactor_ftran(fac, tol, &nb, v.data(), list.data(), &nout, v.data(),
+                               outlist.data(), &ticks);
+      }
+      ok = code == SIM_TRM_OK;
     } catch (...) {
       simstate_factor_solve_narrow(req, st, false, nullptr, 0, outscale);
       throw;
     }
-    simstate_factor_solve_narrow(req, st, ok, alg.fac.result(), ok ? alg.fac.nresult() : 0,
-                                 outscale);
+    simstate_factor_solve_narrow(req, st, ok, outlist.data(), ok ? nout : 0, outscale);
   }
   if (req.result) *req.result = code;
   return code;
@@ -496,8 +536,16 @@ template int32_t simstate_factor_solve<R128>(simfactor_solve_request &, simtask_
 
 int32_t simtask_factor_solve(simtask &task, simfactor_solve_request &req)
 {
-  if (task.holder.s64) return simstate_factor_solve(req, *task.holder.s64);
-  if (task.holder.s128) return simstate_factor_solve(req, *task.holder.s128);
+  // The work the factor reports for the solve goes to the task's tick
+  // counter.
+  auto solve = [&](auto &st) {
+    const int64_t work0 = st.alg ? st.alg->fac.work : 0;
+    const int32_t code = simstate_factor_solve(req, st);
+    if (st.alg) task.info.ticks += st.alg->fac.work - work0;
+    return code;
+  };
+  if (task.holder.s64) return solve(*task.holder.s64);
+  if (task.holder.s128) return solve(*task.holder.s128);
   if (req.out_nz) *req.out_nz = 0;
   if (req.result) *req.result = SIM_TRM_NOFACTOR;
   return SIM_TRM_NOFACTOR;
