@@ -21,6 +21,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/nodepqueue.h"
 #include "cmio/include/nodesel.h"
 #include "cmio/include/redcost.h"
 #include "cmio/presolvecase.h"
@@ -431,6 +432,94 @@ TEST_F(MioSearchTreeSolve, InferenceRecordedAndOptimumKept)
     for (int64_t c : o->inference.count[dir]) propagations += c;
   EXPECT_GT(propagations, 0);
   EXPECT_LE(propagations, 2 * o->stats.branches);
+}
+
+// The numerical epsilon of an objective: 1e-16 times the power of ten
+// above its largest coefficient, clamped to [1e-9, 1e-6].
+TEST(MioSearchTree, NumericalEpsilon)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  const struct {
+    std::vector<double> c;
+    double eps;
+  } cases[] = {
+      {{}, 1e-9},     {{0.5, -0.25}, 1e-9}, {{1e8, 3.0}, 1e-8}, {{-1e7 - 1, 1}, 1e-8},
+      {{1e12}, 1e-6}, {{2.0, -1e10}, 1e-6},
+  };
+  for (const auto &c : cases) {
+    ZLMI_prob p;
+    p.numvar = static_cast<int32_t>(c.c.size());
+    p.c = c.c;
+    EXPECT_DOUBLE_EQ(zlmi_numeric_eps(s, p), c.eps) << (c.c.empty() ? 0.0 : c.c[0]);
+  }
+}
+
+// The optimizer object's answers around a search: the callback sees the
+// events and its answer stops the search, the root bound is known after
+// the root, the counters match the statistics, the global bound floors
+// the best bound, and the time limit ends the run.
+TEST_F(MioSearchTreeSolve, OptimizerObjectAnswers)
+{
+  Dense d;
+  const std::vector<double> w = {5, 7, 4, 3, 6, 8, 2, 9}, v = {-6, -9, -5, -4, -7, -10, -2, -11};
+  for (size_t j = 0; j < w.size(); ++j) d.addvar(v[j], 0, 1, true);
+  d.addrow(w, -inf, 19.5);
+  d.addrow({1, 1, 0, 0, 1, 0, 0, 1}, -inf, 2.0);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const Enumerated e = enumerate(prob);
+  ASSERT_TRUE(e.feasible);
+  ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+  {
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    EXPECT_EQ(zlmi_callback(o.get(), 3), 0);  // no callback
+    EXPECT_EQ(zlmi_getrootbound(o.get()), -inf);
+    double z = 0.0;
+    EXPECT_FALSE(zlmi_getbestobj(o.get(), &z));
+    EXPECT_EQ(zlmi_getbestnode(o.get(), ZLMI_NODEORDER_BOUND), nullptr);
+    std::vector<int32_t> events;
+    zlmi_setcallback(o.get(), [&events](int32_t ev) {
+      events.push_back(ev);
+      return 0;
+    });
+    const int32_t r = zlmi_solve(o.get());
+    EXPECT_TRUE(r == ZLMI_RES_TRM_MIO_REL_GAP || r == ZLMI_RES_TRM_MIO_ABS_GAP) << r;
+    EXPECT_FALSE(events.empty());
+    ASSERT_TRUE(zlmi_getbestobj(o.get(), &z));
+    EXPECT_NEAR(z, e.best, 1e-6);
+    EXPECT_GE(zlmi_getnumsols(o.get()), 1);
+    EXPECT_LE(zlmi_getrootbound(o.get()), z + 1e-9);
+    EXPECT_GT(zlmi_getrootbound(o.get()), -inf);
+    EXPECT_EQ(zlmi_getnumbranches(o.get()), o->stats.branches);
+    EXPECT_EQ(zlmi_getnumrelaxs(o.get()), o->stats.relaxs);
+    EXPECT_EQ(zlmi_getnumsolvednodes(o.get()), o->stats.solvednodes);
+    EXPECT_EQ(zlmi_getsimplexiters(o.get()) + zlmi_getintpntiters(o.get()), o->stats.relaxiter);
+    EXPECT_GE(zlmi_getroottime(o.get()), 0.0);
+    // A global bound above everything else becomes the best bound; the
+    // incumbent then closes the gap.
+    double b = 0.0;
+    ASSERT_TRUE(zlmi_getbestbound(o.get(), &b));
+    EXPECT_LE(b, z);
+    zlmi_setglobalbound(o.get(), z + 5.0);
+    ASSERT_TRUE(zlmi_getbestbound(o.get(), &b));
+    EXPECT_EQ(b, z + 5.0);
+    EXPECT_EQ(zlmi_check_time(o.get()), 0);
+  }
+  {
+    // A nonzero answer of the callback ends the search with that answer.
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    zlmi_setcallback(o.get(), [](int32_t) { return ZLMI_RES_TRM_USER_CB; });
+    EXPECT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_USER_CB);
+  }
+  {
+    s.timelimit = 0.0;
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    while (zlmi_elapsed(o.get()) <= 0.0) {
+    }
+    EXPECT_EQ(zlmi_check_time(o.get()), ZLMI_RES_TRM_MAX_TIME);
+  }
 }
 
 }  // namespace
