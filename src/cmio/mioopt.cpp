@@ -998,7 +998,7 @@ void takelearned(ZLMI_zlmi *o, int32_t nodes)
       continue;
     if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
     ++o->stats.learnedrows[kind];
-    ZLMI_conflictstore_trim(store, kind, kind == 0 ? 100 : kind == 1 ? 75 : 1000);
+    ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
   }
   o->learnedpending.clear();
   ZLMI_conflictstore_purgeold(store, o->s);
