@@ -7,6 +7,8 @@
 #include <new>
 
 #include "cmio/include/cut.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodepqueue.h"
@@ -227,6 +229,111 @@ const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut)
 {
   return node.cuts ? node.cuts->find(cut) : -1;
+}
+
+int32_t ZLMI_nodebasis_create(ZLMI_nodebasis **out)
+{
+  *out = new (std::nothrow) ZLMI_nodebasis();
+  return *out ? 0 : 1;
+}
+
+void ZLMI_nodebasis_take(ZLMI_nodebasis *basis, std::mutex *mutex)
+{
+  if (!basis) return;
+  if (mutex) {
+    const std::lock_guard<std::mutex> lock(*mutex);
+    ++basis->refcount;
+  } else {
+    ++basis->refcount;
+  }
+}
+
+void ZLMI_nodebasis_release(ZLMI_nodebasis **basis, std::mutex *mutex)
+{
+  ZLMI_nodebasis *b = *basis;
+  *basis = nullptr;
+  if (!b) return;
+  bool last = false;
+  if (mutex) {
+    const std::lock_guard<std::mutex> lock(*mutex);
+    last = --b->refcount == 0;
+  } else {
+    last = --b->refcount == 0;
+  }
+  if (last) delete b;
+}
+
+int32_t ZLMI_nodebasis_store(ZLMI_nodebasis *basis, const int32_t *varsta, int32_t numvar,
+                             const int32_t *rowsta, int32_t numrows)
+{
+  try {
+    std::vector<uint32_t> vars(static_cast<size_t>(ZLMI_basis_numwords(numvar)), 0u);
+    std::vector<uint32_t> rows(static_cast<size_t>(ZLMI_basis_numwords(numrows)), 0u);
+    ZLMI_basis_pack(varsta, vars.data(), numvar);
+    ZLMI_basis_pack(rowsta, rows.data(), numrows);
+    basis->varwords = std::move(vars);
+    basis->rowwords = std::move(rows);
+    basis->numrows = numrows;
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+void ZLMI_nodebasis_unpack(const ZLMI_nodebasis &basis, int32_t *rowsta, int32_t numrows,
+                           int32_t *varsta, int32_t numvar)
+{
+  const int32_t stored = std::min(numrows, basis.numrows);
+  ZLMI_basis_unpack(basis.rowwords.data(), rowsta, stored);
+  std::fill(rowsta + stored, rowsta + numrows, 1);
+  ZLMI_basis_unpack(basis.varwords.data(), varsta, numvar);
+}
+
+int32_t ZLMI_nodebasis_copy(int32_t numvar, const ZLMI_nodebasis &source, ZLMI_nodebasis **out)
+{
+  if (ZLMI_nodebasis_create(out)) return 1;
+  try {
+    (*out)->varwords = source.varwords;
+    (*out)->varwords.resize(static_cast<size_t>(ZLMI_basis_numwords(numvar)), 0u);
+    (*out)->rowwords = source.rowwords;
+    (*out)->numrows = source.numrows;
+  } catch (const std::bad_alloc &) {
+    ZLMI_nodebasis_release(out, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
+                                const ZLMI_relaxsol &sol)
+{
+  try {
+    const int32_t m = ZLMI_babjob_getnumrows(prob, sol);
+    std::vector<int32_t> sta(static_cast<size_t>(prob.numvar) + static_cast<size_t>(m));
+    if (!ZLMI_babjob_getbasis(prob, sol, sta.data())) return 0;
+    return ZLMI_nodebasis_store(basis, sta.data(), prob.numvar, sta.data() + prob.numvar, m);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+}
+
+int32_t ZLMI_node_recordbndchgs(ZLMI_node *node, int32_t numvar, const double *savedlb,
+                                const double *savedub, const double *lb, const double *ub)
+{
+  // A saved NaN never compares equal, so it counts as a change.
+  const auto differs = [](double saved, double now) { return !(saved == now); };
+  int32_t count = 0;
+  for (int32_t j = 0; j < numvar; ++j)
+    if (differs(savedlb[j], lb[j])) {
+      node->changes.push_back({j, lb[j], std::numeric_limits<double>::infinity()});
+      ++count;
+    }
+  for (int32_t j = 0; j < numvar; ++j)
+    if (differs(savedub[j], ub[j])) {
+      node->changes.push_back({j, -std::numeric_limits<double>::infinity(), ub[j]});
+      ++count;
+    }
+  return count;
 }
 
 int32_t ZLMI_pscost_create(int32_t numvar, ZLMI_pscost *out, ZLMI_pscost *parent)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -287,6 +288,107 @@ TEST(MioSearchTree, RelaxationAnswer)
   ZLMI_pscost_update(s, &ps, 0, 1, 0.5, 0.05);
   ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
   EXPECT_NEAR(node.estimate, 4.0 + 0.25 * ZLMI_pscost_get(ps, 0, 0) + 0.5 * 0.1, 1e-12);
+}
+
+// A stored basis packs two bits per status (1, 2, 3, 4 to 00, 01, 10, 11),
+// 17 statuses in two words; rows beyond the stored ones read as basic;
+// nodes share a record by reference and a copy is private.
+TEST(MioSearchTree, StoredBasis)
+{
+  ZLMI_nodebasis *b = nullptr;
+  ASSERT_EQ(ZLMI_nodebasis_create(&b), 0);
+  EXPECT_EQ(b->refcount, 1);
+  std::vector<int32_t> vars(17), rows = {4, 3, 2};
+  for (int32_t j = 0; j < 17; ++j) vars[static_cast<size_t>(j)] = 1 + (j * 3 + j / 5) % 4;
+  vars[0] = 1;
+  vars[1] = 2;
+  vars[2] = 3;
+  vars[3] = 4;
+  ASSERT_EQ(ZLMI_nodebasis_store(b, vars.data(), 17, rows.data(), 3), 0);
+  ASSERT_EQ(b->varwords.size(), 2u);
+  ASSERT_EQ(b->rowwords.size(), 1u);
+  EXPECT_EQ(b->numrows, 3);
+  EXPECT_EQ(b->varwords[0] & 0xffu, 0b11100100u);  // 4, 3, 2, 1 from the top
+  EXPECT_EQ(b->varwords[1], static_cast<uint32_t>(vars[16] - 1));
+  EXPECT_EQ(b->rowwords[0], 0b011011u);
+
+  // Five rows in the task now, two of them cut rows added since.
+  std::vector<int32_t> v(17), r(5);
+  ZLMI_nodebasis_unpack(*b, r.data(), 5, v.data(), 17);
+  EXPECT_EQ(v, vars);
+  EXPECT_EQ(r, (std::vector<int32_t>{4, 3, 2, 1, 1}));
+  std::vector<int32_t> r2(2);
+  ZLMI_nodebasis_unpack(*b, r2.data(), 2, v.data(), 17);
+  EXPECT_EQ(r2, (std::vector<int32_t>{4, 3}));
+
+  // Sharing: the last release frees; a copy has its own reference count
+  // and is sized for the variables given.
+  std::mutex m;
+  ZLMI_nodebasis *shared = b;
+  ZLMI_nodebasis_take(shared, &m);
+  EXPECT_EQ(b->refcount, 2);
+  ZLMI_nodebasis *c = nullptr;
+  ASSERT_EQ(ZLMI_nodebasis_copy(40, *b, &c), 0);
+  EXPECT_EQ(c->refcount, 1);
+  EXPECT_EQ(c->varwords.size(), 3u);
+  ZLMI_nodebasis_unpack(*c, r.data(), 5, v.data(), 17);
+  EXPECT_EQ(v, vars);
+  ZLMI_nodebasis_release(&shared, &m);
+  EXPECT_EQ(shared, nullptr);
+  EXPECT_EQ(b->refcount, 1);
+  ZLMI_nodebasis_release(&b, &m);
+  EXPECT_EQ(b, nullptr);
+  ZLMI_nodebasis_release(&b, &m);  // an empty one is ignored
+  ZLMI_nodebasis_release(&c, nullptr);
+
+  // From a relaxation answer: its variables' and rows' statuses; an
+  // answer without a basis leaves the record as it was.
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_nodebasis_create(&b), 0);
+  ASSERT_EQ(ZLMI_nodebasis_fromopti(b, p, sol), 0);
+  EXPECT_EQ(b->numrows, 0);
+  EXPECT_TRUE(b->varwords.empty());
+  sol.status = ZLMI_RELAX_OPTIMAL;
+  sol.hasbasis = true;
+  sol.basis = {SIM_LL, SIM_UL, SIM_BS, SIM_SB, SIM_EQ, SIM_BM, SIM_BP};
+  ASSERT_EQ(ZLMI_nodebasis_fromopti(b, p, sol), 0);
+  std::vector<int32_t> pv(3), pr(2);
+  ZLMI_nodebasis_unpack(*b, pr.data(), 2, pv.data(), 3);
+  EXPECT_EQ(pv, (std::vector<int32_t>{3, 4, 1}));
+  EXPECT_EQ(pr, (std::vector<int32_t>{2, 3}));
+  ZLMI_nodebasis_release(&b, nullptr);
+}
+
+// The changes of an evaluation: lower bounds first, then upper bounds, in
+// variable order; a saved NaN counts as a change, equal bounds record
+// nothing; the node's bounds then hold them.
+TEST(MioSearchTree, RecordedBoundChanges)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ZLMI_node node;
+  node.changes.push_back({1, 1.0, inf});
+  const std::vector<double> slb = {0, 1, 0, nan}, sub = {5, 5, 5, 5};
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb.data(), sub.data(), slb.data(), sub.data()), 1);
+  ASSERT_EQ(node.changes.size(), 2u);  // only the NaN
+  node.changes.resize(1);
+  const std::vector<double> lb = {0, 2, 0, 0}, ub = {3, 5, 4, 5};
+  const std::vector<double> slb2 = {0, 1, 0, 0};
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb2.data(), sub.data(), slb2.data(), sub.data()), 0);
+  EXPECT_EQ(node.changes.size(), 1u);
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb2.data(), sub.data(), lb.data(), ub.data()), 3);
+  ASSERT_EQ(node.changes.size(), 4u);
+  EXPECT_EQ(node.changes[1].j, 1);
+  EXPECT_EQ(node.changes[1].lo, 2.0);
+  EXPECT_EQ(node.changes[2].j, 0);
+  EXPECT_EQ(node.changes[2].up, 3.0);
+  EXPECT_EQ(node.changes[3].j, 2);
+  std::vector<double> l = {0, 0, 0, 0}, u = {9, 9, 9, 9};
+  ZLMI_node_getboundsarrays(node, l.data(), u.data());
+  EXPECT_EQ(l, lb);
+  EXPECT_EQ(u, (std::vector<double>{3, 9, 4, 9}));
 }
 
 // The store marks a node taken by the best-bound rule: always with the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One bound change of a node: variable j gets [lo, up] intersected in.
@@ -112,6 +113,53 @@ struct ZLMI_cut;
 int32_t ZLMI_node_getnumcuts(const ZLMI_node &node);
 const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i);
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut);
+
+// A stored basis of a node's relaxation: the statuses 1 basic, 2
+// superbasic, 3 at lower bound, 4 at upper bound of the variables and of
+// the rows, packed two bits each (ZLMI_basis_pack), n statuses in
+// ZLMI_basis_numwords(n) words. The number of variables is not stored: the
+// reader supplies it. Nodes share a record by its reference count, which
+// changes under the node mutex; a record with more than one reference is
+// never written (a node about to store another basis takes a copy).
+struct ZLMI_nodebasis {
+  std::vector<uint32_t> varwords, rowwords;
+  int32_t numrows = 0;
+  int32_t refcount = 1;
+};
+
+// An empty record with one reference; 1 when out of space (*out null).
+int32_t ZLMI_nodebasis_create(ZLMI_nodebasis **out);
+// Takes one more reference on the record (under the mutex when given).
+void ZLMI_nodebasis_take(ZLMI_nodebasis *basis, std::mutex *mutex);
+// Drops one reference (under the mutex when given); the last frees the
+// record. Nulls *basis; nothing for a null one.
+void ZLMI_nodebasis_release(ZLMI_nodebasis **basis, std::mutex *mutex);
+// Packs numvar variable and numrows row statuses into the record; 1 when
+// out of space (the record is then left as it was).
+int32_t ZLMI_nodebasis_store(ZLMI_nodebasis *basis, const int32_t *varsta, int32_t numvar,
+                             const int32_t *rowsta, int32_t numrows);
+// Unpacks numrows row and numvar variable statuses; rows beyond the stored
+// ones (cut rows added since) are basic.
+void ZLMI_nodebasis_unpack(const ZLMI_nodebasis &basis, int32_t *rowsta, int32_t numrows,
+                           int32_t *varsta, int32_t numvar);
+// A new record with one reference holding a copy of the source, its
+// variable words sized for numvar; 1 when out of space (*out null).
+int32_t ZLMI_nodebasis_copy(int32_t numvar, const ZLMI_nodebasis &source, ZLMI_nodebasis **out);
+// Stores the basis of a relaxation answer of the problem (its variables,
+// then its rows; ZLMI_babjob_getbasis). 0 also when the answer has no
+// basis (the record is then left as it was); 1 when out of space.
+struct ZLMI_prob;
+struct ZLMI_relaxsol;
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
+                                const ZLMI_relaxsol &sol);
+
+// The bound changes that a node's evaluation made: appends to the node's
+// changes, in variable order, one change for each of the numvar variables
+// whose lower bound lb differs from the saved savedlb (a saved NaN counts as
+// different), then one for each differing upper bound; answers how many
+// (std::bad_alloc when out of space).
+int32_t ZLMI_node_recordbndchgs(ZLMI_node *node, int32_t numvar, const double *savedlb,
+                                const double *savedub, const double *lb, const double *ub);
 
 struct ZLMI_nodepqueue;
 
