@@ -58,6 +58,9 @@ void ZLMI_nodestore_clear(ZLMI_nodestore *store)
   if (store->queue) ZLMI_nodepqueue_clear(store->queue);
   store->nodes.clear();
   store->pending.clear();
+  store->siblings.clear();
+  store->current = store->previous = -1;
+  store->currentdone = false;
 }
 
 int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering)
@@ -84,7 +87,54 @@ std::unique_ptr<ZLMI_node> ZLMI_nodestore_take(ZLMI_nodestore *store, int64_t id
   store->nodes.erase(it);
   ZLMI_nodepqueue_remove(store->queue, node.get());
   std::erase(store->pending, id);
+  std::erase(store->siblings, id);
   return node;
+}
+
+bool ZLMI_nodestore_remove(ZLMI_nodestore *store, int64_t id)
+{
+  return ZLMI_nodestore_take(store, id) != nullptr;
+}
+
+void ZLMI_nodestore_addchild(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node)
+{
+  const int64_t id = node->id;
+  const bool fresh = !store->nodes.count(id);
+  ZLMI_nodestore_push(store, std::move(node));
+  if (fresh) store->pending.push_back(id);
+}
+
+int32_t ZLMI_nodestore_setcurrent(ZLMI_nodestore *store, int64_t id)
+{
+  store->previous = store->current;
+  store->current = id;
+  if (id < 0) return 0;
+  store->currentdone = false;
+  if (std::find(store->siblings.begin(), store->siblings.end(), id) != store->siblings.end()) {
+    std::erase(store->siblings, id);
+    store->pending.clear();
+    return 0;
+  }
+  store->siblings.clear();
+  if (std::find(store->pending.begin(), store->pending.end(), id) != store->pending.end())
+    for (auto it = store->pending.rbegin(); it != store->pending.rend(); ++it)
+      if (*it != id) store->siblings.push_back(*it);
+  store->pending.clear();
+  return 0;
+}
+
+int32_t ZLMI_nodestore_flushsiblings(ZLMI_nodestore *store, ZLMI_nodestore *into)
+{
+  int32_t moved = 0;
+  while (!store->siblings.empty()) {
+    const int64_t id = store->siblings.back();
+    store->siblings.pop_back();
+    std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_take(store, id);
+    if (!node) continue;
+    ZLMI_nodestore_push(into, std::move(node));
+    ++moved;
+  }
+  return moved;
 }
 
 std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
@@ -120,13 +170,16 @@ void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t>
 
 const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store)
 {
-  const ZLMI_node *b = nullptr;
-  for (int64_t id : store->pending) {
-    auto it = store->nodes.find(id);
-    if (it != store->nodes.end() && (!b || it->second->preferred > b->preferred))
-      b = it->second.get();
+  for (const std::vector<int64_t> *list : {&store->pending, &store->siblings}) {
+    const ZLMI_node *b = nullptr;
+    for (int64_t id : *list) {
+      auto it = store->nodes.find(id);
+      if (it != store->nodes.end() && (!b || it->second->preferred > b->preferred))
+        b = it->second.get();
+    }
+    if (b) return b;
   }
-  return b;
+  return nullptr;
 }
 
 double ZLMI_nodestore_minbound(const ZLMI_nodestore *store)

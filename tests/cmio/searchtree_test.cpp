@@ -434,6 +434,82 @@ TEST(MioSearchTree, GapRatio)
   EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 2.5e9);
 }
 
+// The dive bookkeeping of a store: the children of a branching are
+// pending; making one current leaves the other as the only sibling and
+// nothing else changes; a node from the queue sends children and siblings
+// to the queue; siblings move to another store, the last first.
+TEST(MioSearchTree, StoreChildrenAndSiblings)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 42);
+  auto make = [](int64_t id, double bound, int32_t preferred) {
+    auto n = std::make_unique<ZLMI_node>();
+    n->id = id;
+    n->bound = bound;
+    n->preferred = preferred;
+    return n;
+  };
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store), nullptr);
+  ZLMI_nodestore_push(&store, make(1, 5.0, 0));
+  ZLMI_nodestore_addchild(&store, make(2, 6.0, 0));
+  ZLMI_nodestore_addchild(&store, make(3, 6.0, 1));
+  EXPECT_EQ(ZLMI_nodestore_count(&store), 3);
+  EXPECT_EQ(store.pending, (std::vector<int64_t>{2, 3}));
+  ASSERT_NE(ZLMI_nodestore_bestpending(&store), nullptr);
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store)->id, 3);
+
+  EXPECT_EQ(ZLMI_nodestore_setcurrent(&store, 3), 0);
+  EXPECT_EQ(store.current, 3);
+  EXPECT_FALSE(ZLMI_nodestore_curnodedone(&store));
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{2}));
+  EXPECT_EQ(ZLMI_nodestore_numsiblings(&store), 1);
+  // Without pending children the best pending node is a sibling.
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store)->id, 2);
+  ZLMI_nodestore_markdone(&store);
+  EXPECT_TRUE(ZLMI_nodestore_curnodedone(&store));
+
+  // Children of node 3; then the sibling 2 becomes current: it leaves the
+  // siblings and the children go to the queue.
+  ZLMI_nodestore_addchild(&store, make(4, 7.0, 0));
+  ZLMI_nodestore_addchild(&store, make(5, 7.0, 0));
+  EXPECT_EQ(ZLMI_nodestore_setcurrent(&store, 2), 0);
+  EXPECT_EQ(store.previous, 3);
+  EXPECT_FALSE(ZLMI_nodestore_curnodedone(&store));
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_TRUE(store.siblings.empty());
+
+  // Three children of node 2, one made current: the others are siblings,
+  // the last child first; a node from the queue empties both lists.
+  for (int64_t id : {6, 7, 8}) ZLMI_nodestore_addchild(&store, make(id, 8.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 6);
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{8, 7}));
+  ZLMI_nodestore_addchild(&store, make(9, 9.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 1);
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_TRUE(store.siblings.empty());
+  ZLMI_nodestore_setcurrent(&store, -1);
+  EXPECT_EQ(store.current, -1);
+  EXPECT_EQ(store.previous, 1);
+
+  // Siblings flushed into another store's queue, the last first; a
+  // removed node is gone from the lists as well.
+  ZLMI_nodestore other(ZLMI_NODESEL_BEST, 42);
+  for (int64_t id : {10, 11, 12}) ZLMI_nodestore_addchild(&store, make(id, 10.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 10);
+  EXPECT_TRUE(ZLMI_nodestore_remove(&store, 11));
+  EXPECT_FALSE(ZLMI_nodestore_remove(&store, 11));
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{12}));
+  const int64_t before = ZLMI_nodestore_count(&store);
+  EXPECT_EQ(ZLMI_nodestore_flushsiblings(&store, &other), 1);
+  EXPECT_EQ(ZLMI_nodestore_count(&store), before - 1);
+  EXPECT_EQ(ZLMI_nodestore_count(&other), 1);
+  EXPECT_EQ(ZLMI_nodestore_best(&other, ZLMI_NODEORDER_BOUND)->id, 12);
+  EXPECT_EQ(ZLMI_nodestore_numsiblings(&store), 0);
+  ZLMI_nodestore_clear(&store);
+  EXPECT_EQ(store.current, -1);
+  EXPECT_EQ(ZLMI_nodestore_count(&store), 0);
+}
+
 TEST(MioSearchTree, SparseAccumulator)
 {
   ZLMI_sparseaccum acc;

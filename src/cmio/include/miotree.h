@@ -180,7 +180,15 @@ struct ZLMI_nodestore {
   ZLMI_nodepqueue *queue = nullptr;
   ZLMI_nodesel *sel = nullptr;
   std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes;
-  std::vector<int64_t> pending;
+  // Open nodes by id that a dive looks at first: the pending children (the
+  // children of the last branching) and the pending siblings (the other
+  // children of the current node's parent). Every open node is in the queue
+  // as well; leaving these lists is what moves a node "into the queue".
+  std::vector<int64_t> pending, siblings;
+  // The node being evaluated (-1 none), the one before it, and whether the
+  // current node is done.
+  int64_t current = -1, previous = -1;
+  bool currentdone = false;
 };
 
 // Makes the queue and the selector of the selection code; 1 when out of
@@ -209,9 +217,32 @@ const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t orderi
 // Marks the open nodes with these ids pending (in place of the former); a
 // node leaves the pending ones when it leaves the store.
 void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t> &ids);
-// The first pending node with the largest preferred mark, null when none.
+// Among the pending children, the first with the largest preferred mark;
+// without a pending child the same among the pending siblings; null when
+// there is neither.
 const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store);
 int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering);
+// Makes the node with this id (-1: none) current, as a dive moves on: a
+// pending sibling leaves the siblings and every pending child goes to the
+// queue; otherwise every sibling goes to the queue, and a pending child
+// leaves the children while the other children become the siblings (the
+// last child first); any other node sends the children to the queue. The
+// node stays in the store; clears the done flag. 0.
+int32_t ZLMI_nodestore_setcurrent(ZLMI_nodestore *store, int64_t id);
+inline void ZLMI_nodestore_markdone(ZLMI_nodestore *store) { store->currentdone = true; }
+inline bool ZLMI_nodestore_curnodedone(const ZLMI_nodestore *store) { return store->currentdone; }
+// Adds a node as a pending child; out of space throws std::bad_alloc.
+void ZLMI_nodestore_addchild(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node);
+inline int32_t ZLMI_nodestore_numsiblings(const ZLMI_nodestore *store)
+{
+  return static_cast<int32_t>(store->siblings.size());
+}
+// Moves every pending sibling, the last first, into the queue of another
+// store; answers how many moved (out of space throws std::bad_alloc).
+int32_t ZLMI_nodestore_flushsiblings(ZLMI_nodestore *store, ZLMI_nodestore *into);
+// Whether the node with this id was open in the store; it is taken out and
+// freed.
+bool ZLMI_nodestore_remove(ZLMI_nodestore *store, int64_t id);
 inline ZLMI_nodepqueue *ZLMI_nodestore_getqueue(ZLMI_nodestore *store) { return store->queue; }
 
 // Pseudocosts: per variable position and branching direction (0 down, 1
