@@ -267,6 +267,15 @@ TEST(MioSearchTree, RelaxationAnswer)
   EXPECT_EQ(up, (std::vector<double>{0.0, 2.0, 0.0}));
   EXPECT_EQ(y, sol.y);
   EXPECT_EQ(x, sol.x);
+  // Row activities: x0 + 2 x2 and -x1 at x = (0.25, 2.5, 7).
+  p.rowbeg = {0, 2, 3};
+  p.rowind = {0, 2, 1};
+  p.rowval = {1.0, 2.0, -1.0};
+  std::vector<double> act(2);
+  ASSERT_TRUE(ZLMI_babjob_getrowact(p, sol, act.data()));
+  EXPECT_EQ(act, (std::vector<double>{14.25, -2.5}));
+  ZLMI_relaxsol none;
+  EXPECT_FALSE(ZLMI_babjob_getrowact(p, none, act.data()));
 
   // Without history every pseudocost is 1: the estimate adds, per integer
   // variable, the distance to the nearer integer (0.25 and 0.5).
