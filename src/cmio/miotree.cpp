@@ -272,6 +272,42 @@ void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub)
   }
 }
 
+int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
+                               const double *glb, const double *gub, double *lb, double *ub)
+{
+  const auto same = [](const ZLMI_bndchg &a, const ZLMI_bndchg &b) {
+    return a.j == b.j && a.lo == b.lo && a.up == b.up;
+  };
+  const std::vector<ZLMI_bndchg> &to = target.changes;
+  size_t shared = 0;
+  int64_t applied = 0;
+  const auto apply = [&](const ZLMI_bndchg &c) {
+    lb[c.j] = std::max(lb[c.j], c.lo);
+    ub[c.j] = std::min(ub[c.j], c.up);
+    ++applied;
+  };
+  if (!from) {
+    std::copy(glb, glb + numvar, lb);
+    std::copy(gub, gub + numvar, ub);
+  } else {
+    const std::vector<ZLMI_bndchg> &back = from->changes;
+    while (shared < back.size() && shared < to.size() && same(back[shared], to[shared])) ++shared;
+    if (shared < back.size()) {
+      std::vector<char> undone(static_cast<size_t>(numvar), 0);
+      for (size_t k = shared; k < back.size(); ++k) {
+        const int32_t j = back[k].j;
+        undone[static_cast<size_t>(j)] = 1;
+        lb[j] = glb[j];
+        ub[j] = gub[j];
+      }
+      for (size_t k = 0; k < shared; ++k)
+        if (undone[static_cast<size_t>(to[k].j)]) apply(to[k]);
+    }
+  }
+  for (size_t k = shared; k < to.size(); ++k) apply(to[k]);
+  return applied;
+}
+
 int32_t ZLMI_node_getnumcuts(const ZLMI_node &node) { return node.cuts ? node.cuts->size() : 0; }
 
 const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)

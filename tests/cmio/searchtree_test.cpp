@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -369,6 +371,65 @@ TEST(MioSearchTree, StoredBasis)
   EXPECT_EQ(pv, (std::vector<int32_t>{3, 4, 1}));
   EXPECT_EQ(pr, (std::vector<int32_t>{2, 3}));
   ZLMI_nodebasis_release(&b, nullptr);
+}
+
+// Moving bounds between the nodes of a random tree gives the bounds that
+// the target's changes make from the global ones; a node to itself
+// applies nothing, a sibling undoes the node's own changes and applies its
+// own, and from no node the whole path applies.
+TEST(MioSearchTree, SwitchingBoundsBetweenNodes)
+{
+  const int32_t n = 6;
+  const std::vector<double> glb = {0, 0, -3, 0, 0, 1}, gub = {9, 9, 3, 1, 20, 8};
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<ZLMI_node>> tree;
+  tree.push_back(nullptr);
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &tree[0]), 0);
+  for (int64_t id = 1; id < 40; ++id) {
+    const ZLMI_node *parent = tree[rng() % tree.size()].get();
+    std::unique_ptr<ZLMI_node> c;
+    ASSERT_EQ(ZLMI_node_create(id, parent, -1, 0, 0.0, &c), 0);
+    for (uint32_t k = 0, m = 1 + rng() % 3; k < m; ++k) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      const double v = glb[j] + static_cast<double>(rng() % 5);
+      if (rng() % 2)
+        c->changes.push_back({j, v, inf});
+      else
+        c->changes.push_back({j, -inf, v});
+    }
+    tree.push_back(std::move(c));
+  }
+  auto fresh = [&](const ZLMI_node &node) {
+    std::vector<double> l(glb), u(gub);
+    ZLMI_node_getboundsarrays(node, l.data(), u.data());
+    return std::make_pair(l, u);
+  };
+  std::vector<double> lb(n, 99.0), ub(n, -99.0);
+  const ZLMI_node *at = tree[7].get();
+  EXPECT_EQ(ZLMI_node_switchbounds(*at, nullptr, n, glb.data(), gub.data(), lb.data(), ub.data()),
+            static_cast<int64_t>(at->changes.size()));
+  EXPECT_EQ(std::make_pair(lb, ub), fresh(*at));
+  EXPECT_EQ(ZLMI_node_switchbounds(*at, at, n, glb.data(), gub.data(), lb.data(), ub.data()), 0);
+  EXPECT_EQ(std::make_pair(lb, ub), fresh(*at));
+  for (int32_t step = 0; step < 200; ++step) {
+    const ZLMI_node *to = tree[rng() % tree.size()].get();
+    ZLMI_node_switchbounds(*to, at, n, glb.data(), gub.data(), lb.data(), ub.data());
+    ASSERT_EQ(std::make_pair(lb, ub), fresh(*to)) << at->id << " to " << to->id;
+    at = to;
+  }
+  // Two children of one parent: the switch applies the sibling's own
+  // change only (its variable's shared changes again when it had some).
+  std::unique_ptr<ZLMI_node> down, up;
+  ASSERT_EQ(ZLMI_node_create(50, tree[0].get(), 3, 0, 0.5, &down), 0);
+  ASSERT_EQ(ZLMI_node_create(51, tree[0].get(), 3, 1, 0.5, &up), 0);
+  down->changes.push_back({3, -inf, 0.0});
+  up->changes.push_back({3, 1.0, inf});
+  ZLMI_node_switchbounds(*down, nullptr, n, glb.data(), gub.data(), lb.data(), ub.data());
+  EXPECT_EQ(ub[3], 0.0);
+  EXPECT_EQ(
+      ZLMI_node_switchbounds(*up, down.get(), n, glb.data(), gub.data(), lb.data(), ub.data()), 1);
+  EXPECT_EQ(lb[3], 1.0);
+  EXPECT_EQ(ub[3], 1.0);
 }
 
 // The changes of an evaluation: lower bounds first, then upper bounds, in

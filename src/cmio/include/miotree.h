@@ -96,6 +96,16 @@ bool ZLMI_node_canprune(const ZLMI_node &node, double cutoff);
 // The node's bounds: lb, ub (by variable position) hold the root bounds on
 // entry; every change is intersected in, from the root down.
 void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub);
+// Moves bounds lb, ub (by variable position) that hold the bounds of node
+// from (null: no node) to those of target, over global bounds glb, gub:
+// the changes the two nodes share from the root (the longest common start
+// of their change lists; a child's list extends its parent's) stay, the
+// variables of from's own changes are set back to the global bounds with
+// the shared changes intersected in again, and target's own changes are
+// intersected in. Without from every variable starts at its global bounds.
+// Answers the number of changes applied: 0 for a node to itself.
+int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
+                               const double *glb, const double *gub, double *lb, double *ub);
 // The stored basis of the node (shared with its parent and siblings).
 inline bool ZLMI_node_hasbasis(const ZLMI_node &node) { return node.basis != nullptr; }
 inline const std::vector<uint8_t> *ZLMI_node_getbasis(const ZLMI_node &node)
