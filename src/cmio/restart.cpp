@@ -245,6 +245,10 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   if (o->restart.count >= o->s.restartlimit || o->prob.nonlinear()) return ZLMI_RES_OK;
   if (ZLMI_nodestore_count(&o->store) == 0) return ZLMI_RES_OK;
   *restarted = true;
+  // The best bound of the search so far stays a floor of the new search's
+  // bound: the open nodes' hull and the closed nodes hold every solution.
+  double bound = 0.0;
+  if (zlmi_getbestbound(o, &bound) && std::isfinite(bound)) zlmi_setglobalbound(o, bound);
   zlmi_tighten_to_open_nodes(o, nullptr);
   if (int32_t r = cutstorows(o)) return r;
   ++o->restart.count;
