@@ -531,16 +531,12 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const
   const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j], &ps);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
-    std::vector<ZLMI_bndchg> extra(reductions);
-    extra.push_back(zlmi_applybranching(o->s, j, xj, b.ub[j], dir));
-    auto c = child(o, node, extra, bound);
+    auto c = child(o, node, reductions, bound);
+    ZLMI_node_applybranching(o->s, c.get(), j, xj, b.ub[j], dir);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
-    c->branchvar = j;
     c->path.push_back(j);
-    c->branchdir = dir;
     c->branchdist = dist;
-    c->branchvalue = xj;
     c->parentobj = bound;
     c->preferred = dir == preferred ? 1 : 0;
     ids[dir] = c->id;
@@ -1812,6 +1808,15 @@ ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, dou
   if (v - d > s.inttol) return dir == 0 ? ZLMI_bndchg{j, -inf, d} : ZLMI_bndchg{j, d + 1.0, inf};
   const double below = d < ub ? d : d - 1.0;
   return dir == 0 ? ZLMI_bndchg{j, -inf, below} : ZLMI_bndchg{j, below + 1.0, inf};
+}
+
+void ZLMI_node_applybranching(const ZLMI_settings &s, ZLMI_node *child, int32_t j, double v,
+                              double ub, int32_t dir)
+{
+  child->changes.push_back(zlmi_applybranching(s, j, v, ub, dir));
+  child->branchvar = j;
+  child->branchdir = dir;
+  child->branchvalue = v;
 }
 
 bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub)

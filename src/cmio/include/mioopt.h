@@ -256,6 +256,12 @@ bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double 
 // and up from d, so that a binary at 0 or 1 has children fixed to 0 and 1.
 ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub,
                                 int32_t dir);
+// Appends that change to the changes of the child node (its own
+// direction, variable and value), and sets the child's branching record
+// (variable, direction and value). General integers split soundly at an
+// integral value too ([l, d] and [d + 1, u]), not only binaries.
+void ZLMI_node_applybranching(const ZLMI_settings &s, ZLMI_node *child, int32_t j, double v,
+                              double ub, int32_t dir);
 // Empties the node store, releasing every open node: the global bounds left
 // no point below the cutoff. The nodes count as pruned by the global bounds.
 void zlmi_drop_open_nodes(ZLMI_zlmi *o);
