@@ -26,9 +26,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "cmio/include/cut.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
 
@@ -574,15 +577,89 @@ void ZLMI_conflictstore_sumstats(const ZLMI_conflictstore &store, int64_t calls[
   }
 }
 
+namespace {
+
+// Younger first, then the higher score per pass (+inf for a row never
+// passed).
+bool figurecompare(int64_t agea, int64_t passesa, double scorea, int64_t ageb, int64_t passesb,
+                   double scoreb)
+{
+  if (agea != ageb) return agea < ageb;
+  auto ratio = [](int64_t passes, double score) {
+    return passes == 0 ? std::numeric_limits<double>::infinity()
+                       : score / static_cast<double>(passes);
+  };
+  return ratio(passesa, scorea) > ratio(passesb, scoreb);
+}
+
+}  // namespace
+
 bool ZLMI_conflict_rowcompare(const ZLMI_conflictstore &store, int32_t a, int32_t b)
 {
   const size_t i = static_cast<size_t>(a), k = static_cast<size_t>(b);
-  if (store.age[i] != store.age[k]) return store.age[i] < store.age[k];
-  auto ratio = [&](size_t r) {
-    return store.passes[r] == 0 ? std::numeric_limits<double>::infinity()
-                                : store.score[r] / static_cast<double>(store.passes[r]);
-  };
-  return ratio(i) > ratio(k);
+  return figurecompare(store.age[i], store.passes[i], store.score[i], store.age[k], store.passes[k],
+                       store.score[k]);
+}
+
+bool ZLMI_conflict_exportcompare(const ZLMI_conflictexport &a, const ZLMI_conflictexport &b)
+{
+  return figurecompare(a.age, a.passes, a.score, b.age, b.passes, b.score);
+}
+
+int32_t ZLMI_conflict_cap(int32_t kind)
+{
+  return kind == ZLMI_CONFLICT_DUALRAY ? 100 : kind == ZLMI_CONFLICT_CUTOFF ? 75 : 1000;
+}
+
+int32_t ZLMI_conflictstore_export(const ZLMI_conflictstore &store,
+                                  std::vector<ZLMI_conflictexport> *out[3],
+                                  std::unordered_set<uint64_t> *keyset, bool usefulonly)
+{
+  try {
+    for (size_t r = 0; r < store.rows.size(); ++r) {
+      const int32_t kind = store.kind[r];
+      if (!out[kind] || (usefulonly && store.passes[r] != 0 && store.score[r] == 0.0)) continue;
+      if (kind == ZLMI_CONFLICT_PROPAGATION && keyset && !keyset->insert(store.key[r]).second)
+        continue;
+      out[kind]->push_back(
+          {store.rows[r], store.age[r], store.passes[r], store.score[r], store.key[r]});
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_conflict_trimexport(std::vector<ZLMI_conflictexport> *out[3])
+{
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    std::vector<ZLMI_conflictexport> *v = out[kind];
+    const size_t cap = static_cast<size_t>(ZLMI_conflict_cap(kind));
+    if (!v || v->size() <= cap) continue;
+    // The heap sort moves the elements that compare smallest to the back:
+    // the rows the order ranks last.
+    int64_t work = 0;
+    ZLMI_heapsort(
+        v->data(), static_cast<int64_t>(v->size()),
+        [](const ZLMI_conflictexport &a, const ZLMI_conflictexport &b) {
+          return ZLMI_conflict_exportcompare(a, b) ? 1 : ZLMI_conflict_exportcompare(b, a) ? -1 : 0;
+        },
+        &work);
+    v->resize(cap);
+  }
+}
+
+int32_t ZLMI_conflictstore_addrows(ZLMI_conflictstore *store, std::vector<ZLMI_conflictrow> rows,
+                                   const std::vector<int32_t> &kinds, int32_t *added)
+{
+  if (added) *added = 0;
+  try {
+    for (size_t k = 0; k < rows.size() && k < kinds.size(); ++k)
+      if (ZLMI_conflictstore_addrow(store, std::move(rows[k]), kinds[k]) && added) ++*added;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
 }
 
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob)

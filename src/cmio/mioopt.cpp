@@ -531,16 +531,12 @@ int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const
   const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j], &ps);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
-    std::vector<ZLMI_bndchg> extra(reductions);
-    extra.push_back(zlmi_applybranching(o->s, j, xj, b.ub[j], dir));
-    auto c = child(o, node, extra, bound);
+    auto c = child(o, node, reductions, bound);
+    ZLMI_node_applybranching(o->s, c.get(), j, xj, b.ub[j], dir);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
-    c->branchvar = j;
     c->path.push_back(j);
-    c->branchdir = dir;
     c->branchdist = dist;
-    c->branchvalue = xj;
     c->parentobj = bound;
     c->preferred = dir == preferred ? 1 : 0;
     ids[dir] = c->id;
@@ -998,7 +994,7 @@ void takelearned(ZLMI_zlmi *o, int32_t nodes)
       continue;
     if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
     ++o->stats.learnedrows[kind];
-    ZLMI_conflictstore_trim(store, kind, kind == 0 ? 100 : kind == 1 ? 75 : 1000);
+    ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
   }
   o->learnedpending.clear();
   ZLMI_conflictstore_purgeold(store, o->s);
@@ -1062,6 +1058,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   }
 
   const double bound = std::max(node.bound, sol.bound);
+  if (root) zlmi_setrootbound(o, bound);
   ZLMI_pscost &ps = o->jobpscost[w.job];
   ZLMI_node_updatepseudocosts(o->s, node, sol.bound, &ps);
   for (const sbtrial &t : w.trials) {
@@ -1349,11 +1346,14 @@ int32_t presolve(ZLMI_zlmi *o)
         {ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS, probing.tightened},
         {ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED, probing.fixed},
         {ZLMI_PRESOLVETYPE_PROBING_SUBST, static_cast<int64_t>(probing.subst.size())}};
+    std::vector<std::pair<const char *, int64_t>> lines;
     for (const auto &[kind, count] : counts) {
       o->presolved.stats[kind] += count;
+      lines.emplace_back(ZLMI_presolvetype_name(kind), count);
       if (count != 0 && ZLMI_settings_hasdebugswitch(o->s, "presolve_stat"))
         std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(kind), static_cast<long long>(count));
     }
+    if (int32_t r = ZLMI_debug_appendstats(o->s, lines)) return r;
     o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
   }
   // A substitution y = c + f x found by probing holds at every integer
@@ -1460,7 +1460,62 @@ double zlmi_elapsed(const ZLMI_zlmi *o)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - o->start).count();
 }
 
-int32_t zlmi_event(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callback(event) : 0; }
+void zlmi_setcallback(ZLMI_zlmi *o, std::function<int32_t(int32_t event)> callback)
+{
+  o->callback = std::move(callback);
+}
+
+int32_t zlmi_callback(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callback(event) : 0; }
+
+void zlmi_setglobalbound(ZLMI_zlmi *o, double value)
+{
+  o->globalbound = value;
+  o->globalboundset = true;
+}
+
+void zlmi_setrootbound(ZLMI_zlmi *o, double value) { o->rootbound = value; }
+double zlmi_getrootbound(const ZLMI_zlmi *o) { return o->rootbound; }
+
+bool zlmi_getbestobj(const ZLMI_zlmi *o, double *out)
+{
+  if (o->hasinc) *out = o->incobj;
+  return o->hasinc;
+}
+
+int32_t zlmi_getnumsols(const ZLMI_zlmi *o) { return o->numsols; }
+
+const ZLMI_node *zlmi_getbestnode(const ZLMI_zlmi *o, int32_t ordering)
+{
+  return ZLMI_nodestore_best(&o->store, ordering);
+}
+
+double zlmi_numeric_eps(const ZLMI_settings &s, const ZLMI_prob &p)
+{
+  double m = 0.0;
+  for (int32_t j = 0; j < p.numvar && j < static_cast<int32_t>(p.c.size()); ++j)
+    m = std::max(m, std::fabs(p.c[j]));
+  const double eps = 1e-16 * std::pow(10.0, std::ceil(std::log10(std::max(m, 1.0))));
+  return std::clamp(eps, s.epsfloor, s.epsceil);
+}
+
+int32_t zlmi_check_time(const ZLMI_zlmi *o)
+{
+  return o->s.timelimit != -1 && zlmi_elapsed(o) > o->s.timelimit ? ZLMI_RES_TRM_MAX_TIME
+                                                                  : ZLMI_RES_OK;
+}
+
+int64_t zlmi_getnumsolvednodes(const ZLMI_zlmi *o) { return o->stats.solvednodes; }
+int64_t zlmi_getnumbranches(const ZLMI_zlmi *o) { return o->stats.branches; }
+int64_t zlmi_getnumrelaxs(const ZLMI_zlmi *o) { return o->stats.relaxs; }
+int64_t zlmi_getsimplexiters(const ZLMI_zlmi *o) { return o->stats.simplexiter; }
+int64_t zlmi_getintpntiters(const ZLMI_zlmi *o)
+{
+  return o->stats.relaxiter - o->stats.simplexiter;
+}
+double zlmi_getprobingtime(const ZLMI_zlmi *o) { return o->stats.probingtime; }
+double zlmi_getrootpresolvetime(const ZLMI_zlmi *o) { return o->stats.presolvetime; }
+double zlmi_getroottime(const ZLMI_zlmi *o) { return o->stats.roottime; }
+double zlmi_getrootoptimizertime(const ZLMI_zlmi *o) { return o->stats.rootrelaxtime; }
 
 double zlmi_getcutoff(const ZLMI_zlmi *o)
 {
@@ -1481,6 +1536,7 @@ bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound)
 {
   double b = std::min({ZLMI_nodestore_minbound(&o->store), o->gapbound, o->unresolvedbound});
   if (o->hasinc) b = std::min(b, o->incobj);
+  if (o->globalboundset) b = std::max(b, o->globalbound);
   *bound = b;
   return b != inf || ZLMI_nodestore_count(&o->store) == 0;
 }
@@ -1511,7 +1567,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
     return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
   if (s.maxrelaxs != -1 && o->stats.relaxs > s.maxrelaxs) return ZLMI_RES_TRM_MIO_MAX_RELAXS;
   if (s.maxsols != -1 && o->numsols >= s.maxsols) return ZLMI_RES_TRM_MIO_MAX_SOLS;
-  if (s.timelimit != -1 && zlmi_elapsed(o) > s.timelimit) return ZLMI_RES_TRM_MAX_TIME;
+  if (int32_t r = zlmi_check_time(o)) return r;
   double b = 0.0;
   if ((o->hasinc && o->incobj <= s.lowerobjcut) || (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))
     return ZLMI_RES_TRM_OBJ_RANGE;
@@ -1525,6 +1581,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   o->glb = o->prob.lb;
   o->gub = o->prob.ub;
   if (int32_t r = presolve(o)) return r;
+  o->numericeps = zlmi_numeric_eps(o->s, o->prob);
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
   o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
@@ -1754,6 +1811,15 @@ ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, dou
   if (v - d > s.inttol) return dir == 0 ? ZLMI_bndchg{j, -inf, d} : ZLMI_bndchg{j, d + 1.0, inf};
   const double below = d < ub ? d : d - 1.0;
   return dir == 0 ? ZLMI_bndchg{j, -inf, below} : ZLMI_bndchg{j, below + 1.0, inf};
+}
+
+void ZLMI_node_applybranching(const ZLMI_settings &s, ZLMI_node *child, int32_t j, double v,
+                              double ub, int32_t dir)
+{
+  child->changes.push_back(zlmi_applybranching(s, j, v, ub, dir));
+  child->branchvar = j;
+  child->branchdir = dir;
+  child->branchvalue = v;
 }
 
 bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double *lb, double *ub)

@@ -345,6 +345,11 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(t, &trm);
+  sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
+              : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
+              : trm == ZLM_RES_TRM_MAX_ITERATIONS  ? ZLMI_SIMTRM_MAX_ITERATIONS
+              : trm == ZLM_RES_TRM_OBJECTIVE_RANGE ? 8u
+                                                   : 0u;
   int32_t ipiter = 0, primal = 0, dual = 0;
   ZLM_getintinf(t, ZLM_IINF_INTPNT_ITER, &ipiter);
   ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &primal);
@@ -437,6 +442,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     const bool unscaled = attempt == 0 && !so.varsta.empty() && rx->unscaledhot;
     so.settings.scale = unscaled ? 0 : 1;
     ZLMI_simopt_solve(&so, left);
+    sol->stop = so.trm;
     sol->iterations += so.iter;
     sol->simplexiterations += so.iter;
     if (unscaled) {
@@ -516,6 +522,7 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->y.clear();
   sol->aux.clear();
   sol->iterations = sol->simplexiterations = 0;
+  sol->stop = 0;
 }
 
 }  // namespace
@@ -759,6 +766,17 @@ bool ZLMI_babjob_getrowdual(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double
   const int32_t m = ZLMI_babjob_getnumrows(p, sol);
   if (sol.y.size() < static_cast<size_t>(m)) return false;
   std::copy(sol.y.begin(), sol.y.begin() + m, out);
+  return true;
+}
+
+bool ZLMI_babjob_getrowact(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
+{
+  if (sol.x.size() < static_cast<size_t>(p.numvar)) return false;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    double a = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) a += p.rowval[k] * sol.x[p.rowind[k]];
+    out[i] = a;
+  }
   return true;
 }
 

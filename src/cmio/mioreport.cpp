@@ -74,16 +74,16 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
                     static_cast<int32_t>(ZLMI_nodestore_count(&o->store)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NODE_DEPTH, o->stats.depth);
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RESTARTS, o->restart.count);
-  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_OPTIMIZER_TIME, o->stats.rootrelaxtime);
-  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_TIME, o->stats.roottime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_OPTIMIZER_TIME, zlmi_getrootoptimizertime(o));
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_TIME, zlmi_getroottime(o));
   zolmainfo_putdinf(task, ZLM_DINF_OPTIMIZER_TIME, zlmi_elapsed(o));
   zolmainfo_putdinf(task, ZLM_DINF_MIO_TIME, zolmainfo_getdinf(task, ZLM_DINF_OPTIMIZER_TIME));
-  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RELAX, static_cast<int32_t>(o->stats.relaxs));
-  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BRANCH, static_cast<int32_t>(o->stats.branches));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_RELAX, static_cast<int32_t>(zlmi_getnumrelaxs(o)));
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BRANCH, static_cast<int32_t>(zlmi_getnumbranches(o)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_SOLVED_NODES,
-                    static_cast<int32_t>(o->stats.solvednodes));
-  zolmainfo_putliinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, o->stats.simplexiter);
-  zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, o->stats.relaxiter - o->stats.simplexiter);
+                    static_cast<int32_t>(zlmi_getnumsolvednodes(o)));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, zlmi_getsimplexiters(o));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, zlmi_getintpntiters(o));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
                     static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB,
@@ -119,8 +119,8 @@ void putprobstats(zlmtaskt *task, const ZLMI_zlmi *o, int32_t event)
                          {ZLM_IINF_MIO_FINAL_NUMCONT, 0, c.numcont}};
   for (const item &it : finals) zolmainfo_putiinf(task, it.first, it.value);
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_FINAL_ANZ, c.anz);
-  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_PRESOLVE_TIME, o->stats.presolvetime);
-  zolmainfo_putdinf(task, ZLM_DINF_MIO_PROBING_TIME, o->stats.probingtime);
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_ROOT_PRESOLVE_TIME, zlmi_getrootpresolvetime(o));
+  zolmainfo_putdinf(task, ZLM_DINF_MIO_PROBING_TIME, zlmi_getprobingtime(o));
   zolmainfo_putdinf(task, ZLM_DINF_MIO_SYMMETRY_DETECTION_TIME, o->stats.symmetrytime);
   zolmainfo_putdinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, o->stats.symmetryfactor);
 }
@@ -134,7 +134,8 @@ void ZLMI_mainreporting_attach(ZLMI_mainreporting *rep, ZLMI_zlmi *optimizer, zl
 {
   rep->task = task;
   rep->optimizer = optimizer;
-  optimizer->callback = [rep](int32_t event) { return ZLMI_mainreporting_callback(rep, event); };
+  zlmi_setcallback(optimizer,
+                   [rep](int32_t event) { return ZLMI_mainreporting_callback(rep, event); });
 }
 
 int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)

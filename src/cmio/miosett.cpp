@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "cmio/include/miores.h"
 #include "zolma.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmatask.h"
@@ -134,6 +136,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.conflictlevel = ipar(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL);
   s.dualraylevel = ipar(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL);
   if (ipar(task, ZLM_IPAR_LOG_MIO_FREQ) >= 1) s.logfreq = 10 * ipar(task, ZLM_IPAR_LOG_MIO_FREQ);
+  if (const char *v = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME)) s.statname = v;
+  if (const char *v = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_KEY)) s.statkey = v;
   return s;
 }
 
@@ -148,19 +152,47 @@ bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
 
 bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name)
 {
-  return std::find(s.debugswitches.begin(), s.debugswitches.end(), name) != s.debugswitches.end();
+  return ZLMI_debug_hasoption(s.debugswitches, name);
 }
 
-std::vector<std::string> ZLMI_debug_split(const std::string &text)
+std::vector<std::string> ZLMI_debug_split(const std::string &text, char separator)
 {
   std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(':', start), text.size());
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == separator) ++at;
+    const size_t end = std::min(text.find(separator, at), text.size());
+    out.push_back(text.substr(at, end - at));
+    at = end;
   }
   return out;
+}
+
+bool ZLMI_debug_hasoption(const std::vector<std::string> &words, const char *name)
+{
+  return std::find(words.begin(), words.end(), name) != words.end();
+}
+
+int32_t ZLMI_debug_writestatline(const ZLMI_settings &s, std::FILE *f, const char *name,
+                                 const char *value)
+{
+  std::fprintf(f, "%s,%s,%s,%s\n", s.statname.c_str(), s.statkey.c_str(), name, value);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_debug_appendstats(const ZLMI_settings &s,
+                               const std::vector<std::pair<const char *, int64_t>> &counts)
+{
+  if (s.statpath.empty() || !ZLMI_settings_hasdebugswitch(s, "presolve_stat")) return ZLMI_RES_OK;
+  std::FILE *f = std::fopen(s.statpath.c_str(), "a");
+  if (!f) return ZLMI_RES_ERR_FOPEN;
+  for (const auto &[name, count] : counts) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%lld", static_cast<long long>(count));
+    ZLMI_debug_writestatline(s, f, name, value);
+  }
+  std::fclose(f);
+  return ZLMI_RES_OK;
 }
 
 double ZLMI_sign(double x)

@@ -7,6 +7,8 @@
 #include <new>
 
 #include "cmio/include/cut.h"
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodepqueue.h"
@@ -56,6 +58,9 @@ void ZLMI_nodestore_clear(ZLMI_nodestore *store)
   if (store->queue) ZLMI_nodepqueue_clear(store->queue);
   store->nodes.clear();
   store->pending.clear();
+  store->siblings.clear();
+  store->current = store->previous = -1;
+  store->currentdone = false;
 }
 
 int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering)
@@ -82,7 +87,54 @@ std::unique_ptr<ZLMI_node> ZLMI_nodestore_take(ZLMI_nodestore *store, int64_t id
   store->nodes.erase(it);
   ZLMI_nodepqueue_remove(store->queue, node.get());
   std::erase(store->pending, id);
+  std::erase(store->siblings, id);
   return node;
+}
+
+bool ZLMI_nodestore_remove(ZLMI_nodestore *store, int64_t id)
+{
+  return ZLMI_nodestore_take(store, id) != nullptr;
+}
+
+void ZLMI_nodestore_addchild(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node)
+{
+  const int64_t id = node->id;
+  const bool fresh = !store->nodes.count(id);
+  ZLMI_nodestore_push(store, std::move(node));
+  if (fresh) store->pending.push_back(id);
+}
+
+int32_t ZLMI_nodestore_setcurrent(ZLMI_nodestore *store, int64_t id)
+{
+  store->previous = store->current;
+  store->current = id;
+  if (id < 0) return 0;
+  store->currentdone = false;
+  if (std::find(store->siblings.begin(), store->siblings.end(), id) != store->siblings.end()) {
+    std::erase(store->siblings, id);
+    store->pending.clear();
+    return 0;
+  }
+  store->siblings.clear();
+  if (std::find(store->pending.begin(), store->pending.end(), id) != store->pending.end())
+    for (auto it = store->pending.rbegin(); it != store->pending.rend(); ++it)
+      if (*it != id) store->siblings.push_back(*it);
+  store->pending.clear();
+  return 0;
+}
+
+int32_t ZLMI_nodestore_flushsiblings(ZLMI_nodestore *store, ZLMI_nodestore *into)
+{
+  int32_t moved = 0;
+  while (!store->siblings.empty()) {
+    const int64_t id = store->siblings.back();
+    store->siblings.pop_back();
+    std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_take(store, id);
+    if (!node) continue;
+    ZLMI_nodestore_push(into, std::move(node));
+    ++moved;
+  }
+  return moved;
 }
 
 std::unique_ptr<ZLMI_node> ZLMI_nodestore_select(ZLMI_nodestore *store, const ZLMI_nodeselctx &ctx,
@@ -118,13 +170,16 @@ void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t>
 
 const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store)
 {
-  const ZLMI_node *b = nullptr;
-  for (int64_t id : store->pending) {
-    auto it = store->nodes.find(id);
-    if (it != store->nodes.end() && (!b || it->second->preferred > b->preferred))
-      b = it->second.get();
+  for (const std::vector<int64_t> *list : {&store->pending, &store->siblings}) {
+    const ZLMI_node *b = nullptr;
+    for (int64_t id : *list) {
+      auto it = store->nodes.find(id);
+      if (it != store->nodes.end() && (!b || it->second->preferred > b->preferred))
+        b = it->second.get();
+    }
+    if (b) return b;
   }
-  return b;
+  return nullptr;
 }
 
 double ZLMI_nodestore_minbound(const ZLMI_nodestore *store)
@@ -217,6 +272,42 @@ void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub)
   }
 }
 
+int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
+                               const double *glb, const double *gub, double *lb, double *ub)
+{
+  const auto same = [](const ZLMI_bndchg &a, const ZLMI_bndchg &b) {
+    return a.j == b.j && a.lo == b.lo && a.up == b.up;
+  };
+  const std::vector<ZLMI_bndchg> &to = target.changes;
+  size_t shared = 0;
+  int64_t applied = 0;
+  const auto apply = [&](const ZLMI_bndchg &c) {
+    lb[c.j] = std::max(lb[c.j], c.lo);
+    ub[c.j] = std::min(ub[c.j], c.up);
+    ++applied;
+  };
+  if (!from) {
+    std::copy(glb, glb + numvar, lb);
+    std::copy(gub, gub + numvar, ub);
+  } else {
+    const std::vector<ZLMI_bndchg> &back = from->changes;
+    while (shared < back.size() && shared < to.size() && same(back[shared], to[shared])) ++shared;
+    if (shared < back.size()) {
+      std::vector<char> undone(static_cast<size_t>(numvar), 0);
+      for (size_t k = shared; k < back.size(); ++k) {
+        const int32_t j = back[k].j;
+        undone[static_cast<size_t>(j)] = 1;
+        lb[j] = glb[j];
+        ub[j] = gub[j];
+      }
+      for (size_t k = 0; k < shared; ++k)
+        if (undone[static_cast<size_t>(to[k].j)]) apply(to[k]);
+    }
+  }
+  for (size_t k = shared; k < to.size(); ++k) apply(to[k]);
+  return applied;
+}
+
 int32_t ZLMI_node_getnumcuts(const ZLMI_node &node) { return node.cuts ? node.cuts->size() : 0; }
 
 const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)
@@ -227,6 +318,111 @@ const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut)
 {
   return node.cuts ? node.cuts->find(cut) : -1;
+}
+
+int32_t ZLMI_nodebasis_create(ZLMI_nodebasis **out)
+{
+  *out = new (std::nothrow) ZLMI_nodebasis();
+  return *out ? 0 : 1;
+}
+
+void ZLMI_nodebasis_take(ZLMI_nodebasis *basis, std::mutex *mutex)
+{
+  if (!basis) return;
+  if (mutex) {
+    const std::lock_guard<std::mutex> lock(*mutex);
+    ++basis->refcount;
+  } else {
+    ++basis->refcount;
+  }
+}
+
+void ZLMI_nodebasis_release(ZLMI_nodebasis **basis, std::mutex *mutex)
+{
+  ZLMI_nodebasis *b = *basis;
+  *basis = nullptr;
+  if (!b) return;
+  bool last = false;
+  if (mutex) {
+    const std::lock_guard<std::mutex> lock(*mutex);
+    last = --b->refcount == 0;
+  } else {
+    last = --b->refcount == 0;
+  }
+  if (last) delete b;
+}
+
+int32_t ZLMI_nodebasis_store(ZLMI_nodebasis *basis, const int32_t *varsta, int32_t numvar,
+                             const int32_t *rowsta, int32_t numrows)
+{
+  try {
+    std::vector<uint32_t> vars(static_cast<size_t>(ZLMI_basis_numwords(numvar)), 0u);
+    std::vector<uint32_t> rows(static_cast<size_t>(ZLMI_basis_numwords(numrows)), 0u);
+    ZLMI_basis_pack(varsta, vars.data(), numvar);
+    ZLMI_basis_pack(rowsta, rows.data(), numrows);
+    basis->varwords = std::move(vars);
+    basis->rowwords = std::move(rows);
+    basis->numrows = numrows;
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+void ZLMI_nodebasis_unpack(const ZLMI_nodebasis &basis, int32_t *rowsta, int32_t numrows,
+                           int32_t *varsta, int32_t numvar)
+{
+  const int32_t stored = std::min(numrows, basis.numrows);
+  ZLMI_basis_unpack(basis.rowwords.data(), rowsta, stored);
+  std::fill(rowsta + stored, rowsta + numrows, 1);
+  ZLMI_basis_unpack(basis.varwords.data(), varsta, numvar);
+}
+
+int32_t ZLMI_nodebasis_copy(int32_t numvar, const ZLMI_nodebasis &source, ZLMI_nodebasis **out)
+{
+  if (ZLMI_nodebasis_create(out)) return 1;
+  try {
+    (*out)->varwords = source.varwords;
+    (*out)->varwords.resize(static_cast<size_t>(ZLMI_basis_numwords(numvar)), 0u);
+    (*out)->rowwords = source.rowwords;
+    (*out)->numrows = source.numrows;
+  } catch (const std::bad_alloc &) {
+    ZLMI_nodebasis_release(out, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
+                                const ZLMI_relaxsol &sol)
+{
+  try {
+    const int32_t m = ZLMI_babjob_getnumrows(prob, sol);
+    std::vector<int32_t> sta(static_cast<size_t>(prob.numvar) + static_cast<size_t>(m));
+    if (!ZLMI_babjob_getbasis(prob, sol, sta.data())) return 0;
+    return ZLMI_nodebasis_store(basis, sta.data(), prob.numvar, sta.data() + prob.numvar, m);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+}
+
+int32_t ZLMI_node_recordbndchgs(ZLMI_node *node, int32_t numvar, const double *savedlb,
+                                const double *savedub, const double *lb, const double *ub)
+{
+  // A saved NaN never compares equal, so it counts as a change.
+  const auto differs = [](double saved, double now) { return !(saved == now); };
+  int32_t count = 0;
+  for (int32_t j = 0; j < numvar; ++j)
+    if (differs(savedlb[j], lb[j])) {
+      node->changes.push_back({j, lb[j], std::numeric_limits<double>::infinity()});
+      ++count;
+    }
+  for (int32_t j = 0; j < numvar; ++j)
+    if (differs(savedub[j], ub[j])) {
+      node->changes.push_back({j, -std::numeric_limits<double>::infinity(), ub[j]});
+      ++count;
+    }
+  return count;
 }
 
 int32_t ZLMI_pscost_create(int32_t numvar, ZLMI_pscost *out, ZLMI_pscost *parent)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <unordered_set>
 
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/cutgen.h"
@@ -128,11 +129,14 @@ int32_t represolve(ZLMI_zlmi *o)
 
 int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly)
 {
-  const ZLMI_conflictstore &store = o->conflicts;
   try {
-    for (size_t r = 0; r < store.rows.size(); ++r)
-      if (!usefulonly || store.passes[r] == 0 || store.score[r] != 0.0)
-        rows[store.kind[r]].push_back(store.rows[r]);
+    std::vector<ZLMI_conflictexport> gathered[3];
+    std::vector<ZLMI_conflictexport> *out[3] = {&gathered[0], &gathered[1], &gathered[2]};
+    std::unordered_set<uint64_t> keys;
+    if (int32_t r = ZLMI_conflictstore_export(o->conflicts, out, &keys, usefulonly)) return r;
+    ZLMI_conflict_trimexport(out);
+    for (int32_t k = 0; k < 3; ++k)
+      for (ZLMI_conflictexport &e : gathered[k]) rows[k].push_back(std::move(e.row));
   } catch (const std::bad_alloc &) {
     for (int32_t k = 0; k < 3; ++k) rows[k].clear();
     return ZLMI_RES_ERR_SPACE;
@@ -144,17 +148,21 @@ int32_t zlmi_distribute_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3]
 {
   try {
     ZLMI_presolve_crushwork work;
+    std::vector<ZLMI_conflictrow> batch;
+    std::vector<int32_t> kinds;
     for (int32_t kind = 0; kind < 3; ++kind) {
       for (ZLMI_conflictrow &row : rows[kind])
         if (ZLMI_con_crush(&row, o->presolved.stack, first, o->prob.numvar, &work) &&
-            !row.ind.empty())
-          ZLMI_conflictstore_addrow(&o->conflicts, std::move(row), kind);
+            !row.ind.empty()) {
+          batch.push_back(std::move(row));
+          kinds.push_back(kind);
+        }
       rows[kind].clear();
     }
+    return ZLMI_conflictstore_addrows(&o->conflicts, std::move(batch), kinds, nullptr);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
-  return ZLMI_RES_OK;
 }
 
 double zlmi_closedfraction(const ZLMI_zlmi *o)
@@ -228,6 +236,10 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   if (o->restart.count >= o->s.restartlimit || o->prob.nonlinear()) return ZLMI_RES_OK;
   if (ZLMI_nodestore_count(&o->store) == 0) return ZLMI_RES_OK;
   *restarted = true;
+  // The best bound of the search so far stays a floor of the new search's
+  // bound: the open nodes' hull and the closed nodes hold every solution.
+  double bound = 0.0;
+  if (zlmi_getbestbound(o, &bound) && std::isfinite(bound)) zlmi_setglobalbound(o, bound);
   zlmi_tighten_to_open_nodes(o, nullptr);
   if (int32_t r = cutstorows(o)) return r;
   ++o->restart.count;

@@ -475,6 +475,26 @@ TEST(MioBranchingBound, ChildrenSplitTheDomain)
     EXPECT_EQ(up.lo, c.uplb) << c.v;
     EXPECT_EQ(up.up, inf) << c.v;
   }
+  // On the children of a node: the parent's changes stay first, and a
+  // general integer at the integral value 3 in [0, 7] splits into [0, 3]
+  // and [4, 7].
+  ZLMI_node parent;
+  parent.changes.push_back({1, 2.0, inf});
+  for (int32_t dir = 0; dir < 2; ++dir) {
+    std::unique_ptr<ZLMI_node> c;
+    ASSERT_EQ(ZLMI_node_create(1 + dir, &parent, -1, 0, 0.0, &c), 0);
+    ZLMI_node_applybranching(s, c.get(), 4, 3.0, 7.0, dir);
+    ASSERT_EQ(c->changes.size(), 2u);
+    EXPECT_EQ(c->changes[0].j, 1);
+    EXPECT_EQ(c->branchvar, 4);
+    EXPECT_EQ(c->branchdir, dir);
+    EXPECT_EQ(c->branchvalue, 3.0);
+    std::vector<double> lb = {0, 0, 0, 0, 0}, ub = {9, 9, 9, 9, 7};
+    ZLMI_node_getboundsarrays(*c, lb.data(), ub.data());
+    EXPECT_EQ(lb[4], dir == 0 ? 0.0 : 4.0);
+    EXPECT_EQ(ub[4], dir == 0 ? 3.0 : 7.0);
+    EXPECT_EQ(lb[1], 2.0);
+  }
 }
 
 }  // namespace

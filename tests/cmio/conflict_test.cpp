@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -493,6 +494,92 @@ TEST(Conflict, DualRayRelaxesTinyTermsWithGlobalBounds)
 ZLMI_conflictrow makerow(std::vector<int32_t> ind, std::vector<double> val, double lo, double up)
 {
   return ZLMI_conflictrow{std::move(ind), std::move(val), lo, up};
+}
+
+// Gathering rows out of stores: the useful-only filter, one copy per key
+// of the propagation-conflict rows across the stores of one gathering, the
+// cut of each kind to its cap by the conflict order, and the batch that
+// hands rows back.
+TEST(ConflictStore, ExportTrimAndBatch)
+{
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.isint = {1, 1, 0};
+  p.lb = {0, 0, 0};
+  p.ub = {5, 5, 5};
+  ZLMI_conflictstore a, b;
+  ZLMI_conflictstore_init(&a, p);
+  ZLMI_conflictstore_init(&b, p);
+  // In a: two dual-ray rows (one passed 5 times without any reduction),
+  // one cutoff row and one propagation-conflict row; b holds the same
+  // propagation-conflict row and another one.
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&a, makerow({0, 1}, {1, 1}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&a, makerow({0, 1}, {1, 2}, 1, inf), 0));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&a, makerow({1, 2}, {1, 1}, -inf, 4), 1));
+  const ZLMI_conflictrow shared = makerow({0, 2}, {2, 1}, -inf, 3);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&a, shared, 2));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&b, shared, 2));
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&b, makerow({1, 2}, {3, 1}, -inf, 6), 2));
+  a.passes[1] = 5;
+
+  for (bool useful : {false, true}) {
+    std::vector<ZLMI_conflictexport> g[3];
+    std::vector<ZLMI_conflictexport> *out[3] = {&g[0], &g[1], &g[2]};
+    std::unordered_set<uint64_t> keys;
+    ASSERT_EQ(ZLMI_conflictstore_export(a, out, &keys, useful), ZLMI_RES_OK);
+    ASSERT_EQ(ZLMI_conflictstore_export(b, out, &keys, useful), ZLMI_RES_OK);
+    EXPECT_EQ(g[0].size(), useful ? 1u : 2u);
+    EXPECT_EQ(g[0][0].row.val, (std::vector<double>{1, 1}));
+    EXPECT_EQ(g[1].size(), 1u);
+    ASSERT_EQ(g[2].size(), 2u) << "the shared row goes once";
+    EXPECT_EQ(g[2][0].key, ZLMI_conflictrow_hash(shared));
+    EXPECT_EQ(g[2][1].row.up, 6.0);
+  }
+  // A kind left out is skipped.
+  std::vector<ZLMI_conflictexport> only;
+  std::vector<ZLMI_conflictexport> *out[3] = {nullptr, &only, nullptr};
+  ASSERT_EQ(ZLMI_conflictstore_export(a, out, nullptr, false), ZLMI_RES_OK);
+  EXPECT_EQ(only.size(), 1u);
+
+  // 105 gathered dual-ray rows are cut to the 100 the order ranks first:
+  // the younger, then the higher score per pass (never passed first).
+  std::vector<ZLMI_conflictexport> many, cutoffs(75), none;
+  for (int k = 0; k < 105; ++k) {
+    ZLMI_conflictexport e;
+    e.row = makerow({0}, {double(k + 1)}, 1, inf);
+    e.age = k % 7;
+    e.passes = k % 3;
+    e.score = double(k % 5);
+    many.push_back(e);
+  }
+  std::vector<ZLMI_conflictexport> sorted = many;
+  std::stable_sort(sorted.begin(), sorted.end(), ZLMI_conflict_exportcompare);
+  std::vector<ZLMI_conflictexport> *trim[3] = {&many, &cutoffs, &none};
+  ZLMI_conflict_trimexport(trim);
+  ASSERT_EQ(many.size(), 100u);
+  EXPECT_EQ(cutoffs.size(), 75u);
+  for (size_t k = 1; k < many.size(); ++k)
+    EXPECT_FALSE(ZLMI_conflict_exportcompare(many[k], many[k - 1])) << k;
+  // The five dropped are ranked last: nothing kept ranks after them.
+  for (size_t k = 100; k < sorted.size(); ++k)
+    EXPECT_FALSE(ZLMI_conflict_exportcompare(sorted[k], many.back())) << k;
+
+  // The batch: every row joins at age 0 with its kind; a propagation-
+  // conflict row whose key is held is not taken twice.
+  ZLMI_conflictstore c;
+  ZLMI_conflictstore_init(&c, p);
+  ASSERT_TRUE(ZLMI_conflictstore_addrow(&c, shared, 2));
+  int32_t added = -1;
+  ASSERT_EQ(ZLMI_conflictstore_addrows(
+                &c, {makerow({0, 1}, {1, 1}, 1, inf), shared, makerow({1, 2}, {1, 1}, -inf, 4)},
+                {0, 2, 1}, &added),
+            ZLMI_RES_OK);
+  EXPECT_EQ(added, 2);
+  ASSERT_EQ(ZLMI_conflictstore_getnumrows(c), 3);
+  EXPECT_EQ(c.kind, (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(c.age, (std::vector<int64_t>{0, 0, 0}));
+  EXPECT_TRUE(c.dirty);
+  EXPECT_EQ(c.keymap.size(), 1u);
 }
 
 TEST(ConflictStore, CapsKeysAgesAndOneVariableRows)

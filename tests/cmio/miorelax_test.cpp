@@ -288,11 +288,15 @@ TEST_F(Relax, TrialsKeepToTheirIterationLimit)
       if (trial.status == ZLMI_RELAX_UNKNOWN) {
         ++stopped;
         EXPECT_EQ(trial.iterations, limit);
+        EXPECT_TRUE(ZLMI_babjob_relaxhititerlimit(trial));
+        EXPECT_FALSE(ZLMI_babjob_relaxnumerical(trial));
+        EXPECT_FALSE(ZLMI_babjob_relaxhitcutoff(trial));
         if (trial.dualbound && full.status == ZLMI_RELAX_OPTIMAL)
           EXPECT_LE(trial.bound, full.objval + 1e-6 * (1 + std::fabs(full.objval)));
         continue;
       }
       EXPECT_FALSE(trial.dualbound);
+      EXPECT_FALSE(ZLMI_babjob_relaxhititerlimit(trial));
       ASSERT_EQ(trial.status, full.status);
       if (full.status == ZLMI_RELAX_OPTIMAL) EXPECT_NEAR(trial.objval, full.objval, 1e-6);
     }
@@ -302,6 +306,7 @@ TEST_F(Relax, TrialsKeepToTheirIterationLimit)
   ZLMI_relaxsol again;
   ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), prob.ub.data(), -1.0, nullptr, &again), 0);
   ASSERT_EQ(again.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_EQ(again.stop, 0u);
   EXPECT_NEAR(again.objval, root.objval, 1e-6);
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
@@ -142,15 +146,85 @@ TEST(MioTolerances, AbsoluteAndRelativeTests)
 
 TEST(MioTolerances, DebugSwitchList)
 {
+  // A leading separator is skipped; every further one ends a word, empty
+  // words included.
+  const struct {
+    const char *text;
+    std::vector<std::string> words;
+  } splits[] = {
+      {"", {}},      {"a:b", {"a", "b"}}, {"a::b", {"a", "", "b"}},
+      {":a", {"a"}}, {"a:", {"a", ""}},   {"dumplog::dumpprob:", {"dumplog", "", "dumpprob", ""}},
+  };
+  for (const auto &c : splits) EXPECT_EQ(ZLMI_debug_split(c.text), c.words) << c.text;
+
+  const struct {
+    const char *text;
+    bool dumplog, dumpprob, dumppresolve, presolvestat;
+  } cases[] = {
+      {"", false, false, false, false},
+      {"dumplog:presolve_stat", true, false, false, true},
+      {"DUMPLOG:PRESOLVE_STAT", false, false, false, false},
+      {"dumplog::dumpprob:", true, true, false, false},
+      {":dumppresolve", false, false, true, false},
+      {"dumplogs:dumpprobe", false, false, false, false},
+  };
+  for (const auto &c : cases) {
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.debugswitches = ZLMI_debug_split(c.text);
+    EXPECT_EQ(ZLMI_settings_setdebugflags(&s), c.dumppresolve) << c.text;
+    EXPECT_EQ(s.dumplog, c.dumplog) << c.text;
+    EXPECT_EQ(s.dumpprob, c.dumpprob) << c.text;
+    EXPECT_EQ(ZLMI_debug_hasoption(s.debugswitches, "presolve_stat"), c.presolvestat) << c.text;
+    EXPECT_FALSE(ZLMI_settings_hasdebugswitch(s, "dump")) << c.text;
+  }
+}
+
+// The statistics file name and key come from the task; the path of the
+// file has no parameter.
+TEST_F(MioSettings, StatisticsNameAndKeyFromTheTask)
+{
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, "nm"), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_KEY, "ky"), 0);
+  const ZLMI_settings s = read();
+  EXPECT_EQ(s.statname, "nm");
+  EXPECT_EQ(s.statkey, "ky");
+  EXPECT_EQ(s.statpath, "");
+}
+
+// The presolve statistics lines: "name,key,statistic,value", appended to
+// the statistics file only with the switch and a path; an unopenable path
+// is ZLMI_RES_ERR_FOPEN.
+TEST(MioTolerances, StatisticsLines)
+{
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  s.debugswitches = ZLMI_debug_split("dumplog::dumpprob:");
-  ASSERT_EQ(s.debugswitches.size(), 2u);
-  EXPECT_TRUE(ZLMI_settings_hasdebugswitch(s, "dumpprob"));
-  EXPECT_FALSE(ZLMI_settings_hasdebugswitch(s, "dump"));
-  EXPECT_FALSE(ZLMI_settings_setdebugflags(&s));
-  EXPECT_TRUE(s.dumplog);
-  EXPECT_TRUE(s.dumpprob);
-  EXPECT_FALSE(s.dumppresolve);
+  s.statname = "run";
+  s.statkey = "k1";
+  const std::string path = ::testing::TempDir() + "miosett_stat.csv";
+  std::remove(path.c_str());
+  const std::vector<std::pair<const char *, int64_t>> counts = {{"fixed", 3}, {"removed", -1}};
+  auto read = [&path] {
+    std::string text;
+    if (std::FILE *f = std::fopen(path.c_str(), "r")) {
+      for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+      std::fclose(f);
+    }
+    return text;
+  };
+  // Without the switch, or without a path, nothing is written.
+  s.statpath = path;
+  EXPECT_EQ(ZLMI_debug_appendstats(s, counts), ZLMI_RES_OK);
+  EXPECT_EQ(read(), "");
+  s.debugswitches = ZLMI_debug_split("presolve_stat");
+  s.statpath.clear();
+  EXPECT_EQ(ZLMI_debug_appendstats(s, counts), ZLMI_RES_OK);
+  EXPECT_EQ(read(), "");
+  s.statpath = path;
+  EXPECT_EQ(ZLMI_debug_appendstats(s, counts), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_debug_appendstats(s, {{"probing", 12}}), ZLMI_RES_OK);
+  EXPECT_EQ(read(), "run,k1,fixed,3\nrun,k1,removed,-1\nrun,k1,probing,12\n");
+  std::remove(path.c_str());
+  s.statpath = ::testing::TempDir() + "no/such/dir/stat.csv";
+  EXPECT_EQ(ZLMI_debug_appendstats(s, counts), ZLMI_RES_ERR_FOPEN);
 }
 
 TEST(MioResults, ResponseCodesAndIntegerStatuses)

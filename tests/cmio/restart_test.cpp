@@ -363,9 +363,16 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
       }
       return 0;
     };
+    double bound = 0.0;
+    ASSERT_TRUE(zlmi_getbestbound(o.get(), &bound));
     bool restarted = false;
     const int32_t r = zlmi_restart(o.get(), &restarted);
     EXPECT_TRUE(checked);
+    // The bound of the first search floors the bound of the second, and
+    // the optimum lies above it.
+    EXPECT_TRUE(o->globalboundset);
+    EXPECT_EQ(o->globalbound, bound);
+    EXPECT_LE(bound, o->incobj + 1e-9 * (1.0 + std::fabs(o->incobj)));
     o->callback = nullptr;
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);

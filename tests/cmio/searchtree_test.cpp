@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -21,6 +24,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/nodepqueue.h"
 #include "cmio/include/nodesel.h"
 #include "cmio/include/redcost.h"
 #include "cmio/presolvecase.h"
@@ -265,6 +269,15 @@ TEST(MioSearchTree, RelaxationAnswer)
   EXPECT_EQ(up, (std::vector<double>{0.0, 2.0, 0.0}));
   EXPECT_EQ(y, sol.y);
   EXPECT_EQ(x, sol.x);
+  // Row activities: x0 + 2 x2 and -x1 at x = (0.25, 2.5, 7).
+  p.rowbeg = {0, 2, 3};
+  p.rowind = {0, 2, 1};
+  p.rowval = {1.0, 2.0, -1.0};
+  std::vector<double> act(2);
+  ASSERT_TRUE(ZLMI_babjob_getrowact(p, sol, act.data()));
+  EXPECT_EQ(act, (std::vector<double>{14.25, -2.5}));
+  ZLMI_relaxsol none;
+  EXPECT_FALSE(ZLMI_babjob_getrowact(p, none, act.data()));
 
   // Without history every pseudocost is 1: the estimate adds, per integer
   // variable, the distance to the nearer integer (0.25 and 0.5).
@@ -286,6 +299,166 @@ TEST(MioSearchTree, RelaxationAnswer)
   ZLMI_pscost_update(s, &ps, 0, 1, 0.5, 0.05);
   ZLMI_node_computeestimate(p, ps, sol.x.data(), &node);
   EXPECT_NEAR(node.estimate, 4.0 + 0.25 * ZLMI_pscost_get(ps, 0, 0) + 0.5 * 0.1, 1e-12);
+}
+
+// A stored basis packs two bits per status (1, 2, 3, 4 to 00, 01, 10, 11),
+// 17 statuses in two words; rows beyond the stored ones read as basic;
+// nodes share a record by reference and a copy is private.
+TEST(MioSearchTree, StoredBasis)
+{
+  ZLMI_nodebasis *b = nullptr;
+  ASSERT_EQ(ZLMI_nodebasis_create(&b), 0);
+  EXPECT_EQ(b->refcount, 1);
+  std::vector<int32_t> vars(17), rows = {4, 3, 2};
+  for (int32_t j = 0; j < 17; ++j) vars[static_cast<size_t>(j)] = 1 + (j * 3 + j / 5) % 4;
+  vars[0] = 1;
+  vars[1] = 2;
+  vars[2] = 3;
+  vars[3] = 4;
+  ASSERT_EQ(ZLMI_nodebasis_store(b, vars.data(), 17, rows.data(), 3), 0);
+  ASSERT_EQ(b->varwords.size(), 2u);
+  ASSERT_EQ(b->rowwords.size(), 1u);
+  EXPECT_EQ(b->numrows, 3);
+  EXPECT_EQ(b->varwords[0] & 0xffu, 0b11100100u);  // 4, 3, 2, 1 from the top
+  EXPECT_EQ(b->varwords[1], static_cast<uint32_t>(vars[16] - 1));
+  EXPECT_EQ(b->rowwords[0], 0b011011u);
+
+  // Five rows in the task now, two of them cut rows added since.
+  std::vector<int32_t> v(17), r(5);
+  ZLMI_nodebasis_unpack(*b, r.data(), 5, v.data(), 17);
+  EXPECT_EQ(v, vars);
+  EXPECT_EQ(r, (std::vector<int32_t>{4, 3, 2, 1, 1}));
+  std::vector<int32_t> r2(2);
+  ZLMI_nodebasis_unpack(*b, r2.data(), 2, v.data(), 17);
+  EXPECT_EQ(r2, (std::vector<int32_t>{4, 3}));
+
+  // Sharing: the last release frees; a copy has its own reference count
+  // and is sized for the variables given.
+  std::mutex m;
+  ZLMI_nodebasis *shared = b;
+  ZLMI_nodebasis_take(shared, &m);
+  EXPECT_EQ(b->refcount, 2);
+  ZLMI_nodebasis *c = nullptr;
+  ASSERT_EQ(ZLMI_nodebasis_copy(40, *b, &c), 0);
+  EXPECT_EQ(c->refcount, 1);
+  EXPECT_EQ(c->varwords.size(), 3u);
+  ZLMI_nodebasis_unpack(*c, r.data(), 5, v.data(), 17);
+  EXPECT_EQ(v, vars);
+  ZLMI_nodebasis_release(&shared, &m);
+  EXPECT_EQ(shared, nullptr);
+  EXPECT_EQ(b->refcount, 1);
+  ZLMI_nodebasis_release(&b, &m);
+  EXPECT_EQ(b, nullptr);
+  ZLMI_nodebasis_release(&b, &m);  // an empty one is ignored
+  ZLMI_nodebasis_release(&c, nullptr);
+
+  // From a relaxation answer: its variables' and rows' statuses; an
+  // answer without a basis leaves the record as it was.
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_nodebasis_create(&b), 0);
+  ASSERT_EQ(ZLMI_nodebasis_fromopti(b, p, sol), 0);
+  EXPECT_EQ(b->numrows, 0);
+  EXPECT_TRUE(b->varwords.empty());
+  sol.status = ZLMI_RELAX_OPTIMAL;
+  sol.hasbasis = true;
+  sol.basis = {SIM_LL, SIM_UL, SIM_BS, SIM_SB, SIM_EQ, SIM_BM, SIM_BP};
+  ASSERT_EQ(ZLMI_nodebasis_fromopti(b, p, sol), 0);
+  std::vector<int32_t> pv(3), pr(2);
+  ZLMI_nodebasis_unpack(*b, pr.data(), 2, pv.data(), 3);
+  EXPECT_EQ(pv, (std::vector<int32_t>{3, 4, 1}));
+  EXPECT_EQ(pr, (std::vector<int32_t>{2, 3}));
+  ZLMI_nodebasis_release(&b, nullptr);
+}
+
+// Moving bounds between the nodes of a random tree gives the bounds that
+// the target's changes make from the global ones; a node to itself
+// applies nothing, a sibling undoes the node's own changes and applies its
+// own, and from no node the whole path applies.
+TEST(MioSearchTree, SwitchingBoundsBetweenNodes)
+{
+  const int32_t n = 6;
+  const std::vector<double> glb = {0, 0, -3, 0, 0, 1}, gub = {9, 9, 3, 1, 20, 8};
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<ZLMI_node>> tree;
+  tree.push_back(nullptr);
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &tree[0]), 0);
+  for (int64_t id = 1; id < 40; ++id) {
+    const ZLMI_node *parent = tree[rng() % tree.size()].get();
+    std::unique_ptr<ZLMI_node> c;
+    ASSERT_EQ(ZLMI_node_create(id, parent, -1, 0, 0.0, &c), 0);
+    for (uint32_t k = 0, m = 1 + rng() % 3; k < m; ++k) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      const double v = glb[j] + static_cast<double>(rng() % 5);
+      if (rng() % 2)
+        c->changes.push_back({j, v, inf});
+      else
+        c->changes.push_back({j, -inf, v});
+    }
+    tree.push_back(std::move(c));
+  }
+  auto fresh = [&](const ZLMI_node &node) {
+    std::vector<double> l(glb), u(gub);
+    ZLMI_node_getboundsarrays(node, l.data(), u.data());
+    return std::make_pair(l, u);
+  };
+  std::vector<double> lb(n, 99.0), ub(n, -99.0);
+  const ZLMI_node *at = tree[7].get();
+  EXPECT_EQ(ZLMI_node_switchbounds(*at, nullptr, n, glb.data(), gub.data(), lb.data(), ub.data()),
+            static_cast<int64_t>(at->changes.size()));
+  EXPECT_EQ(std::make_pair(lb, ub), fresh(*at));
+  EXPECT_EQ(ZLMI_node_switchbounds(*at, at, n, glb.data(), gub.data(), lb.data(), ub.data()), 0);
+  EXPECT_EQ(std::make_pair(lb, ub), fresh(*at));
+  for (int32_t step = 0; step < 200; ++step) {
+    const ZLMI_node *to = tree[rng() % tree.size()].get();
+    ZLMI_node_switchbounds(*to, at, n, glb.data(), gub.data(), lb.data(), ub.data());
+    ASSERT_EQ(std::make_pair(lb, ub), fresh(*to)) << at->id << " to " << to->id;
+    at = to;
+  }
+  // Two children of one parent: the switch applies the sibling's own
+  // change only (its variable's shared changes again when it had some).
+  std::unique_ptr<ZLMI_node> down, up;
+  ASSERT_EQ(ZLMI_node_create(50, tree[0].get(), 3, 0, 0.5, &down), 0);
+  ASSERT_EQ(ZLMI_node_create(51, tree[0].get(), 3, 1, 0.5, &up), 0);
+  down->changes.push_back({3, -inf, 0.0});
+  up->changes.push_back({3, 1.0, inf});
+  ZLMI_node_switchbounds(*down, nullptr, n, glb.data(), gub.data(), lb.data(), ub.data());
+  EXPECT_EQ(ub[3], 0.0);
+  EXPECT_EQ(
+      ZLMI_node_switchbounds(*up, down.get(), n, glb.data(), gub.data(), lb.data(), ub.data()), 1);
+  EXPECT_EQ(lb[3], 1.0);
+  EXPECT_EQ(ub[3], 1.0);
+}
+
+// The changes of an evaluation: lower bounds first, then upper bounds, in
+// variable order; a saved NaN counts as a change, equal bounds record
+// nothing; the node's bounds then hold them.
+TEST(MioSearchTree, RecordedBoundChanges)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ZLMI_node node;
+  node.changes.push_back({1, 1.0, inf});
+  const std::vector<double> slb = {0, 1, 0, nan}, sub = {5, 5, 5, 5};
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb.data(), sub.data(), slb.data(), sub.data()), 1);
+  ASSERT_EQ(node.changes.size(), 2u);  // only the NaN
+  node.changes.resize(1);
+  const std::vector<double> lb = {0, 2, 0, 0}, ub = {3, 5, 4, 5};
+  const std::vector<double> slb2 = {0, 1, 0, 0};
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb2.data(), sub.data(), slb2.data(), sub.data()), 0);
+  EXPECT_EQ(node.changes.size(), 1u);
+  EXPECT_EQ(ZLMI_node_recordbndchgs(&node, 4, slb2.data(), sub.data(), lb.data(), ub.data()), 3);
+  ASSERT_EQ(node.changes.size(), 4u);
+  EXPECT_EQ(node.changes[1].j, 1);
+  EXPECT_EQ(node.changes[1].lo, 2.0);
+  EXPECT_EQ(node.changes[2].j, 0);
+  EXPECT_EQ(node.changes[2].up, 3.0);
+  EXPECT_EQ(node.changes[3].j, 2);
+  std::vector<double> l = {0, 0, 0, 0}, u = {9, 9, 9, 9};
+  ZLMI_node_getboundsarrays(node, l.data(), u.data());
+  EXPECT_EQ(l, lb);
+  EXPECT_EQ(u, (std::vector<double>{3, 9, 4, 9}));
 }
 
 // The store marks a node taken by the best-bound rule: always with the
@@ -329,6 +502,82 @@ TEST(MioSearchTree, GapRatio)
   EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 0.0);
   ctx.cutoff = 10.0;  // a closed gap: width 1e-9
   EXPECT_DOUBLE_EQ(ZLMI_babjob_gapratio(&store, ctx, c), 2.5e9);
+}
+
+// The dive bookkeeping of a store: the children of a branching are
+// pending; making one current leaves the other as the only sibling and
+// nothing else changes; a node from the queue sends children and siblings
+// to the queue; siblings move to another store, the last first.
+TEST(MioSearchTree, StoreChildrenAndSiblings)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 42);
+  auto make = [](int64_t id, double bound, int32_t preferred) {
+    auto n = std::make_unique<ZLMI_node>();
+    n->id = id;
+    n->bound = bound;
+    n->preferred = preferred;
+    return n;
+  };
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store), nullptr);
+  ZLMI_nodestore_push(&store, make(1, 5.0, 0));
+  ZLMI_nodestore_addchild(&store, make(2, 6.0, 0));
+  ZLMI_nodestore_addchild(&store, make(3, 6.0, 1));
+  EXPECT_EQ(ZLMI_nodestore_count(&store), 3);
+  EXPECT_EQ(store.pending, (std::vector<int64_t>{2, 3}));
+  ASSERT_NE(ZLMI_nodestore_bestpending(&store), nullptr);
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store)->id, 3);
+
+  EXPECT_EQ(ZLMI_nodestore_setcurrent(&store, 3), 0);
+  EXPECT_EQ(store.current, 3);
+  EXPECT_FALSE(ZLMI_nodestore_curnodedone(&store));
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{2}));
+  EXPECT_EQ(ZLMI_nodestore_numsiblings(&store), 1);
+  // Without pending children the best pending node is a sibling.
+  EXPECT_EQ(ZLMI_nodestore_bestpending(&store)->id, 2);
+  ZLMI_nodestore_markdone(&store);
+  EXPECT_TRUE(ZLMI_nodestore_curnodedone(&store));
+
+  // Children of node 3; then the sibling 2 becomes current: it leaves the
+  // siblings and the children go to the queue.
+  ZLMI_nodestore_addchild(&store, make(4, 7.0, 0));
+  ZLMI_nodestore_addchild(&store, make(5, 7.0, 0));
+  EXPECT_EQ(ZLMI_nodestore_setcurrent(&store, 2), 0);
+  EXPECT_EQ(store.previous, 3);
+  EXPECT_FALSE(ZLMI_nodestore_curnodedone(&store));
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_TRUE(store.siblings.empty());
+
+  // Three children of node 2, one made current: the others are siblings,
+  // the last child first; a node from the queue empties both lists.
+  for (int64_t id : {6, 7, 8}) ZLMI_nodestore_addchild(&store, make(id, 8.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 6);
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{8, 7}));
+  ZLMI_nodestore_addchild(&store, make(9, 9.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 1);
+  EXPECT_TRUE(store.pending.empty());
+  EXPECT_TRUE(store.siblings.empty());
+  ZLMI_nodestore_setcurrent(&store, -1);
+  EXPECT_EQ(store.current, -1);
+  EXPECT_EQ(store.previous, 1);
+
+  // Siblings flushed into another store's queue, the last first; a
+  // removed node is gone from the lists as well.
+  ZLMI_nodestore other(ZLMI_NODESEL_BEST, 42);
+  for (int64_t id : {10, 11, 12}) ZLMI_nodestore_addchild(&store, make(id, 10.0, 0));
+  ZLMI_nodestore_setcurrent(&store, 10);
+  EXPECT_TRUE(ZLMI_nodestore_remove(&store, 11));
+  EXPECT_FALSE(ZLMI_nodestore_remove(&store, 11));
+  EXPECT_EQ(store.siblings, (std::vector<int64_t>{12}));
+  const int64_t before = ZLMI_nodestore_count(&store);
+  EXPECT_EQ(ZLMI_nodestore_flushsiblings(&store, &other), 1);
+  EXPECT_EQ(ZLMI_nodestore_count(&store), before - 1);
+  EXPECT_EQ(ZLMI_nodestore_count(&other), 1);
+  EXPECT_EQ(ZLMI_nodestore_best(&other, ZLMI_NODEORDER_BOUND)->id, 12);
+  EXPECT_EQ(ZLMI_nodestore_numsiblings(&store), 0);
+  ZLMI_nodestore_clear(&store);
+  EXPECT_EQ(store.current, -1);
+  EXPECT_EQ(ZLMI_nodestore_count(&store), 0);
 }
 
 TEST(MioSearchTree, SparseAccumulator)
@@ -431,6 +680,94 @@ TEST_F(MioSearchTreeSolve, InferenceRecordedAndOptimumKept)
     for (int64_t c : o->inference.count[dir]) propagations += c;
   EXPECT_GT(propagations, 0);
   EXPECT_LE(propagations, 2 * o->stats.branches);
+}
+
+// The numerical epsilon of an objective: 1e-16 times the power of ten
+// above its largest coefficient, clamped to [1e-9, 1e-6].
+TEST(MioSearchTree, NumericalEpsilon)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  const struct {
+    std::vector<double> c;
+    double eps;
+  } cases[] = {
+      {{}, 1e-9},     {{0.5, -0.25}, 1e-9}, {{1e8, 3.0}, 1e-8}, {{-1e7 - 1, 1}, 1e-8},
+      {{1e12}, 1e-6}, {{2.0, -1e10}, 1e-6},
+  };
+  for (const auto &c : cases) {
+    ZLMI_prob p;
+    p.numvar = static_cast<int32_t>(c.c.size());
+    p.c = c.c;
+    EXPECT_DOUBLE_EQ(zlmi_numeric_eps(s, p), c.eps) << (c.c.empty() ? 0.0 : c.c[0]);
+  }
+}
+
+// The optimizer object's answers around a search: the callback sees the
+// events and its answer stops the search, the root bound is known after
+// the root, the counters match the statistics, the global bound floors
+// the best bound, and the time limit ends the run.
+TEST_F(MioSearchTreeSolve, OptimizerObjectAnswers)
+{
+  Dense d;
+  const std::vector<double> w = {5, 7, 4, 3, 6, 8, 2, 9}, v = {-6, -9, -5, -4, -7, -10, -2, -11};
+  for (size_t j = 0; j < w.size(); ++j) d.addvar(v[j], 0, 1, true);
+  d.addrow(w, -inf, 19.5);
+  d.addrow({1, 1, 0, 0, 1, 0, 0, 1}, -inf, 2.0);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  const Enumerated e = enumerate(prob);
+  ASSERT_TRUE(e.feasible);
+  ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+  {
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    EXPECT_EQ(zlmi_callback(o.get(), 3), 0);  // no callback
+    EXPECT_EQ(zlmi_getrootbound(o.get()), -inf);
+    double z = 0.0;
+    EXPECT_FALSE(zlmi_getbestobj(o.get(), &z));
+    EXPECT_EQ(zlmi_getbestnode(o.get(), ZLMI_NODEORDER_BOUND), nullptr);
+    std::vector<int32_t> events;
+    zlmi_setcallback(o.get(), [&events](int32_t ev) {
+      events.push_back(ev);
+      return 0;
+    });
+    const int32_t r = zlmi_solve(o.get());
+    EXPECT_TRUE(r == ZLMI_RES_TRM_MIO_REL_GAP || r == ZLMI_RES_TRM_MIO_ABS_GAP) << r;
+    EXPECT_FALSE(events.empty());
+    ASSERT_TRUE(zlmi_getbestobj(o.get(), &z));
+    EXPECT_NEAR(z, e.best, 1e-6);
+    EXPECT_GE(zlmi_getnumsols(o.get()), 1);
+    EXPECT_LE(zlmi_getrootbound(o.get()), z + 1e-9);
+    EXPECT_GT(zlmi_getrootbound(o.get()), -inf);
+    EXPECT_EQ(zlmi_getnumbranches(o.get()), o->stats.branches);
+    EXPECT_EQ(zlmi_getnumrelaxs(o.get()), o->stats.relaxs);
+    EXPECT_EQ(zlmi_getnumsolvednodes(o.get()), o->stats.solvednodes);
+    EXPECT_EQ(zlmi_getsimplexiters(o.get()) + zlmi_getintpntiters(o.get()), o->stats.relaxiter);
+    EXPECT_GE(zlmi_getroottime(o.get()), 0.0);
+    // A global bound above everything else becomes the best bound; the
+    // incumbent then closes the gap.
+    double b = 0.0;
+    ASSERT_TRUE(zlmi_getbestbound(o.get(), &b));
+    EXPECT_LE(b, z);
+    zlmi_setglobalbound(o.get(), z + 5.0);
+    ASSERT_TRUE(zlmi_getbestbound(o.get(), &b));
+    EXPECT_EQ(b, z + 5.0);
+    EXPECT_EQ(zlmi_check_time(o.get()), 0);
+  }
+  {
+    // A nonzero answer of the callback ends the search with that answer.
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    zlmi_setcallback(o.get(), [](int32_t) { return ZLMI_RES_TRM_USER_CB; });
+    EXPECT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_USER_CB);
+  }
+  {
+    s.timelimit = 0.0;
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, prob);
+    while (zlmi_elapsed(o.get()) <= 0.0) {
+    }
+    EXPECT_EQ(zlmi_check_time(o.get()), ZLMI_RES_TRM_MAX_TIME);
+  }
 }
 
 }  // namespace

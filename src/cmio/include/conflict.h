@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -101,6 +102,37 @@ void ZLMI_conflictstore_sumstats(const ZLMI_conflictstore &store, int64_t calls[
 // the younger first, then the higher score per pass (+inf for a row never
 // passed); false on a tie.
 bool ZLMI_conflict_rowcompare(const ZLMI_conflictstore &store, int32_t a, int32_t b);
+// A learned row copied out of a store with its figures, for the optimizer
+// to gather the rows worth keeping (a restart's kept rows).
+struct ZLMI_conflictexport {
+  ZLMI_conflictrow row;
+  int64_t age = 0, passes = 0;
+  double score = 0.0;
+  uint64_t key = 0;
+};
+
+// The caps of the three kinds (ZLMI_conflictkind_e): 100, 75 and 1000.
+int32_t ZLMI_conflict_cap(int32_t kind);
+// Appends copies of the store's rows of each kind whose out[kind] is given
+// (null skips the kind), in the store's order. With usefulonly a row is
+// copied only when it never took part in a propagation pass or its score
+// is not 0. A propagation-conflict row is copied only when its key is not
+// yet in keyset (shared by the stores of one gathering; may be null), and
+// its key then joins it. A ZLMI_res_e.
+int32_t ZLMI_conflictstore_export(const ZLMI_conflictstore &store,
+                                  std::vector<ZLMI_conflictexport> *out[3],
+                                  std::unordered_set<uint64_t> *keyset, bool usefulonly);
+// The order of ZLMI_conflict_rowcompare on exported rows.
+bool ZLMI_conflict_exportcompare(const ZLMI_conflictexport &a, const ZLMI_conflictexport &b);
+// Each given gathered array above its kind's cap is heap-sorted by the
+// order of ZLMI_conflict_exportcompare and cut to the cap.
+void ZLMI_conflict_trimexport(std::vector<ZLMI_conflictexport> *out[3]);
+// Hands the store a batch of rows with their kinds (kinds[k] for rows[k]),
+// each added as by ZLMI_conflictstore_addrow; *added, when given, counts
+// the rows the store took. A ZLMI_res_e.
+int32_t ZLMI_conflictstore_addrows(ZLMI_conflictstore *store, std::vector<ZLMI_conflictrow> rows,
+                                   const std::vector<int32_t> &kinds, int32_t *added);
+
 // Builds the compiled problem when rows changed since.
 void ZLMI_conflictstore_compile(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 // Counts the propagation passes of nodes for every row; rows listed in

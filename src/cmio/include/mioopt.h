@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -187,6 +188,13 @@ struct ZLMI_zlmi {
   // The independent blocks of the presolved problem (decomp.h); null until
   // the presolve's decomposition step first runs.
   ZLMI_decomp *decomp = nullptr;
+  // A floor of the best bound once set (zlmi_setglobalbound), the root's
+  // bound (-inf until known) and the numerical epsilon of the problem's
+  // objective (zlmi_numeric_eps; 1e-9 until the presolve computes it).
+  bool globalboundset = false;
+  double globalbound = std::numeric_limits<double>::infinity();
+  double rootbound = -std::numeric_limits<double>::infinity();
+  double numericeps = 1e-9;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
@@ -248,6 +256,12 @@ bool zlmi_applyglobalbound(const ZLMI_settings &s, double lo, double up, double 
 // and up from d, so that a binary at 0 or 1 has children fixed to 0 and 1.
 ZLMI_bndchg zlmi_applybranching(const ZLMI_settings &s, int32_t j, double v, double ub,
                                 int32_t dir);
+// Appends that change to the changes of the child node (its own
+// direction, variable and value), and sets the child's branching record
+// (variable, direction and value). General integers split soundly at an
+// integral value too ([l, d] and [d + 1, u]), not only binaries.
+void ZLMI_node_applybranching(const ZLMI_settings &s, ZLMI_node *child, int32_t j, double v,
+                              double ub, int32_t dir);
 // Empties the node store, releasing every open node: the global bounds left
 // no point below the cutoff. The nodes count as pruned by the global bounds.
 void zlmi_drop_open_nodes(ZLMI_zlmi *o);
@@ -263,8 +277,39 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
 // nodes (their number in nodes) go to the conflict store, which then drops
 // its old rows and switches off the analyses that do not pay. A ZLMI_res_e.
 int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes);
-// Sends an event to the progress callback; its answer.
-int32_t zlmi_event(ZLMI_zlmi *o, int32_t event);
+// The progress callback (empty: none), and the call of it with an event:
+// 0 without a callback, else its answer, which a caller passes on as its
+// result when nonzero.
+void zlmi_setcallback(ZLMI_zlmi *o, std::function<int32_t(int32_t event)> callback);
+int32_t zlmi_callback(ZLMI_zlmi *o, int32_t event);
+inline int32_t zlmi_event(ZLMI_zlmi *o, int32_t event) { return zlmi_callback(o, event); }
+// The best bound is never below the global bound once it is set.
+void zlmi_setglobalbound(ZLMI_zlmi *o, double value);
+void zlmi_setrootbound(ZLMI_zlmi *o, double value);
+double zlmi_getrootbound(const ZLMI_zlmi *o);
+// Whether there is an incumbent; its objective (minimized sense) in *out.
+bool zlmi_getbestobj(const ZLMI_zlmi *o, double *out);
+// The number of integer solutions that became the incumbent.
+int32_t zlmi_getnumsols(const ZLMI_zlmi *o);
+// The open node that comes first under the ordering (ZLMI_nodeorder_e),
+// null when no node is open.
+const ZLMI_node *zlmi_getbestnode(const ZLMI_zlmi *o, int32_t ordering);
+// The numerical epsilon of a problem: 1e-16 * 10^ceil(log10(max(m, 1)))
+// for m the largest absolute objective coefficient, clamped to the
+// settings' epsilon floor and ceiling.
+double zlmi_numeric_eps(const ZLMI_settings &s, const ZLMI_prob &p);
+// ZLMI_RES_TRM_MAX_TIME once the time limit (-1 none) is passed, else 0.
+int32_t zlmi_check_time(const ZLMI_zlmi *o);
+// Counters and times of the run, restarts included.
+int64_t zlmi_getnumsolvednodes(const ZLMI_zlmi *o);
+int64_t zlmi_getnumbranches(const ZLMI_zlmi *o);
+int64_t zlmi_getnumrelaxs(const ZLMI_zlmi *o);
+int64_t zlmi_getsimplexiters(const ZLMI_zlmi *o);
+int64_t zlmi_getintpntiters(const ZLMI_zlmi *o);
+double zlmi_getprobingtime(const ZLMI_zlmi *o);
+double zlmi_getrootpresolvetime(const ZLMI_zlmi *o);
+double zlmi_getroottime(const ZLMI_zlmi *o);
+double zlmi_getrootoptimizertime(const ZLMI_zlmi *o);
 // The smallest bound over every node not closed and the incumbent; false
 // when no bound is known.
 bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound);

@@ -62,6 +62,11 @@ struct ZLMI_relaxsol {
   ZLMI_relaxbasis basis;
   int64_t iterations = 0;         // all iterations of the solve
   int64_t simplexiterations = 0;  // those the simplex engine made
+  // How the last run of the solve stopped: 0 regularly, else 1 numerical
+  // trouble, 4 time limit, 6 iteration limit, 7 too many setbacks, 8 the
+  // objective cutoff (the simplex engine's ZLMI_simtrm_e, the child task's
+  // terminations mapped onto them).
+  uint32_t stop = 0;
 };
 
 // Makes the relaxation of the task; a ZLMI_res_e. With the settings' outer
@@ -186,5 +191,13 @@ bool ZLMI_babjob_getrowdual(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double
 // too), 4 at upper bound: numcols + numrows entries. false without a
 // basis.
 bool ZLMI_babjob_getbasis(const ZLMI_prob &p, const ZLMI_relaxsol &sol, int32_t *out);
+// How the answer's solve stopped: at the objective cutoff, at its
+// iteration limit, in numerical trouble.
+inline bool ZLMI_babjob_relaxhitcutoff(const ZLMI_relaxsol &sol) { return sol.stop == 8; }
+inline bool ZLMI_babjob_relaxhititerlimit(const ZLMI_relaxsol &sol) { return sol.stop == 6; }
+inline bool ZLMI_babjob_relaxnumerical(const ZLMI_relaxsol &sol) { return sol.stop == 1; }
+// The activities of the linear parts of the problem's rows at the answer's values
+// (numcon values); false when the answer has none.
+bool ZLMI_babjob_getrowact(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out);
 
 #endif

@@ -6,7 +6,9 @@
 #define ZOLMA_CMIO_MIOSETT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct zlmtaskt;
@@ -26,6 +28,8 @@ constexpr int32_t ZLMI_BRANCHDIR_ROOM = 8;
 struct ZLMI_settings {
   int32_t seed = 0;
   double zerotol = 1e-9;         // eps of the absolute tolerance tests
+  // Clamps of the optimizer's numerical epsilon (zlmi_numeric_eps).
+  double epsfloor = 1e-9, epsceil = 1e-6;
   double snaptol = 1e-11;        // bound changes past the opposite bound by less snap onto it
   double minboundchange = 1e-6;  // smaller global bound changes are not applied
   double inttol = 1e-5;          // integrality tolerance
@@ -111,6 +115,10 @@ struct ZLMI_settings {
   std::string debugtext;
   std::vector<std::string> debugswitches;
   bool dumplog = false, dumpprob = false, dumppresolve = false;
+  // The presolve statistics file: its path (nothing fills it, so no such
+  // file is written unless a caller sets it), and the task's statistics
+  // file name and key that lead each of its lines.
+  std::string statpath, statname, statkey;
 };
 
 // Resolves the conflict and dual-ray analysis levels into their switches
@@ -138,8 +146,20 @@ int32_t ZLMI_settings_nodeselection(int32_t parameter);
 bool ZLMI_settings_setdebugflags(ZLMI_settings *s);
 // Whether the debug switch list holds the name exactly.
 bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name);
-// The debug text split at ':' into its switches (empty pieces dropped).
-std::vector<std::string> ZLMI_debug_split(const std::string &text);
+// The text split at the separator into words: a separator at the start
+// of the text is skipped, every further one ends a word, so "a::b" gives
+// a, an empty word and b, ":a" gives a and "a:" gives a and an empty word.
+std::vector<std::string> ZLMI_debug_split(const std::string &text, char separator = ':');
+// Whether one of the words equals the name (case-sensitive).
+bool ZLMI_debug_hasoption(const std::vector<std::string> &words, const char *name);
+// Writes the statistics line "statname,statkey,name,value\n" to f; 0.
+int32_t ZLMI_debug_writestatline(const ZLMI_settings &s, std::FILE *f, const char *name,
+                                 const char *value);
+// Appends one line per (name, count) to the presolve statistics file when
+// the debug switch "presolve_stat" is on and the settings hold its path;
+// 0, or ZLMI_RES_ERR_FOPEN when the file cannot be opened.
+int32_t ZLMI_debug_appendstats(const ZLMI_settings &s,
+                               const std::vector<std::pair<const char *, int64_t>> &counts);
 
 // Tolerance tests. rel(a, b) is a - b when that is infinite or NaN, else
 // (a - b) / max(|a|, |b|, 1).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One bound change of a node: variable j gets [lo, up] intersected in.
@@ -95,6 +96,16 @@ bool ZLMI_node_canprune(const ZLMI_node &node, double cutoff);
 // The node's bounds: lb, ub (by variable position) hold the root bounds on
 // entry; every change is intersected in, from the root down.
 void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub);
+// Moves bounds lb, ub (by variable position) that hold the bounds of node
+// from (null: no node) to those of target, over global bounds glb, gub:
+// the changes the two nodes share from the root (the longest common start
+// of their change lists; a child's list extends its parent's) stay, the
+// variables of from's own changes are set back to the global bounds with
+// the shared changes intersected in again, and target's own changes are
+// intersected in. Without from every variable starts at its global bounds.
+// Answers the number of changes applied: 0 for a node to itself.
+int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
+                               const double *glb, const double *gub, double *lb, double *ub);
 // The stored basis of the node (shared with its parent and siblings).
 inline bool ZLMI_node_hasbasis(const ZLMI_node &node) { return node.basis != nullptr; }
 inline const std::vector<uint8_t> *ZLMI_node_getbasis(const ZLMI_node &node)
@@ -112,6 +123,53 @@ struct ZLMI_cut;
 int32_t ZLMI_node_getnumcuts(const ZLMI_node &node);
 const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i);
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut);
+
+// A stored basis of a node's relaxation: the statuses 1 basic, 2
+// superbasic, 3 at lower bound, 4 at upper bound of the variables and of
+// the rows, packed two bits each (ZLMI_basis_pack), n statuses in
+// ZLMI_basis_numwords(n) words. The number of variables is not stored: the
+// reader supplies it. Nodes share a record by its reference count, which
+// changes under the node mutex; a record with more than one reference is
+// never written (a node about to store another basis takes a copy).
+struct ZLMI_nodebasis {
+  std::vector<uint32_t> varwords, rowwords;
+  int32_t numrows = 0;
+  int32_t refcount = 1;
+};
+
+// An empty record with one reference; 1 when out of space (*out null).
+int32_t ZLMI_nodebasis_create(ZLMI_nodebasis **out);
+// Takes one more reference on the record (under the mutex when given).
+void ZLMI_nodebasis_take(ZLMI_nodebasis *basis, std::mutex *mutex);
+// Drops one reference (under the mutex when given); the last frees the
+// record. Nulls *basis; nothing for a null one.
+void ZLMI_nodebasis_release(ZLMI_nodebasis **basis, std::mutex *mutex);
+// Packs numvar variable and numrows row statuses into the record; 1 when
+// out of space (the record is then left as it was).
+int32_t ZLMI_nodebasis_store(ZLMI_nodebasis *basis, const int32_t *varsta, int32_t numvar,
+                             const int32_t *rowsta, int32_t numrows);
+// Unpacks numrows row and numvar variable statuses; rows beyond the stored
+// ones (cut rows added since) are basic.
+void ZLMI_nodebasis_unpack(const ZLMI_nodebasis &basis, int32_t *rowsta, int32_t numrows,
+                           int32_t *varsta, int32_t numvar);
+// A new record with one reference holding a copy of the source, its
+// variable words sized for numvar; 1 when out of space (*out null).
+int32_t ZLMI_nodebasis_copy(int32_t numvar, const ZLMI_nodebasis &source, ZLMI_nodebasis **out);
+// Stores the basis of a relaxation answer of the problem (its variables,
+// then its rows; ZLMI_babjob_getbasis). 0 also when the answer has no
+// basis (the record is then left as it was); 1 when out of space.
+struct ZLMI_prob;
+struct ZLMI_relaxsol;
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
+                                const ZLMI_relaxsol &sol);
+
+// The bound changes that a node's evaluation made: appends to the node's
+// changes, in variable order, one change for each of the numvar variables
+// whose lower bound lb differs from the saved savedlb (a saved NaN counts as
+// different), then one for each differing upper bound; answers how many
+// (std::bad_alloc when out of space).
+int32_t ZLMI_node_recordbndchgs(ZLMI_node *node, int32_t numvar, const double *savedlb,
+                                const double *savedub, const double *lb, const double *ub);
 
 struct ZLMI_nodepqueue;
 
@@ -132,7 +190,15 @@ struct ZLMI_nodestore {
   ZLMI_nodepqueue *queue = nullptr;
   ZLMI_nodesel *sel = nullptr;
   std::map<int64_t, std::unique_ptr<ZLMI_node>> nodes;
-  std::vector<int64_t> pending;
+  // Open nodes by id that a dive looks at first: the pending children (the
+  // children of the last branching) and the pending siblings (the other
+  // children of the current node's parent). Every open node is in the queue
+  // as well; leaving these lists is what moves a node "into the queue".
+  std::vector<int64_t> pending, siblings;
+  // The node being evaluated (-1 none), the one before it, and whether the
+  // current node is done.
+  int64_t current = -1, previous = -1;
+  bool currentdone = false;
 };
 
 // Makes the queue and the selector of the selection code; 1 when out of
@@ -161,9 +227,32 @@ const ZLMI_node *ZLMI_nodestore_best(const ZLMI_nodestore *store, int32_t orderi
 // Marks the open nodes with these ids pending (in place of the former); a
 // node leaves the pending ones when it leaves the store.
 void ZLMI_nodestore_setpending(ZLMI_nodestore *store, const std::vector<int64_t> &ids);
-// The first pending node with the largest preferred mark, null when none.
+// Among the pending children, the first with the largest preferred mark;
+// without a pending child the same among the pending siblings; null when
+// there is neither.
 const ZLMI_node *ZLMI_nodestore_bestpending(const ZLMI_nodestore *store);
 int32_t ZLMI_nodestore_addordering(ZLMI_nodestore *store, int32_t ordering);
+// Makes the node with this id (-1: none) current, as a dive moves on: a
+// pending sibling leaves the siblings and every pending child goes to the
+// queue; otherwise every sibling goes to the queue, and a pending child
+// leaves the children while the other children become the siblings (the
+// last child first); any other node sends the children to the queue. The
+// node stays in the store; clears the done flag. 0.
+int32_t ZLMI_nodestore_setcurrent(ZLMI_nodestore *store, int64_t id);
+inline void ZLMI_nodestore_markdone(ZLMI_nodestore *store) { store->currentdone = true; }
+inline bool ZLMI_nodestore_curnodedone(const ZLMI_nodestore *store) { return store->currentdone; }
+// Adds a node as a pending child; out of space throws std::bad_alloc.
+void ZLMI_nodestore_addchild(ZLMI_nodestore *store, std::unique_ptr<ZLMI_node> node);
+inline int32_t ZLMI_nodestore_numsiblings(const ZLMI_nodestore *store)
+{
+  return static_cast<int32_t>(store->siblings.size());
+}
+// Moves every pending sibling, the last first, into the queue of another
+// store; answers how many moved (out of space throws std::bad_alloc).
+int32_t ZLMI_nodestore_flushsiblings(ZLMI_nodestore *store, ZLMI_nodestore *into);
+// Whether the node with this id was open in the store; it is taken out and
+// freed.
+bool ZLMI_nodestore_remove(ZLMI_nodestore *store, int64_t id);
 inline ZLMI_nodepqueue *ZLMI_nodestore_getqueue(ZLMI_nodestore *store) { return store->queue; }
 
 // Pseudocosts: per variable position and branching direction (0 down, 1
