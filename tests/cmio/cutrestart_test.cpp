@@ -65,22 +65,7 @@ protected:
   }
 
   // The incumbent's objective, judged by the checker on the task.
-  double judge(const ZLMI_zlmi &o)
-  {
-    const zolmatest::Problem problem = zolmatest::gather(task);
-    zolmatest::Solution sol;
-    sol.xx = o.incx;
-    ZLMI_presolve_expand(o.presolved.stack, sol.xx.data());
-    sol.xc.assign(problem.numcon, 0.0);
-    for (size_t t = 0; t < problem.aval.size(); ++t)
-      sol.xc[problem.asubi[t]] += problem.aval[t] * sol.xx[problem.asubj[t]];
-    for (std::vector<double> *v : {&sol.y, &sol.slc, &sol.suc}) v->assign(problem.numcon, 0.0);
-    for (std::vector<double> *v : {&sol.slx, &sol.sux, &sol.snx}) v->assign(problem.numvar, 0.0);
-    const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
-    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
-    EXPECT_LE(c.intviol, 1e-9);
-    return c.pobj;
-  }
+  double judge(const ZLMI_zlmi &o) { return mioload::judgeincumbent(task, o); }
 };
 
 TEST_F(CutRestart, KeptPoolCutsEnterTheNewSearchWhichKeepsTheOptimum)

@@ -1,7 +1,8 @@
 // Small models into a task, for the mixed-integer tests: the bound key of
 // a pair of bounds, and the variables with their objective coefficients,
 // bounds and integrality; the optimizer's problem of dense rows; and a
-// small model of dense rows with its optimum by enumeration.
+// small model of dense rows with its optimum by enumeration; the
+// optimizer's incumbent judged on the task.
 #ifndef ZOLMA_TESTS_CMIO_MIOLOAD_H
 #define ZOLMA_TESTS_CMIO_MIOLOAD_H
 
@@ -12,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "common/checker.h"
 #include "zolma.h"
 
 namespace mioload {
@@ -146,6 +149,26 @@ inline double enumerate(const Model &m, double boundtol = 0.0)
     if (j == n) return best;
     x[j] += 1;
   }
+}
+
+// The optimizer's incumbent, postsolved, judged by the checker on the
+// task's problem (feasible within 1e-6 relative, integral within 1e-9); its
+// objective.
+inline double judgeincumbent(ZLMtask_t task, const ZLMI_zlmi &o)
+{
+  const zolmatest::Problem problem = zolmatest::gather(task);
+  zolmatest::Solution sol;
+  sol.xx = o.incx;
+  ZLMI_presolve_expand(o.presolved.stack, sol.xx.data());
+  sol.xc.assign(problem.numcon, 0.0);
+  for (size_t t = 0; t < problem.aval.size(); ++t)
+    sol.xc[problem.asubi[t]] += problem.aval[t] * sol.xx[problem.asubj[t]];
+  for (std::vector<double> *v : {&sol.y, &sol.slc, &sol.suc}) v->assign(problem.numcon, 0.0);
+  for (std::vector<double> *v : {&sol.slx, &sol.sux, &sol.snx}) v->assign(problem.numvar, 0.0);
+  const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+  EXPECT_LE(c.intviol, 1e-9);
+  return c.pobj;
 }
 
 }  // namespace mioload
