@@ -615,24 +615,29 @@ int32_t triangularorder(purify_object<R> *obj, const int32_t *basis, int32_t *fr
   return PURIFY_RES_OK;
 }
 
+// The sizes of the triangular front and back of the present basis.
+template <class R>
+int32_t basisfrontback(purify_object<R> *obj, int32_t *front, int32_t *back)
+{
+  const size_t m = static_cast<size_t>(obj->lo->m);
+  try {
+    std::vector<int32_t> rows(m), cols(m);
+    int64_t work = 0;
+    return triangularorder(obj, obj->basis.data(), front, back, rows.data(), cols.data(), &work);
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+}
+
 template <class R>
 int32_t primalstats(purify_object<R> *obj, const R *x)
 {
   const lopro &lp = *obj->lo;
-  const int32_t m = lp.m;
   obj->iinf[15] = 0;
-  try {
-    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
-    int32_t front = 0, back = 0;
-    int64_t work = 0;
-    const int32_t r =
-        triangularorder(obj, obj->basis.data(), &front, &back, rows.data(), cols.data(), &work);
-    if (r != PURIFY_RES_OK) return r;
-    obj->iinf[16] = front;
-    obj->iinf[17] = back;
-  } catch (const std::bad_alloc &) {
-    return PURIFY_RES_SPACE;
-  }
+  int32_t front = 0, back = 0;
+  if (const int32_t r = basisfrontback(obj, &front, &back); r != PURIFY_RES_OK) return r;
+  obj->iinf[16] = front;
+  obj->iinf[17] = back;
   // The nonbasic columns' distance from the bound their status names, and
   // the largest bound violation of any column.
   R distance = 0.0, violation = 0.0;
@@ -672,17 +677,9 @@ int32_t dualstats(purify_object<R> *obj, const R *y, const R *s)
   obj->dinf[17] = obj->dinf[18] = INF;
   for (int32_t p = 0; p < m; ++p)
     if (lopro_colnnz(lp, obj->basis[p]) == 1) ++obj->iinf[66];
-  try {
-    std::vector<int32_t> rows(static_cast<size_t>(m)), cols(static_cast<size_t>(m));
-    int32_t front = 0, back = 0;
-    int64_t work = 0;
-    const int32_t r =
-        triangularorder(obj, obj->basis.data(), &front, &back, rows.data(), cols.data(), &work);
-    if (r != PURIFY_RES_OK) return r;
-    obj->iinf[65] = front;
-  } catch (const std::bad_alloc &) {
-    return PURIFY_RES_SPACE;
-  }
+  int32_t front = 0, back = 0;
+  if (const int32_t r = basisfrontback(obj, &front, &back); r != PURIFY_RES_OK) return r;
+  obj->iinf[65] = front;
   obj->iinf[67] = obj->iinf[68] = obj->iinf[69] = 0;
   R basicmax = 0.0;
   for (int32_t p = 0; p < m; ++p) {

@@ -106,6 +106,27 @@ constexpr double simfactor_solve_drop()
   return sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
 }
 
+// Gives a vector's memory back (clear() keeps it).
+template <class T>
+void sim_release_vector(std::vector<T> &v)
+{
+  std::vector<T>().swap(v);
+}
+
+// Empties the listed entries of a solve's intermediate on every way out,
+// also when a stage fails, so that the next solve finds it all zero.
+template <class R>
+struct simfactor_clearguard {
+  std::vector<R> &mid;
+  const std::vector<int32_t> &list;
+  int32_t &count;
+  ~simfactor_clearguard()
+  {
+    for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
+    count = 0;
+  }
+};
+
 template <class R>
 struct simfactor {
   using V = typename simlux_value<R>::type;

@@ -271,17 +271,7 @@ void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int
   int64_t w1 = 0, w2 = 0;
   V *xv = reinterpret_cast<V *>(x);
   V *mv = reinterpret_cast<V *>(mid.data());
-  // Empties the intermediate on every way out, also when a stage fails, so
-  // that the next solve finds it all zero.
-  struct clear_intermediate {
-    std::vector<R> &mid;
-    const std::vector<int32_t> &list;
-    const int32_t &count;
-    ~clear_intermediate()
-    {
-      for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
-    }
-  } guard{mid, midlist, nmid};
+  simfactor_clearguard<R> guard{mid, midlist, nmid};
   // B = L·R⁻¹·U: forwards L and the etas, then U; transposed the reverse.
   int32_t r = flag == 1 ? lux_lsolve(lu, 1, tol, nb, xv, rhslist.data(), &nmid, mv, midlist.data(),
                                      iwork.size(), iwork.data(), acc.size(), acc.data(), &w1)
@@ -490,16 +480,6 @@ void simfactor_create(simfactor<R> &fac, sysenvt *sys, int32_t capacity, int64_t
   lux_putdparam(fac.lu, 10, static_cast<double>(alive_ticks));
 }
 
-namespace {
-
-template <class T>
-void release_vector(std::vector<T> &v)
-{
-  std::vector<T>().swap(v);
-}
-
-}  // namespace
-
 template <class R>
 void simfactor_release(simfactor<R> &fac) noexcept
 {
@@ -509,18 +489,18 @@ void simfactor_release(simfactor<R> &fac) noexcept
   fac.nupdates = 0;
   fac.cache = simfactor_cache{};
   fac.vwork_size = fac.iwork_size = 0;
-  release_vector(fac.iwork);
-  release_vector(fac.acc);
-  release_vector(fac.vwork);
-  release_vector(fac.mid);
-  release_vector(fac.unit);
-  release_vector(fac.midlist);
-  release_vector(fac.xlist);
-  release_vector(fac.rhslist);
-  release_vector(fac.spike);
-  release_vector(fac.spikelist);
-  release_vector(fac.urow);
-  release_vector(fac.ulist);
+  sim_release_vector(fac.iwork);
+  sim_release_vector(fac.acc);
+  sim_release_vector(fac.vwork);
+  sim_release_vector(fac.mid);
+  sim_release_vector(fac.unit);
+  sim_release_vector(fac.midlist);
+  sim_release_vector(fac.xlist);
+  sim_release_vector(fac.rhslist);
+  sim_release_vector(fac.spike);
+  sim_release_vector(fac.spikelist);
+  sim_release_vector(fac.urow);
+  sim_release_vector(fac.ulist);
   fac.nres = 0;
   fac.havespike = false;
   fac.upos = -1;
@@ -580,16 +560,7 @@ int32_t simfactor_ftran(simfactor<R> &fac, double tol, int32_t *nb, R *b, int32_
   int32_t nmid = 0;
   // The intermediate is consumed by the second stage; when that does not
   // run, it is cleared here so that the work vector stays all zero.
-  struct clear_intermediate {
-    std::vector<R> &mid;
-    const std::vector<int32_t> &list;
-    int32_t &count;
-    ~clear_intermediate()
-    {
-      for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
-      count = 0;
-    }
-  } guard{fac.mid, fac.midlist, nmid};
+  simfactor_clearguard<R> guard{fac.mid, fac.midlist, nmid};
   int32_t code =
       simfactor_lstage(fac, 1, tol, nb, b, bidx, &nmid, fac.mid.data(), fac.midlist.data(), ticks);
   if (code == SIM_TRM_OK)

@@ -610,16 +610,6 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
   return st;
 }
 
-namespace {
-
-template <class T>
-void release_vector(std::vector<T> &v)
-{
-  std::vector<T>().swap(v);
-}
-
-}  // namespace
-
 template <class R>
 void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
 {
@@ -636,14 +626,14 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   st.alg.reset();
   st.view = lopro{};
   st.stages = lopro_stages{};
-  release_vector(st.colsta);
-  release_vector(st.head);
-  release_vector(st.x);
-  release_vector(st.y);
-  release_vector(st.s);
-  release_vector(st.marks);
-  release_vector(st.cert_y);
-  release_vector(st.solve_work);
+  sim_release_vector(st.colsta);
+  sim_release_vector(st.head);
+  sim_release_vector(st.x);
+  sim_release_vector(st.y);
+  sim_release_vector(st.s);
+  sim_release_vector(st.marks);
+  sim_release_vector(st.cert_y);
+  sim_release_vector(st.solve_work);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   st.primal_status = 0;
   st.dual_status = 0;

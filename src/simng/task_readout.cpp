@@ -479,16 +479,7 @@ int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st
     std::vector<int32_t> outlist(static_cast<size_t>(m));
     int32_t nb = static_cast<int32_t>(list.size()), nmid = 0, nout = 0;
     int64_t ticks = 0;
-    struct clear_intermediate {
-      std::vector<R> &mid;
-      const std::vector<int32_t> &list;
-      int32_t &count;
-      ~clear_intermediate()
-      {
-        for (int32_t k = 0; k < count; ++k) mid[list[k]] = 0.0;
-        count = 0;
-      }
-    } guard{fac.mid, fac.midlist, nmid};
+    simfactor_clearguard<R> guard{fac.mid, fac.midlist, nmid};
     bool ok = false;
     try {
       using V = typename simfactor<R>::V;
