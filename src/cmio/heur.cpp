@@ -367,9 +367,16 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const Z
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     const int32_t n = o->prob.numvar;
     const bool polish = depth == 0;
-    for (int32_t kind = ZLMI_HEUR_SIMPLEROUND; kind <= ZLMI_HEUR_SHIFT; ++kind)
+    using rounding = int32_t (*)(ZLMI_zlmi *, const std::vector<double> &, bool);
+    constexpr std::pair<int32_t, rounding> roundlist[] = {
+        {ZLMI_HEUR_SIMPLEROUND, ZLMI_heur_simpleround},
+        {ZLMI_HEUR_ZIROUND, ZLMI_heur_ziround},
+        {ZLMI_HEUR_ROUNDROWS, ZLMI_heur_roundrows},
+        {ZLMI_HEUR_SHIFT, ZLMI_heur_shift},
+    };
+    for (auto [kind, round] : roundlist)
       if (int32_t r = ZLMI_heur_run(
-              o, kind, true, [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }, depth))
+              o, kind, true, [&, round = round] { return round(o, sol.x, polish); }, depth))
         return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;

@@ -393,6 +393,108 @@ TEST_F(Heur, LockRoundingNeedsAFreeDirection)
   EXPECT_FALSE(ZLMI_sol_lockround(o->prob, o->s, st, x.data()));
 }
 
+TEST_F(Heur, RowRepairEndsAtARowWithoutFractionalHelpShiftMovesAnotherVariable)
+{
+  // x integer, y and z continuous: y - z >= 1 is violated at the start and
+  // holds no fractional variable, x + y <= 10 locks x upwards. "round"
+  // gives up at that row; "shift" raises y by the row's deficit (z is at
+  // its lower bound and cannot fall), then rounds x down, away from its lock.
+  Model m;
+  m.addvar(1, 0, 5, true);
+  m.addvar(1, 0, 10, false);
+  m.addvar(1, 0, 10, false);
+  m.addrow({0, 1, -1}, 1, inf);
+  m.addrow({1, 1, 0}, -inf, 10);
+  const std::vector<double> start = {1.5, 0, 0};
+  const struct {
+    bool shift;
+    bool rounded;
+    std::vector<double> x;
+  } cases[] = {{false, false, start}, {true, true, {1, 1, 0}}};
+  for (const auto &c : cases) {
+    prepare(m);
+    std::vector<double> x(start);
+    EXPECT_EQ(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, c.shift), c.rounded)
+        << c.shift;
+    EXPECT_EQ(x, c.x) << c.shift;
+    ASSERT_EQ((c.shift ? ZLMI_heur_shift : ZLMI_heur_roundrows)(o.get(), start, false),
+              ZLMI_RES_OK);
+    EXPECT_EQ(o->hasinc, c.rounded) << c.shift;
+    if (o->hasinc) EXPECT_EQ(o->incx, c.x);
+    checkincumbents(c.shift ? "shift" : "round");
+  }
+}
+
+TEST_F(Heur, ShiftOfAnUnboundedVariableStopsAtTheCap)
+{
+  // y >= 1e12 + z from 0: the shift is limited to the cap max(1e10, 1.05 x
+  // largest start value), and a variable at the cap shifts no further.
+  Model m;
+  m.addvar(0, 0, inf, false);
+  m.addvar(0, 0, 1, false);
+  m.addrow({1, -1}, 1e12, inf);
+  prepare(m);
+  std::vector<double> x = {0, 0};
+  EXPECT_FALSE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, true));
+  EXPECT_EQ(x, (std::vector<double>{1e10, 0}));
+}
+
+TEST_F(Heur, ZiRoundShiftsWithinSlacksAndBreaksTiesByTheObjective)
+{
+  // One free integer at 1.5 (a loose row): both shifts reach an integer,
+  // so the objective decides, up for c > 0 and down for c <= 0. Two
+  // integers at 1.5 in x0 + x1 = 3 have no slack and stay fractional.
+  for (const auto &[c, want] : {std::pair{1.0, 2.0}, std::pair{0.0, 1.0}, std::pair{-1.0, 1.0}}) {
+    Model m;
+    m.addvar(c, 0, 3, true);
+    m.addvar(0, 0, 1, false);
+    m.addrow({1, 1}, -inf, 10);
+    prepare(m);
+    std::vector<double> x = {1.5, 0};
+    EXPECT_TRUE(ZLMI_sol_ziround(o.get(), x)) << c;
+    EXPECT_EQ(x[0], want) << c;
+  }
+  Model m;
+  m.addvar(1, 0, 5, true);
+  m.addvar(1, 0, 5, true);
+  m.addrow({1, 1}, 3, 3);
+  prepare(m);
+  std::vector<double> x = {1.5, 1.5};
+  EXPECT_FALSE(ZLMI_sol_ziround(o.get(), x));
+  EXPECT_EQ(x, (std::vector<double>{1.5, 1.5}));
+  std::vector<double> up = {0.0}, down = {0.0};
+  ZLMI_ziround_shift(o->prob, 0, x.data(), 1.5, 0.5, up.data(), down.data());
+  EXPECT_EQ(x[0], 2.0);
+  EXPECT_EQ(up[0], -0.5);
+  EXPECT_EQ(down[0], 0.5);
+}
+
+TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
+{
+  // x0 is locked downwards only (x0 - x2 >= 1), so the locks' point puts it
+  // at its upper bound; x1 is free and x2 has no finite lower bound: both
+  // keep their values.
+  Model m;
+  m.addvar(0, 0, 4, true);
+  m.addvar(1, -inf, inf, false);
+  m.addvar(0, -inf, -3, false);
+  m.addvar(1, 0, 4, true);
+  m.addrow({1, 0, -1, 0}, 1, inf);
+  prepare(m);
+  std::vector<double> x = {0, 7, -5, 0};
+  ZLMI_prob_setlockpoint(o.get(), ZLMI_heur_state(o.get()), x);
+  EXPECT_EQ(x, (std::vector<double>{4, 7, -5, 0}));
+  // Polishing moves x3 (c = 1, no rows) to its lower bound and never moves
+  // x0, whose objective coefficient is 0.
+  x = {2, 7, -5, 3};
+  std::vector<double> act(o->prob.numcon);
+  ZLMI_prob_activities(o->prob, x.data(), act.data());
+  ZLMI_heur_oneopt(o.get(), x, act);
+  EXPECT_EQ(x[0], 2);
+  EXPECT_EQ(x[3], 0);
+  EXPECT_DOUBLE_EQ(act[0], x[0] - x[2]);
+}
+
 TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
 {
   prepare(knapsack(3, 6));

@@ -14,6 +14,7 @@
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
+#include "cmio/include/posset.h"
 #include "zolma.h"
 
 enum ZLMI_heurid_e : int32_t {
@@ -197,6 +198,18 @@ double ZLMI_var_violationdelta(const ZLMI_prob &p, int32_t j, const double *act,
                                double g);
 // A row's violation max(a - u, l - a, 0).
 double ZLMI_heur_rowviol(double act, double lo, double up);
+// The repair pass of point completion: at most 6 sweeps moving each
+// variable in turn to the bound (upper first) that lowers the summed
+// violation of its rows; act follows x.
+void ZLMI_heur_repair(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act);
+// The polishing pass: at most 6 sweeps over the variables, cheapest
+// objective gain first, moving each to the bound that improves the
+// objective when the summed violation grows by at most 1e-6.
+void ZLMI_heur_oneopt(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act);
+// The locks' point: a variable with fewer up-locks than down-locks at its
+// upper bound, every other at its lower bound; one whose chosen bound is
+// infinite keeps its value.
+void ZLMI_prob_setlockpoint(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x);
 
 // The heuristics.
 int32_t ZLMI_heur_trivial(ZLMI_zlmi *o);
@@ -207,6 +220,33 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
 // Lock rounding in place; true when every fractional integer was rounded.
 bool ZLMI_sol_lockround(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_heurstate &st,
                         double *x);
+// The four roundings as the node calls them, on the relaxation point x
+// (polish: before the search has branched). "zi round", "round" and
+// "shift" do nothing on a conic problem.
+int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+// ZI round in place: fractional integer variables shifted within the
+// slacks of their rows (and their bounds) towards an integer, in at most
+// 11 passes while the number left fractional falls by 30% a pass; true
+// when every variable met in the last pass became integral.
+bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x);
+// Sets x[j] = value + delta and moves the up-slacks (upper bound -
+// activity) and down-slacks (activity - lower bound) of j's rows with it.
+void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
+                        double *up, double *down);
+// The row-repair rounding of "round" (shift false) and "shift" in place;
+// true when no integer variable is fractional and no row violated.
+bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x,
+                          bool shift);
+// One value change of the row repair: x[j] = v, the slacks of j's rows
+// moved, each of those rows entered into or taken out of violated, and j
+// taken out of fractional when v is within the integrality tolerance of
+// an integer.
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
+                               double *x, double *up, double *down, posset *violated,
+                               posset *fractional);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
 // node with bounds lb, ub and relaxation point x; the four dives by name.
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
