@@ -819,6 +819,64 @@ TEST_F(Heur, CrossoverImprovesOnTwoParents)
   checkincumbents("crossover");
 }
 
+TEST_F(Heur, RensNarrowsToFloorAndCeilingLargestReducedCostFirst)
+{
+  // 2.999995 is fixed at 3 (floor(3.000005) = ceil(2.999985) = 3), 2.5 is
+  // narrowed to [2, 3] and not counted, an integral value is fixed.
+  {
+    Model m;
+    for (int32_t j = 0; j < 3; ++j) m.addvar(1, 0, 5, true);
+    m.addrow({1, 1, 1}, -inf, 12);
+    prepare(m);
+    std::vector<double> lb(o->glb), ub(o->gub);
+    EXPECT_EQ(ZLMI_rens_fix(o.get(), {2.999995, 2.5, 1.0}, {}, lb, ub), 2);
+    EXPECT_EQ(lb, (std::vector<double>{3, 2, 1}));
+    EXPECT_EQ(ub, (std::vector<double>{3, 3, 1}));
+  }
+  // Twenty integral values: fixing goes on while at most 90 % (18) are
+  // fixed, so 19 are, and the one of smallest |reduced cost| stays free.
+  Model m;
+  std::vector<double> row(20, 1.0), x(20), d(20);
+  for (int32_t j = 0; j < 20; ++j) {
+    m.addvar(1, 0, 5, true);
+    x[j] = j % 5;
+    d[j] = (j % 2 ? -1.0 : 1.0) * (((j + 7) % 20) + 1);
+  }
+  m.addrow(row, -inf, 100);
+  prepare(m);
+  std::vector<double> lb(o->glb), ub(o->gub);
+  EXPECT_EQ(ZLMI_rens_fix(o.get(), x, d, lb, ub), 19);
+  const int32_t smallest = 13;  // (13 + 7) % 20 + 1 = 1
+  for (int32_t j = 0; j < 20; ++j) EXPECT_EQ(lb[j] == ub[j], j != smallest) << j;
+}
+
+TEST_F(Heur, CrossoverGrowsLayersOverRowsAndFixesAwayFromDisagreement)
+{
+  // A chain of rows x_i + x_{i+1} <= 1 over six binaries.
+  Model m;
+  for (int32_t j = 0; j < 6; ++j) m.addvar(-1, 0, 1, true);
+  for (int32_t i = 0; i < 5; ++i) {
+    std::vector<double> a(6, 0.0);
+    a[i] = a[i + 1] = 1.0;
+    m.addrow(a, -inf, 1);
+  }
+  prepare(m);
+  std::vector<int32_t> layer;
+  EXPECT_EQ(ZLMI_crossover_grow(o->prob, {0}, 10, &layer), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(layer, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  // With limit 2 the growth stops once the list holds three variables.
+  EXPECT_EQ(ZLMI_crossover_grow(o->prob, {0}, 2, &layer), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(layer, (std::vector<int32_t>{0, 1, 2, 3, -1, -1}));
+  // The parents differ in x0: the limit 6 - 5.4 lets the growth reach x1
+  // only; the unreached x2..x5 and then x1 are fixed at the best parent's
+  // values, x0 stays free.
+  const std::vector<double> a = {1, 0, 1, 0, 1, 0}, b = {0, 0, 1, 0, 1, 0};
+  std::vector<double> lb(o->glb), ub(o->gub);
+  EXPECT_EQ(ZLMI_crossover_fix(o.get(), a, b, lb, ub), 5);
+  EXPECT_EQ(lb, (std::vector<double>{0, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(ub, (std::vector<double>{1, 0, 1, 0, 1, 0}));
+}
+
 TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
 {
   // The neighbourhood around the optimum is solved to its gap: each such run

@@ -297,6 +297,41 @@ int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
+// RENS's narrowing of the integer variables in lb, ub around the root
+// relaxation point x: larger |reduced cost| first (ties within 1e-6
+// relative and 1e-9 absolute by a random key of the variable and the
+// seed), each to [floor(x + 1e-5), ceil(x - 1e-5)] while at most 90 % of
+// the integer variables have been fixed by it; answers how many it fixed.
+int64_t ZLMI_rens_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, std::vector<double> &lb,
+                      std::vector<double> &ub);
+bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b);
+// RINS's fixings in lb, ub: the unfixed integer variables at the
+// incumbent's (rounded) values, those whose relaxation value x is closest
+// to it first, while the fixed integer variables are at most fixfrac of
+// them; answers the number of fixed integer variables.
+int64_t ZLMI_rins_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, double fixfrac, std::vector<double> &lb,
+                      std::vector<double> &ub);
+// RINS's order: the smaller distance to the incumbent first (beyond the
+// feasibility tolerance), then the larger |reduced cost| (negated for a
+// variable that disagrees), then a random key of the variable.
+bool ZLMI_rins_compare(const ZLMI_zlmi *o, const std::vector<double> &x,
+                       const std::vector<double> &redcost, int32_t a, int32_t b);
+// Breadth-first growth from the variables of start over the rows: each
+// variable reached gets its layer (start 0, then 1, 2, ...); the list holds
+// the variables reached after the start in discovery order. Stops when the
+// list holds more than limit entries or a layer comes out empty.
+std::vector<int32_t> ZLMI_crossover_grow(const ZLMI_prob &p, const std::vector<int32_t> &start,
+                                         double limit, std::vector<int32_t> *layer);
+// Crossover's fixings in lb, ub from the best solution a and another one
+// b: the integer variables the growth from their disagreements does not
+// reach, then the reached ones from the last back (never the
+// disagreements), at a's values, until 90 % of the integer variables are
+// fixed; answers the number fixed.
+int64_t ZLMI_crossover_fix(const ZLMI_zlmi *o, const std::vector<double> &a,
+                           const std::vector<double> &b, std::vector<double> &lb,
+                           std::vector<double> &ub);
 
 // What a neighbourhood sub-problem gave.
 struct ZLMI_subresult {
