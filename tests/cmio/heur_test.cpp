@@ -495,6 +495,72 @@ TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
   EXPECT_DOUBLE_EQ(act[0], x[0] - x[2]);
 }
 
+TEST_F(Heur, LocalSearchJumpsToIntegerBreakpointsAndScoresTheViolationRemoved)
+{
+  // 2 x + y >= 5 from (0, 0): the integer x meets the row at ceil(2.5) = 3,
+  // the continuous y at 5; each jump removes its weighted distance. The
+  // free z has no rows: it keeps its value and scores nothing.
+  Model m;
+  m.addvar(1, 0, 10, true);
+  m.addvar(1, 0, 10, false);
+  m.addvar(0, -inf, inf, false);
+  m.addrow({2, 1, 0}, 5, inf);
+  prepare(m);
+  ZLMI_feasls ls;
+  ZLMI_feasls_init(&ls, o.get());
+  ls.values = {0, 0, 7};
+  ls.weights.assign(1, 1.0);
+  ZLMI_prob_activities(o->prob, ls.values.data(), ls.activities.data());
+  const double jumps[] = {3, 5, 7}, scores[] = {3, 5, 0};
+  for (int32_t j = 0; j < 3; ++j) {
+    ls.jumpvalues[j] = ZLMI_feasls_jumpvalue(&ls, j);
+    EXPECT_EQ(ls.jumpvalues[j], jumps[j]) << j;
+    ZLMI_feasls_updatescore(&ls, j);
+    EXPECT_EQ(ls.scores[j], scores[j]) << j;
+    EXPECT_EQ(ls.candidates.has(j), scores[j] > 0) << j;
+  }
+  EXPECT_EQ(ZLMI_feasls_pickcandidate(&ls, 25), 1);
+  ls.violated.add(0);
+  ls.violation = 5.0;
+  ZLMI_feasls_jump(&ls, 1);
+  EXPECT_EQ(ls.values[1], 5.0);
+  EXPECT_EQ(ls.activities[0], 5.0);
+  EXPECT_EQ(ls.violation, 0.0);
+  EXPECT_TRUE(ls.violated.empty());
+  EXPECT_FALSE(ls.candidates.has(1));  // at its jump value, nothing left to remove
+  ZLMI_feasls_free(&ls);
+}
+
+TEST_F(Heur, LocalSearchWithSeedZeroRaisesWeightsAndTakesTheFirstViolatedRow)
+{
+  Model m;
+  for (int32_t j = 0; j < 4; ++j) m.addvar(1, 0, 5, true);
+  m.addrow({1, 1, 0, 0}, 3, inf);
+  m.addrow({0, 0, 1, 1}, 2, inf);
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_SEED, 0); });
+  ZLMI_feasls ls;
+  ZLMI_feasls_init(&ls, o.get());
+  ls.weights.assign(2, 1.0);
+  ZLMI_prob_activities(o->prob, ls.values.data(), ls.activities.data());
+  for (int32_t i = 0; i < 2; ++i) ls.violated.add(i);
+  for (int32_t j = 0; j < 4; ++j) ls.jumpvalues[j] = ZLMI_feasls_jumpvalue(&ls, j);
+  // No candidates yet: both rows gain weight, every draw is 0, so the
+  // first violated row is taken and its first best-scored variable.
+  EXPECT_EQ(ZLMI_feasls_pickviolated(&ls), 0);
+  EXPECT_EQ(ls.weights, (std::vector<double>{2, 2}));
+  EXPECT_EQ(ls.scores, (std::vector<double>{6, 6, 4, 4}));
+  ZLMI_feasls_free(&ls);
+  // A whole run ends feasible, and with a solution in the pool it does
+  // nothing more.
+  ASSERT_EQ(ZLMI_heur_feasls(o.get()), ZLMI_RES_OK);
+  ASSERT_TRUE(o->hasinc);
+  checkincumbents("feasibility local search");
+  const int64_t work = ZLMI_heur_state(o.get()).h[ZLMI_HEUR_FEASLS].work;
+  EXPECT_GT(work, 0);
+  ASSERT_EQ(ZLMI_heur_feasls(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_FEASLS].work, work);
+}
+
 TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
 {
   prepare(knapsack(3, 6));

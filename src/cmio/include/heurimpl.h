@@ -294,6 +294,59 @@ zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLM
 int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o);
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
 int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
+
+// The feasibility local search (before the root relaxation): from a point
+// of bounds it moves one variable at a time to its jump value, the value
+// that minimises the weighted violation of its rows with the others held;
+// violated rows gain weight while no move helps.
+struct ZLMI_feasls {
+  ZLMI_zlmi *owner = nullptr;
+  const ZLMI_prob *prob = nullptr;
+  double tau = 1e-6;  // feasibility tolerance of the rows
+  // By variable: the current point, the value each would jump to and the
+  // weighted violation that jump removes.
+  std::vector<double> values, jumpvalues, scores;
+  std::vector<double> weights, activities;  // by row
+  posset candidates{0};                     // variables of positive score
+  posset violated{0};                       // rows beyond the tolerance
+  std::vector<int64_t> mark;                // handled-variable stamps of one step
+  int64_t stamp = 0;
+  double violation = 0.0;  // summed violation of the violated rows
+  int64_t work = 0, worklimit = 0;
+  uint64_t randstate = 0;
+  int64_t stallwork = 0;  // work since violation last fell by more than 1e-6
+  int32_t result = 0;     // the last run's ZLMI_res_e
+};
+// Sized for the owner's problem; the random state is the optimizer's seed
+// and the budget 10 work units per nonzero, at least 5e8.
+void ZLMI_feasls_init(ZLMI_feasls *ls, ZLMI_zlmi *o);
+// One search; a point without violation (below 1e-6) is offered and passed
+// through point completion. OK also when nothing was found.
+int32_t ZLMI_feasls_run(ZLMI_feasls *ls);
+// The run with its result kept in result, for a runner of parallel tasks.
+void ZLMI_feasls_runtask(ZLMI_feasls *ls);
+void ZLMI_feasls_free(ZLMI_feasls *ls);
+// The jump value of j: the first minimiser, other than its value, of the
+// weighted distances beyond the points where its rows' sides are met
+// (integer breakpoints for an integer variable), within its bounds.
+double ZLMI_feasls_jumpvalue(ZLMI_feasls *ls, int32_t j);
+// The weighted violation of j's row sides that the jump to jumpvalues[j]
+// removes; one side met at t with weight w, from x to jump.
+double ZLMI_feasls_score(ZLMI_feasls *ls, int32_t j);
+double ZLMI_feasls_sidescore(double w, double t, double x, double jump, bool opensup);
+// Refreshes j's score and its membership of the candidates.
+void ZLMI_feasls_updatescore(ZLMI_feasls *ls, int32_t j);
+// The best-scored of k candidates sampled at random (all of them in list
+// order when there are at most k).
+int32_t ZLMI_feasls_pickcandidate(ZLMI_feasls *ls, int32_t k);
+// With no candidate: every violated row gains weight 1, the scores of
+// their variables are refreshed, and the best-scored variable of a random
+// violated row is taken (-1 with none violated).
+int32_t ZLMI_feasls_pickviolated(ZLMI_feasls *ls);
+// Moves j to its jump value, keeping activities, violation and the
+// violated rows, then refreshes j's jump value and the scores of every
+// variable sharing a row with it.
+void ZLMI_feasls_jump(ZLMI_feasls *ls, int32_t j);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
