@@ -561,6 +561,58 @@ TEST_F(Heur, LocalSearchWithSeedZeroRaisesWeightsAndTakesTheFirstViolatedRow)
   EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_FEASLS].work, work);
 }
 
+TEST_F(Heur, ShiftAndPropagateStartsAtABoundAndShiftsToTheFewestViolatedSides)
+{
+  // x0 in [-inf, 7] starts at 7 and shifts down; the binary x1 with as
+  // many down- as up-locks starts at 0; the rows hold at that start, so
+  // the point is built without a fixing.
+  Model m;
+  m.addvar(1, -inf, 7, true);
+  m.addvar(1, 0, 1, true);
+  m.addrow({1, 1}, -inf, 9);
+  m.addrow({1, -1}, -inf, 7);
+  prepare(m);
+  ZLMI_heurtrivial ht;
+  ZLMI_heurtrivial_init(&ht, o.get());
+  ASSERT_EQ(ZLMI_heurtrivial_run(&ht), ZLMI_RES_OK);
+  EXPECT_EQ(ht.shiftsign, (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(ht.nfixings, 0);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("shift and propagate");
+  ZLMI_heurtrivial_free(&ht);
+  // The shift walk of x from 0: x + y >= 3 is met at 3, 2 x + y >= 8 at 4
+  // and x - y <= 6 is lost at 7; 4 leaves the fewest violated sides.
+  Model w;
+  w.addvar(0, 0, 10, true);
+  w.addvar(0, 0, 10, true);
+  w.addrow({1, 1}, 3, inf);
+  w.addrow({1, -1}, -inf, 6);
+  w.addrow({2, 1}, 8, inf);
+  prepare(w);
+  ZLMI_heurtrivial_init(&ht, o.get());
+  ht.shiftsign = {1, 1};
+  ht.lbslacks = {-3, inf, -8};
+  ht.ubslacks = {inf, 6, inf};
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 4.0);
+  // Narrowed to [0, 5], the shift past 5 is dropped: still 4; to [0, 3], 3.
+  ht.ub[0] = 5;
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 4.0);
+  ht.ub[0] = 3;
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 3.0);
+  ZLMI_heurtrivial_free(&ht);
+  // An integer variable without a finite bound: nothing is tried.
+  Model f;
+  f.addvar(1, -inf, inf, true);
+  f.addvar(1, 0, 1, true);
+  f.addrow({1, 1}, 1, 4);
+  prepare(f);
+  ZLMI_heurtrivial_init(&ht, o.get());
+  EXPECT_FALSE(ZLMI_heurtrivial_transform(&ht));
+  ASSERT_EQ(ZLMI_heurtrivial_run(&ht), ZLMI_RES_OK);
+  EXPECT_FALSE(o->hasinc);
+  ZLMI_heurtrivial_free(&ht);
+}
+
 TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
 {
   prepare(knapsack(3, 6));

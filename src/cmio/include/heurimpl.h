@@ -15,6 +15,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/posset.h"
+#include "cmio/include/repair.h"
 #include "zolma.h"
 
 enum ZLMI_heurid_e : int32_t {
@@ -293,6 +294,55 @@ zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLM
                                               double inttol);
 int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o);
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
+
+// Shift-and-propagate (before the root relaxation), on a copy of the
+// bounds: every integer variable starts at one of its bounds and is only
+// shifted away from it, the continuous ones leave their most favourable
+// contribution as room in the rows.
+struct ZLMI_heurtrivial {
+  ZLMI_zlmi *owner = nullptr;
+  const ZLMI_prob *prob = nullptr;
+  double tau = 1e-6;
+  std::vector<double> lb, ub;  // the working domain, propagated
+  // By variable: +1 shifted up from its lower bound, -1 down from its
+  // upper bound, 0 continuous; and the value of an integer variable.
+  std::vector<int32_t> shiftsign;
+  std::vector<double> x;
+  // By row: range top - lower bound and upper bound - range bottom
+  // (infinite for an absent side), and the counts of the sides below -tau.
+  std::vector<double> lbslacks, ubslacks;
+  int32_t nlbviolated = 0, nubviolated = 0;
+  int64_t work = 0, worklimit = 0, stallwork = 0;
+  int32_t nfixings = 0, nfailures = 0, ninitialviolated = 0;
+  bool repairable = false;  // every variable of a row has a finite domain
+  ZLMI_auxprob aux;         // the repair search
+  int32_t result = 0;       // the last run's ZLMI_res_e
+};
+// Sized for the owner's problem (setup: the domain copy and the budget of
+// 10 work units per nonzero, at least 5e8).
+void ZLMI_heurtrivial_init(ZLMI_heurtrivial *ht, ZLMI_zlmi *o);
+void ZLMI_heurtrivial_setup(ZLMI_heurtrivial *ht);
+// One attempt; a point without violated sides is offered (its continuous
+// part solved with the integers fixed) and completed. OK also when none.
+int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht);
+// The run with its result kept in result, for a runner of parallel tasks.
+void ZLMI_heurtrivial_runtask(ZLMI_heurtrivial *ht);
+// Adds the work to the heuristic's record and frees the repair search.
+void ZLMI_heurtrivial_free(ZLMI_heurtrivial *ht);
+void ZLMI_heurtrivial_release(ZLMI_heurtrivial *ht);
+// The starting bound of every integer variable (the lower one unless it
+// has more down-locks than up-locks, or it is infinite) and the slacks
+// there; false when an integer variable has no finite bound.
+bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht);
+// The integer variables, those in more violated sides first, then those
+// of longer columns.
+std::vector<int32_t> ZLMI_heurtrivial_sortorder(const ZLMI_heurtrivial *ht);
+// The smallest shift of j away from its starting bound that leaves the
+// fewest violated row sides (0 when none improves).
+double ZLMI_heurtrivial_shiftvalue(ZLMI_heurtrivial *ht, int32_t j);
+// Moves every integer variable to its starting-side bound of the
+// propagated domain, the slacks and counts with it.
+void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht);
 int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
 
 // The feasibility local search (before the root relaxation): from a point
