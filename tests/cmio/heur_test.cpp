@@ -336,6 +336,34 @@ TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
   }
 }
 
+TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
+{
+  // The pump alone from the root relaxation of public instances (as read):
+  // its rounding fixes the variables one at a time inside the propagated
+  // bounds, and whatever it offers meets the problem.
+  struct Case {
+    const char *file;
+    bool finds;
+  };
+  // Plain random rounding found points on egout and mod008 only.
+  const Case cases[] = {{"miplib3/p0033.mps.gz", false}, {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/egout.mps.gz", true},  {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", true}, {"miplib3/p0201.mps.gz", false},
+                        {"miplib3/mod008.mps.gz", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    prepare([&](ZLMtask_t t) {
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2);
+    });
+    solveroot();
+    ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+    EXPECT_EQ(o->hasinc, c.finds);
+    checkincumbents("feasibility pump");
+  }
+}
+
 TEST_F(Heur, OfferRejectsPointsThatMissTheProblem)
 {
   const Model m = setcover(5, 10, 12);
