@@ -121,6 +121,20 @@ int32_t budgetdive(ZLMI_zlmi *o)
   });
 }
 
+// Restricts task t to the face of its points whose objective (the nonzero
+// coefficients val of the variables sub) equals face: one fixed row.
+int32_t zlmi_fixobjective(ZLMtask_t t, const std::vector<int32_t> &sub,
+                          const std::vector<double> &val, double face)
+{
+  int32_t m = 0;
+  int32_t r = ZLM_getnumcon(t, &m);
+  if (r == ZLM_RES_OK) r = ZLM_appendcons(t, 1);
+  if (r == ZLM_RES_OK)
+    r = ZLM_putarow(t, m, static_cast<int32_t>(sub.size()), sub.data(), val.data());
+  if (r == ZLM_RES_OK) r = ZLM_putconbound(t, m, ZLM_BK_FX, face, face);
+  return r == ZLM_RES_OK ? ZLMI_RES_OK : ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+}
+
 // The optimal-face sub-problem: the problem in the node's box with the
 // objective fixed at the node's bound, solved with the branch limit of
 // ZLM_IPAR_MIO_OPT_FACE_MAX_NODES (-1, the default: not built).
@@ -147,7 +161,7 @@ int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
   const double face = node.bound - p.cfix;
   // The face row in the minimized sense of the problem, whatever the
   // task's sense.
-  const auto fixobjective = [&](ZLMtask_t t) {
+  const auto prepareface = [&](ZLMtask_t t) {
     const std::pair<int32_t, int32_t> ints[] = {
         {ZLM_IPAR_MIO_NODE_SELECTION, ZLM_MIO_NODE_SELECTION_PSEUDO},
         {ZLM_IPAR_MIO_BRANCH_DIR, 0},
@@ -156,16 +170,10 @@ int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
     };
     for (auto [k, v] : ints)
       if (int32_t r = ZLM_putintparam(t, k, v)) return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
-    int32_t m = 0;
-    int32_t r = ZLM_getnumcon(t, &m);
-    if (r == ZLM_RES_OK) r = ZLM_appendcons(t, 1);
-    if (r == ZLM_RES_OK)
-      r = ZLM_putarow(t, m, static_cast<int32_t>(sub.size()), sub.data(), val.data());
-    if (r == ZLM_RES_OK) r = ZLM_putconbound(t, m, ZLM_BK_FX, face, face);
-    return r == ZLM_RES_OK ? ZLMI_RES_OK : ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+    return zlmi_fixobjective(t, sub, val, face);
   };
   ZLMI_subresult out;
-  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, fixobjective, &out))
+  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, prepareface, &out))
     return r;
   return out.res == ZLMI_RES_TRM_MAX_TIME ? out.res : ZLMI_RES_OK;
 }
@@ -367,9 +375,16 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const Z
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     const int32_t n = o->prob.numvar;
     const bool polish = depth == 0;
-    for (int32_t kind = ZLMI_HEUR_SIMPLEROUND; kind <= ZLMI_HEUR_SHIFT; ++kind)
+    using rounding = int32_t (*)(ZLMI_zlmi *, const std::vector<double> &, bool);
+    constexpr std::pair<int32_t, rounding> roundlist[] = {
+        {ZLMI_HEUR_SIMPLEROUND, ZLMI_heur_simpleround},
+        {ZLMI_HEUR_ZIROUND, ZLMI_heur_ziround},
+        {ZLMI_HEUR_ROUNDROWS, ZLMI_heur_roundrows},
+        {ZLMI_HEUR_SHIFT, ZLMI_heur_shift},
+    };
+    for (auto [kind, round] : roundlist)
       if (int32_t r = ZLMI_heur_run(
-              o, kind, true, [&] { return ZLMI_heur_rounding(o, kind, sol.x, polish); }, depth))
+              o, kind, true, [&, round = round] { return round(o, sol.x, polish); }, depth))
         return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;

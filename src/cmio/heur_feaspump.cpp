@@ -1,6 +1,7 @@
 // The feasibility pump: looks for a first solution when the root
 // relaxation gave none. It alternates between a rounded point xr (the
-// relaxation point with its integer variables randomly rounded) and a
+// relaxation point with its integer variables randomly rounded one at a
+// time inside the bounds that propagating the earlier roundings left) and a
 // relaxation point x that minimises the distance to xr, mixed with a share
 // alpha of the objective that decays by 0.9 per iteration (alpha starts at
 // 1 at pump level 1, at 0 above). Binary variables are pumped first; general
@@ -60,14 +61,14 @@ public:
     general_ = bin_.empty();
     if (general_ && !gen_.empty())
       if (int32_t r = adddistrows()) return r;
-    round();
+    roundprop(0);
     if (int32_t r = loop(&status)) return r;
     if (status != 1 && status != 6 && !bin_.empty() && !gen_.empty()) {
       pumped_ = bin_;
       pumped_.insert(pumped_.end(), gen_.begin(), gen_.end());
       general_ = true;
       if (int32_t r = adddistrows()) return r;
-      round();
+      roundprop(niter_);
       if (int32_t r = loop(&status)) return r;
     }
     if (status == 1) return ZLMI_RES_OK;
@@ -149,6 +150,62 @@ private:
       const double w = uniform(), pr = 2.0 * w * (1.0 - w);
       const double threshold = w > 0.5 ? 1.0 - pr : pr;
       xr_[j] = std::clamp(std::floor(xr_[j] + threshold), lb_[j], ub_[j]);
+    }
+  }
+
+  // Rounding with propagation at iteration t: the pumped variables,
+  // binaries then general integers, each group nearest to an integer first
+  // (every tenth iteration with a twentieth of each group's entries
+  // swapped), rounded one at a time inside the bounds that the fixings
+  // before them propagated (an infeasible propagation is not acted upon).
+  // Propagation stops for the rest of the run once its work (the
+  // nonzeros / 1000 of each pass) exceeds 1e6; plain rounding then.
+  void roundprop(int32_t t)
+  {
+    if (!propflag_) {
+      round();
+      return;
+    }
+    for (int32_t j = 0; j < p_.numvar; ++j) xr_[j] = std::clamp(x_[j], lb_[j], ub_[j]);
+    std::vector<int32_t> order;
+    for (const std::vector<int32_t> *group : {&bin_, &gen_}) {
+      if (group == &gen_ && !general_) continue;
+      std::vector<int32_t> part(*group);
+      auto near = [&](int32_t j) { return std::fabs(x_[j] - std::floor(x_[j] + 0.5)); };
+      std::stable_sort(part.begin(), part.end(),
+                       [&](int32_t a, int32_t b) { return near(a) < near(b); });
+      const int32_t count = static_cast<int32_t>(part.size());
+      const int32_t B = static_cast<int32_t>(std::floor(count * 0.1 * 0.5 + 0.5));
+      if (t > 0 && t % 10 == 0 && B > 0) {
+        // A permutation drawn from a copy of the seed (the seed stays).
+        std::vector<int32_t> r(count);
+        std::iota(r.begin(), r.end(), 0);
+        uint32_t s = seed_;
+        for (int32_t k = count; k > 1; --k) {
+          s = ZLMI_rand_next(s);
+          std::swap(r[k - 1], r[s % static_cast<uint32_t>(k)]);
+        }
+        for (int32_t i = 0; i < B; ++i) std::swap(part[r[i]], part[r[i + B]]);
+      }
+      order.insert(order.end(), part.begin(), part.end());
+    }
+    std::vector<double> rl(lb_), ru(ub_);
+    const double passwork = static_cast<double>(p_.rowind.size()) / 1000.0;
+    for (int32_t j : order) {
+      const double lo = std::floor(std::max(lb_[j], std::min(rl[j], ru[j])) + 0.5);
+      const double hi = std::floor(std::min(ub_[j], std::max(rl[j], ru[j])) + 0.5);
+      const double v = xr_[j];
+      if (lo <= v && v <= hi) {
+        const double w = uniform(), pr = 2.0 * w * (1.0 - w);
+        xr_[j] = std::floor(v + (w > 0.5 ? 1.0 - pr : pr));
+      } else {
+        xr_[j] = v < lo ? lo : hi;
+      }
+      rl[j] = ru[j] = xr_[j];
+      if (!propflag_) continue;
+      ZLMI_prob_propagate(p_, o_->s, rl.data(), ru.data(), nullptr);
+      propwork_ += passwork;
+      if (propwork_ > 1e6) propflag_ = false;
     }
   }
 
@@ -357,7 +414,7 @@ private:
         return ZLMI_RES_OK;
       }
       prev = xr_;
-      round();
+      roundprop(niter_);
     }
   }
 
@@ -371,6 +428,8 @@ private:
   double alpha_ = 0.0, objnorm_ = 0.0;
   int32_t K_ = 0, niter_ = 0;
   bool general_ = false;
+  bool propflag_ = true;
+  double propwork_ = 0.0;
   int32_t distfirst_ = -1, rowfirst_ = -1;
   int64_t ipiters_ = 0;
 };

@@ -128,39 +128,39 @@ int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb
 
 namespace {
 
-// A tie-breaking random key of a variable.
-uint64_t randkey(uint64_t state)
-{
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
+// The tie-breaking random key of a variable: one xorshift64* draw from a
+// state made of the variable.
+uint64_t randkey(uint64_t state) { return ZLMI_rand_next64(&state); }
 
 double reldiff(double a, double b) { return (a - b) / std::max({std::fabs(a), std::fabs(b), 1.0}); }
 
+bool approxeq(double a, double b)
+{
+  return std::fabs(a - b) <= 1e-9 + 1e-6 * std::max(std::fabs(a), std::fabs(b));
+}
+
 }  // namespace
 
-int32_t ZLMI_rens_run(ZLMI_zlmi *o)
+bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b)
+{
+  const double ca = redcost.empty() ? 0.0 : std::fabs(redcost[a]);
+  const double cb = redcost.empty() ? 0.0 : std::fabs(redcost[b]);
+  if (!approxeq(ca, cb)) return ca > cb;
+  return randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
+         randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(b) + seed));
+}
+
+int64_t ZLMI_rens_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, std::vector<double> &lb,
+                      std::vector<double> &ub)
 {
   const ZLMI_prob &p = o->prob;
-  if (o->hasinc || o->s.rensnodes <= 0 || o->rootsol.status != ZLMI_RELAX_OPTIMAL) {
-    ZLMI_heur_state(o).declined = true;
-    return ZLMI_RES_OK;
-  }
-  const std::vector<double> &x = o->rootsol.x, &d = o->rootsol.redcost;
   std::vector<int32_t> order;
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j]) order.push_back(j);
-  const uint64_t seed = static_cast<uint32_t>(o->s.seed);
-  auto cost = [&](int32_t j) { return d.empty() ? 0.0 : std::fabs(d[j]); };
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    const double ca = cost(a), cb = cost(b);
-    if (std::fabs(ca - cb) > 1e-9 + 1e-6 * std::max(ca, cb)) return ca > cb;
-    return randkey(seed + static_cast<uint32_t>(a + seed)) <
-           randkey(seed + static_cast<uint32_t>(b + seed));
-  });
-  std::vector<double> lb(o->glb), ub(o->gub);
+  const uint32_t seed = static_cast<uint32_t>(o->s.seed);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return ZLMI_rens_compare(redcost, seed, a, b); });
   const double limit = 0.9 * static_cast<double>(order.size());
   int64_t k = 0;
   for (int32_t j : order) {
@@ -171,6 +171,18 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     if (lb[j] > ub[j]) lb[j] = ub[j] = std::clamp(std::round(x[j]), o->glb[j], o->gub[j]);
     if (lb[j] == ub[j]) ++k;
   }
+  return k;
+}
+
+int32_t ZLMI_rens_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (o->hasinc || o->s.rensnodes <= 0 || o->rootsol.status != ZLMI_RELAX_OPTIMAL) {
+    ZLMI_heur_state(o).declined = true;
+    return ZLMI_RES_OK;
+  }
+  std::vector<double> lb(o->glb), ub(o->gub);
+  ZLMI_rens_fix(o, o->rootsol.x, o->rootsol.redcost, lb, ub);
   int64_t fixed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) {
@@ -182,6 +194,44 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
       ZLMI_heur_submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, {}, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
+}
+
+bool ZLMI_rins_compare(const ZLMI_zlmi *o, const std::vector<double> &x,
+                       const std::vector<double> &redcost, int32_t a, int32_t b)
+{
+  const double tol = o->s.feastol;
+  const double da = std::fabs(x[a] - o->incx[a]), db = std::fabs(x[b] - o->incx[b]);
+  if (std::fabs(da - db) > tol) return da < db;
+  auto score = [&](int32_t j, double dist) {
+    const double s = redcost.empty() ? 0.0 : std::fabs(redcost[j]);
+    return dist > tol ? -s : s;
+  };
+  const double sa = score(a, da), sb = score(b, db);
+  if (!approxeq(sa, sb)) return sa > sb;
+  const uint64_t salt = static_cast<uint64_t>(o->stats.solvednodes);
+  const uint32_t seed = static_cast<uint32_t>(o->s.seed);
+  return randkey(salt + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
+         randkey(salt + static_cast<uint32_t>(static_cast<uint32_t>(b) + seed));
+}
+
+int64_t ZLMI_rins_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, double fixfrac, std::vector<double> &lb,
+                      std::vector<double> &ub)
+{
+  const ZLMI_prob &p = o->prob;
+  std::vector<int32_t> order;
+  int64_t count = 0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) (lb[j] == ub[j] ? ++count : (order.push_back(j), count));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return ZLMI_rins_compare(o, x, redcost, a, b); });
+  const double limit = static_cast<double>(p.numint()) * fixfrac;
+  for (int32_t j : order) {
+    if (static_cast<double>(count) > limit) break;
+    lb[j] = ub[j] = std::clamp(std::floor(o->incx[j] + 0.5), o->glb[j], o->gub[j]);
+    ++count;
+  }
+  return count;
 }
 
 int32_t ZLMI_rins_run(ZLMI_zlmi *o)
@@ -201,33 +251,8 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
     st.declined = true;
     return ZLMI_RES_OK;
   }
-  // Candidates: the integer variables not fixed, where the relaxation
-  // agrees best with the incumbent first.
   std::vector<double> lb(o->glb), ub(o->gub);
-  std::vector<int32_t> order;
-  int64_t count = 0;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j]) (lb[j] == ub[j] ? ++count : (order.push_back(j), count));
-  const double tol = o->s.feastol;
-  const uint64_t salt = static_cast<uint64_t>(o->stats.solvednodes);
-  auto dist = [&](int32_t j) { return std::fabs(x[j] - o->incx[j]); };
-  auto score = [&](int32_t j) {
-    const double s = d.empty() ? 0.0 : std::fabs(d[j]);
-    return dist(j) > tol ? -s : s;
-  };
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    const double da = dist(a), db = dist(b);
-    if (std::fabs(da - db) > tol) return da < db;
-    const double sa = score(a), sb = score(b);
-    if (std::fabs(sa - sb) > 1e-9 + 1e-6 * std::max(std::fabs(sa), std::fabs(sb))) return sa > sb;
-    return randkey(salt + static_cast<uint32_t>(a + o->s.seed)) <
-           randkey(salt + static_cast<uint32_t>(b + o->s.seed));
-  });
-  for (int32_t j : order) {
-    if (static_cast<double>(count) > static_cast<double>(nint) * st.rinsfixfrac) break;
-    lb[j] = ub[j] = std::clamp(std::floor(o->incx[j] + 0.5), o->glb[j], o->gub[j]);
-    ++count;
-  }
+  ZLMI_rins_fix(o, x, d, st.rinsfixfrac, lb, ub);
   const double before = o->incobj;
   ZLMI_subresult sub;
   if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
@@ -250,14 +275,8 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
   return ZLMI_RES_OK;
 }
 
-namespace {
-
-// Breadth-first growth from the variables of start over the rows: each
-// variable reached gets its layer (start 0, then 1, 2, ...); the list holds
-// the variables reached after the start in discovery order. Stops when the
-// list holds more than limit entries or a layer comes out empty.
-std::vector<int32_t> crossovergrow(const ZLMI_prob &p, const std::vector<int32_t> &start,
-                                   double limit, std::vector<int32_t> *layer)
+std::vector<int32_t> ZLMI_crossover_grow(const ZLMI_prob &p, const std::vector<int32_t> &start,
+                                         double limit, std::vector<int32_t> *layer)
 {
   layer->assign(p.numvar, -1);
   for (int32_t j : start) (*layer)[j] = 0;
@@ -282,7 +301,32 @@ std::vector<int32_t> crossovergrow(const ZLMI_prob &p, const std::vector<int32_t
   return reached;
 }
 
-}  // namespace
+int64_t ZLMI_crossover_fix(const ZLMI_zlmi *o, const std::vector<double> &a,
+                           const std::vector<double> &b, std::vector<double> &lb,
+                           std::vector<double> &ub)
+{
+  const ZLMI_prob &p = o->prob;
+  std::vector<int32_t> differ;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] &&
+        std::fabs(a[j] - b[j]) > 1e-10 + 1e-6 * std::max(std::fabs(a[j]), std::fabs(b[j])))
+      differ.push_back(j);
+  const double nint = p.numint();
+  std::vector<int32_t> layer;
+  const std::vector<int32_t> reached = ZLMI_crossover_grow(p, differ, nint - 0.9 * nint, &layer);
+  int64_t fixedhere = 0;
+  // Fixes j; false once the count before this fixing had reached 90 %.
+  auto fix = [&](int32_t j) {
+    lb[j] = ub[j] = std::clamp(std::round(a[j]), o->glb[j], o->gub[j]);
+    return static_cast<double>(fixedhere++) < 0.9 * nint;
+  };
+  bool go = true;
+  for (int32_t j = 0; j < p.numvar && go; ++j)
+    if (p.isint[j] && layer[j] == -1) go = fix(j);
+  for (auto it = reached.rbegin(); it != reached.rend() && go; ++it)
+    if (p.isint[*it] && layer[*it] >= 1) go = fix(*it);
+  return fixedhere;
+}
 
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
 {
@@ -296,29 +340,12 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
     st.declined = true;
     return ZLMI_RES_OK;
   }
-  const uint32_t seed = static_cast<uint32_t>(st.rounds + o->s.seed);
+  // The seed moves with the restarts and the rounds of the search.
+  const uint32_t seed = static_cast<uint32_t>(o->restart.count + st.rounds + o->s.seed);
   const uint32_t t = ZLMI_rand_next(seed);
   const std::vector<double> &a = *sols[0], &b = *sols[1 + t % (sols.size() - 1)];
-  std::vector<int32_t> differ;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j] &&
-        std::fabs(a[j] - b[j]) > 1e-10 + 1e-6 * std::max(std::fabs(a[j]), std::fabs(b[j])))
-      differ.push_back(j);
-  const double nint = p.numint();
-  std::vector<int32_t> layer;
-  const std::vector<int32_t> reached = crossovergrow(p, differ, nint - 0.9 * nint, &layer);
   std::vector<double> lb(o->glb), ub(o->gub);
-  int64_t fixedhere = 0;
-  // Fixes j; false once the count before this fixing had reached 90 %.
-  auto fix = [&](int32_t j) {
-    lb[j] = ub[j] = std::clamp(std::round(a[j]), o->glb[j], o->gub[j]);
-    return static_cast<double>(fixedhere++) < 0.9 * nint;
-  };
-  bool go = true;
-  for (int32_t j = 0; j < p.numvar && go; ++j)
-    if (p.isint[j] && layer[j] == -1) go = fix(j);
-  for (auto it = reached.rbegin(); it != reached.rend() && go; ++it)
-    if (p.isint[*it] && layer[*it] >= 1) go = fix(*it);
+  ZLMI_crossover_fix(o, a, b, lb, ub);
   int64_t fixed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;

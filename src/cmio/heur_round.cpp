@@ -38,16 +38,39 @@ struct slacks {
       down[i] = act[i] - p.rlo[i];
     }
   }
-  void shift(const ZLMI_prob &p, int32_t j, double delta)
-  {
-    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
-      up[p.colind[k]] -= p.colval[k] * delta;
-      down[p.colind[k]] += p.colval[k] * delta;
-    }
-  }
 };
 
-bool ziround(const ZLMI_zlmi *o, std::vector<double> &x)
+}  // namespace
+
+void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
+                        double *up, double *down)
+{
+  x[j] = value + delta;
+  for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+    up[p.colind[k]] -= p.colval[k] * delta;
+    down[p.colind[k]] += p.colval[k] * delta;
+  }
+}
+
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
+                               double *x, double *up, double *down, posset *violated,
+                               posset *fractional)
+{
+  const double delta = v - x[j];
+  x[j] = v;
+  for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+    const int32_t i = p.colind[k];
+    up[i] -= p.colval[k] * delta;
+    down[i] += p.colval[k] * delta;
+    if (up[i] < -s.feastol || down[i] < -s.feastol)
+      violated->add(i);
+    else
+      violated->remove(i);
+  }
+  if (p.isint[j] && frac(v) < s.inttol) fractional->remove(j);
+}
+
+bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
 {
   const ZLMI_prob &p = o->prob;
   const double inttol = o->s.inttol;
@@ -83,8 +106,7 @@ bool ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       if (fd <= fu && fd < f0 - 1e-5 && dn >= 1e-5 &&
           (std::fabs(fu - fd) > smalltol || p.c[j] <= 0))
         delta = -dn;
-      x[j] = v + delta;
-      sl.shift(p, j, delta);
+      ZLMI_ziround_shift(p, j, x.data(), v, delta, sl.up.data(), sl.down.data());
       if (frac(x[j]) < inttol) ++fixed;
       shifted = true;
     }
@@ -96,6 +118,8 @@ bool ziround(const ZLMI_zlmi *o, std::vector<double> &x)
   }
   return false;
 }
+
+namespace {
 
 // The row-repair rounding of "round" (shift false) and "shift".
 class roundrepair {
@@ -167,18 +191,8 @@ private:
 
   void setvalue(int32_t j, double v)
   {
-    const double delta = v - x_[j];
-    x_[j] = v;
-    for (int64_t k = p_.colbeg[j]; k < p_.colbeg[j + 1]; ++k) {
-      const int32_t i = p_.colind[k];
-      sl_.up[i] -= p_.colval[k] * delta;
-      sl_.down[i] += p_.colval[k] * delta;
-      if (isviolated(i))
-        violated_.add(i);
-      else
-        violated_.remove(i);
-    }
-    if (p_.isint[j] && frac(v) < o_->s.inttol) fractional_.remove(j);
+    ZLMI_roundrepair_setvalue(o_->s, p_, j, v, x_.data(), sl_.up.data(), sl_.down.data(),
+                              &violated_, &fractional_);
   }
 
   // The fractional variable with the most locks in one direction, rounded
@@ -329,6 +343,12 @@ bool ZLMI_sol_lockround(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_h
   return true;
 }
 
+bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x,
+                          bool shift)
+{
+  return roundrepair(o, st, x, shift).run();
+}
+
 int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &relaxx,
                            bool polish)
 {
@@ -337,8 +357,8 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
   bool rounded = false;
   switch (kind) {
   case ZLMI_HEUR_SIMPLEROUND: rounded = ZLMI_sol_lockround(o->prob, o->s, st, x.data()); break;
-  case ZLMI_HEUR_ZIROUND: rounded = ziround(o, x); break;
-  default: rounded = roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT).run(); break;
+  case ZLMI_HEUR_ZIROUND: rounded = ZLMI_sol_ziround(o, x); break;
+  default: rounded = ZLMI_sol_roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT); break;
   }
   if (rounded && polish) {
     std::vector<double> y(x);
@@ -349,4 +369,26 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
     if (o->prob.isint[j] && frac(x[j]) < o->s.inttol) x[j] = std::nearbyint(x[j]);
   if (ZLMI_prob_maxviol(o->prob, x.data()) > o->s.feastol) return ZLMI_RES_OK;
   return ZLMI_heur_offer(o, kind, x);
+}
+
+int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polish);
+}
+
+// The slack-based roundings read only the linear rows: a conic problem
+// keeps them off.
+int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polish);
+}
+
+int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polish);
+}
+
+int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polish);
 }

@@ -35,262 +35,287 @@
 namespace {
 
 constexpr double smalltol = 1e-6;
+constexpr double inf = std::numeric_limits<double>::infinity();
 
-class shiftprop {
-public:
-  explicit shiftprop(ZLMI_zlmi *o)
-      : o_(o),
-        p_(o->prob),
-        tau_(o->s.feastol),
-        lb_(o->glb),
-        ub_(o->gub),
-        dir_(p_.numvar, 0),
-        x_(p_.numvar, 0.0),
-        lbslack_(p_.numcon),
-        ubslack_(p_.numcon)
-  {
-    const int64_t nnz = static_cast<int64_t>(p_.rowind.size());
-    worklimit_ = std::max<int64_t>(500000000, 10 * nnz);
-    ZLMI_auxprob_init(&aux_, o->s);
+int32_t nviolated(const ZLMI_heurtrivial *ht) { return ht->nlbviolated + ht->nubviolated; }
+
+// Moves the slacks of row i by an activity change delta, keeping the
+// counts of violated sides.
+void moveslack(ZLMI_heurtrivial *ht, int32_t i, double delta)
+{
+  const double tau = ht->tau;
+  if (std::isfinite(ht->lbslacks[i])) {
+    const bool was = ht->lbslacks[i] < -tau;
+    ht->lbslacks[i] += delta;
+    ht->nlbviolated += (ht->lbslacks[i] < -tau) - was;
   }
-  ~shiftprop()
-  {
-    ZLMI_heur_state(o_).h[ZLMI_HEUR_SHIFTPROP].work += work_;
-    ZLMI_auxprob_free(&aux_);
+  if (std::isfinite(ht->ubslacks[i])) {
+    const bool was = ht->ubslacks[i] < -tau;
+    ht->ubslacks[i] -= delta;
+    ht->nubviolated += (ht->ubslacks[i] < -tau) - was;
   }
-  shiftprop(const shiftprop &) = delete;
-  shiftprop &operator=(const shiftprop &) = delete;
+}
 
-  int32_t run()
-  {
-    const ZLMI_heurstate &st = ZLMI_heur_state(o_);
-    const int32_t nint = p_.numint();
-    if (p_.numvar - nint > 10000 && p_.numvar - nint > 0.9 * p_.numvar) return ZLMI_RES_OK;
-    for (int32_t j = 0; j < p_.numvar; ++j) {
-      if (!p_.isint[j]) continue;
-      if (std::isfinite(lb_[j]) && st.downlocks[j] <= st.uplocks[j])
-        dir_[j] = 1;
-      else if (std::isfinite(ub_[j]))
-        dir_[j] = -1;
-      else
-        return ZLMI_RES_OK;
-      x_[j] = dir_[j] > 0 ? lb_[j] : ub_[j];
-    }
-    computeslacks();
-    std::vector<int32_t> key(p_.numvar, 0);
-    for (int32_t i = 0; i < p_.numcon; ++i) {
-      const int32_t sides = (lbslack_[i] < -tau_) + (ubslack_[i] < -tau_);
-      if (sides)
-        for (int64_t k = p_.rowbeg[i]; k < p_.rowbeg[i + 1]; ++k) key[p_.rowind[k]] += sides;
-    }
-    std::vector<int32_t> order;
-    for (int32_t j = 0; j < p_.numvar; ++j)
-      if (p_.isint[j]) order.push_back(j);
-    auto len = [&](int32_t j) { return p_.colbeg[j + 1] - p_.colbeg[j]; };
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return key[a] != key[b] ? key[a] > key[b] : len(a) > len(b);
-    });
-    int32_t best = nviolated();
-    const int32_t initial = nviolated();
-    int64_t stallwork = 0, fixings = 0, failures = 0;
-    // The repair search needs finite domains for every variable of a row.
-    repairable_ = true;
-    for (int32_t i = 0; i < p_.numcon && repairable_; ++i)
-      for (int64_t k = p_.rowbeg[i]; k < p_.rowbeg[i + 1]; ++k)
-        if (!std::isfinite(lb_[p_.rowind[k]]) || !std::isfinite(ub_[p_.rowind[k]])) {
-          repairable_ = false;
-          break;
-        }
-    if (repairable_) ZLMI_auxprob_attach(&aux_, p_, o_->glb.data(), o_->gub.data());
-    for (int32_t j : order) {
-      if (nviolated() == 0) break;
-      // At the rate so far, would the whole budget remove half of the
-      // initial violations?
-      const bool hopeless = work_ > 5000000 && initial >= 101 &&
-                            initial - static_cast<double>(worklimit_) * (initial - nviolated()) /
-                                          static_cast<double>(work_) >
-                                0.5 * initial;
-      if (work_ > worklimit_ || (fixings >= 100 && failures > 0.75 * fixings) ||
-          stallwork > worklimit_ / 10 || hopeless || ZLMI_heur_timeout(o_))
-        break;
-      if (lb_[j] == ub_[j]) continue;
-      const int64_t w0 = work_;
-      ++fixings;
-      const double v = std::clamp(x_[j] + dir_[j] * shiftvalue(j), lb_[j], ub_[j]);
-      const std::vector<double> savelb(lb_), saveub(ub_);
-      lb_[j] = ub_[j] = v;
-      if (!propagate() && !repair()) {
-        ++failures;
-        lb_ = savelb;
-        ub_ = saveub;
-        double l = lb_[j], u = ub_[j];
-        if (std::fabs(l - v) <= smalltol)
-          l += 1;
-        else if (std::fabs(u - v) <= smalltol)
-          u -= 1;
-        if (l > u) return ZLMI_RES_OK;
-        if (l != lb_[j] || u != ub_[j]) {
-          lb_[j] = l;
-          ub_[j] = u;
-          if (!propagate() && !repair()) return ZLMI_RES_OK;
-        }
-      }
-      movepoint();
-      const int32_t now = nviolated();
-      if (now < best) {
-        best = now;
-        stallwork = 0;
-      } else {
-        stallwork += work_ - w0;
-      }
-    }
-    if (nviolated() != 0) return ZLMI_RES_OK;
-    // Continuous variables at a bound; the offer solves for them with the
-    // integer variables fixed.
-    std::vector<double> point(x_);
-    for (int32_t j = 0; j < p_.numvar; ++j)
-      if (!p_.isint[j])
-        point[j] = std::isfinite(lb_[j]) ? lb_[j] : std::isfinite(ub_[j]) ? ub_[j] : 0.0;
-    if (int32_t r = ZLMI_heur_offer(o_, ZLMI_HEUR_SHIFTPROP, point)) return r;
-    return ZLMI_heur_trypoint(o_, ZLMI_HEUR_SHIFTPROP, point);
-  }
+bool propagate(ZLMI_heurtrivial *ht)
+{
+  const ZLMI_prob &p = *ht->prob;
+  ht->work += static_cast<int64_t>(p.rowind.size()) + p.numvar;
+  return ZLMI_prob_propagate(p, ht->owner->s, ht->lb.data(), ht->ub.data(), nullptr);
+}
 
-private:
-  int32_t nviolated() const { return nlb_ + nub_; }
+// The repair search on the box that propagation left (when no domain of
+// it is empty); on success the repaired box, propagated, is the new
+// domain.
+bool repair(ZLMI_heurtrivial *ht)
+{
+  if (!ht->repairable || ht->work > ht->worklimit) return false;
+  const int32_t n = ht->prob->numvar;
+  for (int32_t j = 0; j < n; ++j)
+    if (ht->lb[j] > ht->ub[j]) return false;
+  std::vector<double> tlb(ht->lb), tub(ht->ub);
+  bool satisfied = false;
+  ht->aux.work = 0;
+  ZLMI_auxprob_repair(&ht->aux, &tlb, &tub, &satisfied,
+                      std::max<int64_t>(0, ht->worklimit - ht->work));
+  ht->work += ht->aux.work;
+  if (!satisfied) return false;
+  ht->lb = std::move(tlb);
+  ht->ub = std::move(tub);
+  return propagate(ht);
+}
 
-  // Slacks of the integer point with the continuous variables at their most
-  // favourable bounds: lbslack = activity range top - lower bound, ubslack =
-  // upper bound - activity range bottom.
-  void computeslacks()
-  {
-    nlb_ = nub_ = 0;
-    for (int32_t i = 0; i < p_.numcon; ++i) {
-      double lo = 0.0, hi = 0.0;
-      for (int64_t k = p_.rowbeg[i]; k < p_.rowbeg[i + 1]; ++k) {
-        const int32_t j = p_.rowind[k];
-        const double a = p_.rowval[k];
-        if (p_.isint[j]) {
-          lo += a * x_[j];
-          hi += a * x_[j];
-        } else {
-          lo += a > 0 ? a * o_->glb[j] : a * o_->gub[j];
-          hi += a > 0 ? a * o_->gub[j] : a * o_->glb[j];
-        }
-      }
-      work_ += p_.rowbeg[i + 1] - p_.rowbeg[i];
-      lbslack_[i] = std::isfinite(p_.rlo[i]) && !std::isnan(hi) ? hi - p_.rlo[i] : inf;
-      ubslack_[i] = std::isfinite(p_.rup[i]) && !std::isnan(lo) ? p_.rup[i] - lo : inf;
-      nlb_ += lbslack_[i] < -tau_;
-      nub_ += ubslack_[i] < -tau_;
-    }
-  }
+// Whether, past 5e6 units and with more than 100 violated sides at the
+// start, the rate so far would not remove half of them within the budget.
+bool hopeless(const ZLMI_heurtrivial *ht)
+{
+  const double v = ht->ninitialviolated;
+  return ht->work > 5000000 && ht->ninitialviolated >= 101 &&
+         v - static_cast<double>(ht->worklimit) * (v - nviolated(ht)) /
+                     static_cast<double>(ht->work) >
+             0.5 * v;
+}
 
-  void moveslack(int32_t i, double delta)
-  {
-    if (std::isfinite(lbslack_[i])) {
-      const bool was = lbslack_[i] < -tau_;
-      lbslack_[i] += delta;
-      nlb_ += (lbslack_[i] < -tau_) - was;
-    }
-    if (std::isfinite(ubslack_[i])) {
-      const bool was = ubslack_[i] < -tau_;
-      ubslack_[i] -= delta;
-      nub_ += (ubslack_[i] < -tau_) - was;
-    }
-  }
-
-  // Propagation may move the bound an integer variable's value sits on.
-  void movepoint()
-  {
-    for (int32_t j = 0; j < p_.numvar; ++j) {
-      if (!p_.isint[j]) continue;
-      const double v = dir_[j] > 0 ? lb_[j] : ub_[j];
-      if (v == x_[j]) continue;
-      for (int64_t k = p_.colbeg[j]; k < p_.colbeg[j + 1]; ++k)
-        moveslack(p_.colind[k], p_.colval[k] * (v - x_[j]));
-      work_ += p_.colbeg[j + 1] - p_.colbeg[j];
-      x_[j] = v;
-    }
-    work_ += p_.numvar;
-  }
-
-  // The repair search on the box that propagation left (when no domain of
-  // it is empty); on success the repaired box, propagated, is the new
-  // domain.
-  bool repair()
-  {
-    if (!repairable_ || work_ > worklimit_) return false;
-    for (int32_t j = 0; j < p_.numvar; ++j)
-      if (lb_[j] > ub_[j]) return false;
-    std::vector<double> tlb(lb_), tub(ub_);
-    bool satisfied = false;
-    aux_.work = 0;
-    ZLMI_auxprob_repair(&aux_, &tlb, &tub, &satisfied, std::max<int64_t>(0, worklimit_ - work_));
-    work_ += aux_.work;
-    if (!satisfied) return false;
-    lb_ = std::move(tlb);
-    ub_ = std::move(tub);
-    return propagate();
-  }
-
-  bool propagate()
-  {
-    work_ += static_cast<int64_t>(p_.rowind.size()) + p_.numvar;
-    return ZLMI_prob_propagate(p_, o_->s, lb_.data(), ub_.data(), nullptr);
-  }
-
-  // The smallest shift away from the starting bound that leaves the fewest
-  // violated row sides.
-  double shiftvalue(int32_t j)
-  {
-    std::vector<std::pair<double, int32_t>> pairs;
-    const double width = ub_[j] - lb_[j];
-    for (int64_t k = p_.colbeg[j]; k < p_.colbeg[j + 1]; ++k) {
-      const int32_t i = p_.colind[k];
-      const double f = p_.colval[k] * dir_[j];
-      const double su = ubslack_[i], sl = lbslack_[i];
-      if (std::isfinite(su)) {
-        if (su < -tau_ && f < 0) pairs.push_back({std::ceil(su / f - smalltol), -1});
-        if (su >= -tau_ && f > 0) pairs.push_back({std::floor(su / f + smalltol) + 1, 1});
-      }
-      if (std::isfinite(sl)) {
-        if (sl < -tau_ && f > 0) pairs.push_back({std::ceil(-sl / f - smalltol), -1});
-        if (sl >= -tau_ && f < 0) pairs.push_back({std::floor(smalltol - sl / f) + 1, 1});
-      }
-    }
-    work_ += 2 * (p_.colbeg[j + 1] - p_.colbeg[j]) + static_cast<int64_t>(pairs.size());
-    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                               [&](const auto &pr) { return pr.first - width > tau_; }),
-                pairs.end());
-    std::sort(pairs.begin(), pairs.end());
-    int32_t c = 0, b = 0;
-    double best = 0.0, prev = 0.0;
-    for (const auto &[s, d] : pairs) {
-      if (s > prev && c < b) {
-        b = c;
-        best = prev;
-      }
-      c += d;
-      prev = s;
-    }
-    if (c < b) best = prev;
-    return std::max(best, 0.0);
-  }
-
-  static constexpr double inf = std::numeric_limits<double>::infinity();
-  ZLMI_zlmi *o_;
-  const ZLMI_prob &p_;
-  double tau_;
-  std::vector<double> lb_, ub_;
-  std::vector<int32_t> dir_;
-  std::vector<double> x_, lbslack_, ubslack_;
-  int32_t nlb_ = 0, nub_ = 0;
-  int64_t work_ = 0, worklimit_ = 0;
-  ZLMI_auxprob aux_;
-  bool repairable_ = false;
-};
+// Fixes j by its shift and propagates; an infeasible fixing is repaired,
+// else undone with the fixed value excluded when it was an end of the
+// domain. False when that too fails: the search ends.
+bool fix(ZLMI_heurtrivial *ht, int32_t j)
+{
+  ++ht->nfixings;
+  const double v = std::clamp(ht->x[j] + ht->shiftsign[j] * ZLMI_heurtrivial_shiftvalue(ht, j),
+                              ht->lb[j], ht->ub[j]);
+  const std::vector<double> savelb(ht->lb), saveub(ht->ub);
+  ht->lb[j] = ht->ub[j] = v;
+  if (propagate(ht) || repair(ht)) return true;
+  ++ht->nfailures;
+  ht->lb = savelb;
+  ht->ub = saveub;
+  double l = ht->lb[j], u = ht->ub[j];
+  if (std::fabs(l - v) <= smalltol)
+    l += 1;
+  else if (std::fabs(u - v) <= smalltol)
+    u -= 1;
+  if (l > u) return false;
+  if (l == ht->lb[j] && u == ht->ub[j]) return true;
+  ht->lb[j] = l;
+  ht->ub[j] = u;
+  return propagate(ht) || repair(ht);
+}
 
 }  // namespace
+
+void ZLMI_heurtrivial_setup(ZLMI_heurtrivial *ht)
+{
+  const ZLMI_prob &p = *ht->prob;
+  ht->lb = ht->owner->glb;
+  ht->ub = ht->owner->gub;
+  ht->shiftsign.assign(p.numvar, 0);
+  ht->x.assign(p.numvar, 0.0);
+  const int64_t nnz = static_cast<int64_t>(p.rowind.size());
+  ht->worklimit = std::max<int64_t>(500000000, 10 * nnz);
+}
+
+void ZLMI_heurtrivial_init(ZLMI_heurtrivial *ht, ZLMI_zlmi *o)
+{
+  ht->owner = o;
+  ht->prob = &o->prob;
+  ht->tau = o->s.feastol;
+  ht->lbslacks.assign(o->prob.numcon, 0.0);
+  ht->ubslacks.assign(o->prob.numcon, 0.0);
+  ZLMI_auxprob_init(&ht->aux, o->s);
+  ZLMI_heurtrivial_setup(ht);
+}
+
+void ZLMI_heurtrivial_release(ZLMI_heurtrivial *ht) { ZLMI_auxprob_free(&ht->aux); }
+
+void ZLMI_heurtrivial_free(ZLMI_heurtrivial *ht)
+{
+  if (ht->owner) ZLMI_heur_state(ht->owner).h[ZLMI_HEUR_SHIFTPROP].work += ht->work;
+  ZLMI_heurtrivial_release(ht);
+  *ht = ZLMI_heurtrivial{};
+}
+
+bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht)
+{
+  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_heurstate &st = ZLMI_heur_state(ht->owner);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    if (std::isfinite(ht->lb[j]) && st.downlocks[j] <= st.uplocks[j])
+      ht->shiftsign[j] = 1;
+    else if (std::isfinite(ht->ub[j]))
+      ht->shiftsign[j] = -1;
+    else
+      return false;
+    ht->x[j] = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
+  }
+  // Slacks of the integer point with the continuous variables at their
+  // most favourable bounds: lbslack = activity range top - lower bound,
+  // ubslack = upper bound - activity range bottom.
+  ht->nlbviolated = ht->nubviolated = 0;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    double lo = 0.0, hi = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      if (p.isint[j]) {
+        lo += a * ht->x[j];
+        hi += a * ht->x[j];
+      } else {
+        lo += a > 0 ? a * ht->lb[j] : a * ht->ub[j];
+        hi += a > 0 ? a * ht->ub[j] : a * ht->lb[j];
+      }
+    }
+    ht->work += p.rowbeg[i + 1] - p.rowbeg[i];
+    ht->lbslacks[i] = std::isfinite(p.rlo[i]) && !std::isnan(hi) ? hi - p.rlo[i] : inf;
+    ht->ubslacks[i] = std::isfinite(p.rup[i]) && !std::isnan(lo) ? p.rup[i] - lo : inf;
+    ht->nlbviolated += ht->lbslacks[i] < -ht->tau;
+    ht->nubviolated += ht->ubslacks[i] < -ht->tau;
+  }
+  return true;
+}
+
+std::vector<int32_t> ZLMI_heurtrivial_sortorder(const ZLMI_heurtrivial *ht)
+{
+  const ZLMI_prob &p = *ht->prob;
+  std::vector<int32_t> key(p.numvar, 0);
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const int32_t sides = (ht->lbslacks[i] < -ht->tau) + (ht->ubslacks[i] < -ht->tau);
+    if (sides)
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) key[p.rowind[k]] += sides;
+  }
+  std::vector<int32_t> order;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) order.push_back(j);
+  auto len = [&](int32_t j) { return p.colbeg[j + 1] - p.colbeg[j]; };
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return key[a] != key[b] ? key[a] > key[b] : len(a) > len(b);
+  });
+  return order;
+}
+
+double ZLMI_heurtrivial_shiftvalue(ZLMI_heurtrivial *ht, int32_t j)
+{
+  const ZLMI_prob &p = *ht->prob;
+  const double tau = ht->tau;
+  std::vector<std::pair<double, int32_t>> pairs;
+  const double width = ht->ub[j] - ht->lb[j];
+  for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+    const int32_t i = p.colind[k];
+    const double f = p.colval[k] * ht->shiftsign[j];
+    const double su = ht->ubslacks[i], sl = ht->lbslacks[i];
+    if (std::isfinite(su)) {
+      if (su < -tau && f < 0) pairs.push_back({std::ceil(su / f - smalltol), -1});
+      if (su >= -tau && f > 0) pairs.push_back({std::floor(su / f + smalltol) + 1, 1});
+    }
+    if (std::isfinite(sl)) {
+      if (sl < -tau && f > 0) pairs.push_back({std::ceil(-sl / f - smalltol), -1});
+      if (sl >= -tau && f < 0) pairs.push_back({std::floor(smalltol - sl / f) + 1, 1});
+    }
+  }
+  ht->work += 2 * (p.colbeg[j + 1] - p.colbeg[j]) + static_cast<int64_t>(pairs.size());
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [&](const auto &pr) { return pr.first - width > tau; }),
+              pairs.end());
+  std::sort(pairs.begin(), pairs.end());
+  int32_t c = 0, b = 0;
+  double best = 0.0, prev = 0.0;
+  for (const auto &[s, d] : pairs) {
+    if (s > prev && c < b) {
+      b = c;
+      best = prev;
+    }
+    c += d;
+    prev = s;
+  }
+  if (c < b) best = prev;
+  return std::max(best, 0.0);
+}
+
+void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht)
+{
+  // Propagation may move the bound an integer variable's value sits on.
+  const ZLMI_prob &p = *ht->prob;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j]) continue;
+    const double v = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
+    if (v == ht->x[j]) continue;
+    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k)
+      moveslack(ht, p.colind[k], p.colval[k] * (v - ht->x[j]));
+    ht->work += p.colbeg[j + 1] - p.colbeg[j];
+    ht->x[j] = v;
+  }
+  ht->work += p.numvar;
+}
+
+int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
+{
+  ZLMI_zlmi *o = ht->owner;
+  const ZLMI_prob &p = *ht->prob;
+  const int32_t ncont = p.numvar - p.numint();
+  if (ncont > 10000 && ncont > 0.9 * p.numvar) return ZLMI_RES_OK;
+  if (!ZLMI_heurtrivial_transform(ht)) return ZLMI_RES_OK;
+  const std::vector<int32_t> order = ZLMI_heurtrivial_sortorder(ht);
+  int32_t best = nviolated(ht);
+  ht->ninitialviolated = nviolated(ht);
+  ht->stallwork = 0;
+  // The repair search needs finite domains for every variable of a row.
+  ht->repairable = true;
+  for (int32_t i = 0; i < p.numcon && ht->repairable; ++i)
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      if (!std::isfinite(ht->lb[p.rowind[k]]) || !std::isfinite(ht->ub[p.rowind[k]])) {
+        ht->repairable = false;
+        break;
+      }
+  if (ht->repairable) ZLMI_auxprob_attach(&ht->aux, p, o->glb.data(), o->gub.data());
+  for (int32_t j : order) {
+    if (nviolated(ht) == 0) break;
+    if (ht->work > ht->worklimit || (ht->nfixings >= 100 && ht->nfailures > 0.75 * ht->nfixings) ||
+        ht->stallwork > ht->worklimit / 10 || hopeless(ht) || ZLMI_heur_timeout(o))
+      break;
+    if (ht->lb[j] == ht->ub[j]) continue;
+    const int64_t w0 = ht->work;
+    if (!fix(ht, j)) return ZLMI_RES_OK;
+    ZLMI_heurtrivial_updateslacks(ht);
+    const int32_t now = nviolated(ht);
+    if (now < best) {
+      best = now;
+      ht->stallwork = 0;
+    } else {
+      ht->stallwork += ht->work - w0;
+    }
+  }
+  if (nviolated(ht) != 0) return ZLMI_RES_OK;
+  // Continuous variables at a bound; the offer solves for them with the
+  // integer variables fixed.
+  std::vector<double> point(ht->x);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!p.isint[j])
+      point[j] = std::isfinite(ht->lb[j]) ? ht->lb[j] : std::isfinite(ht->ub[j]) ? ht->ub[j] : 0.0;
+  if (int32_t r = ZLMI_heur_offer(o, ZLMI_HEUR_SHIFTPROP, point)) return r;
+  return ZLMI_heur_trypoint(o, ZLMI_HEUR_SHIFTPROP, point);
+}
+
+void ZLMI_heurtrivial_runtask(ZLMI_heurtrivial *ht) { ht->result = ZLMI_heurtrivial_run(ht); }
 
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o)
 {
@@ -298,5 +323,12 @@ int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o)
     ZLMI_heur_state(o).declined = true;
     return ZLMI_RES_OK;
   }
-  return shiftprop(o).run();
+  // Freed on every path, an exception of the run included.
+  struct owned {
+    ZLMI_heurtrivial ht;
+    ~owned() { ZLMI_heurtrivial_free(&ht); }
+  } h;
+  ZLMI_heurtrivial_init(&h.ht, o);
+  ZLMI_heurtrivial_runtask(&h.ht);
+  return h.ht.result;
 }

@@ -44,9 +44,9 @@ void move(const ZLMI_prob &p, int32_t j, double v, std::vector<double> &x, std::
   x[j] = v;
 }
 
-// Sweeps moving each variable to the bound that lowers the summed violation
-// of its rows.
-void repair(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act)
+}  // namespace
+
+void ZLMI_heur_repair(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act)
 {
   const ZLMI_prob &p = o->prob;
   for (int32_t sweep = 0; sweep < maxsweeps; ++sweep) {
@@ -69,9 +69,7 @@ void repair(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act
   }
 }
 
-// Sweeps moving variables, cheapest objective gain first, to the bound that
-// improves the objective when the summed violation does not grow.
-void oneopt(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act)
+void ZLMI_heur_oneopt(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act)
 {
   const ZLMI_prob &p = o->prob;
   constexpr double smalltol = 1e-6;
@@ -105,8 +103,6 @@ void oneopt(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act
   }
 }
 
-}  // namespace
-
 double ZLMI_heur_rowviol(double act, double lo, double up)
 {
   return std::max({act - up, lo - act, 0.0});
@@ -137,10 +133,10 @@ int32_t ZLMI_heur_trypoint(ZLMI_zlmi *o, int32_t id, std::vector<double> &x, boo
   std::vector<double> act(p.numcon);
   ZLMI_prob_activities(p, x.data(), act.data());
   if (!allrowshold(p, act, o->s.feastol)) {
-    repair(o, x, act);
+    ZLMI_heur_repair(o, x, act);
     if (!allrowshold(p, act, o->s.feastol)) return ZLMI_RES_OK;
   }
-  if (polish) oneopt(o, x, act);
+  if (polish) ZLMI_heur_oneopt(o, x, act);
   return ZLMI_heur_offer(o, id, x);
 }
 
@@ -159,17 +155,22 @@ int32_t ZLMI_heur_trivial(ZLMI_zlmi *o)
         break;
       case 1: v = std::isfinite(l[j]) ? l[j] : 0.0; break;
       case 2: v = std::isfinite(u[j]) ? u[j] : 0.0; break;
-      default:  // the bound the fewer rows block moving away from
-        if (st.uplocks[j] < st.downlocks[j])
-          v = std::isfinite(u[j]) ? u[j] : 0.0;
-        else
-          v = std::isfinite(l[j]) ? l[j] : 0.0;
+      default: break;  // the locks' point, below
       }
       x[j] = v;
     }
+    if (point == 3) ZLMI_prob_setlockpoint(o, st, x);
     if (int32_t r = ZLMI_heur_trypoint(o, ZLMI_HEUR_TRIVIAL, x)) return r;
   }
   return ZLMI_RES_OK;
+}
+
+void ZLMI_prob_setlockpoint(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x)
+{
+  for (int32_t j = 0; j < o->prob.numvar; ++j) {
+    const double b = st.uplocks[j] < st.downlocks[j] ? o->gub[j] : o->glb[j];
+    if (std::isfinite(b)) x[j] = b;
+  }
 }
 
 int32_t ZLMI_heur_relaxtrial(ZLMI_zlmi *o, const std::vector<double> &x)

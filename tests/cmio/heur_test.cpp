@@ -336,6 +336,34 @@ TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
   }
 }
 
+TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
+{
+  // The pump alone from the root relaxation of public instances (as read):
+  // its rounding fixes the variables one at a time inside the propagated
+  // bounds, and whatever it offers meets the problem.
+  struct Case {
+    const char *file;
+    bool finds;
+  };
+  // Plain random rounding found points on egout and mod008 only.
+  const Case cases[] = {{"miplib3/p0033.mps.gz", false}, {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/egout.mps.gz", true},  {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", true}, {"miplib3/p0201.mps.gz", false},
+                        {"miplib3/mod008.mps.gz", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    prepare([&](ZLMtask_t t) {
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2);
+    });
+    solveroot();
+    ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+    EXPECT_EQ(o->hasinc, c.finds);
+    checkincumbents("feasibility pump");
+  }
+}
+
 TEST_F(Heur, OfferRejectsPointsThatMissTheProblem)
 {
   const Model m = setcover(5, 10, 12);
@@ -391,6 +419,226 @@ TEST_F(Heur, LockRoundingNeedsAFreeDirection)
   EXPECT_EQ(x[0], 2.0);
   x = {2.5, 1.5};
   EXPECT_FALSE(ZLMI_sol_lockround(o->prob, o->s, st, x.data()));
+}
+
+TEST_F(Heur, RowRepairEndsAtARowWithoutFractionalHelpShiftMovesAnotherVariable)
+{
+  // x integer, y and z continuous: y - z >= 1 is violated at the start and
+  // holds no fractional variable, x + y <= 10 locks x upwards. "round"
+  // gives up at that row; "shift" raises y by the row's deficit (z is at
+  // its lower bound and cannot fall), then rounds x down, away from its lock.
+  Model m;
+  m.addvar(1, 0, 5, true);
+  m.addvar(1, 0, 10, false);
+  m.addvar(1, 0, 10, false);
+  m.addrow({0, 1, -1}, 1, inf);
+  m.addrow({1, 1, 0}, -inf, 10);
+  const std::vector<double> start = {1.5, 0, 0};
+  const struct {
+    bool shift;
+    bool rounded;
+    std::vector<double> x;
+  } cases[] = {{false, false, start}, {true, true, {1, 1, 0}}};
+  for (const auto &c : cases) {
+    prepare(m);
+    std::vector<double> x(start);
+    EXPECT_EQ(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, c.shift), c.rounded)
+        << c.shift;
+    EXPECT_EQ(x, c.x) << c.shift;
+    ASSERT_EQ((c.shift ? ZLMI_heur_shift : ZLMI_heur_roundrows)(o.get(), start, false),
+              ZLMI_RES_OK);
+    EXPECT_EQ(o->hasinc, c.rounded) << c.shift;
+    if (o->hasinc) EXPECT_EQ(o->incx, c.x);
+    checkincumbents(c.shift ? "shift" : "round");
+  }
+}
+
+TEST_F(Heur, ShiftOfAnUnboundedVariableStopsAtTheCap)
+{
+  // y >= 1e12 + z from 0: the shift is limited to the cap max(1e10, 1.05 x
+  // largest start value), and a variable at the cap shifts no further.
+  Model m;
+  m.addvar(0, 0, inf, false);
+  m.addvar(0, 0, 1, false);
+  m.addrow({1, -1}, 1e12, inf);
+  prepare(m);
+  std::vector<double> x = {0, 0};
+  EXPECT_FALSE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, true));
+  EXPECT_EQ(x, (std::vector<double>{1e10, 0}));
+}
+
+TEST_F(Heur, ZiRoundShiftsWithinSlacksAndBreaksTiesByTheObjective)
+{
+  // One free integer at 1.5 (a loose row): both shifts reach an integer,
+  // so the objective decides, up for c > 0 and down for c <= 0. Two
+  // integers at 1.5 in x0 + x1 = 3 have no slack and stay fractional.
+  for (const auto &[c, want] : {std::pair{1.0, 2.0}, std::pair{0.0, 1.0}, std::pair{-1.0, 1.0}}) {
+    Model m;
+    m.addvar(c, 0, 3, true);
+    m.addvar(0, 0, 1, false);
+    m.addrow({1, 1}, -inf, 10);
+    prepare(m);
+    std::vector<double> x = {1.5, 0};
+    EXPECT_TRUE(ZLMI_sol_ziround(o.get(), x)) << c;
+    EXPECT_EQ(x[0], want) << c;
+  }
+  Model m;
+  m.addvar(1, 0, 5, true);
+  m.addvar(1, 0, 5, true);
+  m.addrow({1, 1}, 3, 3);
+  prepare(m);
+  std::vector<double> x = {1.5, 1.5};
+  EXPECT_FALSE(ZLMI_sol_ziround(o.get(), x));
+  EXPECT_EQ(x, (std::vector<double>{1.5, 1.5}));
+  std::vector<double> up = {0.0}, down = {0.0};
+  ZLMI_ziround_shift(o->prob, 0, x.data(), 1.5, 0.5, up.data(), down.data());
+  EXPECT_EQ(x[0], 2.0);
+  EXPECT_EQ(up[0], -0.5);
+  EXPECT_EQ(down[0], 0.5);
+}
+
+TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
+{
+  // x0 is locked downwards only (x0 - x2 >= 1), so the locks' point puts it
+  // at its upper bound; x1 is free and x2 has no finite lower bound: both
+  // keep their values.
+  Model m;
+  m.addvar(0, 0, 4, true);
+  m.addvar(1, -inf, inf, false);
+  m.addvar(0, -inf, -3, false);
+  m.addvar(1, 0, 4, true);
+  m.addrow({1, 0, -1, 0}, 1, inf);
+  prepare(m);
+  std::vector<double> x = {0, 7, -5, 0};
+  ZLMI_prob_setlockpoint(o.get(), ZLMI_heur_state(o.get()), x);
+  EXPECT_EQ(x, (std::vector<double>{4, 7, -5, 0}));
+  // Polishing moves x3 (c = 1, no rows) to its lower bound and never moves
+  // x0, whose objective coefficient is 0.
+  x = {2, 7, -5, 3};
+  std::vector<double> act(o->prob.numcon);
+  ZLMI_prob_activities(o->prob, x.data(), act.data());
+  ZLMI_heur_oneopt(o.get(), x, act);
+  EXPECT_EQ(x[0], 2);
+  EXPECT_EQ(x[3], 0);
+  EXPECT_DOUBLE_EQ(act[0], x[0] - x[2]);
+}
+
+TEST_F(Heur, LocalSearchJumpsToIntegerBreakpointsAndScoresTheViolationRemoved)
+{
+  // 2 x + y >= 5 from (0, 0): the integer x meets the row at ceil(2.5) = 3,
+  // the continuous y at 5; each jump removes its weighted distance. The
+  // free z has no rows: it keeps its value and scores nothing.
+  Model m;
+  m.addvar(1, 0, 10, true);
+  m.addvar(1, 0, 10, false);
+  m.addvar(0, -inf, inf, false);
+  m.addrow({2, 1, 0}, 5, inf);
+  prepare(m);
+  ZLMI_feasls ls;
+  ZLMI_feasls_init(&ls, o.get());
+  ls.values = {0, 0, 7};
+  ls.weights.assign(1, 1.0);
+  ZLMI_prob_activities(o->prob, ls.values.data(), ls.activities.data());
+  const double jumps[] = {3, 5, 7}, scores[] = {3, 5, 0};
+  for (int32_t j = 0; j < 3; ++j) {
+    ls.jumpvalues[j] = ZLMI_feasls_jumpvalue(&ls, j);
+    EXPECT_EQ(ls.jumpvalues[j], jumps[j]) << j;
+    ZLMI_feasls_updatescore(&ls, j);
+    EXPECT_EQ(ls.scores[j], scores[j]) << j;
+    EXPECT_EQ(ls.candidates.has(j), scores[j] > 0) << j;
+  }
+  EXPECT_EQ(ZLMI_feasls_pickcandidate(&ls, 25), 1);
+  ls.violated.add(0);
+  ls.violation = 5.0;
+  ZLMI_feasls_jump(&ls, 1);
+  EXPECT_EQ(ls.values[1], 5.0);
+  EXPECT_EQ(ls.activities[0], 5.0);
+  EXPECT_EQ(ls.violation, 0.0);
+  EXPECT_TRUE(ls.violated.empty());
+  EXPECT_FALSE(ls.candidates.has(1));  // at its jump value, nothing left to remove
+  ZLMI_feasls_free(&ls);
+}
+
+TEST_F(Heur, LocalSearchWithSeedZeroRaisesWeightsAndTakesTheFirstViolatedRow)
+{
+  Model m;
+  for (int32_t j = 0; j < 4; ++j) m.addvar(1, 0, 5, true);
+  m.addrow({1, 1, 0, 0}, 3, inf);
+  m.addrow({0, 0, 1, 1}, 2, inf);
+  prepare(m, [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_SEED, 0); });
+  ZLMI_feasls ls;
+  ZLMI_feasls_init(&ls, o.get());
+  ls.weights.assign(2, 1.0);
+  ZLMI_prob_activities(o->prob, ls.values.data(), ls.activities.data());
+  for (int32_t i = 0; i < 2; ++i) ls.violated.add(i);
+  for (int32_t j = 0; j < 4; ++j) ls.jumpvalues[j] = ZLMI_feasls_jumpvalue(&ls, j);
+  // No candidates yet: both rows gain weight, every draw is 0, so the
+  // first violated row is taken and its first best-scored variable.
+  EXPECT_EQ(ZLMI_feasls_pickviolated(&ls), 0);
+  EXPECT_EQ(ls.weights, (std::vector<double>{2, 2}));
+  EXPECT_EQ(ls.scores, (std::vector<double>{6, 6, 4, 4}));
+  ZLMI_feasls_free(&ls);
+  // A whole run ends feasible, and with a solution in the pool it does
+  // nothing more.
+  ASSERT_EQ(ZLMI_heur_feasls(o.get()), ZLMI_RES_OK);
+  ASSERT_TRUE(o->hasinc);
+  checkincumbents("feasibility local search");
+  const int64_t work = ZLMI_heur_state(o.get()).h[ZLMI_HEUR_FEASLS].work;
+  EXPECT_GT(work, 0);
+  ASSERT_EQ(ZLMI_heur_feasls(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_FEASLS].work, work);
+}
+
+TEST_F(Heur, ShiftAndPropagateStartsAtABoundAndShiftsToTheFewestViolatedSides)
+{
+  // x0 in [-inf, 7] starts at 7 and shifts down; the binary x1 with as
+  // many down- as up-locks starts at 0; the rows hold at that start, so
+  // the point is built without a fixing.
+  Model m;
+  m.addvar(1, -inf, 7, true);
+  m.addvar(1, 0, 1, true);
+  m.addrow({1, 1}, -inf, 9);
+  m.addrow({1, -1}, -inf, 7);
+  prepare(m);
+  ZLMI_heurtrivial ht;
+  ZLMI_heurtrivial_init(&ht, o.get());
+  ASSERT_EQ(ZLMI_heurtrivial_run(&ht), ZLMI_RES_OK);
+  EXPECT_EQ(ht.shiftsign, (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(ht.nfixings, 0);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("shift and propagate");
+  ZLMI_heurtrivial_free(&ht);
+  // The shift walk of x from 0: x + y >= 3 is met at 3, 2 x + y >= 8 at 4
+  // and x - y <= 6 is lost at 7; 4 leaves the fewest violated sides.
+  Model w;
+  w.addvar(0, 0, 10, true);
+  w.addvar(0, 0, 10, true);
+  w.addrow({1, 1}, 3, inf);
+  w.addrow({1, -1}, -inf, 6);
+  w.addrow({2, 1}, 8, inf);
+  prepare(w);
+  ZLMI_heurtrivial_init(&ht, o.get());
+  ht.shiftsign = {1, 1};
+  ht.lbslacks = {-3, inf, -8};
+  ht.ubslacks = {inf, 6, inf};
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 4.0);
+  // Narrowed to [0, 5], the shift past 5 is dropped: still 4; to [0, 3], 3.
+  ht.ub[0] = 5;
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 4.0);
+  ht.ub[0] = 3;
+  EXPECT_EQ(ZLMI_heurtrivial_shiftvalue(&ht, 0), 3.0);
+  ZLMI_heurtrivial_free(&ht);
+  // An integer variable without a finite bound: nothing is tried.
+  Model f;
+  f.addvar(1, -inf, inf, true);
+  f.addvar(1, 0, 1, true);
+  f.addrow({1, 1}, 1, 4);
+  prepare(f);
+  ZLMI_heurtrivial_init(&ht, o.get());
+  EXPECT_FALSE(ZLMI_heurtrivial_transform(&ht));
+  ASSERT_EQ(ZLMI_heurtrivial_run(&ht), ZLMI_RES_OK);
+  EXPECT_FALSE(o->hasinc);
+  ZLMI_heurtrivial_free(&ht);
 }
 
 TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
@@ -715,6 +963,64 @@ TEST_F(Heur, CrossoverImprovesOnTwoParents)
   EXPECT_LE(o->incobj, before - m.c[order[1]] + 1e-9);
   EXPECT_EQ(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_CROSSOVER].nsols, 1);
   checkincumbents("crossover");
+}
+
+TEST_F(Heur, RensNarrowsToFloorAndCeilingLargestReducedCostFirst)
+{
+  // 2.999995 is fixed at 3 (floor(3.000005) = ceil(2.999985) = 3), 2.5 is
+  // narrowed to [2, 3] and not counted, an integral value is fixed.
+  {
+    Model m;
+    for (int32_t j = 0; j < 3; ++j) m.addvar(1, 0, 5, true);
+    m.addrow({1, 1, 1}, -inf, 12);
+    prepare(m);
+    std::vector<double> lb(o->glb), ub(o->gub);
+    EXPECT_EQ(ZLMI_rens_fix(o.get(), {2.999995, 2.5, 1.0}, {}, lb, ub), 2);
+    EXPECT_EQ(lb, (std::vector<double>{3, 2, 1}));
+    EXPECT_EQ(ub, (std::vector<double>{3, 3, 1}));
+  }
+  // Twenty integral values: fixing goes on while at most 90 % (18) are
+  // fixed, so 19 are, and the one of smallest |reduced cost| stays free.
+  Model m;
+  std::vector<double> row(20, 1.0), x(20), d(20);
+  for (int32_t j = 0; j < 20; ++j) {
+    m.addvar(1, 0, 5, true);
+    x[j] = j % 5;
+    d[j] = (j % 2 ? -1.0 : 1.0) * (((j + 7) % 20) + 1);
+  }
+  m.addrow(row, -inf, 100);
+  prepare(m);
+  std::vector<double> lb(o->glb), ub(o->gub);
+  EXPECT_EQ(ZLMI_rens_fix(o.get(), x, d, lb, ub), 19);
+  const int32_t smallest = 13;  // (13 + 7) % 20 + 1 = 1
+  for (int32_t j = 0; j < 20; ++j) EXPECT_EQ(lb[j] == ub[j], j != smallest) << j;
+}
+
+TEST_F(Heur, CrossoverGrowsLayersOverRowsAndFixesAwayFromDisagreement)
+{
+  // A chain of rows x_i + x_{i+1} <= 1 over six binaries.
+  Model m;
+  for (int32_t j = 0; j < 6; ++j) m.addvar(-1, 0, 1, true);
+  for (int32_t i = 0; i < 5; ++i) {
+    std::vector<double> a(6, 0.0);
+    a[i] = a[i + 1] = 1.0;
+    m.addrow(a, -inf, 1);
+  }
+  prepare(m);
+  std::vector<int32_t> layer;
+  EXPECT_EQ(ZLMI_crossover_grow(o->prob, {0}, 10, &layer), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(layer, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  // With limit 2 the growth stops once the list holds three variables.
+  EXPECT_EQ(ZLMI_crossover_grow(o->prob, {0}, 2, &layer), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(layer, (std::vector<int32_t>{0, 1, 2, 3, -1, -1}));
+  // The parents differ in x0: the limit 6 - 5.4 lets the growth reach x1
+  // only; the unreached x2..x5 and then x1 are fixed at the best parent's
+  // values, x0 stays free.
+  const std::vector<double> a = {1, 0, 1, 0, 1, 0}, b = {0, 0, 1, 0, 1, 0};
+  std::vector<double> lb(o->glb), ub(o->gub);
+  EXPECT_EQ(ZLMI_crossover_fix(o.get(), a, b, lb, ub), 5);
+  EXPECT_EQ(lb, (std::vector<double>{0, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(ub, (std::vector<double>{1, 0, 1, 0, 1, 0}));
 }
 
 TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)

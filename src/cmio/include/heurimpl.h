@@ -14,6 +14,8 @@
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
+#include "cmio/include/posset.h"
+#include "cmio/include/repair.h"
 #include "zolma.h"
 
 enum ZLMI_heurid_e : int32_t {
@@ -197,6 +199,18 @@ double ZLMI_var_violationdelta(const ZLMI_prob &p, int32_t j, const double *act,
                                double g);
 // A row's violation max(a - u, l - a, 0).
 double ZLMI_heur_rowviol(double act, double lo, double up);
+// The repair pass of point completion: at most 6 sweeps moving each
+// variable in turn to the bound (upper first) that lowers the summed
+// violation of its rows; act follows x.
+void ZLMI_heur_repair(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act);
+// The polishing pass: at most 6 sweeps over the variables, cheapest
+// objective gain first, moving each to the bound that improves the
+// objective when the summed violation grows by at most 1e-6.
+void ZLMI_heur_oneopt(const ZLMI_zlmi *o, std::vector<double> &x, std::vector<double> &act);
+// The locks' point: a variable with fewer up-locks than down-locks at its
+// upper bound, every other at its lower bound; one whose chosen bound is
+// infinite keeps its value.
+void ZLMI_prob_setlockpoint(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x);
 
 // The heuristics.
 int32_t ZLMI_heur_trivial(ZLMI_zlmi *o);
@@ -207,6 +221,33 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
 // Lock rounding in place; true when every fractional integer was rounded.
 bool ZLMI_sol_lockround(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_heurstate &st,
                         double *x);
+// The four roundings as the node calls them, on the relaxation point x
+// (polish: before the search has branched). "zi round", "round" and
+// "shift" do nothing on a conic problem.
+int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish);
+// ZI round in place: fractional integer variables shifted within the
+// slacks of their rows (and their bounds) towards an integer, in at most
+// 11 passes while the number left fractional falls by 30% a pass; true
+// when every variable met in the last pass became integral.
+bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x);
+// Sets x[j] = value + delta and moves the up-slacks (upper bound -
+// activity) and down-slacks (activity - lower bound) of j's rows with it.
+void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
+                        double *up, double *down);
+// The row-repair rounding of "round" (shift false) and "shift" in place;
+// true when no integer variable is fractional and no row violated.
+bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x,
+                          bool shift);
+// One value change of the row repair: x[j] = v, the slacks of j's rows
+// moved, each of those rows entered into or taken out of violated, and j
+// taken out of fractional when v is within the integrality tolerance of
+// an integer.
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
+                               double *x, double *up, double *down, posset *violated,
+                               posset *fractional);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
 // node with bounds lb, ub and relaxation point x; the four dives by name.
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
@@ -253,10 +294,147 @@ zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLM
                                               double inttol);
 int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o);
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
+
+// Shift-and-propagate (before the root relaxation), on a copy of the
+// bounds: every integer variable starts at one of its bounds and is only
+// shifted away from it, the continuous ones leave their most favourable
+// contribution as room in the rows.
+struct ZLMI_heurtrivial {
+  ZLMI_zlmi *owner = nullptr;
+  const ZLMI_prob *prob = nullptr;
+  double tau = 1e-6;
+  std::vector<double> lb, ub;  // the working domain, propagated
+  // By variable: +1 shifted up from its lower bound, -1 down from its
+  // upper bound, 0 continuous; and the value of an integer variable.
+  std::vector<int32_t> shiftsign;
+  std::vector<double> x;
+  // By row: range top - lower bound and upper bound - range bottom
+  // (infinite for an absent side), and the counts of the sides below -tau.
+  std::vector<double> lbslacks, ubslacks;
+  int32_t nlbviolated = 0, nubviolated = 0;
+  int64_t work = 0, worklimit = 0, stallwork = 0;
+  int32_t nfixings = 0, nfailures = 0, ninitialviolated = 0;
+  bool repairable = false;  // every variable of a row has a finite domain
+  ZLMI_auxprob aux;         // the repair search
+  int32_t result = 0;       // the last run's ZLMI_res_e
+};
+// Sized for the owner's problem (setup: the domain copy and the budget of
+// 10 work units per nonzero, at least 5e8).
+void ZLMI_heurtrivial_init(ZLMI_heurtrivial *ht, ZLMI_zlmi *o);
+void ZLMI_heurtrivial_setup(ZLMI_heurtrivial *ht);
+// One attempt; a point without violated sides is offered (its continuous
+// part solved with the integers fixed) and completed. OK also when none.
+int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht);
+// The run with its result kept in result, for a runner of parallel tasks.
+void ZLMI_heurtrivial_runtask(ZLMI_heurtrivial *ht);
+// Adds the work to the heuristic's record and frees the repair search.
+void ZLMI_heurtrivial_free(ZLMI_heurtrivial *ht);
+void ZLMI_heurtrivial_release(ZLMI_heurtrivial *ht);
+// The starting bound of every integer variable (the lower one unless it
+// has more down-locks than up-locks, or it is infinite) and the slacks
+// there; false when an integer variable has no finite bound.
+bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht);
+// The integer variables, those in more violated sides first, then those
+// of longer columns.
+std::vector<int32_t> ZLMI_heurtrivial_sortorder(const ZLMI_heurtrivial *ht);
+// The smallest shift of j away from its starting bound that leaves the
+// fewest violated row sides (0 when none improves).
+double ZLMI_heurtrivial_shiftvalue(ZLMI_heurtrivial *ht, int32_t j);
+// Moves every integer variable to its starting-side bound of the
+// propagated domain, the slacks and counts with it.
+void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht);
 int32_t ZLMI_heur_feasls(ZLMI_zlmi *o);
+
+// The feasibility local search (before the root relaxation): from a point
+// of bounds it moves one variable at a time to its jump value, the value
+// that minimises the weighted violation of its rows with the others held;
+// violated rows gain weight while no move helps.
+struct ZLMI_feasls {
+  ZLMI_zlmi *owner = nullptr;
+  const ZLMI_prob *prob = nullptr;
+  double tau = 1e-6;  // feasibility tolerance of the rows
+  // By variable: the current point, the value each would jump to and the
+  // weighted violation that jump removes.
+  std::vector<double> values, jumpvalues, scores;
+  std::vector<double> weights, activities;  // by row
+  posset candidates{0};                     // variables of positive score
+  posset violated{0};                       // rows beyond the tolerance
+  std::vector<int64_t> mark;                // handled-variable stamps of one step
+  int64_t stamp = 0;
+  double violation = 0.0;  // summed violation of the violated rows
+  int64_t work = 0, worklimit = 0;
+  uint64_t randstate = 0;
+  int64_t stallwork = 0;  // work since violation last fell by more than 1e-6
+  int32_t result = 0;     // the last run's ZLMI_res_e
+};
+// Sized for the owner's problem; the random state is the optimizer's seed
+// and the budget 10 work units per nonzero, at least 5e8.
+void ZLMI_feasls_init(ZLMI_feasls *ls, ZLMI_zlmi *o);
+// One search; a point without violation (below 1e-6) is offered and passed
+// through point completion. OK also when nothing was found.
+int32_t ZLMI_feasls_run(ZLMI_feasls *ls);
+// The run with its result kept in result, for a runner of parallel tasks.
+void ZLMI_feasls_runtask(ZLMI_feasls *ls);
+void ZLMI_feasls_free(ZLMI_feasls *ls);
+// The jump value of j: the first minimiser, other than its value, of the
+// weighted distances beyond the points where its rows' sides are met
+// (integer breakpoints for an integer variable), within its bounds.
+double ZLMI_feasls_jumpvalue(ZLMI_feasls *ls, int32_t j);
+// The weighted violation of j's row sides that the jump to jumpvalues[j]
+// removes; one side met at t with weight w, from x to jump.
+double ZLMI_feasls_score(ZLMI_feasls *ls, int32_t j);
+double ZLMI_feasls_sidescore(double w, double t, double x, double jump, bool opensup);
+// Refreshes j's score and its membership of the candidates.
+void ZLMI_feasls_updatescore(ZLMI_feasls *ls, int32_t j);
+// The best-scored of k candidates sampled at random (all of them in list
+// order when there are at most k).
+int32_t ZLMI_feasls_pickcandidate(ZLMI_feasls *ls, int32_t k);
+// With no candidate: every violated row gains weight 1, the scores of
+// their variables are refreshed, and the best-scored variable of a random
+// violated row is taken (-1 with none violated).
+int32_t ZLMI_feasls_pickviolated(ZLMI_feasls *ls);
+// Moves j to its jump value, keeping activities, violation and the
+// violated rows, then refreshes j's jump value and the scores of every
+// variable sharing a row with it.
+void ZLMI_feasls_jump(ZLMI_feasls *ls, int32_t j);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
 int32_t ZLMI_rins_run(ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
+// RENS's narrowing of the integer variables in lb, ub around the root
+// relaxation point x: larger |reduced cost| first (ties within 1e-6
+// relative and 1e-9 absolute by a random key of the variable and the
+// seed), each to [floor(x + 1e-5), ceil(x - 1e-5)] while at most 90 % of
+// the integer variables have been fixed by it; answers how many it fixed.
+int64_t ZLMI_rens_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, std::vector<double> &lb,
+                      std::vector<double> &ub);
+bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b);
+// RINS's fixings in lb, ub: the unfixed integer variables at the
+// incumbent's (rounded) values, those whose relaxation value x is closest
+// to it first, while the fixed integer variables are at most fixfrac of
+// them; answers the number of fixed integer variables.
+int64_t ZLMI_rins_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
+                      const std::vector<double> &redcost, double fixfrac, std::vector<double> &lb,
+                      std::vector<double> &ub);
+// RINS's order: the smaller distance to the incumbent first (beyond the
+// feasibility tolerance), then the larger |reduced cost| (negated for a
+// variable that disagrees), then a random key of the variable.
+bool ZLMI_rins_compare(const ZLMI_zlmi *o, const std::vector<double> &x,
+                       const std::vector<double> &redcost, int32_t a, int32_t b);
+// Breadth-first growth from the variables of start over the rows: each
+// variable reached gets its layer (start 0, then 1, 2, ...); the list holds
+// the variables reached after the start in discovery order. Stops when the
+// list holds more than limit entries or a layer comes out empty.
+std::vector<int32_t> ZLMI_crossover_grow(const ZLMI_prob &p, const std::vector<int32_t> &start,
+                                         double limit, std::vector<int32_t> *layer);
+// Crossover's fixings in lb, ub from the best solution a and another one
+// b: the integer variables the growth from their disagreements does not
+// reach, then the reached ones from the last back (never the
+// disagreements), at a's values, until 90 % of the integer variables are
+// fixed; answers the number fixed.
+int64_t ZLMI_crossover_fix(const ZLMI_zlmi *o, const std::vector<double> &a,
+                           const std::vector<double> &b, std::vector<double> &lb,
+                           std::vector<double> &ub);
 
 // What a neighbourhood sub-problem gave.
 struct ZLMI_subresult {
