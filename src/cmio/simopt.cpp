@@ -496,11 +496,16 @@ bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *
   return true;
 }
 
-void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
+int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
 {
+  if (j < 0 || j >= so->n + numrows(so) || static_cast<size_t>(j) >= so->lb.size())
+    return SIM_RES_INVALID_INDEX;
+  if (std::isnan(lower) || std::isnan(upper) || lower > upper || lower == inf || upper == -inf)
+    return SIM_RES_INCONSISTENT_BOUND;
   so->lb[j] = lower;
   so->ub[j] = upper;
   invalidate(so);
+  return SIM_RES_OK;
 }
 
 void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n) { so->maxiter = n < 0 ? -1 : n; }

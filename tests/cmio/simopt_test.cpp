@@ -3,6 +3,7 @@
 // refused with their message before anything is allocated for them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -399,7 +400,14 @@ TEST_F(SimFile, BasisInverseRowsAndBoundChanges)
   EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);
   EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -7.5, 1e-9);
   // x2 <= 1: x1 = 2 by the cut, x0 = 1 by the first row: -1 - 2 - 3 = -6.
-  ZLMI_simopt_putbound(&so, 2, 0.0, 1.0);
+  // Columns that do not exist and crossing bounds are refused unchanged.
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 6, 0.0, 1.0), SIM_RES_INVALID_INDEX);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, -1, 0.0, 1.0), SIM_RES_INVALID_INDEX);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, 1.0, 0.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, std::nan(""), 1.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_TRUE(ZLMI_simopt_binvrow(&so, 0, &ind, &val));
+  EXPECT_EQ(so.ub[2], 2.0);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, 0.0, 1.0), SIM_RES_OK);
   EXPECT_FALSE(ZLMI_simopt_binvrow(&so, 0, &ind, &val));
   ZLMI_simopt_solve(&so, -1.0);
   EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);

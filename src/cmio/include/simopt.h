@@ -118,8 +118,10 @@ bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head);
 bool ZLMI_simopt_binvrow(ZLMI_simopt *so, int32_t p, std::vector<int32_t> *ind,
                          std::vector<double> *val);
 // New bounds of column j (a variable or a slack), infinite where absent; a
-// slack's bounds last until the cut rows change.
-void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
+// slack's bounds last until the cut rows change. SIM_RES_INVALID_INDEX for
+// a j that is no column, SIM_RES_INCONSISTENT_BOUND for finite bounds that
+// cross or a NaN; nothing changes then.
+int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
 // The next solves take at most n iterations each (negative: no limit).
 void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n);
 // Engine double setting i of the list 0 TOL_DSYS, 1 TOL_PSYS, 2 TOL_X,
