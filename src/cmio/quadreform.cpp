@@ -29,6 +29,41 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 
+// Whether v is an integer up to rounding in its last digits.
+bool nearint(double v)
+{
+  return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v));
+}
+
+// Continuous variables that the linear equations hold integer: in a row
+// a x + sum a_k y_k = b whose other variables are all integer, x is integer
+// when every a_k / a and b / a is. A variable made integer may make others
+// so, until nothing changes.
+void impliedintegers(const ZLMI_prob &prob, std::vector<int32_t> *types)
+{
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = 0; i < prob.numcon; ++i) {
+      if (!prob.rowlinear[i] || prob.rlo[i] != prob.rup[i] || !std::isfinite(prob.rlo[i])) continue;
+      int32_t cont = -1, ncont = 0;
+      double a = 0.0;
+      for (int64_t k = prob.rowbeg[i]; k < prob.rowbeg[i + 1]; ++k)
+        if ((*types)[prob.rowind[k]] != ZLM_VAR_TYPE_INT && prob.rowval[k] != 0.0) {
+          cont = prob.rowind[k];
+          a = prob.rowval[k];
+          ++ncont;
+        }
+      if (ncont != 1 || !nearint(prob.rlo[i] / a)) continue;
+      bool integral = true;
+      for (int64_t k = prob.rowbeg[i]; integral && k < prob.rowbeg[i + 1]; ++k)
+        if (prob.rowind[k] != cont) integral = nearint(prob.rowval[k] / a);
+      if (!integral) continue;
+      (*types)[cont] = ZLM_VAR_TYPE_INT;
+      changed = true;
+    }
+  }
+}
+
 // Step 1: bounds and keys of the task, tightened by propagation over its
 // linear rows when that proves nothing infeasible.
 int32_t tightenbounds(ZLMI_qrun *run)
@@ -66,6 +101,7 @@ int32_t tightenbounds(ZLMI_qrun *run)
                  : run->bl[j] == run->bu[j] ? ZLM_BK_FX
                                             : ZLM_BK_RA;
   }
+  impliedintegers(prob, &run->types);
   return ZLMI_RES_OK;
 }
 

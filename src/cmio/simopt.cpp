@@ -14,9 +14,15 @@
 #include <mutex>
 #include <new>
 
+#include "cmio/include/miomem.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/opti.h"
+#include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
+#include "simng/task.h"
 #include "zolma.h"
 
 // The factored basis of the last solve, kept for tableau rows until the
@@ -70,7 +76,9 @@ void build(ZLMI_simopt *so)
   so->sub.reserve(p.colind.size() + cutrow.size() + m + q);
   so->val.reserve(p.colind.size() + cutrow.size() + m + q);
   for (int32_t j = 0; j < n; ++j) {
+    // Entries of rows beyond the loaded ones are left out.
     for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+      if (p.colind[k] >= m) continue;
       so->sub.push_back(p.colind[k]);
       so->val.push_back(p.colval[k]);
     }
@@ -131,8 +139,44 @@ void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, cons
   // the unscaled problem decides optimality and uses the combined tolerance.
   so->settings = simtask_settings{};
   so->settings.tol_check = std::min(1e-6, s.combinedtol);
+  so->settings.dpar[SIM_DPAR_TOL_X] = so->settings.tol_check;
+  so->settings.dpar[SIM_DPAR_TOL_S] = so->settings.tol_check;
   invalidate(so);
 }
+
+bool ZLMI_simopt_loadprob(ZLMI_simopt *so, const ZLMI_prob &prob,
+                          const std::vector<ZLMI_simcut> *cuts, int32_t m,
+                          const std::vector<uint8_t> *basis)
+{
+  if (m < -1 || m > prob.numcon) return false;
+  so->prob = &prob;
+  so->n = prob.numvar;
+  so->m = m < 0 ? prob.numcon : m;
+  so->cuts.clear();
+  so->c.assign(prob.c.begin(), prob.c.end());
+  so->lb.assign(prob.lb.begin(), prob.lb.end());
+  so->ub.assign(prob.ub.begin(), prob.ub.end());
+  so->c.resize(static_cast<size_t>(so->n) + so->m, 0.0);
+  so->lb.resize(static_cast<size_t>(so->n) + so->m, -inf);
+  so->ub.resize(static_cast<size_t>(so->n) + so->m, inf);
+  so->built = false;
+  so->varsta.clear();
+  invalidate(so);
+  if (cuts)
+    for (const ZLMI_simcut &cut : *cuts)
+      if (cut.ind.size() != cut.val.size() ||
+          !ZLMI_simopt_addcut(so, static_cast<int32_t>(cut.ind.size()), cut.ind.data(),
+                              cut.val.data(), cut.lo, cut.up)) {
+        std::vector<int32_t> all(so->cuts.size());
+        for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int32_t>(k);
+        ZLMI_simopt_removecuts(so, static_cast<int32_t>(all.size()), all.data());
+        return false;
+      }
+  ZLMI_simopt_setbasis(so, basis);
+  return true;
+}
+
+void ZLMI_simopt_destroy(ZLMI_simopt *so) { *so = ZLMI_simopt{}; }
 
 void ZLMI_simopt_setbounds(ZLMI_simopt *so, const double *lb, const double *ub)
 {
@@ -251,6 +295,13 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   const simlp_input in = input(so);
   const auto t0 = std::chrono::steady_clock::now();
   simtask_settings set = so->settings;
+  if (so->verbose) {
+    ZLMI_simopt_printstats(so);
+    // The engine's progress lines, printed while verbose stays on.
+    set.watch = simtask_progress_callback;
+    set.watchhandle = &so->verbose;
+    sysenv_setprintfunc(so->sys, 0, nullptr, ZLMI_simopt_printfunc);
+  }
   simtask_result r;
   so->iter = 0;
   so->dual_iter = 0;
@@ -296,7 +347,10 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
     so->trm = outoftime ? ZLMI_SIMTRM_MAX_TIME : ZLMI_SIMTRM_MAX_ITERATIONS;
     break;
   case SIM_RES_STALL: so->trm = ZLMI_SIMTRM_MAX_SETBACKS; break;
-  default: so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
+  case SIM_RES_USER_STOP: so->trm = ZLMI_SIMTRM_USER_CALLBACK; break;
+  default:
+    std::printf("Simplex exceton: %d\n", static_cast<int>(so->res));
+    so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
   }
   so->solsta = so->res == SIM_RES_OK || so->res == SIM_RES_MAX_ITER || so->res == SIM_RES_STALL
                    ? r.solsta
@@ -310,6 +364,7 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
     so->varsta = std::move(r.colsta);
   so->basisvalid = so->solsta == SIM_SOLSTA_OPTIMAL &&
                    so->varsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m);
+  if (so->verbose) ZLMI_simopt_printresult(so);
   return so->res;
 }
 
@@ -441,11 +496,16 @@ bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *
   return true;
 }
 
-void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
+int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
 {
+  if (j < 0 || j >= so->n + numrows(so) || static_cast<size_t>(j) >= so->lb.size())
+    return SIM_RES_INVALID_INDEX;
+  if (std::isnan(lower) || std::isnan(upper) || lower > upper || lower == inf || upper == -inf)
+    return SIM_RES_INCONSISTENT_BOUND;
   so->lb[j] = lower;
   so->ub[j] = upper;
   invalidate(so);
+  return SIM_RES_OK;
 }
 
 void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n) { so->maxiter = n < 0 ? -1 : n; }
@@ -456,17 +516,78 @@ double ZLMI_simopt_getdualobj(const ZLMI_simopt *so)
   return so->solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ? so->dobj : so->dobj + so->prob->cfix;
 }
 
+void ZLMI_simopt_putdparam(ZLMI_simopt *so, int32_t i, double value)
+{
+  static const int32_t table[] = {SIM_DPAR_TOL_DSYS,       SIM_DPAR_TOL_PSYS,    SIM_DPAR_TOL_X,
+                                  SIM_DPAR_TOL_S,          SIM_DPAR_TOL_X_RAY,   SIM_DPAR_TOL_S_RAY,
+                                  SIM_DPAR_TOL_INFEAS,     SIM_DPAR_TOL_COMP,    SIM_DPAR_MAX_TIME,
+                                  SIM_DPAR_MIN_PRIMAL_OBJ, SIM_DPAR_MAX_DUAL_OBJ};
+  if (i < 0 || i > 10) return;
+  simtask_settings &set = so->settings;
+  set.dpar[table[i]] = value;
+  // The run takes its tolerances from the knobs (simtask_settings_from_knobs).
+  if (i == 0) set.tol_s = value;
+  if (i == 1) set.tol_x = value;
+  if (i == 2 || i == 3)
+    set.tol_check = std::max(set.dpar[SIM_DPAR_TOL_X], set.dpar[SIM_DPAR_TOL_S]);
+  set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = set.dpar[SIM_DPAR_MAX_DUAL_OBJ] >= inf ? 1 : 0;
+}
+
+int32_t ZLMI_simopt_getvarsta(const ZLMI_simopt *so, int32_t j)
+{
+  const int32_t cols = so->n + numrows(so);
+  if (j < 0 || j >= cols || so->varsta.size() != static_cast<size_t>(cols) + numrows(so)) return 0;
+  switch (so->varsta[j]) {
+  case SIM_SB: return ZLM_SK_SUPBAS;
+  case SIM_UL: return ZLM_SK_UPR;
+  case SIM_LL: return ZLM_SK_LOW;
+  case SIM_EQ:
+    return static_cast<size_t>(j) < so->s.size() && so->s[j] < 0.0 ? ZLM_SK_UPR : ZLM_SK_LOW;
+  case SIM_BS: return ZLM_SK_BAS;
+  default: return 0;
+  }
+}
+
+void ZLMI_simopt_printfunc(void *, const char *text)
+{
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+void ZLMI_simopt_printstats(const ZLMI_simopt *so)
+{
+  const int32_t rows = numrows(so);
+  std::printf("Problem statistics:\n");
+  std::printf("  Variables: %d (original: %d, slack: %d)\n", so->n + rows, so->n, rows);
+  std::printf("  Constraints: %d\n", rows);
+  if (!so->varsta.empty()) {
+    const size_t cols = std::min(so->varsta.size(), static_cast<size_t>(so->n) + rows);
+    const auto basic = std::count(so->varsta.begin(), so->varsta.begin() + cols, SIM_BS);
+    std::printf("  Basic variables: %d\n", static_cast<int>(basic));
+  }
+}
+
+double ZLMI_simopt_getprimalobj(const ZLMI_simopt *so)
+{
+  double z = so->solsta == SIM_SOLSTA_DUAL_INFEAS_CER ? 0.0 : so->prob->cfix;
+  const size_t n = std::min(so->x.size(), static_cast<size_t>(so->n));
+  for (size_t j = 0; j < n; ++j) z += so->c[j] * so->x[j];
+  return z;
+}
+
+void ZLMI_simopt_printresult(const ZLMI_simopt *so)
+{
+  std::printf("Termination reason: %s\n", ZLMI_simopt_trmtext(so->trm));
+  std::printf("Solution status: %d\n", ZLMI_simopt_getsolsta(so));
+  std::printf("Primal objective value: %f\n", ZLMI_simopt_getprimalobj(so));
+  std::printf("Dual objective value: %f\n", ZLMI_simopt_getdualobj(so));
+  std::printf("Primal simplex iterations: %d\n", static_cast<int>(so->primal_iter));
+  std::printf("Dual simplex iterations: %d\n", static_cast<int>(so->dual_iter));
+}
+
 // ---- Problem files --------------------------------------------------------------------------
 
 namespace {
-
-// Numbers of the engine settings in a file: double settings 2 (primal
-// feasibility), 3 (dual feasibility), 11 (pivot) and 12 (final check); the
-// 64-bit setting 0 (iteration limit); 32-bit settings 0 (algorithm), 1
-// (number type), 2 (scaling) and 3 (refactorization interval).
-enum : int32_t { FILE_TOL_X = 2, FILE_TOL_S = 3, FILE_TOL_PIVOT = 11, FILE_TOL_CHECK = 12 };
-enum : int32_t { FILE_MAX_ITER = 0 };
-enum : int32_t { FILE_ALGORITHM = 0, FILE_STATETYPE = 1, FILE_SCALE = 2, FILE_REFACTOR = 3 };
 
 class sectionwriter {
 public:
@@ -613,15 +734,21 @@ void ZLMI_simopt_writetask(ZLMI_simopt *so, const char *path)
   w.put<int64_t>(so->dual_iter);
   w.put<int64_t>(so->primal_iter);
   w.flush(f, 10);
-  const simtask_settings &st = so->settings;
-  w.putarray(std::vector<int32_t>{FILE_TOL_X, FILE_TOL_S, FILE_TOL_PIVOT, FILE_TOL_CHECK});
-  w.putarray(std::vector<double>{st.tol_x, st.tol_s, st.tol_pivot, st.tol_check});
+  // The engine's settings as its table, numbered by table position.
+  const simtask_settings table = simtask_settings_from_knobs(so->settings);
+  const auto numbers = [](int32_t count) {
+    std::vector<int32_t> v(count);
+    for (int32_t k = 0; k < count; ++k) v[k] = k;
+    return v;
+  };
+  w.putarray(numbers(SIM_DPAR_COUNT));
+  w.putarray(table.dpar, SIM_DPAR_COUNT);
   w.flush(f, 11);
-  w.putarray(std::vector<int32_t>{FILE_MAX_ITER});
-  w.putarray(std::vector<int64_t>{st.max_iter});
+  w.putarray(numbers(SIM_LPAR_COUNT));
+  w.putarray(table.lpar, SIM_LPAR_COUNT);
   w.flush(f, 12);
-  w.putarray(std::vector<int32_t>{FILE_ALGORITHM, FILE_STATETYPE, FILE_SCALE, FILE_REFACTOR});
-  w.putarray(std::vector<int32_t>{st.algorithm, st.statetype, st.scale, st.refactor_freq});
+  w.putarray(numbers(SIM_IPAR_COUNT));
+  w.putarray(table.ipar, SIM_IPAR_COUNT);
   w.flush(f, 13);
   w.put<uint8_t>(so->hotstart_basis ? 1 : 0);
   w.flush(f, 14);
@@ -762,88 +889,148 @@ bool ZLMI_simopt_readtask(const char *path, ZLMI_simfile *file)
     std::printf("inconsistent problem data");
     return false;
   }
+  // Positions run over the number arrays; a number outside its group is
+  // passed over.
   simtask_settings &st = file->settings;
-  for (size_t k = 0; k < dnumbers.size(); ++k) {
-    if (dnumbers[k] == FILE_TOL_X) st.tol_x = dvalues[k];
-    if (dnumbers[k] == FILE_TOL_S) st.tol_s = dvalues[k];
-    if (dnumbers[k] == FILE_TOL_PIVOT) st.tol_pivot = dvalues[k];
-    if (dnumbers[k] == FILE_TOL_CHECK) st.tol_check = dvalues[k];
-  }
+  for (size_t k = 0; k < dnumbers.size(); ++k)
+    if (dnumbers[k] >= 0 && dnumbers[k] < SIM_DPAR_COUNT) st.dpar[dnumbers[k]] = dvalues[k];
   for (size_t k = 0; k < lnumbers.size(); ++k)
-    if (lnumbers[k] == FILE_MAX_ITER) st.max_iter = lvalues[k];
-  for (size_t k = 0; k < inumbers.size(); ++k) {
-    if (inumbers[k] == FILE_ALGORITHM) st.algorithm = ivalues[k] == SIM_ALG_PRIMAL;
-    if (inumbers[k] == FILE_STATETYPE) st.statetype = ivalues[k] == SIM_STATETYPE_R128;
-    if (inumbers[k] == FILE_SCALE) st.scale = ivalues[k] != 0;
-    if (inumbers[k] == FILE_REFACTOR) st.refactor_freq = std::max(1, ivalues[k]);
-  }
+    if (lnumbers[k] >= 0 && lnumbers[k] < SIM_LPAR_COUNT) st.lpar[lnumbers[k]] = lvalues[k];
+  for (size_t k = 0; k < inumbers.size(); ++k)
+    if (inumbers[k] >= 0 && inumbers[k] < SIM_IPAR_COUNT) st.ipar[inumbers[k]] = ivalues[k];
+  simtask_settings_engine(st);
   if (sized(file->codes, nv)) {
     std::printf("Hotsstart basis ? %d, Hotstart solution ? %d\n", file->hotstart_basis ? 1 : 0,
                 file->hotstart_solution ? 1 : 0);
-    if (!file->hotstart_basis) file->codes.clear();
   } else {
     file->codes.clear();
   }
   return true;
 }
 
-int32_t ZLMI_simopt_runfile(const char *path)
+simtask *ZLMI_simopt_newtask(sysenvt *sys, bufenv *buffers, bufenv *zbuffers, const char *file,
+                             int32_t line)
 {
-  sysenvt *sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (!sys) {
-    std::fputs("Failed to create sysenv\n", stderr);
-    std::abort();
-  }
-  ZLMI_simfile file;
-  bool read = false;
+  simtask *task = simtask_create(sys, buffers, zbuffers, file, line, nullptr);
+  if (!task) throw std::bad_alloc();
+  return task;
+}
+
+simtask *ZLMI_simopt_taskfromfile(const ZLMI_simfile &file, sysenvt *sys, bufenv *buffers,
+                                  bufenv *zbuffers)
+{
+  simtask *task = nullptr;
   try {
-    read = ZLMI_simopt_readtask(path, &file);
+    task = ZLMI_simopt_newtask(sys, buffers, zbuffers, __FILE__, __LINE__);
   } catch (const std::bad_alloc &) {
     std::printf("failed to allocate simtask");
+    return nullptr;
   }
-  if (!read) {
-    std::fprintf(stderr, "Failed to read simtask from file: %s\n", path);
-    sysenv_destroy(&sys);
-    return 0;
+  const int32_t nv = file.nvars, nc = file.ncons;
+  bool ok = task->new_problem(nc, nv, 0, file.colptr[nv]) == SIM_RES_OK &&
+            task->put_cfix(file.cfix) == SIM_RES_OK &&
+            task->append_cons(nc, file.rhs.data()) == SIM_RES_OK;
+  // The columns in file order, the last ncons the rows' slacks.
+  for (int32_t j = 0; ok && j < nv; ++j) {
+    const int64_t k0 = file.colptr[j];
+    const int32_t count = static_cast<int32_t>(file.colptr[j + 1] - k0);
+    ok = task->append_var(file.c[j], count, file.rows.data() + k0, file.vals.data() + k0,
+                          file.lb[j] > -inf, file.lb[j], file.ub[j] < inf, file.ub[j],
+                          j >= nv - nc ? 1 : 0, 0, 1) == SIM_RES_OK;
   }
-  std::printf("Optimizing simtask read from file: %s\n", path);
-  try {
-    simlp_input in;
-    in.m = file.ncons;
-    in.n = file.nvars;
-    in.colptr = file.colptr.data();
-    in.sub = file.rows.data();
-    in.val = file.vals.data();
-    in.c = file.c.data();
-    in.b = file.rhs.data();
-    in.bl = file.lb.data();
-    in.bu = file.ub.data();
-    // The statuses of the columns, the rows' logicals at 0.
-    std::vector<uint8_t> start;
-    if (!file.codes.empty()) {
-      start = file.codes;
-      for (uint8_t &code : start)
-        if (code > SIM_BS) code = SIM_LL;
-      start.resize(static_cast<size_t>(file.nvars) + file.ncons, SIM_EQ);
+  if (ok) {
+    simtask_settings_copy(file.settings, task->settings);
+    if (file.codes.size() == static_cast<size_t>(nv)) {
+      const bool sol = file.hotstart_solution;
+      const bool hasx = sol && file.x.size() == static_cast<size_t>(nv);
+      const bool hasys = sol && file.y.size() == static_cast<size_t>(nc) &&
+                         file.s.size() == static_cast<size_t>(nv);
+      ok = task->load_hotstart(file.hotstart_basis ? file.codes.data() : nullptr,
+                               hasx ? file.x.data() : nullptr, hasys ? file.y.data() : nullptr,
+                               hasys ? file.s.data() : nullptr) == SIM_RES_OK;
     }
-    simtask_result r;
-    const int32_t res =
-        simtask_optimize(sys, in, file.settings, start.empty() ? nullptr : start.data(), r);
-    uint32_t trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
-    if (res == SIM_RES_OK) trm = ZLMI_SIMTRM_OK;
-    if (res == SIM_RES_MAX_ITER) trm = ZLMI_SIMTRM_MAX_ITERATIONS;
-    if (res == SIM_RES_STALL) trm = ZLMI_SIMTRM_MAX_SETBACKS;
-    std::printf("Total simplex iterations: %lld\n", static_cast<long long>(r.iter));
-    std::printf("Optimization terminated with code: %d\n", static_cast<int>(trm));
-    std::printf("Simplex solution summary\n");
-    std::printf("  Termination reason: %s\n", ZLMI_simopt_trmtext(trm));
-    std::printf("  Solution status: %d\n", libsolsta(r.solsta));
-    std::printf("  Primal objective value: %.10e\n", r.pobj + file.cfix);
-    std::printf("  Dual objective value: %.10e\n", r.dobj + file.cfix);
-    std::printf("  Primal and dual residuals: %.1e %.1e\n", r.pviol, r.dviol);
-  } catch (const std::bad_alloc &) {
-    std::printf("Simplex exception: %d\n", static_cast<int>(SIM_RES_SPACE));
   }
+  if (!ok) {
+    std::printf("inconsistent problem data");
+    simtask_free(&task, __FILE__, __LINE__);
+    return nullptr;
+  }
+  return task;
+}
+
+namespace {
+
+[[noreturn]] void runfile_fail(const char *message)
+{
+  std::fputs(message, stderr);
+  std::abort();
+}
+
+}  // namespace
+
+int32_t ZLMI_simopt_runfile(const char *path)
+{
+  // The environments a mixed-integer run of the problem would have.
+  sysenvt *sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!sys) runfile_fail("Failed to create sysenv\n");
+  ZLMI_mem *mem = nullptr;
+  if (ZLMI_mem_create(&mem, nullptr) != ZLMI_RES_OK)
+    runfile_fail("Failed to create memory manager\n");
+  ZLMI_settings settings;
+  try {
+    settings = ZLMI_settings_create(42, 8, false, 0, ZLMI_NODESEL_AUTO);
+  } catch (const std::bad_alloc &) {
+    runfile_fail("Failed to create settings\n");
+  }
+  ZLMenv_t env = nullptr;
+  if (ZLM_makeenv(&env, nullptr) != ZLM_RES_OK)
+    runfile_fail("Failed to create ZOLMA environment\n");
+  ZLMI_optienv *optienv = nullptr;
+  if (ZLMI_optienv_create(env, &settings, &optienv) != ZLMI_RES_OK)
+    runfile_fail("Failed to create optienv\n");
+  bufenv *buffers = bufenv_create(sys, 16, 0);
+  bufenv *zbuffers = buffers ? bufenv_create(sys, 16, 1) : nullptr;
+  if (!buffers) std::fputs("Failed to create bufenv\n", stderr);
+  if (buffers && !zbuffers) std::fputs("Failed to create zbufenv\n", stderr);
+  if (buffers && zbuffers) {
+    ZLMI_simfile file;
+    simtask *task = nullptr;
+    try {
+      if (ZLMI_simopt_readtask(path, &file))
+        task = ZLMI_simopt_taskfromfile(file, sys, buffers, zbuffers);
+    } catch (const std::bad_alloc &) {
+      std::printf("failed to allocate simtask");
+    }
+    if (!task) {
+      std::fprintf(stderr, "Failed to read simtask from file: %s\n", path);
+    } else {
+      std::printf("Optimizing simtask read from file: %s\n", path);
+      uint8_t printall = 1;
+      task->put_callback(&printall, simtask_progress_callback);
+      task->callback.pending = 0;
+      sysenv_setprintfunc(sys, 0, nullptr, ZLMI_simopt_printfunc);
+      int32_t stop = SIM_TRME_END;
+      const int32_t r = task->optimize(&stop);
+      if (r != SIM_RES_OK) {
+        std::printf("Simplex exception: %d\n", static_cast<int>(r));
+      } else {
+        const int64_t *li = task->info.linf;
+        std::printf(
+            "Total simplex iterations: %lld\n",
+            static_cast<long long>(li[SIM_LINF_ITER_DUAL_PHASE1] + li[SIM_LINF_ITER_DUAL_PHASE2]));
+        std::printf("Optimization terminated with code: %d\n", static_cast<int>(stop));
+        const int32_t rs = task->print_solution_summary();
+        if (rs != SIM_RES_OK) std::printf("Simplex exception: %d\n", static_cast<int>(rs));
+      }
+      std::fflush(stdout);
+      simtask_free(&task, __FILE__, __LINE__);
+    }
+  }
+  bufenv_destroy(&zbuffers);
+  bufenv_destroy(&buffers);
+  ZLMI_optienv_free(&optienv);
+  ZLM_deleteenv(&env);
+  ZLMI_mem_destroy(&mem);
   sysenv_destroy(&sys);
   return 0;
 }

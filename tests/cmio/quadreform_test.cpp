@@ -302,12 +302,15 @@ protected:
 // quadratic rows and the objective against the enumerated optimum. With
 // mayfail the method may decline (the task is then not reformulated and
 // not solved), but a solution called optimal must still be right.
+// The optimum is enumerated on reference when given (a model with the same
+// optimum that the enumeration can walk).
 void solveandjudge(ZLMenv_t env, const Model &m, int32_t method, const char *what,
-                   bool mayfail = false, const std::vector<double> *start = nullptr)
+                   bool mayfail = false, const std::vector<double> *start = nullptr,
+                   const Model *reference = nullptr)
 {
   SCOPED_TRACE(testing::Message() << what << ", method " << method);
   double best = 0.0;
-  ASSERT_TRUE(m.enumerate(&best));
+  ASSERT_TRUE((reference ? reference : &m)->enumerate(&best));
   ZLMtask_t task = m.build(env);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_QCQO_REFORMULATION_METHOD, method), ZLM_RES_OK);
   if (start) ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start->data()), ZLM_RES_OK);
@@ -499,6 +502,29 @@ TEST_F(QuadreformSolve, FixedFactorProductBecomesLinear)
   ZLMrescodee trm = ZLM_RES_OK;
   EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_ERR_CON_Q_NOT_PSD);
   ZLM_deletetask(&task);
+}
+
+// x = 2 y1 + y2 holds the continuous x integer, so its product with the
+// continuous z can be expanded: min z - x z has its optimum -16 at x = 9,
+// z = 2. Kept quadratic, the product would be nonconvex and reported.
+TEST_F(QuadreformSolve, ProductWithAnImpliedIntegerIsLinearized)
+{
+  Model m;
+  m.addvar(0, 0, 3, true);
+  m.addvar(0, 0, 3, true);
+  m.addvar(0, 0, 9, false);
+  m.addvar(1, 0, 2, false);
+  m.qobj = m.zero();
+  Model::product(&m.qobj, 2, 3, -1.0);
+  m.addrow({-2, -1, 1, 0}, 0, 0);
+  Model reference = m;
+  reference.integer[2] = true;
+  double best = 0.0;
+  ASSERT_TRUE(reference.enumerate(&best));
+  EXPECT_EQ(best, -16.0);
+  for (int32_t method :
+       {ZLM_MIO_QCQO_REFORMULATION_METHOD_FREE, ZLM_MIO_QCQO_REFORMULATION_METHOD_LINEARIZATION})
+    solveandjudge(env, m, method, "implied integer", false, nullptr, &reference);
 }
 
 // ---- The reformulated task itself ------------------------------------------------------------

@@ -3,6 +3,7 @@
 // refused with their message before anything is allocated for them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,121 @@ TEST_F(SimFile, RoundTripGivesTheSameProblemAndOptimum)
   const std::string run = testing::internal::GetCapturedStdout();
   EXPECT_NE(run.find("Optimizing simtask read from file: " + path), std::string::npos) << run;
   EXPECT_NE(run.find("Optimization terminated with code: 0\n"), std::string::npos) << run;
-  EXPECT_NE(run.find("Primal objective value: -7.5"), std::string::npos) << run;
+  // The file's optimal basis is the hot start: no iteration is needed.
+  EXPECT_NE(run.find("Total simplex iterations: 0\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("Primal.  obj: -7.500000e+00"), std::string::npos) << run;
+}
+
+// The engine settings travel as the task's table; the basis flag decides
+// whether the file's statuses start the run.
+TEST_F(SimFile, SettingsAndHotStartFlagsComeBackFromTheFile)
+{
+  ZLMI_simopt_putdparam(&so, 1, 2.5e-8);  // TOL_PSYS
+  ZLMI_simopt_putdparam(&so, 9, -1e6);    // MIN_PRIMAL_OBJ
+  ZLMI_simopt_writetask(&so, path.c_str());
+  read(path, true);
+  EXPECT_EQ(data.settings.dpar[SIM_DPAR_TOL_PSYS], 2.5e-8);
+  EXPECT_EQ(data.settings.tol_x, 2.5e-8);
+  EXPECT_EQ(data.settings.dpar[SIM_DPAR_MIN_PRIMAL_OBJ], -1e6);
+  EXPECT_EQ(data.settings.tol_check, so.settings.tol_check);
+  EXPECT_EQ(data.settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION], 1);
+
+  // Basis flag off, statuses present: the line is printed, the run starts
+  // cold and still ends at the optimum.
+  std::vector<Section> secs = sections(path);
+  for (Section &sec : secs)
+    if (sec.tag == 14) sec.payload = std::string(1, '\0');
+  const std::string cold = tmppath("cold.task");
+  writesections(cold, secs);
+  const std::string out = read(cold, true);
+  EXPECT_NE(out.find("Hotsstart basis ? 0, Hotstart solution ? 0\n"), std::string::npos) << out;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZLM_runsimplexfromfile(cold.c_str()), 0);
+  const std::string run = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run.find("Total simplex iterations: 0\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("Primal.  obj: -7.500000e+00"), std::string::npos) << run;
+
+  // A file that cannot be read is reported on standard error, and the
+  // runner still answers 0.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ZLM_runsimplexfromfile(tmppath("absent.task").c_str()), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to read simtask from file: " + tmppath("absent.task") + "\n");
+}
+
+// Status keys, double settings, verbose prints and partial loads.
+TEST_F(SimFile, StatusKeysSettingsPrintsAndPartialLoads)
+{
+  // Optimum x = (1, 1, 2) with x2 at its upper bound; a nonbasic column
+  // sits at the bound its key names.
+  const int32_t rows = 3, cols = so.n + rows;
+  int32_t basic = 0;
+  for (int32_t j = 0; j < cols; ++j) {
+    const int32_t key = ZLMI_simopt_getvarsta(&so, j);
+    ASSERT_GE(key, ZLM_SK_BAS) << j;
+    ASSERT_LE(key, ZLM_SK_UPR) << j;
+    basic += key == ZLM_SK_BAS;
+    if (key == ZLM_SK_LOW) EXPECT_NEAR(so.x[j], so.lb[j], 1e-9) << j;
+    if (key == ZLM_SK_UPR) EXPECT_NEAR(so.x[j], so.ub[j], 1e-9) << j;
+  }
+  EXPECT_EQ(ZLMI_simopt_getvarsta(&so, 2), ZLM_SK_UPR);
+  EXPECT_LE(basic, rows);
+  EXPECT_EQ(ZLMI_simopt_getvarsta(&so, cols), 0);
+
+  // Index 11 is none of the list; 10 is the dual objective limit.
+  const simtask_settings before = so.settings;
+  ZLMI_simopt_putdparam(&so, 11, 5.0);
+  EXPECT_EQ(std::memcmp(before.dpar, so.settings.dpar, sizeof before.dpar), 0);
+  ZLMI_simopt_putdparam(&so, 10, 100.0);
+  EXPECT_EQ(so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ], 100.0);
+  EXPECT_EQ(so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA], 0);
+  ZLMI_simopt_putdparam(&so, 10, inf);
+  EXPECT_EQ(so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA], 1);
+
+  // Verbose: statistics with the hot start's basic count, then the result.
+  so.verbose = 1;
+  testing::internal::CaptureStdout();
+  ZLMI_simopt_solve(&so, -1.0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  so.verbose = 0;
+  EXPECT_NE(out.find("Problem statistics:\n  Variables: 6 (original: 3, slack: 3)\n"
+                     "  Constraints: 3\n  Basic variables: " +
+                     std::to_string(basic) + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Termination reason: OK\nSolution status: 1\n"
+                     "Primal objective value: -7.500000\nDual objective value: -7.500000\n"
+                     "Primal simplex iterations: 0\nDual simplex iterations: 0\n"),
+            std::string::npos)
+      << out;
+
+  // Only the first row and no cut: x0 + x1 + x2 <= 4 alone; x2 = 2 and
+  // x0 + x1 = 2 in any split: -2 - 6 plus 0.5.
+  ZLMI_simopt_destroy(&so);
+  ZLMI_simopt_init(&so, sys, prob, settings);
+  ASSERT_TRUE(ZLMI_simopt_loadprob(&so, prob, nullptr, 1, nullptr));
+  ZLMI_simopt_solve(&so, -1.0);
+  ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(so.x.size(), 4u);
+  EXPECT_NEAR(ZLMI_simopt_getprimalobj(&so), -7.5, 1e-9);
+  // All rows and the cut, from a list; a bad cut loads none.
+  std::vector<ZLMI_simcut> cuts(1);
+  cuts[0].ind = {1, 2};
+  cuts[0].val = {1.0, 1.0};
+  cuts[0].lo = -inf;
+  cuts[0].up = 1.0;
+  ASSERT_TRUE(ZLMI_simopt_loadprob(&so, prob, &cuts, -1, nullptr));
+  ZLMI_simopt_solve(&so, -1.0);
+  ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+  // x1 + x2 <= 1: x2 = 1, x1 = 0, x0 = 2: -2 - 3 + 0.5.
+  EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -4.5, 1e-9);
+  cuts.push_back(cuts[0]);
+  cuts[1].ind = {7};
+  EXPECT_FALSE(ZLMI_simopt_loadprob(&so, prob, &cuts, -1, nullptr));
+  EXPECT_EQ(ZLMI_simopt_numcuts(&so), 0);
+  EXPECT_FALSE(ZLMI_simopt_loadprob(&so, prob, nullptr, 3, nullptr));
 }
 
 TEST_F(SimFile, DamagedFilesAreRefused)
@@ -285,7 +400,14 @@ TEST_F(SimFile, BasisInverseRowsAndBoundChanges)
   EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);
   EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -7.5, 1e-9);
   // x2 <= 1: x1 = 2 by the cut, x0 = 1 by the first row: -1 - 2 - 3 = -6.
-  ZLMI_simopt_putbound(&so, 2, 0.0, 1.0);
+  // Columns that do not exist and crossing bounds are refused unchanged.
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 6, 0.0, 1.0), SIM_RES_INVALID_INDEX);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, -1, 0.0, 1.0), SIM_RES_INVALID_INDEX);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, 1.0, 0.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, std::nan(""), 1.0), SIM_RES_INCONSISTENT_BOUND);
+  EXPECT_TRUE(ZLMI_simopt_binvrow(&so, 0, &ind, &val));
+  EXPECT_EQ(so.ub[2], 2.0);
+  EXPECT_EQ(ZLMI_simopt_putbound(&so, 2, 0.0, 1.0), SIM_RES_OK);
   EXPECT_FALSE(ZLMI_simopt_binvrow(&so, 0, &ind, &val));
   ZLMI_simopt_solve(&so, -1.0);
   EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_OPTIMAL);

@@ -38,6 +38,7 @@ struct ZLMI_simcut {
 enum ZLMI_simtrm_e : uint32_t {
   ZLMI_SIMTRM_OK = 0,
   ZLMI_SIMTRM_NUMERICAL_PROBLEM = 1,
+  ZLMI_SIMTRM_USER_CALLBACK = 3,
   ZLMI_SIMTRM_MAX_TIME = 4,
   ZLMI_SIMTRM_MAX_ITERATIONS = 6,
   ZLMI_SIMTRM_MAX_SETBACKS = 7,
@@ -71,6 +72,9 @@ struct ZLMI_simopt {
   uint32_t trm = 0;  // termination code of the last solve (ZLMI_simtrm_e)
   int64_t dual_iter = 0, primal_iter = 0;
   bool dumpprob = false;    // each solve first writes its problem to a numbered debug file
+  // A solve prints the problem statistics, the engine's progress lines and
+  // its result on standard output (the debug token "dumplog").
+  uint8_t verbose = 0;
   bool basisvalid = false;  // varsta is the optimal basis of the current problem
   std::shared_ptr<ZLMI_simfactor> factor;  // of that basis, made by the first tableau row
 };
@@ -78,6 +82,16 @@ struct ZLMI_simopt {
 // Sets the object up for the linear problem prob (borrowed) with its
 // bounds; the engine tolerances follow the settings.
 void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, const ZLMI_settings &s);
+// Loads prob (borrowed) with its bounds, the first m of its constraint rows
+// (-1: all), the given cut rows (null: none) and a stored basis (null or
+// empty: none); the engine settings stay. False, with no cut loaded, for a
+// cut that ZLMI_simopt_addcut refuses or an m out of range.
+bool ZLMI_simopt_loadprob(ZLMI_simopt *so, const ZLMI_prob &prob,
+                          const std::vector<ZLMI_simcut> *cuts, int32_t m,
+                          const std::vector<uint8_t> *basis);
+// Frees the arrays, the cut rows and the factor; the object can be set up
+// again with ZLMI_simopt_init.
+void ZLMI_simopt_destroy(ZLMI_simopt *so);
 // Bounds of all structural variables (infinite where absent).
 void ZLMI_simopt_setbounds(ZLMI_simopt *so, const double *lb, const double *ub);
 // The hot start: a stored basis, adapted to the current cut rows (cut
@@ -104,10 +118,36 @@ bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head);
 bool ZLMI_simopt_binvrow(ZLMI_simopt *so, int32_t p, std::vector<int32_t> *ind,
                          std::vector<double> *val);
 // New bounds of column j (a variable or a slack), infinite where absent; a
-// slack's bounds last until the cut rows change.
-void ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
+// slack's bounds last until the cut rows change. SIM_RES_INVALID_INDEX for
+// a j that is no column, SIM_RES_INCONSISTENT_BOUND for finite bounds that
+// cross or a NaN; nothing changes then.
+int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
 // The next solves take at most n iterations each (negative: no limit).
 void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n);
+// Engine double setting i of the list 0 TOL_DSYS, 1 TOL_PSYS, 2 TOL_X,
+// 3 TOL_S, 4 TOL_X_RAY, 5 TOL_S_RAY, 6 TOL_INFEAS, 7 TOL_COMP, 8 MAX_TIME,
+// 9 MIN_PRIMAL_OBJ, 10 MAX_DUAL_OBJ; another i changes nothing. The
+// feasibility tolerances of the engine's run follow TOL_PSYS and TOL_DSYS,
+// the final check the larger of TOL_X and TOL_S.
+void ZLMI_simopt_putdparam(ZLMI_simopt *so, int32_t i, double value);
+// The status key of column j (a variable or a slack) as the library numbers
+// them: ZLM_SK_BAS 1 for a basic column, ZLM_SK_SUPBAS 2 for a free
+// nonbasic one, ZLM_SK_LOW 3 at the lower bound, ZLM_SK_UPR 4 at the upper
+// bound; a fixed column by the sign of its reduced cost (3 when it is not
+// negative); 0 without a basis.
+int32_t ZLMI_simopt_getvarsta(const ZLMI_simopt *so, int32_t j);
+// Print function of the verbose mode's system environment: the text to
+// standard output.
+void ZLMI_simopt_printfunc(void *handle, const char *text);
+// The problem statistics on standard output: columns (structural and
+// slack), rows and, with a hot start, its basic columns.
+void ZLMI_simopt_printstats(const ZLMI_simopt *so);
+// The result of the last solve on standard output: termination, solution
+// status, primal and dual objective, iterations.
+void ZLMI_simopt_printresult(const ZLMI_simopt *so);
+// The primal objective of the last solve over the structural columns, the
+// objective constant included (0 in place of it for an unbounded ray).
+double ZLMI_simopt_getprimalobj(const ZLMI_simopt *so);
 // The last solve's status as the library numbers solution statuses.
 int32_t ZLMI_simopt_getsolsta(const ZLMI_simopt *so);
 // The dual objective of the last solve, the objective constant included.
@@ -148,8 +188,23 @@ struct ZLMI_simfile {
   bool hotstart_basis = false, hotstart_solution = false;
 };
 
-// Reads a problem file; false after printing what is wrong with it.
+// Reads a problem file; false after printing what is wrong with it. The
+// engine settings are the task's table as the file gives it (numbers
+// outside a group are passed over), the engine's knobs follow the table.
 bool ZLMI_simopt_readtask(const char *path, ZLMI_simfile *file);
+// An engine task on the given environments with the engine's default
+// settings; the allocator's exception when it cannot be made. file and
+// line tag the allocation in the system environment's debug records.
+struct bufenv;
+struct simtask;
+simtask *ZLMI_simopt_newtask(sysenvt *sys, bufenv *buffers, bufenv *zbuffers, const char *file,
+                             int32_t line);
+// The file's problem into a new engine task on the given environments,
+// its settings and, when the file holds one status per column, its hot
+// start (the statuses when the basis flag is on, the point when the
+// solution flag is on); null after printing why it could not be made.
+simtask *ZLMI_simopt_taskfromfile(const ZLMI_simfile &file, sysenvt *sys, bufenv *buffers,
+                                  bufenv *zbuffers);
 // Reads the file, optimizes it and prints the outcome; always 0.
 int32_t ZLMI_simopt_runfile(const char *path);
 
