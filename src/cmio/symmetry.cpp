@@ -140,7 +140,7 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
     if (moves) list.push_back(std::move(gen));
   }
   for (int32_t j = 0; j < p.numvar; ++j)
-    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_find(&varorbits, j);
+    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_getrep(&varorbits, j);
   ZLMI_symmetry_orbitstats(sym, p, &varorbits);
   ZLMI_symmetry_buildcomponents(sym, p, &list);
   return ZLMI_symmetry_getnumgenerators(sym);
@@ -200,7 +200,7 @@ void makeorbits(int32_t n, const std::vector<const ZLMI_symgenerator *> &gens, o
   o->head.assign(static_cast<size_t>(n), -1);
   o->next.assign(static_cast<size_t>(n), -1);
   for (int32_t k = n; k-- > 0;) {
-    const auto r = static_cast<size_t>(ZLMI_orbitalpartition_find(&o->op, k));
+    const auto r = static_cast<size_t>(ZLMI_orbitalpartition_getrep(&o->op, k));
     o->next[static_cast<size_t>(k)] = o->head[r];
     o->head[r] = k;
   }

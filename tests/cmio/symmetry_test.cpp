@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,6 +271,64 @@ TEST(MioSymmetry, GraphSearchEdgeCases)
     EXPECT_FALSE(gens.empty());
     for (const auto &p : gens) EXPECT_TRUE(ZLMI_symgraph_isautomorphism(g, colour, p.image));
     EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), 6);
+  }
+}
+
+// The partition against a plain labelling on random joins: same classes,
+// sizes, the smallest member as representative and listed first, every
+// member listed once.
+TEST(MioSymmetry, OrbitalPartitionJoins)
+{
+  ZLMI_orbitalpartition *op = nullptr;
+  ASSERT_EQ(ZLMI_orbitalpartition_create(5, &op), ZLMI_RES_OK);
+  ASSERT_NE(op, nullptr);
+  // {3} and {1}: one class of two whose representative is 1, listed 1, 3.
+  EXPECT_TRUE(ZLMI_orbitalpartition_join(op, 3, 1));
+  EXPECT_FALSE(ZLMI_orbitalpartition_join(op, 1, 3));
+  int32_t members[5], count = 0;
+  ZLMI_orbitalpartition_getmembers(op, 3, members, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(members[0], 1);
+  EXPECT_EQ(members[1], 3);
+  EXPECT_EQ(ZLMI_orbitalpartition_getrep(op, 3), 1);
+  EXPECT_TRUE(ZLMI_orbitalpartition_isrep(op, 1));
+  EXPECT_FALSE(ZLMI_orbitalpartition_isrep(op, 3));
+  EXPECT_EQ(ZLMI_orbitalpartition_getsize(op, 1), 2);
+  EXPECT_TRUE(ZLMI_orbitalpartition_same(op, 1, 3));
+  EXPECT_FALSE(ZLMI_orbitalpartition_same(op, 0, 3));
+  ZLMI_orbitalpartition_free(&op);
+  EXPECT_EQ(op, nullptr);
+  ZLMI_orbitalpartition_free(&op);
+
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 40);
+    ZLMI_orbitalpartition part;
+    ZLMI_orbitalpartition_init(&part, n);
+    std::vector<int32_t> label(static_cast<size_t>(n));
+    std::iota(label.begin(), label.end(), 0);
+    for (int k = 0; k < n; ++k) {
+      const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(n)),
+                 b = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+      const int32_t la = label[static_cast<size_t>(a)], lb = label[static_cast<size_t>(b)];
+      EXPECT_EQ(ZLMI_orbitalpartition_join(&part, a, b), la != lb);
+      for (int32_t &l : label)
+        if (l == lb) l = la;
+    }
+    std::vector<int32_t> list(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v) {
+      std::vector<int32_t> cls;
+      for (int32_t u = 0; u < n; ++u)
+        if (label[static_cast<size_t>(u)] == label[static_cast<size_t>(v)]) cls.push_back(u);
+      EXPECT_EQ(ZLMI_orbitalpartition_getrep(&part, v), cls[0]);
+      EXPECT_EQ(ZLMI_orbitalpartition_getsize(&part, v), static_cast<int32_t>(cls.size()));
+      int32_t c = 0;
+      ZLMI_orbitalpartition_getmembers(&part, v, list.data(), &c);
+      ASSERT_EQ(c, static_cast<int32_t>(cls.size()));
+      EXPECT_EQ(list[0], cls[0]);
+      std::sort(list.begin(), list.begin() + c);
+      EXPECT_TRUE(std::equal(cls.begin(), cls.end(), list.begin()));
+    }
   }
 }
 
@@ -945,7 +1004,7 @@ TEST(MioSymmetry, RevalidationKeepsWhatStillMapsTheChangedProblem)
         ZLMI_orbitalpartition_join(&op, static_cast<int32_t>(j), g.varimage[j]);
     for (int32_t j = 0; j < static_cast<int32_t>(d.c.size()); ++j)
       EXPECT_EQ(sym.orbit[static_cast<size_t>(j)] == sym.orbit[static_cast<size_t>(x00)],
-                ZLMI_orbitalpartition_find(&op, j) == ZLMI_orbitalpartition_find(&op, x00));
+                ZLMI_orbitalpartition_getrep(&op, j) == ZLMI_orbitalpartition_getrep(&op, x00));
   }
 }
 
