@@ -907,9 +907,14 @@ TEST(MioSymmetry, OrbitStatistics)
     ZLMI_symmetry sym;
     ZLMI_symmetry_create(2, &sym);
     ZLMI_symmetry_orbitstats(&sym, p, &orbits);
-    EXPECT_DOUBLE_EQ(sym.factor, sizes.size() == 2 ? 0.95 : 0.9);
+    EXPECT_DOUBLE_EQ(ZLMI_symmetry_getfactor(&sym), sizes.size() == 2 ? 0.95 : 0.9);
     EXPECT_EQ(sym.branching, sizes.size() == 2 ? 1 : 0);
   }
+  EXPECT_EQ(ZLMI_symmetry_getfactor(nullptr), 0.0);
+  auto *record = new ZLMI_symmetry;
+  ZLMI_symmetry_free(&record);
+  EXPECT_EQ(record, nullptr);
+  ZLMI_symmetry_free(&record);
 }
 
 // Hand-made cases of the propagation: bounds before, the path, the

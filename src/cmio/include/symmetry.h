@@ -109,6 +109,11 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
 
 // Total number of generators of the components; 0 for a null record.
 int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym);
+// The symmetry factor; 0 for a null record.
+double ZLMI_symmetry_getfactor(const ZLMI_symmetry *sym);
+// Frees a record made with new, its components with it, and nulls the
+// pointer; nothing for null.
+void ZLMI_symmetry_free(ZLMI_symmetry **sym);
 
 // Orbits of variables that some optimal solution takes equal, for the
 // presolve to replace every member of an orbit by its first: the orbits of
