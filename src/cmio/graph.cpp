@@ -244,8 +244,7 @@ void ZLMI_symgraph_findgenerators(const ZLMI_symgraph &g, const std::vector<int3
     for (size_t k = 1; k < cells[l].size(); ++k) {
       if (*work > worklimit || misses >= 100) return;
       const int32_t w = cells[l][k];
-      if (ZLMI_orbitalpartition_find(orbits, w) == ZLMI_orbitalpartition_find(orbits, chosen))
-        continue;
+      if (ZLMI_orbitalpartition_same(orbits, w, chosen)) continue;
       if (!descend(g, individualize(g, level[l], w, work, worklimit), level, l + 1, work, worklimit,
                    &leaf)) {
         if (*work > worklimit) return;

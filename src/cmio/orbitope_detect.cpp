@@ -39,14 +39,11 @@ void twocycles(const int32_t *perm, int32_t n, std::vector<std::pair<int32_t, in
     if (perm[a] > a) cyc->emplace_back(a, perm[a]);
 }
 
-bool samerow(chains *w, int32_t a, int32_t b)
-{
-  return ZLMI_orbitalpartition_find(&w->rows, a) == ZLMI_orbitalpartition_find(&w->rows, b);
-}
+bool samerow(chains *w, int32_t a, int32_t b) { return ZLMI_orbitalpartition_same(&w->rows, a, b); }
 
 bool sameblock(chains *w, int32_t a, int32_t b)
 {
-  return ZLMI_orbitalpartition_find(&w->blocks, a) == ZLMI_orbitalpartition_find(&w->blocks, b);
+  return ZLMI_orbitalpartition_same(&w->blocks, a, b);
 }
 
 // Phase 1 for generator g: false when it breaks the chain structure.
@@ -60,8 +57,8 @@ bool chaintest(chains *w, int32_t g, std::vector<std::pair<int32_t, int32_t>> *c
     const auto [a, b] = (*cyc)[t];
     if (perm[b] != a) return false;  // not an involution
     if (samerow(w, a, b) || sameblock(w, a, b)) return false;
-    const int32_t ra = ZLMI_orbitalpartition_find(&w->rows, a);
-    const int32_t rb = ZLMI_orbitalpartition_find(&w->rows, b);
+    const int32_t ra = ZLMI_orbitalpartition_getrep(&w->rows, a);
+    const int32_t rb = ZLMI_orbitalpartition_getrep(&w->rows, b);
     if (w->last[static_cast<size_t>(ra)] == g || w->last[static_cast<size_t>(rb)] == g)
       return false;
     const int32_t da = w->deg[static_cast<size_t>(a)], db = w->deg[static_cast<size_t>(b)];
@@ -195,8 +192,8 @@ int32_t detect(const std::vector<const int32_t *> &perms, int32_t r, int32_t n,
 
   for (int32_t e = 0; e < n; ++e)
     if (w.deg[static_cast<size_t>(e)] > 0)
-      w.triples.push_back(
-          {e, ZLMI_orbitalpartition_find(&w.rows, e), ZLMI_orbitalpartition_find(&w.blocks, e)});
+      w.triples.push_back({e, ZLMI_orbitalpartition_getrep(&w.rows, e),
+                           ZLMI_orbitalpartition_getrep(&w.blocks, e)});
   if (w.triples.size() % static_cast<size_t>(r) != 0) return ZLMI_RES_OK;
   std::stable_sort(w.triples.begin(), w.triples.end(), [](const triple &a, const triple &b) {
     return a.block != b.block ? a.block < b.block : a.row < b.row;

@@ -287,3 +287,13 @@ int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym)
   for (const ZLMI_symcomponent &c : sym->components) n += static_cast<int64_t>(c.generators.size());
   return static_cast<int32_t>(n);
 }
+
+double ZLMI_symmetry_getfactor(const ZLMI_symmetry *sym) { return sym ? sym->factor : 0.0; }
+
+void ZLMI_symmetry_free(ZLMI_symmetry **sym)
+{
+  if (!sym || !*sym) return;
+  for (ZLMI_symcomponent &c : (*sym)->components) ZLMI_symcomponent_clear(&c);
+  delete *sym;
+  *sym = nullptr;
+}

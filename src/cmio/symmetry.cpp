@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 #include "cmio/include/graph.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/orbitope.h"
+#include "cmio/include/zlmipqueue.h"
 
 namespace {
-
-using colourkey = std::tuple<int32_t, int32_t, double, double, double>;
-
-enum vertexkind : int32_t { VARIABLE = 0, ROW = 1, COEFFICIENT = 2 };
 
 uint64_t entrykey(int32_t i, int32_t j)
 {
@@ -77,6 +72,209 @@ bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm 
   return true;
 }
 
+namespace {
+
+// Bound-improvement tolerance of the colour classes.
+constexpr double classtol = 1e-6;
+
+// x above y: by more than the tolerance against a finite y, plainly
+// against an infinite one.
+bool above(double x, double y) { return std::isfinite(y) ? x > y + classtol : x > y; }
+
+int32_t cmpvalue(double x, double y)
+{
+  if (above(x, y)) return 1;
+  if (above(y, x)) return -1;
+  return 0;
+}
+
+// Class numbers of the values from the counter on, formed against a
+// leader after an ascending sort, and the default class: the largest class
+// closed before the last one (the first of equal ones); -1 when there is
+// none. Returns the number of classes.
+int32_t valueclasses(const std::vector<double> &value, int32_t counter, std::vector<int32_t> *cls,
+                     int32_t *defaultclass)
+{
+  const auto n = static_cast<int64_t>(value.size());
+  std::vector<int32_t> idx(value.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int32_t>(k);
+  int64_t work = 0;
+  ZLMI_sortidx_ascending(value.data(), idx.data(), n, &work);
+  cls->assign(value.size(), -1);
+  *defaultclass = -1;
+  int32_t count = 0, members = 0, best = 0;
+  double leader = 0.0;
+  for (int64_t k = 0; k < n; ++k) {
+    const double v = value[static_cast<size_t>(idx[static_cast<size_t>(k)])];
+    if (k == 0 || v > leader + classtol) {
+      if (k > 0 && members > best) {
+        best = members;
+        *defaultclass = counter + count - 1;
+      }
+      leader = v;
+      members = 0;
+      ++count;
+    }
+    ++members;
+    (*cls)[static_cast<size_t>(idx[static_cast<size_t>(k)])] = counter + count - 1;
+  }
+  return count;
+}
+
+// Joins vertex centre to the vertices of one row's or column's entries:
+// entries of the default class directly, those of every other class
+// through one new vertex of that class's colour. other[k] is the vertex of
+// entry k, cls[k] its class.
+void addgadgets(ZLMI_symgraph *g, std::vector<int32_t> *colour, int32_t centre,
+                std::vector<int32_t> *other, std::vector<int32_t> *cls, int32_t defaultclass)
+{
+  std::vector<int32_t> order(other->size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
+  int64_t work = 0;
+  ZLMI_sortidx_int_ascending(cls->data(), order.data(), static_cast<int64_t>(order.size()), &work);
+  int32_t gadget = -1, gadgetclass = -1;
+  for (const int32_t k : order) {
+    const int32_t c = (*cls)[static_cast<size_t>(k)], v = (*other)[static_cast<size_t>(k)];
+    if (c == defaultclass) {
+      ZLMI_symgraph_addedge(g, v, centre);
+      continue;
+    }
+    if (gadget < 0 || c != gadgetclass) {
+      gadget = ZLMI_symgraph_addvertex(g);
+      colour->push_back(c);
+      gadgetclass = c;
+      ZLMI_symgraph_addedge(g, gadget, centre);
+    }
+    ZLMI_symgraph_addedge(g, v, gadget);
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_symmetry_cmpvars(const ZLMI_prob &p, int32_t a, int32_t b)
+{
+  const auto u = static_cast<size_t>(a), w = static_cast<size_t>(b);
+  if (const int32_t d = cmpvalue(p.c[u], p.c[w])) return d;
+  if (const int32_t d = cmpvalue(p.lb[u], p.lb[w])) return d;
+  if (const int32_t d = cmpvalue(p.ub[u], p.ub[w])) return d;
+  return (p.isint[u] ? 1 : 0) - (p.isint[w] ? 1 : 0);
+}
+
+int32_t ZLMI_symmetry_cmprows(const ZLMI_prob &p, int32_t a, int32_t b)
+{
+  const auto u = static_cast<size_t>(a), w = static_cast<size_t>(b);
+  if (const int32_t d = cmpvalue(p.rlo[u], p.rlo[w])) return d;
+  return cmpvalue(p.rup[u], p.rup[w]);
+}
+
+void ZLMI_symmetry_colourvars(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                              int32_t *counter)
+{
+  std::vector<int32_t> order(static_cast<size_t>(p.numvar));
+  for (int32_t j = 0; j < p.numvar; ++j) order[static_cast<size_t>(j)] = j;
+  // The heap sort puts the smallest last: compared the other way round.
+  int64_t work = 0;
+  ZLMI_heapsort(
+      order.data(), p.numvar, [&](int32_t a, int32_t b) { return ZLMI_symmetry_cmpvars(p, b, a); },
+      &work);
+  colour->resize(static_cast<size_t>(p.numvar));
+  int32_t cls = *counter - 1, leader = -1;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto j = static_cast<size_t>(order[k]);
+    bool start = leader < 0;
+    if (!start) {
+      const auto l = static_cast<size_t>(leader);
+      const auto before = static_cast<size_t>(order[k - 1]);
+      start = above(p.ub[j], p.ub[l]) || above(p.lb[j], p.lb[l]) || above(p.c[j], p.c[l]) ||
+              (p.isint[j] && !p.isint[before]);
+    }
+    if (start) {
+      leader = order[k];
+      ++cls;
+    }
+    (*colour)[j] = cls;
+  }
+  *counter = cls + 1;
+  for (int32_t j = 0; j < p.numvar; ++j) ZLMI_symgraph_addvertex(g);
+}
+
+void ZLMI_symmetry_colourrows(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                              int32_t *counter)
+{
+  std::vector<int32_t> order(static_cast<size_t>(p.numcon));
+  for (int32_t i = 0; i < p.numcon; ++i) order[static_cast<size_t>(i)] = i;
+  int64_t work = 0;
+  ZLMI_heapsort(
+      order.data(), p.numcon, [&](int32_t a, int32_t b) { return ZLMI_symmetry_cmprows(p, b, a); },
+      &work);
+  colour->resize(static_cast<size_t>(p.numvar) + static_cast<size_t>(p.numcon));
+  int32_t cls = *counter - 1, leader = -1;
+  for (const int32_t i : order) {
+    const auto u = static_cast<size_t>(i);
+    if (leader < 0 || above(p.rup[u], p.rup[static_cast<size_t>(leader)]) ||
+        above(p.rlo[u], p.rlo[static_cast<size_t>(leader)])) {
+      leader = i;
+      ++cls;
+    }
+    (*colour)[static_cast<size_t>(p.numvar) + u] = cls;
+  }
+  *counter = cls + 1;
+  for (int32_t i = 0; i < p.numcon; ++i) ZLMI_symgraph_addvertex(g);
+}
+
+void ZLMI_symmetry_addplainedges(const ZLMI_prob &p, ZLMI_symgraph *g)
+{
+  for (int32_t i = 0; i < p.numcon; ++i)
+    for (int64_t k = p.rowbeg[static_cast<size_t>(i)]; k < p.rowbeg[static_cast<size_t>(i) + 1];
+         ++k)
+      ZLMI_symgraph_addedge(g, p.rowind[static_cast<size_t>(k)], p.numvar + i);
+}
+
+void ZLMI_symmetry_addcoefsbyrows(const ZLMI_prob &p, ZLMI_symgraph *g,
+                                  std::vector<int32_t> *colour, int32_t *counter)
+{
+  if (p.rowval.empty()) return;
+  std::vector<int32_t> cls;
+  int32_t defaultclass = -1;
+  const int32_t count = valueclasses(p.rowval, *counter, &cls, &defaultclass);
+  if (count == 1) {
+    ZLMI_symmetry_addplainedges(p, g);
+    *counter += count;
+    return;
+  }
+  std::vector<int32_t> other, rowcls;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const int64_t b = p.rowbeg[static_cast<size_t>(i)], e = p.rowbeg[static_cast<size_t>(i) + 1];
+    other.assign(p.rowind.begin() + b, p.rowind.begin() + e);
+    rowcls.assign(cls.begin() + b, cls.begin() + e);
+    addgadgets(g, colour, p.numvar + i, &other, &rowcls, defaultclass);
+  }
+  *counter += count;
+}
+
+void ZLMI_symmetry_addcoefsbycols(const ZLMI_prob &p, ZLMI_symgraph *g,
+                                  std::vector<int32_t> *colour, int32_t *counter)
+{
+  if (p.colval.empty()) return;
+  std::vector<int32_t> cls;
+  int32_t defaultclass = -1;
+  const int32_t count = valueclasses(p.colval, *counter, &cls, &defaultclass);
+  if (count == 1) {
+    ZLMI_symmetry_addplainedges(p, g);
+    *counter += count;
+    return;
+  }
+  std::vector<int32_t> other, colcls;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const int64_t b = p.colbeg[static_cast<size_t>(j)], e = p.colbeg[static_cast<size_t>(j) + 1];
+    other.clear();
+    for (int64_t k = b; k < e; ++k) other.push_back(p.numvar + p.colind[static_cast<size_t>(k)]);
+    colcls.assign(cls.begin() + b, cls.begin() + e);
+    addgadgets(g, colour, j, &other, &colcls, defaultclass);
+  }
+  *counter += count;
+}
+
 int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym)
 {
   const bool known = ZLMI_symmetry_create(s.symmetrylevel, sym);
@@ -85,33 +283,18 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
   sym->orbit.resize(static_cast<size_t>(p.numvar));
   for (int32_t j = 0; j < p.numvar; ++j) sym->orbit[static_cast<size_t>(j)] = j;
   if (!known || s.symmetrylevel == 0 || p.nonlinear()) return 0;
-  // The graph and the colour keys of its vertices.
+  // The graph: vertex j for variable j, vertex numvar + i for row i, then
+  // the intermediate vertices of the coefficient classes.
   ZLMI_symgraph g;
-  std::vector<colourkey> keys;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    const auto u = static_cast<size_t>(j);
-    ZLMI_symgraph_addvertex(&g);
-    keys.emplace_back(VARIABLE, p.isint[u] ? 1 : 0, p.lb[u], p.ub[u], p.c[u]);
-  }
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    ZLMI_symgraph_addvertex(&g);
-    keys.emplace_back(ROW, 0, p.rlo[static_cast<size_t>(i)], p.rup[static_cast<size_t>(i)], 0.0);
-  }
-  for (int32_t i = 0; i < p.numcon; ++i)
-    for (int64_t k = p.rowbeg[static_cast<size_t>(i)]; k < p.rowbeg[static_cast<size_t>(i) + 1];
-         ++k) {
-      const int32_t v = ZLMI_symgraph_addvertex(&g);
-      keys.emplace_back(COEFFICIENT, 0, p.rowval[static_cast<size_t>(k)], 0.0, 0.0);
-      ZLMI_symgraph_addedge(&g, v, p.rowind[static_cast<size_t>(k)]);
-      ZLMI_symgraph_addedge(&g, v, p.numvar + i);
-    }
-  std::map<colourkey, int32_t> colours;
-  for (const auto &k : keys) colours.emplace(k, 0);
-  int32_t next = 0;
-  for (auto &[k, c] : colours) c = next++;
-  std::vector<int32_t> colour(keys.size());
-  std::vector<char> relevant(keys.size(), 0);
-  for (size_t v = 0; v < keys.size(); ++v) colour[v] = colours[keys[v]];
+  std::vector<int32_t> colour;
+  int32_t counter = 0;
+  ZLMI_symmetry_colourvars(p, &g, &colour, &counter);
+  ZLMI_symmetry_colourrows(p, &g, &colour, &counter);
+  if (p.numcon < p.numvar || p.colbeg.size() != static_cast<size_t>(p.numvar) + 1)
+    ZLMI_symmetry_addcoefsbyrows(p, &g, &colour, &counter);
+  else
+    ZLMI_symmetry_addcoefsbycols(p, &g, &colour, &counter);
+  std::vector<char> relevant(colour.size(), 0);
   for (size_t j = 0; j < static_cast<size_t>(p.numvar); ++j)
     relevant[j] = !sym->integeronly || p.isint[j];
   // The level's limit counts refinement steps; the search counts the
@@ -140,7 +323,7 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
     if (moves) list.push_back(std::move(gen));
   }
   for (int32_t j = 0; j < p.numvar; ++j)
-    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_find(&varorbits, j);
+    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_getrep(&varorbits, j);
   ZLMI_symmetry_orbitstats(sym, p, &varorbits);
   ZLMI_symmetry_buildcomponents(sym, p, &list);
   return ZLMI_symmetry_getnumgenerators(sym);
@@ -200,7 +383,7 @@ void makeorbits(int32_t n, const std::vector<const ZLMI_symgenerator *> &gens, o
   o->head.assign(static_cast<size_t>(n), -1);
   o->next.assign(static_cast<size_t>(n), -1);
   for (int32_t k = n; k-- > 0;) {
-    const auto r = static_cast<size_t>(ZLMI_orbitalpartition_find(&o->op, k));
+    const auto r = static_cast<size_t>(ZLMI_orbitalpartition_getrep(&o->op, k));
     o->next[static_cast<size_t>(k)] = o->head[r];
     o->head[r] = k;
   }

@@ -271,7 +271,7 @@ int32_t revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p, const std::vector<cha
             c.variables[static_cast<size_t>(g.varperm[static_cast<size_t>(k)])]);
   sym->orbit.resize(static_cast<size_t>(p.numvar));
   for (int32_t j = 0; j < p.numvar; ++j)
-    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_find(&orbits, j);
+    sym->orbit[static_cast<size_t>(j)] = ZLMI_orbitalpartition_getrep(&orbits, j);
   return ZLMI_RES_OK;
 }
 
@@ -309,7 +309,7 @@ void aggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
         ZLMI_orbitalpartition_join(&op, l, g.varperm[static_cast<size_t>(l)]);
     std::vector<std::vector<int32_t>> members(static_cast<size_t>(c.numvar));
     for (int32_t l = 0; l < c.numvar; ++l)
-      members[static_cast<size_t>(ZLMI_orbitalpartition_find(&op, l))].push_back(l);
+      members[static_cast<size_t>(ZLMI_orbitalpartition_getrep(&op, l))].push_back(l);
     for (int32_t r = 0; r < c.numvar; ++r) {
       const auto &orbit = members[static_cast<size_t>(r)];
       if (orbit.size() < 2) continue;

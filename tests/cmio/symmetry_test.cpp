@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "cmio/include/symmetry.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
+#include "common/planted_symmetry.h"
 #include "zolma.h"
 
 namespace {
@@ -270,6 +272,235 @@ TEST(MioSymmetry, GraphSearchEdgeCases)
     EXPECT_FALSE(gens.empty());
     for (const auto &p : gens) EXPECT_TRUE(ZLMI_symgraph_isautomorphism(g, colour, p.image));
     EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), 6);
+  }
+}
+
+// The graph of the detection: colour classes within the tolerance, the
+// kinds of vertices apart, and the coefficient encoding (direct edges for
+// the default class, one vertex per other class at each row or column).
+TEST(MioSymmetry, DetectionGraphColoursAndCoefficients)
+{
+  const auto graphof = [](const Model &d, std::vector<int32_t> *colour, ZLMI_symgraph *g) {
+    const ZLMI_prob p = toprob(d);
+    int32_t counter = 0;
+    ZLMI_symmetry_colourvars(p, g, colour, &counter);
+    ZLMI_symmetry_colourrows(p, g, colour, &counter);
+    if (p.numcon < p.numvar)
+      ZLMI_symmetry_addcoefsbyrows(p, g, colour, &counter);
+    else
+      ZLMI_symmetry_addcoefsbycols(p, g, colour, &counter);
+    EXPECT_EQ(static_cast<int32_t>(colour->size()), ZLMI_symgraph_getnumvertices(*g));
+    EXPECT_GE(counter, *std::max_element(colour->begin(), colour->end()) + 1);
+  };
+  {  // variables: tolerance classes, infinite bounds, integer apart
+    Model d;
+    d.addvar(1.0, 0, 1, false);         // 0
+    d.addvar(1.0 + 5e-7, 0, 1, false);  // 1: same class as 0
+    d.addvar(1.0 + 2e-6, 0, 1, false);  // 2: a class of its own
+    d.addvar(1.0, 0, 1, true);          // 3: integer, apart from 0
+    d.addvar(1.0, 0, inf, false);       // 4
+    d.addvar(1.0, 0, inf, false);       // 5: with 4
+    d.addvar(1.0, -inf, inf, false);    // 6: apart from 4
+    d.addrow({1, 1, 1, 1, 1, 1, 1}, -inf, 1);
+    d.addrow({1, 1, 1, 1, 1, 1, 1}, -inf, 1 + 1e-7);  // with row 0
+    std::vector<int32_t> colour;
+    ZLMI_symgraph g;
+    graphof(d, &colour, &g);
+    EXPECT_EQ(colour[0], colour[1]);
+    EXPECT_NE(colour[0], colour[2]);
+    EXPECT_NE(colour[0], colour[3]);
+    EXPECT_EQ(colour[4], colour[5]);
+    EXPECT_NE(colour[4], colour[6]);
+    EXPECT_NE(colour[4], colour[0]);
+    EXPECT_EQ(colour[7], colour[8]);
+    for (int32_t j = 0; j < 7; ++j) EXPECT_NE(colour[static_cast<size_t>(j)], colour[7]);
+    // All coefficients 1: no vertex beyond variables and rows, every
+    // nonzero a direct edge.
+    EXPECT_EQ(ZLMI_symgraph_getnumvertices(g), 9);
+    EXPECT_EQ(g.adj[7].size(), 7u);
+  }
+  {  // three values at the rows: 1 (four entries), 2 (two), 5 (the last, one)
+    Model d;
+    for (int j = 0; j < 4; ++j) d.addvar(0, 0, 1, true);
+    d.addrow({1, 1, 2, 5}, -inf, 4);
+    d.addrow({1, 1, 2, 0}, -inf, 4);
+    std::vector<int32_t> colour;
+    ZLMI_symgraph g;
+    graphof(d, &colour, &g);
+    // Row 0: x0, x1 direct; one vertex for the 2 and one for the 5. Row 1:
+    // one vertex for the 2.
+    ASSERT_EQ(ZLMI_symgraph_getnumvertices(g), 6 + 3);
+    EXPECT_EQ(g.adj[4].size(), 4u);
+    EXPECT_EQ(g.adj[5].size(), 3u);
+    EXPECT_EQ(colour[6], colour[8]);  // the 2s of both rows
+    EXPECT_NE(colour[6], colour[7]);
+    for (int32_t v = 6; v < 9; ++v) {
+      EXPECT_EQ(g.adj[static_cast<size_t>(v)].size(), 2u);
+      for (int32_t u = 0; u < 6; ++u)
+        EXPECT_NE(colour[static_cast<size_t>(v)], colour[static_cast<size_t>(u)]);
+    }
+  }
+  {  // more rows than columns: the vertices hang at the columns
+    Model d;
+    d.addvar(0, 0, 1, true);
+    d.addvar(0, 0, 1, true);
+    d.addrow({1, 3}, -inf, 4);
+    d.addrow({3, 1}, -inf, 4);
+    d.addrow({1, 1}, -inf, 4);
+    std::vector<int32_t> colour;
+    ZLMI_symgraph g;
+    graphof(d, &colour, &g);
+    // Values 1 (four entries, the default) and 3 (the last class): one
+    // vertex per column for its 3.
+    ASSERT_EQ(ZLMI_symgraph_getnumvertices(g), 5 + 2);
+    EXPECT_EQ(g.adj[0].size(), 3u);  // rows 0 and 2, and its vertex of the 3
+    EXPECT_EQ(colour[5], colour[6]);
+  }
+}
+
+ZLMtask_t buildtask(ZLMenv_t env, const Model &d, int32_t level,
+                    const std::vector<std::pair<int32_t, int32_t>> &params);
+
+// Planted cyclic symmetries with mixed coefficients, more columns than rows
+// and more rows than columns: every generator maps a feasible point (the
+// row sides of each orbit span the activities of one random point) onto a
+// point that the checker finds feasible, with the same objective.
+TEST(MioSymmetry, GeneratorsMapFeasiblePointsToFeasiblePoints)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(11);
+  struct Shape {
+    int32_t m0, n0, t;
+  };
+  for (const Shape shape : {Shape{2, 3, 4}, Shape{4, 2, 3}, Shape{3, 3, 5}}) {
+    std::uniform_int_distribution<int> value(-2, 3);
+    const zolmatest::CyclicProblem cp = zolmatest::cyclic_problem(
+        rng, shape.m0, shape.n0, shape.t, [&] { return static_cast<double>(value(rng)); });
+    Model d;
+    std::vector<double> cost(static_cast<size_t>(shape.n0));
+    for (double &cj : cost) cj = static_cast<double>(value(rng));
+    std::vector<double> x(static_cast<size_t>(cp.n));
+    for (int32_t j = 0; j < cp.n; ++j) {
+      int32_t orbit = 0;
+      for (int32_t k = 0; k < cp.n; ++k)
+        if (cp.col[static_cast<size_t>(k)] == j) orbit = k / shape.t;
+      d.addvar(cost[static_cast<size_t>(orbit)], 0, 3, true);
+      x[static_cast<size_t>(j)] = static_cast<double>(rng() % 4);
+    }
+    std::vector<double> act(static_cast<size_t>(cp.m), 0.0);
+    for (int32_t i = 0; i < cp.m; ++i)
+      for (int32_t j = 0; j < cp.n; ++j)
+        act[static_cast<size_t>(i)] +=
+            cp.a[static_cast<size_t>(i)][static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+    std::vector<double> lo(static_cast<size_t>(cp.m)), up(static_cast<size_t>(cp.m));
+    for (int32_t i = 0; i < shape.m0; ++i) {
+      double l = inf, u = -inf;
+      for (int32_t s = 0; s < shape.t; ++s) {
+        const double a = act[static_cast<size_t>(cp.row[static_cast<size_t>(i * shape.t + s)])];
+        l = std::min(l, a);
+        u = std::max(u, a);
+      }
+      for (int32_t s = 0; s < shape.t; ++s) {
+        lo[static_cast<size_t>(cp.row[static_cast<size_t>(i * shape.t + s)])] = l;
+        up[static_cast<size_t>(cp.row[static_cast<size_t>(i * shape.t + s)])] = u;
+      }
+    }
+    for (int32_t i = 0; i < cp.m; ++i)
+      d.addrow(cp.a[static_cast<size_t>(i)], lo[static_cast<size_t>(i)],
+               up[static_cast<size_t>(i)]);
+    const ZLMI_symmetry sym = detect(d, 3);
+    const std::vector<ZLMI_symprobperm> gens = generators(sym);
+    EXPECT_FALSE(gens.empty()) << shape.m0 << "x" << shape.n0 << "x" << shape.t;
+    // The planted shift puts every column into an orbit of t or more.
+    for (int32_t j = 0; j < cp.n; ++j)
+      EXPECT_GT(std::count(sym.orbit.begin(), sym.orbit.end(), sym.orbit[static_cast<size_t>(j)]),
+                1);
+    ZLMtask_t task = buildtask(env, d, 3, {});
+    const zolmatest::Problem prob = zolmatest::gather(task);
+    ZLM_deletetask(&task);
+    zolmatest::Solution sol;
+    sol.xx = x;
+    sol.xc = act;
+    sol.y = sol.slc = sol.suc = std::vector<double>(static_cast<size_t>(cp.m), 0.0);
+    sol.slx = sol.sux = sol.snx = std::vector<double>(static_cast<size_t>(cp.n), 0.0);
+    const zolmatest::Check base = zolmatest::check(prob, sol, 1.0, 1e-9);
+    ASSERT_LE(base.pviol, 1e-9);
+    for (const ZLMI_symprobperm &g : gens) {
+      zolmatest::Solution moved = sol;
+      for (int32_t j = 0; j < cp.n; ++j)
+        moved.xx[static_cast<size_t>(g.varimage[static_cast<size_t>(j)])] =
+            x[static_cast<size_t>(j)];
+      for (int32_t i = 0; i < cp.m; ++i) {
+        double a = 0.0;
+        for (int32_t j = 0; j < cp.n; ++j)
+          a += cp.a[static_cast<size_t>(i)][static_cast<size_t>(j)] *
+               moved.xx[static_cast<size_t>(j)];
+        moved.xc[static_cast<size_t>(i)] = a;
+      }
+      const zolmatest::Check c = zolmatest::check(prob, moved, 1.0, 1e-9);
+      EXPECT_LE(c.pviol, 1e-9);
+      EXPECT_NEAR(c.pobj, base.pobj, 1e-9);
+    }
+  }
+  ZLM_deleteenv(&env);
+}
+
+// The partition against a plain labelling on random joins: same classes,
+// sizes, the smallest member as representative and listed first, every
+// member listed once.
+TEST(MioSymmetry, OrbitalPartitionJoins)
+{
+  ZLMI_orbitalpartition *op = nullptr;
+  ASSERT_EQ(ZLMI_orbitalpartition_create(5, &op), ZLMI_RES_OK);
+  ASSERT_NE(op, nullptr);
+  // {3} and {1}: one class of two whose representative is 1, listed 1, 3.
+  EXPECT_TRUE(ZLMI_orbitalpartition_join(op, 3, 1));
+  EXPECT_FALSE(ZLMI_orbitalpartition_join(op, 1, 3));
+  int32_t members[5], count = 0;
+  ZLMI_orbitalpartition_getmembers(op, 3, members, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(members[0], 1);
+  EXPECT_EQ(members[1], 3);
+  EXPECT_EQ(ZLMI_orbitalpartition_getrep(op, 3), 1);
+  EXPECT_TRUE(ZLMI_orbitalpartition_isrep(op, 1));
+  EXPECT_FALSE(ZLMI_orbitalpartition_isrep(op, 3));
+  EXPECT_EQ(ZLMI_orbitalpartition_getsize(op, 1), 2);
+  EXPECT_TRUE(ZLMI_orbitalpartition_same(op, 1, 3));
+  EXPECT_FALSE(ZLMI_orbitalpartition_same(op, 0, 3));
+  ZLMI_orbitalpartition_free(&op);
+  EXPECT_EQ(op, nullptr);
+  ZLMI_orbitalpartition_free(&op);
+
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 40);
+    ZLMI_orbitalpartition part;
+    ZLMI_orbitalpartition_init(&part, n);
+    std::vector<int32_t> label(static_cast<size_t>(n));
+    std::iota(label.begin(), label.end(), 0);
+    for (int k = 0; k < n; ++k) {
+      const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(n)),
+                 b = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+      const int32_t la = label[static_cast<size_t>(a)], lb = label[static_cast<size_t>(b)];
+      EXPECT_EQ(ZLMI_orbitalpartition_join(&part, a, b), la != lb);
+      for (int32_t &l : label)
+        if (l == lb) l = la;
+    }
+    std::vector<int32_t> list(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v) {
+      std::vector<int32_t> cls;
+      for (int32_t u = 0; u < n; ++u)
+        if (label[static_cast<size_t>(u)] == label[static_cast<size_t>(v)]) cls.push_back(u);
+      EXPECT_EQ(ZLMI_orbitalpartition_getrep(&part, v), cls[0]);
+      EXPECT_EQ(ZLMI_orbitalpartition_getsize(&part, v), static_cast<int32_t>(cls.size()));
+      int32_t c = 0;
+      ZLMI_orbitalpartition_getmembers(&part, v, list.data(), &c);
+      ASSERT_EQ(c, static_cast<int32_t>(cls.size()));
+      EXPECT_EQ(list[0], cls[0]);
+      std::sort(list.begin(), list.begin() + c);
+      EXPECT_TRUE(std::equal(cls.begin(), cls.end(), list.begin()));
+    }
   }
 }
 
@@ -676,9 +907,14 @@ TEST(MioSymmetry, OrbitStatistics)
     ZLMI_symmetry sym;
     ZLMI_symmetry_create(2, &sym);
     ZLMI_symmetry_orbitstats(&sym, p, &orbits);
-    EXPECT_DOUBLE_EQ(sym.factor, sizes.size() == 2 ? 0.95 : 0.9);
+    EXPECT_DOUBLE_EQ(ZLMI_symmetry_getfactor(&sym), sizes.size() == 2 ? 0.95 : 0.9);
     EXPECT_EQ(sym.branching, sizes.size() == 2 ? 1 : 0);
   }
+  EXPECT_EQ(ZLMI_symmetry_getfactor(nullptr), 0.0);
+  auto *record = new ZLMI_symmetry;
+  ZLMI_symmetry_free(&record);
+  EXPECT_EQ(record, nullptr);
+  ZLMI_symmetry_free(&record);
 }
 
 // Hand-made cases of the propagation: bounds before, the path, the
@@ -945,7 +1181,7 @@ TEST(MioSymmetry, RevalidationKeepsWhatStillMapsTheChangedProblem)
         ZLMI_orbitalpartition_join(&op, static_cast<int32_t>(j), g.varimage[j]);
     for (int32_t j = 0; j < static_cast<int32_t>(d.c.size()); ++j)
       EXPECT_EQ(sym.orbit[static_cast<size_t>(j)] == sym.orbit[static_cast<size_t>(x00)],
-                ZLMI_orbitalpartition_find(&op, j) == ZLMI_orbitalpartition_find(&op, x00));
+                ZLMI_orbitalpartition_getrep(&op, j) == ZLMI_orbitalpartition_getrep(&op, x00));
   }
 }
 

@@ -3,10 +3,12 @@
 // types, costs, row sides and coefficients onto themselves.
 //
 // The problem becomes a coloured graph: a vertex per variable (coloured by
-// type, bounds and cost), a vertex per row (coloured by its sides) and a
-// vertex per coefficient (coloured by its value) joined to its variable and
-// its row. The generators found on the graph are checked once more on the
-// problem itself, so every generator the record keeps is a symmetry.
+// type, bounds and cost), a vertex per row (coloured by its sides), and the
+// coefficients as edges between them: those of one frequent value directly,
+// the others through a vertex coloured by the value, one per value at each
+// row (or at each column, when there are fewer columns). The generators
+// found on the graph are checked once more on the problem itself, so every
+// generator the record keeps is a symmetry.
 #ifndef ZOLMA_CMIO_SYMMETRY_H
 #define ZOLMA_CMIO_SYMMETRY_H
 
@@ -54,6 +56,41 @@ bool ZLMI_symmetry_create(int32_t level, ZLMI_symmetry *sym);
 // nonlinear parts give an empty record. Returns the number of generators.
 int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym);
 
+// ---- The graph of the detection ----
+//
+// Values are compared with a tolerance of 1e-6: x is above y when it
+// exceeds a finite y by more than that, or an infinite y at all; values
+// neither above nor below each other are equal. Values sorted ascending
+// form classes against a leader, the first of each class; a later value
+// starts a new class when it is above the leader. Colours come from one
+// running counter, so that vertices of different kinds never share one.
+struct ZLMI_symgraph;
+
+// Orders variables by objective, lower bound, upper bound, continuous
+// before integer; rows by lower side, then upper side. <0, 0 or >0.
+int32_t ZLMI_symmetry_cmpvars(const ZLMI_prob &p, int32_t a, int32_t b);
+int32_t ZLMI_symmetry_cmprows(const ZLMI_prob &p, int32_t a, int32_t b);
+// Vertex j of every variable j, coloured by its class in that order (an
+// integer one after a continuous one starts a class); then vertex
+// numvar + i of every row i, coloured by the class of its sides. The
+// counter ends one past the last class.
+void ZLMI_symmetry_colourvars(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                              int32_t *counter);
+void ZLMI_symmetry_colourrows(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                              int32_t *counter);
+// The coefficients, by classes of their values: with one class only, each
+// nonzero joins its variable to its row (addplainedges). Otherwise the
+// classes get colours from the counter and the largest class closed
+// before the last one is the default: at every row (byrows) or column
+// (bycols), the entries of the default class are direct edges, and each
+// other class present there gets one vertex of its colour, joined to the
+// row (column) and to the other side of each of its entries.
+void ZLMI_symmetry_addplainedges(const ZLMI_prob &p, ZLMI_symgraph *g);
+void ZLMI_symmetry_addcoefsbyrows(const ZLMI_prob &p, ZLMI_symgraph *g,
+                                  std::vector<int32_t> *colour, int32_t *counter);
+void ZLMI_symmetry_addcoefsbycols(const ZLMI_prob &p, ZLMI_symgraph *g,
+                                  std::vector<int32_t> *colour, int32_t *counter);
+
 // Whether the permutations map the problem onto itself.
 bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g);
 
@@ -72,6 +109,11 @@ void ZLMI_symmetry_buildcomponents(ZLMI_symmetry *sym, const ZLMI_prob &p,
 
 // Total number of generators of the components; 0 for a null record.
 int32_t ZLMI_symmetry_getnumgenerators(const ZLMI_symmetry *sym);
+// The symmetry factor; 0 for a null record.
+double ZLMI_symmetry_getfactor(const ZLMI_symmetry *sym);
+// Frees a record made with new, its components with it, and nulls the
+// pointer; nothing for null.
+void ZLMI_symmetry_free(ZLMI_symmetry **sym);
 
 // Orbits of variables that some optimal solution takes equal, for the
 // presolve to replace every member of an orbit by its first: the orbits of
