@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
 #include "simng/simcodes.h"
 #include "simng/simstate.h"
@@ -570,9 +571,57 @@ double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
   return u > st.tpc[j] ? u : 0.0;
 }
 
+// Sparse sprint: while the basis is sparse the pricing also divides each
+// row's score by c_i + 1, c_i an estimate of the nonzero count of the row's
+// pivot row, so that cheap rows leave first. The estimate starts from the
+// length of the row's constraint, becomes the exact count whenever the row
+// leaves (the nonbasic entries of its pivot row) and grows by the leaving
+// row's count less one in every row the entering column touches; it never
+// passes the cap 0.4·(columns − rows). Ten dense rows (c_i at the cap)
+// chosen in a row end the sprint for the rest of the loop.
+// (The engine's choice, SPARSESPRINT 0, keeps the sprint off unless
+// kSprintByDefault is set: see the measurement there.)
+struct dsim_sprint {
+  bool on = false;
+  std::vector<int32_t> count;
+  int32_t cap = 1;
+  int32_t streak = 0;
+};
+
+// The sprint's mode for the loop on st: the setting when it is given (2 on,
+// 1 off); else, when the engine's choice is switched on, on for a diagonal
+// basis (every basic column with a single entry), off otherwise. (Switched
+// on, the engine's choice took 42849 dual iterations on netlib against 41549
+// without the sprint: 80bau3b 3116 to 3660, stocfor2 1196 to 1759.)
+constexpr bool kSprintByDefault = false;
+template <class R>
+bool dsim_sparse_sprint_mode(const simstate<R> &st)
+{
+  const int32_t set = st.set.ipar[SIM_IPAR_SPARSESPRINT];
+  if (set != 0 || !kSprintByDefault) return set == 2;
+  for (int32_t i = 0; i < st.m; ++i) {
+    const int32_t j = st.head[i];
+    if (j < st.lp.n && st.lp.cbeg[j + 1] - st.lp.cbeg[j] != 1) return false;
+  }
+  return true;
+}
+
+// The starting counts: the entries of each row's constraint, its logical
+// included, capped.
+template <class R>
+void dsim_init_row_counts(const simstate<R> &st, dsim_sprint &sp)
+{
+  sp.cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
+  sp.count.assign(st.m, 1);
+  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++sp.count[st.lp.cidx[k]];
+  for (int32_t &c : sp.count) c = std::min(c, sp.cap);
+  sp.streak = 0;
+}
+
 // The leaving row of the dual loop: the largest squared violation over
 // the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
-// choice), or the largest squared violation alone (1). The rows' scores are kept in a bucket queue:
+// choice), or the largest squared violation alone (1), in sparse sprint
+// also over c_i + 1. The rows' scores are kept in a bucket queue:
 // after a basis change only the rows whose basic value or weight the exchange moved are scored
 // again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
 // anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
@@ -587,12 +636,22 @@ struct dsim_price {
   int32_t gradient = -1;
   int64_t ticks = 0;
   bool weighted = true;
+  dsim_sprint sprint;
   explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
     weighted = score != 1;
     queue.init(st.sys, st.m, &ticks, nullptr);
+    sprint.on = dsim_sparse_sprint_mode(st);
+    if (sprint.on) dsim_init_row_counts(st, sprint);
+  }
+  // The score of row i with violation v > 0.
+  double score(const simstate<R> &st, int32_t i, double v) const
+  {
+    double g = weighted ? v * v / st.w[i] : v * v;
+    if (sprint.on) g /= static_cast<double>(sprint.count[i]) + 1.0;
+    return g;
   }
   void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
   {
@@ -600,25 +659,10 @@ struct dsim_price {
     const uint8_t c = v > 0.0;
     nrows += c - counted[i];
     counted[i] = c;
-    queue.set_score(i, c ? (weighted ? v * v / st.w[i] : v * v) : -1.0);
+    queue.set_score(i, c ? score(st, i, v) : -1.0);
   }
-  void rebuild(const simstate<R> &st, const dsim_frozen &fz)
+  int32_t pick(const simstate<R> &st, const dsim_frozen &fz)
   {
-    for (int32_t i = 0; i < st.m; ++i) rescore(st, fz, i);
-    stale = false;
-    gradient = st.gradient;
-  }
-  // The rows an exchange on row r with entering column solved into col
-  // (its nonzeros in collist) moved.
-  void exchanged(const simstate<R> &st, const dsim_frozen &fz, int32_t r)
-  {
-    for (int32_t i : st.collist) rescore(st, fz, i);
-    rescore(st, fz, r);
-  }
-  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
-  {
-    if (stale || gradient != st.gradient) rebuild(st, fz);
-    n = nrows;
     for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
       std::sort(items.begin(), items.end());
       int32_t r = -1;
@@ -626,7 +670,13 @@ struct dsim_price {
       for (int32_t i : items) {
         const double v = dsim_row_viol(st, fz, i);
         if (v <= 0.0) continue;
-        if (!weighted) {
+        if (sprint.on) {
+          const double g = score(st, i, v);
+          if (g > best) {
+            best = g;
+            r = i;
+          }
+        } else if (!weighted) {
           if (v * v > best) {
             best = v * v;
             r = i;
@@ -640,7 +690,66 @@ struct dsim_price {
     }
     return -1;
   }
+  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n);
 };
+
+// Scores every row anew.
+template <class R>
+void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz)
+{
+  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, fz, i);
+  pr.stale = false;
+  pr.gradient = st.gradient;
+}
+
+// After an exchange on row r: the counts of the rows the entering column
+// (solved into col, its nonzeros in collist) touches grow by the leaving
+// row's count less one, and those rows and r are scored again.
+template <class R>
+void dsim_price_update(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz, int32_t r,
+                       int32_t count_r)
+{
+  dsim_sprint &sp = pr.sprint;
+  if (sp.on) {
+    for (int32_t i : st.collist)
+      if (i != r && st.col[i] != R(0.0))
+        sp.count[i] = std::min(sp.cap, std::max(1, sp.count[i] + count_r - 1));
+    sp.count[r] = std::min(sp.cap, std::max(1, count_r));
+  }
+  if (pr.stale) return;
+  for (int32_t i : st.collist) pr.rescore(st, fz, i);
+  pr.rescore(st, fz, r);
+}
+
+template <class R>
+int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+{
+  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st, fz);
+  n = nrows;
+  const int32_t r = pick(st, fz);
+  if (r < 0 || !sprint.on) return r;
+  if (sprint.count[r] < sprint.cap) {
+    sprint.streak = 0;
+    return r;
+  }
+  if (sprint.streak++ < 9) return r;
+  // The tenth dense row in a row: the sprint ends and every row is scored
+  // without its count.
+  if (st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
+    sysenv_printf(st.sys, "Sparse sprint ended (iter %lli)\n", static_cast<long long>(st.iter));
+  sprint.on = false;
+  dsim_price_rebuild(*this, st, fz);
+  return pick(st, fz);
+}
+
+// The count of the leaving row r's pivot row: its nonbasic entries.
+template <class R>
+int32_t dsim_pivot_row_count(const simstate<R> &st)
+{
+  int32_t c = 0;
+  for (int32_t j : st.arowlist) c += st.where[j] < 0;
+  return c;
+}
 
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
@@ -734,6 +843,7 @@ simloop dsim_phase2(simstate<R> &st)
 
     const double wr = st.dual_row(r);
     dsim_weight_from_row(st, r, wr);
+    const int32_t count_r = pricing.sprint.on ? dsim_pivot_row_count(st) : 0;
     // (Rejecting a row whose violation the row of the basis inverse does
     // not confirm, before the ratio test, measured worse: on greenbea a
     // single such rejection costs 500 iterations. The test guards the
@@ -772,8 +882,11 @@ simloop dsim_phase2(simstate<R> &st)
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     if (flips.empty() && st.fac.netas() > 0) {
-      pricing.exchanged(st, frozen, r);
+      dsim_price_update(pricing, st, frozen, r, count_r);
       scored = true;
+    } else {
+      pricing.stale = true;
+      dsim_price_update(pricing, st, frozen, r, count_r);
     }
     ++st.iter;
     ++st.iter_dual;
