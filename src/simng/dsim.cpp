@@ -229,6 +229,48 @@ double simstate<R>::dual_row(int32_t r)
   return wr;
 }
 
+namespace {
+// Exact weights for the rows of an entering column with fewer than three
+// nonzeros: one transposed solve per such row in place of the column solve
+// of τ. (Switched on: netlib dual iterations unchanged at 41549, but the
+// miplib3 searches took 1626 branches instead of 1614, dcmulti 145 to 157.)
+constexpr bool kExactRowWeights = false;
+
+// For each row i of rows (other than r): ρ_i = e_iᵀB⁻¹ with the factor of
+// the basis before the exchange; w_i := ‖ρ_i‖² and τ_i := ρ_i·ρ_r (over the
+// shorter of the two nonzero lists), so that the update of the weights
+// starts from the exact value. work is a zero vector of m entries and is
+// left so.
+template <class R>
+void dsim_exact_row_weights(simfactor<R> &fac, const std::vector<int32_t> &rows, int32_t r,
+                            const std::vector<R> &rho, const std::vector<int32_t> &rholist,
+                            std::vector<double> &w, std::vector<R> &tau,
+                            std::vector<int32_t> &taulist, std::vector<R> &work)
+{
+  for (int32_t i : taulist) tau[i] = 0.0;
+  taulist.clear();
+  if (work.size() < tau.size()) work.assign(tau.size(), R(0.0));
+  for (int32_t i : rows) {
+    if (i == r) continue;
+    work[i] = 1.0;
+    fac.btran(work.data(), &i, 1);
+    const int32_t nz = fac.nresult();
+    const int32_t *list = fac.result();
+    R wi = 0.0, ti = 0.0;
+    for (int32_t k = 0; k < nz; ++k) wi += work[list[k]] * work[list[k]];
+    if (static_cast<size_t>(nz) < rholist.size()) {
+      for (int32_t k = 0; k < nz; ++k) ti += work[list[k]] * rho[list[k]];
+    } else {
+      for (int32_t k : rholist) ti += work[k] * rho[k];
+    }
+    for (int32_t k = 0; k < nz; ++k) work[list[k]] = 0.0;
+    w[i] = tov(wi);
+    tau[i] = ti;
+    taulist.push_back(i);
+  }
+}
+}  // namespace
+
 template <class R>
 dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound,
                                                 double wr, const std::vector<int32_t> &flips)
@@ -269,7 +311,12 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
     dsim_apply_flips(flips);
   }
   dsim_update_primals(r, p, q, bound);
-  dsim_weights_solve();
+  if (kExactRowWeights && collist.size() < 3) {
+    static thread_local std::vector<R> work;
+    dsim_exact_row_weights(fac, collist, r, rho, rholist, w, tau, taulist, work);
+  } else {
+    dsim_weights_solve();
+  }
   dsim_update_weights(r, crq, wr);
   dsim_swap_basis(r, p, q, sigma);
   return DUAL_EXCHANGE_DONE;
@@ -347,16 +394,33 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   }
 }
 
+namespace {
+// The floor of the updated weights: 1e-8, or with kWeightFloorByColumn
+// max(f_i²/‖a_p‖², 1e-4), the weight row i has at least after the exchange
+// (a_p the leaving column, f_i = α_iq/α_rq). (Switched on: netlib dual
+// 41549 to 48621 iterations, pilot87 13733 to 20831.)
+constexpr bool kWeightFloorByColumn = false;
+}  // namespace
+
 template <class R>
 void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
 {
+  double inva = 1.0;
+  if (kWeightFloorByColumn) {
+    const int32_t p = head[r];
+    double a2 = p >= lp.n ? 1.0 : 0.0;
+    if (p < lp.n)
+      for (int64_t k = lp.cbeg[p]; k < lp.cbeg[p + 1]; ++k) a2 += lp.cval[k] * lp.cval[k];
+    inva = a2 > 0.0 ? 1.0 / a2 : 1.0;
+  }
   for (int32_t i : collist) {
     if (i == r) continue;
     const double f = tov(col[i]) / crq;
     if (f == 0.0) continue;
-    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), 1e-8);
+    const double floor = kWeightFloorByColumn ? std::max(f * f * inva, 1e-4) : 1e-8;
+    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
   }
-  w[r] = std::max(wr / (crq * crq), 1e-8);
+  w[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown
@@ -547,6 +611,16 @@ void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
     fz.lo[i] = std::max(2.0 * fz.lo[i], delta);
   else
     fz.up[i] = std::max(2.0 * fz.up[i], -delta);
+}
+
+// Releases row r, whose basic column has just left: the shifts were the
+// leaving column's, so its successor starts unshifted. A row without a
+// shift is left alone.
+void dsim_unfreeze_row(dsim_frozen &fz, int32_t r)
+{
+  if (fz.lo[r] + fz.up[r] == 0.0) return;
+  fz.lo[r] = fz.up[r] = 0.0;
+  fz.rows.erase(std::find(fz.rows.begin(), fz.rows.end(), r));
 }
 
 // Takes every shift off; iter becomes the stamp of the thaw.
@@ -881,6 +955,7 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
+    dsim_unfreeze_row(frozen, r);
     if (flips.empty() && st.fac.netas() > 0) {
       dsim_price_update(pricing, st, frozen, r, count_r);
       scored = true;

@@ -1,7 +1,11 @@
-// Sparse sprint of the dual pricing (SPARSESPRINT 2): the scores also take
-// the estimated density of each row's pivot row into account. Runs with the
-// sprint on reach the same optimum as without it; a run that keeps choosing
-// dense rows ends the sprint after ten of them and says so in the debug log.
+// The data of the dual pricing. Sparse sprint (SPARSESPRINT 2): the scores
+// also take the estimated density of each row's pivot row into account; runs
+// with the sprint on reach the same optimum as without it, and a run that
+// keeps choosing dense rows ends the sprint after ten of them and says so in
+// the debug log. Gradient weights: started exact, the updates after each
+// exchange (a column solve, or row solves for entering columns of one or two
+// entries) keep every weight the squared norm of its row of the basis
+// inverse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cpub/test_env.h"
 #include "simng/simstate.h"
 #include "task_fixture.h"
 
@@ -121,6 +126,41 @@ TEST(DualSparseSprint, ReachesTheOptimumAndEndsOnDenseRows)
     SCOPED_TRACE(d ? "dense" : "sparse");
     sprint_reaches_the_optimum<R64>(*p, d);
     sprint_reaches_the_optimum<R128>(*p, d);
+  }
+}
+
+// After the loop every row's weight is ‖e_iᵀB⁻¹‖² of the final basis. The
+// slacks t_i enter with one entry, the structurals with up to k.
+template <class R>
+void weights_stay_exact(const covering &p)
+{
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  simstate<R> st(p.lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_BS);
+  for (int32_t j = 0; j < p.n + p.m; ++j) sta[j] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  ASSERT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  EXPECT_GT(st.iter, 5);
+  std::vector<R> rho(p.m, R(0.0));
+  for (int32_t i = 0; i < p.m; ++i) {
+    rho.assign(p.m, R(0.0));
+    rho[i] = 1.0;
+    st.fac.btran(rho.data());
+    double norm2 = 0.0;
+    for (const R &v : rho) norm2 += tov(v) * tov(v);
+    EXPECT_NEAR(st.w[i], norm2, 1e-7 * norm2) << "row " << i;
+  }
+}
+
+TEST(DualGradientWeights, UpdatesKeepTheWeightsExact)
+{
+  for (const int32_t k : {1, 2, 4}) {
+    SCOPED_TRACE(k);
+    const covering p(20, 30, k);
+    weights_stay_exact<R64>(p);
+    weights_stay_exact<R128>(p);
   }
 }
 
