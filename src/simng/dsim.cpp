@@ -1016,11 +1016,17 @@ simloop simstate<R>::dual_phase1()
 // other basic values follow, and may leave their bounds; the dual simplex
 // after the purification removes what it leaves). One marked row at a
 // time, in row order; a row without an entering column, or whose pivot
-// the factor refuses, is locked and not tried again. The loop ends when at
-// most limit marked rows are left unlocked; a mark whose bound the column
+// the factor refuses, is locked until the other marked rows are done: the
+// pivots since may have given it an entering column, so the locks are
+// lifted and the rows tried again (see below). The loop ends when at most
+// limit marked rows are left unlocked; a mark whose bound the column
 // does not have is dropped. A column that left is taken back by a later
 // ratio test only when no other candidate is as good, and is not purified
 // again; at the end only the marks of basic columns never moved remain.
+namespace {
+constexpr bool kRetryLockedRows = true;
+}  // namespace
+
 template <class R>
 simloop simstate<R>::dsim_purify(int32_t limit)
 {
@@ -1033,18 +1039,35 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   // candidate is as good; one that came back is not purified again.
   constexpr uint8_t kLeft = 0x80;
   avoid = mark.data();
+  // Locked rows are thawed and tried again once the other marked rows are
+  // done: the first time always, later only when fewer than 0.9 rows per
+  // iteration since the last thaw were locked (else the locks are a cycle).
+  int64_t thaw_iter = iter;
+  bool first_thaw = true;
   for (;;) {
-    int32_t r = -1, left = 0;
+    int32_t r = -1, left = 0, held = 0;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t j = head[i];
-      if ((mark[j] != SIM_BM && mark[j] != SIM_BP) || locked[i]) continue;
+      if (mark[j] != SIM_BM && mark[j] != SIM_BP) continue;
       const double bound = mark[j] == SIM_BP ? lo[j] : up[j];
       if (!std::isfinite(bound)) {
         mark[j] = 0;
         continue;
       }
+      if (locked[i]) {
+        ++held;
+        continue;
+      }
       ++left;
       if (r < 0) r = i;
+    }
+    if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
+        (first_thaw || held <= 0.9 * static_cast<double>(iter - thaw_iter - 1))) {
+      first_thaw = false;
+      thaw_iter = iter;
+      std::fill(locked.begin(), locked.end(), 0);
+      std::fill(retried.begin(), retried.end(), 0);
+      continue;
     }
     if (r < 0 || left <= limit) break;
     if (limit_reached()) {
