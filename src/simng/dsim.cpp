@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
 #include "simng/simcodes.h"
 #include "simng/simstate.h"
@@ -228,6 +229,48 @@ double simstate<R>::dual_row(int32_t r)
   return wr;
 }
 
+namespace {
+// Exact weights for the rows of an entering column with fewer than three
+// nonzeros: one transposed solve per such row in place of the column solve
+// of τ. (Switched on: netlib dual iterations unchanged at 41549, but the
+// miplib3 searches took 1626 branches instead of 1614, dcmulti 145 to 157.)
+constexpr bool kExactRowWeights = false;
+
+// For each row i of rows (other than r): ρ_i = e_iᵀB⁻¹ with the factor of
+// the basis before the exchange; w_i := ‖ρ_i‖² and τ_i := ρ_i·ρ_r (over the
+// shorter of the two nonzero lists), so that the update of the weights
+// starts from the exact value. work is a zero vector of m entries and is
+// left so.
+template <class R>
+void dsim_exact_row_weights(simfactor<R> &fac, const std::vector<int32_t> &rows, int32_t r,
+                            const std::vector<R> &rho, const std::vector<int32_t> &rholist,
+                            std::vector<double> &w, std::vector<R> &tau,
+                            std::vector<int32_t> &taulist, std::vector<R> &work)
+{
+  for (int32_t i : taulist) tau[i] = 0.0;
+  taulist.clear();
+  if (work.size() < tau.size()) work.assign(tau.size(), R(0.0));
+  for (int32_t i : rows) {
+    if (i == r) continue;
+    work[i] = 1.0;
+    fac.btran(work.data(), &i, 1);
+    const int32_t nz = fac.nresult();
+    const int32_t *list = fac.result();
+    R wi = 0.0, ti = 0.0;
+    for (int32_t k = 0; k < nz; ++k) wi += work[list[k]] * work[list[k]];
+    if (static_cast<size_t>(nz) < rholist.size()) {
+      for (int32_t k = 0; k < nz; ++k) ti += work[list[k]] * rho[list[k]];
+    } else {
+      for (int32_t k : rholist) ti += work[k] * rho[k];
+    }
+    for (int32_t k = 0; k < nz; ++k) work[list[k]] = 0.0;
+    w[i] = tov(wi);
+    tau[i] = ti;
+    taulist.push_back(i);
+  }
+}
+}  // namespace
+
 template <class R>
 dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t sigma, double bound,
                                                 double wr, const std::vector<int32_t> &flips)
@@ -268,7 +311,12 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
     dsim_apply_flips(flips);
   }
   dsim_update_primals(r, p, q, bound);
-  dsim_weights_solve();
+  if (kExactRowWeights && collist.size() < 3) {
+    static thread_local std::vector<R> work;
+    dsim_exact_row_weights(fac, collist, r, rho, rholist, w, tau, taulist, work);
+  } else {
+    dsim_weights_solve();
+  }
   dsim_update_weights(r, crq, wr);
   dsim_swap_basis(r, p, q, sigma);
   return DUAL_EXCHANGE_DONE;
@@ -346,16 +394,33 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   }
 }
 
+namespace {
+// The floor of the updated weights: 1e-8, or with kWeightFloorByColumn
+// max(f_i²/‖a_p‖², 1e-4), the weight row i has at least after the exchange
+// (a_p the leaving column, f_i = α_iq/α_rq). (Switched on: netlib dual
+// 41549 to 48621 iterations, pilot87 13733 to 20831.)
+constexpr bool kWeightFloorByColumn = false;
+}  // namespace
+
 template <class R>
 void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
 {
+  double inva = 1.0;
+  if (kWeightFloorByColumn) {
+    const int32_t p = head[r];
+    double a2 = p >= lp.n ? 1.0 : 0.0;
+    if (p < lp.n)
+      for (int64_t k = lp.cbeg[p]; k < lp.cbeg[p + 1]; ++k) a2 += lp.cval[k] * lp.cval[k];
+    inva = a2 > 0.0 ? 1.0 / a2 : 1.0;
+  }
   for (int32_t i : collist) {
     if (i == r) continue;
     const double f = tov(col[i]) / crq;
     if (f == 0.0) continue;
-    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), 1e-8);
+    const double floor = kWeightFloorByColumn ? std::max(f * f * inva, 1e-4) : 1e-8;
+    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
   }
-  w[r] = std::max(wr / (crq * crq), 1e-8);
+  w[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown
@@ -548,6 +613,16 @@ void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
     fz.up[i] = std::max(2.0 * fz.up[i], -delta);
 }
 
+// Releases row r, whose basic column has just left: the shifts were the
+// leaving column's, so its successor starts unshifted. A row without a
+// shift is left alone.
+void dsim_unfreeze_row(dsim_frozen &fz, int32_t r)
+{
+  if (fz.lo[r] + fz.up[r] == 0.0) return;
+  fz.lo[r] = fz.up[r] = 0.0;
+  fz.rows.erase(std::find(fz.rows.begin(), fz.rows.end(), r));
+}
+
 // Takes every shift off; iter becomes the stamp of the thaw.
 void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
 {
@@ -570,9 +645,57 @@ double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
   return u > st.tpc[j] ? u : 0.0;
 }
 
+// Sparse sprint: while the basis is sparse the pricing also divides each
+// row's score by c_i + 1, c_i an estimate of the nonzero count of the row's
+// pivot row, so that cheap rows leave first. The estimate starts from the
+// length of the row's constraint, becomes the exact count whenever the row
+// leaves (the nonbasic entries of its pivot row) and grows by the leaving
+// row's count less one in every row the entering column touches; it never
+// passes the cap 0.4·(columns − rows). Ten dense rows (c_i at the cap)
+// chosen in a row end the sprint for the rest of the loop.
+// (The engine's choice, SPARSESPRINT 0, keeps the sprint off unless
+// kSprintByDefault is set: see the measurement there.)
+struct dsim_sprint {
+  bool on = false;
+  std::vector<int32_t> count;
+  int32_t cap = 1;
+  int32_t streak = 0;
+};
+
+// The sprint's mode for the loop on st: the setting when it is given (2 on,
+// 1 off); else, when the engine's choice is switched on, on for a diagonal
+// basis (every basic column with a single entry), off otherwise. (Switched
+// on, the engine's choice took 42849 dual iterations on netlib against 41549
+// without the sprint: 80bau3b 3116 to 3660, stocfor2 1196 to 1759.)
+constexpr bool kSprintByDefault = false;
+template <class R>
+bool dsim_sparse_sprint_mode(const simstate<R> &st)
+{
+  const int32_t set = st.set.ipar[SIM_IPAR_SPARSESPRINT];
+  if (set != 0 || !kSprintByDefault) return set == 2;
+  for (int32_t i = 0; i < st.m; ++i) {
+    const int32_t j = st.head[i];
+    if (j < st.lp.n && st.lp.cbeg[j + 1] - st.lp.cbeg[j] != 1) return false;
+  }
+  return true;
+}
+
+// The starting counts: the entries of each row's constraint, its logical
+// included, capped.
+template <class R>
+void dsim_init_row_counts(const simstate<R> &st, dsim_sprint &sp)
+{
+  sp.cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
+  sp.count.assign(st.m, 1);
+  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++sp.count[st.lp.cidx[k]];
+  for (int32_t &c : sp.count) c = std::min(c, sp.cap);
+  sp.streak = 0;
+}
+
 // The leaving row of the dual loop: the largest squared violation over
 // the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
-// choice), or the largest squared violation alone (1). The rows' scores are kept in a bucket queue:
+// choice), or the largest squared violation alone (1), in sparse sprint
+// also over c_i + 1. The rows' scores are kept in a bucket queue:
 // after a basis change only the rows whose basic value or weight the exchange moved are scored
 // again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
 // anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
@@ -587,12 +710,22 @@ struct dsim_price {
   int32_t gradient = -1;
   int64_t ticks = 0;
   bool weighted = true;
+  dsim_sprint sprint;
   explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
     weighted = score != 1;
     queue.init(st.sys, st.m, &ticks, nullptr);
+    sprint.on = dsim_sparse_sprint_mode(st);
+    if (sprint.on) dsim_init_row_counts(st, sprint);
+  }
+  // The score of row i with violation v > 0.
+  double score(const simstate<R> &st, int32_t i, double v) const
+  {
+    double g = weighted ? v * v / st.w[i] : v * v;
+    if (sprint.on) g /= static_cast<double>(sprint.count[i]) + 1.0;
+    return g;
   }
   void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
   {
@@ -600,25 +733,10 @@ struct dsim_price {
     const uint8_t c = v > 0.0;
     nrows += c - counted[i];
     counted[i] = c;
-    queue.set_score(i, c ? (weighted ? v * v / st.w[i] : v * v) : -1.0);
+    queue.set_score(i, c ? score(st, i, v) : -1.0);
   }
-  void rebuild(const simstate<R> &st, const dsim_frozen &fz)
+  int32_t pick(const simstate<R> &st, const dsim_frozen &fz)
   {
-    for (int32_t i = 0; i < st.m; ++i) rescore(st, fz, i);
-    stale = false;
-    gradient = st.gradient;
-  }
-  // The rows an exchange on row r with entering column solved into col
-  // (its nonzeros in collist) moved.
-  void exchanged(const simstate<R> &st, const dsim_frozen &fz, int32_t r)
-  {
-    for (int32_t i : st.collist) rescore(st, fz, i);
-    rescore(st, fz, r);
-  }
-  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
-  {
-    if (stale || gradient != st.gradient) rebuild(st, fz);
-    n = nrows;
     for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
       std::sort(items.begin(), items.end());
       int32_t r = -1;
@@ -626,7 +744,13 @@ struct dsim_price {
       for (int32_t i : items) {
         const double v = dsim_row_viol(st, fz, i);
         if (v <= 0.0) continue;
-        if (!weighted) {
+        if (sprint.on) {
+          const double g = score(st, i, v);
+          if (g > best) {
+            best = g;
+            r = i;
+          }
+        } else if (!weighted) {
           if (v * v > best) {
             best = v * v;
             r = i;
@@ -640,7 +764,66 @@ struct dsim_price {
     }
     return -1;
   }
+  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n);
 };
+
+// Scores every row anew.
+template <class R>
+void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz)
+{
+  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, fz, i);
+  pr.stale = false;
+  pr.gradient = st.gradient;
+}
+
+// After an exchange on row r: the counts of the rows the entering column
+// (solved into col, its nonzeros in collist) touches grow by the leaving
+// row's count less one, and those rows and r are scored again.
+template <class R>
+void dsim_price_update(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz, int32_t r,
+                       int32_t count_r)
+{
+  dsim_sprint &sp = pr.sprint;
+  if (sp.on) {
+    for (int32_t i : st.collist)
+      if (i != r && st.col[i] != R(0.0))
+        sp.count[i] = std::min(sp.cap, std::max(1, sp.count[i] + count_r - 1));
+    sp.count[r] = std::min(sp.cap, std::max(1, count_r));
+  }
+  if (pr.stale) return;
+  for (int32_t i : st.collist) pr.rescore(st, fz, i);
+  pr.rescore(st, fz, r);
+}
+
+template <class R>
+int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+{
+  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st, fz);
+  n = nrows;
+  const int32_t r = pick(st, fz);
+  if (r < 0 || !sprint.on) return r;
+  if (sprint.count[r] < sprint.cap) {
+    sprint.streak = 0;
+    return r;
+  }
+  if (sprint.streak++ < 9) return r;
+  // The tenth dense row in a row: the sprint ends and every row is scored
+  // without its count.
+  if (st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
+    sysenv_printf(st.sys, "Sparse sprint ended (iter %lli)\n", static_cast<long long>(st.iter));
+  sprint.on = false;
+  dsim_price_rebuild(*this, st, fz);
+  return pick(st, fz);
+}
+
+// The count of the leaving row r's pivot row: its nonbasic entries.
+template <class R>
+int32_t dsim_pivot_row_count(const simstate<R> &st)
+{
+  int32_t c = 0;
+  for (int32_t j : st.arowlist) c += st.where[j] < 0;
+  return c;
+}
 
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
@@ -734,6 +917,7 @@ simloop dsim_phase2(simstate<R> &st)
 
     const double wr = st.dual_row(r);
     dsim_weight_from_row(st, r, wr);
+    const int32_t count_r = pricing.sprint.on ? dsim_pivot_row_count(st) : 0;
     // (Rejecting a row whose violation the row of the basis inverse does
     // not confirm, before the ratio test, measured worse: on greenbea a
     // single such rejection costs 500 iterations. The test guards the
@@ -771,9 +955,13 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
+    dsim_unfreeze_row(frozen, r);
     if (flips.empty() && st.fac.netas() > 0) {
-      pricing.exchanged(st, frozen, r);
+      dsim_price_update(pricing, st, frozen, r, count_r);
       scored = true;
+    } else {
+      pricing.stale = true;
+      dsim_price_update(pricing, st, frozen, r, count_r);
     }
     ++st.iter;
     ++st.iter_dual;
@@ -828,11 +1016,17 @@ simloop simstate<R>::dual_phase1()
 // other basic values follow, and may leave their bounds; the dual simplex
 // after the purification removes what it leaves). One marked row at a
 // time, in row order; a row without an entering column, or whose pivot
-// the factor refuses, is locked and not tried again. The loop ends when at
-// most limit marked rows are left unlocked; a mark whose bound the column
+// the factor refuses, is locked until the other marked rows are done: the
+// pivots since may have given it an entering column, so the locks are
+// lifted and the rows tried again (see below). The loop ends when at most
+// limit marked rows are left unlocked; a mark whose bound the column
 // does not have is dropped. A column that left is taken back by a later
 // ratio test only when no other candidate is as good, and is not purified
 // again; at the end only the marks of basic columns never moved remain.
+namespace {
+constexpr bool kRetryLockedRows = true;
+}  // namespace
+
 template <class R>
 simloop simstate<R>::dsim_purify(int32_t limit)
 {
@@ -845,18 +1039,35 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   // candidate is as good; one that came back is not purified again.
   constexpr uint8_t kLeft = 0x80;
   avoid = mark.data();
+  // Locked rows are thawed and tried again once the other marked rows are
+  // done: the first time always, later only when fewer than 0.9 rows per
+  // iteration since the last thaw were locked (else the locks are a cycle).
+  int64_t thaw_iter = iter;
+  bool first_thaw = true;
   for (;;) {
-    int32_t r = -1, left = 0;
+    int32_t r = -1, left = 0, held = 0;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t j = head[i];
-      if ((mark[j] != SIM_BM && mark[j] != SIM_BP) || locked[i]) continue;
+      if (mark[j] != SIM_BM && mark[j] != SIM_BP) continue;
       const double bound = mark[j] == SIM_BP ? lo[j] : up[j];
       if (!std::isfinite(bound)) {
         mark[j] = 0;
         continue;
       }
+      if (locked[i]) {
+        ++held;
+        continue;
+      }
       ++left;
       if (r < 0) r = i;
+    }
+    if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
+        (first_thaw || held <= 0.9 * static_cast<double>(iter - thaw_iter - 1))) {
+      first_thaw = false;
+      thaw_iter = iter;
+      std::fill(locked.begin(), locked.end(), 0);
+      std::fill(retried.begin(), retried.end(), 0);
+      continue;
     }
     if (r < 0 || left <= limit) break;
     if (limit_reached()) {
