@@ -164,9 +164,12 @@ struct psim_loop {
   // The squared merit of every column, scored again only where it changed.
   psim_meritset merits;
   void touch(int32_t j) { merits.touch(j); }
-  void touch_row()
+  // Column j's merit anew, while its figures are at hand.
+  void rescore(int32_t j)
   {
-    for (int32_t j : st.arowlist) merits.touch(j);
+    bool nan = false;
+    const double v = psim_merit(j, nan);
+    merits.set(j, v, nan);
   }
   void touch_all() { merits.touch_all(); }
   double psim_merit(int32_t j, bool &nan) const;
@@ -288,8 +291,10 @@ void psim_loop<R>::psim_phase1_cost()
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
-  for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
-  touch_row();
+  for (int32_t j : st.arowlist) {
+    st.s[j] -= st.arow[j];
+    rescore(j);
+  }
 }
 
 template <class R>
@@ -871,8 +876,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
       entry[j].weight = std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma,
                                  1.0 + ratio * ratio);
+      rescore(j);
     }
-    touch_row();
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
     touch(p);
     a.chg_append(q, p);

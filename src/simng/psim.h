@@ -367,6 +367,24 @@ struct psim_meritset {
     touched.push_back(j);
   }
   void touch_all() { all = true; }
+  // Column j's merit is now v (nan: its merit is NaN): the best of its
+  // block follows at once, or its block is searched at the next update.
+  // Nothing happens while a touch of all is pending.
+  void set(int32_t j, double v, bool nan)
+  {
+    if (all) return;
+    const double old = merit[j];
+    rescore(j, v, nan);
+    const int32_t b = j / BLOCK;
+    if (block_dirty[b]) return;
+    const int32_t k = block_best[b];
+    if (k == j ? v >= old : v > -1.0 && (k < 0 || v > merit[k] || (v == merit[k] && j < k))) {
+      block_best[b] = j;
+    } else if (k == j) {
+      block_dirty[b] = 1;
+      dirty_blocks.push_back(b);
+    }
+  }
   // Scores the touched columns (all of them after a touch of all) by
   // score(j, nan), which gives the merit and sets nan for a NaN one, and
   // finds the best anew.
@@ -407,34 +425,23 @@ void psim_meritset::update(F &&score)
       const double v = score(j, nan);
       rescore(j, v, nan);
     }
+    for (int32_t b : dirty_blocks) block_dirty[b] = 0;
+    dirty_blocks.clear();
     for (int32_t b = 0; b < nb; ++b) search(b);
     all = false;
   } else {
-    // A touched column that now beats its block's best takes its place,
-    // and the best keeps its place while its merit does not fall; else the
-    // block is searched again.
-    dirty_blocks.clear();
     for (int32_t j : touched) {
       is_touched[j] = 0;
-      const double old = merit[j];
       bool nan = false;
       const double v = score(j, nan);
-      rescore(j, v, nan);
-      const int32_t b = j / BLOCK;
-      if (block_dirty[b]) continue;
-      const int32_t k = block_best[b];
-      if (k == j ? v >= old : v > -1.0 && (k < 0 || v > merit[k] || (v == merit[k] && j < k))) {
-        block_best[b] = j;
-      } else if (k == j) {
-        block_dirty[b] = 1;
-        dirty_blocks.push_back(b);
-      }
+      set(j, v, nan);
     }
     touched.clear();
     for (int32_t b : dirty_blocks) {
       block_dirty[b] = 0;
       search(b);
     }
+    dirty_blocks.clear();
   }
   best = -1;
   double top = -1.0;

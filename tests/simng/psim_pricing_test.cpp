@@ -24,8 +24,9 @@
 
 namespace {
 
-// Random rounds of changed merits (few or many, ties from a small set of
-// values, non-candidates, NaN and negative merits above -1) against a scan.
+// Random rounds of changed merits, scored at once or touched (few or
+// many, ties from a small set of values, non-candidates, NaN and negative
+// merits above -1) against a scan.
 TEST(PsimMeritSet, BestAsAScanFindsIt)
 {
   const double NINF = -std::numeric_limits<double>::infinity();
@@ -50,7 +51,11 @@ TEST(PsimMeritSet, BestAsAScanFindsIt)
         truth[j] = values[gen() % 10];
         nan[j] = gen() % 97 == 0;
         if (nan[j]) truth[j] = NINF;
-        set.touch(j);
+        if (gen() % 2 == 0) {
+          set.set(j, truth[j], nan[j] != 0);  // scored at once
+        } else {
+          set.touch(j);
+        }
         if (gen() % 3 == 0) set.touch(j);  // touched twice
       }
       set.update(score);
