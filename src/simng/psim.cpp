@@ -161,6 +161,18 @@ struct psim_loop {
   std::vector<int32_t> qitems;
   bool queue_made = false;
   int32_t psim_price_scored();
+  // The squared merit of every column, scored again only where it changed.
+  psim_meritset merits;
+  void touch(int32_t j) { merits.touch(j); }
+  // Column j's merit anew, while its figures are at hand.
+  void rescore(int32_t j)
+  {
+    bool nan = false;
+    const double v = psim_merit(j, nan);
+    merits.set(j, v, nan);
+  }
+  void touch_all() { merits.touch_all(); }
+  double psim_merit(int32_t j, bool &nan) const;
   void psim_queue_rebuild(psim_gradreset::action kind, bool reset);
   // The score exponent (the biased binary exponent of the score) of the
   // column the last pricing chose.
@@ -186,7 +198,10 @@ struct psim_loop {
 template <class R>
 void psim_loop<R>::unscale()
 {
-  for (int32_t j : scaled) scale[j] = 1.0;
+  for (int32_t j : scaled) {
+    scale[j] = 1.0;
+    touch(j);
+  }
   scaled.clear();
 }
 
@@ -203,6 +218,7 @@ void psim_loop<R>::psim_fresh_point()
   if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
+  touch_all();
   unscale();
 }
 
@@ -217,6 +233,7 @@ void psim_loop<R>::primal_fresh_dual()
                    st.s.data(), nt, nullptr, st.kernel_ticks);
   stale = false;
   fresh_duals = true;
+  touch_all();
 }
 
 // The phase-1 costs of the basic columns for the current x (or the
@@ -274,13 +291,12 @@ void psim_loop<R>::psim_phase1_cost()
   st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
-  for (int32_t j : st.arowlist) st.s[j] -= st.arow[j];
+  for (int32_t j : st.arowlist) {
+    st.s[j] -= st.arow[j];
+    rescore(j);
+  }
 }
 
-// The nonbasic column with the largest squared reduced-cost violation over
-// its weight (times its rejection scale and its squared score factor); -1
-// when none is wrong, PSIM_NAN when a column that may move has a NaN
-// reduced cost (no end can be promised then).
 template <class R>
 void psim_loop<R>::psim_queue_rebuild(psim_gradreset::action kind, bool reset)
 {
@@ -344,38 +360,49 @@ int32_t psim_loop<R>::psim_price_scored()
   return q;
 }
 
+// The nonbasic column with the largest squared reduced-cost violation over
+// its weight (times its rejection scale and its squared score factor); -1
+// when none is wrong, PSIM_NAN when a column that may move has a NaN
+// reduced cost (no end can be promised then). The merits
+// are kept between iterations: the loop touches every column whose
+// reduced cost, weight, status or scale it changes.
 template <class R>
 int32_t psim_loop<R>::psim_price()
 {
   if (by_score) return psim_price_scored();
-  int32_t q = -1;
-  double best = -1.0;  // a factor worn down to 0 keeps its column a candidate
-  // The violation of each status as dual_viol() measures it, written out
-  // here: this loop runs over every column in every iteration.
-  const uint8_t *sta = st.colsta.data();
-  for (int32_t j = 0; j < nt; ++j) {
-    double v;
-    switch (sta[j]) {
-    case SIM_LL: v = -tov(st.s[j]); break;
-    case SIM_UL: v = tov(st.s[j]); break;
-    case SIM_SB: v = std::fabs(tov(st.s[j])); break;
-    default: continue;
-    }
-    if (std::isnan(v)) return PSIM_NAN;
-    if (!(v > st.tdc[j]) || scale[j] < 1e-30) continue;
-    const double f = entry[j].scale;
-    const double score = v * v / entry[j].weight * scale[j] * (f * f);
-    if (score > best) {
-      best = score;
-      q = j;
-    }
-  }
-  if (q >= 0) {
-    uint64_t bits;
-    std::memcpy(&bits, &best, sizeof bits);
-    best_key = static_cast<int32_t>(bits >> 52);
-  }
+  if (merits.n != nt) merits.init(nt);
+  merits.update([this](int32_t j, bool &nan) { return psim_merit(j, nan); });
+  if (merits.nnan > 0) return PSIM_NAN;
+  const int32_t q = merits.best;
+  if (q < 0) return -1;
+  uint64_t bits;
+  std::memcpy(&bits, &merits.merit[q], sizeof bits);
+  best_key = static_cast<int32_t>(bits >> 52);
   return q;
+}
+
+// The squared merit of column j (-inf when it may not enter; a score
+// factor worn down to 0 keeps it a candidate), nan set when its status
+// lets it move and its reduced cost is NaN.
+template <class R>
+double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
+{
+  nan = false;
+  double v;
+  switch (st.colsta[j]) {
+  case SIM_LL: v = -tov(st.s[j]); break;
+  case SIM_UL: v = tov(st.s[j]); break;
+  case SIM_SB: v = std::fabs(tov(st.s[j])); break;
+  default: return -INF;
+  }
+  if (std::isnan(v)) {
+    nan = true;
+    return -INF;
+  }
+  if (!(v > st.tdc[j]) || scale[j] < 1e-30) return -INF;
+  const double f = entry[j].scale;
+  const double score = v * v / entry[j].weight * scale[j] * (f * f);
+  return std::isnan(score) ? -INF : score;
 }
 
 // The pivot row ρᵀA over the nonbasic columns into arow / arowlist for ρ
@@ -561,6 +588,7 @@ void psim_loop<R>::psim_restore_bounds()
 {
   if (!perturbed) return;
   psim_unperturb_bounds(st, lo0, up0);
+  touch_all();
   perturbed = false;
   ++restores;
 }
@@ -586,6 +614,7 @@ bool psim_loop<R>::psim_doubt(int32_t q)
   }
   scale[q] /= 16.0;
   scaled.push_back(q);
+  touch(q);
   return false;
 }
 
@@ -652,6 +681,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       a.werr_g = 0.9 * a.werr_g + 0.1 * (gamma != 0.0 ? e / gamma : 0.1);
     }
     entry[q].weight = gamma;
+    touch(q);
     const double dq = tov(d), sq = tov(S.s[q]);
     if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
       if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
@@ -846,10 +876,16 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
       entry[j].weight = std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma,
                                  1.0 + ratio * ratio);
+      rescore(j);
     }
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+    touch(p);
     a.chg_append(q, p);
-    for (int32_t i = 0; i < m; ++i) S.y[i] += mult * S.rho[i];
+    // ρ is zero outside the rows its solve listed.
+    for (int32_t k = 0; k < S.fac.nresult(); ++k) {
+      const int32_t i = S.fac.result()[k];
+      S.y[i] += mult * S.rho[i];
+    }
     S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
     S.s[q] = 0.0;
     cb[r] = phase1 ? 0.0 : S.cost[q];
@@ -913,6 +949,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     for (int32_t k = 0; k < sa.chg_count; ++k) {
       const int32_t p = sa.chg_leave[k];
       if (leaves.left(p, entry[p].scale)) ++st.setbacks;
+      touch(p);
     }
     sa.chg_count = 0;
     if (verifying && res == PSIM_STEP_DONE) {

@@ -22,7 +22,9 @@
 #ifndef ZOLMA_SIMNG_PSIM_H
 #define ZOLMA_SIMNG_PSIM_H
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cpub/sysenv.h"
@@ -330,6 +332,127 @@ struct psim_leavecount {
   // true when that factor falls below 1e-35 (a setback).
   bool left(int32_t j, float &f);
 };
+
+// The best of n scored columns kept current while few scores change: each
+// column's merit (-inf when it is no candidate), the best column of each
+// block of columns, the columns touched since the last update (their merit
+// may have changed) or a touch of all, the blocks whose best must be
+// searched again, and the columns whose merit is NaN. The best is the
+// first column with the largest merit above -1, the one a scan in index
+// order keeps.
+struct psim_meritset {
+  static constexpr int32_t BLOCK = 64;
+  int32_t n = 0, nnan = 0, best = -1;
+  bool all = true;
+  std::vector<double> merit;
+  std::vector<int32_t> block_best, touched, dirty_blocks;
+  std::vector<uint8_t> is_touched, is_nan, block_dirty;
+
+  void init(int32_t ncols)
+  {
+    n = ncols;
+    const int32_t nb = (n + BLOCK - 1) / BLOCK;
+    merit.assign(n, -std::numeric_limits<double>::infinity());
+    is_nan.assign(n, 0);
+    is_touched.assign(n, 0);
+    block_best.assign(nb, -1);
+    block_dirty.assign(nb, 0);
+    touched.clear();
+    all = true;
+  }
+  void touch(int32_t j)
+  {
+    if (all || is_touched[j]) return;
+    is_touched[j] = 1;
+    touched.push_back(j);
+  }
+  void touch_all() { all = true; }
+  // Column j's merit is now v (nan: its merit is NaN): the best of its
+  // block follows at once, or its block is searched at the next update.
+  // Nothing happens while a touch of all is pending.
+  void set(int32_t j, double v, bool nan)
+  {
+    if (all) return;
+    const double old = merit[j];
+    rescore(j, v, nan);
+    const int32_t b = j / BLOCK;
+    if (block_dirty[b]) return;
+    const int32_t k = block_best[b];
+    if (k == j ? v >= old : v > -1.0 && (k < 0 || v > merit[k] || (v == merit[k] && j < k))) {
+      block_best[b] = j;
+    } else if (k == j) {
+      block_dirty[b] = 1;
+      dirty_blocks.push_back(b);
+    }
+  }
+  // Scores the touched columns (all of them after a touch of all) by
+  // score(j, nan), which gives the merit and sets nan for a NaN one, and
+  // finds the best anew.
+  template <class F>
+  void update(F &&score);
+
+private:
+  void rescore(int32_t j, double v, bool nan)
+  {
+    merit[j] = v;
+    nnan += static_cast<int32_t>(nan) - is_nan[j];
+    is_nan[j] = nan;
+  }
+  void search(int32_t b)
+  {
+    int32_t q = -1;
+    double top = -1.0;
+    const int32_t end = std::min(n, (b + 1) * BLOCK);
+    for (int32_t j = b * BLOCK; j < end; ++j)
+      if (merit[j] > top) {
+        top = merit[j];
+        q = j;
+      }
+    block_best[b] = q;
+  }
+};
+
+template <class F>
+void psim_meritset::update(F &&score)
+{
+  const int32_t nb = static_cast<int32_t>(block_best.size());
+  if (static_cast<int64_t>(touched.size()) * 4 > n) all = true;
+  if (all) {
+    for (int32_t j : touched) is_touched[j] = 0;
+    touched.clear();
+    for (int32_t j = 0; j < n; ++j) {
+      bool nan = false;
+      const double v = score(j, nan);
+      rescore(j, v, nan);
+    }
+    for (int32_t b : dirty_blocks) block_dirty[b] = 0;
+    dirty_blocks.clear();
+    for (int32_t b = 0; b < nb; ++b) search(b);
+    all = false;
+  } else {
+    for (int32_t j : touched) {
+      is_touched[j] = 0;
+      bool nan = false;
+      const double v = score(j, nan);
+      set(j, v, nan);
+    }
+    touched.clear();
+    for (int32_t b : dirty_blocks) {
+      block_dirty[b] = 0;
+      search(b);
+    }
+    dirty_blocks.clear();
+  }
+  best = -1;
+  double top = -1.0;
+  for (int32_t b = 0; b < nb; ++b) {
+    const int32_t j = block_best[b];
+    if (j >= 0 && merit[j] > top) {
+      top = merit[j];
+      best = j;
+    }
+  }
+}
 
 // Reduced costs s_j = c_j − a_jᵀy of the nonbasic columns (where[j] < 0)
 // among the nlist listed columns (list null: columns 0 .. nlist − 1, where
