@@ -475,9 +475,14 @@ TEST(DualCheckRay, AcceptsOnlyValidCertificates)
     int32_t skx0, sigma;
     double alpha0;
     int32_t expect;
+    double fixed0 = -1.0;  // x0 fixed at this value when not negative
   };
   const Case cases[] = {
       {"valid", ZLM_BK_LO, 5.0, ZLM_SK_UPR, 1, 1.0, 0},
+      // x0 = 4 fixed and x1 <= 1 reach the row's bound 5: no certificate,
+      // which the fixed column's share of the bound sum shows.
+      {"a nonbasic fixed column's share", ZLM_BK_LO, 5.0, ZLM_SK_FIX, 1, 1.0, 2, 4.0},
+      {"a fixed column that leaves a gap", ZLM_BK_LO, 5.0, ZLM_SK_FIX, 1, 1.0, 0, 3.0},
       {"bound sum exactly 0", ZLM_BK_LO, 2.0, ZLM_SK_UPR, 1, 1.0, 2},
       {"a column at its lower bound moved down", ZLM_BK_LO, 5.0, ZLM_SK_LOW, 1, 1.0, 2},
       {"a free leaving logical", ZLM_BK_FR, 5.0, ZLM_SK_UPR, 1, 1.0, 2},
@@ -486,8 +491,9 @@ TEST(DualCheckRay, AcceptsOnlyValidCertificates)
   for (const Case &c : cases) {
     const int32_t bkc[] = {c.bkc}, skc[] = {ZLM_SK_BAS};
     const double blc[] = {c.blc}, buc[] = {1e30};
-    const int32_t bkx[] = {ZLM_BK_RA, ZLM_BK_RA}, skx[] = {c.skx0, ZLM_SK_UPR};
-    const double blx[] = {0, 0}, bux[] = {1, 1};
+    const bool fixed = c.fixed0 >= 0.0;
+    const int32_t bkx[] = {fixed ? ZLM_BK_FX : ZLM_BK_RA, ZLM_BK_RA}, skx[] = {c.skx0, ZLM_SK_UPR};
+    const double blx[] = {fixed ? c.fixed0 : 0.0, 0}, bux[] = {fixed ? c.fixed0 : 1.0, 1};
     const int32_t basis[] = {0}, rholist[] = {0}, rowlist[] = {0, 1};
     const double rho[] = {1.0}, alpha[] = {c.alpha0, 1.0};
     // The logical's bound share is its lower bound times the entry h = 1;
