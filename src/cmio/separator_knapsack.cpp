@@ -34,7 +34,6 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr int64_t bigw = std::numeric_limits<int64_t>::max() / 4;
 
 bool isbinary(const ZLMI_sepdata &d, int32_t j)
 {

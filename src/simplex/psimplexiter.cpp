@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -25,8 +24,6 @@
 #include "zolma.h"
 
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The select method of a run: the requested one (10 adaptive) and the one
 // in effect.

@@ -317,7 +317,10 @@ TEST(DualRatioTest, RandomRowsKeepTheDualsFeasible)
     r.mr.dx = r.mr.value;
     simplexstatt stat = fresh_stat(env.sys);
     stat.seed = 100 + trial;
-    const auto [q, theta] = r.run(env.sys, &stat);
+    // Plain copies: a lambda may not capture structured bindings everywhere.
+    const auto result = r.run(env.sys, &stat);
+    const int32_t q = result.first;
+    const double theta = result.second;
     const std::set<int32_t> flips = r.flipset();
     double flipslope = 0.0;
     auto check = [&](int32_t k, int32_t bk, int32_t sk, double lo, double up, double d, double a) {
