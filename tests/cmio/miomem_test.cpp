@@ -22,7 +22,7 @@ TEST(MioMem, GrowCapacityDoublesOrTakesTheNeed)
     ASSERT_EQ(ZLMI_mem_growcapacity(nullptr, &block, sizeof(int32_t), c.capacity, &capacity, true,
                                     __FILE__, __LINE__),
               0);
-    std::memset(block, 0xff, static_cast<size_t>(capacity) * sizeof(int32_t));
+    if (block) std::memset(block, 0xff, static_cast<size_t>(capacity) * sizeof(int32_t));
     ASSERT_EQ(ZLMI_mem_growcapacity(nullptr, &block, sizeof(int32_t), c.needed, &capacity, true,
                                     __FILE__, __LINE__),
               0);
