@@ -108,26 +108,32 @@ void ZLMI_mem_destroy(ZLMI_mem **mem)
   *mem = nullptr;
 }
 
-int32_t ZLMI_mem_alloc(ZLMI_mem *, void **block, size_t count, size_t size, const char *file,
-                       int32_t line)
+namespace {
+
+// A block of count elements of size bytes, zeroed when asked; null for none.
+int32_t allocblock(void **block, size_t count, size_t size, bool zero, const char *file,
+                   int32_t line)
 {
   size_t bytes = 0;
   *block = nullptr;
   if (!product(count, size, &bytes)) return ZLMI_RES_ERR_SPACE;
   if (bytes == 0) return ZLMI_RES_OK;
-  *block = rawalloc(bytes, false, file, line);
+  *block = rawalloc(bytes, zero, file, line);
   return *block ? ZLMI_RES_OK : ZLMI_RES_ERR_SPACE;
+}
+
+}  // namespace
+
+int32_t ZLMI_mem_alloc(ZLMI_mem *, void **block, size_t count, size_t size, const char *file,
+                       int32_t line)
+{
+  return allocblock(block, count, size, false, file, line);
 }
 
 int32_t ZLMI_mem_calloc(ZLMI_mem *, void **block, size_t count, size_t size, const char *file,
                         int32_t line)
 {
-  size_t bytes = 0;
-  *block = nullptr;
-  if (!product(count, size, &bytes)) return ZLMI_RES_ERR_SPACE;
-  if (bytes == 0) return ZLMI_RES_OK;
-  *block = rawalloc(bytes, true, file, line);
-  return *block ? ZLMI_RES_OK : ZLMI_RES_ERR_SPACE;
+  return allocblock(block, count, size, true, file, line);
 }
 
 int32_t ZLMI_mem_realloc(ZLMI_mem *, void **block, size_t count, size_t size, const char *file,
