@@ -223,12 +223,19 @@ int32_t trystart(ZLMI_zlmi *o)
   std::vector<double> rounded(o->startx);
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j]) rounded[j] = std::nearbyint(rounded[j]);
-  if (!p.nonlinear() && integral && ZLMI_prob_maxviol(p, rounded.data()) <= o->s.feastol) {
-    std::vector<double> point(rounded);
-    const double obj = ZLMI_prob_linobj(p, point.data());
+  // The start is a solution of the task, so it is judged on the problem as
+  // given; the search takes it in the presolved variables when it passes
+  // there too (a presolve that kept only better points may have cut it off).
+  const ZLMI_prob &given = o->presolved.active ? o->presolved.original : p;
+  if (!p.nonlinear() && integral && ZLMI_prob_maxviol(given, rounded.data()) <= o->s.feastol) {
     o->stats.initialfound = true;
-    o->stats.initialobj = obj;
-    if (int32_t r = acceptsolution(o, std::move(point), obj, &accepted)) return r;
+    o->stats.initialobj = ZLMI_prob_linobj(given, rounded.data());
+    std::vector<double> point(rounded);
+    if (o->presolved.active) ZLMI_presolve_crushpoint(o->presolved.stack, 0, point.data());
+    if (ZLMI_prob_maxviol(p, point.data()) <= o->s.feastol) {
+      const double obj = ZLMI_prob_linobj(p, point.data());
+      if (int32_t r = acceptsolution(o, std::move(point), obj, &accepted)) return r;
+    }
   }
   if (!o->s.constructsol) return ZLMI_RES_OK;
   o->stats.construct = -1;

@@ -509,7 +509,7 @@ TEST_F(MioOpt, StartValuesAndConstructedSolution)
   const double start[] = {2.0, 0.0};
   ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start), 0);
   ZLM_putintparam(task, ZLM_IPAR_MIO_CONSTRUCT_SOL, 1);
-  // The start is judged on the presolved problem, whose dominated columns
+  // The completion solves the presolved problem, whose dominated columns
   // keep only the optimum x = 0 (z = 1.5 - x): presolve stays off.
   ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   EXPECT_EQ(solve(), ZLM_RES_OK);
@@ -528,6 +528,44 @@ TEST_F(MioOpt, StartValuesAndConstructedSolution)
   EXPECT_EQ(solve(), ZLM_RES_OK);
   expectoptimal(1.5);
   EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), 0);
+}
+
+TEST_F(MioOpt, StartValuesAreJudgedOnTheTaskAsGiven)
+{
+  // With presolve on, whose reductions change the problem the search sees:
+  // a start that meets the task is reported feasible even where presolve
+  // kept only better points, and one that breaks a row presolve removed is
+  // not.
+  Model dominated;  // min 3x + z, z >= 1.5 - x: presolve keeps x = 0 only
+  dominated.addvar(3, 0, 5, true);
+  dominated.addvar(1, 0, 5, false);
+  dominated.addrow({1, 1}, 1.5, inf);
+  Model substituted;  // min x + 2y, x + y = 1 with y free: y leaves with the row
+  substituted.addvar(1, 0, 5, true);
+  substituted.addvar(2, -inf, inf, false);
+  substituted.addrow({1, 1}, 1, 1);
+  const struct {
+    const Model *model;
+    std::vector<double> start;
+    int32_t found;
+    double obj;
+  } cases[] = {
+      {&dominated, {2.0, 0.0}, 1, 6.0},
+      {&dominated, {0.0, 0.0}, 0, 0.0},
+      {&substituted, {1.0, 0.0}, 1, 1.0},
+      {&substituted, {0.0, 0.0}, 0, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.start[0]);
+    TearDown();
+    SetUp();
+    load(task, *c.model);
+    ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, c.start.data()), 0);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(c.model == &dominated ? 1.5 : -3.0);
+    EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), c.found);
+    if (c.found) EXPECT_NEAR(dinf(ZLM_DINF_MIO_INITIAL_FEASIBLE_SOLUTION_OBJ), c.obj, 1e-9);
+  }
 }
 
 TEST_F(MioOpt, SolutionLimitAndObjectiveCut)
