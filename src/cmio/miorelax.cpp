@@ -10,11 +10,12 @@
 // optimizer on the child task, so that an undecided solve never prunes a
 // node.
 //
-// The child task of a linear problem is made from the problem and kept in
-// step with it (ZLMI_prob_createopti), so that it solves the rows the
-// optimizer holds, with the task's parameters; the child of a problem with
-// nonlinear parts, which the model leaves in the task, is a clone of the
-// task. Its integer variables are continuous, and it is solved by the
+// The child task of a linear or conic problem is made from the problem
+// and kept in step with it (ZLMI_prob_createopti), so that it solves the
+// rows and cones the optimizer holds, with the task's parameters; the
+// child of a problem with parts that the model leaves in the task
+// (quadratic terms, affine conic rows, semidefinite variables) is a clone
+// of the task. Its integer variables are continuous, and it is solved by the
 // interior-point optimizer (the conic one for conic tasks) without basis
 // identification. A child whose objective is
 // linear minimizes the model's objective (so that a linear task's reduced
@@ -215,12 +216,27 @@ bool readcones(zlmtaskt *task, const ZLMI_prob &p, std::vector<ZLMI_cone> *cones
   return true;
 }
 
-// The child task: made from a linear problem and given the task's
-// parameters, else a clone of the task.
+// The model holds the whole problem when its only nonlinear parts are
+// cones: no quadratic terms, no semidefinite variables and no affine
+// conic rows in the task.
+int32_t modelholdsall(zlmtaskt *task, const ZLMI_prob &p, bool *holds)
+{
+  *holds = false;
+  if (p.quadobj || p.quadcon || p.semidefinite) return ZLMI_RES_OK;
+  int64_t numacc = 0;
+  if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  *holds = numacc == 0;
+  return ZLMI_RES_OK;
+}
+
+// The child task: made from the problem and given the task's parameters
+// when the model holds the whole problem, else a clone of the task.
 int32_t makechild(ZLMI_relax *rx, zlmtaskt *task, const ZLMI_prob &p)
 {
   if (int32_t r = ZLMI_optienv_create(task->env, &rx->settings, &rx->optienv)) return r;
-  if (!p.nonlinear() && !p.semidefinite) {
+  bool holds = false;
+  if (int32_t r = modelholdsall(task, p, &holds)) return r;
+  if (holds) {
     if (int32_t r = ZLMI_prob_createopti(p, rx->settings, rx->optienv, &rx->opti)) return r;
     rx->child = rx->opti->task;
     if (zolmaparam_copy(&rx->child->param, &task->param) != 0) return ZLMI_RES_ERR_SPACE;

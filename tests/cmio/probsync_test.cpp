@@ -225,4 +225,37 @@ TEST_F(ProbSync, RelaxationChildSolvesTheProblemsRows)
   EXPECT_EQ(fromchild.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
 }
 
+TEST_F(ProbSync, ConicChildSolvesTheProblemsRowsAndCones)
+{
+  // minimize t, (t, x, y) in a quadratic cone, x + y >= 1, x integer in
+  // [0, 5], y in [0, 5]: the problem made from it has the row raised to 2,
+  // so its relaxation is at x = y = 1 with t = sqrt(2) (the task's at
+  // sqrt(1/2)).
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_FR, -inf, inf), 0);
+  for (int32_t j = 1; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 5.0), 0);
+  ASSERT_EQ(ZLM_putvartype(task, 1, ZLM_VAR_TYPE_INT), 0);
+  const int32_t sub[2] = {1, 2}, members[3] = {0, 1, 2};
+  const double one[2] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putarow(task, 0, 2, sub, one), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1.0, inf), 0);
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, members), 0);
+  ZLMI_prob prob;
+  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_prob_getnumcones(prob), 1);
+  ZLMI_con_setlb(&prob, 0, 2.0);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, prob.lb.data(), prob.ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_NEAR(sol.objval, std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(sol.x[1], 1.0, 1e-5);
+  EXPECT_NEAR(sol.x[2], 1.0, 1e-5);
+  EXPECT_LE(sol.bound, sol.objval + 1e-7);
+}
+
 }  // namespace
