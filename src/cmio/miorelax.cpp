@@ -406,7 +406,11 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
-  if (solsta != ZLM_SOL_STA_OPTIMAL) return ZLMI_RES_OK;
+  if (solsta != ZLM_SOL_STA_OPTIMAL) {
+    // Reduced costs belong to an optimal answer only.
+    sol->redcost.clear();
+    return ZLMI_RES_OK;
+  }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
   return ZLMI_RES_OK;
