@@ -3,7 +3,9 @@
 // by row and by column, and the task's cones over the variables (miocone.h).
 // Quadratic terms, affine conic rows and semidefinite parts stay in the
 // task; the model records that they exist and which variables the conic
-// parts hold, and the relaxations carry them.
+// parts hold, and the relaxations carry them. A child task made from the
+// problem (ZLMI_prob_createopti) and kept in step with it
+// (ZLMI_prob_syncopti) holds its rows, bounds, objective and cones.
 //
 // Also the reductions on bounds that need nothing but the rows: the
 // preparation of the bounds (inconsistent bounds, integer bounds rounded
