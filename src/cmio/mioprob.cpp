@@ -22,6 +22,7 @@
 #include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
+#include "cmio/include/opti.h"
 #include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
@@ -1465,6 +1466,104 @@ int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destinatio
   for (int32_t j = 0; j < source.numvar; ++j) {
     if (int32_t r = ZLMI_var_setub(destination, j, source.ub[j])) return r;
     if (int32_t r = ZLMI_var_setlb(destination, j, source.lb[j])) return r;
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+// Removes the child's entries from count on (one list), or appends the
+// missing ones, so that it holds count of them.
+int32_t resize(ZLMtask_t t, int32_t have, int32_t count,
+               ZLMrescodee (*remove)(ZLMtask_t, ZLMint32t, const ZLMint32t *),
+               ZLMrescodee (*append)(ZLMtask_t, ZLMint32t))
+{
+  if (have < count) return res(append(t, count - have));
+  if (have == count) return ZLMI_RES_OK;
+  std::vector<int32_t> surplus(static_cast<size_t>(have - count));
+  for (int32_t k = count; k < have; ++k) surplus[k - count] = k;
+  return res(remove(t, have - count, surplus.data()));
+}
+
+int32_t removecones(ZLMtask_t t)
+{
+  int32_t numcone = 0;
+  if (int32_t r = ZLM_getnumcone(t, &numcone)) return res(r);
+  if (numcone == 0) return ZLMI_RES_OK;
+  std::vector<int32_t> all(static_cast<size_t>(numcone));
+  for (int32_t k = 0; k < numcone; ++k) all[k] = k;
+  return res(ZLM_removecones(t, numcone, all.data()));
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_createopti(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_optienv *optienv,
+                             ZLMI_opti **out)
+{
+  *out = nullptr;
+  ZLMI_opti *child = nullptr;
+  if (int32_t r = ZLMI_opti_create(optienv, &child)) return r;
+  int32_t r = ZLMI_opti_putlogparams(child, s.dumplog);
+  if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumvar(child->task, p.numvar));
+  if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumcon(child->task, p.numcon));
+  if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumanz(child->task, ZLMI_prob_getnumnz(p)));
+  if (r == ZLMI_RES_OK) r = ZLMI_prob_syncopti(p, child, true, true, true);
+  if (r != ZLMI_RES_OK) {
+    ZLMI_opti_free(&child);
+    return r;
+  }
+  *out = child;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_syncopti(const ZLMI_prob &p, ZLMI_opti *child, bool names, bool inttypes,
+                           bool cones)
+{
+  // The model keeps no names: there are none to send.
+  (void)names;
+  ZLMtask_t t = child->task;
+  try {
+    if (cones)
+      if (int32_t r = removecones(t)) return r;
+    int32_t numvar = 0, numcon = 0;
+    if (int32_t r = ZLM_getnumvar(t, &numvar)) return res(r);
+    if (int32_t r = resize(t, numvar, p.numvar, ZLM_removevars, ZLM_appendvars)) return r;
+    if (int32_t r = ZLM_getnumcon(t, &numcon)) return res(r);
+    if (int32_t r = resize(t, numcon, p.numcon, ZLM_removecons, ZLM_appendcons)) return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const int64_t b = p.rowbeg[i];
+    const auto nz = static_cast<int32_t>(p.rowbeg[i + 1] - b);
+    if (int32_t r = ZLM_putarow(t, i, nz, p.rowind.data() + b, p.rowval.data() + b)) return res(r);
+    if (int32_t r = ZLMI_opti_putconbound(child, i, p.rlo[i], p.rup[i])) return r;
+  }
+  if (p.numvar > 0)
+    if (int32_t r = ZLM_putcslice(t, 0, p.numvar, p.c.data())) return res(r);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (int32_t r = ZLMI_opti_putvarbound(child, j, p.lb[j], p.ub[j])) return r;
+    if (inttypes && p.isint[j])
+      if (int32_t r = ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT)) return res(r);
+  }
+  if (int32_t r = ZLM_putcfix(t, p.cfix)) return res(r);
+  return cones ? ZLMI_prob_synccones(p, child) : ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_synccones(const ZLMI_prob &p, ZLMI_opti *child)
+{
+  ZLMtask_t t = child->task;
+  try {
+    if (int32_t r = removecones(t)) return r;
+    std::vector<int32_t> members(static_cast<size_t>(p.numvar));
+    for (const ZLMI_probcone &cone : p.cones) {
+      ZLMI_cone_getvarpositions(cone, members.data());
+      const double par = cone.params.empty() ? 0.0 : cone.params[0];
+      if (int32_t r = ZLM_appendcone(t, cone.type, par, ZLMI_cone_getsize(cone), members.data()))
+        return res(r);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
 }

@@ -10,9 +10,14 @@
 // optimizer on the child task, so that an undecided solve never prunes a
 // node.
 //
-// The child task is a clone of the task whose integer variables are
-// continuous, solved by the interior-point optimizer (the conic one for
-// conic tasks) without basis identification. A child whose objective is
+// The child task of a linear or conic problem is made from the problem
+// and kept in step with it (ZLMI_prob_createopti), so that it solves the
+// rows and cones the optimizer holds, with the task's parameters; the
+// child of a problem with parts that the model leaves in the task
+// (quadratic terms, affine conic rows, semidefinite variables) is a clone
+// of the task. Its integer variables are continuous, and it is solved by the
+// interior-point optimizer (the conic one for conic tasks) without basis
+// identification. A child whose objective is
 // linear minimizes the model's objective (so that a linear task's reduced
 // costs bound it directly, and a presolved conic task has its objective);
 // children with a quadratic objective keep the task's sense and their
@@ -39,19 +44,23 @@
 #include <new>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/opti.h"
 #include "cmio/include/separator.h"
 #include "cmio/include/simopt.h"
 #include "simng/simcodes.h"
 #include "zolma.h"
+#include "zolma/zolmaparam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 struct ZLMI_relax {
-  ZLMtask_t child = nullptr;
+  ZLMI_optienv *optienv = nullptr;  // owned: the environment of the child
+  ZLMI_opti *opti = nullptr;        // owned: the child task
+  ZLMtask_t child = nullptr;        // the child's task (opti->task)
   const ZLMI_prob *prob = nullptr;
   bool minimizes = true;  // the child minimizes the optimizer's objective
   std::vector<int32_t> bk;
-  std::vector<double> bl, bu, slx, sux;
+  std::vector<double> bl, bu;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
   bool usesimplex = false;                 // solved by the simplex engine
@@ -90,6 +99,9 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
     if (p.isint[j])
       if (int32_t r = ZLM_putvartype(t, j, ZLM_VAR_TYPE_CONT)) return res(r);
   if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_ITG)) return res(r);
+  // Answers are read from the basic solution when there is one: none may
+  // be left from the task.
+  if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_BAS)) return res(r);
   const int32_t optimizer = p.conic ? ZLM_OPTIMIZER_CONIC : ZLM_OPTIMIZER_INTPNT;
   // The relaxations log only under the debug switch "dumplog".
   const std::pair<int32_t, int32_t> params[] = {{ZLM_IPAR_LOG, s.dumplog ? 10 : 0},
@@ -160,26 +172,19 @@ void fillaux(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
   }
 }
 
+// The objectives of an optimal answer loaded by ZLMI_prob_loadrelaxsol;
+// its reduced costs are kept only for a linear child minimizing the
+// model's objective.
 int32_t readsolution(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
-  ZLMtask_t t = rx->child;
   double pobj = 0, dobj = 0;
-  sol->x.resize(p.numvar);
-  if (int32_t r = ZLM_getxx(t, ZLM_SOL_ITR, sol->x.data())) return res(r);
-  if (int32_t r = ZLM_getprimalobj(t, ZLM_SOL_ITR, &pobj)) return res(r);
-  if (int32_t r = ZLM_getdualobj(t, ZLM_SOL_ITR, &dobj)) return res(r);
+  if (int32_t r = ZLMI_opti_getprimalobj(rx->opti, &pobj)) return r;
+  if (int32_t r = ZLMI_opti_getdualobj(rx->opti, &dobj)) return r;
   const double sign = rx->minimizes ? 1.0 : p.sign;
   sol->objval = sign * pobj;
   sol->bound = std::min(sign * pobj, sign * dobj);
-  sol->redcost.clear();
-  // Reduced costs only of the linear child's basic solution.
-  if (rx->minimizes && !p.nonlinear()) {
-    if (int32_t r = ZLM_getslx(t, ZLM_SOL_ITR, rx->slx.data())) return res(r);
-    if (int32_t r = ZLM_getsux(t, ZLM_SOL_ITR, rx->sux.data())) return res(r);
-    sol->redcost.resize(p.numvar);
-    for (int32_t j = 0; j < p.numvar; ++j) sol->redcost[j] = rx->slx[j] - rx->sux[j];
-  }
+  if (!rx->minimizes || p.nonlinear()) sol->redcost.clear();
   fillaux(rx, sol);
   return ZLMI_RES_OK;
 }
@@ -211,6 +216,39 @@ bool readcones(zlmtaskt *task, const ZLMI_prob &p, std::vector<ZLMI_cone> *cones
   return true;
 }
 
+// The model holds the whole problem when its only nonlinear parts are
+// cones: no quadratic terms, no semidefinite variables and no affine
+// conic rows in the task.
+int32_t modelholdsall(zlmtaskt *task, const ZLMI_prob &p, bool *holds)
+{
+  *holds = false;
+  if (p.quadobj || p.quadcon || p.semidefinite) return ZLMI_RES_OK;
+  int64_t numacc = 0;
+  if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  *holds = numacc == 0;
+  return ZLMI_RES_OK;
+}
+
+// The child task: made from the problem and given the task's parameters
+// when the model holds the whole problem, else a clone of the task.
+int32_t makechild(ZLMI_relax *rx, zlmtaskt *task, const ZLMI_prob &p)
+{
+  if (int32_t r = ZLMI_optienv_create(task->env, &rx->settings, &rx->optienv)) return r;
+  bool holds = false;
+  if (int32_t r = modelholdsall(task, p, &holds)) return r;
+  if (holds) {
+    if (int32_t r = ZLMI_prob_createopti(p, rx->settings, rx->optienv, &rx->opti)) return r;
+    rx->child = rx->opti->task;
+    if (zolmaparam_copy(&rx->child->param, &task->param) != 0) return ZLMI_RES_ERR_SPACE;
+    return ZLMI_RES_OK;
+  }
+  ZLMtask_t clone = nullptr;
+  if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
+  if (int32_t r = ZLMI_opti_adopt(rx->optienv, clone, &rx->opti)) return r;
+  rx->child = rx->opti->task;
+  return ZLMI_RES_OK;
+}
+
 }  // namespace
 
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
@@ -224,13 +262,12 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
     rx->bk.resize(prob.numvar);
     rx->bl.resize(prob.numvar);
     rx->bu.resize(prob.numvar);
-    rx->slx.resize(prob.numvar);
-    rx->sux.resize(prob.numvar);
   } catch (const std::bad_alloc &) {
     delete rx;
     return ZLMI_RES_ERR_SPACE;
   }
-  int32_t r = res(ZLM_clonetask(task, &rx->child));
+  rx->settings = s;
+  int32_t r = makechild(rx, task, prob);
   if (r == ZLMI_RES_OK) r = setup(rx, prob, s);
   if (r == ZLMI_RES_OK && s.conicouterapprox) {
     try {
@@ -241,7 +278,6 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
   }
   rx->feastol = s.feastol;
   rx->inttol = s.inttol;
-  rx->settings = s;
   if (r == ZLMI_RES_OK && (!prob.nonlinear() || rx->outerapprox)) {
     try {
       rx->linear = true;
@@ -266,10 +302,9 @@ void ZLMI_relax_free(ZLMI_relax **relax)
   if (!relax || !*relax) return;
   // The engine's factor lives in the child task's environment: it goes first.
   (*relax)->simopt.factor.reset();
-  if ((*relax)->child) {
-    zolmasys_destroycotton(&(*relax)->child->cotton);
-    ZLM_deletetask(&(*relax)->child);
-  }
+  if ((*relax)->child) zolmasys_destroycotton(&(*relax)->child->cotton);
+  ZLMI_opti_free(&(*relax)->opti);
+  ZLMI_optienv_free(&(*relax)->optienv);
   delete *relax;
   *relax = nullptr;
 }
@@ -360,8 +395,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   ZLMbooleant defined = 0;
   if (r != ZLM_RES_OK || ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined)
     return ZLMI_RES_OK;
-  int32_t solsta = ZLM_SOL_STA_UNKNOWN;
-  if (int32_t rr = ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta)) return res(rr);
+  if (int32_t rr = ZLMI_prob_loadrelaxsol(p, rx->opti, sol)) return rr;
+  const int32_t solsta = sol->solsta;
   if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
     bool ok = true;
     if (rx->linear)
@@ -371,7 +406,11 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
-  if (solsta != ZLM_SOL_STA_OPTIMAL) return ZLMI_RES_OK;
+  if (solsta != ZLM_SOL_STA_OPTIMAL) {
+    // Reduced costs belong to an optimal answer only.
+    sol->redcost.clear();
+    return ZLMI_RES_OK;
+  }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
   return ZLMI_RES_OK;
@@ -523,6 +562,7 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->aux.clear();
   sol->iterations = sol->simplexiterations = 0;
   sol->stop = 0;
+  sol->solsta = 0;
 }
 
 }  // namespace
@@ -707,6 +747,23 @@ int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_relaxsol *sol)
+{
+  if (int32_t r = ZLMI_opti_getsolsta(child, &sol->solsta)) return r;
+  if (int32_t r = ZLMI_opti_getxx(child, &sol->x)) return r;
+  std::vector<double> sux;
+  try {
+    if (int32_t r = ZLMI_opti_getslx(child, &sol->redcost)) return r;
+    if (int32_t r = ZLMI_opti_getsux(child, &sux)) return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  sol->x.resize(prob.numvar);
+  sol->redcost.resize(prob.numvar);
+  for (int32_t j = 0; j < prob.numvar; ++j) sol->redcost[j] -= sux[j];
   return ZLMI_RES_OK;
 }
 

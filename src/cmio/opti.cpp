@@ -230,6 +230,20 @@ int32_t ZLMI_opti_create(ZLMI_optienv *optienv, ZLMI_opti **out)
   return ZLMI_RES_OK;
 }
 
+int32_t ZLMI_opti_adopt(ZLMI_optienv *optienv, ZLMtask_t task, ZLMI_opti **out)
+{
+  *out = nullptr;
+  ZLMI_opti *o = new (std::nothrow) ZLMI_opti;
+  if (!o) {
+    ZLM_deletetask(&task);
+    return ZLMI_RES_ERR_SPACE;
+  }
+  o->optienv = optienv;
+  o->task = task;
+  *out = o;
+  return ZLMI_RES_OK;
+}
+
 void ZLMI_opti_free(ZLMI_opti **opti)
 {
   if (!opti || !*opti) return;

@@ -3,7 +3,9 @@
 // by row and by column, and the task's cones over the variables (miocone.h).
 // Quadratic terms, affine conic rows and semidefinite parts stay in the
 // task; the model records that they exist and which variables the conic
-// parts hold, and the relaxations carry them.
+// parts hold, and the relaxations carry them. A child task made from the
+// problem (ZLMI_prob_createopti) and kept in step with it
+// (ZLMI_prob_syncopti) holds its rows, bounds, objective and cones.
 //
 // Also the reductions on bounds that need nothing but the rows: the
 // preparation of the bounds (inconsistent bounds, integer bounds rounded
@@ -242,6 +244,32 @@ int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
 // upper bound first, through the box's setters (so its rows are marked and
 // its events raised). Answers a handler's error.
 int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination);
+// Child tasks of the problem (opti.h): a child's variables are the
+// problem's by position, its constraints the rows and its cones the
+// cones; the objective constant is the child's fixed term. A ZLMI_res_e;
+// the first failing call of the library ends an operation with its mapped
+// code, the child then partly updated (it is synchronized again before its
+// next use, or freed).
+struct ZLMI_opti;
+struct ZLMI_optienv;
+// A child task in the optimization environment, logging under the debug
+// switch "dumplog", with room for the problem reserved and synchronized
+// with integer types and cones; on failure *out is empty.
+int32_t ZLMI_prob_createopti(const ZLMI_prob &prob, const ZLMI_settings &s, ZLMI_optienv *optienv,
+                             ZLMI_opti **out);
+// Brings the child in line with the problem: with cones, the child's cones
+// go first (a cone's members cannot be removed); then the child's surplus
+// variables and constraints are removed (one list each) or the missing
+// ones appended; every row's nonzeros and bounds, every variable's
+// objective coefficient and bounds, with inttypes the integer type of an
+// integer variable (a continuous one is left as the child has it), the
+// objective constant, and with cones ZLMI_prob_synccones. The model keeps
+// no names, so names sends none.
+int32_t ZLMI_prob_syncopti(const ZLMI_prob &prob, ZLMI_opti *child, bool names, bool inttypes,
+                           bool cones);
+// Replaces every cone of the child by the problem's cones, in order, with
+// their type, members and first parameter.
+int32_t ZLMI_prob_synccones(const ZLMI_prob &prob, ZLMI_opti *child);
 // Sorts the nonzeros of row i by |a|, largest first (ties by position), or
 // of every row; the columns follow.
 void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);

@@ -62,6 +62,9 @@ struct ZLMI_relaxsol {
   ZLMI_relaxbasis basis;
   int64_t iterations = 0;         // all iterations of the solve
   int64_t simplexiterations = 0;  // those the simplex engine made
+  // The child task's solution status (1 to 8; 0 unknown) of an answer of
+  // the child, 0 for a simplex answer.
+  int32_t solsta = 0;
   // How the last run of the solve stopped: 0 regularly, else 1 numerical
   // trouble, 4 time limit, 6 iteration limit, 7 too many setbacks, 8 the
   // objective cutoff (the simplex engine's ZLMI_simtrm_e, the child task's
@@ -168,6 +171,13 @@ void ZLMI_relax_endouterapprox(ZLMI_relax *relax);
 int32_t ZLMI_relax_liftcones(ZLMI_relax *relax);
 // The number of auxiliary columns of lifted cones.
 int32_t ZLMI_relax_numaux(const ZLMI_relax *relax);
+
+// The answer of a child task (opti.h) of the problem: its solution status,
+// and for each variable its value and reduced cost slx - sux, from the
+// basic solution when the child has one, else from the interior one. The
+// child's variables are the problem's by position.
+struct ZLMI_opti;
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_relaxsol *sol);
 
 // Reading an answer of a node's relaxation. Rows are the problem's rows
 // followed by the cut rows the relaxation held; columns are the

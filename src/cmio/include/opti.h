@@ -52,6 +52,9 @@ struct ZLMI_opti {
 
 int32_t ZLMI_opti_create(ZLMI_optienv *optienv, ZLMI_opti **out);
 void ZLMI_opti_free(ZLMI_opti **opti);
+// Wraps a task that the caller made (a clone of the optimizer's task):
+// the wrapper owns it from then on, also when this fails (out of space).
+int32_t ZLMI_opti_adopt(ZLMI_optienv *optienv, ZLMtask_t task, ZLMI_opti **out);
 
 // Bounds with infinities, written with the key of the sides that are finite.
 int32_t ZLMI_opti_putvarbound(ZLMI_opti *opti, int32_t j, double lb, double ub);
