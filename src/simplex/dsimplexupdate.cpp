@@ -432,7 +432,8 @@ void dsimplex_update_infeasible(sysenvt *sys, const simplexparamt *par, simplexs
     weights();
   } else if (piv.change) {
     weights();
-    if (tp != 0.0) add_primal_step(m, r, tp, piv.alpharq, v.alpha, v.dxb);
+    // Dual-only: the basic values other than r are not kept.
+    if (tp != 0.0 && !piv.dualonly) add_primal_step(m, r, tp, piv.alpharq, v.alpha, v.dxb);
   }
 
   if (par->deblev > 10) {

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "columns.h"
+#include "lu/lu.h"
 #include "rowproblem.h"
+#include "simplex/bsimplex.h"
 #include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
 #include "zolma.h"
 
 namespace {
@@ -113,6 +117,152 @@ TEST(DualPushDualInfeas, CountsMarksAndFlipsByStatusKeyAndSign)
       EXPECT_EQ(phase, cs.mark ? 0 : 3);
     }
   }
+}
+
+// acolt with room for the transpose of the columns.
+struct Acolt {
+  std::vector<int64_t> rb, re;
+  std::vector<int32_t> ri;
+  std::vector<double> rv;
+  spmatt *acolt = nullptr;
+  Acolt(sysenvt *sys, int32_t m, int32_t n,
+        const std::vector<std::vector<std::pair<int32_t, double>>> &cols)
+  {
+    int64_t at = 0;
+    for (const auto &r : transposed(m, cols)) {
+      rb.push_back(at);
+      at += static_cast<int64_t>(r.size());
+      re.push_back(at);
+    }
+    ri.assign(at + 1, -1);
+    rv.assign(at + 1, 0.0);
+    acolt = spmat_createover(sys, nullptr, m, n, m, n, 0, at + 1, rb.data(), re.data(), ri.data(),
+                             rv.data());
+  }
+  Acolt(const Acolt &) = delete;
+  Acolt &operator=(const Acolt &) = delete;
+  ~Acolt() { spmat_destroy(&acolt); }
+};
+
+// From a factored basis with duals that are not its own (so the basic
+// reduced costs are not zero), the push leaves every basic reduced cost
+// zero, the reduced costs those of its duals, the basic values those of the
+// final basis, and with phase word 3 every nonbasic reduced cost of the
+// sign its status allows.
+TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
+{
+  int32_t ran = 0, feasible = 0;
+  for (uint32_t seed = 1; seed < 120; ++seed) {
+    // Odd seeds: every item ranged, so that the flips keep the reduced
+    // costs dual feasible and each candidate is pushed to zero; even seeds
+    // mix in one-sided items, where a candidate may be left standing (no
+    // entering variable on the side it must leave to, with a rejected
+    // ray), so only the consistency of the values is checked.
+    const bool boxed = seed % 2 == 1;
+    Env env;
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const int32_t m = 6, n = 10;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < m; ++i)
+        if (std::fabs(u(gen)) < 0.5) cols[j].push_back({i, std::round(8.0 * u(gen)) / 4.0 + 0.1});
+    Columns a(env.sys, m, cols);
+    Acolt at(env.sys, m, n, cols);
+    std::vector<int32_t> bkc(m, ZLM_BK_RA), bkx(n, ZLM_BK_RA);
+    std::vector<double> blc(m), buc(m), blx(n), bux(n), cc(m), c(n);
+    for (int32_t i = 0; i < m; ++i) {
+      bkc[i] = (!boxed && gen() % 3 == 0) ? ZLM_BK_LO : ZLM_BK_RA;
+      blc[i] = std::round(3.0 * u(gen));
+      buc[i] = blc[i] + 2.0;
+      cc[i] = 0.0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      bkx[j] = (!boxed && gen() % 3 == 0) ? ZLM_BK_LO : ZLM_BK_RA;
+      blx[j] = 0.0;
+      bux[j] = 1.0 + (gen() % 3);
+      c[j] = std::round(8.0 * u(gen)) / 2.0;
+    }
+    // Heading: columns 0..2 and the logicals 3..5.
+    std::vector<int32_t> basis = {m + 0, m + 1, m + 2, 3, 4, 5};
+    std::vector<int32_t> skc(m, ZLM_SK_LOW), skx(n, ZLM_SK_LOW);
+    std::vector<double> xc(m), xx(n), xb(m, 0.0), y(m), slc(m), suc(m, 0.0), slx(n), sux(n, 0.0),
+        roww(m, 1.0), colw(n, 1.0);
+    for (int32_t i = 0; i < m; ++i) xc[i] = blc[i];
+    for (int32_t j = 0; j < n; ++j) xx[j] = blx[j];
+    for (int32_t k : basis) (k < m ? skc[k] : skx[k - m]) = ZLM_SK_BAS;
+    lut *lu = nullptr;
+    ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+    if (simplex_lufactor(env.sys, m, n, a.a, basis.data(), lu, 0, nullptr, 0, nullptr) != 0) {
+      ludat_free(&lu);
+      continue;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      y[i] = std::round(4.0 * u(gen)) / 2.0;
+      slc[i] = cc[i] + y[i];
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      slx[j] = c[j];
+      for (const auto &[i, v] : cols[j]) slx[j] -= v * y[i];
+    }
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat{};
+    stat.slot = 2;
+    stat.seed = 23456;
+    int32_t prosta = 0, solsta = 0, ws = 2;
+    const int32_t i1 = 23 * m + 10 * n, d1 = 3 * m + 3 * n + 8 * m, i2 = 7 * m + 2 * n,
+                  d2 = 8 * m + n;
+    std::vector<int32_t> iw1(i1 + 16 * m, 0), iw2(i2, 0);
+    std::vector<double> dw1(d1 + 16 * m, 0.0), dw2(d2, 0.0);
+    dsimplex_push(env.sys, &par, &stat, m, n, 1.0, 0.0, cc.data(), c.data(), a.a, at.acolt,
+                  bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), &prosta,
+                  &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), slc.data(),
+                  suc.data(), slx.data(), sux.data(), basis.data(), xb.data(), &ws, roww.data(),
+                  colw.data(), lu, nullptr, nullptr, nullptr, 1, static_cast<int32_t>(iw1.size()),
+                  iw1.data(), i2, iw2.data(), static_cast<int32_t>(dw1.size()), dw1.data(), d2,
+                  dw2.data());
+    ASSERT_EQ(stat.trmcode, 0) << "seed " << seed;
+    ++ran;
+    EXPECT_EQ(ws, 4);
+    const double tols = par.tols[2];
+    // The heading and the statuses agree; the LU factors the heading.
+    std::vector<int32_t> inhead(m + n, 0);
+    for (int32_t k : basis) inhead[k] = 1;
+    for (int32_t k = 0; k < m + n; ++k)
+      EXPECT_EQ(inhead[k] == 1, (k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) << "seed " << seed;
+    if (boxed) EXPECT_TRUE(solsta == 3 || solsta == 5) << "seed " << seed;
+    const bool zeroed = boxed && solsta == 3;
+    // Reduced costs from y, basic ones zero.
+    for (int32_t i = 0; i < m; ++i) {
+      if (zeroed && skc[i] == ZLM_SK_BAS) {
+        EXPECT_NEAR(cc[i] + y[i], 0.0, 10 * tols) << "seed " << seed;
+      }
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      double d = c[j];
+      for (const auto &[i, v] : cols[j]) d -= v * y[i];
+      if (zeroed && skx[j] == ZLM_SK_BAS) EXPECT_NEAR(d, 0.0, 10 * tols) << "seed " << seed;
+      // With the duals split at the end only on a certificate, slx holds d.
+      if (solsta != 5) EXPECT_NEAR(slx[j], d, 1e-9) << "seed " << seed;
+      if (solsta == 3 && skx[j] == ZLM_SK_LOW) EXPECT_GE(d, -10 * tols) << "seed " << seed;
+      if (solsta == 3 && skx[j] == ZLM_SK_UPR) EXPECT_LE(d, 10 * tols) << "seed " << seed;
+    }
+    if (zeroed) ++feasible;
+    // The basic values are those of the final basis: A xx - xc = 0.
+    if (solsta != 5)
+      for (int32_t i = 0; i < m; ++i) {
+        double r = -xc[i];
+        for (int32_t j = 0; j < n; ++j)
+          for (const auto &[ii, v] : cols[j])
+            if (ii == i) r += v * xx[j];
+        EXPECT_NEAR(r, 0.0, 1e-9) << "seed " << seed;
+      }
+    for (int32_t v : iw2) EXPECT_EQ(v, 0);
+    ludat_free(&lu);
+  }
+  EXPECT_GT(ran, 20);
+  EXPECT_GT(feasible, 20);
 }
 
 }  // namespace
