@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -249,6 +250,30 @@ TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
       if (solsta == 3 && skx[j] == ZLM_SK_UPR) EXPECT_LE(d, 10 * tols) << "seed " << seed;
     }
     if (zeroed) ++feasible;
+    if (solsta == 5) {
+      // A certificate of primal infeasibility: with d = -M'y for M = [-I A],
+      // the smallest value of d'(xc, xx) over the bounds is positive, while
+      // it is 0 at every point with A xx = xc.
+      EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      double bound = 0.0, scale = 0.0;
+      auto add = [&](double dk, int32_t bk, double lo, double up) {
+        scale = std::max(scale, std::fabs(dk));
+        if (dk > 0.0) {
+          ASSERT_TRUE(bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX);
+          bound += dk * lo;
+        } else if (dk < 0.0) {
+          ASSERT_TRUE(bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX);
+          bound += dk * up;
+        }
+      };
+      for (int32_t i = 0; i < m; ++i) add(y[i], bkc[i], blc[i], buc[i]);
+      for (int32_t j = 0; j < n; ++j) {
+        double dj = 0.0;
+        for (const auto &[i, v] : cols[j]) dj -= v * y[i];
+        add(dj, bkx[j], blx[j], bux[j]);
+      }
+      EXPECT_GT(bound, 1e-9 * std::max(scale, 1.0)) << "seed " << seed;
+    }
     // The basic values are those of the final basis: A xx - xc = 0.
     if (solsta != 5)
       for (int32_t i = 0; i < m; ++i) {

@@ -448,6 +448,72 @@ TEST(DualUpdateFeasible, PivotLeavesTheValuesOfTheNewBasis)
   EXPECT_GT(tried, 20);
 }
 
+// Where the leaving variable goes in the feasible phase, by key, new
+// reduced cost, sign rule and side; without a basis change only the
+// reduced costs move.
+TEST(DualUpdateFeasible, LeavingBoundByKeySignRuleAndSide)
+{
+  struct Case {
+    int32_t bk;
+    double lo, up, xp, dp;
+    int32_t signrule, lea_on_low, change;
+    int32_t sk;  // expected status (ZLM_SK_BAS: stays basic)
+    double x;
+  };
+  const std::vector<Case> cases = {
+      // Sign rule, ranged, |dp| < tols, exactly midway: the upper bound.
+      {ZLM_BK_RA, 0.0, 2.0, 1.0, 0.0, 1, 1, 1, ZLM_SK_UPR, 2.0},
+      {ZLM_BK_RA, 0.0, 2.0, 0.5, 0.0, 1, 0, 1, ZLM_SK_LOW, 0.0},
+      // Sign rule, free: superbasic at 0.
+      {ZLM_BK_FR, -1e30, 1e30, 3.0, 0.0, 1, 1, 1, ZLM_SK_SUPBAS, 0.0},
+      // Without it the sign of dp decides first, then the side.
+      {ZLM_BK_RA, 0.0, 2.0, 1.0, 1.0, 0, 0, 1, ZLM_SK_LOW, 0.0},
+      {ZLM_BK_RA, 0.0, 2.0, 1.0, -1.0, 0, 1, 1, ZLM_SK_UPR, 2.0},
+      {ZLM_BK_RA, 0.0, 2.0, 1.0, 0.0, 0, 1, 1, ZLM_SK_LOW, 0.0},
+      {ZLM_BK_UP, -1e30, 2.0, 1.0, 0.0, 0, 0, 1, ZLM_SK_UPR, 2.0},
+      {ZLM_BK_FX, 1.0, 1.0, 3.0, -1.0, 0, 0, 1, ZLM_SK_FIX, 1.0},
+      // No basis change: the heading and x_B stay.
+      {ZLM_BK_RA, 0.0, 2.0, 1.0, 0.0, 0, 1, 0, ZLM_SK_BAS, 1.0},
+  };
+  for (const Case &cs : cases) {
+    Fixture f(2, 2, 5);
+    f.cols = {{{0, 1.0}, {1, 1.0}}, {{1, 2.0}}};
+    f.a = std::make_unique<Columns>(f.env.sys, 2, f.cols);
+    f.bkx = {cs.bk, ZLM_BK_RA};
+    f.blx = {cs.lo, 0.0};
+    f.bux = {cs.up, 1.0};
+    ASSERT_TRUE(f.start({2}));
+    f.xb[0] = cs.xp;
+    Pivot pv(f, 0, 0);  // logical 0 enters at position 0
+    List list(2);
+    double obj = 0.0;
+    int32_t refcount = 0, solsta = 3;
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat{};
+    stat.slot = 2;
+    const std::vector<double> slc = f.slc;
+    const dsimplexpivott piv{
+        0, 0, &pv.td, pv.alpharq, cs.lea_on_low, cs.change, cs.dp, cs.signrule, 0.0, 1.0, 0, 0};
+    std::vector<int32_t> iw(8);
+    std::vector<double> dw(8);
+    dsimplex_update_feasible(f.env.sys, &par, &stat, 2, 1e-6, 1e-9,
+                             f.data(&obj, &refcount, &list.l), piv, &solsta, pv.vecs(), 8,
+                             iw.data(), 8, dw.data());
+    EXPECT_EQ(f.skx[0], cs.sk) << "key " << cs.bk << " dp " << cs.dp;
+    EXPECT_EQ(f.slx[0], cs.dp);
+    if (cs.change) {
+      EXPECT_EQ(f.xx[0], cs.x);
+      EXPECT_EQ(f.basis[0], 0);
+    } else {
+      EXPECT_EQ(f.basis[0], 2);
+      EXPECT_EQ(f.xb[0], cs.xp);
+      // The dual step moved the logicals along rho.
+      for (int32_t i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(f.slc[i], slc[i] + pv.td * f.rho(0)[i]);
+    }
+  }
+}
+
 // A structural with only an upper bound that must leave at its lower one.
 void leave_upper_only_at_lower()
 {
