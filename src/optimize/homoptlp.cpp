@@ -207,6 +207,13 @@ struct homoptlp_state {
   // Sherman–Morrison with za = M0⁻¹ a and smden = 1 + ρ aᵀza.
   std::vector<double> dinv;
   double theta = 1.0, rho = 0.0, smden = 1.0;
+  // The cone's share of the primal regularization: its factored block is
+  // W⁻²/conereg², conereg² = floor/λmin(W²) + 1, so that the largest
+  // eigenvalue of W⁻² (the cone's dual slack near its apex drives it far
+  // beyond the other columns' weights) comes down to about that of a
+  // floored nonnegative column. 1 without the regularization; the solves
+  // refine against the true W⁻² as for the nonnegative columns.
+  double conereg2 = 1.0;
   std::vector<double> cw, cv, ca, za;
   std::vector<double> dx2, dy2;  // the tau column's solution
   // Residuals of the current iterate and their measures.
@@ -357,12 +364,15 @@ struct homoptlp_state {
     if (k > 0) conescale(in.data() + nn, out.data() + nn, false);
   }
 
-  // out = D⁻¹ in (out may be in).
+  // out = D⁻¹ in under the factored scaling (out may be in).
   void applydinv(const std::vector<double> &in, std::vector<double> &out) const
   {
     if (&out != &in) out.resize(n);
     for (int32_t j = 0; j < nn; ++j) out[j] = dinv[j] * in[j];
-    if (k > 0) conescale(in.data() + nn, out.data() + nn, true);
+    if (k == 0) return;
+    conescale(in.data() + nn, out.data() + nn, true);
+    if (conereg2 != 1.0)
+      for (int32_t j = nn; j < n; ++j) out[j] /= conereg2;
   }
 
   // out = W² in (inverse: W⁻² in) on a cone vector; out may be in.
@@ -432,7 +442,8 @@ void homoptlp_state::homoptlp_applyscaling(void *handle, int32_t regularized, in
       homoptlp_conemul(st.cw.data(), k, vc, z.data());
     else
       homoptlp_conemuladd(st.cw.data(), k, vc, z.data());
-    const double f = inverse ? st.theta : 1.0 / st.theta;
+    const double cr = regularized ? std::sqrt(st.conereg2) : 1.0;
+    const double f = inverse ? st.theta * cr : 1.0 / (st.theta * cr);
     for (int32_t i = 0; i < k; ++i) vc[i] = f * z[i];
   }
 }
@@ -1267,6 +1278,13 @@ void homoptlp_conescaling(homoptlp_state &sv, const point &p)
   for (int32_t j = nn; j < sv.n; ++j) sv.dinv[j] = 1.0 / (th * th);
 }
 
+// The smallest eigenvalue (θ(w_r − ‖w_b‖₂))² of the cone's scaling W².
+double homoptlp_conelmin(const homoptlp_state &sv)
+{
+  const double lmin = sv.theta * (sv.cw[sv.k - 1] - cone_bodynorm(sv.cw.data(), sv.k));
+  return lmin * lmin;
+}
+
 // The predictor at p (its residuals measured): the scaling D = S/X + V/W,
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
@@ -1286,7 +1304,17 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
     sv.dscal[j] = d;
     sv.dinv[j] = 1.0 / std::max(d, floor);
   }
-  if (sv.k > 0) homoptlp_conescaling(sv, p);
+  sv.conereg2 = 1.0;
+  if (sv.k > 0) {
+    homoptlp_conescaling(sv, p);
+    if (floor > 0.0) {
+      // λmin(W²) = (θ(w_r − ‖w_b‖))².
+      const double lmin = homoptlp_conelmin(sv);
+      sv.conereg2 = lmin > 0.0 ? floor / lmin + 1.0 : 1.0;
+      sv.rho /= sv.conereg2;
+      for (int32_t j = nn; j < n; ++j) sv.dinv[j] /= sv.conereg2;
+    }
+  }
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
   if (m > 0) {
@@ -1630,10 +1658,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "Number of boosted pivots: %d\n", ipfac_getcount(sv.fac, 18));
     if (regulevel > 0 && sv.k > 0 && sv.loglevel >= 1) {
       // The smallest eigenvalue of the cone's scaling.
-      double wb = 0.0;
-      for (int32_t i = 0; i + 1 < sv.k; ++i) wb += sv.cw[i] * sv.cw[i];
-      const double lmin = sv.theta * (sv.cw[sv.k - 1] - std::sqrt(wb));
-      sysenv_printf(sv.sys, "lamda(min): %.2e\n", lmin * lmin);
+      sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
