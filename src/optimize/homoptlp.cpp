@@ -1384,6 +1384,24 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     const int32_t r = homoptlp_factor(sv, At, p, reg, d);
     if (r == 1) return 1;
     if (r == 0) {
+      if (sv.loglevel >= 1) {
+        // The predictor: its size and its most negative entries.
+        double pmin = HUGE_VAL, dmin = HUGE_VAL, wnorm = 0.0, vnorm = 0.0;
+        for (int32_t j = 0; j < nn; ++j) {
+          pmin = std::min(pmin, d.x[j]);
+          dmin = std::min(dmin, d.s[j]);
+          if (!sv.up[j]) continue;
+          pmin = std::min(pmin, d.w[j]);
+          dmin = std::min(dmin, d.v[j]);
+          wnorm = std::max(wnorm, std::fabs(d.w[j]));
+          vnorm = std::max(vnorm, std::fabs(d.v[j]));
+        }
+        sysenv_printf(sv.sys, "Initial factor\n");
+        sysenv_printf(sv.sys, "||dx||: %e ||ds||: %e\n", infnorm(d.x), infnorm(d.s));
+        sysenv_printf(sv.sys, "||dz||: %e ||dt||: %e\n", wnorm, vnorm);
+        sysenv_printf(sv.sys, "min(primal): %e\n", pmin);
+        sysenv_printf(sv.sys, "min(dual):   %e\n", dmin);
+      }
       double comp = 0.0;
       if (sv.k > 0) {
         // The cone's point: the body nine tenths of its value after the
@@ -1420,8 +1438,6 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
           pmin = std::min(pmin, p.w[j]);
           dmin = std::min(dmin, p.v[j]);
         }
-        sysenv_printf(sv.sys, "Initial factor\n");
-        sysenv_printf(sv.sys, "||dx||: %e ||ds||: %e\n", infnorm(d.x), infnorm(d.s));
         sysenv_printf(sv.sys, "min(primal): %e\n", pmin);
         sysenv_printf(sv.sys, "min(dual):   %e\n", dmin);
         sysenv_printf(sv.sys, "tau: %e kappa: %e\n", p.tau, p.kappa);
@@ -1435,6 +1451,38 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
   else
     uniform(pv * w, w);
   return 0;
+}
+
+// The number of centrality correctors per attempt: the setting when it is
+// not negative, else chosen from the share of one solve (the
+// factorization's solve work plus the iteration's own vector work) in the
+// work of a factorization and a solve: the cheaper the solves, the more
+// correctors (1 to 10). Solves that are most of the work allow none.
+int32_t homoptlp_maxncor(const homoptlp_state &sv, int32_t maxncorset, int32_t nu)
+{
+  const double fflops = sv.fac ? bigint_todouble(ipfac_getworkcounter(sv.fac, 2)) : 0.0;
+  double sflops = sv.fac ? bigint_todouble(ipfac_getworkcounter(sv.fac, 3)) : 0.0;
+  sflops += 3.0 * (14.0 * sv.n + 4.0 * sv.m + 18.0 * nu);
+  const double tflops = fflops + sflops;
+  int32_t maxncor = std::max(maxncorset, 0);
+  if (sflops <= 0.7 * tflops) {
+    const double share = sflops / tflops;
+    const int32_t automatic = share > 0.6    ? 1
+                              : share > 0.3  ? 2
+                              : share > 0.2  ? 3
+                              : share > 0.1  ? 5
+                              : share > 0.05 ? 7
+                                             : 10;
+    maxncor = maxncorset >= 0 ? maxncorset : automatic;
+  }
+  if (sv.loglevel >= 2) {
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "fflops", fflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "sflops", sflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "tflops", tflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "dflops", sflops);
+    sysenv_printf(sv.sys, "tflops: %e dflops: %e maxncor: %d\n", tflops, sflops, maxncor);
+  }
+  return maxncor;
 }
 
 // The relay of one iteration: the factorization's statistics refreshed in
@@ -1528,6 +1576,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.ustatus.assign(n, 0);
   for (int32_t j = sv.nn; j < n; ++j) sv.xwork[j] = sv.xstatus[j] = 2;
   sv.bestuncertain = sv.nn + nu;
+  if (sv.loglevel >= 4) {
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "betal", sett->betal);
+    sysenv_printf(sv.sys, "%-12s: %-12d", "Sp. type", sett->startingpoint);
+    sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cf", prob->cfix);
+  }
+  const int32_t maxncor = homoptlp_maxncor(sv, sett->maxncorset, nu);
   int32_t level = 0;
   double reg = 1e-12;
   point p;
@@ -1595,10 +1649,23 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                     "meritfeasif", sv.meritfeasif);
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "mu", mu, "cgapf", comp);
       sysenv_printf(sv.sys, "  %-12s: %-12.4e", "lpval", sv.lpval);
-      sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
+      if (sv.k > 0)
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "cent(f)",
+                      std::sqrt(std::max(sv.xqxf * sv.sqsf, 0.0)) * sv.ncomp / comp);
+      sysenv_printf(sv.sys, "\n");
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "cx", sv.cx, "by",
                     sv.by - sv.uv, "relgap", sv.relgap);
-      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", sett->usefast);
+      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", fast ? 1 : 0);
+      if (sv.loglevel >= 6 && sv.k > 0) {
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "xqxfr", sv.xqxf, "x[root]",
+                      p.x[n - 1]);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "sqsfr", sv.sqsf, "s[root]",
+                      p.s[n - 1]);
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e\n", "diagf",
+                      sv.sqsf > 0.0 ? std::sqrt(sv.xqxf / sv.sqsf) : HUGE_VAL, "1/mu",
+                      sv.ncomp / comp);
+      }
     }
     sv.minlpval = std::min(sv.minlpval, sv.lpval);
     if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
@@ -1739,6 +1806,17 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "dt/t",
                     da.tau / p.tau, "dk/k", da.kappa / p.kappa, "status", stainfo);
     }
+    if (sv.loglevel >= 11) {
+      // The predictor's gap row: cᵀdx against bᵀdy + uᵀdyu, dyu = −dv.
+      double cdx = 0.0, bdy = 0.0, udyu = 0.0;
+      for (int32_t j = 0; j < n; ++j) {
+        cdx += prob->c[j] * da.x[j];
+        udyu -= sv.u[j] * da.v[j];
+      }
+      for (int32_t i = 0; i < m; ++i) bdy += prob->b[i] * da.y[i];
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n",
+                    "c'dx", cdx, "b'dy", bdy + udyu, "bup'dyup", udyu, "diff", cdx - bdy - udyu);
+    }
     if (std::fabs(S) > 0.1 * comp && S != 0.0) {
       const double sigma = -S / sv.ncomp;
       for (int32_t j = 0; j < sv.nn; ++j) {
@@ -1749,7 +1827,6 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       stk += sigma;
     }
     const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
-    const int32_t maxncor = sett->maxncorset >= 0 ? sett->maxncorset : 2;
     // Different primal and dual steps only while τ dominates κ, the gap is
     // still large and no regularization is applied.
     const bool diffallowed = p.tau >= 1000.0 * p.kappa && sv.relgap >= 0.01 && regulevel < 1;
@@ -1881,6 +1958,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         for (auto *vec : {&q.y, &q.s, &q.v})
           for (double &a : *vec) a *= rho;
       }
+    }
+    if (sv.loglevel >= 10) {
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "dtau", d.tau, "dkappa", d.kappa);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "tau", q.tau, "kappa", q.kappa);
     }
     // Keep every complementarity variable strictly positive.
     for (int32_t j = 0; j < sv.nn; ++j) {

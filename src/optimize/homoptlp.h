@@ -68,7 +68,10 @@ struct homoptlp_settings {
   double gammabase = 0.1;     // centering weight: γ = gammabase·(1 − α_aff)²
   double betal = 1e-8;        // neighbourhood constant of the step choice
   double corband = 0.001;     // band [μ·corband, μ/corband] of the centrality correctors
-  int32_t maxncorset = 10;    // centrality correctors per iteration; negative: 2
+  // Centrality correctors per attempt; negative: chosen from the work of a
+  // solve against that of a factorization (1 to 10, none when solves are
+  // most of the work).
+  int32_t maxncorset = 10;
   // Nonzero: the regularization level may rise (to at most 4) when the
   // factorization fails, a step is rejected or stalls; 0: such a run ends
   // as stalled.
