@@ -275,7 +275,7 @@ struct homoptlp_state {
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
-    if (regux > 0.0) return refinewhole(r, q, dx, dy);
+    if (regux > 0.0 || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
     const auto primal = [&](std::vector<double> &x) { recoverdx(r, dy, x); };
     primal(dx);
     double last = HUGE_VAL;

@@ -82,6 +82,11 @@ struct homoptlp_settings {
   // tighter.
   int32_t usefast = 0;
   double fastaalp = 0.1;
+  // Nonzero: with the cone of the free variables every solve refines both
+  // equations of the reduced system, not only the primal one. The driver
+  // sets it for the dual form, whose free variables are the problem's
+  // free duals and whose primal residuals are the problem's dual ones.
+  int32_t conerefine = 0;
   // Nonzero: the deprecated path's driver presolves the problem first (with
   // presolve's default settings) and postsolves the interior solution.
   int32_t presolveuse = 0;

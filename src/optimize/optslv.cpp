@@ -414,10 +414,12 @@ int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, opt
   info->hsizes[3] = od->nu;
   info->hsizes[4] = od->nfree;
   relay rel{env->sys, info, progress, handle};
+  homoptlp_settings hsett = *sett;
+  if (od->dualform) hsett.conerefine = 1;
   int32_t term = 0;
   try {
     term =
-        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
+        homoptlp_optimize(env, &hsett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
   } catch (const std::bad_alloc &) {
     term = 1;
     res.term = 1;

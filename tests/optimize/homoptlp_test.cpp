@@ -222,7 +222,10 @@ TEST(DeprecatedInteriorPoint, IterationLimitAndTheBasisIdentificationDecision)
 // reference; the basic solution from the basis identification always does.
 // greenbea's primal form without presolve must finish: there the primal
 // residual stalls on the columns whose s/x collapses until the first
-// regularization level floors their scaling.
+// regularization level floors their scaling. pilot87's dual form must
+// finish too: its free duals fill the cone, and the problem's dual
+// feasibility (the dual form's primal one) meets the check on the problem
+// only when the solves refine both equations.
 TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
 {
   struct Run {
@@ -237,7 +240,8 @@ TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
       {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
-      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE}};
+      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+      {"pilot87", 3.0171034733e+02, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, true}};
   for (const Run &r : runs) {
     SCOPED_TRACE(testing::Message()
                  << r.name << ", form " << r.form << ", presolve " << r.presolve);
