@@ -207,6 +207,13 @@ struct homoptlp_state {
   // Sherman–Morrison with za = M0⁻¹ a and smden = 1 + ρ aᵀza.
   std::vector<double> dinv;
   double theta = 1.0, rho = 0.0, smden = 1.0;
+  // The cone's share of the primal regularization: its factored block is
+  // W⁻²/conereg², conereg² = floor/λmin(W²) + 1, so that the largest
+  // eigenvalue of W⁻² (the cone's dual slack near its apex drives it far
+  // beyond the other columns' weights) comes down to about that of a
+  // floored nonnegative column. 1 without the regularization; the solves
+  // refine against the true W⁻² as for the nonnegative columns.
+  double conereg2 = 1.0;
   std::vector<double> cw, cv, ca, za;
   std::vector<double> dx2, dy2;  // the tau column's solution
   // Residuals of the current iterate and their measures.
@@ -268,7 +275,7 @@ struct homoptlp_state {
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
-    if (regux > 0.0) return refinewhole(r, q, dx, dy);
+    if (regux > 0.0 || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
     const auto primal = [&](std::vector<double> &x) { recoverdx(r, dy, x); };
     primal(dx);
     double last = HUGE_VAL;
@@ -357,12 +364,15 @@ struct homoptlp_state {
     if (k > 0) conescale(in.data() + nn, out.data() + nn, false);
   }
 
-  // out = D⁻¹ in (out may be in).
+  // out = D⁻¹ in under the factored scaling (out may be in).
   void applydinv(const std::vector<double> &in, std::vector<double> &out) const
   {
     if (&out != &in) out.resize(n);
     for (int32_t j = 0; j < nn; ++j) out[j] = dinv[j] * in[j];
-    if (k > 0) conescale(in.data() + nn, out.data() + nn, true);
+    if (k == 0) return;
+    conescale(in.data() + nn, out.data() + nn, true);
+    if (conereg2 != 1.0)
+      for (int32_t j = nn; j < n; ++j) out[j] /= conereg2;
   }
 
   // out = W² in (inverse: W⁻² in) on a cone vector; out may be in.
@@ -432,7 +442,8 @@ void homoptlp_state::homoptlp_applyscaling(void *handle, int32_t regularized, in
       homoptlp_conemul(st.cw.data(), k, vc, z.data());
     else
       homoptlp_conemuladd(st.cw.data(), k, vc, z.data());
-    const double f = inverse ? st.theta : 1.0 / st.theta;
+    const double cr = regularized ? std::sqrt(st.conereg2) : 1.0;
+    const double f = inverse ? st.theta * cr : 1.0 / (st.theta * cr);
     for (int32_t i = 0; i < k; ++i) vc[i] = f * z[i];
   }
 }
@@ -1267,6 +1278,13 @@ void homoptlp_conescaling(homoptlp_state &sv, const point &p)
   for (int32_t j = nn; j < sv.n; ++j) sv.dinv[j] = 1.0 / (th * th);
 }
 
+// The smallest eigenvalue (θ(w_r − ‖w_b‖₂))² of the cone's scaling W².
+double homoptlp_conelmin(const homoptlp_state &sv)
+{
+  const double lmin = sv.theta * (sv.cw[sv.k - 1] - cone_bodynorm(sv.cw.data(), sv.k));
+  return lmin * lmin;
+}
+
 // The predictor at p (its residuals measured): the scaling D = S/X + V/W,
 // the factorization of A D⁻¹ Aᵀ, the solution for the τ column and the
 // affine direction toward zero complementarity. Returns 0, 1 when memory
@@ -1286,7 +1304,17 @@ int32_t homoptlp_factor(homoptlp_state &sv, const spmatt *At, const point &p, do
     sv.dscal[j] = d;
     sv.dinv[j] = 1.0 / std::max(d, floor);
   }
-  if (sv.k > 0) homoptlp_conescaling(sv, p);
+  sv.conereg2 = 1.0;
+  if (sv.k > 0) {
+    homoptlp_conescaling(sv, p);
+    if (floor > 0.0) {
+      // λmin(W²) = (θ(w_r − ‖w_b‖))².
+      const double lmin = homoptlp_conelmin(sv);
+      sv.conereg2 = lmin > 0.0 ? floor / lmin + 1.0 : 1.0;
+      sv.rho /= sv.conereg2;
+      for (int32_t j = nn; j < n; ++j) sv.dinv[j] /= sv.conereg2;
+    }
+  }
   // A failed factorization is retried with a larger regularization of the
   // pivots (dependent rows make A D⁻¹ Aᵀ singular).
   if (m > 0) {
@@ -1356,6 +1384,24 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
     const int32_t r = homoptlp_factor(sv, At, p, reg, d);
     if (r == 1) return 1;
     if (r == 0) {
+      if (sv.loglevel >= 1) {
+        // The predictor: its size and its most negative entries.
+        double pmin = HUGE_VAL, dmin = HUGE_VAL, wnorm = 0.0, vnorm = 0.0;
+        for (int32_t j = 0; j < nn; ++j) {
+          pmin = std::min(pmin, d.x[j]);
+          dmin = std::min(dmin, d.s[j]);
+          if (!sv.up[j]) continue;
+          pmin = std::min(pmin, d.w[j]);
+          dmin = std::min(dmin, d.v[j]);
+          wnorm = std::max(wnorm, std::fabs(d.w[j]));
+          vnorm = std::max(vnorm, std::fabs(d.v[j]));
+        }
+        sysenv_printf(sv.sys, "Initial factor\n");
+        sysenv_printf(sv.sys, "||dx||: %e ||ds||: %e\n", infnorm(d.x), infnorm(d.s));
+        sysenv_printf(sv.sys, "||dz||: %e ||dt||: %e\n", wnorm, vnorm);
+        sysenv_printf(sv.sys, "min(primal): %e\n", pmin);
+        sysenv_printf(sv.sys, "min(dual):   %e\n", dmin);
+      }
       double comp = 0.0;
       if (sv.k > 0) {
         // The cone's point: the body nine tenths of its value after the
@@ -1392,8 +1438,6 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
           pmin = std::min(pmin, p.w[j]);
           dmin = std::min(dmin, p.v[j]);
         }
-        sysenv_printf(sv.sys, "Initial factor\n");
-        sysenv_printf(sv.sys, "||dx||: %e ||ds||: %e\n", infnorm(d.x), infnorm(d.s));
         sysenv_printf(sv.sys, "min(primal): %e\n", pmin);
         sysenv_printf(sv.sys, "min(dual):   %e\n", dmin);
         sysenv_printf(sv.sys, "tau: %e kappa: %e\n", p.tau, p.kappa);
@@ -1407,6 +1451,38 @@ int32_t homoptlp_startingpoint(homoptlp_state &sv, const spmatt *At, bool plain,
   else
     uniform(pv * w, w);
   return 0;
+}
+
+// The number of centrality correctors per attempt: the setting when it is
+// not negative, else chosen from the share of one solve (the
+// factorization's solve work plus the iteration's own vector work) in the
+// work of a factorization and a solve: the cheaper the solves, the more
+// correctors (1 to 10). Solves that are most of the work allow none.
+int32_t homoptlp_maxncor(const homoptlp_state &sv, int32_t maxncorset, int32_t nu)
+{
+  const double fflops = sv.fac ? bigint_todouble(ipfac_getworkcounter(sv.fac, 2)) : 0.0;
+  double sflops = sv.fac ? bigint_todouble(ipfac_getworkcounter(sv.fac, 3)) : 0.0;
+  sflops += 3.0 * (14.0 * sv.n + 4.0 * sv.m + 18.0 * nu);
+  const double tflops = fflops + sflops;
+  int32_t maxncor = std::max(maxncorset, 0);
+  if (sflops <= 0.7 * tflops) {
+    const double share = sflops / tflops;
+    const int32_t automatic = share > 0.6    ? 1
+                              : share > 0.3  ? 2
+                              : share > 0.2  ? 3
+                              : share > 0.1  ? 5
+                              : share > 0.05 ? 7
+                                             : 10;
+    maxncor = maxncorset >= 0 ? maxncorset : automatic;
+  }
+  if (sv.loglevel >= 2) {
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "fflops", fflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "sflops", sflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "tflops", tflops);
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "dflops", sflops);
+    sysenv_printf(sv.sys, "tflops: %e dflops: %e maxncor: %d\n", tflops, sflops, maxncor);
+  }
+  return maxncor;
 }
 
 // The relay of one iteration: the factorization's statistics refreshed in
@@ -1500,6 +1576,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   sv.ustatus.assign(n, 0);
   for (int32_t j = sv.nn; j < n; ++j) sv.xwork[j] = sv.xstatus[j] = 2;
   sv.bestuncertain = sv.nn + nu;
+  if (sv.loglevel >= 4) {
+    sysenv_printf(sv.sys, "%-12s: %-12.2e\n", "betal", sett->betal);
+    sysenv_printf(sv.sys, "%-12s: %-12d", "Sp. type", sett->startingpoint);
+    sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cf", prob->cfix);
+  }
+  const int32_t maxncor = homoptlp_maxncor(sv, sett->maxncorset, nu);
   int32_t level = 0;
   double reg = 1e-12;
   point p;
@@ -1567,10 +1649,23 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                     "meritfeasif", sv.meritfeasif);
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "mu", mu, "cgapf", comp);
       sysenv_printf(sv.sys, "  %-12s: %-12.4e", "lpval", sv.lpval);
-      sysenv_printf(sv.sys, "  %-12s: %-12.4e\n", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e", "cent(tk)", p.tau * p.kappa * sv.ncomp / comp);
+      if (sv.k > 0)
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e", "cent(f)",
+                      std::sqrt(std::max(sv.xqxf * sv.sqsf, 0.0)) * sv.ncomp / comp);
+      sysenv_printf(sv.sys, "\n");
       sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e", "cx", sv.cx, "by",
                     sv.by - sv.uv, "relgap", sv.relgap);
-      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", sett->usefast);
+      sysenv_printf(sv.sys, "  %-12s: %-12d\n", "usefast", fast ? 1 : 0);
+      if (sv.loglevel >= 6 && sv.k > 0) {
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "xqxfr", sv.xqxf, "x[root]",
+                      p.x[n - 1]);
+        sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "sqsfr", sv.sqsf, "s[root]",
+                      p.s[n - 1]);
+        sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e\n", "diagf",
+                      sv.sqsf > 0.0 ? std::sqrt(sv.xqxf / sv.sqsf) : HUGE_VAL, "1/mu",
+                      sv.ncomp / comp);
+      }
     }
     sv.minlpval = std::min(sv.minlpval, sv.lpval);
     if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
@@ -1630,10 +1725,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "Number of boosted pivots: %d\n", ipfac_getcount(sv.fac, 18));
     if (regulevel > 0 && sv.k > 0 && sv.loglevel >= 1) {
       // The smallest eigenvalue of the cone's scaling.
-      double wb = 0.0;
-      for (int32_t i = 0; i + 1 < sv.k; ++i) wb += sv.cw[i] * sv.cw[i];
-      const double lmin = sv.theta * (sv.cw[sv.k - 1] - std::sqrt(wb));
-      sysenv_printf(sv.sys, "lamda(min): %.2e\n", lmin * lmin);
+      sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
@@ -1714,6 +1806,17 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n", "dt/t",
                     da.tau / p.tau, "dk/k", da.kappa / p.kappa, "status", stainfo);
     }
+    if (sv.loglevel >= 11) {
+      // The predictor's gap row: cᵀdx against bᵀdy + uᵀdyu, dyu = −dv.
+      double cdx = 0.0, bdy = 0.0, udyu = 0.0;
+      for (int32_t j = 0; j < n; ++j) {
+        cdx += prob->c[j] * da.x[j];
+        udyu -= sv.u[j] * da.v[j];
+      }
+      for (int32_t i = 0; i < m; ++i) bdy += prob->b[i] * da.y[i];
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e  %-12s: %-12.4e\n",
+                    "c'dx", cdx, "b'dy", bdy + udyu, "bup'dyup", udyu, "diff", cdx - bdy - udyu);
+    }
     if (std::fabs(S) > 0.1 * comp && S != 0.0) {
       const double sigma = -S / sv.ncomp;
       for (int32_t j = 0; j < sv.nn; ++j) {
@@ -1724,7 +1827,6 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       stk += sigma;
     }
     const double beta = std::min(std::sqrt(sett->betal), std::max(sv.lpval / 100.0, sett->betal));
-    const int32_t maxncor = sett->maxncorset >= 0 ? sett->maxncorset : 2;
     // Different primal and dual steps only while τ dominates κ, the gap is
     // still large and no regularization is applied.
     const bool diffallowed = p.tau >= 1000.0 * p.kappa && sv.relgap >= 0.01 && regulevel < 1;
@@ -1856,6 +1958,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         for (auto *vec : {&q.y, &q.s, &q.v})
           for (double &a : *vec) a *= rho;
       }
+    }
+    if (sv.loglevel >= 10) {
+      sysenv_printf(sv.sys, "%-12s: %-12.4e  %-12s: %-12.4e", "dtau", d.tau, "dkappa", d.kappa);
+      sysenv_printf(sv.sys, "  %-12s: %-12.4e  %-12s: %-12.4e\n", "tau", q.tau, "kappa", q.kappa);
     }
     // Keep every complementarity variable strictly positive.
     for (int32_t j = 0; j < sv.nn; ++j) {

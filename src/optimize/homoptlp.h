@@ -68,7 +68,10 @@ struct homoptlp_settings {
   double gammabase = 0.1;     // centering weight: γ = gammabase·(1 − α_aff)²
   double betal = 1e-8;        // neighbourhood constant of the step choice
   double corband = 0.001;     // band [μ·corband, μ/corband] of the centrality correctors
-  int32_t maxncorset = 10;    // centrality correctors per iteration; negative: 2
+  // Centrality correctors per attempt; negative: chosen from the work of a
+  // solve against that of a factorization (1 to 10, none when solves are
+  // most of the work).
+  int32_t maxncorset = 10;
   // Nonzero: the regularization level may rise (to at most 4) when the
   // factorization fails, a step is rejected or stalls; 0: such a run ends
   // as stalled.
@@ -79,6 +82,11 @@ struct homoptlp_settings {
   // tighter.
   int32_t usefast = 0;
   double fastaalp = 0.1;
+  // Nonzero: with the cone of the free variables every solve refines both
+  // equations of the reduced system, not only the primal one. The driver
+  // sets it for the dual form, whose free variables are the problem's
+  // free duals and whose primal residuals are the problem's dual ones.
+  int32_t conerefine = 0;
   // Nonzero: the deprecated path's driver presolves the problem first (with
   // presolve's default settings) and postsolves the interior solution.
   int32_t presolveuse = 0;

@@ -323,7 +323,7 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
       } else if (fixeddual(od, kk, none)) {
         rr -= a * od->lbnd[kk];
       } else {
-        sysenv_printf(lp->env, lower ? "\ni=%d subj[p]=%d" : "\ni=%d  subj[p]=%d", i, kk);
+        std::printf(lower ? "\ni=%d subj[p]=%d" : "\ni=%d  subj[p]=%d", i, kk);
         fail(lp, __LINE__, lower ? "Singleton error" : "3. Singleton error");
       }
     });

@@ -414,10 +414,12 @@ int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, opt
   info->hsizes[3] = od->nu;
   info->hsizes[4] = od->nfree;
   relay rel{env->sys, info, progress, handle};
+  homoptlp_settings hsett = *sett;
+  if (od->dualform) hsett.conerefine = 1;
   int32_t term = 0;
   try {
     term =
-        homoptlp_optimize(env, sett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
+        homoptlp_optimize(env, &hsett, &prob, &res, progress ? optslv_homslv_relay : nullptr, &rel);
   } catch (const std::bad_alloc &) {
     term = 1;
     res.term = 1;
@@ -580,10 +582,13 @@ struct presolvestage {
 };
 
 // One run: presolve (when asked), the solve of what it left, the interior
-// postsolve, and the check on the caller's problem of the status reported.
+// postsolve, and the check on the caller's problem of the status reported,
+// against the tolerances of judge (those of sett when null).
 int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
-            optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle)
+            optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
+            const homoptlp_settings *judge = nullptr)
 {
+  if (!judge) judge = sett;
   *info = optslvinfot{};
   info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
   sol->prosta = sol->solsta = 0;
@@ -628,13 +633,13 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     if (r != 0) sol->prosta = sol->solsta = 0;
     if (term == 0) term = r;
   }
-  if (sol->solsta == 1 && !verified(&lp, sett, sol)) {
+  if (sol->solsta == 1 && !verified(&lp, judge, sol)) {
     // Not optimal on the problem itself: the run did not finish.
     sol->prosta = sol->solsta = 0;
     info->rejected = 1;
     if (term == 0) term = 6;
   }
-  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, sett, sol))
+  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, judge, sol))
     sol->prosta = sol->solsta = 0;
   return term;
 }
@@ -647,14 +652,28 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
 {
   if (progress) progress(handle, 0, nullptr);
   int32_t term = run(env, sett, lpin, sol, info, progress, handle);
+  homoptlp_settings again = *sett;
   if (info->rejected && info->dualform && sett->solveform == 0) {
     // The dual form's optimum maps to a primal point that misses the
     // tolerances on the problem itself (its primal feasibility was only the
     // dual form's dual feasibility): the primal form is solved instead.
-    homoptlp_settings primal = *sett;
-    primal.solveform = 1;
+    again.solveform = 1;
     const int32_t before = info->iter;
-    term = run(env, &primal, lpin, sol, info, progress, handle);
+    term = run(env, &again, lpin, sol, info, progress, handle);
+    info->iter += before;
+  }
+  if (info->rejected) {
+    // Still an optimum that misses the tolerances on the problem itself:
+    // the iteration's own test measures the residuals of the scaled form
+    // against its data's norms, which on data with large entries (or on
+    // the dual form, whose residuals are the problem's other side) is
+    // looser than the check on the problem. The same form is solved once
+    // more with feasibility tolerances a hundred times tighter, and judged
+    // by the caller's tolerances.
+    again.tolpfeas *= 0.01;
+    again.toldfeas *= 0.01;
+    const int32_t before = info->iter;
+    term = run(env, &again, lpin, sol, info, progress, handle, sett);
     info->iter += before;
   }
   info->term = term;

@@ -7,6 +7,7 @@
 // corrector direction meets its gap equation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ struct Logged {
 };
 
 Logged solve(Lp lp, const std::vector<double> &b, const std::vector<double> &u, int32_t conedim,
-             int32_t loglevel)
+             int32_t loglevel, int32_t maxncorset = 10)
 {
   Env env;
   spmatt *A = columnstore(env, lp);
@@ -50,6 +51,7 @@ Logged solve(Lp lp, const std::vector<double> &b, const std::vector<double> &u, 
   const homoptlp_problem prob{lp.m, lp.n, A, b.data(), lp.c.data(), u.data(), 0.0, 1.0, conedim};
   homoptlp_settings sett;
   sett.loglevel = loglevel;
+  sett.maxncorset = maxncorset;
   run.term = homoptlp_optimize(&henv, &sett, &prob, &run.res);
   spmat_destroy(&A);
   run.log = env.printed;
@@ -150,6 +152,61 @@ TEST(HomogeneousIterationLog, StepsAndCorrectorsAsPrinted)
     ASSERT_FALSE(mu.empty());
     ASSERT_EQ(gres.size(), mu.size());
     for (size_t k = 0; k < mu.size(); ++k) EXPECT_LE(gres[k], 1e-8 * (1.0 + std::fabs(mu[k])));
+  }
+}
+
+// The number of centrality correctors an attempt may make: the setting, or
+// with a negative setting the one chosen from the work of a solve against
+// a factorization. The choice is printed at the start, and no attempt makes
+// more correctors than it (one "Size" line per corrector, each attempt
+// opening with its "gamma" line). On a problem this small the solves are
+// most of the work and the automatic choice is none.
+TEST(HomogeneousIterationLog, CorrectorsPerAttempt)
+{
+  // min x0 + 2 x1 + x2 s.t. x0 + x1 − x3 = 2, x1 + x2 − x4 = 1,
+  // x0 − x2 + x5 = 3 (x3, x4, x5 slacks).
+  const Lp lp =
+      dense({1, 2, 1, 0, 0, 0}, {{1, 1, 0, -1, 0, 0}, {0, 1, 1, 0, -1, 0}, {1, 0, -1, 0, 0, 1}},
+            {FX, FX, FX}, {2, 1, 3}, {2, 1, 3}, {LO, LO, LO, LO, LO, LO}, {0, 0, 0, 0, 0, 0},
+            {inf, inf, inf, inf, inf, inf});
+  const std::vector<double> b = {2, 1, 3}, u(6, 1e30);
+  for (const int32_t setting : {-1, 0, 1, 10}) {
+    SCOPED_TRACE(setting);
+    const Logged run = solve(lp, b, u, 0, 10, setting);
+    ASSERT_EQ(run.term, 0);
+    ASSERT_EQ(run.res.solsta, 1);
+    EXPECT_NEAR(run.res.pobj, 3.0, 1e-7);
+    const size_t at = run.log.find("maxncor: ");
+    ASSERT_NE(at, std::string::npos) << run.log;
+    const int32_t chosen = std::stoi(run.log.substr(at + 9));
+    if (setting >= 0) {
+      EXPECT_EQ(chosen, setting);
+    } else {
+      const std::vector<int32_t> automatic = {0, 1, 2, 3, 5, 7, 10};
+      EXPECT_NE(std::find(automatic.begin(), automatic.end(), chosen), automatic.end()) << chosen;
+    }
+    // fflops + sflops = tflops as printed.
+    const std::vector<double> ff = values(run.log, "fflops"), sf = values(run.log, "sflops"),
+                              tf = values(run.log, "tflops");
+    ASSERT_EQ(ff.size(), 1u);
+    ASSERT_EQ(sf.size(), 1u);
+    ASSERT_EQ(tf.size(), 1u);
+    EXPECT_NEAR(ff[0] + sf[0], tf[0], 1e-2 * tf[0]);
+    EXPECT_GT(sf[0], 0.0);
+    int32_t most = 0, now = 0;
+    for (size_t k = 0; k < run.log.size();) {
+      const size_t next = run.log.find('\n', k);
+      const std::string line = run.log.substr(k, next == std::string::npos ? next : next - k);
+      if (line.rfind("gamma ", 0) == 0) now = 0;
+      if (line.rfind("alpha ", 0) == 0 && line.find("Size") != std::string::npos)
+        most = std::max(most, ++now);
+      if (next == std::string::npos) break;
+      k = next + 1;
+    }
+    EXPECT_LE(most, chosen);
+    // The run does use more than one corrector in an attempt when let.
+    if (setting == 10) EXPECT_GT(most, 1);
+    if (chosen == 0) EXPECT_TRUE(values(run.log, "bmin").empty());
   }
 }
 

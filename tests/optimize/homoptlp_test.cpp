@@ -222,7 +222,13 @@ TEST(DeprecatedInteriorPoint, IterationLimitAndTheBasisIdentificationDecision)
 // reference; the basic solution from the basis identification always does.
 // greenbea's primal form without presolve must finish: there the primal
 // residual stalls on the columns whose s/x collapses until the first
-// regularization level floors their scaling.
+// regularization level floors their scaling. pilot87's dual form must
+// finish too: its free duals fill the cone, and the problem's dual
+// feasibility (the dual form's primal one) meets the check on the problem
+// only when the solves refine both equations. perold's dual form ends
+// optimal by the iteration's own test with the problem's primal residuals
+// (the dual form's dual ones) still above the check on the problem; it
+// must finish through the second solve with tighter tolerances.
 TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
 {
   struct Run {
@@ -237,7 +243,9 @@ TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
       {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
-      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE}};
+      {"woodw", 1.3044763331e+00, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+      {"pilot87", 3.0171034733e+02, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, true},
+      {"perold", -9.3807552782e+03, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, true}};
   for (const Run &r : runs) {
     SCOPED_TRACE(testing::Message()
                  << r.name << ", form " << r.form << ", presolve " << r.presolve);
