@@ -883,7 +883,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
-    if (const int32_t stop = simplex_progress(sys_, stat_, 55)) {
+    if (const int32_t stop = psimplex_progress(sys_, stat_, 55)) {
       stat_->trmcode = stop;
       break;
     }
@@ -1266,6 +1266,19 @@ psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32
     act.refresh = age >= 151;
   }
   return act;
+}
+
+int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)
+{
+  if (!stat->progress) return 0;
+  // The caller reads a copy, so that the exchange never reaches the run.
+  simplexstatt view = *stat;
+  if (view.primobj_preset_on) view.primobj = view.primobj_preset;
+  if (view.priminf_preset_on) view.priminf = view.priminf_preset;
+  simplex_adjustreport(&view, &code);
+  stat->iter[3] = view.iter[3];
+  stat->degiter[3] = view.degiter[3];
+  return simplex_progress(sys, &view, code);
 }
 
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
