@@ -26,6 +26,7 @@
 #include "cpub/sysenv.h"
 #include "simplex/psimplexdupvec.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -671,13 +672,13 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   // The counters and timers of the primal slot count this run alone.
   simplex_resetslot(sys, stat, 1, prob->numcon, prob->numvar);
   // The begin code: a stop asked here ends the entry before any stage.
-  stat->trmcode = simplex_progress(sys, stat, 52);
+  stat->trmcode = psimplex_progress(sys, stat, 52);
   simplex_printsettings(sys, par, 1, 1);
   if (stat->trmcode == 0) primal_stages(sys, par, stat, prob, hotstart, sol);
-  simplex_stat_stop(sys, stat, 1);
+  simplex_timer_start(sys, stat, 1);
   simplex_printsummary(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1, 1);
   // The end code's stop counts only when the run left no code of its own.
-  const int32_t stop = simplex_progress(sys, stat, 56);
+  const int32_t stop = psimplex_progress(sys, stat, 56);
   if (stat->trmcode == 0) stat->trmcode = stop;
   sysenv_printend(sys, label, 1, par->deblev, nullptr);
 }

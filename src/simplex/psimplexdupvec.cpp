@@ -15,6 +15,7 @@
 #include "simplex/dsimplex.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -443,17 +444,17 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   psimplex_workproblem scaled(sys, prob);
   std::vector<int32_t> head(n), next(n), list(n);
   std::vector<double> factor(n);
-  const int32_t chains = simplex_duplicaterows(scaled.a, n, kTinyEntry, head.data(), next.data());
-  const int32_t count = simplex_scale_columns(
-      sys, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cval.data(), scaled.c.data(),
-      scaled.bkx.data(), scaled.blx.data(), scaled.bux.data(), chains, head.data(), next.data(),
-      list.data(), factor.data());
+  const int32_t chains = simplex_finddupcols(scaled.a, n, kTinyEntry, head.data(), next.data());
+  const int32_t count =
+      simplex_scaledupcols(sys, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cval.data(),
+                           scaled.c.data(), scaled.bkx.data(), scaled.blx.data(), scaled.bux.data(),
+                           chains, head.data(), next.data(), list.data(), factor.data());
   std::vector<int32_t> gbegin(m + static_cast<size_t>(n)), gend(gbegin.size()),
       gmember(gbegin.size());
   simplex_dupgroups g{};
-  simplex_groups_build(m, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cidx.data(),
-                       scaled.cval.data(), scaled.bkc.data(), scaled.bkx.data(), chains,
-                       head.data(), next.data(), gbegin.data(), gend.data(), gmember.data(), &g);
+  simplex_makedupgroups(m, n, scaled.cbeg.data(), scaled.cend.data(), scaled.cidx.data(),
+                        scaled.cval.data(), scaled.bkc.data(), scaled.bkx.data(), chains,
+                        head.data(), next.data(), gbegin.data(), gend.data(), gmember.data(), &g);
   if (g.groups == 0) return 0;
   // The merged problem without costs, from its own start.
   psimplex_workproblem merged(sys, prob);
@@ -500,7 +501,7 @@ int32_t dupvecstage(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     for (int64_t e = scaled.cbeg[j]; e < scaled.cend[j]; ++e)
       if (merged.bkc[scaled.cidx[e]] == ZLM_BK_FR) xc[scaled.cidx[e]] += scaled.cval[e] * xx[j];
   // Back to the problem's own variables.
-  simplex_unscale_columns(count, list.data(), factor.data(), skx.data(), xx.data());
+  simplex_unscaledupcols(count, list.data(), factor.data(), skx.data(), xx.data());
   std::copy(skc.begin(), skc.end(), sol->skc);
   std::copy(skx.begin(), skx.end(), sol->skx);
   std::copy(xc.begin(), xc.end(), sol->xc);
@@ -597,7 +598,7 @@ int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt
   const int32_t m = prob->numcon, n = prob->numvar;
   psimplex_workproblem relaxed(sys, prob);
   std::vector<int32_t> cover(n, 0);
-  if (simplex_fix_free_columns(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+  if (simplex_relaxcoveredrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
                                relaxed.cval.data(), relaxed.bkc.data(), relaxed.blc.data(),
                                relaxed.buc.data(), relaxed.bkx.data(), relaxed.blx.data(),
                                relaxed.bux.data(), relaxed.cc.data(), relaxed.c.data(),
@@ -618,9 +619,9 @@ int32_t coveredrowsfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt
   for (int32_t j = 0; j < n; ++j)
     for (int64_t e = relaxed.cbeg[j]; e < relaxed.cend[j]; ++e)
       xc[relaxed.cidx[e]] += relaxed.cval[e] * xx[j];
-  simplex_release_free_columns(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
-                               relaxed.cval.data(), prob->bkc, prob->blc, prob->buc, cover.data(),
-                               skx.data(), xc.data(), xx.data());
+  simplex_restorerelaxedrows(m, n, relaxed.cbeg.data(), relaxed.cend.data(), relaxed.cidx.data(),
+                             relaxed.cval.data(), prob->bkc, prob->blc, prob->buc, cover.data(),
+                             skx.data(), xc.data(), xx.data());
   std::copy(skc.begin(), skc.end(), sol->skc);
   std::copy(skx.begin(), skx.end(), sol->skx);
   std::copy(xc.begin(), xc.end(), sol->xc);

@@ -16,6 +16,7 @@
 #include "simplex/psimplexrow.h"
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexlist.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexscale.h"
@@ -124,7 +125,7 @@ public:
     citems_.assign(NN, 0);
     cmarks_.assign(NN, 0);
     cvalues_.assign(NN, 0.0);
-    simplex_list_init(m, n, m + n, 0, citems_.data(), cmarks_.data(), cvalues_.data(), &cand_);
+    simplex_sparsevec_init(m, n, m + n, 0, citems_.data(), cmarks_.data(), cvalues_.data(), &cand_);
     pllist_.resize(nn);
     for (int32_t j = 0; j < n; ++j) pllist_[j] = j;
     plmark_.assign(nn, 0);
@@ -210,7 +211,7 @@ private:
       const double v = weighted_method(method_.effective)
                            ? s * s / weight(k)
                            : (sk == ZLM_SK_SUPBAS ? std::fabs(s) : (sk == ZLM_SK_UPR ? s : -s));
-      simplex_list_set(sys_, &cand_, k, v);
+      simplex_sparsevec_put(sys_, &cand_, k, v);
     } else if (cmarks_[k]) {
       cvalues_[k] = 0.0;
     }
@@ -239,8 +240,8 @@ private:
     // The reference items of a framework are the nonbasic ones.
     if (framework)
       for (int32_t k = 0; k < N_; ++k) reference_[k] = status(k) != ZLM_SK_BAS ? 1 : 0;
-    for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
-    for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_random(&stat_->seed);
+    for (double &w : wc_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_rand(&stat_->seed);
+    for (double &w : wx_) w = framework ? 1.0 : 1.0 + 1e-7 * simplex_rand(&stat_->seed);
   }
   // New weights, and the listed candidates scored by them.
   void rescore_all(bool framework)
@@ -259,7 +260,7 @@ private:
     pl_.size = 0;
     std::fill(plmark_.begin(), plmark_.end(), 0);
     for (int32_t j = 0; j < n_; ++j) pllist_[j] = j;
-    simplex_list_clear(&cand_);
+    simplex_sparsevec_clear(&cand_);
     for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
     exc_.count = 0;
     psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
@@ -349,7 +350,7 @@ private:
   // Candidates, partial list and acolt.
   std::vector<int32_t> citems_, cmarks_;
   std::vector<double> cvalues_;
-  simplexlistt cand_{};
+  simplex_sparsevec cand_{};
   std::vector<int32_t> pllist_, plmark_, pllast_;
   psimplex_partiallist pl_{};
   std::vector<int32_t> exlist_, expos_;
@@ -659,7 +660,7 @@ bool primal::refresh(bool refactor_first)
   solsta_ = numpbi == 0 ? 2 : 0;
   if (entering2) enter_phase2();
   compute_duals();
-  simplex_list_clear(&cand_);
+  simplex_sparsevec_clear(&cand_);
   needrefresh_ = false;
   return true;
 }
@@ -767,11 +768,11 @@ void primal::watch_degeneracy()
     const double lo0 = k < m_ ? blc0_[k] : blx0_[k - m_];
     const double up0 = k < m_ ? buc0_[k] : bux0_[k - m_];
     if (simplex_haslower(bk) && std::fabs(*lo - lo0) <= w && std::fabs(*lo - x) <= w) {
-      *lo -= simplex_random(&stat_->seed) * size;
+      *lo -= simplex_rand(&stat_->seed) * size;
       perturbed_ = true;
     }
     if (simplex_hasupper(bk) && std::fabs(*up - up0) <= w && std::fabs(*up - x) <= w) {
-      *up += simplex_random(&stat_->seed) * size;
+      *up += simplex_rand(&stat_->seed) * size;
       perturbed_ = true;
     }
   }
@@ -882,7 +883,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
-    if (const int32_t stop = simplex_progress(sys_, stat_, 55)) {
+    if (const int32_t stop = psimplex_progress(sys_, stat_, 55)) {
       stat_->trmcode = stop;
       break;
     }
@@ -933,7 +934,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       compute_duals();
     }
     if (q == N_) {
-      simplex_list_clear(&cand_);
+      simplex_sparsevec_clear(&cand_);
       if (phasetol() > tols) {
         // Nothing beyond the loose tolerance: priced again with the dual
         // tolerance itself.
@@ -1187,7 +1188,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         *prosta = 2;
         enter_phase2();
         compute_duals();
-        simplex_list_clear(&cand_);
+        simplex_sparsevec_clear(&cand_);
         fresh = true;
       }
     }
@@ -1210,7 +1211,7 @@ void primal::finish(int32_t *prosta, int32_t *solsta)
     place_nonbasic();
     if (wasperturbed && ludat_isfactored(lu_)) compute_xb();
   }
-  usimplex_scatter_xb(sys_, m_, head_, xc_, xx_, xb_);
+  simplex_scatterbasic(sys_, m_, head_, xc_, xx_, xb_);
   if (solsta_ == 1 || solsta_ == 2) {
     double worst = 0.0;
     for (int32_t p = 0; p < m_; ++p) {
@@ -1265,6 +1266,19 @@ psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32
     act.refresh = age >= 151;
   }
   return act;
+}
+
+int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)
+{
+  if (!stat->progress) return 0;
+  // The caller reads a copy, so that the exchange never reaches the run.
+  simplexstatt view = *stat;
+  if (view.primobj_preset_on) view.primobj = view.primobj_preset;
+  if (view.priminf_preset_on) view.priminf = view.priminf_preset;
+  simplex_adjustreport(&view, &code);
+  stat->iter[3] = view.iter[3];
+  stat->degiter[3] = view.degiter[3];
+  return simplex_progress(sys, &view, code);
 }
 
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,

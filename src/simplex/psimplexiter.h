@@ -51,6 +51,15 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu);
 
+// A progress event of the primal simplex (52 begin, 55 an iteration, 56
+// end). The caller's function sees the statistics with the preset
+// objective and infeasibility in place of the run's, and, while the primal
+// simplex solves the dual of the problem, the event and the primal and dual
+// values exchanged for the dual simplex's (simplex_adjustreport). The
+// statistics keep their own values, apart from the combined totals that
+// the exchange writes. Returns the mapped answer (0 to go on).
+int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code);
+
 // The accuracy check of a step. s is the entering reduced cost from the
 // duals, sp the one its column gives (the cost less the basic costs along
 // B^-1 a_q); age counts the iterations since the duals were computed

@@ -6,6 +6,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "simplex/psimplexrow.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexlist.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -61,7 +62,7 @@ struct pricer {
   sysenvt *sys;
   const simplexparamt *par;
   simplexstatt *stat;
-  simplexlistt *cand;
+  simplex_sparsevec *cand;
   const psimplex_pricedata *p;
   int32_t phase;
   double tol;
@@ -102,13 +103,13 @@ struct pricer {
         if (sk != ZLM_SK_BAS && sk != ZLM_SK_FIX) {
           const double s = s_of(k, true);
           if (rule_b(sk, s, tol)) {
-            v = std::fabs(s) + tol * simplex_random(&stat->seed);
+            v = std::fabs(s) + tol * simplex_rand(&stat->seed);
             if (k >= m && sk == ZLM_SK_SUPBAS) v *= 100.0;
           }
         }
         cand->values[k] = v;
       }
-      simplex_list_sort(cand, tol);
+      simplex_sparsevec_sorttrim(cand, tol);
       const int32_t iter = stat->iter[stat->slot];
       const bool full = select == 10 && iter != 0 && iter % 1000 == 0;
       int32_t k = 0;
@@ -122,7 +123,7 @@ struct pricer {
             const double s = s_of(q, true);
             if (rule_b(sk, s, tol)) {
               const double v = std::fabs(s) * (q >= m && sk == ZLM_SK_SUPBAS ? 100.0 : 1.0);
-              simplex_list_insert(cand, q, v, L, tol);
+              simplex_sparsevec_insertbounded(cand, q, v, L, tol);
             }
           }
         }
@@ -136,10 +137,10 @@ struct pricer {
     int32_t q = N;
     if (cand->count > 0) {
       double v = 0.0;
-      simplex_list_pop(cand, &q, &v);
+      simplex_sparsevec_takefirst(cand, &q, &v);
     }
     cand->cursor = static_cast<int32_t>(newstart % std::max(N, 1));
-    if (simplex_random(&stat->seed) > 0.995) simplex_list_clear(cand);
+    if (simplex_rand(&stat->seed) > 0.995) simplex_sparsevec_clear(cand);
     bigint w;
     bigint_setuint64(&w, work);
     bigint_add(&stat->pricework, &w);
@@ -154,7 +155,7 @@ struct pricer {
     for (int32_t i = 0; i < m; ++i) {
       const int32_t sk = p->skc[i];
       const double s = s_of(i, false);
-      if (rule_a(sk, s, tol)) simplex_list_set(sys, cand, i, score_of(p, method, i, sk, s));
+      if (rule_a(sk, s, tol)) simplex_sparsevec_put(sys, cand, i, score_of(p, method, i, sk, s));
     }
     const int32_t count = useall ? n : pl->size;
     for (int32_t t = 0; t < count; ++t) {
@@ -162,7 +163,7 @@ struct pricer {
       const int32_t sk = p->skx[j];
       const double s = s_of(k, false);
       if (!rule_a(sk, s, tol)) continue;
-      simplex_list_set(sys, cand, k, score_of(p, method, k, sk, s));
+      simplex_sparsevec_put(sys, cand, k, score_of(p, method, k, sk, s));
       if (pl && pl->lastattractive) pl->lastattractive[j] = iter;
     }
   }
@@ -238,7 +239,7 @@ struct pricer {
     int32_t best = N, second = N, counted = 0, visited = 0;
     double bestv = 0.0, secondv = 0.0;
     auto consider = [&](int32_t k) {
-      double v = cand->values[k] * (1.0 + 0.05 * simplex_random(&stat->seed));
+      double v = cand->values[k] * (1.0 + 0.05 * simplex_rand(&stat->seed));
       if (k >= m && p->bkx[k - m] == ZLM_BK_FR) v *= 100.0;
       if (v == 0.0) return false;
       ++counted;
@@ -258,8 +259,8 @@ struct pricer {
       }
       return true;
     };
-    const int32_t u = static_cast<int32_t>(M * simplex_random(&stat->seed));
-    const bool descend = simplex_random(&stat->seed) > 0.5;
+    const int32_t u = static_cast<int32_t>(M * simplex_rand(&stat->seed));
+    const bool descend = simplex_rand(&stat->seed) > 0.5;
     if (indexscan) {
       for (int32_t t = 0; t < M && counted < S; ++t) {
         const int32_t at = descend ? ((u - 1 - t) % M + M) % M : (u + t) % M;
@@ -280,7 +281,7 @@ struct pricer {
       drop_zero_scores();
     }
     if (second == N) return best;
-    return simplex_random(&stat->seed) < 0.3 ? second : best;
+    return simplex_rand(&stat->seed) < 0.3 ? second : best;
   }
 
   // Methods 2 to 9.
@@ -308,7 +309,7 @@ struct pricer {
         if (cand->count == 0) break;
         const int32_t q = select(method, pl);
         if (q == N) {
-          simplex_list_clear(cand);
+          simplex_sparsevec_clear(cand);
           break;
         }
         SYSENV_ASSERT(sys, q >= 0 && q < N);
@@ -318,7 +319,7 @@ struct pricer {
             (s >= 0.5 * tol && sk != ZLM_SK_BAS && sk != ZLM_SK_LOW && sk != ZLM_SK_FIX) ||
             (s <= -0.5 * tol && sk != ZLM_SK_BAS && sk != ZLM_SK_UPR && sk != ZLM_SK_FIX);
         if (accept) return q;
-        simplex_list_clear(cand);
+        simplex_sparsevec_clear(cand);
       }
     }
     return N;
@@ -331,7 +332,7 @@ struct pricer {
   {
     const int32_t iter = stat->iter[stat->slot];
     if (cand->count == 0 || pl->size > 0) {
-      simplex_list_clear(cand);
+      simplex_sparsevec_clear(cand);
       fill(method, pl, true);
     }
     const psimplex_listshape shape{cand->count,
@@ -348,7 +349,7 @@ struct pricer {
     const psimplex_candidates cands{cand->count, cand->items, cand->values};
     psimplex_rebuildlist(sys, stat, par, phase, m, n, p->a, acolt, entries, exceptions, p->skx,
                          p->bkx, &cands, target, iter, tol, pl);
-    simplex_list_clear(cand);
+    simplex_sparsevec_clear(cand);
     if (pl->size > 0) fill(method, pl, false);
   }
 
@@ -403,7 +404,7 @@ double psimplex_reducedcost(const psimplex_pricedata *p, int32_t phase, int32_t 
 }
 
 void psimplex_price(sysenvt *sys, const simplexparamt *par, int32_t ifmethod, int32_t method,
-                    int32_t select, simplexstatt *stat, simplexlistt *cand,
+                    int32_t select, simplexstatt *stat, simplex_sparsevec *cand,
                     const psimplex_pricedata *p, spmatt *acolt, int64_t *acoltentries,
                     simplexacoltlistt *exceptions, int32_t phase, double tol, int32_t *entering,
                     double *redcost, int32_t *direction, int32_t *sbstart, int32_t primalfreq,

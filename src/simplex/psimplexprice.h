@@ -28,11 +28,13 @@
 
 #include <cstdint>
 
+#include "simplex/simplexlist.h"
+
 struct sysenvt;
 struct spmatt;
 struct simplexparamt;
 struct simplexstatt;
-struct simplexlistt;
+
 struct simplexacoltlistt;
 struct psimplex_partiallist;
 
@@ -68,7 +70,7 @@ double psimplex_reducedcost(const psimplex_pricedata *p, int32_t phase, int32_t 
 // -2 or +2 for a superbasic item); *sbstart is the rotating start of the
 // superbasic search.
 void psimplex_price(sysenvt *sys, const simplexparamt *par, int32_t ifmethod, int32_t method,
-                    int32_t select, simplexstatt *stat, simplexlistt *cand,
+                    int32_t select, simplexstatt *stat, simplex_sparsevec *cand,
                     const psimplex_pricedata *p, spmatt *acolt, int64_t *acoltentries,
                     simplexacoltlistt *exceptions, int32_t phase, double tol, int32_t *entering,
                     double *redcost, int32_t *direction, int32_t *sbstart, int32_t primalfreq,

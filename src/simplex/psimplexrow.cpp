@@ -9,6 +9,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -21,7 +22,7 @@ struct sweep {
   int32_t start, m;
   sweep(simplexstatt *stat, int32_t len) : start(0), m(len)
   {
-    const double r = simplex_random(&stat->seed);
+    const double r = simplex_rand(&stat->seed);
     start = m > 0 ? std::min(m - 1, static_cast<int32_t>(static_cast<double>(m) * r)) : 0;
   }
   int32_t at(int32_t k) const { return start + k < m ? start + k : start + k - m; }
@@ -58,8 +59,8 @@ void psimplex_buildacolt(sysenvt *sys, simplexstatt *stat, const simplexparamt *
   const bool listed = uselist != 0 && listsize > 0;
   const int32_t count = listed ? listsize : numvar;
   if (count > 0) {
-    const double r1 = simplex_random(&stat->seed);
-    const double r2 = simplex_random(&stat->seed);
+    const double r1 = simplex_rand(&stat->seed);
+    const double r2 = simplex_rand(&stat->seed);
     const int32_t u = std::min(count - 1, static_cast<int32_t>(static_cast<double>(count) * r1));
     const bool ascending = r2 < 0.5;
     for (int32_t k = 0; k < count; ++k) {
@@ -240,7 +241,7 @@ struct rebuild {
     pl->mark[j] = 1;
     pl->list[len++] = j;
     ++n;
-    if (weigh) pl->wx[j] = 1.0 + simplex_random(&stat->seed);
+    if (weigh) pl->wx[j] = 1.0 + simplex_rand(&stat->seed);
   }
   void drop(int32_t j)
   {
@@ -260,7 +261,7 @@ struct rebuild {
   template <class Accept>
   void grow(int32_t goal, Accept accept)
   {
-    const int32_t start = static_cast<int32_t>(numvar * simplex_random(&stat->seed));
+    const int32_t start = static_cast<int32_t>(numvar * simplex_rand(&stat->seed));
     for (int32_t k = 0; k < numvar && n < goal; ++k) {
       const int32_t j = (start + k) % numvar;
       if (pl->mark[j] || bkx[j] == ZLM_BK_FX) continue;
@@ -304,7 +305,7 @@ void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt 
     }
     if (b.n > goal) {
       // Then the candidates scoring below the average.
-      (void)simplex_random(&stat->seed);
+      (void)simplex_rand(&stat->seed);
       double sum = 0.0;
       int32_t nonzero = 0;
       for (int32_t k = 0; k < cand->count; ++k)
@@ -326,7 +327,7 @@ void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt 
       const double p = (goal + 1.0) / (b.n + 1.0);
       for (int32_t k = 0; k < b.len && b.n > goal; ++k) {
         const int32_t j = pl->list[k];
-        if (!b.protect(j) && simplex_random(&stat->seed) > p) b.drop(j);
+        if (!b.protect(j) && simplex_rand(&stat->seed) > p) b.drop(j);
       }
       b.compact();
     }
@@ -336,7 +337,7 @@ void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt 
       });
       const double q = (b.n + 1.0) / (goal + 1.0);
       b.grow(goal,
-             [&](int32_t j) { return simplex_random(&stat->seed) > q || skx[j] == ZLM_SK_SUPBAS; });
+             [&](int32_t j) { return simplex_rand(&stat->seed) > q || skx[j] == ZLM_SK_SUPBAS; });
     }
   }
   pl->size = b.n;

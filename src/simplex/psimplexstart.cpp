@@ -10,6 +10,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -313,7 +314,7 @@ void bound_cleanup(const simplexparamt *par, simplexstatt *stat, crashrun &cr, l
   sysenvt *sys = cr.sys;
   const int32_t m = cr.m, n = cr.n, slot = stat->slot;
   const double tol = cr.tol;
-  usimplex_scatter_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+  simplex_scatterbasic(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
   int32_t count = 0;
   double sum = basic_violation(cr, &count);
   if (count == 0) return;
@@ -362,9 +363,9 @@ void bound_cleanup(const simplexparamt *par, simplexstatt *stat, crashrun &cr, l
     for (int32_t j = 0; j < n; ++j)
       move(cr.bkx[j], cr.blx[j], cr.bux[j], t.bkx[j], t.blx[j], t.bux[j], cr.skx + j, cr.xx + j);
     if (changed == 0) return;
-    simplex_gather_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
-    simplex_refine_xb(sys, par, slot, 0.0, stat, m, n, cr.a, cr.at, cr.xc, cr.xx, cr.basis, cr.xb,
-                      lu, nullptr, nullptr, static_cast<int64_t>(work.size()), work.data());
+    simplex_gatherbasic(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+    simplex_recomputexb(sys, par, slot, 0.0, stat, m, n, cr.a, cr.at, cr.xc, cr.xx, cr.basis, cr.xb,
+                        lu, nullptr, nullptr, static_cast<int64_t>(work.size()), work.data());
     sum -= basic_violation(cr, &count);
     if (sum >= -tol) {
       if (sbflag) *sbflag = 1;
@@ -385,7 +386,7 @@ void bound_cleanup(const simplexparamt *par, simplexstatt *stat, crashrun &cr, l
     };
     for (int32_t i = 0; i < m; ++i) snap(cr.bkc[i], cr.blc[i], cr.buc[i], cr.skc + i, cr.xc + i);
     for (int32_t j = 0; j < n; ++j) snap(cr.bkx[j], cr.blx[j], cr.bux[j], cr.skx + j, cr.xx + j);
-    simplex_gather_xb(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
+    simplex_gatherbasic(sys, m, cr.basis, cr.xc, cr.xx, cr.xb);
   } catch (const std::bad_alloc &) {
     stat->trmcode = 1;
   }
@@ -410,7 +411,7 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
     crashrun cr{
         sys, par->deblev, m,  n,  par->tolx[slot], cc, c, a, at, bkc, bkx, blc, buc, blx, bux,
         skc, skx,         xc, xx, basis,           xb};
-    usimplex_scatter_xb(sys, m, basis, xc, xx, xb);
+    simplex_scatterbasic(sys, m, basis, xc, xx, xb);
     int32_t slacks = 0, nfixed = 0, nviol = 0;
     for (int32_t p = 0; p < m; ++p) {
       const int32_t i = basis[p];
@@ -430,11 +431,11 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
       simplexrepairt rep{m,   n,     a,       bkc,     cc,      blc,     buc,   bkx,    c,    blx,
                          bux, skc,   skx,     xc,      xx,      nullptr, basis, xb,     0,    0,
                          lu,  &nart, nullptr, nullptr, nullptr, iwsize,  iwork, dwsize, dwork};
-      simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
-      simplex_gather_xb(sys, m, basis, xc, xx, xb);
+      simplex_handlelresp(sys, par, slot, stat, &rep, 14, &refactored);
+      simplex_gatherbasic(sys, m, basis, xc, xx, xb);
       double res = 0.0, corr = 0.0;
-      simplex_refine_xb(sys, par, slot, 0.0, stat, m, n, a, at, xc, xx, basis, xb, lu, &res, &corr,
-                        dwsize, dwork);
+      simplex_recomputexb(sys, par, slot, 0.0, stat, m, n, a, at, xc, xx, basis, xb, lu, &res,
+                          &corr, dwsize, dwork);
       if (par->deblev) {
         sysenv_printf(sys, "%-20s: %e\n", "||b-A x|| aft. crh.", res);
         sysenv_printf(sys, "%-20s: %e\n", "||dxb|| aft. crh.", corr);
@@ -663,14 +664,14 @@ void psimplex_hotstart(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
       simplexrepairt rep{m,   n,     a,       bkc,     cc,      blc,    buc,   bkx,     c,    blx,
                          bux, skc,   skx,     xc,      xx,      y,      basis, nullptr, 0,    0,
                          lu,  &nart, nullptr, nullptr, nullptr, iwsize, iwork, dwsize,  dwork};
-      simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
+      simplex_handlelresp(sys, par, slot, stat, &rep, 14, &refactored);
       stat->initbas_rank[slot] = m - nart;
       if (par->deblev) sysenv_printf(sys, "Number of artificial variables insert: %d.\n", nart);
     }
     if (stat->trmcode == 0) {
-      simplex_gather_xb(sys, m, basis, xc, xx, xb);
-      simplex_refine_xb(sys, par, slot, 0.0, stat, m, n, a, at, xc, xx, basis, xb, lu, nullptr,
-                        nullptr, dwsize, dwork);
+      simplex_gatherbasic(sys, m, basis, xc, xx, xb);
+      simplex_recomputexb(sys, par, slot, 0.0, stat, m, n, a, at, xc, xx, basis, xb, lu, nullptr,
+                          nullptr, dwsize, dwork);
     }
     if (stat->trmcode == 0) {
       int32_t count = 0;

@@ -8,6 +8,7 @@
 #include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexflip.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -95,9 +96,9 @@ int32_t choose_near_tie(simplexstatt *stat, const spmatt *a, int32_t m, const in
                         const double *d, const int32_t *pos, const double *exact, int32_t count,
                         double beta)
 {
-  const double p0 = simplex_random(&stat->seed);
+  const double p0 = simplex_rand(&stat->seed);
   const int32_t s0 = std::max(0, std::min(count - 1, static_cast<int32_t>(count * p0)));
-  const bool forward = simplex_random(&stat->seed) < 0.5;
+  const bool forward = simplex_rand(&stat->seed) < 0.5;
   int32_t h = -1, f = -1, hcount = 0;
   double hpiv = 0.0, fpiv = 0.0;
   for (int32_t t = 0; t < count; ++t) {
@@ -106,7 +107,7 @@ int32_t choose_near_tie(simplexstatt *stat, const spmatt *a, int32_t m, const in
     const int32_t p = pos[e];
     const double piv = std::fabs(d[p]);
     const int32_t cnt = column_count(a, head[p], m);
-    const double rnd = simplex_random(&stat->seed);
+    const double rnd = simplex_rand(&stat->seed);
     if (h < 0 || (0.2 * hcount / cnt + 0.8 * hpiv / piv) * (rnd / 0.1 + 1.0) < 5.0) {
       h = e;
       hcount = cnt;
@@ -236,7 +237,7 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
       double big = 0.0, bound = std::min(tmax, 1.0);
       int32_t passed = 0, ngroups = 0;
       // The entries of the selection are the pivots by position: d itself.
-      simplex_flipselect_vec(sys, stat, count, tol, ex, d, pos, mag, &slope, tols, 0.001, tmin,
+      simplex_longstepselect(sys, stat, count, tol, ex, d, pos, mag, &slope, tols, 0.001, tmin,
                              tmax, tmax, &big, &bound, &passed, &ngroups, gstart, gend);
       bool rejected = false;
       if (ngroups > 0 && bound < DBL_MAX) {
@@ -348,8 +349,8 @@ void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplex
       leave = m + n;
     }
   }
-  simplex_acolt_update(sys, par, stat, m, n, skx, a, acolt, builtnnz, nullptr, listed, enter,
-                       leave);
+  simplex_updaterowwise(sys, par, stat, m, n, skx, a, acolt, builtnnz, nullptr, listed, enter,
+                        leave);
 }
 
 int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
@@ -457,7 +458,7 @@ int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int3
     if (mag[t] - mag[t - 1] >= tols) continue;
     const int32_t cd = code[t - 1], k = item_of(cd);
     if (plaincost(k) >= 1e6) continue;
-    const double r = simplex_random(&stat->seed);
+    const double r = simplex_rand(&stat->seed);
     move(cd, r * (cheap(k) ? eps : 0.01 * eps));
   }
   for (int32_t k = 0; k < m + n; ++k) {
@@ -465,9 +466,9 @@ int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int3
     const double lo = k < m ? blc[k] : blx[k - m], up = k < m ? buc[k] : bux[k - m];
     const double size = cheap(k) ? 0.01 * tols : 1e-4 * tols;
     if ((bk == ZLM_BK_LO || bk == ZLM_BK_RA) && lo == 0.0)
-      move(k < m ? k : 2 * m + (k - m), simplex_random(&stat->seed) * size);
+      move(k < m ? k : 2 * m + (k - m), simplex_rand(&stat->seed) * size);
     if ((bk == ZLM_BK_UP || bk == ZLM_BK_RA) && up == 0.0)
-      move(k < m ? m + k : 2 * m + n + (k - m), simplex_random(&stat->seed) * size);
+      move(k < m ? m + k : 2 * m + n + (k - m), simplex_rand(&stat->seed) * size);
   }
   return moved;
 }

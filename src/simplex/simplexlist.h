@@ -42,6 +42,17 @@ void simplex_list_set(sysenvt *sys, simplexlistt *list, int32_t index, double va
 // value (a listed index stays listed).
 void simplex_list_set_if(simplexlistt *list, int32_t index, double value, double threshold);
 
+// The names the primal simplex's pricing gives the candidate list and its
+// operations.
+using simplex_sparsevec = simplexlistt;
+inline constexpr auto &simplex_sparsevec_init = simplex_list_init;
+inline constexpr auto &simplex_sparsevec_insertbounded = simplex_list_insert;
+inline constexpr auto &simplex_sparsevec_put = simplex_list_set;
+inline constexpr auto &simplex_sparsevec_putabove = simplex_list_set_if;
+inline constexpr auto &simplex_sparsevec_sorttrim = simplex_list_sort;
+inline constexpr auto &simplex_sparsevec_takefirst = simplex_list_pop;
+inline constexpr auto &simplex_sparsevec_clear = simplex_list_clear;
+
 struct simplextrendt {
   int32_t bestiter;
   double infeas;

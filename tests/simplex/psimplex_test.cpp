@@ -311,6 +311,78 @@ TEST(PsimplexRun, IterationLimitLeavesTheBasisReached)
   EXPECT_LT(slacks, m);
 }
 
+// The progress events of a primal run priced by a select method, as the
+// caller's function sees them: 52, 55 per iteration and 56 on a problem as
+// given; while the primal
+// simplex solves a dual problem the dual simplex's 57, 60 and 61 with the
+// primal and dual values exchanged, and preset values in place of the
+// run's. The statistics the run keeps are the same either way.
+TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
+{
+  struct Seen {
+    std::vector<int32_t> codes;
+    double primobj = 0.0, dualobj = 0.0;
+  };
+  const Problem p = wide(12, 30, 3, true);
+  struct Run {
+    Seen seen;
+    simplexstatt stat;
+    int32_t solsta;
+  };
+  auto run = [&](int32_t dualized, int32_t preset) {
+    Env env;
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns cols(env.sys, m, columns_of(p));
+    simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
+    Solution s = simplextest::zero_solution(m, n);
+    std::vector<int32_t> skc(m, 0), skx(n, 0);
+    simplexsolt sol = simplextest::solution_record(skc, skx, s, nullptr);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.sift = 0;
+    par.select_method[1] = 1;
+    Run r{};
+    simplex_stat_init(env.sys, &r.stat);
+    r.stat.dualized = dualized;
+    r.stat.primobj_preset_on = preset;
+    r.stat.primobj_preset = 123.0;
+    r.stat.progresshandle = &r.seen;
+    r.stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+      Seen *seen = static_cast<Seen *>(h);
+      seen->codes.push_back(code);
+      if (code == 56 || code == 61) {
+        seen->primobj = st->primobj;
+        seen->dualobj = st->dualobj;
+      }
+      return 0;
+    };
+    psimplex_optimize(env.sys, &par, &r.stat, &prob, 0, &sol);
+    r.solsta = sol.solsta;
+    return r;
+  };
+  const Run plain = run(0, 0), dual = run(1, 0), preset = run(0, 1);
+  ASSERT_EQ(plain.solsta, 1);
+  ASSERT_EQ(dual.solsta, 1);
+  ASSERT_GE(plain.seen.codes.size(), 3u);
+  EXPECT_EQ(plain.seen.codes.front(), 52);
+  EXPECT_EQ(plain.seen.codes.back(), 56);
+  EXPECT_EQ(dual.seen.codes.front(), 57);
+  EXPECT_EQ(dual.seen.codes.back(), 61);
+  ASSERT_EQ(dual.seen.codes.size(), plain.seen.codes.size());
+  for (size_t t = 1; t + 1 < plain.seen.codes.size(); ++t) {
+    EXPECT_EQ(plain.seen.codes[t], 55) << t;
+    EXPECT_EQ(dual.seen.codes[t], 60) << t;
+  }
+  // The run solved the same problem; only the report differs (the
+  // objective of a dual problem carries the other sign).
+  EXPECT_EQ(dual.stat.iter[1], plain.stat.iter[1]);
+  EXPECT_EQ(dual.stat.primobj, -plain.stat.primobj);
+  EXPECT_EQ(dual.seen.primobj, dual.stat.dualobj);
+  EXPECT_EQ(dual.seen.dualobj, dual.stat.primobj);
+  EXPECT_EQ(preset.seen.primobj, 123.0);
+  EXPECT_EQ(preset.stat.primobj, plain.stat.primobj);
+}
+
 // Hot starts from points inside the bounds reach the optimum of the cold
 // start with a valid basis. The primal simplex first moves the superbasic
 // items to a bound or into the basis; the dual simplex puts them on a bound
