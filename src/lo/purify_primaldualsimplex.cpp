@@ -859,6 +859,11 @@ struct pds {
     for (int32_t e = 0; e < k; ++e) {
       if (sides[e] != side) continue;
       if (!(R(0.0) < lambda)) break;
+      if (status[j] == SIM_LL || status[j] == SIM_UL) {
+        // At its breakpoint the mirror doubles the slope.
+        if (R(0.0) < g[e].bar) code = pds_widendualslack(j);
+        break;
+      }
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
       if (!(R(0.0) < s)) break;
       shift(j, side, s);
@@ -868,6 +873,31 @@ struct pds {
     }
     if (code == PDS_TROUBLE && sys) pds_printvar(j);
     return code;
+  }
+
+  // Doubles the slope of the reduced cost of the nonbasic j on a bound, the
+  // cost perturbation taking the old slope (the dual residual stays), so
+  // that a reduced cost that breaks at λ breaks again at λ/2; a column
+  // between its bounds keeps its box. PDS_TROUBLE when the cost
+  // perturbation has passed the limit.
+  int32_t pds_widendualslack(int32_t j)
+  {
+    SYSENV_ASSERT(env, status[j] != SIM_BS);
+    switch (status[j]) {
+    case SIM_LL:
+    case SIM_UL:
+    case SIM_EQ: break;
+    case SIM_SB: return PDS_GO_ON;
+    default:
+      if (sys) pds_printvar(j);
+      sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%lld]=%d LO_ACT_STA_PRIMAL_INTERIOR=%d\n",
+                   static_cast<long long>(j), int32_t{status[j]}, int32_t{SIM_SB});
+    }
+    ++shifts;
+    hc[j] += d[j].bar;
+    d[j].bar += d[j].bar;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(hc[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
 
   // The basic p blocked a primal step at the bound side whose pivot was
@@ -1274,6 +1304,7 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
 [[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
 [[maybe_unused]] constexpr auto pds_widenprimalslack_dd = &pds_dd::pds_widenprimalslack;
+[[maybe_unused]] constexpr auto pds_widendualslack_dd = &pds_dd::pds_widendualslack;
 [[maybe_unused]] constexpr auto pds_pivotrow_dd = &pds_dd::pds_pivotrow;
 [[maybe_unused]] constexpr auto pds_gatherduals_dd = &pds_dd::pds_gatherduals;
 [[maybe_unused]] constexpr auto pds_dualratiotest_dd = &pds_dd::pds_dualratiotest;
