@@ -554,10 +554,10 @@ struct pds {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
     rlist.assign(fac.result(), fac.result() + fac.nresult());
+    const uint8_t *st = status.data();
     purify_pivotrow_cheaper(
-        lp, rho.data(), rlist,
-        [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
-        mark.data(), alist);
+        lp, rho.data(), rlist, [st](int32_t q) { return st[q] == SIM_BS || st[q] == SIM_EQ; },
+        alpha.data(), mark.data(), alist);
     pds_gatherduals();
   }
 
