@@ -356,7 +356,7 @@ struct pds {
   }
 
   // The conditions of j as (value at 0, slope): up to two.
-  int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
+  [[gnu::always_inline]] int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
   {
     int32_t k = 0;
     switch (status[j]) {
@@ -424,8 +424,10 @@ struct pds {
 
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
   // conditions within the margin of failing at λ moved inside first when
-  // filing.
-  pdsbreak pds_breakpoint(int32_t j, look how = look::file)
+  // filing. It runs for every variable a step reaches, and so is inlined
+  // with the conditions it reads (the calls took a twentieth of the run's
+  // instructions on 25fv47).
+  [[gnu::always_inline]] pdsbreak pds_breakpoint(int32_t j, look how = look::file)
   {
     pdsbreak best;
     const bool positive = R(0.0) < lambda;
