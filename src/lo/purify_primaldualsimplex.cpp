@@ -162,13 +162,16 @@ struct pdsratio {
   {
     idx.push_back(i);
     piv.push_back(std::fabs(a));
-    room.push_back(std::fmax(r, 0.0));
+    room.push_back(r > 0.0 ? r : 0.0);  // fmax(r, 0), NaN included, without the call
   }
   // The chosen index (−1 when there is no candidate) and its ratio.
   int32_t choose(double tol, double *step) const
   {
     double bound = INF;
-    for (size_t k = 0; k < idx.size(); ++k) bound = std::fmin(bound, (room[k] + tol) / piv[k]);
+    for (size_t k = 0; k < idx.size(); ++k) {
+      const double b = (room[k] + tol) / piv[k];
+      if (b < bound) bound = b;
+    }
     int32_t best = -1;
     for (size_t k = 0; k < idx.size(); ++k) {
       const double t = room[k] / piv[k];
