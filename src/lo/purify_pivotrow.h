@@ -17,6 +17,12 @@ template <class R, class Skip>
 void purify_pivotrow(const lopro &lp, const R *rho, const std::vector<int32_t> &rows, Skip skip,
                      R *alpha, uint8_t *mark, std::vector<int32_t> &alist)
 {
+  // The view's arrays in locals: the stores into mark (bytes) may alias
+  // anything, so that members would be loaded again for every entry.
+  const int64_t *rbeg = lp.rbeg.data();
+  const int32_t *ridx = lp.ridx.data();
+  const double *rval = lp.rval.data();
+  const int32_t n = lp.n;
   auto add = [&](int32_t q, const R &v) {
     if (skip(q)) return;
     if (!mark[q]) {
@@ -27,8 +33,9 @@ void purify_pivotrow(const lopro &lp, const R *rho, const std::vector<int32_t> &
   };
   for (int32_t i : rows) {
     const R ri = rho[i];
-    add(lp.n + i, ri);
-    for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) add(lp.ridx[k], ri * R(lp.rval[k]));
+    add(n + i, ri);
+    const int64_t end = rbeg[i + 1];
+    for (int64_t k = rbeg[i]; k < end; ++k) add(ridx[k], ri * R(rval[k]));
   }
   for (int32_t q : alist) mark[q] = 0;
 }
@@ -40,10 +47,13 @@ template <class R, class Skip>
 void purify_pivotrow_bycolumns(const lopro &lp, const R *rho, Skip skip, R *alpha,
                                std::vector<int32_t> &alist)
 {
+  const int64_t *cbeg = lp.cbeg.data();
+  const int32_t *cidx = lp.cidx.data();
+  const double *cval = lp.cval.data();
   for (int32_t q = 0; q < lp.n; ++q) {
     if (skip(q)) continue;
     R v = 0.0;
-    for (int64_t k = lp.cbeg[q]; k < lp.cbeg[q + 1]; ++k) v += rho[lp.cidx[k]] * R(lp.cval[k]);
+    for (int64_t k = cbeg[q]; k < cbeg[q + 1]; ++k) v += rho[cidx[k]] * R(cval[k]);
     if (v == R(0.0)) continue;
     alpha[q] = v;
     alist.push_back(q);

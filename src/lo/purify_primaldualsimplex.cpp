@@ -53,6 +53,7 @@
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_pivotrow.h"
+#include "lo/purify_primaldualsimplex_heap.h"
 #include "simng/factor.h"
 #include "simng/import/number.h"
 #include "simng/lopro.h"
@@ -161,13 +162,16 @@ struct pdsratio {
   {
     idx.push_back(i);
     piv.push_back(std::fabs(a));
-    room.push_back(std::fmax(r, 0.0));
+    room.push_back(r > 0.0 ? r : 0.0);  // fmax(r, 0), NaN included, without the call
   }
   // The chosen index (−1 when there is no candidate) and its ratio.
   int32_t choose(double tol, double *step) const
   {
     double bound = INF;
-    for (size_t k = 0; k < idx.size(); ++k) bound = std::fmin(bound, (room[k] + tol) / piv[k]);
+    for (size_t k = 0; k < idx.size(); ++k) {
+      const double b = (room[k] + tol) / piv[k];
+      if (b < bound) bound = b;
+    }
     int32_t best = -1;
     for (size_t k = 0; k < idx.size(); ++k) {
       const double t = room[k] / piv[k];
@@ -196,6 +200,8 @@ struct pds {
   // comes from, and the entering column through the basis.
   std::vector<R> rho, alpha, col;
   std::vector<int32_t> alist, rlist, clist, rhs;
+  // The reduced costs of the columns of alist, gathered with the row.
+  std::vector<pdspair<R>> gathered;
   std::vector<uint8_t> mark;
   pdsratio ratio;
   int64_t iter = 0, primaliter = 0, flips = 0, shifts = 0, refactors = 0;
@@ -222,8 +228,8 @@ struct pds {
   int64_t work = 0, nextreport = 0, nextbeat = 0, t0 = 0;
   int32_t reply = 0;
   // Where the dump of a variable that ends the run in trouble goes (none
-  // when null).
-  sysenvt *sys = nullptr;
+  // when null), and the environment of internal errors.
+  sysenvt *sys = nullptr, *env = nullptr;
 
   pds(const lopro &l, double pt, double dt, simfactor<R> *shared)
       : lp(l),
@@ -353,7 +359,7 @@ struct pds {
   }
 
   // The conditions of j as (value at 0, slope): up to two.
-  int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
+  [[gnu::always_inline]] int32_t conditions(int32_t j, pdspair<R> g[2], int32_t side[2]) const
   {
     int32_t k = 0;
     switch (status[j]) {
@@ -421,8 +427,10 @@ struct pds {
 
   // The largest breakpoint of j at or below λ (lambda 0 when none), its
   // conditions within the margin of failing at λ moved inside first when
-  // filing.
-  pdsbreak pds_breakpoint(int32_t j, look how = look::file)
+  // filing. It runs for every variable a step reaches, and so is inlined
+  // with the conditions it reads (the calls took a twentieth of the run's
+  // instructions on 25fv47).
+  [[gnu::always_inline]] pdsbreak pds_breakpoint(int32_t j, look how = look::file)
   {
     pdsbreak best;
     const bool positive = R(0.0) < lambda;
@@ -456,102 +464,36 @@ struct pds {
   // upper bounds of the breakpoints: a key that falls stays until it comes
   // to the top, where pricing lowers it or removes the variable, so that a
   // step sifts only the keys that rise.
-  std::vector<int32_t> break_heap, break_pos, touched;
-  std::vector<double> break_key;
+  pdsheap heap;
+  std::vector<int32_t> touched;
   std::vector<uint8_t> istouched;
 
-  bool above(int32_t a, int32_t b) const
-  {
-    return break_key[break_heap[a]] > break_key[break_heap[b]] ||
-           (break_key[break_heap[a]] == break_key[break_heap[b]] && break_heap[a] < break_heap[b]);
-  }
-  void swapat(int32_t a, int32_t b)
-  {
-    std::swap(break_heap[a], break_heap[b]);
-    break_pos[break_heap[a]] = a;
-    break_pos[break_heap[b]] = b;
-  }
-  void siftup(int32_t a)
-  {
-    work += 128;
-    while (a > 0 && above(a, (a - 1) / 2)) {
-      swapat(a, (a - 1) / 2);
-      a = (a - 1) / 2;
-      work += 128;
-    }
-  }
-  void siftdown(int32_t a)
-  {
-    const int32_t size = static_cast<int32_t>(break_heap.size());
-    work += 192;
-    while (true) {
-      int32_t c = 2 * a + 1;
-      if (c >= size) return;
-      if (c + 1 < size && above(c + 1, c)) ++c;
-      if (!above(c, a)) return;
-      swapat(a, c);
-      a = c;
-      work += 192;
-    }
-  }
-  // Restores the heap order around slot a: up while its key lies above
-  // its parent's, else down.
-  void pds_heapsift(int32_t a)
-  {
-    if (a > 0 && above(a, (a - 1) / 2))
-      siftup(a);
-    else
-      siftdown(a);
-  }
-  // Files j with breakpoint lam: inserted when it is not in the heap,
-  // raised where lam lies above its key (a lower key waits for pricing).
+  // The heap's work since the last call, into the run's.
+  void heapwork() { work += std::exchange(heap.work, 0); }
+  // Files j with breakpoint lam (0: none, j leaves the heap).
   void pds_heapupdate(double lam, int32_t j)
   {
-    const int32_t at = break_pos[j];
-    if (at < 0) {
-      work += 256;
-      break_key[j] = lam;
-      break_pos[j] = static_cast<int32_t>(break_heap.size());
-      break_heap.push_back(j);
-      siftup(break_pos[j]);
-    } else if (lam > break_key[j]) {
-      work += 256;
-      break_key[j] = lam;
-      siftup(at);
-    }
+    heap.pds_heapupdate(lam, j);
+    heapwork();
   }
   // Evaluates j again (its conditions within the margin moved inside),
-  // files its breakpoint when it has one and refreshes its feasibility
-  // flags. The status picks the conditions, so the update of a basic
-  // variable (by its bounds) and of a nonbasic one (by its reduced cost)
-  // are one routine.
-  void refile(int32_t j)
+  // files its breakpoint and refreshes its feasibility flags. The status
+  // picks the conditions, so the update of a basic variable (by its
+  // bounds) and of a nonbasic one (by its reduced cost) are one routine.
+  // Inlined like the breakpoint (4% fewer instructions on 25fv47).
+  [[gnu::always_inline]] void refile(int32_t j)
   {
     const pdsbreak bp = pds_breakpoint(j);
     work += 64;
-    if (bp.j >= 0) pds_heapupdate(bp.lambda, j);
+    pds_heapupdate(bp.j >= 0 ? bp.lambda : 0.0, j);
     pds_updateprimalflag(j);
     pds_updatedualflag(j);
   }
   void pds_updateprimalbreak(int32_t j) { refile(j); }
   void pds_updatedualbreak(int32_t j) { refile(j); }
-  void removetop()
-  {
-    const int32_t last = static_cast<int32_t>(break_heap.size()) - 1;
-    work += last > 0 ? 384 : 192;
-    break_pos[break_heap[0]] = -1;
-    if (last > 0) {
-      break_heap[0] = break_heap[last];
-      break_pos[break_heap[0]] = 0;
-    }
-    break_heap.pop_back();
-    pds_heapsift(0);
-  }
   void rebuild()
   {
-    break_heap.clear();
-    break_pos.assign(ntot, -1);
-    break_key.assign(ntot, 0.0);
+    heap.reset(ntot);
     istouched.assign(ntot, 0);
     touched.clear();
     std::fill(primal_feas.begin(), primal_feas.end(), uint8_t{0});
@@ -579,19 +521,24 @@ struct pds {
   // key is the breakpoint of its variable.
   pdsbreak price()
   {
-    while (!break_heap.empty()) {
-      const int32_t j = break_heap[0];
+    while (!heap.empty()) {
+      const int32_t j = heap.top();
+      const double key = heap.key(j);
       const pdsbreak bp = pds_breakpoint(j, look::peek);
       work += 64;
+      if (std::isnan(key)) {
+        sysenv_printf(env, "Violating: lambda<=rho. j=%d lambda=%e rho=%e\n", j, bp.lambda, key);
+        SYSENV_ASSERT(env, false);
+      }
       if (bp.j < 0) {
-        removetop();
-      } else if (bp.lambda < break_key[j]) {
-        work += 192;
-        break_key[j] = bp.lambda;
-        pds_heapsift(0);
+        heap.remove(j);
+      } else if (bp.lambda < key) {
+        heap.lower(j, bp.lambda);
       } else {
+        heapwork();
         return bp;
       }
+      heapwork();
     }
     return {};
   }
@@ -613,10 +560,19 @@ struct pds {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
     rlist.assign(fac.result(), fac.result() + fac.nresult());
+    const uint8_t *st = status.data();
     purify_pivotrow_cheaper(
-        lp, rho.data(), rlist,
-        [&](int32_t q) { return status[q] == SIM_BS || status[q] == SIM_EQ; }, alpha.data(),
-        mark.data(), alist);
+        lp, rho.data(), rlist, [st](int32_t q) { return st[q] == SIM_BS || st[q] == SIM_EQ; },
+        alpha.data(), mark.data(), alist);
+    pds_gatherduals();
+  }
+
+  // The reduced costs of the pivot row's columns, in the row's order, as
+  // the dual ratio test reads them.
+  void pds_gatherduals()
+  {
+    gathered.resize(alist.size());
+    for (size_t k = 0; k < alist.size(); ++k) gathered[k] = d[alist[k]];
     work += 148 * static_cast<int64_t>(alist.size());
   }
 
@@ -909,6 +865,11 @@ struct pds {
     for (int32_t e = 0; e < k; ++e) {
       if (sides[e] != side) continue;
       if (!(R(0.0) < lambda)) break;
+      if (status[j] == SIM_LL || status[j] == SIM_UL) {
+        // At its breakpoint the mirror doubles the slope.
+        if (R(0.0) < g[e].bar) code = pds_widendualslack(j);
+        break;
+      }
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
       if (!(R(0.0) < s)) break;
       shift(j, side, s);
@@ -918,6 +879,31 @@ struct pds {
     }
     if (code == PDS_TROUBLE && sys) pds_printvar(j);
     return code;
+  }
+
+  // Doubles the slope of the reduced cost of the nonbasic j on a bound, the
+  // cost perturbation taking the old slope (the dual residual stays), so
+  // that a reduced cost that breaks at λ breaks again at λ/2; a column
+  // between its bounds keeps its box. PDS_TROUBLE when the cost
+  // perturbation has passed the limit.
+  int32_t pds_widendualslack(int32_t j)
+  {
+    SYSENV_ASSERT(env, status[j] != SIM_BS);
+    switch (status[j]) {
+    case SIM_LL:
+    case SIM_UL:
+    case SIM_EQ: break;
+    case SIM_SB: return PDS_GO_ON;
+    default:
+      if (sys) pds_printvar(j);
+      sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%lld]=%d LO_ACT_STA_PRIMAL_INTERIOR=%d\n",
+                   static_cast<long long>(j), int32_t{status[j]}, int32_t{SIM_SB});
+    }
+    ++shifts;
+    hc[j] += d[j].bar;
+    d[j].bar += d[j].bar;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(hc[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
 
   // The basic p blocked a primal step at the bound side whose pivot was
@@ -997,19 +983,20 @@ struct pds {
   int32_t pds_dualratiotest(double delta, double *step)
   {
     ratio.clear();
-    for (int32_t j : alist) {
+    for (size_t k = 0; k < alist.size(); ++k) {
+      const int32_t j = alist[k];
       const double a = tov(alpha[j]);
       if (std::fabs(a) < PIVOT_TOL) continue;
       const bool falls = delta * a < 0.0;  // d_j falls with the step
       switch (status[j]) {
       case SIM_LL:
-        if (falls) ratio.add(j, a, tov(d[j].at(lambda)));
+        if (falls) ratio.add(j, a, tov(gathered[k].at(lambda)));
         break;
       case SIM_UL:
-        if (!falls) ratio.add(j, a, -tov(d[j].at(lambda)));
+        if (!falls) ratio.add(j, a, -tov(gathered[k].at(lambda)));
         break;
       case SIM_SB: {
-        const double dj = tov(d[j].at(lambda));
+        const double dj = tov(gathered[k].at(lambda));
         ratio.add(j, a, (falls ? dj : -dj) + tov(lambda * w[j]));
         break;
       }
@@ -1319,12 +1306,13 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_addhatlo_dd = &pds_dd::pds_addhatlo;
 [[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
 [[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
-[[maybe_unused]] constexpr auto pds_heapsift_dd = &pds_dd::pds_heapsift;
 [[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
 [[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
 [[maybe_unused]] constexpr auto pds_widenprimalslack_dd = &pds_dd::pds_widenprimalslack;
+[[maybe_unused]] constexpr auto pds_widendualslack_dd = &pds_dd::pds_widendualslack;
 [[maybe_unused]] constexpr auto pds_pivotrow_dd = &pds_dd::pds_pivotrow;
+[[maybe_unused]] constexpr auto pds_gatherduals_dd = &pds_dd::pds_gatherduals;
 [[maybe_unused]] constexpr auto pds_dualratiotest_dd = &pds_dd::pds_dualratiotest;
 [[maybe_unused]] constexpr auto pds_primalratiotest_dd = &pds_dd::pds_primalratiotest;
 [[maybe_unused]] constexpr auto purify_checkpivot_dd = &pds_dd::purify_checkpivot;
@@ -1356,9 +1344,9 @@ bool handedover(const lopro &lp, const std::vector<uint8_t> &start, const purify
 // (n + m, SIM_ codes); the final statuses in start. A PDS outcome. A factor
 // handed over for start's basis is used (and changed) by the double run.
 template <class R>
-int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
-               std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter,
-               purify_handover *hand, int32_t *reply)
+int32_t purify_pds_solve(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
+                         std::vector<uint8_t> &start, purify_pds_stats &stats, int64_t *iter,
+                         purify_handover *hand, int32_t *reply)
 {
   bool current = false;
   simfactor<R> *shared = nullptr;
@@ -1369,6 +1357,7 @@ int32_t pdsrun(sysenvt *sys, const lopro &lp, const purify_pds_settings &set,
   if (hand) hand->current = false;
   pds<R> s(lp, set.tol_x, set.tol_s, shared);
   s.withmargin = set.margin != 0;
+  s.env = sys;
   if (set.printtrouble) s.sys = sys;
   if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
@@ -1476,7 +1465,7 @@ int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings 
   try {
     const bool dd = set.statetype == SIM_STATETYPE_R128;
     if (!dd) {
-      out = pdsrun<R64>(sys, lp, set, start, stats, &stats.iter64, hand, reply);
+      out = purify_pds_solve<R64>(sys, lp, set, start, stats, &stats.iter64, hand, reply);
       stats.time64 = osutil_tickstosec(osutil_elapsed(t0));
     }
     // In double-double from the start when asked for, or again from the
@@ -1485,7 +1474,7 @@ int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings 
       t0 = osutil_now();
       stats.restarts = dd ? 0 : 1;
       start = first;
-      out = pdsrun<R128>(sys, lp, set, start, stats, &stats.iter128, nullptr, reply);
+      out = purify_pds_solve<R128>(sys, lp, set, start, stats, &stats.iter128, nullptr, reply);
       stats.time128 = osutil_tickstosec(osutil_elapsed(t0));
     }
   } catch (const std::bad_alloc &) {

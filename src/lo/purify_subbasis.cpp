@@ -28,10 +28,13 @@ void purify_subbasis::factor(std::vector<int32_t> &dropped, purify_progressstate
   part.cbeg.assign(1, 0);
   part.cidx.clear();
   part.cval.clear();
+  work = 0;
   for (int32_t j : heading) {
     if (j >= lp.n) {
+      // A heading logical lies in R (the part is square in R).
       part.cidx.push_back(rowmap[j - lp.n]);
       part.cval.push_back(1.0);
+      work += 68;
     } else {
       for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) {
         const int32_t i = rowmap[lp.cidx[e]];
@@ -39,12 +42,16 @@ void purify_subbasis::factor(std::vector<int32_t> &dropped, purify_progressstate
         part.cidx.push_back(i);
         part.cval.push_back(lp.cval[e]);
       }
+      work += 68 * (lp.cbeg[j + 1] - lp.cbeg[j]);
     }
     part.cbeg.push_back(static_cast<int64_t>(part.cidx.size()));
   }
+  work += 12 * static_cast<int64_t>(part.cidx.size());
   std::vector<int32_t> head(static_cast<size_t>(k)), old;
   for (int32_t p = 0; p < k; ++p) head[p] = p;
+  const int64_t before = fac.work;
   purify_factor(fac, part, head.data(), &old, prog);
+  work += fac.work - before;
   for (int32_t p = 0; p < k; ++p) {
     if (head[p] < k) continue;
     dropped.push_back(heading[p]);

@@ -36,6 +36,10 @@ struct purify_subbasis {
   std::vector<int32_t> rows;     // row of the part → row of the view
   std::vector<int32_t> heading;  // position of the part → column of the view
   bool stale = false;            // a replacement was refused: factor again
+  // Work units of the last factor(): 68 per stored entry of a heading
+  // column (a logical has one), 12 per entry that falls in the rows R, and
+  // what the lux object reports.
+  int64_t work = 0;
 
   // rows and heading of equal size k ≥ 1.
   purify_subbasis(sysenvt *sys, const lopro &view, std::vector<int32_t> &map,
