@@ -433,48 +433,68 @@ void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
 {
   // The dual objective's gain along the step: the slope before each group
   // of flipped breakpoints up to it, the slope left after the last one.
+  if (!dprogress_valid) dsim_progress_init();
   dobj += ratio_gain + ratio_slope * std::max(0.0, last_step - ratio_at);
-  if (dobj > best_dobj) {
-    best_dobj = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
-    fewest_rows = std::numeric_limits<int32_t>::max();
+  if (dobj > dprogress_best) {
+    dprogress_best = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
+    dprogress_iter = iter;
+    dprogress_limit = std::numeric_limits<int32_t>::max();
     return;
   }
-  if (fewest_rows >= nrows) {
-    fewest_rows = nrows - 1;
-    for (int32_t j : stall_list) stall_mark[j] = 0;
-    fac.work += 68 * static_cast<int64_t>(stall_list.size());
-    stall_list.clear();
+  if (dprogress_limit >= nrows) {
+    dprogress_limit = nrows - 1;
+    fac.work += 68 * dprogress_set.clear();
     return;
   }
   fac.work += 64;
   const auto cap = static_cast<size_t>(std::max(500.0, 0.05 * m));
-  if (stall_mark[p] || stall_list.size() > cap) {
-    ++stall_count;
+  if (dprogress_set.has(p) || dprogress_set.size() > cap) {
+    ++dprogress_count;
   } else {
-    stall_mark[p] = 1;
-    stall_list.push_back(p);
-    stall_count = 0;
+    dprogress_set.add(p);
+    dprogress_count = 0;
   }
+}
+
+template <class R>
+void simstate<R>::dsim_progress_init()
+{
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_limit = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
+  dprogress_set.reset(nt);
+  dprogress_valid = true;
+}
+
+template <class R>
+void simstate<R>::dsim_progress_restart()
+{
+  if (set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
+    sysenv_printf(sys, "Dual progress stalled at iter %lli (best objective %.12e at iter %lli)\n",
+                  static_cast<long long>(iter), dprogress_best,
+                  static_cast<long long>(dprogress_iter));
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
 }
 
 template <class R>
 void simstate<R>::stall_reaction()
 {
-  if (stall_count <= 0) return;
+  if (dprogress_count <= 0) return;
   if (gradient == 0) {
     gradient = 2;
-    best_dobj = -std::numeric_limits<double>::max();
-    stall_count = 0;
+    dsim_progress_restart();
     ++progress_stalls;
     return;
   }
-  if (stall_count < 10) return;
+  if (dprogress_count < 10) return;
   if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
     dsim_perturb_costs(pert_scale);
     pert_scale *= pert_heating;
   }
-  best_dobj = -std::numeric_limits<double>::max();
-  stall_count = 0;
+  dsim_progress_restart();
   ++setbacks;
   ++progress_stalls;
 }
@@ -574,8 +594,9 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
     fresh = true;
-    best_dobj = -std::numeric_limits<double>::max();
-    stall_count = 0;
+    dprogress_best = -std::numeric_limits<double>::max();
+    dprogress_iter = std::numeric_limits<int32_t>::max();
+    dprogress_count = 0;
     return false;
   }
   if (!fresh) {
@@ -589,59 +610,93 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
 
 namespace {
 
-// Rows taken out of the dual pricing: row i counts as violated only when
-// its basic value lies below its lower bound less lo[i] or above its upper
-// bound plus up[i]. A row whose certificate of infeasibility fails its
-// residual test on a fresh factor is frozen by its violation, so that the
-// loop goes on with the other rows; the optimality check thaws them all.
-struct dsim_frozen {
-  std::vector<double> lo, up;
-  std::vector<int32_t> rows;  // rows with a non-zero shift
-  int64_t thaw_iter = 0;      // ITER at the last thaw
-  explicit dsim_frozen(int32_t m) : lo(m, 0.0), up(m, 0.0) {}
-  int32_t count() const { return static_cast<int32_t>(rows.size()); }
-};
+// Rows taken out of the dual pricing (the state's freeze and lock modes).
+// In freeze mode row i counts as violated only when its basic value lies
+// below its lower bound less heat_lo[i] or above its upper bound plus
+// heat_up[i]: a row whose certificate of infeasibility fails its residual
+// test on a fresh factor is frozen by its violation, so that the loop goes
+// on with the other rows; the optimality check thaws them all. In lock mode
+// (the purification) a row that cannot be carried out is locked and passed
+// over until the locks are lifted.
 
-// Freezes row i with its signed violation delta (positive below the lower
-// bound): the shift on that side becomes max(2·shift, |delta|).
-void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
+// Freeze mode on (lock mode off): no row shifted, heat_iter := ITER.
+template <class R>
+void dsim_heat_start(simstate<R> &st)
 {
-  if (fz.lo[i] + fz.up[i] == 0.0) fz.rows.push_back(i);
-  if (delta > 0.0)
-    fz.lo[i] = std::max(2.0 * fz.lo[i], delta);
-  else
-    fz.up[i] = std::max(2.0 * fz.up[i], -delta);
+  st.heat_lo.assign(static_cast<size_t>(st.m), 0.0);
+  st.heat_up.assign(static_cast<size_t>(st.m), 0.0);
+  st.heat_count = 0;
+  st.heat_iter = st.iter;
+  st.heat_active = true;
+  st.movelock_active = false;
+}
+
+// Lock mode on (freeze mode off): no row locked, heat_iter := ITER.
+template <class R>
+void dsim_movelock_start(simstate<R> &st)
+{
+  st.movelock_marks.assign(static_cast<size_t>(st.m / 32 + 1), 0u);
+  st.movelock_count = 0;
+  st.heat_iter = st.iter;
+  st.movelock_active = true;
+  st.heat_active = false;
+}
+
+// Takes row i out of the pricing. Freeze mode, with the signed violation
+// delta (positive below the lower bound): the shift on that side becomes
+// max(2·shift, |delta|). Lock mode: row i is locked. Neither: nothing.
+template <class R>
+void dsim_freeze_row(simstate<R> &st, int32_t i, double delta)
+{
+  if (st.heat_active) {
+    if (st.heat_lo[i] + st.heat_up[i] == 0.0) ++st.heat_count;
+    if (delta > 0.0)
+      st.heat_lo[i] = std::max(2.0 * st.heat_lo[i], delta);
+    else
+      st.heat_up[i] = std::max(2.0 * st.heat_up[i], -delta);
+  } else if (st.movelock_active && !st.row_locked(i)) {
+    st.movelock_marks[i >> 5] |= 1u << (i & 31);
+    ++st.movelock_count;
+  }
 }
 
 // Releases row r, whose basic column has just left: the shifts were the
 // leaving column's, so its successor starts unshifted. A row without a
 // shift is left alone.
-void dsim_unfreeze_row(dsim_frozen &fz, int32_t r)
+template <class R>
+void dsim_unfreeze_row(simstate<R> &st, int32_t r)
 {
-  if (fz.lo[r] + fz.up[r] == 0.0) return;
-  fz.lo[r] = fz.up[r] = 0.0;
-  fz.rows.erase(std::find(fz.rows.begin(), fz.rows.end(), r));
+  if (!st.heat_active || st.heat_lo[r] + st.heat_up[r] == 0.0) return;
+  st.heat_lo[r] = st.heat_up[r] = 0.0;
+  --st.heat_count;
 }
 
-// Takes every shift off; iter becomes the stamp of the thaw.
-void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
+// Takes every shift or lock off; heat_iter becomes ITER.
+template <class R>
+void dsim_thaw_rows(simstate<R> &st)
 {
-  for (int32_t i : fz.rows) fz.lo[i] = fz.up[i] = 0.0;
-  fz.rows.clear();
-  fz.thaw_iter = iter;
+  if (st.heat_active && st.heat_count > 0) {
+    std::fill(st.heat_lo.begin(), st.heat_lo.end(), 0.0);
+    std::fill(st.heat_up.begin(), st.heat_up.end(), 0.0);
+  }
+  st.heat_count = 0;
+  if (st.movelock_active && st.movelock_count > 0)
+    std::fill(st.movelock_marks.begin(), st.movelock_marks.end(), 0u);
+  st.movelock_count = 0;
+  st.heat_iter = st.iter;
 }
 
 // The violation of row i that the pricing of the loop sees, 0 when the
 // row takes no part: the gradient view's, against the shifted bounds when
 // the row is frozen.
 template <class R>
-double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+double dsim_row_viol(const simstate<R> &st, int32_t i)
 {
   const double v = st.price_viol(st.head[i]);
-  if (v <= 0.0 || fz.lo[i] + fz.up[i] == 0.0) return v > 0.0 ? v : 0.0;
+  if (v <= 0.0 || !st.heat_active || st.heat_lo[i] + st.heat_up[i] == 0.0) return v > 0.0 ? v : 0.0;
   const int32_t j = st.head[i];
   const double xj = tov(st.x[j]);
-  const double u = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
+  const double u = xj < st.lo[j] ? st.lo[j] - st.heat_lo[i] - xj : xj - st.up[j] - st.heat_up[i];
   return u > st.tpc[j] ? u : 0.0;
 }
 
@@ -654,11 +709,11 @@ double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
 // passes the cap 0.4·(columns − rows). Ten dense rows (c_i at the cap)
 // chosen in a row end the sprint for the rest of the loop.
 // (The engine's choice, SPARSESPRINT 0, keeps the sprint off unless
-// kSprintByDefault is set: see the measurement there.)
+// kSprintByDefault is set: see the measurement there.) The counts and
+// their cap live in the state (sprint_rowcount, sprint_count, valid while
+// the sprint lasts); the pricing keeps the mode and the dense streak.
 struct dsim_sprint {
   bool on = false;
-  std::vector<int32_t> count;
-  int32_t cap = 1;
   int32_t streak = 0;
 };
 
@@ -683,12 +738,15 @@ bool dsim_sparse_sprint_mode(const simstate<R> &st)
 // The starting counts: the entries of each row's constraint, its logical
 // included, capped.
 template <class R>
-void dsim_init_row_counts(const simstate<R> &st, dsim_sprint &sp)
+void dsim_init_row_counts(simstate<R> &st, dsim_sprint &sp)
 {
-  sp.cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
-  sp.count.assign(st.m, 1);
-  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++sp.count[st.lp.cidx[k]];
-  for (int32_t &c : sp.count) c = std::min(c, sp.cap);
+  const int32_t cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
+  std::vector<int32_t> &count = st.sprint_rowcount;
+  st.sprint_count = cap;
+  count.assign(st.m, 1);
+  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++count[st.lp.cidx[k]];
+  for (int32_t &c : count) c = std::min(c, cap);
+  st.sprint_valid = true;
   sp.streak = 0;
 }
 
@@ -711,7 +769,7 @@ struct dsim_price {
   int64_t ticks = 0;
   bool weighted = true;
   dsim_sprint sprint;
-  explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
+  explicit dsim_price(simstate<R> &st) : counted(st.m, 0)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
@@ -724,25 +782,25 @@ struct dsim_price {
   double score(const simstate<R> &st, int32_t i, double v) const
   {
     double g = weighted ? v * v / st.w[i] : v * v;
-    if (sprint.on) g /= static_cast<double>(sprint.count[i]) + 1.0;
+    if (sprint.on) g /= static_cast<double>(st.sprint_rowcount[i]) + 1.0;
     return g;
   }
-  void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+  void rescore(const simstate<R> &st, int32_t i)
   {
-    const double v = dsim_row_viol(st, fz, i);
+    const double v = dsim_row_viol(st, i);
     const uint8_t c = v > 0.0;
     nrows += c - counted[i];
     counted[i] = c;
     queue.set_score(i, c ? score(st, i, v) : -1.0);
   }
-  int32_t pick(const simstate<R> &st, const dsim_frozen &fz)
+  int32_t pick(const simstate<R> &st)
   {
     for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
       std::sort(items.begin(), items.end());
       int32_t r = -1;
       double best = 0.0;
       for (int32_t i : items) {
-        const double v = dsim_row_viol(st, fz, i);
+        const double v = dsim_row_viol(st, i);
         if (v <= 0.0) continue;
         if (sprint.on) {
           const double g = score(st, i, v);
@@ -764,14 +822,14 @@ struct dsim_price {
     }
     return -1;
   }
-  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n);
+  int32_t select(simstate<R> &st, int32_t &n);
 };
 
 // Scores every row anew.
 template <class R>
-void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz)
+void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st)
 {
-  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, fz, i);
+  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, i);
   pr.stale = false;
   pr.gradient = st.gradient;
 }
@@ -780,29 +838,29 @@ void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_fro
 // (solved into col, its nonzeros in collist) touches grow by the leaving
 // row's count less one, and those rows and r are scored again.
 template <class R>
-void dsim_price_update(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz, int32_t r,
-                       int32_t count_r)
+void dsim_price_update(dsim_price<R> &pr, simstate<R> &st, int32_t r, int32_t count_r)
 {
-  dsim_sprint &sp = pr.sprint;
-  if (sp.on) {
+  if (pr.sprint.on) {
+    std::vector<int32_t> &count = st.sprint_rowcount;
+    const int32_t cap = st.sprint_count;
     for (int32_t i : st.collist)
       if (i != r && st.col[i] != R(0.0))
-        sp.count[i] = std::min(sp.cap, std::max(1, sp.count[i] + count_r - 1));
-    sp.count[r] = std::min(sp.cap, std::max(1, count_r));
+        count[i] = std::min(cap, std::max(1, count[i] + count_r - 1));
+    count[r] = std::min(cap, std::max(1, count_r));
   }
   if (pr.stale) return;
-  for (int32_t i : st.collist) pr.rescore(st, fz, i);
-  pr.rescore(st, fz, r);
+  for (int32_t i : st.collist) pr.rescore(st, i);
+  pr.rescore(st, r);
 }
 
 template <class R>
-int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+int32_t dsim_price<R>::select(simstate<R> &st, int32_t &n)
 {
-  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st, fz);
+  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st);
   n = nrows;
-  const int32_t r = pick(st, fz);
+  const int32_t r = pick(st);
   if (r < 0 || !sprint.on) return r;
-  if (sprint.count[r] < sprint.cap) {
+  if (st.sprint_rowcount[r] < st.sprint_count) {
     sprint.streak = 0;
     return r;
   }
@@ -812,8 +870,9 @@ int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int3
   if (st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
     sysenv_printf(st.sys, "Sparse sprint ended (iter %lli)\n", static_cast<long long>(st.iter));
   sprint.on = false;
-  dsim_price_rebuild(*this, st, fz);
-  return pick(st, fz);
+  st.sprint_valid = false;
+  dsim_price_rebuild(*this, st);
+  return pick(st);
 }
 
 // The count of the leaving row r's pivot row: its nonbasic entries.
@@ -868,19 +927,15 @@ simloop dsim_phase2(simstate<R> &st)
   // none); asked again at once, the row stands.
   int32_t rejected = -1;
   std::vector<int32_t> flips;
-  dsim_frozen frozen(st.m);
-  frozen.thaw_iter = st.iter;
+  dsim_heat_start(st);
   dsim_price<R> pricing(st);
   // Whether the last pass through the loop left the scores current but for
   // the rows it rescored (a plain exchange or a freeze).
   bool scored = false;
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
-  st.best_dobj = -std::numeric_limits<double>::max();
-  st.fewest_rows = std::numeric_limits<int32_t>::max();
-  st.stall_count = 0;
-  st.stall_list.clear();
-  st.stall_mark.assign(st.nt, 0);
+  st.dobj_valid = true;
+  st.dsim_progress_init();
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -891,15 +946,15 @@ simloop dsim_phase2(simstate<R> &st)
     if (!scored) pricing.stale = true;
     scored = false;
     int32_t nrows = 0;
-    const int32_t r = pricing.select(st, frozen, nrows);
+    const int32_t r = pricing.select(st, nrows);
     if (r < 0) {
       // Frozen rows are priced again when enough iterations passed since
       // the last thaw for the freezes to be more than a cycle; else the
       // loop cannot promise an end on this basis.
-      if (frozen.count() > 0) {
-        const int32_t n = frozen.count();
-        const bool heat = n <= 0.9 * static_cast<double>(st.iter - frozen.thaw_iter - 1);
-        dsim_thaw_rows(frozen, st.iter);
+      if (st.heat_count > 0) {
+        const int32_t n = st.heat_count;
+        const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
+        dsim_thaw_rows(st);
         if (heat) continue;
         return SIMLOOP_TROUBLE;
       }
@@ -943,8 +998,8 @@ simloop dsim_phase2(simstate<R> &st)
       // residual test before it is a certificate; a row that fails it is
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
-        dsim_freeze_row(frozen, r, sigma > 0 ? delta : -delta);
-        pricing.rescore(st, frozen, r);
+        dsim_freeze_row(st, r, sigma > 0 ? delta : -delta);
+        pricing.rescore(st, r);
         scored = true;
         continue;
       }
@@ -955,13 +1010,13 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    dsim_unfreeze_row(frozen, r);
+    dsim_unfreeze_row(st, r);
     if (flips.empty() && st.fac.netas() > 0) {
-      dsim_price_update(pricing, st, frozen, r, count_r);
+      dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {
       pricing.stale = true;
-      dsim_price_update(pricing, st, frozen, r, count_r);
+      dsim_price_update(pricing, st, r, count_r);
     }
     ++st.iter;
     ++st.iter_dual;
@@ -1032,7 +1087,8 @@ simloop simstate<R>::dsim_purify(int32_t limit)
 {
   if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
   dual_clear();
-  std::vector<uint8_t> locked(m, 0), retried(m, 0);
+  std::vector<uint8_t> retried(m, 0);
+  dsim_movelock_start(*this);
   std::vector<int32_t> flips;
   // A column that left keeps its mark (with kLeft added) while the loop
   // runs, so that the ratio tests take it back only when no other
@@ -1042,7 +1098,6 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   // Locked rows are thawed and tried again once the other marked rows are
   // done: the first time always, later only when fewer than 0.9 rows per
   // iteration since the last thaw were locked (else the locks are a cycle).
-  int64_t thaw_iter = iter;
   bool first_thaw = true;
   for (;;) {
     int32_t r = -1, left = 0, held = 0;
@@ -1054,7 +1109,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
         mark[j] = 0;
         continue;
       }
-      if (locked[i]) {
+      if (row_locked(i)) {
         ++held;
         continue;
       }
@@ -1062,16 +1117,16 @@ simloop simstate<R>::dsim_purify(int32_t limit)
       if (r < 0) r = i;
     }
     if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
-        (first_thaw || held <= 0.9 * static_cast<double>(iter - thaw_iter - 1))) {
+        (first_thaw || held <= 0.9 * static_cast<double>(iter - heat_iter - 1))) {
       first_thaw = false;
-      thaw_iter = iter;
-      std::fill(locked.begin(), locked.end(), 0);
+      dsim_thaw_rows(*this);
       std::fill(retried.begin(), retried.end(), 0);
       continue;
     }
     if (r < 0 || left <= limit) break;
     if (limit_reached()) {
       avoid = nullptr;
+      movelock_active = false;
       return SIMLOOP_LIMIT;
     }
     const int32_t p = head[r];
@@ -1085,17 +1140,17 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     flips.clear();
     const int32_t q = dual_ratio(sigma, delta, flips);
     if (q < 0) {
-      locked[r] = 1;
+      dsim_freeze_row(*this, r, 0.0);
       continue;
     }
     const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) {
-      locked[r] = 1;
+      dsim_freeze_row(*this, r, 0.0);
       continue;
     }
     if (ex == DUAL_EXCHANGE_RETRY) {
       // A fresh factor: the row is tried once more, then locked.
-      if (retried[r]++ > 0) locked[r] = 1;
+      if (retried[r]++ > 0) dsim_freeze_row(*this, r, 0.0);
       continue;
     }
     mark[p] |= kLeft;
@@ -1103,6 +1158,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     ++iter_purify;
   }
   avoid = nullptr;
+  movelock_active = false;
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0 || (mark[j] & kLeft) != 0) mark[j] = 0;
   return SIMLOOP_OPTIMAL;
@@ -1125,6 +1181,8 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template void simstate<R>::dsim_swap_basis(int32_t, int32_t, int32_t, int32_t);                 \
   template void simstate<R>::dsim_update_weights(int32_t, double, double);                        \
   template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
+  template void simstate<R>::dsim_progress_init();                                                \
+  template void simstate<R>::dsim_progress_restart();                                             \
   template void simstate<R>::stall_reaction();                                                    \
   template double simstate<R>::rand01();                                                          \
   template void simstate<R>::dsim_perturb_costs(double);                                          \

@@ -398,15 +398,15 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   if (!want_counts && !want_weights) return;
   const lopro &lp = st.lp;
   const int32_t m = st.m;
-  if (want_counts && !st.counts_valid) {
-    st.rowcount.assign(static_cast<size_t>(m), 0);
-    st.count_cap = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
+  if (want_counts && !st.sprint_valid) {
+    st.sprint_rowcount.assign(static_cast<size_t>(m), 0);
+    st.sprint_count = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
   }
-  if (want_weights && !st.weights_valid) st.stale.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  if (want_weights && !st.gsw_valid) st.gsw_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
   if (want_weights) st.w.resize(static_cast<size_t>(m), 1.0);
-  int32_t *counts = want_counts ? st.rowcount.data() : nullptr;
+  int32_t *counts = want_counts ? st.sprint_rowcount.data() : nullptr;
   const auto marks = [&](uint32_t word) {
-    if (want_weights) std::fill(st.stale.begin(), st.stale.end(), word);
+    if (want_weights) std::fill(st.gsw_marks.begin(), st.gsw_marks.end(), word);
   };
   // Exact values in the state's number type, taken over as doubles.
   std::vector<R> wr(want_weights ? static_cast<size_t>(m) : 0, R(0.0));
@@ -423,7 +423,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   switch (recipe) {
   case 0: SIM_RAISE(st.sys, SIM_RES_INTERNAL);
   case 1:
-    if (counts) std::fill(st.rowcount.begin(), st.rowcount.end(), 1);
+    if (counts) std::fill(st.sprint_rowcount.begin(), st.sprint_rowcount.end(), 1);
     if (want_weights) std::fill(st.w.begin(), st.w.end(), 1.0);
     ticks += ((counts ? 4 : 0) + (want_weights ? 8 : 0)) * static_cast<int64_t>(m);
     marks(0u);
@@ -431,12 +431,12 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   case 2:
   case 3:
     if (diagonal) {
-      sim_slack_rowweights(lp, st.head.data(), nullptr, wout, counts, st.count_cap, ticks);
+      sim_slack_rowweights(lp, st.head.data(), nullptr, wout, counts, st.sprint_count, ticks);
       take_weights();
       marks(0u);
     } else if (recipe == 3) {
       const int32_t code = sim_exact_allrowweights(lp, st.fac, st.head.data(), nullptr, wout, 2,
-                                                   counts, st.count_cap, ticks);
+                                                   counts, st.sprint_count, ticks);
       if (code != SIM_TRM_OK) {
         simng_print_line(st.sys, "FACTOR RES: ", sim_trmcode_name(code));
         SIM_RAISE(st.sys, SIM_RES_INTERNAL);
@@ -475,8 +475,8 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
     break;
   default: break;
   }
-  if (want_counts) st.counts_valid = true;
-  if (want_weights) st.weights_valid = true;
+  if (want_counts) st.sprint_valid = true;
+  if (want_weights) st.gsw_valid = true;
 }
 
 template struct simstate<R64>;

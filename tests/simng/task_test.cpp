@@ -2725,37 +2725,37 @@ TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
   ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
   simstate<R64> &alg = *t->holder.s64->alg;
   alg.dobj = 5.0;
-  alg.best_dobj = -std::numeric_limits<double>::max();
-  alg.stall_count = 0;
-  alg.stall_list.clear();
-  alg.stall_mark.assign(alg.nt, 0);
+  alg.dsim_progress_init();
+  EXPECT_EQ(alg.dprogress_iter, std::numeric_limits<int32_t>::max());
+  alg.iter = 7;
   alg.last_step = 0.0;
   alg.ratio_slope = 0.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_DOUBLE_EQ(alg.best_dobj, 5.0 + 5e-10);
-  EXPECT_EQ(alg.fewest_rows, std::numeric_limits<int32_t>::max());
+  EXPECT_DOUBLE_EQ(alg.dprogress_best, 5.0 + 5e-10);
+  EXPECT_EQ(alg.dprogress_iter, 7);
+  EXPECT_EQ(alg.dprogress_limit, std::numeric_limits<int32_t>::max());
   // A rise of 4e-10 stays below the best: the count of rows sets the low.
   alg.last_step = 4e-10;
   alg.ratio_slope = 1.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.fewest_rows, 1);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_limit, 1);
+  EXPECT_EQ(alg.dprogress_count, 0);
   alg.last_step = 0.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.stall_count, 0);
-  EXPECT_EQ(alg.stall_list.size(), 1u);
+  EXPECT_EQ(alg.dprogress_count, 0);
+  EXPECT_EQ(alg.dprogress_set.size(), 1u);
   alg.dsim_track_progress(0, 2);
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.stall_count, 2);
+  EXPECT_EQ(alg.dprogress_count, 2);
   alg.dsim_track_progress(1, 2);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   alg.dsim_track_progress(1, 2);
-  EXPECT_EQ(alg.stall_count, 1);
+  EXPECT_EQ(alg.dprogress_count, 1);
   alg.dsim_track_progress(0, 1);
-  EXPECT_EQ(alg.stall_count, 1);
-  EXPECT_EQ(alg.fewest_rows, 0);
-  EXPECT_TRUE(alg.stall_list.empty());
-  EXPECT_EQ(alg.stall_mark[0] + alg.stall_mark[1], 0);
+  EXPECT_EQ(alg.dprogress_count, 1);
+  EXPECT_EQ(alg.dprogress_limit, 0);
+  EXPECT_EQ(alg.dprogress_set.size(), 0u);
+  EXPECT_FALSE(alg.dprogress_set.has(0) || alg.dprogress_set.has(1));
 }
 
 // The reaction to a stall and the cost perturbation, per number type and
@@ -2770,23 +2770,23 @@ void expect_perturbation(simtask &t, simstate<R> &alg, int32_t strategy, double 
 {
   const double xm = std::is_same_v<R, R64> ? 1e-8 : 1e-16;
   alg.gradient = 0;
-  alg.stall_count = 1;
+  alg.dprogress_count = 1;
   alg.stall_reaction();
   EXPECT_EQ(alg.gradient, 2);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   EXPECT_TRUE(alg.pert_list.empty());
   alg.gradient = 1;
-  alg.stall_count = 9;
+  alg.dprogress_count = 9;
   alg.stall_reaction();
-  EXPECT_EQ(alg.stall_count, 9);
+  EXPECT_EQ(alg.dprogress_count, 9);
   EXPECT_TRUE(alg.pert_list.empty());
 
   const std::vector<double> cost = alg.cost;
   const std::vector<R> s = alg.s;
   const int32_t setbacks = alg.setbacks;
-  alg.stall_count = 10;
+  alg.dprogress_count = 10;
   alg.stall_reaction();
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   EXPECT_EQ(alg.setbacks, setbacks + 1);
   EXPECT_EQ(alg.pert_scale, strategy == 0 ? 4.0 : 1.0);
   int32_t perturbed = 0;
