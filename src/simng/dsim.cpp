@@ -434,6 +434,10 @@ void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
   // The dual objective's gain along the step: the slope before each group
   // of flipped breakpoints up to it, the slope left after the last one.
   if (!dprogress_valid) dsim_progress_init();
+  if (!dobj_valid) {
+    dobj = tov(dsim_objective(*this));
+    dobj_valid = true;
+  }
   dobj += ratio_gain + ratio_slope * std::max(0.0, last_step - ratio_at);
   if (dobj > dprogress_best) {
     dprogress_best = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
@@ -619,72 +623,67 @@ namespace {
 // (the purification) a row that cannot be carried out is locked and passed
 // over until the locks are lifted.
 
-// Freeze mode on (lock mode off): no row shifted, heat_iter := ITER.
+}  // namespace
+
 template <class R>
-void dsim_heat_start(simstate<R> &st)
+void simstate<R>::dsim_heat_start()
 {
-  st.heat_lo.assign(static_cast<size_t>(st.m), 0.0);
-  st.heat_up.assign(static_cast<size_t>(st.m), 0.0);
-  st.heat_count = 0;
-  st.heat_iter = st.iter;
-  st.heat_active = true;
-  st.movelock_active = false;
+  heat_lo.assign(static_cast<size_t>(m), 0.0);
+  heat_up.assign(static_cast<size_t>(m), 0.0);
+  heat_count = 0;
+  heat_iter = iter;
+  heat_active = true;
+  movelock_active = false;
 }
 
-// Lock mode on (freeze mode off): no row locked, heat_iter := ITER.
 template <class R>
-void dsim_movelock_start(simstate<R> &st)
+void simstate<R>::dsim_movelock_start()
 {
-  st.movelock_marks.assign(static_cast<size_t>(st.m / 32 + 1), 0u);
-  st.movelock_count = 0;
-  st.heat_iter = st.iter;
-  st.movelock_active = true;
-  st.heat_active = false;
+  movelock_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  movelock_count = 0;
+  heat_iter = iter;
+  movelock_active = true;
+  heat_active = false;
 }
 
-// Takes row i out of the pricing. Freeze mode, with the signed violation
-// delta (positive below the lower bound): the shift on that side becomes
-// max(2·shift, |delta|). Lock mode: row i is locked. Neither: nothing.
 template <class R>
-void dsim_freeze_row(simstate<R> &st, int32_t i, double delta)
+void simstate<R>::dsim_freeze_row(int32_t i, double delta)
 {
-  if (st.heat_active) {
-    if (st.heat_lo[i] + st.heat_up[i] == 0.0) ++st.heat_count;
+  if (heat_active) {
+    if (heat_lo[i] + heat_up[i] == 0.0) ++heat_count;
     if (delta > 0.0)
-      st.heat_lo[i] = std::max(2.0 * st.heat_lo[i], delta);
+      heat_lo[i] = std::max(2.0 * heat_lo[i], delta);
     else
-      st.heat_up[i] = std::max(2.0 * st.heat_up[i], -delta);
-  } else if (st.movelock_active && !st.row_locked(i)) {
-    st.movelock_marks[i >> 5] |= 1u << (i & 31);
-    ++st.movelock_count;
+      heat_up[i] = std::max(2.0 * heat_up[i], -delta);
+  } else if (movelock_active && !row_locked(i)) {
+    movelock_marks[i >> 5] |= 1u << (i & 31);
+    ++movelock_count;
   }
 }
 
-// Releases row r, whose basic column has just left: the shifts were the
-// leaving column's, so its successor starts unshifted. A row without a
-// shift is left alone.
 template <class R>
-void dsim_unfreeze_row(simstate<R> &st, int32_t r)
+void simstate<R>::dsim_unfreeze_row(int32_t r)
 {
-  if (!st.heat_active || st.heat_lo[r] + st.heat_up[r] == 0.0) return;
-  st.heat_lo[r] = st.heat_up[r] = 0.0;
-  --st.heat_count;
+  if (!heat_active || heat_lo[r] + heat_up[r] == 0.0) return;
+  heat_lo[r] = heat_up[r] = 0.0;
+  --heat_count;
 }
 
-// Takes every shift or lock off; heat_iter becomes ITER.
 template <class R>
-void dsim_thaw_rows(simstate<R> &st)
+void simstate<R>::dsim_thaw_rows()
 {
-  if (st.heat_active && st.heat_count > 0) {
-    std::fill(st.heat_lo.begin(), st.heat_lo.end(), 0.0);
-    std::fill(st.heat_up.begin(), st.heat_up.end(), 0.0);
+  if (heat_active && heat_count > 0) {
+    std::fill(heat_lo.begin(), heat_lo.end(), 0.0);
+    std::fill(heat_up.begin(), heat_up.end(), 0.0);
   }
-  st.heat_count = 0;
-  if (st.movelock_active && st.movelock_count > 0)
-    std::fill(st.movelock_marks.begin(), st.movelock_marks.end(), 0u);
-  st.movelock_count = 0;
-  st.heat_iter = st.iter;
+  heat_count = 0;
+  if (movelock_active && movelock_count > 0)
+    std::fill(movelock_marks.begin(), movelock_marks.end(), 0u);
+  movelock_count = 0;
+  heat_iter = iter;
 }
+
+namespace {
 
 // The violation of row i that the pricing of the loop sees, 0 when the
 // row takes no part: the gradient view's, against the shifted bounds when
@@ -927,7 +926,7 @@ simloop dsim_phase2(simstate<R> &st)
   // none); asked again at once, the row stands.
   int32_t rejected = -1;
   std::vector<int32_t> flips;
-  dsim_heat_start(st);
+  st.dsim_heat_start();
   dsim_price<R> pricing(st);
   // Whether the last pass through the loop left the scores current but for
   // the rows it rescored (a plain exchange or a freeze).
@@ -954,7 +953,7 @@ simloop dsim_phase2(simstate<R> &st)
       if (st.heat_count > 0) {
         const int32_t n = st.heat_count;
         const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
-        dsim_thaw_rows(st);
+        st.dsim_thaw_rows();
         if (heat) continue;
         return SIMLOOP_TROUBLE;
       }
@@ -998,7 +997,7 @@ simloop dsim_phase2(simstate<R> &st)
       // residual test before it is a certificate; a row that fails it is
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
-        dsim_freeze_row(st, r, sigma > 0 ? delta : -delta);
+        st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
         pricing.rescore(st, r);
         scored = true;
         continue;
@@ -1010,7 +1009,7 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    dsim_unfreeze_row(st, r);
+    st.dsim_unfreeze_row(r);
     if (flips.empty() && st.fac.netas() > 0) {
       dsim_price_update(pricing, st, r, count_r);
       scored = true;
@@ -1045,6 +1044,7 @@ simloop simstate<R>::dual_phase1()
     up[j] = hu ? 0.0 : (hl ? 1.0 : 1000.0);
   }
   for (int32_t i = 0; i < m; ++i) rhs[i] = 0.0;
+  dobj_valid = false;  // the objective of the auxiliary problem differs
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0) set_nonbasic(j);
   recompute_primal();
@@ -1052,6 +1052,7 @@ simloop simstate<R>::dual_phase1()
   lo = slo;
   up = sup;
   rhs = srhs;
+  dobj_valid = false;
   if (r != SIMLOOP_OPTIMAL && r != SIMLOOP_INFEASIBLE) return r;
   bool infeasible = false;
   for (int32_t j = 0; j < nt; ++j) {
@@ -1088,7 +1089,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
   dual_clear();
   std::vector<uint8_t> retried(m, 0);
-  dsim_movelock_start(*this);
+  dsim_movelock_start();
   std::vector<int32_t> flips;
   // A column that left keeps its mark (with kLeft added) while the loop
   // runs, so that the ratio tests take it back only when no other
@@ -1119,7 +1120,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
         (first_thaw || held <= 0.9 * static_cast<double>(iter - heat_iter - 1))) {
       first_thaw = false;
-      dsim_thaw_rows(*this);
+      dsim_thaw_rows();
       std::fill(retried.begin(), retried.end(), 0);
       continue;
     }
@@ -1140,17 +1141,17 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     flips.clear();
     const int32_t q = dual_ratio(sigma, delta, flips);
     if (q < 0) {
-      dsim_freeze_row(*this, r, 0.0);
+      dsim_freeze_row(r, 0.0);
       continue;
     }
     const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) {
-      dsim_freeze_row(*this, r, 0.0);
+      dsim_freeze_row(r, 0.0);
       continue;
     }
     if (ex == DUAL_EXCHANGE_RETRY) {
       // A fresh factor: the row is tried once more, then locked.
-      if (retried[r]++ > 0) dsim_freeze_row(*this, r, 0.0);
+      if (retried[r]++ > 0) dsim_freeze_row(r, 0.0);
       continue;
     }
     mark[p] |= kLeft;
@@ -1182,6 +1183,11 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template void simstate<R>::dsim_update_weights(int32_t, double, double);                        \
   template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
   template void simstate<R>::dsim_progress_init();                                                \
+  template void simstate<R>::dsim_heat_start();                                                   \
+  template void simstate<R>::dsim_movelock_start();                                               \
+  template void simstate<R>::dsim_freeze_row(int32_t, double);                                    \
+  template void simstate<R>::dsim_unfreeze_row(int32_t);                                          \
+  template void simstate<R>::dsim_thaw_rows();                                                    \
   template void simstate<R>::dsim_progress_restart();                                             \
   template void simstate<R>::stall_reaction();                                                    \
   template double simstate<R>::rand01();                                                          \

@@ -275,6 +275,20 @@ struct simstate {
   // After a stall reaction: the best objective forgotten, the stall count
   // cleared (the leaving columns met stay).
   void dsim_progress_restart();
+  // Row exclusion (see heat_lo and movelock_marks). Freeze mode on, lock
+  // mode off, no row shifted; lock mode on, freeze mode off, no row
+  // locked; both set heat_iter := ITER.
+  void dsim_heat_start();
+  void dsim_movelock_start();
+  // Takes row i out of the pricing. Freeze mode, with the signed violation
+  // delta (positive below the lower bound): the shift on that side becomes
+  // max(2·shift, |delta|). Lock mode: row i is locked. Neither: nothing.
+  void dsim_freeze_row(int32_t i, double delta);
+  // Releases row r in freeze mode, whose basic column has just left: the
+  // shifts were the leaving column's, so its successor starts unshifted.
+  void dsim_unfreeze_row(int32_t r);
+  // Takes every shift and lock off; heat_iter := ITER.
+  void dsim_thaw_rows();
   // The loop's reaction to the stall count: the relaxed set as the
   // gradient view at the first stall while it waits (gradient 0), else,
   // from ten stalled iterations on, a cost perturbation (unless the

@@ -2725,6 +2725,7 @@ TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
   ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
   simstate<R64> &alg = *t->holder.s64->alg;
   alg.dobj = 5.0;
+  alg.dobj_valid = true;
   alg.dsim_progress_init();
   EXPECT_EQ(alg.dprogress_iter, std::numeric_limits<int32_t>::max());
   alg.iter = 7;
@@ -2756,6 +2757,61 @@ TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
   EXPECT_EQ(alg.dprogress_limit, 0);
   EXPECT_EQ(alg.dprogress_set.size(), 0u);
   EXPECT_FALSE(alg.dprogress_set.has(0) || alg.dprogress_set.has(1));
+}
+
+// Row exclusion of the dual loops. In freeze mode a frozen row's shift on
+// the side of its violation doubles or takes the new violation, whichever
+// is larger; a leaving row is released (once); a thaw clears every shift
+// and stamps the iteration. In
+// lock mode a row is locked once however often it is refused; without
+// either mode nothing is recorded.
+TEST(TaskStall, FreezeShiftsAndLocksTakeRowsOutUntilTheThaw)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  ASSERT_GE(alg.m, 2);
+  alg.heat_active = alg.movelock_active = false;
+  alg.dsim_freeze_row(0, 3.0);
+  EXPECT_EQ(alg.heat_count + alg.movelock_count, 0);
+
+  alg.iter = 40;
+  alg.dsim_heat_start();
+  EXPECT_TRUE(alg.heat_active && !alg.movelock_active);
+  EXPECT_EQ(alg.heat_iter, 40);
+  alg.dsim_freeze_row(0, 3.0);
+  EXPECT_EQ(alg.heat_lo[0], 3.0);
+  alg.dsim_freeze_row(0, 5.0);
+  EXPECT_EQ(alg.heat_lo[0], 6.0);
+  alg.dsim_freeze_row(1, -4.0);
+  alg.dsim_freeze_row(1, -9.0);
+  EXPECT_EQ(alg.heat_up[1], 9.0);
+  EXPECT_EQ(alg.heat_lo[1], 0.0);
+  EXPECT_EQ(alg.heat_count, 2);
+  alg.dsim_unfreeze_row(0);
+  alg.dsim_unfreeze_row(0);
+  EXPECT_EQ(alg.heat_count, 1);
+  EXPECT_EQ(alg.heat_lo[0], 0.0);
+  alg.iter = 45;
+  alg.dsim_thaw_rows();
+  EXPECT_EQ(alg.heat_count, 0);
+  EXPECT_EQ(alg.heat_up[1], 0.0);
+  EXPECT_EQ(alg.heat_iter, 45);
+
+  alg.dsim_movelock_start();
+  EXPECT_TRUE(alg.movelock_active && !alg.heat_active);
+  EXPECT_FALSE(alg.row_locked(1));
+  alg.dsim_freeze_row(1, 2.0);
+  alg.dsim_freeze_row(1, 2.0);
+  EXPECT_TRUE(alg.row_locked(1));
+  EXPECT_FALSE(alg.row_locked(0));
+  EXPECT_EQ(alg.movelock_count, 1);
+  alg.dsim_thaw_rows();
+  EXPECT_FALSE(alg.row_locked(1));
+  EXPECT_EQ(alg.movelock_count, 0);
 }
 
 // The reaction to a stall and the cost perturbation, per number type and
