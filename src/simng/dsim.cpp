@@ -71,7 +71,7 @@ double dsim_recompute_violation(const simstate<R> &st, int32_t r, int32_t sigma)
 template <class R>
 void dsim_weight_from_row(simstate<R> &st, int32_t r, double wr)
 {
-  st.w[r] = std::max(wr, 1e-8);
+  st.gsw[r] = std::max(wr, 1e-8);
 }
 
 // A dual step that came out negative is taken as 0: the entering column's
@@ -313,7 +313,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   dsim_update_primals(r, p, q, bound);
   if (kExactRowWeights && collist.size() < 3) {
     static thread_local std::vector<R> work;
-    dsim_exact_row_weights(fac, collist, r, rho, rholist, w, tau, taulist, work);
+    dsim_exact_row_weights(fac, collist, r, rho, rholist, gsw, tau, taulist, work);
   } else {
     dsim_weights_solve();
   }
@@ -418,9 +418,9 @@ void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
     const double f = tov(col[i]) / crq;
     if (f == 0.0) continue;
     const double floor = kWeightFloorByColumn ? std::max(f * f * inva, 1e-4) : 1e-8;
-    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
+    gsw[i] = std::max(gsw[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
   }
-  w[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
+  gsw[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown
@@ -575,8 +575,8 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
     const double v = price_viol(head[i]);
     if (v <= 0.0) continue;
     ++nrows;
-    if (v * v > best * w[i]) {
-      best = v * v / w[i];
+    if (v * v > best * gsw[i]) {
+      best = v * v / gsw[i];
       r = i;
     }
   }
@@ -780,7 +780,7 @@ struct dsim_price {
   // The score of row i with violation v > 0.
   double score(const simstate<R> &st, int32_t i, double v) const
   {
-    double g = weighted ? v * v / st.w[i] : v * v;
+    double g = weighted ? v * v / st.gsw[i] : v * v;
     if (sprint.on) g /= static_cast<double>(st.sprint_rowcount[i]) + 1.0;
     return g;
   }
@@ -812,8 +812,8 @@ struct dsim_price {
             best = v * v;
             r = i;
           }
-        } else if (v * v > best * st.w[i]) {
-          best = v * v / st.w[i];
+        } else if (v * v > best * st.gsw[i]) {
+          best = v * v / st.gsw[i];
           r = i;
         }
       }

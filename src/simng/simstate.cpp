@@ -28,7 +28,7 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   x.assign(nt, R(0.0));
   s.assign(nt, R(0.0));
   y.assign(m, R(0.0));
-  w.assign(m, 1.0);
+  gsw.assign(m, 1.0);
   rho.assign(m, R(0.0));
   col.assign(m, R(0.0));
   tau.assign(m, R(0.0));
@@ -136,7 +136,7 @@ void simstate<R>::crash_basis()
     head[i] = pick[i] >= 0 ? pick[i] : lp.n + i;
     where[head[i]] = i;
     const double b = pick[i] >= 0 ? lp.cval[lp.cbeg[pick[i]]] : 1.0;
-    w[i] = 1.0 / (b * b);
+    gsw[i] = 1.0 / (b * b);
   }
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) {
@@ -205,7 +205,7 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     colsta[j] = st;
     x[j] = nbvalue(j);
   }
-  w.assign(m, 1.0);
+  gsw.assign(m, 1.0);
   count_basis_nnz();
   return true;
 }
@@ -240,7 +240,7 @@ void simstate<R>::refactor()
     set_nonbasic(j);
   }
   if (!dropped.empty()) {
-    w.assign(m, 1.0);
+    gsw.assign(m, 1.0);
     ++setbacks;
     count_basis_nnz();
   }
@@ -403,7 +403,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
     st.sprint_count = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
   }
   if (want_weights && !st.gsw_valid) st.gsw_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
-  if (want_weights) st.w.resize(static_cast<size_t>(m), 1.0);
+  if (want_weights) st.gsw.resize(static_cast<size_t>(m), 1.0);
   int32_t *counts = want_counts ? st.sprint_rowcount.data() : nullptr;
   const auto marks = [&](uint32_t word) {
     if (want_weights) std::fill(st.gsw_marks.begin(), st.gsw_marks.end(), word);
@@ -413,7 +413,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   R *wout = want_weights ? wr.data() : nullptr;
   const auto take_weights = [&] {
     if (want_weights)
-      for (int32_t r = 0; r < m; ++r) st.w[r] = tov(wr[r]);
+      for (int32_t r = 0; r < m; ++r) st.gsw[r] = tov(wr[r]);
   };
   // The dual exchanges leave basis_nnz as the last installation set it:
   // counted afresh for the basis as it stands.
@@ -424,7 +424,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   case 0: SIM_RAISE(st.sys, SIM_RES_INTERNAL);
   case 1:
     if (counts) std::fill(st.sprint_rowcount.begin(), st.sprint_rowcount.end(), 1);
-    if (want_weights) std::fill(st.w.begin(), st.w.end(), 1.0);
+    if (want_weights) std::fill(st.gsw.begin(), st.gsw.end(), 1.0);
     ticks += ((counts ? 4 : 0) + (want_weights ? 8 : 0)) * static_cast<int64_t>(m);
     marks(0u);
     break;
@@ -466,7 +466,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
         ticks += lp.make_colnorm(norm);
         for (int32_t r = 0; r < m; ++r) {
           const double a = norm[r];
-          st.w[r] = a > 0.0 ? std::max(1.0 / (a * a), 1e-4) : 1e-4;
+          st.gsw[r] = a > 0.0 ? std::max(1.0 / (a * a), 1e-4) : 1e-4;
         }
         ticks += 16 * static_cast<int64_t>(m);
         marks(~0u);

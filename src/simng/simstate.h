@@ -103,7 +103,9 @@ struct simstate {
   // basis is installed or the factor's repair changes it.
   int64_t basis_nnz = 0;
   std::vector<R> x, y, s;
-  std::vector<double> w;
+  // The dual gradient-score weights by basis position (w_r ≈ ‖ρ_r‖², the
+  // divisor of a row's score in the dual pricing).
+  std::vector<double> gsw;
   // The primal loops' reference weights by column, built once per state
   // (colweights_valid) and written back by every primal loop.
   std::vector<double> colweights;
@@ -386,7 +388,7 @@ struct simstate {
   bool limit_reached();
 };
 
-// Initialises the row counts (want_counts) and the weights w of the dual
+// Initialises the row counts (want_counts) and the weights gsw of the dual
 // pricing (want_weights) by a recipe: 1 unit values; 2 estimates (for a
 // basis of one-entry columns the exact values of sim_slack_rowweights;
 // otherwise c_r = the shortest row of the basic column of row r, less

@@ -212,7 +212,7 @@ void check_init_weights()
   EXPECT_TRUE(alg.sprint_valid && alg.gsw_valid);
   EXPECT_EQ(alg.sprint_count, 4);
   EXPECT_EQ(alg.sprint_rowcount, std::vector<int32_t>(m, 1));
-  EXPECT_EQ(alg.w, std::vector<double>(m, 1.0));
+  EXPECT_EQ(alg.gsw, std::vector<double>(m, 1.0));
   EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
   // Exact: the weights of the basis inverse's rows.
   std::vector<R> w(m, R(0.0));
@@ -223,7 +223,7 @@ void check_init_weights()
             SIM_TRM_OK);
   simstate_init_weights(alg, 3, true, true, ticks);
   for (int32_t r = 0; r < m; ++r) {
-    EXPECT_EQ(alg.w[r], tov(w[r])) << r;
+    EXPECT_EQ(alg.gsw[r], tov(w[r])) << r;
     EXPECT_EQ(alg.sprint_rowcount[r], counts[r]) << r;
   }
   EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
@@ -234,7 +234,7 @@ void check_init_weights()
   std::vector<double> norm;
   lp.make_colnorm(norm);
   for (int32_t r = 0; r < m; ++r) {
-    EXPECT_DOUBLE_EQ(alg.w[r], std::max(1.0 / (norm[r] * norm[r]), 1e-4)) << r;
+    EXPECT_DOUBLE_EQ(alg.gsw[r], std::max(1.0 / (norm[r] * norm[r]), 1e-4)) << r;
     const int32_t q = alg.head[r];
     int64_t shortest = INT64_MAX;
     for (int32_t i = 0; i < m; ++i)
@@ -243,10 +243,10 @@ void check_init_weights()
     EXPECT_EQ(alg.sprint_rowcount[r], shortest - 1) << r;
   }
   // Nothing wanted, or a recipe beyond 3: nothing changes.
-  const std::vector<double> before = alg.w;
+  const std::vector<double> before = alg.gsw;
   simstate_init_weights(alg, 2, false, false, ticks);
   simstate_init_weights(alg, 7, false, true, ticks);
-  EXPECT_EQ(alg.w, before);
+  EXPECT_EQ(alg.gsw, before);
   EXPECT_GT(ticks, 0);
   EXPECT_THROW(simstate_init_weights(alg, 0, false, true, ticks), sim_res_error<SIM_RES_INTERNAL>);
 }
@@ -275,7 +275,7 @@ TEST(SimstateInitWeights, AOneEntryBasisGetsItsExactValuesUnderEveryRecipe)
     simstate_init_weights(alg, recipe, true, true, ticks);
     sim_slack_rowweights(alg.lp, alg.head.data(), nullptr, w.data(), counts.data(),
                          alg.sprint_count, ticks);
-    EXPECT_EQ(alg.w, w);
+    EXPECT_EQ(alg.gsw, w);
     EXPECT_EQ(alg.sprint_rowcount, counts);
     EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
   }
