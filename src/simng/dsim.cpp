@@ -24,6 +24,7 @@
 #include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
 #include "simng/simcodes.h"
+#include "simng/siminfo.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -72,6 +73,31 @@ template <class R>
 void dsim_weight_from_row(simstate<R> &st, int32_t r, double wr)
 {
   st.gsw[r] = std::max(wr, 1e-8);
+  if (!st.gsw_marks.empty()) st.gsw_marks[r >> 5] &= ~(1u << (r & 31));
+}
+
+// Whether the weight of row r is an estimate still to be made exact.
+template <class R>
+bool dsim_weight_stale(const simstate<R> &st, int32_t r)
+{
+  return st.gsw_valid && !st.gsw_marks.empty() && ((st.gsw_marks[r >> 5] >> (r & 31)) & 1u) != 0;
+}
+
+// The exact weight of row r, ‖e_rᵀB⁻¹‖², through one transposed solve
+// (work a zero-filled scratch of m numbers); clears its mark.
+template <class R>
+void dsim_refresh_weight(simstate<R> &st, int32_t r, std::vector<R> &work)
+{
+  work.resize(static_cast<size_t>(st.m), R(0.0));
+  const int32_t code =
+      sim_exact_rowweights(st.lp, st.fac, st.head.data(), 1, &r, nullptr, work.data(), 2, nullptr,
+                           std::numeric_limits<int32_t>::max(), st.fac.work);
+  if (code != SIM_TRM_OK) {
+    simng_print_line(st.sys, "FACTOR RES: ", sim_trmcode_name(code));
+    SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+  }
+  dsim_weight_from_row(st, r, tov(work[r]));
+  work[r] = R(0.0);
 }
 
 // A dual step that came out negative is taken as 0: the entering column's
@@ -768,11 +794,22 @@ struct dsim_price {
   int64_t ticks = 0;
   bool weighted = true;
   dsim_sprint sprint;
+  std::vector<R> wwork;  // scratch of the lazy weight refresh
   explicit dsim_price(simstate<R> &st) : counted(st.m, 0)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
     weighted = score != 1;
+    // Weights the basis does not know yet (a loaded basis) are set up by
+    // the recipe GRADSCORERECIPE names: 2 estimates, each made exact when
+    // its row first reaches the top, 3 exact values (a diagonal basis gets
+    // its exact weights under both). The engine's choice, 0, keeps unit
+    // weights: estimates or exact values there took the miplib3 searches
+    // from 1614 branches to 3710 (recipe 2) and 3708 (recipe 3), enigma
+    // 534 to 2517, whose node solves load their bases.
+    const int32_t recipe = st.set.ipar[SIM_IPAR_GRADSCORERECIPE];
+    if (weighted && !st.gsw_valid && recipe != 0)
+      simstate_init_weights(st, recipe, false, true, st.fac.work);
     queue.init(st.sys, st.m, &ticks, nullptr);
     sprint.on = dsim_sparse_sprint_mode(st);
     if (sprint.on) dsim_init_row_counts(st, sprint);
@@ -857,7 +894,13 @@ int32_t dsim_price<R>::select(simstate<R> &st, int32_t &n)
 {
   if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st);
   n = nrows;
-  const int32_t r = pick(st);
+  int32_t r = pick(st);
+  // A row with an estimated weight is chosen only on its exact weight.
+  while (weighted && r >= 0 && dsim_weight_stale(st, r)) {
+    dsim_refresh_weight(st, r, wwork);
+    rescore(st, r);
+    r = pick(st);
+  }
   if (r < 0 || !sprint.on) return r;
   if (st.sprint_rowcount[r] < st.sprint_count) {
     sprint.streak = 0;

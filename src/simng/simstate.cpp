@@ -138,6 +138,9 @@ void simstate<R>::crash_basis()
     const double b = pick[i] >= 0 ? lp.cval[lp.cbeg[pick[i]]] : 1.0;
     gsw[i] = 1.0 / (b * b);
   }
+  // The crash basis is diagonal: its weights are exact.
+  gsw_valid = true;
+  std::fill(gsw_marks.begin(), gsw_marks.end(), 0u);
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) {
       colsta[j] = SIM_BS;
@@ -205,7 +208,10 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     colsta[j] = st;
     x[j] = nbvalue(j);
   }
+  // The weights of the loaded basis are not known: the dual loop sets
+  // them up before it prices (estimates refined lazily, or exact values).
   gsw.assign(m, 1.0);
+  gsw_valid = false;
   count_basis_nnz();
   return true;
 }
@@ -241,6 +247,7 @@ void simstate<R>::refactor()
   }
   if (!dropped.empty()) {
     gsw.assign(m, 1.0);
+    gsw_valid = false;
     ++setbacks;
     count_basis_nnz();
   }

@@ -153,6 +153,10 @@ void simalg_start(simstate<R> &st, const uint8_t *start)
     st.crash_basis();
   }
   st.refactor();
+  // The weights of a given basis: exact values from its factor (misc03's
+  // search 50 branches and 2106 iterations with unit weights, 44 and 1821
+  // with these).
+  if (start) simstate_init_weights(st, 3, false, true, st.fac.work);
   if (!start)
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);

@@ -2759,6 +2759,58 @@ TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
   EXPECT_FALSE(alg.dprogress_set.has(0) || alg.dprogress_set.has(1));
 }
 
+// The weights of a loaded basis follow GRADSCORERECIPE: the engine's
+// choice (0) keeps unit weights and leaves them unset; estimates (2) mark
+// every row, and the dual loop makes a row's weight exact before it takes
+// the row, so that some marks are gone at the end; exact values (3) leave
+// no mark. Every recipe reaches the optimum of the changed problem, which
+// the checker judges.
+TEST(TaskWeights, LoadedBasisWeightsFollowTheRecipe)
+{
+  Env env;
+  const Problem p = read_instance("simng/scfxm1.mps.gz");
+  const int32_t n = p.numvar, m = p.numcon;
+  TaskPtr cold(env.sys);
+  cold->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load(*cold, p);
+  ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL);
+  std::vector<uint8_t> sta(n + m);
+  std::vector<double> x(n + m);
+  ASSERT_EQ(cold->get_colsta(sta.data()), SIM_RES_OK);
+  ASSERT_EQ(cold->get_x(x.data()), SIM_RES_OK);
+  int32_t k = 0;
+  while (k < n && !(sim_colsta_basic(sta[k]) && x[k] > 1e-3)) ++k;
+  ASSERT_LT(k, n);
+  for (int32_t recipe : {0, 2, 3}) {
+    SCOPED_TRACE(recipe);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+    t->set_iparam(SIM_IPAR_GRADSCORERECIPE, recipe);
+    load(*t, p, k, 0.0, 0.5 * x[k]);
+    ASSERT_EQ(t->load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    EXPECT_GT(iterations(*t), 0);
+    Problem q = p;
+    q.bkx[k] = ZLM_BK_RA;
+    q.blx[k] = 0.0;
+    q.bux[k] = 0.5 * x[k];
+    const Check r = zolmatest::check(q, fetch(*t, q), 1.0, 1e-6);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    const simstate<R64> &alg = *t->holder.s64->alg;
+    EXPECT_EQ(alg.gsw_valid, recipe != 0);
+    int32_t marked = 0;
+    for (int32_t i = 0; i < alg.m && !alg.gsw_marks.empty(); ++i)
+      marked += (alg.gsw_marks[i >> 5] >> (i & 31)) & 1u;
+    if (recipe == 2) {
+      EXPECT_GT(marked, 0);
+      EXPECT_LT(marked, alg.m);
+    } else {
+      EXPECT_EQ(marked, 0);
+    }
+  }
+}
+
 // Row exclusion of the dual loops. In freeze mode a frozen row's shift on
 // the side of its violation doubles or takes the new violation, whichever
 // is larger; a leaving row is released (once); a thaw clears every shift
