@@ -24,6 +24,7 @@
 #include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
 #include "simng/simcodes.h"
+#include "simng/siminfo.h"
 #include "simng/simstate.h"
 
 namespace {
@@ -71,7 +72,32 @@ double dsim_recompute_violation(const simstate<R> &st, int32_t r, int32_t sigma)
 template <class R>
 void dsim_weight_from_row(simstate<R> &st, int32_t r, double wr)
 {
-  st.w[r] = std::max(wr, 1e-8);
+  st.gsw[r] = std::max(wr, 1e-8);
+  if (!st.gsw_marks.empty()) st.gsw_marks[r >> 5] &= ~(1u << (r & 31));
+}
+
+// Whether the weight of row r is an estimate still to be made exact.
+template <class R>
+bool dsim_weight_stale(const simstate<R> &st, int32_t r)
+{
+  return st.gsw_valid && !st.gsw_marks.empty() && ((st.gsw_marks[r >> 5] >> (r & 31)) & 1u) != 0;
+}
+
+// The exact weight of row r, ‖e_rᵀB⁻¹‖², through one transposed solve
+// (work a zero-filled scratch of m numbers); clears its mark.
+template <class R>
+void dsim_refresh_weight(simstate<R> &st, int32_t r, std::vector<R> &work)
+{
+  work.resize(static_cast<size_t>(st.m), R(0.0));
+  const int32_t code =
+      sim_exact_rowweights(st.lp, st.fac, st.head.data(), 1, &r, nullptr, work.data(), 2, nullptr,
+                           std::numeric_limits<int32_t>::max(), st.fac.work);
+  if (code != SIM_TRM_OK) {
+    simng_print_line(st.sys, "FACTOR RES: ", sim_trmcode_name(code));
+    SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+  }
+  dsim_weight_from_row(st, r, tov(work[r]));
+  work[r] = R(0.0);
 }
 
 // A dual step that came out negative is taken as 0: the entering column's
@@ -313,7 +339,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   dsim_update_primals(r, p, q, bound);
   if (kExactRowWeights && collist.size() < 3) {
     static thread_local std::vector<R> work;
-    dsim_exact_row_weights(fac, collist, r, rho, rholist, w, tau, taulist, work);
+    dsim_exact_row_weights(fac, collist, r, rho, rholist, gsw, tau, taulist, work);
   } else {
     dsim_weights_solve();
   }
@@ -418,9 +444,9 @@ void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
     const double f = tov(col[i]) / crq;
     if (f == 0.0) continue;
     const double floor = kWeightFloorByColumn ? std::max(f * f * inva, 1e-4) : 1e-8;
-    w[i] = std::max(w[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
+    gsw[i] = std::max(gsw[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
   }
-  w[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
+  gsw[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown
@@ -433,48 +459,72 @@ void simstate<R>::dsim_track_progress(int32_t p, int32_t nrows)
 {
   // The dual objective's gain along the step: the slope before each group
   // of flipped breakpoints up to it, the slope left after the last one.
+  if (!dprogress_valid) dsim_progress_init();
+  if (!dobj_valid) {
+    dobj = tov(dsim_objective(*this));
+    dobj_valid = true;
+  }
   dobj += ratio_gain + ratio_slope * std::max(0.0, last_step - ratio_at);
-  if (dobj > best_dobj) {
-    best_dobj = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
-    fewest_rows = std::numeric_limits<int32_t>::max();
+  if (dobj > dprogress_best) {
+    dprogress_best = dobj + 1e-10 * std::max(std::fabs(dobj), 1.0);
+    dprogress_iter = iter;
+    dprogress_limit = std::numeric_limits<int32_t>::max();
     return;
   }
-  if (fewest_rows >= nrows) {
-    fewest_rows = nrows - 1;
-    for (int32_t j : stall_list) stall_mark[j] = 0;
-    fac.work += 68 * static_cast<int64_t>(stall_list.size());
-    stall_list.clear();
+  if (dprogress_limit >= nrows) {
+    dprogress_limit = nrows - 1;
+    fac.work += 68 * dprogress_set.clear();
     return;
   }
   fac.work += 64;
   const auto cap = static_cast<size_t>(std::max(500.0, 0.05 * m));
-  if (stall_mark[p] || stall_list.size() > cap) {
-    ++stall_count;
+  if (dprogress_set.has(p) || dprogress_set.size() > cap) {
+    ++dprogress_count;
   } else {
-    stall_mark[p] = 1;
-    stall_list.push_back(p);
-    stall_count = 0;
+    dprogress_set.add(p);
+    dprogress_count = 0;
   }
+}
+
+template <class R>
+void simstate<R>::dsim_progress_init()
+{
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_limit = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
+  dprogress_set.reset(nt);
+  dprogress_valid = true;
+}
+
+template <class R>
+void simstate<R>::dsim_progress_restart()
+{
+  if (set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
+    sysenv_printf(sys, "Dual progress stalled at iter %lli (best objective %.12e at iter %lli)\n",
+                  static_cast<long long>(iter), dprogress_best,
+                  static_cast<long long>(dprogress_iter));
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
 }
 
 template <class R>
 void simstate<R>::stall_reaction()
 {
-  if (stall_count <= 0) return;
+  if (dprogress_count <= 0) return;
   if (gradient == 0) {
     gradient = 2;
-    best_dobj = -std::numeric_limits<double>::max();
-    stall_count = 0;
+    dsim_progress_restart();
     ++progress_stalls;
     return;
   }
-  if (stall_count < 10) return;
+  if (dprogress_count < 10) return;
   if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
     dsim_perturb_costs(pert_scale);
     pert_scale *= pert_heating;
   }
-  best_dobj = -std::numeric_limits<double>::max();
-  stall_count = 0;
+  dsim_progress_restart();
   ++setbacks;
   ++progress_stalls;
 }
@@ -551,8 +601,8 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
     const double v = price_viol(head[i]);
     if (v <= 0.0) continue;
     ++nrows;
-    if (v * v > best * w[i]) {
-      best = v * v / w[i];
+    if (v * v > best * gsw[i]) {
+      best = v * v / gsw[i];
       r = i;
     }
   }
@@ -574,8 +624,9 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
     fresh = true;
-    best_dobj = -std::numeric_limits<double>::max();
-    stall_count = 0;
+    dprogress_best = -std::numeric_limits<double>::max();
+    dprogress_iter = std::numeric_limits<int32_t>::max();
+    dprogress_count = 0;
     return false;
   }
   if (!fresh) {
@@ -589,59 +640,88 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
 
 namespace {
 
-// Rows taken out of the dual pricing: row i counts as violated only when
-// its basic value lies below its lower bound less lo[i] or above its upper
-// bound plus up[i]. A row whose certificate of infeasibility fails its
-// residual test on a fresh factor is frozen by its violation, so that the
-// loop goes on with the other rows; the optimality check thaws them all.
-struct dsim_frozen {
-  std::vector<double> lo, up;
-  std::vector<int32_t> rows;  // rows with a non-zero shift
-  int64_t thaw_iter = 0;      // ITER at the last thaw
-  explicit dsim_frozen(int32_t m) : lo(m, 0.0), up(m, 0.0) {}
-  int32_t count() const { return static_cast<int32_t>(rows.size()); }
-};
+// Rows taken out of the dual pricing (the state's freeze and lock modes).
+// In freeze mode row i counts as violated only when its basic value lies
+// below its lower bound less heat_lo[i] or above its upper bound plus
+// heat_up[i]: a row whose certificate of infeasibility fails its residual
+// test on a fresh factor is frozen by its violation, so that the loop goes
+// on with the other rows; the optimality check thaws them all. In lock mode
+// (the purification) a row that cannot be carried out is locked and passed
+// over until the locks are lifted.
 
-// Freezes row i with its signed violation delta (positive below the lower
-// bound): the shift on that side becomes max(2·shift, |delta|).
-void dsim_freeze_row(dsim_frozen &fz, int32_t i, double delta)
+}  // namespace
+
+template <class R>
+void simstate<R>::dsim_heat_start()
 {
-  if (fz.lo[i] + fz.up[i] == 0.0) fz.rows.push_back(i);
-  if (delta > 0.0)
-    fz.lo[i] = std::max(2.0 * fz.lo[i], delta);
-  else
-    fz.up[i] = std::max(2.0 * fz.up[i], -delta);
+  heat_lo.assign(static_cast<size_t>(m), 0.0);
+  heat_up.assign(static_cast<size_t>(m), 0.0);
+  heat_count = 0;
+  heat_iter = iter;
+  heat_active = true;
+  movelock_active = false;
 }
 
-// Releases row r, whose basic column has just left: the shifts were the
-// leaving column's, so its successor starts unshifted. A row without a
-// shift is left alone.
-void dsim_unfreeze_row(dsim_frozen &fz, int32_t r)
+template <class R>
+void simstate<R>::dsim_movelock_start()
 {
-  if (fz.lo[r] + fz.up[r] == 0.0) return;
-  fz.lo[r] = fz.up[r] = 0.0;
-  fz.rows.erase(std::find(fz.rows.begin(), fz.rows.end(), r));
+  movelock_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  movelock_count = 0;
+  heat_iter = iter;
+  movelock_active = true;
+  heat_active = false;
 }
 
-// Takes every shift off; iter becomes the stamp of the thaw.
-void dsim_thaw_rows(dsim_frozen &fz, int64_t iter)
+template <class R>
+void simstate<R>::dsim_freeze_row(int32_t i, double delta)
 {
-  for (int32_t i : fz.rows) fz.lo[i] = fz.up[i] = 0.0;
-  fz.rows.clear();
-  fz.thaw_iter = iter;
+  if (heat_active) {
+    if (heat_lo[i] + heat_up[i] == 0.0) ++heat_count;
+    if (delta > 0.0)
+      heat_lo[i] = std::max(2.0 * heat_lo[i], delta);
+    else
+      heat_up[i] = std::max(2.0 * heat_up[i], -delta);
+  } else if (movelock_active && !row_locked(i)) {
+    movelock_marks[i >> 5] |= 1u << (i & 31);
+    ++movelock_count;
+  }
 }
+
+template <class R>
+void simstate<R>::dsim_unfreeze_row(int32_t r)
+{
+  if (!heat_active || heat_lo[r] + heat_up[r] == 0.0) return;
+  heat_lo[r] = heat_up[r] = 0.0;
+  --heat_count;
+}
+
+template <class R>
+void simstate<R>::dsim_thaw_rows()
+{
+  if (heat_active && heat_count > 0) {
+    std::fill(heat_lo.begin(), heat_lo.end(), 0.0);
+    std::fill(heat_up.begin(), heat_up.end(), 0.0);
+  }
+  heat_count = 0;
+  if (movelock_active && movelock_count > 0)
+    std::fill(movelock_marks.begin(), movelock_marks.end(), 0u);
+  movelock_count = 0;
+  heat_iter = iter;
+}
+
+namespace {
 
 // The violation of row i that the pricing of the loop sees, 0 when the
 // row takes no part: the gradient view's, against the shifted bounds when
 // the row is frozen.
 template <class R>
-double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+double dsim_row_viol(const simstate<R> &st, int32_t i)
 {
   const double v = st.price_viol(st.head[i]);
-  if (v <= 0.0 || fz.lo[i] + fz.up[i] == 0.0) return v > 0.0 ? v : 0.0;
+  if (v <= 0.0 || !st.heat_active || st.heat_lo[i] + st.heat_up[i] == 0.0) return v > 0.0 ? v : 0.0;
   const int32_t j = st.head[i];
   const double xj = tov(st.x[j]);
-  const double u = xj < st.lo[j] ? st.lo[j] - fz.lo[i] - xj : xj - st.up[j] - fz.up[i];
+  const double u = xj < st.lo[j] ? st.lo[j] - st.heat_lo[i] - xj : xj - st.up[j] - st.heat_up[i];
   return u > st.tpc[j] ? u : 0.0;
 }
 
@@ -654,11 +734,11 @@ double dsim_row_viol(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
 // passes the cap 0.4·(columns − rows). Ten dense rows (c_i at the cap)
 // chosen in a row end the sprint for the rest of the loop.
 // (The engine's choice, SPARSESPRINT 0, keeps the sprint off unless
-// kSprintByDefault is set: see the measurement there.)
+// kSprintByDefault is set: see the measurement there.) The counts and
+// their cap live in the state (sprint_rowcount, sprint_count, valid while
+// the sprint lasts); the pricing keeps the mode and the dense streak.
 struct dsim_sprint {
   bool on = false;
-  std::vector<int32_t> count;
-  int32_t cap = 1;
   int32_t streak = 0;
 };
 
@@ -683,12 +763,15 @@ bool dsim_sparse_sprint_mode(const simstate<R> &st)
 // The starting counts: the entries of each row's constraint, its logical
 // included, capped.
 template <class R>
-void dsim_init_row_counts(const simstate<R> &st, dsim_sprint &sp)
+void dsim_init_row_counts(simstate<R> &st, dsim_sprint &sp)
 {
-  sp.cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
-  sp.count.assign(st.m, 1);
-  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++sp.count[st.lp.cidx[k]];
-  for (int32_t &c : sp.count) c = std::min(c, sp.cap);
+  const int32_t cap = std::max(1, static_cast<int32_t>(0.4 * static_cast<double>(st.lp.n)));
+  std::vector<int32_t> &count = st.sprint_rowcount;
+  st.sprint_count = cap;
+  count.assign(st.m, 1);
+  for (int64_t k = 0; k < st.lp.cbeg[st.lp.n]; ++k) ++count[st.lp.cidx[k]];
+  for (int32_t &c : count) c = std::min(c, cap);
+  st.sprint_valid = true;
   sp.streak = 0;
 }
 
@@ -711,11 +794,22 @@ struct dsim_price {
   int64_t ticks = 0;
   bool weighted = true;
   dsim_sprint sprint;
-  explicit dsim_price(const simstate<R> &st) : counted(st.m, 0)
+  std::vector<R> wwork;  // scratch of the lazy weight refresh
+  explicit dsim_price(simstate<R> &st) : counted(st.m, 0)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
     weighted = score != 1;
+    // Weights the basis does not know yet (a loaded basis) are set up by
+    // the recipe GRADSCORERECIPE names: 2 estimates, each made exact when
+    // its row first reaches the top, 3 exact values (a diagonal basis gets
+    // its exact weights under both). The engine's choice, 0, keeps unit
+    // weights: estimates or exact values there took the miplib3 searches
+    // from 1614 branches to 3710 (recipe 2) and 3708 (recipe 3), enigma
+    // 534 to 2517, whose node solves load their bases.
+    const int32_t recipe = st.set.ipar[SIM_IPAR_GRADSCORERECIPE];
+    if (weighted && !st.gsw_valid && recipe != 0)
+      simstate_init_weights(st, recipe, false, true, st.fac.work);
     queue.init(st.sys, st.m, &ticks, nullptr);
     sprint.on = dsim_sparse_sprint_mode(st);
     if (sprint.on) dsim_init_row_counts(st, sprint);
@@ -723,26 +817,26 @@ struct dsim_price {
   // The score of row i with violation v > 0.
   double score(const simstate<R> &st, int32_t i, double v) const
   {
-    double g = weighted ? v * v / st.w[i] : v * v;
-    if (sprint.on) g /= static_cast<double>(sprint.count[i]) + 1.0;
+    double g = weighted ? v * v / st.gsw[i] : v * v;
+    if (sprint.on) g /= static_cast<double>(st.sprint_rowcount[i]) + 1.0;
     return g;
   }
-  void rescore(const simstate<R> &st, const dsim_frozen &fz, int32_t i)
+  void rescore(const simstate<R> &st, int32_t i)
   {
-    const double v = dsim_row_viol(st, fz, i);
+    const double v = dsim_row_viol(st, i);
     const uint8_t c = v > 0.0;
     nrows += c - counted[i];
     counted[i] = c;
     queue.set_score(i, c ? score(st, i, v) : -1.0);
   }
-  int32_t pick(const simstate<R> &st, const dsim_frozen &fz)
+  int32_t pick(const simstate<R> &st)
   {
     for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
       std::sort(items.begin(), items.end());
       int32_t r = -1;
       double best = 0.0;
       for (int32_t i : items) {
-        const double v = dsim_row_viol(st, fz, i);
+        const double v = dsim_row_viol(st, i);
         if (v <= 0.0) continue;
         if (sprint.on) {
           const double g = score(st, i, v);
@@ -755,8 +849,8 @@ struct dsim_price {
             best = v * v;
             r = i;
           }
-        } else if (v * v > best * st.w[i]) {
-          best = v * v / st.w[i];
+        } else if (v * v > best * st.gsw[i]) {
+          best = v * v / st.gsw[i];
           r = i;
         }
       }
@@ -764,14 +858,14 @@ struct dsim_price {
     }
     return -1;
   }
-  int32_t select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n);
+  int32_t select(simstate<R> &st, int32_t &n);
 };
 
 // Scores every row anew.
 template <class R>
-void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz)
+void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st)
 {
-  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, fz, i);
+  for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, i);
   pr.stale = false;
   pr.gradient = st.gradient;
 }
@@ -780,29 +874,35 @@ void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st, const dsim_fro
 // (solved into col, its nonzeros in collist) touches grow by the leaving
 // row's count less one, and those rows and r are scored again.
 template <class R>
-void dsim_price_update(dsim_price<R> &pr, const simstate<R> &st, const dsim_frozen &fz, int32_t r,
-                       int32_t count_r)
+void dsim_price_update(dsim_price<R> &pr, simstate<R> &st, int32_t r, int32_t count_r)
 {
-  dsim_sprint &sp = pr.sprint;
-  if (sp.on) {
+  if (pr.sprint.on) {
+    std::vector<int32_t> &count = st.sprint_rowcount;
+    const int32_t cap = st.sprint_count;
     for (int32_t i : st.collist)
       if (i != r && st.col[i] != R(0.0))
-        sp.count[i] = std::min(sp.cap, std::max(1, sp.count[i] + count_r - 1));
-    sp.count[r] = std::min(sp.cap, std::max(1, count_r));
+        count[i] = std::min(cap, std::max(1, count[i] + count_r - 1));
+    count[r] = std::min(cap, std::max(1, count_r));
   }
   if (pr.stale) return;
-  for (int32_t i : st.collist) pr.rescore(st, fz, i);
-  pr.rescore(st, fz, r);
+  for (int32_t i : st.collist) pr.rescore(st, i);
+  pr.rescore(st, r);
 }
 
 template <class R>
-int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int32_t &n)
+int32_t dsim_price<R>::select(simstate<R> &st, int32_t &n)
 {
-  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st, fz);
+  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st);
   n = nrows;
-  const int32_t r = pick(st, fz);
+  int32_t r = pick(st);
+  // A row with an estimated weight is chosen only on its exact weight.
+  while (weighted && r >= 0 && dsim_weight_stale(st, r)) {
+    dsim_refresh_weight(st, r, wwork);
+    rescore(st, r);
+    r = pick(st);
+  }
   if (r < 0 || !sprint.on) return r;
-  if (sprint.count[r] < sprint.cap) {
+  if (st.sprint_rowcount[r] < st.sprint_count) {
     sprint.streak = 0;
     return r;
   }
@@ -812,8 +912,9 @@ int32_t dsim_price<R>::select(const simstate<R> &st, const dsim_frozen &fz, int3
   if (st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0)
     sysenv_printf(st.sys, "Sparse sprint ended (iter %lli)\n", static_cast<long long>(st.iter));
   sprint.on = false;
-  dsim_price_rebuild(*this, st, fz);
-  return pick(st, fz);
+  st.sprint_valid = false;
+  dsim_price_rebuild(*this, st);
+  return pick(st);
 }
 
 // The count of the leaving row r's pivot row: its nonbasic entries.
@@ -868,19 +969,15 @@ simloop dsim_phase2(simstate<R> &st)
   // none); asked again at once, the row stands.
   int32_t rejected = -1;
   std::vector<int32_t> flips;
-  dsim_frozen frozen(st.m);
-  frozen.thaw_iter = st.iter;
+  st.dsim_heat_start();
   dsim_price<R> pricing(st);
   // Whether the last pass through the loop left the scores current but for
   // the rows it rescored (a plain exchange or a freeze).
   bool scored = false;
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
-  st.best_dobj = -std::numeric_limits<double>::max();
-  st.fewest_rows = std::numeric_limits<int32_t>::max();
-  st.stall_count = 0;
-  st.stall_list.clear();
-  st.stall_mark.assign(st.nt, 0);
+  st.dobj_valid = true;
+  st.dsim_progress_init();
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -891,15 +988,15 @@ simloop dsim_phase2(simstate<R> &st)
     if (!scored) pricing.stale = true;
     scored = false;
     int32_t nrows = 0;
-    const int32_t r = pricing.select(st, frozen, nrows);
+    const int32_t r = pricing.select(st, nrows);
     if (r < 0) {
       // Frozen rows are priced again when enough iterations passed since
       // the last thaw for the freezes to be more than a cycle; else the
       // loop cannot promise an end on this basis.
-      if (frozen.count() > 0) {
-        const int32_t n = frozen.count();
-        const bool heat = n <= 0.9 * static_cast<double>(st.iter - frozen.thaw_iter - 1);
-        dsim_thaw_rows(frozen, st.iter);
+      if (st.heat_count > 0) {
+        const int32_t n = st.heat_count;
+        const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
+        st.dsim_thaw_rows();
         if (heat) continue;
         return SIMLOOP_TROUBLE;
       }
@@ -943,8 +1040,8 @@ simloop dsim_phase2(simstate<R> &st)
       // residual test before it is a certificate; a row that fails it is
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
-        dsim_freeze_row(frozen, r, sigma > 0 ? delta : -delta);
-        pricing.rescore(st, frozen, r);
+        st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
+        pricing.rescore(st, r);
         scored = true;
         continue;
       }
@@ -955,13 +1052,13 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    dsim_unfreeze_row(frozen, r);
+    st.dsim_unfreeze_row(r);
     if (flips.empty() && st.fac.netas() > 0) {
-      dsim_price_update(pricing, st, frozen, r, count_r);
+      dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {
       pricing.stale = true;
-      dsim_price_update(pricing, st, frozen, r, count_r);
+      dsim_price_update(pricing, st, r, count_r);
     }
     ++st.iter;
     ++st.iter_dual;
@@ -990,6 +1087,7 @@ simloop simstate<R>::dual_phase1()
     up[j] = hu ? 0.0 : (hl ? 1.0 : 1000.0);
   }
   for (int32_t i = 0; i < m; ++i) rhs[i] = 0.0;
+  dobj_valid = false;  // the objective of the auxiliary problem differs
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0) set_nonbasic(j);
   recompute_primal();
@@ -997,6 +1095,7 @@ simloop simstate<R>::dual_phase1()
   lo = slo;
   up = sup;
   rhs = srhs;
+  dobj_valid = false;
   if (r != SIMLOOP_OPTIMAL && r != SIMLOOP_INFEASIBLE) return r;
   bool infeasible = false;
   for (int32_t j = 0; j < nt; ++j) {
@@ -1032,7 +1131,8 @@ simloop simstate<R>::dsim_purify(int32_t limit)
 {
   if (mark.size() != static_cast<size_t>(nt)) return SIMLOOP_OPTIMAL;
   dual_clear();
-  std::vector<uint8_t> locked(m, 0), retried(m, 0);
+  std::vector<uint8_t> retried(m, 0);
+  dsim_movelock_start();
   std::vector<int32_t> flips;
   // A column that left keeps its mark (with kLeft added) while the loop
   // runs, so that the ratio tests take it back only when no other
@@ -1042,7 +1142,6 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   // Locked rows are thawed and tried again once the other marked rows are
   // done: the first time always, later only when fewer than 0.9 rows per
   // iteration since the last thaw were locked (else the locks are a cycle).
-  int64_t thaw_iter = iter;
   bool first_thaw = true;
   for (;;) {
     int32_t r = -1, left = 0, held = 0;
@@ -1054,7 +1153,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
         mark[j] = 0;
         continue;
       }
-      if (locked[i]) {
+      if (row_locked(i)) {
         ++held;
         continue;
       }
@@ -1062,16 +1161,16 @@ simloop simstate<R>::dsim_purify(int32_t limit)
       if (r < 0) r = i;
     }
     if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
-        (first_thaw || held <= 0.9 * static_cast<double>(iter - thaw_iter - 1))) {
+        (first_thaw || held <= 0.9 * static_cast<double>(iter - heat_iter - 1))) {
       first_thaw = false;
-      thaw_iter = iter;
-      std::fill(locked.begin(), locked.end(), 0);
+      dsim_thaw_rows();
       std::fill(retried.begin(), retried.end(), 0);
       continue;
     }
     if (r < 0 || left <= limit) break;
     if (limit_reached()) {
       avoid = nullptr;
+      movelock_active = false;
       return SIMLOOP_LIMIT;
     }
     const int32_t p = head[r];
@@ -1085,17 +1184,17 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     flips.clear();
     const int32_t q = dual_ratio(sigma, delta, flips);
     if (q < 0) {
-      locked[r] = 1;
+      dsim_freeze_row(r, 0.0);
       continue;
     }
     const dual_exchange_result ex = dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) {
-      locked[r] = 1;
+      dsim_freeze_row(r, 0.0);
       continue;
     }
     if (ex == DUAL_EXCHANGE_RETRY) {
       // A fresh factor: the row is tried once more, then locked.
-      if (retried[r]++ > 0) locked[r] = 1;
+      if (retried[r]++ > 0) dsim_freeze_row(r, 0.0);
       continue;
     }
     mark[p] |= kLeft;
@@ -1103,6 +1202,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
     ++iter_purify;
   }
   avoid = nullptr;
+  movelock_active = false;
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0 || (mark[j] & kLeft) != 0) mark[j] = 0;
   return SIMLOOP_OPTIMAL;
@@ -1125,6 +1225,13 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template void simstate<R>::dsim_swap_basis(int32_t, int32_t, int32_t, int32_t);                 \
   template void simstate<R>::dsim_update_weights(int32_t, double, double);                        \
   template void simstate<R>::dsim_track_progress(int32_t, int32_t);                               \
+  template void simstate<R>::dsim_progress_init();                                                \
+  template void simstate<R>::dsim_heat_start();                                                   \
+  template void simstate<R>::dsim_movelock_start();                                               \
+  template void simstate<R>::dsim_freeze_row(int32_t, double);                                    \
+  template void simstate<R>::dsim_unfreeze_row(int32_t);                                          \
+  template void simstate<R>::dsim_thaw_rows();                                                    \
+  template void simstate<R>::dsim_progress_restart();                                             \
   template void simstate<R>::stall_reaction();                                                    \
   template double simstate<R>::rand01();                                                          \
   template void simstate<R>::dsim_perturb_costs(double);                                          \

@@ -1022,9 +1022,9 @@ simloop psim_loop<R>::run()
   // squared merit they start from 1: the static values took 40940
   // iterations against 39083, and their squares 40098.
   if (by_score) psim_column_weights(st, st.kernel_ticks);
-  if (static_cast<int32_t>(st.colw.size()) == nt)
-    for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colw[j];
-  const psim_store_weights_guard weights{entry, nullptr, st.colw, nt};
+  if (st.colweights_valid)
+    for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colweights[j];
+  const psim_store_weights_guard weights{entry, nullptr, st.colweights, nt, &st.colweights_valid};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
   // Tightened pivot options go back on every way out.
@@ -1198,11 +1198,13 @@ double psim_complexity(const lopro &lp)
 template <class R>
 void psim_column_weights(simstate<R> &st, int64_t &ticks)
 {
-  if (static_cast<int32_t>(st.colw.size()) == st.nt) return;
+  if (st.colweights_valid) return;
   const double d = psim_weight_scale(st, 1.0, psim_complexity(st.lp));
   const double dinv = d > 0.0 ? 1.0 / d : 1.0;
-  st.colw.resize(st.nt);
-  for (int32_t j = 0; j < st.nt; ++j) st.colw[j] = std::sqrt((lopro_colnnz(st.lp, j) + d) * dinv);
+  st.colweights.resize(st.nt);
+  for (int32_t j = 0; j < st.nt; ++j)
+    st.colweights[j] = std::sqrt((lopro_colnnz(st.lp, j) + d) * dinv);
+  st.colweights_valid = true;
   ticks += 12 * static_cast<int64_t>(st.nt);
 }
 

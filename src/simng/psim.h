@@ -280,10 +280,11 @@ struct psim_store_weights_guard {
   const int32_t *list;
   std::vector<double> &colw;
   int32_t ncols;
+  bool *valid;  // the weights' valid flag, set once they are written back (null: none)
   bool armed = true;
   psim_store_weights_guard(const std::vector<psim_pricentry> &e, const int32_t *l,
-                           std::vector<double> &w, int32_t n)
-      : entries(e), list(l), colw(w), ncols(n)
+                           std::vector<double> &w, int32_t n, bool *v = nullptr)
+      : entries(e), list(l), colw(w), ncols(n), valid(v)
   {}
   psim_store_weights_guard(const psim_store_weights_guard &) = delete;
   psim_store_weights_guard &operator=(const psim_store_weights_guard &) = delete;
@@ -292,6 +293,7 @@ struct psim_store_weights_guard {
     if (!armed) return;
     colw.resize(ncols, 1.0);
     for (size_t k = 0; k < entries.size(); ++k) colw[list ? list[k] : k] = entries[k].weight;
+    if (valid) *valid = true;
   }
 };
 

@@ -28,7 +28,7 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   x.assign(nt, R(0.0));
   s.assign(nt, R(0.0));
   y.assign(m, R(0.0));
-  w.assign(m, 1.0);
+  gsw.assign(m, 1.0);
   rho.assign(m, R(0.0));
   col.assign(m, R(0.0));
   tau.assign(m, R(0.0));
@@ -136,8 +136,11 @@ void simstate<R>::crash_basis()
     head[i] = pick[i] >= 0 ? pick[i] : lp.n + i;
     where[head[i]] = i;
     const double b = pick[i] >= 0 ? lp.cval[lp.cbeg[pick[i]]] : 1.0;
-    w[i] = 1.0 / (b * b);
+    gsw[i] = 1.0 / (b * b);
   }
+  // The crash basis is diagonal: its weights are exact.
+  gsw_valid = true;
+  std::fill(gsw_marks.begin(), gsw_marks.end(), 0u);
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) {
       colsta[j] = SIM_BS;
@@ -205,7 +208,10 @@ bool simstate<R>::load_basis(const uint8_t *sta)
     colsta[j] = st;
     x[j] = nbvalue(j);
   }
-  w.assign(m, 1.0);
+  // The weights of the loaded basis are not known: the dual loop sets
+  // them up before it prices (estimates refined lazily, or exact values).
+  gsw.assign(m, 1.0);
+  gsw_valid = false;
   count_basis_nnz();
   return true;
 }
@@ -240,7 +246,8 @@ void simstate<R>::refactor()
     set_nonbasic(j);
   }
   if (!dropped.empty()) {
-    w.assign(m, 1.0);
+    gsw.assign(m, 1.0);
+    gsw_valid = false;
     ++setbacks;
     count_basis_nnz();
   }
@@ -398,22 +405,22 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   if (!want_counts && !want_weights) return;
   const lopro &lp = st.lp;
   const int32_t m = st.m;
-  if (want_counts && !st.counts_valid) {
-    st.rowcount.assign(static_cast<size_t>(m), 0);
-    st.count_cap = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
+  if (want_counts && !st.sprint_valid) {
+    st.sprint_rowcount.assign(static_cast<size_t>(m), 0);
+    st.sprint_count = static_cast<int32_t>(std::max(0.4 * (lp.ntot - m - m), 1.0));
   }
-  if (want_weights && !st.weights_valid) st.stale.assign(static_cast<size_t>(m / 32 + 1), 0u);
-  if (want_weights) st.w.resize(static_cast<size_t>(m), 1.0);
-  int32_t *counts = want_counts ? st.rowcount.data() : nullptr;
+  if (want_weights && !st.gsw_valid) st.gsw_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  if (want_weights) st.gsw.resize(static_cast<size_t>(m), 1.0);
+  int32_t *counts = want_counts ? st.sprint_rowcount.data() : nullptr;
   const auto marks = [&](uint32_t word) {
-    if (want_weights) std::fill(st.stale.begin(), st.stale.end(), word);
+    if (want_weights) std::fill(st.gsw_marks.begin(), st.gsw_marks.end(), word);
   };
   // Exact values in the state's number type, taken over as doubles.
   std::vector<R> wr(want_weights ? static_cast<size_t>(m) : 0, R(0.0));
   R *wout = want_weights ? wr.data() : nullptr;
   const auto take_weights = [&] {
     if (want_weights)
-      for (int32_t r = 0; r < m; ++r) st.w[r] = tov(wr[r]);
+      for (int32_t r = 0; r < m; ++r) st.gsw[r] = tov(wr[r]);
   };
   // The dual exchanges leave basis_nnz as the last installation set it:
   // counted afresh for the basis as it stands.
@@ -423,20 +430,20 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   switch (recipe) {
   case 0: SIM_RAISE(st.sys, SIM_RES_INTERNAL);
   case 1:
-    if (counts) std::fill(st.rowcount.begin(), st.rowcount.end(), 1);
-    if (want_weights) std::fill(st.w.begin(), st.w.end(), 1.0);
+    if (counts) std::fill(st.sprint_rowcount.begin(), st.sprint_rowcount.end(), 1);
+    if (want_weights) std::fill(st.gsw.begin(), st.gsw.end(), 1.0);
     ticks += ((counts ? 4 : 0) + (want_weights ? 8 : 0)) * static_cast<int64_t>(m);
     marks(0u);
     break;
   case 2:
   case 3:
     if (diagonal) {
-      sim_slack_rowweights(lp, st.head.data(), nullptr, wout, counts, st.count_cap, ticks);
+      sim_slack_rowweights(lp, st.head.data(), nullptr, wout, counts, st.sprint_count, ticks);
       take_weights();
       marks(0u);
     } else if (recipe == 3) {
       const int32_t code = sim_exact_allrowweights(lp, st.fac, st.head.data(), nullptr, wout, 2,
-                                                   counts, st.count_cap, ticks);
+                                                   counts, st.sprint_count, ticks);
       if (code != SIM_TRM_OK) {
         simng_print_line(st.sys, "FACTOR RES: ", sim_trmcode_name(code));
         SIM_RAISE(st.sys, SIM_RES_INTERNAL);
@@ -466,7 +473,7 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
         ticks += lp.make_colnorm(norm);
         for (int32_t r = 0; r < m; ++r) {
           const double a = norm[r];
-          st.w[r] = a > 0.0 ? std::max(1.0 / (a * a), 1e-4) : 1e-4;
+          st.gsw[r] = a > 0.0 ? std::max(1.0 / (a * a), 1e-4) : 1e-4;
         }
         ticks += 16 * static_cast<int64_t>(m);
         marks(~0u);
@@ -475,8 +482,8 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
     break;
   default: break;
   }
-  if (want_counts) st.counts_valid = true;
-  if (want_weights) st.weights_valid = true;
+  if (want_counts) st.sprint_valid = true;
+  if (want_weights) st.gsw_valid = true;
 }
 
 template struct simstate<R64>;

@@ -58,6 +58,33 @@ struct simdual_cand {
   double ratio, harris, mag;
 };
 
+// A set of indices below a capacity: the members in the order they
+// joined, and a mark per index.
+struct simindexset {
+  std::vector<int32_t> list;
+  std::vector<uint8_t> marks;
+  void reset(int32_t capacity)
+  {
+    list.clear();
+    marks.assign(static_cast<size_t>(capacity), 0);
+  }
+  bool has(int32_t j) const { return marks[j] != 0; }
+  void add(int32_t j)
+  {
+    marks[j] = 1;
+    list.push_back(j);
+  }
+  // Empties the set; returns the number of members it had.
+  int64_t clear()
+  {
+    for (int32_t j : list) marks[j] = 0;
+    const auto n = static_cast<int64_t>(list.size());
+    list.clear();
+    return n;
+  }
+  size_t size() const { return list.size(); }
+};
+
 template <class R>
 struct simstate {
   const lopro &lp;
@@ -76,17 +103,23 @@ struct simstate {
   // basis is installed or the factor's repair changes it.
   int64_t basis_nnz = 0;
   std::vector<R> x, y, s;
-  std::vector<double> w;
-  std::vector<double> colw;  // the primal loops' reference weights by column (empty: none yet)
-  // The per-row data of the dual pricing that simstate_init_weights sets
-  // up: the row counts (c_r, an estimate of the nonzeros of the pivot row
-  // of row r) with their cap, the stale marks of the weights (bit r of
-  // word r/32: w_r is an estimate to recompute before row r is chosen),
-  // and whether the counts and the weights are present.
-  std::vector<int32_t> rowcount;
-  int32_t count_cap = 0;
-  std::vector<uint32_t> stale;
-  bool counts_valid = false, weights_valid = false;
+  // The dual gradient-score weights by basis position (w_r ≈ ‖ρ_r‖², the
+  // divisor of a row's score in the dual pricing).
+  std::vector<double> gsw;
+  // The primal loops' reference weights by column, built once per state
+  // (colweights_valid) and written back by every primal loop.
+  std::vector<double> colweights;
+  bool colweights_valid = false;
+  // The per-row data of the dual pricing: the row counts of the sparse
+  // sprint (sprint_rowcount, c_r an estimate of the nonzeros of the pivot
+  // row of row r) with their cap sprint_count, present while sprint_valid;
+  // the marks of the weights (bit r of word r/32: w_r is an estimate to
+  // recompute before row r is chosen), present while gsw_valid.
+  std::vector<int32_t> sprint_rowcount;
+  int32_t sprint_count = 0;
+  bool sprint_valid = false;
+  std::vector<uint32_t> gsw_marks;
+  bool gsw_valid = false;
   simfactor<R> fac;
   std::vector<int32_t> fachead;  // head as the factor was made for it (empty: none)
 
@@ -123,15 +156,40 @@ struct simstate {
   // violates it (the optimum is then confirmed on the own bounds, 1).
   int32_t gradient = 1;
   std::vector<double> rlo, rup;
-  // Stall tracking while gradient is 0: a lower bound on the dual
-  // objective's growth, its best value, the smallest count of violated
-  // rows, the leaving columns met since (marked in stall_mark) and the
-  // count of stalled iterations; the stalls the loop met (progress_stalls).
-  double dobj = 0.0, best_dobj = 0.0;
-  int32_t fewest_rows = 0, stall_count = 0;
-  std::vector<int32_t> stall_list;
-  std::vector<uint8_t> stall_mark;
+  // The running dual objective of the dual loop (valid while dobj_valid:
+  // the loop sets it at its start and moves it along every step).
+  double dobj = 0.0;
+  bool dobj_valid = false;
+  // The progress watch of the dual loop: the best dual objective so far
+  // (raised by a relative 1e-10 when it is reached) and the iteration that
+  // reached it, the threshold of violated rows below which a row count is
+  // progress (dprogress_limit), the leaving columns met since the last
+  // progress (dprogress_set) and the count of stalled iterations; set up
+  // by the loop's start (dprogress_valid). progress_stalls counts the
+  // stalls the loop met.
+  double dprogress_best = -1.7976931348623157e308;
+  int64_t dprogress_iter = 2147483647;
+  int32_t dprogress_limit = 0, dprogress_count = 0;
+  simindexset dprogress_set;
+  bool dprogress_valid = false;
   int64_t progress_stalls = 0;
+  // Row exclusion of the dual loops. Freeze mode (heat_active, dual
+  // phase 2): row i counts as violated only below its lower bound less
+  // heat_lo[i] or above its upper bound plus heat_up[i]; heat_count rows
+  // carry a shift, heat_iter is ITER at the last thaw. Lock mode
+  // (movelock_active, dual purification): the rows whose bit is set in
+  // movelock_marks (movelock_count of them) are passed over.
+  std::vector<double> heat_lo, heat_up;
+  int32_t heat_count = 0;
+  int64_t heat_iter = 0;
+  bool heat_active = false;
+  std::vector<uint32_t> movelock_marks;
+  int32_t movelock_count = 0;
+  bool movelock_active = false;
+  bool row_locked(int32_t i) const
+  {
+    return movelock_active && ((movelock_marks[i >> 5] >> (i & 31)) & 1u) != 0;
+  }
   // Cost perturbation at a lasting stall: the shift each column's working
   // cost carries (pert, its nonzeros listed in pert_list), the magnitude
   // factor and its growth per perturbation, the largest shift in force
@@ -213,6 +271,26 @@ struct simstate {
   // nrows violated rows: updates the best dual objective, the fewest rows,
   // the stall list and the stall count.
   void dsim_track_progress(int32_t p, int32_t nrows);
+  // The progress watch set up for a new loop: no best objective, no
+  // threshold, no leaving column met, no stall.
+  void dsim_progress_init();
+  // After a stall reaction: the best objective forgotten, the stall count
+  // cleared (the leaving columns met stay).
+  void dsim_progress_restart();
+  // Row exclusion (see heat_lo and movelock_marks). Freeze mode on, lock
+  // mode off, no row shifted; lock mode on, freeze mode off, no row
+  // locked; both set heat_iter := ITER.
+  void dsim_heat_start();
+  void dsim_movelock_start();
+  // Takes row i out of the pricing. Freeze mode, with the signed violation
+  // delta (positive below the lower bound): the shift on that side becomes
+  // max(2·shift, |delta|). Lock mode: row i is locked. Neither: nothing.
+  void dsim_freeze_row(int32_t i, double delta);
+  // Releases row r in freeze mode, whose basic column has just left: the
+  // shifts were the leaving column's, so its successor starts unshifted.
+  void dsim_unfreeze_row(int32_t r);
+  // Takes every shift and lock off; heat_iter := ITER.
+  void dsim_thaw_rows();
   // The loop's reaction to the stall count: the relaxed set as the
   // gradient view at the first stall while it waits (gradient 0), else,
   // from ten stalled iterations on, a cost perturbation (unless the
@@ -310,7 +388,7 @@ struct simstate {
   bool limit_reached();
 };
 
-// Initialises the row counts (want_counts) and the weights w of the dual
+// Initialises the row counts (want_counts) and the weights gsw of the dual
 // pricing (want_weights) by a recipe: 1 unit values; 2 estimates (for a
 // basis of one-entry columns the exact values of sim_slack_rowweights;
 // otherwise c_r = the shortest row of the basic column of row r, less

@@ -153,6 +153,12 @@ void simalg_start(simstate<R> &st, const uint8_t *start)
     st.crash_basis();
   }
   st.refactor();
+  // A state built anew on the task's basis (not the hot start's own state,
+  // which keeps unit weights, see the dual pricing's recipes) starts from
+  // exact weights: misc03's search took 50 branches and 2106 iterations
+  // with unit weights, 44 and 1821 with these; no other miplib3 search
+  // meets this case.
+  if (start) simstate_init_weights(st, 3, false, true, st.fac.work);
   if (!start)
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);

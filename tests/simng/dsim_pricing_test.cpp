@@ -150,7 +150,7 @@ void weights_stay_exact(const covering &p)
     st.fac.btran(rho.data());
     double norm2 = 0.0;
     for (const R &v : rho) norm2 += tov(v) * tov(v);
-    EXPECT_NEAR(st.w[i], norm2, 1e-7 * norm2) << "row " << i;
+    EXPECT_NEAR(st.gsw[i], norm2, 1e-7 * norm2) << "row " << i;
   }
 }
 

@@ -137,14 +137,14 @@ TEST(PsimScore, ColumnWeightsOncePerState)
   int64_t ticks = 0;
   psim_column_weights(st, ticks);
   EXPECT_EQ(ticks, 12 * st.nt);
-  ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
+  ASSERT_EQ(static_cast<int32_t>(st.colweights.size()), st.nt);
   const double d = 1.5 * psim_complexity(lp);
   for (int32_t j = 0; j < st.nt; ++j)
-    EXPECT_DOUBLE_EQ(st.colw[j], std::sqrt((lopro_colnnz(lp, j) + d) / d)) << j;
-  EXPECT_GT(st.colw[0], st.colw[2]);
-  st.colw[0] = 7.0;
+    EXPECT_DOUBLE_EQ(st.colweights[j], std::sqrt((lopro_colnnz(lp, j) + d) / d)) << j;
+  EXPECT_GT(st.colweights[0], st.colweights[2]);
+  st.colweights[0] = 7.0;
   psim_column_weights(st, ticks);
-  EXPECT_EQ(st.colw[0], 7.0);
+  EXPECT_EQ(st.colweights[0], 7.0);
   EXPECT_EQ(ticks, 12 * st.nt);
 }
 

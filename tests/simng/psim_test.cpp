@@ -411,8 +411,8 @@ TEST(PsimStoreWeightsGuard, WeightsBackByColumn)
   st.crash_basis();
   st.refactor();
   EXPECT_EQ(st.primal(), SIMLOOP_OPTIMAL);
-  ASSERT_EQ(static_cast<int32_t>(st.colw.size()), st.nt);
-  for (double w : st.colw) EXPECT_GE(w, 1.0);
+  ASSERT_EQ(static_cast<int32_t>(st.colweights.size()), st.nt);
+  for (double w : st.colweights) EXPECT_GE(w, 1.0);
 }
 
 }  // namespace

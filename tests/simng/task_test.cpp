@@ -2725,37 +2725,145 @@ TEST(TaskStall, ProgressNeedsARelativeRiseAndRepeatsCountAsStalls)
   ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
   simstate<R64> &alg = *t->holder.s64->alg;
   alg.dobj = 5.0;
-  alg.best_dobj = -std::numeric_limits<double>::max();
-  alg.stall_count = 0;
-  alg.stall_list.clear();
-  alg.stall_mark.assign(alg.nt, 0);
+  alg.dobj_valid = true;
+  alg.dsim_progress_init();
+  EXPECT_EQ(alg.dprogress_iter, std::numeric_limits<int32_t>::max());
+  alg.iter = 7;
   alg.last_step = 0.0;
   alg.ratio_slope = 0.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_DOUBLE_EQ(alg.best_dobj, 5.0 + 5e-10);
-  EXPECT_EQ(alg.fewest_rows, std::numeric_limits<int32_t>::max());
+  EXPECT_DOUBLE_EQ(alg.dprogress_best, 5.0 + 5e-10);
+  EXPECT_EQ(alg.dprogress_iter, 7);
+  EXPECT_EQ(alg.dprogress_limit, std::numeric_limits<int32_t>::max());
   // A rise of 4e-10 stays below the best: the count of rows sets the low.
   alg.last_step = 4e-10;
   alg.ratio_slope = 1.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.fewest_rows, 1);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_limit, 1);
+  EXPECT_EQ(alg.dprogress_count, 0);
   alg.last_step = 0.0;
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.stall_count, 0);
-  EXPECT_EQ(alg.stall_list.size(), 1u);
+  EXPECT_EQ(alg.dprogress_count, 0);
+  EXPECT_EQ(alg.dprogress_set.size(), 1u);
   alg.dsim_track_progress(0, 2);
   alg.dsim_track_progress(0, 2);
-  EXPECT_EQ(alg.stall_count, 2);
+  EXPECT_EQ(alg.dprogress_count, 2);
   alg.dsim_track_progress(1, 2);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   alg.dsim_track_progress(1, 2);
-  EXPECT_EQ(alg.stall_count, 1);
+  EXPECT_EQ(alg.dprogress_count, 1);
   alg.dsim_track_progress(0, 1);
-  EXPECT_EQ(alg.stall_count, 1);
-  EXPECT_EQ(alg.fewest_rows, 0);
-  EXPECT_TRUE(alg.stall_list.empty());
-  EXPECT_EQ(alg.stall_mark[0] + alg.stall_mark[1], 0);
+  EXPECT_EQ(alg.dprogress_count, 1);
+  EXPECT_EQ(alg.dprogress_limit, 0);
+  EXPECT_EQ(alg.dprogress_set.size(), 0u);
+  EXPECT_FALSE(alg.dprogress_set.has(0) || alg.dprogress_set.has(1));
+}
+
+// The weights of a loaded basis follow GRADSCORERECIPE: the engine's
+// choice (0) keeps unit weights and leaves them unset; estimates (2) mark
+// every row, and the dual loop makes a row's weight exact before it takes
+// the row, so that some marks are gone at the end; exact values (3) leave
+// no mark. Every recipe reaches the optimum of the changed problem, which
+// the checker judges.
+TEST(TaskWeights, LoadedBasisWeightsFollowTheRecipe)
+{
+  Env env;
+  const Problem p = read_instance("simng/scfxm1.mps.gz");
+  const int32_t n = p.numvar, m = p.numcon;
+  TaskPtr cold(env.sys);
+  cold->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load(*cold, p);
+  ASSERT_EQ(solve(*cold), SIM_SOLSTA_OPTIMAL);
+  std::vector<uint8_t> sta(n + m);
+  std::vector<double> x(n + m);
+  ASSERT_EQ(cold->get_colsta(sta.data()), SIM_RES_OK);
+  ASSERT_EQ(cold->get_x(x.data()), SIM_RES_OK);
+  int32_t k = 0;
+  while (k < n && !(sim_colsta_basic(sta[k]) && x[k] > 1e-3)) ++k;
+  ASSERT_LT(k, n);
+  for (int32_t recipe : {0, 2, 3}) {
+    SCOPED_TRACE(recipe);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+    t->set_iparam(SIM_IPAR_GRADSCORERECIPE, recipe);
+    load(*t, p, k, 0.0, 0.5 * x[k]);
+    ASSERT_EQ(t->load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    EXPECT_GT(iterations(*t), 0);
+    Problem q = p;
+    q.bkx[k] = ZLM_BK_RA;
+    q.blx[k] = 0.0;
+    q.bux[k] = 0.5 * x[k];
+    const Check r = zolmatest::check(q, fetch(*t, q), 1.0, 1e-6);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    const simstate<R64> &alg = *t->holder.s64->alg;
+    EXPECT_EQ(alg.gsw_valid, recipe != 0);
+    int32_t marked = 0;
+    for (int32_t i = 0; i < alg.m && !alg.gsw_marks.empty(); ++i)
+      marked += (alg.gsw_marks[i >> 5] >> (i & 31)) & 1u;
+    if (recipe == 2) {
+      EXPECT_GT(marked, 0);
+      EXPECT_LT(marked, alg.m);
+    } else {
+      EXPECT_EQ(marked, 0);
+    }
+  }
+}
+
+// Row exclusion of the dual loops. In freeze mode a frozen row's shift on
+// the side of its violation doubles or takes the new violation, whichever
+// is larger; a leaving row is released (once); a thaw clears every shift
+// and stamps the iteration. In
+// lock mode a row is locked once however often it is refused; without
+// either mode nothing is recorded.
+TEST(TaskStall, FreezeShiftsAndLocksTakeRowsOutUntilTheThaw)
+{
+  Env env;
+  TaskPtr t(env.sys);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  load_small(*t);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simstate<R64> &alg = *t->holder.s64->alg;
+  ASSERT_GE(alg.m, 2);
+  alg.heat_active = alg.movelock_active = false;
+  alg.dsim_freeze_row(0, 3.0);
+  EXPECT_EQ(alg.heat_count + alg.movelock_count, 0);
+
+  alg.iter = 40;
+  alg.dsim_heat_start();
+  EXPECT_TRUE(alg.heat_active && !alg.movelock_active);
+  EXPECT_EQ(alg.heat_iter, 40);
+  alg.dsim_freeze_row(0, 3.0);
+  EXPECT_EQ(alg.heat_lo[0], 3.0);
+  alg.dsim_freeze_row(0, 5.0);
+  EXPECT_EQ(alg.heat_lo[0], 6.0);
+  alg.dsim_freeze_row(1, -4.0);
+  alg.dsim_freeze_row(1, -9.0);
+  EXPECT_EQ(alg.heat_up[1], 9.0);
+  EXPECT_EQ(alg.heat_lo[1], 0.0);
+  EXPECT_EQ(alg.heat_count, 2);
+  alg.dsim_unfreeze_row(0);
+  alg.dsim_unfreeze_row(0);
+  EXPECT_EQ(alg.heat_count, 1);
+  EXPECT_EQ(alg.heat_lo[0], 0.0);
+  alg.iter = 45;
+  alg.dsim_thaw_rows();
+  EXPECT_EQ(alg.heat_count, 0);
+  EXPECT_EQ(alg.heat_up[1], 0.0);
+  EXPECT_EQ(alg.heat_iter, 45);
+
+  alg.dsim_movelock_start();
+  EXPECT_TRUE(alg.movelock_active && !alg.heat_active);
+  EXPECT_FALSE(alg.row_locked(1));
+  alg.dsim_freeze_row(1, 2.0);
+  alg.dsim_freeze_row(1, 2.0);
+  EXPECT_TRUE(alg.row_locked(1));
+  EXPECT_FALSE(alg.row_locked(0));
+  EXPECT_EQ(alg.movelock_count, 1);
+  alg.dsim_thaw_rows();
+  EXPECT_FALSE(alg.row_locked(1));
+  EXPECT_EQ(alg.movelock_count, 0);
 }
 
 // The reaction to a stall and the cost perturbation, per number type and
@@ -2770,23 +2878,23 @@ void expect_perturbation(simtask &t, simstate<R> &alg, int32_t strategy, double 
 {
   const double xm = std::is_same_v<R, R64> ? 1e-8 : 1e-16;
   alg.gradient = 0;
-  alg.stall_count = 1;
+  alg.dprogress_count = 1;
   alg.stall_reaction();
   EXPECT_EQ(alg.gradient, 2);
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   EXPECT_TRUE(alg.pert_list.empty());
   alg.gradient = 1;
-  alg.stall_count = 9;
+  alg.dprogress_count = 9;
   alg.stall_reaction();
-  EXPECT_EQ(alg.stall_count, 9);
+  EXPECT_EQ(alg.dprogress_count, 9);
   EXPECT_TRUE(alg.pert_list.empty());
 
   const std::vector<double> cost = alg.cost;
   const std::vector<R> s = alg.s;
   const int32_t setbacks = alg.setbacks;
-  alg.stall_count = 10;
+  alg.dprogress_count = 10;
   alg.stall_reaction();
-  EXPECT_EQ(alg.stall_count, 0);
+  EXPECT_EQ(alg.dprogress_count, 0);
   EXPECT_EQ(alg.setbacks, setbacks + 1);
   EXPECT_EQ(alg.pert_scale, strategy == 0 ? 4.0 : 1.0);
   int32_t perturbed = 0;

@@ -209,44 +209,44 @@ void check_init_weights()
   int64_t ticks = 0;
   // The cap from the columns beyond the rows: max(0.4·(24 − 12), 1).
   simstate_init_weights(alg, 1, true, true, ticks);
-  EXPECT_TRUE(alg.counts_valid && alg.weights_valid);
-  EXPECT_EQ(alg.count_cap, 4);
-  EXPECT_EQ(alg.rowcount, std::vector<int32_t>(m, 1));
-  EXPECT_EQ(alg.w, std::vector<double>(m, 1.0));
-  EXPECT_TRUE(all_marks(alg.stale, 0u));
+  EXPECT_TRUE(alg.sprint_valid && alg.gsw_valid);
+  EXPECT_EQ(alg.sprint_count, 4);
+  EXPECT_EQ(alg.sprint_rowcount, std::vector<int32_t>(m, 1));
+  EXPECT_EQ(alg.gsw, std::vector<double>(m, 1.0));
+  EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
   // Exact: the weights of the basis inverse's rows.
   std::vector<R> w(m, R(0.0));
   std::vector<int32_t> counts(m, 0);
   int64_t t0 = 0;
   ASSERT_EQ(sim_exact_allrowweights(lp, alg.fac, alg.head.data(), nullptr, w.data(), 2,
-                                    counts.data(), alg.count_cap, t0),
+                                    counts.data(), alg.sprint_count, t0),
             SIM_TRM_OK);
   simstate_init_weights(alg, 3, true, true, ticks);
   for (int32_t r = 0; r < m; ++r) {
-    EXPECT_EQ(alg.w[r], tov(w[r])) << r;
-    EXPECT_EQ(alg.rowcount[r], counts[r]) << r;
+    EXPECT_EQ(alg.gsw[r], tov(w[r])) << r;
+    EXPECT_EQ(alg.sprint_rowcount[r], counts[r]) << r;
   }
-  EXPECT_TRUE(all_marks(alg.stale, 0u));
+  EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
   // Estimates: every weight stale, from the norm of the column of the
   // row's index; a count from the shortest row of the basic column.
   simstate_init_weights(alg, 2, true, true, ticks);
-  EXPECT_TRUE(all_marks(alg.stale, ~0u));
+  EXPECT_TRUE(all_marks(alg.gsw_marks, ~0u));
   std::vector<double> norm;
   lp.make_colnorm(norm);
   for (int32_t r = 0; r < m; ++r) {
-    EXPECT_DOUBLE_EQ(alg.w[r], std::max(1.0 / (norm[r] * norm[r]), 1e-4)) << r;
+    EXPECT_DOUBLE_EQ(alg.gsw[r], std::max(1.0 / (norm[r] * norm[r]), 1e-4)) << r;
     const int32_t q = alg.head[r];
     int64_t shortest = INT64_MAX;
     for (int32_t i = 0; i < m; ++i)
       if (lopro_entry(lp, i, q) != 0.0)
         shortest = std::min<int64_t>(shortest, lp.rbeg[i + 1] - lp.rbeg[i] + 1);
-    EXPECT_EQ(alg.rowcount[r], shortest - 1) << r;
+    EXPECT_EQ(alg.sprint_rowcount[r], shortest - 1) << r;
   }
   // Nothing wanted, or a recipe beyond 3: nothing changes.
-  const std::vector<double> before = alg.w;
+  const std::vector<double> before = alg.gsw;
   simstate_init_weights(alg, 2, false, false, ticks);
   simstate_init_weights(alg, 7, false, true, ticks);
-  EXPECT_EQ(alg.w, before);
+  EXPECT_EQ(alg.gsw, before);
   EXPECT_GT(ticks, 0);
   EXPECT_THROW(simstate_init_weights(alg, 0, false, true, ticks), sim_res_error<SIM_RES_INTERNAL>);
 }
@@ -271,13 +271,13 @@ TEST(SimstateInitWeights, AOneEntryBasisGetsItsExactValuesUnderEveryRecipe)
   std::vector<int32_t> counts(m, 0);
   int64_t ticks = 0;
   for (int32_t recipe : {2, 3}) {
-    alg.counts_valid = alg.weights_valid = false;
+    alg.sprint_valid = alg.gsw_valid = false;
     simstate_init_weights(alg, recipe, true, true, ticks);
-    sim_slack_rowweights(alg.lp, alg.head.data(), nullptr, w.data(), counts.data(), alg.count_cap,
-                         ticks);
-    EXPECT_EQ(alg.w, w);
-    EXPECT_EQ(alg.rowcount, counts);
-    EXPECT_TRUE(all_marks(alg.stale, 0u));
+    sim_slack_rowweights(alg.lp, alg.head.data(), nullptr, w.data(), counts.data(),
+                         alg.sprint_count, ticks);
+    EXPECT_EQ(alg.gsw, w);
+    EXPECT_EQ(alg.sprint_rowcount, counts);
+    EXPECT_TRUE(all_marks(alg.gsw_marks, 0u));
   }
 }
 
