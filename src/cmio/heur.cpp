@@ -60,6 +60,8 @@ static_assert(std::size(heurdefs) == ZLMI_HEUR_COUNT);
 void makestate(ZLMI_zlmi *o)
 {
   auto st = std::make_shared<ZLMI_heurstate>();
+  if (ZLMI_feaspump_create(o, &st->pump) != ZLMI_RES_OK) throw std::bad_alloc();
+  if (ZLMI_rins_create(&st->rins) != ZLMI_RES_OK) throw std::bad_alloc();
   for (const heurdef &d : heurdefs) {
     ZLMI_heur &h = st->h[d.id];
     h.name = d.name;
@@ -173,7 +175,8 @@ int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
     return zlmi_fixobjective(t, sub, val, face);
   };
   ZLMI_subresult out;
-  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, prepareface, &out))
+  if (int32_t r =
+          ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, prepareface, &out))
     return r;
   return out.res == ZLMI_RES_TRM_MAX_TIME ? out.res : ZLMI_RES_OK;
 }
@@ -279,6 +282,19 @@ int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
   return ZLMI_RES_OK;
 }
 
+ZLMI_heurstate::~ZLMI_heurstate()
+{
+  ZLMI_feaspump_free(&pump);
+  ZLMI_rins_free(&rins);
+}
+
+int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  ZLMI_feaspump_attach(nullptr, &o->rootsol, st.pump);
+  return ZLMI_feaspump_run(st.pump);
+}
+
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
 {
   if (!o->heur) makestate(o);
@@ -349,17 +365,16 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
                                     [&] { return ZLMI_heur_relaxtrial(o, x); }))
         return r;
       if (int32_t r = rundives(o, o->glb, o->gub, x)) return r;
-      if (o->s.feaspumplevel > 0 && !st.pumpdone && !o->hasinc) {
-        st.pumpdone = true;
+      if (st.pump->runs < o->s.feaspump_max_runs && !o->hasinc)
         if (int32_t r =
                 ZLMI_heur_run(o, ZLMI_HEUR_FEASPUMP, false, [&] { return ZLMI_heur_feaspump(o); }))
           return r;
-      }
     }
     if (relaxed)
       if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RENS, false, [&] { return ZLMI_rens_run(o); }))
         return r;
-    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); }))
+    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RINS, false,
+                                  [&] { return ZLMI_rins_run(ZLMI_heur_state(o).rins, o); }))
       return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_CROSSOVER, false, [&] { return ZLMI_crossover_run(o); });
   } catch (const std::bad_alloc &) {
@@ -412,7 +427,8 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
     ZLMI_heur_endround(o);
     if (st.optfaceagain)
       if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;
-    return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
+    return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false,
+                         [&] { return ZLMI_rins_run(ZLMI_heur_state(o).rins, o); });
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -33,10 +33,6 @@
 
 namespace {
 
-constexpr double improvetol = 1e-6;
-constexpr double rinsworkfrac = 0.1;
-constexpr int64_t rinsmaxfails = 3;
-
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 
 int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<double> &ub)
@@ -58,12 +54,26 @@ int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<
 
 }  // namespace
 
-int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
-                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
-                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out)
+int32_t ZLMI_rins_create(ZLMI_rins **out)
 {
-  childtask c;
-  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  try {
+    *out = new ZLMI_rins;
+  } catch (const std::bad_alloc &) {
+    *out = nullptr;
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_rins_free(ZLMI_rins **rins)
+{
+  if (!rins || !*rins) return;
+  delete *rins;
+  *rins = nullptr;
+}
+
+int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, int32_t branchdir)
+{
   const double left = ZLMI_heur_timeleft(o);
   const std::pair<int32_t, int32_t> ints[] = {
       {ZLM_IPAR_LOG, o->s.dumplog ? 10 : 0},
@@ -81,14 +91,22 @@ int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb
       {ZLM_IPAR_MIO_BRANCH_DIR, branchdir},
   };
   for (auto [k, v] : ints)
-    if (int32_t r = res(ZLM_putintparam(c.t, k, v))) return r;
+    if (int32_t r = res(ZLM_putintparam(t, k, v))) return r;
   for (int32_t k : {ZLM_DPAR_MIO_MAX_TIME, ZLM_DPAR_OPTIMIZER_MAX_TIME})
-    if (int32_t r = res(ZLM_putdouparam(c.t, k, left))) return r;
-  if (int32_t r = res(ZLM_putcallbackfunc(c.t, nullptr, nullptr))) return r;
+    if (int32_t r = res(ZLM_putdouparam(t, k, left))) return r;
+  if (int32_t r = res(ZLM_putcallbackfunc(t, nullptr, nullptr))) return r;
   // The sub-problem keeps only the relaxations' log switch of the debug text.
-  if (int32_t r =
-          res(ZLM_putstrparam(c.t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dumplog ? "dumplog" : "")))
-    return r;
+  return res(ZLM_putstrparam(t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dumplog ? "dumplog" : ""));
+}
+
+int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                                   const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                                   const std::function<int32_t(ZLMtask_t)> &prepare,
+                                   ZLMI_subresult *out)
+{
+  childtask c;
+  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  if (int32_t r = ZLMI_settings_forheur(o, c.t, nodes, branchdir)) return r;
   if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
   if (int32_t r = putbounds(c.t, lb, ub)) return r;
   if (prepare)
@@ -190,8 +208,8 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     return ZLMI_RES_OK;
   }
   ZLMI_subresult sub;
-  const int32_t r =
-      ZLMI_heur_submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes,
+                                               ZLM_BRANCH_DIR_UP, {}, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -234,7 +252,7 @@ int64_t ZLMI_rins_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
   return count;
 }
 
-int32_t ZLMI_rins_run(ZLMI_zlmi *o)
+int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
   ZLMI_heurstate &st = ZLMI_heur_state(o);
@@ -245,33 +263,34 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
   const int64_t mainwork = o->stats.relaxiter + 20 * o->stats.relaxs;
   if (!o->hasinc || static_cast<int32_t>(x.size()) != p.numvar ||
       static_cast<int64_t>(p.numvar) >= 1000 * nint || o->s.rinsnodes <= 0 ||
-      rinsworkfrac * static_cast<double>(mainwork) < static_cast<double>(st.rinssubwork) ||
-      !(r10 % 10 == 0 || (r10 <= 10 && st.rinsfails == 0)) || st.rinsfails >= rinsmaxfails ||
+      o->s.rins_work_frac * static_cast<double>(mainwork) < static_cast<double>(rins->subwork) ||
+      !(r10 % 10 == 0 || (r10 <= 10 && rins->fails == 0)) || rins->fails >= o->s.rins_max_fails ||
       o->s.heuristiclevel < 2) {
     st.declined = true;
     return ZLMI_RES_OK;
   }
   std::vector<double> lb(o->glb), ub(o->gub);
-  ZLMI_rins_fix(o, x, d, st.rinsfixfrac, lb, ub);
+  ZLMI_rins_fix(o, x, d, rins->fix_frac, lb, ub);
   const double before = o->incobj;
   ZLMI_subresult sub;
-  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
-                                   {}, &sub))
+  if (int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes,
+                                             ZLM_BRANCH_DIR_GUIDED, {}, &sub))
     return r;
   ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
-  const bool success = o->incobj < before && reldiff(before, o->incobj) > improvetol;
-  st.rinssubwork += sub.work;
-  st.rinsfails = success ? 0 : st.rinsfails + 1;
+  const bool success = o->incobj < before && reldiff(before, o->incobj) > rins->improve_tol;
+  rins->subbranches += sub.branches;
+  rins->subwork += sub.work;
+  rins->fails = success ? 0 : rins->fails + 1;
   if (sub.res == ZLMI_RES_TRM_MAX_TIME) return ZLMI_RES_OK;
   const int32_t a = sub.res & ~1;
-  const double step = 0.2 * std::pow(0.75, st.rinsadaptations);
+  const double step = 0.2 * std::pow(0.75, rins->adaptations);
   if (!(success && a == ZLMI_RES_TRM_MIO_MAX_BRANCHS)) {
     if (a == ZLMI_RES_TRM_MIO_REL_GAP || a == ZLMI_RES_TRM_MIO_INFEAS)
-      st.rinsfixfrac = std::max(st.rinsfixfrac - step, 0.1);
+      rins->fix_frac = std::max(rins->fix_frac - step, 0.1);
     else
-      st.rinsfixfrac = std::min(st.rinsfixfrac + step, 0.9);
+      rins->fix_frac = std::min(rins->fix_frac + step, 0.9);
   }
-  ++st.rinsadaptations;
+  ++rins->adaptations;
   return ZLMI_RES_OK;
 }
 
@@ -350,8 +369,8 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
-                                     ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
+                                               ZLM_BRANCH_DIR_UP, {}, &sub);
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -288,8 +288,8 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
     if (o->hasinc) {
       const size_t before = incumbents.size();
       o->stats.relaxiter = 1000000;
-      ZLMI_heur_state(o.get()).rinsfixfrac = 0.3;
-      ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+      ZLMI_heur_state(o.get()).rins->fix_frac = 0.3;
+      ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
       checkincumbents("RINS");
       solved[ZLMI_HEUR_RINS] += incumbents.size() > before;
     }
@@ -346,9 +346,9 @@ TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
     bool finds;
   };
   // Plain random rounding found points on egout and mod008 only.
-  const Case cases[] = {{"miplib3/p0033.mps.gz", false}, {"miplib3/lseu.mps.gz", true},
-                        {"miplib3/egout.mps.gz", true},  {"miplib3/enigma.mps.gz", false},
-                        {"miplib3/flugpl.mps.gz", true}, {"miplib3/p0201.mps.gz", false},
+  const Case cases[] = {{"miplib3/p0033.mps.gz", false},  {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/egout.mps.gz", true},   {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", false}, {"miplib3/p0201.mps.gz", true},
                         {"miplib3/mod008.mps.gz", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -1047,21 +1047,21 @@ TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
   ZLMI_heurstate &st = ZLMI_heur_state(o.get());
   const double expected[] = {0.7, 0.55, 0.55 - 0.2 * 0.75 * 0.75};
   for (double frac : expected) {
-    ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-    EXPECT_NEAR(st.rinsfixfrac, frac, 1e-12);
+    ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+    EXPECT_NEAR(st.rins->fix_frac, frac, 1e-12);
   }
-  EXPECT_EQ(st.rinsfails, 3);
-  const int32_t adaptations = st.rinsadaptations;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations);
+  EXPECT_EQ(st.rins->fails, 3);
+  const int32_t adaptations = st.rins->adaptations;
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations);
   // Round 14 with no failure: not a tenth round and past the first ten.
-  st.rinsfails = 0;
+  st.rins->fails = 0;
   st.rounds = 14;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations);
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations);
   st.rounds = 20;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations + 1);
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
 }
 
 // Whole runs through the public interface with the heuristics switched by

@@ -85,6 +85,10 @@ struct ZLMI_settings {
   double reldualboundimprovement = 1e-3;
   int32_t heuristiclevel = 3;
   int32_t feaspumplevel = -1;  // the pump runs once when above 0; 1 mixes in the objective
+  int32_t feaspump_max_runs = 0;    // 1 when feaspumplevel is above 0
+  double feaspump_objweight = 0.0;  // the objective's first share: 1 at level 1
+  double rins_work_frac = 0.1;      // RINS's relaxation work within this share of the search's
+  int64_t rins_max_fails = 3;       // RINS stops after so many runs in a row without improving
   int64_t rinsnodes = -1;      // branch limits of the neighbourhood sub-problems; not positive: off
   int64_t rensnodes = -1;
   int64_t crossovernodes = -1;
