@@ -1169,4 +1169,127 @@ TEST_F(Heur, MiplibInstancesWithEveryHeuristicOn)
   }
 }
 
+TEST_F(Heur, FeasibilityPumpRunsOncePerSolveAndOnlyWithoutASolution)
+{
+  // The level decides the runs and the objective's first share.
+  struct Level {
+    int32_t level, maxruns;
+    double objweight;
+  };
+  for (const Level &l : {Level{-1, 0, 0.0}, Level{0, 0, 0.0}, Level{1, 1, 1.0}, Level{2, 1, 0.0}}) {
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, l.level);
+    const ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
+    EXPECT_EQ(s.feaspump_max_runs, l.maxruns) << l.level;
+    EXPECT_EQ(s.feaspump_objweight, l.objweight) << l.level;
+    ZLM_deletetask(&t);
+  }
+  const Model m = setcover(5, 10, 12);
+  auto pumpon = [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2); };
+  // Level 0: no run at all.
+  prepare(m);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 0);
+  // A solution exists already: no run, the count stays.
+  prepare(m, pumpon);
+  solveroot();
+  std::vector<double> all(o->prob.numvar, 1.0);
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, all), ZLMI_RES_OK);
+  ASSERT_TRUE(o->hasinc);
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 0);
+  // One run, then none: the second call returns at once.
+  prepare(m, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  const size_t found = incumbents.size();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_EQ(incumbents.size(), found);
+  checkincumbents("feasibility pump");
+  // Without integer variables both lists are empty and nothing is offered.
+  Model lp;
+  lp.addvar(1, 0, 4, false);
+  lp.addvar(2, 0, 4, false);
+  lp.addrow({1, 1}, 1.5, inf);
+  prepare(lp, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_FALSE(o->hasinc);
+}
+
+TEST_F(Heur, FeasibilityPumpOffersAnIntegralStartAndPumpsGeneralIntegers)
+{
+  auto pumpon = [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 1); };
+  // The root relaxation is integral and meets the rows: the first rounding
+  // is the point itself, offered at once.
+  Model flat;
+  flat.addvar(1, 0, 1, true);
+  flat.addvar(1, 0, 1, true);
+  flat.addrow({1, 1}, 2, inf);
+  prepare(flat, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  ASSERT_EQ(incumbents.size(), 1u);
+  EXPECT_EQ(incumbents[0], (std::vector<double>{1, 1}));
+  // Only general integers (wide ranges, so that restarts use windows): the
+  // general stage alone runs, with its distance rows.
+  Model gen;
+  gen.addvar(1, 0, 1000, true);
+  gen.addvar(1, -500, 500, true);
+  gen.addvar(1, 0, 1000, true);
+  gen.addrow({2, 2, 0}, 7, inf);
+  gen.addrow({0, 3, 3}, 8, inf);
+  gen.addrow({2, 0, 4}, 9, inf);
+  prepare(gen, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("feasibility pump, general integers");
+}
+
+TEST(HeurPump, RowQueueKeepsArrivalOrderAndCheckpointWidensByTheTolerance)
+{
+  ZLMI_rowqueue q;
+  EXPECT_EQ(ZLMI_rowqueue_pop(&q), -1);
+  q.in = {3, 1, 4};
+  EXPECT_EQ(ZLMI_rowqueue_pop(&q), 3);
+  q.in.push_back(9);  // arrives while the outgoing stack still holds rows
+  std::vector<int32_t> rest;
+  for (int32_t r = ZLMI_rowqueue_pop(&q); r >= 0; r = ZLMI_rowqueue_pop(&q)) rest.push_back(r);
+  EXPECT_EQ(rest, (std::vector<int32_t>{1, 4, 9}));
+
+  // x0 + 2 x1 in [1, 3], x0 in [0, 1], x1 in [0, 1].
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.numcon = 1;
+  p.lb = {0, 0};
+  p.ub = {1, 1};
+  p.rlo = {1};
+  p.rup = {3};
+  p.rowlinear = {1};
+  p.rowbeg = {0, 2};
+  p.rowind = {0, 1};
+  p.rowval = {1, 2};
+  struct Case {
+    std::vector<double> x;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{0.5, 0.5}, true},      // fractional values are no concern
+      {{1, 1}, true},          // activity 3 at the upper side
+      {{1 + 1e-7, 1}, true},   // bound and row past by less than the tolerance
+      {{1, 1 + 1e-5}, false},  // bound past by more
+      {{0, 0.4999}, false},    // row below its lower side by more
+      {{-1e-7, 0.5 - 4e-7}, true},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_feaspump_checkpoint(p, c.x.data(), 1e-6), c.ok) << c.x[0] << " " << c.x[1];
+}
+
 }  // namespace
