@@ -62,6 +62,7 @@ void makestate(ZLMI_zlmi *o)
   auto st = std::make_shared<ZLMI_heurstate>();
   if (ZLMI_feaspump_create(o, &st->pump) != ZLMI_RES_OK) throw std::bad_alloc();
   if (ZLMI_rins_create(&st->rins) != ZLMI_RES_OK) throw std::bad_alloc();
+  st->jobroundwork = o->s.job_round_work;
   for (const heurdef &d : heurdefs) {
     ZLMI_heur &h = st->h[d.id];
     h.name = d.name;
@@ -114,7 +115,7 @@ int32_t budgetdive(ZLMI_zlmi *o)
   ZLMI_heurstate &st = ZLMI_heur_state(o);
   if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
   st.hasnode = false;
-  if (!ZLMI_heur_budgetallows(st, o->s.heurworkfrac)) return ZLMI_RES_OK;
+  if (!ZLMI_heur_budgetallows(st, o->s.heur_work_fraction)) return ZLMI_RES_OK;
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
   return ZLMI_heur_budgetattempt(&st, st.nodedepth, [&](ZLMI_heur *pick) {
     const int32_t id = static_cast<int32_t>(pick - st.h.data());
@@ -262,9 +263,9 @@ void ZLMI_heur_endround(ZLMI_zlmi *o)
     st.jobroundwork = std::max<int64_t>(1, ZLMI_heur_searchwork(o) / o->stats.solvednodes);
 }
 
-bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac)
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heur_work_fraction)
 {
-  return static_cast<double>(st.totalwork) * heurworkfrac >
+  return static_cast<double>(st.totalwork) * heur_work_fraction >
          static_cast<double>(st.roundheurwork) + static_cast<double>(st.totalheurwork);
 }
 

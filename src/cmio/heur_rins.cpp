@@ -26,6 +26,7 @@
 #include <limits>
 #include <numeric>
 
+#include "cmio/include/cutgen.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "zolma.h"
@@ -150,20 +151,18 @@ namespace {
 // state made of the variable.
 uint64_t randkey(uint64_t state) { return ZLMI_rand_next64(&state); }
 
-double reldiff(double a, double b) { return (a - b) / std::max({std::fabs(a), std::fabs(b), 1.0}); }
-
-bool approxeq(double a, double b)
-{
-  return std::fabs(a - b) <= 1e-9 + 1e-6 * std::max(std::fabs(a), std::fabs(b));
-}
-
 }  // namespace
+
+bool ZLMI_approxeq(double a, double b, double rel, double abs)
+{
+  return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
+}
 
 bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b)
 {
   const double ca = redcost.empty() ? 0.0 : std::fabs(redcost[a]);
   const double cb = redcost.empty() ? 0.0 : std::fabs(redcost[b]);
-  if (!approxeq(ca, cb)) return ca > cb;
+  if (!ZLMI_approxeq(ca, cb, 1e-6, 1e-9)) return ca > cb;
   return randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
          randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(b) + seed));
 }
@@ -225,7 +224,7 @@ bool ZLMI_rins_compare(const ZLMI_zlmi *o, const std::vector<double> &x,
     return dist > tol ? -s : s;
   };
   const double sa = score(a, da), sb = score(b, db);
-  if (!approxeq(sa, sb)) return sa > sb;
+  if (!ZLMI_approxeq(sa, sb, 1e-6, 1e-9)) return sa > sb;
   const uint64_t salt = static_cast<uint64_t>(o->stats.solvednodes);
   const uint32_t seed = static_cast<uint32_t>(o->s.seed);
   return randkey(salt + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
@@ -277,7 +276,8 @@ int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
                                              ZLM_BRANCH_DIR_GUIDED, {}, &sub))
     return r;
   ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
-  const bool success = o->incobj < before && reldiff(before, o->incobj) > rins->improve_tol;
+  const bool success =
+      o->incobj < before && ZLMI_reldiff(before, o->incobj, 1.0) > rins->improve_tol;
   rins->subbranches += sub.branches;
   rins->subwork += sub.work;
   rins->fails = success ? 0 : rins->fails + 1;
@@ -327,9 +327,7 @@ int64_t ZLMI_crossover_fix(const ZLMI_zlmi *o, const std::vector<double> &a,
   const ZLMI_prob &p = o->prob;
   std::vector<int32_t> differ;
   for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j] &&
-        std::fabs(a[j] - b[j]) > 1e-10 + 1e-6 * std::max(std::fabs(a[j]), std::fabs(b[j])))
-      differ.push_back(j);
+    if (p.isint[j] && !ZLMI_approxeq(a[j], b[j], 1e-6, 1e-10)) differ.push_back(j);
   const double nint = p.numint();
   std::vector<int32_t> layer;
   const std::vector<int32_t> reached = ZLMI_crossover_grow(p, differ, nint - 0.9 * nint, &layer);

@@ -1062,6 +1062,23 @@ TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
   st.rounds = 20;
   ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
   EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  // The sub-problems' work is summed, and it is what the budget compares:
+  // with the search's work a tenth below it, RINS does not run.
+  EXPECT_GT(st.rins->subwork, 0);
+  EXPECT_GE(st.rins->subbranches, 0);
+  st.rins->fails = 0;
+  o->stats.relaxiter = 0;
+  o->stats.relaxs = 0;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  // The failure limit is the settings' rins_max_fails.
+  o->stats.relaxiter = 100000000;
+  o->s.rins_max_fails = 0;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  o->s.rins_max_fails = 3;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 2);
 }
 
 // Whole runs through the public interface with the heuristics switched by

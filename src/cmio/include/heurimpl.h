@@ -131,7 +131,8 @@ struct ZLMI_heurstate {
   // 5 x jobroundwork, whether a dive ran or not, so that cheap or skipped
   // dives cannot be retried at every round. A job's round here is one
   // node, so jobroundwork is the mean work of a solved node over the
-  // finished rounds (1000 until a node has been solved).
+  // finished rounds (job_round_work of the settings until a node has been
+  // solved).
   int64_t totalwork = 0, totalheurwork = 0;
   int64_t roundwork = 0, roundheurwork = 0;
   int64_t budgetwork = 0;  // dive work of the budget over the whole run
@@ -149,9 +150,9 @@ int64_t ZLMI_heur_searchwork(const ZLMI_zlmi *o);
 // Ends a round of the budget's account: the search's work and the round's
 // charges go into the totals.
 void ZLMI_heur_endround(ZLMI_zlmi *o);
-// Whether the budget lets a dive be tried: the share heurworkfrac of the
+// Whether the budget lets a dive be tried: the share heur_work_fraction of the
 // finished rounds' work exceeds the heuristic work charged so far.
-bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac);
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heur_work_fraction);
 // One budget attempt at a node of depth depth: the list's choice runs
 // (run is called with the chosen record and answers a ZLMI_res_e), then
 // max(5 x jobroundwork, W) is charged to the round's heuristic work and W
@@ -462,6 +463,9 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
 int64_t ZLMI_rens_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
                       const std::vector<double> &redcost, std::vector<double> &lb,
                       std::vector<double> &ub);
+// Whether a and b agree within the absolute abs plus rel of the larger
+// magnitude.
+bool ZLMI_approxeq(double a, double b, double rel, double abs);
 bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b);
 // RINS's fixings in lb, ub: the unfixed integer variables at the
 // incumbent's (rounded) values, those whose relaxation value x is closest

@@ -92,7 +92,9 @@ struct ZLMI_settings {
   int64_t rinsnodes = -1;      // branch limits of the neighbourhood sub-problems; not positive: off
   int64_t rensnodes = -1;
   int64_t crossovernodes = -1;
-  double heurworkfrac = 0.25;  // share of the search's relaxation iterations the dives may use
+  double heur_work_fraction =
+      0.25;                       // share of the search's relaxation iterations the dives may use
+  int64_t job_round_work = 1000;  // a round's work until a node has been solved
   bool constructsol = false;
   // The preferred child of a branching: the ZLM_BRANCH_DIR_* codes, or
   // ZLMI_BRANCHDIR_ROOM.
