@@ -212,7 +212,7 @@ int32_t ZLMI_feaspump_putparams(fprun *f)
     if (int32_t r = setint(f, ZLM_IPAR_SIM_SEED,
                            static_cast<int32_t>(static_cast<uint32_t>(s.seed) % 32749u)))
       return r;
-  const std::pair<int32_t, int32_t> ints[] = {{ZLM_IPAR_LOG, s.dumplog ? 10 : 0},
+  const std::pair<int32_t, int32_t> ints[] = {{ZLM_IPAR_LOG, s.dump_log ? 10 : 0},
                                               {ZLM_IPAR_TIMING_LEVEL, 0},
                                               {ZLM_IPAR_MIO_MODE, ZLM_MIO_MODE_IGNORED},
                                               {ZLM_IPAR_AUTO_UPDATE_SOL_INFO, 0},
@@ -227,7 +227,7 @@ int32_t ZLMI_feaspump_putparams(fprun *f)
                                              {ZLM_DPAR_INTPNT_CO_TOL_DFEAS, 1e-10}};
   for (auto [k, v] : dous)
     if (int32_t r = setdou(f, k, v)) return r;
-  if (s.dumplog) {
+  if (s.dump_log) {
     const std::pair<int32_t, int32_t> logs[] = {{ZLM_IPAR_LOG_PRESOLVE, 100000},
                                                 {ZLM_IPAR_LOG_SIM, 1000000},
                                                 {ZLM_IPAR_LOG_CUT_SECOND_OPT, 0}};

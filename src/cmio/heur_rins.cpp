@@ -77,7 +77,7 @@ int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, in
 {
   const double left = ZLMI_heur_timeleft(o);
   const std::pair<int32_t, int32_t> ints[] = {
-      {ZLM_IPAR_LOG, o->s.dumplog ? 10 : 0},
+      {ZLM_IPAR_LOG, o->s.dump_log ? 10 : 0},
       {ZLM_IPAR_NUM_THREADS, 1},
       {ZLM_IPAR_MIO_MAX_NUM_BRANCHES, static_cast<int32_t>(std::min<int64_t>(nodes, INT32_MAX))},
       {ZLM_IPAR_MIO_RINS_MAX_NODES, 0},
@@ -97,7 +97,7 @@ int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, in
     if (int32_t r = res(ZLM_putdouparam(t, k, left))) return r;
   if (int32_t r = res(ZLM_putcallbackfunc(t, nullptr, nullptr))) return r;
   // The sub-problem keeps only the relaxations' log switch of the debug text.
-  return res(ZLM_putstrparam(t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dumplog ? "dumplog" : ""));
+  return res(ZLM_putstrparam(t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dump_log ? "dumplog" : ""));
 }
 
 int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,

@@ -145,8 +145,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
 
 bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
 {
-  s->dumplog = ZLMI_settings_hasdebugswitch(*s, "dumplog");
-  s->dumpprob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
+  s->dump_log = ZLMI_settings_hasdebugswitch(*s, "dumplog");
+  s->dump_prob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
   s->dumppresolve = ZLMI_settings_hasdebugswitch(*s, "dumppresolve");
   if (ZLMI_settings_hasdebugswitch(*s, "nonodecuts")) s->nodecuts = false;
   return s->dumppresolve;

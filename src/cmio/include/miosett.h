@@ -120,7 +120,7 @@ struct ZLMI_settings {
   int32_t logfreq = 100;  // nodes between progress lines
   std::string debugtext;
   std::vector<std::string> debugswitches;
-  bool dumplog = false, dumpprob = false, dumppresolve = false;
+  bool dump_log = false, dump_prob = false, dumppresolve = false;
   // The presolve statistics file: its path (nothing fills it, so no such
   // file is written unless a caller sets it), and the task's statistics
   // file name and key that lead each of its lines.
