@@ -728,7 +728,7 @@ TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
       before.push_back(st.h[d].priority);
     st.roundheurwork = st.roundwork = 0;
     int32_t calls = 0;
-    const int32_t r = ZLMI_heur_budgetattempt(&st, 5, [&](ZLMI_heur *h) {
+    const int32_t r = ZLMI_heur_budgetattempt(&st, &st.divelist, 5, [&](ZLMI_heur *h) {
       ++calls;
       h->lastwork = c.w;
       return c.res;
@@ -1307,6 +1307,65 @@ TEST(HeurPump, RowQueueKeepsArrivalOrderAndCheckpointWidensByTheTolerance)
   };
   for (const Case &c : cases)
     EXPECT_EQ(ZLMI_feaspump_checkpoint(p, c.x.data(), 1e-6), c.ok) << c.x[0] << " " << c.x[1];
+}
+
+TEST_F(Heur, ListAtANodeRunsEveryEntryOrOneUnderTheBudget)
+{
+  prepare(knapsack(3, 8));
+  solveroot();
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  // Three entries whose runs log their order, report 7 units of work and
+  // answer the code kept in the record's user data.
+  struct Log {
+    std::vector<int32_t> order;
+    int32_t fail = -1;  // the heuristic that answers an error
+  } log;
+  const ZLMI_heurrunfn fake = [](void *user, ZLMI_zlmi *opt, ZLMI_heur *h,
+                                 const ZLMI_heurnode &) -> int32_t {
+    auto *l = static_cast<Log *>(user);
+    const int32_t id = static_cast<int32_t>(h - ZLMI_heur_state(opt).h.data());
+    l->order.push_back(id);
+    h->work += 7;
+    return id == l->fail ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+  };
+  const int32_t ids[] = {ZLMI_HEUR_RENS, ZLMI_HEUR_RINS, ZLMI_HEUR_CROSSOVER};
+  ZLMI_heurlist *list = nullptr;
+  ASSERT_EQ(ZLMI_heurlist_create(&list), ZLMI_RES_OK);
+  for (int32_t id : ids) {
+    ZLMI_heur_create(&st.h[id], st.h[id].name, fake, -1, 10, 3, &log);
+    ASSERT_EQ(ZLMI_heurlist_add(list, &st.h[id], 10), ZLMI_RES_OK);
+  }
+  const std::vector<double> x(o->prob.numvar, 0.0);
+  ZLMI_heurnode root{&o->glb, &o->gub, &x, 0, true};
+  // All mode, also at the root: every entry in list order, work charged.
+  const int64_t before = st.roundheurwork;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, true), ZLMI_RES_OK);
+  EXPECT_EQ(log.order, (std::vector<int32_t>(std::begin(ids), std::end(ids))));
+  EXPECT_EQ(st.roundheurwork - before, 21);
+  for (int32_t id : ids) EXPECT_EQ(st.h[id].nruns, 1);
+  // An error stops the list and leaves the failing entry's runs unchanged.
+  log.order.clear();
+  log.fail = ZLMI_HEUR_RINS;
+  EXPECT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, true), ZLMI_RES_ERR_SPACE);
+  EXPECT_EQ(log.order, (std::vector<int32_t>{ZLMI_HEUR_RENS, ZLMI_HEUR_RINS}));
+  EXPECT_EQ(st.h[ZLMI_HEUR_RINS].nruns, 1);
+  EXPECT_EQ(st.h[ZLMI_HEUR_CROSSOVER].nruns, 1);
+  log.fail = -1;
+  // Budget mode: nothing at the root, nothing before a round has finished
+  // (no work to take a share of), one entry once the budget allows.
+  log.order.clear();
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, false), ZLMI_RES_OK);
+  ZLMI_heurnode deep = root;
+  deep.depth = 4;
+  st.totalwork = st.totalheurwork = st.roundheurwork = 0;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, deep, false), ZLMI_RES_OK);
+  EXPECT_TRUE(log.order.empty());
+  st.totalwork = 1000000;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, deep, false), ZLMI_RES_OK);
+  EXPECT_EQ(log.order.size(), 1u);
+  ZLMI_heurlist_free(&list);
+  EXPECT_EQ(list, nullptr);
+  ZLMI_heurlist_free(&list);
 }
 
 }  // namespace

@@ -54,10 +54,25 @@ enum ZLMI_heurid_e : int32_t {
   ZLMI_HEUR_COUNT
 };
 
-// One heuristic: its name, the limits under which it runs at nodes and its
-// statistics.
+// The node a list of heuristics runs at: its bounds, its relaxation point
+// and depth, and whether point completion polishes (before branching).
+struct ZLMI_heurnode {
+  const std::vector<double> *lb = nullptr, *ub = nullptr, *x = nullptr;
+  int32_t depth = 0;
+  bool polish = false;
+};
+struct ZLMI_heur;
+// A heuristic's run at a node: user data, the optimizer, the heuristic's
+// record (whose work counter it adds to) and the node; a ZLMI_res_e.
+using ZLMI_heurrunfn = int32_t (*)(void *user, ZLMI_zlmi *o, ZLMI_heur *h,
+                                   const ZLMI_heurnode &node);
+
+// One heuristic: its name, the run of a list's entry, the limits under
+// which it runs at nodes and its statistics.
 struct ZLMI_heur {
   const char *name = "";
+  ZLMI_heurrunfn run = nullptr;  // for an entry of a list; null otherwise
+  void *user = nullptr;          // first argument of run
   int64_t maxfailstreak = -1;  // skipped while failstreak exceeds this (-1: never)
   // Skipped while nruns exceeds this and globalsucc is 0 (-1: never).
   int64_t maxruns = -1;
@@ -76,16 +91,25 @@ struct ZLMI_heur {
   double firsttime = -1.0;  // run time at its first incumbent, -1 none
 };
 
+// Sets up the record (name kept, not copied): run, limits (-1: none),
+// user data; counters and priorities zero.
+void ZLMI_heur_create(ZLMI_heur *h, const char *name, ZLMI_heurrunfn run, int64_t maxdepth,
+                      int64_t maxfailstreak, int64_t maxruns, void *user);
 // Whether the limits of h let it run at a node of depth depth.
 bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth);
 inline void ZLMI_heur_setglobalsucc(ZLMI_heur *h, int64_t n) { h->globalsucc = n; }
 
-// An ordered list of heuristics (not owning them), with room for 32.
+// An ordered list of heuristics (not owning them: the records are the
+// state's, which reports on every heuristic), with room for 32.
 struct ZLMI_heurlist {
   static constexpr int32_t room = 32;
   std::array<ZLMI_heur *, room> slot{};
   int32_t count = 0;
 };
+// Makes an empty list (1 when out of space) and frees one (null accepted;
+// the records stay).
+int32_t ZLMI_heurlist_create(ZLMI_heurlist **out);
+void ZLMI_heurlist_free(ZLMI_heurlist **list);
 // Appends h with the priority (also its initial priority); 1 when the list
 // is full, and nothing is appended.
 int32_t ZLMI_heurlist_add(ZLMI_heurlist *list, ZLMI_heur *h, int32_t priority);
@@ -104,8 +128,8 @@ struct ZLMI_heurstate {
   ~ZLMI_heurstate();
   std::array<ZLMI_heur, ZLMI_HEUR_COUNT> h;
   // The dives in the order of the budget's choice (priority order, kept
-  // from choice to choice).
-  ZLMI_heurlist divelist;
+  // from choice to choice), and the roundings of every node evaluation.
+  ZLMI_heurlist divelist, roundlist;
   // uplocks: rows that block increasing a variable (a positive coefficient
   // and a finite upper bound, or a negative one and a finite lower bound);
   // downlocks: the mirror.
@@ -158,8 +182,15 @@ bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heur_work_fraction)
 // max(5 x jobroundwork, W) is charged to the round's heuristic work and W
 // to its work, W being the chosen record's lastwork (0 when none was
 // chosen). An error of run is returned at once, with nothing charged.
-int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
+int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, ZLMI_heurlist *list, int32_t depth,
                                 const std::function<int32_t(ZLMI_heur *)> &run);
+
+// Runs a list at a node: every entry in list order under its limits (all;
+// the entries' work is charged to the round), or one budget attempt (not
+// all: nothing at the root or while the budget does not allow a dive).
+// Answers the first nonzero answer of a run.
+int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_heurnode &node,
+                                bool all);
 
 // The state of the optimizer's heuristics, made at the first call.
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o);
