@@ -73,7 +73,8 @@ void ZLMI_rins_free(ZLMI_rins **rins)
   *rins = nullptr;
 }
 
-int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, int32_t branchdir)
+int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, int32_t id, ZLMtask_t t, int64_t nodes,
+                              int32_t branchdir)
 {
   const double left = ZLMI_heur_timeleft(o);
   const std::pair<int32_t, int32_t> ints[] = {
@@ -90,9 +91,16 @@ int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, in
       {ZLM_IPAR_MIO_MAX_NUM_RESTARTS, 0},
       {ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, -1},
       {ZLM_IPAR_MIO_BRANCH_DIR, branchdir},
+      {ZLM_IPAR_MIO_NODE_SELECTION, ZLM_MIO_NODE_SELECTION_FREE},
   };
   for (auto [k, v] : ints)
     if (int32_t r = res(ZLM_putintparam(t, k, v))) return r;
+  // The neighbourhoods branch by pseudocosts; the optimal face keeps the
+  // parent's choice.
+  if (id != ZLMI_HEUR_OPTFACE)
+    if (int32_t r =
+            res(ZLM_putintparam(t, ZLM_IPAR_MIO_VAR_SELECTION, ZLM_MIO_VAR_SELECTION_PSEUDOCOST)))
+      return r;
   for (int32_t k : {ZLM_DPAR_MIO_MAX_TIME, ZLM_DPAR_OPTIMIZER_MAX_TIME})
     if (int32_t r = res(ZLM_putdouparam(t, k, left))) return r;
   if (int32_t r = res(ZLM_putcallbackfunc(t, nullptr, nullptr))) return r;
@@ -107,7 +115,7 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<d
 {
   childtask c;
   if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
-  if (int32_t r = ZLMI_settings_forheur(o, c.t, nodes, branchdir)) return r;
+  if (int32_t r = ZLMI_settings_forheur(o, id, c.t, nodes, branchdir)) return r;
   if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
   if (int32_t r = putbounds(c.t, lb, ub)) return r;
   if (prepare)

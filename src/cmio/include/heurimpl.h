@@ -544,10 +544,12 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<d
 // The sub-problem's settings on the clone t of the parent's task: the
 // parent's tolerances and debug text stay (only its relaxations' log
 // switch), one thread, no root cut rounds, no solution construction, no
-// neighbourhood heuristics, symmetry handling or restarts of its own, the
-// branching direction branchdir, the branch limit nodes and the time the
-// parent has left.
-int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, ZLMtask_t t, int64_t nodes, int32_t branchdir);
+// neighbourhood heuristics, symmetry handling or restarts of its own, free
+// node selection, pseudocost branching (not for the optimal face of
+// heuristic id ZLMI_HEUR_OPTFACE), the branching direction branchdir, the
+// branch limit nodes and the time the parent has left.
+int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, int32_t id, ZLMtask_t t, int64_t nodes,
+                              int32_t branchdir);
 // The optimal-face step between rounds; again tells whether to try it
 // after the next round (heur.cpp).
 int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again);
