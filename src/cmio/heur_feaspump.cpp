@@ -705,7 +705,9 @@ int32_t pumprun(ZLMI_feaspump *pump, fprun *f)
   if (!f->binaries.empty()) {
     if (int32_t r = ZLMI_feaspump_loop(f, &status)) return r;
   }
-  if (!f->generals.empty() && status != 6) {
+  // A binary stage that ends at a point meeting the rows still leaves the
+  // general integers to be made integral.
+  if (!f->generals.empty()) {
     if (!f->binaries.empty()) {
       f->general = true;
       if (int32_t r = round(f, f->niter)) return r;

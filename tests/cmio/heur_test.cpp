@@ -1268,6 +1268,21 @@ TEST_F(Heur, FeasibilityPumpOffersAnIntegralStartAndPumpsGeneralIntegers)
   EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
   EXPECT_TRUE(o->hasinc);
   checkincumbents("feasibility pump, general integers");
+  // A binary stage that ends at once (its rounded point meets the rows)
+  // leaves the general integers at 0.4, which no rounding of the offer
+  // saves: the general stage pumps them to 1.
+  Model mixed;
+  mixed.addvar(1, 0, 1, true);
+  mixed.addvar(1, 0, 10, true);
+  mixed.addvar(1, 0, 10, true);
+  mixed.addrow({0, 1, 1}, 0.8, inf);
+  mixed.addrow({0, 1, -1}, 0, 0);
+  prepare(mixed, pumpon);
+  solveroot();
+  ASSERT_NEAR(o->rootsol.x[1], 0.4, 1e-9);
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("feasibility pump, binaries and general integers");
 }
 
 TEST(HeurPump, RowQueueKeepsArrivalOrderAndCheckpointWidensByTheTolerance)
