@@ -51,7 +51,7 @@ ZLMI_settings blocksettings(const ZLMI_zlmi *o, int32_t numblocks)
   s.blocklevel = 0;
   s.debugtext.clear();
   s.debugswitches.clear();
-  s.dumplog = s.dumpprob = s.dumppresolve = false;
+  s.dump_log = s.dump_prob = s.dumppresolve = false;
   const bool lean = zolmaparam_getint(&o->task->param, ZLM_IPAR_MIO_MEMORY_EMPHASIS_LEVEL) > 0;
   s.numthreads = lean ? 1 : std::max(1, o->s.numthreads / std::max(1, numblocks));
   return s;

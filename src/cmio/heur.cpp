@@ -33,42 +33,56 @@ struct heurdef {
   int32_t id;
   const char *name;
   int64_t maxfailstreak, maxruns;
+  ZLMI_heurrunfn run;
 };
 
-// Names and node limits of the heuristics; -1 is no limit.
+// The runs of the list entries at a node.
+int32_t rundive(void *, ZLMI_zlmi *o, ZLMI_heur *h, const ZLMI_heurnode &node)
+{
+  const int32_t id = static_cast<int32_t>(h - ZLMI_heur_state(o).h.data());
+  return ZLMI_heur_dive(o, id, *node.lb, *node.ub, *node.x);
+}
+template <int32_t (*round)(ZLMI_zlmi *, const std::vector<double> &, bool)>
+int32_t runround(void *, ZLMI_zlmi *o, ZLMI_heur *, const ZLMI_heurnode &node)
+{
+  return round(o, *node.x, node.polish);
+}
+
+// Names, node limits (-1: none) and list runs of the heuristics.
 constexpr heurdef heurdefs[] = {
-    {ZLMI_HEUR_TRIVIAL, "trivial", -1, -1},
-    {ZLMI_HEUR_SHIFTPROP, "shift and propagate", -1, -1},
-    {ZLMI_HEUR_FEASLS, "feasibility local search", -1, -1},
-    {ZLMI_HEUR_RELAXTRIAL, "relaxation point", -1, -1},
-    {ZLMI_HEUR_SIMPLEROUND, "simple round", -1, -1},
-    {ZLMI_HEUR_ZIROUND, "zi round", 500, -1},
-    {ZLMI_HEUR_ROUNDROWS, "round", 500, -1},
-    {ZLMI_HEUR_SHIFT, "shift", 100, -1},
-    {ZLMI_HEUR_MINLOCKDIVE, "min var lock diving", 10, 3},
-    {ZLMI_HEUR_NEARFRACDIVE, "near fractional diving", 10, 3},
-    {ZLMI_HEUR_UPDIVE, "up diving", 10, 3},
-    {ZLMI_HEUR_VECLENDIVE, "vector length diving", 10, 3},
-    {ZLMI_HEUR_FEASPUMP, "feasibility pump", -1, -1},
-    {ZLMI_HEUR_RENS, "RENS", -1, -1},
-    {ZLMI_HEUR_RINS, "RINS", -1, -1},
-    {ZLMI_HEUR_CROSSOVER, "crossover", -1, -1},
-    {ZLMI_HEUR_OPTFACE, "optimal face", -1, -1},
+    {ZLMI_HEUR_TRIVIAL, "trivial", -1, -1, nullptr},
+    {ZLMI_HEUR_SHIFTPROP, "shift and propagate", -1, -1, nullptr},
+    {ZLMI_HEUR_FEASLS, "feasibility local search", -1, -1, nullptr},
+    {ZLMI_HEUR_RELAXTRIAL, "relaxation point", -1, -1, nullptr},
+    {ZLMI_HEUR_SIMPLEROUND, "simple round", -1, -1, runround<ZLMI_heur_simpleround>},
+    {ZLMI_HEUR_ZIROUND, "zi round", 500, -1, runround<ZLMI_heur_ziround>},
+    {ZLMI_HEUR_ROUNDROWS, "round", 500, -1, runround<ZLMI_heur_roundrows>},
+    {ZLMI_HEUR_SHIFT, "shift", 100, -1, runround<ZLMI_heur_shift>},
+    {ZLMI_HEUR_MINLOCKDIVE, "min var lock diving", 10, 3, rundive},
+    {ZLMI_HEUR_NEARFRACDIVE, "near fractional diving", 10, 3, rundive},
+    {ZLMI_HEUR_UPDIVE, "up diving", 10, 3, rundive},
+    {ZLMI_HEUR_VECLENDIVE, "vector length diving", 10, 3, rundive},
+    {ZLMI_HEUR_FEASPUMP, "feasibility pump", -1, -1, nullptr},
+    {ZLMI_HEUR_RENS, "RENS", -1, -1, nullptr},
+    {ZLMI_HEUR_RINS, "RINS", -1, -1, nullptr},
+    {ZLMI_HEUR_CROSSOVER, "crossover", -1, -1, nullptr},
+    {ZLMI_HEUR_OPTFACE, "optimal face", -1, -1, nullptr},
 };
 static_assert(std::size(heurdefs) == ZLMI_HEUR_COUNT);
 
 void makestate(ZLMI_zlmi *o)
 {
   auto st = std::make_shared<ZLMI_heurstate>();
-  for (const heurdef &d : heurdefs) {
-    ZLMI_heur &h = st->h[d.id];
-    h.name = d.name;
-    h.maxfailstreak = d.maxfailstreak;
-    h.maxruns = d.maxruns;
-  }
+  if (ZLMI_feaspump_create(o, &st->pump) != ZLMI_RES_OK) throw std::bad_alloc();
+  if (ZLMI_rins_create(&st->rins) != ZLMI_RES_OK) throw std::bad_alloc();
+  st->jobroundwork = o->s.job_round_work;
+  for (const heurdef &d : heurdefs)
+    ZLMI_heur_create(&st->h[d.id], d.name, d.run, -1, d.maxfailstreak, d.maxruns, nullptr);
   for (int32_t d :
        {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE})
     ZLMI_heurlist_add(&st->divelist, &st->h[d], 10);
+  for (int32_t d : {ZLMI_HEUR_SIMPLEROUND, ZLMI_HEUR_ZIROUND, ZLMI_HEUR_ROUNDROWS, ZLMI_HEUR_SHIFT})
+    ZLMI_heurlist_add(&st->roundlist, &st->h[d], 10);
   const ZLMI_prob &p = o->prob;
   st->uplocks.assign(p.numvar, 0);
   st->downlocks.assign(p.numvar, 0);
@@ -85,21 +99,13 @@ void makestate(ZLMI_zlmi *o)
   o->heur = std::move(st);
 }
 
-const int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE,
-                         ZLMI_HEUR_VECLENDIVE};
-
 // All four dives from a node, each under its limits (which matter only
 // when a restart brings the search back to a root).
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
-  ZLMI_heurstate &st = ZLMI_heur_state(o);
-  for (int32_t d : dives) {
-    if (int32_t r = ZLMI_heur_run(o, d, true, [&] { return ZLMI_heur_dive(o, d, lb, ub, x); }))
-      return r;
-    st.roundheurwork += st.h[d].lastwork;
-  }
-  return ZLMI_RES_OK;
+  ZLMI_heurnode node{&lb, &ub, &x, 0, true};
+  return ZLMI_heurlist_runatnode(o, &ZLMI_heur_state(o).divelist, node, true);
 }
 
 // One dive from the last branched node (never the root), when the
@@ -112,13 +118,9 @@ int32_t budgetdive(ZLMI_zlmi *o)
   ZLMI_heurstate &st = ZLMI_heur_state(o);
   if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
   st.hasnode = false;
-  if (!ZLMI_heur_budgetallows(st, o->s.heurworkfrac)) return ZLMI_RES_OK;
   const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  return ZLMI_heur_budgetattempt(&st, st.nodedepth, [&](ZLMI_heur *pick) {
-    const int32_t id = static_cast<int32_t>(pick - st.h.data());
-    return ZLMI_heur_run(
-        o, id, true, [&] { return ZLMI_heur_dive(o, id, lb, ub, x); }, st.nodedepth);
-  });
+  ZLMI_heurnode node{&lb, &ub, &x, st.nodedepth, false};
+  return ZLMI_heurlist_runatnode(o, &st.divelist, node, false);
 }
 
 // Restricts task t to the face of its points whose objective (the nonzero
@@ -173,7 +175,8 @@ int32_t ZLMI_heur_optface(ZLMI_zlmi *o, const ZLMI_node &node)
     return zlmi_fixobjective(t, sub, val, face);
   };
   ZLMI_subresult out;
-  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, prepareface, &out))
+  if (int32_t r =
+          ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_OPTFACE, lb, ub, nodes, 0, prepareface, &out))
     return r;
   return out.res == ZLMI_RES_TRM_MAX_TIME ? out.res : ZLMI_RES_OK;
 }
@@ -208,6 +211,57 @@ int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again)
     return rr;
   *again = false;
   return ZLMI_RES_OK;
+}
+
+void ZLMI_heur_create(ZLMI_heur *h, const char *name, ZLMI_heurrunfn run, int64_t maxdepth,
+                      int64_t maxfailstreak, int64_t maxruns, void *user)
+{
+  *h = ZLMI_heur{};
+  h->name = name;
+  h->run = run;
+  h->maxdepth = maxdepth;
+  h->maxfailstreak = maxfailstreak;
+  h->maxruns = maxruns;
+  h->user = user;
+}
+
+int32_t ZLMI_heurlist_create(ZLMI_heurlist **out)
+{
+  try {
+    *out = new ZLMI_heurlist;
+  } catch (const std::bad_alloc &) {
+    *out = nullptr;
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_heurlist_free(ZLMI_heurlist **list)
+{
+  if (!list || !*list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_heurnode &node,
+                                bool all)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  auto runone = [&](ZLMI_heur *h) {
+    const int32_t id = static_cast<int32_t>(h - st.h.data());
+    return ZLMI_heur_run(
+        o, id, true, [&] { return h->run(h->user, o, h, node); }, node.depth);
+  };
+  if (all) {
+    for (int32_t i = 0; i < list->count; ++i) {
+      ZLMI_heur *h = list->slot[i];
+      if (int32_t r = runone(h)) return r;
+      st.roundheurwork += h->lastwork;
+    }
+    return ZLMI_RES_OK;
+  }
+  if (node.depth == 0 || !ZLMI_heur_budgetallows(st, o->s.heur_work_fraction)) return ZLMI_RES_OK;
+  return ZLMI_heur_budgetattempt(&st, list, node.depth, runone);
 }
 
 bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth)
@@ -259,16 +313,16 @@ void ZLMI_heur_endround(ZLMI_zlmi *o)
     st.jobroundwork = std::max<int64_t>(1, ZLMI_heur_searchwork(o) / o->stats.solvednodes);
 }
 
-bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac)
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heur_work_fraction)
 {
-  return static_cast<double>(st.totalwork) * heurworkfrac >
+  return static_cast<double>(st.totalwork) * heur_work_fraction >
          static_cast<double>(st.roundheurwork) + static_cast<double>(st.totalheurwork);
 }
 
-int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
+int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, ZLMI_heurlist *list, int32_t depth,
                                 const std::function<int32_t(ZLMI_heur *)> &run)
 {
-  ZLMI_heur *pick = ZLMI_heurlist_choose(&st->divelist, depth);
+  ZLMI_heur *pick = ZLMI_heurlist_choose(list, depth);
   int64_t w = 0;
   if (pick) {
     if (int32_t r = run(pick)) return r;
@@ -277,6 +331,19 @@ int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
   st->roundheurwork += std::max(5 * st->jobroundwork, w);
   st->roundwork += w;
   return ZLMI_RES_OK;
+}
+
+ZLMI_heurstate::~ZLMI_heurstate()
+{
+  ZLMI_feaspump_free(&pump);
+  ZLMI_rins_free(&rins);
+}
+
+int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  ZLMI_feaspump_attach(nullptr, &o->rootsol, st.pump);
+  return ZLMI_feaspump_run(st.pump);
 }
 
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
@@ -349,17 +416,16 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
                                     [&] { return ZLMI_heur_relaxtrial(o, x); }))
         return r;
       if (int32_t r = rundives(o, o->glb, o->gub, x)) return r;
-      if (o->s.feaspumplevel > 0 && !st.pumpdone && !o->hasinc) {
-        st.pumpdone = true;
+      if (st.pump->runs < o->s.feaspump_max_runs && !o->hasinc)
         if (int32_t r =
                 ZLMI_heur_run(o, ZLMI_HEUR_FEASPUMP, false, [&] { return ZLMI_heur_feaspump(o); }))
           return r;
-      }
     }
     if (relaxed)
       if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RENS, false, [&] { return ZLMI_rens_run(o); }))
         return r;
-    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); }))
+    if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RINS, false,
+                                  [&] { return ZLMI_rins_run(ZLMI_heur_state(o).rins, o); }))
       return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_CROSSOVER, false, [&] { return ZLMI_crossover_run(o); });
   } catch (const std::bad_alloc &) {
@@ -374,18 +440,9 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const Z
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     const int32_t n = o->prob.numvar;
-    const bool polish = depth == 0;
-    using rounding = int32_t (*)(ZLMI_zlmi *, const std::vector<double> &, bool);
-    constexpr std::pair<int32_t, rounding> roundlist[] = {
-        {ZLMI_HEUR_SIMPLEROUND, ZLMI_heur_simpleround},
-        {ZLMI_HEUR_ZIROUND, ZLMI_heur_ziround},
-        {ZLMI_HEUR_ROUNDROWS, ZLMI_heur_roundrows},
-        {ZLMI_HEUR_SHIFT, ZLMI_heur_shift},
-    };
-    for (auto [kind, round] : roundlist)
-      if (int32_t r = ZLMI_heur_run(
-              o, kind, true, [&, round = round] { return round(o, sol.x, polish); }, depth))
-        return r;
+    // The roundings read only the point (polished before branching).
+    const ZLMI_heurnode node{nullptr, nullptr, &sol.x, depth, depth == 0};
+    if (int32_t r = ZLMI_heurlist_runatnode(o, &st.roundlist, node, true)) return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;
     if (o->s.heuristiclevel >= 3) {
@@ -412,7 +469,8 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
     ZLMI_heur_endround(o);
     if (st.optfaceagain)
       if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;
-    return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false, [&] { return ZLMI_rins_run(o); });
+    return ZLMI_heur_run(o, ZLMI_HEUR_RINS, false,
+                         [&] { return ZLMI_rins_run(ZLMI_heur_state(o).rins, o); });
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

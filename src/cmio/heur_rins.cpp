@@ -26,16 +26,13 @@
 #include <limits>
 #include <numeric>
 
+#include "cmio/include/cutgen.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
 namespace {
-
-constexpr double improvetol = 1e-6;
-constexpr double rinsworkfrac = 0.1;
-constexpr int64_t rinsmaxfails = 3;
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
 
@@ -58,15 +55,30 @@ int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<
 
 }  // namespace
 
-int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
-                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
-                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out)
+int32_t ZLMI_rins_create(ZLMI_rins **out)
 {
-  childtask c;
-  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  try {
+    *out = new ZLMI_rins;
+  } catch (const std::bad_alloc &) {
+    *out = nullptr;
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_rins_free(ZLMI_rins **rins)
+{
+  if (!rins || !*rins) return;
+  delete *rins;
+  *rins = nullptr;
+}
+
+int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, int32_t id, ZLMtask_t t, int64_t nodes,
+                              int32_t branchdir)
+{
   const double left = ZLMI_heur_timeleft(o);
   const std::pair<int32_t, int32_t> ints[] = {
-      {ZLM_IPAR_LOG, o->s.dumplog ? 10 : 0},
+      {ZLM_IPAR_LOG, o->s.dump_log ? 10 : 0},
       {ZLM_IPAR_NUM_THREADS, 1},
       {ZLM_IPAR_MIO_MAX_NUM_BRANCHES, static_cast<int32_t>(std::min<int64_t>(nodes, INT32_MAX))},
       {ZLM_IPAR_MIO_RINS_MAX_NODES, 0},
@@ -79,16 +91,31 @@ int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb
       {ZLM_IPAR_MIO_MAX_NUM_RESTARTS, 0},
       {ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, -1},
       {ZLM_IPAR_MIO_BRANCH_DIR, branchdir},
+      {ZLM_IPAR_MIO_NODE_SELECTION, ZLM_MIO_NODE_SELECTION_FREE},
   };
   for (auto [k, v] : ints)
-    if (int32_t r = res(ZLM_putintparam(c.t, k, v))) return r;
+    if (int32_t r = res(ZLM_putintparam(t, k, v))) return r;
+  // The neighbourhoods branch by pseudocosts; the optimal face keeps the
+  // parent's choice.
+  if (id != ZLMI_HEUR_OPTFACE)
+    if (int32_t r =
+            res(ZLM_putintparam(t, ZLM_IPAR_MIO_VAR_SELECTION, ZLM_MIO_VAR_SELECTION_PSEUDOCOST)))
+      return r;
   for (int32_t k : {ZLM_DPAR_MIO_MAX_TIME, ZLM_DPAR_OPTIMIZER_MAX_TIME})
-    if (int32_t r = res(ZLM_putdouparam(c.t, k, left))) return r;
-  if (int32_t r = res(ZLM_putcallbackfunc(c.t, nullptr, nullptr))) return r;
+    if (int32_t r = res(ZLM_putdouparam(t, k, left))) return r;
+  if (int32_t r = res(ZLM_putcallbackfunc(t, nullptr, nullptr))) return r;
   // The sub-problem keeps only the relaxations' log switch of the debug text.
-  if (int32_t r =
-          res(ZLM_putstrparam(c.t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dumplog ? "dumplog" : "")))
-    return r;
+  return res(ZLM_putstrparam(t, ZLM_SPAR_MIO_DEBUG_STRING, o->s.dump_log ? "dumplog" : ""));
+}
+
+int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                                   const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                                   const std::function<int32_t(ZLMtask_t)> &prepare,
+                                   ZLMI_subresult *out)
+{
+  childtask c;
+  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  if (int32_t r = ZLMI_settings_forheur(o, id, c.t, nodes, branchdir)) return r;
   if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
   if (int32_t r = putbounds(c.t, lb, ub)) return r;
   if (prepare)
@@ -132,20 +159,18 @@ namespace {
 // state made of the variable.
 uint64_t randkey(uint64_t state) { return ZLMI_rand_next64(&state); }
 
-double reldiff(double a, double b) { return (a - b) / std::max({std::fabs(a), std::fabs(b), 1.0}); }
-
-bool approxeq(double a, double b)
-{
-  return std::fabs(a - b) <= 1e-9 + 1e-6 * std::max(std::fabs(a), std::fabs(b));
-}
-
 }  // namespace
+
+bool ZLMI_approxeq(double a, double b, double rel, double abs)
+{
+  return std::fabs(a - b) <= abs + rel * std::max(std::fabs(a), std::fabs(b));
+}
 
 bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b)
 {
   const double ca = redcost.empty() ? 0.0 : std::fabs(redcost[a]);
   const double cb = redcost.empty() ? 0.0 : std::fabs(redcost[b]);
-  if (!approxeq(ca, cb)) return ca > cb;
+  if (!ZLMI_approxeq(ca, cb, 1e-6, 1e-9)) return ca > cb;
   return randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
          randkey(uint64_t{seed} + static_cast<uint32_t>(static_cast<uint32_t>(b) + seed));
 }
@@ -190,8 +215,8 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     return ZLMI_RES_OK;
   }
   ZLMI_subresult sub;
-  const int32_t r =
-      ZLMI_heur_submip(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes,
+                                               ZLM_BRANCH_DIR_UP, {}, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -207,7 +232,7 @@ bool ZLMI_rins_compare(const ZLMI_zlmi *o, const std::vector<double> &x,
     return dist > tol ? -s : s;
   };
   const double sa = score(a, da), sb = score(b, db);
-  if (!approxeq(sa, sb)) return sa > sb;
+  if (!ZLMI_approxeq(sa, sb, 1e-6, 1e-9)) return sa > sb;
   const uint64_t salt = static_cast<uint64_t>(o->stats.solvednodes);
   const uint32_t seed = static_cast<uint32_t>(o->s.seed);
   return randkey(salt + static_cast<uint32_t>(static_cast<uint32_t>(a) + seed)) <
@@ -234,7 +259,7 @@ int64_t ZLMI_rins_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
   return count;
 }
 
-int32_t ZLMI_rins_run(ZLMI_zlmi *o)
+int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
   ZLMI_heurstate &st = ZLMI_heur_state(o);
@@ -245,33 +270,35 @@ int32_t ZLMI_rins_run(ZLMI_zlmi *o)
   const int64_t mainwork = o->stats.relaxiter + 20 * o->stats.relaxs;
   if (!o->hasinc || static_cast<int32_t>(x.size()) != p.numvar ||
       static_cast<int64_t>(p.numvar) >= 1000 * nint || o->s.rinsnodes <= 0 ||
-      rinsworkfrac * static_cast<double>(mainwork) < static_cast<double>(st.rinssubwork) ||
-      !(r10 % 10 == 0 || (r10 <= 10 && st.rinsfails == 0)) || st.rinsfails >= rinsmaxfails ||
+      o->s.rins_work_frac * static_cast<double>(mainwork) < static_cast<double>(rins->subwork) ||
+      !(r10 % 10 == 0 || (r10 <= 10 && rins->fails == 0)) || rins->fails >= o->s.rins_max_fails ||
       o->s.heuristiclevel < 2) {
     st.declined = true;
     return ZLMI_RES_OK;
   }
   std::vector<double> lb(o->glb), ub(o->gub);
-  ZLMI_rins_fix(o, x, d, st.rinsfixfrac, lb, ub);
+  ZLMI_rins_fix(o, x, d, rins->fix_frac, lb, ub);
   const double before = o->incobj;
   ZLMI_subresult sub;
-  if (int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
-                                   {}, &sub))
+  if (int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes,
+                                             ZLM_BRANCH_DIR_GUIDED, {}, &sub))
     return r;
   ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
-  const bool success = o->incobj < before && reldiff(before, o->incobj) > improvetol;
-  st.rinssubwork += sub.work;
-  st.rinsfails = success ? 0 : st.rinsfails + 1;
+  const bool success =
+      o->incobj < before && ZLMI_reldiff(before, o->incobj, 1.0) > rins->improve_tol;
+  rins->subbranches += sub.branches;
+  rins->subwork += sub.work;
+  rins->fails = success ? 0 : rins->fails + 1;
   if (sub.res == ZLMI_RES_TRM_MAX_TIME) return ZLMI_RES_OK;
   const int32_t a = sub.res & ~1;
-  const double step = 0.2 * std::pow(0.75, st.rinsadaptations);
+  const double step = 0.2 * std::pow(0.75, rins->adaptations);
   if (!(success && a == ZLMI_RES_TRM_MIO_MAX_BRANCHS)) {
     if (a == ZLMI_RES_TRM_MIO_REL_GAP || a == ZLMI_RES_TRM_MIO_INFEAS)
-      st.rinsfixfrac = std::max(st.rinsfixfrac - step, 0.1);
+      rins->fix_frac = std::max(rins->fix_frac - step, 0.1);
     else
-      st.rinsfixfrac = std::min(st.rinsfixfrac + step, 0.9);
+      rins->fix_frac = std::min(rins->fix_frac + step, 0.9);
   }
-  ++st.rinsadaptations;
+  ++rins->adaptations;
   return ZLMI_RES_OK;
 }
 
@@ -308,9 +335,7 @@ int64_t ZLMI_crossover_fix(const ZLMI_zlmi *o, const std::vector<double> &a,
   const ZLMI_prob &p = o->prob;
   std::vector<int32_t> differ;
   for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j] &&
-        std::fabs(a[j] - b[j]) > 1e-10 + 1e-6 * std::max(std::fabs(a[j]), std::fabs(b[j])))
-      differ.push_back(j);
+    if (p.isint[j] && !ZLMI_approxeq(a[j], b[j], 1e-6, 1e-10)) differ.push_back(j);
   const double nint = p.numint();
   std::vector<int32_t> layer;
   const std::vector<int32_t> reached = ZLMI_crossover_grow(p, differ, nint - 0.9 * nint, &layer);
@@ -350,8 +375,8 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_heur_submip(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
-                                     ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
+                                               ZLM_BRANCH_DIR_UP, {}, &sub);
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -104,7 +104,7 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
   if (int32_t r = ZLM_deletesolution(t, ZLM_SOL_BAS)) return res(r);
   const int32_t optimizer = p.conic ? ZLM_OPTIMIZER_CONIC : ZLM_OPTIMIZER_INTPNT;
   // The relaxations log only under the debug switch "dumplog".
-  const std::pair<int32_t, int32_t> params[] = {{ZLM_IPAR_LOG, s.dumplog ? 10 : 0},
+  const std::pair<int32_t, int32_t> params[] = {{ZLM_IPAR_LOG, s.dump_log ? 10 : 0},
                                                 {ZLM_IPAR_OPTIMIZER, optimizer},
                                                 {ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER},
                                                 {ZLM_IPAR_NUM_THREADS, 1}};
@@ -284,7 +284,7 @@ int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_sett
       rx->usesimplex = true;
       rx->combinedtol = s.combinedtol;
       ZLMI_simopt_init(&rx->simopt, rx->child->sys, prob, s);
-      rx->simopt.dumpprob = s.dumpprob;
+      rx->simopt.dump_prob = s.dump_prob;
     } catch (const std::bad_alloc &) {
       r = ZLMI_RES_ERR_SPACE;
     }
@@ -743,7 +743,7 @@ int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
     rx->extlb = rx->ext.lb;
     rx->extub = rx->ext.ub;
     ZLMI_simopt_init(&rx->simopt, rx->child->sys, rx->ext, rx->settings);
-    rx->simopt.dumpprob = rx->settings.dumpprob;
+    rx->simopt.dump_prob = rx->settings.dump_prob;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

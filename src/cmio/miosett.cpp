@@ -123,6 +123,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   if (ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL) != -1)
     s.heuristiclevel = ipar(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL);
   s.feaspumplevel = ipar(task, ZLM_IPAR_MIO_FEASPUMP_LEVEL);
+  s.feaspump_max_runs = s.feaspumplevel > 0 ? 1 : 0;
+  s.feaspump_objweight = s.feaspumplevel == 1 ? 1.0 : 0.0;
   s.rinsnodes = ipar(task, ZLM_IPAR_MIO_RINS_MAX_NODES);
   s.rensnodes = ipar(task, ZLM_IPAR_MIO_RENS_MAX_NODES);
   s.crossovernodes = ipar(task, ZLM_IPAR_MIO_CROSSOVER_MAX_NODES);
@@ -143,8 +145,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
 
 bool ZLMI_settings_setdebugflags(ZLMI_settings *s)
 {
-  s->dumplog = ZLMI_settings_hasdebugswitch(*s, "dumplog");
-  s->dumpprob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
+  s->dump_log = ZLMI_settings_hasdebugswitch(*s, "dumplog");
+  s->dump_prob = ZLMI_settings_hasdebugswitch(*s, "dumpprob");
   s->dumppresolve = ZLMI_settings_hasdebugswitch(*s, "dumppresolve");
   if (ZLMI_settings_hasdebugswitch(*s, "nonodecuts")) s->nodecuts = false;
   return s->dumppresolve;

@@ -291,7 +291,7 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
 {
   invalidate(so);
   if (!so->built) build(so);
-  if (so->dumpprob) ZLMI_simopt_dump(so, 0);
+  if (so->dump_prob) ZLMI_simopt_dump(so, 0);
   const simlp_input in = input(so);
   const auto t0 = std::chrono::steady_clock::now();
   simtask_settings set = so->settings;

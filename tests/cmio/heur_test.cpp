@@ -288,8 +288,8 @@ TEST_F(Heur, EveryHeuristicOffersOnlyFeasiblePoints)
     if (o->hasinc) {
       const size_t before = incumbents.size();
       o->stats.relaxiter = 1000000;
-      ZLMI_heur_state(o.get()).rinsfixfrac = 0.3;
-      ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
+      ZLMI_heur_state(o.get()).rins->fix_frac = 0.3;
+      ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
       checkincumbents("RINS");
       solved[ZLMI_HEUR_RINS] += incumbents.size() > before;
     }
@@ -346,9 +346,9 @@ TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
     bool finds;
   };
   // Plain random rounding found points on egout and mod008 only.
-  const Case cases[] = {{"miplib3/p0033.mps.gz", false}, {"miplib3/lseu.mps.gz", true},
-                        {"miplib3/egout.mps.gz", true},  {"miplib3/enigma.mps.gz", false},
-                        {"miplib3/flugpl.mps.gz", true}, {"miplib3/p0201.mps.gz", false},
+  const Case cases[] = {{"miplib3/p0033.mps.gz", false},  {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/egout.mps.gz", true},   {"miplib3/enigma.mps.gz", false},
+                        {"miplib3/flugpl.mps.gz", false}, {"miplib3/p0201.mps.gz", true},
                         {"miplib3/mod008.mps.gz", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -728,7 +728,7 @@ TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
       before.push_back(st.h[d].priority);
     st.roundheurwork = st.roundwork = 0;
     int32_t calls = 0;
-    const int32_t r = ZLMI_heur_budgetattempt(&st, 5, [&](ZLMI_heur *h) {
+    const int32_t r = ZLMI_heur_budgetattempt(&st, &st.divelist, 5, [&](ZLMI_heur *h) {
       ++calls;
       h->lastwork = c.w;
       return c.res;
@@ -1047,21 +1047,38 @@ TEST_F(Heur, RinsNeighbourhoodShrinksWhenSolvedAndKeepsItsLimits)
   ZLMI_heurstate &st = ZLMI_heur_state(o.get());
   const double expected[] = {0.7, 0.55, 0.55 - 0.2 * 0.75 * 0.75};
   for (double frac : expected) {
-    ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-    EXPECT_NEAR(st.rinsfixfrac, frac, 1e-12);
+    ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+    EXPECT_NEAR(st.rins->fix_frac, frac, 1e-12);
   }
-  EXPECT_EQ(st.rinsfails, 3);
-  const int32_t adaptations = st.rinsadaptations;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations);
+  EXPECT_EQ(st.rins->fails, 3);
+  const int32_t adaptations = st.rins->adaptations;
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations);
   // Round 14 with no failure: not a tenth round and past the first ten.
-  st.rinsfails = 0;
+  st.rins->fails = 0;
   st.rounds = 14;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations);
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations);
   st.rounds = 20;
-  ASSERT_EQ(ZLMI_rins_run(o.get()), ZLMI_RES_OK);
-  EXPECT_EQ(st.rinsadaptations, adaptations + 1);
+  ASSERT_EQ(ZLMI_rins_run(ZLMI_heur_state(o.get()).rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  // The sub-problems' work is summed, and it is what the budget compares:
+  // with the search's work a tenth below it, RINS does not run.
+  EXPECT_GT(st.rins->subwork, 0);
+  EXPECT_GE(st.rins->subbranches, 0);
+  st.rins->fails = 0;
+  o->stats.relaxiter = 0;
+  o->stats.relaxs = 0;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  // The failure limit is the settings' rins_max_fails.
+  o->stats.relaxiter = 100000000;
+  o->s.rins_max_fails = 0;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 1);
+  o->s.rins_max_fails = 3;
+  ASSERT_EQ(ZLMI_rins_run(st.rins, o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(st.rins->adaptations, adaptations + 2);
 }
 
 // Whole runs through the public interface with the heuristics switched by
@@ -1167,6 +1184,203 @@ TEST_F(Heur, MiplibInstancesWithEveryHeuristicOn)
     EXPECT_LE(ch.intviol, 1e-9);
     EXPECT_LE(std::fabs(ch.pobj - c.reference), 1e-4 * std::fabs(c.reference) + 1e-6);
   }
+}
+
+TEST_F(Heur, FeasibilityPumpRunsOncePerSolveAndOnlyWithoutASolution)
+{
+  // The level decides the runs and the objective's first share.
+  struct Level {
+    int32_t level, maxruns;
+    double objweight;
+  };
+  for (const Level &l : {Level{-1, 0, 0.0}, Level{0, 0, 0.0}, Level{1, 1, 1.0}, Level{2, 1, 0.0}}) {
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, l.level);
+    const ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
+    EXPECT_EQ(s.feaspump_max_runs, l.maxruns) << l.level;
+    EXPECT_EQ(s.feaspump_objweight, l.objweight) << l.level;
+    ZLM_deletetask(&t);
+  }
+  const Model m = setcover(5, 10, 12);
+  auto pumpon = [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 2); };
+  // Level 0: no run at all.
+  prepare(m);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 0);
+  // A solution exists already: no run, the count stays.
+  prepare(m, pumpon);
+  solveroot();
+  std::vector<double> all(o->prob.numvar, 1.0);
+  ASSERT_EQ(ZLMI_heur_offer(o.get(), ZLMI_HEUR_TRIVIAL, all), ZLMI_RES_OK);
+  ASSERT_TRUE(o->hasinc);
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 0);
+  // One run, then none: the second call returns at once.
+  prepare(m, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  const size_t found = incumbents.size();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_EQ(incumbents.size(), found);
+  checkincumbents("feasibility pump");
+  // Without integer variables both lists are empty and nothing is offered.
+  Model lp;
+  lp.addvar(1, 0, 4, false);
+  lp.addvar(2, 0, 4, false);
+  lp.addrow({1, 1}, 1.5, inf);
+  prepare(lp, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_FALSE(o->hasinc);
+}
+
+TEST_F(Heur, FeasibilityPumpOffersAnIntegralStartAndPumpsGeneralIntegers)
+{
+  auto pumpon = [](ZLMtask_t t) { ZLM_putintparam(t, ZLM_IPAR_MIO_FEASPUMP_LEVEL, 1); };
+  // The root relaxation is integral and meets the rows: the first rounding
+  // is the point itself, offered at once.
+  Model flat;
+  flat.addvar(1, 0, 1, true);
+  flat.addvar(1, 0, 1, true);
+  flat.addrow({1, 1}, 2, inf);
+  prepare(flat, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  ASSERT_EQ(incumbents.size(), 1u);
+  EXPECT_EQ(incumbents[0], (std::vector<double>{1, 1}));
+  // Only general integers (wide ranges, so that restarts use windows): the
+  // general stage alone runs, with its distance rows.
+  Model gen;
+  gen.addvar(1, 0, 1000, true);
+  gen.addvar(1, -500, 500, true);
+  gen.addvar(1, 0, 1000, true);
+  gen.addrow({2, 2, 0}, 7, inf);
+  gen.addrow({0, 3, 3}, 8, inf);
+  gen.addrow({2, 0, 4}, 9, inf);
+  prepare(gen, pumpon);
+  solveroot();
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_heur_state(o.get()).pump->runs, 1);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("feasibility pump, general integers");
+  // A binary stage that ends at once (its rounded point meets the rows)
+  // leaves the general integers at 0.4, which no rounding of the offer
+  // saves: the general stage pumps them to 1.
+  Model mixed;
+  mixed.addvar(1, 0, 1, true);
+  mixed.addvar(1, 0, 10, true);
+  mixed.addvar(1, 0, 10, true);
+  mixed.addrow({0, 1, 1}, 0.8, inf);
+  mixed.addrow({0, 1, -1}, 0, 0);
+  prepare(mixed, pumpon);
+  solveroot();
+  ASSERT_NEAR(o->rootsol.x[1], 0.4, 1e-9);
+  ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
+  EXPECT_TRUE(o->hasinc);
+  checkincumbents("feasibility pump, binaries and general integers");
+}
+
+TEST(HeurPump, RowQueueKeepsArrivalOrderAndCheckpointWidensByTheTolerance)
+{
+  ZLMI_rowqueue q;
+  EXPECT_EQ(ZLMI_rowqueue_pop(&q), -1);
+  q.in = {3, 1, 4};
+  EXPECT_EQ(ZLMI_rowqueue_pop(&q), 3);
+  q.in.push_back(9);  // arrives while the outgoing stack still holds rows
+  std::vector<int32_t> rest;
+  for (int32_t r = ZLMI_rowqueue_pop(&q); r >= 0; r = ZLMI_rowqueue_pop(&q)) rest.push_back(r);
+  EXPECT_EQ(rest, (std::vector<int32_t>{1, 4, 9}));
+
+  // x0 + 2 x1 in [1, 3], x0 in [0, 1], x1 in [0, 1].
+  ZLMI_prob p;
+  p.numvar = 2;
+  p.numcon = 1;
+  p.lb = {0, 0};
+  p.ub = {1, 1};
+  p.rlo = {1};
+  p.rup = {3};
+  p.rowlinear = {1};
+  p.rowbeg = {0, 2};
+  p.rowind = {0, 1};
+  p.rowval = {1, 2};
+  struct Case {
+    std::vector<double> x;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{0.5, 0.5}, true},      // fractional values are no concern
+      {{1, 1}, true},          // activity 3 at the upper side
+      {{1 + 1e-7, 1}, true},   // bound and row past by less than the tolerance
+      {{1, 1 + 1e-5}, false},  // bound past by more
+      {{0, 0.4999}, false},    // row below its lower side by more
+      {{-1e-7, 0.5 - 4e-7}, true},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_feaspump_checkpoint(p, c.x.data(), 1e-6), c.ok) << c.x[0] << " " << c.x[1];
+}
+
+TEST_F(Heur, ListAtANodeRunsEveryEntryOrOneUnderTheBudget)
+{
+  prepare(knapsack(3, 8));
+  solveroot();
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  // Three entries whose runs log their order, report 7 units of work and
+  // answer the code kept in the record's user data.
+  struct Log {
+    std::vector<int32_t> order;
+    int32_t fail = -1;  // the heuristic that answers an error
+  } log;
+  const ZLMI_heurrunfn fake = [](void *user, ZLMI_zlmi *opt, ZLMI_heur *h,
+                                 const ZLMI_heurnode &) -> int32_t {
+    auto *l = static_cast<Log *>(user);
+    const int32_t id = static_cast<int32_t>(h - ZLMI_heur_state(opt).h.data());
+    l->order.push_back(id);
+    h->work += 7;
+    return id == l->fail ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+  };
+  const int32_t ids[] = {ZLMI_HEUR_RENS, ZLMI_HEUR_RINS, ZLMI_HEUR_CROSSOVER};
+  ZLMI_heurlist *list = nullptr;
+  ASSERT_EQ(ZLMI_heurlist_create(&list), ZLMI_RES_OK);
+  for (int32_t id : ids) {
+    ZLMI_heur_create(&st.h[id], st.h[id].name, fake, -1, 10, 3, &log);
+    ASSERT_EQ(ZLMI_heurlist_add(list, &st.h[id], 10), ZLMI_RES_OK);
+  }
+  const std::vector<double> x(o->prob.numvar, 0.0);
+  ZLMI_heurnode root{&o->glb, &o->gub, &x, 0, true};
+  // All mode, also at the root: every entry in list order, work charged.
+  const int64_t before = st.roundheurwork;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, true), ZLMI_RES_OK);
+  EXPECT_EQ(log.order, (std::vector<int32_t>(std::begin(ids), std::end(ids))));
+  EXPECT_EQ(st.roundheurwork - before, 21);
+  for (int32_t id : ids) EXPECT_EQ(st.h[id].nruns, 1);
+  // An error stops the list and leaves the failing entry's runs unchanged.
+  log.order.clear();
+  log.fail = ZLMI_HEUR_RINS;
+  EXPECT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, true), ZLMI_RES_ERR_SPACE);
+  EXPECT_EQ(log.order, (std::vector<int32_t>{ZLMI_HEUR_RENS, ZLMI_HEUR_RINS}));
+  EXPECT_EQ(st.h[ZLMI_HEUR_RINS].nruns, 1);
+  EXPECT_EQ(st.h[ZLMI_HEUR_CROSSOVER].nruns, 1);
+  log.fail = -1;
+  // Budget mode: nothing at the root, nothing before a round has finished
+  // (no work to take a share of), one entry once the budget allows.
+  log.order.clear();
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, root, false), ZLMI_RES_OK);
+  ZLMI_heurnode deep = root;
+  deep.depth = 4;
+  st.totalwork = st.totalheurwork = st.roundheurwork = 0;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, deep, false), ZLMI_RES_OK);
+  EXPECT_TRUE(log.order.empty());
+  st.totalwork = 1000000;
+  ASSERT_EQ(ZLMI_heurlist_runatnode(o.get(), list, deep, false), ZLMI_RES_OK);
+  EXPECT_EQ(log.order.size(), 1u);
+  ZLMI_heurlist_free(&list);
+  EXPECT_EQ(list, nullptr);
+  ZLMI_heurlist_free(&list);
 }
 
 }  // namespace

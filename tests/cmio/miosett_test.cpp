@@ -172,8 +172,8 @@ TEST(MioTolerances, DebugSwitchList)
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.debugswitches = ZLMI_debug_split(c.text);
     EXPECT_EQ(ZLMI_settings_setdebugflags(&s), c.dumppresolve) << c.text;
-    EXPECT_EQ(s.dumplog, c.dumplog) << c.text;
-    EXPECT_EQ(s.dumpprob, c.dumpprob) << c.text;
+    EXPECT_EQ(s.dump_log, c.dumplog) << c.text;
+    EXPECT_EQ(s.dump_prob, c.dumpprob) << c.text;
     EXPECT_EQ(ZLMI_debug_hasoption(s.debugswitches, "presolve_stat"), c.presolvestat) << c.text;
     EXPECT_FALSE(ZLMI_settings_hasdebugswitch(s, "dump")) << c.text;
   }

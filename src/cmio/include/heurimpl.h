@@ -18,6 +18,21 @@
 #include "cmio/include/repair.h"
 #include "zolma.h"
 
+struct ZLMI_optienv;
+struct ZLMI_feaspump;
+
+// RINS's state over a run of the optimizer.
+struct ZLMI_rins {
+  double improve_tol = 1e-6;  // a run succeeds when the relative improvement exceeds this
+  int64_t fails = 0;          // consecutive runs without success
+  int64_t subbranches = 0;    // branches of all its sub-problems
+  int64_t subwork = 0;        // relaxation work of all its sub-problems
+  double fix_frac = 0.9;      // share of the integer variables fixed, within [0.1, 0.9]
+  int32_t adaptations = 0;    // changes of fix_frac
+};
+int32_t ZLMI_rins_create(ZLMI_rins **out);
+void ZLMI_rins_free(ZLMI_rins **rins);
+
 enum ZLMI_heurid_e : int32_t {
   ZLMI_HEUR_TRIVIAL = 0,
   ZLMI_HEUR_SHIFTPROP,
@@ -39,10 +54,25 @@ enum ZLMI_heurid_e : int32_t {
   ZLMI_HEUR_COUNT
 };
 
-// One heuristic: its name, the limits under which it runs at nodes and its
-// statistics.
+// The node a list of heuristics runs at: its bounds, its relaxation point
+// and depth, and whether point completion polishes (before branching).
+struct ZLMI_heurnode {
+  const std::vector<double> *lb = nullptr, *ub = nullptr, *x = nullptr;
+  int32_t depth = 0;
+  bool polish = false;
+};
+struct ZLMI_heur;
+// A heuristic's run at a node: user data, the optimizer, the heuristic's
+// record (whose work counter it adds to) and the node; a ZLMI_res_e.
+using ZLMI_heurrunfn = int32_t (*)(void *user, ZLMI_zlmi *o, ZLMI_heur *h,
+                                   const ZLMI_heurnode &node);
+
+// One heuristic: its name, the run of a list's entry, the limits under
+// which it runs at nodes and its statistics.
 struct ZLMI_heur {
   const char *name = "";
+  ZLMI_heurrunfn run = nullptr;  // for an entry of a list; null otherwise
+  void *user = nullptr;          // first argument of run
   int64_t maxfailstreak = -1;  // skipped while failstreak exceeds this (-1: never)
   // Skipped while nruns exceeds this and globalsucc is 0 (-1: never).
   int64_t maxruns = -1;
@@ -61,16 +91,25 @@ struct ZLMI_heur {
   double firsttime = -1.0;  // run time at its first incumbent, -1 none
 };
 
+// Sets up the record (name kept, not copied): run, limits (-1: none),
+// user data; counters and priorities zero.
+void ZLMI_heur_create(ZLMI_heur *h, const char *name, ZLMI_heurrunfn run, int64_t maxdepth,
+                      int64_t maxfailstreak, int64_t maxruns, void *user);
 // Whether the limits of h let it run at a node of depth depth.
 bool ZLMI_heur_allowed(const ZLMI_heur &h, int32_t depth);
 inline void ZLMI_heur_setglobalsucc(ZLMI_heur *h, int64_t n) { h->globalsucc = n; }
 
-// An ordered list of heuristics (not owning them), with room for 32.
+// An ordered list of heuristics (not owning them: the records are the
+// state's, which reports on every heuristic), with room for 32.
 struct ZLMI_heurlist {
   static constexpr int32_t room = 32;
   std::array<ZLMI_heur *, room> slot{};
   int32_t count = 0;
 };
+// Makes an empty list (1 when out of space) and frees one (null accepted;
+// the records stay).
+int32_t ZLMI_heurlist_create(ZLMI_heurlist **out);
+void ZLMI_heurlist_free(ZLMI_heurlist **list);
 // Appends h with the priority (also its initial priority); 1 when the list
 // is full, and nothing is appended.
 int32_t ZLMI_heurlist_add(ZLMI_heurlist *list, ZLMI_heur *h, int32_t priority);
@@ -83,10 +122,14 @@ ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth);
 
 // What the heuristics keep over one run of the optimizer.
 struct ZLMI_heurstate {
+  ZLMI_heurstate() = default;
+  ZLMI_heurstate(const ZLMI_heurstate &) = delete;
+  ZLMI_heurstate &operator=(const ZLMI_heurstate &) = delete;
+  ~ZLMI_heurstate();
   std::array<ZLMI_heur, ZLMI_HEUR_COUNT> h;
   // The dives in the order of the budget's choice (priority order, kept
-  // from choice to choice).
-  ZLMI_heurlist divelist;
+  // from choice to choice), and the roundings of every node evaluation.
+  ZLMI_heurlist divelist, roundlist;
   // uplocks: rows that block increasing a variable (a positive coefficient
   // and a finite upper bound, or a negative one and a finite lower bound);
   // downlocks: the mirror.
@@ -99,12 +142,7 @@ struct ZLMI_heurstate {
   std::vector<double> nodex, noderedcost;
   int32_t nodedepth = 0;
   int64_t rounds = 0;  // branch-and-bound rounds done
-  // RINS: consecutive runs without improvement, relaxation work of its
-  // sub-problems, the fraction of integer variables it fixes and the
-  // number of adaptations of that fraction.
-  int64_t rinsfails = 0, rinssubwork = 0;
-  double rinsfixfrac = 0.9;
-  int32_t rinsadaptations = 0;
+  ZLMI_rins *rins = nullptr;  // owned
   // The incumbents the heuristics found, best first (at most 10), the
   // parents of crossover.
   std::vector<std::vector<double>> pool;
@@ -117,12 +155,13 @@ struct ZLMI_heurstate {
   // 5 x jobroundwork, whether a dive ran or not, so that cheap or skipped
   // dives cannot be retried at every round. A job's round here is one
   // node, so jobroundwork is the mean work of a solved node over the
-  // finished rounds (1000 until a node has been solved).
+  // finished rounds (job_round_work of the settings until a node has been
+  // solved).
   int64_t totalwork = 0, totalheurwork = 0;
   int64_t roundwork = 0, roundheurwork = 0;
   int64_t budgetwork = 0;  // dive work of the budget over the whole run
   int64_t jobroundwork = 1000;
-  bool pumpdone = false;
+  ZLMI_feaspump *pump = nullptr;  // owned
   // Whether the optimal-face step is tried after the next round; set at
   // the root of every search.
   bool optfaceagain = true;
@@ -135,16 +174,23 @@ int64_t ZLMI_heur_searchwork(const ZLMI_zlmi *o);
 // Ends a round of the budget's account: the search's work and the round's
 // charges go into the totals.
 void ZLMI_heur_endround(ZLMI_zlmi *o);
-// Whether the budget lets a dive be tried: the share heurworkfrac of the
+// Whether the budget lets a dive be tried: the share heur_work_fraction of the
 // finished rounds' work exceeds the heuristic work charged so far.
-bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heurworkfrac);
+bool ZLMI_heur_budgetallows(const ZLMI_heurstate &st, double heur_work_fraction);
 // One budget attempt at a node of depth depth: the list's choice runs
 // (run is called with the chosen record and answers a ZLMI_res_e), then
 // max(5 x jobroundwork, W) is charged to the round's heuristic work and W
 // to its work, W being the chosen record's lastwork (0 when none was
 // chosen). An error of run is returned at once, with nothing charged.
-int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, int32_t depth,
+int32_t ZLMI_heur_budgetattempt(ZLMI_heurstate *st, ZLMI_heurlist *list, int32_t depth,
                                 const std::function<int32_t(ZLMI_heur *)> &run);
+
+// Runs a list at a node: every entry in list order under its limits (all;
+// the entries' work is charged to the round), or one budget attempt (not
+// all: nothing at the root or while the budget does not allow a dive).
+// Answers the first nonzero answer of a run.
+int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_heurnode &node,
+                                bool all);
 
 // The state of the optimizer's heuristics, made at the first call.
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o);
@@ -292,6 +338,46 @@ zlmi::divingstrategy ZLMI_divingstrategy_create(int32_t kind, const ZLMI_prob &p
 zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLMI_prob &p,
                                               const double *lb, const double *ub, const double *x,
                                               double inttol);
+// The feasibility pump of the optimizer: made with it (zero-filled), run at
+// most feaspump_max_runs times, at the root after the dives, from the root
+// relaxation that attach gave it. optienv is kept for the child tasks; the
+// pump's child is a clone of the optimized task.
+struct ZLMI_feaspump {
+  ZLMI_zlmi *zlmi = nullptr;
+  ZLMI_optienv *optienv = nullptr;
+  const ZLMI_relaxsol *rootopti = nullptr;  // the root relaxation, the starting point
+  int32_t runs = 0;
+};
+int32_t ZLMI_feaspump_create(ZLMI_zlmi *zlmi, ZLMI_feaspump **out);
+void ZLMI_feaspump_free(ZLMI_feaspump **pump);
+void ZLMI_feaspump_attach(ZLMI_optienv *optienv, const ZLMI_relaxsol *rootopti,
+                          ZLMI_feaspump *pump);
+// One run from the attached root relaxation; nothing once the runs are
+// spent or a solution exists. A found point goes to the checked offer.
+int32_t ZLMI_feaspump_run(ZLMI_feaspump *pump);
+// Whether x meets the bounds and rows of p within tol (integrality aside;
+// false for a problem with quadratic rows or cones).
+bool ZLMI_feaspump_checkpoint(const ZLMI_prob &p, const double *x, double tol);
+// failed: the task's solution of the type is missing or neither optimal
+// nor primal feasible.
+int32_t ZLMI_feaspump_lpfailed(ZLMtask_t task, int32_t soltype, bool *failed);
+// The first n primal values of the task's solution of the type (x kept
+// when there is none).
+int32_t ZLMI_feaspump_getx(ZLMtask_t task, int32_t soltype, int32_t n, double *x);
+// The integer variables of p split by the bounds lb0, ub0: binary when
+// within [0, 1], general otherwise, each list in position order.
+void ZLMI_prob_splitintvars(const ZLMI_prob &p, const std::vector<double> &lb0,
+                            const std::vector<double> &ub0, std::vector<int32_t> *binaries,
+                            std::vector<int32_t> *generals);
+// The propagation queue of the pump's rounding: rows leave in the order
+// they arrived (pop moves the incoming stack over, last row first, when the
+// outgoing one is empty); -1 when both are empty.
+struct ZLMI_rowqueue {
+  std::vector<int32_t> in, out;
+};
+int32_t ZLMI_rowqueue_pop(ZLMI_rowqueue *q);
+// The pump of the optimizer's heuristics, attached to its root relaxation,
+// run (heur.cpp).
 int32_t ZLMI_heur_feaspump(ZLMI_zlmi *o);
 int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
 
@@ -398,7 +484,7 @@ int32_t ZLMI_feasls_pickviolated(ZLMI_feasls *ls);
 // variable sharing a row with it.
 void ZLMI_feasls_jump(ZLMI_feasls *ls, int32_t j);
 int32_t ZLMI_rens_run(ZLMI_zlmi *o);
-int32_t ZLMI_rins_run(ZLMI_zlmi *o);
+int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o);
 int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
 // RENS's narrowing of the integer variables in lb, ub around the root
 // relaxation point x: larger |reduced cost| first (ties within 1e-6
@@ -408,6 +494,9 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o);
 int64_t ZLMI_rens_fix(const ZLMI_zlmi *o, const std::vector<double> &x,
                       const std::vector<double> &redcost, std::vector<double> &lb,
                       std::vector<double> &ub);
+// Whether a and b agree within the absolute abs plus rel of the larger
+// magnitude.
+bool ZLMI_approxeq(double a, double b, double rel, double abs);
 bool ZLMI_rens_compare(const std::vector<double> &redcost, uint32_t seed, int32_t a, int32_t b);
 // RINS's fixings in lb, ub: the unfixed integer variables at the
 // incumbent's (rounded) values, those whose relaxation value x is closest
@@ -448,9 +537,19 @@ struct ZLMI_subresult {
 // branchdir, with no heuristic sub-problems of its own; prepare (when
 // given) changes the clone last. Its solution is offered for heuristic id.
 // A ZLMI_res_e for failures; the sub-problem's outcome in out.
-int32_t ZLMI_heur_submip(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
-                         const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
-                         const std::function<int32_t(ZLMtask_t)> &prepare, ZLMI_subresult *out);
+int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
+                                   const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
+                                   const std::function<int32_t(ZLMtask_t)> &prepare,
+                                   ZLMI_subresult *out);
+// The sub-problem's settings on the clone t of the parent's task: the
+// parent's tolerances and debug text stay (only its relaxations' log
+// switch), one thread, no root cut rounds, no solution construction, no
+// neighbourhood heuristics, symmetry handling or restarts of its own, free
+// node selection, pseudocost branching (not for the optimal face of
+// heuristic id ZLMI_HEUR_OPTFACE), the branching direction branchdir, the
+// branch limit nodes and the time the parent has left.
+int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, int32_t id, ZLMtask_t t, int64_t nodes,
+                              int32_t branchdir);
 // The optimal-face step between rounds; again tells whether to try it
 // after the next round (heur.cpp).
 int32_t ZLMI_heur_bab_round(ZLMI_zlmi *o, bool *again);

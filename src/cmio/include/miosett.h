@@ -85,10 +85,16 @@ struct ZLMI_settings {
   double reldualboundimprovement = 1e-3;
   int32_t heuristiclevel = 3;
   int32_t feaspumplevel = -1;  // the pump runs once when above 0; 1 mixes in the objective
+  int32_t feaspump_max_runs = 0;    // 1 when feaspumplevel is above 0
+  double feaspump_objweight = 0.0;  // the objective's first share: 1 at level 1
+  double rins_work_frac = 0.1;      // RINS's relaxation work within this share of the search's
+  int64_t rins_max_fails = 3;       // RINS stops after so many runs in a row without improving
   int64_t rinsnodes = -1;      // branch limits of the neighbourhood sub-problems; not positive: off
   int64_t rensnodes = -1;
   int64_t crossovernodes = -1;
-  double heurworkfrac = 0.25;  // share of the search's relaxation iterations the dives may use
+  double heur_work_fraction =
+      0.25;                       // share of the search's relaxation iterations the dives may use
+  int64_t job_round_work = 1000;  // a round's work until a node has been solved
   bool constructsol = false;
   // The preferred child of a branching: the ZLM_BRANCH_DIR_* codes, or
   // ZLMI_BRANCHDIR_ROOM.
@@ -114,7 +120,7 @@ struct ZLMI_settings {
   int32_t logfreq = 100;  // nodes between progress lines
   std::string debugtext;
   std::vector<std::string> debugswitches;
-  bool dumplog = false, dumpprob = false, dumppresolve = false;
+  bool dump_log = false, dump_prob = false, dumppresolve = false;
   // The presolve statistics file: its path (nothing fills it, so no such
   // file is written unless a caller sets it), and the task's statistics
   // file name and key that lead each of its lines.

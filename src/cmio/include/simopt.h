@@ -71,7 +71,7 @@ struct ZLMI_simopt {
   int64_t iter = 0;
   uint32_t trm = 0;  // termination code of the last solve (ZLMI_simtrm_e)
   int64_t dual_iter = 0, primal_iter = 0;
-  bool dumpprob = false;    // each solve first writes its problem to a numbered debug file
+  bool dump_prob = false;  // each solve first writes its problem to a numbered debug file
   // A solve prints the problem statistics, the engine's progress lines and
   // its result on standard output (the debug token "dumplog").
   uint8_t verbose = 0;
