@@ -497,7 +497,7 @@ void addterm(work *w, int32_t i, int32_t k, double coef)
 // Replaces x_j by m x_k + d in x_j's rows and the objective. With k = j
 // the column stays and means the new variable t of x_j = m t + d; else
 // x_j leaves the problem.
-void replace(work *w, int32_t j, int32_t k, double m, double d)
+void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
 {
   for (int32_t row : rowsof(w, j)) {
     const auto &ind = w->rind[row];
@@ -538,6 +538,14 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
   w->stack.push_back(std::move(rec));
 }
 
+// Aggregates x_j = m x_k + d: the record for the postsolve, then x_j
+// replaced in its rows and the objective and taken out of the problem.
+void ZLMI_var_aggregate(work *w, int32_t j, int32_t k, double m, double d)
+{
+  pushrecord(w, j, d, k, m);
+  ZLMI_var_substitute(w, j, k, m, d);
+}
+
 // The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
 void ZLMI_presolve_transferbounds(const work &w, int32_t j, double m, double d, double *lo,
                                   double *up)
@@ -573,7 +581,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   rec.val = {ak};
   killrow(w, i);
   tighten(w, k, lo, up, 0);
-  replace(w, j, k, -q, r);
+  ZLMI_var_substitute(w, j, k, -q, r);
   w->stack.push_back(std::move(rec));
 }
 
@@ -637,10 +645,10 @@ bool ZLMI_presolve_diophantine(work *w, int32_t i)
   killrow(w, i);
   pushrecord(w, z, dp, z, -dw);
   pushrecord(w, v, dq, z, dz);
-  replace(w, z, z, -dw, dp);
+  ZLMI_var_substitute(w, z, z, -dw, dp);
   w->lb[z] = -inf;
   w->ub[z] = inf;
-  replace(w, v, z, dz, dq);
+  ZLMI_var_substitute(w, v, z, dz, dq);
   tighten(w, z, lo, up, 0);
   w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
   return true;
@@ -898,8 +906,7 @@ bool onebinary(work *w, int32_t i, const activity &act)
     const double l = w->lb[u], up = w->ub[u];
     if (l == up) continue;  // fixed: it leaves with its value
     const double d = same ? up : l, m = same ? l - up : up - l;
-    pushrecord(w, u, d, jp, m);
-    replace(w, u, jp, m, d);
+    ZLMI_var_aggregate(w, u, jp, m, d);
   }
   w->count(ZLMI_PRESOLVETYPE_CON_PROBING);
   return true;
@@ -1363,7 +1370,7 @@ void redundantbounds(work *w)
 // ---- Parallel rows ------------------------------------------------------------------------------
 
 // A hash of a row's columns and of its values divided by the first.
-uint64_t rowhash(const work &w, int32_t i)
+uint64_t ZLMI_presolve_patternhash(const work &w, int32_t i)
 {
   uint64_t h = 1779033703u;
   const double first = w.rval[i][0];
@@ -1377,7 +1384,7 @@ uint64_t rowhash(const work &w, int32_t i)
 }
 
 // The ratio r with row k = r * row i, or 0 when they are not parallel.
-double parallelratio(const work &w, int32_t i, int32_t k)
+double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 {
   if (w.rind[i] != w.rind[k]) return 0.0;
   const double r = w.rval[k][0] / w.rval[i][0];
@@ -1390,7 +1397,8 @@ void parallelrows(work *w)
 {
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t i = 0; i < w->m; ++i)
-    if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+    if (w->rowalive[i] && w->rind[i].size() >= 2)
+      buckets[ZLMI_presolve_patternhash(*w, i)].push_back(i);
   for (auto &[h, rows] : buckets) {
     for (size_t a = 0; a < rows.size(); ++a) {
       const int32_t i = rows[a];
@@ -1398,7 +1406,7 @@ void parallelrows(work *w)
       for (size_t b = a + 1; b < rows.size(); ++b) {
         const int32_t k = rows[b];
         if (!w->rowalive[k]) continue;
-        const double r = parallelratio(*w, i, k);
+        const double r = ZLMI_presolve_isparallel(*w, i, k);
         if (r == 0.0) continue;
         // lo_k <= r * row_i <= up_k.
         double lo = w->rlo[k] / r, up = w->rup[k] / r;
@@ -1424,7 +1432,7 @@ void parallelrows(work *w)
 
 // Replaces x_j and x_k, whose columns and costs satisfy col_k = r col_j and
 // c_k = r c_j, by z = x_j + r x_k in x_j's place.
-void merge(work *w, int32_t j, int32_t k, double r)
+void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
 {
   ZLMI_presolve_record rec;
   rec.kind = ZLMI_presolve_record::MERGE;
@@ -1590,7 +1598,7 @@ void parallelcols(work *w)
         const bool samecost =
             std::fabs(w->c[t] - g * w->c[s]) <= 1e-12 * std::max(std::fabs(w->c[t]), 1e-300);
         if (samecost && w->isint[s] == w->isint[t] && (!w->isint[s] || unitratio(g))) {
-          merge(w, s, t, g);
+          ZLMI_var_merge(w, s, t, g);
           break;
         }
       }
@@ -1633,7 +1641,7 @@ void impliedintegers(work *w)
       double lo = -inf, up = inf;
       ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
       pushrecord(w, j, G, j, L);
-      replace(w, j, j, L, G);
+      ZLMI_var_substitute(w, j, j, L, G);
       w->lb[j] = lo;
       w->ub[j] = up;
     }
@@ -1653,7 +1661,7 @@ void impliedintegers(work *w)
 // and that row is the only one that blocks y in that direction, then y
 // moves until the row is tight or y reaches its bound in that direction;
 // both are integral (an infinite bound does not count as integral).
-void dualimpliedintegers(work *w)
+void dualimplrows(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
   auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
@@ -1684,6 +1692,24 @@ void dualimpliedintegers(work *w)
     };
     if (!pushed(true) && !pushed(false)) continue;
     w->isint[y] = 1;
+    w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
+  }
+}
+
+ZLMI_domcols_problem view(work *w);
+
+// Dual implied integers: first the continuous variables that some optimum
+// takes integral by their one locking row (dualimplrows), then those that
+// every optimum takes integral, by the dual integrality test of each
+// continuous variable with a cost in the direction its cost pushes it.
+void ZLMI_presolve_dualimplint(work *w)
+{
+  dualimplrows(w);
+  if (w->anyconic || !w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
+  for (int32_t j : ZLMI_presolve_dualintegers(view(w))) {
+    w->isint[j] = 1;
+    w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
+    w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
     w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
 }
@@ -1797,7 +1823,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
     pushrecord(w, j, 0.0, j, b);
-    replace(w, j, j, b, 0.0);
+    ZLMI_var_substitute(w, j, j, b, 0.0);
     w->lb[j] = lo;
     w->ub[j] = up;
   }
@@ -1912,8 +1938,7 @@ void singletonequations(work *w)
     }
     killrow(w, r2);
     tighten(w, q, lo, up, 0);
-    pushrecord(w, r, x0, q, g);
-    replace(w, r, q, g, x0);
+    ZLMI_var_aggregate(w, r, q, g, x0);
     w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
     return true;
   };
@@ -1946,6 +1971,46 @@ void dominatedcols(work *w)
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
            static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
+}
+
+// The row rounds of one presolve round: the row pass, then the objective
+// cutoff against a known solution's value; with the object's repetition
+// switch on, again while they change the problem (at most 50 times).
+void ZLMI_presolve_rowrounds(work *w, double cutoff)
+{
+  constexpr int32_t maxrepeats = 50;
+  for (int32_t k = 0;; ++k) {
+    const int64_t before = w->changes;
+    ZLMI_presolve_rowpass(w);
+    ZLMI_presolve_objcutoff(w, cutoff);
+    if (w->infeasible || !w->pre.repeatrowpass || w->changes == before || k == maxrepeats) return;
+  }
+}
+
+// The pairwise passes of one presolve round, each while its kind is
+// enabled and the problem is not found infeasible: parallel rows (with the
+// rows parallel apart from singletons), parallel columns, dominated
+// columns (not with conic parts), and, once, when nothing else in the
+// round changed the problem, the two-row bound tightening. With the
+// object's switch parallelrowsonce the parallel rows run in the first
+// call only (the object counts the calls).
+void ZLMI_presolve_pairwise(work *w)
+{
+  const bool first = w->pre.parallelrowcalls == 0;
+  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
+      (first || !w->pre.parallelrowsonce)) {
+    ++w->pre.parallelrowcalls;
+    parallelrows(w);
+    if (!w->infeasible) parallelsingletons(w);
+    if (!w->infeasible) singletonequations(w);
+  }
+  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
+    parallelcols(w);
+  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
+    dominatedcols(w);
+  if (!w->infeasible && w->changes == 0 && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
+    w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+             ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
 }
 
 const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
@@ -2049,23 +2114,10 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     ++pre->nsinglecalls;
     w.changes = 0;
-    ZLMI_presolve_rowpass(&w);
-    ZLMI_presolve_objcutoff(&w, cutoff);
+    ZLMI_presolve_rowrounds(&w, cutoff);
     if (!w.infeasible) ZLMI_presolve_varpass(&w);
     if (!w.infeasible) redundantbounds(&w);
-    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
-      parallelrows(&w);
-      if (!w.infeasible) parallelsingletons(&w);
-      if (!w.infeasible) singletonequations(&w);
-    }
-    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
-      parallelcols(&w);
-    if (!w.infeasible && !w.anyconic && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
-      dominatedcols(&w);
-    // Two-row bound tightening, once, when the other passes have settled.
-    if (!w.infeasible && w.changes == 0 && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
-      w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
-              ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
+    if (!w.infeasible) ZLMI_presolve_pairwise(&w);
     if (print) ZLMI_presolve_printstats(pre, false);
     if (w.changes == 0) break;
   }
@@ -2086,21 +2138,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
-  dualimpliedintegers(&w);
   if (w.infeasible) {
     out->infeasible = true;
     out->stats = w.stats;
     return;
   }
-  // Dual implied integers: the continuous variables that every optimum
-  // takes integral.
-  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
-  for (int32_t j : dualints ? ZLMI_presolve_dualintegers(view(&w)) : std::vector<int32_t>{}) {
-    w.isint[j] = 1;
-    w.lb[j] = std::ceil(w.lb[j] - s.feastol);
-    w.ub[j] = std::floor(w.ub[j] + s.feastol);
-    w.count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
-  }
+  ZLMI_presolve_dualimplint(&w);
   out->stats = w.stats;
   out->stack = std::move(w.stack);
   buildreduced(p, w, out);

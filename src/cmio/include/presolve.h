@@ -88,6 +88,13 @@ struct ZLMI_presolve {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
   std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
   int32_t nsinglecalls = 0;
+  // The calls of the parallel-row pass in this run; with parallelrowsonce
+  // set it runs in the first only (else in every round).
+  int32_t parallelrowcalls = 0;
+  bool parallelrowsonce = false;
+  // The row pass (with the objective cutoff) repeats within a round while
+  // it changes the problem, before the column pass; else once a round.
+  bool repeatrowpass = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
