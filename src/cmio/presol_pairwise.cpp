@@ -157,6 +157,7 @@ struct pairpass {
   const ZLMI_settings &s;
   std::vector<int32_t> slot;
   std::vector<double> resmin, resmax;
+  bool allsides = false;  // the relaxations of the follow-up's other sides
 
   // The box's residual activities of row i without each term.
   void boxresiduals(int32_t i)
@@ -202,7 +203,68 @@ struct pairpass {
     run(opposite > 0 && std::isfinite(tlo), olo, true, true);
     run(opposite > 0 && std::isfinite(tup), oup, false, false);
     run(same > 0 && std::isfinite(tup), olo, true, false);
+    if (allsides) {
+      run(same > 0 && !std::isfinite(tlo) && std::isfinite(tup), oup, false, true);
+      run(opposite > 0 && !std::isfinite(tlo) && std::isfinite(tup), olo, true, true);
+      run(opposite > 0 && !std::isfinite(tup) && std::isfinite(tlo), oup, false, false);
+      run(same > 0 && !std::isfinite(tup) && std::isfinite(tlo), olo, true, false);
+    }
     return gain;
+  }
+
+  // The coefficient tightening of row i's integer entries with the
+  // residual activities (presol_pairwise.h); the number of coefficients
+  // changed.
+  int64_t followup(int32_t i)
+  {
+    const auto ii = static_cast<size_t>(i);
+    const auto &ind = (*p.rind)[ii];
+    auto &val = (*p.rval)[ii];
+    double &lo = (*p.rlo)[ii], &up = (*p.rup)[ii];
+    if (lo == up || (std::isinf(lo) && std::isinf(up))) return 0;
+    constexpr double r = 1e-6, boundlimit = 1e6;
+    // Over integers with integral coefficients the rest of the row is
+    // integral: its residual activities round inward. A changed
+    // coefficient need not be integral, so the test is made again.
+    auto isintegral = [&] {
+      for (size_t k = 0; k < ind.size(); ++k)
+        if (!(*p.isint)[static_cast<size_t>(ind[k])] || val[k] != std::nearbyint(val[k]) ||
+            !(std::fabs(val[k]) < 1e9))
+          return false;
+      return true;
+    };
+    bool integral = isintegral();
+    int64_t changed = 0;
+    for (size_t k = ind.size(); k-- > 0;) {
+      const auto j = static_cast<size_t>(ind[k]);
+      const double a = val[k], l = (*p.lb)[j], u = (*p.ub)[j];
+      if (!(*p.isint)[j] || l == u || !(std::fabs(a) > s.zerotol)) continue;
+      if (!(std::fabs(l) <= boundlimit && std::fabs(u) <= boundlimit)) continue;
+      double m = resmin[k], M = resmax[k];
+      if (integral) {
+        m = std::ceil(m - r);
+        M = std::floor(M + r);
+      }
+      if ((std::isfinite(lo) && !std::isfinite(m)) || (std::isfinite(up) && !std::isfinite(M)))
+        continue;
+      const double sg = a > 0 ? 1.0 : -1.0, pb = a > 0 ? l : u, qb = a > 0 ? u : l;
+      const double sl = std::isfinite(lo) ? a * pb + m - lo : inf;
+      const double su = std::isfinite(up) ? up - M - a * qb : inf;
+      double d = std::min(sl, su) + std::fabs(a);
+      double na = a - sg * d;
+      if (std::fabs(na) >= 2.220446049250313e-14) {
+        d = std::min(d, std::fabs(a) - r);
+        na = a - sg * d;
+      }
+      if (!(d / std::max(std::fabs(a), 1.0) > r) || sg * na < 0) continue;
+      val[k] = std::fabs(na) <= s.zerotol ? 0.0 : na;
+      if (std::isfinite(lo)) lo -= sg * d * pb;
+      if (std::isfinite(up)) up -= sg * d * qb;
+      ++changed;
+      boxresiduals(i);
+      integral = isintegral();
+    }
+    return changed;
   }
 
   // Tightens the integer bounds of row i by its residual activities; the
@@ -274,7 +336,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
            std::isfinite((*p.ub)[static_cast<size_t>(j)]);
     usable[ii] = ok;
   }
-  pairpass pass{p, s, std::vector<int32_t>(n, -1), {}, {}};
+  pairpass pass{p, s, std::vector<int32_t>(n, -1), {}, {}, state->followup && state->allsides};
   std::vector<int32_t> uses(static_cast<size_t>(m), 0), shared(static_cast<size_t>(m), 0);
   std::vector<double> coef1(n, 0.0);
   std::vector<int32_t> cands;
@@ -330,6 +392,14 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         const int64_t c = pass.propagate(r1);
         changes += c;
         recent += c;
+        if (state->followup) {
+          const int64_t f = pass.followup(r1);
+          state->coefs += f;
+          recent += f;
+          if (f > 0)
+            for (size_t k = 0; k < rind[i1].size(); ++k)
+              coef1[static_cast<size_t>(rind[i1][k])] = rval[i1][k];
+        }
         if (c == 0 && unproductive++ > maxuses) break;
       }
       pass.boxresiduals(r2);
@@ -337,6 +407,11 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         const int64_t c = pass.propagate(r2);
         changes += c;
         recent += c;
+        if (state->followup) {
+          const int64_t f = pass.followup(r2);
+          state->coefs += f;
+          recent += f;
+        }
         if (c == 0) ++uses[i2];
       }
     }

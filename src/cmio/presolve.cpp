@@ -1991,7 +1991,9 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
 // enabled and the problem is not found infeasible: parallel rows (with the
 // rows parallel apart from singletons), parallel columns, dominated
 // columns (not with conic parts), and, once, when nothing else in the
-// round changed the problem, the two-row bound tightening. With the
+// round changed the problem, the two-row bound tightening (with the
+// object's switch pairfollowup, and kind 8 enabled, with its coefficient
+// tightening of the rows it tightened, counted as kind 8). With the
 // object's switch parallelrowsonce the parallel rows run in the first
 // call only (the object counts the calls).
 void ZLMI_presolve_pairwise(work *w)
@@ -2008,9 +2010,18 @@ void ZLMI_presolve_pairwise(work *w)
     parallelcols(w);
   if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
     dominatedcols(w);
-  if (!w->infeasible && w->changes == 0 && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
-    w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
-             ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
+  if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
+  w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+  w->pairwise.allsides = w->pre.pairallsides;
+  const int64_t coefs = w->pairwise.coefs;
+  w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+           ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
+  if (w->pairwise.coefs == coefs) return;
+  w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
+  // Coefficients that the follow-up made vanish leave their rows.
+  for (int32_t i = 0; i < w->m; ++i)
+    for (size_t k = w->rind[i].size(); k-- > 0;)
+      if (w->rowalive[i] && w->rval[i][k] == 0.0) dropentry(w, i, k);
 }
 
 const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {

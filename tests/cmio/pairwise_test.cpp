@@ -238,6 +238,79 @@ TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
   EXPECT_GT(changes, 300);
 }
 
+// The pass with its coefficient follow-up on a model: bounds, coefficients
+// and sides written back; the number of coefficients changed returned.
+int64_t runfollowup(mioload::Model *m, bool followup, bool allsides)
+{
+  Sparse sp(*m);
+  const ZLMI_domcols_problem p = view(m, &sp);
+  ZLMI_pairwise_state st;
+  st.followup = followup;
+  st.allsides = allsides;
+  ZLMI_presolve_pairbounds(p, ZLMI_settings{}, &st);
+  m->lb = sp.lb;
+  m->ub = sp.ub;
+  for (size_t i = 0; i < m->rows.size(); ++i)
+    for (size_t k = 0; k < sp.rind[i].size(); ++k)
+      m->rows[i][static_cast<size_t>(sp.rind[i][k])] = sp.rval[i][k];
+  return st.coefs;
+}
+
+// Binaries x, y1, y2, y3 with 2x + y1 + y2 + y3 <= 3 and y1 + y2 <= 1:
+// under the second row the rest of the first is at most 2, so x's
+// coefficient drops to 1 and the side to 2 (integral: the rest is over
+// integers), and the second row stays. The maximization that bounds the
+// rest from above serves a lower side, so the row needs one, or the
+// follow-up's relaxations of the other sides. Off, nothing changes.
+TEST(MioPairwise, FollowUpTightensCoefficientsWithThePairsResiduals)
+{
+  struct Case {
+    double lo;
+    bool followup, allsides;
+    int64_t coefs;
+  };
+  for (const Case &c : {Case{0, true, false, 1}, Case{-inf, true, true, 1},
+                        Case{-inf, true, false, 0}, Case{0, false, true, 0}}) {
+    SCOPED_TRACE(c.lo);
+    SCOPED_TRACE(c.followup + 2 * c.allsides);
+    mioload::Model m;
+    for (int j = 0; j < 4; ++j) m.addvar(-1, 0, 1, true);
+    m.addrow({2, 1, 1, 1}, c.lo, 3);
+    m.addrow({0, 1, 1, 0}, -inf, 1);
+    EXPECT_EQ(runfollowup(&m, c.followup, c.allsides), c.coefs);
+    const bool tightened = c.coefs > 0;
+    EXPECT_EQ(m.rows[0], (std::vector<double>{tightened ? 1.0 : 2.0, 1, 1, 1}));
+    EXPECT_EQ(m.rup[0], tightened ? 2.0 : 3.0);
+    EXPECT_EQ(m.rlo[0], c.lo);
+    EXPECT_EQ(m.rows[1], (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(m.rup[1], 1.0);
+  }
+}
+
+// The follow-up on random integer models, with and without the other
+// sides: the tightened model has exactly the integer points of the
+// original.
+TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
+{
+  for (bool allsides : {false, true}) {
+    SCOPED_TRACE(allsides);
+    std::mt19937 rng(8);
+    int64_t coefs = 0;
+    for (int t = 0; t < 4000; ++t) {
+      SCOPED_TRACE(t);
+      mioload::Model m = randommodel(rng);
+      const mioload::Model orig = m;
+      coefs += runfollowup(&m, true, allsides);
+      forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
+        bool inbox = true;
+        for (size_t j = 0; j < x.size(); ++j) inbox = inbox && x[j] >= m.lb[j] && x[j] <= m.ub[j];
+        EXPECT_EQ(meets(orig, x), inbox && meets(m, x));
+      });
+    }
+    EXPECT_GT(coefs, allsides ? 100 : 50);
+  }
+}
+
 // x + 2y + z >= 6 with x + y <= 2 over [0, 3]: the box allows x + 2y up to
 // 9, the second row only 4, so z >= 2; and x + z is at most 5 under the
 // second row, so 2y >= 1 and y >= 1. The whole presolve finds them.

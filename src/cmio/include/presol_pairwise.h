@@ -28,9 +28,18 @@
 // The pass's state within one presolve: it runs at most once.
 struct ZLMI_pairwise_state {
   bool enabled = true;
+  // A row whose residual activities the pair tightened has the
+  // coefficients of its integers tightened with them (the follow-up).
+  bool followup = false;
+  // With the follow-up, a row with one side also has the rest of its
+  // activity bounded on the side it lacks (the maximization for a "<="
+  // row, the minimization for a ">=" row), so that the follow-up can
+  // tighten it too.
+  bool allsides = false;
   int64_t pairs = 0;    // pairs examined
   int64_t work = 0;     // the sizes of the pairs' unions
   int64_t changes = 0;  // bound changes made
+  int64_t coefs = 0;    // coefficients the follow-up changed
 };
 
 // The residual activities of row T (entries tind, tval) without each of its
@@ -50,6 +59,24 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
 
 // Runs the pass once on the presolve's working problem, tightening integer
 // bounds in place. Answers the number of bound changes.
+//
+// With the follow-up on, a row lo <= a x + rest <= up that is no equation,
+// whose residual activities [m, M] of an integer entry x in [l, u] (a > 0;
+// for a < 0 the roles of l and u exchange) the pair tightened, takes
+// d = min(a l + m - lo, up - M - a u) + a (an infinite side leaves its
+// term out), bounded by a - 1e-6 unless the coefficient vanishes: with
+// d / max(a, 1) > 1e-6 and a - d >= 0 the entry gets a - d and the sides
+// lo - d l and up - d u. At x = l and at x = u the row reads as before for
+// the points that meet the pair's other row, and in between it holds for
+// all of them, so both rows together keep their integer points. The
+// entries are taken from the last to the first; after a change the
+// residual activities are those of the box again. A coefficient that
+// vanishes is left at 0 in the row (the caller takes such entries out).
+// Over integers with integral coefficients the rest of the row is integral,
+// and m and M round inward (to within 1e-6) first. The number of changed
+// coefficients adds to state->coefs. A maximization serves the lower side
+// and a minimization the upper one (as for the bounds), so a row with one
+// side gains from the follow-up only with allsides.
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state);
 

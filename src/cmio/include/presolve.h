@@ -95,6 +95,12 @@ struct ZLMI_presolve {
   // The row pass (with the objective cutoff) repeats within a round while
   // it changes the problem, before the column pass; else once a round.
   bool repeatrowpass = false;
+  // The two-row bound tightening tightens the coefficients of the rows
+  // whose residual activities it tightened (presol_pairwise.h).
+  bool pairfollowup = true;
+  // The follow-up also bounds the rest of a one-sided row on its other
+  // side (presol_pairwise.h); off: on the test instances it cost branches.
+  bool pairallsides = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
