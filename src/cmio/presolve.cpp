@@ -113,6 +113,7 @@ struct work {
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
   std::vector<char> rowalive, colalive, rowchanged;
+  std::vector<int8_t> status;  // ZLMI_varsta_e of each column
   // The rows holding each live column; rows removed since stay until the
   // column's list is next compacted (rowsof).
   std::vector<std::vector<int32_t>> colrows;
@@ -154,6 +155,7 @@ void setup(const ZLMI_prob &p, work *w)
   w->rowalive.assign(w->m, 1);
   w->rowchanged.assign(w->m, 0);
   w->colalive.assign(w->n, 1);
+  w->status.assign(w->n, ZLMI_VARSTA_ACTIVE);
   std::vector<std::pair<int32_t, double>> entries;
   for (int32_t i = 0; i < w->m; ++i) {
     entries.clear();
@@ -180,6 +182,13 @@ void setup(const ZLMI_prob &p, work *w)
     if (w->rlo[i] > w->rup[i] + margin(w->s, w->rup[i])) w->infeasible = true;
     w->rlo[i] = w->rup[i];
   }
+}
+
+// Takes column j out of the working problem with its new status.
+void leave(work *w, int32_t j, ZLMI_varsta_e status)
+{
+  w->colalive[j] = 0;
+  w->status[j] = status;
 }
 
 void erase(std::vector<int32_t> *list, int32_t v)
@@ -291,7 +300,7 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   w->colrows[j].clear();
   w->cfix += w->c[j] * v;
   w->c[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   if (used) w->count(ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED);
 }
 
@@ -522,7 +531,7 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
   w->c[k] += w->c[j] * m;
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
 }
 
 // Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
@@ -750,7 +759,7 @@ bool multiaggregate(work *w, int32_t i)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
@@ -1121,7 +1130,7 @@ bool substitute(work *w, int32_t j)
   w->cfix += cj * b / aj;
   w->c[j] = 0.0;
   killrow(w, i);
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->lb[j] = w->ub[j] = 0.0;
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
@@ -1271,7 +1280,7 @@ bool substitutefree(work *w, int32_t j)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
   return true;
@@ -1453,7 +1462,7 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   w->colrows[k].clear();
   w->c[k] = 0.0;
   w->lb[k] = w->ub[k] = 0.0;
-  w->colalive[k] = 0;
+  leave(w, k, ZLMI_VARSTA_MERGED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
@@ -1758,6 +1767,7 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
     }
   out->rowsremoved = p.numcon - r.numcon;
   out->colsremoved = 0;
+  out->varstatus = w.status;
   for (int32_t j = 0; j < p.numvar; ++j) out->colsremoved += !w.colalive[j] && p.lb[j] != p.ub[j];
   out->rowschanged = out->rowschanged || out->rowsremoved > 0;
 }

@@ -164,6 +164,18 @@ struct ZLMI_presolve_record {
   double ratio = 0.0, lbj = 0.0, ubj = 0.0, lbk = 0.0, ubk = 0.0;  // merge
 };
 
+// What became of a variable of the presolved problem: still a column of its
+// own (also when fixed in place, or holding the new variable of a grid or a
+// merge), replaced by an expression of others or a constant (a substitution,
+// an aggregation or the removal of a fixed column; its record recomputes
+// it), or merged into a parallel column's new variable (its merge record
+// splits that variable's value).
+enum ZLMI_varsta_e : int8_t {
+  ZLMI_VARSTA_ACTIVE = 0,
+  ZLMI_VARSTA_AGGREGATED = 1,
+  ZLMI_VARSTA_MERGED = 2,
+};
+
 struct ZLMI_presolve_result {
   bool infeasible = false;
   ZLMI_prob reduced;  // over the original variables
@@ -173,6 +185,7 @@ struct ZLMI_presolve_result {
   int32_t rowsremoved = 0, colsremoved = 0;
   bool rowschanged = false;  // the rows differ from the original's
   std::vector<int32_t> roworigin;  // per reduced row, its row in the presolved problem
+  std::vector<int8_t> varstatus;   // ZLMI_varsta_e per variable
 };
 
 // Presolves a problem without quadratic terms (the caller keeps those
