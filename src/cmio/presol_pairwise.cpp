@@ -314,6 +314,31 @@ struct pairpass {
 
 }  // namespace
 
+uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n)
+{
+  if (n < 1) return 1;
+  constexpr uint64_t K = 1779033703u;
+  size_t first = 0;
+  double big = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    if (pos[k] < pos[first]) first = k;
+    big = std::max(big, std::fabs(coef[k]));
+  }
+  if (!(big > 0.0) || !std::isfinite(big)) return 1;
+  const double sg = coef[first] > 0 ? 1.0 : coef[first] < 0 ? -1.0 : 0.0;
+  const double scale = sg * 1e5 / big;
+  uint64_t h = 1;
+  for (size_t k = 0; k < n; ++k) {
+    const auto r = static_cast<int64_t>(std::llround(coef[k] * scale));
+    int e = 0;
+    if (r != 0) std::frexp(static_cast<double>(r), &e);
+    h *= 2 * static_cast<uint64_t>(static_cast<int64_t>(pos[k])) + K;
+    h *= 2 * static_cast<uint64_t>(static_cast<int64_t>(e)) + K;
+    h *= 2 * static_cast<uint64_t>(r) + K;
+  }
+  return h;
+}
+
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state)
 {
@@ -433,17 +458,10 @@ struct splitrow {
   double a = 0.0;       // its coefficient
 };
 
-// A hash of a core that multiples of it share: the variables and the
-// coefficients divided by the first, rounded.
+// A hash of a core that multiples of it share.
 uint64_t corehash(const splitrow &r)
 {
-  uint64_t h = 0x6A09E667u;
-  for (size_t k = 0; k < r.ind.size(); ++k) {
-    const auto q = static_cast<int64_t>(std::llround(r.val[k] / r.val[0] * 1e6));
-    h = (h ^ static_cast<uint64_t>(r.ind[k])) * 0x100000001b3ull;
-    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
-  }
-  return h;
+  return ZLMI_presolve_patternhash(r.val.data(), r.ind.data(), r.ind.size());
 }
 
 // The ratio x with v's core = x times u's core, 0 when there is none.

@@ -1378,18 +1378,10 @@ void redundantbounds(work *w)
 
 // ---- Parallel rows ------------------------------------------------------------------------------
 
-// A hash of a row's columns and of its values divided by the first.
-uint64_t ZLMI_presolve_patternhash(const work &w, int32_t i)
+// The pattern hash of row i (presol_pairwise.h).
+uint64_t rowhash(const work &w, int32_t i)
 {
-  uint64_t h = 1779033703u;
-  const double first = w.rval[i][0];
-  for (size_t k = 0; k < w.rind[i].size(); ++k) {
-    const double r = w.rval[i][k] / first;
-    const auto q = static_cast<int64_t>(std::llround(r * 1e6));
-    h = (h ^ static_cast<uint64_t>(w.rind[i][k])) * 0x100000001b3ull;
-    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
-  }
-  return h;
+  return ZLMI_presolve_patternhash(w.rval[i].data(), w.rind[i].data(), w.rind[i].size());
 }
 
 // The ratio r with row k = r * row i, or 0 when they are not parallel.
@@ -1406,8 +1398,7 @@ void parallelrows(work *w)
 {
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t i = 0; i < w->m; ++i)
-    if (w->rowalive[i] && w->rind[i].size() >= 2)
-      buckets[ZLMI_presolve_patternhash(*w, i)].push_back(i);
+    if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
   for (auto &[h, rows] : buckets) {
     for (size_t a = 0; a < rows.size(); ++a) {
       const int32_t i = rows[a];
@@ -1576,15 +1567,17 @@ void parallelcols(work *w)
       for (size_t t = 0; t < w->rind[i].size(); ++t)
         cols[w->rind[i][t]].push_back({i, w->rval[i][t]});
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<int32_t> pos;
+  std::vector<double> coef;
   for (int32_t j = 0; j < w->n; ++j) {
     if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j] || w->conic[j]) continue;
-    uint64_t h = 1779033703u;
-    const double first = cols[j][0].second;
+    pos.clear();
+    coef.clear();
     for (auto [i, a] : cols[j]) {
-      h = (h ^ static_cast<uint64_t>(i)) * 0x100000001b3ull;
-      h = (h ^ static_cast<uint64_t>(std::llround(a / first * 1e6))) * 0x100000001b3ull;
+      pos.push_back(i);
+      coef.push_back(a);
     }
-    buckets[h].push_back(j);
+    buckets[ZLMI_presolve_patternhash(coef.data(), pos.data(), pos.size())].push_back(j);
   }
   constexpr size_t maxneighbours = 101;
   constexpr int32_t maxfailures = 300;
@@ -1885,6 +1878,8 @@ void singletonequations(work *w)
   // The equations with exactly one singleton entry, by a hash of their core.
   std::vector<int32_t> single(static_cast<size_t>(w->m), -1);
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<int32_t> pos;
+  std::vector<double> coef;
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] != w->rup[i] || w->rind[i].size() < 3) continue;
     int32_t count = 0;
@@ -1897,16 +1892,14 @@ void singletonequations(work *w)
       single[i] = -1;
       continue;
     }
-    uint64_t h = 1779033703u;
-    double first = 0.0;
+    pos.clear();
+    coef.clear();
     for (size_t t = 0; t < w->rind[i].size(); ++t) {
       if (static_cast<int32_t>(t) == single[i]) continue;
-      if (first == 0.0) first = w->rval[i][t];
-      const auto q = static_cast<int64_t>(std::llround(w->rval[i][t] / first * 1e6));
-      h = (h ^ static_cast<uint64_t>(w->rind[i][t])) * 0x100000001b3ull;
-      h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+      pos.push_back(w->rind[i][t]);
+      coef.push_back(w->rval[i][t]);
     }
-    buckets[h].push_back(i);
+    buckets[ZLMI_presolve_patternhash(coef.data(), pos.data(), pos.size())].push_back(i);
   }
   // The ratio x with core2 = x core1, 0 when the cores are not parallel.
   auto coreratio = [w, &single](int32_t r1, int32_t r2) {

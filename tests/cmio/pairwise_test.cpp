@@ -311,6 +311,26 @@ TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
   }
 }
 
+// The pattern hash: one for every nonzero multiple of a vector and every
+// order of its entries, another for other indices, other ratios or a
+// vector with an entry more; 1 for an empty vector.
+TEST(MioPairwise, PatternHashKeepsMultiplesTogether)
+{
+  auto hash = [](std::vector<double> c, std::vector<int32_t> p) {
+    return ZLMI_presolve_patternhash(c.data(), p.data(), c.size());
+  };
+  const uint64_t h = hash({1, 2, -3}, {0, 4, 7});
+  EXPECT_EQ(hash({2, 4, -6}, {0, 4, 7}), h);
+  EXPECT_EQ(hash({-0.5, -1, 1.5}, {0, 4, 7}), h);
+  EXPECT_EQ(hash({-6, 2, 4}, {7, 0, 4}), h);
+  EXPECT_EQ(hash({1e-7, 2e-7, -3e-7}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 2, -3}, {0, 4, 8}), h);
+  EXPECT_NE(hash({1, 2, 3}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 3, -3}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 2, -3, 1}, {0, 4, 7, 9}), h);
+  EXPECT_EQ(hash({}, {}), 1u);
+}
+
 // x + 2y + z >= 6 with x + y <= 2 over [0, 3]: the box allows x + 2y up to
 // 9, the second row only 4, so z >= 2; and x + z is at most 5 under the
 // second row, so 2y >= 1 and y >= 1. The whole presolve finds them.

@@ -57,6 +57,15 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
                              const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
                              std::vector<double> *resbound);
 
+// The pattern hash of a sparse vector (coefficients coef at indices pos, n
+// entries), shared by every nonzero multiple of it and independent of the
+// entries' order: with s the sign of the entry of least index and M the
+// largest magnitude, each entry gives r = round(c s 1e5 / M) (halves away
+// from zero) and e, the binary exponent of r (frexp; 0 for r = 0), and the
+// hash is the product modulo 2^64, from 1, of (2 i + K)(2 e + K)(2 r + K)
+// over the entries, K = 1779033703. 1 for n < 1.
+uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n);
+
 // Runs the pass once on the presolve's working problem, tightening integer
 // bounds in place. Answers the number of bound changes.
 //
