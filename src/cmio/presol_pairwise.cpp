@@ -215,14 +215,14 @@ struct pairpass {
   // The coefficient tightening of row i's integer entries with the
   // residual activities (presol_pairwise.h); the number of coefficients
   // changed.
-  int64_t followup(int32_t i)
+  int64_t ZLMI_presolve_pairfollowup(int32_t i)
   {
     const auto ii = static_cast<size_t>(i);
     const auto &ind = (*p.rind)[ii];
     auto &val = (*p.rval)[ii];
     double &lo = (*p.rlo)[ii], &up = (*p.rup)[ii];
     if (lo == up || (std::isinf(lo) && std::isinf(up))) return 0;
-    constexpr double r = 1e-6, boundlimit = 1e6;
+    constexpr double r = 1e-6, boundlimit = 1e6;  // rounding slack; largest bound moved by
     // Over integers with integral coefficients the rest of the row is
     // integral: its residual activities round inward. A changed
     // coefficient need not be integral, so the test is made again.
@@ -245,21 +245,7 @@ struct pairpass {
         m = std::ceil(m - r);
         M = std::floor(M + r);
       }
-      if ((std::isfinite(lo) && !std::isfinite(m)) || (std::isfinite(up) && !std::isfinite(M)))
-        continue;
-      const double sg = a > 0 ? 1.0 : -1.0, pb = a > 0 ? l : u, qb = a > 0 ? u : l;
-      const double sl = std::isfinite(lo) ? a * pb + m - lo : inf;
-      const double su = std::isfinite(up) ? up - M - a * qb : inf;
-      double d = std::min(sl, su) + std::fabs(a);
-      double na = a - sg * d;
-      if (std::fabs(na) >= 2.220446049250313e-14) {
-        d = std::min(d, std::fabs(a) - r);
-        na = a - sg * d;
-      }
-      if (!(d / std::max(std::fabs(a), 1.0) > r) || sg * na < 0) continue;
-      val[k] = std::fabs(na) <= s.zerotol ? 0.0 : na;
-      if (std::isfinite(lo)) lo -= sg * d * pb;
-      if (std::isfinite(up)) up -= sg * d * qb;
+      if (!ZLMI_presolve_tightencoef(l, u, m, M, s.zerotol, &val[k], &lo, &up)) continue;
       ++changed;
       boxresiduals(i);
       integral = isintegral();
@@ -313,6 +299,32 @@ struct pairpass {
 };
 
 }  // namespace
+
+bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,
+                               double *lo, double *up)
+{
+  constexpr double r = 1e-6;  // the rounding slack
+  const double c = *a;
+  if (!(std::fabs(c) > zerotol)) return false;
+  if ((std::isfinite(*lo) && !std::isfinite(m)) || (std::isfinite(*up) && !std::isfinite(M)))
+    return false;
+  const double sg = c > 0 ? 1.0 : -1.0, pb = c > 0 ? l : u, qb = c > 0 ? u : l;
+  if ((std::isfinite(*lo) && !std::isfinite(pb)) || (std::isfinite(*up) && !std::isfinite(qb)))
+    return false;
+  const double sl = std::isfinite(*lo) ? c * pb + m - *lo : inf;
+  const double su = std::isfinite(*up) ? *up - M - c * qb : inf;
+  double d = std::min(sl, su) + std::fabs(c);
+  double na = c - sg * d;
+  if (std::fabs(na) >= 2.220446049250313e-14) {
+    d = std::min(d, std::fabs(c) - r);
+    na = c - sg * d;
+  }
+  if (!(d / std::max(std::fabs(c), 1.0) > r) || sg * na < 0) return false;
+  *a = std::fabs(na) <= zerotol ? 0.0 : na;
+  if (std::isfinite(*lo)) *lo -= sg * d * pb;
+  if (std::isfinite(*up)) *up -= sg * d * qb;
+  return true;
+}
 
 uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n)
 {
@@ -418,7 +430,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         changes += c;
         recent += c;
         if (state->followup) {
-          const int64_t f = pass.followup(r1);
+          const int64_t f = pass.ZLMI_presolve_pairfollowup(r1);
           state->coefs += f;
           recent += f;
           if (f > 0)
@@ -433,7 +445,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         changes += c;
         recent += c;
         if (state->followup) {
-          const int64_t f = pass.followup(r2);
+          const int64_t f = pass.ZLMI_presolve_pairfollowup(r2);
           state->coefs += f;
           recent += f;
         }

@@ -184,6 +184,10 @@ void setup(const ZLMI_prob &p, work *w)
   }
 }
 
+// Whether column j is still in the working problem and outside the conic
+// parts: only such a column may be substituted, aggregated or merged.
+bool ZLMI_var_islinearnoimpl(const work &w, int32_t j) { return w.colalive[j] && !w.conic[j]; }
+
 // Takes column j out of the working problem with its new status.
 void leave(work *w, int32_t j, ZLMI_varsta_e status)
 {
@@ -1570,7 +1574,7 @@ void parallelcols(work *w)
   std::vector<int32_t> pos;
   std::vector<double> coef;
   for (int32_t j = 0; j < w->n; ++j) {
-    if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j] || w->conic[j]) continue;
+    if (!ZLMI_var_islinearnoimpl(*w, j) || cols[j].empty() || w->lb[j] == w->ub[j]) continue;
     pos.clear();
     coef.clear();
     for (auto [i, a] : cols[j]) {

@@ -311,6 +311,44 @@ TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
   }
 }
 
+// The coefficient tightening of one entry, by cases: x in [0, 1] under a
+// "<=" row, a ">=" row, ranged rows, with a negative coefficient, a
+// coefficient that vanishes (the row is redundant over the rest's range),
+// and the cases it leaves alone (no slack to take, an infinite residual or
+// bound on a finite side's way).
+TEST(MioPairwise, TightenCoefficientByCases)
+{
+  struct Case {
+    const char *what;
+    double l, u, m, M, a, lo, up;
+    bool changed;
+    double na, nlo, nup;
+  };
+  const std::vector<Case> cases = {
+      {"<= row", 0, 1, 0, 2, 2, -inf, 3, true, 1, -inf, 2},
+      {">= row", 0, 1, 0, 2, 2, 1, inf, true, 1, 1, inf},
+      {"ranged row, upper side", 0, 1, 0, 2, 3, 0, 4, true, 1, 0, 2},
+      {"ranged row, lower side", 0, 1, 0, 2, 2, 1, 4, true, 1, 1, 3},
+      {"negative coefficient", 0, 1, 0, 2, -2, -inf, 1, true, -1, -inf, 1},
+      {"coefficient vanishes", 0, 1, 0, 1, 2, -inf, 3, true, 0, -inf, 1},
+      {"no slack", 0, 1, 0, 3, 2, -inf, 3, false, 2, -inf, 3},
+      {"no slack, ranged", 0, 1, 0, 2, 2, 0, 2, false, 2, 0, 2},
+      {"infinite residual", 0, 1, 0, inf, 2, -inf, 3, false, 2, -inf, 3},
+      {"infinite bound", 0, inf, 0, 2, 2, -inf, 3, false, 2, -inf, 3},
+  };
+  auto near = [](double v, double want) {
+    return std::isinf(want) ? v == want : std::fabs(v - want) <= 1e-6;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double a = c.a, lo = c.lo, up = c.up;
+    EXPECT_EQ(ZLMI_presolve_tightencoef(c.l, c.u, c.m, c.M, 1e-9, &a, &lo, &up), c.changed);
+    EXPECT_TRUE(near(a, c.na)) << a;
+    EXPECT_TRUE(near(lo, c.nlo)) << lo;
+    EXPECT_TRUE(near(up, c.nup)) << up;
+  }
+}
+
 // The pattern hash: one for every nonzero multiple of a vector and every
 // order of its entries, another for other indices, other ratios or a
 // vector with an entry more; 1 for an empty vector.

@@ -57,6 +57,19 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
                              const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
                              std::vector<double> *resbound);
 
+// The coefficient tightening of one entry of a row lo <= a x + rest <= up
+// (no equation), x an integer in [l, u] and the rest within [m, M] at every
+// point that matters: with p = l, q = u for a > 0 (p = u, q = l for a < 0)
+// and s the sign of a, d = min(a p + m - lo, up - M - a q) + |a| (a side
+// that is infinite leaves its term out; it needs its m or M and its bound
+// finite), lowered to |a| - 1e-6 unless a - s d vanishes (within 2^-52
+// or so). With d / max(|a|, 1) > 1e-6 and s (a - s d) >= 0, a becomes
+// a - s d (0 within zerotol) and the finite sides lo - s d p and
+// up - s d q; answers whether it did. At x = p and x = q the row reads as
+// before, and in between it holds wherever the rest is within [m, M].
+bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,
+                               double *lo, double *up);
+
 // The pattern hash of a sparse vector (coefficients coef at indices pos, n
 // entries), shared by every nonzero multiple of it and independent of the
 // entries' order: with s the sign of the entry of least index and M the
