@@ -14,6 +14,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_pairwise.h"
 #include "cmio/include/presolve.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "mioload.h"
 #include "zolma.h"
@@ -308,6 +309,33 @@ TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
       });
     }
     EXPECT_GT(coefs, allsides ? 100 : 50);
+  }
+}
+
+// The whole presolve on random integer models with the follow-up on, with
+// and without the relaxations of the other sides: the optimum stays, and
+// every solution of the reduced model is one of the original.
+TEST(MioPairwise, PresolveWithTheFollowUpKeepsTheOptimum)
+{
+  for (bool allsides : {false, true}) {
+    SCOPED_TRACE(allsides);
+    std::mt19937 rng(61);
+    int64_t coefs = 0;
+    for (int t = 0; t < 1500; ++t) {
+      SCOPED_TRACE(t);
+      const mioload::Model m = randommodel(rng);
+      std::vector<char> isint(m.integer.begin(), m.integer.end());
+      ZLMI_prob p = mioload::makeprob(m.rows, m.rlo, m.rup, m.lb, m.ub, isint);
+      p.c = m.c;
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      pre.pairallsides = allsides;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+      presolvecase::expectkeepsoptimum(p, res, presolvecase::enumerate(p));
+      coefs += res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING];
+    }
+    EXPECT_GT(coefs, 100);
   }
 }
 
