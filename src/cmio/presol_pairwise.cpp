@@ -522,7 +522,7 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
   std::vector<char> gone(m, 0);
   // R2's core is x times R1's; R1 is an equation and exactly one of them
   // has the singleton.
-  auto reduce = [&](size_t r1, size_t r2, double x) {
+  auto ZLMI_presolve_parallelsingleton = [&](size_t r1, size_t r2, double x) {
     const splitrow &u = rows[r1], &v = rows[r2];
     const double b1 = (*p.rlo)[r1];
     if (b1 != (*p.rup)[r1] || !std::isfinite(b1) || (u.single < 0) == (v.single < 0)) return;
@@ -560,8 +560,8 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
       if (gone[v] || gone[w]) continue;
       const double x = coreratio(rows[v], rows[w]);
       if (x == 0.0) continue;
-      reduce(v, w, x);
-      if (!gone[w]) reduce(w, v, 1.0 / x);
+      ZLMI_presolve_parallelsingleton(v, w, x);
+      if (!gone[w]) ZLMI_presolve_parallelsingleton(w, v, 1.0 / x);
     }
 }
 
