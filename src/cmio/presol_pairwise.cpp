@@ -182,6 +182,39 @@ struct pairpass {
     }
   }
 
+  // With keep set, the residual activities of every row as the pairs so
+  // far tightened them (entries of row i from offset[i]; kept[i] once set).
+  bool keep = false;
+  std::vector<size_t> offset;
+  std::vector<double> keptmin, keptmax;
+  std::vector<char> kept;
+
+  // The residual activities of row i: the box's, and with keep those the
+  // earlier pairs gave it where they are tighter.
+  void load(int32_t i)
+  {
+    boxresiduals(i);
+    const auto ii = static_cast<size_t>(i);
+    if (!keep || !kept[ii]) return;
+    for (size_t k = 0; k < resmin.size(); ++k) {
+      resmin[k] = std::max(resmin[k], keptmin[offset[ii] + k]);
+      resmax[k] = std::min(resmax[k], keptmax[offset[ii] + k]);
+    }
+  }
+
+  // Keeps row i's residual activities for its later pairs (its own
+  // coefficients change only in its follow-up, which leaves the box's).
+  void store(int32_t i)
+  {
+    const auto ii = static_cast<size_t>(i);
+    if (!keep) return;
+    std::copy(resmin.begin(), resmin.end(),
+              keptmin.begin() + static_cast<std::ptrdiff_t>(offset[ii]));
+    std::copy(resmax.begin(), resmax.end(),
+              keptmax.begin() + static_cast<std::ptrdiff_t>(offset[ii]));
+    kept[ii] = 1;
+  }
+
   // The four relaxations of T subject to O's sides that can serve T's
   // sides; the number of residual bounds tightened.
   int32_t relax(int32_t t, int32_t o, int32_t same, int32_t opposite)
@@ -373,7 +406,18 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
            std::isfinite((*p.ub)[static_cast<size_t>(j)]);
     usable[ii] = ok;
   }
-  pairpass pass{p, s, std::vector<int32_t>(n, -1), {}, {}, state->followup && state->allsides};
+  pairpass pass{
+      p,  s, std::vector<int32_t>(n, -1), {}, {}, state->followup && state->allsides, false, {}, {},
+      {}, {}};
+  if (state->keepresiduals) {
+    pass.keep = true;
+    pass.offset.assign(static_cast<size_t>(m) + 1, 0);
+    for (size_t i = 0; i < static_cast<size_t>(m); ++i)
+      pass.offset[i + 1] = pass.offset[i] + rind[i].size();
+    pass.keptmin.assign(pass.offset.back(), 0.0);
+    pass.keptmax.assign(pass.offset.back(), 0.0);
+    pass.kept.assign(static_cast<size_t>(m), 0);
+  }
   std::vector<int32_t> uses(static_cast<size_t>(m), 0), shared(static_cast<size_t>(m), 0);
   std::vector<double> coef1(n, 0.0);
   std::vector<int32_t> cands;
@@ -424,7 +468,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
       state->work += static_cast<int64_t>(rind[i1].size() + rind[i2].size()) - shared[i2];
       if (same <= 1 && opposite < 2) continue;
       ++reached;
-      pass.boxresiduals(r1);
+      pass.load(r1);
       if (pass.relax(r1, r2, same, opposite) > 0) {
         const int64_t c = pass.propagate(r1);
         changes += c;
@@ -437,9 +481,10 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
             for (size_t k = 0; k < rind[i1].size(); ++k)
               coef1[static_cast<size_t>(rind[i1][k])] = rval[i1][k];
         }
+        pass.store(r1);
         if (c == 0 && unproductive++ > maxuses) break;
       }
-      pass.boxresiduals(r2);
+      pass.load(r2);
       if (pass.relax(r2, r1, same, opposite) > 0) {
         const int64_t c = pass.propagate(r2);
         changes += c;
@@ -449,6 +494,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
           state->coefs += f;
           recent += f;
         }
+        pass.store(r2);
         if (c == 0) ++uses[i2];
       }
     }

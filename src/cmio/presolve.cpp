@@ -2020,6 +2020,7 @@ void ZLMI_presolve_pairwise(work *w)
   if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   w->pairwise.allsides = w->pre.pairallsides;
+  w->pairwise.keepresiduals = w->pre.pairkeepresiduals;
   const int64_t coefs = w->pairwise.coefs;
   w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));

@@ -71,12 +71,13 @@ ZLMI_domcols_problem view(mioload::Model *m, Sparse *sp)
 
 // The pass alone on a model: its bounds tightened in place, the number of
 // changes returned.
-int64_t runpass(mioload::Model *m)
+int64_t runpass(mioload::Model *m, bool keep = false)
 {
   Sparse sp(*m);
   const ZLMI_domcols_problem p = view(m, &sp);
   ZLMI_settings s;
   ZLMI_pairwise_state st;
+  st.keepresiduals = keep;
   const int64_t changes = ZLMI_presolve_pairbounds(p, s, &st);
   EXPECT_FALSE(st.enabled);
   EXPECT_EQ(ZLMI_presolve_pairbounds(p, s, &st), 0);  // once per presolve
@@ -212,42 +213,47 @@ TEST(MioPairwise, RelaxationBoundsHoldForEveryFeasiblePoint)
   EXPECT_GT(tightened, 1000);
 }
 
-// The pass on random integer models: every integer point that meets all
+// The pass on random integer models, with and without the residual
+// activities kept from pair to pair: every integer point that meets all
 // rows stays inside the tightened box.
 TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
 {
-  std::mt19937 rng(27);
-  int64_t changes = 0;
-  int feasible = 0;
-  for (int t = 0; t < 4000; ++t) {
-    SCOPED_TRACE(t);
-    mioload::Model m = randommodel(rng);
-    const mioload::Model orig = m;
-    changes += runpass(&m);
-    bool any = false;
-    forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
-      if (!meets(orig, x)) return;
-      any = true;
-      for (size_t j = 0; j < x.size(); ++j) {
-        EXPECT_GE(x[j], m.lb[j]);
-        EXPECT_LE(x[j], m.ub[j]);
-      }
-    });
-    feasible += any;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    std::mt19937 rng(27);
+    int64_t changes = 0;
+    int feasible = 0;
+    for (int t = 0; t < 4000; ++t) {
+      SCOPED_TRACE(t);
+      mioload::Model m = randommodel(rng);
+      const mioload::Model orig = m;
+      changes += runpass(&m, keep);
+      bool any = false;
+      forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
+        if (!meets(orig, x)) return;
+        any = true;
+        for (size_t j = 0; j < x.size(); ++j) {
+          EXPECT_GE(x[j], m.lb[j]);
+          EXPECT_LE(x[j], m.ub[j]);
+        }
+      });
+      feasible += any;
+    }
+    EXPECT_GT(feasible, 1000);
+    EXPECT_GT(changes, 300);
   }
-  EXPECT_GT(feasible, 1000);
-  EXPECT_GT(changes, 300);
 }
 
 // The pass with its coefficient follow-up on a model: bounds, coefficients
 // and sides written back; the number of coefficients changed returned.
-int64_t runfollowup(mioload::Model *m, bool followup, bool allsides)
+int64_t runfollowup(mioload::Model *m, bool followup, bool allsides, bool keep = false)
 {
   Sparse sp(*m);
   const ZLMI_domcols_problem p = view(m, &sp);
   ZLMI_pairwise_state st;
   st.followup = followup;
   st.allsides = allsides;
+  st.keepresiduals = keep;
   ZLMI_presolve_pairbounds(p, ZLMI_settings{}, &st);
   m->lb = sp.lb;
   m->ub = sp.ub;
@@ -289,19 +295,20 @@ TEST(MioPairwise, FollowUpTightensCoefficientsWithThePairsResiduals)
 }
 
 // The follow-up on random integer models, with and without the other
-// sides: the tightened model has exactly the integer points of the
-// original.
+// sides, with and without the residual activities kept from pair to pair:
+// the tightened model has exactly the integer points of the original.
 TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
 {
-  for (bool allsides : {false, true}) {
-    SCOPED_TRACE(allsides);
+  for (int mode = 0; mode < 4; ++mode) {
+    const bool allsides = (mode & 1) != 0, keep = (mode & 2) != 0;
+    SCOPED_TRACE(mode);
     std::mt19937 rng(8);
     int64_t coefs = 0;
     for (int t = 0; t < 4000; ++t) {
       SCOPED_TRACE(t);
       mioload::Model m = randommodel(rng);
       const mioload::Model orig = m;
-      coefs += runfollowup(&m, true, allsides);
+      coefs += runfollowup(&m, true, allsides, keep);
       forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
         bool inbox = true;
         for (size_t j = 0; j < x.size(); ++j) inbox = inbox && x[j] >= m.lb[j] && x[j] <= m.ub[j];

@@ -36,6 +36,10 @@ struct ZLMI_pairwise_state {
   // row, the minimization for a ">=" row), so that the follow-up can
   // tighten it too.
   bool allsides = false;
+  // The residual activities a row's pairs tightened stay with the row for
+  // its later pairs (each entry the tightest of them and the box's), else
+  // each pair starts from the box's.
+  bool keepresiduals = false;
   int64_t pairs = 0;    // pairs examined
   int64_t work = 0;     // the sizes of the pairs' unions
   int64_t changes = 0;  // bound changes made

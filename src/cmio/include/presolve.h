@@ -101,6 +101,11 @@ struct ZLMI_presolve {
   // The follow-up also bounds the rest of a one-sided row on its other
   // side (presol_pairwise.h); off: on the test instances it cost branches.
   bool pairallsides = false;
+  // The residual activities that a row's pairs tightened stay with the row
+  // for its later pairs in the two-row bound tightening; off: it changed
+  // nothing on the test instances and found fewer bounds on small random
+  // models.
+  bool pairkeepresiduals = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
