@@ -72,7 +72,7 @@ public:
       if (!live(x) || fixedvar(x)) continue;
       for (const double sx : {1.0, -1.0}) {
         if (fixedvar(x) || !st_->enabled) break;
-        examine(x, sx);
+        ZLMI_presolve_domcol_row(x, sx);
       }
     }
   }
@@ -166,7 +166,7 @@ private:
   // leader with the ratio q / p in [lo, hi] (both moves integral), at most
   // maxq; 0 when there is none. The fraction is checked against the
   // interval itself, as its ends are approximated.
-  static int64_t intstep(const interval &r, int64_t maxq)
+  static int64_t ZLMI_presolve_dom_stepfraction(const interval &r, int64_t maxq)
   {
     constexpr double tol = 1e-9;
     constexpr int64_t searchlimit = 10000000;
@@ -189,7 +189,7 @@ private:
     return static_cast<int64_t>(std::min(std::round(range), limit));
   }
 
-  void examine(int32_t x, double sx)
+  void ZLMI_presolve_domcol_row(int32_t x, double sx)
   {
     // x's blocking rows, the shortest of them, and x's coefficients.
     int32_t shortest = -1, nblock = 0;
@@ -248,7 +248,7 @@ private:
         return;
       }
       if (bothint) {
-        const int64_t q = intstep(r, steplimit(y));
+        const int64_t q = ZLMI_presolve_dom_stepfraction(r, steplimit(y));
         if (q > 0) narrow(y, sy, static_cast<double>(q - 1));
       } else if (r.hi > 0.0) {
         // Steps of y between lo and hi per unit of x bring it within lo.
@@ -265,7 +265,7 @@ private:
       }
       if (bothint) {
         const interval inv{r.hi > 0.0 ? 1.0 / r.hi : inf, r.lo > 0.0 ? 1.0 / r.lo : inf};
-        const int64_t q = inv.lo <= inv.hi ? intstep(inv, steplimit(x)) : 0;
+        const int64_t q = inv.lo <= inv.hi ? ZLMI_presolve_dom_stepfraction(inv, steplimit(x)) : 0;
         if (q > 0) narrow(x, sx, static_cast<double>(q - 1));
       } else if (r.hi > 0.0) {
         // Steps of x between 1 / hi and 1 / lo per unit of y bring it
@@ -283,15 +283,15 @@ private:
     // integers are taken: the continuous bounds it tightens made the
     // searches longer.
     if (std::isfinite(bx) && std::isfinite(by) && bothint && r.holds(1.0)) {
-      tightenshared(x, sx, y, by);
-      if (!fixedvar(x)) tightenshared(y, sy, x, bound(x, sx));
+      ZLMI_presolve_domtighten(x, sx, y, by);
+      if (!fixedvar(x)) ZLMI_presolve_domtighten(y, sy, x, bound(x, sx));
     }
   }
 
   // Moves the bound of u opposite to dir up to the bound that the rows
   // holding both u and w (x's rows, xrow_) imply with w at the value a,
   // every other variable within its bounds; never beyond u's bound in dir.
-  void tightenshared(int32_t u, double dir, int32_t w, double a)
+  void ZLMI_presolve_domtighten(int32_t u, double dir, int32_t w, double a)
   {
     double t = dir > 0 ? -inf : inf;
     for (int32_t i : (*p_.colrows)[u]) {

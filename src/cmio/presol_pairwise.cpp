@@ -157,6 +157,7 @@ struct pairpass {
   const ZLMI_settings &s;
   std::vector<int32_t> slot;
   std::vector<double> resmin, resmax;
+  bool allsides = false;  // the relaxations of the follow-up's other sides
 
   // The box's residual activities of row i without each term.
   void boxresiduals(int32_t i)
@@ -181,6 +182,39 @@ struct pairpass {
     }
   }
 
+  // With keep set, the residual activities of every row as the pairs so
+  // far tightened them (entries of row i from offset[i]; kept[i] once set).
+  bool keep = false;
+  std::vector<size_t> offset;
+  std::vector<double> keptmin, keptmax;
+  std::vector<char> kept;
+
+  // The residual activities of row i: the box's, and with keep those the
+  // earlier pairs gave it where they are tighter.
+  void load(int32_t i)
+  {
+    boxresiduals(i);
+    const auto ii = static_cast<size_t>(i);
+    if (!keep || !kept[ii]) return;
+    for (size_t k = 0; k < resmin.size(); ++k) {
+      resmin[k] = std::max(resmin[k], keptmin[offset[ii] + k]);
+      resmax[k] = std::min(resmax[k], keptmax[offset[ii] + k]);
+    }
+  }
+
+  // Keeps row i's residual activities for its later pairs (its own
+  // coefficients change only in its follow-up, which leaves the box's).
+  void store(int32_t i)
+  {
+    const auto ii = static_cast<size_t>(i);
+    if (!keep) return;
+    std::copy(resmin.begin(), resmin.end(),
+              keptmin.begin() + static_cast<std::ptrdiff_t>(offset[ii]));
+    std::copy(resmax.begin(), resmax.end(),
+              keptmax.begin() + static_cast<std::ptrdiff_t>(offset[ii]));
+    kept[ii] = 1;
+  }
+
   // The four relaxations of T subject to O's sides that can serve T's
   // sides; the number of residual bounds tightened.
   int32_t relax(int32_t t, int32_t o, int32_t same, int32_t opposite)
@@ -202,7 +236,54 @@ struct pairpass {
     run(opposite > 0 && std::isfinite(tlo), olo, true, true);
     run(opposite > 0 && std::isfinite(tup), oup, false, false);
     run(same > 0 && std::isfinite(tup), olo, true, false);
+    if (allsides) {
+      run(same > 0 && !std::isfinite(tlo) && std::isfinite(tup), oup, false, true);
+      run(opposite > 0 && !std::isfinite(tlo) && std::isfinite(tup), olo, true, true);
+      run(opposite > 0 && !std::isfinite(tup) && std::isfinite(tlo), oup, false, false);
+      run(same > 0 && !std::isfinite(tup) && std::isfinite(tlo), olo, true, false);
+    }
     return gain;
+  }
+
+  // The coefficient tightening of row i's integer entries with the
+  // residual activities (presol_pairwise.h); the number of coefficients
+  // changed.
+  int64_t ZLMI_presolve_pairfollowup(int32_t i)
+  {
+    const auto ii = static_cast<size_t>(i);
+    const auto &ind = (*p.rind)[ii];
+    auto &val = (*p.rval)[ii];
+    double &lo = (*p.rlo)[ii], &up = (*p.rup)[ii];
+    if (lo == up || (std::isinf(lo) && std::isinf(up))) return 0;
+    constexpr double r = 1e-6, boundlimit = 1e6;  // rounding slack; largest bound moved by
+    // Over integers with integral coefficients the rest of the row is
+    // integral: its residual activities round inward. A changed
+    // coefficient need not be integral, so the test is made again.
+    auto isintegral = [&] {
+      for (size_t k = 0; k < ind.size(); ++k)
+        if (!(*p.isint)[static_cast<size_t>(ind[k])] || val[k] != std::nearbyint(val[k]) ||
+            !(std::fabs(val[k]) < 1e9))
+          return false;
+      return true;
+    };
+    bool integral = isintegral();
+    int64_t changed = 0;
+    for (size_t k = ind.size(); k-- > 0;) {
+      const auto j = static_cast<size_t>(ind[k]);
+      const double a = val[k], l = (*p.lb)[j], u = (*p.ub)[j];
+      if (!(*p.isint)[j] || l == u || !(std::fabs(a) > s.zerotol)) continue;
+      if (!(std::fabs(l) <= boundlimit && std::fabs(u) <= boundlimit)) continue;
+      double m = resmin[k], M = resmax[k];
+      if (integral) {
+        m = std::ceil(m - r);
+        M = std::floor(M + r);
+      }
+      if (!ZLMI_presolve_tightencoef(l, u, m, M, s.zerotol, &val[k], &lo, &up)) continue;
+      ++changed;
+      boxresiduals(i);
+      integral = isintegral();
+    }
+    return changed;
   }
 
   // Tightens the integer bounds of row i by its residual activities; the
@@ -252,6 +333,57 @@ struct pairpass {
 
 }  // namespace
 
+bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,
+                               double *lo, double *up)
+{
+  constexpr double r = 1e-6;  // the rounding slack
+  const double c = *a;
+  if (!(std::fabs(c) > zerotol)) return false;
+  if ((std::isfinite(*lo) && !std::isfinite(m)) || (std::isfinite(*up) && !std::isfinite(M)))
+    return false;
+  const double sg = c > 0 ? 1.0 : -1.0, pb = c > 0 ? l : u, qb = c > 0 ? u : l;
+  if ((std::isfinite(*lo) && !std::isfinite(pb)) || (std::isfinite(*up) && !std::isfinite(qb)))
+    return false;
+  const double sl = std::isfinite(*lo) ? c * pb + m - *lo : inf;
+  const double su = std::isfinite(*up) ? *up - M - c * qb : inf;
+  double d = std::min(sl, su) + std::fabs(c);
+  double na = c - sg * d;
+  if (std::fabs(na) >= 2.220446049250313e-14) {
+    d = std::min(d, std::fabs(c) - r);
+    na = c - sg * d;
+  }
+  if (!(d / std::max(std::fabs(c), 1.0) > r) || sg * na < 0) return false;
+  *a = std::fabs(na) <= zerotol ? 0.0 : na;
+  if (std::isfinite(*lo)) *lo -= sg * d * pb;
+  if (std::isfinite(*up)) *up -= sg * d * qb;
+  return true;
+}
+
+uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n)
+{
+  if (n < 1) return 1;
+  constexpr uint64_t K = 1779033703u;
+  size_t first = 0;
+  double big = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    if (pos[k] < pos[first]) first = k;
+    big = std::max(big, std::fabs(coef[k]));
+  }
+  if (!(big > 0.0) || !std::isfinite(big)) return 1;
+  const double sg = coef[first] > 0 ? 1.0 : coef[first] < 0 ? -1.0 : 0.0;
+  const double scale = sg * 1e5 / big;
+  uint64_t h = 1;
+  for (size_t k = 0; k < n; ++k) {
+    const auto r = static_cast<int64_t>(std::llround(coef[k] * scale));
+    int e = 0;
+    if (r != 0) std::frexp(static_cast<double>(r), &e);
+    h *= 2 * static_cast<uint64_t>(static_cast<int64_t>(pos[k])) + K;
+    h *= 2 * static_cast<uint64_t>(static_cast<int64_t>(e)) + K;
+    h *= 2 * static_cast<uint64_t>(r) + K;
+  }
+  return h;
+}
+
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state)
 {
@@ -274,7 +406,18 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
            std::isfinite((*p.ub)[static_cast<size_t>(j)]);
     usable[ii] = ok;
   }
-  pairpass pass{p, s, std::vector<int32_t>(n, -1), {}, {}};
+  pairpass pass{
+      p,  s, std::vector<int32_t>(n, -1), {}, {}, state->followup && state->allsides, false, {}, {},
+      {}, {}};
+  if (state->keepresiduals) {
+    pass.keep = true;
+    pass.offset.assign(static_cast<size_t>(m) + 1, 0);
+    for (size_t i = 0; i < static_cast<size_t>(m); ++i)
+      pass.offset[i + 1] = pass.offset[i] + rind[i].size();
+    pass.keptmin.assign(pass.offset.back(), 0.0);
+    pass.keptmax.assign(pass.offset.back(), 0.0);
+    pass.kept.assign(static_cast<size_t>(m), 0);
+  }
   std::vector<int32_t> uses(static_cast<size_t>(m), 0), shared(static_cast<size_t>(m), 0);
   std::vector<double> coef1(n, 0.0);
   std::vector<int32_t> cands;
@@ -325,18 +468,33 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
       state->work += static_cast<int64_t>(rind[i1].size() + rind[i2].size()) - shared[i2];
       if (same <= 1 && opposite < 2) continue;
       ++reached;
-      pass.boxresiduals(r1);
+      pass.load(r1);
       if (pass.relax(r1, r2, same, opposite) > 0) {
         const int64_t c = pass.propagate(r1);
         changes += c;
         recent += c;
+        if (state->followup) {
+          const int64_t f = pass.ZLMI_presolve_pairfollowup(r1);
+          state->coefs += f;
+          recent += f;
+          if (f > 0)
+            for (size_t k = 0; k < rind[i1].size(); ++k)
+              coef1[static_cast<size_t>(rind[i1][k])] = rval[i1][k];
+        }
+        pass.store(r1);
         if (c == 0 && unproductive++ > maxuses) break;
       }
-      pass.boxresiduals(r2);
+      pass.load(r2);
       if (pass.relax(r2, r1, same, opposite) > 0) {
         const int64_t c = pass.propagate(r2);
         changes += c;
         recent += c;
+        if (state->followup) {
+          const int64_t f = pass.ZLMI_presolve_pairfollowup(r2);
+          state->coefs += f;
+          recent += f;
+        }
+        pass.store(r2);
         if (c == 0) ++uses[i2];
       }
     }
@@ -358,17 +516,10 @@ struct splitrow {
   double a = 0.0;       // its coefficient
 };
 
-// A hash of a core that multiples of it share: the variables and the
-// coefficients divided by the first, rounded.
+// A hash of a core that multiples of it share.
 uint64_t corehash(const splitrow &r)
 {
-  uint64_t h = 0x6A09E667u;
-  for (size_t k = 0; k < r.ind.size(); ++k) {
-    const auto q = static_cast<int64_t>(std::llround(r.val[k] / r.val[0] * 1e6));
-    h = (h ^ static_cast<uint64_t>(r.ind[k])) * 0x100000001b3ull;
-    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
-  }
-  return h;
+  return ZLMI_presolve_patternhash(r.val.data(), r.ind.data(), r.ind.size());
 }
 
 // The ratio x with v's core = x times u's core, 0 when there is none.
@@ -417,7 +568,7 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
   std::vector<char> gone(m, 0);
   // R2's core is x times R1's; R1 is an equation and exactly one of them
   // has the singleton.
-  auto reduce = [&](size_t r1, size_t r2, double x) {
+  auto ZLMI_presolve_parallelsingleton = [&](size_t r1, size_t r2, double x) {
     const splitrow &u = rows[r1], &v = rows[r2];
     const double b1 = (*p.rlo)[r1];
     if (b1 != (*p.rup)[r1] || !std::isfinite(b1) || (u.single < 0) == (v.single < 0)) return;
@@ -455,8 +606,8 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
       if (gone[v] || gone[w]) continue;
       const double x = coreratio(rows[v], rows[w]);
       if (x == 0.0) continue;
-      reduce(v, w, x);
-      if (!gone[w]) reduce(w, v, 1.0 / x);
+      ZLMI_presolve_parallelsingleton(v, w, x);
+      if (!gone[w]) ZLMI_presolve_parallelsingleton(w, v, 1.0 / x);
     }
 }
 

@@ -113,6 +113,7 @@ struct work {
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
   std::vector<char> rowalive, colalive, rowchanged;
+  std::vector<int8_t> status;  // ZLMI_varsta_e of each column
   // The rows holding each live column; rows removed since stay until the
   // column's list is next compacted (rowsof).
   std::vector<std::vector<int32_t>> colrows;
@@ -154,6 +155,7 @@ void setup(const ZLMI_prob &p, work *w)
   w->rowalive.assign(w->m, 1);
   w->rowchanged.assign(w->m, 0);
   w->colalive.assign(w->n, 1);
+  w->status.assign(w->n, ZLMI_VARSTA_ACTIVE);
   std::vector<std::pair<int32_t, double>> entries;
   for (int32_t i = 0; i < w->m; ++i) {
     entries.clear();
@@ -180,6 +182,17 @@ void setup(const ZLMI_prob &p, work *w)
     if (w->rlo[i] > w->rup[i] + margin(w->s, w->rup[i])) w->infeasible = true;
     w->rlo[i] = w->rup[i];
   }
+}
+
+// Whether column j is still in the working problem and outside the conic
+// parts: only such a column may be substituted, aggregated or merged.
+bool ZLMI_var_islinearnoimpl(const work &w, int32_t j) { return w.colalive[j] && !w.conic[j]; }
+
+// Takes column j out of the working problem with its new status.
+void leave(work *w, int32_t j, ZLMI_varsta_e status)
+{
+  w->colalive[j] = 0;
+  w->status[j] = status;
 }
 
 void erase(std::vector<int32_t> *list, int32_t v)
@@ -291,7 +304,7 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   w->colrows[j].clear();
   w->cfix += w->c[j] * v;
   w->c[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   if (used) w->count(ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED);
 }
 
@@ -497,7 +510,7 @@ void addterm(work *w, int32_t i, int32_t k, double coef)
 // Replaces x_j by m x_k + d in x_j's rows and the objective. With k = j
 // the column stays and means the new variable t of x_j = m t + d; else
 // x_j leaves the problem.
-void replace(work *w, int32_t j, int32_t k, double m, double d)
+void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
 {
   for (int32_t row : rowsof(w, j)) {
     const auto &ind = w->rind[row];
@@ -522,7 +535,7 @@ void replace(work *w, int32_t j, int32_t k, double m, double d)
   w->c[k] += w->c[j] * m;
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
 }
 
 // Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
@@ -536,6 +549,14 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
   rec.ind = {k};
   rec.val = {-m};
   w->stack.push_back(std::move(rec));
+}
+
+// Aggregates x_j = m x_k + d: the record for the postsolve, then x_j
+// replaced in its rows and the objective and taken out of the problem.
+void ZLMI_var_aggregate(work *w, int32_t j, int32_t k, double m, double d)
+{
+  pushrecord(w, j, d, k, m);
+  ZLMI_var_substitute(w, j, k, m, d);
 }
 
 // The bounds that lb_j <= m t + d <= ub_j gives t, intersected into lo, up.
@@ -573,7 +594,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   rec.val = {ak};
   killrow(w, i);
   tighten(w, k, lo, up, 0);
-  replace(w, j, k, -q, r);
+  ZLMI_var_substitute(w, j, k, -q, r);
   w->stack.push_back(std::move(rec));
 }
 
@@ -637,10 +658,10 @@ bool ZLMI_presolve_diophantine(work *w, int32_t i)
   killrow(w, i);
   pushrecord(w, z, dp, z, -dw);
   pushrecord(w, v, dq, z, dz);
-  replace(w, z, z, -dw, dp);
+  ZLMI_var_substitute(w, z, z, -dw, dp);
   w->lb[z] = -inf;
   w->ub[z] = inf;
-  replace(w, v, z, dz, dq);
+  ZLMI_var_substitute(w, v, z, dz, dq);
   tighten(w, z, lo, up, 0);
   w->count(ZLMI_PRESOLVETYPE_CON_DIOPHANTINE_REDUCTION);
   return true;
@@ -742,7 +763,7 @@ bool multiaggregate(work *w, int32_t i)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
@@ -898,8 +919,7 @@ bool onebinary(work *w, int32_t i, const activity &act)
     const double l = w->lb[u], up = w->ub[u];
     if (l == up) continue;  // fixed: it leaves with its value
     const double d = same ? up : l, m = same ? l - up : up - l;
-    pushrecord(w, u, d, jp, m);
-    replace(w, u, jp, m, d);
+    ZLMI_var_aggregate(w, u, jp, m, d);
   }
   w->count(ZLMI_PRESOLVETYPE_CON_PROBING);
   return true;
@@ -1114,7 +1134,7 @@ bool substitute(work *w, int32_t j)
   w->cfix += cj * b / aj;
   w->c[j] = 0.0;
   killrow(w, i);
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->lb[j] = w->ub[j] = 0.0;
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
@@ -1264,7 +1284,7 @@ bool substitutefree(work *w, int32_t j)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  w->colalive[j] = 0;
+  leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
   return true;
@@ -1362,22 +1382,14 @@ void redundantbounds(work *w)
 
 // ---- Parallel rows ------------------------------------------------------------------------------
 
-// A hash of a row's columns and of its values divided by the first.
+// The pattern hash of row i (presol_pairwise.h).
 uint64_t rowhash(const work &w, int32_t i)
 {
-  uint64_t h = 1779033703u;
-  const double first = w.rval[i][0];
-  for (size_t k = 0; k < w.rind[i].size(); ++k) {
-    const double r = w.rval[i][k] / first;
-    const auto q = static_cast<int64_t>(std::llround(r * 1e6));
-    h = (h ^ static_cast<uint64_t>(w.rind[i][k])) * 0x100000001b3ull;
-    h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
-  }
-  return h;
+  return ZLMI_presolve_patternhash(w.rval[i].data(), w.rind[i].data(), w.rind[i].size());
 }
 
 // The ratio r with row k = r * row i, or 0 when they are not parallel.
-double parallelratio(const work &w, int32_t i, int32_t k)
+double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 {
   if (w.rind[i] != w.rind[k]) return 0.0;
   const double r = w.rval[k][0] / w.rval[i][0];
@@ -1398,7 +1410,7 @@ void parallelrows(work *w)
       for (size_t b = a + 1; b < rows.size(); ++b) {
         const int32_t k = rows[b];
         if (!w->rowalive[k]) continue;
-        const double r = parallelratio(*w, i, k);
+        const double r = ZLMI_presolve_isparallel(*w, i, k);
         if (r == 0.0) continue;
         // lo_k <= r * row_i <= up_k.
         double lo = w->rlo[k] / r, up = w->rup[k] / r;
@@ -1424,7 +1436,7 @@ void parallelrows(work *w)
 
 // Replaces x_j and x_k, whose columns and costs satisfy col_k = r col_j and
 // c_k = r c_j, by z = x_j + r x_k in x_j's place.
-void merge(work *w, int32_t j, int32_t k, double r)
+void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
 {
   ZLMI_presolve_record rec;
   rec.kind = ZLMI_presolve_record::MERGE;
@@ -1445,7 +1457,7 @@ void merge(work *w, int32_t j, int32_t k, double r)
   w->colrows[k].clear();
   w->c[k] = 0.0;
   w->lb[k] = w->ub[k] = 0.0;
-  w->colalive[k] = 0;
+  leave(w, k, ZLMI_VARSTA_MERGED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
@@ -1559,15 +1571,17 @@ void parallelcols(work *w)
       for (size_t t = 0; t < w->rind[i].size(); ++t)
         cols[w->rind[i][t]].push_back({i, w->rval[i][t]});
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<int32_t> pos;
+  std::vector<double> coef;
   for (int32_t j = 0; j < w->n; ++j) {
-    if (!w->colalive[j] || cols[j].empty() || w->lb[j] == w->ub[j] || w->conic[j]) continue;
-    uint64_t h = 1779033703u;
-    const double first = cols[j][0].second;
+    if (!ZLMI_var_islinearnoimpl(*w, j) || cols[j].empty() || w->lb[j] == w->ub[j]) continue;
+    pos.clear();
+    coef.clear();
     for (auto [i, a] : cols[j]) {
-      h = (h ^ static_cast<uint64_t>(i)) * 0x100000001b3ull;
-      h = (h ^ static_cast<uint64_t>(std::llround(a / first * 1e6))) * 0x100000001b3ull;
+      pos.push_back(i);
+      coef.push_back(a);
     }
-    buckets[h].push_back(j);
+    buckets[ZLMI_presolve_patternhash(coef.data(), pos.data(), pos.size())].push_back(j);
   }
   constexpr size_t maxneighbours = 101;
   constexpr int32_t maxfailures = 300;
@@ -1590,7 +1604,7 @@ void parallelcols(work *w)
         const bool samecost =
             std::fabs(w->c[t] - g * w->c[s]) <= 1e-12 * std::max(std::fabs(w->c[t]), 1e-300);
         if (samecost && w->isint[s] == w->isint[t] && (!w->isint[s] || unitratio(g))) {
-          merge(w, s, t, g);
+          ZLMI_var_merge(w, s, t, g);
           break;
         }
       }
@@ -1633,7 +1647,7 @@ void impliedintegers(work *w)
       double lo = -inf, up = inf;
       ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
       pushrecord(w, j, G, j, L);
-      replace(w, j, j, L, G);
+      ZLMI_var_substitute(w, j, j, L, G);
       w->lb[j] = lo;
       w->ub[j] = up;
     }
@@ -1653,7 +1667,7 @@ void impliedintegers(work *w)
 // and that row is the only one that blocks y in that direction, then y
 // moves until the row is tight or y reaches its bound in that direction;
 // both are integral (an infinite bound does not count as integral).
-void dualimpliedintegers(work *w)
+void dualimplrows(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
   auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
@@ -1684,6 +1698,24 @@ void dualimpliedintegers(work *w)
     };
     if (!pushed(true) && !pushed(false)) continue;
     w->isint[y] = 1;
+    w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
+  }
+}
+
+ZLMI_domcols_problem view(work *w);
+
+// Dual implied integers: first the continuous variables that some optimum
+// takes integral by their one locking row (dualimplrows), then those that
+// every optimum takes integral, by the dual integrality test of each
+// continuous variable with a cost in the direction its cost pushes it.
+void ZLMI_presolve_dualimplint(work *w)
+{
+  dualimplrows(w);
+  if (w->anyconic || !w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
+  for (int32_t j : ZLMI_presolve_dualintegers(view(w))) {
+    w->isint[j] = 1;
+    w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
+    w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
     w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
 }
@@ -1732,6 +1764,7 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
     }
   out->rowsremoved = p.numcon - r.numcon;
   out->colsremoved = 0;
+  out->varstatus = w.status;
   for (int32_t j = 0; j < p.numvar; ++j) out->colsremoved += !w.colalive[j] && p.lb[j] != p.ub[j];
   out->rowschanged = out->rowschanged || out->rowsremoved > 0;
 }
@@ -1797,7 +1830,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
     pushrecord(w, j, 0.0, j, b);
-    replace(w, j, j, b, 0.0);
+    ZLMI_var_substitute(w, j, j, b, 0.0);
     w->lb[j] = lo;
     w->ub[j] = up;
   }
@@ -1849,6 +1882,8 @@ void singletonequations(work *w)
   // The equations with exactly one singleton entry, by a hash of their core.
   std::vector<int32_t> single(static_cast<size_t>(w->m), -1);
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<int32_t> pos;
+  std::vector<double> coef;
   for (int32_t i = 0; i < w->m; ++i) {
     if (!w->rowalive[i] || w->rlo[i] != w->rup[i] || w->rind[i].size() < 3) continue;
     int32_t count = 0;
@@ -1861,16 +1896,14 @@ void singletonequations(work *w)
       single[i] = -1;
       continue;
     }
-    uint64_t h = 1779033703u;
-    double first = 0.0;
+    pos.clear();
+    coef.clear();
     for (size_t t = 0; t < w->rind[i].size(); ++t) {
       if (static_cast<int32_t>(t) == single[i]) continue;
-      if (first == 0.0) first = w->rval[i][t];
-      const auto q = static_cast<int64_t>(std::llround(w->rval[i][t] / first * 1e6));
-      h = (h ^ static_cast<uint64_t>(w->rind[i][t])) * 0x100000001b3ull;
-      h = (h ^ static_cast<uint64_t>(q)) * 0x100000001b3ull;
+      pos.push_back(w->rind[i][t]);
+      coef.push_back(w->rval[i][t]);
     }
-    buckets[h].push_back(i);
+    buckets[ZLMI_presolve_patternhash(coef.data(), pos.data(), pos.size())].push_back(i);
   }
   // The ratio x with core2 = x core1, 0 when the cores are not parallel.
   auto coreratio = [w, &single](int32_t r1, int32_t r2) {
@@ -1912,8 +1945,7 @@ void singletonequations(work *w)
     }
     killrow(w, r2);
     tighten(w, q, lo, up, 0);
-    pushrecord(w, r, x0, q, g);
-    replace(w, r, q, g, x0);
+    ZLMI_var_aggregate(w, r, q, g, x0);
     w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
     return true;
   };
@@ -1946,6 +1978,58 @@ void dominatedcols(work *w)
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
            static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
+}
+
+// The row rounds of one presolve round: the row pass, then the objective
+// cutoff against a known solution's value; with the object's repetition
+// switch on, again while they change the problem (at most 50 times).
+void ZLMI_presolve_rowrounds(work *w, double cutoff)
+{
+  constexpr int32_t maxrepeats = 50;
+  for (int32_t k = 0;; ++k) {
+    const int64_t before = w->changes;
+    ZLMI_presolve_rowpass(w);
+    ZLMI_presolve_objcutoff(w, cutoff);
+    if (w->infeasible || !w->pre.repeatrowpass || w->changes == before || k == maxrepeats) return;
+  }
+}
+
+// The pairwise passes of one presolve round, each while its kind is
+// enabled and the problem is not found infeasible: parallel rows (with the
+// rows parallel apart from singletons), parallel columns, dominated
+// columns (not with conic parts), and, once, when nothing else in the
+// round changed the problem, the two-row bound tightening (with the
+// object's switch pairfollowup, and kind 8 enabled, with its coefficient
+// tightening of the rows it tightened, counted as kind 8). With the
+// object's switch parallelrowsonce the parallel rows run in the first
+// call only (the object counts the calls).
+void ZLMI_presolve_pairwise(work *w)
+{
+  const bool first = w->pre.parallelrowcalls == 0;
+  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
+      (first || !w->pre.parallelrowsonce)) {
+    ++w->pre.parallelrowcalls;
+    parallelrows(w);
+    if (!w->infeasible) parallelsingletons(w);
+    if (!w->infeasible) singletonequations(w);
+  }
+  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
+    parallelcols(w);
+  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
+    dominatedcols(w);
+  if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
+  w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
+  w->pairwise.allsides = w->pre.pairallsides;
+  w->pairwise.keepresiduals = w->pre.pairkeepresiduals;
+  const int64_t coefs = w->pairwise.coefs;
+  w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+           ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
+  if (w->pairwise.coefs == coefs) return;
+  w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
+  // Coefficients that the follow-up made vanish leave their rows.
+  for (int32_t i = 0; i < w->m; ++i)
+    for (size_t k = w->rind[i].size(); k-- > 0;)
+      if (w->rowalive[i] && w->rval[i][k] == 0.0) dropentry(w, i, k);
 }
 
 const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
@@ -2049,23 +2133,10 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     ++rounds;
     ++pre->nsinglecalls;
     w.changes = 0;
-    ZLMI_presolve_rowpass(&w);
-    ZLMI_presolve_objcutoff(&w, cutoff);
+    ZLMI_presolve_rowrounds(&w, cutoff);
     if (!w.infeasible) ZLMI_presolve_varpass(&w);
     if (!w.infeasible) redundantbounds(&w);
-    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION)) {
-      parallelrows(&w);
-      if (!w.infeasible) parallelsingletons(&w);
-      if (!w.infeasible) singletonequations(&w);
-    }
-    if (!w.infeasible && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
-      parallelcols(&w);
-    if (!w.infeasible && !w.anyconic && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
-      dominatedcols(&w);
-    // Two-row bound tightening, once, when the other passes have settled.
-    if (!w.infeasible && w.changes == 0 && w.on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
-      w.count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
-              ZLMI_presolve_pairbounds(view(&w), s, &w.pairwise));
+    if (!w.infeasible) ZLMI_presolve_pairwise(&w);
     if (print) ZLMI_presolve_printstats(pre, false);
     if (w.changes == 0) break;
   }
@@ -2086,21 +2157,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     killrow(&w, i);
   }
   impliedintegers(&w);
-  dualimpliedintegers(&w);
   if (w.infeasible) {
     out->infeasible = true;
     out->stats = w.stats;
     return;
   }
-  // Dual implied integers: the continuous variables that every optimum
-  // takes integral.
-  const bool dualints = !w.anyconic && w.on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
-  for (int32_t j : dualints ? ZLMI_presolve_dualintegers(view(&w)) : std::vector<int32_t>{}) {
-    w.isint[j] = 1;
-    w.lb[j] = std::ceil(w.lb[j] - s.feastol);
-    w.ub[j] = std::floor(w.ub[j] + s.feastol);
-    w.count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
-  }
+  ZLMI_presolve_dualimplint(&w);
   out->stats = w.stats;
   out->stack = std::move(w.stack);
   buildreduced(p, w, out);

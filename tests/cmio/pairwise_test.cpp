@@ -14,6 +14,7 @@
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_pairwise.h"
 #include "cmio/include/presolve.h"
+#include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "mioload.h"
 #include "zolma.h"
@@ -70,12 +71,13 @@ ZLMI_domcols_problem view(mioload::Model *m, Sparse *sp)
 
 // The pass alone on a model: its bounds tightened in place, the number of
 // changes returned.
-int64_t runpass(mioload::Model *m)
+int64_t runpass(mioload::Model *m, bool keep = false)
 {
   Sparse sp(*m);
   const ZLMI_domcols_problem p = view(m, &sp);
   ZLMI_settings s;
   ZLMI_pairwise_state st;
+  st.keepresiduals = keep;
   const int64_t changes = ZLMI_presolve_pairbounds(p, s, &st);
   EXPECT_FALSE(st.enabled);
   EXPECT_EQ(ZLMI_presolve_pairbounds(p, s, &st), 0);  // once per presolve
@@ -211,31 +213,195 @@ TEST(MioPairwise, RelaxationBoundsHoldForEveryFeasiblePoint)
   EXPECT_GT(tightened, 1000);
 }
 
-// The pass on random integer models: every integer point that meets all
+// The pass on random integer models, with and without the residual
+// activities kept from pair to pair: every integer point that meets all
 // rows stays inside the tightened box.
 TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
 {
-  std::mt19937 rng(27);
-  int64_t changes = 0;
-  int feasible = 0;
-  for (int t = 0; t < 4000; ++t) {
-    SCOPED_TRACE(t);
-    mioload::Model m = randommodel(rng);
-    const mioload::Model orig = m;
-    changes += runpass(&m);
-    bool any = false;
-    forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
-      if (!meets(orig, x)) return;
-      any = true;
-      for (size_t j = 0; j < x.size(); ++j) {
-        EXPECT_GE(x[j], m.lb[j]);
-        EXPECT_LE(x[j], m.ub[j]);
-      }
-    });
-    feasible += any;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    std::mt19937 rng(27);
+    int64_t changes = 0;
+    int feasible = 0;
+    for (int t = 0; t < 4000; ++t) {
+      SCOPED_TRACE(t);
+      mioload::Model m = randommodel(rng);
+      const mioload::Model orig = m;
+      changes += runpass(&m, keep);
+      bool any = false;
+      forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
+        if (!meets(orig, x)) return;
+        any = true;
+        for (size_t j = 0; j < x.size(); ++j) {
+          EXPECT_GE(x[j], m.lb[j]);
+          EXPECT_LE(x[j], m.ub[j]);
+        }
+      });
+      feasible += any;
+    }
+    EXPECT_GT(feasible, 1000);
+    EXPECT_GT(changes, 300);
   }
-  EXPECT_GT(feasible, 1000);
-  EXPECT_GT(changes, 300);
+}
+
+// The pass with its coefficient follow-up on a model: bounds, coefficients
+// and sides written back; the number of coefficients changed returned.
+int64_t runfollowup(mioload::Model *m, bool followup, bool allsides, bool keep = false)
+{
+  Sparse sp(*m);
+  const ZLMI_domcols_problem p = view(m, &sp);
+  ZLMI_pairwise_state st;
+  st.followup = followup;
+  st.allsides = allsides;
+  st.keepresiduals = keep;
+  ZLMI_presolve_pairbounds(p, ZLMI_settings{}, &st);
+  m->lb = sp.lb;
+  m->ub = sp.ub;
+  for (size_t i = 0; i < m->rows.size(); ++i)
+    for (size_t k = 0; k < sp.rind[i].size(); ++k)
+      m->rows[i][static_cast<size_t>(sp.rind[i][k])] = sp.rval[i][k];
+  return st.coefs;
+}
+
+// Binaries x, y1, y2, y3 with 2x + y1 + y2 + y3 <= 3 and y1 + y2 <= 1:
+// under the second row the rest of the first is at most 2, so x's
+// coefficient drops to 1 and the side to 2 (integral: the rest is over
+// integers), and the second row stays. The maximization that bounds the
+// rest from above serves a lower side, so the row needs one, or the
+// follow-up's relaxations of the other sides. Off, nothing changes.
+TEST(MioPairwise, FollowUpTightensCoefficientsWithThePairsResiduals)
+{
+  struct Case {
+    double lo;
+    bool followup, allsides;
+    int64_t coefs;
+  };
+  for (const Case &c : {Case{0, true, false, 1}, Case{-inf, true, true, 1},
+                        Case{-inf, true, false, 0}, Case{0, false, true, 0}}) {
+    SCOPED_TRACE(c.lo);
+    SCOPED_TRACE(c.followup + 2 * c.allsides);
+    mioload::Model m;
+    for (int j = 0; j < 4; ++j) m.addvar(-1, 0, 1, true);
+    m.addrow({2, 1, 1, 1}, c.lo, 3);
+    m.addrow({0, 1, 1, 0}, -inf, 1);
+    EXPECT_EQ(runfollowup(&m, c.followup, c.allsides), c.coefs);
+    const bool tightened = c.coefs > 0;
+    EXPECT_EQ(m.rows[0], (std::vector<double>{tightened ? 1.0 : 2.0, 1, 1, 1}));
+    EXPECT_EQ(m.rup[0], tightened ? 2.0 : 3.0);
+    EXPECT_EQ(m.rlo[0], c.lo);
+    EXPECT_EQ(m.rows[1], (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(m.rup[1], 1.0);
+  }
+}
+
+// The follow-up on random integer models, with and without the other
+// sides, with and without the residual activities kept from pair to pair:
+// the tightened model has exactly the integer points of the original.
+TEST(MioPairwise, FollowUpKeepsTheIntegerPoints)
+{
+  for (int mode = 0; mode < 4; ++mode) {
+    const bool allsides = (mode & 1) != 0, keep = (mode & 2) != 0;
+    SCOPED_TRACE(mode);
+    std::mt19937 rng(8);
+    int64_t coefs = 0;
+    for (int t = 0; t < 4000; ++t) {
+      SCOPED_TRACE(t);
+      mioload::Model m = randommodel(rng);
+      const mioload::Model orig = m;
+      coefs += runfollowup(&m, true, allsides, keep);
+      forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
+        bool inbox = true;
+        for (size_t j = 0; j < x.size(); ++j) inbox = inbox && x[j] >= m.lb[j] && x[j] <= m.ub[j];
+        EXPECT_EQ(meets(orig, x), inbox && meets(m, x));
+      });
+    }
+    EXPECT_GT(coefs, allsides ? 100 : 50);
+  }
+}
+
+// The whole presolve on random integer models with the follow-up on, with
+// and without the relaxations of the other sides: the optimum stays, and
+// every solution of the reduced model is one of the original.
+TEST(MioPairwise, PresolveWithTheFollowUpKeepsTheOptimum)
+{
+  for (bool allsides : {false, true}) {
+    SCOPED_TRACE(allsides);
+    std::mt19937 rng(61);
+    int64_t coefs = 0;
+    for (int t = 0; t < 1500; ++t) {
+      SCOPED_TRACE(t);
+      const mioload::Model m = randommodel(rng);
+      std::vector<char> isint(m.integer.begin(), m.integer.end());
+      ZLMI_prob p = mioload::makeprob(m.rows, m.rlo, m.rup, m.lb, m.ub, isint);
+      p.c = m.c;
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      pre.pairallsides = allsides;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+      presolvecase::expectkeepsoptimum(p, res, presolvecase::enumerate(p));
+      coefs += res.stats[ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING];
+    }
+    EXPECT_GT(coefs, 100);
+  }
+}
+
+// The coefficient tightening of one entry, by cases: x in [0, 1] under a
+// "<=" row, a ">=" row, ranged rows, with a negative coefficient, a
+// coefficient that vanishes (the row is redundant over the rest's range),
+// and the cases it leaves alone (no slack to take, an infinite residual or
+// bound on a finite side's way).
+TEST(MioPairwise, TightenCoefficientByCases)
+{
+  struct Case {
+    const char *what;
+    double l, u, m, M, a, lo, up;
+    bool changed;
+    double na, nlo, nup;
+  };
+  const std::vector<Case> cases = {
+      {"<= row", 0, 1, 0, 2, 2, -inf, 3, true, 1, -inf, 2},
+      {">= row", 0, 1, 0, 2, 2, 1, inf, true, 1, 1, inf},
+      {"ranged row, upper side", 0, 1, 0, 2, 3, 0, 4, true, 1, 0, 2},
+      {"ranged row, lower side", 0, 1, 0, 2, 2, 1, 4, true, 1, 1, 3},
+      {"negative coefficient", 0, 1, 0, 2, -2, -inf, 1, true, -1, -inf, 1},
+      {"coefficient vanishes", 0, 1, 0, 1, 2, -inf, 3, true, 0, -inf, 1},
+      {"no slack", 0, 1, 0, 3, 2, -inf, 3, false, 2, -inf, 3},
+      {"no slack, ranged", 0, 1, 0, 2, 2, 0, 2, false, 2, 0, 2},
+      {"infinite residual", 0, 1, 0, inf, 2, -inf, 3, false, 2, -inf, 3},
+      {"infinite bound", 0, inf, 0, 2, 2, -inf, 3, false, 2, -inf, 3},
+  };
+  auto near = [](double v, double want) {
+    return std::isinf(want) ? v == want : std::fabs(v - want) <= 1e-6;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double a = c.a, lo = c.lo, up = c.up;
+    EXPECT_EQ(ZLMI_presolve_tightencoef(c.l, c.u, c.m, c.M, 1e-9, &a, &lo, &up), c.changed);
+    EXPECT_TRUE(near(a, c.na)) << a;
+    EXPECT_TRUE(near(lo, c.nlo)) << lo;
+    EXPECT_TRUE(near(up, c.nup)) << up;
+  }
+}
+
+// The pattern hash: one for every nonzero multiple of a vector and every
+// order of its entries, another for other indices, other ratios or a
+// vector with an entry more; 1 for an empty vector.
+TEST(MioPairwise, PatternHashKeepsMultiplesTogether)
+{
+  auto hash = [](std::vector<double> c, std::vector<int32_t> p) {
+    return ZLMI_presolve_patternhash(c.data(), p.data(), c.size());
+  };
+  const uint64_t h = hash({1, 2, -3}, {0, 4, 7});
+  EXPECT_EQ(hash({2, 4, -6}, {0, 4, 7}), h);
+  EXPECT_EQ(hash({-0.5, -1, 1.5}, {0, 4, 7}), h);
+  EXPECT_EQ(hash({-6, 2, 4}, {7, 0, 4}), h);
+  EXPECT_EQ(hash({1e-7, 2e-7, -3e-7}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 2, -3}, {0, 4, 8}), h);
+  EXPECT_NE(hash({1, 2, 3}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 3, -3}, {0, 4, 7}), h);
+  EXPECT_NE(hash({1, 2, -3, 1}, {0, 4, 7, 9}), h);
+  EXPECT_EQ(hash({}, {}), 1u);
 }
 
 // x + 2y + z >= 6 with x + y <= 2 over [0, 3]: the box allows x + 2y up to

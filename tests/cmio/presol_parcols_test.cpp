@@ -7,6 +7,8 @@
 // and judged by the shared checker. Last, fixed columns leaving the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -223,6 +225,18 @@ TEST(MioParallelColumns, PlantedCopiesKeepTheOptimum)
     int64_t merged = 0;
     for (const ZLMI_presolve_record &r : res.stack) merged += r.kind == ZLMI_presolve_record::MERGE;
     merges += merged;
+    // The statuses tell the merged columns and the substituted ones apart;
+    // the column that holds a merge's new variable stays active.
+    if (!res.infeasible) {
+      ASSERT_EQ(res.varstatus.size(), static_cast<size_t>(p.numvar));
+      for (const ZLMI_presolve_record &r : res.stack)
+        if (r.kind == ZLMI_presolve_record::MERGE) {
+          EXPECT_EQ(res.varstatus[r.k], ZLMI_VARSTA_MERGED);
+          EXPECT_NE(res.varstatus[r.j], ZLMI_VARSTA_MERGED);
+        } else if (std::find(r.ind.begin(), r.ind.end(), r.j) == r.ind.end()) {
+          EXPECT_EQ(res.varstatus[r.j], ZLMI_VARSTA_AGGREGATED);
+        }
+    }
     fixings += parallelcount(res) - merged;
   }
   EXPECT_GT(fixings, 10);

@@ -38,14 +38,16 @@
 
 // The presolve's working problem as the pass sees it: rows as index and
 // value lists, each column's rows (rows no longer alive may remain there),
-// and the bounds the pass tightens.
+// and the bounds the pass tightens; the two-row follow-up also changes the
+// rows' coefficients and sides (presol_pairwise.h).
 struct ZLMI_domcols_problem {
   int32_t n = 0;
   const std::vector<std::vector<int32_t>> *rind = nullptr;
-  const std::vector<std::vector<double>> *rval = nullptr;
+  std::vector<std::vector<double>> *rval = nullptr;
   const std::vector<std::vector<int32_t>> *colrows = nullptr;
   const std::vector<char> *rowalive = nullptr, *colalive = nullptr;
-  const std::vector<double> *rlo = nullptr, *rup = nullptr, *c = nullptr;  // c minimized
+  std::vector<double> *rlo = nullptr, *rup = nullptr;
+  const std::vector<double> *c = nullptr;  // minimized
   const std::vector<char> *isint = nullptr;
   std::vector<double> *lb = nullptr, *ub = nullptr;
 };

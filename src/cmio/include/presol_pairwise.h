@@ -28,9 +28,22 @@
 // The pass's state within one presolve: it runs at most once.
 struct ZLMI_pairwise_state {
   bool enabled = true;
+  // A row whose residual activities the pair tightened has the
+  // coefficients of its integers tightened with them (the follow-up).
+  bool followup = false;
+  // With the follow-up, a row with one side also has the rest of its
+  // activity bounded on the side it lacks (the maximization for a "<="
+  // row, the minimization for a ">=" row), so that the follow-up can
+  // tighten it too.
+  bool allsides = false;
+  // The residual activities a row's pairs tightened stay with the row for
+  // its later pairs (each entry the tightest of them and the box's), else
+  // each pair starts from the box's.
+  bool keepresiduals = false;
   int64_t pairs = 0;    // pairs examined
   int64_t work = 0;     // the sizes of the pairs' unions
   int64_t changes = 0;  // bound changes made
+  int64_t coefs = 0;    // coefficients the follow-up changed
 };
 
 // The residual activities of row T (entries tind, tval) without each of its
@@ -48,8 +61,48 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
                              const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
                              std::vector<double> *resbound);
 
+// The coefficient tightening of one entry of a row lo <= a x + rest <= up
+// (no equation), x an integer in [l, u] and the rest within [m, M] at every
+// point that matters: with p = l, q = u for a > 0 (p = u, q = l for a < 0)
+// and s the sign of a, d = min(a p + m - lo, up - M - a q) + |a| (a side
+// that is infinite leaves its term out; it needs its m or M and its bound
+// finite), lowered to |a| - 1e-6 unless a - s d vanishes (within 2^-52
+// or so). With d / max(|a|, 1) > 1e-6 and s (a - s d) >= 0, a becomes
+// a - s d (0 within zerotol) and the finite sides lo - s d p and
+// up - s d q; answers whether it did. At x = p and x = q the row reads as
+// before, and in between it holds wherever the rest is within [m, M].
+bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,
+                               double *lo, double *up);
+
+// The pattern hash of a sparse vector (coefficients coef at indices pos, n
+// entries), shared by every nonzero multiple of it and independent of the
+// entries' order: with s the sign of the entry of least index and M the
+// largest magnitude, each entry gives r = round(c s 1e5 / M) (halves away
+// from zero) and e, the binary exponent of r (frexp; 0 for r = 0), and the
+// hash is the product modulo 2^64, from 1, of (2 i + K)(2 e + K)(2 r + K)
+// over the entries, K = 1779033703. 1 for n < 1.
+uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n);
+
 // Runs the pass once on the presolve's working problem, tightening integer
 // bounds in place. Answers the number of bound changes.
+//
+// With the follow-up on, a row lo <= a x + rest <= up that is no equation,
+// whose residual activities [m, M] of an integer entry x in [l, u] (a > 0;
+// for a < 0 the roles of l and u exchange) the pair tightened, takes
+// d = min(a l + m - lo, up - M - a u) + a (an infinite side leaves its
+// term out), bounded by a - 1e-6 unless the coefficient vanishes: with
+// d / max(a, 1) > 1e-6 and a - d >= 0 the entry gets a - d and the sides
+// lo - d l and up - d u. At x = l and at x = u the row reads as before for
+// the points that meet the pair's other row, and in between it holds for
+// all of them, so both rows together keep their integer points. The
+// entries are taken from the last to the first; after a change the
+// residual activities are those of the box again. A coefficient that
+// vanishes is left at 0 in the row (the caller takes such entries out).
+// Over integers with integral coefficients the rest of the row is integral,
+// and m and M round inward (to within 1e-6) first. The number of changed
+// coefficients adds to state->coefs. A maximization serves the lower side
+// and a minimization the upper one (as for the bounds), so a row with one
+// side gains from the follow-up only with allsides.
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state);
 

@@ -88,6 +88,24 @@ struct ZLMI_presolve {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
   std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
   int32_t nsinglecalls = 0;
+  // The calls of the parallel-row pass in this run; with parallelrowsonce
+  // set it runs in the first only (else in every round).
+  int32_t parallelrowcalls = 0;
+  bool parallelrowsonce = false;
+  // The row pass (with the objective cutoff) repeats within a round while
+  // it changes the problem, before the column pass; else once a round.
+  bool repeatrowpass = false;
+  // The two-row bound tightening tightens the coefficients of the rows
+  // whose residual activities it tightened (presol_pairwise.h).
+  bool pairfollowup = true;
+  // The follow-up also bounds the rest of a one-sided row on its other
+  // side (presol_pairwise.h); off: on the test instances it cost branches.
+  bool pairallsides = false;
+  // The residual activities that a row's pairs tightened stay with the row
+  // for its later pairs in the two-row bound tightening; off: it changed
+  // nothing on the test instances and found fewer bounds on small random
+  // models.
+  bool pairkeepresiduals = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
@@ -151,6 +169,18 @@ struct ZLMI_presolve_record {
   double ratio = 0.0, lbj = 0.0, ubj = 0.0, lbk = 0.0, ubk = 0.0;  // merge
 };
 
+// What became of a variable of the presolved problem: still a column of its
+// own (also when fixed in place, or holding the new variable of a grid or a
+// merge), replaced by an expression of others or a constant (a substitution,
+// an aggregation or the removal of a fixed column; its record recomputes
+// it), or merged into a parallel column's new variable (its merge record
+// splits that variable's value).
+enum ZLMI_varsta_e : int8_t {
+  ZLMI_VARSTA_ACTIVE = 0,
+  ZLMI_VARSTA_AGGREGATED = 1,
+  ZLMI_VARSTA_MERGED = 2,
+};
+
 struct ZLMI_presolve_result {
   bool infeasible = false;
   ZLMI_prob reduced;  // over the original variables
@@ -160,6 +190,7 @@ struct ZLMI_presolve_result {
   int32_t rowsremoved = 0, colsremoved = 0;
   bool rowschanged = false;  // the rows differ from the original's
   std::vector<int32_t> roworigin;  // per reduced row, its row in the presolved problem
+  std::vector<int8_t> varstatus;   // ZLMI_varsta_e per variable
 };
 
 // Presolves a problem without quadratic terms (the caller keeps those
