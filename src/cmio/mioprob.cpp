@@ -1503,7 +1503,7 @@ int32_t ZLMI_prob_createopti(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_op
   *out = nullptr;
   ZLMI_opti *child = nullptr;
   if (int32_t r = ZLMI_opti_create(optienv, &child)) return r;
-  int32_t r = ZLMI_opti_putlogparams(child, s.dumplog);
+  int32_t r = ZLMI_opti_putlogparams(child, s.dump_log);
   if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumvar(child->task, p.numvar));
   if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumcon(child->task, p.numcon));
   if (r == ZLMI_RES_OK) r = res(ZLM_putmaxnumanz(child->task, ZLMI_prob_getnumnz(p)));
