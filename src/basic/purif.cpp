@@ -132,7 +132,7 @@ void startrows(const purif_settings *param, const purif_problem *prob, const pur
 }
 
 // The crash basis described at the top of this file.
-void purif_crashbasis(const purif_problem *prob, purif_result *res, purif_info *info)
+void purif_crashbasis(sysenvt *sys, const purif_problem *prob, purif_result *res, purif_info *info)
 {
   const int32_t m = prob->m, n = prob->n;
   const spmatt *a = prob->acols;
@@ -168,6 +168,9 @@ void purif_crashbasis(const purif_problem *prob, purif_result *res, purif_info *
     const int32_t r = queue.begin()->second;
     queue.erase(queue.begin());
     prio[r] = -1;
+    // A row leaves the queue once, still on its artificial.
+    if (res->basis[r].vt != PURIF_VT_ART)
+      sysenv_fatal(sys, __FILE__, __LINE__, "Basis variable is not an artificial varaible");
     int32_t best = -1;
     int64_t bestnnz = 0;
     for (int64_t s = rbeg[r]; s < rbeg[r + 1]; ++s) {
@@ -460,7 +463,9 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   startrows(param, prob, in, res);
   if (stop == 0) stop = purif_callhook(sys, hookhandle, hook, 10, info);
   const int64_t crashstart = osutil_now();
-  purif_crashbasis(prob, res, info);
+  // The crash's section is opened only: its factorization's lines follow.
+  sysenv_printbegin(sys, "Crash basis", 2, param->prlev);
+  purif_crashbasis(sys, prob, res, info);
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
   purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);

@@ -201,6 +201,11 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
     take = &up;
   } else {
     if (down.slot == kNone && up.slot == kNone) {
+      // Every variable has its own bound, or 0 for a free one, on one side
+      // at least: only primal-only pricing, or a value that is not a
+      // number, leaves no direction.
+      if (param->mode != 1 && !std::isnan(xk))
+        sysenv_fatal(s->sys, __FILE__, __LINE__, "Undetermined blocking status. chs: %d", 0);
       std::fill(w.begin(), w.begin() + d, 0.0);
       return 0;
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <string>
@@ -1541,9 +1542,16 @@ TEST(Purification, DriverLogAndWorkSize)
   EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
   EXPECT_EQ(r.log.find("Final block"), std::string::npos);
   const std::string three = purify(f.p, f.in, 3).log;
-  for (const char *line :
-       {"--- BEGIN Final block.\n", "--- END Final block [", "# super basics: 0\n"})
+  for (const char *line : {"--- BEGIN Final block.\n", "--- END Final block [",
+                           "# super basics: 0\n", "--- BEGIN Crash basis\n"})
     EXPECT_NE(three.find(line), std::string::npos) << line;
+  // The crash's section only opens, from level 3; the null block's closes
+  // with its time.
+  EXPECT_EQ(r.log.find("Crash basis"), std::string::npos);
+  EXPECT_EQ(three.find("--- END Crash basis"), std::string::npos);
+  const size_t nullend = three.find("--- END Null block [");
+  ASSERT_NE(nullend, std::string::npos) << three;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(three[nullend + 20]))) << three;
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);
