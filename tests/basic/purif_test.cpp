@@ -786,6 +786,79 @@ TEST(PurificationCheck, PrimalMeasures)
   }
 }
 
+// The primal check refuses statuses its keys cannot hold and basis entries
+// outside the problem, in the solution and in the ray case alike: on the
+// row x1 = 1 with x1 basic and x2 an empty column, each case changes one
+// key, status or entry.
+TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
+{
+  struct Case {
+    const char *name;
+    int32_t prosta;
+    int32_t bkx2, skx2, bkc, skc;
+    purif_basisentry entry;
+    const char *message;
+  };
+  const purif_basisentry x1{PURIF_VT_STRUCT, 0};
+  const Case cases[] = {
+      {"at a lower bound it lacks", 0, PURIF_BK_FR, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "LO error"},
+      {"fixed without a lower bound", 5, PURIF_BK_UP, PURIF_SK_FX, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "LO error"},
+      {"at an upper bound it lacks", 0, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "2. UP error"},
+      {"ray at an upper bound it lacks", 5, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX,
+       x1, "1. UP error"},
+      {"unknown column status", 0, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "2. csk"},
+      {"ray with an unknown column status", 5, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX,
+       x1, "ocsk\\[1\\]=6"},
+      {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, 7, x1, "orsk"},
+      {"ray with a superbasic row", 5, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, PURIF_SK_SB, x1,
+       "Unexpected superbasic row"},
+      {"column outside the problem", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX,
+       {PURIF_VT_STRUCT, 2}, "Basis error"},
+      {"unknown entry kind", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX, {3, 0}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.column({{0, 1.0}}, 3.0);
+    r.column({}, 1.0);
+    r.bounds(1, c.bkc, 1.0, 1.0, PURIF_BK_RA, 0.0, 1.0);
+    r.bkx[1] = c.bkx2;
+    r.basis = {c.entry};
+    r.skc = {c.skc};
+    r.skx = {PURIF_SK_BS, c.skx2};
+    r.xx = {1.0, 0.0};
+    r.xb = {1.0};
+    r.make(false);
+    sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+    purif_info info{};
+    info.prosta = c.prosta;
+    EXPECT_DEATH(purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info),
+                 c.message);
+  }
+  // The same record with the statuses its keys hold passes in both cases
+  // (the ray leaves cfix out).
+  for (const int32_t prosta : {0, 5}) {
+    Rig r;
+    r.column({{0, 1.0}}, 3.0);
+    r.column({}, 1.0);
+    r.cfix = 5.0;
+    r.bounds(1, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 1.0);
+    r.basis = {x1};
+    r.skx = {PURIF_SK_BS, PURIF_SK_UP};
+    r.xx = {1.0, 1.0};
+    r.xb = {1.0};
+    r.make(false);
+    purif_info info{};
+    info.prosta = prosta;
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
+    EXPECT_EQ(info.pobj, prosta == 5 ? 4.0 : 9.0) << prosta;
+  }
+}
+
 // The dual check on one row x1 + x2 = 0 with y = -0.5 (v = c + 0.5 a):
 // column x1 of cost 0 and key FR gets v = 0.5. Unknown (0) it counts as
 // infeasible by 0.5, at its lower bound (3) or basic (1) by nothing; a
