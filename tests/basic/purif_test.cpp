@@ -807,8 +807,8 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
        "LO error"},
       {"at an upper bound it lacks", 0, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX, x1,
        "2. UP error"},
-      {"ray at an upper bound it lacks", 5, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX,
-       x1, "1. UP error"},
+      {"ray at an upper bound it lacks", 5, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "1. UP error"},
       {"unknown column status", 0, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX, x1,
        "2. csk"},
       {"ray with an unknown column status", 5, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX,
@@ -816,8 +816,14 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
       {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, 7, x1, "orsk"},
       {"ray with a superbasic row", 5, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, PURIF_SK_SB, x1,
        "Unexpected superbasic row"},
-      {"column outside the problem", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX,
-       {PURIF_VT_STRUCT, 2}, "Basis error"},
+      {"column outside the problem",
+       0,
+       PURIF_BK_LO,
+       PURIF_SK_LO,
+       PURIF_BK_FX,
+       PURIF_SK_FX,
+       {PURIF_VT_STRUCT, 2},
+       "Basis error"},
       {"unknown entry kind", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX, {3, 0}, ""},
   };
   for (const Case &c : cases) {
@@ -836,8 +842,7 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
     sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
     purif_info info{};
     info.prosta = c.prosta;
-    EXPECT_DEATH(purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info),
-                 c.message);
+    EXPECT_DEATH(purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info), c.message);
   }
   // The same record with the statuses its keys hold passes in both cases
   // (the ray leaves cfix out).
