@@ -1516,6 +1516,27 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
 }
 
+// A basis position takes a column or a row's logical: an index past the
+// logicals (an artificial) is fatal, and a logical is accepted.
+TEST(PurificationDeathTest, ReplacementTakesVariablesOnly)
+{
+  Rig r;
+  r.column({{0, 1.0}, {1, 1.0}}, 1.0);
+  r.bounds(2, PURIF_BK_RA, 0.0, 2.0, PURIF_BK_RA, 0.0, 2.0);
+  r.make(true);
+  ASSERT_TRUE(r.start());
+  sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+  bool accepted = false, refactored = false;
+  EXPECT_DEATH(purif_state_replace(&r.s, 0, r.s.n + r.s.m, &accepted, &refactored),
+               "Artificial can not be incomming");
+  EXPECT_DEATH(purif_state_replace(&r.s, 0, -1, &accepted, &refactored),
+               "Artificial can not be incomming");
+  EXPECT_EQ(purif_state_replace(&r.s, 1, r.s.n + 1, &accepted, &refactored), 0);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(r.s.basis[1].kind, BASVAR_SLACK);
+  EXPECT_EQ(r.s.basis[1].index, 1);
+}
+
 // Singleton insertion in the dual phase's sub-problems: 1001 blocks of two
 // rows, p_b (cost 1, in both rows, at its lower bound in the interior
 // solution) basic with the artificial of the second row; q_b (cost 1) has
