@@ -1248,10 +1248,12 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   sysenv_printbegin(sys, "Dual problem", 2, prlev);
   candidates(r, m, nullptr, &list);
   sysenv_printend(sys, "Dual problem", 2, prlev, nullptr);
+  systimert finalstart;
+  sysenv_timerstart(sys, &finalstart);
   sysenv_printbegin(sys, "Final problem", 2, prlev);
   if (prlev > 2)
-    sysenv_printf(sys, "%*s: %*s%*s: %*d%*s: %*d\n", 10, "Blkred.", 0, "", 10, "dim(B)", 8, m, 10,
-                  "|sbas|", 8, static_cast<int32_t>(list.size()));
+    sysenv_printf(sys, "%*s: %*s%*s: %*d%*s: %*d\n", -10, "Blkred.", 0, "", -10, "dim(B)", 8, m,
+                  -10, "|sbas|", 8, static_cast<int32_t>(list.size()));
   // Many candidates (or a null block's rest): the sub-problems first, then
   // what they leave on a fresh factor of the whole basis. The parts left to
   // the whole basis because an entering column joined them to a part solved
@@ -1272,6 +1274,8 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     if (4 * list.size() > 3 * before) break;
   }
   if (termcode == 0) termcode = iterate(r, purif_state_view(*s), nullptr, list, [](int32_t) {});
-  sysenv_printend(sys, "Final problem", 2, prlev, nullptr);
+  systimert elapsed;
+  sysenv_timerelapsed(sys, &elapsed, nullptr, &finalstart);
+  sysenv_printend(sys, "Final problem", 2, prlev, &elapsed);
   return finish(termcode);
 }

@@ -1644,13 +1644,18 @@ TEST(Purification, DriverLogAndWorkSize)
   for (const char *line : {"--- BEGIN Final block.\n", "--- END Final block [",
                            "# super basics: 0\n", "--- BEGIN Crash basis\n"})
     EXPECT_NE(three.find(line), std::string::npos) << line;
-  // The crash's section only opens, from level 3; the null block's closes
-  // with its time.
+  // The crash's section only opens, from level 3.
   EXPECT_EQ(r.log.find("Crash basis"), std::string::npos);
   EXPECT_EQ(three.find("--- END Crash basis"), std::string::npos);
-  const size_t nullend = three.find("--- END Null block [");
-  ASSERT_NE(nullend, std::string::npos) << three;
-  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(three[nullend + 20]))) << three;
+  // The null block's and the dual phase's final problem's sections close
+  // with their time; the final problem's table has its labels to the left.
+  for (const std::string end : {"--- END Null block [", "--- END Final problem ["}) {
+    const size_t at = three.find(end);
+    ASSERT_NE(at, std::string::npos) << end << " in\n" << three;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(three[at + end.size()]))) << three;
+  }
+  EXPECT_NE(three.find("Blkred.   : dim(B)    :       98|sbas|    : "), std::string::npos)
+      << three;
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);
