@@ -1654,8 +1654,7 @@ TEST(Purification, DriverLogAndWorkSize)
     ASSERT_NE(at, std::string::npos) << end << " in\n" << three;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(three[at + end.size()]))) << three;
   }
-  EXPECT_NE(three.find("Blkred.   : dim(B)    :       98|sbas|    : "), std::string::npos)
-      << three;
+  EXPECT_NE(three.find("Blkred.   : dim(B)    :       98|sbas|    : "), std::string::npos) << three;
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);
