@@ -1642,7 +1642,8 @@ TEST(Purification, DriverLogAndWorkSize)
   EXPECT_EQ(r.log.find("Final block"), std::string::npos);
   const std::string three = purify(f.p, f.in, 3).log;
   for (const char *line : {"--- BEGIN Final block.\n", "--- END Final block [",
-                           "# super basics: 0\n", "--- BEGIN Crash basis\n"})
+                           "# super basics: 0\n", "--- BEGIN Crash basis\n",
+                           "# super basics: 0\nSolver status : ", "\nProblem status: UNKNOWN\n"})
     EXPECT_NE(three.find(line), std::string::npos) << line;
   // The crash's section only opens, from level 3.
   EXPECT_EQ(r.log.find("Crash basis"), std::string::npos);
