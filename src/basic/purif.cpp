@@ -86,7 +86,7 @@ void startcolumns(sysenvt *sys, const purif_problem *prob, const purif_interior 
     const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
     const int32_t bk = prob->bkx[j], sk = in->iskx[j];
     res->skx[j] = sk;
-    double v = in->xx[j];
+    double v = in->xx_in[j];
     switch (sk) {
     case PURIF_SK_SB:
       if (std::isnan(v)) v = purif_haslower(bk) ? bl : (purif_hasupper(bk) ? bu : 0.0);
@@ -112,7 +112,7 @@ void startrows(const purif_settings *param, const purif_problem *prob, const pur
   std::fill(res->xc, res->xc + prob->m, 0.0);
   for (int32_t j = 0; j < prob->n; ++j)
     for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
-      res->xc[a->index[t]] += a->value[t] * in->xx[j];
+      res->xc[a->index[t]] += a->value[t] * in->xx_in[j];
   for (int32_t i = 0; i < prob->m; ++i) {
     const int32_t bk = prob->bkc[i];
     const double bl = prob->blc[i], bu = prob->buc[i], v = res->xc[i];
@@ -339,7 +339,7 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   if (termcode == 0) {
     if (!primalray) purif_state_basicvalues(&st);
     std::vector<double> y(prob->m, 0.0);
-    if (in->y) std::copy(in->y, in->y + prob->m, y.begin());
+    if (in->y_in) std::copy(in->y_in, in->y_in + prob->m, y.begin());
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
     if (info->prosta == 4) ray = y;
   }
@@ -469,7 +469,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
   purif_callhook(sys, hookhandle, hook, 11, info);
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
-  if (in->y && res->y) std::copy(in->y, in->y + prob->m, res->y);
+  if (in->y_in && res->y) std::copy(in->y_in, in->y_in + prob->m, res->y);
   bool solved = false, primalfeasible = false, certified = false;
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
@@ -487,11 +487,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     } else if (phase == 0 && info->prosta == 5) {
       // So is a ray of the primal phase (mode 1).
       boundduals(prob, res, 0.0);
-      purif_primal_check(sys, param, prob, in->xx, res, info);
+      purif_primal_check(sys, param, prob, in->xx_in, res, info);
       certified = purif_certificateholds(param, prob, res, 5);
     } else if (phase == 0) {
       boundduals(prob, res, 1.0);
-      purif_primal_check(sys, param, prob, in->xx, res, info);
+      purif_primal_check(sys, param, prob, in->xx_in, res, info);
       purif_dual_check(sys, param, prob, res, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
@@ -520,7 +520,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.
-    purif_primal_check(sys, param, prob, in->xx, res, info);
+    purif_primal_check(sys, param, prob, in->xx_in, res, info);
     purif_dual_check(sys, param, prob, res, info);
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||
