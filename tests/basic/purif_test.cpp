@@ -213,6 +213,24 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
        -6.5},
   };
   for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+  // The crash's block ordering at print level 5 on the optimal face: both
+  // columns are superbasic and one row takes part; the one column matched
+  // to it is reached from the other, so the block is empty.
+  const Outcome five = purify(cases[0].p, cases[0].in, 5);
+  expect_optimal(cases[0].p, five, cases[0].optimum, "print level 5");
+  EXPECT_NE(five.log.find("Blkord.   nrowc   :  1         csze    :  2         maxtran :  1     "
+                          "    blksze  :  0       \n"),
+            std::string::npos)
+      << five.log;
+  EXPECT_EQ(purify(cases[0].p, cases[0].in, 4).log.find("Blkord."), std::string::npos);
+  // At the degenerate vertex both columns are matched among three rows and
+  // form the block.
+  const Outcome vertex = purify(cases[2].p, cases[2].in, 5);
+  expect_optimal(cases[2].p, vertex, cases[2].optimum, "vertex at print level 5");
+  EXPECT_NE(vertex.log.find("Blkord.   nrowc   :  3         csze    :  2         maxtran :  2     "
+                            "    blksze  :  2       \n"),
+            std::string::npos)
+      << vertex.log;
   // The printed summary leaves the outcome alone.
   const Outcome printed = purify(cases[0].p, cases[0].in, 2);
   expect_optimal(cases[0].p, printed, cases[0].optimum, "printed");
