@@ -141,8 +141,8 @@ struct purif_problem {
 struct purif_interior {
   const int32_t *iskc;  // SB, LO, UP or FX per row; null: by the activity and tolx
   const int32_t *iskx;  // SB, LO, UP or FX per column
-  const double *xx;     // n
-  const double *y;      // m, may be null
+  const double *xx_in;  // n
+  const double *y_in;   // m, may be null
 };
 
 // The basic solution written by the driver (caller-sized; the bound duals

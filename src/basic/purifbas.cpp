@@ -345,6 +345,9 @@ int32_t purif_view_replace(purif_state *s, const purif_view &v, int32_t q, int32
 {
   *accepted = false;
   *refactored = false;
+  // Only a column or a row's logical takes a basis position.
+  if (k < 0 || k >= s->n + s->m)
+    sysenv_fatal(s->sys, __FILE__, __LINE__, "Artificial can not be incomming");
   // The spike by the block's rows in the first half of the double scratch
   // (clear on entry and left clear), its pattern in the integer scratch.
   double *spike = s->dscratch.data();

@@ -57,12 +57,23 @@ int32_t unitstofront(purif_order *o, const purif_basisentry *basis)
   return g0;
 }
 
+// Closes a section whose time is told: the time since start.
+void printendtimed(sysenvt *sys, const char *name, int32_t level, int32_t prlev,
+                   const systimert &start)
+{
+  systimert elapsed;
+  sysenv_timerelapsed(sys, &elapsed, nullptr, &start);
+  sysenv_printend(sys, name, level, prlev, &elapsed);
+}
+
 }  // namespace
 
 void purif_primal_triangularize(sysenvt *sys, const purif_settings *param, int32_t n,
                                 purif_order *o, const purif_pattern &a, purif_basisentry *basis,
                                 const int32_t *skx, double *xb, int32_t *vout, int32_t *gout)
 {
+  systimert start;
+  sysenv_timerstart(sys, &start);
   sysenv_printbegin(sys, "Triangularization", 3, param->prlev);
   const int32_t m = o->m, dim = o->dim;
   unitstorows(sys, o, basis, xb);
@@ -162,7 +173,7 @@ void purif_primal_triangularize(sysenvt *sys, const purif_settings *param, int32
   *gout = g;
   if (param->prlev > 3)
     sysenv_printf(sys, "Tri. |nrow|: %d |B11|: %d |B22|: %d |B33|: %d\n", m, v, dim - g - v, g);
-  sysenv_printend(sys, "Triangularization", 3, param->prlev, nullptr);
+  printendtimed(sys, "Triangularization", 3, param->prlev, start);
 }
 
 int32_t purif_primal_reduce(sysenvt *sys, purif_order *o, int32_t nsbrows, const int32_t *sbrows,
@@ -341,6 +352,8 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
 {
   sysenvt *sys = s->sys;
   const int32_t prlev = s->param->prlev;
+  systimert start;
+  sysenv_timerstart(sys, &start);
   sysenv_printbegin(sys, "Decompose", 3, prlev);
   if (prlev > 4) sysenv_printf(sys, "nrowc: %d", d);
   std::vector<purif_basisentry> entries;
@@ -350,7 +363,7 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
                                         entries.data(), s->xb.data(), s->sk.data());
   fromentries(s, entries);
   if (r != 0) {
-    sysenv_printend(sys, "Decompose", 3, prlev, nullptr);
+    printendtimed(sys, "Decompose", 3, prlev, start);
     return 1;
   }
   d = sub.dim;
@@ -444,7 +457,7 @@ int32_t purif_primal_decompose(purif_state *s, purif_order *order, const purif_p
       solve(groups[root]);
     }
   }
-  sysenv_printend(sys, "Decompose", 3, prlev, nullptr);
+  printendtimed(sys, "Decompose", 3, prlev, start);
   return termcode;
 }
 

@@ -290,6 +290,8 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
     if (s->sk[n + i] == PURIF_SK_BS)
       sysenv_fatal(s->sys, __FILE__, __LINE__, "Constraint variable in the basis on %d", i);
   }
+  systimert start;
+  sysenv_timerstart(s->sys, &start);
   sysenv_printbegin(s->sys, "Null block", 2, prlev);
   if (prlev > 2) sysenv_printf(s->sys, "# null rows: %d\n", nnull);
   const auto candidate = [&](int32_t j) {
@@ -422,7 +424,9 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
   if (prlev > 2)
     sysenv_printf(s->sys, "%*s: %*s\n%*s: %*d\n%*s: %*d\n%*s: %*d\n", 10, "Crash", 0, "", 10,
                   "dim(B)", 8, nnull, 10, "ncrash", 8, crashed, 10, "nwalk", 8, *entered - crashed);
-  sysenv_printend(s->sys, "Null block", 2, prlev, nullptr);
+  systimert elapsed;
+  sysenv_timerelapsed(s->sys, &elapsed, nullptr, &start);
+  sysenv_printend(s->sys, "Null block", 2, prlev, &elapsed);
   return termcode;
 }
 
@@ -583,9 +587,15 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;
     if (q >= 0) {
+      // The entering one is a column or a row's logical: an artificial
+      // never enters, and the leaving entry must be of a known kind.
+      if (q >= n + s->m)
+        sysenv_fatal(s->sys, __FILE__, __LINE__, "Incoming is an artificial variable");
       // A pivot too small for the factor changes nothing.
       const bool pivotok = std::fabs(alpha[q]) > 100.0 * tp;
       const basvar &b = s->basis[p];
+      if (b.kind != BASVAR_SLACK && b.kind != BASVAR_VARIABLE && b.kind != BASVAR_ARTIFICIAL)
+        sysenv_fatal(s->sys, __FILE__, __LINE__, "Unknown variable type");
       leavevar = purif_entryvar(*s, b);
       leavecost = dcost + t;
       // An artificial hands its row's logical back at the logical's value.
@@ -1238,10 +1248,12 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
   sysenv_printbegin(sys, "Dual problem", 2, prlev);
   candidates(r, m, nullptr, &list);
   sysenv_printend(sys, "Dual problem", 2, prlev, nullptr);
+  systimert finalstart;
+  sysenv_timerstart(sys, &finalstart);
   sysenv_printbegin(sys, "Final problem", 2, prlev);
   if (prlev > 2)
-    sysenv_printf(sys, "%*s: %*s%*s: %*d%*s: %*d\n", 10, "Blkred.", 0, "", 10, "dim(B)", 8, m, 10,
-                  "|sbas|", 8, static_cast<int32_t>(list.size()));
+    sysenv_printf(sys, "%*s: %*s%*s: %*d%*s: %*d\n", -10, "Blkred.", 0, "", -10, "dim(B)", 8, m,
+                  -10, "|sbas|", 8, static_cast<int32_t>(list.size()));
   // Many candidates (or a null block's rest): the sub-problems first, then
   // what they leave on a fresh factor of the whole basis. The parts left to
   // the whole basis because an entering column joined them to a part solved
@@ -1262,6 +1274,8 @@ int32_t purif_dual(purif_state *s, double *y, purif_info *info)
     if (4 * list.size() > 3 * before) break;
   }
   if (termcode == 0) termcode = iterate(r, purif_state_view(*s), nullptr, list, [](int32_t) {});
-  sysenv_printend(sys, "Final problem", 2, prlev, nullptr);
+  systimert elapsed;
+  sysenv_timerelapsed(sys, &elapsed, nullptr, &finalstart);
+  sysenv_printend(sys, "Final problem", 2, prlev, &elapsed);
   return finish(termcode);
 }

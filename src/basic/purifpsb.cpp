@@ -21,6 +21,7 @@
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "prslv/optdat.h"
 
 namespace {
 
@@ -201,6 +202,11 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
     take = &up;
   } else {
     if (down.slot == kNone && up.slot == kNone) {
+      // Every variable has its own bound, or 0 for a free one, on one side
+      // at least: only primal-only pricing, or a value that is not a
+      // number, leaves no direction.
+      if (param->mode != 1 && !std::isnan(xk))
+        sysenv_fatal(s->sys, __FILE__, __LINE__, "Undetermined blocking status. chs: %d", 0);
       std::fill(w.begin(), w.begin() + d, 0.0);
       return 0;
     }
@@ -366,10 +372,18 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   }
   sysenv_timerelapsed(s->sys, &elapsed, nullptr, &block);
   sysenv_printend(s->sys, "Final block", 2, prlev, &elapsed);
+  int32_t left = 0;
+  for (int32_t j = 0; j < s->n; ++j) left += s->sk[j] == PURIF_SK_SB;
+  if (prlev > 2) sysenv_printf(s->sys, "# super basics: %d\n", left);
+  // Primal only, the superbasic columns left are the clean phase's: the
+  // clean-up section is closed here.
+  if (termcode == 0 && !certified(*s) && s->param->mode == 1 && left > 0)
+    sysenv_printend(s->sys, "Cleaning up", 2, prlev, nullptr);
   if (prlev > 2) {
-    int32_t left = 0;
-    for (int32_t j = 0; j < s->n; ++j) left += s->sk[j] == PURIF_SK_SB;
-    sysenv_printf(s->sys, "# super basics: %d\n", left);
+    char name[OPTDAT_NAMELEN];
+    sysenv_printf(s->sys, "%-14s: %-s\n", "Solver status", optdat_termname(termcode, name));
+    optdat_solstaname(info->prosta, name);
+    sysenv_printf(s->sys, "%-14s: %-s\n", "Problem status", name);
   }
   info->phasecount[0] += s->groups;
   info->phasecount[1] += s->blockfactors;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <string>
@@ -212,6 +213,24 @@ TEST(Purification, SmallProblemsFromTheirOptimalFaces)
        -6.5},
   };
   for (const Case &c : cases) expect_optimal(c.p, purify(c.p, c.in), c.optimum, c.name);
+  // The crash's block ordering at print level 5 on the optimal face: both
+  // columns are superbasic and one row takes part; the one column matched
+  // to it is reached from the other, so the block is empty.
+  const Outcome five = purify(cases[0].p, cases[0].in, 5);
+  expect_optimal(cases[0].p, five, cases[0].optimum, "print level 5");
+  EXPECT_NE(five.log.find("Blkord.   nrowc   :  1         csze    :  2         maxtran :  1     "
+                          "    blksze  :  0       \n"),
+            std::string::npos)
+      << five.log;
+  EXPECT_EQ(purify(cases[0].p, cases[0].in, 4).log.find("Blkord."), std::string::npos);
+  // At the degenerate vertex both columns are matched among three rows and
+  // form the block.
+  const Outcome vertex = purify(cases[2].p, cases[2].in, 5);
+  expect_optimal(cases[2].p, vertex, cases[2].optimum, "vertex at print level 5");
+  EXPECT_NE(vertex.log.find("Blkord.   nrowc   :  3         csze    :  2         maxtran :  2     "
+                            "    blksze  :  2       \n"),
+            std::string::npos)
+      << vertex.log;
   // The printed summary leaves the outcome alone.
   const Outcome printed = purify(cases[0].p, cases[0].in, 2);
   expect_optimal(cases[0].p, printed, cases[0].optimum, "printed");
@@ -782,6 +801,84 @@ TEST(PurificationCheck, PrimalMeasures)
     EXPECT_EQ(printed.find("usrwobj=") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
+  }
+}
+
+// The primal check refuses statuses its keys cannot hold and basis entries
+// outside the problem, in the solution and in the ray case alike: on the
+// row x1 = 1 with x1 basic and x2 an empty column, each case changes one
+// key, status or entry.
+TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
+{
+  struct Case {
+    const char *name;
+    int32_t prosta;
+    int32_t bkx2, skx2, bkc, skc;
+    purif_basisentry entry;
+    const char *message;
+  };
+  const purif_basisentry x1{PURIF_VT_STRUCT, 0};
+  const Case cases[] = {
+      {"at a lower bound it lacks", 0, PURIF_BK_FR, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "LO error"},
+      {"fixed without a lower bound", 5, PURIF_BK_UP, PURIF_SK_FX, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "LO error"},
+      {"at an upper bound it lacks", 0, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "2. UP error"},
+      {"ray at an upper bound it lacks", 5, PURIF_BK_LO, PURIF_SK_UP, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "1. UP error"},
+      {"unknown column status", 0, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX, x1,
+       "2. csk"},
+      {"ray with an unknown column status", 5, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX,
+       x1, "ocsk\\[1\\]=6"},
+      {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, 7, x1, "orsk"},
+      {"ray with a superbasic row", 5, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, PURIF_SK_SB, x1,
+       "Unexpected superbasic row"},
+      {"column outside the problem",
+       0,
+       PURIF_BK_LO,
+       PURIF_SK_LO,
+       PURIF_BK_FX,
+       PURIF_SK_FX,
+       {PURIF_VT_STRUCT, 2},
+       "Basis error"},
+      {"unknown entry kind", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, PURIF_SK_FX, {3, 0}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.column({{0, 1.0}}, 3.0);
+    r.column({}, 1.0);
+    r.bounds(1, c.bkc, 1.0, 1.0, PURIF_BK_RA, 0.0, 1.0);
+    r.bkx[1] = c.bkx2;
+    r.basis = {c.entry};
+    r.skc = {c.skc};
+    r.skx = {PURIF_SK_BS, c.skx2};
+    r.xx = {1.0, 0.0};
+    r.xb = {1.0};
+    r.make(false);
+    sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+    purif_info info{};
+    info.prosta = c.prosta;
+    EXPECT_DEATH(purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info), c.message);
+  }
+  // The same record with the statuses its keys hold passes in both cases
+  // (the ray leaves cfix out).
+  for (const int32_t prosta : {0, 5}) {
+    Rig r;
+    r.column({{0, 1.0}}, 3.0);
+    r.column({}, 1.0);
+    r.cfix = 5.0;
+    r.bounds(1, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 1.0);
+    r.basis = {x1};
+    r.skx = {PURIF_SK_BS, PURIF_SK_UP};
+    r.xx = {1.0, 1.0};
+    r.xb = {1.0};
+    r.make(false);
+    purif_info info{};
+    info.prosta = prosta;
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
+    EXPECT_EQ(info.pobj, prosta == 5 ? 4.0 : 9.0) << prosta;
   }
 }
 
@@ -1437,6 +1534,27 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
 }
 
+// A basis position takes a column or a row's logical: an index past the
+// logicals (an artificial) is fatal, and a logical is accepted.
+TEST(PurificationDeathTest, ReplacementTakesVariablesOnly)
+{
+  Rig r;
+  r.column({{0, 1.0}, {1, 1.0}}, 1.0);
+  r.bounds(2, PURIF_BK_RA, 0.0, 2.0, PURIF_BK_RA, 0.0, 2.0);
+  r.make(true);
+  ASSERT_TRUE(r.start());
+  sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+  bool accepted = false, refactored = false;
+  EXPECT_DEATH(purif_state_replace(&r.s, 0, r.s.n + r.s.m, &accepted, &refactored),
+               "Artificial can not be incomming");
+  EXPECT_DEATH(purif_state_replace(&r.s, 0, -1, &accepted, &refactored),
+               "Artificial can not be incomming");
+  EXPECT_EQ(purif_state_replace(&r.s, 1, r.s.n + 1, &accepted, &refactored), 0);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(r.s.basis[1].kind, BASVAR_SLACK);
+  EXPECT_EQ(r.s.basis[1].index, 1);
+}
+
 // Singleton insertion in the dual phase's sub-problems: 1001 blocks of two
 // rows, p_b (cost 1, in both rows, at its lower bound in the interior
 // solution) basic with the artificial of the second row; q_b (cost 1) has
@@ -1541,9 +1659,21 @@ TEST(Purification, DriverLogAndWorkSize)
   EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
   EXPECT_EQ(r.log.find("Final block"), std::string::npos);
   const std::string three = purify(f.p, f.in, 3).log;
-  for (const char *line :
-       {"--- BEGIN Final block.\n", "--- END Final block [", "# super basics: 0\n"})
+  for (const char *line : {"--- BEGIN Final block.\n", "--- END Final block [",
+                           "# super basics: 0\n", "--- BEGIN Crash basis\n",
+                           "# super basics: 0\nSolver status : ", "\nProblem status: UNKNOWN\n"})
     EXPECT_NE(three.find(line), std::string::npos) << line;
+  // The crash's section only opens, from level 3.
+  EXPECT_EQ(r.log.find("Crash basis"), std::string::npos);
+  EXPECT_EQ(three.find("--- END Crash basis"), std::string::npos);
+  // The null block's and the dual phase's final problem's sections close
+  // with their time; the final problem's table has its labels to the left.
+  for (const std::string end : {"--- END Null block [", "--- END Final problem ["}) {
+    const size_t at = three.find(end);
+    ASSERT_NE(at, std::string::npos) << end << " in\n" << three;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(three[at + end.size()]))) << three;
+  }
+  EXPECT_NE(three.find("Blkred.   : dim(B)    :       98|sbas|    : "), std::string::npos) << three;
   int64_t isize = 0, dsize = 0;
   purif_work_size(98, 197, &isize, &dsize);
   const purif_worksizes w = purif_state_worksizes(98, 197);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -138,6 +139,10 @@ TEST(PurifTriangularize, RowSingletonsGoToTheEndAroundAKernel)
         }
   EXPECT_NE(f.printed.find("Tri. |nrow|: 5 |B11|: 1 |B22|: 3 |B33|: 1\n"), std::string::npos)
       << f.printed;
+  // The section closes with its time.
+  const size_t end = f.printed.find("--- END Triangularization [");
+  ASSERT_NE(end, std::string::npos) << f.printed;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(f.printed[end + 27]))) << f.printed;
   f.expectconsistent();
 }
 
