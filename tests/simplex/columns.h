@@ -45,6 +45,33 @@ inline std::vector<std::vector<std::pair<int32_t, double>>> transposed(
   return t;
 }
 
+// The row-wise nonbasic copy the dual pivot row reads (acolt) of the matrix
+// given by columns: each row's slots laid out empty (index -1), so that the
+// routine under test fills them.
+struct Acolt {
+  std::vector<int64_t> rb, re;
+  std::vector<int32_t> ri;
+  std::vector<double> rv;
+  spmatt *acolt = nullptr;
+  Acolt(sysenvt *sys, int32_t m, int32_t n,
+        const std::vector<std::vector<std::pair<int32_t, double>>> &cols)
+  {
+    int64_t at = 0;
+    for (const auto &r : transposed(m, cols)) {
+      rb.push_back(at);
+      at += static_cast<int64_t>(r.size());
+      re.push_back(at);
+    }
+    ri.assign(at + 1, -1);
+    rv.assign(at + 1, 0.0);
+    acolt = spmat_createover(sys, nullptr, m, n, m, n, 0, at + 1, rb.data(), re.data(), ri.data(),
+                             rv.data());
+  }
+  Acolt(const Acolt &) = delete;
+  Acolt &operator=(const Acolt &) = delete;
+  ~Acolt() { spmat_destroy(&acolt); }
+};
+
 // B x for the basis of the heading over the stored columns (k < m the
 // logical of row k with column -e_k, m + j column j).
 inline std::vector<double> basis_product(const Columns &cols, int32_t m, const int32_t *heading,

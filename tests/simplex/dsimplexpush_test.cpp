@@ -120,31 +120,6 @@ TEST(DualPushDualInfeas, CountsMarksAndFlipsByStatusKeyAndSign)
   }
 }
 
-// acolt with room for the transpose of the columns.
-struct Acolt {
-  std::vector<int64_t> rb, re;
-  std::vector<int32_t> ri;
-  std::vector<double> rv;
-  spmatt *acolt = nullptr;
-  Acolt(sysenvt *sys, int32_t m, int32_t n,
-        const std::vector<std::vector<std::pair<int32_t, double>>> &cols)
-  {
-    int64_t at = 0;
-    for (const auto &r : transposed(m, cols)) {
-      rb.push_back(at);
-      at += static_cast<int64_t>(r.size());
-      re.push_back(at);
-    }
-    ri.assign(at + 1, -1);
-    rv.assign(at + 1, 0.0);
-    acolt = spmat_createover(sys, nullptr, m, n, m, n, 0, at + 1, rb.data(), re.data(), ri.data(),
-                             rv.data());
-  }
-  Acolt(const Acolt &) = delete;
-  Acolt &operator=(const Acolt &) = delete;
-  ~Acolt() { spmat_destroy(&acolt); }
-};
-
 // From a factored basis with duals that are not its own (so the basic
 // reduced costs are not zero), the push leaves every basic reduced cost
 // zero, the reduced costs those of its duals, the basic values those of the

@@ -24,31 +24,6 @@ namespace {
 using simplextest::Env;
 using colvec = std::vector<std::vector<std::pair<int32_t, double>>>;
 
-// acolt laid over the starts of the transpose of the columns, with room for
-// every entry.
-struct Acolt {
-  std::vector<int64_t> rb, re;
-  std::vector<int32_t> ri;
-  std::vector<double> rv;
-  spmatt *acolt = nullptr;
-  Acolt(sysenvt *sys, int32_t m, int32_t n, const colvec &cols)
-  {
-    int64_t at = 0;
-    for (const auto &r : transposed(m, cols)) {
-      rb.push_back(at);
-      at += static_cast<int64_t>(r.size());
-      re.push_back(at);
-    }
-    ri.assign(at + 1, -1);
-    rv.assign(at + 1, 0.0);
-    acolt = spmat_createover(sys, nullptr, m, n, m, n, 0, at + 1, rb.data(), re.data(), ri.data(),
-                             rv.data());
-  }
-  Acolt(const Acolt &) = delete;
-  Acolt &operator=(const Acolt &) = delete;
-  ~Acolt() { spmat_destroy(&acolt); }
-};
-
 // Random sparse matrices and rho vectors, sparse and dense: the row holds
 // rho' a_j for every nonbasic column that is not fixed, acolt having been
 // built for an older status so that the listed columns (those whose status
