@@ -205,8 +205,8 @@ int32_t makepattern(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q
   if (!d->rcnt || !d->ccnt || !d->rstart || !d->cstart) return 1;
   bigint work;
   bigint_zero(&work);
-  int32_t r = ipfac_srcode(env, spchol_analyzeb(f->chol, 0, g, v.cnt, v.start, v.idx, d->rcnt,
-                                                d->ccnt, nullptr, nullptr, &work));
+  int32_t r = ipfac_srcode(env, spchol_symbolicsolve(f->chol, 0, g, v.cnt, v.start, v.idx, d->rcnt,
+                                                     d->ccnt, nullptr, nullptr, &work));
   if (r != 0) return r;
   int64_t nnz = 0;
   for (int32_t p = 0; p < m; ++p) nnz += d->rcnt[p];
@@ -227,8 +227,8 @@ int32_t makepattern(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q
     sort_intkeys(env, g, key, d->vecof, 0, g + 1, sortwork);
     for (int32_t i = 0; i < g; ++i) rankof[d->vecof[i]] = i;
     for (int64_t e = 0; e < nv; ++e) v.idx[e] = rankof[v.idx[e]];
-    r = ipfac_srcode(env, spchol_analyzeb(f->chol, 0, g, v.cnt, v.start, v.idx, d->rcnt, d->ccnt,
-                                          d->rstart, d->rranks, &work));
+    r = ipfac_srcode(env, spchol_symbolicsolve(f->chol, 0, g, v.cnt, v.start, v.idx, d->rcnt,
+                                               d->ccnt, d->rstart, d->rranks, &work));
   }
   for (int32_t **p : {&key, &sortwork, &rankof}) SYSENV_FREE(env, *p);
   if (!ok) return 1;
@@ -383,10 +383,10 @@ int32_t formc(ipfact *f)
   std::fill(d->c, d->c + static_cast<int64_t>(g) * g, 0.0);
   ipfacnextgen2_prodctx ctx{f,        f->env,    f->mathenv, g,   d->bremain,
                             d->bsize, d->bstart, d->ident,   d->c};
-  int32_t r = spaat_evaluate(d->prod, f->cotton, std::max(f->numthreads, 1), 0, nullptr, d->rcnt,
-                             d->rstart, d->rranks, d->rval, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, &ctx, ipfacnextgen2_spaatblock,
-                             ipfacnextgen2_spaatglobal, nullptr);
+  int32_t r =
+      spaat_evaluate(d->prod, f->cotton, std::max(f->numthreads, 1), 0, nullptr, d->rcnt, d->rstart,
+                     d->rranks, d->rval, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, &ctx, ipfac_densecb_a, ipfac_densecb_b, nullptr);
   return r == 0 ? 0 : 1;
 }
 

@@ -188,19 +188,16 @@ int32_t ipfacnextgen2_trapezoidupdate(const ipfacnextgen2_prodctx *ctx, cottont 
 int32_t ipfacnextgen2_mapmres(int32_t line, ipfact *f, int32_t status);
 // The block and global functions of the product set-up's evaluation (user
 // data: the product context).
-int32_t ipfacnextgen2_spaatblock(void *user, cottont *cotton, int32_t threads, int32_t k,
-                                 int32_t n, const int32_t *program, const int32_t *signbits,
-                                 const int32_t *ycnt, const int64_t *ystart,
-                                 const int32_t *yranks, const double *yval, int32_t nterms,
-                                 int32_t termcount, const int32_t *triples, const int32_t *count1,
-                                 const int64_t *start1, const int32_t *rows1,
-                                 const double *values1, const int32_t *count2,
-                                 const int64_t *start2, const int32_t *rows2,
-                                 const double *values2);
-int32_t ipfacnextgen2_spaatglobal(void *user, cottont *cotton, int32_t threads, int32_t n,
-                                  int32_t nglobal, const int64_t *globalpos,
-                                  const int32_t *program, const int32_t *signbits,
-                                  const int32_t *ycnt, const int64_t *ystart,
-                                  const int32_t *yranks, const double *yval);
+int32_t ipfac_densecb_a(void *user, cottont *cotton, int32_t threads, int32_t k, int32_t n,
+                        const int32_t *program, const int32_t *signbits, const int32_t *ycnt,
+                        const int64_t *ystart, const int32_t *yranks, const double *yval,
+                        int32_t nterms, int32_t termcount, const int32_t *triples,
+                        const int32_t *count1, const int64_t *start1, const int32_t *rows1,
+                        const double *values1, const int32_t *count2, const int64_t *start2,
+                        const int32_t *rows2, const double *values2);
+int32_t ipfac_densecb_b(void *user, cottont *cotton, int32_t threads, int32_t n, int32_t nglobal,
+                        const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
+                        const int32_t *ycnt, const int64_t *ystart, const int32_t *yranks,
+                        const double *yval);
 
 #endif

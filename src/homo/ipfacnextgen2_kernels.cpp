@@ -402,22 +402,22 @@ int32_t ipfacnextgen2_denserowops(const ipfacnextgen2_prodctx *ctx, cottont *cot
   return result;
 }
 
-int32_t ipfacnextgen2_spaatblock(void *user, cottont *cotton, int32_t threads, int32_t k,
-                                 int32_t, const int32_t *program, const int32_t *,
-                                 const int32_t *ycnt, const int64_t *ystart,
-                                 const int32_t *yranks, const double *yval, int32_t, int32_t,
-                                 const int32_t *, const int32_t *, const int64_t *,
-                                 const int32_t *, const double *, const int32_t *,
-                                 const int64_t *, const int32_t *, const double *) {
+int32_t ipfac_densecb_a(void *user, cottont *cotton, int32_t threads, int32_t k, int32_t,
+                        const int32_t *program, const int32_t *, const int32_t *ycnt,
+                        const int64_t *ystart, const int32_t *yranks, const double *yval, int32_t,
+                        int32_t, const int32_t *, const int32_t *, const int64_t *, const int32_t *,
+                        const double *, const int32_t *, const int64_t *, const int32_t *,
+                        const double *)
+{
   return ipfacnextgen2_blockops(static_cast<const ipfacnextgen2_prodctx *>(user), cotton, threads,
                                 k, program, 0, ycnt, ystart, yranks, yval, 0);
 }
 
-int32_t ipfacnextgen2_spaatglobal(void *user, cottont *cotton, int32_t threads, int32_t,
-                                  int32_t nglobal, const int64_t *globalpos,
-                                  const int32_t *program, const int32_t *signbits,
-                                  const int32_t *ycnt, const int64_t *ystart,
-                                  const int32_t *yranks, const double *yval) {
+int32_t ipfac_densecb_b(void *user, cottont *cotton, int32_t threads, int32_t, int32_t nglobal,
+                        const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
+                        const int32_t *ycnt, const int64_t *ystart, const int32_t *yranks,
+                        const double *yval)
+{
   return ipfacnextgen2_denserowops(static_cast<const ipfacnextgen2_prodctx *>(user), cotton,
                                    threads, 0, nglobal, globalpos, program, signbits, ycnt, ystart,
                                    yranks, yval);

@@ -277,8 +277,8 @@ int32_t chooseroute(ipfact *f, const spmatt *A) {
   int32_t result = 0;
   if (bigint_compare(&lhs, &rhs) <= 0) {
     r->route = 1;
-    result = f->mathenv->k.spblascreate(f->mathenv, f->cotton, t, MATHENV_ROWMAJOR, f->m, g,
-                                        r->yrowcnt, r->yrowstart, r->yrowranks, &r->prodplan);
+    result = f->mathenv->k.productplan(f->mathenv, f->cotton, t, MATHENV_ROWMAJOR, f->m, g,
+                                       r->yrowcnt, r->yrowstart, r->yrowranks, &r->prodplan);
   } else {
     r->route = 0;
     r->ncolumns = ncols;
@@ -307,8 +307,8 @@ int32_t ipfacnextgen2_solvepattern(ipfact *f, const spmatt *A) {
   r->ycolstart = SYSENV_CALLOC(env, g + 1, int64_t);
   if (!r->yrowcnt || !r->ycolcnt || !r->yrowstart || !r->ycolstart) return 1;
   int32_t result = ipfac_mapspcholresult(
-      env, spchol_analyzeb(f->chol, 0, g, w.vcnt, w.vstart, w.vidx, r->yrowcnt, r->ycolcnt,
-                           nullptr, nullptr, &r->work));
+      env, spchol_symbolicsolve(f->chol, 0, g, w.vcnt, w.vstart, w.vidx, r->yrowcnt, r->ycolcnt,
+                                nullptr, nullptr, &r->work));
   if (result != 0) return result;
   int64_t ynnz = 0;
   for (int32_t p = 0; p < m; ++p) ynnz += r->yrowcnt[p];
@@ -328,8 +328,8 @@ int32_t ipfacnextgen2_solvepattern(ipfact *f, const spmatt *A) {
   for (int32_t i = 0; i < g; ++i) r->vecinv[r->vecorder[i]] = i;
   for (int64_t e = 0; e < r->vnnz; ++e) w.vidx[e] = r->vecinv[w.vidx[e]];
   result = ipfac_mapspcholresult(
-      env, spchol_analyzeb(f->chol, 0, g, w.vcnt, w.vstart, w.vidx, r->yrowcnt, r->ycolcnt,
-                           r->yrowstart, r->yrowranks, &r->work));
+      env, spchol_symbolicsolve(f->chol, 0, g, w.vcnt, w.vstart, w.vidx, r->yrowcnt, r->ycolcnt,
+                                r->yrowstart, r->yrowranks, &r->work));
   if (result != 0) return result;
   bigint_add(&f->bigints[NG2_WORK_SOLVE], &r->work);
   bigint_addint64(&f->bigints[NG2_WORK_VPRODUCT], 4 * r->vnnz);
@@ -340,9 +340,9 @@ int32_t ipfacnextgen2_solvepattern(ipfact *f, const spmatt *A) {
                               r->ycolstart, r->ycolrows);
   ipfacsetup_transposepattern(m, g, r->ycolcnt, r->ycolstart, r->ycolrows, nullptr, r->yrowcnt,
                               r->yrowstart, r->yrowranks);
-  result = ipfac_mapspcholresult(
-      env, spchol_buildbpattern(f->chol, 0, 0, g, r->yrowcnt, r->yrowstart, r->yrowranks,
-                                &r->plan1, &r->plan2));
+  result =
+      ipfac_mapspcholresult(env, spchol_solvestaircase(f->chol, 0, 0, g, r->yrowcnt, r->yrowstart,
+                                                       r->yrowranks, &r->plan1, &r->plan2));
   if (result != 0) return result;
   r->separate = g <= 3 ? 1 : 0;
   if (r->separate == 0 && !scattermap(f, A, w)) return 1;

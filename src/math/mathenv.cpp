@@ -138,7 +138,7 @@ void fill_sparse(mathenv_table &t)
   t.zeroidx = mathenv_zeroidx;
   t.sptranspose = mathenv_sptranspose;
   t.spmv = mathenv_spmv;
-  t.spblascreate = mathenv_spblascreate;
+  t.productplan = sparseblas_productplan;
   t.pspmv = mathenv_pspmv;
   t.spblasfree = mathenv_spblasfree;
 }

@@ -258,9 +258,9 @@ struct mathenv_table {
   void (*spmv)(mathenvt *menv, int32_t layout, int32_t trans, int32_t m, int32_t n, double alpha,
                const int32_t *len, const int64_t *start, const int32_t *idx, const double *val,
                const double *x, double beta, double *y);
-  int32_t (*spblascreate)(mathenvt *menv, cottont *cotton, int32_t parts, int32_t layout,
-                          int32_t m, int32_t n, const int32_t *len, const int64_t *start,
-                          const int32_t *idx, mathenv_spblas **handle);
+  int32_t (*productplan)(mathenvt *menv, cottont *cotton, int32_t parts, int32_t layout, int32_t m,
+                         int32_t n, const int32_t *len, const int64_t *start, const int32_t *idx,
+                         mathenv_spblas **handle);
   int32_t (*pspmv)(mathenvt *menv, cottont *cotton, mathenv_spblas *handle, int32_t trans,
                    double alpha, const double *val, const double *x, double beta, double *y);
   void (*spblasfree)(mathenvt *menv, mathenv_spblas **handle);

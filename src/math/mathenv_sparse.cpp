@@ -5,7 +5,7 @@
 // A sparse m x n matrix is a set of sparse vectors, its rows (layout 8) or its
 // columns (any other layout): vector i has len[i] entries from position
 // start[i] of the shared arrays idx and val; vectors need not be packed.
-// Failures: mathenv_spblascreate and mathenv_pspmv return 1 when memory runs
+// Failures: sparseblas_productplan and mathenv_pspmv return 1 when memory runs
 // out; a null context in the parallel path and a transposed column selection
 // are fatal assertions.
 #include <algorithm>
@@ -90,9 +90,9 @@ void mathenv_spmv(mathenvt *menv, int32_t layout, int32_t trans, int32_t m, int3
     if (len[i] > 0) mathenv_axpyi(len[i], alpha * x[i], val + start[i], idx + start[i], y);
 }
 
-int32_t mathenv_spblascreate(mathenvt *menv, cottont *cotton, int32_t parts, int32_t layout,
-                             int32_t m, int32_t n, const int32_t *len, const int64_t *start,
-                             const int32_t *idx, mathenv_spblas **handle)
+int32_t sparseblas_productplan(mathenvt *menv, cottont *cotton, int32_t parts, int32_t layout,
+                               int32_t m, int32_t n, const int32_t *len, const int64_t *start,
+                               const int32_t *idx, mathenv_spblas **handle)
 {
   mathenv_spblas *h = SYSENV_ALLOC(menv->env, 1, mathenv_spblas);
   *handle = h;

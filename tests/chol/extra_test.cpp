@@ -88,8 +88,8 @@ void make_extra(spcholt *o, int32_t c, int32_t per, uint64_t seed, ExtraColumns 
   }
   X.cnt.assign(n, 0);
   X.coltotal.assign(c, 0);
-  ASSERT_EQ(o->ops.analyzeb(o, 0, c, X.owncnt.data(), X.ownstart.data(), X.ownidx.data(),
-                            X.cnt.data(), X.coltotal.data(), nullptr, nullptr, &X.flops),
+  ASSERT_EQ(o->ops.symbolicsolve(o, 0, c, X.owncnt.data(), X.ownstart.data(), X.ownidx.data(),
+                                 X.cnt.data(), X.coltotal.data(), nullptr, nullptr, &X.flops),
             0);
   int64_t total = 0;
   for (int32_t v : X.cnt) total += v;
@@ -99,12 +99,12 @@ void make_extra(spcholt *o, int32_t c, int32_t per, uint64_t seed, ExtraColumns 
   X.start.assign(n, 0);
   X.idx.assign(std::max<int64_t>(total, 1), -1);
   X.val.assign(std::max<int64_t>(total, 1), 0.0);
-  ASSERT_EQ(o->ops.analyzeb(o, 0, c, X.owncnt.data(), X.ownstart.data(), X.ownidx.data(),
-                            X.cnt.data(), X.coltotal.data(), X.start.data(), X.idx.data(),
-                            &X.flops),
-            0);
-  ASSERT_EQ(o->ops.buildbpattern(o, 0, 0, c, X.cnt.data(), X.start.data(), X.idx.data(),
-                                 &X.patoffset, &X.patlist),
+  ASSERT_EQ(
+      o->ops.symbolicsolve(o, 0, c, X.owncnt.data(), X.ownstart.data(), X.ownidx.data(),
+                           X.cnt.data(), X.coltotal.data(), X.start.data(), X.idx.data(), &X.flops),
+      0);
+  ASSERT_EQ(o->ops.solvestaircase(o, 0, 0, c, X.cnt.data(), X.start.data(), X.idx.data(),
+                                  &X.patoffset, &X.patlist),
             0);
   X.reload(n);
 }
@@ -199,7 +199,7 @@ TEST(ExtraColumns, NoColumns)
   ASSERT_EQ(f.run(A, 4), 0);
   spcholt *o = f.get();
   int32_t *off = reinterpret_cast<int32_t *>(1), *lists = reinterpret_cast<int32_t *>(1);
-  EXPECT_EQ(o->ops.buildbpattern(o, 0, 0, 0, nullptr, nullptr, nullptr, &off, &lists), 0);
+  EXPECT_EQ(o->ops.solvestaircase(o, 0, 0, 0, nullptr, nullptr, nullptr, &off, &lists), 0);
   EXPECT_EQ(off, nullptr);
   EXPECT_EQ(lists, nullptr);
   EXPECT_EQ(o->ops.solveb(o, ce.cotton(), 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,

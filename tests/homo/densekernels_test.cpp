@@ -92,8 +92,8 @@ std::set<int32_t> checkproduct(const YPattern &y, int32_t threads, int32_t block
                             bsize.data(), bstart.data(), ident.data(), c.data()};
   EXPECT_EQ(0, spaat_evaluate(rec, s.cotton, threads, 0, nullptr, y.cnt.data(), y.start.data(),
                               y.ranks.data(), y.val.data(), nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, &ctx, ipfacnextgen2_spaatblock,
-                              ipfacnextgen2_spaatglobal, nullptr));
+                              nullptr, nullptr, nullptr, nullptr, &ctx, ipfac_densecb_a,
+                              ipfac_densecb_b, nullptr));
   std::vector<double> dense(static_cast<size_t>(g) * g, 0.0);
   for (int32_t r = 0; r < y.m; ++r)
     for (int64_t a = y.start[r]; a < y.start[r] + y.cnt[r]; ++a)

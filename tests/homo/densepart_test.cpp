@@ -1,7 +1,11 @@
 // The dense-column part on a set-up with dense columns: V assembled into
 // Y's storage, and Y = L⁻¹V by separate sparse solves with a factored
 // normal matrix, against a dense Cholesky factor of the same matrix.
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "homo_fixture.h"
 #include "math/spchol/spchol.h"
@@ -64,6 +68,64 @@ TEST(DensePart, AssembledVAndSolvedYMatchDenseSolves) {
   }
   // Ranks by ascending nnz(L⁻¹v).
   for (int32_t i = 1; i < g; ++i) EXPECT_LE(r->ycolcnt[i - 1], r->ycolcnt[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// Up to three dense vectors Y is formed by separate solves after the
+// factorization and no scatter map is made; from four on V is scattered
+// into Y's storage, and the map must put every entry of a single-column
+// vector at its own rank in Y's row list of the entry's factor row. With
+// one thread the product works in blocks of 64 columns.
+TEST(DensePart, SolvePatternAndProductSetUpFollowTheVectorCount)
+{
+  for (int32_t ndense : {3, 4, 9}) {
+    SCOPED_TRACE(ndense);
+    Problem p = randomproblem(211 + static_cast<uint64_t>(ndense), 300, 500, 3, ndense, 0, 0, 0);
+    Fac s(p);
+    s.nosdprows();
+    ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
+                             nullptr, nullptr));
+    const ipfacnextgen2t *r = s.f->ng2;
+    ASSERT_NE(nullptr, r);
+    const int32_t g = r->nvec, m = p.m;
+    ASSERT_EQ(ndense, g);
+    EXPECT_EQ(g <= 3 ? 1 : 0, r->separate);
+    EXPECT_EQ(g <= 3, r->scatterstart == nullptr);
+    if (r->separate == 0) {
+      // (rank, value) pairs expected per factor row, and those the map gives.
+      std::vector<std::multiset<std::pair<int32_t, double>>> want(m), got(m);
+      for (int32_t i = 0; i < g; ++i) {
+        int32_t it = r->posmap[r->sum2 + r->vecorder[i]];
+        if (r->itemcolcnt[2 * it] != 1) continue;
+        int32_t c = r->itemcols[r->itemcolstart[it]];
+        for (int64_t e = s.A->begin[c]; e < s.A->end[c]; ++e)
+          want[s.f->invperm[s.A->index[e]]].insert({i, s.A->value[e]});
+      }
+      for (int32_t q = 0; q < m; ++q)
+        for (int64_t e = r->scatterstart[q]; e < r->scatterstart[q + 1]; ++e) {
+          ASSERT_LT(r->scatterslot[e], r->yrowcnt[q]);
+          got[q].insert({r->yrowranks[r->yrowstart[q] + r->scatterslot[e]], r->scatterval[e]});
+        }
+      for (int32_t q = 0; q < m; ++q) EXPECT_EQ(want[q], got[q]) << q;
+    }
+    // Every row's ranks ascending; ranks by ascending nnz(L⁻¹v).
+    for (int32_t q = 0; q < m; ++q)
+      for (int64_t e = r->yrowstart[q] + 1; e < r->yrowstart[q] + r->yrowcnt[q]; ++e)
+        EXPECT_LT(r->yrowranks[e - 1], r->yrowranks[e]);
+    for (int32_t i = 1; i < g; ++i) EXPECT_LE(r->ycolcnt[i - 1], r->ycolcnt[i]);
+    EXPECT_EQ(r->route == 1, r->prodplan != nullptr);
+    for (int32_t k = 1; r->route == 0 && k < r->ncolumns; ++k)
+      EXPECT_LT(r->columns[k - 1], r->columns[k]);
+    ASSERT_EQ((g + 63) / 64, s.f->ng2nblocks);
+    for (int32_t k = 0; k < s.f->ng2nblocks; ++k) {
+      EXPECT_EQ(std::min(64, g - 64 * k), s.f->ng2blocksize[k]);
+      EXPECT_EQ(g - 64 * k, s.f->ng2blockremain[k]);
+      EXPECT_EQ(64 * k, s.f->ng2blockstart[k]);
+    }
+  }
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST(SparseKernels, PartitionOfTheParallelProduct)
     std::vector<int32_t> len(c.rows, c.perrow);
     std::vector<int64_t> start(c.rows, 0);
     mathenv_spblas *h = nullptr;
-    ASSERT_EQ(m.k().spblascreate(m.menv(), nullptr, c.parts, MATHENV_ROWMAJOR, c.rows, c.n,
-                                 len.data(), start.data(), nullptr, &h),
+    ASSERT_EQ(m.k().productplan(m.menv(), nullptr, c.parts, MATHENV_ROWMAJOR, c.rows, c.n,
+                                len.data(), start.data(), nullptr, &h),
               0);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->numparts + 1, static_cast<int64_t>(c.bounds.size()));
@@ -134,9 +134,8 @@ TEST(SparseKernels, PartitionOfTheParallelProduct)
   const int32_t len[] = {1};
   const int64_t start[] = {0};
   mathenv_spblas *h = nullptr;
-  ASSERT_EQ(m.k().spblascreate(m.menv(), nullptr, 4, MATHENV_COLMAJOR, 1, 1, len, start, nullptr,
-                               &h),
-            0);
+  ASSERT_EQ(
+      m.k().productplan(m.menv(), nullptr, 4, MATHENV_COLMAJOR, 1, 1, len, start, nullptr, &h), 0);
   EXPECT_EQ(h->bounds, nullptr);
   m.k().spblasfree(m.menv(), &h);
   m.k().spblasfree(m.menv(), &h);
@@ -156,8 +155,8 @@ TEST(SparseKernels, ParallelProductMatchesSerial)
   }
   std::vector<double> val = random_vector(idx.size(), 8);
   mathenv_spblas *h = nullptr;
-  ASSERT_EQ(m.k().spblascreate(m.menv(), cotton.get(), 4, MATHENV_ROWMAJOR, rows, n, len.data(),
-                               start.data(), idx.data(), &h),
+  ASSERT_EQ(m.k().productplan(m.menv(), cotton.get(), 4, MATHENV_ROWMAJOR, rows, n, len.data(),
+                              start.data(), idx.data(), &h),
             0);
   EXPECT_EQ(h->numparts, 3);
   for (int32_t trans : {MATHENV_NOTRANS, MATHENV_TRANS}) {

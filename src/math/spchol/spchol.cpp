@@ -52,8 +52,8 @@ void fill_ops(spchol_ops &t)
   t.solveldense = spchol_solveldense;
   t.solvelsparse = spchol_solvelsparse;
   t.solvespmat = spchol_solvespmat;
-  t.analyzeb = spchol_analyzeb;
-  t.buildbpattern = spchol_buildbpattern;
+  t.symbolicsolve = spchol_symbolicsolve;
+  t.solvestaircase = spchol_solvestaircase;
   t.solveb = spchol_solveb;
   t.digest = spchol_digest;
   t.print = spchol_print;

@@ -132,12 +132,12 @@ struct spchol_ops {
   int32_t (*solvespmat)(spcholt *chol, cottont *cotton, int32_t threads, int32_t flag,
                         int32_t unused, int32_t c, const int32_t *cnt, const int64_t *start,
                         const int32_t *idx, double *val);
-  int32_t (*analyzeb)(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
-                      const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
-                      int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops);
-  int32_t (*buildbpattern)(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
-                           const int32_t *cnt, const int64_t *start, const int32_t *idx,
-                           int32_t **patoffset, int32_t **patlist);
+  int32_t (*symbolicsolve)(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
+                           const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
+                           int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops);
+  int32_t (*solvestaircase)(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
+                            const int32_t *cnt, const int64_t *start, const int32_t *idx,
+                            int32_t **patoffset, int32_t **patlist);
   int32_t (*solveb)(spcholt *chol, cottont *cotton, int32_t threads, int32_t flag, int32_t flag2,
                     int32_t c, const int32_t *cnt, const int64_t *start, const int32_t *idx,
                     double *val, const int32_t *patoffset, const int32_t *patlist);
@@ -306,14 +306,14 @@ int32_t spchol_solvespmat(spcholt *chol, cottont *cotton, int32_t threads, int32
 // Count mode (start null): cnt receives each row's pattern size of W = L^-1 B
 // and coltotal the rows of W holding each column. Fill mode: cnt holds the
 // capacities of the count mode; start and store receive the patterns.
-int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
-                        const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
-                        int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops);
+int32_t spchol_symbolicsolve(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
+                             const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
+                             int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops);
 // Pattern lists of the multi-column supernodes, allocated from the system
 // environment (the caller frees both).
-int32_t spchol_buildbpattern(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
-                             const int32_t *cnt, const int64_t *start, const int32_t *idx,
-                             int32_t **patoffset, int32_t **patlist);
+int32_t spchol_solvestaircase(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
+                              const int32_t *cnt, const int64_t *start, const int32_t *idx,
+                              int32_t **patoffset, int32_t **patlist);
 int32_t spchol_solveb(spcholt *chol, cottont *cotton, int32_t threads, int32_t flag,
                       int32_t flag2, int32_t c, const int32_t *cnt, const int64_t *start,
                       const int32_t *idx, double *val, const int32_t *patoffset,

@@ -117,9 +117,9 @@ void widen(spcholt *o, bwork &w, int32_t F)
 
 }  // namespace
 
-int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
-                        const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
-                        int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops)
+int32_t spchol_symbolicsolve(spcholt *chol, int32_t flag, int32_t c, const int32_t *owncnt,
+                             const int64_t *ownstart, const int32_t *ownidx, int32_t *cnt,
+                             int32_t *coltotal, int64_t *start, int32_t *store, bigint *flops)
 {
   sysenvt *env = chol->env;
   bigint_zero(flops);
@@ -215,9 +215,9 @@ int32_t spchol_analyzeb(spcholt *chol, int32_t flag, int32_t c, const int32_t *o
   return result;
 }
 
-int32_t spchol_buildbpattern(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
-                             const int32_t *cnt, const int64_t *start, const int32_t *idx,
-                             int32_t **patoffset, int32_t **patlist)
+int32_t spchol_solvestaircase(spcholt *chol, int32_t flag, int32_t unused, int32_t c,
+                              const int32_t *cnt, const int64_t *start, const int32_t *idx,
+                              int32_t **patoffset, int32_t **patlist)
 {
   (void)unused;
   sysenvt *env = chol->env;
