@@ -9,10 +9,12 @@
 #include "cmio/include/cut.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodepqueue.h"
 #include "cmio/include/nodesel.h"
+#include "cmio/include/opti.h"
 #include "simng/simcodes.h"
 
 int32_t ZLMI_nodestore_init(ZLMI_nodestore *store, int32_t selection, int32_t seed)
@@ -481,6 +483,60 @@ int32_t ZLMI_nodebasis_torelax(const ZLMI_nodebasis &basis, int32_t numcols,
     return 1;
   }
   return 0;
+}
+
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, ZLMI_opti *opti)
+{
+  bool has = false;
+  if (int32_t r = ZLMI_opti_hasbasis(opti, &has)) return r;
+  if (!has) return ZLMI_RES_OK;
+  try {
+    std::vector<int32_t> con, var;
+    if (int32_t r = ZLMI_opti_getbasis(opti, &con, &var)) return r;
+    if (ZLMI_nodebasis_store(basis, var.data(), static_cast<int32_t>(var.size()), con.data(),
+                             static_cast<int32_t>(con.size())))
+      return ZLMI_RES_ERR_SPACE;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_nodebasis_toopti(const ZLMI_nodebasis &basis, ZLMI_opti *opti)
+{
+  int32_t numcon = 0, numvar = 0;
+  if (ZLM_getnumcon(opti->task, &numcon) || ZLM_getnumvar(opti->task, &numvar))
+    return ZLMI_RES_ERR_MIO_INTERNAL;
+  if (basis.varwords.size() < static_cast<size_t>(ZLMI_basis_numwords(numvar))) return ZLMI_RES_OK;
+  try {
+    // The codes 1 to 4 are the library's status keys basic, superbasic,
+    // at lower and at upper.
+    std::vector<int32_t> skc(static_cast<size_t>(numcon)), skx(static_cast<size_t>(numvar));
+    ZLMI_nodebasis_unpack(basis, skc.data(), numcon, skx.data(), numvar);
+    return ZLMI_opti_putbasis(opti, skc, skx);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_node_savebasis(ZLMI_node *node, ZLMI_opti *opti)
+{
+  bool has = false;
+  if (int32_t r = ZLMI_opti_hasbasis(opti, &has)) return r;
+  if (!has) return ZLMI_RES_OK;
+  try {
+    auto own = std::make_shared<ZLMI_nodebasis>();
+    if (int32_t r = ZLMI_nodebasis_fromopti(own.get(), opti)) return r;
+    node->basis = std::move(own);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_node_loadbasis(const ZLMI_node &node, ZLMI_opti *opti)
+{
+  return node.basis ? ZLMI_nodebasis_toopti(*node.basis, opti) : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_node_recordbndchgs(ZLMI_node *node, int32_t numvar, const double *savedlb,

@@ -1,9 +1,11 @@
 // The packed bases that nodes hand to their children: the simplex engine's
-// statuses of a relaxation as two-bit codes and back, and the hot start a
+// statuses of a relaxation as two-bit codes and back, the hot start a
 // child takes from the packed basis of its parent against the one it took
-// from the engine's own statuses.
+// from the engine's own statuses, and a node's basis saved from a child
+// task and loaded into another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/opti.h"
 #include "simng/simcodes.h"
 #include "zolma.h"
 
@@ -206,6 +209,88 @@ TEST_F(NodeBasisRelax, PackedBasisStartsChildrenAsTheEngineStatusesDo)
   }
   ASSERT_GT(children, 10);
   EXPECT_LE(packediter, plainiter);
+}
+
+// A child task's optimal basis saved in a node starts another child of the
+// same problem at its optimum, also with a row added since (its slack
+// basic); the record the node shared before stays as it was.
+TEST(MioNodeBasis, SavedInANodeFromAChildTaskAndLoadedIntoAnother)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  settings.nodeoptimizer = ZLM_OPTIMIZER_FREE;
+  ZLMI_optienv *optienv = nullptr;
+  ASSERT_EQ(ZLMI_optienv_create(env, &settings, &optienv), ZLMI_RES_OK);
+  // minimize -x0 - 2 x1 - x2 subject to x0 + x1 + x2 <= 5, x0 - x1 >= -2,
+  // x1 + 2 x2 <= 6, x in [0, 3]; with more = true also x0 + x2 <= 10.
+  const auto make = [&](bool more, ZLMI_opti **out) {
+    ASSERT_EQ(ZLMI_opti_create(optienv, out), ZLMI_RES_OK);
+    ZLMI_opti *o = *out;
+    ASSERT_EQ(ZLM_appendvars(o->task, 3), 0);
+    ASSERT_EQ(ZLMI_opti_setnumcon(o, more ? 4 : 3), ZLMI_RES_OK);
+    const double c[3] = {-1.0, -2.0, -1.0};
+    for (int32_t j = 0; j < 3; ++j) {
+      ASSERT_EQ(ZLM_putcj(o->task, j, c[j]), 0);
+      ASSERT_EQ(ZLMI_opti_putvarbound(o, j, 0.0, 3.0), ZLMI_RES_OK);
+    }
+    const std::vector<std::vector<double>> rows = {{1, 1, 1}, {1, -1, 0}, {0, 1, 2}, {1, 0, 1}};
+    const double lo[4] = {-inf, -2.0, -inf, -inf}, up[4] = {5.0, inf, 6.0, 10.0};
+    const int32_t sub[3] = {0, 1, 2};
+    for (int32_t i = 0; i < (more ? 4 : 3); ++i) {
+      ASSERT_EQ(ZLM_putarow(o->task, i, 3, sub, rows[static_cast<size_t>(i)].data()), 0);
+      ASSERT_EQ(ZLMI_opti_putconbound(o, i, lo[i], up[i]), ZLMI_RES_OK);
+    }
+    ASSERT_EQ(ZLMI_opti_putrelaxparams(o, false), ZLMI_RES_OK);
+    ASSERT_EQ(ZLMI_opti_putnodeparams(o, false), ZLMI_RES_OK);
+  };
+  const auto iterations = [](ZLMI_opti *o) {
+    int32_t dual = 0, primal = 0;
+    EXPECT_EQ(ZLM_getintinf(o->task, ZLM_IINF_SIM_DUAL_ITER, &dual), 0);
+    EXPECT_EQ(ZLM_getintinf(o->task, ZLM_IINF_SIM_PRIMAL_ITER, &primal), 0);
+    return dual + primal;
+  };
+  ZLMI_opti *first = nullptr;
+  make(false, &first);
+  ZLMI_node node;
+  // Before any solve the child has no basis: the node keeps none.
+  ASSERT_EQ(ZLMI_node_savebasis(&node, first), ZLMI_RES_OK);
+  EXPECT_FALSE(ZLMI_node_hasbasis(node));
+  ASSERT_EQ(ZLMI_opti_optimize(first), ZLMI_RES_OK);
+  ASSERT_GT(iterations(first), 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLMI_opti_getprimalobj(first, &obj), ZLMI_RES_OK);
+  const auto shared = std::make_shared<ZLMI_nodebasis>();
+  node.basis = shared;
+  ASSERT_EQ(ZLMI_node_savebasis(&node, first), ZLMI_RES_OK);
+  ASSERT_TRUE(ZLMI_node_hasbasis(node));
+  EXPECT_NE(ZLMI_node_getbasis(node), shared.get());
+  EXPECT_TRUE(shared->varwords.empty());
+  EXPECT_EQ(node.basis->numrows, 3);
+  std::vector<int32_t> con, var, rows(3), vars(3);
+  ASSERT_EQ(ZLMI_opti_getbasis(first, &con, &var), ZLMI_RES_OK);
+  ZLMI_nodebasis_unpack(*node.basis, rows.data(), 3, vars.data(), 3);
+  EXPECT_EQ(rows, con);
+  EXPECT_EQ(vars, var);
+
+  for (bool more : {false, true}) {
+    ZLMI_opti *second = nullptr;
+    make(more, &second);
+    ASSERT_EQ(ZLMI_node_loadbasis(node, second), ZLMI_RES_OK);
+    std::vector<int32_t> skc(more ? 4 : 3);
+    ASSERT_EQ(ZLM_getskc(second->task, ZLM_SOL_BAS, skc.data()), 0);
+    EXPECT_TRUE(std::equal(con.begin(), con.end(), skc.begin()));
+    if (more) EXPECT_EQ(skc[3], ZLM_SK_BAS);
+    ASSERT_EQ(ZLMI_opti_optimize(second), ZLMI_RES_OK);
+    EXPECT_EQ(iterations(second), 0) << "more rows " << more;
+    double again = 0.0;
+    ASSERT_EQ(ZLMI_opti_getprimalobj(second, &again), ZLMI_RES_OK);
+    EXPECT_NEAR(again, obj, 1e-9);
+    ZLMI_opti_free(&second);
+  }
+  ZLMI_opti_free(&first);
+  ZLMI_optienv_free(&optienv);
+  ZLM_deleteenv(&env);
 }
 
 }  // namespace

@@ -165,6 +165,23 @@ struct ZLMI_prob;
 struct ZLMI_relaxsol;
 int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
                                 const ZLMI_relaxsol &sol);
+// The child task's basis: every constraint's and variable's code (1 basic,
+// 2 superbasic, 3 at lower, 4 at upper) of its basic solution into the
+// record. 0 also when the child has no basic solution (the record is then
+// left as it was); else a ZLMI_res_e of the child.
+struct ZLMI_opti;
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, ZLMI_opti *opti);
+// Starts the child task from the record: the first min(stored, the child's)
+// constraints take their stored codes, the further ones (cut rows added
+// since) are basic, and the variables take theirs. Nothing for a record of
+// fewer variables than the child has. A ZLMI_res_e of the child.
+int32_t ZLMI_nodebasis_toopti(const ZLMI_nodebasis &basis, ZLMI_opti *opti);
+// The node side of the two: saving makes the node a record of its own (the
+// one it shared with its parent and siblings stays as it was) when the
+// child has a basic solution; loading starts the child from the node's
+// record when it has one.
+int32_t ZLMI_node_savebasis(ZLMI_node *node, ZLMI_opti *opti);
+int32_t ZLMI_node_loadbasis(const ZLMI_node &node, ZLMI_opti *opti);
 // The simplex engine's statuses of a linear relaxation (ZLMI_relaxbasis:
 // numcols structural columns, then the slack columns of the rows, then
 // their logicals) as a stored basis: a column's status and a row's (that
