@@ -956,9 +956,14 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   if (w->allfixed) return;
   const auto t0 = std::chrono::steady_clock::now();
   w->res = ZLMI_cutgen_loadnode(o, job, *w->node);
+  // The hot start: the statuses of the basis the node took from its parent.
+  ZLMI_relaxbasis start;
+  if (w->res == ZLMI_RES_OK && w->node->basis &&
+      ZLMI_nodebasis_torelax(*w->node->basis, p.numvar + ZLMI_relax_numaux(relax), &start))
+    w->res = ZLMI_RES_ERR_SPACE;
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_relax_solve_from(relax, w->b.lb.data(), w->b.ub.data(), timelimit,
-                                   w->node->basis.get(), &w->sol);
+                                   start.empty() ? nullptr : &start, &w->sol);
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
                                   &w->sol);
@@ -1102,13 +1107,17 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   ZLMI_node here = node;
   here.bound = bound;
-  // The children hot-start from this node's basis while the open nodes'
-  // bases stay within about 512 MB.
+  // The children hot-start from this node's basis, packed two bits a
+  // status, while the open nodes' bases stay within about 512 MB.
   here.basis.reset();
   if (w.sol.hasbasis && static_cast<double>(ZLMI_nodestore_count(&o->store) + 2) *
-                                static_cast<double>(w.sol.basis.size()) <
-                            5.12e8)
-    here.basis = std::make_shared<const std::vector<uint8_t>>(std::move(w.sol.basis));
+                                static_cast<double>(w.sol.basis.size()) * 0.25 <
+                            5.12e8) {
+    auto packed = std::make_shared<ZLMI_nodebasis>();
+    if (ZLMI_nodebasis_fromrelax(packed.get(), o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
+                                 w.sol.basis) == 0)
+      here.basis = std::move(packed);
+  }
   // A variable of a symmetric orbit, else strong branching's choice, else
   // the pseudocosts'.
   int32_t j = ZLMI_symmetry_branch(o->symmetry.get(), o->s, o->prob, b.lb.data(), b.ub.data(),

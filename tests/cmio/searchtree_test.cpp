@@ -54,7 +54,7 @@ TEST(MioSearchTree, NodeFromParent)
   root->estimate = 4.5;
   root->changes.push_back({1, 2.0, inf});
   root->path.push_back(1);
-  root->basis = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{SIM_BS});
+  root->basis = std::make_shared<const ZLMI_nodebasis>();
   root->depth = 2;
   ZLMI_node_marksepdepth(root.get(), 3);
   std::unique_ptr<ZLMI_node> c;

@@ -28,6 +28,7 @@ enum ZLMI_nodesta_e : int32_t {
 };
 
 struct ZLMI_cutlist;
+struct ZLMI_nodebasis;
 
 struct ZLMI_node {
   int64_t id = 0;
@@ -42,9 +43,10 @@ struct ZLMI_node {
   int32_t branchvar = -1, branchdir = 0;
   // branchvalue: the variable's value in the parent's relaxation.
   double branchdist = 0.0, parentobj = 0.0, branchvalue = 0.0;
-  // The optimal basis of the parent's relaxation (shared by its children),
-  // the hot start of the node's relaxation; null when there is none.
-  std::shared_ptr<const std::vector<uint8_t>> basis;
+  // The optimal basis of the parent's relaxation, packed (shared by its
+  // children, never written once shared), the hot start of the node's
+  // relaxation; null when there is none.
+  std::shared_ptr<const ZLMI_nodebasis> basis;
   // Cuts found at the node and its ancestors (beyond the root cut rows),
   // shared by its children; null when there are none. sepdepth: per
   // position of a job's node separator list, the depth at which that
@@ -108,12 +110,9 @@ int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, i
                                const double *glb, const double *gub, double *lb, double *ub);
 // The stored basis of the node (shared with its parent and siblings).
 inline bool ZLMI_node_hasbasis(const ZLMI_node &node) { return node.basis != nullptr; }
-inline const std::vector<uint8_t> *ZLMI_node_getbasis(const ZLMI_node &node)
-{
-  return node.basis.get();
-}
+inline const ZLMI_nodebasis *ZLMI_node_getbasis(const ZLMI_node &node) { return node.basis.get(); }
 inline void ZLMI_node_dropbasis(ZLMI_node *node) { node->basis.reset(); }
-inline void ZLMI_node_adoptbasis(ZLMI_node *node, std::shared_ptr<const std::vector<uint8_t>> b)
+inline void ZLMI_node_adoptbasis(ZLMI_node *node, std::shared_ptr<const ZLMI_nodebasis> b)
 {
   node->basis = std::move(b);
 }
@@ -135,6 +134,10 @@ struct ZLMI_nodebasis {
   std::vector<uint32_t> varwords, rowwords;
   int32_t numrows = 0;
   int32_t refcount = 1;
+  // A basis of the simplex engine only: the rows, ascending, whose logical
+  // stands in the basis in place of their slack (the slack's status is the
+  // row's).
+  std::vector<int32_t> logicalrows;
 };
 
 // An empty record with one reference; 1 when out of space (*out null).
@@ -162,6 +165,39 @@ struct ZLMI_prob;
 struct ZLMI_relaxsol;
 int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
                                 const ZLMI_relaxsol &sol);
+// The child task's basis: every constraint's and variable's code (1 basic,
+// 2 superbasic, 3 at lower, 4 at upper) of its basic solution into the
+// record. 0 also when the child has no basic solution (the record is then
+// left as it was); else a ZLMI_res_e of the child.
+struct ZLMI_opti;
+int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, ZLMI_opti *opti);
+// Starts the child task from the record: the first min(stored, the child's)
+// constraints take their stored codes, the further ones (cut rows added
+// since) are basic, and the variables take theirs. Nothing for a record of
+// fewer variables than the child has. A ZLMI_res_e of the child.
+int32_t ZLMI_nodebasis_toopti(const ZLMI_nodebasis &basis, ZLMI_opti *opti);
+// The node side of the two: saving makes the node a record of its own (the
+// one it shared with its parent and siblings stays as it was) when the
+// child has a basic solution; loading starts the child from the node's
+// record when it has one.
+int32_t ZLMI_node_savebasis(ZLMI_node *node, ZLMI_opti *opti);
+int32_t ZLMI_node_loadbasis(const ZLMI_node &node, ZLMI_opti *opti);
+// The simplex engine's statuses of a linear relaxation (ZLMI_relaxbasis:
+// numcols structural columns, then the slack columns of the rows, then
+// their logicals) as a stored basis: a column's status and a row's (that
+// of its slack) as codes, and the rows whose logical is basic. A basic
+// column loses the side it leans to and a fixed one reads as at its lower
+// bound; the engine takes both back from the bounds of the next solve. 1
+// when sta does not hold numcols columns and their rows, or out of space
+// (the record is then left as it was).
+int32_t ZLMI_nodebasis_fromrelax(ZLMI_nodebasis *basis, int32_t numcols,
+                                 const std::vector<uint8_t> &sta);
+// The engine's statuses of a stored basis of numcols columns: the stored
+// rows, their logicals basic where noted and at zero elsewhere; empty for
+// a record of fewer columns. 1 when
+// out of space (*out is then empty).
+int32_t ZLMI_nodebasis_torelax(const ZLMI_nodebasis &basis, int32_t numcols,
+                               std::vector<uint8_t> *out);
 
 // The bound changes that a node's evaluation made: appends to the node's
 // changes, in variable order, one change for each of the numvar variables
