@@ -90,9 +90,7 @@ bool inside_restrict(const simstep_stack &s)
 template <class R>
 double lopro_dual_residual(const simstate<R> &a, simtask_info &info)
 {
-  double r = 0.0;
-  for (int32_t j = 0; j < a.nt; ++j)
-    r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
+  const double r = a.dual_residual();
   siminfo_charge(
       info, SIM_TIMING_CHECK_DUAL,
       76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt));

@@ -826,6 +826,7 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
                   std::chrono::steady_clock::now()};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;
+  alg.dobj_const = problem.cfix;
   simloop out = SIMLOOP_TROUBLE;
   auto book = [&]() {
     alg.poll = nullptr;
@@ -908,6 +909,7 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
   case SIM_RES_MAX_ITER: return SIM_TRME_MAX_ITERATIONS;
   case SIM_RES_STALL: return SIM_TRME_MAX_SETBACKS;
   case SIM_RES_USER_STOP: return st.stop_reason;
+  case SIM_RES_OBJECTIVE_RANGE: return SIM_TRME_OBJECTIVE_RANGE;
   case SIM_RES_SPACE: throw std::bad_alloc();
   default: SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   }
