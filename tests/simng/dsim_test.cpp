@@ -17,6 +17,7 @@
 #include "simng/lopro.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
+#include "simng/task_fixture.h"
 
 namespace {
 
@@ -198,6 +199,74 @@ TEST(DualPhase2, ObjectiveRangeStopsOnlyBelowTheOptimum)
       EXPECT_EQ(hot.solsta, SIM_SOLSTA_OPTIMAL);
       EXPECT_EQ(hot.iter, 0);
     }
+  }
+}
+
+// The covering problem as a task's own, with an objective constant.
+void load_task(simtask &t, const Covering &q, double cfix)
+{
+  ASSERT_EQ(t.new_problem(q.m, q.n, 0, q.ptr.back()), SIM_RES_OK);
+  ASSERT_EQ(t.append_cons(q.m, q.b.data()), SIM_RES_OK);
+  for (int32_t j = 0; j < q.n; ++j) {
+    const int64_t k0 = q.ptr[j];
+    ASSERT_EQ(t.append_var(q.c[j], static_cast<int32_t>(q.ptr[j + 1] - k0), q.sub.data() + k0,
+                           q.val.data() + k0, 1, q.bl[j], std::isfinite(q.bu[j]) ? 1 : 0, q.bu[j],
+                           0, 0, 1),
+              SIM_RES_OK);
+  }
+  ASSERT_EQ(t.put_cfix(cfix), SIM_RES_OK);
+}
+
+// The limit is the caller's, objective constant included: the task's
+// constant moves it for the engine, which leaves the constant out. A run
+// that stops reports OBJECTIVE_RANGE as its stop reason and a dual
+// objective (constant included) above the limit and not above the
+// optimum; a limit just above the optimum never stops it.
+TEST(DualPhase2, ObjectiveRangeCountsTheObjectiveConstant)
+{
+  simtask_test::Env env;
+  const Covering q = covering(30, 45, 4242u);
+  struct Run {
+    int32_t stop = -1, solsta = -1;
+    double pobj = 0.0, dobj = 0.0;
+    int64_t iter = 0;
+    std::vector<double> y;
+  };
+  for (const double cfix : {0.0, 1000.0, -1000.0}) {
+    SCOPED_TRACE(cfix);
+    auto run = [&](double limit, bool watch) {
+      const simtask_settings set =
+          simtask_settings_from_knobs(range_settings(SIM_STATETYPE_R64, limit, watch));
+      simtask_test::TaskPtr t(env.sys, &set);
+      Run r;
+      load_task(*t, q, cfix);
+      EXPECT_EQ(t->optimize(&r.stop), SIM_RES_OK);
+      r.solsta = t->holder.s64 ? t->holder.s64->solsta : -1;
+      r.pobj = t->info.dinf[SIM_DINF_PRIMAL_OBJ];
+      r.dobj = t->info.dinf[SIM_DINF_DUAL_OBJ];
+      r.iter = t->info.linf[SIM_LINF_ITER];
+      if (t->holder.s64) r.y.assign(t->holder.s64->y.begin(), t->holder.s64->y.begin() + q.m);
+      return r;
+    };
+    const Run free = run(0.0, false);
+    ASSERT_EQ(free.stop, SIM_TRME_OK);
+    ASSERT_EQ(free.solsta, SIM_SOLSTA_OPTIMAL);
+    const double z = free.pobj;  // the constant included
+    const double span = z - cfix;
+    ASSERT_GT(span, 1.0);
+    const Run above = run(z + 1e-7 * span, true);
+    EXPECT_EQ(above.stop, SIM_TRME_OK);
+    EXPECT_EQ(above.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(above.iter, free.iter);
+    const double limit = z - 0.5 * span;
+    const Run below = run(limit, true);
+    EXPECT_EQ(below.stop, SIM_TRME_OBJECTIVE_RANGE);
+    EXPECT_EQ(below.solsta, SIM_SOLSTA_DUAL_FEAS);
+    EXPECT_LT(below.iter, free.iter);
+    EXPECT_GT(below.dobj, limit);
+    EXPECT_LE(below.dobj, z + 1e-9 * span);
+    ASSERT_EQ(below.y.size(), static_cast<size_t>(q.m));
+    EXPECT_GT(dual_bound(q, below.y, 1e-9) + cfix, limit);
   }
 }
 
