@@ -128,6 +128,35 @@ double dual_bound(const Covering &q, const std::vector<double> &y, double tol)
   return d;
 }
 
+// The k×k assignment problem in the engine's form, costs
+// ((i+1)(j+2) mod 7) + (i·j mod 3): highly degenerate (one redundant row),
+// so that the dual loop stalls and perturbs its costs on the way.
+Covering assignment(int32_t k)
+{
+  Covering q;
+  q.m = 2 * k;
+  q.n = k * k + q.m;
+  for (int32_t i = 0; i < k; ++i)
+    for (int32_t j = 0; j < k; ++j) {
+      q.sub.insert(q.sub.end(), {i, k + j});
+      q.val.insert(q.val.end(), {1.0, 1.0});
+      q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+      q.c.push_back(static_cast<double>((i + 1) * (j + 2) % 7 + i * j % 3));
+      q.bl.push_back(0.0);
+      q.bu.push_back(std::numeric_limits<double>::infinity());
+    }
+  for (int32_t i = 0; i < q.m; ++i) {
+    q.sub.push_back(i);
+    q.val.push_back(-1.0);
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(0.0);
+    q.bl.push_back(1.0);
+    q.bu.push_back(1.0);
+  }
+  q.b.assign(q.m, 0.0);
+  return q;
+}
+
 simtask_settings range_settings(int32_t statetype, double limit, bool watch)
 {
   simtask_settings set;
@@ -140,14 +169,15 @@ simtask_settings range_settings(int32_t statetype, double limit, bool watch)
 // Limits at and above the optimum never stop the run: it ends optimal with
 // the run's iterations without the watch. Limits below it stop the run
 // early with a dual feasible point whose bound exceeds the limit and not
-// the optimum; with MAX_DUAL_OBJ_NA set the same limit is ignored.
+// the optimum; with MAX_DUAL_OBJ_NA set the same limit is ignored. Three
+// covering problems and a degenerate assignment (seed 0).
 TEST(DualPhase2, ObjectiveRangeStopsOnlyBelowTheOptimum)
 {
   TestEnv env = make_test_env();
   for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
-    for (const uint32_t seed : {7u, 12345u, 99991u}) {
+    for (const uint32_t seed : {7u, 12345u, 99991u, 0u}) {
       SCOPED_TRACE(::testing::Message() << "statetype " << statetype << " seed " << seed);
-      const Covering q = covering(40, 60, seed);
+      const Covering q = seed == 0 ? assignment(12) : covering(40, 60, seed);
       const simlp_input in = q.input();
       simtask_result free;
       ASSERT_EQ(
