@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
@@ -29,15 +30,6 @@
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-// The limit test of the dual loops, in this order: the iteration limit,
-// the iteration cap of the run (a stall), the caller's poll. True when the
-// loop must stop; the state's stop flags tell why.
-template <class R>
-bool dsim_check_limits(simstate<R> &st)
-{
-  return st.limit_reached();
-}
 
 // The dual objective of st on its working data: bᵀy plus Σ v_j·s_j over the
 // nonbasic columns, v_j the value the column rests on.
@@ -49,6 +41,72 @@ R dsim_objective(const simstate<R> &st)
   for (int32_t j = 0; j < st.nt; ++j)
     if (st.where[j] < 0) d += st.x[j] * st.s[j];
   return d;
+}
+
+// The objective range: true when the dual objective D of the loop's point
+// exceeds the limit M = MAX_DUAL_OBJ (less the objective constant) by more
+// than the point's errors, so that every primal point has an objective
+// above M. Tested when the running objective passed M and either the dual
+// point was recomputed since the last test or D passed that test's target:
+//  - with a cost shift or perturbation g in force, or reduced costs off
+//    their signs, beyond TOL_S in all, D bounds another problem: the
+//    target becomes the largest double (only a recomputed point tests
+//    again);
+//  - E = (1 + Σ|s_j|)·TOL_X is the objective error of a primal point within
+//    TOL_X of its bounds; D − M ≤ E waits for the target 1.05·E + M;
+//  - otherwise the dual residual r (at least 2⁻⁵²; 2⁻¹⁰⁴ in double-double)
+//    within TOL_DSYS stops, and so does r·(primal magnitude) below
+//    (D − M)·max(1, max |c|)·TOL_INFEAS; else the target is what would
+//    make the latter hold.
+template <class R>
+bool dsim_objective_range(simstate<R> &st)
+{
+  const double *dp = st.set.dpar;
+  const double limit = dp[SIM_DPAR_MAX_DUAL_OBJ] - st.dobj_const;
+  if (!st.range_watch || !st.dobj_valid || !(st.dobj > limit)) return false;
+  if (!(st.range_stamp < st.fresh_dual_iter || st.dobj > st.range_target)) return false;
+  const lopro &lp = st.lp;
+  st.range_stamp = st.iter;
+  double g = 0.0;
+  for (int32_t j = 0; j < st.nt; ++j) g = std::max(g, std::fabs(lp.c[j] - st.cost[j]));
+  if (dp[SIM_DPAR_TOL_S] < g + st.sim_max_dual_infeasibility()) {
+    st.range_target = std::numeric_limits<double>::max();
+    return false;
+  }
+  const double d = tov(dsim_objective(st));
+  double e = 1.0;
+  for (int32_t j = 0; j < st.nt; ++j) e += std::fabs(tov(st.s[j]));
+  e *= dp[SIM_DPAR_TOL_X];
+  if (!(d - limit > e)) {
+    st.range_target = 1.05 * e + limit;
+    return false;
+  }
+  constexpr double floor = std::is_same_v<R, R64> ? 0x1p-52 : 0x1p-104;
+  const double r = std::max(st.dual_residual(), floor);
+  double cmax = 0.0, pmag = 0.0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    cmax = std::max(cmax, std::fabs(lp.c[j]));
+    if (lp.l[j] > -INF) pmag = std::max(pmag, std::fabs(lp.l[j]));
+    if (lp.u[j] < INF) pmag = std::max(pmag, std::fabs(lp.u[j]));
+  }
+  for (int32_t i = 0; i < st.m; ++i) pmag = std::max(pmag, std::fabs(lp.b[i]));
+  const double w = std::max(1.0, cmax) * dp[SIM_DPAR_TOL_INFEAS];
+  if (r <= dp[SIM_DPAR_TOL_DSYS] || r * pmag < (d - limit) * w) {
+    st.stop_range = true;
+    return true;
+  }
+  st.range_target = 1.05 * (r * pmag / w) + limit;
+  return false;
+}
+
+// The limit test of the dual loops, in this order: the objective range,
+// the iteration limit, the iteration cap of the run (a stall), the
+// caller's poll. True when the loop must stop; the state's stop flags tell
+// why.
+template <class R>
+bool dsim_check_limits(simstate<R> &st)
+{
+  return dsim_objective_range(st) || st.limit_reached();
 }
 
 // The violation of the leaving column p of row r recomputed from the row
@@ -977,6 +1035,8 @@ simloop dsim_phase2(simstate<R> &st)
   st.dual_clear();
   st.dobj = tov(dsim_objective(st));
   st.dobj_valid = true;
+  st.range_watch = !st.range_off && st.set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] == 0 &&
+                   st.lo == st.lp.l && st.up == st.lp.u && st.rhs == st.lp.b;
   st.dsim_progress_init();
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
@@ -1091,7 +1151,17 @@ simloop simstate<R>::dual_phase1()
   for (int32_t j = 0; j < nt; ++j)
     if (where[j] < 0) set_nonbasic(j);
   recompute_primal();
-  const simloop r = dual_phase2();
+  // The auxiliary problem's dual objective bounds nothing of the problem.
+  struct range_guard {
+    bool &off;
+    explicit range_guard(bool &f) : off(f) { off = true; }
+    ~range_guard() { off = false; }
+  };
+  simloop r = SIMLOOP_TROUBLE;
+  {
+    const range_guard guard(range_off);
+    r = dual_phase2();
+  }
   lo = slo;
   up = sup;
   rhs = srhs;

@@ -90,9 +90,7 @@ bool inside_restrict(const simstep_stack &s)
 template <class R>
 double lopro_dual_residual(const simstate<R> &a, simtask_info &info)
 {
-  double r = 0.0;
-  for (int32_t j = 0; j < a.nt; ++j)
-    r = std::max(r, std::fabs(tov(R(a.cost[j]) - (lopro_dot(a.lp, j, a.y.data()) + a.s[j]))));
+  const double r = a.dual_residual();
   siminfo_charge(
       info, SIM_TIMING_CHECK_DUAL,
       76 * static_cast<int64_t>(a.lp.cidx.size() + a.m) + 28 * static_cast<int64_t>(a.nt));
@@ -419,6 +417,13 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   if (settings.ipar[SIM_IPAR_ALTRETURN_INFEAS_CER] != 0) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   engine_prepare(st, false);
   simstate<R> &alg = *st.alg;
+  // The state's points are no longer those of the answer: the certificate
+  // replaces them, and the read-out after the map back measures it.
+  st.dual_point = 0;
+  st.primal_point = 0;
+  for (const int32_t k : {SIM_IINF_DUAL_COLSTAFEAS_NA, SIM_IINF_DUAL_OBJ_NA,
+                          SIM_IINF_PRIMAL_COLSTAFEAS_NA, SIM_IINF_PRIMAL_OBJ_NA})
+    info.iinf[k] = 1;
   alg.ray_y.assign(lp.m, R(0.0));
   alg.ray_y[r] = R(-o);
   return true;

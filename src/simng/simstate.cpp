@@ -83,7 +83,9 @@ void simstate<R>::restart()
   take_settings();
   iter = iter_dual = iter_primal = iter_purify = 0;
   setbacks = 0;
-  stop_limit = stop_stall = stop_user = false;
+  stop_limit = stop_stall = stop_user = stop_range = false;
+  range_target = -1.7976931348623157e308;
+  range_stamp = fresh_dual_iter = INT64_MIN;
 }
 
 template <class R>
@@ -289,6 +291,16 @@ void simstate<R>::recompute_dual()
   fac.btran(y.data());
   for (int32_t j = 0; j < nt; ++j)
     s[j] = where[j] >= 0 ? R(0.0) : R(cost[j]) - lopro_dot(lp, j, y.data());
+  fresh_dual_iter = iter;
+}
+
+template <class R>
+double simstate<R>::dual_residual() const
+{
+  double r = 0.0;
+  for (int32_t j = 0; j < nt; ++j)
+    r = std::max(r, std::fabs(tov(R(cost[j]) - (lopro_dot(lp, j, y.data()) + s[j]))));
+  return r;
 }
 
 template <class R>

@@ -218,6 +218,21 @@ struct simstate {
   int32_t (*poll)(void *handle, int64_t iter) = nullptr;
   void *pollhandle = nullptr;
   bool stop_user = false;
+  // The objective range of the dual phase 2 (MAX_DUAL_OBJ, unless
+  // MAX_DUAL_OBJ_NA): the loop stops, stop_range set, once a dual feasible
+  // point on the view's own data has a dual objective above the setting
+  // (less dobj_const, the objective constant the engine's problem leaves
+  // out), by more than its errors allow. range_watch: the loop may test
+  // (its own bounds, right-hand side and costs; never in dual phase 1,
+  // range_off); range_target: the dual objective the next test waits for
+  // unless the dual point was recomputed since range_stamp, the iteration
+  // of the last test; fresh_dual_iter: the iteration of the last
+  // recomputation of y and s.
+  bool stop_range = false;
+  bool range_watch = false, range_off = false;
+  double dobj_const = 0.0;
+  double range_target = -1.7976931348623157e308;
+  int64_t range_stamp = INT64_MIN, fresh_dual_iter = INT64_MIN;
 
   simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys);
   // The tolerances and the iteration limit from the settings (read again
@@ -258,6 +273,9 @@ struct simstate {
   }
   // Dual infeasibility of nonbasic j for its status (0 when feasible).
   double dual_viol(int32_t j) const;
+  // The largest |c_j − (a_jᵀy + s_j)| over the columns for the working
+  // costs (0 without columns): how far s is from the reduced costs of y.
+  double dual_residual() const;
   // The violation of basic j the dual pricing sees (the gradient view).
   double price_viol(int32_t j) const
   {

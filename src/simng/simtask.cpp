@@ -199,6 +199,10 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   check_point(in, res.colsta, res);
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
+  if (st.stop_range) {
+    if (res.dviol <= set.tol_check) res.solsta = SIM_SOLSTA_DUAL_FEAS;
+    return SIM_RES_OBJECTIVE_RANGE;
+  }
   if (st.stop_user) return SIM_RES_USER_STOP;
   if (st.stop_limit) return SIM_RES_MAX_ITER;
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
@@ -314,6 +318,7 @@ int32_t res_from_stop(int32_t stop)
   case SIM_TRME_USERCALLBACK:
   case SIM_TRME_MAX_TIME:
   case SIM_TRME_MAX_TICKS: return SIM_RES_USER_STOP;
+  case SIM_TRME_OBJECTIVE_RANGE: return SIM_RES_OBJECTIVE_RANGE;
   default: return SIM_RES_INTERNAL;
   }
 }

@@ -29,9 +29,13 @@ struct simlp_input;
 // SIM_RES_INTERNAL, numbered after the task's result codes.
 enum simtask_res : int32_t {
   SIM_RES_INVALID_PROBLEM = SIM_RES_COUNT,
-  SIM_RES_MAX_ITER,  // the caller's iteration limit
-  SIM_RES_STALL,     // no progress within the engine's own iteration cap
-  SIM_RES_USER_STOP  // the engine's poll asked to stop
+  SIM_RES_MAX_ITER,   // the caller's iteration limit
+  SIM_RES_STALL,      // no progress within the engine's own iteration cap
+  SIM_RES_USER_STOP,  // the engine's poll asked to stop
+  // The dual objective passed MAX_DUAL_OBJ (MAX_DUAL_OBJ_NA 0): every
+  // primal point is worse than the limit; the status is DUAL_FEAS when the
+  // dual point passed the final check, and the dual objective a bound.
+  SIM_RES_OBJECTIVE_RANGE
 };
 
 enum simtask_alg : int32_t { SIM_ALG_DUAL = 0, SIM_ALG_PRIMAL = 1 };

@@ -635,8 +635,8 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   sim_release_vector(st.cert_y);
   sim_release_vector(st.solve_work);
   st.solsta = SIM_SOLSTA_UNKNOWN;
-  st.primal_status = 0;
-  st.dual_status = 0;
+  st.primal_point = 0;
+  st.dual_point = 0;
   st.has_basis = false;
   st.prepared = false;
   st.dual_restarts = 0;
@@ -826,6 +826,7 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
                   std::chrono::steady_clock::now()};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;
+  alg.dobj_const = problem.cfix;
   simloop out = SIMLOOP_TROUBLE;
   auto book = [&]() {
     alg.poll = nullptr;
@@ -891,8 +892,8 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
   st.colsta = alg.colsta;
   st.head = alg.head;
   st.has_basis = true;
-  st.primal_status = ray_y ? 1 : 3;
-  st.dual_status = ray_x ? 1 : 3;
+  st.primal_point = ray_y ? 1 : 3;
+  st.dual_point = ray_x ? 2 : 3;
 
   info.dinf[SIM_DINF_PRIMAL_OBJ] = res.pobj + (ray_x ? 0.0 : problem.cfix);
   info.dinf[SIM_DINF_DUAL_OBJ] = res.dobj + (ray_y ? 0.0 : problem.cfix);
@@ -908,6 +909,7 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
   case SIM_RES_MAX_ITER: return SIM_TRME_MAX_ITERATIONS;
   case SIM_RES_STALL: return SIM_TRME_MAX_SETBACKS;
   case SIM_RES_USER_STOP: return st.stop_reason;
+  case SIM_RES_OBJECTIVE_RANGE: return SIM_TRME_OBJECTIVE_RANGE;
   case SIM_RES_SPACE: throw std::bad_alloc();
   default: SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   }
@@ -962,8 +964,8 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
       static_cast<simtransform *>(f.transform)->stages = &nw.stages;
   }
   nw.solsta = old.solsta;
-  nw.primal_status = old.primal_status;
-  nw.dual_status = old.dual_status;
+  nw.primal_point = old.primal_point;
+  nw.dual_point = old.dual_point;
   nw.has_basis = old.has_basis;
   nw.colsta = std::move(old.colsta);
   nw.head = std::move(old.head);
@@ -1149,11 +1151,11 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   st.has_basis = true;
   st.alg = std::move(alg);
   st.solsta = SIM_SOLSTA_UNKNOWN;
-  st.primal_status = x ? 3 : 0;
-  st.dual_status = s ? (y ? 3 : 2) : 0;
+  st.primal_point = x ? 3 : 0;
+  st.dual_point = s ? (y ? 3 : 2) : 0;
   info.iinf[SIM_IINF_HOTSTART] = 1;
-  info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_status != 0;
-  info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_status != 0;
+  info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_point != 0;
+  info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_point != 0;
   info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT] = stats.examined;
   info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = stats.accepted;
   info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = stats.basic;

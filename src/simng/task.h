@@ -291,7 +291,9 @@ struct simtask_state {
   std::unique_ptr<simstate<R>> alg;  // null until a run or a hot start made one
   simstep_stack steps;
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
-  int32_t primal_status = 0, dual_status = 0;  // 0 absent .. 3 fresh
+  // The points the state holds: primal_point 0 none, 1 stale, 3 fresh;
+  // dual_point 0 none, 2 stale, 3 fresh.
+  int32_t primal_point = 0, dual_point = 0;
   bool has_basis = false;                      // colsta and head hold a basis to start from
   std::vector<uint8_t>
       colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns

@@ -1,16 +1,23 @@
 // Dual simplex phase 2 on the engine state: a row whose updated basic value
 // drifted out of its bounds, while the values the factor gives keep it
 // inside, is no proof of infeasibility; the loop computes the point again
-// and ends optimal.
+// and ends optimal. The objective range: a dual objective above
+// MAX_DUAL_OBJ stops the loop only when the limit lies below the optimum,
+// and the dual point it leaves bounds the problem above the limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simstate.h"
+#include "simng/simtask.h"
+#include "simng/task_fixture.h"
 
 namespace {
 
@@ -52,6 +59,244 @@ TEST(DualPhase2, DriftedRowWithoutEnteringColumnIsNoCertificate)
     SCOPED_TRACE(drifted);
     drifted_row_is_no_certificate<R64>(drifted);
     drifted_row_is_no_certificate<R128>(drifted);
+  }
+}
+
+// A covering problem in the engine's form: row i is Σ_j a_ij x_j − t_i = 0
+// with t_i ≥ b_i, every x_j in [0, 3] at cost c_j ≥ 1. The slack basis is
+// dual feasible with dual objective 0, from which the dual simplex climbs
+// to the optimum; the boxes give the ratio test bound flips.
+struct Covering {
+  int32_t m = 0, n = 0;
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  simlp_input input() const { return zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu); }
+};
+
+Covering covering(int32_t m, int32_t n, uint32_t seed)
+{
+  Covering q;
+  q.m = m;
+  q.n = n + m;
+  uint32_t w = seed;
+  auto draw = [&w]() {
+    w ^= w << 13;
+    w ^= w >> 17;
+    w ^= w << 5;
+    return w;
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (draw() % 4 != 0 && i != j % m) continue;
+      q.sub.push_back(i);
+      q.val.push_back(1.0 + static_cast<double>(draw() % 3));
+    }
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(1.0 + static_cast<double>(draw() % 97) / 10.0);
+    q.bl.push_back(0.0);
+    q.bu.push_back(3.0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    q.sub.push_back(i);
+    q.val.push_back(-1.0);
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(0.0);
+    q.bl.push_back(1.0 + static_cast<double>(draw() % 4));
+    q.bu.push_back(std::numeric_limits<double>::infinity());
+  }
+  q.b.assign(m, 0.0);
+  return q;
+}
+
+// The weak-duality bound of y: bᵀy + Σ_j min over [l_j, u_j] of
+// (c_j − a_jᵀy)·x_j, −∞ when a reduced cost leans on an infinite bound
+// by more than tol.
+double dual_bound(const Covering &q, const std::vector<double> &y, double tol)
+{
+  double d = 0.0;
+  for (int32_t i = 0; i < q.m; ++i) d += q.b[i] * y[i];
+  for (int32_t j = 0; j < q.n; ++j) {
+    double s = q.c[j];
+    for (int64_t k = q.ptr[j]; k < q.ptr[j + 1]; ++k) s -= q.val[k] * y[q.sub[k]];
+    const double bound = s >= 0.0 ? q.bl[j] : q.bu[j];
+    if (std::isfinite(bound))
+      d += s * bound;
+    else if (std::fabs(s) > tol)
+      return -std::numeric_limits<double>::infinity();
+  }
+  return d;
+}
+
+// The k×k assignment problem in the engine's form, costs
+// ((i+1)(j+2) mod 7) + (i·j mod 3): highly degenerate (one redundant row),
+// so that the dual loop stalls and perturbs its costs on the way.
+Covering assignment(int32_t k)
+{
+  Covering q;
+  q.m = 2 * k;
+  q.n = k * k + q.m;
+  for (int32_t i = 0; i < k; ++i)
+    for (int32_t j = 0; j < k; ++j) {
+      q.sub.insert(q.sub.end(), {i, k + j});
+      q.val.insert(q.val.end(), {1.0, 1.0});
+      q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+      q.c.push_back(static_cast<double>((i + 1) * (j + 2) % 7 + i * j % 3));
+      q.bl.push_back(0.0);
+      q.bu.push_back(std::numeric_limits<double>::infinity());
+    }
+  for (int32_t i = 0; i < q.m; ++i) {
+    q.sub.push_back(i);
+    q.val.push_back(-1.0);
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(0.0);
+    q.bl.push_back(1.0);
+    q.bu.push_back(1.0);
+  }
+  q.b.assign(q.m, 0.0);
+  return q;
+}
+
+simtask_settings range_settings(int32_t statetype, double limit, bool watch)
+{
+  simtask_settings set;
+  set.statetype = statetype;
+  set.dpar[SIM_DPAR_MAX_DUAL_OBJ] = limit;
+  set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = watch ? 0 : 1;
+  return set;
+}
+
+// Limits at and above the optimum never stop the run: it ends optimal with
+// the run's iterations without the watch. Limits below it stop the run
+// early with a dual feasible point whose bound exceeds the limit and not
+// the optimum; with MAX_DUAL_OBJ_NA set the same limit is ignored. Three
+// covering problems and a degenerate assignment (seed 0).
+TEST(DualPhase2, ObjectiveRangeStopsOnlyBelowTheOptimum)
+{
+  TestEnv env = make_test_env();
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    for (const uint32_t seed : {7u, 12345u, 99991u, 0u}) {
+      SCOPED_TRACE(::testing::Message() << "statetype " << statetype << " seed " << seed);
+      const Covering q = seed == 0 ? assignment(12) : covering(40, 60, seed);
+      const simlp_input in = q.input();
+      simtask_result free;
+      ASSERT_EQ(
+          simtask_optimize(env.get(), in, range_settings(statetype, 0.0, false), nullptr, free),
+          SIM_RES_OK);
+      ASSERT_EQ(free.solsta, SIM_SOLSTA_OPTIMAL);
+      const double z = free.pobj;
+      ASSERT_GT(z, 1.0);
+      ASSERT_GT(free.iter, 10);
+      EXPECT_NEAR(dual_bound(q, free.y, 1e-9), z, 1e-6 * z);
+      for (const double above : {0.0, 1e-9, 1e-6, 1e-2, 1e3}) {
+        SCOPED_TRACE(::testing::Message() << "above " << above);
+        simtask_result r;
+        ASSERT_EQ(simtask_optimize(env.get(), in, range_settings(statetype, z + above * z, true),
+                                   nullptr, r),
+                  SIM_RES_OK);
+        EXPECT_EQ(r.solsta, SIM_SOLSTA_OPTIMAL);
+        EXPECT_EQ(r.iter, free.iter);
+        EXPECT_NEAR(r.pobj, z, 1e-9 * z);
+      }
+      for (const double below : {0.999, 0.9, 0.5, 1e-3}) {
+        SCOPED_TRACE(::testing::Message() << "below " << below);
+        const double limit = below * z;
+        simtask_result r;
+        ASSERT_EQ(
+            simtask_optimize(env.get(), in, range_settings(statetype, limit, true), nullptr, r),
+            SIM_RES_OBJECTIVE_RANGE);
+        EXPECT_EQ(r.solsta, SIM_SOLSTA_DUAL_FEAS);
+        EXPECT_LE(r.iter, free.iter);
+        if (below <= 0.5) EXPECT_LT(r.iter, free.iter);
+        EXPECT_GT(r.dobj, limit);
+        EXPECT_LE(r.dobj, z * (1.0 + 1e-9));
+        const double d = dual_bound(q, r.y, 1e-9);
+        EXPECT_GT(d, limit);
+        EXPECT_LE(d, z * (1.0 + 1e-9));
+        simtask_result off;
+        ASSERT_EQ(
+            simtask_optimize(env.get(), in, range_settings(statetype, limit, false), nullptr, off),
+            SIM_RES_OK);
+        EXPECT_EQ(off.solsta, SIM_SOLSTA_OPTIMAL);
+        EXPECT_EQ(off.iter, free.iter);
+      }
+      // The hot start from the optimal basis needs no iteration; its dual
+      // objective above the limit ends the run at once, before any pivot.
+      simtask_result hot;
+      ASSERT_EQ(simtask_optimize(env.get(), in, range_settings(statetype, 0.5 * z, true),
+                                 free.colsta.data(), hot),
+                SIM_RES_OK);
+      EXPECT_EQ(hot.solsta, SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(hot.iter, 0);
+    }
+  }
+}
+
+// The covering problem as a task's own, with an objective constant.
+void load_task(simtask &t, const Covering &q, double cfix)
+{
+  ASSERT_EQ(t.new_problem(q.m, q.n, 0, q.ptr.back()), SIM_RES_OK);
+  ASSERT_EQ(t.append_cons(q.m, q.b.data()), SIM_RES_OK);
+  for (int32_t j = 0; j < q.n; ++j) {
+    const int64_t k0 = q.ptr[j];
+    ASSERT_EQ(t.append_var(q.c[j], static_cast<int32_t>(q.ptr[j + 1] - k0), q.sub.data() + k0,
+                           q.val.data() + k0, 1, q.bl[j], std::isfinite(q.bu[j]) ? 1 : 0, q.bu[j],
+                           0, 0, 1),
+              SIM_RES_OK);
+  }
+  ASSERT_EQ(t.put_cfix(cfix), SIM_RES_OK);
+}
+
+// The limit is the caller's, objective constant included: the task's
+// constant moves it for the engine, which leaves the constant out. A run
+// that stops reports OBJECTIVE_RANGE as its stop reason and a dual
+// objective (constant included) above the limit and not above the
+// optimum; a limit just above the optimum never stops it.
+TEST(DualPhase2, ObjectiveRangeCountsTheObjectiveConstant)
+{
+  simtask_test::Env env;
+  const Covering q = covering(30, 45, 4242u);
+  struct Run {
+    int32_t stop = -1, solsta = -1;
+    double pobj = 0.0, dobj = 0.0;
+    int64_t iter = 0;
+    std::vector<double> y;
+  };
+  for (const double cfix : {0.0, 1000.0, -1000.0}) {
+    SCOPED_TRACE(cfix);
+    auto run = [&](double limit, bool watch) {
+      const simtask_settings set =
+          simtask_settings_from_knobs(range_settings(SIM_STATETYPE_R64, limit, watch));
+      simtask_test::TaskPtr t(env.sys, &set);
+      Run r;
+      load_task(*t, q, cfix);
+      EXPECT_EQ(t->optimize(&r.stop), SIM_RES_OK);
+      r.solsta = t->holder.s64 ? t->holder.s64->solsta : -1;
+      r.pobj = t->info.dinf[SIM_DINF_PRIMAL_OBJ];
+      r.dobj = t->info.dinf[SIM_DINF_DUAL_OBJ];
+      r.iter = t->info.linf[SIM_LINF_ITER];
+      if (t->holder.s64) r.y.assign(t->holder.s64->y.begin(), t->holder.s64->y.begin() + q.m);
+      return r;
+    };
+    const Run free = run(0.0, false);
+    ASSERT_EQ(free.stop, SIM_TRME_OK);
+    ASSERT_EQ(free.solsta, SIM_SOLSTA_OPTIMAL);
+    const double z = free.pobj;  // the constant included
+    const double span = z - cfix;
+    ASSERT_GT(span, 1.0);
+    const Run above = run(z + 1e-7 * span, true);
+    EXPECT_EQ(above.stop, SIM_TRME_OK);
+    EXPECT_EQ(above.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(above.iter, free.iter);
+    const double limit = z - 0.5 * span;
+    const Run below = run(limit, true);
+    EXPECT_EQ(below.stop, SIM_TRME_OBJECTIVE_RANGE);
+    EXPECT_EQ(below.solsta, SIM_SOLSTA_DUAL_FEAS);
+    EXPECT_LT(below.iter, free.iter);
+    EXPECT_GT(below.dobj, limit);
+    EXPECT_LE(below.dobj, z + 1e-9 * span);
+    ASSERT_EQ(below.y.size(), static_cast<size_t>(q.m));
+    EXPECT_GT(dual_bound(q, below.y, 1e-9) + cfix, limit);
   }
 }
 
