@@ -431,7 +431,7 @@ int32_t ZLMI_cmir_addcut(ZLMI_cmir_work &w, ZLMI_separator *sep, int32_t rank = 
   if (maxabs > 1e6 * minabs) return 0;
   // A relative margin keeps the cut valid despite rounding in its arithmetic.
   const double up = w.cut.rhs + 1e-9 * std::max(1.0, std::fabs(w.cut.rhs));
-  if (ZLMI_con_efficacy(ind, val, w.X.data(), up) < w.d->s->cutminefficacy) return 0;
+  if (ZLMI_con_efficacy(ind, val, w.X.data(), up) < w.d->s->cut_min_efficacy) return 0;
   return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up,
                                rank);
 }
@@ -749,7 +749,7 @@ void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompar
     if (substituted && !(step == 0 && laterpass)) {
       for (int k = 0; k < 2; ++k) {
         divisorsearch(w, S, k == 0 ? 1.0 : -1.0, &best);
-        if (!best.found || best.efficacy < w.d->s->cutminefficacy) continue;
+        if (!best.found || best.efficacy < w.d->s->cut_min_efficacy) continue;
         const int32_t count = continuouscount(w);
         if (count >= slots->count[k]) continue;
         if (slots->row[k].val.empty()) slots->row[k].init(w.n + w.m);

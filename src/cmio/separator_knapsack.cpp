@@ -81,7 +81,7 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
 // when it gives none. cutoff is set when the knapsack has no point at all
 // (its capacity below 0 by more than the feasibility tolerance): no point
 // within the global bounds satisfies the inequality.
-bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
+bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
                          const double *val, int64_t nz, double sign, double b,
                          std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
 {
@@ -194,16 +194,15 @@ int32_t ZLMI_knapsack_separate(attempt *at, const int32_t *rind, const double *r
   *ncuts = 0;
   int64_t cap = 0, rhs = 0;
   bool cutoff = false;
-  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, &at->items, &cap, &cutoff)) {
+  if (!ZLMI_con_toknapsack(at->d, at->vb, rind, rval, nz, sign, b, &at->items, &cap, &cutoff)) {
     if (cutoff) *at->result = ZLMI_SEPARATORRES_CUT_OFF;
     return 0;
   }
   for (const bool byratio : {false, true}) {
-    if (!ZLMI_knapsack_liftedcover(at->items, cap, byratio, at->d.s->feastol, &at->alpha, &rhs))
-      continue;
+    if (!ZLMI_knapsack_liftedcover(at->items, cap, byratio, *at->d.s, &at->alpha, &rhs)) continue;
     bool added = false;
     if (int32_t r = ZLMI_knapsack_addcut(at->sep, at->d.x, at->items, at->alpha, rhs,
-                                         at->d.s->cutminefficacy, &added))
+                                         at->d.s->cut_min_efficacy, &added))
       return r;
     if (!added) continue;
     ++*ncuts;

@@ -360,7 +360,7 @@ TEST(SeparatorRecord, FailingInitialiseFreesTheRecord)
   ZLMI_separator *sep = ZLMI_separator_create("X", ZLMI_SEP_CMIR, standinexec, countfree, s);
   ASSERT_NE(sep, nullptr);
   EXPECT_EQ(sep->select, ZLMI_separator_selectcuts);
-  EXPECT_DOUBLE_EQ(sep->mineff, s.cutminefficacy);
+  EXPECT_DOUBLE_EQ(sep->mineff, s.cut_min_efficacy);
   ZLMI_separator_free(&sep);
   EXPECT_EQ(sep, nullptr);
   EXPECT_EQ(freecalls, 2);
@@ -376,7 +376,7 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
   struct Case {
     std::vector<std::string> switches;
-    bool jobseparators, cmir;
+    bool job_separators, cmir;
     std::vector<int32_t> families;
   } cases[] = {
       {{}, true, true, {ZLMI_SEP_CMIR}},
@@ -389,7 +389,7 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   };
   for (const Case &c : cases) {
     s.debugswitches = c.switches;
-    s.jobseparators = c.jobseparators;
+    s.job_separators = c.job_separators;
     s.cutcmir = c.cmir;
     std::vector<ZLMI_separator *> list;
     ASSERT_EQ(ZLMI_cutgen_makenodelist(s, &pool, &list), 0);
