@@ -688,8 +688,8 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   if (r == 0 && s.cutgmi) r = addsep(&cg->seps, ZLMI_separator_gmi_create(s));
   if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
   if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
-  if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
-  if (r == 0 && s.cutimpliedbound)
+  if (r == 0 && s.cut_implied_bound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
+  if (r == 0 && s.cut_projected_implied_bound)
     r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s, &cg->seps));
   if (r == 0 && s.cutlipro) r = addsep(&cg->seps, ZLMI_separator_lipro_create(s));
   if (r != ZLMI_RES_OK) {
@@ -785,7 +785,7 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o)
   const ZLMI_prob &p = o->prob;
   if (o->relsbuilt) return !o->relsinfeasible;
   if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return true;
-  if (!s.cutimpliedbound && !s.cutclique) return true;
+  if (!s.cut_implied_bound && !s.cut_projected_implied_bound && !s.cutclique) return true;
   std::vector<ZLMI_boundchange> fixings;
   // The presolve records made after probing may have given a variable of
   // its findings another meaning: a removed variable, a merged one, or a
@@ -991,7 +991,7 @@ int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
     const extra extras[] = {
         {"nodeknapsack", s.cutknapsack, ZLMI_separator_knapsackcover_create},
         {"nodeclique", s.cutclique, ZLMI_separator_clique_create},
-        {"nodeimplied", s.cutimpliedbound, ZLMI_separator_impliedbound_create},
+        {"nodeimplied", s.cut_implied_bound, ZLMI_separator_impliedbound_create},
     };
     for (const extra &e : extras) {
       if (!e.on || !ZLMI_settings_hasdebugswitch(s, e.sw) ||

@@ -114,7 +114,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.cutgmi = ipar(task, ZLM_IPAR_MIO_CUT_GMI) != 0;
   s.cutclique = ipar(task, ZLM_IPAR_MIO_CUT_CLIQUE) != 0;
   s.cutknapsack = ipar(task, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER) != 0;
-  s.cutimpliedbound = ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
+  s.cut_implied_bound = s.cut_projected_implied_bound =
+      ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
   s.cutlipro = ipar(task, ZLM_IPAR_MIO_CUT_LIPRO) != 0;
   s.cutselectionlevel = ipar(task, ZLM_IPAR_MIO_CUT_SELECTION_LEVEL);
   // 0 (the parameter's default) keeps the settings' own tolerance.

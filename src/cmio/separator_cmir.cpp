@@ -1179,8 +1179,8 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
   ZLMI_separator *sep = ZLMI_separator_create(name, family, run, free, s, init);
   if (!sep) return nullptr;
   cmirparams *par = static_cast<cmirparams *>(sep->user);
-  par->frac_min = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
-  par->frac_max = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
+  par->frac_min = s.cut_frac_min == 0.0 ? 0.001 : s.cut_frac_min;
+  par->frac_max = s.cut_frac_max == 0.0 ? 0.999 : s.cut_frac_max;
   par->max_cuts = max_cuts;
   par->work_limit = work_limit;
   par->passes = passes;

@@ -538,7 +538,7 @@ ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
                                               ZLMI_lipro_free, s, ZLMI_lipro_init);
   if (!sep) return nullptr;
   ZLMI_lipro_data *ld = static_cast<ZLMI_lipro_data *>(sep->user);
-  if (s.cutfracmin != 0.0) ld->fracmin = s.cutfracmin;
-  if (s.cutfracmax != 0.0) ld->fracmax = s.cutfracmax;
+  if (s.cut_frac_min != 0.0) ld->fracmin = s.cut_frac_min;
+  if (s.cut_frac_max != 0.0) ld->fracmax = s.cut_frac_max;
   return sep;
 }

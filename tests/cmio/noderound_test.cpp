@@ -406,6 +406,38 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   ZLMI_cutpool_destroy(&pool);
 }
 
+// The optimizer's list holds each implied-bound separator by its own
+// switch; the parameter sets both.
+class RootList : public EnvTaskTest {};
+
+TEST_F(RootList, EachImpliedBoundSeparatorFollowsItsOwnSwitch)
+{
+  for (const int32_t on : {0, 1}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, on), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, 1.0);
+    EXPECT_EQ(s.cut_implied_bound, on == 1);
+    EXPECT_EQ(s.cut_projected_implied_bound, on == 1);
+  }
+  const struct {
+    bool plain, projected;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto &c : cases) {
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.cut_implied_bound = c.plain;
+    s.cut_projected_implied_bound = c.projected;
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    bool plain = false, projected = false;
+    for (const ZLMI_separator *sep : cg->seps) {
+      plain = plain || sep->name == "SEPARATOR_IMPLIED_BOUND";
+      projected = projected || sep->name == "SEPARATOR_PROJECTED_IMPLIED_BOUND";
+    }
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_EQ(projected, c.projected);
+    ZLMI_cutgen_free(&cg);
+  }
+}
+
 class NodeListCuts : public EnvTaskTest {};
 
 // Small problems for every family of the node list: a knapsack with a

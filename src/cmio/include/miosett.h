@@ -70,11 +70,13 @@ struct ZLMI_settings {
   int32_t rootcutrounds = 100;
   // Cut families switched on, indexed by ZLMI_sepfamily_e.
   bool cutcmir = true, cutgmi = true, cutclique = true, cutknapsack = true;
-  bool cutimpliedbound = true, cutlipro = false;
+  // The projected implied-bound separator follows the same parameter as
+  // the plain one but has a switch of its own.
+  bool cut_implied_bound = true, cut_projected_implied_bound = true, cutlipro = false;
   int32_t cutselectionlevel = -1;
   double cut_min_efficacy = 1e-3, cut_rel_efficacy = 1e-2, cut_min_orthogonality = 0.5;
   double smalltol = 1e-6;
-  double cutfracmin = 0.0, cutfracmax = 0.0;  // 0: the separator's own defaults
+  double cut_frac_min = 0.0, cut_frac_max = 0.0;  // 0: the separator's own defaults
   int32_t cutpool_max_size = 5000, cutpool_max_age = 250, cutpool_min_checks = 50;
   // Node cut rounds: whether they run, whether every job has its own
   // rounding separator, whether separators feed their owner's pool, and
