@@ -77,6 +77,8 @@ struct ZLMI_settings {
   double cut_min_efficacy = 1e-3, cut_rel_efficacy = 1e-2, cut_min_orthogonality = 0.5;
   double smalltol = 1e-6;
   double cut_frac_min = 0.0, cut_frac_max = 0.0;  // 0: the separator's own defaults
+  // A row side or bound k counts as integral when k - floor(k + t) <= t.
+  double integral_bound_tol = 1e-14;
   int32_t cutpool_max_size = 5000, cutpool_max_age = 250, cutpool_min_checks = 50;
   // Node cut rounds: whether they run, whether every job has its own
   // rounding separator, whether separators feed their owner's pool, and
