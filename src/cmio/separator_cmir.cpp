@@ -220,7 +220,8 @@ void choosebounds(ZLMI_cmir_work &w)
   w.isint.assign(N, 0);
   for (int32_t p = 0; p < N; ++p) {
     if (w.ch[p].kind != 1) continue;
-    if (std::fabs(w.ch[p].value - std::round(w.ch[p].value)) > 1e-12) continue;
+    const double k = w.ch[p].value, t = w.d->s->integral_bound_tol;
+    if (k - std::floor(k + t) > t) continue;
     if (p < w.n) {
       w.isint[p] = pr.isint[p];
       continue;
