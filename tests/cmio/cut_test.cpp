@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +338,95 @@ TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
   ZLMI_cutpool_destroy(&child);
   ZLMI_cutpool_destroy(&pool);
   for (ZLMI_cut *c : {c1, c2, c3}) ZLMI_cut_release(&c, false);
+}
+
+// Aging of a pool without a parent, from given ages, activity and checks:
+// inactive cuts above the maximum age always leave; while the pool is over
+// its size the lowest-ranked cuts leave too, active ones included, but only
+// once they were checked often enough. A pool at exactly its size loses
+// only the old inactive cuts.
+TEST(CutPool, AgingRemovesOldIdleCutsAndForSizeOnlyWellCheckedOnes)
+{
+  struct Shape {
+    int64_t active, age, checks;
+  };
+  const struct Case {
+    int32_t maxcuts;
+    std::vector<Shape> cuts;  // cut k has k + 1 nonzeros: the shorter ranks first
+    std::vector<int32_t> survivors;
+  } cases[] = {
+      // At its size: only the old inactive cut goes, the old active one stays.
+      {3, {{0, 0, 9}, {1, 5, 9}, {0, 5, 9}}, {0, 1}},
+      // One over: the last-ranked cut goes when well checked ...
+      {3, {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}, {0, 0, 9}}, {0, 1, 2}},
+      // ... else it stays and the next well-checked one goes.
+      {3, {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}, {0, 0, 1}}, {0, 1, 3}},
+      // Active cuts above the maximum age leave for size once checked; a
+      // lower-ranked one checked too rarely lets a better one go instead.
+      {1, {{1, 5, 9}, {1, 5, 9}}, {0}},
+      {1, {{1, 5, 9}, {1, 5, 1}}, {1}},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    ZLMI_cutpool pool;
+    ZLMI_cutpool_init(&pool, nullptr, cases[c].maxcuts, 2, 2, true);
+    std::vector<ZLMI_cut *> cuts;
+    for (size_t k = 0; k < cases[c].cuts.size(); ++k) {
+      const std::vector<int32_t> ind = [&] {
+        std::vector<int32_t> v(k + 1);
+        std::iota(v.begin(), v.end(), 0);
+        return v;
+      }();
+      const std::vector<double> val(k + 1, 1.0);
+      ZLMI_cut *cut = nullptr;
+      ASSERT_EQ(ZLMI_cut_create(ind.data(), val.data(), static_cast<int32_t>(k + 1), 1.0, &cut), 0);
+      cut->active = cases[c].cuts[k].active;
+      cut->age = cases[c].cuts[k].age;
+      cut->totalchecks = cases[c].cuts[k].checks;
+      ASSERT_EQ(ZLMI_cutpool_add(&pool, cut), 0);
+      cuts.push_back(cut);
+    }
+    ZLMI_cutpool_age(&pool);
+    std::vector<int32_t> left;
+    for (int32_t i = 0; i < ZLMI_cutpool_getsize(&pool); ++i)
+      left.push_back(static_cast<int32_t>(
+          std::find(cuts.begin(), cuts.end(), ZLMI_cutpool_get(&pool, i)) - cuts.begin()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, cases[c].survivors);
+    ZLMI_cutpool_destroy(&pool);
+    for (ZLMI_cut *&cut : cuts) {
+      ZLMI_cut_release(&cut, false);  // the last reference frees it
+      EXPECT_EQ(cut, nullptr);
+    }
+  }
+}
+
+// A cut whose efficacy equals the minimum counts as satisfied and is no
+// candidate; releasing a cut another holder keeps leaves the pointer.
+TEST(CutPool, EfficacyAtTheMinimumIsSatisfiedAndSharedCutsSurviveARelease)
+{
+  const int32_t ind[1] = {0};
+  const double val[1] = {1.0};
+  ZLMI_cut *cut = nullptr;
+  ASSERT_EQ(ZLMI_cut_create(ind, val, 1, 0.0, &cut), 0);
+  ZLMI_cutpool pool;
+  ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, cut), 0);
+  const double x[1] = {0.5};
+  ZLMI_cutlist cand;
+  ASSERT_EQ(ZLMI_cutpool_getcandidates(&pool, x, 0.5, nullptr, &cand), 0);
+  EXPECT_EQ(cand.size(), 0);
+  EXPECT_EQ(cut->satisfied, 1);
+  EXPECT_EQ(cut->violated, 0);
+  ASSERT_EQ(ZLMI_cutpool_getcandidates(&pool, x, 0.25, nullptr, &cand), 0);
+  EXPECT_EQ(cand.size(), 1);
+  EXPECT_EQ(cut->violated, 1);
+  cand.clear();
+  ZLMI_cut *mine = cut;
+  ZLMI_cut_release(&mine, false);  // the pool still holds it
+  EXPECT_EQ(mine, cut);
+  EXPECT_EQ(cut->refs, 1);
+  ZLMI_cutpool_destroy(&pool);
 }
 
 // A node takes the violated cuts of its job's pool chain (the parent's
