@@ -468,6 +468,16 @@ int ZLMI_cmir_comparetightfew(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowsc
   return 0;
 }
 
+// The divisors a search tries: the distinct |a| of integer entries strictly
+// inside their bounds, at most capacity of them, and the largest |a| of the
+// integer entries.
+struct ZLMI_cmir_divisors {
+  std::vector<double> values;
+  std::vector<double> sorted;  // the values in increasing order, for the duplicate test
+  double amax = 0.0;
+  size_t capacity = 0;
+};
+
 // What the divisor search needs of the substituted row: its integer
 // entries with their complemented values, the continuous entries summed per
 // sign of their coefficient, and the divisors to try.
@@ -475,9 +485,7 @@ struct ZLMI_cmir_intsummary {
   std::vector<double> coef, value;  // integer entries with a complemented value other than 0
   double neg_act = 0.0, neg_sq = 0.0, pos_act = 0.0, pos_sq = 0.0;
   int32_t neg_count = 0, pos_count = 0;
-  std::vector<double> divisors;  // distinct |a| of integer entries strictly inside their bounds
-  std::vector<double> sorted;    // the divisors in increasing order, for the duplicate test
-  double amax = 0.0;             // largest |a| of the integer entries
+  ZLMI_cmir_divisors divisors;
 };
 
 // Puts in (sign +1) or takes out (sign -1) the part of the entry at p with
@@ -506,13 +514,15 @@ void summaryentry(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S, int32_t p, double 
     }
     if (sign < 0) return;
     const double aa = std::fabs(a);
-    S->amax = std::max(S->amax, aa);
-    const size_t room = 5 * static_cast<size_t>(w.P->numint()) + 5;
-    if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps && S->divisors.size() < room) {
-      const auto it = std::lower_bound(S->sorted.begin(), S->sorted.end(), aa - eps);
-      if (it == S->sorted.end() || *it > aa + eps) {
-        S->sorted.insert(it, aa);
-        S->divisors.push_back(aa);
+    ZLMI_cmir_divisors &D = S->divisors;
+    D.amax = std::max(D.amax, aa);
+    D.capacity = 5 * static_cast<size_t>(w.P->numint()) + 5;
+    if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps &&
+        D.values.size() < D.capacity) {
+      const auto it = std::lower_bound(D.sorted.begin(), D.sorted.end(), aa - eps);
+      if (it == D.sorted.end() || *it > aa + eps) {
+        D.sorted.insert(it, aa);
+        D.values.push_back(aa);
       }
       ++w.work;
     }
@@ -582,9 +592,10 @@ void divisorsearch(ZLMI_cmir_work &w, const ZLMI_cmir_intsummary &S, double s, t
   best->mult = 1.0;
   best->found = false;
   ZLMI_cmir_trydivisor(w, S, s, 1.0, best);
-  const size_t nd = std::min<size_t>(S.divisors.size(), 1000000);
-  for (size_t k = 0; k < nd; ++k) ZLMI_cmir_trydivisor(w, S, s, 1.0 / S.divisors[k], best);
-  if (S.amax > 1e-6) ZLMI_cmir_trydivisor(w, S, s, 1.0 / (S.amax + 1.0), best);
+  const ZLMI_cmir_divisors &D = S.divisors;
+  const size_t nd = std::min<size_t>(D.values.size(), 1000000);
+  for (size_t k = 0; k < nd; ++k) ZLMI_cmir_trydivisor(w, S, s, 1.0 / D.values[k], best);
+  if (D.amax > 1e-6) ZLMI_cmir_trydivisor(w, S, s, 1.0 / (D.amax + 1.0), best);
   const double m = best->mult;
   for (double f : {0.5, 0.25, 0.125}) ZLMI_cmir_trydivisor(w, S, s, m * f, best);
   w.work += static_cast<int64_t>(nd) + 3;
