@@ -102,6 +102,18 @@ int64_t ZLMI_cut_getnumchecks(const ZLMI_cut *cut)
   return cut->totalchecks + cut->violated + cut->satisfied;
 }
 
+int32_t ZLMI_cut_getconid(const ZLMI_cut *cut) { return cut->conid; }
+
+bool ZLMI_cut_isbasic(const ZLMI_cut *cut, const std::vector<uint8_t> &basis, int32_t numvar)
+{
+  if (cut->conid < 0) return false;
+  const size_t pos = static_cast<size_t>(numvar) + static_cast<size_t>(cut->conid);
+  if (pos >= basis.size()) return false;
+  // The engine's codes: 0 superbasic, 4 to 6 basic.
+  const uint8_t sta = basis[pos];
+  return sta == 0 || (sta >= 4 && sta <= 6);
+}
+
 namespace {
 
 uint64_t mix(uint64_t h, uint64_t v)

@@ -305,6 +305,16 @@ int32_t addtorelax(ZLMI_relax *relax, const ZLMI_cut *cut)
                            cut->val.data(), -inf, cut->up);
 }
 
+// Appends the cut to the root relaxation's rows, which number it.
+int32_t addrootrow(ZLMI_zlmi *o, ZLMI_cut *cut)
+{
+  ZLMI_cutgen *cg = o->cutgen;
+  if (int32_t r = addtorelax(o->relax, cut)) return r;
+  if (int32_t r = cg->rows.add(cut)) return r;
+  cut->conid = o->prob.numcon + cg->rows.size() - 1;
+  return ZLMI_RES_OK;
+}
+
 // Takes the cut rows from position first on out of the relaxation.
 int32_t droplast(ZLMI_zlmi *o, int32_t first)
 {
@@ -312,6 +322,7 @@ int32_t droplast(ZLMI_zlmi *o, int32_t first)
   std::vector<int32_t> gone;
   for (int32_t k = cg->rows.size(); k-- > first;) {
     gone.push_back(k);
+    cg->rows.cuts[k]->conid = -1;
     ZLMI_cut_release(&cg->rows.cuts[k], true);
   }
   cg->rows.cuts.resize(first);
@@ -323,19 +334,25 @@ int32_t droplast(ZLMI_zlmi *o, int32_t first)
 // slack, not the basis status of the cut's row: a cut whose row is basic
 // at zero slack (a degenerate vertex) stays. Dropping every basic row
 // instead made the searches of the public test set take far more branches
-// (3671 against 2132), most of them on enigma and gt2.
-int32_t dropslack(ZLMI_zlmi *o, const std::vector<double> &x)
+// (3671 against 2132), most of them on enigma and gt2. With the debug
+// switch "dropbasiccuts" and a basis of the last solve, the rows that are
+// basic or superbasic in it go instead (ZLMI_cut_isbasic).
+int32_t dropslack(ZLMI_zlmi *o, const std::vector<double> &x, const std::vector<uint8_t> &basis)
 {
   ZLMI_cutgen *cg = o->cutgen;
+  const bool bybasis = !basis.empty() && ZLMI_settings_hasdebugswitch(o->s, "dropbasiccuts");
   std::vector<int32_t> gone;
   std::vector<ZLMI_cut *> keep;
   for (int32_t k = 0; k < cg->rows.size(); ++k) {
     ZLMI_cut *cut = cg->rows.cuts[k];
     const double slack = cut->up - ZLMI_cut_activity(cut, x.data());
-    if (slack > 1e-6 * std::max(1.0, std::fabs(cut->up))) {
+    if (bybasis ? ZLMI_cut_isbasic(cut, basis, o->prob.numvar)
+                : slack > 1e-6 * std::max(1.0, std::fabs(cut->up))) {
       gone.push_back(k);
+      cut->conid = -1;
       ZLMI_cut_release(&cut, true);
     } else {
+      cut->conid = o->prob.numcon + static_cast<int32_t>(keep.size());
       keep.push_back(cut);
     }
   }
@@ -443,8 +460,7 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
       continue;
     }
     for (ZLMI_cut *cut : added.cuts) {
-      if (int32_t r = addtorelax(o->relax, cut)) return r;
-      if (int32_t r = cg->rows.add(cut)) return r;
+      if (int32_t r = addrootrow(o, cut)) return r;
     }
     cg->conecuts += added.size();
     if (boxed) continue;
@@ -582,6 +598,7 @@ ZLMI_cutgen::~ZLMI_cutgen()
   jobs.clear();
   for (ZLMI_separator *&sep : seps) ZLMI_separator_free(&sep);
   ZLMI_separator_free(&cone);
+  for (ZLMI_cut *cut : rows.cuts) cut->conid = -1;
   rows.clear();
   ZLMI_cutpool_destroy(&conepool);
   ZLMI_cutpool_destroy(&pool);
@@ -662,7 +679,7 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   *out = nullptr;
   ZLMI_cutgen *cg = new (std::nothrow) ZLMI_cutgen;
   if (!cg) return ZLMI_RES_ERR_SPACE;
-  ZLMI_cutpool_init(&cg->pool, nullptr, s.cutpoolmaxsize, s.cutpoolmaxage, s.cutpoolminchecks,
+  ZLMI_cutpool_init(&cg->pool, nullptr, s.cutpool_max_size, s.cutpool_max_age, s.cutpool_min_checks,
                     true);
   ZLMI_cutpool_init(&cg->conepool, nullptr, -1, -1, -1, true);
   int32_t r = ZLMI_RES_OK;
@@ -671,8 +688,8 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   if (r == 0 && s.cutgmi) r = addsep(&cg->seps, ZLMI_separator_gmi_create(s));
   if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
   if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
-  if (r == 0 && s.cutimpliedbound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
-  if (r == 0 && s.cutimpliedbound)
+  if (r == 0 && s.cut_implied_bound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
+  if (r == 0 && s.cut_projected_implied_bound)
     r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s, &cg->seps));
   if (r == 0 && s.cutlipro) r = addsep(&cg->seps, ZLMI_separator_lipro_create(s));
   if (r != ZLMI_RES_OK) {
@@ -768,7 +785,7 @@ bool ZLMI_cutgen_buildrelations(ZLMI_zlmi *o)
   const ZLMI_prob &p = o->prob;
   if (o->relsbuilt) return !o->relsinfeasible;
   if (s.rootcutrounds == 0 || p.nonlinear() || p.numint() == 0) return true;
-  if (!s.cutimpliedbound && !s.cutclique) return true;
+  if (!s.cut_implied_bound && !s.cut_projected_implied_bound && !s.cutclique) return true;
   std::vector<ZLMI_boundchange> fixings;
   // The presolve records made after probing may have given a variable of
   // its findings another meaning: a removed variable, a merged one, or a
@@ -848,6 +865,8 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
     }
     cg->endbound = std::max(cg->endbound, sol.bound);
     std::vector<double> lastx = fullpoint(sol);
+    std::vector<uint8_t> lastbasis;
+    if (sol.hasbasis) lastbasis = sol.basis;
     double b = sol.bound;
     int32_t stalls = 0, need = 1;
     for (int32_t k = 0;;) {
@@ -867,8 +886,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
       if (cg->cutoff || added.size() == 0) break;
       const int32_t first = cg->rows.size();
       for (ZLMI_cut *cut : added.cuts) {
-        if (int32_t r = addtorelax(o->relax, cut)) return r;
-        if (int32_t r = cg->rows.add(cut)) return r;
+        if (int32_t r = addrootrow(o, cut)) return r;
       }
       const double left = remaining();
       const double limit = left < 0 ? solvebudget : std::min(left, solvebudget);
@@ -883,6 +901,8 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
         if (!cutpoint(sol)) break;
       }
       lastx = fullpoint(sol);
+      lastbasis.clear();
+      if (sol.hasbasis) lastbasis = sol.basis;
       const double prev = b;
       b = std::max(b, sol.bound);
       cg->endbound = b;
@@ -900,7 +920,7 @@ int32_t ZLMI_cutgen_rootrounds(ZLMI_zlmi *o, int32_t maxrounds, bool outer)
       need = required;
     }
     if (s.cutselectionlevel != 1)
-      if (int32_t r = dropslack(o, lastx)) return r;
+      if (int32_t r = dropslack(o, lastx, lastbasis)) return r;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -943,7 +963,7 @@ int32_t ZLMI_cutgen_preparejobs(ZLMI_zlmi *o)
 int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
                                  std::vector<ZLMI_separator *> *list)
 {
-  if (!s.jobseparators) return ZLMI_RES_OK;
+  if (!s.job_separators) return ZLMI_RES_OK;
   // Each node separator runs every 10 levels at first; once it ran more
   // than 5 times, the more of its runs beyond 30% find nothing, the longer
   // its interval. The selection of the node round decides on its cuts, so
@@ -954,7 +974,7 @@ int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
     ZLMI_separator_setrelefficacy(sep, -1.0);
     ZLMI_separator_setminorthogonality(sep, -1.0);
     ZLMI_separator_setfrequency(sep, 10, 0.3, 5);
-    if (s.separatorpoollink) ZLMI_separator_setpool(sep, pool);
+    if (s.separator_pool_link) ZLMI_separator_setpool(sep, pool);
     sep->listindex = static_cast<int32_t>(list->size());
     return addsep(list, sep);
   };
@@ -971,7 +991,7 @@ int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
     const extra extras[] = {
         {"nodeknapsack", s.cutknapsack, ZLMI_separator_knapsackcover_create},
         {"nodeclique", s.cutclique, ZLMI_separator_clique_create},
-        {"nodeimplied", s.cutimpliedbound, ZLMI_separator_impliedbound_create},
+        {"nodeimplied", s.cut_implied_bound, ZLMI_separator_impliedbound_create},
     };
     for (const extra &e : extras) {
       if (!e.on || !ZLMI_settings_hasdebugswitch(s, e.sw) ||
@@ -1032,10 +1052,10 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
   ZLMI_jobcuts &jc = *cg->jobs[job];
   const double cutoff = zlmi_getcutoff(o);
   std::vector<ZLMI_separator *> duelist;
-  if (s.jobseparators)
+  if (s.job_separators)
     if (int32_t r = ZLMI_cutgen_duelist(jc.seps, cg->nodefreq.data(), *node, &duelist)) return r;
   const bool due = !duelist.empty();
-  const bool usepool = s.separatorpoollink && ZLMI_cutpool_getsize(&jc.pool) > 0;
+  const bool usepool = s.separator_pool_link && ZLMI_cutpool_getsize(&jc.pool) > 0;
   if (!due && !usepool) return ZLMI_RES_OK;
   try {
     if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
@@ -1047,7 +1067,7 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
     for (int32_t k = 1; b < cutoff && (!node->cuts || node->cuts->size() < room); ++k) {
       ZLMI_cutlist candidates(false);
       if (usepool)
-        if (int32_t r = ZLMI_cutpool_getcandidates(&jc.pool, sol->x.data(), s.cutminefficacy,
+        if (int32_t r = ZLMI_cutpool_getcandidates(&jc.pool, sol->x.data(), s.cut_min_efficacy,
                                                    node->cuts.get(), &candidates))
           return r;
       if (due) {
@@ -1067,7 +1087,7 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
         d.seed = s.seed + node->id;
         d.rels = o->relsbuilt ? &o->rels : nullptr;
         d.cliques = o->relsbuilt ? &o->cliques : nullptr;
-        const int32_t budget = std::max(s.nodecutlimit - candidates.size(), 0);
+        const int32_t budget = std::max(s.node_cut_limit - candidates.size(), 0);
         // Bound changes found here hold globally, but the global bounds
         // change only between rounds: the node's own bounds are enough, and
         // the separators' queues are dropped. The node's relaxation, not a
@@ -1080,10 +1100,10 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
       std::shared_ptr<ZLMI_cutlist> next;
       if (int32_t r = copycuts(*node, &next)) return r;
       const int32_t c0 = next->size();
-      const int32_t limit = std::min(s.nodecutlimit, room - c0);
+      const int32_t limit = std::min(s.node_cut_limit, room - c0);
       if (int32_t r =
-              ZLMI_cutsel_select(&candidates, sol->x.data(), p.numvar, limit, s.cutminefficacy,
-                                 s.cutrelefficacy, s.cutminorthogonality, next.get()))
+              ZLMI_cutsel_select(&candidates, sol->x.data(), p.numvar, limit, s.cut_min_efficacy,
+                                 s.cut_rel_efficacy, s.cut_min_orthogonality, next.get()))
         return r;
       if (next->size() == c0) break;
       // Each due separator is credited with the new cuts of its family.
@@ -1132,7 +1152,7 @@ void ZLMI_cutgen_betweenrounds(ZLMI_zlmi *o)
   }
   // Per list index of the first job's node list: the counts of every job's
   // separator at that index, and the index's frequency from their totals.
-  if (o->s.jobseparators && !cg->jobs.empty()) {
+  if (o->s.job_separators && !cg->jobs.empty()) {
     const std::vector<ZLMI_separator *> &first = cg->jobs[0]->seps;
     for (size_t i = 0; i < first.size() && i < static_cast<size_t>(ZLMI_NODESEP_SLOTS); ++i) {
       for (const auto &jc : cg->jobs)

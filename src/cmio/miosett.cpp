@@ -114,7 +114,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.cutgmi = ipar(task, ZLM_IPAR_MIO_CUT_GMI) != 0;
   s.cutclique = ipar(task, ZLM_IPAR_MIO_CUT_CLIQUE) != 0;
   s.cutknapsack = ipar(task, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER) != 0;
-  s.cutimpliedbound = ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
+  s.cut_implied_bound = s.cut_projected_implied_bound =
+      ipar(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND) != 0;
   s.cutlipro = ipar(task, ZLM_IPAR_MIO_CUT_LIPRO) != 0;
   s.cutselectionlevel = ipar(task, ZLM_IPAR_MIO_CUT_SELECTION_LEVEL);
   // 0 (the parameter's default) keeps the settings' own tolerance.
@@ -218,14 +219,14 @@ bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b) { return a - b > s.
 bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b) { return a - b <= s.zerotol; }
 bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b) { return a - b >= -s.zerotol; }
 double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x) { return std::floor(x + s.feastol); }
-bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b)
+bool ZLMI_tol_feaseq(const ZLMI_settings &s, double a, double b)
 {
   return std::fabs(rel(a, b)) <= s.feastol;
 }
-bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b) { return rel(a, b) < -s.feastol; }
-bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
-bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
-bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }
+bool ZLMI_tol_feaslt(const ZLMI_settings &s, double a, double b) { return rel(a, b) < -s.feastol; }
+bool ZLMI_tol_feasgt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
+bool ZLMI_tol_feasle(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
+bool ZLMI_tol_feasge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }
 
 bool ZLMI_settings_resolveconflicts(ZLMI_settings *s, bool conic)
 {

@@ -127,9 +127,9 @@ ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sep
   sep->execute = execute;
   sep->free = free;
   sep->select = select;
-  sep->mineff = s.cutminefficacy;
-  sep->releff = s.cutrelefficacy;
-  sep->minorth = s.cutminorthogonality;
+  sep->mineff = s.cut_min_efficacy;
+  sep->releff = s.cut_rel_efficacy;
+  sep->minorth = s.cut_min_orthogonality;
   if (init && init(sep) != 0) ZLMI_separator_free(&sep);
   return sep;
 }

@@ -220,7 +220,8 @@ void choosebounds(ZLMI_cmir_work &w)
   w.isint.assign(N, 0);
   for (int32_t p = 0; p < N; ++p) {
     if (w.ch[p].kind != 1) continue;
-    if (std::fabs(w.ch[p].value - std::round(w.ch[p].value)) > 1e-12) continue;
+    const double k = w.ch[p].value, t = w.d->s->integral_bound_tol;
+    if (k - std::floor(k + t) > t) continue;
     if (p < w.n) {
       w.isint[p] = pr.isint[p];
       continue;
@@ -431,7 +432,7 @@ int32_t ZLMI_cmir_addcut(ZLMI_cmir_work &w, ZLMI_separator *sep, int32_t rank = 
   if (maxabs > 1e6 * minabs) return 0;
   // A relative margin keeps the cut valid despite rounding in its arithmetic.
   const double up = w.cut.rhs + 1e-9 * std::max(1.0, std::fabs(w.cut.rhs));
-  if (ZLMI_con_efficacy(ind, val, w.X.data(), up) < w.d->s->cutminefficacy) return 0;
+  if (ZLMI_con_efficacy(ind, val, w.X.data(), up) < w.d->s->cut_min_efficacy) return 0;
   return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), up,
                                rank);
 }
@@ -467,6 +468,16 @@ int ZLMI_cmir_comparetightfew(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowsc
   return 0;
 }
 
+// The divisors a search tries: the distinct |a| of integer entries strictly
+// inside their bounds, at most capacity of them, and the largest |a| of the
+// integer entries.
+struct ZLMI_cmir_divisors {
+  std::vector<double> values;
+  std::vector<double> sorted;  // the values in increasing order, for the duplicate test
+  double amax = 0.0;
+  size_t capacity = 0;
+};
+
 // What the divisor search needs of the substituted row: its integer
 // entries with their complemented values, the continuous entries summed per
 // sign of their coefficient, and the divisors to try.
@@ -474,9 +485,7 @@ struct ZLMI_cmir_intsummary {
   std::vector<double> coef, value;  // integer entries with a complemented value other than 0
   double neg_act = 0.0, neg_sq = 0.0, pos_act = 0.0, pos_sq = 0.0;
   int32_t neg_count = 0, pos_count = 0;
-  std::vector<double> divisors;  // distinct |a| of integer entries strictly inside their bounds
-  std::vector<double> sorted;    // the divisors in increasing order, for the duplicate test
-  double amax = 0.0;             // largest |a| of the integer entries
+  ZLMI_cmir_divisors divisors;
 };
 
 // Puts in (sign +1) or takes out (sign -1) the part of the entry at p with
@@ -505,13 +514,15 @@ void summaryentry(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S, int32_t p, double 
     }
     if (sign < 0) return;
     const double aa = std::fabs(a);
-    S->amax = std::max(S->amax, aa);
-    const size_t room = 5 * static_cast<size_t>(w.P->numint()) + 5;
-    if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps && S->divisors.size() < room) {
-      const auto it = std::lower_bound(S->sorted.begin(), S->sorted.end(), aa - eps);
-      if (it == S->sorted.end() || *it > aa + eps) {
-        S->sorted.insert(it, aa);
-        S->divisors.push_back(aa);
+    ZLMI_cmir_divisors &D = S->divisors;
+    D.amax = std::max(D.amax, aa);
+    D.capacity = 5 * static_cast<size_t>(w.P->numint()) + 5;
+    if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps &&
+        D.values.size() < D.capacity) {
+      const auto it = std::lower_bound(D.sorted.begin(), D.sorted.end(), aa - eps);
+      if (it == D.sorted.end() || *it > aa + eps) {
+        D.sorted.insert(it, aa);
+        D.values.push_back(aa);
       }
       ++w.work;
     }
@@ -581,9 +592,10 @@ void divisorsearch(ZLMI_cmir_work &w, const ZLMI_cmir_intsummary &S, double s, t
   best->mult = 1.0;
   best->found = false;
   ZLMI_cmir_trydivisor(w, S, s, 1.0, best);
-  const size_t nd = std::min<size_t>(S.divisors.size(), 1000000);
-  for (size_t k = 0; k < nd; ++k) ZLMI_cmir_trydivisor(w, S, s, 1.0 / S.divisors[k], best);
-  if (S.amax > 1e-6) ZLMI_cmir_trydivisor(w, S, s, 1.0 / (S.amax + 1.0), best);
+  const ZLMI_cmir_divisors &D = S.divisors;
+  const size_t nd = std::min<size_t>(D.values.size(), 1000000);
+  for (size_t k = 0; k < nd; ++k) ZLMI_cmir_trydivisor(w, S, s, 1.0 / D.values[k], best);
+  if (D.amax > 1e-6) ZLMI_cmir_trydivisor(w, S, s, 1.0 / (D.amax + 1.0), best);
   const double m = best->mult;
   for (double f : {0.5, 0.25, 0.125}) ZLMI_cmir_trydivisor(w, S, s, m * f, best);
   w.work += static_cast<int64_t>(nd) + 3;
@@ -749,7 +761,7 @@ void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompar
     if (substituted && !(step == 0 && laterpass)) {
       for (int k = 0; k < 2; ++k) {
         divisorsearch(w, S, k == 0 ? 1.0 : -1.0, &best);
-        if (!best.found || best.efficacy < w.d->s->cutminefficacy) continue;
+        if (!best.found || best.efficacy < w.d->s->cut_min_efficacy) continue;
         const int32_t count = continuouscount(w);
         if (count >= slots->count[k]) continue;
         if (slots->row[k].val.empty()) slots->row[k].init(w.n + w.m);
@@ -1179,8 +1191,8 @@ ZLMI_separator *createrounding(const char *name, int32_t family, ZLMI_sepexec_f 
   ZLMI_separator *sep = ZLMI_separator_create(name, family, run, free, s, init);
   if (!sep) return nullptr;
   cmirparams *par = static_cast<cmirparams *>(sep->user);
-  par->frac_min = s.cutfracmin == 0.0 ? 0.001 : s.cutfracmin;
-  par->frac_max = s.cutfracmax == 0.0 ? 0.999 : s.cutfracmax;
+  par->frac_min = s.cut_frac_min == 0.0 ? 0.001 : s.cut_frac_min;
+  par->frac_max = s.cut_frac_max == 0.0 ? 0.999 : s.cut_frac_max;
   par->max_cuts = max_cuts;
   par->work_limit = work_limit;
   par->passes = passes;

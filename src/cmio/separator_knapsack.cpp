@@ -77,18 +77,21 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
   }
 }
 
-// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b; false
-// when it gives none. cutoff is set when the knapsack has no point at all
-// (its capacity below 0 by more than the feasibility tolerance): no point
-// within the global bounds satisfies the inequality.
-bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
+// The inequality sum_k sign val[k] x_ind[k] <= b as a knapsack over
+// binaries, sum_j w_j y_j <= capacity with y_j = x_j, or 1 - x_j for an item
+// whose w_j (the scaled coefficient) is negative; false when it gives none.
+// cutoff is set when the knapsack has no point at all (its capacity below 0
+// by more than the feasibility tolerance): no point within the global
+// bounds satisfies the inequality.
+bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
                          const double *val, int64_t nz, double sign, double b,
-                         std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
+                         std::vector<std::pair<int32_t, double>> *knapsack, double *capacity,
+                         bool *cutoff)
 {
   if (!std::isfinite(b)) return false;
   const double b0 = b;
-  items->clear();
-  std::vector<std::pair<int32_t, double>> bin;
+  std::vector<std::pair<int32_t, double>> &bin = *knapsack;
+  bin.clear();
   for (int64_t k = 0; k < nz; ++k) {
     const int32_t j = ind[k];
     const double a = sign * val[k];
@@ -153,12 +156,29 @@ bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32
     if (ok) scale = f;
   }
   if (scale == 0.0) scale = 1e6 / amax;
-  const double capd = std::floor(b * scale + 1e-6);
+  *capacity = b * scale;
+  for (auto &[j, a] : bin) a *= scale;
+  return true;
+}
+
+// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b with
+// integral weights and capacity (ZLMI_con_toknapsack, then the weights and
+// the capacity rounded down, which keeps it a relaxation); false when it
+// gives none or cannot be violated. cutoff as for the conversion.
+bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
+                         const double *val, int64_t nz, double sign, double b,
+                         std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
+{
+  items->clear();
+  std::vector<std::pair<int32_t, double>> bin;
+  double capacity = 0.0;
+  if (!ZLMI_con_toknapsack(d, vb, ind, val, nz, sign, b, &bin, &capacity, cutoff)) return false;
+  const double capd = std::floor(capacity + 1e-6);
   if (!(std::fabs(capd) <= 2147483647.0)) return false;
   *cap = static_cast<int64_t>(capd);
   int64_t maxact = 0;
   for (auto &[j, a] : bin) {
-    const double wd = std::floor(std::fabs(a) * scale + 1e-9);
+    const double wd = std::floor(std::fabs(a) + 1e-9);
     if (wd > 2147483647.0) return false;
     const bool comp = a < 0;
     items->push_back({j, comp, static_cast<int64_t>(wd), comp ? 1.0 - d.x[j] : d.x[j]});
@@ -199,11 +219,10 @@ int32_t ZLMI_knapsack_separate(attempt *at, const int32_t *rind, const double *r
     return 0;
   }
   for (const bool byratio : {false, true}) {
-    if (!ZLMI_knapsack_liftedcover(at->items, cap, byratio, at->d.s->feastol, &at->alpha, &rhs))
-      continue;
+    if (!ZLMI_knapsack_liftedcover(at->items, cap, byratio, *at->d.s, &at->alpha, &rhs)) continue;
     bool added = false;
     if (int32_t r = ZLMI_knapsack_addcut(at->sep, at->d.x, at->items, at->alpha, rhs,
-                                         at->d.s->cutminefficacy, &added))
+                                         at->d.s->cut_min_efficacy, &added))
       return r;
     if (!added) continue;
     ++*ncuts;

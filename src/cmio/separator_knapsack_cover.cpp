@@ -42,15 +42,15 @@ struct coverstate {
 
 // False when there is no cover: no item off its bounds, or F1 and C fit.
 bool ZLMI_knapsack_findcover(const std::vector<ZLMI_knapitem> &it, int64_t b, bool byratio,
-                             double feastol, coverstate *cs)
+                             const ZLMI_settings &s, coverstate *cs)
 {
   if (it.empty()) return false;
   for (int32_t q = 0; q < static_cast<int32_t>(it.size()); ++q) {
     const double xt = it[q].xt;
-    if ((xt - 1.0) / std::max(std::fabs(xt), 1.0) >= -feastol && cs->W1 + it[q].w <= b) {
+    if (ZLMI_tol_feasge(s, xt, 1.0) && cs->W1 + it[q].w <= b) {
       cs->F1.push_back(q);
       cs->W1 += it[q].w;
-    } else if (xt <= feastol) {
+    } else if (ZLMI_tol_feasle(s, xt, 0.0)) {
       cs->F0.push_back(q);
     } else {
       cs->C.push_back(q);
@@ -183,11 +183,11 @@ void ZLMI_knapsack_lift(const std::vector<ZLMI_knapitem> &it, int64_t b, const c
 }  // namespace
 
 bool ZLMI_knapsack_liftedcover(const std::vector<ZLMI_knapitem> &items, int64_t capacity,
-                               bool byratio, double feastol, std::vector<int64_t> *alpha,
+                               bool byratio, const ZLMI_settings &s, std::vector<int64_t> *alpha,
                                int64_t *rhs)
 {
   coverstate cs;
-  if (!ZLMI_knapsack_findcover(items, capacity, byratio, feastol, &cs)) return false;
+  if (!ZLMI_knapsack_findcover(items, capacity, byratio, s, &cs)) return false;
   ZLMI_knapsack_mincover(items, capacity, &cs);
   if (cs.C2.empty()) return false;
   alpha->assign(items.size(), 0);

@@ -221,11 +221,11 @@ double strengthenup(double h, double lambda, double mu)
   return lambda <= std::ceil(h) - h ? -lambda * std::floor(h) : mu * std::ceil(h) - h;
 }
 
-// Whether a row is integral: integer variables with integral coefficients.
-bool integralrow(const ZLMI_prob &p, int32_t r)
+// Whether a row is integral: integer variables with integral coefficients
+// and integral sides, within tol.
+bool integralrow(const ZLMI_prob &p, int32_t r, double tol)
 {
-  constexpr double tol = 1e-14;
-  const auto integral = [](double x) { return x - std::floor(x + tol) <= tol; };
+  const auto integral = [tol](double x) { return x - std::floor(x + tol) <= tol; };
   if (!std::isfinite(p.rlo[r]) || !std::isfinite(p.rup[r])) return false;
   if (!integral(p.rlo[r]) || !integral(p.rup[r])) return false;
   for (int64_t q = p.rowbeg[r]; q < p.rowbeg[r + 1]; ++q)
@@ -296,7 +296,7 @@ bool ZLMI_lipro_derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, doubl
     if (p.rlo[r] == p.rup[r]) continue;
     const double delta = suc[i] - slc[i];
     if (std::fabs(delta) <= 1e-12) continue;
-    const bool strong = integralrow(p, r);
+    const bool strong = integralrow(p, r, d.s->integral_bound_tol);
     if ((delta > 0 && c.fd[i]) || (delta < 0 && !c.fc[i])) {
       const double a = strong ? strengthendown(delta, lambda, mu) : suc[i];
       if (!addrow(r, a, p.rlo[r])) return false;
@@ -538,7 +538,7 @@ ZLMI_separator *ZLMI_separator_lipro_create(const ZLMI_settings &s)
                                               ZLMI_lipro_free, s, ZLMI_lipro_init);
   if (!sep) return nullptr;
   ZLMI_lipro_data *ld = static_cast<ZLMI_lipro_data *>(sep->user);
-  if (s.cutfracmin != 0.0) ld->fracmin = s.cutfracmin;
-  if (s.cutfracmax != 0.0) ld->fracmax = s.cutfracmax;
+  if (s.cut_frac_min != 0.0) ld->fracmin = s.cut_frac_min;
+  if (s.cut_frac_max != 0.0) ld->fracmax = s.cut_frac_max;
   return sep;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +338,95 @@ TEST(CutPool, RejectsScaledDuplicatesAndAgesOutIdleCuts)
   ZLMI_cutpool_destroy(&child);
   ZLMI_cutpool_destroy(&pool);
   for (ZLMI_cut *c : {c1, c2, c3}) ZLMI_cut_release(&c, false);
+}
+
+// Aging of a pool without a parent, from given ages, activity and checks:
+// inactive cuts above the maximum age always leave; while the pool is over
+// its size the lowest-ranked cuts leave too, active ones included, but only
+// once they were checked often enough. A pool at exactly its size loses
+// only the old inactive cuts.
+TEST(CutPool, AgingRemovesOldIdleCutsAndForSizeOnlyWellCheckedOnes)
+{
+  struct Shape {
+    int64_t active, age, checks;
+  };
+  const struct Case {
+    int32_t maxcuts;
+    std::vector<Shape> cuts;  // cut k has k + 1 nonzeros: the shorter ranks first
+    std::vector<int32_t> survivors;
+  } cases[] = {
+      // At its size: only the old inactive cut goes, the old active one stays.
+      {3, {{0, 0, 9}, {1, 5, 9}, {0, 5, 9}}, {0, 1}},
+      // One over: the last-ranked cut goes when well checked ...
+      {3, {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}, {0, 0, 9}}, {0, 1, 2}},
+      // ... else it stays and the next well-checked one goes.
+      {3, {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}, {0, 0, 1}}, {0, 1, 3}},
+      // Active cuts above the maximum age leave for size once checked; a
+      // lower-ranked one checked too rarely lets a better one go instead.
+      {1, {{1, 5, 9}, {1, 5, 9}}, {0}},
+      {1, {{1, 5, 9}, {1, 5, 1}}, {1}},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    ZLMI_cutpool pool;
+    ZLMI_cutpool_init(&pool, nullptr, cases[c].maxcuts, 2, 2, true);
+    std::vector<ZLMI_cut *> cuts;
+    for (size_t k = 0; k < cases[c].cuts.size(); ++k) {
+      const std::vector<int32_t> ind = [&] {
+        std::vector<int32_t> v(k + 1);
+        std::iota(v.begin(), v.end(), 0);
+        return v;
+      }();
+      const std::vector<double> val(k + 1, 1.0);
+      ZLMI_cut *cut = nullptr;
+      ASSERT_EQ(ZLMI_cut_create(ind.data(), val.data(), static_cast<int32_t>(k + 1), 1.0, &cut), 0);
+      cut->active = cases[c].cuts[k].active;
+      cut->age = cases[c].cuts[k].age;
+      cut->totalchecks = cases[c].cuts[k].checks;
+      ASSERT_EQ(ZLMI_cutpool_add(&pool, cut), 0);
+      cuts.push_back(cut);
+    }
+    ZLMI_cutpool_age(&pool);
+    std::vector<int32_t> left;
+    for (int32_t i = 0; i < ZLMI_cutpool_getsize(&pool); ++i)
+      left.push_back(static_cast<int32_t>(
+          std::find(cuts.begin(), cuts.end(), ZLMI_cutpool_get(&pool, i)) - cuts.begin()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, cases[c].survivors);
+    ZLMI_cutpool_destroy(&pool);
+    for (ZLMI_cut *&cut : cuts) {
+      ZLMI_cut_release(&cut, false);  // the last reference frees it
+      EXPECT_EQ(cut, nullptr);
+    }
+  }
+}
+
+// A cut whose efficacy equals the minimum counts as satisfied and is no
+// candidate; releasing a cut another holder keeps leaves the pointer.
+TEST(CutPool, EfficacyAtTheMinimumIsSatisfiedAndSharedCutsSurviveARelease)
+{
+  const int32_t ind[1] = {0};
+  const double val[1] = {1.0};
+  ZLMI_cut *cut = nullptr;
+  ASSERT_EQ(ZLMI_cut_create(ind, val, 1, 0.0, &cut), 0);
+  ZLMI_cutpool pool;
+  ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
+  ASSERT_EQ(ZLMI_cutpool_add(&pool, cut), 0);
+  const double x[1] = {0.5};
+  ZLMI_cutlist cand;
+  ASSERT_EQ(ZLMI_cutpool_getcandidates(&pool, x, 0.5, nullptr, &cand), 0);
+  EXPECT_EQ(cand.size(), 0);
+  EXPECT_EQ(cut->satisfied, 1);
+  EXPECT_EQ(cut->violated, 0);
+  ASSERT_EQ(ZLMI_cutpool_getcandidates(&pool, x, 0.25, nullptr, &cand), 0);
+  EXPECT_EQ(cand.size(), 1);
+  EXPECT_EQ(cut->violated, 1);
+  cand.clear();
+  ZLMI_cut *mine = cut;
+  ZLMI_cut_release(&mine, false);  // the pool still holds it
+  EXPECT_EQ(mine, cut);
+  EXPECT_EQ(cut->refs, 1);
+  ZLMI_cutpool_destroy(&pool);
 }
 
 // A node takes the violated cuts of its job's pool chain (the parent's
@@ -1177,6 +1267,7 @@ TEST(KnapsackCover, LiftedCoversHoldOnEveryKnapsack)
   const auto uniform = [&gen](int64_t lo, int64_t hi) {
     return std::uniform_int_distribution<int64_t>(lo, hi)(gen);
   };
+  const ZLMI_settings s;  // feasibility tolerance 1e-6
   int32_t covers = 0, atone = 0;
   for (int k = 0; k < 440; ++k) {
     const bool large = k >= 400;
@@ -1210,7 +1301,7 @@ TEST(KnapsackCover, LiftedCoversHoldOnEveryKnapsack)
     for (const bool byratio : {false, true}) {
       std::vector<int64_t> alpha;
       int64_t rhs = 0;
-      if (!ZLMI_knapsack_liftedcover(items, b, byratio, 1e-6, &alpha, &rhs)) continue;
+      if (!ZLMI_knapsack_liftedcover(items, b, byratio, s, &alpha, &rhs)) continue;
       ++covers;
       const int64_t top = maxlifted(items, alpha, b);
       if (large)
@@ -1229,25 +1320,25 @@ TEST(KnapsackCover, LiftedCoversHoldOnEveryKnapsack)
 // it off the right-hand side; a cut below the efficacy is not handed over.
 TEST(KnapsackCover, CoverEdgesAndTheCutInTheVariables)
 {
+  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   std::vector<int64_t> alpha;
   int64_t rhs = 0;
   // 3 x0 + 3 x1 + 3 x2 <= 5 at integral points: nothing to separate.
   const std::vector<ZLMI_knapitem> integral = {
       {0, false, 3, 1.0}, {1, false, 3, 0.0}, {2, false, 3, 0.0}};
-  EXPECT_FALSE(ZLMI_knapsack_liftedcover(integral, 5, false, 1e-6, &alpha, &rhs));
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(integral, 5, false, s, &alpha, &rhs));
   // Items off zero fit together: no cover.
   const std::vector<ZLMI_knapitem> fits = {
       {0, false, 3, 0.5}, {1, false, 3, 0.0}, {2, false, 3, 0.5}};
-  EXPECT_FALSE(ZLMI_knapsack_liftedcover(fits, 6, false, 1e-6, &alpha, &rhs));
+  EXPECT_FALSE(ZLMI_knapsack_liftedcover(fits, 6, false, s, &alpha, &rhs));
   // x0 + x1 + x2 <= 2 over 4 x0 + 4 x1 + 4 (1 - x2) <= 8 reads
   // 1 x0 + 1 x1 - 1 x2 <= 1, lifted: the item x3 of weight 9 cannot be at
   // one with anything and takes the coefficient d = 2.
   const std::vector<ZLMI_knapitem> ks = {
       {0, false, 4, 0.9}, {1, false, 4, 0.9}, {2, true, 4, 0.9}, {3, true, 9, 0.0}};
-  ASSERT_TRUE(ZLMI_knapsack_liftedcover(ks, 8, false, 1e-6, &alpha, &rhs));
+  ASSERT_TRUE(ZLMI_knapsack_liftedcover(ks, 8, false, s, &alpha, &rhs));
   EXPECT_EQ(alpha, (std::vector<int64_t>{1, 1, 1, 2}));
   EXPECT_EQ(rhs, 2);
-  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
   ASSERT_NE(sep, nullptr);
   const double x[4] = {0.9, 0.9, 0.1, 1.0};
@@ -1626,4 +1717,72 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
   }
   checkcandidates(m, cg->seps, nullptr);
   ZLMI_cutgen_free(&cg);
+}
+
+// A cut's row is basic when its slack is basic or superbasic in the basis
+// (the variables' statuses first, then the row and cut slacks'); a cut that
+// is no row, or one past the basis, is not.
+TEST(CutRows, TheSlackStatusTellsWhetherTheRowIsBasic)
+{
+  const int32_t ind[2] = {0, 1};
+  const double val[2] = {1.0, 1.0};
+  ZLMI_cut *cut = nullptr;
+  ASSERT_EQ(ZLMI_cut_create(ind, val, 2, 1.0, &cut), 0);
+  EXPECT_EQ(ZLMI_cut_getconid(cut), -1);
+  std::vector<uint8_t> basis(2 + 3, 2);  // two variables, three rows
+  EXPECT_FALSE(ZLMI_cut_isbasic(cut, basis, 2));
+  cut->conid = 2;  // the first cut row after two problem rows
+  EXPECT_EQ(ZLMI_cut_getconid(cut), 2);
+  const struct {
+    uint8_t status;
+    bool basic;
+  } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, true}, {5, true}, {6, true}};
+  for (const auto &c : cases) {
+    basis[4] = c.status;
+    EXPECT_EQ(ZLMI_cut_isbasic(cut, basis, 2), c.basic) << "status " << int{c.status};
+  }
+  cut->conid = 3;  // beyond the basis given
+  EXPECT_FALSE(ZLMI_cut_isbasic(cut, basis, 2));
+  ZLMI_cut_release(&cut, false);
+}
+
+// The root loop numbers the cut rows it keeps after the problem's rows in
+// their order and forgets the number of a row it drops; with the debug
+// switch "dropbasiccuts" it drops the rows basic in the last basis instead
+// of the slack ones, and the search keeps its optimum either way.
+TEST_F(CutValidity, RootRowsAreNumberedAndEitherDropKeepsTheOptimum)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/p0201.mps.gz";
+  for (const bool bybasis : {false, true}) {
+    SCOPED_TRACE(bybasis ? "by basis" : "by slack");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    {
+      ZLMI_prob prob;
+      ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+      ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+      if (bybasis) s.debugswitches.push_back("dropbasiccuts");
+      ZLMI_zlmi o(task, s, std::move(prob));
+      ASSERT_EQ(ZLMI_relax_create(task, o.prob, o.s, &o.relax), 0);
+      o.jobs.push_back(o.relax);
+      ASSERT_EQ(zlmi_run_cut_rounds(&o), ZLMI_RES_OK);
+      ASSERT_NE(o.cutgen, nullptr);
+      const ZLMI_cutlist &rows = o.cutgen->rows;
+      EXPECT_GT(rows.size(), 0);
+      EXPECT_EQ(ZLMI_relax_numcuts(o.relax), rows.size());
+      for (int32_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(ZLMI_cut_getconid(rows.cuts[k]), o.prob.numcon + k);
+      for (const ZLMI_cut *cut : o.cutgen->pool.cuts)
+        if (rows.find(cut) < 0) EXPECT_EQ(ZLMI_cut_getconid(cut), -1);
+    }
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, bybasis ? "dropbasiccuts" : "");
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-9);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    expect_integer_optimum(task, 7615.0);
+  }
 }

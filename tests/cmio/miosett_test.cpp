@@ -136,10 +136,10 @@ TEST(MioTolerances, AbsoluteAndRelativeTests)
   EXPECT_EQ(ZLMI_tol_isint(s, 2.1), 0.0);
   EXPECT_EQ(ZLMI_tol_floor(s, 2.9999999999), 3.0);
   EXPECT_EQ(ZLMI_tol_ceil(s, 3.0000000001), 3.0);
-  EXPECT_TRUE(ZLMI_reltol_eq(s, 1e6 + 0.5, 1e6));
-  EXPECT_FALSE(ZLMI_reltol_eq(s, 0.5, 0.0));
-  EXPECT_TRUE(ZLMI_reltol_lt(s, 1.0, 2.0));
-  EXPECT_FALSE(ZLMI_reltol_lt(s, 1e6, 1e6 + 0.5));
+  EXPECT_TRUE(ZLMI_tol_feaseq(s, 1e6 + 0.5, 1e6));
+  EXPECT_FALSE(ZLMI_tol_feaseq(s, 0.5, 0.0));
+  EXPECT_TRUE(ZLMI_tol_feaslt(s, 1.0, 2.0));
+  EXPECT_FALSE(ZLMI_tol_feaslt(s, 1e6, 1e6 + 0.5));
   EXPECT_TRUE(ZLMI_tol_le(s, 1.0 + 1e-10, 1.0));
   EXPECT_FALSE(ZLMI_tol_gt(s, 1.0 + 1e-10, 1.0));
 }

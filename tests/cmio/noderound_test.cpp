@@ -360,7 +360,7 @@ TEST(SeparatorRecord, FailingInitialiseFreesTheRecord)
   ZLMI_separator *sep = ZLMI_separator_create("X", ZLMI_SEP_CMIR, standinexec, countfree, s);
   ASSERT_NE(sep, nullptr);
   EXPECT_EQ(sep->select, ZLMI_separator_selectcuts);
-  EXPECT_DOUBLE_EQ(sep->mineff, s.cutminefficacy);
+  EXPECT_DOUBLE_EQ(sep->mineff, s.cut_min_efficacy);
   ZLMI_separator_free(&sep);
   EXPECT_EQ(sep, nullptr);
   EXPECT_EQ(freecalls, 2);
@@ -376,7 +376,7 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   ZLMI_cutpool_init(&pool, nullptr, -1, -1, -1, true);
   struct Case {
     std::vector<std::string> switches;
-    bool jobseparators, cmir;
+    bool job_separators, cmir;
     std::vector<int32_t> families;
   } cases[] = {
       {{}, true, true, {ZLMI_SEP_CMIR}},
@@ -389,7 +389,7 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   };
   for (const Case &c : cases) {
     s.debugswitches = c.switches;
-    s.jobseparators = c.jobseparators;
+    s.job_separators = c.job_separators;
     s.cutcmir = c.cmir;
     std::vector<ZLMI_separator *> list;
     ASSERT_EQ(ZLMI_cutgen_makenodelist(s, &pool, &list), 0);
@@ -404,6 +404,38 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
     for (ZLMI_separator *&sep : list) ZLMI_separator_free(&sep);
   }
   ZLMI_cutpool_destroy(&pool);
+}
+
+// The optimizer's list holds each implied-bound separator by its own
+// switch; the parameter sets both.
+class RootList : public EnvTaskTest {};
+
+TEST_F(RootList, EachImpliedBoundSeparatorFollowsItsOwnSwitch)
+{
+  for (const int32_t on : {0, 1}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, on), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, 1.0);
+    EXPECT_EQ(s.cut_implied_bound, on == 1);
+    EXPECT_EQ(s.cut_projected_implied_bound, on == 1);
+  }
+  const struct {
+    bool plain, projected;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto &c : cases) {
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.cut_implied_bound = c.plain;
+    s.cut_projected_implied_bound = c.projected;
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    bool plain = false, projected = false;
+    for (const ZLMI_separator *sep : cg->seps) {
+      plain = plain || sep->name == "SEPARATOR_IMPLIED_BOUND";
+      projected = projected || sep->name == "SEPARATOR_PROJECTED_IMPLIED_BOUND";
+    }
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_EQ(projected, c.projected);
+    ZLMI_cutgen_free(&cg);
+  }
 }
 
 class NodeListCuts : public EnvTaskTest {};

@@ -34,6 +34,9 @@ struct ZLMI_cut {
   // 1 for a cut derived from the problem's rows alone, else one more than
   // the highest rank of the cut rows it was derived from.
   int32_t rank = 1;
+  // The cut's row among the rows of the root relaxation (the problem's rows
+  // first, then the root cut rows in their order); -1 while it is none.
+  int32_t conid = -1;
   int64_t refs = 1;    // holders
   int64_t active = 0;  // holders that took their reference as active
   std::mutex lock;     // guards refs, active, violated and satisfied
@@ -62,6 +65,13 @@ void ZLMI_cut_countsatisfied(ZLMI_cut *cut);
 // cut was last found violated.
 void ZLMI_cut_agestep(ZLMI_cut *cut);
 int64_t ZLMI_cut_getnumchecks(const ZLMI_cut *cut);
+// The cut's row among the root relaxation's rows, -1 when it is none.
+int32_t ZLMI_cut_getconid(const ZLMI_cut *cut);
+// Whether the cut's row is basic or superbasic in the relaxation basis
+// (statuses of the numvar variables, then of the row and cut slacks, as
+// ZLMI_relaxbasis holds them): its slack is then basic or between its
+// bounds. False for a cut that is no row or a basis without its slack.
+bool ZLMI_cut_isbasic(const ZLMI_cut *cut, const std::vector<uint8_t> &basis, int32_t numvar);
 // The hash of a row, equal for rows that agree up to a positive factor.
 uint64_t ZLMI_row_hash(const int32_t *ind, const double *val, int32_t nz, double up);
 // |a.b| / (|a| |b|) of two cuts, 0 when the product is 0; dense holds the

@@ -70,18 +70,22 @@ struct ZLMI_settings {
   int32_t rootcutrounds = 100;
   // Cut families switched on, indexed by ZLMI_sepfamily_e.
   bool cutcmir = true, cutgmi = true, cutclique = true, cutknapsack = true;
-  bool cutimpliedbound = true, cutlipro = false;
+  // The projected implied-bound separator follows the same parameter as
+  // the plain one but has a switch of its own.
+  bool cut_implied_bound = true, cut_projected_implied_bound = true, cutlipro = false;
   int32_t cutselectionlevel = -1;
-  double cutminefficacy = 1e-3, cutrelefficacy = 1e-2, cutminorthogonality = 0.5;
+  double cut_min_efficacy = 1e-3, cut_rel_efficacy = 1e-2, cut_min_orthogonality = 0.5;
   double smalltol = 1e-6;
-  double cutfracmin = 0.0, cutfracmax = 0.0;  // 0: the separator's own defaults
-  int32_t cutpoolmaxsize = 5000, cutpoolmaxage = 250, cutpoolminchecks = 50;
+  double cut_frac_min = 0.0, cut_frac_max = 0.0;  // 0: the separator's own defaults
+  // A row side or bound k counts as integral when k - floor(k + t) <= t.
+  double integral_bound_tol = 1e-14;
+  int32_t cutpool_max_size = 5000, cutpool_max_age = 250, cutpool_min_checks = 50;
   // Node cut rounds: whether they run, whether every job has its own
   // rounding separator, whether separators feed their owner's pool, and
   // the cut budget of one node round.
   bool nodecuts = true;
-  bool jobseparators = true, separatorpoollink = true;
-  int32_t nodecutlimit = 200;
+  bool job_separators = true, separator_pool_link = true;
+  int32_t node_cut_limit = 200;
   double reldualboundimprovement = 1e-3;
   int32_t heuristiclevel = 3;
   int32_t feaspumplevel = -1;  // the pump runs once when above 0; 1 mixes in the objective
@@ -179,10 +183,10 @@ bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b);
 bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b);
 bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b);
 double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x);
-bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b);
-bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b);
-bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b);
-bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b);
-bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_feaseq(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_feaslt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_feasgt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_feasle(const ZLMI_settings &s, double a, double b);
+bool ZLMI_tol_feasge(const ZLMI_settings &s, double a, double b);
 
 #endif

@@ -330,7 +330,7 @@ struct ZLMI_knapitem {
 // fit). byratio: items leave the cover by their distance from one per unit
 // of weight rather than by the distance alone.
 bool ZLMI_knapsack_liftedcover(const std::vector<ZLMI_knapitem> &items, int64_t capacity,
-                               bool byratio, double feastol, std::vector<int64_t> *alpha,
+                               bool byratio, const ZLMI_settings &s, std::vector<int64_t> *alpha,
                                int64_t *rhs);
 // Hands over the inequality in the variables (a complemented item's
 // coefficient turns and moves alpha off the right-hand side) when its
