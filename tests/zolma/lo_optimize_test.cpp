@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "lo/purify.h"
 #include "simng/siminfo.h"
 #include "simng/simtask.h"
 #include "zolma/drivers/zolmalo.h"
@@ -642,3 +643,128 @@ TEST_F(LoOptimize, InteriorPointReportsTheDenseColumnsAndTheFactor)
   EXPECT_LT(nz, 20 * static_cast<ZLMint64t>(m));
   EXPECT_GT(flops, 0.0);
 }
+
+namespace {
+
+// The component code maps: each response as the driver returns it.
+TEST_F(LoOptimize, PurificationAndFactorResponsesAsResponseCodes)
+{
+  const std::pair<int32_t, int32_t> purify[] = {
+      {PURIFY_RES_OK, ZLM_RES_OK},
+      {PURIFY_RES_MAX_ITER, ZLM_RES_TRM_MAX_ITERATIONS},
+      {1, ZLM_RES_ERR_SIM_PRECISION_BOOSTING_IS_UNVAILABLE},
+      {PURIFY_RES_SPACE, ZLM_RES_ERR_SPACE},
+      {PURIFY_RES_INVALID, ZLM_RES_ERR_INTERNAL},
+      {PURIFY_RES_SINGULAR, ZLM_RES_ERR_NUMERICAL_FAILURE},
+      {6, ZLM_RES_ERR_NUMERICAL_FAILURE},
+      {PURIFY_RES_UNSTABLE, ZLM_RES_ERR_NUMERICAL_FAILURE},
+      {PURIFY_RES_STOPPED, ZLM_RES_TRM_USER_CALLBACK},
+      {PURIFY_RES_TIME_LIMIT, ZLM_RES_TRM_MAX_TIME},
+      {PURIFY_RES_TICK_LIMIT, ZLM_RES_TRM_MAX_TICKS},
+  };
+  for (const auto &[r, code] : purify) EXPECT_EQ(lo_purify_code(__LINE__, task, r), code) << r;
+  EXPECT_EQ(lo_lux_code(task, 0), ZLM_RES_OK);
+  EXPECT_EQ(lo_lux_code(task, 1), ZLM_RES_ERR_SPACE);
+  // An allocation check reports only the first failure and only a real one.
+  int32_t code = ZLM_RES_OK;
+  const double block = 0.0;
+  lo_checkalloc(__FILE__, __LINE__, task, 0, nullptr, &code);
+  EXPECT_EQ(code, ZLM_RES_OK);
+  lo_checkalloc(__FILE__, __LINE__, task, 4, &block, &code);
+  EXPECT_EQ(code, ZLM_RES_OK);
+  lo_checkalloc(__FILE__, __LINE__, task, 4, nullptr, &code);
+  EXPECT_EQ(code, ZLM_RES_ERR_SPACE);
+  code = ZLM_RES_TRM_MAX_TIME;
+  lo_checkalloc(__FILE__, __LINE__, task, 4, nullptr, &code);
+  EXPECT_EQ(code, ZLM_RES_TRM_MAX_TIME);
+}
+
+// A status of a dual form speaks of the task's problem: the feasibility
+// statuses and the certificates exchange; the primal form's stay.
+TEST_F(LoOptimize, SolutionStatusesOfTheLevelAndOfTheTask)
+{
+  const int32_t task_of[6] = {ZLM_SOL_STA_UNKNOWN,         ZLM_SOL_STA_OPTIMAL,
+                              ZLM_SOL_STA_PRIM_FEAS,       ZLM_SOL_STA_DUAL_FEAS,
+                              ZLM_SOL_STA_PRIM_INFEAS_CER, ZLM_SOL_STA_DUAL_INFEAS_CER};
+  const int32_t dual_of[6] = {ZLM_SOL_STA_UNKNOWN,         ZLM_SOL_STA_OPTIMAL,
+                              ZLM_SOL_STA_DUAL_FEAS,       ZLM_SOL_STA_PRIM_FEAS,
+                              ZLM_SOL_STA_DUAL_INFEAS_CER, ZLM_SOL_STA_PRIM_INFEAS_CER};
+  for (int32_t s = 0; s < 6; ++s) {
+    const int32_t t = lo_losolsta_to_solsta(task, s);
+    EXPECT_EQ(t, task_of[s]) << s;
+    EXPECT_EQ(lo_solsta_dualmap(task, t, 0), t) << s;
+    EXPECT_EQ(lo_solsta_dualmap(task, t, 1), dual_of[s]) << s;
+  }
+  losolt rec;
+  ASSERT_EQ(losol_create(task, 2, 3, rec), ZLM_RES_OK);
+  EXPECT_EQ(rec.status, LO_SOL_STA_UNKNOWN);
+  EXPECT_EQ(rec.con_act_sta, std::vector<int32_t>(2, LO_ACT_STA_UNKNOWN));
+  EXPECT_EQ(rec.var_act_sta, std::vector<int32_t>(3, LO_ACT_STA_UNKNOWN));
+  EXPECT_EQ(rec.xx.size() + rec.slx.size() + rec.sux.size() + rec.y.size(), 11u);
+  losol_free(task, rec);
+  EXPECT_TRUE(rec.xx.empty() && rec.con_act_sta.empty());
+}
+
+ZLMint32t recordandstopatbegin(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
+                               const ZLMint32t *, const ZLMint64t *)
+{
+  static_cast<std::vector<ZLMint32t> *>(handle)->push_back(code);
+  return code == ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX ? 1 : 0;
+}
+
+// min x0 + 2 x1 + 3 x2, x0 + x1 + x2 = 4, x1 - x2 = 1, 0 <= x <= 3 (optimum
+// 3 + 2 = 5 at x = (3, 1, 0)).
+loproblem smallproblem()
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  loproblem p;
+  p.m = 2;
+  p.n = 3;
+  p.c = {1.0, 2.0, 3.0};
+  p.b = {4.0, 1.0};
+  p.bl = {0.0, 0.0, 0.0};
+  p.bu = {3.0, 3.0, inf};
+  p.colptr = {0, 1, 3, 5};
+  p.sub = {0, 0, 1, 0, 1};
+  p.val = {1.0, 1.0, 1.0, 1.0, -1.0};
+  return p;
+}
+
+// A silent run (a secondary member of a concurrent run) raises neither
+// begin nor end code, so that a stop asked at the begin code does not
+// reach it; the run in the caller's name stops there and leaves no
+// solution.
+TEST_F(LoOptimize, PrimalDualSimplexRunRaisesItsCodesUnlessSilent)
+{
+  const loproblem p = smallproblem();
+  std::vector<ZLMint32t> seen;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, recordandstopatbegin, &seen), 0);
+  losolt bas;
+  const lo_progressctx silent{task, nullptr, 1, 0};
+  ASSERT_EQ(lo_pds_run(task, p, bas, &silent), ZLM_RES_OK);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX), 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
+  ASSERT_EQ(bas.xx.size(), 3u);
+  double obj = 0.0, r0 = -4.0, r1 = -1.0;
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_GE(bas.xx[j], p.bl[j] - 1e-9);
+    EXPECT_LE(bas.xx[j], p.bu[j] + 1e-9);
+    obj += p.c[j] * bas.xx[j];
+  }
+  r0 += bas.xx[0] + bas.xx[1] + bas.xx[2];
+  r1 += bas.xx[1] - bas.xx[2];
+  EXPECT_NEAR(r0, 0.0, 1e-9);
+  EXPECT_NEAR(r1, 0.0, 1e-9);
+  EXPECT_NEAR(obj, 5.0, 1e-9);
+  const int64_t basic =
+      std::count(bas.var_act_sta.begin(), bas.var_act_sta.end(), LO_ACT_STA_BASIC) +
+      std::count(bas.con_act_sta.begin(), bas.con_act_sta.end(), LO_ACT_STA_BASIC);
+  EXPECT_EQ(basic, 2);
+  seen.clear();
+  EXPECT_EQ(lo_pds_run(task, p, bas), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_TRUE(bas.xx.empty());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX), 1);
+}
+
+}  // namespace

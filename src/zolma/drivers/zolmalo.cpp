@@ -17,6 +17,7 @@
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/presolvedlo.h"
+#include "lo/purify.h"
 #include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
@@ -451,11 +452,13 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       hasbas = d == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
       break;
     }
-    case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX:
-      d = lo_pds_run(task, p, bas);
+    case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX: {
+      const lo_progressctx pc{task, &ctx, 0, ctx.starttick};
+      d = lo_pds_run(task, p, bas, &pc);
       hasbas = (d == ZLM_RES_OK || d == ZLM_RES_TRM_MAX_ITERATIONS) &&
                bas.xx.size() == static_cast<size_t>(p.n);
       break;
+    }
     default: sysenv_fatal(task->sys, __FILE__, __LINE__, "Invalid optimizer=%d", optimizer);
     }
     zolmasol_delete(task, ZLM_SOL_ITR);
@@ -590,6 +593,85 @@ void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
   }
   p.sub.resize(p.colptr[n]);
   p.val.resize(p.colptr[n]);
+}
+
+int32_t losol_create(zlmtaskt *task, int32_t m, int32_t n, losolt &out)
+{
+  try {
+    out.status = LO_SOL_STA_UNKNOWN;
+    out.resize(m, n);
+  } catch (const std::bad_alloc &) {
+    losol_free(task, out);
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  return ZLM_RES_OK;
+}
+
+void losol_free(zlmtaskt *, losolt &rec) { rec = losolt{}; }
+
+int32_t lo_losolsta_to_solsta(zlmtaskt *task, int32_t losolsta)
+{
+  switch (losolsta) {
+  case LO_SOL_STA_UNKNOWN: return ZLM_SOL_STA_UNKNOWN;
+  case LO_SOL_STA_OPTIMAL: return ZLM_SOL_STA_OPTIMAL;
+  case LO_SOL_STA_PRIM_FEAS: return ZLM_SOL_STA_PRIM_FEAS;
+  case LO_SOL_STA_DUAL_FEAS: return ZLM_SOL_STA_DUAL_FEAS;
+  case LO_SOL_STA_PRIM_INFEAS_CER: return ZLM_SOL_STA_PRIM_INFEAS_CER;
+  case LO_SOL_STA_DUAL_INFEAS_CER: return ZLM_SOL_STA_DUAL_INFEAS_CER;
+  default: SYSENV_ASSERT(task->sys, false); return ZLM_SOL_STA_UNKNOWN;
+  }
+}
+
+// A primal infeasibility certificate of the dual form proves the task's
+// problem dual infeasible and the other way round; both certificates are
+// exchanged, so that the status is true of the task's problem.
+int32_t lo_solsta_dualmap(zlmtaskt *, int32_t solsta, int32_t dualized)
+{
+  if (!dualized) return solsta;
+  switch (solsta) {
+  case ZLM_SOL_STA_PRIM_FEAS: return ZLM_SOL_STA_DUAL_FEAS;
+  case ZLM_SOL_STA_DUAL_FEAS: return ZLM_SOL_STA_PRIM_FEAS;
+  case ZLM_SOL_STA_PRIM_INFEAS_CER: return ZLM_SOL_STA_DUAL_INFEAS_CER;
+  case ZLM_SOL_STA_DUAL_INFEAS_CER: return ZLM_SOL_STA_PRIM_INFEAS_CER;
+  default: return solsta;
+  }
+}
+
+void lo_checkalloc(const char *file, int line, zlmtaskt *task, int64_t count, const void *pointer,
+                   int32_t *code)
+{
+  if (*code == ZLM_RES_OK && count != 0 && pointer == nullptr)
+    *code = resreport_err_space(file, line, task);
+}
+
+int32_t lo_lux_code(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+  case 0: return ZLM_RES_OK;
+  case 1: return resreport_err_space(__FILE__, __LINE__, task);
+  default: SYSENV_ASSERT(task->sys, false); return ZLM_RES_OK;
+  }
+}
+
+int32_t lo_purify_code(int line, zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+  case PURIFY_RES_OK: return ZLM_RES_OK;
+  // An iteration limit is no success: the caller keeps the last basis with
+  // the status the engine's check gave it.
+  case PURIFY_RES_MAX_ITER: return ZLM_RES_TRM_MAX_ITERATIONS;
+  case 1: return resreport_err_sim_precision_boosting_is_unvailable(__FILE__, line, task);
+  case PURIFY_RES_SPACE: return ZLM_RES_ERR_SPACE;
+  case PURIFY_RES_INVALID:
+    return resreport_err_internal(__FILE__, line, task, "Invalid purify response (invalid bounds)");
+  case PURIFY_RES_SINGULAR:
+  case 6:
+  case PURIFY_RES_UNSTABLE: return ZLM_RES_ERR_NUMERICAL_FAILURE;
+  case PURIFY_RES_STOPPED: return ZLM_RES_TRM_USER_CALLBACK;
+  case PURIFY_RES_TIME_LIMIT: return ZLM_RES_TRM_MAX_TIME;
+  case PURIFY_RES_TICK_LIMIT: return ZLM_RES_TRM_MAX_TICKS;
+  default: sysenv_fatal(task->sys, __FILE__, __LINE__, "line: %d purify_resp: %d", line, r);
+  }
 }
 
 int32_t lo_presolvedlo_code(int line, zlmtaskt *task, int32_t r)

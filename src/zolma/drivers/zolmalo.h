@@ -92,9 +92,47 @@ void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas
 struct simlp_input;
 simlp_input lo_simplex_input(const loproblem &p);
 
+// An optimizer run's solution record: losol_create sizes out for m rows
+// and n columns with status unknown and every activity status unknown
+// (ZLM_RES_ERR_SPACE reported when memory is short, out released then);
+// losol_free gives its vectors back and leaves it empty.
+int32_t losol_create(zlmtaskt *task, int32_t m, int32_t n, losolt &out);
+void losol_free(zlmtaskt *task, losolt &rec);
+
+// An LO solution status (0 to 5) as the task's solution status; any other
+// value fails an assertion.
+int32_t lo_losolsta_to_solsta(zlmtaskt *task, int32_t losolsta);
+// A solution status of a level's problem in the terms of the task's
+// problem: unchanged unless dualized; on a dual form the feasibility
+// statuses exchange and each certificate proves the other infeasibility.
+int32_t lo_solsta_dualmap(zlmtaskt *task, int32_t solsta, int32_t dualized);
+
+// Code maps of the components. lo_checkalloc: after an allocation of count
+// items that gave pointer, a code still 0 becomes ZLM_RES_ERR_SPACE
+// (reported with file and line) when count is nonzero and pointer null.
+// lo_lux_code: an LU factor result (0, 1 out of space). lo_purify_code: a
+// purification response (0 to 13) as response code; the line is the
+// caller's.
+void lo_checkalloc(const char *file, int line, zlmtaskt *task, int64_t count, const void *pointer,
+                   int32_t *code);
+int32_t lo_lux_code(zlmtaskt *task, int32_t r);
+int32_t lo_purify_code(int line, zlmtaskt *task, int32_t r);
+
+// The closure of an optimizer run's progress: a silent run (a secondary
+// member of a concurrent run) raises no begin and end codes.
+struct lodrivert;
+struct lo_progressctx {
+  zlmtaskt *task = nullptr;
+  lodrivert *ctx = nullptr;
+  int32_t silent = 0;
+  int64_t starttick = 0;
+};
+
 // The primal-dual simplex optimizer on p into bas (status unknown when the
-// simplex engine did not verify its basis). Response code.
-int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas);
+// simplex engine did not verify its basis). Response code. A time or tick
+// limit or a stop leaves bas empty. pc may be null (not silent).
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas,
+                   const lo_progressctx *pc = nullptr);
 
 // Basis identification: turns the interior solution itr of p into a basic
 // solution bas (left with status unknown and no statuses when no verified

@@ -15,20 +15,6 @@
 
 namespace {
 
-// The status of the level's basic solution as the task names it: on a
-// dual level a certificate proves the other infeasibility.
-int32_t solutionstatus(int32_t losolsta, int32_t dualized)
-{
-  switch (losolsta) {
-  case LO_SOL_STA_OPTIMAL: return ZLM_SOL_STA_OPTIMAL;
-  case LO_SOL_STA_PRIM_INFEAS_CER:
-    return dualized ? ZLM_SOL_STA_DUAL_INFEAS_CER : ZLM_SOL_STA_PRIM_INFEAS_CER;
-  case LO_SOL_STA_DUAL_INFEAS_CER:
-    return dualized ? ZLM_SOL_STA_PRIM_INFEAS_CER : ZLM_SOL_STA_DUAL_INFEAS_CER;
-  default: return ZLM_SOL_STA_UNKNOWN;
-  }
-}
-
 struct pdsprogress {
   zlmtaskt *task;
   int64_t t0;
@@ -57,15 +43,17 @@ int32_t progress(void *handle, const purify_pds_progress &st)
 
 }  // namespace
 
-int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_progressctx *pc)
 {
   const int64_t t0 = osutil_now();
-  bas = losolt{};
+  const bool silent = pc != nullptr && pc->silent != 0;
+  losol_free(task, bas);
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON] = p.m;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = p.n;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED] = p.dualized;
   task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = 64;
-  const int32_t stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
+  const int32_t stop =
+      silent ? ZOLMALOG_GO_ON : lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
   if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
   const simlp_input in = lo_simplex_input(p);
   purify_pds_settings set;
@@ -81,21 +69,30 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
   simtask_result res;
   purify_pds_stats stats;
   const int32_t r = purify_optimize_pds(task->sys, in, set, res, stats);
+  // A stop through the progress function is the router's answer; the
+  // engine's failure to take the problem is no failure of its bounds.
   int32_t code = ZLM_RES_OK;
-  if (r == PURIFY_RES_STOPPED || r == PURIFY_RES_TIME_LIMIT || r == PURIFY_RES_TICK_LIMIT)
+  if ((r == PURIFY_RES_STOPPED || r == PURIFY_RES_TIME_LIMIT || r == PURIFY_RES_TICK_LIMIT) &&
+      pr.stop != ZOLMALOG_GO_ON)
     code = lo_progress_trmcode(task, pr.stop);
   else if (r == PURIFY_RES_SPACE)
     code = resreport_err_space(__FILE__, __LINE__, task);
   else if (r == PURIFY_RES_INVALID)
     code = resreport_err_internal(__FILE__, __LINE__, task,
                                   "the primal-dual simplex optimizer failed");
-  else if (r == PURIFY_RES_MAX_ITER)
-    code = ZLM_RES_TRM_MAX_ITERATIONS;
+  else
+    code = lo_purify_code(__LINE__, task, r);
   // At the iteration limit the last basis comes back with the status the
-  // engine's check gave it (unknown unless it holds).
+  // engine's check gave it (unknown unless it holds). Any other stop or
+  // failure leaves no solution.
   if ((code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS) &&
-      res.x.size() == static_cast<size_t>(p.n))
-    lo_simplex_tosol(p, res, bas);
+      res.x.size() == static_cast<size_t>(p.n)) {
+    const int32_t c = losol_create(task, p.m, p.n, bas);
+    if (c == ZLM_RES_OK)
+      lo_simplex_tosol(p, res, bas);
+    else
+      code = c;
+  }
   task->liinf[ZLM_LIINF_SIMPLEX_ITER] = stats.iter64 + stats.iter128 + stats.checkiter;
   // The parametric run's primal and dual steps with the engine's check.
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(stats.dualiter + res.iter_dual);
@@ -103,8 +100,8 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas)
   task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = stats.primaliter;
   task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = stats.dualiter;
   task->iinfprivate[ZOLMA_PIINF_PRIMAL_DUAL_SIMPLEX_SOLUTION_STATUS] =
-      solutionstatus(bas.status, p.dualized);
+      lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
   task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] = osutil_tickstosec(osutil_elapsed(t0));
-  lo_logcallbackcode(task, ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX);
+  if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_PRIMAL_DUAL_SIMPLEX);
   return code;
 }
