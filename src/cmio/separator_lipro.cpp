@@ -38,7 +38,6 @@
 // limit.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "cmio/include/separator.h"
@@ -46,7 +45,6 @@
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr int32_t maxcandidates = 500, simiterlimit = 500;
 constexpr int64_t iterbudget = 10000000;
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,6 @@
 #include "simng/task.h"
 
 namespace {
-
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 // A figure formatted and cut to its buffer of 63 characters.
 std::string cut(std::string s, size_t size = 63)
