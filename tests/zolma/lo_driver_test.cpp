@@ -141,6 +141,33 @@ TEST_F(LoTask, SimplexPathsSolve)
   }
 }
 
+// flugpl's relaxation with a feasibility pump's distance rows: the simplex
+// leaves a free distance column with zero reduced cost nonbasic at zero.
+// The basic solution keeps it superbasic and stays optimal and a basis.
+TEST_F(LoTask, FreeColumnLeftNonbasicKeepsTheBasicSolution)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/flugpl_distance.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const zolmatest::Problem p = zolmatest::gather(task);
+  for (ZLMint32t opt :
+       {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE(opt);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-7);
+    EXPECT_LE(r.dviol, 1e-7);
+    EXPECT_NEAR(r.pobj, 1.9, 1e-7);
+    std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+  }
+}
+
 // A maximization with ranged, one-sided, equality and free constraints and
 // fixed, boxed and free variables gives the same optimum and the same duals
 // through its dual as through the plain path.

@@ -84,13 +84,16 @@ protected:
   {
     makelp();
     define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
+    // One file per process: CTest runs the tests of this file side by side.
     const char *t = std::getenv("ZOLMA_TEST_TMP");
     const std::string name =
-        (t ? std::string(t) : std::filesystem::temp_directory_path().string()) + "/remote_sol.b";
+        (t ? std::string(t) : std::filesystem::temp_directory_path().string()) + "/remote_sol_" +
+        std::to_string(getpid()) + ".b";
     EXPECT_EQ(ZLM_writesolutionfile(task, name.c_str()), 0);
     std::ifstream in(name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
+    std::filesystem::remove(name);
     EXPECT_EQ(ZLM_deletesolution(task, ZLM_SOL_BAS), 0);
     reports.clear();
     return s.str();

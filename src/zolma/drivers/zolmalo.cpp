@@ -273,6 +273,28 @@ bool validbasis(const losolt &s)
   return basic == static_cast<int64_t>(s.con_act_sta.size());
 }
 
+// A basis of the task's problem that leaves free columns nonbasic at zero
+// (the simplex never prices in a free column whose reduced cost stays
+// zero): with the right number of basic entries such a column is
+// superbasic and the solution is still a basic one. The slack columns
+// after the task's columns belong to rows with a bound, so none of them is
+// free.
+bool taskbasis(const zlmtaskt *task, const losolt &s)
+{
+  int64_t basic = 0;
+  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  const auto n = static_cast<int32_t>(s.var_act_sta.size());
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t t = s.var_act_sta[j];
+    basic += t == LO_ACT_STA_BASIC;
+    if (t == LO_ACT_STA_UNKNOWN) return false;
+    if (t == LO_ACT_STA_PRIMAL_INTERIOR &&
+        (j >= task->numvar || task->bkx[j] != ZLM_BK_FR || std::fabs(s.xx[j]) > 1e-9))
+      return false;
+  }
+  return basic == static_cast<int64_t>(s.con_act_sta.size());
+}
+
 // Residuals beyond these mark an optimal solution as suspect: far beyond
 // what an interior-point run accepts, they only catch a solution spoilt on
 // its way back to the task.
@@ -300,9 +322,14 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
       in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
       out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
-  // An optimal basic slot reaches the task only with a basis; a certificate
-  // may leave a free column nonbasic inside its bounds.
-  if (basic && out.status == LO_SOL_STA_OPTIMAL && !validbasis(out)) return ZLM_RES_OK;
+  // An optimal basic slot reaches the task as optimal only with a basis;
+  // without one it keeps its point with status unknown. A certificate may
+  // leave a free column nonbasic inside its bounds.
+  if (basic && out.status == LO_SOL_STA_OPTIMAL && !taskbasis(task, out)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution mapped back has no basis: it is kept with status unknown.\n");
+    out.status = LO_SOL_STA_UNKNOWN;
+  }
   const int32_t w = writesolution(task, which, out, rowof);
   if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
   const residuals res = measure(task, which);
