@@ -136,15 +136,15 @@ TEST_F(Repair, FailedOptimizationRestoresTheTask)
   ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
   ASSERT_EQ(ZLM_putcfix(task, 7.0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
-  // An optimizer that is not available yet makes the elastic solve fail.
-  ASSERT_EQ(
-      ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX),
-      0);
+  // A simplex allowed no iteration makes the elastic solve fail.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX),
+            0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   define(ZLM_SOL_BAS);
   const double wlc[] = {1.0, -1.0, 2.0};
   const ZLMrescodee r = ZLM_primalrepair(task, wlc, nullptr, nullptr, nullptr);
-  // The optimizer is not available: no optimal elastic solution.
+  // No optimal elastic solution.
   EXPECT_EQ(r, ZLM_RES_ERR_REPAIR_OPTIMIZATION_FAILED);
   ZLMint32t m = -1, n = -1, sense = -1, optimizer = -1;
   double cfix = 0, c0 = 0, c2 = 0;
