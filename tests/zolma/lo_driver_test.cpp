@@ -1,8 +1,8 @@
 // The linear optimizer's paths on Netlib problems: the interior point with
 // and without presolve, the problem solved through its dual, through its
-// folded form, and the concurrent optimizer. Every path must reach the published optimum, and
-// every answer is judged by the shared checker against the task's data.
-// The simplex paths answer that the simplex engine is not available yet.
+// folded form, and the concurrent optimizer. Every path must reach the
+// published optimum, and every answer is judged by the shared checker
+// against the task's data. Then the simplex paths and the task-level cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
