@@ -137,8 +137,7 @@ TEST_F(Repair, FailedOptimizationRestoresTheTask)
   ASSERT_EQ(ZLM_putcfix(task, 7.0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
   // A simplex allowed no iteration makes the elastic solve fail.
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX),
-            0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 0), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   define(ZLM_SOL_BAS);
