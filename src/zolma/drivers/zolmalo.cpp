@@ -260,17 +260,29 @@ residuals measure(zlmtaskt *task, int32_t which)
   return r;
 }
 
+// Whether the statuses form a basis: as many basic entries as rows, no
+// unknown status, and a primal interior column only where interiorok(j)
+// allows one.
+template <class Interior>
+bool basiswith(const losolt &s, Interior interiorok)
+{
+  int64_t basic = 0;
+  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  const auto n = static_cast<int32_t>(s.var_act_sta.size());
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t t = s.var_act_sta[j];
+    basic += t == LO_ACT_STA_BASIC;
+    if (t == LO_ACT_STA_UNKNOWN) return false;
+    if (t == LO_ACT_STA_PRIMAL_INTERIOR && !interiorok(j)) return false;
+  }
+  return basic == static_cast<int64_t>(s.con_act_sta.size());
+}
+
 // A basic solution whose basis has not as many basic entries as rows, or
 // has a primal interior column, is no basis.
 bool validbasis(const losolt &s)
 {
-  int64_t basic = 0;
-  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
-  for (int32_t t : s.var_act_sta) {
-    basic += t == LO_ACT_STA_BASIC;
-    if (t == LO_ACT_STA_PRIMAL_INTERIOR || t == LO_ACT_STA_UNKNOWN) return false;
-  }
-  return basic == static_cast<int64_t>(s.con_act_sta.size());
+  return basiswith(s, [](int32_t) { return false; });
 }
 
 // A basis of the task's problem that leaves free columns nonbasic at zero
@@ -281,18 +293,9 @@ bool validbasis(const losolt &s)
 // free.
 bool taskbasis(const zlmtaskt *task, const losolt &s)
 {
-  int64_t basic = 0;
-  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
-  const auto n = static_cast<int32_t>(s.var_act_sta.size());
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t t = s.var_act_sta[j];
-    basic += t == LO_ACT_STA_BASIC;
-    if (t == LO_ACT_STA_UNKNOWN) return false;
-    if (t == LO_ACT_STA_PRIMAL_INTERIOR &&
-        (j >= task->numvar || task->bkx[j] != ZLM_BK_FR || std::fabs(s.xx[j]) > 1e-9))
-      return false;
-  }
-  return basic == static_cast<int64_t>(s.con_act_sta.size());
+  return basiswith(s, [&](int32_t j) {
+    return j < task->numvar && task->bkx[j] == ZLM_BK_FR && std::fabs(s.xx[j]) <= 1e-9;
+  });
 }
 
 // Residuals beyond these mark an optimal solution as suspect: far beyond
@@ -503,19 +506,10 @@ bool certificatebasis(const presolvedlo *plo, const losolt &s)
 {
   if (s.status != LO_SOL_STA_PRIM_INFEAS_CER && s.status != LO_SOL_STA_DUAL_INFEAS_CER)
     return false;
-  int64_t basic = 0;
-  for (int32_t t : s.con_act_sta) basic += t == LO_ACT_STA_BASIC;
-  const int32_t n = static_cast<int32_t>(s.var_act_sta.size());
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t t = s.var_act_sta[j];
-    basic += t == LO_ACT_STA_BASIC;
-    if (t == LO_ACT_STA_UNKNOWN) return false;
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    if (t == LO_ACT_STA_PRIMAL_INTERIOR &&
-        (presolvedlo_getblx(plo, j) > -inf || presolvedlo_getbux(plo, j) < inf))
-      return false;
-  }
-  return basic == static_cast<int64_t>(s.con_act_sta.size());
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  return basiswith(s, [&](int32_t j) {
+    return presolvedlo_getblx(plo, j) == -inf && presolvedlo_getbux(plo, j) == inf;
+  });
 }
 
 // A basic slot that the mapping from the level above left without a basis
