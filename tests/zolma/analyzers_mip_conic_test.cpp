@@ -1,0 +1,196 @@
+// The analyzers on the two kinds of problems the LP tests leave out: the
+// integer solution of the miplib3 instance p0033 (33 binary variables), which
+// has no dual side, and a primal infeasibility certificate of a small conic
+// problem whose second affine conic constraint holds the whole certificate:
+//
+//   ACC 0: (x, t) in R^2        (a free domain: its dual is always 0)
+//   ACC 1: (t, x) in Q^2        (t >= |x|)
+//   t <= 1, x >= 2
+//
+// Q^2 and the bounds cannot hold together. The expected figures come from
+// the task data gathered by the independent checker and from the solutions
+// it accepts, never from the optimizer's own summaries.
+#include "task_fixture.h"
+
+#include "common/checker.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AnalyzersMipConic : public TaskTest {
+protected:
+  std::string text()
+  {
+    std::string s = out.all();
+    out.pieces.clear();
+    return s;
+  }
+  static std::vector<std::string> lines(const std::string &s)
+  {
+    std::vector<std::string> found;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) found.push_back(l);
+    return found;
+  }
+  static bool has(const std::string &s, const std::string &part)
+  {
+    return s.find(part) != std::string::npos;
+  }
+  Sink out;
+};
+
+TEST_F(AnalyzersMipConic, IntegerSolutionOfP0033HasNoDualSide)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/p0033.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  link(ZLM_STREAM_MSG, out);
+  const zolmatest::Problem p = zolmatest::gather(task);
+
+  // The problem report: the bound-key tallies and the binary count, counted
+  // here from the gathered data.
+  ASSERT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string report = text();
+  int32_t binary = 0, general = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (p.vartype.empty() || p.vartype[j] != ZLM_VAR_TYPE_INT) continue;
+    const bool bin =
+        (p.bkx[j] == ZLM_BK_RA || p.bkx[j] == ZLM_BK_FX) && p.blx[j] == 0.0 && p.bux[j] == 1.0;
+    ++(bin ? binary : general);
+  }
+  EXPECT_EQ(binary, 33);
+  EXPECT_TRUE(has(report, fmt::sprintf("%*s  %-12d  %-12d\n", 20, "", binary, general))) << report;
+  const auto tally = [&](int32_t key) {
+    return static_cast<int32_t>(std::count(p.bkc.begin(), p.bkc.end(), key));
+  };
+  EXPECT_TRUE(has(report, fmt::sprintf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19,
+                                       "Constraints", tally(ZLM_BK_FR), tally(ZLM_BK_LO),
+                                       tally(ZLM_BK_UP), tally(ZLM_BK_RA), tally(ZLM_BK_FX))))
+      << report;
+  ZLMint32t item = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_VAR_BIN, &item), 0);
+  EXPECT_EQ(item, binary);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_VAR_CONT, &item), 0);
+  EXPECT_EQ(item, p.numvar - binary - general);
+
+  // The integer solution, judged by the checker: feasible, integral, at the
+  // instance's known optimum 3089.
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  text();
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_LE(c.pviol, 1e-6);
+  EXPECT_LE(c.intviol, 1e-6);
+  EXPECT_NEAR(c.pobj, 3089.0, 1e-6);
+
+  // Its analysis: the primal objective and the primal side; no dual
+  // objective, no gap lines, no dual side and no basis section, which
+  // belongs to the basic solution alone.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITG), 0);
+  const std::string a = text();
+  EXPECT_TRUE(a.starts_with("\n\nSolution analyser (Integer solution)\n")) << a;
+  EXPECT_TRUE(has(a, fmt::sprintf("  %-30s: %-18.10e\n", "Primal objective", c.pobj))) << a;
+  EXPECT_TRUE(has(a, "  Primal solution analysis.\n"));
+  EXPECT_TRUE(has(a, "  Large primal solution violations.\n"));
+  for (const char *absent : {"Dual objective", "duality gap", "Dual solution analysis",
+                             "Large dual solution violations", "Basis matrix condition"})
+    EXPECT_FALSE(has(a, absent)) << absent;
+  // The status key table counts the keys of the integer solution.
+  std::vector<ZLMint32t> skx(p.numvar);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_ITG, skx.data()), 0);
+  const auto low = static_cast<int32_t>(std::count(skx.begin(), skx.end(), ZLM_SK_LOW));
+  std::vector<ZLMint32t> skc(p.numcon);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_ITG, skc.data()), 0);
+  const auto lowc = static_cast<int32_t>(std::count(skc.begin(), skc.end(), ZLM_SK_LOW));
+  EXPECT_TRUE(has(
+      a, fmt::sprintf("%2s%-30s  %-12d  %-12d  %-12d\n", "", "At lower", lowc, low, lowc + low)))
+      << a;
+}
+
+TEST_F(AnalyzersMipConic, ConicCertificateListsTheAccRowsOverAllAccs)
+{
+  // Variables x (0) and t (1).
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_UP, -1e30, 1.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 4), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);  // ACC 0: (x, t)
+  ASSERT_EQ(ZLM_putafefentry(task, 1, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);  // ACC 1: (t, x)
+  ASSERT_EQ(ZLM_putafefentry(task, 3, 0, 1.0), 0);
+  ZLMint64t free = -1, quad = -1;
+  ASSERT_EQ(ZLM_appendrdomain(task, 2, &free), 0);
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &quad), 0);
+  ZLMint64t first[] = {0, 1}, second[] = {2, 3};
+  ASSERT_EQ(ZLM_appendacc(task, free, 2, first, nullptr), 0);
+  ASSERT_EQ(ZLM_appendacc(task, quad, 2, second, nullptr), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  ASSERT_EQ(s.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-7);
+  EXPECT_LE(c.dviol, 1e-7);
+  EXPECT_TRUE(c.dcone);
+  EXPECT_GT(c.dobj, 0.0);
+
+  std::vector<double> doty0(2), doty1(2), slx(2), sux(2);
+  ASSERT_EQ(ZLM_getaccdoty(task, ZLM_SOL_ITR, 0, doty0.data()), 0);
+  ASSERT_EQ(ZLM_getaccdoty(task, ZLM_SOL_ITR, 1, doty1.data()), 0);
+  ASSERT_EQ(ZLM_getslx(task, ZLM_SOL_ITR, slx.data()), 0);
+  ASSERT_EQ(ZLM_getsux(task, ZLM_SOL_ITR, sux.data()), 0);
+  // The free domain carries no dual; the cone carries the certificate.
+  EXPECT_LE(std::max(std::fabs(doty0[0]), std::fabs(doty0[1])), 1e-8);
+  ASSERT_GT(std::max(std::fabs(doty1[0]), std::fabs(doty1[1])), 1e-8);
+
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_GENERIC_NAMES, 1), 0);
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  const std::string r = text();
+
+  // Expected: no constraint section (there are no constraints), the ACC
+  // section with ACC 1 alone numbered from 2 (ACC 0 has dimension 2), and the
+  // bound section with the variables whose duals take part.
+  std::string expected =
+      "\nPrimal infeasibility report\n\n"
+      "Problem status: The problem is primal infeasible\n\n\n";
+  expected +=
+      "\n\nThe following affine conic constraints are involved in the primal "
+      "infeasibility.\n\n\n";
+  expected += fmt::format("{:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", 12, "Dual", 16);
+  for (int e = 0; e < 2; ++e)
+    expected += fmt::format("{:<{}d} {:<{}s} {:<{}.{}g}\n", 2 + e, 12, "a1", 12, doty1[e], 16, 4);
+  expected += "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n";
+  expected +=
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", 12,
+                  "Lower bound", 16, "Upper bound", 16, "Dual lower", 16, "Dual upper", 16);
+  const auto cell = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
+  for (int j = 0; j < 2; ++j) {
+    if (!(slx[j] > 1e-8 || sux[j] > 1e-8)) continue;
+    const std::string lo = j == 0 ? (slx[j] > 1e-8 ? cell(2.0) : "unimportant") : "none";
+    const std::string up = j == 1 ? (sux[j] > 1e-8 ? cell(1.0) : "unimportant") : "none";
+    expected +=
+        fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", j, 12,
+                    fmt::format("x{}", j), 12, lo, 16, up, 16, slx[j], 16, 4, sux[j], 16, 4);
+  }
+  EXPECT_EQ(r, expected);
+  // Both bounds are needed for the infeasibility, so both rows are there.
+  EXPECT_EQ(lines(r).size(), lines(expected).size());
+  EXPECT_GT(slx[0], 1e-8);
+  EXPECT_GT(sux[1], 1e-8);
+}
+
+}  // namespace
