@@ -13,6 +13,7 @@
 #include "task_fixture.h"
 
 #include "common/checker.h"
+#include "cpub/bufenv.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -45,6 +46,27 @@ protected:
     return s.find(part) != std::string::npos;
   }
   Sink out;
+
+  // The conic problem of the header.
+  void buildconic()
+  {
+    // Variables x (0) and t (1).
+    ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_UP, -1e30, 1.0), 0);
+    ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_appendafes(task, 4), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);  // ACC 0: (x, t)
+    ASSERT_EQ(ZLM_putafefentry(task, 1, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);  // ACC 1: (t, x)
+    ASSERT_EQ(ZLM_putafefentry(task, 3, 0, 1.0), 0);
+    ZLMint64t free = -1, quad = -1;
+    ASSERT_EQ(ZLM_appendrdomain(task, 2, &free), 0);
+    ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &quad), 0);
+    ZLMint64t first[] = {0, 1}, second[] = {2, 3};
+    ASSERT_EQ(ZLM_appendacc(task, free, 2, first, nullptr), 0);
+    ASSERT_EQ(ZLM_appendacc(task, quad, 2, second, nullptr), 0);
+  }
 };
 
 TEST_F(AnalyzersMipConic, IntegerSolutionOfP0033HasNoDualSide)
@@ -119,22 +141,7 @@ TEST_F(AnalyzersMipConic, IntegerSolutionOfP0033HasNoDualSide)
 
 TEST_F(AnalyzersMipConic, ConicCertificateListsTheAccRowsOverAllAccs)
 {
-  // Variables x (0) and t (1).
-  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
-  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_UP, -1e30, 1.0), 0);
-  ASSERT_EQ(ZLM_putcj(task, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_appendafes(task, 4), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);  // ACC 0: (x, t)
-  ASSERT_EQ(ZLM_putafefentry(task, 1, 1, 1.0), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);  // ACC 1: (t, x)
-  ASSERT_EQ(ZLM_putafefentry(task, 3, 0, 1.0), 0);
-  ZLMint64t free = -1, quad = -1;
-  ASSERT_EQ(ZLM_appendrdomain(task, 2, &free), 0);
-  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &quad), 0);
-  ZLMint64t first[] = {0, 1}, second[] = {2, 3};
-  ASSERT_EQ(ZLM_appendacc(task, free, 2, first, nullptr), 0);
-  ASSERT_EQ(ZLM_appendacc(task, quad, 2, second, nullptr), 0);
+  buildconic();
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   ASSERT_EQ(ZLM_optimize(task), 0);
 
@@ -191,6 +198,23 @@ TEST_F(AnalyzersMipConic, ConicCertificateListsTheAccRowsOverAllAccs)
   EXPECT_EQ(lines(r).size(), lines(expected).size());
   EXPECT_GT(slx[0], 1e-8);
   EXPECT_GT(sux[1], 1e-8);
+}
+
+// The report formats into two buffers of the task's scratch allocator; when
+// they cannot be had, it ends with ZLM_RES_ERR_SPACE before any output.
+TEST_F(AnalyzersMipConic, NoScratchSpaceEndsTheReportBeforeAnyOutput)
+{
+  buildconic();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  link(ZLM_STREAM_MSG, out);
+  bufenv_trim(task->bufa, 0);
+  failallocations(task->sys, true);
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(text(), "");
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  EXPECT_TRUE(text().starts_with("\nPrimal infeasibility report\n"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "zolma.h"
 #include "zolma/messages/resreport.h"
+#include "zolma/zolmabuf.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmaerror.h"
 #include "zolma/zolmasys.h"
@@ -40,53 +41,86 @@ struct Cell {
   }
 };
 
-// Everything the report rows need, read once, and the buffers every line and
-// name cell is formatted into, so that writing a row allocates nothing.
+// A text buffer of the task's scratch allocator with room for size
+// characters and a guard byte behind them, checked when the report ends.
+class ScratchText {
+public:
+  ScratchText(zlmtaskt *task, int32_t size, int32_t *result) : task_(task), size_(size)
+  {
+    data_ = static_cast<char *>(
+        zolmabuf_alloc(__FILE__, __LINE__, task, 1, static_cast<int64_t>(size) + 1, result));
+    if (data_) {
+      std::fill(data_, data_ + size, '\0');
+      data_[size] = kGuard;
+    }
+  }
+  ~ScratchText()
+  {
+    if (data_) zolmabuf_freet(__FILE__, __LINE__, task_, &data_);
+  }
+  ScratchText(const ScratchText &) = delete;
+  ScratchText &operator=(const ScratchText &) = delete;
+
+  char *data() { return data_; }
+  const char *data() const { return data_; }
+  int32_t size() const { return size_; }
+  bool intact() const { return !data_ || data_[size_] == kGuard; }
+
+  // Formats into the buffer, cut to size - 1 characters and terminated.
+  template <class... Args>
+  void format(fmt::format_string<Args...> format, Args &&...args)
+  {
+    const auto end = fmt::format_to_n(data_, static_cast<size_t>(size_) - 1, format,
+                                      std::forward<Args>(args)...);
+    *end.out = '\0';
+  }
+
+private:
+  static constexpr char kGuard = static_cast<char>(0xFF);
+  zlmtaskt *task_;
+  char *data_ = nullptr;
+  int32_t size_;
+};
+
+// Everything the report rows need, read once, and the two buffers every
+// line and name cell is formatted into, so that writing a row allocates
+// nothing.
 struct Report {
   zlmtaskt *task = nullptr;
   int32_t stream = 0;
   int32_t whichsol = 0;
   bool generic = false;
   int32_t w = 0;        // width of the name column
-  int32_t maxname = 0;  // longest name of the task
   double sign = 1.0;    // +1 minimize, -1 maximize
-  fmt::memory_buffer line;
-  fmt::memory_buffer name;
-  std::vector<char> raw;  // an item's own name as the task gives it
+  ScratchText *line = nullptr;  // w + 512 characters
+  ScratchText *name = nullptr;  // w + 1 characters
 
   template <class... Args>
   void put(fmt::format_string<Args...> format, Args &&...args)
   {
-    line.clear();
-    fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
-    line.push_back('\0');
-    ZLM_echotask(task, stream, "%s\n", line.data());
+    line->format(format, std::forward<Args>(args)...);
+    ZLM_echotask(task, stream, "%s\n", line->data());
   }
   void empty() { ZLM_echotask(task, stream, "%s\n", ""); }
-  fmt::string_view namecell() const { return {name.data(), name.size()}; }
+  const char *namecell() const { return name->data(); }
 };
 
 // The name cell of an item: a prefix and the index with generic names on,
 // else the item's own name.
 int32_t namecell(Report &rep, char prefix, int64_t index, int32_t kind)
 {
-  rep.name.clear();
   if (rep.generic) {
     const char text[2] = {prefix, '\0'};
-    fmt::format_to(std::back_inserter(rep.name), "{:<s}{:<d}", text, index);
+    rep.name->format("{:<s}{:<d}", text, index);
     return 0;
   }
-  const int32_t size = rep.maxname + 1;
-  std::fill(rep.raw.begin(), rep.raw.end(), '\0');
-  int32_t r = 0;
-  if (kind == 0)
-    r = ZLM_getconname(rep.task, static_cast<int32_t>(index), size, rep.raw.data());
-  else if (kind == 1)
-    r = ZLM_getvarname(rep.task, static_cast<int32_t>(index), size, rep.raw.data());
-  else
-    r = ZLM_getaccname(rep.task, index, size, rep.raw.data());
-  if (r == 0) fmt::format_to(std::back_inserter(rep.name), "{:<s}", rep.raw.data());
-  return r;
+  // The cell holds w + 1 >= the longest name + 3 characters.
+  char *cell = rep.name->data();
+  const int32_t size = rep.name->size();
+  std::fill(cell, cell + size, '\0');
+  if (kind == 0) return ZLM_getconname(rep.task, static_cast<int32_t>(index), size, cell);
+  if (kind == 1) return ZLM_getvarname(rep.task, static_cast<int32_t>(index), size, cell);
+  return ZLM_getaccname(rep.task, index, size, cell);
 }
 
 bool haslower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
@@ -301,7 +335,8 @@ int32_t infeasibilityreport(zlmtaskt *task, int32_t whichstream, int32_t whichso
   rep.task = task;
   rep.stream = whichstream;
   rep.whichsol = whichsol;
-  if (int32_t r = ZLM_getmaxnamelen(task, &rep.maxname)) return r;
+  int32_t maxname = 0;
+  if (int32_t r = ZLM_getmaxnamelen(task, &maxname)) return r;
   int32_t level = 0, generic = 0, sense = 0;
   ZLM_getintparam(task, ZLM_IPAR_INFEAS_REPORT_LEVEL, &level);
   if (level <= 0 || whichsol == ZLM_SOL_ITG) return 0;
@@ -315,15 +350,17 @@ int32_t infeasibilityreport(zlmtaskt *task, int32_t whichstream, int32_t whichso
   ZLM_getobjsense(task, &sense);
   rep.generic = generic != 0;
   rep.sign = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  rep.w = rep.generic ? 12 : std::max(rep.maxname, 6) + 2;
-  rep.raw.assign(static_cast<size_t>(rep.maxname) + 1, '\0');
-  rep.line.reserve(static_cast<size_t>(rep.w) + 512);
-  rep.name.reserve(static_cast<size_t>(rep.w) + 1);
+  rep.w = rep.generic ? 12 : std::max(maxname, 6) + 2;
   int32_t r = 0;
+  ScratchText name(task, rep.w + 1, &r), line(task, rep.w + 512, &r);
+  if (r) return r;
+  rep.name = &name;
+  rep.line = &line;
   if (prosta == ZLM_PRO_STA_PRIM_INFEAS || prosta == ZLM_PRO_STA_PRIM_AND_DUAL_INFEAS)
     r = primalreport(rep);
   if (r == 0 && (prosta == ZLM_PRO_STA_DUAL_INFEAS || prosta == ZLM_PRO_STA_PRIM_AND_DUAL_INFEAS))
     r = dualreport(rep);
+  zolmasys_assert(task, __FILE__, __LINE__, name.intact() && line.intact());
   return r;
 }
 
