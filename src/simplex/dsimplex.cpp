@@ -54,6 +54,7 @@
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
 #include "simplex/psimplex.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/psimplexsb.h"
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
@@ -1583,10 +1584,25 @@ public:
   int32_t stopcode() const { return stopcode_; }
 
 private:
-  // Raises the progress event code; true when the caller asks to stop.
+  // Raises the progress event code; true when the caller asks to stop. The
+  // caller sees the event as the classic simplex reports it: within the
+  // primal simplex (slot 1) with its presets and, for a dualized problem,
+  // exchanged (psimplex_progress); within the dual simplex exchanged for a
+  // dualized problem the same way (simplex_prepare_callback), on a copy so
+  // that the run keeps its own values apart from the combined totals.
   bool stopped(int32_t code)
   {
-    stopcode_ = simplex_progress(sys_, stat_, code);
+    if (!stat_->progress) {
+      stopcode_ = 0;
+    } else if (stat_->slot == 1) {
+      stopcode_ = psimplex_progress(sys_, stat_, code);
+    } else {
+      simplexstatt view = *stat_;
+      simplex_prepare_callback(&view, &code);
+      stat_->iter[3] = view.iter[3];
+      stat_->degiter[3] = view.degiter[3];
+      stopcode_ = simplex_progress(sys_, &view, code);
+    }
     return stopcode_ != 0;
   }
 

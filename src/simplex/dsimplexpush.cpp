@@ -15,6 +15,7 @@
 #include "simplex/dsimplexrow.h"
 #include "simplex/dsimplexupdate.h"
 #include "simplex/simplexartif.h"
+#include "simplex/simplexclean.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/simplexvalues.h"
@@ -137,8 +138,6 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       int32_t isz1, int32_t *iwork1, int32_t isz2, int32_t *iwork2, int32_t dsz1,
                       double *dwork1, int32_t dsz2, double *dwork2)
 {
-  (void)objscale;
-  (void)cfix;
   (void)cbhandle;
   (void)cbfunc;
   const uint64_t um = static_cast<uint64_t>(m), un = static_cast<uint64_t>(n);
@@ -194,6 +193,12 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   double sumdbi = 0.0;
   int64_t acoltnnz = 0;
   bool first = true, recompute = false, iterated = false;
+  // The dual objective of the arrays as they stand is reported at every
+  // iteration. It is computed afresh each time: moved along by the step
+  // times the leaving variable's distance to its bound, it drifted from
+  // the objective of the duals as soon as the basic reduced costs were not
+  // all zero.
+  double objective = 0.0;
   auto recount = [&]() {
     simplex_dual_slacks(sys, par, m, n, cc, c, a, nullptr, y, slc, slx);
     dsimplex_dualinfeas(s, par, solsta, &sumdbi, &numdbi, m, n, bkc, bkx, blc, buc, blx, bux, skc,
@@ -258,6 +263,9 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         recount();
         recompute = false;
       }
+      objective = simplex_dualobjective(sys, s, par, stat, *solsta, m, n, T, cc, c, cfix, a, bkc,
+                                        blc, buc, bkx, blx, bux, y, skc, slc, skx, slx, xc, xx);
+      stat->dualobj = (stat->maximize ? -objective : objective) / objscale;
       stat->dualinf = sumdbi;
       dsimplex_progress(sys, par, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
                         stat->objcut_on ? stat->objcut : stat->dualobj, iterated, &noiter);

@@ -12,10 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "columns.h"
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "rowproblem.h"
+#include "simplex/psimplex.h"
 #include "simplex/simplexdriver.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -533,6 +535,81 @@ TEST(DualSimplex, PrimalEntryRaisesItsBeginAndEndCodes)
   const Outcome late = solve(p, nullptr, nullptr, 1, nullptr, nullptr, codes, &end);
   EXPECT_EQ(late.trmcode, 5);
   EXPECT_EQ(late.sol.solsta, 1);
+}
+
+// The progress events of the runs of the problem as it was given, and of
+// the same runs while the driver solves a dualized problem: the dual
+// simplex's iteration event 60 is seen as the primal simplex's 55 and the
+// primal's 55 as the dual's 60, the primal's with its preset objective in
+// place of the run's; the runs themselves are the same either way.
+TEST(DualSimplex, IterationEventsAreExchangedForADualizedProblem)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  struct Seen {
+    std::vector<int32_t> codes;
+    std::vector<double> primobj;
+  };
+  struct Run {
+    Seen seen;
+    int32_t solsta = 0, iterations = 0;
+  };
+  auto run = [&](bool primal, int32_t dualized, int32_t preset) {
+    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns cols(sys, m, simplextest::columns_of(p));
+    simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
+    Solution s = simplextest::zero_solution(m, n);
+    std::vector<int32_t> skc(m, 0), skx(n, 0);
+    simplexsolt sol = simplextest::solution_record(skc, skx, s, nullptr);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    Run r;
+    simplexstatt stat;
+    simplex_stat_init(sys, &stat);
+    stat.dualized = dualized;
+    stat.primobj_preset_on = preset;
+    stat.primobj_preset = 123.0;
+    stat.progresshandle = &r.seen;
+    stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+      Seen *seen = static_cast<Seen *>(h);
+      seen->codes.push_back(code);
+      seen->primobj.push_back(st->primobj);
+      return 0;
+    };
+    if (primal)
+      psimplex_run(sys, &par, &stat, &prob, 0, &sol);
+    else
+      dsimplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+    r.solsta = sol.solsta;
+    r.iterations = stat.iter[2];
+    sysenv_destroy(&sys);
+    return r;
+  };
+  for (bool primal : {false, true}) {
+    const std::string what = primal ? "primal" : "dual";
+    const Run plain = run(primal, 0, 0), dual = run(primal, 1, 0), preset = run(primal, 0, 1);
+    ASSERT_EQ(plain.solsta, 1) << what;
+    ASSERT_FALSE(plain.seen.codes.empty()) << what;
+    EXPECT_EQ(dual.iterations, plain.iterations) << what;
+    EXPECT_EQ(preset.iterations, plain.iterations) << what;
+    ASSERT_EQ(dual.seen.codes.size(), plain.seen.codes.size()) << what;
+    ASSERT_EQ(preset.seen.codes, plain.seen.codes) << what;
+    int32_t primalevents = 0;
+    for (size_t t = 0; t < plain.seen.codes.size(); ++t) {
+      const int32_t code = plain.seen.codes[t];
+      ASSERT_TRUE(code == 55 || code == 60) << what << " " << code;
+      EXPECT_EQ(dual.seen.codes[t], code == 55 ? 60 : 55) << what << " " << t;
+      if (code == 55) {
+        ++primalevents;
+        EXPECT_EQ(preset.seen.primobj[t], 123.0) << what << " " << t;
+      }
+    }
+    // Only the primal simplex has events of its own.
+    if (primal)
+      EXPECT_GT(primalevents, 0);
+    else
+      EXPECT_EQ(primalevents, 0);
+  }
 }
 
 TEST(DualSimplex, SuperbasicItemsLeftCallForThePrimalFinish)

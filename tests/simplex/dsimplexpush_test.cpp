@@ -16,6 +16,7 @@
 #include "lu/lu.h"
 #include "rowproblem.h"
 #include "simplex/bsimplex.h"
+#include "simplex/simplexclean.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -120,6 +121,42 @@ TEST(DualPushDualInfeas, CountsMarksAndFlipsByStatusKeyAndSign)
   }
 }
 
+// Compares the objective the push loop reports, while the reduced costs are
+// dual feasible, with the dual objective computed afresh from the arrays it
+// works on (over the objective scale).
+struct Watch {
+  sysenvt *sys;
+  const simplexparamt *par;
+  const int32_t *solsta;
+  int32_t m, n;
+  const double *cc, *c;
+  const spmatt *a;
+  const int32_t *bkc;
+  const double *blc, *buc;
+  const int32_t *bkx;
+  const double *blx, *bux, *y;
+  const int32_t *skc;
+  const double *slc;
+  const int32_t *skx;
+  const double *slx, *xc, *xx;
+  int32_t reports = 0, checked = 0;
+  double worst = 0.0;
+  static int32_t report(void *h, int32_t, const simplexstatt *st)
+  {
+    Watch *w = static_cast<Watch *>(h);
+    ++w->reports;
+    if (*w->solsta != 3) return 0;
+    simplexstatt scratch = *st;
+    const double fresh = simplex_dualobjective(
+        w->sys, 2, w->par, &scratch, 3, w->m, w->n, w->par->tols[2], w->cc, w->c, 0.0, w->a, w->bkc,
+        w->blc, w->buc, w->bkx, w->blx, w->bux, w->y, w->skc, w->slc, w->skx, w->slx, w->xc, w->xx);
+    // The run's objective scale is 2.
+    w->worst = std::max(w->worst, std::fabs(0.5 * fresh - st->dualobj) / (1.0 + std::fabs(fresh)));
+    ++w->checked;
+    return 0;
+  }
+};
+
 // From a factored basis with duals that are not its own (so the basic
 // reduced costs are not zero), the push leaves every basic reduced cost
 // zero, the reduced costs those of its duals, the basic values those of the
@@ -127,7 +164,7 @@ TEST(DualPushDualInfeas, CountsMarksAndFlipsByStatusKeyAndSign)
 // sign its status allows.
 TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
 {
-  int32_t ran = 0, feasible = 0;
+  int32_t ran = 0, feasible = 0, checked = 0;
   for (uint32_t seed = 1; seed < 120; ++seed) {
     // Odd seeds: every item ranged, so that the flips keep the reduced
     // costs dual feasible and each candidate is pushed to zero; even seeds
@@ -187,11 +224,18 @@ TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
     stat.slot = 2;
     stat.seed = 23456;
     int32_t prosta = 0, solsta = 0, ws = 2;
+    // At every report the objective reported is the dual objective of the
+    // arrays as they stand, while the reduced costs are dual feasible.
+    Watch watch{env.sys,  &par,       &solsta,    m,          n,          cc.data(),  c.data(),
+                a.a,      bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
+                y.data(), skc.data(), slc.data(), skx.data(), slx.data(), xc.data(),  xx.data()};
+    stat.progresshandle = &watch;
+    stat.progress = Watch::report;
     const int32_t i1 = 23 * m + 10 * n, d1 = 3 * m + 3 * n + 8 * m, i2 = 7 * m + 2 * n,
                   d2 = 8 * m + n;
     std::vector<int32_t> iw1(i1 + 16 * m, 0), iw2(i2, 0);
     std::vector<double> dw1(d1 + 16 * m, 0.0), dw2(d2, 0.0);
-    dsimplex_push(env.sys, &par, &stat, m, n, 1.0, 0.0, cc.data(), c.data(), a.a, at.acolt,
+    dsimplex_push(env.sys, &par, &stat, m, n, 2.0, 0.0, cc.data(), c.data(), a.a, at.acolt,
                   bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), &prosta,
                   &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), slc.data(),
                   suc.data(), slx.data(), sux.data(), basis.data(), xb.data(), &ws, roww.data(),
@@ -225,6 +269,9 @@ TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
       if (solsta == 3 && skx[j] == ZLM_SK_UPR) EXPECT_LE(d, 10 * tols) << "seed " << seed;
     }
     if (zeroed) ++feasible;
+    EXPECT_GT(watch.reports, 0) << "seed " << seed;
+    EXPECT_LT(watch.worst, 1e-7) << "seed " << seed;
+    checked += watch.checked;
     if (solsta == 5) {
       // A certificate of primal infeasibility: with d = -M'y for M = [-I A],
       // the smallest value of d'(xc, xx) over the bounds is positive, while
@@ -263,6 +310,7 @@ TEST(DualPush, ZeroesTheBasicReducedCostsAndKeepsTheDualsConsistent)
   }
   EXPECT_GT(ran, 20);
   EXPECT_GT(feasible, 20);
+  EXPECT_GT(checked, 20);
 }
 
 }  // namespace
