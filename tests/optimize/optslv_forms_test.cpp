@@ -684,6 +684,13 @@ TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
            at = run.printed.find("Increase the regulevel", at + 1))
         ++increases;
       EXPECT_EQ(increases, form == 2 ? 2 * r.increases : r.increases);
+      // The first level switches the refinement of both equations on, once
+      // per run.
+      int32_t refine = 0;
+      for (size_t at = run.printed.find("Turn on iterative refinement\n"); at != std::string::npos;
+           at = run.printed.find("Turn on iterative refinement\n", at + 1))
+        ++refine;
+      EXPECT_EQ(refine, r.increases == 0 ? 0 : form == 2 ? 2 : 1);
     }
 }
 
