@@ -29,6 +29,10 @@
 namespace {
 
 constexpr double kInf = 1e30;
+// The log line of a raised relative pivot regularization (its text as one
+// piece, so that a search for it finds it).
+constexpr const char *kRelativeRegularization =
+    "Increase relative relative regularization and add iterative refinement. %e\n";
 
 double infnorm(const std::vector<double> &v)
 {
@@ -1683,9 +1687,13 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       break;
     }
     if (pending > 0) {
+      // From the first level on the solves refine both Newton equations
+      // against the unregularized system (normalsolve).
+      const bool refineon = regulevel == 0;
       regulevel += pending;
       if (sv.loglevel >= 1)
         sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
+      if (refineon && sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
       pending = 0;
     }
     // The regularization of the level: primal from level 1 on, the dual
@@ -1709,11 +1717,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // level.
       if (regulevel == 0 && 100.0 * sv.relreg <= 1e-8) {
         sv.relreg = std::max(100.0 * sv.relreg, 1e-14);
-        if (sv.loglevel >= 1)
-          sysenv_printf(sv.sys,
-                        "Increase relative relative regularization and add iterative "
-                        "refinement. %e\n",
-                        100.0 * sv.relreg);
+        if (sv.loglevel >= 1) sysenv_printf(sv.sys, kRelativeRegularization, 100.0 * sv.relreg);
       } else {
         pending = 1;
         if (sv.loglevel >= 1)

@@ -676,6 +676,18 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     term = run(env, &again, lpin, sol, info, progress, handle, sett);
     info->iter += before;
   }
+  if (info->dualform && (info->rejected || (term == 6 && sol->solsta == 0))) {
+    // The dual form that was asked for ended without an answer: rejected
+    // also with the tighter tolerances, or stalled. The primal form is
+    // solved as the last resort, with the caller's tolerances. (greenbea's
+    // dual form stalls with its own primal residual stuck at 4e-3 while its
+    // gap closes, whatever its tolerances.)
+    homoptlp_settings primal = *sett;
+    primal.solveform = 1;
+    const int32_t before = info->iter;
+    term = run(env, &primal, lpin, sol, info, progress, handle);
+    info->iter += before;
+  }
   info->term = term;
   optslv_checkterm(env->sys, term);
   if (progress) progress(handle, 4, info);

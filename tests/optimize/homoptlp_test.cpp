@@ -228,7 +228,9 @@ TEST(DeprecatedInteriorPoint, IterationLimitAndTheBasisIdentificationDecision)
 // only when the solves refine both equations. perold's dual form ends
 // optimal by the iteration's own test with the problem's primal residuals
 // (the dual form's dual ones) still above the check on the problem; it
-// must finish through the second solve with tighter tolerances.
+// must finish through the second solve with tighter tolerances. greenbea's
+// dual form stalls with its own primal residual stuck at 4e-3 while the gap
+// closes; it must finish through the primal form.
 TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
 {
   struct Run {
@@ -238,8 +240,8 @@ TEST(DeprecatedInteriorPoint, AnOptimalStatusIsAPromise)
     bool finishes = false;
   };
   const Run runs[] = {
-      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF},
-      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, true},
+      {"greenbea", -7.2555248130e+07, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, true},
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},
       {"greenbea", -7.2555248130e+07, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
       {"woodw", 1.3044763331e+00, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_FREE},

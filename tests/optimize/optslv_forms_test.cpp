@@ -654,7 +654,9 @@ TEST(OptimizerDataForms, IterationLog)
 // The regularization control when every step is too short: with the level
 // allowed to rise, each stalled pass raises it by one until it passes 4
 // and the run ends as stalled; without, the first stall ends the run. In
-// both cases the last point is reported without a status.
+// both cases the last point is reported without a status. A stalled dual
+// form (2) is followed by the primal form, which stalls the same way: the
+// level rises through both runs.
 TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
 {
   struct Row {
@@ -681,7 +683,14 @@ TEST(RegularizationControl, ShortStepsRaiseTheLevelUntilTheRunStalls)
       for (size_t at = run.printed.find("Increase the regulevel"); at != std::string::npos;
            at = run.printed.find("Increase the regulevel", at + 1))
         ++increases;
-      EXPECT_EQ(increases, r.increases);
+      EXPECT_EQ(increases, form == 2 ? 2 * r.increases : r.increases);
+      // The first level switches the refinement of both equations on, once
+      // per run.
+      int32_t refine = 0;
+      for (size_t at = run.printed.find("Turn on iterative refinement\n"); at != std::string::npos;
+           at = run.printed.find("Turn on iterative refinement\n", at + 1))
+        ++refine;
+      EXPECT_EQ(refine, r.increases == 0 ? 0 : form == 2 ? 2 : 1);
     }
 }
 
