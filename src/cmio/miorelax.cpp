@@ -597,6 +597,7 @@ void clearsol(ZLMI_relaxsol *sol)
 int32_t ZLMI_relax_solvetrial(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                               const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol)
 {
+  rx->cutoff = inf;
   if (!rx->usesimplex || rx->outerapprox)
     return ZLMI_relax_solve_from(rx, lb, ub, timelimit, start, sol);
   clearsol(sol);
@@ -613,6 +614,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
 {
   clearsol(sol);
   if (!rx->usesimplex) {
+    rx->cutoff = inf;
     // The simplex basis no longer belongs to the bounds solved.
     if (rx->linear) setsimbounds(rx, lb, ub);
     return solvechild(rx, lb, ub, timelimit, sol);
