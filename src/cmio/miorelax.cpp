@@ -79,6 +79,9 @@ struct ZLMI_relax {
   int32_t numaux = 0;
   std::vector<double> extlb, extub;
   ZLMI_simopt simopt;
+  // The objective cutoff of the next solve (ZLMI_relax_setcutoff); +inf:
+  // none.
+  double cutoff = std::numeric_limits<double>::infinity();
 };
 
 namespace {
@@ -463,6 +466,13 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   ZLMI_simopt &so = rx->simopt;
   const auto t0 = std::chrono::steady_clock::now();
   const bool trial = maxiter >= 0;
+  // The cutoff holds for this solve only; the engine's objective leaves out
+  // the constant.
+  const double cutoff = trial ? inf : rx->cutoff;
+  rx->cutoff = inf;
+  const double maxdualobj = so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ];
+  const int32_t maxdualobjna = so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA];
+  if (cutoff < inf) ZLMI_simopt_putdparam(&so, 10, cutoff - so.prob->cfix);
   ZLMI_simopt_putmaxiter(&so, maxiter);
   setsimbounds(rx, lb, ub);
   if (start) ZLMI_simopt_setbasis(&so, start);
@@ -508,6 +518,16 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       sol->status = ZLMI_RELAX_UNBOUNDED;
       break;
     }
+    // Stopped at the cutoff: the dual objective, which passed it, bounds
+    // every point of the relaxation, and the duals that give it stay for
+    // the conflict of the cutoff.
+    if (so.trm == ZLMI_SIMTRM_OBJECTIVE_RANGE && so.solsta == SIM_SOLSTA_DUAL_FEAS &&
+        std::isfinite(so.dobj)) {
+      sol->dualbound = true;
+      sol->bound = so.dobj + so.prob->cfix;
+      if (rx->numaux == 0) sol->y = so.y;
+      break;
+    }
     if (trial && so.solsta == SIM_SOLSTA_DUAL_FEAS && std::isfinite(so.dobj)) {
       sol->dualbound = true;
       sol->bound = so.dobj + rx->prob->cfix;
@@ -517,9 +537,11 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     so.varsta.clear();
   }
   ZLMI_simopt_putmaxiter(&so, -1);
+  so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ] = maxdualobj;
+  so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = maxdualobjna;
   so.settings.statetype = SIM_STATETYPE_R64;
   so.settings.scale = 1;
-  return sol->status != ZLMI_RELAX_UNKNOWN;
+  return sol->status != ZLMI_RELAX_UNKNOWN || ZLMI_babjob_relaxhitcutoff(*sol);
 }
 
 // Checks an outer-approximated optimal answer against the cones: true when
@@ -543,6 +565,11 @@ bool needsconic(const ZLMI_relax *rx, const double *lb, const double *ub, ZLMI_r
 }
 
 }  // namespace
+
+void ZLMI_relax_setcutoff(ZLMI_relax *rx, double cutoff)
+{
+  rx->cutoff = std::isnan(cutoff) ? inf : cutoff;
+}
 
 int32_t ZLMI_relax_solve(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                          ZLMI_relaxsol *sol)
@@ -570,6 +597,7 @@ void clearsol(ZLMI_relaxsol *sol)
 int32_t ZLMI_relax_solvetrial(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                               const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol)
 {
+  rx->cutoff = inf;
   if (!rx->usesimplex || rx->outerapprox)
     return ZLMI_relax_solve_from(rx, lb, ub, timelimit, start, sol);
   clearsol(sol);
@@ -586,6 +614,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
 {
   clearsol(sol);
   if (!rx->usesimplex) {
+    rx->cutoff = inf;
     // The simplex basis no longer belongs to the bounds solved.
     if (rx->linear) setsimbounds(rx, lb, ub);
     return solvechild(rx, lb, ub, timelimit, sol);

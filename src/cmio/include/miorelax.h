@@ -105,6 +105,13 @@ int32_t ZLMI_relax_setprecise(ZLMI_relax *relax, bool precise);
 // A linear relaxation starts from the basis of its last solve.
 int32_t ZLMI_relax_solve(ZLMI_relax *relax, const double *lb, const double *ub, double timelimit,
                          ZLMI_relaxsol *sol);
+// The objective cutoff of the next ZLMI_relax_solve_from (that solve only,
+// not a trial): a linear relaxation on the simplex engine stops once its
+// dual objective passes cutoff. Such an answer has status
+// ZLMI_RELAX_UNKNOWN, stop 8 (ZLMI_babjob_relaxhitcutoff), dualbound set,
+// bound its dual objective (at least cutoff) and the duals in y; other
+// relaxations solve as without it. +inf: none.
+void ZLMI_relax_setcutoff(ZLMI_relax *relax, double cutoff);
 // The same from the basis start (null: the last solve's basis).
 int32_t ZLMI_relax_solve_from(ZLMI_relax *relax, const double *lb, const double *ub,
                               double timelimit, const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol);

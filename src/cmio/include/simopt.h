@@ -42,6 +42,11 @@ enum ZLMI_simtrm_e : uint32_t {
   ZLMI_SIMTRM_MAX_TIME = 4,
   ZLMI_SIMTRM_MAX_ITERATIONS = 6,
   ZLMI_SIMTRM_MAX_SETBACKS = 7,
+  // The dual objective passed MAX_DUAL_OBJ (ZLMI_simopt_putdparam 10): the
+  // solve ended dual feasible (solsta SIM_SOLSTA_DUAL_FEAS) with a dual
+  // objective above the limit, or with no answer when the point it stopped
+  // at fails the final check.
+  ZLMI_SIMTRM_OBJECTIVE_RANGE = 8,
 };
 
 struct ZLMI_simopt {
