@@ -358,6 +358,14 @@ int32_t ZLMI_feaspump_run(ZLMI_feaspump *pump);
 // Whether x meets the bounds and rows of p within tol (integrality aside;
 // false for a problem with quadratic rows or cones).
 bool ZLMI_feaspump_checkpoint(const ZLMI_prob &p, const double *x, double tol);
+// The algorithms of the pump's relaxations from the root relaxation root
+// (null when there is none): with cones the conic optimizer for both, read
+// from the interior solution; the interior point for both when the root
+// took interior-point iterations and no simplex iteration; otherwise the
+// dual simplex for the first relaxation and the primal simplex for the
+// distance relaxations, read from the basic solution.
+void ZLMI_feaspump_choosealgorithm(const ZLMI_prob &p, const ZLMI_relaxsol *root,
+                                   int32_t *optimizer1, int32_t *optimizer2, int32_t *soltype);
 // failed: the task's solution of the type is missing or neither optimal
 // nor primal feasible.
 int32_t ZLMI_feaspump_lpfailed(ZLMtask_t task, int32_t soltype, bool *failed);
