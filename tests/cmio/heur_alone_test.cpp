@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
 #include "common/checker.h"
 #include "zolma.h"
 
 namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 struct Alone {
   const char *name;
@@ -189,6 +193,21 @@ TEST(HeurPumpAlgorithm, FollowsTheRootRelaxation)
     EXPECT_EQ(o2, c.optimizer2);
     EXPECT_EQ(st, c.soltype);
   }
+}
+
+TEST(HeurNeighbourhood, NodeBoundsIntersectTheBoxInOrder)
+{
+  // A node's changes narrow the global box (a later change of the same
+  // variable narrows further, never widens); a change that leaves a
+  // domain empty is reported.
+  ZLMI_node node;
+  node.changes = {{0, 1.0, 5.0}, {1, -inf, 2.0}, {0, 2.0, 8.0}};
+  std::vector<double> lb = {0.0, 0.0, -1.0}, ub = {6.0, 4.0, 1.0};
+  EXPECT_TRUE(ZLMI_node_applybounds(node, lb, ub));
+  EXPECT_EQ(lb, (std::vector<double>{2.0, 0.0, -1.0}));
+  EXPECT_EQ(ub, (std::vector<double>{5.0, 2.0, 1.0}));
+  node.changes.push_back({2, 3.0, 4.0});
+  EXPECT_FALSE(ZLMI_node_applybounds(node, lb, ub));
 }
 
 }  // namespace

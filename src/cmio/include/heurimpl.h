@@ -31,6 +31,18 @@ struct ZLMI_rins {
   int32_t adaptations = 0;    // changes of fix_frac
 };
 int32_t ZLMI_rins_create(ZLMI_rins **out);
+// The cuts a sub-problem of the neighbourhood heuristics starts with: the
+// root cut rows, then those of the node (none without a node).
+struct ZLMI_cut;
+struct ZLMI_node;
+std::vector<const ZLMI_cut *> ZLMI_zlmi_copynodecuts(const ZLMI_zlmi *o, const ZLMI_node *node);
+// Intersects lb, ub with the node's bound changes; false when a domain
+// comes out empty.
+bool ZLMI_node_applybounds(const ZLMI_node &node, std::vector<double> &lb, std::vector<double> &ub);
+// The relaxation of an open node on job 0's relaxation (between rounds):
+// the node's cuts loaded, from the node's basis; sol keeps its unknown
+// status when the node's box is empty.
+int32_t ZLMI_rins_solvenode(ZLMI_zlmi *o, const ZLMI_node &node, ZLMI_relaxsol *sol);
 void ZLMI_rins_free(ZLMI_rins **rins);
 
 enum ZLMI_heurid_e : int32_t {
