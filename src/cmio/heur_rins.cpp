@@ -269,9 +269,11 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     ZLMI_heur_state(o).declined = true;
     return ZLMI_RES_OK;
   }
+  const std::vector<const ZLMI_cut *> cuts = ZLMI_zlmi_copynodecuts(o, nullptr);
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes,
-                                               ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(
+      o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP,
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -445,9 +447,11 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   int64_t fixed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
+  const std::vector<const ZLMI_cut *> cuts = ZLMI_zlmi_copynodecuts(o, nullptr);
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
-                                               ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(
+      o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP,
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }
