@@ -158,7 +158,6 @@ INSTANTIATE_TEST_SUITE_P(Miplib3, HeurAlone,
                                            "lseu.mps.gz", "mod008.mps.gz", "p0033.mps.gz",
                                            "p0201.mps.gz"));
 
-
 TEST(HeurPumpAlgorithm, FollowsTheRootRelaxation)
 {
   // The dual simplex then the primal simplex on basic solutions, unless the
