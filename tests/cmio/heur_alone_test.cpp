@@ -209,4 +209,40 @@ TEST(HeurNeighbourhood, NodeBoundsIntersectTheBoxInOrder)
   EXPECT_FALSE(ZLMI_node_applybounds(node, lb, ub));
 }
 
+using HeurNode = HeurAlone;
+
+TEST_P(HeurNode, OpenNodeRelaxationKeepsTheNodesBox)
+{
+  // The relaxation RINS orders its fixings by: the root's box narrowed by
+  // the node's changes (a fractional variable of the root rounded down),
+  // solved from the node's basis; its point lies in that box. A node whose
+  // box is empty leaves the answer unknown.
+  ASSERT_NO_FATAL_FAILURE(prepare(GetParam()));
+  int32_t frac = -1;
+  for (int32_t j = 0; j < o->prob.numvar && frac < 0; ++j)
+    if (o->prob.isint[j] && std::fabs(o->rootsol.x[j] - std::round(o->rootsol.x[j])) > 1e-3)
+      frac = j;
+  ASSERT_GE(frac, 0);
+  ZLMI_node node;
+  node.changes = {{frac, o->glb[frac], std::floor(o->rootsol.x[frac])}};
+  auto basis = std::make_shared<ZLMI_nodebasis>();
+  ASSERT_EQ(ZLMI_nodebasis_fromrelax(basis.get(), o->prob.numvar, o->rootsol.basis), 0);
+  node.basis = basis;
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_rins_solvenode(o.get(), node, &sol), ZLMI_RES_OK);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_LE(sol.x[frac], std::floor(o->rootsol.x[frac]) + 1e-9);
+  for (int32_t j = 0; j < o->prob.numvar; ++j) {
+    EXPECT_GE(sol.x[j], o->glb[j] - 1e-9) << j;
+    EXPECT_LE(sol.x[j], o->gub[j] + 1e-9) << j;
+  }
+  EXPECT_GE(sol.bound, o->rootsol.bound - 1e-9);
+  node.changes.push_back({frac, std::ceil(o->rootsol.x[frac]), o->gub[frac]});
+  ZLMI_relaxsol none;
+  ASSERT_EQ(ZLMI_rins_solvenode(o.get(), node, &none), ZLMI_RES_OK);
+  EXPECT_EQ(none.status, ZLMI_RELAX_UNKNOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Miplib3, HeurNode, ::testing::Values("p0201.mps.gz", "lseu.mps.gz"));
+
 }  // namespace
