@@ -236,6 +236,8 @@ int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *st
     bool accepted = false;
     if (integral || ZLMI_prob_maxviol(p, point.data()) <= d.o->s.feastol)
       if (int32_t r = ZLMI_heur_offer(d.o, d.kind, point, &accepted)) return r;
+    // A lock-rounded point that the pool keeps no better lets the dive go
+    // on: ending it there cost branches (bell5, khb05250).
     if (integral || accepted) {
       *stop = true;
       return ZLMI_RES_OK;

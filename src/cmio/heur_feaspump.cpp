@@ -14,9 +14,11 @@
 // the relaxations have used their iteration budget.
 //
 // The distance relaxations are solved on a child task cloned from the
-// optimized task with every variable continuous, by the interior-point
-// optimizer; a first one only when the root relaxation's point does not
-// meet the rows. Between distance relaxations only objective coefficients
+// optimized task with every variable continuous, by the primal simplex
+// (warm-started from the previous one) after a first relaxation by the dual
+// simplex, which is solved only when the root relaxation's point does not
+// meet the rows; by the interior point when the root relaxation used it
+// alone. Between distance relaxations only objective coefficients
 // and the bounds of the distance rows change. The pump is not tried after
 // a root relaxation of more than 20000 iterations. The final point is
 // offered through the checked offer, which completes the continuous part
@@ -61,11 +63,12 @@ struct fprun {
   double propwork = 0.0;
   int32_t niter = 0;
   int64_t simiters = 0, ipiters = 0;
-  // Both relaxations by the interior-point optimizer, read from the
-  // interior solution: warm-started primal simplex solves answered without
-  // a solution once the distance rows of the general stage were added.
-  int32_t optimizer1 = ZLM_OPTIMIZER_INTPNT, optimizer2 = ZLM_OPTIMIZER_INTPNT;
-  int32_t soltype = ZLM_SOL_ITR;
+  // The first relaxation by the dual simplex, the distance relaxations by
+  // the primal simplex, read from the basic solution; the interior point
+  // when the root relaxation used it alone, the conic optimizer with cones
+  // (ZLMI_feaspump_choosealgorithm).
+  int32_t optimizer1 = ZLM_OPTIMIZER_DUAL_SIMPLEX, optimizer2 = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+  int32_t soltype = ZLM_SOL_BAS;
   bool general = false;                   // the general stage is on
   int32_t distfirst = -1, rowfirst = -1;  // d_0 and row m + 0, once added
 };
@@ -193,6 +196,24 @@ int32_t ZLMI_feaspump_lpfailed(ZLMtask_t task, int32_t soltype, bool *failed)
   *failed = solsta != ZLM_SOL_STA_OPTIMAL && solsta != ZLM_SOL_STA_PRIM_FEAS &&
             solsta != ZLM_SOL_STA_PRIM_AND_DUAL_FEAS;
   return ZLMI_RES_OK;
+}
+
+void ZLMI_feaspump_choosealgorithm(const ZLMI_prob &p, const ZLMI_relaxsol *root,
+                                   int32_t *optimizer1, int32_t *optimizer2, int32_t *soltype)
+{
+  const int64_t simplex = root ? root->simplexiterations : 0;
+  const int64_t interior = root ? root->iterations - simplex : 0;
+  if (!p.cones.empty()) {
+    *optimizer1 = *optimizer2 = ZLM_OPTIMIZER_CONIC;
+    *soltype = ZLM_SOL_ITR;
+  } else if (simplex == 0 && interior > 0) {
+    *optimizer1 = *optimizer2 = ZLM_OPTIMIZER_INTPNT;
+    *soltype = ZLM_SOL_ITR;
+  } else {
+    *optimizer1 = ZLM_OPTIMIZER_DUAL_SIMPLEX;
+    *optimizer2 = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+    *soltype = ZLM_SOL_BAS;
+  }
 }
 
 int32_t ZLMI_feaspump_getx(ZLMtask_t task, int32_t soltype, int32_t n, double *x)
@@ -649,7 +670,7 @@ int32_t makechild(fprun *f)
   return ZLMI_feaspump_putparams(f);
 }
 
-int32_t pumprun(ZLMI_feaspump *pump, fprun *f)
+int32_t pumprun(ZLMI_feaspump *pump, fprun *f, bool interior)
 {
   ZLMI_zlmi *o = pump->zlmi;
   const ZLMI_settings &s = o->s;
@@ -662,6 +683,11 @@ int32_t pumprun(ZLMI_feaspump *pump, fprun *f)
       root && root->status == ZLMI_RELAX_OPTIMAL && static_cast<int32_t>(root->x.size()) == n;
   // A root relaxation that took long says the distance relaxations would.
   if (hasroot && p.cones.empty() && root->iterations > maxrootiters) return ZLMI_RES_OK;
+  ZLMI_feaspump_choosealgorithm(p, root, &f->optimizer1, &f->optimizer2, &f->soltype);
+  if (interior && f->soltype == ZLM_SOL_BAS) {
+    f->optimizer1 = f->optimizer2 = ZLM_OPTIMIZER_INTPNT;
+    f->soltype = ZLM_SOL_ITR;
+  }
   f->lb0 = o->glb;
   f->ub0 = o->gub;
   f->rlb = f->lb0;
@@ -733,10 +759,16 @@ int32_t ZLMI_feaspump_run(ZLMI_feaspump *pump)
   }
   ++pump->runs;
   try {
-    fprun f;
-    const int32_t r = pumprun(pump, &f);
-    ZLMI_heur_state(o).h[ZLMI_HEUR_FEASPUMP].work += f.simiters + f.ipiters;
-    return r;
+    // Simplex relaxations end at vertices, where the rounded points cycle
+    // sooner than at the interior point's central points; a simplex run
+    // that found nothing is followed by one on the interior point.
+    for (bool interior : {false, true}) {
+      fprun f;
+      const int32_t r = pumprun(pump, &f, interior);
+      ZLMI_heur_state(o).h[ZLMI_HEUR_FEASPUMP].work += f.simiters + f.ipiters;
+      if (r != ZLMI_RES_OK || o->hasinc || f.soltype != ZLM_SOL_BAS || f.niter == 0) return r;
+    }
+    return ZLMI_RES_OK;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

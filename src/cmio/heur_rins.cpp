@@ -10,12 +10,14 @@
 //   first, up to 90 % of them fixed; solved when more than half of all
 //   variables are fixed.
 // - RINS, with an incumbent: integer variables fixed at the incumbent's
-//   values, those where the last node relaxation agrees best first, up to
+//   values, those where the relaxation of the best open node (solved again
+//   from its basis, with its cuts) agrees best first, up to
 //   an adaptive fraction that shrinks when the neighbourhood was solved or
 //   infeasible and grows when the sub-problem stopped without improving.
 //   It runs at the root, in the first ten rounds while it succeeds and then
 //   every tenth round, while its relaxation iterations stay below a tenth
-//   of the search's and it has failed fewer than three times in a row.
+//   of the search's and it has failed fewer than three times in a row. The
+//   sub-problem starts with the root cut rows and the node's cuts.
 // - crossover, with at least two solutions: the incumbent and a random other
 //   solution; integer variables are fixed at the incumbent's values except
 //   where the two disagree and in a breadth-first neighbourhood of those
@@ -26,9 +28,11 @@
 #include <limits>
 #include <numeric>
 
+#include "cmio/include/cut.h"
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -53,7 +57,58 @@ int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<
   return res(ZLM_putvarboundslice(t, 0, n, bk.data(), bl.data(), bu.data()));
 }
 
+// Appends the cuts to t as rows a x <= up: every cut holds for every
+// integer solution, so the sub-problem's relaxation starts as tight as the
+// node's.
+int32_t appendcuts(ZLMtask_t t, const std::vector<const ZLMI_cut *> &cuts)
+{
+  if (cuts.empty()) return ZLMI_RES_OK;
+  int32_t m = 0;
+  if (int32_t r = res(ZLM_getnumcon(t, &m))) return r;
+  if (int32_t r = res(ZLM_appendcons(t, static_cast<int32_t>(cuts.size())))) return r;
+  for (const ZLMI_cut *c : cuts) {
+    if (int32_t r = res(
+            ZLM_putarow(t, m, static_cast<int32_t>(c->ind.size()), c->ind.data(), c->val.data())))
+      return r;
+    if (int32_t r = res(ZLM_putconbound(t, m, ZLM_BK_UP, -1e30, c->up))) return r;
+    ++m;
+  }
+  return ZLMI_RES_OK;
+}
+
 }  // namespace
+
+std::vector<const ZLMI_cut *> ZLMI_zlmi_copynodecuts(const ZLMI_zlmi *o, const ZLMI_node *node)
+{
+  std::vector<const ZLMI_cut *> cuts;
+  if (o->cutgen) cuts.assign(o->cutgen->rows.cuts.begin(), o->cutgen->rows.cuts.end());
+  if (node && node->cuts) cuts.insert(cuts.end(), node->cuts->cuts.begin(), node->cuts->cuts.end());
+  return cuts;
+}
+
+bool ZLMI_node_applybounds(const ZLMI_node &node, std::vector<double> &lb, std::vector<double> &ub)
+{
+  for (const ZLMI_bndchg &ch : node.changes) {
+    lb[ch.j] = std::max(lb[ch.j], ch.lo);
+    ub[ch.j] = std::min(ub[ch.j], ch.up);
+    if (lb[ch.j] > ub[ch.j]) return false;
+  }
+  return true;
+}
+
+int32_t ZLMI_rins_solvenode(ZLMI_zlmi *o, const ZLMI_node &node, ZLMI_relaxsol *sol)
+{
+  const ZLMI_prob &p = o->prob;
+  std::vector<double> lb(o->glb), ub(o->gub);
+  if (!ZLMI_node_applybounds(node, lb, ub)) return ZLMI_RES_OK;
+  if (int32_t r = ZLMI_cutgen_loadnode(o, 0, node)) return r;
+  ZLMI_relaxbasis start;
+  if (node.basis &&
+      ZLMI_nodebasis_torelax(*node.basis, p.numvar + ZLMI_relax_numaux(o->relax), &start))
+    return ZLMI_RES_ERR_SPACE;
+  return ZLMI_relax_solve_from(o->relax, lb.data(), ub.data(), ZLMI_heur_timeleft(o),
+                               start.empty() ? nullptr : &start, sol);
+}
 
 int32_t ZLMI_rins_create(ZLMI_rins **out)
 {
@@ -214,9 +269,11 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
     ZLMI_heur_state(o).declined = true;
     return ZLMI_RES_OK;
   }
+  const std::vector<const ZLMI_cut *> cuts = ZLMI_zlmi_copynodecuts(o, nullptr);
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes,
-                                               ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(
+      o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP,
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -276,14 +333,30 @@ int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
     st.declined = true;
     return ZLMI_RES_OK;
   }
+  // The best open node (best bound first, else best estimate): its
+  // relaxation, from the node's basis and with its cuts, orders the
+  // fixings; its cuts go into the sub-problem. Without one, the last node
+  // evaluated (or the root).
+  const ZLMI_node *node = zlmi_getbestnode(o, 1);
+  if (!node) node = zlmi_getbestnode(o, 0);
+  ZLMI_relaxsol nodesol;
+  if (node) {
+    if (int32_t r = ZLMI_rins_solvenode(o, *node, &nodesol)) return r;
+    st.h[ZLMI_HEUR_RINS].work += nodesol.iterations;
+  }
+  const bool fromnode =
+      nodesol.status == ZLMI_RELAX_OPTIMAL && static_cast<int32_t>(nodesol.x.size()) == p.numvar;
   std::vector<double> lb(o->glb), ub(o->gub);
-  ZLMI_rins_fix(o, x, d, rins->fix_frac, lb, ub);
+  ZLMI_rins_fix(o, fromnode ? nodesol.x : x, fromnode ? nodesol.redcost : d, rins->fix_frac, lb,
+                ub);
+  const std::vector<const ZLMI_cut *> cuts = ZLMI_zlmi_copynodecuts(o, node);
   const double before = o->incobj;
   ZLMI_subresult sub;
-  if (int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes,
-                                             ZLM_BRANCH_DIR_GUIDED, {}, &sub))
+  if (int32_t r = ZLMI_submip_solve_for_heur(
+          o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
+          [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub))
     return r;
-  ZLMI_heur_state(o).h[ZLMI_HEUR_RINS].work += sub.work;
+  st.h[ZLMI_HEUR_RINS].work += sub.work;
   const bool success =
       o->incobj < before && ZLMI_reldiff(before, o->incobj, 1.0) > rins->improve_tol;
   rins->subbranches += sub.branches;
@@ -374,9 +447,11 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   int64_t fixed = 0;
   for (int32_t j = 0; j < p.numvar; ++j) fixed += lb[j] == ub[j];
   if (2 * fixed <= p.numvar) return ZLMI_RES_OK;
+  const std::vector<const ZLMI_cut *> cuts = ZLMI_zlmi_copynodecuts(o, nullptr);
   ZLMI_subresult sub;
-  const int32_t r = ZLMI_submip_solve_for_heur(o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes,
-                                               ZLM_BRANCH_DIR_UP, {}, &sub);
+  const int32_t r = ZLMI_submip_solve_for_heur(
+      o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP,
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -376,19 +376,29 @@ int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool p
   return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polish);
 }
 
-// The slack-based roundings read only the linear rows: a conic problem
-// keeps them off.
+namespace {
+
+// The slack-based roundings read only the linear rows: conic constraints
+// or implications of the model keep them off, since the points they make
+// would miss those.
+bool linearonly(const ZLMI_zlmi *o)
+{
+  return !o->prob.conic && ZLMI_prob_getnumimpls(o->prob, o->rels) == 0;
+}
+
+}  // namespace
+
 int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polish);
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polish) : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polish);
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polish) : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return o->prob.conic ? ZLMI_RES_OK : ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polish);
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polish) : ZLMI_RES_OK;
 }

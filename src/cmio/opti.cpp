@@ -5,6 +5,7 @@
 #include "cmio/include/opti.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -69,8 +70,13 @@ void accumulate(ZLMI_opti *o)
   for (int32_t k : sumdinf) e->dsum[k] += zolmainfo_getdinf(o->task, k);
 }
 
+// Numbers the dump files of every child task of the process.
+std::atomic<int32_t> dumpcounter{0};
+
 int32_t resolve(ZLMI_opti *o)
 {
+  if (o->optienv->settings->dump_prob)
+    if (int32_t r = ZLMI_opti_dump(o)) return r;
   int32_t trm = 0;
   const int32_t r = zolmaopt_optimizelocaltrm(o->task, &trm);
   o->trmcode = trm;
@@ -388,6 +394,21 @@ int32_t ZLMI_opti_clearobjcut(ZLMI_opti *o)
 int32_t ZLMI_opti_puthotstartlu(ZLMI_opti *o, bool on)
 {
   return setint(o, ZLM_IPAR_SIM_HOTSTART_LU, on ? 1 : 0);
+}
+
+int32_t ZLMI_opti_dump(ZLMI_opti *o)
+{
+  // The text goes to standard error: standard output may carry a protocol
+  // (the worker's frames).
+  char name[64];
+  std::snprintf(name, sizeof name, "%smiotask%d%s", "dump/", dumpcounter++ % 10000, ".task");
+  std::fprintf(stderr, "Writing subproblem to %s\n", name);
+  if (ZLM_putintparam(o->task, ZLM_IPAR_OPF_WRITE_PARAMETERS, 1) != ZLM_RES_OK ||
+      ZLM_writedata(o->task, name) != ZLM_RES_OK) {
+    std::fprintf(stderr, "Failed to write file %s\n", name);
+    return ZLMI_RES_ERR_MIO_INTERNAL;
+  }
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_opti_optimize(ZLMI_opti *o)

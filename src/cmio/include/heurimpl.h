@@ -31,6 +31,18 @@ struct ZLMI_rins {
   int32_t adaptations = 0;    // changes of fix_frac
 };
 int32_t ZLMI_rins_create(ZLMI_rins **out);
+// The cuts a sub-problem of the neighbourhood heuristics starts with: the
+// root cut rows, then those of the node (none without a node).
+struct ZLMI_cut;
+struct ZLMI_node;
+std::vector<const ZLMI_cut *> ZLMI_zlmi_copynodecuts(const ZLMI_zlmi *o, const ZLMI_node *node);
+// Intersects lb, ub with the node's bound changes; false when a domain
+// comes out empty.
+bool ZLMI_node_applybounds(const ZLMI_node &node, std::vector<double> &lb, std::vector<double> &ub);
+// The relaxation of an open node on job 0's relaxation (between rounds):
+// the node's cuts loaded, from the node's basis; sol keeps its unknown
+// status when the node's box is empty.
+int32_t ZLMI_rins_solvenode(ZLMI_zlmi *o, const ZLMI_node &node, ZLMI_relaxsol *sol);
 void ZLMI_rins_free(ZLMI_rins **rins);
 
 enum ZLMI_heurid_e : int32_t {
@@ -358,6 +370,14 @@ int32_t ZLMI_feaspump_run(ZLMI_feaspump *pump);
 // Whether x meets the bounds and rows of p within tol (integrality aside;
 // false for a problem with quadratic rows or cones).
 bool ZLMI_feaspump_checkpoint(const ZLMI_prob &p, const double *x, double tol);
+// The algorithms of the pump's relaxations from the root relaxation root
+// (null when there is none): with cones the conic optimizer for both, read
+// from the interior solution; the interior point for both when the root
+// took interior-point iterations and no simplex iteration; otherwise the
+// dual simplex for the first relaxation and the primal simplex for the
+// distance relaxations, read from the basic solution.
+void ZLMI_feaspump_choosealgorithm(const ZLMI_prob &p, const ZLMI_relaxsol *root,
+                                   int32_t *optimizer1, int32_t *optimizer2, int32_t *soltype);
 // failed: the task's solution of the type is missing or neither optimal
 // nor primal feasible.
 int32_t ZLMI_feaspump_lpfailed(ZLMtask_t task, int32_t soltype, bool *failed);

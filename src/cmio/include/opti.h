@@ -51,6 +51,11 @@ struct ZLMI_opti {
 };
 
 int32_t ZLMI_opti_create(ZLMI_optienv *optienv, ZLMI_opti **out);
+// Writes the child task to dump/miotaskN.task (N from a counter of the
+// process, modulo 10000; the directory is not made), announced on standard
+// error; ZLMI_RES_ERR_MIO_INTERNAL when the write fails. Every optimize and
+// re-solve dumps first when the settings' dump_prob is set.
+int32_t ZLMI_opti_dump(ZLMI_opti *opti);
 void ZLMI_opti_free(ZLMI_opti **opti);
 // Wraps a task that the caller made (a clone of the optimizer's task):
 // the wrapper owns it from then on, also when this fails (out of space).
