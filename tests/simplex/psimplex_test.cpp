@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
@@ -52,7 +53,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
               const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
               int32_t selectmethod = 0, int32_t maxiter = 0,
-              const std::vector<double> *startxx = nullptr, std::string *printed = nullptr)
+              const std::vector<double> *startxx = nullptr, std::string *printed = nullptr,
+              int32_t printlevel = 1)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -83,8 +85,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
     psimplex_sift(env.sys, &par, &stat, &prob, &hot, skc.data(), skx.data(), &r.sift);
   }
   if (printed) {
-    // The driver's debug lines.
-    par.deblev = 1;
+    // The debug lines (the driver's at level 1).
+    par.deblev = printlevel;
     sysenv_setprintfunc(env.sys, 0, printed,
                         [](void *h, const char *t) { *static_cast<std::string *>(h) += t; });
   }
@@ -1157,6 +1159,39 @@ TEST(PsimplexOptimize, DualRefinementNeedsAFullBasisThatFactors)
     r.sol.prosta = r.sol.solsta = 1;
     expect_optimal(p, r, -2.8, c.what);
   }
+}
+
+// The iteration's debug lines: at level 11 every iteration heads with its
+// number and the pivot range of U, and each step reports the objective and
+// the infeasibility of the point it reached; the last step's objective is
+// the optimum and leaves no infeasibility.
+TEST(PsimplexIterate, DebugLinesFollowTheIterations)
+{
+  const Problem p = read_netlib("afiro");
+  const Outcome dual = solve(p, -1, 2);
+  ASSERT_EQ(dual.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, dual.sol, 1.0, 1e-6).pobj;
+  std::string printed;
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 1, 0, nullptr, &printed, 11);
+  expect_optimal(p, r, optimum, "afiro at level 11");
+  auto count = [&](const std::string &label) {
+    size_t found = 0;
+    for (size_t at = printed.find(label); at != std::string::npos; at = printed.find(label, at + 1))
+      ++found;
+    return found;
+  };
+  const size_t heads = count("Iteration           : ");
+  EXPECT_GE(heads, 1u);
+  EXPECT_GE(count("min(uii)"), 1u);
+  EXPECT_EQ(count("min(uii)"), count("max(uii)"));
+  EXPECT_GE(count("pobj (upd)"), 1u);
+  EXPECT_EQ(count("pobj (upd)"), count("if_method"));
+  const size_t last = printed.rfind("pobj (upd)");
+  ASSERT_NE(last, std::string::npos);
+  const double obj = std::strtod(printed.c_str() + printed.find(':', last) + 1, nullptr);
+  EXPECT_NEAR(obj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
+  const size_t lastnum = printed.rfind("numpbi");
+  EXPECT_EQ(std::atoi(printed.c_str() + printed.find(':', lastnum) + 1), 0);
 }
 
 TEST(PsimplexIterate, InfeasibleProblemEndsWithACertificate)
