@@ -1645,6 +1645,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
       if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
       if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
+      // Its heading: the basic constraints, then the basic variables.
+      if (sol->basis) {
+        int32_t p = 0;
+        for (int32_t k = 0; k < m + n && p < m; ++k)
+          if ((k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) sol->basis[p++] = k;
+        while (p < m) sol->basis[p++] = m + n;
+      }
       stat->iter[2] = stat->iter[1];
       return;
     }

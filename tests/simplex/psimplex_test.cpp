@@ -46,6 +46,7 @@ struct Outcome {
   int32_t trmcode = -1;
   psimplex_siftresult sift;
   int32_t iterations = 0;
+  std::vector<int32_t> basis;  // the heading handed back
 };
 
 // The primal simplex with the given sifting choice (a minimization).
@@ -68,7 +69,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
   r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
   r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
-  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, nullptr);
+  r.basis.assign(m, -1);
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
@@ -1102,6 +1104,12 @@ TEST(PsimplexOptimize, UnfinishedRunLeavesTheDualsOfItsBasis)
     for (int32_t k : r.skx) basic += k == ZLM_SK_BAS;
     ASSERT_EQ(basic, c.p.numcon) << c.what;
     expect_duals_of_basis(c.p, r, c.what);
+    // The heading lists the basic items of the keys, each once.
+    std::vector<int32_t> head(r.basis), keys;
+    for (int32_t k = 0; k < c.p.numcon + c.p.numvar; ++k)
+      if ((k < c.p.numcon ? r.skc[k] : r.skx[k - c.p.numcon]) == ZLM_SK_BAS) keys.push_back(k);
+    std::sort(head.begin(), head.end());
+    EXPECT_EQ(head, keys) << c.what;
   }
 }
 
