@@ -24,6 +24,8 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
 #include "simplex/psimplexdupvec.h"
 #include "simplex/psimplexiter.h"
 #include "simplex/psimplexsvc.h"
@@ -663,6 +665,53 @@ void primal_stages(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 
 }  // namespace
 
+int32_t psimplex_refineduals(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  if (m < 1 || !sol->skc || !sol->skx || !sol->y) return 0;
+  std::vector<int32_t> head;
+  head.reserve(m);
+  for (int32_t k = 0; k < m + n && static_cast<int32_t>(head.size()) <= m; ++k)
+    if ((k < m ? sol->skc[k] : sol->skx[k - m]) == ZLM_SK_BAS) head.push_back(k);
+  if (static_cast<int32_t>(head.size()) != m) return 0;
+  lut *lu = nullptr;
+  if (ludat_create(sys, m, m, &lu) != 0) return 0;
+  std::vector<double> rhs(m), y(m, 0.0);
+  bool factored = false;
+  try {
+    factored = simplex_lufactor(sys, m, n, prob->a, head.data(), lu, 0, nullptr, 0, nullptr) == 0;
+    if (factored) {
+      // B'y = c_B, the logical of row i having the column -e_i.
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t k = head[p];
+        rhs[p] = k < m ? (prob->cc ? prob->cc[k] : 0.0) : prob->c[k - m];
+      }
+      lubslv_solvedense(lu, rhs.data(), y.data());
+    }
+  } catch (const std::bad_alloc &) {
+    factored = false;
+  }
+  ludat_free(&lu);
+  if (!factored) return 0;
+  for (double v : y)
+    if (!std::isfinite(v)) return 0;
+  std::copy(y.begin(), y.end(), sol->y);
+  // Each reduced cost split by its sign into the two bound duals.
+  auto split = [](double d, double *lo, double *up, int32_t i) {
+    if (lo) lo[i] = d > -d ? d : 0.0;
+    if (up) up[i] = d > -d ? 0.0 : -d;
+  };
+  for (int32_t i = 0; i < m; ++i)
+    split((prob->cc ? prob->cc[i] : 0.0) + y[i], sol->slc, sol->suc, i);
+  const spmatt *a = prob->a;
+  for (int32_t j = 0; j < n; ++j) {
+    double d = prob->c[j];
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) d -= a->value[e] * y[a->index[e]];
+    split(d, sol->slx, sol->sux, j);
+  }
+  return 1;
+}
+
 void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
@@ -674,7 +723,13 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   // The begin code: a stop asked here ends the entry before any stage.
   stat->trmcode = psimplex_progress(sys, stat, 52);
   simplex_printsettings(sys, par, 1, 1);
-  if (stat->trmcode == 0) primal_stages(sys, par, stat, prob, hotstart, sol);
+  if (stat->trmcode == 0) {
+    primal_stages(sys, par, stat, prob, hotstart, sol);
+    // A run that ended without an answer leaves the duals of the basis it
+    // reached (the clean-up run's kinds 7 and 9 keep their own).
+    const int32_t kind = hotstart ? par->hotstart : 0;
+    if (sol->solsta == 0 && kind != 7 && kind != 9) psimplex_refineduals(sys, prob, sol);
+  }
   simplex_timer_start(sys, stat, 1);
   simplex_printsummary(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1, 1);
   // The end code's stop counts only when the run left no code of its own.

@@ -62,6 +62,17 @@ int32_t psimplex_homogeneousdual(sysenvt *sys, const simplexparamt *par, simplex
 int32_t psimplex_findfeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                               const simplexprobt *prob, int32_t zerocost, simplexsolt *sol);
 
+// The duals of the basis an unfinished run reached: when the status keys
+// name exactly numcon basic items whose basis factors, y solves B'y = c_B
+// (so that the basic items' reduced costs are zero) and every reduced cost
+// d (cc[i] + y[i] of a constraint, c[j] - a_j'y of a variable) is split by
+// its sign into the bound duals: slc = d, suc = 0 when d > 0, else slc = 0,
+// suc = -d (slx and sux alike). Returns 1 when the duals were written, 0
+// (nothing written) when the keys name no full basis, it does not factor,
+// the solve gives no finite duals or memory is short. The entry applies it
+// after a run without a solution status.
+int32_t psimplex_refineduals(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol);
+
 // What a sifting run hands on.
 struct psimplex_siftresult {
   int32_t ran = 0;         // 1: the problem was sifted

@@ -302,6 +302,10 @@ private:
   // ---- perturbation ----
   int32_t place_nonbasic();
   void watch_degeneracy();
+  // Debug lines at the head of an iteration (deblev 4 and 11) and after
+  // its step (deblev 6).
+  void print_head();
+  void print_step(int32_t ifmethod);
   bool remove_perturbation();
   void finish(int32_t *prosta, int32_t *solsta);
 
@@ -887,6 +891,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = stop;
       break;
     }
+    if (par_->deblev >= 4) print_head();
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
         if (stat_->trmcode == 0) stat_->trmcode = 7;
@@ -1166,6 +1171,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
     clear_column();
     ++stat_->iter[slot_];
+    if (par_->deblev >= 6) print_step(ifmethod);
     if (par_->deblev >= 9)
       psimplex_printinfeas(sys_, delta_, m, bkc_, blc_, buc_, bkx_, blx_, bux_, solsta_, head_,
                            xb_);
@@ -1194,6 +1200,44 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
   }
   finish(prosta, solsta);
+}
+
+void primal::print_head()
+{
+  sysenv_printf(sys_, "%-20s: %-d\n", "Iteration", stat_->iter[slot_]);
+  if (par_->deblev < 11 || !ludat_isfactored(lu_)) return;
+  double minpiv = 0.0, maxpiv = 0.0, lmax = 0.0, umax = 0.0;
+  lufac_diagstats(lu_, &minpiv, &maxpiv, &lmax, &umax);
+  sysenv_printf(sys_, "%-20s: %-e\n", "min(uii)", minpiv);
+  sysenv_printf(sys_, "%-20s: %-e\n", "max(uii)", maxpiv);
+}
+
+// The objective at the current point (the basic items at their basic
+// values) and the count and sum of the basic items' violations beyond the
+// feasibility tolerance.
+void primal::print_step(int32_t ifmethod)
+{
+  double obj = cfix_, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  for (int32_t k = 0; k < N_; ++k)
+    if (status(k) != ZLM_SK_BAS) obj += cost(k) * value(k);
+  for (int32_t p = 0; p < m_; ++p) {
+    const int32_t k = head_[p], bk = boundkey(k);
+    const double x = xb_[p];
+    obj += cost(k) * x;
+    double v = 0.0;
+    if (simplex_haslower(bk) && lower(k) - x > delta_) v = lower(k) - x;
+    if (simplex_hasupper(bk) && x - upper(k) > delta_) v = x - upper(k);
+    if (v > 0.0) {
+      ++numpbi;
+      sumpbi += v;
+    }
+  }
+  sysenv_printf(sys_, "%-20s: %-24.12e\n", "pobj (upd)", obj);
+  sysenv_printf(sys_, "%-20s: %d\n", "solsta", solsta_);
+  sysenv_printf(sys_, "%-20s: %-d\n", "numpbi", numpbi);
+  sysenv_printf(sys_, "%-20s: %-24.12e\n", "sumpbi", sumpbi);
+  sysenv_printf(sys_, "%-20s: %d\n", "if_method", ifmethod);
 }
 
 // Exit: the bounds as at entry, nonbasic items on them, basic values
@@ -1601,6 +1645,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
       if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
       if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
+      // Its heading: the basic constraints, then the basic variables.
+      if (sol->basis) {
+        int32_t p = 0;
+        for (int32_t k = 0; k < m + n && p < m; ++k)
+          if ((k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) sol->basis[p++] = k;
+        while (p < m) sol->basis[p++] = m + n;
+      }
       stat->iter[2] = stat->iter[1];
       return;
     }

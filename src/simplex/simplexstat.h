@@ -161,6 +161,8 @@ struct simplexstatt {
 // perturb_allowed 1, the driver words 1 and 3, the primal simplex words that
 // start at 1, and seed 23456.
 void simplex_stat_init(sysenvt *sys, simplexstatt *stat);
+// The same under the name the purification and the dualizer know it by.
+inline constexpr auto &simplex_initobject = simplex_stat_init;
 // Resets the counters, timers and queue-search statistics of slot s, records
 // m and n and the start time; the initial-basis statistics stay.
 void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);

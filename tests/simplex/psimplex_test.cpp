@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
@@ -45,6 +46,7 @@ struct Outcome {
   int32_t trmcode = -1;
   psimplex_siftresult sift;
   int32_t iterations = 0;
+  std::vector<int32_t> basis;  // the heading handed back
 };
 
 // The primal simplex with the given sifting choice (a minimization).
@@ -52,7 +54,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
               const std::vector<int32_t> *startc = nullptr,
               const std::vector<int32_t> *startx = nullptr, int32_t crashpct = -1,
               int32_t selectmethod = 0, int32_t maxiter = 0,
-              const std::vector<double> *startxx = nullptr, std::string *printed = nullptr)
+              const std::vector<double> *startxx = nullptr, std::string *printed = nullptr,
+              int32_t printlevel = 1)
 {
   Env env;
   const int32_t m = p.numcon, n = p.numvar;
@@ -66,7 +69,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   for (size_t t = 0; t < p.aval.size(); ++t) s.xc[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
   r.skc = startc ? *startc : std::vector<int32_t>(m, 0);
   r.skx = startx ? *startx : std::vector<int32_t>(n, 0);
-  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, nullptr);
+  r.basis.assign(m, -1);
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
@@ -83,8 +87,8 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
     psimplex_sift(env.sys, &par, &stat, &prob, &hot, skc.data(), skx.data(), &r.sift);
   }
   if (printed) {
-    // The driver's debug lines.
-    par.deblev = 1;
+    // The debug lines (the driver's at level 1).
+    par.deblev = printlevel;
     sysenv_setprintfunc(env.sys, 0, printed,
                         [](void *h, const char *t) { *static_cast<std::string *>(h) += t; });
   }
@@ -1049,6 +1053,153 @@ TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
   for (int32_t k : r.skc) basic += k == ZLM_SK_BAS;
   for (int32_t k : r.skx) basic += k == ZLM_SK_BAS;
   EXPECT_EQ(basic, p.numcon);
+}
+
+// The duals a run left: the reduced costs d of y (constraints y[i], as
+// the costs of the activities are zero here; variables c - A'y) vanish on
+// the basic items and are split by sign into the bound duals.
+void expect_duals_of_basis(const Problem &p, const Outcome &r, const std::string &what)
+{
+  const int32_t m = p.numcon, n = p.numvar;
+  std::vector<double> d(r.sol.y.begin(), r.sol.y.end());
+  d.resize(m + n);
+  double big = 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    d[m + j] = p.c[j];
+    big = std::max(big, std::fabs(p.c[j]));
+  }
+  for (size_t t = 0; t < p.aval.size(); ++t) d[m + p.asubj[t]] -= p.aval[t] * r.sol.y[p.asubi[t]];
+  for (int32_t k = 0; k < m + n; ++k) {
+    const bool row = k < m;
+    const int32_t i = row ? k : k - m;
+    const double lo = row ? r.sol.slc[i] : r.sol.slx[i], up = row ? r.sol.suc[i] : r.sol.sux[i];
+    const int32_t sk = row ? r.skc[i] : r.skx[i];
+    if (sk == ZLM_SK_BAS) EXPECT_NEAR(d[k], 0.0, 1e-8 * big) << what << " basic " << k;
+    EXPECT_NEAR(lo - up, d[k], 1e-12 * (big + std::fabs(d[k]))) << what << " " << k;
+    EXPECT_GE(lo, 0.0) << what << " " << k;
+    EXPECT_GE(up, 0.0) << what << " " << k;
+    EXPECT_TRUE(lo == 0.0 || up == 0.0) << what << " " << k;
+  }
+}
+
+// A run stopped by its iteration limit, in the main run and in the classic
+// iteration of a select method, hands back the duals of the basis it
+// reached rather than those it was given.
+TEST(PsimplexOptimize, UnfinishedRunLeavesTheDualsOfItsBasis)
+{
+  struct Case {
+    std::string what;
+    Problem p;
+    int32_t select, maxiter;
+  };
+  const std::vector<Case> cases = {{"main run", wide(30, 90, 5, true), 0, 4},
+                                   {"classic iteration", read_netlib("e226"), 5, 30},
+                                   {"classic iteration wide", wide(40, 400, 11, true), 1, 12}};
+  for (const Case &c : cases) {
+    const Outcome r = solve(c.p, -1, 1, nullptr, nullptr, -1, c.select, c.maxiter);
+    ASSERT_EQ(r.trmcode, 2) << c.what;
+    EXPECT_EQ(r.sol.solsta, 0) << c.what;
+    int32_t basic = 0;
+    for (int32_t k : r.skc) basic += k == ZLM_SK_BAS;
+    for (int32_t k : r.skx) basic += k == ZLM_SK_BAS;
+    ASSERT_EQ(basic, c.p.numcon) << c.what;
+    expect_duals_of_basis(c.p, r, c.what);
+    // The heading lists the basic items of the keys, each once.
+    std::vector<int32_t> head(r.basis), keys;
+    for (int32_t k = 0; k < c.p.numcon + c.p.numvar; ++k)
+      if ((k < c.p.numcon ? r.skc[k] : r.skx[k - c.p.numcon]) == ZLM_SK_BAS) keys.push_back(k);
+    std::sort(head.begin(), head.end());
+    EXPECT_EQ(head, keys) << c.what;
+  }
+}
+
+// The dual refinement on its own: the duals of a full basis that factors,
+// and nothing written for keys that name too few or too many basic items
+// or a singular basis.
+TEST(PsimplexOptimize, DualRefinementNeedsAFullBasisThatFactors)
+{
+  // min -x1 - x2 + 0 x3: x1 + 2 x2 <= 4, 3 x1 + x2 <= 6, x >= 0; x3 has an
+  // empty column.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Problem p;
+  p.numcon = 2;
+  p.numvar = 3;
+  p.c = {-1, -1, 0};
+  p.asubi = {0, 1, 0, 1};
+  p.asubj = {0, 0, 1, 1};
+  p.aval = {1, 3, 2, 1};
+  p.bkc.assign(2, ZLM_BK_UP);
+  p.blc.assign(2, -inf);
+  p.buc = {4, 6};
+  p.bkx.assign(3, ZLM_BK_LO);
+  p.blx.assign(3, 0.0);
+  p.bux.assign(3, inf);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> skc, skx;
+    int32_t written;
+  };
+  const int32_t B = ZLM_SK_BAS, L = ZLM_SK_LOW, U = ZLM_SK_UPR;
+  const std::vector<Case> cases = {{"optimal basis", {U, U}, {B, B, L}, 1},
+                                   {"too few", {U, U}, {B, L, L}, 0},
+                                   {"too many", {B, U}, {B, B, L}, 0},
+                                   {"singular", {U, B}, {L, L, B}, 0}};
+  Env env;
+  Columns cols(env.sys, p.numcon, columns_of(p));
+  const simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), 0.0);
+  for (const Case &c : cases) {
+    Outcome r;
+    r.sol = simplextest::zero_solution(2, 3);
+    std::fill(r.sol.y.begin(), r.sol.y.end(), 7.0);
+    r.skc = c.skc;
+    r.skx = c.skx;
+    simplexsolt sol = simplextest::solution_record(r.skc, r.skx, r.sol, nullptr);
+    EXPECT_EQ(psimplex_refineduals(env.sys, &prob, &sol), c.written) << c.what;
+    if (!c.written) {
+      EXPECT_EQ(r.sol.y, std::vector<double>(2, 7.0)) << c.what;
+      continue;
+    }
+    EXPECT_NEAR(r.sol.y[0], -0.4, 1e-12);
+    EXPECT_NEAR(r.sol.y[1], -0.2, 1e-12);
+    expect_duals_of_basis(p, r, c.what);
+    r.sol.xx = {1.6, 1.2, 0.0};
+    r.sol.xc = {4.0, 6.0};
+    r.sol.prosta = r.sol.solsta = 1;
+    expect_optimal(p, r, -2.8, c.what);
+  }
+}
+
+// The iteration's debug lines: at level 11 every iteration heads with its
+// number and the pivot range of U, and each step reports the objective and
+// the infeasibility of the point it reached; the last step's objective is
+// the optimum and leaves no infeasibility.
+TEST(PsimplexIterate, DebugLinesFollowTheIterations)
+{
+  const Problem p = read_netlib("afiro");
+  const Outcome dual = solve(p, -1, 2);
+  ASSERT_EQ(dual.sol.solsta, 1);
+  const double optimum = zolmatest::check(p, dual.sol, 1.0, 1e-6).pobj;
+  std::string printed;
+  const Outcome r = solve(p, -1, 1, nullptr, nullptr, -1, 1, 0, nullptr, &printed, 11);
+  expect_optimal(p, r, optimum, "afiro at level 11");
+  auto count = [&](const std::string &label) {
+    size_t found = 0;
+    for (size_t at = printed.find(label); at != std::string::npos; at = printed.find(label, at + 1))
+      ++found;
+    return found;
+  };
+  const size_t heads = count("Iteration           : ");
+  EXPECT_GE(heads, 1u);
+  EXPECT_GE(count("min(uii)"), 1u);
+  EXPECT_EQ(count("min(uii)"), count("max(uii)"));
+  EXPECT_GE(count("pobj (upd)"), 1u);
+  EXPECT_EQ(count("pobj (upd)"), count("if_method"));
+  const size_t last = printed.rfind("pobj (upd)");
+  ASSERT_NE(last, std::string::npos);
+  const double obj = std::strtod(printed.c_str() + printed.find(':', last) + 1, nullptr);
+  EXPECT_NEAR(obj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
+  const size_t lastnum = printed.rfind("numpbi");
+  EXPECT_EQ(std::atoi(printed.c_str() + printed.find(':', lastnum) + 1), 0);
 }
 
 TEST(PsimplexIterate, InfeasibleProblemEndsWithACertificate)
