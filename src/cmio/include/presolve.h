@@ -106,6 +106,9 @@ struct ZLMI_presolve {
   // nothing on the test instances and found fewer bounds on small random
   // models.
   bool pairkeepresiduals = false;
+  // The substitution of a column through one of its equations also takes
+  // integer columns that the equation keeps integral.
+  bool substituteintegers = true;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
