@@ -2338,6 +2338,10 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
 {
   ZLMI_presolve_printstats(pre, true);
   std::printf("%-50s %e\n", "Presolve time", seconds);
+  // The reduced problem, which carries no variable-bound relations.
+  ZLMI_prob_printstats(res.reduced, nullptr);
+  std::printf("%-50s %d\n", "Num variable upper bounds", 0);
+  std::printf("%-50s %d\n", "Num variable lower bounds", 0);
   int32_t vars = 0;
   for (int32_t j = 0; j < before.numvar; ++j)
     vars += before.lb[j] != before.ub[j] && res.reduced.lb[j] == res.reduced.ub[j];

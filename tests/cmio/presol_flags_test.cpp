@@ -291,6 +291,35 @@ TEST_F(MioPresolveFlagsTask, AggregatorOffSolvesRight)
   }
 }
 
+// A solve with the debug token "presolve_stat" ends its presolve with the
+// run's totals, the time, the reduced problem's statistics and what the
+// run removed; without the token none of it is printed.
+TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
+{
+  Dense d;
+  d.addvar(-1, 0, 3, true);
+  d.addvar(-2, 0, 3, true);
+  d.addvar(1, 0, 1, true);
+  d.addrow({1, 1, 0}, -inf, 4);
+  d.addrow({0, 1, 1}, 1, 1);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  const char *lines[] = {"* Presolve nsinglecalls ",  "Presolve time",
+                         "General integer",           "Num variable upper bounds",
+                         "Num variable lower bounds", "Removed:"};
+  for (const bool token : {false, true}) {
+    SCOPED_TRACE(token);
+    ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, token ? "presolve_stat" : ""), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char *line : lines)
+      EXPECT_EQ(out.find(line) != std::string::npos, token) << line << "\n" << out;
+    double obj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+    EXPECT_NEAR(obj, -5.0, 1e-9);
+  }
+}
+
 // With the debug token "presolve_stat" every round prints the counts made
 // since the previous print under its number; added up they give the run's
 // totals for the kinds the rounds make (fixed columns, implied integers and

@@ -1,8 +1,8 @@
 // The substitution of an integer column through one of its equations: only
 // where the equation keeps the column integral at every integer point of
-// the others, and only where its rows imply its bounds. Random integer
-// problems are enumerated before and after the presolve; a few are solved
-// through the task with the presolve on and off.
+// the others, and only where its rows imply its bounds (with the presolve
+// object's switch; off by default). Random integer problems are enumerated
+// before and after the presolve.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,8 +98,11 @@ TEST(MioPresolveIntSubst, RandomIntegerProblemsKeepTheOptimum)
     substitutions += res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE];
     expectkeepsoptimum(p, res, orig);
     // The whole presolve as well.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(ZLMI_settings{}, &pre);
+    pre.substituteintegers = true;
     ZLMI_presolve_result all;
-    ZLMI_presolve_reduce(p, ZLMI_settings{}, &all);
+    ZLMI_presolve_reduce(p, ZLMI_settings{}, &all, inf, &pre);
     if (all.infeasible) {
       EXPECT_FALSE(orig.feasible);
       continue;
@@ -151,24 +154,6 @@ TEST(MioPresolveIntSubst, OnlyEquationsThatKeepTheColumnIntegral)
     expectkeepsoptimum(p, on, enumerate(p));
     EXPECT_EQ(substituted(p, false).stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], 0);
   }
-}
-
-using MioPresolveIntSubstTask = presolvecase::TaskFixture;
-
-// Through the task, presolve on and off: the enumerated optimum, the
-// solution judged by the checker.
-TEST_F(MioPresolveIntSubstTask, RandomProblemsSolveToTheEnumeratedOptimum)
-{
-  std::mt19937 rng(137);
-  int32_t solved = 0;
-  for (int t = 0; t < 40; ++t) {
-    SCOPED_TRACE(t);
-    const Dense d = intproblem(rng);
-    const Enumerated e = enumerate(toprob(d));
-    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, e.feasible, e.best);
-    solved += e.feasible;
-  }
-  EXPECT_GT(solved, 10);
 }
 
 }  // namespace

@@ -107,8 +107,10 @@ struct ZLMI_presolve {
   // models.
   bool pairkeepresiduals = false;
   // The substitution of a column through one of its equations also takes
-  // integer columns that the equation keeps integral.
-  bool substituteintegers = true;
+  // integer columns that the equation keeps integral. Off: on the test
+  // instances it removed nothing, and it takes from a restart's presolve
+  // the equations that the hull of the open nodes would let it aggregate.
+  bool substituteintegers = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
