@@ -2091,6 +2091,24 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_PROBING_SUBST",
 };
 
+// What the rounds have removed so far, on standard output (debug token
+// "presolve_stat"): the columns and rows out of the working problem and
+// the entries gone since the start, nz0 of them.
+void ZLMI_presolve_printremoved(const work &w, int64_t nz0)
+{
+  int32_t vars = 0, rows = 0;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < w.n; ++j) vars += !w.colalive[j];
+  for (int32_t i = 0; i < w.m; ++i) {
+    rows += !w.rowalive[i];
+    nz += static_cast<int64_t>(w.rind[i].size());
+  }
+  std::printf("Removed:\n");
+  std::printf("  %-48s %d\n", "Variables", vars);
+  std::printf("  %-48s %d\n", "Constraints", rows);
+  std::printf("  %-48s %lld\n", "Anz", static_cast<long long>(nz0 - nz));
+}
+
 }  // namespace
 
 void ZLMI_presolve_create(const ZLMI_settings &s, ZLMI_presolve *out)
@@ -2157,7 +2175,10 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible) ZLMI_presolve_varpass(&w);
     if (!w.infeasible) redundantbounds(&w);
     if (!w.infeasible) ZLMI_presolve_pairwise(&w);
-    if (print) ZLMI_presolve_printstats(pre, false);
+    if (print) {
+      ZLMI_presolve_printstats(pre, false);
+      ZLMI_presolve_printremoved(w, p.numcon > 0 ? p.rowbeg[p.numcon] : 0);
+    }
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;

@@ -321,7 +321,8 @@ TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
 }
 
 // With the debug token "presolve_stat" every round prints the counts made
-// since the previous print under its number; added up they give the run's
+// since the previous print under its number, then what the rounds have
+// removed so far; added up the counts give the run's
 // totals for the kinds the rounds make (fixed columns, implied integers and
 // dual implied integers also follow the last round). Without it nothing
 // is printed.
@@ -346,16 +347,28 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
     ZLMI_presolve_reduce(p, s, &res, inf, &pre);
     std::istringstream out(testing::internal::GetCapturedStdout());
     std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> sum{};
-    int32_t round = 0;
+    int32_t round = 0, removedblocks = 0;
     for (std::string line; std::getline(out, line);) {
       int32_t n = 0;
       if (std::sscanf(line.c_str(), "* Presolve nsinglecalls %d *", &n) == 1) {
         EXPECT_EQ(n, ++round);
         continue;
       }
+      // Each round's counts are followed by what the rounds removed so far.
+      if (line == "Removed:") {
+        ++removedblocks;
+        continue;
+      }
       std::istringstream fields(line);
       std::string name;
       long long v = 0;
+      if (line.rfind("  ", 0) == 0 && (fields >> name) &&
+          (name == "Variables" || name == "Constraints" || name == "Anz")) {
+        ASSERT_TRUE(fields >> v) << line;
+        EXPECT_GE(v, 0) << line;
+        continue;
+      }
+      fields = std::istringstream(line);
       ASSERT_TRUE(fields >> name >> v) << line;
       int32_t kind = 1;
       while (kind < ZLMI_PRESOLVETYPE_NUM && name != ZLMI_presolvetype_name(kind)) ++kind;
@@ -363,6 +376,7 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
       sum[kind] += v;
     }
     EXPECT_EQ(round, res.rounds);
+    EXPECT_EQ(removedblocks, res.rounds);
     printedrounds += round;
     for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
       SCOPED_TRACE(k);
