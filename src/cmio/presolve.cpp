@@ -2022,7 +2022,8 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
 // object's switch pairfollowup, and kind 8 enabled, with its coefficient
 // tightening of the rows it tightened, counted as kind 8). With the
 // object's switch parallelrowsonce the parallel rows run in the first
-// call only (the object counts the calls).
+// call only, with pairboundsonce the two-row bound tightening in the first
+// such round only (the object counts the calls of both).
 void ZLMI_presolve_pairwise(work *w)
 {
   const bool first = w->pre.parallelrowcalls == 0;
@@ -2038,6 +2039,8 @@ void ZLMI_presolve_pairwise(work *w)
   if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
     dominatedcols(w);
   if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
+  if (w->pre.pairboundsonce && w->pre.pairboundcalls > 0) return;
+  ++w->pre.pairboundcalls;
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   w->pairwise.allsides = w->pre.pairallsides;
   w->pairwise.keepresiduals = w->pre.pairkeepresiduals;

@@ -291,6 +291,36 @@ TEST_F(MioPresolveFlagsTask, AggregatorOffSolvesRight)
   }
 }
 
+// The two-row bound tightening runs in one round of a run at most (the
+// first that changes nothing else), unless the object's switch lets it
+// run in every such round; either way the optimum stays.
+TEST(MioPresolveFlags, PairTighteningRunsOncePerRun)
+{
+  std::mt19937 rng(11);
+  int32_t repeated = 0;
+  for (int t = 0; t < 300; ++t) {
+    SCOPED_TRACE(t);
+    const ZLMI_prob p = toprob(flagproblem(rng));
+    const Enumerated orig = enumerate(p);
+    for (const bool once : {true, false}) {
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      EXPECT_TRUE(pre.pairboundsonce);
+      pre.pairboundsonce = once;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+      if (once) EXPECT_LE(pre.pairboundcalls, 1);
+      repeated += !once && pre.pairboundcalls > 1;
+      ZLMI_prob r = res.reduced;
+      r.isint = p.isint;
+      ZLMI_presolve_result asif = res;
+      asif.reduced = r;
+      expectkeepsoptimum(p, asif, orig);
+    }
+  }
+  EXPECT_GT(repeated, 0);
+}
+
 // A solve with the debug token "presolve_stat" ends its presolve with the
 // run's totals, the time, the reduced problem's statistics and what the
 // run removed; without the token none of it is printed.

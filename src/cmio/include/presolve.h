@@ -91,6 +91,11 @@ struct ZLMI_presolve {
   // The calls of the parallel-row pass in this run; with parallelrowsonce
   // set it runs in the first only (else in every round).
   int32_t parallelrowcalls = 0;
+  // The runs of the two-row bound tightening in this run; with
+  // pairboundsonce set it runs once (else in every round that changes
+  // nothing else).
+  int32_t pairboundcalls = 0;
+  bool pairboundsonce = true;
   bool parallelrowsonce = false;
   // The row pass (with the objective cutoff) repeats within a round while
   // it changes the problem, before the column pass; else once a round.
