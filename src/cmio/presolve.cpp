@@ -1193,18 +1193,31 @@ int64_t substitutionfill(const work &w, int32_t j, int32_t r, size_t p, int64_t 
   return delta;
 }
 
-// Substitutes a continuous column of two or more rows whose bounds its
-// rows imply through one of its equations, when that adds no nonzero: the
-// equation with the least fill, after a cheap estimate. (Integer columns
-// stay: on the test problems their substitution gained nothing, and it
-// takes from a restart's presolve the equations that the hull of the open
-// nodes would let it aggregate.) The pivot
+// Whether the equation r keeps its entry p's variable integral at every
+// integer point of the others: they are integer, and their coefficients and
+// the side are integral multiples of p's coefficient.
+bool keepsintegral(const work &w, int32_t r, size_t p)
+{
+  auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
+  const double a = w.rval[r][p];
+  if (!integral(w.rlo[r] / a)) return false;
+  for (size_t k = 0; k < w.rind[r].size(); ++k)
+    if (k != p && (!w.isint[w.rind[r][k]] || !integral(w.rval[r][k] / a))) return false;
+  return true;
+}
+
+// Substitutes a column of two or more rows whose bounds its rows imply
+// through one of its equations, when that adds no nonzero: the equation
+// with the least fill, after a cheap estimate. An integer column goes only
+// through an equation that keeps it integral, and only with the object's
+// switch substituteintegers. The pivot
 // must be at least a hundredth of the column's or the row's largest
 // coefficient, and the costs must stay sane (ZLMI_presolve_substobjok). The record
 // recomputes the column; the row goes.
 bool substitutefree(work *w, int32_t j)
 {
-  if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->conic[j] || w->isint[j])
+  if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->conic[j] ||
+      (w->isint[j] && !w->pre.substituteintegers))
     return false;
   const std::vector<int32_t> &col = w->colrows[j];
   const auto k = static_cast<int64_t>(col.size());
@@ -1222,7 +1235,9 @@ bool substitutefree(work *w, int32_t j)
   // A continuous column that is the only one of an equation over integers
   // stays: the end of the presolve makes it an implied integer.
   for (int32_t r : col) {
-    if (w->rlo[r] != w->rup[r] || !w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) continue;
+    if (w->isint[j] || w->rlo[r] != w->rup[r] ||
+        !w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION))
+      continue;
     bool alone = true;
     for (int32_t y : w->rind[r]) alone = alone && (y == j || w->isint[y]);
     if (alone) return false;
@@ -1235,6 +1250,7 @@ bool substitutefree(work *w, int32_t j)
     const auto &ind = w->rind[r];
     const auto nr = static_cast<int64_t>(ind.size());
     const size_t p = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    if (w->isint[j] && !keepsintegral(*w, r, p)) continue;
     int64_t sr = 0;
     for (int32_t y : ind) sr += static_cast<int64_t>(w->colrows[y].size());
     if (nr * k - 2 * sc > allowance || nr * k - 2 * sr > allowance) continue;
@@ -1254,6 +1270,10 @@ bool substitutefree(work *w, int32_t j)
   if (!ZLMI_presolve_substobjok(*w, r, bestpos)) return false;
   double lo = -inf, up = inf;
   rowimplied(w, j, &lo, &up);
+  if (w->isint[j]) {  // the equation keeps x_j integral
+    lo = std::ceil(lo - w->s.inttol);
+    up = std::floor(up + w->s.inttol);
+  }
   const double l = w->lb[j], u = w->ub[j];
   if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
   if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
@@ -2002,7 +2022,8 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
 // object's switch pairfollowup, and kind 8 enabled, with its coefficient
 // tightening of the rows it tightened, counted as kind 8). With the
 // object's switch parallelrowsonce the parallel rows run in the first
-// call only (the object counts the calls).
+// call only, with pairboundsonce the two-row bound tightening in the first
+// such round only (the object counts the calls of both).
 void ZLMI_presolve_pairwise(work *w)
 {
   const bool first = w->pre.parallelrowcalls == 0;
@@ -2018,6 +2039,8 @@ void ZLMI_presolve_pairwise(work *w)
   if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
     dominatedcols(w);
   if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
+  if (w->pre.pairboundsonce && w->pre.pairboundcalls > 0) return;
+  ++w->pre.pairboundcalls;
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   w->pairwise.allsides = w->pre.pairallsides;
   w->pairwise.keepresiduals = w->pre.pairkeepresiduals;
@@ -2070,6 +2093,24 @@ const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
     "ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED",
     "ZLMI_PRESOLVETYPE_PROBING_SUBST",
 };
+
+// What the rounds have removed so far, on standard output (debug token
+// "presolve_stat"): the columns and rows out of the working problem and
+// the entries gone since the start, nz0 of them.
+void ZLMI_presolve_printremoved(const work &w, int64_t nz0)
+{
+  int32_t vars = 0, rows = 0;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < w.n; ++j) vars += !w.colalive[j];
+  for (int32_t i = 0; i < w.m; ++i) {
+    rows += !w.rowalive[i];
+    nz += static_cast<int64_t>(w.rind[i].size());
+  }
+  std::printf("Removed:\n");
+  std::printf("  %-48s %d\n", "Variables", vars);
+  std::printf("  %-48s %d\n", "Constraints", rows);
+  std::printf("  %-48s %lld\n", "Anz", static_cast<long long>(nz0 - nz));
+}
 
 }  // namespace
 
@@ -2137,7 +2178,10 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     if (!w.infeasible) ZLMI_presolve_varpass(&w);
     if (!w.infeasible) redundantbounds(&w);
     if (!w.infeasible) ZLMI_presolve_pairwise(&w);
-    if (print) ZLMI_presolve_printstats(pre, false);
+    if (print) {
+      ZLMI_presolve_printstats(pre, false);
+      ZLMI_presolve_printremoved(w, p.numcon > 0 ? p.rowbeg[p.numcon] : 0);
+    }
     if (w.changes == 0) break;
   }
   out->infeasible = w.infeasible;
@@ -2318,6 +2362,10 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
 {
   ZLMI_presolve_printstats(pre, true);
   std::printf("%-50s %e\n", "Presolve time", seconds);
+  // The reduced problem, which carries no variable-bound relations.
+  ZLMI_prob_printstats(res.reduced, nullptr);
+  std::printf("%-50s %d\n", "Num variable upper bounds", 0);
+  std::printf("%-50s %d\n", "Num variable lower bounds", 0);
   int32_t vars = 0;
   for (int32_t j = 0; j < before.numvar; ++j)
     vars += before.lb[j] != before.ub[j] && res.reduced.lb[j] == res.reduced.ub[j];

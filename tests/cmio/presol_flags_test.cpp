@@ -291,8 +291,68 @@ TEST_F(MioPresolveFlagsTask, AggregatorOffSolvesRight)
   }
 }
 
+// The two-row bound tightening runs in one round of a run at most (the
+// first that changes nothing else), unless the object's switch lets it
+// run in every such round; either way the optimum stays.
+TEST(MioPresolveFlags, PairTighteningRunsOncePerRun)
+{
+  std::mt19937 rng(11);
+  int32_t repeated = 0;
+  for (int t = 0; t < 300; ++t) {
+    SCOPED_TRACE(t);
+    const ZLMI_prob p = toprob(flagproblem(rng));
+    const Enumerated orig = enumerate(p);
+    for (const bool once : {true, false}) {
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      EXPECT_TRUE(pre.pairboundsonce);
+      pre.pairboundsonce = once;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre);
+      if (once) EXPECT_LE(pre.pairboundcalls, 1);
+      repeated += !once && pre.pairboundcalls > 1;
+      ZLMI_prob r = res.reduced;
+      r.isint = p.isint;
+      ZLMI_presolve_result asif = res;
+      asif.reduced = r;
+      expectkeepsoptimum(p, asif, orig);
+    }
+  }
+  EXPECT_GT(repeated, 0);
+}
+
+// A solve with the debug token "presolve_stat" ends its presolve with the
+// run's totals, the time, the reduced problem's statistics and what the
+// run removed; without the token none of it is printed.
+TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
+{
+  Dense d;
+  d.addvar(-1, 0, 3, true);
+  d.addvar(-2, 0, 3, true);
+  d.addvar(1, 0, 1, true);
+  d.addrow({1, 1, 0}, -inf, 4);
+  d.addrow({0, 1, 1}, 1, 1);
+  load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  const char *lines[] = {"* Presolve nsinglecalls ",  "Presolve time",
+                         "General integer",           "Num variable upper bounds",
+                         "Num variable lower bounds", "Removed:"};
+  for (const bool token : {false, true}) {
+    SCOPED_TRACE(token);
+    ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, token ? "presolve_stat" : ""), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char *line : lines)
+      EXPECT_EQ(out.find(line) != std::string::npos, token) << line << "\n" << out;
+    double obj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+    EXPECT_NEAR(obj, -5.0, 1e-9);
+  }
+}
+
 // With the debug token "presolve_stat" every round prints the counts made
-// since the previous print under its number; added up they give the run's
+// since the previous print under its number, then what the rounds have
+// removed so far; added up the counts give the run's
 // totals for the kinds the rounds make (fixed columns, implied integers and
 // dual implied integers also follow the last round). Without it nothing
 // is printed.
@@ -317,16 +377,28 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
     ZLMI_presolve_reduce(p, s, &res, inf, &pre);
     std::istringstream out(testing::internal::GetCapturedStdout());
     std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> sum{};
-    int32_t round = 0;
+    int32_t round = 0, removedblocks = 0;
     for (std::string line; std::getline(out, line);) {
       int32_t n = 0;
       if (std::sscanf(line.c_str(), "* Presolve nsinglecalls %d *", &n) == 1) {
         EXPECT_EQ(n, ++round);
         continue;
       }
+      // Each round's counts are followed by what the rounds removed so far.
+      if (line == "Removed:") {
+        ++removedblocks;
+        continue;
+      }
       std::istringstream fields(line);
       std::string name;
       long long v = 0;
+      if (line.rfind("  ", 0) == 0 && (fields >> name) &&
+          (name == "Variables" || name == "Constraints" || name == "Anz")) {
+        ASSERT_TRUE(fields >> v) << line;
+        EXPECT_GE(v, 0) << line;
+        continue;
+      }
+      fields = std::istringstream(line);
       ASSERT_TRUE(fields >> name >> v) << line;
       int32_t kind = 1;
       while (kind < ZLMI_PRESOLVETYPE_NUM && name != ZLMI_presolvetype_name(kind)) ++kind;
@@ -334,6 +406,7 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
       sum[kind] += v;
     }
     EXPECT_EQ(round, res.rounds);
+    EXPECT_EQ(removedblocks, res.rounds);
     printedrounds += round;
     for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
       SCOPED_TRACE(k);

@@ -91,6 +91,11 @@ struct ZLMI_presolve {
   // The calls of the parallel-row pass in this run; with parallelrowsonce
   // set it runs in the first only (else in every round).
   int32_t parallelrowcalls = 0;
+  // The runs of the two-row bound tightening in this run; with
+  // pairboundsonce set it runs once (else in every round that changes
+  // nothing else).
+  int32_t pairboundcalls = 0;
+  bool pairboundsonce = true;
   bool parallelrowsonce = false;
   // The row pass (with the objective cutoff) repeats within a round while
   // it changes the problem, before the column pass; else once a round.
@@ -106,6 +111,11 @@ struct ZLMI_presolve {
   // nothing on the test instances and found fewer bounds on small random
   // models.
   bool pairkeepresiduals = false;
+  // The substitution of a column through one of its equations also takes
+  // integer columns that the equation keeps integral. Off: on the test
+  // instances it removed nothing, and it takes from a restart's presolve
+  // the equations that the hull of the open nodes would let it aggregate.
+  bool substituteintegers = false;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
