@@ -483,10 +483,32 @@ int32_t purify_progresscode(int32_t answer);
 // a stop is recorded in the budget's status.
 int32_t purify_luxprogress(void *handle, int32_t npiv, int64_t *work);
 
+// The events of the primal-dual simplex optimizer and the state they
+// carry (purify_optimize_pds, below).
+enum : int32_t {
+  PURIFY_EVENT_BEGIN_PDS = 10,
+  PURIFY_EVENT_PDS = 11,
+  PURIFY_EVENT_END_PDS = 12,
+  PURIFY_EVENT_HEARTBEAT = 14,
+};
+struct purify_pds_progress {
+  int32_t event = PURIFY_EVENT_PDS;
+  int64_t primaliter = 0, dualiter = 0, npinf = 0, ndinf = 0;
+  double lambda = 0.0;
+  int32_t restarts = 0;
+  int64_t work = 0;   // work units of the run so far
+  int64_t ticks = 0;  // ticks since the begin of the run
+};
+using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
+
 struct purify_stats {
   purify_crashinfo crash;
   double inittime = 0.0, pushtime = 0.0, time64 = 0.0, time128 = 0.0;
   int64_t iter64 = 0, iter128 = 0;
+  // The primal-dual simplex clean-up as its last report left it (its
+  // events reach the caller's function as PURIFY_EVENT_BEGIN_PDS,
+  // PURIFY_EVENT_PDS, PURIFY_EVENT_END_PDS and PURIFY_EVENT_HEARTBEAT).
+  purify_pds_progress pds;
 };
 
 enum : int32_t {
@@ -535,22 +557,8 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 // stop asked for: PURIFY_RES_TIME_LIMIT, PURIFY_RES_TICK_LIMIT,
 // PURIFY_RES_STOPPED, no solution); any other answer stops it as 3 does.
 // An answer to the end turns a finished run into the stop it asks for; a
-// run that failed keeps its response.
-enum : int32_t {
-  PURIFY_EVENT_BEGIN_PDS = 10,
-  PURIFY_EVENT_PDS = 11,
-  PURIFY_EVENT_END_PDS = 12,
-  PURIFY_EVENT_HEARTBEAT = 14,
-};
-struct purify_pds_progress {
-  int32_t event = PURIFY_EVENT_PDS;
-  int64_t primaliter = 0, dualiter = 0, npinf = 0, ndinf = 0;
-  double lambda = 0.0;
-  int32_t restarts = 0;
-  int64_t work = 0;   // work units of the run so far
-  int64_t ticks = 0;  // ticks since the begin of the run
-};
-using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
+// run that failed keeps its response. (The events and the state:
+// PURIFY_EVENT_BEGIN_PDS and purify_pds_progress, above.)
 
 struct purify_pds_settings {
   double tol_x = 1e-9, tol_s = 1e-9;  // primal and dual tolerances in the scaled view

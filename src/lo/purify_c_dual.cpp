@@ -334,7 +334,9 @@ struct dualstate {
   void purify_lux_factor(std::vector<int32_t> &dropped)
   {
     stale = false;
+    const int64_t before = fac.work;
     purify_factor(fac, lp, head.data(), &dropped, prog);
+    work += fac.work - before;
   }
 
   // Brings statuses and positions in line with the heading after a
@@ -775,6 +777,7 @@ struct dualstate {
       auto refactorpart = [&] {
         std::vector<int32_t> dropped;
         sb.factor(dropped, prog);
+        work += sb.work;
         if (!dropped.empty()) {
           ++info.dualpartrepairs;
           info.dualpartreplaced += static_cast<int64_t>(dropped.size());

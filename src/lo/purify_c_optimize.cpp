@@ -59,6 +59,19 @@ struct run {
     return !stopped;
   }
 
+  // The primal-dual simplex clean-up's events, relayed to the caller's
+  // function with its state kept in the stats; a stop asked for ends the
+  // clean-up and the identification.
+  static int32_t pdsrelay(void *self, const purify_pds_progress &st)
+  {
+    auto *rn = static_cast<run *>(self);
+    rn->stats.pds = st;
+    if (!rn->progress || rn->stopped) return 0;
+    const int32_t answer = rn->progress(rn->handle, st.event);
+    rn->stopped = purify_progresscode(answer);
+    return answer;
+  }
+
   // One engine run; the result code of simtask_optimize.
   int32_t engine(int32_t statetype, int32_t algorithm, const uint8_t *start, int64_t max_iter,
                  simtask_result &res)
@@ -186,6 +199,10 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
       // would lead away from it (qap8's clean-up: 543 steps without, 1873
       // with).
       ps.margin = 0;
+      ps.progress = run::pdsrelay;
+      ps.handle = &rn;
+      ps.report = set.progress_interval;
+      ps.heartbeat = set.heartbeat_interval;
       purify_pds_stats st;
       const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp, &hand);
       lp = lopro{};
@@ -195,6 +212,7 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
       stats.time64 += st.time64 + st.checktime;
       stats.time128 += st.time128;
       if (q == PURIFY_RES_SPACE) return PURIFY_RES_SPACE;
+      if (rn.stopped) return rn.stopped;
       have = q == PURIFY_RES_OK && res.solsta == SIM_SOLSTA_OPTIMAL;
     }
     if (!have) {

@@ -826,6 +826,7 @@ struct pushstate {
   {
     std::vector<int32_t> dropped;
     part->factor(dropped, prog);
+    info.pushwork += part->work;
     if (dropped.empty()) return;
     ++info.primalrepairs;
     info.primalreplaced += static_cast<int64_t>(dropped.size());

@@ -1419,25 +1419,28 @@ INSTANTIATE_TEST_SUITE_P(Netlib, BasisIdentification, ::testing::ValuesIn(lotest
                          lotest::instancename);
 
 // ZLM_IPAR_INTPNT_BASIS: never gives no basic solution; the progress codes
-// of an identification come in their order; a stop asked at its begin
-// ends the run with the interior solution alone.
+// of an identification come in their order, its primal-dual simplex
+// clean-up's among them; a stop asked at its begin, or at a report of the
+// clean-up, ends the run with the interior solution alone.
 TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
 {
   const struct {
     const char *what;
     int32_t basis;
-    bool stop;
+    int32_t stop;  // the code a stop is asked at (−1: none)
     bool basic;
     ZLMrescodee trm;
-  } cases[] = {{"always", ZLM_BI_ALWAYS, false, true, ZLM_RES_OK},
-               {"never", ZLM_BI_NEVER, false, false, ZLM_RES_OK},
-               {"stopped", ZLM_BI_ALWAYS, true, false, ZLM_RES_TRM_USER_CALLBACK}};
+  } cases[] = {{"always", ZLM_BI_ALWAYS, -1, true, ZLM_RES_OK},
+               {"never", ZLM_BI_NEVER, -1, false, ZLM_RES_OK},
+               {"stopped", ZLM_BI_ALWAYS, ZLM_CALLBACK_BEGIN_BI, false, ZLM_RES_TRM_USER_CALLBACK},
+               {"stopped in the clean-up", ZLM_BI_ALWAYS,
+                ZLM_CALLBACK_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, false, ZLM_RES_TRM_USER_CALLBACK}};
   for (const auto &k : cases) {
     ZLMenv_t env = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
     ZLMtask_t task = readinstance(env, "afiro.mps.gz");
     lotest::CodeRecorder seen;
-    seen.stopat = k.stop ? ZLM_CALLBACK_BEGIN_BI : -1;
+    seen.stopat = k.stop;
     ASSERT_EQ(ZLM_putcallbackfunc(task, lotest::CodeRecorder::record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, k.basis), 0);
     ZLMrescodee trm;
@@ -1454,7 +1457,7 @@ TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
     const auto none = static_cast<std::ptrdiff_t>(seen.codes.size());
     if (k.basis == ZLM_BI_NEVER) {
       EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI), none) << k.what;
-    } else if (!k.stop) {
+    } else if (k.stop < 0) {
       const int32_t order[] = {ZLM_CALLBACK_END_INTPNT,
                                ZLM_CALLBACK_BEGIN_BI,
                                ZLM_CALLBACK_BEGIN_BI_INITIALIZE,
@@ -1464,6 +1467,9 @@ TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
                                ZLM_CALLBACK_BEGIN_BI_PRIMAL,
                                ZLM_CALLBACK_END_BI_PRIMAL,
                                ZLM_CALLBACK_BEGIN_BI_OPTIMIZER,
+                               ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+                               ZLM_CALLBACK_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+                               ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
                                ZLM_CALLBACK_END_BI_OPTIMIZER,
                                ZLM_CALLBACK_END_BI};
       for (size_t t = 0; t + 1 < std::size(order); ++t) {
@@ -1473,9 +1479,16 @@ TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
       double bitime = -1.0;
       ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_BI_TIME, &bitime), 0);
       EXPECT_GE(bitime, 0.0);
-    } else {
+    } else if (k.stop == ZLM_CALLBACK_BEGIN_BI) {
       EXPECT_LT(at(ZLM_CALLBACK_END_BI), none) << k.what;
       EXPECT_EQ(at(ZLM_CALLBACK_BEGIN_BI_INITIALIZE), none) << k.what;
+    } else {
+      // The clean-up ends at the stop: no code of it or of the engine's
+      // runs after it follows, but the identification's end does.
+      EXPECT_EQ(std::count(seen.codes.begin(), seen.codes.end(), k.stop), 1) << k.what;
+      EXPECT_EQ(at(ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), none) << k.what;
+      EXPECT_EQ(at(ZLM_CALLBACK_END_BI_OPTIMIZER), none) << k.what;
+      EXPECT_LT(at(ZLM_CALLBACK_END_BI), none) << k.what;
     }
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);

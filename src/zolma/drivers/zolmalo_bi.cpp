@@ -42,7 +42,28 @@ int32_t progress(void *handle, int32_t event)
   case PURIFY_EVENT_PRIMAL: code = ZLM_CALLBACK_UPDATE_BI_PRIMAL; break;
   case PURIFY_EVENT_BEGIN_OPTIMIZER: code = ZLM_CALLBACK_BEGIN_BI_OPTIMIZER; break;
   case PURIFY_EVENT_END_OPTIMIZER: code = ZLM_CALLBACK_END_BI_OPTIMIZER; break;
+  case PURIFY_EVENT_BEGIN_PDS: code = ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
+  case PURIFY_EVENT_PDS: code = ZLM_CALLBACK_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
+  case PURIFY_EVENT_END_PDS: code = ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
   default: break;
+  }
+  // The primal-dual simplex clean-up as its reports and its end show it.
+  const purify_pds_progress &ps = pr->stats->pds;
+  if (event == PURIFY_EVENT_PDS) {
+    int64_t *l = pr->task->liinfprivate;
+    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = ps.primaliter;
+    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = ps.dualiter;
+    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS] = ps.npinf;
+    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS] = ps.ndinf;
+    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS] = ps.restarts;
+    pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = ps.lambda;
+  }
+  if (event == PURIFY_EVENT_BEGIN_PDS || event == PURIFY_EVENT_PDS ||
+      event == PURIFY_EVENT_END_PDS) {
+    // A restart runs in double-double.
+    pr->task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = ps.restarts > 0 ? 128 : 64;
+    pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_TIME] =
+        osutil_tickstosec(ps.ticks);
   }
   // The phase times as the end codes report them.
   double *pd = pr->task->dinfprivate;
