@@ -154,13 +154,14 @@ std::string replaceall(std::string text, const std::string &from, const std::str
 // The parts of a run's output that depend on the machine, the build or the
 // clock, masked: the introduction's version and platform lines, the versions
 // of the third-party libraries, and the digits of the lines that report
-// times or numbers of threads, or the objective values and norms of a
-// solution summary (their last digits are rounding). The lines of the
-// parameter list are left out.
+// times or numbers of threads, of the rows of a progress table with a time
+// column, or of the objective values and norms of a solution summary (their
+// last digits are rounding). The lines of the parameter list are left out.
 std::string masked(const std::string &text)
 {
   std::istringstream in(text);
   std::string out, line;
+  bool tablerows = false;  // inside a progress table whose last column is the time
   while (std::getline(in, line)) {
     // The library's list of parameters (-=) is the library's to test.
     const size_t name = line.find(" ZLM_");
@@ -173,8 +174,13 @@ std::string masked(const std::string &text)
       line = "Platform: @@";
     else if (line.rfind("- ", 0) == 0 && line.find(") : ") != std::string::npos)
       line = line.substr(0, line.find(") : ") + 4) + "@@";
+    const bool row = tablerows && !line.empty() && line[0] >= '0' && line[0] <= '9';
+    const size_t last = line.find_last_not_of(' ');
+    tablerows =
+        row || (last != std::string::npos && last >= 3 && line.compare(last - 3, 4, "Time") == 0 &&
+                line.find(':') == std::string::npos);
     const bool timed =
-        line.find("ime") != std::string::npos || line.find("seconds") != std::string::npos ||
+        row || line.find("ime") != std::string::npos || line.find("seconds") != std::string::npos ||
         line.find("threads") != std::string::npos || line.find("obj:") != std::string::npos;
     const bool summary = line.find("obj:") != std::string::npos;
     if (timed)
