@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/heurfixture.h"
 #include "cmio/include/heur.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/mioopt.h"
@@ -132,22 +133,12 @@ Model fixedcharge(uint32_t seed, int32_t n)
   return m;
 }
 
-class Heur : public ::testing::Test {
+class Heur : public heurtest::HeurFixture {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  void TearDown() override
-  {
-    o.reset();
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
+  using HeurFixture::prepare;
 
-  // The optimizer object of the model, its bounds prepared and its root
-  // relaxation solved, recording every new incumbent.
+  // The optimizer object of the model, its bounds prepared, recording every
+  // new incumbent.
   void prepare(const Model &m, const std::function<void(ZLMtask_t)> &params = {})
   {
     prepare([&](ZLMtask_t t) {
@@ -163,58 +154,6 @@ protected:
       ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
     });
   }
-  void prepare(const std::function<void(ZLMtask_t)> &fill)
-  {
-    o.reset();
-    ZLM_deletetask(&task);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
-    fill(task);
-    problem = zolmatest::gather(task);
-    ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
-    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
-    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
-    ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
-    ASSERT_EQ(ZLMI_relax_create(task, o->prob, o->s, &o->relax), 0);
-    o->jobs.push_back(o->relax);
-    incumbents.clear();
-    o->callback = [this](int32_t event) {
-      if (event == ZLMI_EVENT_NEW_SOLUTION) incumbents.push_back(o->incx);
-      return 0;
-    };
-  }
-
-  void solveroot()
-  {
-    ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), -1.0, &o->rootsol), 0);
-    ASSERT_EQ(o->rootsol.status, ZLMI_RELAX_OPTIMAL);
-    o->rootlb = o->glb;
-    o->rootub = o->gub;
-  }
-
-  // Every incumbent recorded so far meets the original problem.
-  void checkincumbents(const std::string &what)
-  {
-    for (const std::vector<double> &x : incumbents) {
-      zolmatest::Solution sol;
-      sol.xx = x;
-      sol.xc.assign(problem.numcon, 0.0);
-      for (size_t t = 0; t < problem.aval.size(); ++t)
-        sol.xc[problem.asubi[t]] += problem.aval[t] * x[problem.asubj[t]];
-      for (std::vector<double> *v : {&sol.y, &sol.slc, &sol.suc}) v->assign(problem.numcon, 0.0);
-      for (std::vector<double> *v : {&sol.slx, &sol.sux, &sol.snx}) v->assign(problem.numvar, 0.0);
-      const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj))) << what;
-      EXPECT_LE(c.intviol, 1e-9) << what;
-    }
-  }
-
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  std::unique_ptr<ZLMI_zlmi> o;
-  zolmatest::Problem problem;
-  std::vector<std::vector<double>> incumbents;
 };
 
 struct Named {
