@@ -1719,6 +1719,23 @@ void ZLMI_var_setcoef(ZLMI_prob *p, int32_t j, int64_t k, double value, const ZL
   ZLMI_con_setcoef(p, i, ZLMI_var_getnzpos(*p, j, k), value, s);
 }
 
+void ZLMI_var_addcolvec(ZLMI_prob *p, int32_t j, const double *values, const int32_t *rows,
+                        int32_t count, const ZLMI_settings &s)
+{
+  for (int32_t q = 0; q < count; ++q) {
+    const int32_t i = rows[q];
+    const double v = values[i];
+    int64_t k = -1;
+    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
+      if (p->rowind[e] == j) k = e - p->rowbeg[i];
+    if (k >= 0)
+      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
+    else if (!(std::fabs(v) <= s.zerotol))
+      appendentry(p, i, j, v);
+  }
+  ZLMI_prob_buildcolumns(p);
+}
+
 int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
 {
   for (size_t c = 0; c < p.cones.size(); ++c)

@@ -300,6 +300,12 @@ void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
 int64_t ZLMI_var_getnzpos(const ZLMI_prob &prob, int32_t j, int64_t k);
 // ZLMI_con_setcoef on the row of j's column entry k.
 void ZLMI_var_setcoef(ZLMI_prob *prob, int32_t j, int64_t k, double value, const ZLMI_settings &s);
+// Adds values[r] x_j for the count rows listed into j's column: a row that
+// holds j takes the sum (the nonzero removed when it is within the zero
+// tolerance), another gets the nonzero appended unless the value is within
+// the zero tolerance.
+void ZLMI_var_addcolvec(ZLMI_prob *prob, int32_t j, const double *values, const int32_t *rows,
+                        int32_t count, const ZLMI_settings &s);
 // The position of the first cone with j as a member; -1 when none.
 int32_t ZLMI_var_getcone(const ZLMI_prob &prob, int32_t j);
 // The type (0 continuous, else integer) and the objective coefficient.
