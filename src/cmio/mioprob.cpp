@@ -337,6 +337,10 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
   if (int32_t r = upper ? ZLMI_eventdispatcher_raiseubchanged(&box->events, j, old)
                         : ZLMI_eventdispatcher_raiselbchanged(&box->events, j, old))
     return r;
+  if (reason >= 0)
+    if (int32_t r =
+            ZLMI_eventdispatcher_raisedomreduction(&box->events, reason - box->rowoffset, j))
+      return r;
   return ZLMI_propbox_markcolumn(box, j);
 }
 

@@ -544,7 +544,9 @@ int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag);
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
 // Sets a lower (upper false) or upper bound of j to value with the reason
 // row (-1: none) in the trail, raises the bound-changed event (lower or
-// upper, with the old bound), then marks the rows of j's column.
+// upper, with the old bound) and, with a reason row, right after it the
+// domain-reduction event (the row less the box's row offset, and j), then
+// marks the rows of j's column.
 int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
                               int32_t reason);
 // A bound change of variable j with no reason row: nothing when value is
