@@ -1740,6 +1740,193 @@ void ZLMI_var_addcolvec(ZLMI_prob *p, int32_t j, const double *values, const int
   ZLMI_prob_buildcolumns(p);
 }
 
+namespace {
+
+template <class T>
+void permutearray(std::vector<T> *a, const int32_t *perm)
+{
+  if (a->empty()) return;
+  std::vector<T> old(*a);
+  for (size_t k = 0; k < old.size(); ++k) (*a)[k] = old[static_cast<size_t>(perm[k])];
+}
+
+std::vector<int32_t> identity(int32_t n)
+{
+  std::vector<int32_t> perm(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) perm[k] = k;
+  return perm;
+}
+
+// The positions sorted by ascending key, ties in position order.
+std::vector<int32_t> keyorder(const int64_t *keys, int32_t n)
+{
+  std::vector<int32_t> perm = identity(n);
+  std::stable_sort(perm.begin(), perm.end(),
+                   [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+  return perm;
+}
+
+void sortrowbyvar(ZLMI_prob *p, int32_t i)
+{
+  const int64_t beg = p->rowbeg[i], n = p->rowbeg[i + 1] - beg;
+  std::vector<std::pair<int32_t, double>> entries(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) entries[k] = {p->rowind[beg + k], p->rowval[beg + k]};
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto &x, const auto &y) { return x.first < y.first; });
+  for (int64_t k = 0; k < n; ++k) {
+    p->rowind[beg + k] = entries[k].first;
+    p->rowval[beg + k] = entries[k].second;
+  }
+}
+
+}  // namespace
+
+void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
+{
+  std::vector<int32_t> inv(static_cast<size_t>(p->numvar));
+  for (int32_t k = 0; k < p->numvar; ++k) inv[perm[k]] = k;
+  permutearray(&p->c, perm);
+  permutearray(&p->lb, perm);
+  permutearray(&p->ub, perm);
+  permutearray(&p->isint, perm);
+  permutearray(&p->incone, perm);
+  for (int32_t &j : p->rowind) j = inv[j];
+  for (ZLMI_probcone &cone : p->cones)
+    for (int32_t &m : cone.members) m = inv[m];
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_permutecons(ZLMI_prob *p, const int32_t *perm)
+{
+  std::vector<int64_t> beg(1, 0);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  ind.reserve(p->rowind.size());
+  val.reserve(p->rowval.size());
+  for (int32_t r = 0; r < p->numcon; ++r) {
+    const int32_t i = perm[r];
+    ind.insert(ind.end(), p->rowind.begin() + p->rowbeg[i], p->rowind.begin() + p->rowbeg[i + 1]);
+    val.insert(val.end(), p->rowval.begin() + p->rowbeg[i], p->rowval.begin() + p->rowbeg[i + 1]);
+    beg.push_back(static_cast<int64_t>(ind.size()));
+  }
+  p->rowbeg = std::move(beg);
+  p->rowind = std::move(ind);
+  p->rowval = std::move(val);
+  permutearray(&p->rlo, perm);
+  permutearray(&p->rup, perm);
+  permutearray(&p->rowlinear, perm);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_swapvars(ZLMI_prob *p, int32_t i, int32_t j)
+{
+  if (i == j) return;
+  std::vector<int32_t> perm = identity(p->numvar);
+  std::swap(perm[i], perm[j]);
+  ZLMI_prob_permutevars(p, perm.data());
+}
+
+void ZLMI_prob_swapcons(ZLMI_prob *p, int32_t i, int32_t j)
+{
+  if (i == j) return;
+  std::vector<int32_t> perm = identity(p->numcon);
+  std::swap(perm[i], perm[j]);
+  ZLMI_prob_permutecons(p, perm.data());
+}
+
+void ZLMI_prob_normalize(ZLMI_prob *p, std::vector<int32_t> *perm)
+{
+  std::vector<int32_t> order = identity(p->numvar);
+  const int32_t nint = p->numint();
+  int32_t next = nint;
+  for (int32_t j = 0; j < nint; ++j) {
+    if (p->isint[order[j]]) continue;
+    while (!p->isint[order[next]]) ++next;
+    std::swap(order[j], order[next]);
+    ++next;
+  }
+  ZLMI_prob_permutevars(p, order.data());
+  if (perm) *perm = std::move(order);
+}
+
+void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowkeys,
+                       std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm)
+{
+  if (varkeys) {
+    std::vector<int32_t> order = keyorder(varkeys, p->numvar);
+    ZLMI_prob_permutevars(p, order.data());
+    if (varperm) *varperm = std::move(order);
+  }
+  if (rowkeys) {
+    std::vector<int32_t> order = keyorder(rowkeys, p->numcon);
+    ZLMI_prob_permutecons(p, order.data());
+    if (rowperm) *rowperm = std::move(order);
+  }
+}
+
+void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,
+                    std::vector<int32_t> *varperm)
+{
+  if (vars && intfirst) {
+    std::vector<int32_t> order = identity(p->numvar);
+    std::stable_partition(order.begin(), order.end(), [p](int32_t j) { return p->isint[j] != 0; });
+    ZLMI_prob_permutevars(p, order.data());
+    if (varperm) *varperm = std::move(order);
+  } else if (vars && varperm) {
+    *varperm = identity(p->numvar);
+  }
+  if (nonzeros) {
+    for (int32_t i = 0; i < p->numcon; ++i) sortrowbyvar(p, i);
+    ZLMI_prob_buildcolumns(p);
+  }
+}
+
+void ZLMI_con_sortbyvarid(ZLMI_prob *p, int32_t i)
+{
+  sortrowbyvar(p, i);
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_removeemptyfreecons(ZLMI_prob *p, std::vector<int32_t> *origin)
+{
+  std::vector<int32_t> order = identity(p->numcon);
+  std::stable_partition(order.begin(), order.end(),
+                        [p](int32_t i) { return ZLMI_con_getnumnz(*p, i) > 0; });
+  ZLMI_prob_permutecons(p, order.data());
+  int32_t removed = 0;
+  for (int32_t i = p->numcon - 1; i >= 0; --i) {
+    if (ZLMI_con_getnumnz(*p, i) > 0 || ZLMI_con_haslb(*p, i) || ZLMI_con_hasub(*p, i)) continue;
+    // Empty rows are at the end: the last one fills the gap.
+    order[i] = order[p->numcon - 1];
+    order.pop_back();
+    ZLMI_prob_removecon(p, i);
+    ++removed;
+  }
+  if (origin) *origin = std::move(order);
+  return removed;
+}
+
+void ZLMI_prob_updatedomwidths(const ZLMI_prob &p, const double *lb, const double *ub, double *out)
+{
+  for (int32_t i = 0; i < p.numcon; ++i) out[i] = ZLMI_con_updatedomwidth(p, i, lb, ub);
+}
+
+void ZLMI_prob_updatemaxcoefs(const ZLMI_prob &p, double *out)
+{
+  for (int32_t i = 0; i < p.numcon; ++i) out[i] = ZLMI_con_updatemaxcoef(p, i);
+}
+
+bool ZLMI_prob_updateobjintegral(const ZLMI_prob &p)
+{
+  if (!(ZLMI_fracpart(p.cfix) <= 1e-16)) return false;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = p.c[j];
+    if (cj == 0.0) continue;
+    if (!p.isint[j] || !(ZLMI_fracpart(cj) <= 1e-16)) return false;
+  }
+  return true;
+}
+
 int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
 {
   for (size_t c = 0; c < p.cones.size(); ++c)

@@ -315,6 +315,51 @@ inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
 }
 inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
 
+// Orders of the problem. The model names variables and rows by their
+// positions, so a new order is a permutation perm of positions (perm[new]
+// = old): the rows' variable positions, the columns and the cones' members
+// follow it; what lives beside the problem by position (relations,
+// solutions, flags) is the caller's to carry over with perm.
+//
+// Applies a permutation of the variables (c, bounds, types, cone
+// membership) or of the rows (nonzeros, bounds, linearity).
+void ZLMI_prob_permutevars(ZLMI_prob *prob, const int32_t *perm);
+void ZLMI_prob_permutecons(ZLMI_prob *prob, const int32_t *perm);
+// Exchanges the positions of two variables (rows); nothing when i = j.
+void ZLMI_prob_swapvars(ZLMI_prob *prob, int32_t i, int32_t j);
+void ZLMI_prob_swapcons(ZLMI_prob *prob, int32_t i, int32_t j);
+// Integer variables first: every continuous variable below the integer
+// count is exchanged with the next integer variable at or after a pointer
+// that starts at the integer count and moves past each one taken. The
+// permutation applied goes to perm when given.
+void ZLMI_prob_normalize(ZLMI_prob *prob, std::vector<int32_t> *perm);
+// Sorts the variables by ascending key (ties keep their order), and the
+// rows by theirs, for the key arrays given (null leaves that order); the
+// permutations applied go to varperm, rowperm when given.
+void ZLMI_prob_permute(ZLMI_prob *prob, const int64_t *varkeys, const int64_t *rowkeys,
+                       std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm);
+// With vars and intfirst, integer variables before continuous ones, each
+// group in position order (the permutation into varperm when given); with
+// nonzeros, every row's nonzeros by variable position (ZLMI_con_sortbyvarid).
+void ZLMI_prob_sort(ZLMI_prob *prob, bool vars, bool nonzeros, bool intfirst,
+                    std::vector<int32_t> *varperm);
+// Sorts the nonzeros of row i by variable position; the columns follow.
+void ZLMI_con_sortbyvarid(ZLMI_prob *prob, int32_t i);
+// Moves the rows with nonzeros first, in their order, then removes the
+// empty rows with both bounds infinite (empty rows with a finite bound stay
+// at the end). origin, when given, receives the old position of each row
+// kept. Answers the number removed.
+int32_t ZLMI_prob_removeemptyfreecons(ZLMI_prob *prob, std::vector<int32_t> *origin);
+// Per row, its widest domain (ZLMI_con_updatedomwidth) at the bounds lb, ub
+// and its largest coefficient (ZLMI_con_updatemaxcoef) into out.
+void ZLMI_prob_updatedomwidths(const ZLMI_prob &prob, const double *lb, const double *ub,
+                               double *out);
+void ZLMI_prob_updatemaxcoefs(const ZLMI_prob &prob, double *out);
+// Whether the objective takes integral values at integer points: its
+// constant and the coefficients of every variable with a coefficient other
+// than 0 within 1e-16 of an integer, and all those variables integer.
+bool ZLMI_prob_updateobjintegral(const ZLMI_prob &prob);
+
 // x within [lb - tol, ub + tol] for every variable.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
 
