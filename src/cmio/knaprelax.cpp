@@ -7,6 +7,7 @@
 // binary's sign is decided.
 #include "cmio/include/knaprelax.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -280,5 +281,171 @@ int32_t ZLMI_con_knapsackrelax(const ZLMI_settings &s, ZLMI_bufferstore *store,
     }
   }
   *work += *count;
+  return 0;
+}
+
+namespace {
+
+// The candidate order of an aggregation step: by the primary score (the
+// smaller f, or the larger e), then with H the smaller use count, then the
+// larger g.
+bool betterscore(const ZLMI_aggrscores &sc, const ZLMI_aggrsettings &as, int32_t x, int32_t y,
+                 bool byf)
+{
+  const double px = byf ? sc.f[x] : sc.e[x], py = byf ? sc.f[y] : sc.e[y];
+  if (px != py) return byf ? px < py : px > py;
+  if (as.H && sc.h[x] != sc.h[y]) return sc.h[x] < sc.h[y];
+  return sc.g[x] > sc.g[y];
+}
+
+// The row-side order: without H the larger o, then the fewer uses F, then
+// the larger u; with H the fewer uses, then the larger u, then the larger o.
+bool betterside(const ZLMI_aggrscores &sc, const ZLMI_aggrsettings &as, int32_t side, int32_t row,
+                int32_t bestside, int32_t bestrow)
+{
+  if (as.H) {
+    if (sc.F[side] != sc.F[bestside]) return sc.F[side] < sc.F[bestside];
+    if (sc.u[row] != sc.u[bestrow]) return sc.u[row] > sc.u[bestrow];
+    return sc.o[side] > sc.o[bestside];
+  }
+  if (sc.o[side] != sc.o[bestside]) return sc.o[side] > sc.o[bestside];
+  if (sc.F[side] != sc.F[bestside]) return sc.F[side] < sc.F[bestside];
+  return sc.u[row] > sc.u[bestrow];
+}
+
+void decay(double *value, double factor)
+{
+  if (std::isfinite(*value)) *value *= factor;
+}
+
+}  // namespace
+
+int32_t ZLMI_con_aggregatestep(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,
+                               const double *ub, int32_t startrow, bool negate, ZLMI_aggrvec *agg,
+                               int32_t *member, bool *sorted, const char *flags,
+                               ZLMI_aggrscores *sc, const ZLMI_aggrsettings &as, bool *aggregated,
+                               int64_t *work)
+{
+  *aggregated = false;
+  const int32_t n = prob.numvar, m = prob.numcon;
+  double *coef = agg->coef;
+  if (startrow >= 0) {
+    loadrow(prob, startrow, negate ? -1.0 : 1.0, coef, member, agg->list, &agg->count, &agg->beta,
+            work);
+    *sorted = false;
+  }
+  // The current scores of the listed variables, by the side their sign
+  // would move towards.
+  for (int32_t q = 0; q < agg->count; ++q) {
+    const int32_t x = agg->list[q];
+    const double a = coef[x];
+    if (a == 0.0) {
+      sc->e[x] = -inf;
+      sc->f[x] = inf;
+      continue;
+    }
+    const int32_t block = a > 0 ? n : 2 * n;
+    const double e = sc->e[block + x];
+    sc->e[x] = std::isinf(e) ? e : std::fabs(a) * e;
+    sc->f[x] = sc->f[block + x];
+  }
+  const auto isflagged = [&](int32_t j) { return flagged(prob, lb, ub, flags, j); };
+  const auto skip = [&](int32_t x) { return coef[x] == 0.0 || sc->tried[x]; };
+  for (int32_t attempt = 0; attempt < as.M; ++attempt) {
+    if (!*sorted) {
+      sortlist(prob, lb, ub, flags, agg->list, agg->count, work);
+      *sorted = true;
+    }
+    int32_t cand = -1, examined = 0;
+    if (!as.I)
+      for (int32_t q = agg->count - 1; q >= 0 && isflagged(agg->list[q]) && examined < as.C; --q) {
+        const int32_t x = agg->list[q];
+        if (skip(x)) continue;
+        ++examined;
+        if (cand < 0 || betterscore(*sc, as, x, cand, true)) cand = x;
+      }
+    if (cand < 0)
+      for (int32_t q = 0; q < agg->count && examined < as.C; ++q) {
+        const int32_t x = agg->list[q];
+        if (as.I && isflagged(x)) break;
+        if (skip(x)) continue;
+        ++examined;
+        if (cand < 0 || betterscore(*sc, as, x, cand, false)) cand = x;
+      }
+    if (cand < 0) break;
+
+    const double a = coef[cand];
+    int32_t bestrow = -1, bestside = -1, evaluated = 0;
+    bool bestlower = false;
+    double bestmult = 0.0;
+    const int64_t len = std::min<int64_t>(ZLMI_var_getnumnz(prob, cand), 2 * int64_t{as.N});
+    for (int64_t k = 0; k < len && evaluated < as.N; ++k) {
+      const int32_t r = ZLMI_var_getcon(prob, cand, k);
+      const double b = ZLMI_var_getcoef(prob, cand, k);
+      if (!prob.rowlinear[r] || b == 0.0) continue;
+      const bool same = (a > 0) == (b > 0);
+      const bool lower = as.J ? same : !same;
+      const int32_t side = lower ? r + m : r;
+      const double bound = lower ? prob.rlo[r] : prob.rup[r];
+      if (!std::isfinite(bound) || sc->used[r] || sc->used[r + m]) continue;
+      if (as.J) {
+        const double magnitude = std::fabs(a / b);
+        if (magnitude < sc->maxmult / as.R || magnitude > sc->minmult * as.R) continue;
+      } else if (ZLMI_reltol_lt(s, sc->t[side], 0.0)) {
+        continue;
+      }
+      ++evaluated;
+      if (bestrow < 0 || betterside(*sc, as, side, r, bestside, bestrow)) {
+        bestrow = r;
+        bestside = side;
+        bestlower = lower;
+        bestmult = as.J ? (lower ? a : -a) / b : 1.0;
+      }
+    }
+    if (bestrow < 0) {
+      sc->tried[cand] = 1;
+      sc->triedlist[sc->ntried++] = cand;
+      continue;
+    }
+
+    // Adds the chosen side, sum b x <= U or -sum b x <= -L, times the
+    // multiplier.
+    const double factor = bestlower ? -bestmult : bestmult;
+    for (int64_t k = 0; k < ZLMI_con_getnumnz(prob, bestrow); ++k) {
+      const int32_t j = ZLMI_con_getvarpos(prob, bestrow, k);
+      if (!member[j]) {
+        member[j] = 1;
+        coef[j] = 0.0;
+        agg->list[agg->count++] = j;
+        if (!isflagged(j)) *sorted = false;
+      }
+      coef[j] += factor * ZLMI_con_getcoef(prob, bestrow, k);
+    }
+    agg->beta += factor * (bestlower ? prob.rlo[bestrow] : prob.rup[bestrow]);
+    if (as.J) coef[cand] = 0.0;
+    *work += 3 * static_cast<int64_t>(ZLMI_con_getnumnz(prob, bestrow));
+    sc->used[bestside] = 1;
+    sc->usedlist[sc->nused++] = bestside;
+    sc->eliminated[cand] = 1;
+    sc->eliminatedlist[sc->neliminated++] = cand;
+    ++sc->h[cand];
+    ++sc->F[bestside];
+    *aggregated = true;
+    decay(&sc->o[bestside], as.L);
+    decay(&sc->t[bestside], as.L);
+    decay(&sc->u[bestrow], as.L);
+    decay(&sc->e[n + cand], as.L);
+    decay(&sc->e[2 * n + cand], as.L);
+    sc->v[bestrow] *= as.L;
+    sc->w[bestrow] *= as.L;
+    sc->w[bestrow + m] *= as.L;
+    sc->g[cand] *= as.L;
+    decay(&sc->f[n + cand], as.K);
+    decay(&sc->f[2 * n + cand], as.K);
+    sc->maxmult = std::max(sc->maxmult, std::fabs(bestmult));
+    sc->minmult = std::min(sc->minmult, std::fabs(bestmult));
+    break;
+  }
+  *work += m;
   return 0;
 }

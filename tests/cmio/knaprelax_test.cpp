@@ -261,3 +261,190 @@ TEST(KnapRelax, EveryFeasiblePointMeetsTheKnapsack)
   }
   EXPECT_GT(checked, 1000);
 }
+
+namespace {
+
+// The caller's arrays of an aggregation over a problem: scores all 1 (e),
+// 0 (f, g, o, t, u, v, w), no marks.
+struct Aggr {
+  explicit Aggr(const ZLMI_prob &p)
+      : n(p.numvar),
+        m(p.numcon),
+        coef(n, 0.0),
+        list(n),
+        member(n, 0),
+        e(3 * n, 1.0),
+        f(3 * n, 0.0),
+        g(n, 0.0),
+        h(n, 0),
+        elim(n, 0),
+        tried(n, 0),
+        elimlist(n),
+        triedlist(n),
+        o(2 * m, 0.0),
+        t(2 * m, 0.0),
+        u(m, 0.0),
+        v(m, 0.0),
+        w(2 * m, 0.0),
+        F(2 * m, 0),
+        used(2 * m, 0),
+        usedlist(2 * m)
+  {
+    agg.coef = coef.data();
+    agg.list = list.data();
+    sc.e = e.data();
+    sc.f = f.data();
+    sc.g = g.data();
+    sc.h = h.data();
+    sc.eliminated = elim.data();
+    sc.tried = tried.data();
+    sc.eliminatedlist = elimlist.data();
+    sc.triedlist = triedlist.data();
+    sc.o = o.data();
+    sc.t = t.data();
+    sc.u = u.data();
+    sc.v = v.data();
+    sc.w = w.data();
+    sc.F = F.data();
+    sc.used = used.data();
+    sc.usedlist = usedlist.data();
+  }
+  int32_t step(const ZLMI_prob &p, int32_t start, const ZLMI_aggrsettings &as, bool *aggregated)
+  {
+    return ZLMI_con_aggregatestep(settings, p, p.lb.data(), p.ub.data(), start, false, &agg,
+                                  member.data(), &sorted, nullptr, &sc, as, aggregated, &work);
+  }
+  double lhs(const std::vector<double> &x) const
+  {
+    double s = 0.0;
+    for (int32_t q = 0; q < agg.count; ++q) s += coef[list[q]] * x[list[q]];
+    return s;
+  }
+
+  int32_t n, m;
+  std::vector<double> coef;
+  std::vector<int32_t> list, member;
+  std::vector<double> e, f, g;
+  std::vector<int32_t> h;
+  std::vector<char> elim, tried;
+  std::vector<int32_t> elimlist, triedlist;
+  std::vector<double> o, t, u, v, w;
+  std::vector<int32_t> F;
+  std::vector<char> used;
+  std::vector<int32_t> usedlist;
+  ZLMI_aggrvec agg;
+  ZLMI_aggrscores sc;
+  bool sorted = false;
+  int64_t work = 0;
+};
+
+}  // namespace
+
+TEST(KnapRelax, AggregationStepCancelsTheCandidateWithAnUnusedRowSide)
+{
+  // Start x + y <= 4 (x continuous, y binary), row 1: x - 2z >= -1 (z
+  // binary). Candidates among the unflagged only: x, cancelled by the
+  // lower side of row 1 (-x + 2z <= 1) with multiplier 1: y + 2z <= 5.
+  ZLMI_prob p =
+      makeprob({{1, 1, 0}, {1, 0, -2}}, {-inf, -1}, {4, inf}, {0, 0, 0}, {10, 1, 1}, {0, 1, 1});
+  Aggr a(p);
+  ZLMI_aggrsettings as;
+  as.I = as.J = true;
+  bool aggregated = false;
+  ASSERT_EQ(a.step(p, 0, as, &aggregated), 0);
+  ASSERT_TRUE(aggregated);
+  EXPECT_EQ(a.coef[0], 0.0);
+  EXPECT_EQ(a.coef[1], 1.0);
+  EXPECT_EQ(a.coef[2], 2.0);
+  EXPECT_EQ(a.agg.beta, 5.0);
+  EXPECT_EQ(a.agg.count, 3);
+  EXPECT_EQ(a.sc.nused, 1);
+  EXPECT_EQ(a.usedlist[0], 1 + p.numcon);
+  EXPECT_EQ(a.sc.neliminated, 1);
+  EXPECT_EQ(a.elimlist[0], 0);
+  EXPECT_EQ(a.h[0], 1);
+  EXPECT_EQ(a.sc.maxmult, 1.0);
+  EXPECT_EQ(a.sc.minmult, 1.0);
+  // The scores of the candidate decayed (finite ones only).
+  EXPECT_DOUBLE_EQ(a.e[3 + 0], 0.9);
+  EXPECT_DOUBLE_EQ(a.e[6 + 0], 0.9);
+  // Nothing left: the only unflagged variable has coefficient 0 now.
+  ASSERT_EQ(a.step(p, -1, as, &aggregated), 0);
+  EXPECT_FALSE(aggregated);
+}
+
+TEST(KnapRelax, AggregationStepTriesTheNextCandidateWhenRowsAreUsed)
+{
+  // Start x + y <= 4 with both x and y continuous; x's only other row is
+  // used already, y has one: the first attempt marks x tried (x has the
+  // larger score), the second aggregates y's row.
+  ZLMI_prob p =
+      makeprob({{1, 1}, {1, 0}, {0, 1}}, {-inf, 0, 0}, {4, inf, inf}, {0, 0}, {5, 5}, {0, 0});
+  Aggr a(p);
+  a.e[2 + 0] = 5.0;  // lower-side score of x
+  a.used[1 + p.numcon] = 1;
+  ZLMI_aggrsettings as;
+  as.J = true;
+  bool aggregated = false;
+  ASSERT_EQ(a.step(p, 0, as, &aggregated), 0);
+  ASSERT_TRUE(aggregated);
+  EXPECT_EQ(a.tried[0], 1);
+  EXPECT_EQ(a.sc.ntried, 1);
+  EXPECT_EQ(a.coef[1], 0.0);
+  EXPECT_EQ(a.coef[0], 1.0);
+  EXPECT_EQ(a.agg.beta, 4.0);
+  // With M = 1 the tried x ends the step without a row.
+  Aggr b(p);
+  b.e[2 + 0] = 5.0;
+  b.used[1 + p.numcon] = 1;
+  as.M = 1;
+  ASSERT_EQ(b.step(p, 0, as, &aggregated), 0);
+  EXPECT_FALSE(aggregated);
+  EXPECT_EQ(b.tried[0], 1);
+}
+
+TEST(KnapRelax, AggregatedRowsHoldAtEveryFeasiblePoint)
+{
+  // Seeded problems over small integer boxes: a few steps from row 0, with
+  // and without scaled elimination; every integer point meeting the rows
+  // meets the aggregated row.
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> coef(-3, 3), bit(0, 1);
+  int32_t steps = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t n = 4, m = 4;
+    std::vector<std::vector<double>> rows(m, std::vector<double>(n));
+    for (auto &r : rows)
+      for (double &v : r) v = coef(rng);
+    std::vector<double> rlo(m), rup(m);
+    for (int32_t i = 0; i < m; ++i) {
+      rlo[i] = bit(rng) ? -inf : -coef(rng) - 3;
+      rup[i] = bit(rng) && std::isfinite(rlo[i]) ? inf : coef(rng) + 3;
+    }
+    ZLMI_prob p = makeprob(rows, rlo, rup, {0, 0, 0, 0}, {1, 1, 2, 2}, {1, 1, 0, 0});
+    std::vector<std::vector<double>> points;
+    for (int32_t k = 0; k < 36; ++k) {
+      const std::vector<double> x = {double(k % 2), double((k / 2) % 2), double((k / 4) % 3),
+                                     double((k / 12) % 3)};
+      std::vector<double> act(m);
+      ZLMI_prob_activities(p, x.data(), act.data());
+      bool ok = true;
+      for (int32_t i = 0; i < m; ++i) ok = ok && act[i] >= rlo[i] - 1e-9 && act[i] <= rup[i] + 1e-9;
+      if (ok) points.push_back(x);
+    }
+    for (bool scaled : {false, true}) {
+      Aggr a(p);
+      for (double &s : a.e) s = coef(rng);
+      ZLMI_aggrsettings as;
+      as.J = scaled;
+      as.H = trial % 2;
+      bool aggregated = true;
+      for (int32_t k = 0; k < 4 && aggregated; ++k) {
+        ASSERT_EQ(a.step(p, k == 0 ? 0 : -1, as, &aggregated), 0);
+        steps += aggregated;
+        for (const auto &x : points) EXPECT_LE(a.lhs(x), a.agg.beta + 1e-9) << trial;
+      }
+    }
+  }
+  EXPECT_GT(steps, 40);
+}

@@ -15,6 +15,7 @@
 #define ZOLMA_CMIO_KNAPRELAX_H
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -94,5 +95,56 @@ int32_t ZLMI_con_knapsackrelax(const ZLMI_settings &s, ZLMI_bufferstore *store,
                                char *complemented, int32_t *list, int32_t *count, double *beta,
                                bool scale, double boundlimit, double scaletol, int64_t scalelimit,
                                std::vector<ZLMI_bndchg> *fixings, int64_t *work, bool *success);
+
+// The caller's scores and marks of an aggregation, persisting from step to
+// step; their meaning is the separator's. By variable position (n the
+// problem's variables): e and f in three blocks of n (the current score,
+// the lower-side and the upper-side one), g, the use counts h, and the
+// eliminated and tried marks with their lists and counts. By row side (the
+// upper side of row r at r, the lower at r + m, m the rows): o, t, the use
+// counts F and the used marks with their list and count; by row u, v and,
+// by side, w. The running largest and smallest absolute multipliers.
+struct ZLMI_aggrscores {
+  double *e = nullptr, *f = nullptr, *g = nullptr;
+  int32_t *h = nullptr;
+  char *eliminated = nullptr, *tried = nullptr;
+  int32_t *eliminatedlist = nullptr, *triedlist = nullptr;
+  int32_t neliminated = 0, ntried = 0;
+  double *o = nullptr, *t = nullptr, *u = nullptr, *v = nullptr, *w = nullptr;
+  int32_t *F = nullptr;
+  char *used = nullptr;
+  int32_t *usedlist = nullptr;
+  int32_t nused = 0;
+  double maxmult = 0.0, minmult = std::numeric_limits<double>::infinity();
+};
+
+// The modes and limits of an aggregation step: count-based tie-breaks (H),
+// candidates only among the unflagged variables (I), scaled elimination
+// that cancels the candidate (J); the decay factors K (grows f) and L
+// (shrinks the others); at most M attempts, C candidates examined per
+// attempt, N rows evaluated per candidate, and the multiplier ratio R.
+struct ZLMI_aggrsettings {
+  bool H = false, I = false, J = false;
+  double K = 1.1, L = 0.9;
+  int32_t M = 10, C = 100, N = 500;
+  double R = 10000.0;
+};
+
+// One step of growing the aggregated row agg (sum coef x <= beta over its
+// list, member the caller's flags of the listed positions): with startrow
+// >= 0 the row's side is loaded first (negated: -sum a x <= -L). Then up to
+// M attempts: a candidate variable is chosen by the scores (among the
+// flagged tail the smallest f, else from the start the largest e), and
+// among the unused rows of its column the best side by the scores is added
+// times a nonnegative multiplier (with J the one that cancels the
+// candidate, else 1); the row side is marked used, the candidate
+// eliminated, and the scores decay. A candidate without a row is marked
+// tried. *aggregated tells whether a row was added. flags as for the
+// knapsack (null: the binaries of lb, ub). 0, or 1 when out of space.
+int32_t ZLMI_con_aggregatestep(const ZLMI_settings &s, const ZLMI_prob &prob, const double *lb,
+                               const double *ub, int32_t startrow, bool negate, ZLMI_aggrvec *agg,
+                               int32_t *member, bool *sorted, const char *flags,
+                               ZLMI_aggrscores *sc, const ZLMI_aggrsettings &as, bool *aggregated,
+                               int64_t *work);
 
 #endif
