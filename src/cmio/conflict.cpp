@@ -389,6 +389,32 @@ bool finishrow(const denserow &w, bool ge, double v, const double *glb, const do
 // ---- Store
 // ---------------------------------------------------------------------------------------
 
+int32_t ZLMI_conflictstore_create(const ZLMI_prob &prob, ZLMI_conflictstore **out)
+{
+  *out = nullptr;
+  try {
+    ZLMI_conflictstore *store = new ZLMI_conflictstore;
+    try {
+      ZLMI_conflictstore_init(store, prob);
+    } catch (const std::bad_alloc &) {
+      delete store;
+      throw;
+    }
+    *out = store;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_conflictstore_free(ZLMI_conflictstore **store)
+{
+  if (!*store) return;
+  ZLMI_conflicthist_detach(&(*store)->history);
+  delete *store;
+  *store = nullptr;
+}
+
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob)
 {
   *store = ZLMI_conflictstore{};

@@ -1648,6 +1648,15 @@ void ZLMI_con_addnz(ZLMI_prob *p, int32_t i, int32_t j, double a)
   ZLMI_prob_buildcolumns(p);
 }
 
+void ZLMI_con_addnzs(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count)
+{
+  p->rowind.reserve(p->rowind.size() + static_cast<size_t>(count));
+  p->rowval.reserve(p->rowval.size() + static_cast<size_t>(count));
+  for (int32_t q = 0; q < count; ++q) appendentry(p, i, positions[q], values[positions[q]]);
+  ZLMI_prob_buildcolumns(p);
+}
+
 void ZLMI_con_addvec(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
                      int32_t count, const ZLMI_settings &s)
 {

@@ -94,3 +94,27 @@ TEST(ConflictHistory, EventsGiveTheBoxsOwnTrail)
   EXPECT_GT(conflicts, 0);
   EXPECT_GT(reasons, 20);
 }
+
+TEST(ConflictHistory, FreeingTheStoreDetachesItsHistory)
+{
+  ZLMI_prob p = makeprob({{1, 1}}, {-inf}, {1}, {0, 0}, {1, 1}, {1, 1});
+  std::vector<double> lb = p.lb, ub = p.ub;
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+  ZLMI_conflictstore *store = nullptr;
+  ASSERT_EQ(ZLMI_conflictstore_create(p, &store), 0);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(ZLMI_conflictstore_getnumrows(*store), 0);
+  ASSERT_EQ(ZLMI_conflicthist_attach(&store->history, &box), 0);
+  ASSERT_EQ(ZLMI_var_setlb(&box, 0, 1.0), 0);
+  char infeasible = 0;
+  ASSERT_EQ(ZLMI_con_propagate(&box, 0, settings, &infeasible, nullptr, nullptr, true), 0);
+  ASSERT_EQ(store->history.trail.entries.size(), 2u);
+  EXPECT_EQ(store->history.trail.entries[1].j, 1);
+  EXPECT_EQ(store->history.trail.entries[1].reason, 0);
+  ZLMI_conflictstore_free(&store);
+  EXPECT_EQ(store, nullptr);
+  for (int32_t t = 2; t <= 5; ++t)
+    EXPECT_EQ(ZLMI_eventdispatcher_getnumhandlers(&box.events, t), 0);
+  ZLMI_conflictstore_free(&store);
+}

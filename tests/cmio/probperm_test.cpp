@@ -198,3 +198,20 @@ TEST(ProbOrder, RowFiguresAndObjectiveIntegrality)
     EXPECT_EQ(ZLMI_prob_updateobjintegral(p), cs.integral) << cs.c[0] << " " << cs.cfix;
   }
 }
+
+TEST(ProbOrder, NonzerosAddedFromADenseVector)
+{
+  // Row 0: x <= 3; x2 and x3 appended from a dense vector, zero kept.
+  ZLMI_prob p = makeprob({{1, 0, 0, 0}}, {-inf}, {3}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0});
+  const std::vector<double> dense = {9, 9, 2.5, 0};
+  const int32_t listed[] = {3, 2};
+  ZLMI_con_addnzs(&p, 0, dense.data(), listed, 2);
+  ASSERT_EQ(ZLMI_con_getnumnz(p, 0), 3);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 1), 3);
+  EXPECT_EQ(ZLMI_con_getcoef(p, 0, 1), 0.0);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 2), 2);
+  EXPECT_EQ(ZLMI_con_getcoef(p, 0, 2), 2.5);
+  EXPECT_EQ(ZLMI_var_getnumnz(p, 2), 1);
+  EXPECT_EQ(ZLMI_var_getcoef(p, 2, 0), 2.5);
+  EXPECT_EQ(ZLMI_var_getnumnz(p, 1), 0);
+}

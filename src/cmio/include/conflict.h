@@ -101,6 +101,11 @@ struct ZLMI_conflictstore {
 // Empties the history: no entries, no conflict row or variable.
 void ZLMI_conflictstore_resethistory(ZLMI_conflictstore *store);
 
+// A new empty store in *out for a problem's variables, and its end (the
+// history detached; a null store is ignored, *store nulled). 1 when out of
+// space.
+int32_t ZLMI_conflictstore_create(const ZLMI_prob &prob, ZLMI_conflictstore **out);
+void ZLMI_conflictstore_free(ZLMI_conflictstore **store);
 // Empties the store for a problem's variables.
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store);

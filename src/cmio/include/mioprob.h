@@ -283,6 +283,10 @@ void ZLMI_prob_sortrowsbycoef(ZLMI_prob *prob);
 void ZLMI_con_setcoef(ZLMI_prob *prob, int32_t i, int64_t k, double value, const ZLMI_settings &s);
 // Appends the nonzero a x_j to row i (a zero is kept as a nonzero).
 void ZLMI_con_addnz(ZLMI_prob *prob, int32_t i, int32_t j, double a);
+// Appends the nonzeros values[p] x_p for the count positions listed, in
+// order, each as ZLMI_con_addnz does (the row must not hold them yet).
+void ZLMI_con_addnzs(ZLMI_prob *prob, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count);
 // Adds values[p] x_p for the count positions listed into row i: a variable
 // of the row takes the sum (removed when it is within the zero tolerance),
 // another is appended unless its value is within the zero tolerance.
