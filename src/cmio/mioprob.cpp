@@ -1790,6 +1790,58 @@ void sortrowbyvar(ZLMI_prob *p, int32_t i)
 
 }  // namespace
 
+int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, int32_t type)
+{
+  p->c.push_back(obj);
+  p->lb.push_back(lower);
+  p->ub.push_back(upper);
+  p->isint.push_back(type != 0 ? 1 : 0);
+  if (!p->incone.empty()) p->incone.push_back(0);
+  ++p->numvar;
+  ZLMI_prob_buildcolumns(p);
+  return p->numvar - 1;
+}
+
+void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
+{
+  // j's nonzeros leave the rows, then j goes last and the arrays shrink.
+  for (int32_t i = 0; i < p->numcon; ++i)
+    for (int64_t e = p->rowbeg[i + 1] - 1; e >= p->rowbeg[i]; --e)
+      if (p->rowind[e] == j) eraseentry(p, i, e);
+  const int32_t last = p->numvar - 1;
+  std::vector<int32_t> perm = identity(p->numvar);
+  std::swap(perm[j], perm[last]);
+  ZLMI_prob_permutevars(p, perm.data());
+  p->c.pop_back();
+  p->lb.pop_back();
+  p->ub.pop_back();
+  p->isint.pop_back();
+  if (!p->incone.empty()) p->incone.pop_back();
+  p->numvar = last;
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_newcone(ZLMI_prob *p, int32_t type, const double *params, int32_t numparams,
+                          const int32_t *members, int32_t nummembers)
+{
+  ZLMI_probcone cone;
+  cone.type = type;
+  cone.params.assign(params, params + numparams);
+  for (int32_t k = 0; k < nummembers; ++k) ZLMI_cone_addvar(&cone, members[k]);
+  if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+  for (int32_t k = 0; k < nummembers; ++k) p->incone[members[k]] = 1;
+  p->cones.push_back(std::move(cone));
+  p->conic = true;
+  return static_cast<int32_t>(p->cones.size()) - 1;
+}
+
+void ZLMI_prob_removecone(ZLMI_prob *p, int32_t i, ZLMI_probcone *removed)
+{
+  if (removed) *removed = std::move(p->cones[i]);
+  if (static_cast<size_t>(i) + 1 != p->cones.size()) p->cones[i] = std::move(p->cones.back());
+  p->cones.pop_back();
+}
+
 void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
 {
   std::vector<int32_t> inv(static_cast<size_t>(p->numvar));

@@ -215,3 +215,53 @@ TEST(ProbOrder, NonzerosAddedFromADenseVector)
   EXPECT_EQ(ZLMI_var_getcoef(p, 2, 0), 2.5);
   EXPECT_EQ(ZLMI_var_getnumnz(p, 1), 0);
 }
+
+TEST(ProbOrder, VariablesAndConesAddedAndRemoved)
+{
+  std::mt19937 rng(9);
+  const ZLMI_prob p = seeded(&rng, 6, 4);
+  ZLMI_prob q = p;
+  // A new variable comes last, empty; a removed one leaves its rows and
+  // the last variable takes its place.
+  EXPECT_EQ(ZLMI_prob_newvar(&q, -1, 4, 2.5, 1), 6);
+  EXPECT_EQ(q.numvar, 7);
+  EXPECT_EQ(ZLMI_var_getnumnz(q, 6), 0);
+  EXPECT_EQ(q.lb[6], -1.0);
+  EXPECT_EQ(q.isint[6], 1);
+  ZLMI_con_addnz(&q, 2, 6, 3.0);
+  ZLMI_prob_removevar(&q, 6);
+  // Variable 2 is in no cone (the cone holds 5, 0, 1): removed, 5 takes its
+  // place.
+  ZLMI_prob_removevar(&q, 2);
+  ASSERT_EQ(q.numvar, 5);
+  const std::vector<int32_t> vp = {0, 1, 5, 3, 4};
+  // The rows less variable 2's terms are the rows of q.
+  ZLMI_prob r = p;
+  for (int32_t i = 0; i < r.numcon; ++i)
+    for (int64_t k = ZLMI_con_getnumnz(r, i) - 1; k >= 0; --k)
+      if (ZLMI_con_getvarpos(r, i, k) == 2) ZLMI_con_setcoef(&r, i, k, 0.0, ZLMI_settings{});
+  std::vector<double> x(6, 0.0), y(5);
+  for (int trial = 0; trial < 5; ++trial) {
+    for (double &v : x) v = static_cast<double>(rng() % 5) - 2;
+    x[2] = 0.0;
+    for (int32_t k = 0; k < 5; ++k) y[k] = x[vp[k]];
+    std::vector<double> ar(r.numcon), aq(q.numcon);
+    ZLMI_prob_activities(r, x.data(), ar.data());
+    ZLMI_prob_activities(q, y.data(), aq.data());
+    for (int32_t i = 0; i < q.numcon; ++i) EXPECT_DOUBLE_EQ(aq[i], ar[i]);
+  }
+  EXPECT_EQ(q.cones[0].members, (std::vector<int32_t>{2, 0, 1}));
+  // Cones: a new one marks its members conic; a removed one is handed
+  // over, the last cone taking its place.
+  const double alpha[] = {0.3};
+  const int32_t members[] = {3, 4, 0};
+  EXPECT_EQ(ZLMI_prob_newcone(&q, ZLMI_PROBCONE_PRIMAL_POW, alpha, 1, members, 3), 1);
+  EXPECT_EQ(q.incone[3], 1);
+  EXPECT_TRUE(q.conic);
+  ZLMI_probcone removed;
+  ZLMI_prob_removecone(&q, 0, &removed);
+  ASSERT_EQ(q.cones.size(), 1u);
+  EXPECT_EQ(q.cones[0].type, ZLMI_PROBCONE_PRIMAL_POW);
+  EXPECT_EQ(q.cones[0].params, (std::vector<double>{0.3}));
+  EXPECT_EQ(removed.members, (std::vector<int32_t>{2, 0, 1}));
+}

@@ -319,6 +319,24 @@ inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
 }
 inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
 
+// Variables and cones added and removed. A new variable comes last with
+// an empty column; a removed one leaves its rows and the last variable
+// takes its position (the rows and cones follow). A variable of a cone is
+// not to be removed.
+//
+// Appends a variable with its bounds, objective coefficient and type (0
+// continuous); answers its position.
+int32_t ZLMI_prob_newvar(ZLMI_prob *prob, double lower, double upper, double obj, int32_t type);
+void ZLMI_prob_removevar(ZLMI_prob *prob, int32_t j);
+// Appends a cone of a type (ZLMI_probcone_e), its parameters and members
+// (marked conic); answers its position.
+int32_t ZLMI_prob_newcone(ZLMI_prob *prob, int32_t type, const double *params, int32_t numparams,
+                          const int32_t *members, int32_t nummembers);
+// Removes cone i, the last cone taking its position, and hands it to the
+// caller in *removed when given. Its members keep their conic mark (they
+// may belong to other cones or conic rows).
+void ZLMI_prob_removecone(ZLMI_prob *prob, int32_t i, ZLMI_probcone *removed);
+
 // Orders of the problem. The model names variables and rows by their
 // positions, so a new order is a permutation perm of positions (perm[new]
 // = old): the rows' variable positions, the columns and the cones' members
