@@ -389,12 +389,120 @@ bool finishrow(const denserow &w, bool ge, double v, const double *glb, const do
 // ---- Store
 // ---------------------------------------------------------------------------------------
 
+int32_t ZLMI_conflictstore_create(const ZLMI_prob &prob, ZLMI_conflictstore **out)
+{
+  *out = nullptr;
+  try {
+    ZLMI_conflictstore *store = new ZLMI_conflictstore;
+    try {
+      ZLMI_conflictstore_init(store, prob);
+    } catch (const std::bad_alloc &) {
+      delete store;
+      throw;
+    }
+    *out = store;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_conflictstore_free(ZLMI_conflictstore **store)
+{
+  if (!*store) return;
+  ZLMI_conflicthist_detach(&(*store)->history);
+  delete *store;
+  *store = nullptr;
+}
+
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob)
 {
   *store = ZLMI_conflictstore{};
   store->compiled.numvar = prob.numvar;
   store->compiled.isint = prob.isint;
   store->dirty = true;
+}
+
+int32_t ZLMI_conflict_onboundchange(void *user, const ZLMI_event *ev)
+{
+  ZLMI_conflicthist *hist = static_cast<ZLMI_conflicthist *>(user);
+  const int32_t j = ZLMI_event_getvar(ev);
+  const bool lower = ZLMI_event_gettype(ev) == ZLMI_EVENTTYPE_LBCHANGED;
+  try {
+    hist->trail.entries.push_back(
+        {j, ZLMI_event_getvalue(ev), lower ? hist->lb[j] : hist->ub[j], lower, -1});
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_conflict_onreduction(void *user, const ZLMI_event *ev)
+{
+  ZLMI_conflicthist *hist = static_cast<ZLMI_conflicthist *>(user);
+  if (!hist->trail.entries.empty())
+    hist->trail.entries.back().reason = ZLMI_event_getcon(ev) + hist->rowoffset;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_conflict_onconflict(void *user, const ZLMI_event *ev)
+{
+  ZLMI_conflicthist *hist = static_cast<ZLMI_conflicthist *>(user);
+  hist->trail.conflictrow = ZLMI_event_getcon(ev) + hist->rowoffset;
+  hist->trail.conflictvar = ZLMI_event_getvar(ev);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_conflicthist_attach(ZLMI_conflicthist *hist, ZLMI_propbox *box)
+{
+  ZLMI_conflicthist_detach(hist);
+  static const ZLMI_eventcallback callbacks[3] = {
+      ZLMI_conflict_onboundchange, ZLMI_conflict_onreduction, ZLMI_conflict_onconflict};
+  static const char *const names[3] = {"Var bound modified conflict analysis event handler",
+                                       "Domprop reduction event handler",
+                                       "Domprop conflict event handler"};
+  static const int32_t types[4][2] = {{ZLMI_EVENTTYPE_LBCHANGED, 0},
+                                      {ZLMI_EVENTTYPE_UBCHANGED, 0},
+                                      {ZLMI_EVENTTYPE_DOMREDUCTION, 1},
+                                      {ZLMI_EVENTTYPE_CONFLICT, 2}};
+  try {
+    for (int32_t h = 0; h < 3; ++h) {
+      hist->handlers[h].name = names[h];
+      hist->handlers[h].callback = callbacks[h];
+      hist->handlers[h].user = hist;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  for (int32_t t = 0; t < 4; ++t)
+    if (ZLMI_eventdispatcher_subscribe(&box->events, &hist->handlers[types[t][1]], types[t][0])) {
+      for (int32_t u = 0; u < t; ++u)
+        ZLMI_eventdispatcher_unsubscribe(&box->events, &hist->handlers[types[u][1]], types[u][0]);
+      return ZLMI_RES_ERR_SPACE;
+    }
+  hist->dispatcher = &box->events;
+  hist->lb = box->lb;
+  hist->ub = box->ub;
+  hist->rowoffset = box->rowoffset;
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_conflicthist_detach(ZLMI_conflicthist *hist)
+{
+  if (!hist->dispatcher) return;
+  ZLMI_eventdispatcher *d = hist->dispatcher;
+  ZLMI_eventdispatcher_unsubscribe(d, &hist->handlers[0], ZLMI_EVENTTYPE_LBCHANGED);
+  ZLMI_eventdispatcher_unsubscribe(d, &hist->handlers[0], ZLMI_EVENTTYPE_UBCHANGED);
+  ZLMI_eventdispatcher_unsubscribe(d, &hist->handlers[1], ZLMI_EVENTTYPE_DOMREDUCTION);
+  ZLMI_eventdispatcher_unsubscribe(d, &hist->handlers[2], ZLMI_EVENTTYPE_CONFLICT);
+  hist->dispatcher = nullptr;
+}
+
+void ZLMI_conflictstore_resethistory(ZLMI_conflictstore *store)
+{
+  store->history.trail.entries.clear();
+  store->history.trail.conflictrow = -1;
+  store->history.trail.conflictvar = -1;
 }
 
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store)

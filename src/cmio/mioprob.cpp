@@ -337,6 +337,10 @@ int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool u
   if (int32_t r = upper ? ZLMI_eventdispatcher_raiseubchanged(&box->events, j, old)
                         : ZLMI_eventdispatcher_raiselbchanged(&box->events, j, old))
     return r;
+  if (reason >= 0)
+    if (int32_t r =
+            ZLMI_eventdispatcher_raisedomreduction(&box->events, reason - box->rowoffset, j))
+      return r;
   return ZLMI_propbox_markcolumn(box, j);
 }
 
@@ -1644,6 +1648,15 @@ void ZLMI_con_addnz(ZLMI_prob *p, int32_t i, int32_t j, double a)
   ZLMI_prob_buildcolumns(p);
 }
 
+void ZLMI_con_addnzs(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count)
+{
+  p->rowind.reserve(p->rowind.size() + static_cast<size_t>(count));
+  p->rowval.reserve(p->rowval.size() + static_cast<size_t>(count));
+  for (int32_t q = 0; q < count; ++q) appendentry(p, i, positions[q], values[positions[q]]);
+  ZLMI_prob_buildcolumns(p);
+}
+
 void ZLMI_con_addvec(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
                      int32_t count, const ZLMI_settings &s)
 {
@@ -1717,6 +1730,262 @@ void ZLMI_var_setcoef(ZLMI_prob *p, int32_t j, int64_t k, double value, const ZL
 {
   const int32_t i = ZLMI_var_getcon(*p, j, k);
   ZLMI_con_setcoef(p, i, ZLMI_var_getnzpos(*p, j, k), value, s);
+}
+
+void ZLMI_var_addcolvec(ZLMI_prob *p, int32_t j, const double *values, const int32_t *rows,
+                        int32_t count, const ZLMI_settings &s)
+{
+  for (int32_t q = 0; q < count; ++q) {
+    const int32_t i = rows[q];
+    const double v = values[i];
+    int64_t k = -1;
+    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
+      if (p->rowind[e] == j) k = e - p->rowbeg[i];
+    if (k >= 0)
+      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
+    else if (!(std::fabs(v) <= s.zerotol))
+      appendentry(p, i, j, v);
+  }
+  ZLMI_prob_buildcolumns(p);
+}
+
+namespace {
+
+template <class T>
+void permutearray(std::vector<T> *a, const int32_t *perm)
+{
+  if (a->empty()) return;
+  std::vector<T> old(*a);
+  for (size_t k = 0; k < old.size(); ++k) (*a)[k] = old[static_cast<size_t>(perm[k])];
+}
+
+std::vector<int32_t> identity(int32_t n)
+{
+  std::vector<int32_t> perm(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) perm[k] = k;
+  return perm;
+}
+
+// The positions sorted by ascending key, ties in position order.
+std::vector<int32_t> keyorder(const int64_t *keys, int32_t n)
+{
+  std::vector<int32_t> perm = identity(n);
+  std::stable_sort(perm.begin(), perm.end(),
+                   [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+  return perm;
+}
+
+void sortrowbyvar(ZLMI_prob *p, int32_t i)
+{
+  const int64_t beg = p->rowbeg[i], n = p->rowbeg[i + 1] - beg;
+  std::vector<std::pair<int32_t, double>> entries(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) entries[k] = {p->rowind[beg + k], p->rowval[beg + k]};
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto &x, const auto &y) { return x.first < y.first; });
+  for (int64_t k = 0; k < n; ++k) {
+    p->rowind[beg + k] = entries[k].first;
+    p->rowval[beg + k] = entries[k].second;
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, int32_t type)
+{
+  p->c.push_back(obj);
+  p->lb.push_back(lower);
+  p->ub.push_back(upper);
+  p->isint.push_back(type != 0 ? 1 : 0);
+  if (!p->incone.empty()) p->incone.push_back(0);
+  ++p->numvar;
+  ZLMI_prob_buildcolumns(p);
+  return p->numvar - 1;
+}
+
+void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
+{
+  // j's nonzeros leave the rows, then j goes last and the arrays shrink.
+  for (int32_t i = 0; i < p->numcon; ++i)
+    for (int64_t e = p->rowbeg[i + 1] - 1; e >= p->rowbeg[i]; --e)
+      if (p->rowind[e] == j) eraseentry(p, i, e);
+  const int32_t last = p->numvar - 1;
+  std::vector<int32_t> perm = identity(p->numvar);
+  std::swap(perm[j], perm[last]);
+  ZLMI_prob_permutevars(p, perm.data());
+  p->c.pop_back();
+  p->lb.pop_back();
+  p->ub.pop_back();
+  p->isint.pop_back();
+  if (!p->incone.empty()) p->incone.pop_back();
+  p->numvar = last;
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_newcone(ZLMI_prob *p, int32_t type, const double *params, int32_t numparams,
+                          const int32_t *members, int32_t nummembers)
+{
+  ZLMI_probcone cone;
+  cone.type = type;
+  cone.params.assign(params, params + numparams);
+  for (int32_t k = 0; k < nummembers; ++k) ZLMI_cone_addvar(&cone, members[k]);
+  if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+  for (int32_t k = 0; k < nummembers; ++k) p->incone[members[k]] = 1;
+  p->cones.push_back(std::move(cone));
+  p->conic = true;
+  return static_cast<int32_t>(p->cones.size()) - 1;
+}
+
+void ZLMI_prob_removecone(ZLMI_prob *p, int32_t i, ZLMI_probcone *removed)
+{
+  if (removed) *removed = std::move(p->cones[i]);
+  if (static_cast<size_t>(i) + 1 != p->cones.size()) p->cones[i] = std::move(p->cones.back());
+  p->cones.pop_back();
+}
+
+void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
+{
+  std::vector<int32_t> inv(static_cast<size_t>(p->numvar));
+  for (int32_t k = 0; k < p->numvar; ++k) inv[perm[k]] = k;
+  permutearray(&p->c, perm);
+  permutearray(&p->lb, perm);
+  permutearray(&p->ub, perm);
+  permutearray(&p->isint, perm);
+  permutearray(&p->incone, perm);
+  for (int32_t &j : p->rowind) j = inv[j];
+  for (ZLMI_probcone &cone : p->cones)
+    for (int32_t &m : cone.members) m = inv[m];
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_permutecons(ZLMI_prob *p, const int32_t *perm)
+{
+  std::vector<int64_t> beg(1, 0);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  ind.reserve(p->rowind.size());
+  val.reserve(p->rowval.size());
+  for (int32_t r = 0; r < p->numcon; ++r) {
+    const int32_t i = perm[r];
+    ind.insert(ind.end(), p->rowind.begin() + p->rowbeg[i], p->rowind.begin() + p->rowbeg[i + 1]);
+    val.insert(val.end(), p->rowval.begin() + p->rowbeg[i], p->rowval.begin() + p->rowbeg[i + 1]);
+    beg.push_back(static_cast<int64_t>(ind.size()));
+  }
+  p->rowbeg = std::move(beg);
+  p->rowind = std::move(ind);
+  p->rowval = std::move(val);
+  permutearray(&p->rlo, perm);
+  permutearray(&p->rup, perm);
+  permutearray(&p->rowlinear, perm);
+  ZLMI_prob_buildcolumns(p);
+}
+
+void ZLMI_prob_swapvars(ZLMI_prob *p, int32_t i, int32_t j)
+{
+  if (i == j) return;
+  std::vector<int32_t> perm = identity(p->numvar);
+  std::swap(perm[i], perm[j]);
+  ZLMI_prob_permutevars(p, perm.data());
+}
+
+void ZLMI_prob_swapcons(ZLMI_prob *p, int32_t i, int32_t j)
+{
+  if (i == j) return;
+  std::vector<int32_t> perm = identity(p->numcon);
+  std::swap(perm[i], perm[j]);
+  ZLMI_prob_permutecons(p, perm.data());
+}
+
+void ZLMI_prob_normalize(ZLMI_prob *p, std::vector<int32_t> *perm)
+{
+  std::vector<int32_t> order = identity(p->numvar);
+  const int32_t nint = p->numint();
+  int32_t next = nint;
+  for (int32_t j = 0; j < nint; ++j) {
+    if (p->isint[order[j]]) continue;
+    while (!p->isint[order[next]]) ++next;
+    std::swap(order[j], order[next]);
+    ++next;
+  }
+  ZLMI_prob_permutevars(p, order.data());
+  if (perm) *perm = std::move(order);
+}
+
+void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowkeys,
+                       std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm)
+{
+  if (varkeys) {
+    std::vector<int32_t> order = keyorder(varkeys, p->numvar);
+    ZLMI_prob_permutevars(p, order.data());
+    if (varperm) *varperm = std::move(order);
+  }
+  if (rowkeys) {
+    std::vector<int32_t> order = keyorder(rowkeys, p->numcon);
+    ZLMI_prob_permutecons(p, order.data());
+    if (rowperm) *rowperm = std::move(order);
+  }
+}
+
+void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,
+                    std::vector<int32_t> *varperm)
+{
+  if (vars && intfirst) {
+    std::vector<int32_t> order = identity(p->numvar);
+    std::stable_partition(order.begin(), order.end(), [p](int32_t j) { return p->isint[j] != 0; });
+    ZLMI_prob_permutevars(p, order.data());
+    if (varperm) *varperm = std::move(order);
+  } else if (vars && varperm) {
+    *varperm = identity(p->numvar);
+  }
+  if (nonzeros) {
+    for (int32_t i = 0; i < p->numcon; ++i) sortrowbyvar(p, i);
+    ZLMI_prob_buildcolumns(p);
+  }
+}
+
+void ZLMI_con_sortbyvarid(ZLMI_prob *p, int32_t i)
+{
+  sortrowbyvar(p, i);
+  ZLMI_prob_buildcolumns(p);
+}
+
+int32_t ZLMI_prob_removeemptyfreecons(ZLMI_prob *p, std::vector<int32_t> *origin)
+{
+  std::vector<int32_t> order = identity(p->numcon);
+  std::stable_partition(order.begin(), order.end(),
+                        [p](int32_t i) { return ZLMI_con_getnumnz(*p, i) > 0; });
+  ZLMI_prob_permutecons(p, order.data());
+  int32_t removed = 0;
+  for (int32_t i = p->numcon - 1; i >= 0; --i) {
+    if (ZLMI_con_getnumnz(*p, i) > 0 || ZLMI_con_haslb(*p, i) || ZLMI_con_hasub(*p, i)) continue;
+    // Empty rows are at the end: the last one fills the gap.
+    order[i] = order[p->numcon - 1];
+    order.pop_back();
+    ZLMI_prob_removecon(p, i);
+    ++removed;
+  }
+  if (origin) *origin = std::move(order);
+  return removed;
+}
+
+void ZLMI_prob_updatedomwidths(const ZLMI_prob &p, const double *lb, const double *ub, double *out)
+{
+  for (int32_t i = 0; i < p.numcon; ++i) out[i] = ZLMI_con_updatedomwidth(p, i, lb, ub);
+}
+
+void ZLMI_prob_updatemaxcoefs(const ZLMI_prob &p, double *out)
+{
+  for (int32_t i = 0; i < p.numcon; ++i) out[i] = ZLMI_con_updatemaxcoef(p, i);
+}
+
+bool ZLMI_prob_updateobjintegral(const ZLMI_prob &p)
+{
+  if (!(ZLMI_fracpart(p.cfix) <= 1e-16)) return false;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = p.c[j];
+    if (cj == 0.0) continue;
+    if (!p.isint[j] || !(ZLMI_fracpart(cj) <= 1e-16)) return false;
+  }
+  return true;
 }
 
 int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)

@@ -46,6 +46,39 @@ struct ZLMI_conflictrow {
   double lo, up;
 };
 
+// The history of bound changes that conflict analysis walks back through,
+// kept from the events of a box (ZLMI_propbox) while attached to it: each
+// bound change an entry (ZLMI_conflictentry) with no reason, given its
+// reason row by the domain-reduction event that follows it, and the row
+// and variable of a propagation conflict. Rows are numbered as in the
+// box's own trail (the event's row plus the box's row offset), so the
+// history reads as that trail does (ZLMI_conflict_analyze). The handlers
+// live in the record: it must stay in place while attached.
+using ZLMI_conflictentry = ZLMI_propentry;
+struct ZLMI_conflicthist {
+  ZLMI_proptrail trail;
+  const double *lb = nullptr, *ub = nullptr;  // the box's bounds
+  int32_t rowoffset = 0;
+  ZLMI_eventdispatcher *dispatcher = nullptr;  // while attached
+  ZLMI_eventhandler handlers[3];               // bound change, reduction, conflict
+};
+
+// The handlers, with the history as user data: a bound event (types 4, 5)
+// appends {variable, old bound, present bound, lower, no reason}; a
+// domain reduction (2) gives the newest entry its row; a conflict (3)
+// records its row and variable. 0, or 1 when out of space.
+int32_t ZLMI_conflict_onboundchange(void *user, const ZLMI_event *ev);
+int32_t ZLMI_conflict_onreduction(void *user, const ZLMI_event *ev);
+int32_t ZLMI_conflict_onconflict(void *user, const ZLMI_event *ev);
+// Subscribes the three handlers, "Var bound modified conflict analysis
+// event handler" (types 4 and 5), "Domprop reduction event handler" (2)
+// and "Domprop conflict event handler" (3), to the box's dispatcher; the
+// history then reads the box's bounds. 1 when out of space, nothing then
+// subscribed.
+int32_t ZLMI_conflicthist_attach(ZLMI_conflicthist *hist, ZLMI_propbox *box);
+// Unsubscribes the handlers; an unattached history changes nothing.
+void ZLMI_conflicthist_detach(ZLMI_conflicthist *hist);
+
 struct ZLMI_conflictstore {
   std::vector<ZLMI_conflictrow> rows;
   std::vector<int32_t> kind;
@@ -62,8 +95,17 @@ struct ZLMI_conflictstore {
   int64_t removedcalls[3] = {0, 0, 0};
   double removedscore[3] = {0.0, 0.0, 0.0};
   int32_t strikes[3] = {0, 0, 0};
+  ZLMI_conflicthist history;
 };
 
+// Empties the history: no entries, no conflict row or variable.
+void ZLMI_conflictstore_resethistory(ZLMI_conflictstore *store);
+
+// A new empty store in *out for a problem's variables, and its end (the
+// history detached; a null store is ignored, *store nulled). 1 when out of
+// space.
+int32_t ZLMI_conflictstore_create(const ZLMI_prob &prob, ZLMI_conflictstore **out);
+void ZLMI_conflictstore_free(ZLMI_conflictstore **store);
 // Empties the store for a problem's variables.
 void ZLMI_conflictstore_init(ZLMI_conflictstore *store, const ZLMI_prob &prob);
 int32_t ZLMI_conflictstore_getnumrows(const ZLMI_conflictstore &store);

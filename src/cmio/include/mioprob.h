@@ -283,6 +283,10 @@ void ZLMI_prob_sortrowsbycoef(ZLMI_prob *prob);
 void ZLMI_con_setcoef(ZLMI_prob *prob, int32_t i, int64_t k, double value, const ZLMI_settings &s);
 // Appends the nonzero a x_j to row i (a zero is kept as a nonzero).
 void ZLMI_con_addnz(ZLMI_prob *prob, int32_t i, int32_t j, double a);
+// Appends the nonzeros values[p] x_p for the count positions listed, in
+// order, each as ZLMI_con_addnz does (the row must not hold them yet).
+void ZLMI_con_addnzs(ZLMI_prob *prob, int32_t i, const double *values, const int32_t *positions,
+                     int32_t count);
 // Adds values[p] x_p for the count positions listed into row i: a variable
 // of the row takes the sum (removed when it is within the zero tolerance),
 // another is appended unless its value is within the zero tolerance.
@@ -300,6 +304,12 @@ void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
 int64_t ZLMI_var_getnzpos(const ZLMI_prob &prob, int32_t j, int64_t k);
 // ZLMI_con_setcoef on the row of j's column entry k.
 void ZLMI_var_setcoef(ZLMI_prob *prob, int32_t j, int64_t k, double value, const ZLMI_settings &s);
+// Adds values[r] x_j for the count rows listed into j's column: a row that
+// holds j takes the sum (the nonzero removed when it is within the zero
+// tolerance), another gets the nonzero appended unless the value is within
+// the zero tolerance.
+void ZLMI_var_addcolvec(ZLMI_prob *prob, int32_t j, const double *values, const int32_t *rows,
+                        int32_t count, const ZLMI_settings &s);
 // The position of the first cone with j as a member; -1 when none.
 int32_t ZLMI_var_getcone(const ZLMI_prob &prob, int32_t j);
 // The type (0 continuous, else integer) and the objective coefficient.
@@ -308,6 +318,69 @@ inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
   prob->isint[j] = type != 0 ? 1 : 0;
 }
 inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
+
+// Variables and cones added and removed. A new variable comes last with
+// an empty column; a removed one leaves its rows and the last variable
+// takes its position (the rows and cones follow). A variable of a cone is
+// not to be removed.
+//
+// Appends a variable with its bounds, objective coefficient and type (0
+// continuous); answers its position.
+int32_t ZLMI_prob_newvar(ZLMI_prob *prob, double lower, double upper, double obj, int32_t type);
+void ZLMI_prob_removevar(ZLMI_prob *prob, int32_t j);
+// Appends a cone of a type (ZLMI_probcone_e), its parameters and members
+// (marked conic); answers its position.
+int32_t ZLMI_prob_newcone(ZLMI_prob *prob, int32_t type, const double *params, int32_t numparams,
+                          const int32_t *members, int32_t nummembers);
+// Removes cone i, the last cone taking its position, and hands it to the
+// caller in *removed when given. Its members keep their conic mark (they
+// may belong to other cones or conic rows).
+void ZLMI_prob_removecone(ZLMI_prob *prob, int32_t i, ZLMI_probcone *removed);
+
+// Orders of the problem. The model names variables and rows by their
+// positions, so a new order is a permutation perm of positions (perm[new]
+// = old): the rows' variable positions, the columns and the cones' members
+// follow it; what lives beside the problem by position (relations,
+// solutions, flags) is the caller's to carry over with perm.
+//
+// Applies a permutation of the variables (c, bounds, types, cone
+// membership) or of the rows (nonzeros, bounds, linearity).
+void ZLMI_prob_permutevars(ZLMI_prob *prob, const int32_t *perm);
+void ZLMI_prob_permutecons(ZLMI_prob *prob, const int32_t *perm);
+// Exchanges the positions of two variables (rows); nothing when i = j.
+void ZLMI_prob_swapvars(ZLMI_prob *prob, int32_t i, int32_t j);
+void ZLMI_prob_swapcons(ZLMI_prob *prob, int32_t i, int32_t j);
+// Integer variables first: every continuous variable below the integer
+// count is exchanged with the next integer variable at or after a pointer
+// that starts at the integer count and moves past each one taken. The
+// permutation applied goes to perm when given.
+void ZLMI_prob_normalize(ZLMI_prob *prob, std::vector<int32_t> *perm);
+// Sorts the variables by ascending key (ties keep their order), and the
+// rows by theirs, for the key arrays given (null leaves that order); the
+// permutations applied go to varperm, rowperm when given.
+void ZLMI_prob_permute(ZLMI_prob *prob, const int64_t *varkeys, const int64_t *rowkeys,
+                       std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm);
+// With vars and intfirst, integer variables before continuous ones, each
+// group in position order (the permutation into varperm when given); with
+// nonzeros, every row's nonzeros by variable position (ZLMI_con_sortbyvarid).
+void ZLMI_prob_sort(ZLMI_prob *prob, bool vars, bool nonzeros, bool intfirst,
+                    std::vector<int32_t> *varperm);
+// Sorts the nonzeros of row i by variable position; the columns follow.
+void ZLMI_con_sortbyvarid(ZLMI_prob *prob, int32_t i);
+// Moves the rows with nonzeros first, in their order, then removes the
+// empty rows with both bounds infinite (empty rows with a finite bound stay
+// at the end). origin, when given, receives the old position of each row
+// kept. Answers the number removed.
+int32_t ZLMI_prob_removeemptyfreecons(ZLMI_prob *prob, std::vector<int32_t> *origin);
+// Per row, its widest domain (ZLMI_con_updatedomwidth) at the bounds lb, ub
+// and its largest coefficient (ZLMI_con_updatemaxcoef) into out.
+void ZLMI_prob_updatedomwidths(const ZLMI_prob &prob, const double *lb, const double *ub,
+                               double *out);
+void ZLMI_prob_updatemaxcoefs(const ZLMI_prob &prob, double *out);
+// Whether the objective takes integral values at integer points: its
+// constant and the coefficients of every variable with a coefficient other
+// than 0 within 1e-16 of an integer, and all those variables integer.
+bool ZLMI_prob_updateobjintegral(const ZLMI_prob &prob);
 
 // x within [lb - tol, ub + tol] for every variable.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const double *x, double tol);
@@ -538,7 +611,9 @@ int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag);
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
 // Sets a lower (upper false) or upper bound of j to value with the reason
 // row (-1: none) in the trail, raises the bound-changed event (lower or
-// upper, with the old bound), then marks the rows of j's column.
+// upper, with the old bound) and, with a reason row, right after it the
+// domain-reduction event (the row less the box's row offset, and j), then
+// marks the rows of j's column.
 int32_t ZLMI_propbox_setbound(ZLMI_propbox *box, int32_t j, double value, bool upper,
                               int32_t reason);
 // A bound change of variable j with no reason row: nothing when value is
