@@ -255,6 +255,7 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
   o->jobs.clear();
   o->relax = nullptr;
+  for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;
   ZLMI_nodestore_clear(&o->store);
   o->learnedpending.clear();
   o->reducedpending.clear();
