@@ -614,6 +614,11 @@ struct nodework {
   double degeneracy = 1.0;
   int64_t reductions = 0;
   bool requeued = false;  // the node went back to the store unevaluated (time limit)
+  // The outcome of the evaluation (ZLMI_nodesta_e): an optimal relaxation
+  // that was branched on, an infeasible node, one cut off by its bound (or
+  // closed by the gap tolerances), one closed by a solution, a relaxation
+  // unbounded or without an answer (UNKNOWN: split by domain).
+  int32_t status = ZLMI_NODESTA_UNKNOWN;
 };
 
 // Passes the bound changes a stage made directly on the box's bounds
@@ -1059,9 +1064,13 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (node.branchvar >= 0)
     ZLMI_inference_add(&o->inference, node.branchvar, node.branchdir, w.reductions);
   if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
-  if (w.empty) return ZLMI_RES_OK;
+  if (w.empty) {
+    w.status = ZLMI_NODESTA_INFEAS;
+    return ZLMI_RES_OK;
+  }
   if (w.allfixed) {
     bool accepted = false;
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
     return offersolution(o, w.b.lb, &accepted);
   }
   if (w.res != ZLMI_RES_OK) return w.res;
@@ -1074,9 +1083,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
+    w.status = ZLMI_NODESTA_INFEAS;
     learndualray(o, w, true);
     return ZLMI_RES_OK;
   }
+  if (sol.status == ZLMI_RELAX_UNBOUNDED) w.status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED;
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
@@ -1103,13 +1114,16 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     ZLMI_babjob_addwork(job, t.iterations + 40);
   }
   if (bound >= zlmi_getcutoff(o)) {
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
     learndualray(o, w, false);
     return ZLMI_RES_OK;
   }
   if (withingap(o, bound)) {
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
     o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
   }
+  w.status = ZLMI_NODESTA_RELAX_OPTIMAL;
 
   std::vector<ZLMI_bndchg> reductions;
   if (root) {
@@ -1119,10 +1133,12 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     o->rootimplied = w.implied;
   }
   if (o->s.redcostfixing) redcostfix(o, sol, b, w.implied, w.rayfixed, &reductions);
+  // The root's fixings hold for every solution better than the cutoff:
+  // they become global bounds after the round.
   if (root) {
     for (const ZLMI_bndchg &c : reductions) {
-      o->glb[c.j] = std::max(o->glb[c.j], c.lo);
-      o->gub[c.j] = std::min(o->gub[c.j], c.up);
+      if (c.lo > o->glb[c.j] && ZLMI_babjob_pushgloballb(job, c.j, c.lo)) return ZLMI_RES_ERR_SPACE;
+      if (c.up < o->gub[c.j] && ZLMI_babjob_pushglobalub(job, c.j, c.up)) return ZLMI_RES_ERR_SPACE;
     }
     reductions.clear();
   }
@@ -1147,13 +1163,20 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
-    if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
+    if (bound >= zlmi_getcutoff(o)) {
+      w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+      return ZLMI_RES_OK;
+    }
     *dive = branch(o, job, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
   bool accepted = false;
   if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
-  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) return ZLMI_RES_OK;
+  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) {
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    return ZLMI_RES_OK;
+  }
+  w.status = ZLMI_NODESTA_UNKNOWN;
   // An integral relaxation whose rounded point fails the problem: split at
   // the relaxation's values until the integer variables are fixed.
   if (!splitdomain(o, job, here, b, sol.x.data(), reductions)) unresolved(o, bound);
@@ -1800,6 +1823,15 @@ int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o)
 
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job) { return job->usesopti; }
 
+int32_t ZLMI_babjob_flushcutpools(ZLMI_babjob *job)
+{
+  ZLMI_cutgen *cg = job->optimizer->cutgen;
+  if (!cg || job->index >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job->index];
+  if (ZLMI_cutpool_flush(&jc.pool) || ZLMI_cutpool_flush(&jc.conepool)) return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
 void ZLMI_babjob_addwork(ZLMI_babjob *job, int64_t n) { job->work += n; }
 
 int32_t ZLMI_babjob_getcutoff(const ZLMI_babjob *job, double *value)
@@ -2133,6 +2165,17 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
   }
   if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   if (int32_t r = zlmi_jobs_pscost(o)) return r;
+  // Every job takes one node of the round. The iteration limit follows the
+  // average simplex iterations per relaxation once more than 100 were
+  // solved; the relaxations do not apply it (their solves run to their end).
+  int64_t iterlimit = o->s.initialworklimit;
+  if (o->stats.relaxs > 100)
+    iterlimit = std::max<int64_t>(2000, o->stats.simplexiter / o->stats.relaxs * 25);
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->nodequota = 1;
+    job->iterlimit = static_cast<int32_t>(std::min<int64_t>(iterlimit, INT32_MAX));
+    job->loopresult = ZLMI_RES_OK;
+  }
   std::vector<nodework> work;
   const int32_t numint = o->prob.numint();
   // In automatic selection the last round's dive children are the pending
@@ -2150,6 +2193,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     if (pending) node->separate = false;
     if (withingap(o, node->bound)) {
       o->gapbound = std::min(o->gapbound, node->bound);
+      ZLMI_node_release(&node);
       continue;
     }
     work.emplace_back();
@@ -2172,13 +2216,15 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     const int64_t made = o->nextid;
     const int32_t depth = work[i].node->depth;
     if (int32_t r = finishnode(o, work[i], &next)) {
+      o->babjobs[work[i].job]->loopresult = r;
       for (int32_t k = i + 1; k < n; ++k) ZLMI_nodestore_push(&o->store, std::move(work[k].node));
       takejobstats(o);
       zlmi_merge_pscosts(o);
       return r;
     }
     // A node that made no children and did not go back to the store is
-    // closed.
+    // closed: infeasible, cut off, closed by a solution, or one that no
+    // relaxation decided and no split divides.
     if (!work[i].requeued && o->nextid == made) {
       ZLMI_babjob *job = o->babjobs[work[i].job];
       ++job->nodesclosed;
@@ -2192,7 +2238,13 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
 int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
 {
   takejobstats(o);
+  int32_t deepest = 0;
+  for (const ZLMI_babjob *job : o->babjobs) deepest = std::max(deepest, job->deepest);
+  for (ZLMI_babjob *job : o->babjobs) job->deepest = deepest;
   zlmi_merge_pscosts(o);
+  // The jobs keep their own cuts over the rounds (ZLMI_babjob_flushcutpools
+  // is for a restart): emptying them into the global pool after every
+  // round made the MIPLIB 3 trees larger.
   zlmi_apply_pending_bounds(o);
   try {
     takelearned(o, nodes);

@@ -106,6 +106,31 @@ TEST_F(Babjob, NodeIdsFollowTheStrideAndStayUniqueWhenTheJobsChange)
   EXPECT_EQ(o->babjobs[1]->stride, 2);
 }
 
+TEST_F(Babjob, CreateStartsAtTheSettingsAndThePathRunsNearestFirst)
+{
+  knapsack(5, 6);
+  make(1);
+  ZLMI_babjob *job = nullptr;
+  ASSERT_EQ(ZLMI_babjob_create(o.get(), 2, &job), ZLMI_RES_OK);
+  EXPECT_EQ(job->optimizer, o.get());
+  EXPECT_EQ(job->index, 2);
+  EXPECT_EQ(job->nextid, 2);
+  EXPECT_EQ(job->nodequota, 50);
+  EXPECT_EQ(job->iterlimit, 10000000);
+  EXPECT_TRUE(ZLMI_babjob_usesopti(job));
+  ZLMI_node node;
+  node.depth = 3;
+  node.path = {3, 5, 7};  // branched on 3 at the root's child, then 5, then 7
+  std::vector<int32_t> path{1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLMI_babjob_getbranchpath(job, node, &path), 0);
+  EXPECT_EQ(path, (std::vector<int32_t>{7, 5, 3}));
+  ASSERT_EQ(ZLMI_babjob_getbranchpath(job, ZLMI_node{}, &path), 0);
+  EXPECT_TRUE(path.empty()) << "the root has no branching";
+  ZLMI_babjob_free(&job);
+  EXPECT_EQ(job, nullptr);
+  ZLMI_babjob_free(&job);  // an empty pointer is ignored
+}
+
 TEST_F(Babjob, RoundCountersAddIntoTheStatisticsAndReset)
 {
   knapsack(2, 6);

@@ -343,6 +343,10 @@ void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
 // record sized to the problem under the optimizer's. A ZLMI_res_e.
 int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
+// Empties the job's cut pool and conic cut pool into their parents, the
+// optimizer's pools (a cut the parent holds already is released). A
+// ZLMI_res_e.
+int32_t ZLMI_babjob_flushcutpools(ZLMI_babjob *job);
 void ZLMI_babjob_addwork(ZLMI_babjob *job, int64_t n);
 // The objective cutoff for the job's nodes: +inf, or the integral cutoff
 // of the incumbent (zlmi_integral_cutoff), the smaller of that and the
