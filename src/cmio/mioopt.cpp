@@ -993,7 +993,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 
 // Dual-ray analysis of a node's infeasible or cut-off linear relaxation
 // (not at the root); a row found waits for the end of the round.
-void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
+void learndualray(ZLMI_zlmi *o, ZLMI_babjob *job, const nodework &w, bool infeasible)
 {
   const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
   if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
@@ -1004,28 +1004,35 @@ void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
   ZLMI_conflictrow row;
   if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
                             w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row, &cuts))
-    o->learnedpending.push_back({kind, std::move(row)});
+    job->learned.push_back({kind, std::move(row)});
 }
 
-// Takes the round's learned rows into the store in the order of selection:
-// the passes and reductions of the store rows, then the new rows (a row of
-// one variable tightening its global bounds instead), each kind kept to
-// its cap; then the old rows leave, and every 16 nodes the kinds that do
-// not pay are switched off.
+// Takes the round's learned rows into the store job by job, which is the
+// order of selection (a job evaluates one node of a round): the passes and
+// reductions of the store rows, then the new rows (a row of one variable
+// tightening its global bounds instead), each kind kept to its cap; then
+// the old rows leave, and every 16 nodes the kinds that do not pay are
+// switched off.
 void takelearned(ZLMI_zlmi *o, int32_t nodes)
 {
   ZLMI_conflictstore *store = &o->conflicts;
-  ZLMI_conflictstore_record(store, nodes, o->reducedpending);
-  o->reducedpending.clear();
-  for (auto &[kind, row] : o->learnedpending) {
-    if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
-                                 &o->stats.learnedbounds))
-      continue;
-    if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
-    ++o->stats.learnedrows[kind];
-    ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
+  std::vector<int32_t> reduced;
+  for (ZLMI_babjob *job : o->babjobs) {
+    reduced.insert(reduced.end(), job->reduced.begin(), job->reduced.end());
+    job->reduced.clear();
   }
-  o->learnedpending.clear();
+  ZLMI_conflictstore_record(store, nodes, reduced);
+  for (ZLMI_babjob *job : o->babjobs) {
+    for (auto &[kind, row] : job->learned) {
+      if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
+                                   &o->stats.learnedbounds))
+        continue;
+      if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
+      ++o->stats.learnedrows[kind];
+      ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
+    }
+    job->learned.clear();
+  }
   ZLMI_conflictstore_purgeold(store, o->s);
   o->nodessincejudge += nodes;
   if (o->nodessincejudge >= 16) {
@@ -1059,11 +1066,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   ZLMI_babjob_addwork(job, 1);
   job->deepest = std::max(job->deepest, node.depth);
   o->stats.depth = node.depth;
-  o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
+  job->reduced.insert(job->reduced.end(), w.reduced.begin(), w.reduced.end());
   o->stats.cutoffbounds += w.cutoffbounds;
   if (node.branchvar >= 0)
     ZLMI_inference_add(&o->inference, node.branchvar, node.branchdir, w.reductions);
-  if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
+  if (w.learned) job->learned.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) {
     w.status = ZLMI_NODESTA_INFEAS;
     return ZLMI_RES_OK;
@@ -1084,7 +1091,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
     w.status = ZLMI_NODESTA_INFEAS;
-    learndualray(o, w, true);
+    learndualray(o, job, w, true);
     return ZLMI_RES_OK;
   }
   if (sol.status == ZLMI_RELAX_UNBOUNDED) w.status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED;
@@ -1115,7 +1122,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   }
   if (bound >= zlmi_getcutoff(o)) {
     w.status = ZLMI_NODESTA_OBJ_CUTOFF;
-    learndualray(o, w, false);
+    learndualray(o, job, w, false);
     return ZLMI_RES_OK;
   }
   if (withingap(o, bound)) {
@@ -1802,6 +1809,8 @@ void ZLMI_babjob_destroy(ZLMI_babjob *job)
   ZLMI_babjob_releasemembers(job);
   job->pendinglb = {};
   job->pendingub = {};
+  job->learned = {};
+  job->reduced = {};
 }
 
 void ZLMI_babjob_free(ZLMI_babjob **job)

@@ -160,6 +160,12 @@ struct ZLMI_babjob {
   int32_t deepest = 0;
   // Global bound tightenings found in the round, as (variable, bound).
   std::vector<std::pair<int32_t, double>> pendinglb, pendingub;
+  // What the conflict and dual-ray analyses of the job's nodes found in the
+  // round: new rows with their kinds (ZLMI_conflictkind_e), and the rows of
+  // the optimizer's conflict store that tightened bounds at the nodes. The
+  // optimizer takes them in after the round, job by job.
+  std::vector<std::pair<int32_t, ZLMI_conflictrow>> learned;
+  std::vector<int32_t> reduced;
   int64_t nextid = 0;  // the id the next node takes
   int32_t stride = 1;  // the number of jobs
 };
@@ -218,15 +224,12 @@ struct ZLMI_zlmi {
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
-  // Learned rows: the store that node propagation uses, the analyses
-  // switched on (per ZLMI_conflictkind_e), and what the nodes of the
-  // current round found, taken into the store after the round in the order
-  // of selection: new rows with their kinds and the store rows that
-  // tightened bounds.
+  // Learned rows: the store that node propagation uses and the analyses
+  // switched on (per ZLMI_conflictkind_e). What the nodes of a round found
+  // waits in their jobs (ZLMI_babjob::learned, reduced) until the round
+  // ends.
   ZLMI_conflictstore conflicts;
   bool analysison[3] = {false, false, false};
-  std::vector<std::pair<int32_t, ZLMI_conflictrow>> learnedpending;
-  std::vector<int32_t> reducedpending;
   int64_t nodessincejudge = 0;
   ZLMI_restartstate restart;
   // The symmetries of the problem that the search uses (null without any),
