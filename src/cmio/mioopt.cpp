@@ -583,9 +583,11 @@ struct sbtrial {
   int64_t iterations = 0;
 };
 
+}  // namespace
+
 // The part of a node's evaluation that touches nothing shared: its bounds,
 // their propagation and its relaxation, solved by one job's relaxation.
-struct nodework {
+struct ZLMI_nodework {
   std::unique_ptr<ZLMI_node> node;
   nodebounds b;
   bool empty = false;     // the bounds are infeasible
@@ -620,6 +622,10 @@ struct nodework {
   // unbounded or without an answer (UNKNOWN: split by domain).
   int32_t status = ZLMI_NODESTA_UNKNOWN;
 };
+
+namespace {
+
+using nodework = ZLMI_nodework;
 
 // Passes the bound changes a stage made directly on the box's bounds
 // (against l0, u0 before it) through the box's setter without a reason
@@ -2038,24 +2044,25 @@ int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
 
 namespace {
 
-struct roundwork {
-  const ZLMI_zlmi *o;
-  std::vector<nodework> *work;
-  double timelimit;
-};
-
 void solveone(int32_t i, void *user)
 {
-  roundwork *rw = static_cast<roundwork *>(user);
-  nodework &w = (*rw->work)[i];
-  try {
-    solvenode(rw->o, i, rw->timelimit, &w);
-  } catch (const std::bad_alloc &) {
-    w.res = ZLMI_RES_ERR_SPACE;
-  }
+  ZLMI_babjob_solve_nodes(static_cast<ZLMI_zlmi *>(user)->babjobs[i]);
 }
 
 }  // namespace
+
+void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
+{
+  job->loopresult = ZLMI_RES_OK;
+  ZLMI_nodework *w = job->round;
+  if (!w || job->nodequota <= 0) return;
+  try {
+    solvenode(job->optimizer, job->index, job->roundtime, w);
+  } catch (const std::bad_alloc &) {
+    w->res = ZLMI_RES_ERR_SPACE;
+  }
+  job->loopresult = w->res;
+}
 
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
                     int64_t *cutoffchanges)
@@ -2210,14 +2217,21 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     work.back().job = static_cast<int32_t>(work.size()) - 1;
   }
   dives->clear();
-  roundwork rw{o, &work,
-               o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
+  // Node i goes to job i.
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
   const int32_t n = static_cast<int32_t>(work.size());
-  if (n > 1 && o->cotton) {
-    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, &rw) != COTTON_OK) return ZLMI_RES_ERR_SPACE;
-  } else {
-    for (int32_t i = 0; i < n; ++i) solveone(i, &rw);
+  for (int32_t i = 0; i < static_cast<int32_t>(o->babjobs.size()); ++i) {
+    o->babjobs[i]->round = i < n ? &work[i] : nullptr;
+    o->babjobs[i]->roundtime = left;
   }
+  int32_t r = ZLMI_RES_OK;
+  if (n > 1 && o->cotton) {
+    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, o) != COTTON_OK) r = ZLMI_RES_ERR_SPACE;
+  } else {
+    for (int32_t i = 0; i < n; ++i) solveone(i, o);
+  }
+  for (ZLMI_babjob *job : o->babjobs) job->round = nullptr;
+  if (r != ZLMI_RES_OK) return r;
   // The results are taken in the order the nodes were selected, so that the
   // search does not depend on which job finished first.
   for (int32_t i = 0; i < n; ++i) {

@@ -118,6 +118,10 @@ TEST_F(Babjob, CreateStartsAtTheSettingsAndThePathRunsNearestFirst)
   EXPECT_EQ(job->nodequota, 50);
   EXPECT_EQ(job->iterlimit, 10000000);
   EXPECT_TRUE(ZLMI_babjob_usesopti(job));
+  // Without a node of the round the job's part ends at once.
+  job->loopresult = ZLMI_RES_ERR_SPACE;
+  ZLMI_babjob_solve_nodes(job);
+  EXPECT_EQ(job->loopresult, ZLMI_RES_OK);
   ZLMI_node node;
   node.depth = 3;
   node.path = {3, 5, 7};  // branched on 3 at the root's child, then 5, then 7

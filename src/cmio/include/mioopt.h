@@ -40,6 +40,7 @@ struct zlmtaskt;
 struct ZLMI_heurstate;
 struct ZLMI_symmetry;
 struct ZLMI_zlmi;
+struct ZLMI_nodework;
 
 // Events sent to the progress callback (the reporting maps them to the
 // library's callback codes).
@@ -168,6 +169,10 @@ struct ZLMI_babjob {
   std::vector<int32_t> reduced;
   int64_t nextid = 0;  // the id the next node takes
   int32_t stride = 1;  // the number of jobs
+  // The node the round handed the job (null: none) and the seconds the
+  // run has left (-1: no limit).
+  ZLMI_nodework *round = nullptr;
+  double roundtime = -1.0;
 };
 
 struct ZLMI_zlmi {
@@ -346,6 +351,12 @@ void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
 // record sized to the problem under the optimizer's. A ZLMI_res_e.
 int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
+// The job's part of a round, on the job's thread: the evaluation of the
+// node the round handed it up to its relaxation, cuts and strong-branching
+// trials, touching only the job's own data (the round completes the nodes
+// on its thread in job order afterwards). The result stays in the loop
+// result and the node's record.
+void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
 // Empties the job's cut pool and conic cut pool into their parents, the
 // optimizer's pools (a cut the parent holds already is released). A
 // ZLMI_res_e.
