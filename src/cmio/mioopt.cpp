@@ -1075,7 +1075,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   job->reduced.insert(job->reduced.end(), w.reduced.begin(), w.reduced.end());
   o->stats.cutoffbounds += w.cutoffbounds;
   if (node.branchvar >= 0)
-    ZLMI_inference_add(&o->inference, node.branchvar, node.branchdir, w.reductions);
+    job->inferences.push_back({node.branchvar, node.branchdir, w.reductions});
   if (w.learned) job->learned.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) {
     w.status = ZLMI_NODESTA_INFEAS;
@@ -2261,6 +2261,11 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
 int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
 {
   takejobstats(o);
+  for (ZLMI_babjob *job : o->babjobs) {
+    for (const ZLMI_babjob::inferred &f : job->inferences)
+      ZLMI_inference_add(&o->inference, f.var, f.dir, f.reductions);
+    job->inferences.clear();
+  }
   int32_t deepest = 0;
   for (const ZLMI_babjob *job : o->babjobs) deepest = std::max(deepest, job->deepest);
   for (ZLMI_babjob *job : o->babjobs) job->deepest = deepest;

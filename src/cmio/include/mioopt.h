@@ -167,6 +167,13 @@ struct ZLMI_babjob {
   // optimizer takes them in after the round, job by job.
   std::vector<std::pair<int32_t, ZLMI_conflictrow>> learned;
   std::vector<int32_t> reduced;
+  // The propagations after the branchings of the job's nodes: variable,
+  // direction and reductions found, for the inference record.
+  struct inferred {
+    int32_t var, dir;
+    int64_t reductions;
+  };
+  std::vector<inferred> inferences;
   int64_t nextid = 0;  // the id the next node takes
   int32_t stride = 1;  // the number of jobs
   // The node the round handed the job (null: none) and the seconds the
