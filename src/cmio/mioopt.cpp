@@ -1723,6 +1723,7 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
 {
   std::vector<int64_t> dives;
   if (pending) dives = std::move(*pending);
+  for (ZLMI_babjob *job : o->babjobs) ZLMI_babjob_setbranchrule(job, o->s.branchdir);
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
     if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
