@@ -332,7 +332,7 @@ void setplaceholder(ZLMI_zlmi *o, double bound)
 {
   ZLMI_nodestore_clear(&o->store);
   auto node = std::make_unique<ZLMI_node>();
-  node->id = o->nextid++;
+  node->id = zlmi_newnodeid(o, 0);
   node->bound = bound;
   node->estimate = bound;
   ZLMI_nodestore_push(&o->store, std::move(node));

@@ -278,11 +278,12 @@ bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
   return true;
 }
 
-std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
+std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &parent,
                                  const std::vector<ZLMI_bndchg> &extra, double bound)
 {
   std::unique_ptr<ZLMI_node> n;
-  if (ZLMI_node_create(o->nextid++, &parent, -1, 0, 0.0, &n)) throw std::bad_alloc();
+  if (ZLMI_node_create(zlmi_newnodeid(o, job->index), &parent, -1, 0, 0.0, &n))
+    throw std::bad_alloc();
   n->bound = bound;
   n->estimate = bound;
   n->changes.insert(n->changes.end(), extra.begin(), extra.end());
@@ -293,8 +294,8 @@ std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, const ZLMI_node &parent,
 // whose relaxation gave no usable point: at value v when given (three
 // children: below, at and above v), else in the middle. false when every
 // integer variable is fixed.
-bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const double *x,
-                 std::vector<ZLMI_bndchg> reductions)
+bool splitdomain(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &node, const nodebounds &b,
+                 const double *x, std::vector<ZLMI_bndchg> reductions)
 {
   const ZLMI_prob &p = o->prob;
   int32_t pick = -1;
@@ -321,7 +322,7 @@ bool splitdomain(ZLMI_zlmi *o, const ZLMI_node &node, const nodebounds &b, const
   for (auto [lo, up] : parts) {
     std::vector<ZLMI_bndchg> extra(reductions);
     extra.push_back({pick, lo, up});
-    auto c = child(o, node, extra, node.bound);
+    auto c = child(o, job, node, extra, node.bound);
     c->path.push_back(pick);
     ZLMI_nodestore_push(&o->store, std::move(c));
   }
@@ -496,12 +497,13 @@ bool ZLMI_branch_firstunfixed(const ZLMI_settings &s, const ZLMI_prob &p, const 
   return false;
 }
 
-int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub,
-                          const ZLMI_pscost *ps)
+namespace {
+
+int32_t preferredbycode(const ZLMI_zlmi *o, int32_t code, int32_t j, double v, double lb, double ub,
+                        const ZLMI_pscost *ps)
 {
-  if (!ps) ps = &o->pscost;
   const double f = v - std::floor(v);
-  switch (o->s.branchdir) {
+  switch (code) {
   case ZLM_BRANCH_DIR_DOWN: return 0;
   case ZLM_BRANCH_DIR_NEAR: return f >= 0.5 ? 1 : 0;
   case ZLM_BRANCH_DIR_FAR: return f < 0.5 ? 1 : 0;
@@ -527,18 +529,27 @@ int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, do
   }
 }
 
+}  // namespace
+
+int32_t zlmi_preferreddir(const ZLMI_zlmi *o, int32_t j, double v, double lb, double ub,
+                          const ZLMI_pscost *ps)
+{
+  return preferredbycode(o, o->s.branchdir, j, v, lb, ub, ps ? ps : &o->pscost);
+}
+
 namespace {
 
 // Branches on variable j at the relaxation value (node bounds b); returns
 // the id of the child a dive continues with.
-int64_t branch(ZLMI_zlmi *o, const ZLMI_pscost &ps, const ZLMI_node &node, const nodebounds &b,
+int64_t branch(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &node, const nodebounds &b,
                int32_t j, double xj, double bound, const std::vector<ZLMI_bndchg> &reductions)
 {
+  const ZLMI_pscost &ps = job->pscost;
   const double f = xj - std::floor(xj);
-  const int32_t preferred = zlmi_preferreddir(o, j, xj, b.lb[j], b.ub[j], &ps);
+  const int32_t preferred = ZLMI_babjob_preferreddir(job, j, xj, b.lb[j], b.ub[j]);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
-    auto c = child(o, node, reductions, bound);
+    auto c = child(o, job, node, reductions, bound);
     ZLMI_node_applybranching(o->s, c.get(), j, xj, b.ub[j], dir);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
@@ -572,9 +583,11 @@ struct sbtrial {
   int64_t iterations = 0;
 };
 
+}  // namespace
+
 // The part of a node's evaluation that touches nothing shared: its bounds,
 // their propagation and its relaxation, solved by one job's relaxation.
-struct nodework {
+struct ZLMI_nodework {
   std::unique_ptr<ZLMI_node> node;
   nodebounds b;
   bool empty = false;     // the bounds are infeasible
@@ -602,7 +615,17 @@ struct nodework {
   // the node's propagation found.
   double degeneracy = 1.0;
   int64_t reductions = 0;
+  bool requeued = false;  // the node went back to the store unevaluated (time limit)
+  // The outcome of the evaluation (ZLMI_nodesta_e): an optimal relaxation
+  // that was branched on, an infeasible node, one cut off by its bound (or
+  // closed by the gap tolerances), one closed by a solution, a relaxation
+  // unbounded or without an answer (UNKNOWN: split by domain).
+  int32_t status = ZLMI_NODESTA_UNKNOWN;
 };
+
+namespace {
+
+using nodework = ZLMI_nodework;
 
 // Passes the bound changes a stage made directly on the box's bounds
 // (against l0, u0 before it) through the box's setter without a reason
@@ -868,7 +891,7 @@ int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nod
   // A highly dual-degenerate relaxation makes the trials' gains say little.
   const int32_t threshold = w->degeneracy > 10.0 ? 0 : reliabilitythreshold(o);
   if (threshold <= 0) return ZLMI_RES_OK;
-  const ZLMI_pscost &ps = o->jobpscost[w->job];
+  const ZLMI_pscost &ps = o->babjobs[w->job]->pscost;
   const std::vector<ZLMI_branchcand> cands = branchcands(o, ps, sol.x, w->b);
   if (cands.empty()) return ZLMI_RES_OK;
   int32_t best = cands[0].j, stall = 0;
@@ -976,7 +999,7 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
 
 // Dual-ray analysis of a node's infeasible or cut-off linear relaxation
 // (not at the root); a row found waits for the end of the round.
-void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
+void learndualray(ZLMI_zlmi *o, ZLMI_babjob *job, const nodework &w, bool infeasible)
 {
   const int32_t kind = infeasible ? ZLMI_CONFLICT_DUALRAY : ZLMI_CONFLICT_CUTOFF;
   if (!o->analysison[kind] || w.node->depth == 0 || o->prob.nonlinear()) return;
@@ -987,28 +1010,35 @@ void learndualray(ZLMI_zlmi *o, const nodework &w, bool infeasible)
   ZLMI_conflictrow row;
   if (ZLMI_conflict_dualray(o->prob, o->s, o->glb.data(), o->gub.data(), w.b.lb.data(),
                             w.b.ub.data(), w.sol.y, infeasible, zlmi_getcutoff(o), &row, &cuts))
-    o->learnedpending.push_back({kind, std::move(row)});
+    job->learned.push_back({kind, std::move(row)});
 }
 
-// Takes the round's learned rows into the store in the order of selection:
-// the passes and reductions of the store rows, then the new rows (a row of
-// one variable tightening its global bounds instead), each kind kept to
-// its cap; then the old rows leave, and every 16 nodes the kinds that do
-// not pay are switched off.
+// Takes the round's learned rows into the store job by job, which is the
+// order of selection (a job evaluates one node of a round): the passes and
+// reductions of the store rows, then the new rows (a row of one variable
+// tightening its global bounds instead), each kind kept to its cap; then
+// the old rows leave, and every 16 nodes the kinds that do not pay are
+// switched off.
 void takelearned(ZLMI_zlmi *o, int32_t nodes)
 {
   ZLMI_conflictstore *store = &o->conflicts;
-  ZLMI_conflictstore_record(store, nodes, o->reducedpending);
-  o->reducedpending.clear();
-  for (auto &[kind, row] : o->learnedpending) {
-    if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
-                                 &o->stats.learnedbounds))
-      continue;
-    if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
-    ++o->stats.learnedrows[kind];
-    ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
+  std::vector<int32_t> reduced;
+  for (ZLMI_babjob *job : o->babjobs) {
+    reduced.insert(reduced.end(), job->reduced.begin(), job->reduced.end());
+    job->reduced.clear();
   }
-  o->learnedpending.clear();
+  ZLMI_conflictstore_record(store, nodes, reduced);
+  for (ZLMI_babjob *job : o->babjobs) {
+    for (auto &[kind, row] : job->learned) {
+      if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
+                                   &o->stats.learnedbounds))
+        continue;
+      if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
+      ++o->stats.learnedrows[kind];
+      ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
+    }
+    job->learned.clear();
+  }
   ZLMI_conflictstore_purgeold(store, o->s);
   o->nodessincejudge += nodes;
   if (o->nodessincejudge >= 16) {
@@ -1036,58 +1066,77 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 {
   *dive = -1;
   ZLMI_node &node = *w.node;
+  ZLMI_babjob *job = o->babjobs[w.job];
   const bool root = node.depth == 0;
-  ++o->stats.solvednodes;
+  ++job->nodesevaluated;
+  ZLMI_babjob_addwork(job, 1);
+  job->deepest = std::max(job->deepest, node.depth);
   o->stats.depth = node.depth;
-  o->reducedpending.insert(o->reducedpending.end(), w.reduced.begin(), w.reduced.end());
+  job->reduced.insert(job->reduced.end(), w.reduced.begin(), w.reduced.end());
   o->stats.cutoffbounds += w.cutoffbounds;
   if (node.branchvar >= 0)
-    ZLMI_inference_add(&o->inference, node.branchvar, node.branchdir, w.reductions);
-  if (w.learned) o->learnedpending.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
-  if (w.empty) return ZLMI_RES_OK;
+    job->inferences.push_back({node.branchvar, node.branchdir, w.reductions});
+  if (w.learned) job->learned.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
+  if (w.empty) {
+    w.status = ZLMI_NODESTA_INFEAS;
+    return ZLMI_RES_OK;
+  }
   if (w.allfixed) {
     bool accepted = false;
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
     return offersolution(o, w.b.lb, &accepted);
   }
   if (w.res != ZLMI_RES_OK) return w.res;
   const nodebounds &b = w.b;
   const ZLMI_relaxsol &sol = w.sol;
-  countrelaxation(o, sol);
+  ++job->relaxsolved;
+  job->dualiter += sol.simplexiterations;
+  job->intpntiter += sol.iterations - sol.simplexiterations;
+  ZLMI_babjob_addwork(job, sol.iterations + 20);
   if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
-    learndualray(o, w, true);
+    w.status = ZLMI_NODESTA_INFEAS;
+    learndualray(o, job, w, true);
     return ZLMI_RES_OK;
   }
+  if (sol.status == ZLMI_RELAX_UNBOUNDED) w.status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED;
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
+      w.requeued = true;
       ZLMI_nodestore_push(&o->store, std::move(w.node));
       return ZLMI_RES_OK;
     }
-    if (!splitdomain(o, node, b, nullptr, {})) unresolved(o, node.bound);
+    if (!splitdomain(o, job, node, b, nullptr, {})) unresolved(o, node.bound);
     return ZLMI_RES_OK;
   }
 
   const double bound = std::max(node.bound, sol.bound);
   if (root) zlmi_setrootbound(o, bound);
-  ZLMI_pscost &ps = o->jobpscost[w.job];
+  ZLMI_pscost &ps = job->pscost;
   ZLMI_node_updatepseudocosts(o->s, node, sol.bound, &ps);
+  // The trials' iterations count apart from the node relaxations': the
+  // reliability budget compares the two.
   for (const sbtrial &t : w.trials) {
     for (int32_t dir = 0; dir < 2; ++dir)
       if (t.solved[dir]) ZLMI_pscost_update(o->s, &ps, dir, t.j, t.x, t.gain[dir]);
-    o->stats.sbrelaxs += 2;
-    o->stats.relaxs += 2;
-    o->stats.sbiter += t.iterations;
+    job->sbtrials += 2;
+    job->relaxsolved += 2;
+    job->sbiter += t.iterations;
+    ZLMI_babjob_addwork(job, t.iterations + 40);
   }
   if (bound >= zlmi_getcutoff(o)) {
-    learndualray(o, w, false);
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+    learndualray(o, job, w, false);
     return ZLMI_RES_OK;
   }
   if (withingap(o, bound)) {
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
     o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
   }
+  w.status = ZLMI_NODESTA_RELAX_OPTIMAL;
 
   std::vector<ZLMI_bndchg> reductions;
   if (root) {
@@ -1097,10 +1146,12 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     o->rootimplied = w.implied;
   }
   if (o->s.redcostfixing) redcostfix(o, sol, b, w.implied, w.rayfixed, &reductions);
+  // The root's fixings hold for every solution better than the cutoff:
+  // they become global bounds after the round.
   if (root) {
     for (const ZLMI_bndchg &c : reductions) {
-      o->glb[c.j] = std::max(o->glb[c.j], c.lo);
-      o->gub[c.j] = std::min(o->gub[c.j], c.up);
+      if (c.lo > o->glb[c.j] && ZLMI_babjob_pushgloballb(job, c.j, c.lo)) return ZLMI_RES_ERR_SPACE;
+      if (c.up < o->gub[c.j] && ZLMI_babjob_pushglobalub(job, c.j, c.up)) return ZLMI_RES_ERR_SPACE;
     }
     reductions.clear();
   }
@@ -1125,16 +1176,23 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
-    if (bound >= zlmi_getcutoff(o)) return ZLMI_RES_OK;
-    *dive = branch(o, ps, here, b, j, sol.x[j], bound, reductions);
+    if (bound >= zlmi_getcutoff(o)) {
+      w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+      return ZLMI_RES_OK;
+    }
+    *dive = branch(o, job, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
   bool accepted = false;
   if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
-  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) return ZLMI_RES_OK;
+  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) {
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    return ZLMI_RES_OK;
+  }
+  w.status = ZLMI_NODESTA_UNKNOWN;
   // An integral relaxation whose rounded point fails the problem: split at
   // the relaxation's values until the integer variables are fixed.
-  if (!splitdomain(o, here, b, sol.x.data(), reductions)) unresolved(o, bound);
+  if (!splitdomain(o, job, here, b, sol.x.data(), reductions)) unresolved(o, bound);
   return ZLMI_RES_OK;
 }
 
@@ -1454,6 +1512,7 @@ ZLMI_zlmi::~ZLMI_zlmi()
 {
   ZLMI_decomp_free(&decomp);
   ZLMI_cutgen_free(&cutgen);
+  for (ZLMI_babjob *&job : babjobs) ZLMI_babjob_free(&job);
   for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
   if (jobs.empty()) ZLMI_relax_free(&relax);
 }
@@ -1604,6 +1663,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
   if (int32_t r = makerelax(o, &o->relax)) return r;
   o->jobs.push_back(o->relax);
+  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   if (int32_t r = trystart(o)) return r;
   if (o->s.blocklevel >= 3 && ZLMI_decomp_isdecomposed(o->decomp))
     if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
@@ -1616,6 +1676,7 @@ int32_t zlmi_search(ZLMI_zlmi *o)
     if (int32_t r = makerelax(o, &o->relax)) return r;
     o->jobs.push_back(o->relax);
   }
+  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   // The propagated global box is made anew for the problem of this search.
   o->propbase = ZLMI_propbase{};
   ZLMI_restartstate &rs = o->restart;
@@ -1650,7 +1711,7 @@ int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
   // remains: the search then has no root.
   if (ZLMI_cutgen_rootcutoff(o)) return ZLMI_RES_OK;
   std::unique_ptr<ZLMI_node> root;
-  if (ZLMI_node_create(o->nextid++, nullptr, -1, 0, 0.0, &root)) return ZLMI_RES_ERR_SPACE;
+  if (ZLMI_node_create(zlmi_newnodeid(o, 0), nullptr, -1, 0, 0.0, &root)) return ZLMI_RES_ERR_SPACE;
   ZLMI_nodestore_push(&o->store, std::move(root));
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, dives)) return r;
@@ -1662,6 +1723,7 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
 {
   std::vector<int64_t> dives;
   if (pending) dives = std::move(*pending);
+  for (ZLMI_babjob *job : o->babjobs) ZLMI_babjob_setbranchrule(job, o->s.branchdir);
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
     if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
@@ -1713,6 +1775,249 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
   return ZLMI_RES_OK;
 }
 
+// ---- Jobs --------------------------------------------------------------------------------------
+
+void ZLMI_babjob_init(ZLMI_babjob *job, ZLMI_zlmi *o, int32_t index)
+{
+  job->optimizer = o;
+  job->usesopti = true;
+  job->index = index;
+  job->nextid = index;
+  job->stride = 1;
+  ZLMI_babjob_resetstats(job);
+  job->nodequota = o->s.initialnodequota;
+  job->iterlimit = static_cast<int32_t>(std::min<int64_t>(o->s.initialworklimit, INT32_MAX));
+  job->deepest = 0;
+  job->branchrule = o->s.branchdir;
+  job->loopresult = ZLMI_RES_OK;
+}
+
+int32_t ZLMI_babjob_create(ZLMI_zlmi *o, int32_t index, ZLMI_babjob **out)
+{
+  *out = nullptr;
+  try {
+    auto job = std::make_unique<ZLMI_babjob>();
+    ZLMI_babjob_init(job.get(), o, index);
+    *out = job.release();
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_babjob_releasemembers(ZLMI_babjob *job)
+{
+  ZLMI_pscost_free(&job->pscost);
+  job->relax = nullptr;
+}
+
+void ZLMI_babjob_destroy(ZLMI_babjob *job)
+{
+  ZLMI_babjob_releasemembers(job);
+  job->pendinglb = {};
+  job->pendingub = {};
+  job->learned = {};
+  job->reduced = {};
+}
+
+void ZLMI_babjob_free(ZLMI_babjob **job)
+{
+  if (!job || !*job) return;
+  ZLMI_babjob_destroy(*job);
+  delete *job;
+  *job = nullptr;
+}
+
+int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o)
+{
+  const int32_t n = o->prob.numvar;
+  ZLMI_pscost &ps = job->pscost;
+  if (ps.parent != &o->pscost || static_cast<int32_t>(ps.downsum.size()) != n)
+    if (ZLMI_pscost_create(n, &ps, &o->pscost)) return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
+bool ZLMI_babjob_usesopti(const ZLMI_babjob *job) { return job->usesopti; }
+
+int32_t ZLMI_babjob_flushcutpools(ZLMI_babjob *job)
+{
+  ZLMI_cutgen *cg = job->optimizer->cutgen;
+  if (!cg || job->index >= static_cast<int32_t>(cg->jobs.size())) return ZLMI_RES_OK;
+  ZLMI_jobcuts &jc = *cg->jobs[job->index];
+  if (ZLMI_cutpool_flush(&jc.pool) || ZLMI_cutpool_flush(&jc.conepool)) return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
+void ZLMI_babjob_addwork(ZLMI_babjob *job, int64_t n) { job->work += n; }
+
+int32_t ZLMI_babjob_getcutoff(const ZLMI_babjob *job, double *value)
+{
+  // The optimizer's incumbent is the best of the job's pool chain.
+  *value = zlmi_getcutoff(job->optimizer);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_babjob_getbranchpath(const ZLMI_babjob *job, const ZLMI_node &node,
+                                  std::vector<int32_t> *path)
+{
+  (void)job;
+  try {
+    path->clear();
+    path->reserve(static_cast<size_t>(std::max(node.depth, 0)));
+    path->assign(node.path.rbegin(), node.path.rend());
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+int32_t pushpending(std::vector<std::pair<int32_t, double>> *list, int32_t var, double bound)
+{
+  try {
+    if (list->size() == list->capacity())
+      list->reserve(list->size() + std::max<size_t>(1, list->size() / 2));
+    list->emplace_back(var, bound);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+// Adds the jobs' round counters into the statistics and zeroes them.
+void takejobstats(ZLMI_zlmi *o)
+{
+  for (ZLMI_babjob *job : o->babjobs) {
+    ZLMI_babjob_addstats(job, &o->stats);
+    ZLMI_babjob_resetstats(job);
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_babjob_pushgloballb(ZLMI_babjob *job, int32_t var, double bound)
+{
+  return pushpending(&job->pendinglb, var, bound);
+}
+
+int32_t ZLMI_babjob_pushglobalub(ZLMI_babjob *job, int32_t var, double bound)
+{
+  return pushpending(&job->pendingub, var, bound);
+}
+
+int64_t ZLMI_babjob_nextnodeid(ZLMI_babjob *job)
+{
+  const int64_t id = job->nextid;
+  job->nextid += job->stride;
+  return id;
+}
+
+void ZLMI_babjob_resetstats(ZLMI_babjob *job)
+{
+  job->nodesevaluated = 0;
+  job->nodesclosed = 0;
+  job->work = job->heurwork = 0;
+  job->relaxsolved = job->sbtrials = 0;
+  job->dualiter = job->primaliter = job->sbiter = job->intpntiter = 0;
+  job->primalillposed = job->dualillposed = 0;
+  job->closedweight = 0.0;
+}
+
+double ZLMI_babjob_addstats(const ZLMI_babjob *job, ZLMI_stats *stats)
+{
+  stats->solvednodes += job->nodesevaluated;
+  stats->closednodes += job->nodesclosed;
+  stats->work += job->work;
+  stats->heurwork += job->heurwork;
+  stats->relaxs += job->relaxsolved;
+  stats->sbrelaxs += job->sbtrials;
+  stats->relaxiter += job->dualiter + job->primaliter + job->intpntiter;
+  stats->simplexiter += job->dualiter + job->primaliter;
+  stats->sbiter += job->sbiter;
+  stats->primalillposed += job->primalillposed;
+  stats->dualillposed += job->dualillposed;
+  stats->treeweight += job->closedweight;
+  return stats->treeweight;
+}
+
+void ZLMI_babjob_setbranchrule(ZLMI_babjob *job, int32_t code)
+{
+  if (code >= 0 && code <= ZLMI_BRANCHDIR_ROOM) job->branchrule = code;
+}
+
+int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, double lb, double ub)
+{
+  return preferredbycode(job->optimizer, job->branchrule, j, v, lb, ub, &job->pscost);
+}
+
+int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  int64_t count = 0;
+  for (ZLMI_babjob *job : o->babjobs) {
+    for (auto [j, v] : job->pendinglb) {
+      double &lb = o->glb[j], &ub = o->gub[j];
+      if (v - ub <= s.feastol && v - ub >= -s.snaptol) v = ub;
+      if (v - lb > s.minboundchange) {
+        lb = v;
+        ++count;
+      }
+    }
+    for (auto [j, v] : job->pendingub) {
+      double &lb = o->glb[j], &ub = o->gub[j];
+      if (lb - v <= s.feastol && lb - v >= -s.snaptol) v = lb;
+      if (ub - v > s.minboundchange) {
+        ub = v;
+        ++count;
+      }
+    }
+    job->pendinglb.clear();
+    job->pendingub.clear();
+  }
+  return count;
+}
+
+int64_t zlmi_newnodeid(ZLMI_zlmi *o, int32_t job)
+{
+  if (job < 0 || job >= static_cast<int32_t>(o->babjobs.size())) return o->nextid++;
+  ++o->nextid;
+  return ZLMI_babjob_nextnodeid(o->babjobs[job]);
+}
+
+int32_t zlmi_jobs_syncprob(ZLMI_zlmi *o)
+{
+  const size_t want = o->jobs.size();
+  std::vector<ZLMI_babjob *> &jobs = o->babjobs;
+  if (jobs.size() != want) {
+    // Every id given so far lies below the base.
+    int64_t base = o->nextid;
+    for (const ZLMI_babjob *job : jobs) base = std::max(base, job->nextid);
+    while (jobs.size() > want) {
+      zlmi_merge_pscosts(o);
+      ZLMI_babjob_addstats(jobs.back(), &o->stats);
+      ZLMI_babjob_free(&jobs.back());
+      jobs.pop_back();
+    }
+    try {
+      jobs.reserve(want);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+    while (jobs.size() < want) {
+      ZLMI_babjob *job = nullptr;
+      if (int32_t r = ZLMI_babjob_create(o, static_cast<int32_t>(jobs.size()), &job)) return r;
+      jobs.push_back(job);
+    }
+    for (ZLMI_babjob *job : jobs) {
+      job->nextid = base + job->index;
+      job->stride = static_cast<int32_t>(want);
+    }
+  }
+  for (size_t i = 0; i < want; ++i) jobs[i]->relax = o->jobs[i];
+  return ZLMI_RES_OK;
+}
+
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
 {
   // Each job holds a copy of the problem: their number is kept to copies of
@@ -1734,29 +2039,31 @@ int32_t zlmi_jobs_prepare(ZLMI_zlmi *o)
     }
     o->jobs.push_back(relax);
   }
+  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   return ZLMI_cutgen_preparejobs(o);
 }
 
 namespace {
 
-struct roundwork {
-  const ZLMI_zlmi *o;
-  std::vector<nodework> *work;
-  double timelimit;
-};
-
 void solveone(int32_t i, void *user)
 {
-  roundwork *rw = static_cast<roundwork *>(user);
-  nodework &w = (*rw->work)[i];
-  try {
-    solvenode(rw->o, i, rw->timelimit, &w);
-  } catch (const std::bad_alloc &) {
-    w.res = ZLMI_RES_ERR_SPACE;
-  }
+  ZLMI_babjob_solve_nodes(static_cast<ZLMI_zlmi *>(user)->babjobs[i]);
 }
 
 }  // namespace
+
+void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
+{
+  job->loopresult = ZLMI_RES_OK;
+  ZLMI_nodework *w = job->round;
+  if (!w || job->nodequota <= 0) return;
+  try {
+    solvenode(job->optimizer, job->index, job->roundtime, w);
+  } catch (const std::bad_alloc &) {
+    w->res = ZLMI_RES_ERR_SPACE;
+  }
+  job->loopresult = w->res;
+}
 
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
                     int64_t *cutoffchanges)
@@ -1873,7 +2180,19 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     dives->clear();
     return ZLMI_RES_OK;
   }
+  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   if (int32_t r = zlmi_jobs_pscost(o)) return r;
+  // Every job takes one node of the round. The iteration limit follows the
+  // average simplex iterations per relaxation once more than 100 were
+  // solved; the relaxations do not apply it (their solves run to their end).
+  int64_t iterlimit = o->s.initialworklimit;
+  if (o->stats.relaxs > 100)
+    iterlimit = std::max<int64_t>(2000, o->stats.simplexiter / o->stats.relaxs * 25);
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->nodequota = 1;
+    job->iterlimit = static_cast<int32_t>(std::min<int64_t>(iterlimit, INT32_MAX));
+    job->loopresult = ZLMI_RES_OK;
+  }
   std::vector<nodework> work;
   const int32_t numint = o->prob.numint();
   // In automatic selection the last round's dive children are the pending
@@ -1891,6 +2210,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     if (pending) node->separate = false;
     if (withingap(o, node->bound)) {
       o->gapbound = std::min(o->gapbound, node->bound);
+      ZLMI_node_release(&node);
       continue;
     }
     work.emplace_back();
@@ -1898,22 +2218,41 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     work.back().job = static_cast<int32_t>(work.size()) - 1;
   }
   dives->clear();
-  roundwork rw{o, &work,
-               o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o))};
+  // Node i goes to job i.
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
   const int32_t n = static_cast<int32_t>(work.size());
-  if (n > 1 && o->cotton) {
-    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, &rw) != COTTON_OK) return ZLMI_RES_ERR_SPACE;
-  } else {
-    for (int32_t i = 0; i < n; ++i) solveone(i, &rw);
+  for (int32_t i = 0; i < static_cast<int32_t>(o->babjobs.size()); ++i) {
+    o->babjobs[i]->round = i < n ? &work[i] : nullptr;
+    o->babjobs[i]->roundtime = left;
   }
+  int32_t r = ZLMI_RES_OK;
+  if (n > 1 && o->cotton) {
+    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, o) != COTTON_OK) r = ZLMI_RES_ERR_SPACE;
+  } else {
+    for (int32_t i = 0; i < n; ++i) solveone(i, o);
+  }
+  for (ZLMI_babjob *job : o->babjobs) job->round = nullptr;
+  if (r != ZLMI_RES_OK) return r;
   // The results are taken in the order the nodes were selected, so that the
   // search does not depend on which job finished first.
   for (int32_t i = 0; i < n; ++i) {
     int64_t next = -1;
+    const int64_t made = o->nextid;
+    const int32_t depth = work[i].node->depth;
     if (int32_t r = finishnode(o, work[i], &next)) {
+      o->babjobs[work[i].job]->loopresult = r;
       for (int32_t k = i + 1; k < n; ++k) ZLMI_nodestore_push(&o->store, std::move(work[k].node));
+      takejobstats(o);
       zlmi_merge_pscosts(o);
       return r;
+    }
+    // A node that made no children and did not go back to the store is
+    // closed: infeasible, cut off, closed by a solution, or one that no
+    // relaxation decided and no split divides.
+    if (!work[i].requeued && o->nextid == made) {
+      ZLMI_babjob *job = o->babjobs[work[i].job];
+      ++job->nodesclosed;
+      job->closedweight += std::ldexp(1.0, -depth);
     }
     if (next >= 0) dives->push_back(next);
   }
@@ -1922,7 +2261,20 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
 
 int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
 {
+  takejobstats(o);
+  for (ZLMI_babjob *job : o->babjobs) {
+    for (const ZLMI_babjob::inferred &f : job->inferences)
+      ZLMI_inference_add(&o->inference, f.var, f.dir, f.reductions);
+    job->inferences.clear();
+  }
+  int32_t deepest = 0;
+  for (const ZLMI_babjob *job : o->babjobs) deepest = std::max(deepest, job->deepest);
+  for (ZLMI_babjob *job : o->babjobs) job->deepest = deepest;
   zlmi_merge_pscosts(o);
+  // The jobs keep their own cuts over the rounds (ZLMI_babjob_flushcutpools
+  // is for a restart): emptying them into the global pool after every
+  // round made the MIPLIB 3 trees larger.
+  zlmi_apply_pending_bounds(o);
   try {
     takelearned(o, nodes);
   } catch (const std::bad_alloc &) {
@@ -1946,22 +2298,18 @@ int32_t zlmi_jobs_pscost(ZLMI_zlmi *o)
   if (static_cast<int32_t>(o->inference.sum[0].size()) != n &&
       ZLMI_inference_resize(&o->inference, n))
     return ZLMI_RES_ERR_SPACE;
-  try {
-    if (o->jobpscost.size() < o->jobs.size()) o->jobpscost.resize(o->jobs.size());
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
-  for (ZLMI_pscost &ps : o->jobpscost)
-    if (ps.parent != &o->pscost || static_cast<int32_t>(ps.downsum.size()) != n)
-      if (ZLMI_pscost_create(n, &ps, &o->pscost)) return ZLMI_RES_ERR_SPACE;
+  for (ZLMI_babjob *job : o->babjobs)
+    if (int32_t r = ZLMI_babjob_setup(job, o)) return r;
   return ZLMI_RES_OK;
 }
 
 void zlmi_merge_pscosts(ZLMI_zlmi *o)
 {
-  for (ZLMI_pscost &ps : o->jobpscost)
+  for (ZLMI_babjob *job : o->babjobs) {
+    ZLMI_pscost &ps = job->pscost;
     if (ps.parent == &o->pscost && ps.downsum.size() == o->pscost.downsum.size())
       ZLMI_pscost_merge(&ps);
+  }
 }
 
 int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count)

@@ -196,8 +196,19 @@ int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff)
   std::vector<int64_t> drop;
   for (const auto &[id, node] : store->nodes)
     if (node->bound >= cutoff) drop.push_back(id);
-  for (int64_t id : drop) ZLMI_nodestore_take(store, id);
+  for (int64_t id : drop) {
+    std::unique_ptr<ZLMI_node> node = ZLMI_nodestore_take(store, id);
+    ZLMI_node_release(&node);
+  }
   return static_cast<int64_t>(drop.size());
+}
+
+void ZLMI_node_release(std::unique_ptr<ZLMI_node> *node)
+{
+  if (!node || !*node) return;
+  (*node)->basis.reset();
+  (*node)->cuts.reset();
+  node->reset();
 }
 
 int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,

@@ -255,9 +255,12 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
   o->jobs.clear();
   o->relax = nullptr;
+  for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;
   ZLMI_nodestore_clear(&o->store);
-  o->learnedpending.clear();
-  o->reducedpending.clear();
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->learned.clear();
+    job->reduced.clear();
+  }
   if (o->heur) o->heur->hasnode = false;
   if (int32_t r = represolve(o)) return r;
   // The pseudocosts keep each variable's history as one observation of its

@@ -39,6 +39,8 @@ struct ZLMI_decomp;
 struct zlmtaskt;
 struct ZLMI_heurstate;
 struct ZLMI_symmetry;
+struct ZLMI_zlmi;
+struct ZLMI_nodework;
 
 // Events sent to the progress callback (the reporting maps them to the
 // library's callback codes).
@@ -94,6 +96,13 @@ struct ZLMI_stats {
   int64_t learnedbounds = 0;
   // Strong branching: trial relaxations solved and their iterations.
   int64_t sbrelaxs = 0, sbiter = 0;
+  // The jobs' round counters summed (ZLMI_babjob_addstats): nodes closed
+  // without children and their tree weight (sum of 2^-depth), work units,
+  // ill-posed relaxation answers.
+  int64_t closednodes = 0;
+  double treeweight = 0.0;
+  int64_t work = 0, heurwork = 0;
+  int64_t primalillposed = 0, dualillposed = 0;
 };
 
 // The global bounds propagated over the problem's rows, where every node's
@@ -114,6 +123,65 @@ struct ZLMI_propbase {
   int64_t cutoffchanges = 0;
 };
 
+// A worker of the branch-and-bound search, one per parallel job of a round.
+// A round hands each job its nodes; the job solves their relaxations on its
+// own relaxation, and the completion of its nodes counts into the job's
+// round counters, records its observations into its own pseudocosts and
+// numbers the children it makes. Between rounds the optimizer adds the
+// counters into its statistics (ZLMI_babjob_addstats), zeroes them
+// (ZLMI_babjob_resetstats), merges the pseudocosts and applies the job's
+// pending global bounds. Node ids are unique over the jobs without any
+// synchronisation: job j of J numbers its nodes from j in steps of J.
+struct ZLMI_babjob {
+  ZLMI_zlmi *optimizer = nullptr;
+  // The job's relaxation: the optimizer's relaxation of this index, which
+  // the cut code indexes by job too; owned by the optimizer.
+  ZLMI_relax *relax = nullptr;
+  bool usesopti = true;  // relaxations are solved through the job's child task
+  // The preferred child of a branching (the settings' branching-direction
+  // code; see zlmi_preferreddir).
+  int32_t branchrule = 0;
+  ZLMI_pscost pscost;  // the round's observations; its parent the optimizer's
+  int32_t loopresult = 0;
+  int32_t index = 0;
+  // Round counters (ZLMI_babjob_resetstats zeroes them).
+  int32_t nodesevaluated = 0;
+  int64_t nodesclosed = 0;
+  int64_t work = 0, heurwork = 0;
+  int32_t relaxsolved = 0;  // node relaxations and strong-branching trials
+  int32_t sbtrials = 0;
+  // Simplex iterations of the node relaxations count as dual ones: the
+  // relaxation's answer does not split them.
+  int64_t dualiter = 0, primaliter = 0, sbiter = 0;
+  int64_t intpntiter = 0, primalillposed = 0, dualillposed = 0;
+  double closedweight = 0.0;  // sum of 2^-depth over the nodes closed
+  // Kept over the rounds.
+  int64_t nodequota = 0;
+  int32_t iterlimit = 0;
+  int32_t deepest = 0;
+  // Global bound tightenings found in the round, as (variable, bound).
+  std::vector<std::pair<int32_t, double>> pendinglb, pendingub;
+  // What the conflict and dual-ray analyses of the job's nodes found in the
+  // round: new rows with their kinds (ZLMI_conflictkind_e), and the rows of
+  // the optimizer's conflict store that tightened bounds at the nodes. The
+  // optimizer takes them in after the round, job by job.
+  std::vector<std::pair<int32_t, ZLMI_conflictrow>> learned;
+  std::vector<int32_t> reduced;
+  // The propagations after the branchings of the job's nodes: variable,
+  // direction and reductions found, for the inference record.
+  struct inferred {
+    int32_t var, dir;
+    int64_t reductions;
+  };
+  std::vector<inferred> inferences;
+  int64_t nextid = 0;  // the id the next node takes
+  int32_t stride = 1;  // the number of jobs
+  // The node the round handed the job (null: none) and the seconds the
+  // run has left (-1: no limit).
+  ZLMI_nodework *round = nullptr;
+  double roundtime = -1.0;
+};
+
 struct ZLMI_zlmi {
   ZLMI_zlmi(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob);
   ~ZLMI_zlmi();
@@ -126,6 +194,7 @@ struct ZLMI_zlmi {
   ZLMI_presolved presolved;        // the original problem when prob is a presolved one
   ZLMI_relax *relax = nullptr;     // job 0's relaxation
   std::vector<ZLMI_relax *> jobs;  // one relaxation per parallel job, job 0 first
+  std::vector<ZLMI_babjob *> babjobs;  // the jobs of these relaxations (zlmi_jobs_syncprob)
   cottont *cotton = nullptr;       // the task's parallel-loop context
   std::vector<double> glb, gub;    // global bounds
   // The incumbent in the minimized sense.
@@ -141,12 +210,13 @@ struct ZLMI_zlmi {
   std::vector<double> rootlb, rootub;  // the task's start values (its integer solution), or empty
                                        // // counts changes of the incumbent, polishing included
   ZLMI_nodestore store;
-  // The optimizer's pseudocosts and, one per job, the records the job's
-  // nodes observe into during a round (merged into the former after it).
+  // The optimizer's pseudocosts; the jobs' records, which their nodes
+  // observe into during a round, are merged into it after the round.
   ZLMI_pscost pscost;
-  std::vector<ZLMI_pscost> jobpscost;
   // What the propagation of child nodes found after each branching.
   ZLMI_inference inference;
+  // The number of nodes made (their ids come from the jobs,
+  // ZLMI_babjob_nextnodeid).
   int64_t nextid = 0;
   double gapbound;         // smallest bound of the nodes closed by the gap tolerances
   double unresolvedbound;  // smallest bound of nodes no relaxation could decide
@@ -166,15 +236,12 @@ struct ZLMI_zlmi {
   std::chrono::steady_clock::time_point start;
   std::function<int32_t(int32_t event)> callback;
   std::shared_ptr<ZLMI_heurstate> heur;  // the primal heuristics' state, made at their first call
-  // Learned rows: the store that node propagation uses, the analyses
-  // switched on (per ZLMI_conflictkind_e), and what the nodes of the
-  // current round found, taken into the store after the round in the order
-  // of selection: new rows with their kinds and the store rows that
-  // tightened bounds.
+  // Learned rows: the store that node propagation uses and the analyses
+  // switched on (per ZLMI_conflictkind_e). What the nodes of a round found
+  // waits in their jobs (ZLMI_babjob::learned, reduced) until the round
+  // ends.
   ZLMI_conflictstore conflicts;
   bool analysison[3] = {false, false, false};
-  std::vector<std::pair<int32_t, ZLMI_conflictrow>> learnedpending;
-  std::vector<int32_t> reducedpending;
   int64_t nodessincejudge = 0;
   ZLMI_restartstate restart;
   // The symmetries of the problem that the search uses (null without any),
@@ -267,6 +334,73 @@ void ZLMI_node_applybranching(const ZLMI_settings &s, ZLMI_node *child, int32_t 
 void zlmi_drop_open_nodes(ZLMI_zlmi *o);
 // Makes a relaxation for each parallel job (the settings' thread count).
 int32_t zlmi_jobs_prepare(ZLMI_zlmi *o);
+// The id of a new node that job makes (ZLMI_babjob_nextnodeid), counted
+// in the nodes made; without that job (before the jobs exist) the count
+// itself.
+int64_t zlmi_newnodeid(ZLMI_zlmi *o, int32_t job);
+// Brings the jobs in line with the relaxations: one job per relaxation,
+// each on it; surplus jobs are freed after their counters were added to
+// the statistics. When the number of jobs changes, the jobs' next node ids
+// start anew above every id given so far, job j at that base plus j. A
+// ZLMI_res_e.
+int32_t zlmi_jobs_syncprob(ZLMI_zlmi *o);
+
+// The job record (see ZLMI_babjob). create allocates and initializes a job
+// of the optimizer with the given index (0 or 1: out of space); free runs
+// the destructor, frees the record and nulls the pointer (a null pointer is
+// ignored).
+int32_t ZLMI_babjob_create(ZLMI_zlmi *o, int32_t index, ZLMI_babjob **out);
+void ZLMI_babjob_init(ZLMI_babjob *job, ZLMI_zlmi *o, int32_t index);
+void ZLMI_babjob_free(ZLMI_babjob **job);
+void ZLMI_babjob_destroy(ZLMI_babjob *job);
+void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
+// Prepares the job for a solve on the optimizer's problem: its pseudocost
+// record sized to the problem under the optimizer's. A ZLMI_res_e.
+int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
+bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
+// The job's part of a round, on the job's thread: the evaluation of the
+// node the round handed it up to its relaxation, cuts and strong-branching
+// trials, touching only the job's own data (the round completes the nodes
+// on its thread in job order afterwards). The result stays in the loop
+// result and the node's record.
+void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
+// Empties the job's cut pool and conic cut pool into their parents, the
+// optimizer's pools (a cut the parent holds already is released). A
+// ZLMI_res_e.
+int32_t ZLMI_babjob_flushcutpools(ZLMI_babjob *job);
+void ZLMI_babjob_addwork(ZLMI_babjob *job, int64_t n);
+// The objective cutoff for the job's nodes: +inf, or the integral cutoff
+// of the incumbent (zlmi_integral_cutoff), the smaller of that and the
+// optimizer's cutoff.
+int32_t ZLMI_babjob_getcutoff(const ZLMI_babjob *job, double *value);
+// The branching variables of node and its ancestors, nearest first, the
+// root excluded. 0 or 1 (out of space).
+int32_t ZLMI_babjob_getbranchpath(const ZLMI_babjob *job, const ZLMI_node &node,
+                                  std::vector<int32_t> *path);
+// Appends (variable, bound) to the pending global lower or upper bounds; 0
+// or 1 (out of space).
+int32_t ZLMI_babjob_pushgloballb(ZLMI_babjob *job, int32_t var, double bound);
+int32_t ZLMI_babjob_pushglobalub(ZLMI_babjob *job, int32_t var, double bound);
+// The next node id; advances it by the number of jobs.
+int64_t ZLMI_babjob_nextnodeid(ZLMI_babjob *job);
+// Zeroes the round counters; the quota, iteration limit and deepest node
+// stay.
+void ZLMI_babjob_resetstats(ZLMI_babjob *job);
+// Adds the round counters into the statistics; returns the new total tree
+// weight.
+double ZLMI_babjob_addstats(const ZLMI_babjob *job, ZLMI_stats *stats);
+// Sets the branching-direction rule from a settings code; a code above 8
+// leaves it unchanged.
+void ZLMI_babjob_setbranchrule(ZLMI_babjob *job, int32_t code);
+// The child the job's rule prefers for a branching on variable j at value
+// v with node bounds lb, ub of j: 1 up, 0 down.
+int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, double lb, double ub);
+// Applies the jobs' pending global bounds to the global bounds, job by job,
+// and empties the lists: a new lower bound within -snap..feasibility
+// tolerance above the upper bound becomes it, and a bound moves only when
+// it tightens by more than the minimum bound change (likewise for upper
+// bounds). Returns the number of bounds changed.
+int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o);
 // One round: up to quota open nodes (in AUTO selection the dive children in
 // dives first, so that each job goes on with its dive) have their
 // relaxations solved in parallel, one per job, and are then completed one by

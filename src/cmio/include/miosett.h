@@ -99,6 +99,10 @@ struct ZLMI_settings {
   double heur_work_fraction =
       0.25;                       // share of the search's relaxation iterations the dives may use
   int64_t job_round_work = 1000;  // a round's work until a node has been solved
+  // A job's node quota and relaxation iteration limit before the first
+  // round sets them.
+  int64_t initialnodequota = 50;
+  int64_t initialworklimit = 10000000;
   bool constructsol = false;
   // The preferred child of a branching: the ZLM_BRANCH_DIR_* codes, or
   // ZLMI_BRANCHDIR_ROOM.

@@ -77,6 +77,10 @@ struct ZLMI_node {
 // empty).
 int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,
                          double value, std::unique_ptr<ZLMI_node> *out);
+// Releases a node that leaves the search: its references to the stored
+// basis and the cut list it shares with its relatives, then the node
+// itself. An empty pointer is ignored.
+void ZLMI_node_release(std::unique_ptr<ZLMI_node> *node);
 // Whether the node has a bound (an estimate), written to *out when given.
 bool ZLMI_node_getbound(const ZLMI_node &node, double *out);
 bool ZLMI_node_getestimate(const ZLMI_node &node, double *out);
