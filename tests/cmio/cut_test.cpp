@@ -732,6 +732,25 @@ TEST(ConicCuts, SecantAndTrivialCases)
   const std::vector<ZLMI_cone> none;
   EXPECT_EQ(run({1.0, 0.5, 2.0}, &none), ZLMI_SEPARATORRES_NO_EXEC);
   EXPECT_EQ(run({1.0, 0.5, 2.0}, nullptr), ZLMI_SEPARATORRES_NO_EXEC);
+  // A cone of another type (2, the library's primal exponential cone) has
+  // no projection here: its point is left alone and the separator reports
+  // a fault rather than cut with the hyperplane of a quadratic cone, which
+  // would not hold for it.
+  std::vector<double> p = {1.0, 2.0, 3.0};
+  EXPECT_EQ(ZLMI_cone_project(2, &p), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(p, (std::vector<double>{1.0, 2.0, 3.0}));
+  const std::vector<ZLMI_cone> exponential = {{2, {0, 1, 2}, {}}};
+  std::vector<double> x = {1.0, 0.5, 2.0};
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = prob.lb.data();
+  d.ub = prob.ub.data();
+  d.x = x.data();
+  d.cones = &exponential;
+  int32_t result = -1;
+  EXPECT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(sep->candidates.size(), 0);
   ZLMI_separator_free(&sep);
 }
 
