@@ -913,6 +913,29 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
   EXPECT_DOUBLE_EQ(ZLMI_reldiff(0.5, 0.25, 2.0), 0.125);
 }
 
+// At the root a round stalls only when, besides its small relative gain,
+// it gained no more than all rounds before it together: (bound after,
+// bound before, bound at the start of the loop), the first of bell5.
+TEST(CutRounds, RootRoundGainingMoreThanTheRoundsBeforeGoesOn)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  struct Case {
+    double b, prev, start;
+    bool stalled;
+  } cases[] = {
+      {8919210.787, 8912505.574, 8912505.574, false},  // a first round with a gain goes on
+      {1000.0, 1000.0, 1000.0, true},                  // a first round without one stalls
+      {1000.0 + 1e-6, 1000.0, 1000.0, true},           // ... and so does one within 2e-6
+      {8929435.822, 8919210.787, 8912505.574, false},  // gained more than the first round
+      {8929435.822, 8925000.0, 8912505.574, true},     // gained less than the rounds before
+      {1000.5, 1000.0, 999.0, true},                   // less than before: the relative test rules
+      {1002.0, 1000.0, 990.0, false},                  // ... and 2e-3 of the bound is no stall
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_cutgen_rootstalled(c.b, c.prev, c.start, s), c.stalled)
+        << c.b << " " << c.prev << " " << c.start;
+}
+
 // The aggregation of two rows gives the cover x1 + x2 <= 1 at a point where
 // no single row gives a cut; it holds at every feasible point.
 TEST_F(CutValidity, AggregatedRowsGiveACoverNoSingleRowGives)
