@@ -14,9 +14,11 @@
 // to about unit length, which is exact.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
+#include "cmio/include/miores.h"
 #include "cmio/include/separator.h"
 
 namespace {
@@ -60,7 +62,8 @@ void rotate(std::vector<double> *p)
 
 double ZLMI_cone_project(int32_t type, std::vector<double> *p)
 {
-  if (type != ZLMI_CONE_ROTATED) return projectquadratic(p);
+  if (type == ZLMI_CONE_QUADRATIC) return projectquadratic(p);
+  if (type != ZLMI_CONE_ROTATED) return std::numeric_limits<double>::infinity();
   rotate(p);
   const double d = projectquadratic(p);
   rotate(p);
@@ -217,6 +220,11 @@ int32_t ZLMI_conesep_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, i
   try {
     for (const ZLMI_cone &cone : *d.cones) {
       *result = ZLMI_SEPARATORRES_EXEC;
+      // The supporting hyperplane needs the cone's projection, which only
+      // the quadratic cones have here: another cone is no point to cut off
+      // but a fault of the caller.
+      if (cone.type != ZLMI_CONE_QUADRATIC && cone.type != ZLMI_CONE_ROTATED)
+        return ZLMI_RES_ERR_MIO_INTERNAL;
       std::vector<double> p;
       for (int32_t j : cone.members) p.push_back(d.x[j]);
       std::vector<double> proj = p;

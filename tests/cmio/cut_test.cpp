@@ -732,6 +732,25 @@ TEST(ConicCuts, SecantAndTrivialCases)
   const std::vector<ZLMI_cone> none;
   EXPECT_EQ(run({1.0, 0.5, 2.0}, &none), ZLMI_SEPARATORRES_NO_EXEC);
   EXPECT_EQ(run({1.0, 0.5, 2.0}, nullptr), ZLMI_SEPARATORRES_NO_EXEC);
+  // A cone of another type (2, the library's primal exponential cone) has
+  // no projection here: its point is left alone and the separator reports
+  // a fault rather than cut with the hyperplane of a quadratic cone, which
+  // would not hold for it.
+  std::vector<double> p = {1.0, 2.0, 3.0};
+  EXPECT_EQ(ZLMI_cone_project(2, &p), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(p, (std::vector<double>{1.0, 2.0, 3.0}));
+  const std::vector<ZLMI_cone> exponential = {{2, {0, 1, 2}, {}}};
+  std::vector<double> x = {1.0, 0.5, 2.0};
+  ZLMI_sepdata d;
+  d.prob = &prob;
+  d.s = &s;
+  d.lb = prob.lb.data();
+  d.ub = prob.ub.data();
+  d.x = x.data();
+  d.cones = &exponential;
+  int32_t result = -1;
+  EXPECT_EQ(ZLMI_separator_execute(sep, d, false, -1, 1, &result), ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(sep->candidates.size(), 0);
   ZLMI_separator_free(&sep);
 }
 
@@ -892,6 +911,29 @@ TEST(CutRounds, RoundStallsWhenItsRelativeGainIsSmall)
   // The scale is the larger magnitude of the two, at least c.
   EXPECT_DOUBLE_EQ(ZLMI_reldiff(3.0, -6.0, 1.0), 1.5);
   EXPECT_DOUBLE_EQ(ZLMI_reldiff(0.5, 0.25, 2.0), 0.125);
+}
+
+// At the root a round stalls only when, besides its small relative gain,
+// it gained no more than all rounds before it together: (bound after,
+// bound before, bound at the start of the loop), the first of bell5.
+TEST(CutRounds, RootRoundGainingMoreThanTheRoundsBeforeGoesOn)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  struct Case {
+    double b, prev, start;
+    bool stalled;
+  } cases[] = {
+      {8919210.787, 8912505.574, 8912505.574, false},  // a first round with a gain goes on
+      {1000.0, 1000.0, 1000.0, true},                  // a first round without one stalls
+      {1000.0 + 1e-6, 1000.0, 1000.0, true},           // ... and so does one within 2e-6
+      {8929435.822, 8919210.787, 8912505.574, false},  // gained more than the first round
+      {8929435.822, 8925000.0, 8912505.574, true},     // gained less than the rounds before
+      {1000.5, 1000.0, 999.0, true},                   // less than before: the relative test rules
+      {1002.0, 1000.0, 990.0, false},                  // ... and 2e-3 of the bound is no stall
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLMI_cutgen_rootstalled(c.b, c.prev, c.start, s), c.stalled)
+        << c.b << " " << c.prev << " " << c.start;
 }
 
 // The aggregation of two rows gives the cover x1 + x2 <= 1 at a point where

@@ -109,7 +109,11 @@ struct ZLMI_cutlist {
 
 // Appends the rows sum a x <= up of the list's cuts, in list order, to the
 // problem as linear rows and rebuilds its columns; 0 for an empty list, 1
-// when out of space (the problem then holds its former rows).
+// when out of space (the problem then holds its former rows). Every cut of
+// the list is appended: a cut is never a row of the problem itself, only
+// of the root relaxation (its conid numbers it there, after the problem's
+// rows), so a test that left out cuts holding a conid would drop exactly
+// the root cut rows that a restart hands over to its new problem.
 int32_t ZLMI_cutlist_addrows(const ZLMI_cutlist &list, ZLMI_prob *prob);
 
 struct ZLMI_cutpool {

@@ -99,6 +99,10 @@ struct ZLMI_cutgen {
 // gain is at most the settings' relative tolerance of the bound
 // (ZLM_DPAR_MIO_TOL_REL_DUAL_BOUND_IMPROVEMENT).
 bool ZLMI_cutgen_stalledround(double b, double prev, const ZLMI_settings &s);
+// Whether a root round of the loop that started at the bound start stalled:
+// a stalled round (ZLMI_cutgen_stalledround) that also gained no more than
+// all rounds before it together (at least 1e-6 for the first round).
+bool ZLMI_cutgen_rootstalled(double b, double prev, double start, const ZLMI_settings &s);
 // Runs every separator of list once on the point of d, in list order, the
 // cut-off flag cleared first and set when one reports
 // ZLMI_SEPARATORRES_CUT_OFF. Each gets what is left of the budget (-1: no

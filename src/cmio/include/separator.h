@@ -93,7 +93,8 @@ struct ZLMI_cone {
   std::vector<int32_t> aux;
 };
 // Projects the point p onto a cone of the type (of p's size) in place; its
-// distance to the cone.
+// distance to the cone. A type other than the two above has no projection:
+// p stays as it is and the distance is +inf.
 double ZLMI_cone_project(int32_t type, std::vector<double> *p);
 // The largest distance of the point x (by variable) to one of the cones.
 double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x);
