@@ -188,13 +188,26 @@ int32_t ZLMI_bufferstore_create(ZLMI_mem *mem, ZLMI_bufferstore **out)
   return ZLMI_RES_OK;
 }
 
+void ZLMI_bufferstore_release(ZLMI_bufferstore *store)
+{
+  freepool(&store->plain);
+  freepool(&store->zeroed);
+}
+
 void ZLMI_bufferstore_free(ZLMI_mem *, ZLMI_bufferstore **store)
 {
   if (!*store) return;
-  freepool(&(*store)->plain);
-  freepool(&(*store)->zeroed);
+  ZLMI_bufferstore_release(*store);
   rawfree(*store, __FILE__, __LINE__);
   *store = nullptr;
+}
+
+int64_t ZLMI_bufferstore_inuse(const ZLMI_bufferstore *store, bool zeroed)
+{
+  const ZLMI_bufferpool &p = zeroed ? store->zeroed : store->plain;
+  int64_t n = 0;
+  for (int64_t k = 0; k < p.top; ++k) n += p.slots[k].inuse;
+  return n;
 }
 
 int32_t ZLMI_bufferstore_get(ZLMI_bufferstore *store, void **buffer, int64_t size, bool zeroed)

@@ -22,95 +22,6 @@ double seconds(std::chrono::steady_clock::time_point t0)
 
 }  // namespace
 
-int32_t ZLMI_bufferstore_create(ZLMI_bufferstore **out)
-{
-  *out = new (std::nothrow) ZLMI_bufferstore;
-  return *out ? ZLMI_RES_OK : ZLMI_RES_ERR_SPACE;
-}
-
-void ZLMI_bufferstore_free(ZLMI_bufferstore **store)
-{
-  if (!store) return;
-  delete *store;
-  *store = nullptr;
-}
-
-namespace {
-
-// Grows the buffer to at least bytes, at least doubling it, keeping its
-// contents and zero-filling the new part in the zero pool; false when out
-// of space.
-bool growbuffer(ZLMI_bufferstore::buffer *b, size_t bytes, bool zero)
-{
-  if (bytes <= b->size) return true;
-  const size_t size = std::max(2 * b->size, bytes);
-  std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[size]);
-  if (!data) return false;
-  if (b->size > 0) std::memcpy(data.get(), b->data.get(), b->size);
-  if (zero) std::memset(data.get() + b->size, 0, size - b->size);
-  b->data = std::move(data);
-  b->size = size;
-  return true;
-}
-
-// The slot of a handed-out buffer in its pool, or -1.
-int64_t slotof(const ZLMI_bufferstore::stack &st, const void *buffer)
-{
-  for (size_t k = st.used; k-- > 0;)
-    if (st.slots[k].data.get() == buffer) return static_cast<int64_t>(k);
-  return -1;
-}
-
-}  // namespace
-
-int32_t ZLMI_bufferstore_get(ZLMI_bufferstore *store, void **out, size_t bytes, bool zero)
-{
-  *out = nullptr;
-  ZLMI_bufferstore::stack &st = store->pools[zero ? 1 : 0];
-  try {
-    if (st.used == st.slots.size()) {
-      if (st.slots.size() == st.slots.capacity())
-        st.slots.reserve(std::max<size_t>(10, 2 * st.slots.size()));
-      st.slots.emplace_back();
-    }
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
-  ZLMI_bufferstore::buffer &b = st.slots[st.used];
-  if (!growbuffer(&b, std::max<size_t>(bytes, 1), zero)) return ZLMI_RES_ERR_SPACE;
-  ++st.used;
-  *out = b.data.get();
-  return ZLMI_RES_OK;
-}
-
-void ZLMI_bufferstore_put(ZLMI_bufferstore *store, void **buffer, bool zero)
-{
-  if (!buffer || !*buffer) return;
-  ZLMI_bufferstore::stack &st = store->pools[zero ? 1 : 0];
-  const int64_t k = slotof(st, *buffer);
-  *buffer = nullptr;
-  if (k < 0) return;
-  // Given back out of order, it changes place with the newest one.
-  std::swap(st.slots[static_cast<size_t>(k)], st.slots[st.used - 1]);
-  --st.used;
-}
-
-int32_t ZLMI_bufferstore_grow(ZLMI_bufferstore *store, void **buffer, size_t bytes, bool zero)
-{
-  ZLMI_bufferstore::stack &st = store->pools[zero ? 1 : 0];
-  const int64_t k = *buffer ? slotof(st, *buffer) : -1;
-  if (k < 0) return ZLMI_RES_ERR_MIO_INTERNAL;
-  ZLMI_bufferstore::buffer &b = st.slots[static_cast<size_t>(k)];
-  if (!growbuffer(&b, bytes, zero)) return ZLMI_RES_ERR_SPACE;
-  *buffer = b.data.get();
-  return ZLMI_RES_OK;
-}
-
-size_t ZLMI_bufferstore_inuse(const ZLMI_bufferstore *store, bool zero)
-{
-  return store->pools[zero ? 1 : 0].used;
-}
-
 ZLMI_separator *ZLMI_separator_create(const char *name, int32_t family, ZLMI_sepexec_f execute,
                                       ZLMI_sepfree_f free, const ZLMI_settings &s,
                                       ZLMI_sepinit_f init, ZLMI_sepselect_f select)
@@ -173,6 +84,7 @@ void ZLMI_separator_free(ZLMI_separator **sep)
 {
   if (!sep || !*sep) return;
   if ((*sep)->free) (*sep)->free(*sep);
+  ZLMI_bufferstore_release(&(*sep)->store);
   delete *sep;
   *sep = nullptr;
 }

@@ -1674,20 +1674,19 @@ TEST_F(CutValidity, RootCutOffLeavesNoRootToSolve)
   EXPECT_EQ(zlmi_check_termination(&o), ZLMI_RES_TRM_MIO_INFEAS);
 }
 
-// The scratch buffers of separators: last-in first-out per pool, reused
-// with their contents, grown to at least twice their size with the new
-// part zeroed in the zero pool, and given back by their holder on every
-// way out.
+// The scratch buffers of separators: a stack per pool, reused with their
+// contents, grown to at least twice their size with the new part zeroed in
+// the zero pool, and given back by their holder on every way out.
 TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
 {
   ZLMI_bufferstore *store = nullptr;
-  ASSERT_EQ(ZLMI_bufferstore_create(&store), 0);
+  ASSERT_EQ(ZLMI_bufferstore_create(nullptr, &store), 0);
   void *a = nullptr, *b = nullptr, *z = nullptr;
   ASSERT_EQ(ZLMI_bufferstore_get(store, &a, 0, false), 0);  // a size of 0 counts as 1
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(ZLMI_bufferstore_get(store, &b, 16, false), 0);
   EXPECT_NE(a, b);
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2);
   std::memset(b, 7, 16);
   void *const bb = b;
   ZLMI_bufferstore_put(store, &b, false);
@@ -1702,35 +1701,35 @@ TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
   const auto *zb = static_cast<unsigned char *>(z);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(zb[k], 0);
   static_cast<unsigned char *>(z)[0] = 5;
-  ASSERT_EQ(ZLMI_bufferstore_grow(store, &z, 6, true), 0);
-  EXPECT_EQ(store->pools[1].slots[0].size, 8u);  // twice the old size
+  ASSERT_EQ(ZLMI_bufferstore_resize(store, &z, 6, true), 0);
+  EXPECT_EQ(store->zeroed.slots[0].size, 8);  // twice the old size
   zb = static_cast<unsigned char *>(z);
   EXPECT_EQ(zb[0], 5);
   for (int k = 4; k < 8; ++k) EXPECT_EQ(zb[k], 0);
   // A buffer of the other pool is none of this pool's.
   void *stray = a;
-  EXPECT_EQ(ZLMI_bufferstore_grow(store, &stray, 64, true), ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(ZLMI_bufferstore_resize(store, &stray, 64, true), ZLMI_RES_ERR_MIO_INTERNAL);
   ZLMI_bufferstore_put(store, &stray, true);
   EXPECT_EQ(stray, nullptr);
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2u);
-  // Given back out of order, the first buffer is the next one handed out.
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 2);
+  // Given back out of order, a buffer leaves the count at once.
   ZLMI_bufferstore_put(store, &a, false);
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1);
   void *c = nullptr;
   ASSERT_EQ(ZLMI_bufferstore_get(store, &c, 1, false), 0);
   EXPECT_NE(c, bb);
   for (void **p : {&b, &c}) ZLMI_bufferstore_put(store, p, false);
   ZLMI_bufferstore_put(store, &z, true);
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, true), 0u);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, true), 0);
   {
     ZLMI_scratch<double> held(store, false);
     ASSERT_EQ(held.get(100), 0);
     held.data()[99] = 1.0;
-    EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1u);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 1);
   }
-  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0u);
-  ZLMI_bufferstore_free(&store);
+  EXPECT_EQ(ZLMI_bufferstore_inuse(store, false), 0);
+  ZLMI_bufferstore_free(nullptr, &store);
   EXPECT_EQ(store, nullptr);
 }
 
@@ -1752,10 +1751,10 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
   for (ZLMI_separator *sep : cg->seps) {
     int32_t result = 0;
     ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0u) << sep->name;
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0u) << sep->name;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0) << sep->name;
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0) << sep->name;
     // The knapsack separator orders its rows in a buffer of the store.
-    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_FALSE(sep->store.pools[0].slots.empty());
+    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_GT(sep->store.plain.capacity, 0);
   }
   checkcandidates(m, cg->seps, nullptr);
   ZLMI_cutgen_free(&cg);

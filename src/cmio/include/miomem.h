@@ -80,6 +80,9 @@ int32_t ZLMI_bufferstore_create(ZLMI_mem *mem, ZLMI_bufferstore **out);
 // Frees every buffer of both pools, the slots and the store; nulls the
 // pointer (null is ignored).
 void ZLMI_bufferstore_free(ZLMI_mem *mem, ZLMI_bufferstore **store);
+// Frees every buffer and the slots of a store that its holder embeds; the
+// store is then empty and may lend again.
+void ZLMI_bufferstore_release(ZLMI_bufferstore *store);
 // Lends a buffer of at least size bytes (0 counts as 1) from the pool that
 // zeroed selects. Slot arrays grow to 10 slots while twice the top is below
 // 11, else to twice the top.
@@ -89,8 +92,10 @@ int32_t ZLMI_bufferstore_get(ZLMI_bufferstore *store, void **buffer, int64_t siz
 int32_t ZLMI_bufferstore_resize(ZLMI_bufferstore *store, void **buffer, int64_t size, bool zeroed);
 // Takes a buffer back and nulls *buffer; a null buffer, or one that the
 // pool did not lend, changes nothing else.
-void ZLMI_bufferstore_put(ZLMI_bufferstore *store, void **buffer, bool zeroed, const char *file,
-                          int32_t line);
+void ZLMI_bufferstore_put(ZLMI_bufferstore *store, void **buffer, bool zeroed,
+                          const char *file = nullptr, int32_t line = 0);
+// The number of buffers of a pool that are lent.
+int64_t ZLMI_bufferstore_inuse(const ZLMI_bufferstore *store, bool zeroed);
 
 // Typed scratch arrays of count elements.
 template <class T>
@@ -109,5 +114,27 @@ void ZLMI_bufferstore_putarray(ZLMI_bufferstore *store, T **array, bool zeroed)
   ZLMI_bufferstore_put(store, &b, zeroed, __FILE__, __LINE__);
   *array = nullptr;
 }
+
+// A buffer of elements of T lent by a store and given back when the holder
+// goes, on every way out of a scope.
+template <class T>
+class ZLMI_scratch {
+public:
+  ZLMI_scratch(ZLMI_bufferstore *store, bool zeroed) : store_(store), zeroed_(zeroed) {}
+  ~ZLMI_scratch() { ZLMI_bufferstore_put(store_, &buffer_, zeroed_, __FILE__, __LINE__); }
+  ZLMI_scratch(const ZLMI_scratch &) = delete;
+  ZLMI_scratch &operator=(const ZLMI_scratch &) = delete;
+  // Room for count elements; 0, or 1 when out of space.
+  int32_t get(int64_t count)
+  {
+    return ZLMI_bufferstore_get(store_, &buffer_, count * static_cast<int64_t>(sizeof(T)), zeroed_);
+  }
+  T *data() const { return static_cast<T *>(buffer_); }
+
+private:
+  ZLMI_bufferstore *store_;
+  void *buffer_ = nullptr;
+  bool zeroed_;
+};
 
 #endif

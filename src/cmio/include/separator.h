@@ -19,6 +19,7 @@
 
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/cut.h"
+#include "cmio/include/miomem.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
@@ -130,62 +131,6 @@ struct ZLMI_sepdata {
   // termination such as the time limit) ends the execution with it; empty
   // when nothing is checked.
   std::function<int32_t()> checkpoint;
-};
-
-// Scratch buffers that executions take and give back instead of
-// allocating their own: two pools, chosen by a flag, each a stack of
-// buffers handed out last-in first-out. The buffers of the zero pool are
-// zero-filled where they grow, and whoever takes one gives it back zeroed
-// (so that it can clear only what it touched). A buffer keeps its size and
-// contents between uses.
-struct ZLMI_bufferstore {
-  struct buffer {
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-  };
-  struct stack {
-    std::vector<buffer> slots;  // slots[0 .. used) are handed out, the last the newest
-    size_t used = 0;
-  };
-  stack pools[2];  // [1]: the zero pool
-};
-// 0, or 1 when out of space. _free nulls the pointer.
-int32_t ZLMI_bufferstore_create(ZLMI_bufferstore **out);
-void ZLMI_bufferstore_free(ZLMI_bufferstore **store);
-// Hands out the next buffer of the pool's stack, grown to at least bytes
-// (0 counts as 1; a growth goes to at least twice the old size), in *out;
-// 0, or 1 when out of space (*out then null).
-int32_t ZLMI_bufferstore_get(ZLMI_bufferstore *store, void **out, size_t bytes, bool zero);
-// Gives the buffer back to its pool and nulls *buffer; a buffer the pool
-// did not hand out is only nulled.
-void ZLMI_bufferstore_put(ZLMI_bufferstore *store, void **buffer, bool zero);
-// Grows a buffer the pool handed out to at least bytes (at least twice its
-// size), keeping its contents; 1 when out of space (the buffer unchanged),
-// ZLMI_RES_ERR_MIO_INTERNAL when the pool did not hand it out.
-int32_t ZLMI_bufferstore_grow(ZLMI_bufferstore *store, void **buffer, size_t bytes, bool zero);
-// The number of buffers of a pool that are handed out.
-size_t ZLMI_bufferstore_inuse(const ZLMI_bufferstore *store, bool zero);
-
-// A buffer of elements of T taken from a store and given back when the
-// holder goes, on every way out of a scope.
-template <class T>
-class ZLMI_scratch {
-public:
-  ZLMI_scratch(ZLMI_bufferstore *store, bool zero) : store_(store), zero_(zero) {}
-  ~ZLMI_scratch() { ZLMI_bufferstore_put(store_, &buffer_, zero_); }
-  ZLMI_scratch(const ZLMI_scratch &) = delete;
-  ZLMI_scratch &operator=(const ZLMI_scratch &) = delete;
-  // Room for count elements; 0, or 1 when out of space.
-  int32_t get(size_t count)
-  {
-    return ZLMI_bufferstore_get(store_, &buffer_, count * sizeof(T), zero_);
-  }
-  T *data() const { return static_cast<T *>(buffer_); }
-
-private:
-  ZLMI_bufferstore *store_;
-  void *buffer_ = nullptr;
-  bool zero_;
 };
 
 struct ZLMI_separator;
