@@ -99,11 +99,17 @@ TEST(CoPlacement, OtherAccsKeepTheirRows)
 // minimize x0 subject to x0 >= |(x1, x2)|, x1 + x2 = 2 over free x: the
 // optimum is sqrt(2) at x1 = x2 = 1, with the ACC dual (1, -1/sqrt2,
 // -1/sqrt2) in the dual cone. The answer is judged by the checker with the
-// duals the driver maps from the cone.
+// duals the driver maps from the cone, with and without presolve, in the
+// primal and the dual form and under both interior-point optimizers.
 TEST(CoPlacement, SolvedAndMappedBack)
 {
-  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+  for (int32_t run = 0; run < 8; ++run) {
+    const int32_t presolve = run & 1 ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF;
     Placed t(1, 3);
+    ASSERT_EQ(
+        ZLM_putintparam(t.task, ZLM_IPAR_SOLVE_FORM, run & 2 ? ZLM_SOLVE_DUAL : ZLM_SOLVE_PRIMAL),
+        0);
+    ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_INTPNT_NOT_IN_USE, run & 4 ? 1 : 0), 0);
     ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
     ASSERT_EQ(ZLM_putaij(t.task, 0, 1, 1.0), 0);
     ASSERT_EQ(ZLM_putaij(t.task, 0, 2, 1.0), 0);
@@ -113,16 +119,16 @@ TEST(CoPlacement, SolvedAndMappedBack)
     const zolmatest::Problem p = zolmatest::gather(t.task);
     ASSERT_EQ(ZLM_optimize(t.task), 0);
     const zolmatest::Solution s = zolmatest::fetch(t.task, p);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << presolve;
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << run;
     const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
-    EXPECT_LE(c.pviol, 1e-7) << presolve;
-    EXPECT_LE(c.dviol, 1e-7) << presolve;
-    EXPECT_TRUE(c.pcone && c.dcone) << presolve;
-    EXPECT_NEAR(c.pobj, std::sqrt(2.0), 1e-7) << presolve;
-    EXPECT_NEAR(c.dobj, std::sqrt(2.0), 1e-7) << presolve;
+    EXPECT_LE(c.pviol, 1e-7) << run;
+    EXPECT_LE(c.dviol, 1e-7) << run;
+    EXPECT_TRUE(c.pcone && c.dcone) << run;
+    EXPECT_NEAR(c.pobj, std::sqrt(2.0), 1e-7) << run;
+    EXPECT_NEAR(c.dobj, std::sqrt(2.0), 1e-7) << run;
     ASSERT_EQ(s.doty.size(), 3u);
-    EXPECT_NEAR(s.doty[0], 1.0, 1e-6) << presolve;
-    EXPECT_NEAR(s.doty[1], -std::sqrt(0.5), 1e-6) << presolve;
+    EXPECT_NEAR(s.doty[0], 1.0, 1e-6) << run;
+    EXPECT_NEAR(s.doty[1], -std::sqrt(0.5), 1e-6) << run;
   }
 }
 
