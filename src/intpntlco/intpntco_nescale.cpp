@@ -193,9 +193,10 @@ int32_t rotspecial(intpntcot *st, intpntco_iter &sc, int32_t k, double *P, doubl
   return 0;
 }
 
-}  // namespace
+// The scaling step's own timer in the information record.
+constexpr int32_t kScalingTimer = 59;
 
-void intpntco_nescale(intpntcot *st, intpntco_iter *scp)
+void nescale_body(intpntcot *st, intpntco_iter *scp)
 {
   intpntco_iter &sc = *scp;
   const int32_t nl = intpntco_nlin(st), nqr = intpntco_nqr(st);
@@ -377,4 +378,14 @@ void intpntco_nescale(intpntcot *st, intpntco_iter *scp)
     }
     col += 3;
   }
+}
+
+}  // namespace
+
+void intpntco_nescale(intpntcot *st, intpntco_iter *scp)
+{
+  systimert t;
+  intpntco_timerbegin(st, &t);
+  nescale_body(st, scp);
+  intpntco_timerend(st, kScalingTimer, &t);
 }

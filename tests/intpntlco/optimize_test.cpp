@@ -360,12 +360,15 @@ TEST(ConicOptimize, SemidefiniteBlocks) {
   EXPECT_EQ(count(log4, "relgap"), count(log3, "relgap"));
   // Timing level 1 counts the calls of the termination test (17), the
   // progress report (14, once per pass and at the end), the iterate measures
-  // (64) and the semidefinite constraint products (51, 53); level 0 none.
+  // (64), the scaling step (59, once per pass) and the semidefinite
+  // constraint products (51, 53); level 0 none.
   const Solution timed = solve(q, 1, 100, -1, 0, nullptr, 1);
   checkoptimal(q, timed, -2.0);
   EXPECT_EQ(timed.timercounts[14], timed.iters + 2);
   EXPECT_GE(timed.timercounts[17], timed.iters + 1);
   EXPECT_GE(timed.timercounts[64], 1);
+  EXPECT_GE(timed.timercounts[59], timed.iters);
+  EXPECT_LE(timed.timercounts[59], timed.iters + 2);
   EXPECT_GE(timed.timercounts[51], timed.timercounts[64]);
   EXPECT_GE(timed.timercounts[53], timed.timercounts[64]);
   for (int32_t c : t.timercounts) EXPECT_EQ(c, 0);

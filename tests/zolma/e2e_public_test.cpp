@@ -201,11 +201,11 @@ const Instance kInstances[] = {
     {"norows_nocolumns.mps", Answer::optimal, 0.0, 1e-6, false},
 };
 
-// LISWET1: the interior-point run ends on a point its conic form accepts
-// whose objective on the quadratic problem is 1e-4 (presolve on) or 30%
-// (presolve off) from the optimum, the gap hidden by the form's objective
-// constant. Whatever the run reaches, an answer called optimal must be the
-// optimum.
+// LISWET1: the interior-point run can end on a point its conic form accepts
+// whose objective on the quadratic problem is far from the optimum (once
+// 1e-4 with presolve, 30% without, before the free variables were placed in
+// the objective's cone), the gap hidden by the form's objective constant.
+// Whatever the run reaches, an answer called optimal must be the optimum.
 class NearOptimal : public WithTask<bool> {};
 
 TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)

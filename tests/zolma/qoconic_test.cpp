@@ -466,7 +466,8 @@ TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
 }
 
 // Without presolve the free variables of the convex regression sit in one
-// long quadratic cone, whose low-rank columns reach every row. The
+// long cone (the objective's, where the driver places them), whose low-rank
+// columns reach every row. The
 // linear-conic optimizer's factorization keeps them out of the sparse factor
 // as dense columns: the factor stays of the order of the rows, where their
 // images in the normal matrix would make it full (about m^2/2 entries).

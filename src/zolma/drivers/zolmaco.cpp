@@ -494,7 +494,7 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *p)
     else
       from = p->conedual + p->conedualptr[cone++];
     for (int64_t t = 0; t < d; ++t) doty[t] = s * from[t];
-    e += d;
+    if (!p->accplaced || !p->accplaced[i]) e += d;
   }
   zolmasys_assert(task, __FILE__, __LINE__, e == p->numrow);
   if (task->numbarvar > 0) {

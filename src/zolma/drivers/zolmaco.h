@@ -51,6 +51,9 @@ struct zolmacoprobt {
   int64_t *conedualptr;
   double *slc, *suc, *slx, *sux;
   double *bars;
+  // Per ACC, 1 when its cone holds its variables themselves: no rows and no
+  // slack columns (see placeable in zolmaco_build.cpp).
+  uint8_t *accplaced;
 };
 
 // Fills the record from the task; on a non-zero response the record may be

@@ -1,12 +1,15 @@
 // Building of the conic driver's problem record from a task: zero cones
 // become equality rows, every ACC becomes rows of the assembled matrix,
 // ACCs with a cone domain get slack columns that the cone list constrains,
-// and semidefinite ACCs become equality rows tied to a new block. The
-// matrix is built column-wise in one pass after a counting pass: every
-// entry goes to its column's end pointer, so a column lists its task
-// entries, then its zero-cone rows, then its ACC rows.
+// and semidefinite ACCs become equality rows tied to a new block. An ACC
+// whose cone holds free variables themselves takes them as its members,
+// without rows or slack columns (placeable below). The matrix is built
+// column-wise in one pass after a counting pass: every entry goes to its
+// column's end pointer, so a column lists its task entries, then its
+// zero-cone rows, then its ACC rows.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cpub/sysenv.h"
 #include "math/mosm.h"
@@ -71,10 +74,43 @@ accview getacc(const zlmtaskt *task, int64_t i)
   return a;
 }
 
+// Whether the cone of ACC a can hold its variables themselves: a cone
+// domain whose every expression is one free variable with coefficient 1 and
+// nothing added (b_t - g_t = 0), each variable in no other cone (used marks
+// the members so far). The ACC then adds no rows and no slack columns. With
+// the rows x_j - s_t = 0 instead, the free variables stay out of every cone
+// and the conic front end gathers them into a cone of their own; without
+// presolve (which removes those rows) that form stalled (cx02-100). Tasks
+// with semidefinite data keep the rows: the semidefinite stores number
+// every ACC row.
+bool placeable(zlmtaskt *task, const accview &a, std::vector<uint8_t> &used,
+               std::vector<int32_t> &fvar, std::vector<double> &fval)
+{
+  if (!isconedomain(a.type) || task->numbarvar > 0) return false;
+  const int32_t *bkx = zolmadat_getbkx(task);
+  for (int64_t t = 0; t < a.dim; ++t) {
+    int32_t nz = 0;
+    if (zolmaf_getrow(task, a.afe[t], &nz, fvar.data(), fval.data()) != ZLM_RES_OK || nz != 1)
+      return false;
+    const int32_t j = fvar[0];
+    const double rhs = (a.b ? a.b[t] : 0.0) - zolmaafe_getg(task, a.afe[t]);
+    if (fval[0] != 1.0 || rhs != 0.0 || bkx[j] != ZLM_BK_FR || used[j]) return false;
+    used[j] = 1;
+  }
+  return true;
+}
+
 // Step 1 and 2: sizes of the assembled problem.
 int32_t countproblem(zlmtaskt *task, zolmacoprobt *p, int64_t *numcone)
 {
   int64_t m = task->numcon, n = task->numvar, k = 0, q = task->numbarvar, dimtot = 0;
+  std::vector<uint8_t> used(static_cast<size_t>(task->numvar), 0);
+  bool semidefinite = task->numbarvar > 0;
+  for (int32_t c = 0; c < task->numcone; ++c)
+    if (zolmadat_getconetype(task, c) != ZLM_CT_ZERO) {
+      const int32_t *mem = zolmadat_getconemembers(task, c);
+      for (int32_t t = 0; t < zolmadat_getconesize(task, c); ++t) used[mem[t]] = 1;
+    }
   for (int32_t c = 0; c < task->numcone; ++c) {
     const int32_t size = zolmadat_getconesize(task, c);
     if (zolmadat_getconetype(task, c) == ZLM_CT_ZERO) {
@@ -85,8 +121,25 @@ int32_t countproblem(zlmtaskt *task, zolmacoprobt *p, int64_t *numcone)
     }
   }
   const int64_t numacc = zolmaacc_getnumacc(task);
+  for (int64_t i = 0; i < numacc; ++i)
+    if (getacc(task, i).type == ZLM_DOMAIN_SVEC_PSD_CONE) semidefinite = true;
+  int32_t r = ZLM_RES_OK;
+  p->accplaced = newarray<uint8_t>(task, numacc, &r);
+  if (r) return r;
+  std::vector<int32_t> fvar(semidefinite ? 0 : static_cast<size_t>(task->numvar));
+  std::vector<double> fval(fvar.size());
   for (int64_t i = 0; i < numacc; ++i) {
     const accview a = getacc(task, i);
+    if (!semidefinite) {
+      std::vector<uint8_t> trial(used);
+      if (placeable(task, a, trial, fvar, fval)) {
+        used.swap(trial);
+        p->accplaced[i] = 1;
+        dimtot += a.dim;
+        ++k;
+        continue;
+      }
+    }
     m += a.dim;
     if (isconedomain(a.type)) {
       n += a.dim;
@@ -158,6 +211,7 @@ int32_t layoutcolumns(zlmtaskt *task, zolmacoprobt *p, int32_t *fvar, double *fv
     }
   for (int32_t j = task->numvar; j < p->numcol; ++j) count[j] = 1;
   for (int64_t i = 0; i < p->numacc; ++i) {
+    if (p->accplaced[i]) continue;
     const accview a = getacc(task, i);
     for (int64_t t = 0; t < a.dim; ++t) {
       int32_t nz = 0;
@@ -243,6 +297,21 @@ int32_t accrows(zlmtaskt *task, zolmacoprobt *p, int32_t *row, int32_t *col, int
 {
   for (int64_t i = 0; i < p->numacc; ++i) {
     const accview a = getacc(task, i);
+    if (p->accplaced[i]) {
+      afcocovect *w = nullptr;
+      if (a.type == ZLM_DOMAIN_PRIMAL_POWER_CONE || a.type == ZLM_DOMAIN_DUAL_POWER_CONE) {
+        const zolmadomain_power *pw = zolmadomain_getparams(task, a.domidx);
+        if (const int32_t r = zolmaco_newpowvec(task, p->cones, pw->nleft, pw->alpha, &w)) return r;
+      }
+      std::vector<int32_t> members(static_cast<size_t>(a.dim));
+      for (int64_t t = 0; t < a.dim; ++t) {
+        int32_t nz = 0;
+        if (const int32_t r = zolmaf_getrow(task, a.afe[t], &nz, fvar, fval)) return r;
+        members[t] = fvar[0];
+      }
+      afcoco_append32(p->cones, domaincode(a.type), a.dim, w, members.data());
+      continue;
+    }
     for (int64_t t = 0; t < a.dim; ++t) {
       int32_t nz = 0;
       if (const int32_t r = zolmaf_getrow(task, a.afe[t], &nz, fvar, fval)) return r;
@@ -410,6 +479,7 @@ void zolmaco_freeproblem(zlmtaskt *task, zolmacoprobt *p)
   freearray(task, p->slx);
   freearray(task, p->sux);
   freearray(task, p->bars);
+  freearray(task, p->accplaced);
   if (p->cones) afcoco_free(&p->cones);
   if (p->barc) mosm_free(&p->barc);
   if (p->bara) mosm_free(&p->bara);

@@ -79,15 +79,20 @@ struct qoconict {
   std::vector<int32_t> conemap, firstrow, rowcount;
   int32_t objfirstrow = 0, objrowcount = 0;
   std::vector<int64_t> statoffset, dualoffset;
+  // Empty, or per task column the factor w of a column placed in the
+  // objective's cone: the conic column holds w x_j.
+  std::vector<double> colscale;
   optsett sett{};  // the front end's settings with the quadratic tolerances
 };
 
 void zolmaqo_freeconic(qoconict *prob);
 // Factorizes every quadratic term and writes the task as a conic problem.
 // scaleobj allows the objective scaling, normform the norm form of an
-// objective without a linear part.
-int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
-                           int32_t normform, qoconict *prob);
+// objective without a linear part. direct places the free variables of an
+// objective that is a multiple of their squared norm in its cone, scaled
+// (no rows y = F x for that term; see placesdirectly in zolmaqo_build.cpp).
+int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj, int32_t normform,
+                           qoconict *prob, int32_t direct = 0);
 // A new task in conic form (one affine conic constraint per quadratic term),
 // with the source's integer solution carried over. On an error after the new
 // task was made the handle stays set and the caller deletes it.

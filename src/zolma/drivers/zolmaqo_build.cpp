@@ -148,7 +148,31 @@ int32_t factor_terms(zlmtaskt *task, int32_t scaleobj, int32_t normform, int64_t
   return r;
 }
 
-int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, qoconict *prob,
+// Whether the objective's term t can hold its variables in its cone
+// directly: a rotated-cone term whose factor rows are each one entry of the
+// same value on a free variable that no other factor row touches (the
+// objective is a multiple of the squared norm of those variables). Each such
+// column j then stands for y_j = w x_j itself (w the scaled value: its A
+// entries and cost divided by w) and the cone is (u, t, x_j1, ..., x_jp),
+// without the p rows and columns y = F x. Such free variables, kept out of
+// every cone by those rows, would otherwise be gathered by the conic front
+// end into a cone of their own, and on a problem with very large duals
+// (LISWET1) that form stalls far from the optimum.
+bool placesdirectly(const qoterm &t, const std::vector<int32_t> &bkx,
+                    const std::vector<int64_t> &colcount)
+{
+  if (t.index != 0 || t.zerolin || t.rows() < 1) return false;
+  const double v = t.values[0];
+  if (!(v > 0.0)) return false;
+  for (int32_t q = 0; q < t.rows(); ++q) {
+    if (t.rowptr[q + 1] - t.rowptr[q] != 1) return false;
+    const int32_t j = t.colidx[t.rowptr[q]];
+    if (t.values[t.rowptr[q]] != v || bkx[j] != ZLM_BK_FR || colcount[j] != 1) return false;
+  }
+  return true;
+}
+
+int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, int32_t direct, qoconict *prob,
               double &worstratio, double &worstpert)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -170,11 +194,27 @@ int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, qoconict *prob
                                      prob->objscale, worstratio, worstpert))
     return r;
 
+  std::vector<int32_t> taskbkx(static_cast<size_t>(n), ZLM_BK_FR);
+  std::vector<double> taskblx(static_cast<size_t>(n)), taskbux(static_cast<size_t>(n));
+  if (n > 0)
+    if (const int32_t r =
+            ZLM_getvarboundslice(task, 0, n, taskbkx.data(), taskblx.data(), taskbux.data()))
+      return r;
+  std::vector<char> placed(terms.size(), 0);
+  for (size_t k = 0; k < terms.size(); ++k)
+    placed[k] = direct && placesdirectly(terms[k], taskbkx, colcount) ? 1 : 0;
+
   // Sizes.
   int32_t mm = m, nn = n;
   int64_t conemembers = 0, newentries = 0;
-  for (const qoterm &t : terms) {
+  for (size_t k = 0; k < terms.size(); ++k) {
+    const qoterm &t = terms[k];
     const int32_t p = t.rows();
+    if (placed[k]) {
+      nn += 2;
+      conemembers += p + 2;
+      continue;
+    }
     const int32_t v = p + (t.zerolin ? 1 : 2);
     mm += p;
     nn += v;
@@ -251,8 +291,34 @@ int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, qoconict *prob
   };
   for (size_t k = 0; k < terms.size(); ++k) {
     const qoterm &t = terms[k];
-    const int32_t p = t.rows();
     const double a = t.index == 0 ? std::sqrt(std::fabs(prob->objscale)) : 1.0;
+    if (placed[k]) {
+      const double w = a * t.values[0];
+      std::vector<int64_t> members;
+      newcol(col0, ZLM_BK_FX, 1.0, 1.0, 0.0);
+      newcol(col0 + 1, ZLM_BK_FR, 0.0, 0.0, 1.0);
+      members.push_back(col0);
+      members.push_back(col0 + 1);
+      prob->colscale.assign(static_cast<size_t>(n), 1.0);
+      for (int32_t q = 0; q < t.rows(); ++q) {
+        const int32_t j = t.colidx[t.rowptr[q]];
+        members.push_back(j);
+        prob->colscale[j] = w;
+        for (int64_t e = prob->ptrb[j]; e < prob->ptre[j]; ++e) prob->val[e] /= w;
+        prob->c[j] /= w;
+      }
+      prob->objfirstrow = row0;
+      prob->objrowcount = 0;
+      prob->conemap[0] = static_cast<int32_t>(k) + 1;
+      afcoco_append(prob->cones, AFCOCO_TYPE_RQUAD, static_cast<int64_t>(members.size()), nullptr,
+                    members.data());
+      prob->statoffset.push_back(static_cast<int64_t>(k));
+      prob->dualoffset.push_back(
+          k == 0 ? 0 : prob->dualoffset.back() + prob->cones->dim[static_cast<int64_t>(k) - 1]);
+      col0 += 2;
+      continue;
+    }
+    const int32_t p = t.rows();
     for (int32_t q = 0; q < p; ++q)
       for (int64_t e = t.rowptr[q]; e < t.rowptr[q + 1]; ++e) {
         const double v = t.values[e] * a;
@@ -311,8 +377,8 @@ void zolmaqo_freeconic(qoconict *prob)
   *prob = qoconict();
 }
 
-int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
-                           int32_t normform, qoconict *prob)
+int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj, int32_t normform,
+                           qoconict *prob, int32_t direct)
 {
   systimert start;
   sysenv_timerstart(task->sys, &start);
@@ -325,7 +391,7 @@ int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj,
   prob->sett.num_chunks = workpieces;
   double worstratio = 0.0, worstpert = 0.0;
   const int32_t r = zolmaerror_guard(
-      task, [&] { return build(task, scaleobj, normform, prob, worstratio, worstpert); });
+      task, [&] { return build(task, scaleobj, normform, direct, prob, worstratio, worstpert); });
   if (!prob->conemap.empty() || r == 0) {
     zolmainfo_putdinf(task, ZLM_DINF_QCQO_REFORMULATE_MAX_PERTURBATION, worstpert);
     zolmainfo_putdinf(task, ZLM_DINF_QCQO_REFORMULATE_WORST_CHOLESKY_DIAG_SCALING, worstratio);

@@ -288,7 +288,20 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       sol.solsta != ZLM_SOL_STA_PRIM_ILLPOSED_CER && prob.conemap[0] != 0)
     e = sol.xx[member(prob.conemap[0] - 1, 0)];
   int32_t r = 0;
-  if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) r = certificate_variables(task, prob, sol, sol.xx);
+  // A column placed in the objective's cone holds w x_j (its reduced cost
+  // d_j / w); a certificate's variables come in the task's terms.
+  const bool scaled = !prob.colscale.empty();
+  auto colscale = [&](int32_t j) { return scaled && j < n ? prob.colscale[j] : 1.0; };
+  if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    r = certificate_variables(task, prob, sol, sol.xx);
+  } else if (scaled) {
+    for (int32_t j = 0; j < n; ++j) sol.xx[j] /= prob.colscale[j];
+  }
+  if (scaled)
+    for (int32_t j = 0; j < n; ++j) {
+      sol.slx[j] *= prob.colscale[j];
+      sol.sux[j] *= prob.colscale[j];
+    }
 
   std::vector<double> xc(sol.xc.begin(), sol.xc.begin() + m);
   std::vector<int32_t> skc(sol.skc.begin(), sol.skc.begin() + m);
@@ -321,7 +334,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     for (int32_t l = 0; l < n; ++l)
       for (int64_t q = prob.ptrb[l]; q < prob.ptre[l]; ++q)
         if (prob.sub[q] < m && task->bkc[prob.sub[q]] == ZLM_BK_FR)
-          xc[prob.sub[q]] += prob.val[q] * sol.xx[l];
+          xc[prob.sub[q]] += prob.val[q] * colscale(l) * sol.xx[l];
     for (int32_t i = 0; i < m; ++i) {
       if (task->bkc[i] != ZLM_BK_FR) continue;
       int64_t count = 0;
@@ -408,7 +421,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
   for (int32_t attempt = 0;; ++attempt) {
     qoconict prob;
     r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
-                           &prob);
+                           &prob, 1);
     bool again = false;
     if (r == 0) {
       prob.sett.tol_pfeas = std::max(prob.sett.tol_pfeas * tighten, 1e-14);
