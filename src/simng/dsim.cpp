@@ -439,9 +439,12 @@ template <class R>
 void simstate<R>::dsim_apply_flips(const std::vector<int32_t> &flips)
 {
   for (int32_t j : flips) x[j] = nbvalue(j);
+  fliprows.clear();
   for (int32_t i = 0; i < m; ++i) {
+    if (dx[i] == R(0.0)) continue;
     x[head[i]] -= dx[i];
     dx[i] = 0.0;
+    fliprows.push_back(i);
   }
 }
 
@@ -837,10 +840,10 @@ void dsim_init_row_counts(simstate<R> &st, dsim_sprint &sp)
 // the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
 // choice), or the largest squared violation alone (1), in sparse sprint
 // also over c_i + 1. The rows' scores are kept in a bucket queue:
-// after a basis change only the rows whose basic value or weight the exchange moved are scored
-// again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
-// anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
-// order, so the choice is the one a scan over every row makes.
+// after a basis change only the rows whose basic value or weight the exchange or its bound flips
+// moved are scored again, everything else (a fresh factor, another gradient view, a thaw) scores
+// every row anew. The best row lies in the highest bucket; the rows there are compared exactly and
+// in index order, so the choice is the one a scan over every row makes.
 template <class R>
 struct dsim_price {
   bqueue queue;
@@ -1113,7 +1116,11 @@ simloop dsim_phase2(simstate<R> &st)
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     st.dsim_unfreeze_row(r);
-    if (flips.empty() && st.fac.netas() > 0) {
+    if (st.fac.netas() > 0) {
+      // The flips moved the basic values of fliprows only; the factor
+      // update kept everything else as it was.
+      if (!flips.empty() && !pricing.stale)
+        for (int32_t i : st.fliprows) pricing.rescore(st, i);
       dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {
