@@ -193,8 +193,12 @@ template <class R>
 int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
                                    std::vector<int32_t> &flips)
 {
-  std::vector<simdual_cand> &cands = ratio_cands;
-  cands.clear();
+  // The candidates live in the first nc entries of a work array sized
+  // once for the row's longest list; passed groups are squeezed out in
+  // place, the others keeping their order.
+  if (ratio_cands.size() < arowlist.size()) ratio_cands.resize(arowlist.size());
+  simdual_cand *cands = ratio_cands.data();
+  size_t nc = 0;
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
     const double a = sigma * tov(arow[j]);
@@ -202,14 +206,14 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     const double d = tov(s[j]);
     switch (colsta[j]) {
     case SIM_LL:
-      if (a < 0.0) cands.push_back({j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a});
+      if (a < 0.0) cands[nc++] = {j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a};
       break;
     case SIM_UL:
-      if (a > 0.0) cands.push_back({j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a});
+      if (a > 0.0) cands[nc++] = {j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a};
       break;
     case SIM_SB: {
       const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
-      cands.push_back({j, r, r + tdc[j] / std::fabs(a), std::fabs(a)});
+      cands[nc++] = {j, r, r + tdc[j] / std::fabs(a), std::fabs(a)};
       break;
     }
     default: break;
@@ -219,18 +223,18 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   ratio_slope = slope;
   ratio_gain = 0.0;
   ratio_at = 0.0;
-  while (!cands.empty()) {
+  while (nc > 0) {
     double hmax = INF, rmin = INF;
-    for (const simdual_cand &c : cands) {
-      hmax = std::min(hmax, c.harris);
-      rmin = std::min(rmin, c.ratio);
+    for (size_t k = 0; k < nc; ++k) {
+      hmax = std::min(hmax, cands[k].harris);
+      rmin = std::min(rmin, cands[k].ratio);
     }
     hmax = std::max(hmax, rmin);
     double drop = 0.0;
     bool allboxed = true;
     int32_t best = -1;
     double bestmag = 0.0;
-    for (size_t k = 0; k < cands.size(); ++k) {
+    for (size_t k = 0; k < nc; ++k) {
       const simdual_cand &c = cands[k];
       if (c.ratio > hmax) continue;
       if (boxed(c.j))
@@ -260,13 +264,13 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
       slope -= drop;
       ratio_slope = slope;
       size_t keep = 0;
-      for (const simdual_cand &c : cands) {
-        if (c.ratio <= hmax)
-          flips.push_back(c.j);
+      for (size_t k = 0; k < nc; ++k) {
+        if (cands[k].ratio <= hmax)
+          flips.push_back(cands[k].j);
         else
-          cands[keep++] = c;
+          cands[keep++] = cands[k];
       }
-      cands.resize(keep);
+      nc = keep;
       continue;
     }
     return cands[best].j;
@@ -439,9 +443,12 @@ template <class R>
 void simstate<R>::dsim_apply_flips(const std::vector<int32_t> &flips)
 {
   for (int32_t j : flips) x[j] = nbvalue(j);
+  fliprows.clear();
   for (int32_t i = 0; i < m; ++i) {
+    if (dx[i] == R(0.0)) continue;
     x[head[i]] -= dx[i];
     dx[i] = 0.0;
+    fliprows.push_back(i);
   }
 }
 
@@ -837,10 +844,10 @@ void dsim_init_row_counts(simstate<R> &st, dsim_sprint &sp)
 // the row's weight (the setting DUALGRADSCORE 2, and 0 for the engine's
 // choice), or the largest squared violation alone (1), in sparse sprint
 // also over c_i + 1. The rows' scores are kept in a bucket queue:
-// after a basis change only the rows whose basic value or weight the exchange moved are scored
-// again, everything else (a fresh factor, flips, another gradient view, a thaw) scores every row
-// anew. The best row lies in the highest bucket; the rows there are compared exactly and in index
-// order, so the choice is the one a scan over every row makes.
+// after a basis change only the rows whose basic value or weight the exchange or its bound flips
+// moved are scored again, everything else (a fresh factor, another gradient view, a thaw) scores
+// every row anew. The best row lies in the highest bucket; the rows there are compared exactly and
+// in index order, so the choice is the one a scan over every row makes.
 template <class R>
 struct dsim_price {
   bqueue queue;
@@ -1113,7 +1120,11 @@ simloop dsim_phase2(simstate<R> &st)
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     st.dsim_unfreeze_row(r);
-    if (flips.empty() && st.fac.netas() > 0) {
+    if (st.fac.netas() > 0) {
+      // The flips moved the basic values of fliprows only; the factor
+      // update kept everything else as it was.
+      if (!flips.empty() && !pricing.stale)
+        for (int32_t i : st.fliprows) pricing.rescore(st, i);
       dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {

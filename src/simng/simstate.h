@@ -136,6 +136,8 @@ struct simstate {
   // Nonzero positions of rho, col and tau in the dual loops (each vector
   // zero outside its list there; the loops clear them at their start).
   std::vector<int32_t> rholist, collist, taulist;
+  // Rows whose basic value the last bound flips moved (dsim_apply_flips).
+  std::vector<int32_t> fliprows;
   std::vector<simdual_cand> ratio_cands;  // the ratio test's work list
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
@@ -378,7 +380,8 @@ struct simstate {
   void dsim_flip_statuses(const std::vector<int32_t> &flips);
   // dx := B⁻¹ Σ a_j·(new value − x_j) over the flipped columns.
   void flip_delta_x(const std::vector<int32_t> &flips);
-  // x of the flipped columns to their bounds, x_B −= dx; dx cleared.
+  // x of the flipped columns to their bounds, x_B −= dx; dx cleared; the
+  // rows it moved listed in fliprows.
   void dsim_apply_flips(const std::vector<int32_t> &flips);
   // The primal step that puts p on bound: x_B −= θ·α_q, x_q += θ.
   void dsim_update_primals(int32_t r, int32_t p, int32_t q, double bound);
