@@ -1657,20 +1657,27 @@ void ZLMI_con_addnzs(ZLMI_prob *p, int32_t i, const double *values, const int32_
   ZLMI_prob_buildcolumns(p);
 }
 
+namespace {
+
+// Adds v to entry (i, j) of the rows, appending the entry when the row has
+// none and v is not zero; the columns are not rebuilt.
+void addtoentry(ZLMI_prob *p, int32_t i, int32_t j, double v, const ZLMI_settings &s)
+{
+  int64_t k = -1;
+  for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
+    if (p->rowind[e] == j) k = e - p->rowbeg[i];
+  if (k >= 0)
+    setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
+  else if (!(std::fabs(v) <= s.zerotol))
+    appendentry(p, i, j, v);
+}
+
+}  // namespace
+
 void ZLMI_con_addvec(ZLMI_prob *p, int32_t i, const double *values, const int32_t *positions,
                      int32_t count, const ZLMI_settings &s)
 {
-  for (int32_t q = 0; q < count; ++q) {
-    const int32_t j = positions[q];
-    const double v = values[j];
-    int64_t k = -1;
-    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
-      if (p->rowind[e] == j) k = e - p->rowbeg[i];
-    if (k >= 0)
-      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
-    else if (!(std::fabs(v) <= s.zerotol))
-      appendentry(p, i, j, v);
-  }
+  for (int32_t q = 0; q < count; ++q) addtoentry(p, i, positions[q], values[positions[q]], s);
   ZLMI_prob_buildcolumns(p);
 }
 
@@ -1735,17 +1742,7 @@ void ZLMI_var_setcoef(ZLMI_prob *p, int32_t j, int64_t k, double value, const ZL
 void ZLMI_var_addcolvec(ZLMI_prob *p, int32_t j, const double *values, const int32_t *rows,
                         int32_t count, const ZLMI_settings &s)
 {
-  for (int32_t q = 0; q < count; ++q) {
-    const int32_t i = rows[q];
-    const double v = values[i];
-    int64_t k = -1;
-    for (int64_t e = p->rowbeg[i]; e < p->rowbeg[i + 1] && k < 0; ++e)
-      if (p->rowind[e] == j) k = e - p->rowbeg[i];
-    if (k >= 0)
-      setentry(p, i, k, ZLMI_con_getcoef(*p, i, k) + v, s.zerotol);
-    else if (!(std::fabs(v) <= s.zerotol))
-      appendentry(p, i, j, v);
-  }
+  for (int32_t q = 0; q < count; ++q) addtoentry(p, rows[q], j, values[rows[q]], s);
   ZLMI_prob_buildcolumns(p);
 }
 

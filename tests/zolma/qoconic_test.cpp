@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "convexregression.h"
 #include "prslv/afcoco.h"
 #include "shortmem.h"
 #include "task_fixture.h"
@@ -36,34 +37,6 @@ protected:
     ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
     ASSERT_EQ(ZLM_putaij(task, 0, 1, 1.0), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-  }
-  // Convex regression of length n: minimize 1/2 |x - d|^2 over free x with
-  // nonnegative second differences.
-  void convexregression(int32_t n)
-  {
-    const int32_t m = n - 2;
-    vars(n);
-    double half = 0.0;
-    std::vector<int32_t> qi(n);
-    std::vector<double> qv(n, 1.0);
-    for (int32_t j = 0; j < n; ++j) {
-      // Seven significant digits, as a problem file would hold them.
-      const double e = std::sin(7.0 * j / n) + 0.3 * std::cos(31.0 * j * j / n);
-      const double digits = std::pow(10.0, 6 - std::floor(std::log10(std::fabs(e))));
-      const double d = std::round(e * digits) / digits;
-      ASSERT_EQ(ZLM_putcj(task, j, -d), 0);
-      half += 0.5 * d * d;
-      qi[j] = j;
-    }
-    ASSERT_EQ(ZLM_putcfix(task, half), 0);
-    ASSERT_EQ(ZLM_putqobj(task, n, qi.data(), qi.data(), qv.data()), 0);
-    ASSERT_EQ(ZLM_appendcons(task, m), 0);
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t sub[] = {i, i + 1, i + 2};
-      const double val[] = {1.0, -2.0, 1.0};
-      ASSERT_EQ(ZLM_putarow(task, i, 3, sub, val), 0);
-      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, 0.0, 1e30), 0);
-    }
   }
   // Entry (row, column) of the built matrix, 0 when absent.
   static double entry(const qoconict &p, int32_t row, int32_t col)
@@ -447,7 +420,7 @@ TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
 // optimal is one by the independent checker.
 TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
 {
-  convexregression(500);
+  ASSERT_NO_FATAL_FAILURE(zolmatest::convexregression(task, 500));
   ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1.0), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   ASSERT_EQ(ZLM_optimize(task), 0);
@@ -474,7 +447,7 @@ TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
 TEST_F(QoOptimizeTest, LinearConicFactorKeepsALongConeOutOfTheSparseFactor)
 {
   const int32_t n = 3000;
-  convexregression(n);
+  ASSERT_NO_FATAL_FAILURE(zolmatest::convexregression(task, n));
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 1), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "convexregression.h"
 #include "prslv/afcoco.h"
 #include "task_fixture.h"
 #include "zolma/drivers/zolmaqo.h"
@@ -153,29 +154,8 @@ TEST_F(QoPlacementTest, ScaledColumnsMapBackToTheTaskVariables)
 // that presolve's form reaches.
 TEST_F(QoPlacementTest, ConvexRegressionWithoutPresolve)
 {
-  const int32_t n = 4000, m = n - 2;
-  ASSERT_EQ(ZLM_appendvars(task, n), 0);
-  double half = 0.0;
-  std::vector<int32_t> qi(n);
-  std::vector<double> qv(n, 1.0);
-  for (int32_t j = 0; j < n; ++j) {
-    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
-    const double e = std::sin(7.0 * j / n) + 0.3 * std::cos(31.0 * j * j / n);
-    const double digits = std::pow(10.0, 6 - std::floor(std::log10(std::fabs(e))));
-    const double d = std::round(e * digits) / digits;
-    ASSERT_EQ(ZLM_putcj(task, j, -d), 0);
-    half += 0.5 * d * d;
-    qi[j] = j;
-  }
-  ASSERT_EQ(ZLM_putcfix(task, half), 0);
-  ASSERT_EQ(ZLM_putqobj(task, n, qi.data(), qi.data(), qv.data()), 0);
-  ASSERT_EQ(ZLM_appendcons(task, m), 0);
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t sub[] = {i, i + 1, i + 2};
-    const double val[] = {1.0, -2.0, 1.0};
-    ASSERT_EQ(ZLM_putarow(task, i, 3, sub, val), 0);
-    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, 0.0, 1e30), 0);
-  }
+  const int32_t n = 4000;
+  ASSERT_NO_FATAL_FAILURE(zolmatest::convexregression(task, n));
   const zolmatest::Problem p = zolmatest::gather(task);
   double objective[2] = {0.0, 0.0};
   for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
