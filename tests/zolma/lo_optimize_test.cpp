@@ -368,10 +368,16 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
 
 // The simplex engine's settings from the task's parameters: no
 // degeneration handling turns the stall strategy's cost perturbation off,
-// every other degeneration setting leaves it on, and the engine's seed is
-// the task's.
+// every other degeneration setting leaves it on, the engine's seed is the
+// task's, and a refactorization count replaces the engine's own unless it
+// is 0.
 TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
 {
+  const int32_t engine = simtask_settings{}.refactor_freq;
+  for (const int32_t freq : {0, 1, 37}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_REFACTOR_FREQ, freq), 0);
+    EXPECT_EQ(lo_simplex_settings(task, 0).refactor_freq, freq ? freq : engine) << freq;
+  }
   const struct {
     ZLMint32t degen;
     int32_t stallstrategy;

@@ -79,6 +79,9 @@ simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
+  // A refactorization count of 0 leaves the engine's own.
+  const int32_t refactor = zolmatask_getint(task, ZLM_IPAR_SIM_REFACTOR_FREQ);
+  if (refactor > 0) set.refactor_freq = refactor;
   // Without degeneration handling the dual loop perturbs no costs on a
   // stall; the engine's draws start from the task's seed.
   if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
