@@ -554,7 +554,8 @@ TEST(DualSimplex, IterationEventsAreExchangedForADualizedProblem)
     int32_t solsta = 0, iterations = 0;
   };
   auto run = [&](bool primal, int32_t dualized, int32_t preset) {
-    sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const simplextest::Env env;  // outlives the columns, which free into it
+    sysenvt *sys = env.sys;
     const int32_t m = p.numcon, n = p.numvar;
     Columns cols(sys, m, simplextest::columns_of(p));
     simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
@@ -582,7 +583,6 @@ TEST(DualSimplex, IterationEventsAreExchangedForADualizedProblem)
       dsimplex_optimize(sys, &par, &stat, &prob, 0, &sol);
     r.solsta = sol.solsta;
     r.iterations = stat.iter[2];
-    sysenv_destroy(&sys);
     return r;
   };
   for (bool primal : {false, true}) {
