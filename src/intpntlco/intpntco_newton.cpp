@@ -10,8 +10,10 @@
 // mat3dir table), R dX R' (semidefinite blocks, R the block's NT factor);
 // linear entries are unscaled. The dual parts are ds = W^-1 s^, M' s^ and
 // R' S^ R. Failures of the solve are recorded in the state's status word.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cpub/sysenv.h"
 #include "intpntlco/intpntco.h"
@@ -439,6 +441,53 @@ resnorms norms(const intpntcot *st, const double *ey, const double *ez, const do
                   maxabs(st->numfix, ef), maxabs(st->numvar + st->sdplen, ex), std::fabs(eg)};
 }
 
+// The solution blocks (x, X, z, f, y, tau) and the residual blocks
+// (y, z, f, x with X, tau) of the Newton system as single vectors.
+void packsolution(const intpntcot *st, const double *x, const double *X, const double *z,
+                  const double *f, const double *y, double tau, double *v)
+{
+  const int32_t n = st->numvar, nb = intpntco_nbnd(st), nfx = st->numfix, m = st->numcon;
+  const int64_t nbar = st->sdplen;
+  double *p = std::copy(x, x + n, v);
+  p = std::copy(X, X + nbar, p);
+  p = std::copy(z, z + nb, p);
+  p = std::copy(f, f + nfx, p);
+  p = std::copy(y, y + m, p);
+  *p = tau;
+}
+
+void unpacksolution(const intpntcot *st, const double *v, double *x, double *X, double *z,
+                    double *f, double *y, double *tau)
+{
+  const int32_t n = st->numvar, nb = intpntco_nbnd(st), nfx = st->numfix, m = st->numcon;
+  const int64_t nbar = st->sdplen;
+  std::copy(v, v + n, x);
+  v += n;
+  std::copy(v, v + nbar, X);
+  v += nbar;
+  std::copy(v, v + nb, z);
+  v += nb;
+  std::copy(v, v + nfx, f);
+  v += nfx;
+  std::copy(v, v + m, y);
+  *tau = v[m];
+}
+
+void packresidual(const intpntcot *st, const double *ey, const double *ez, const double *ef,
+                  const double *ex, double eg, double *v)
+{
+  const int32_t nb = intpntco_nbnd(st), nfx = st->numfix, m = st->numcon;
+  const int64_t nx = st->numvar + st->sdplen;
+  double *p = std::copy(ey, ey + m, v);
+  p = std::copy(ez, ez + nb, p);
+  p = std::copy(ef, ef + nfx, p);
+  p = std::copy(ex, ex + nx, p);
+  *p = eg;
+}
+
+// Corrections kept for the orthogonalization of the refinement.
+constexpr size_t kMaxDirections = 8;
+
 }  // namespace
 
 void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
@@ -485,7 +534,22 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
                   "Itref step", 0, "pres", old.pres, "presz", old.presz, "presfx", old.presfx,
                   "dres", old.dres, "gres", old.gres);
   if (refine) {
+    // Generalized conjugate residuals with the factor as the preconditioner:
+    // each correction (the solve of the current residual) is made orthogonal,
+    // in the residual space, to the kept earlier ones, and the step along it
+    // minimizes the residual. A factor that is poor in a few directions only
+    // (a pivot lifted by the Cholesky's tolerance, as on a dense row over free
+    // variables of a huge scaling) is then mended in about as many steps,
+    // where a plain refinement stalls.
     const int32_t maxsteps = st->numexp + st->numpow > 0 ? 100 : 3;
+    const int64_t nx = n + nbar;
+    const int64_t lc = nx + nb + nfx + m + 1, lf = m + nb + nfx + nx + 1;
+    std::vector<std::vector<double>> dirc, dirf;
+    std::vector<double> cv(lc), fv(lf), ev(lf), cur(lc), best(lc);
+    packsolution(st, x, X, z, f, y, *dtau, cur.data());
+    best = cur;
+    resnorms top = old;
+    int32_t idle = 0;
     for (int32_t k = 1; k <= maxsteps; ++k) {
       if (st->info)
         optinfo_putint(st->info, OPTINFO_INT_REFINESTEPS,
@@ -496,21 +560,27 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       blockaxpy(st, dt, u, c);
       intpntco_newtonresidual(st, sc, c.x, c.X, c.z, c.y, c.f, dt, nullptr, nullptr, nullptr,
                               nullptr, nullptr, fy, fz, ff, fx, &fg, false, w);
-      const double s = fg * fg + sumsq(m, fy) + sumsq(nb, fz) + sumsq(nfx, ff) +
-                       sumsq(n + nbar, fx);
-      const double alpha = s != 0.0 ? -(fg * eg + dot(m, fy, ey) + dot(nb, fz, ez) +
-                                        dot(nfx, ff, ef) + dot(n + nbar, fx, ex)) /
-                                          s
-                                    : -1.0;
-      // Trial point in c.
-      for (int32_t i = 0; i < n; ++i) c.x[i] = x[i] + alpha * c.x[i];
-      for (int64_t i = 0; i < nbar; ++i) c.X[i] = X[i] + alpha * c.X[i];
-      for (int32_t i = 0; i < nb; ++i) c.z[i] = z[i] + alpha * c.z[i];
-      for (int32_t i = 0; i < nfx; ++i) c.f[i] = f[i] + alpha * c.f[i];
-      for (int32_t i = 0; i < m; ++i) c.y[i] = y[i] + alpha * c.y[i];
-      const double tt = *dtau + alpha * dt;
-      intpntco_newtonresidual(st, sc, c.x, c.X, c.z, c.y, c.f, tt, rx, rz, rf, ry, rg, ey, ez,
-                              ef, ex, &eg, true, w);
+      packsolution(st, c.x, c.X, c.z, c.f, c.y, dt, cv.data());
+      packresidual(st, fy, fz, ff, fx, fg, fv.data());
+      packresidual(st, ey, ez, ef, ex, eg, ev.data());
+      if (dirf.size() >= kMaxDirections) {
+        dirc.clear();
+        dirf.clear();
+      }
+      for (size_t q = 0; q < dirf.size(); ++q) {
+        const double b = dot(lf, fv.data(), dirf[q].data());
+        axpy(lf, -b, dirf[q].data(), fv.data());
+        axpy(lc, -b, dirc[q].data(), cv.data());
+      }
+      const double nf = std::sqrt(sumsq(lf, fv.data()));
+      if (!(nf > 0.0) || !std::isfinite(nf)) break;
+      for (double &v : fv) v /= nf;
+      for (double &v : cv) v /= nf;
+      const double alpha = -dot(lf, fv.data(), ev.data());
+      axpy(lc, alpha, cv.data(), cur.data());
+      unpacksolution(st, cur.data(), x, X, z, f, y, dtau);
+      intpntco_newtonresidual(st, sc, x, X, z, y, f, *dtau, rx, rz, rf, ry, rg, ey, ez, ef, ex, &eg,
+                              true, w);
       const resnorms now = norms(st, ey, ez, ef, ex, eg);
       const double ratio = now.max() / old.max();
       if (loglevel > 1)
@@ -519,15 +589,19 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
                       "%-7s: %-8.2e  %-10s: %-8.2e\n",
                       "Itref step", k, "pres", now.pres, "presz", now.presz, "presfx",
                       now.presfx, "dres", now.dres, "gres", now.gres, "Red. ratio", ratio);
-      if (!(now.max() < 0.5 * old.max())) break;
-      intpntco_copy(x, c.x, n);
-      if (nbar > 0) intpntco_copy(X, c.X, nbar);
-      if (nb > 0) intpntco_copy(z, c.z, nb);
-      if (nfx > 0) intpntco_copy(f, c.f, nfx);
-      if (m > 0) intpntco_copy(y, c.y, m);
-      *dtau = tt;
+      dirc.push_back(cv);
+      dirf.push_back(fv);
+      // Two steps in a row that do not halve the best residual end the
+      // refinement; the best point found is kept.
+      idle = now.max() < 0.5 * top.max() ? 0 : idle + 1;
+      if (now.max() < top.max()) {
+        top = now;
+        best = cur;
+      }
       old = now;
+      if (idle >= 2 || !(top.max() > 0.0)) break;
     }
+    unpacksolution(st, best.data(), x, X, z, f, y, dtau);
   }
   intpntco_timerend(st, 65, &rtimer);
   intpntco_timerend(st, 57, &timer);
