@@ -1,7 +1,8 @@
 // Iterative refinement of the refined Newton-system solve: when residuals
 // are measured and printed, how many steps are taken and counted, and that
 // refinement brings an inexact reduced solve back to the solution of the
-// operator. A small problem of lower-bounded linear variables and two
+// operator, also when the reduced solve is poor in a few directions. A small
+// problem of lower-bounded linear variables and two
 // constraints runs on the dense back end, optionally made inexact by a
 // relative error on every reduced solve.
 #include <string>
@@ -23,10 +24,15 @@ int32_t countof(const std::string &s, const std::string &what)
   return n;
 }
 
-// The dense back end with every reduced solution scaled by 1 + error.
+// The dense back end with every reduced solution scaled by 1 + error; with
+// `lifted` the solution is instead wrong along the constraints only (a
+// hundred times too small along the first, mixed into the second), as after
+// a pivot that the Cholesky lifted to its tolerance: poor in a few directions
+// and exact elsewhere.
 struct SloppyBackend {
   DenseBackend dense;
   double error = 0.0;
+  bool lifted = false;
   static int32_t factor(intpntcot *st, intpntco_iter *sc, void *data)
   {
     return DenseBackend::factor(st, sc, &static_cast<SloppyBackend *>(data)->dense);
@@ -39,6 +45,11 @@ struct SloppyBackend {
     const int32_t r = DenseBackend::solve(st, ctx, xin, Xin, yin, xout, Xout, yout, w, &b->dense);
     for (int32_t i = 0; i < st->numvar; ++i) xout[i] *= 1.0 + b->error;
     for (int32_t i = 0; i < st->numcon; ++i) yout[i] *= 1.0 + b->error;
+    if (b->lifted) {
+      const double y0 = yout[0];
+      yout[0] = 0.01 * y0 + 0.3 * yout[1];
+      yout[1] += 2.0 * y0;
+    }
     return r;
   }
 };
@@ -139,6 +150,70 @@ TEST(ConicRefinement, StepsLinesAndAccuracy)
     if (k.error > 0.0 && !k.refine) EXPECT_GT(worst, 1e-6);
   }
   sysenv_setprintfunc(ce.env.get(), 0, nullptr, test_env_print);
+  spmat_destroy(&A);
+}
+
+TEST(ConicRefinement, SolvePoorInOneDirectionIsMended)
+{
+  Layout l;
+  l.numbnd1 = 3;
+  l.m = 2;
+  ConicEnv ce(l);
+  intpntcot &st = ce.st;
+  intpntco_iter &sc = ce.sc;
+  const int32_t m = st.numcon, n = st.numvar, nb = intpntco_nbnd(&st);
+  const Vec adense = {1.0, 0.5, -2.0, 1.0, 0.25, 3.0};  // 2 x 3, column-major
+  spmatt *A = makespmat(ce.env.get(), ce.menv, m, n, adense);
+  ASSERT_NE(A, nullptr);
+  st.amat = A;
+  Vec c = {1.0, -0.5, 2.0}, b = {0.3, -1.2}, bz = {0.5, -0.25, 1.0};
+  Vec bndscale = {0.8, 1.5, 1.1}, scale(n), colsol[5];
+  for (int32_t i = 0; i < n; ++i) scale[i] = 1.0 / bndscale[i];
+  st.objc = c.data();
+  st.rhsb = b.data();
+  st.bndval = bz.data();
+  sc.scale = scale.data();
+  sc.bndscale = bndscale.data();
+  sc.tauscale = 1.3;
+  sc.objx = c.data();
+  attachcolsol(sc, colsol, n, 1, nb, 1, m);
+  SloppyBackend backend;
+  backend.lifted = true;
+  st.backend = sloppybackend();
+  st.backenddata = &backend;
+  ASSERT_EQ(SloppyBackend::factor(&st, &sc, &backend), 0);
+  const double th = sc.tauscale;
+  Vec gx(n), gz(nb), gy(m), gf(1);
+  for (int32_t i = 0; i < n; ++i) gx[i] = -c[i] / th;
+  for (int32_t i = 0; i < nb; ++i) gz[i] = bz[i] * bndscale[i] / th;
+  for (int32_t i = 0; i < m; ++i) gy[i] = b[i] / th;
+  const Vec rx = {0.4, -1.0, 0.7}, rz = {1.0, 0.2, -0.6}, ry = {-0.3, 0.9};
+  const Vec rf(1, 0.0);
+  const double rg = 0.45;
+  // Without refinement the solve is far off; the three refinement steps
+  // allowed without 3x3 cones bring it to the rounding level (one correction
+  // at a time along the residual, as a plain refinement does, stalls).
+  for (int32_t refine = 0; refine <= 1; ++refine) {
+    Vec x(n), z(nb), y(m), f(1), X(1);
+    double dtau = 0.0;
+    intpntco_refinedsolve(&st, &sc, x.data(), X.data(), z.data(), f.data(), y.data(), &dtau,
+                          gx.data(), gz.data(), gf.data(), gy.data(), rx.data(), rz.data(),
+                          rf.data(), ry.data(), &rg, 1, refine, ce.w());
+    ASSERT_EQ(st.status, 0);
+    Vec ey(m), ez(nb), ef(1), ex(n);
+    double eg = 0.0;
+    intpntco_newtonresidual(&st, &sc, x.data(), X.data(), z.data(), y.data(), f.data(), dtau,
+                            rx.data(), rz.data(), rf.data(), ry.data(), &rg, ey.data(), ez.data(),
+                            ef.data(), ex.data(), &eg, true, ce.w());
+    double worst = std::fabs(eg);
+    for (double e : ey) worst = std::fmax(worst, std::fabs(e));
+    for (double e : ez) worst = std::fmax(worst, std::fabs(e));
+    for (double e : ex) worst = std::fmax(worst, std::fabs(e));
+    if (refine)
+      EXPECT_LT(worst, 1e-9);
+    else
+      EXPECT_GT(worst, 1e-3);
+  }
   spmat_destroy(&A);
 }
 
