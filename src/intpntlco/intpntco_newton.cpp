@@ -549,6 +549,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     packsolution(st, x, X, z, f, y, *dtau, cur.data());
     best = cur;
     resnorms top = old;
+    const int32_t maxidle = maxsteps > 3 ? 2 : 1;
     int32_t idle = 0;
     for (int32_t k = 1; k <= maxsteps; ++k) {
       if (st->info)
@@ -591,15 +592,16 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
                       now.presfx, "dres", now.dres, "gres", now.gres, "Red. ratio", ratio);
       dirc.push_back(cv);
       dirf.push_back(fv);
-      // Two steps in a row that do not halve the best residual end the
-      // refinement; the best point found is kept.
+      // A step that does not halve the best residual ends the refinement
+      // (two in a row under the long budget of 3x3 cones, whose poor
+      // directions may need a further correction); the best point is kept.
       idle = now.max() < 0.5 * top.max() ? 0 : idle + 1;
       if (now.max() < top.max()) {
         top = now;
         best = cur;
       }
       old = now;
-      if (idle >= 2 || !(top.max() > 0.0)) break;
+      if (idle >= maxidle || !(top.max() > 0.0)) break;
     }
     unpacksolution(st, best.data(), x, X, z, f, y, dtau);
   }
