@@ -1378,11 +1378,163 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
   }
 }
 
+// The primal form's basic solution back to the LP: statuses and values
+// of the columns and rows through their standard columns, the row duals,
+// and the rows of the form whose slack is basic.
+void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, int32_t nrow,
+                        const int32_t *rowlist)
+{
+  const int32_t m = lp->m, n = lp->n, nkept = od->nkept;
+  const double g = infeasfactor(bas->prosta);
+  const auto swap34 = [](int32_t sk) { return sk == SK_LO ? SK_UP : sk == SK_UP ? SK_LO : sk; };
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t q = od->colmap[j], bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j];
+    if (q >= nkept) {
+      if (bk != BK_FX) fail(lp, __LINE__, "Variable is not fixed as expected");
+      bas->skx[j] = SK_FX;
+      bas->xx[j] = bl * g;
+      continue;
+    }
+    const int32_t sk = od->bsk[q];
+    bas->skx[j] = sk;
+    switch (bk) {
+    case BK_LO: bas->xx[j] = bl * g + od->bx[q]; break;
+    case BK_UP:
+      bas->xx[j] = bu * g - od->bx[q];
+      bas->skx[j] = swap34(sk);
+      break;
+    case BK_FX:
+    case BK_RA:
+      if (!flipped(bk, bl, bu)) {
+        bas->xx[j] = bl * g + od->bx[q];
+      } else {
+        bas->xx[j] = bu * g - od->bx[q];
+        bas->skx[j] = swap34(sk);
+      }
+      break;
+    default: bas->xx[j] = od->bx[q]; break;
+    }
+    // A fixed column that the form kept sits at its one value.
+    if (bk == BK_FX && (bas->skx[j] == SK_LO || bas->skx[j] == SK_UP)) bas->skx[j] = SK_FX;
+  }
+  std::vector<double> act(m, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    forcolumn(lp->A, j, [&](int32_t i, double a) { act[i] += a * bas->xx[j]; });
+  int32_t X = nkept;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = lp->bkc[i];
+    const double bl = lp->blc[i], bu = lp->buc[i];
+    if (bk == BK_FR) {
+      bas->skc[i] = SK_BS;
+      bas->xc[i] = act[i];
+      bas->y[i] = -rowcost(lp, i) * g;
+      continue;
+    }
+    const int32_t r = od->rowmap[i];
+    if (r >= od->mc) fail(lp, __LINE__, "");
+    bas->y[i] = od->by[r];
+    if (bk == BK_FX) {
+      bas->skc[i] = SK_FX;
+      bas->xc[i] = bl * g;
+      continue;
+    }
+    const int32_t q = X++;
+    const int32_t sk = od->bsk[q];
+    bas->skc[i] = sk;
+    switch (bk) {
+    case BK_LO: bas->xc[i] = bl * g + od->bx[q]; break;
+    case BK_UP:
+      bas->xc[i] = bu * g - od->bx[q];
+      bas->skc[i] = swap34(sk);
+      break;
+    case BK_RA:
+      if (std::fabs(bu) >= std::fabs(bl)) {
+        bas->xc[i] = bl * g + od->bx[q];
+      } else {
+        bas->xc[i] = bu * g - od->bx[q];
+        bas->skc[i] = swap34(sk);
+      }
+      break;
+    default: fail(lp, __LINE__, "Bound key");
+    }
+  }
+  for (int32_t k = 0; k < nrow; ++k) {
+    const int32_t r = rowlist[k];
+    const int32_t i = r >= 0 && r < od->mc ? od->rowinv[r] : -1;
+    if (i < 0 || i >= m || bas->skc[i] == SK_BS) fail(lp, __LINE__, "basic row");
+    bas->skc[i] = SK_BS;
+    bas->xc[i] = act[i];
+  }
+}
+
+// The basic record's dual slacks from its duals and statuses (both forms).
+void basicslacks(const optlpt *lp, optbassolt *bas)
+{
+  const double g = infeasfactor(bas->prosta);
+  for (int32_t i = 0; i < lp->m; ++i) {
+    const double t = rowcost(lp, i) * g + bas->y[i];
+    switch (bas->skc[i]) {
+    case SK_LO:
+      bas->slc[i] = t;
+      bas->suc[i] = 0.0;
+      break;
+    case SK_UP:
+      bas->slc[i] = 0.0;
+      bas->suc[i] = -t;
+      break;
+    case SK_FX:
+    case SK_BS:
+    case SK_SB:
+      bas->slc[i] = std::max(t, 0.0);
+      bas->suc[i] = std::max(-t, 0.0);
+      break;
+    default: break;
+    }
+  }
+  for (int32_t j = 0; j < lp->n; ++j) {
+    const double d = lp->c[j] * g - coldot(lp, j, bas->y);
+    switch (bas->skx[j]) {
+    case SK_LO:
+      bas->slx[j] = d;
+      bas->sux[j] = 0.0;
+      break;
+    case SK_UP:
+      bas->slx[j] = 0.0;
+      bas->sux[j] = -d;
+      break;
+    case SK_BS:
+      if (g == 1.0) {
+        bas->slx[j] = bas->sux[j] = 0.0;
+        break;
+      }
+      [[fallthrough]];
+    case SK_SB:
+    case SK_FX:
+      bas->slx[j] = std::max(d, 0.0);
+      bas->sux[j] = std::max(-d, 0.0);
+      break;
+    default: break;
+    }
+  }
+}
+
 }  // namespace
 
-int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol)
+int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassolt *bas,
+                       int32_t nrow, const int32_t *rowlist)
 {
-  if (!od || !sol) return 0;
+  if (!od) return 0;
+  int32_t result = 0;
+  // The basic solution of the primal form (the dual form's is not mapped:
+  // its statuses stay unknown).
+  if (bas && !od->bsk.empty() && !od->dualform) {
+    restoreprimalbasic(lp, od, bas, nrow, rowlist);
+    basicslacks(lp, bas);
+  } else if (bas) {
+    bas->prosta = bas->solsta = 0;
+  }
+  if (!sol) return result;
   // A double-bounded variable's status from both of its sides.
   for (int32_t k = 0; k < od->nu && !od->sku.empty(); ++k) {
     const int32_t q = od->vlist[od->nlow - od->nu + k];
@@ -1403,7 +1555,7 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol)
     restoredual(lp, od, sol);
   else
     restoreprimal(lp, od, sol);
-  return 0;
+  return result;
 }
 
 void optdat_free(optdatt **od)

@@ -53,6 +53,11 @@ struct optdatt {
   // upper slacks, row duals, upper-bound duals, reduced costs.
   std::vector<int32_t> sk, sku;
   std::vector<double> x, xu, y, yu, s, su;
+  // The basis identification's basic solution of the standard form:
+  // status per column (1 basic), values, row duals, the duals of the
+  // lower and of the upper bounds.
+  std::vector<int32_t> bsk;
+  std::vector<double> bx, by, bw1, bw2;
 };
 
 // Ranged rows and columns whose bounds cross (by more than tolx) give a
@@ -76,8 +81,12 @@ int32_t optdat_dualize(const homoptlp_settings *sett, const optlpt *lp, optitrso
 void optdat_choosedual(int32_t m, int32_t n, const spmatt *A, int32_t *dual);
 
 // Maps the solver's results in od back to the LP's interior solution (sol
-// may be null: then nothing is written). Returns 0.
-int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol);
+// may be null: then nothing is written) and, when bas is given, the basis
+// identification's to its basic solution, with the rows of the form in
+// rowlist (nrow of them) basic. Returns 0, or 12 when the dual form's
+// basis holds both bound multipliers of a double-bounded column.
+int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassolt *bas = nullptr,
+                       int32_t nrow = 0, const int32_t *rowlist = nullptr);
 
 void optdat_free(optdatt **od);
 

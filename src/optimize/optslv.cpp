@@ -437,9 +437,37 @@ int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, opt
 
 // The run after the entry: bound check, optimizer data, homogeneous solve,
 // restore and the checks of what is reported.
+// Whether the basis identification follows the homogeneous solve, by the
+// basis switch (0 never, 1 always, 2 no error, 3 if feasible), the solve's
+// termination code and its solution status: never after running out of
+// space or a stop; after the iteration limit or a stall with no error only
+// when those are to be ignored; if feasible not from a certificate.
+bool identifies(const optslvsettingst *bs, int32_t term, int32_t solsta)
+{
+  if (term == 1 || term == 3 || term == 4 || term == 5) return false;
+  switch (bs->basis) {
+  case 0: return false;
+  case 2:
+    if (term == 0) return true;
+    if (term == 2) return bs->biignoremaxiter != 0;
+    if (term == 6) return bs->biignorenumerror != 0;
+    return false;
+  case 3: return term != 0 || (solsta != 5 && solsta != 6);
+  default: return true;
+  }
+}
+
+// What the run hands to the basis identification.
+struct bicall {
+  optbassolt *bas;
+  const optslvsettingst *sett;
+  optslv_biprogressfunc progress;
+  void *handle;
+};
+
 int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
               optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
-              bool *rejected)
+              bool *rejected, const bicall &bi)
 {
   *rejected = false;
   optlpt lp = *lpin;
@@ -459,7 +487,27 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     optdat_free(&od);
     return term;
   }
-  optdat_restore(&lp, od, sol);
+  // The basis identification on the primal form that was solved; the
+  // dual form's basic solution is not mapped back here (its caller
+  // identifies one on the problem itself).
+  std::vector<int32_t> rows;
+  bool bidone = false;
+  const int32_t p = sol->prosta;
+  if (bi.bas && bi.sett && !od->dualform && (p == 0 || p == 1 || p == 4 || p == 5 || p == 6) &&
+      identifies(bi.sett, term, sol->solsta)) {
+    const int32_t r =
+        optslv_basisident(lp.env, bi.sett, p, od, &rows, &info->biinfo, bi.progress, bi.handle);
+    bidone = r == 0;
+    info->biresult = r;
+    if (bidone) {
+      bi.bas->prosta = info->biinfo.prosta;
+      bi.bas->solsta = info->biinfo.solsta;
+    }
+    if (term == 0) term = r;
+  }
+  info->bidone = bidone ? 1 : 0;
+  optdat_restore(&lp, od, sol, bidone ? bi.bas : nullptr, static_cast<int32_t>(rows.size()),
+                 rows.data());
   optdat_free(&od);
   return term;
 }
@@ -531,7 +579,8 @@ struct presolvestage {
   // Runs presolve with its default settings and the interior solution as
   // the place of an answer it finds itself. Returns its code (the
   // reduction limit counts as success).
-  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, relay *rel)
+  int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, optbassolt *bas,
+                 relay *rel)
   {
     obj = prslv_create(env, henv->buf, henv->buf2, henv->mathenv, lp->m, lp->n);
     if (!obj) return 1;
@@ -559,6 +608,18 @@ struct presolvestage {
     link.suc = sol->suc;
     link.slx = sol->slx;
     link.sux = sol->sux;
+    if (bas) {
+      link.baswanted = 1;
+      link.basskc = bas->skc;
+      link.basskx = bas->skx;
+      link.basxc = bas->xc;
+      link.basxx = bas->xx;
+      link.basy = bas->y;
+      link.basslc = bas->slc;
+      link.bassuc = bas->suc;
+      link.basslx = bas->slx;
+      link.bassux = bas->sux;
+    }
     int32_t code =
         prslv_reduce(&settings, obj, &link, &stats, rel,
                      rel->progress ? optslv_presolve_relay : nullptr, 0, nullptr, 0, nullptr);
@@ -586,12 +647,14 @@ struct presolvestage {
 // against the tolerances of judge (those of sett when null).
 int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
             optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
-            const homoptlp_settings *judge = nullptr)
+            const bicall &bi, const homoptlp_settings *judge = nullptr)
 {
   if (!judge) judge = sett;
   *info = optslvinfot{};
   info->cgap = info->mu = info->pfeas = info->dfeas = info->gfeas = -1.0;
   sol->prosta = sol->solsta = 0;
+  optbassolt *bas = bi.bas;
+  if (bas) bas->prosta = bas->solsta = 0;
   optlpt lp = *lpin;
   if (!lp.env) lp.env = env->sys;
   // Crossing bounds are answered before any presolve.
@@ -609,7 +672,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
       copied = false;
     }
     relay rel{lp.env, info, progress, handle};
-    if (copied) term = pre.reduce(env, &lp, sol, &rel);
+    if (copied) term = pre.reduce(env, &lp, sol, bas, &rel);
     if (!copied || !pre.obj) {
       term = 1;  // out of space: the problem is solved without presolve
     } else {
@@ -619,12 +682,19 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
       if (decided) {
         sol->prosta = pre.link.itrprosta;
         sol->solsta = pre.link.itrsolsta;
+        // Presolve's own basic answer, when the basis switch would have
+        // identified one after such an end.
+        if (bas && bi.sett && identifies(bi.sett, 0, sol->solsta)) {
+          bas->prosta = pre.link.basprosta;
+          bas->solsta = pre.link.bassolsta;
+          info->bidone = 1;
+        }
       }
       work = pre.reduced(&lp);
     }
   }
   bool rejected = false;
-  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected);
+  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi);
   if (pre.obj && (decided || info->solved)) {
     const int32_t r =
         prslv_postsolve_itr(&pre.settings, pre.obj, &pre.stats, &sol->prosta, &sol->solsta,
@@ -632,6 +702,22 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
                             nullptr, sol->slc, sol->suc, sol->slx, sol->sux);
     if (r != 0) sol->prosta = sol->solsta = 0;
     if (term == 0) term = r;
+    if (bas && info->bidone &&
+        prslv_postsolve_bas(&pre.settings, pre.obj, &pre.stats, bas->prosta, bas->solsta, bas->skc,
+                            bas->skx, bas->xc, bas->xx, bas->y, bas->slc, bas->suc, bas->slx,
+                            bas->sux) != 0)
+      bas->solsta = 0;
+  }
+  if (bas && info->bidone) {
+    // The basic solution, like the interior one, keeps a status only when
+    // it holds on the problem itself, with one basic entry per row.
+    int32_t nbasic = 0;
+    for (int32_t i = 0; i < lp.m; ++i) nbasic += bas->skc[i] == 1;
+    for (int32_t j = 0; j < lp.n; ++j) nbasic += bas->skx[j] == 1;
+    const bool kept =
+        nbasic == lp.m && ((bas->solsta == 1 && verified(&lp, judge, bas)) ||
+                           ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
+    if (!kept) bas->prosta = bas->solsta = 0;
   }
   if (sol->solsta == 1 && !verified(&lp, judge, sol)) {
     // Not optimal on the problem itself: the run did not finish.
@@ -648,10 +734,12 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
 
 int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
                         optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress,
-                        void *handle)
+                        void *handle, optbassolt *bassol, const optslvsettingst *bsett,
+                        optslv_biprogressfunc biprogress, void *bihandle)
 {
   if (progress) progress(handle, 0, nullptr);
-  int32_t term = run(env, sett, lpin, sol, info, progress, handle);
+  const bicall bi{bsett ? bassol : nullptr, bsett, biprogress, bihandle};
+  int32_t term = run(env, sett, lpin, sol, info, progress, handle, bi);
   homoptlp_settings again = *sett;
   if (info->rejected && info->dualform && sett->solveform == 0) {
     // The dual form's optimum maps to a primal point that misses the
@@ -659,7 +747,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     // dual form's dual feasibility): the primal form is solved instead.
     again.solveform = 1;
     const int32_t before = info->iter;
-    term = run(env, &again, lpin, sol, info, progress, handle);
+    term = run(env, &again, lpin, sol, info, progress, handle, bi);
     info->iter += before;
   }
   if (info->rejected) {
@@ -673,7 +761,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     again.tolpfeas *= 0.01;
     again.toldfeas *= 0.01;
     const int32_t before = info->iter;
-    term = run(env, &again, lpin, sol, info, progress, handle, sett);
+    term = run(env, &again, lpin, sol, info, progress, handle, bi, sett);
     info->iter += before;
   }
   if (info->dualform && (info->rejected || (term == 6 && sol->solsta == 0))) {
@@ -685,7 +773,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     homoptlp_settings primal = *sett;
     primal.solveform = 1;
     const int32_t before = info->iter;
-    term = run(env, &primal, lpin, sol, info, progress, handle);
+    term = run(env, &primal, lpin, sol, info, progress, handle, bi);
     info->iter += before;
   }
   info->term = term;

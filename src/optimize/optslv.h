@@ -21,6 +21,7 @@
 #define ZOLMA_OPTIMIZE_OPTSLV_H
 
 #include <cstdint>
+#include <vector>
 
 #include "basic/purif.h"
 #include "optimize/homoptlp.h"
@@ -51,6 +52,10 @@ struct optitrsolt {
   double *xc, *xx, *y, *slc, *suc, *slx, *sux;
 };
 
+// The basic solution: the same vectors, every status key one of BS, LO,
+// UP, FX (SB for a free column left at zero).
+using optbassolt = optitrsolt;
+
 // Statistics of a run. The measures of the last iterate are −1 until the
 // iteration reports (not available).
 struct optslvinfot {
@@ -69,6 +74,10 @@ struct optslvinfot {
   int32_t factdense;
   int64_t factnzbefore, factnz;
   double factflops;
+  // The basis identification: 1 when it ran to its end, its termination
+  // code, and its statistics.
+  int32_t bidone, biresult;
+  purif_info biinfo;
 };
 
 // Progress of a run: code 0 at entry (no statistics), 1 and 2 when the
@@ -79,15 +88,31 @@ struct optslvinfot {
 // run with termination code 3, 4 or 5.
 typedef int32_t (*optslv_progressfunc)(void *handle, int32_t code, const optslvinfot *info);
 
+// Progress of the basis identification: code 9 at its start and 27 at its
+// end, the purification's own codes in between; dualform tells that the
+// purification's primal side is the problem's dual one. The answer is that
+// of optslv_progressfunc's presolve events.
+typedef int32_t (*optslv_biprogressfunc)(void *handle, int32_t code, const purif_info *info,
+                                         int32_t dualform);
+
 // Returns the termination code; the statuses in sol say what was found.
 // An optimal status is kept only when the solution meets the tolerances on
 // lp itself (primal residuals relative to the solution's size, dual ones
 // relative to the costs, and the gap); otherwise the statuses are cleared
 // and a run that ended normally ends with code 6. With sett->presolveuse
 // the problem is presolved first and the interior solution postsolved.
+//
+// With bassol and bsett (whose basis switch asks for it, after an end of
+// the iteration that switch allows) the basis identification runs on the
+// primal standard form that was solved, and its basic solution is mapped
+// back and postsolved into bassol; its statuses are kept only when they
+// hold on lp itself (the checks of the interior solution, one basic entry
+// per row), else they are cleared. info->bidone tells whether it ran.
 int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lp,
                         optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress = nullptr,
-                        void *handle = nullptr);
+                        void *handle = nullptr, optbassolt *bassol = nullptr,
+                        const optslvsettingst *bsett = nullptr,
+                        optslv_biprogressfunc biprogress = nullptr, void *bihandle = nullptr);
 
 // The purification's defaults on this path: mode 0, objective sign 1,
 // smallest magnitude and absolute pivot tolerance 1e-8, relative pivot
@@ -107,6 +132,22 @@ void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett);
 // their relative ones, the clean-up choice (not negative), the log
 // frequency and the iteration limit.
 void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param);
+
+struct optdatt;
+
+// The basis identification on the record's standard form from the
+// homogeneous solve's results in od (prosta its problem status): the
+// basic solution of the form in od's bsk, bx, by, bw1 and bw2, and the
+// rows of the form whose slack is basic in rowlist. Returns the
+// termination code (0, 1 out of space, or a stop of the progress
+// function at the start or the end).
+int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t prosta, optdatt *od,
+                          std::vector<int32_t> *rowlist, purif_info *biinfo,
+                          optslv_biprogressfunc progress, void *handle);
+
+// The purification's progress to the basis identification's: its own
+// start and end codes (9, 27) and a missing function answer 0.
+int32_t optslv_bi_relay(void *context, int32_t code, const purif_info *info);
 
 // A fatal error unless 0 <= code < 40 (the internal termination codes).
 void optslv_checkterm(sysenvt *env, int32_t code);

@@ -5,8 +5,11 @@
 // task's problem in minimization form (optslv_optimize); the interior
 // solution reaches the task with the statuses the iteration confirmed.
 //
-// The basic solution: the task's columns are classified by the interior
-// solution (a column is superbasic when its distance to each of its bounds
+// The basic solution: the path identifies it on the primal standard form it
+// solved and maps it back with the interior one (optslv_optimize); it
+// reaches the task when its status holds on the problem itself. Otherwise
+// (the dual form, or a basic solution the checks did not confirm) the
+// task's columns are classified by the interior solution (a column is superbasic when its distance to each of its bounds
 // is at least that bound's dual, the complementarity indicator), the
 // purification crashes a basis and cleans it with the classic simplex, and
 // the basic solution reaches the task only with a status the purification's
@@ -116,6 +119,20 @@ struct legacyprogress {
   double sign;
   const systimert *start;
   int32_t stop;
+  // The end of the interior point, sent before the basis identification
+  // begins inside the path (ended), and its response.
+  bool ended = false;
+  int32_t endresponse = ZLM_RES_OK;
+};
+
+// What the interior point leaves for the entry: the path's termination
+// code, whether its basic solution was written, and the end code of the
+// interior point when the path's basis identification sent it.
+struct legacyoutcome {
+  int32_t term = 1;
+  bool basic = false;
+  bool ended = false;
+  int32_t endresponse = ZLM_RES_OK;
 };
 
 int32_t legacy_progress(void *handle, int32_t code, const optslvinfot *info)
@@ -218,8 +235,45 @@ void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
 // The homogeneous LP iteration of the deprecated path on the task
 // (minimization form); the interior solution is written with the statuses
 // the iteration confirmed.
-int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, int32_t *term)
+// The purification's counts and times in the task's items.
+void biitems(zlmtaskt *task, const purif_info &info)
 {
+  task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info.primaliter;
+  task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info.dualiter;
+  task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info.cleaniter;
+  task->dinf[ZLM_DINF_BI_PRIMAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_PRIMAL]);
+  task->dinf[ZLM_DINF_BI_DUAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_DUAL]);
+  task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_CLEAN]);
+  task->dinf[ZLM_DINF_BI_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_RUN]);
+}
+
+// The relay of the basis identification's progress inside the path: its
+// start and end (internal codes 9 and 27) and the purification's codes
+// through the router of internal codes, with the purification's counts in
+// the task's items; a stop of the router is kept for the response.
+int32_t legacy_biprogress(void *handle, int32_t code, const purif_info *info, int32_t)
+{
+  auto *pr = static_cast<legacyprogress *>(handle);
+  zlmtaskt *task = pr->task;
+  if (info) biitems(task, *info);
+  if (code == 9 && !pr->ended) {
+    // The interior point ends before the identification begins; a stop
+    // there leaves the interior solution alone.
+    pr->ended = true;
+    pr->endresponse = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT);
+    if (pr->endresponse != ZLM_RES_OK) return ZOLMALOG_STOP_CALLBACK;
+  }
+  // The end code is sent also after a stop (the identification ended).
+  const int32_t r = zolmalog_logcallbackcode_drv(task, code);
+  if (pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
+  return pr->stop;
+}
+
+// The iteration's interior solution and, when the path identified one that
+// holds, its basic solution (*basic tells).
+int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, legacyoutcome *out)
+{
+  int32_t *term = &out->term;
   const int32_t m = task->numcon, n = task->numvar;
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   columns cols;
@@ -241,7 +295,18 @@ int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, int32_t *ter
   systimert start, elapsed;
   sysenv_timerstart(task->sys, &start);
   legacyprogress progress{task, h, &start, ZOLMALOG_GO_ON};
-  *term = optslv_optimize(&env, &sett, &lp, &sol, &info, legacy_progress, &progress);
+  const auto ending = [&]() {
+    out->ended = progress.ended;
+    out->endresponse = progress.endresponse;
+  };
+  std::vector<int32_t> bskc(m), bskx(n);
+  std::vector<double> bxc(m), bxx(n), by(m), bslc(m), bsuc(m), bslx(n), bsux(n);
+  optbassolt bas{0,         0,           bskc.data(), bskx.data(), bxc.data(), bxx.data(),
+                 by.data(), bslc.data(), bsuc.data(), bslx.data(), bsux.data()};
+  *term = optslv_optimize(&env, &sett, &lp, &sol, &info, legacy_progress, &progress,
+                          lsett->basis != 0 ? &bas : nullptr, lsett, legacy_biprogress, &progress);
+  ending();
+  if (info.bidone) biitems(task, info.biinfo);
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
   task->iinf[ZLM_IINF_INTPNT_ITER] = info.iter;
@@ -251,6 +316,12 @@ int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, int32_t *ter
   if (const int32_t r = putsolution(task, ZLM_SOL_ITR, toprosta(sol.prosta), sol.solsta, h,
                                     {skc, skx, xc, xx, y, slc, suc, slx, sux}))
     return r;
+  if (info.bidone && (bas.solsta == 1 || bas.solsta == 5 || bas.solsta == 6)) {
+    if (const int32_t r = putsolution(task, ZLM_SOL_BAS, toprosta(bas.prosta), bas.solsta, h,
+                                      {bskc, bskx, bxc, bxx, by, bslc, bsuc, bslx, bsux}))
+      return r;
+    out->basic = true;
+  }
   switch (*term) {
   case 0: return ZLM_RES_OK;
   case 2: return ZLM_RES_TRM_MAX_ITERATIONS;
@@ -410,21 +481,29 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   zolmasol_delete(task, ZLM_SOL_ITR);
   zolmasol_delete(task, ZLM_SOL_BAS);
   if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_INTPNT)) return stop;
-  int32_t r = ZLM_RES_OK, term = 1;
+  int32_t r = ZLM_RES_OK;
+  legacyoutcome out;
   optslvsettingst lsett;
   try {
     optdef_initsettings(&lsett);
     legacysettings(task, &lsett);
-    r = interiorpoint(task, &lsett, &term);
+    r = interiorpoint(task, &lsett, &out);
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
   }
-  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT))
+  // The end of the interior point, unless the path's basis identification
+  // sent it already (a stop there is the response).
+  if (out.ended) {
+    if (out.endresponse != ZLM_RES_OK) r = out.endresponse;
+  } else if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_INTPNT)) {
     if (r == ZLM_RES_OK) r = stop;
+  }
   // The iteration's own ends (its limit, a stall) may still be followed by
   // the basis identification; errors and stops may not.
   const bool ended = r == ZLM_RES_OK || r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL;
-  if (!ended || !identify(task, &lsett, term)) return r;
+  // A basic solution from the path's own identification is final; else the
+  // identification runs here on the problem itself.
+  if (out.basic || !ended || !identify(task, &lsett, out.term)) return r;
   // A stop asked at the begin code leaves the interior solution alone.
   if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
   int32_t p = ZLM_RES_OK;

@@ -1,0 +1,269 @@
+// Basis identification of the deprecated interior-point path (see
+// optslv.h): the interior solution of the homogeneous solve, still on the
+// record's standard form A′x′ = b, becomes a basic solution of that form.
+//
+// The form is scaled by powers of two (rows by the root of their largest
+// entry, then columns by the root of theirs, upper-bounded columns also by
+// their bound's size), so that scaling and unscaling change no mantissa
+// bits. A column with one entry stands in for its row's slack: its cost is
+// moved into the row's dual (the crash), which lets the purification meet
+// a basic slack of that row with the column instead. The purification
+// runs on the scaled, shifted form; a dual infeasibility gets a second
+// run from the unshifted costs when the first finds no ray.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "optimize/optdat.h"
+#include "optimize/optslv.h"
+
+namespace {
+
+enum : int32_t { BK_LO = 0, BK_FR = 3, BK_RA = 4 };
+enum : int32_t { SK_BS = 1, SK_SB = 2, SK_LO = 3, SK_UP = 4 };
+
+constexpr double kInf = 1e30;
+
+// 1 / 2^⌈log₂ g⌉, exact.
+double invpow2(double g) { return std::ldexp(1.0, -static_cast<int>(std::ceil(std::log2(g)))); }
+
+// The column factor for the magnitude e: 1 for a negligible one, else the
+// power of two that brings e near 1.
+double colfactor(double e)
+{
+  if (e <= 1e-12) return 1.0;
+  if (e >= 1.0) return invpow2(e);
+  return std::ldexp(1.0, static_cast<int>(std::ceil(-std::log2(e))));
+}
+
+// The purification's progress context.
+struct bicontext {
+  optslv_biprogressfunc progress;
+  void *handle;
+  int32_t dualform;
+};
+
+}  // namespace
+
+int32_t optslv_bi_relay(void *context, int32_t code, const purif_info *info)
+{
+  auto *ctx = static_cast<bicontext *>(context);
+  if (!ctx || code == 9 || code == 27 || !ctx->progress) return 0;
+  return ctx->progress(ctx->handle, code, info, ctx->dualform);
+}
+
+int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t prosta, optdatt *od,
+                          std::vector<int32_t> *rowlist, purif_info *biinfo,
+                          optslv_biprogressfunc progress, void *handle)
+{
+  *biinfo = purif_info{};
+  rowlist->clear();
+  bicontext ctx{progress, handle, od->dualform};
+  if (progress) {
+    const int32_t t = optdef_mapcallbackret(env, progress(handle, 9, biinfo, od->dualform));
+    if (t != 0) return t;
+  }
+  purif_settings param;
+  optslv_purifsettings(sett, &param);
+  param.objsign = od->dualform ? -1.0 : 1.0;
+  switch (prosta) {
+  case 0:
+  case 1: param.mode = 0; break;
+  case 5:
+  case 6: param.mode = 1; break;
+  case 4: param.mode = 2; break;
+  default: sysenv_fatal(env, __FILE__, __LINE__, "problem status %d", prosta);
+  }
+  const int32_t m = od->mc, n = od->nc;
+  int32_t term = 0;
+  try {
+    // Row factors, then column factors over the row-scaled entries.
+    std::vector<double> rowmax(m, 0.0), colmax(n, 0.0), t(m), v(n);
+    for (int32_t q = 0; q < n; ++q)
+      for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e)
+        rowmax[od->acindex[e]] = std::max(rowmax[od->acindex[e]], std::fabs(od->acvalue[e]));
+    for (int32_t i = 0; i < m; ++i) t[i] = invpow2(std::sqrt(std::max(1.0, rowmax[i])));
+    for (int32_t q = 0; q < n; ++q) {
+      for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e)
+        colmax[q] = std::max(colmax[q], std::fabs(od->acvalue[e]) * t[od->acindex[e]]);
+      v[q] = colfactor(std::sqrt(colmax[q]));
+    }
+    // An upper-bounded column whose bound is large against the primal
+    // tolerance's root is scaled by its bound instead: the scaled bound
+    // then stays near that root.
+    const double rtolx = std::sqrt(sett->bitolx);
+    for (int32_t k = 0; k < od->nu; ++k) {
+      const int32_t q = od->vlist[od->nlow - od->nu + k];
+      if (od->uc[k] == 0.0) continue;
+      const double e = rtolx / od->uc[k];
+      if (rtolx >= std::sqrt(colmax[q]) && e < 1.0) v[q] = colfactor(e);
+    }
+    // Bounds and statuses of the standard form.
+    std::vector<int32_t> bkx(n, BK_LO), skx(n, SK_SB), bkc(m, 2);
+    std::vector<double> blx(n, 0.0), bux(n, kInf), bw1(n, 0.0), bw2(n, 0.0);
+    const int32_t nlowonly = od->nlow - od->nu;
+    for (int32_t k = 0; k < nlowonly; ++k) {
+      const int32_t q = od->vlist[k];
+      bw1[q] = od->s[q];
+      skx[q] = od->sk[q] == SK_LO ? SK_LO : SK_SB;
+    }
+    for (int32_t k = 0; k < od->nu; ++k) {
+      const int32_t q = od->vlist[nlowonly + k];
+      bkx[q] = BK_RA;
+      bux[q] = od->uc[k];
+      bw1[q] = od->s[q];
+      bw2[q] = od->su[k];
+      const bool lo = od->sk[q] == SK_LO, up = od->sku[k] == SK_LO;
+      if ((od->sk[q] != SK_LO && od->sk[q] != SK_SB) ||
+          (od->sku[k] != SK_LO && od->sku[k] != SK_SB))
+        sysenv_fatal(env, __FILE__, __LINE__, "%s", "Impossible sk");
+      if (lo && up) {
+        if (bw1[q] >= bw2[q]) {
+          skx[q] = SK_LO;
+          bw1[q] -= bw2[q];
+          bw2[q] = 0.0;
+        } else {
+          skx[q] = SK_UP;
+          bw2[q] -= bw1[q];
+          bw1[q] = 0.0;
+        }
+      } else {
+        skx[q] = lo ? SK_LO : up ? SK_UP : SK_SB;
+      }
+    }
+    for (int32_t k = 0; k < od->nfree; ++k) {
+      const int32_t q = od->vlist[od->nlow + k];
+      bkx[q] = BK_FR;
+      blx[q] = -kInf;
+      skx[q] = SK_SB;
+    }
+    // The scaled form.
+    std::vector<double> b(m), y(m), c(n), x(n), value(od->acvalue.size());
+    for (int32_t i = 0; i < m; ++i) {
+      b[i] = od->bc[i] * t[i];
+      y[i] = od->y[i] / t[i];
+    }
+    std::vector<int32_t> count(m, 0), single(m, n);
+    for (int32_t q = 0; q < n; ++q) {
+      c[q] = od->cc0[q] * v[q];
+      if (bkx[q] == BK_RA) bux[q] /= v[q];
+      x[q] = od->x[q] / v[q];
+      bw1[q] *= v[q];
+      bw2[q] *= v[q];
+      for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e)
+        value[e] = od->acvalue[e] * v[q] * t[od->acindex[e]];
+    }
+    // The crash: per row, the column with one entry there of the smallest
+    // cost ratio takes the row's part of the costs.
+    std::vector<double> w(m, 0.0), ratio(m, kInf), yshift(y), cshift(c);
+    std::vector<int64_t> entry(m, -1);
+    for (int32_t q = 0; q < n; ++q) {
+      if (od->acbegin[q + 1] - od->acbegin[q] != 1) continue;
+      const int64_t e = od->acbegin[q];
+      const int32_t i = od->acindex[e];
+      if (value[e] == 0.0) continue;
+      const double r = std::fabs(c[q] / value[e]);
+      if (r < ratio[i]) {
+        ratio[i] = r;
+        single[i] = q;
+        entry[i] = e;
+      }
+    }
+    // Rows by entries, for the shift of the costs.
+    std::vector<int64_t> rbeg(m + 1, 0);
+    for (int64_t e = 0; e < od->acbegin[n]; ++e) ++rbeg[od->acindex[e] + 1];
+    for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+    std::vector<int32_t> rcol(od->acbegin[n]);
+    std::vector<double> rval(od->acbegin[n]);
+    {
+      std::vector<int64_t> at(rbeg.begin(), rbeg.end() - 1);
+      for (int32_t q = 0; q < n; ++q)
+        for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e) {
+          const int64_t p = at[od->acindex[e]]++;
+          rcol[p] = q;
+          rval[p] = value[e];
+        }
+    }
+    double cfixshift = od->cfixc;
+    for (int32_t i = 0; i < m; ++i) {
+      if (single[i] == n) continue;
+      const int32_t j = single[i];
+      w[i] = cshift[j] / value[entry[i]];
+      yshift[i] -= w[i];
+      for (int64_t p = rbeg[i]; p < rbeg[i + 1]; ++p) cshift[rcol[p]] -= w[i] * rval[p];
+      cshift[j] = 0.0;
+      cfixshift += w[i] * b[i];
+    }
+    // The purification.
+    std::vector<int64_t> ends(n);
+    for (int32_t q = 0; q < n; ++q) ends[q] = od->acbegin[q + 1];
+    std::vector<int32_t> index(od->acindex);
+    index.push_back(0);
+    value.push_back(0.0);
+    spmatt *A = spmat_createover(env, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                                 static_cast<int64_t>(index.size()), od->acbegin.data(),
+                                 ends.data(), index.data(), value.data());
+    if (!A) return 1;
+    std::vector<purif_basisentry> basis(m);
+    std::vector<int32_t> rskc(m), rskx(n);
+    std::vector<double> xc(m), xx(n), xb(m), by(m), slc(m), suc(m), slx(n), sux(n);
+    purif_result res{basis.data(), rskc.data(), rskx.data(), xc.data(),  xx.data(), xb.data(),
+                     by.data(),    slc.data(),  suc.data(),  slx.data(), sux.data()};
+    purif_problem prob{m,        n,        cshift.data(), cfixshift,  A,         bkc.data(),
+                       b.data(), b.data(), bkx.data(),    blx.data(), bux.data()};
+    const purif_interior in{nullptr, skx.data(), x.data(), yshift.data()};
+    purif_optimize(env, &param, &prob, &in, &res, biinfo, &ctx, optslv_bi_relay);
+    term = biinfo->termcode;
+    double h = 1.0;
+    if (prosta == 4 || prosta == 6) h = 0.0;
+    if (prosta == 5) {
+      if (biinfo->prosta != 5 && term == 0) {
+        param.mode = 0;
+        prob.c = c.data();
+        prob.cfix = od->cfixc;
+        const purif_interior again{nullptr, skx.data(), x.data(), y.data()};
+        purif_optimize(env, &param, &prob, &again, &res, biinfo, &ctx, optslv_bi_relay);
+        term = biinfo->termcode;
+      }
+      h = 0.0;
+    }
+    spmat_destroy(&A);
+    if (term >= 40) term = 7;
+    optslv_checkterm(env, term);
+    // Back to the record's form: the crash's shift into the duals, the
+    // factors undone, a basic slack of a crash row exchanged for its
+    // column.
+    od->bsk.assign(n, 0);
+    od->bx.assign(n, 0.0);
+    od->by.assign(m, 0.0);
+    od->bw1.assign(n, 0.0);
+    od->bw2.assign(n, 0.0);
+    for (int32_t i = 0; i < m; ++i) {
+      if (single[i] != n) by[i] += h * w[i];
+      od->by[i] = by[i] * t[i];
+    }
+    for (int32_t q = 0; q < n; ++q) {
+      od->bsk[q] = rskx[q];
+      od->bx[q] = xx[q] * v[q];
+      od->bw1[q] = slx[q] / v[q];
+      od->bw2[q] = sux[q] / v[q];
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (rskc[i] != SK_BS) continue;
+      if (single[i] != n && od->bsk[single[i]] != SK_BS)
+        od->bsk[single[i]] = SK_BS;
+      else
+        rowlist->push_back(i);
+    }
+  } catch (const std::bad_alloc &) {
+    term = 1;
+  }
+  if (progress) {
+    const int32_t r = optdef_mapcallbackret(env, progress(handle, 27, biinfo, od->dualform));
+    if (term == 0) term = r;
+  }
+  return term;
+}

@@ -1,0 +1,222 @@
+// The basic solution that the deprecated interior-point path identifies on
+// the primal standard form it solved (power-of-two scaling, the crash of
+// column singletons, the purification) and maps back through the restore
+// and the basic postsolve. Every basic solution is judged by the shared
+// checker: one basic entry per row, a nonsingular basis, nonbasic values at
+// their bounds, and the optimum within the tolerances. That the path
+// identified it (and not the entry's second identification on the problem
+// itself) shows in the log: the path announces its identification once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+constexpr double inf = 1e30;
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+size_t occurrences(const std::string &text, const std::string &what)
+{
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+struct Outcome {
+  ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+  zolmatest::Problem p;
+  zolmatest::Solution bas;
+  std::vector<int32_t> skc, skx;
+  bool defined = false;
+  std::string log;
+};
+
+// Optimizes the task on the deprecated path and fetches its basic solution.
+void optimize(ZLMtask_t task, int32_t form, int32_t presolve, Outcome *out)
+{
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_MSG, &out->log, collect), 0);
+  out->p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+  ASSERT_EQ(ZLM_optimizetrm(task, &out->trm), 0);
+  ZLMbooleant defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+  out->defined = defined != 0;
+  if (!out->defined) return;
+  out->bas = zolmatest::fetch(task, out->p, ZLM_SOL_BAS);
+  out->skc.resize(out->p.numcon);
+  out->skx.resize(out->p.numvar);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, out->skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, out->skx.data()), 0);
+}
+
+// The basic solution is optimal, its basis valid, and the path found it.
+void expectpathbasis(const Outcome &out, double optimum)
+{
+  EXPECT_EQ(out.trm, ZLM_RES_OK);
+  ASSERT_TRUE(out.defined);
+  ASSERT_EQ(out.bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(zolmatest::check_basis(out.p, out.skc, out.skx, out.bas, 1e-9), "");
+  const zolmatest::Check c = zolmatest::check(out.p, out.bas, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(c.pviol, 1e-7 * scale);
+  EXPECT_LE(c.dviol, 1e-7 * scale);
+  EXPECT_NEAR(c.pobj, optimum, 1e-8 * scale);
+  EXPECT_EQ(occurrences(out.log, "Basis identification started."), 1u) << out.log;
+  EXPECT_EQ(out.log.find("Incorrect number of basis variables"), std::string::npos) << out.log;
+}
+
+TEST(PathBasis, NetlibWithAndWithoutPresolve)
+{
+  struct Instance {
+    const char *name;
+    double optimum;
+  };
+  for (const Instance inst :
+       {Instance{"afiro", -4.6475314286e+02}, Instance{"sc50a", -6.4575077059e+01},
+        Instance{"adlittle", 2.2549496316e+05}, Instance{"scfxm1", 1.8416759028e+04},
+        Instance{"e226", -1.16389290724e+01}})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << inst.name << (presolve ? "" : " no presolve"));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Outcome out;
+      optimize(task, ZLM_SOLVE_PRIMAL, presolve, &out);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      expectpathbasis(out, inst.optimum);
+    }
+}
+
+// Small problems with every kind of bound on the rows and the columns:
+// upper-bounded columns (flipped in the form), ranged columns whose upper
+// bound has the smaller magnitude (flipped too), fixed columns (removed),
+// free columns, free rows (removed), ranged, upper-bounded and fixed rows
+// (slack columns of both kinds), and column singletons (the crash), in
+// both senses of the objective.
+TEST(PathBasis, EveryBoundKindThroughTheRestore)
+{
+  struct Case {
+    const char *what;
+    int32_t sense;
+    std::vector<double> c;
+    std::vector<std::vector<double>> rows;
+    std::vector<int32_t> bkc;
+    std::vector<double> blc, buc;
+    std::vector<int32_t> bkx;
+    std::vector<double> blx, bux;
+  };
+  const int32_t LO = ZLM_BK_LO, UP = ZLM_BK_UP, FX = ZLM_BK_FX, FR = ZLM_BK_FR, RA = ZLM_BK_RA;
+  const Case cases[] = {
+      {"ranged and upper rows, flipped columns",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {1, -2, 3, -1},
+       {{1, 1, 0, 1}, {1, 0, 2, -1}, {0, 1, 1, 1}},
+       {RA, UP, LO},
+       {1, -inf, 2},
+       {4, 6, inf},
+       {LO, UP, RA, RA},
+       {0, -inf, -8, -10},
+       {inf, 3, 5, -1}},
+      {"fixed and free columns, a free row, a fixed row",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {2, 1, 1, 0, 3},
+       {{1, 1, 0, 0, 1}, {0, 1, 1, 1, 0}, {1, 0, 1, 0, 0}, {1, 2, 3, 4, 5}},
+       {LO, FX, RA, FR},
+       {1, 2, -1, -inf},
+       {inf, 2, 3, inf},
+       {LO, FR, LO, FX, RA},
+       {0, -inf, 0, 0.5, 0},
+       {inf, inf, inf, 0.5, 2}},
+      {"column singletons with costs, maximized",
+       ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+       {3, 2, -1, 1, 4},
+       {{1, 1, 1, 0, 0}, {2, 1, 0, 1, 0}, {1, 3, 0, 0, 1}},
+       {UP, UP, RA},
+       {-inf, -inf, 1},
+       {4, 5, 9},
+       {LO, LO, LO, RA, UP},
+       {0, 0, 0, 0, -inf},
+       {inf, inf, inf, 1, 1}},
+  };
+  for (const Case &k : cases)
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << k.what << (presolve ? "" : " no presolve"));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const int32_t m = static_cast<int32_t>(k.rows.size()), n = static_cast<int32_t>(k.c.size());
+      ASSERT_EQ(ZLM_appendcons(task, m), 0);
+      ASSERT_EQ(ZLM_appendvars(task, n), 0);
+      ASSERT_EQ(ZLM_putobjsense(task, k.sense), 0);
+      for (int32_t j = 0; j < n; ++j) {
+        ASSERT_EQ(ZLM_putcj(task, j, k.c[j]), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, j, k.bkx[j], k.blx[j], k.bux[j]), 0);
+      }
+      for (int32_t i = 0; i < m; ++i) {
+        ASSERT_EQ(ZLM_putconbound(task, i, k.bkc[i], k.blc[i], k.buc[i]), 0);
+        for (int32_t j = 0; j < n; ++j)
+          if (k.rows[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, k.rows[i][j]), 0);
+      }
+      Outcome out;
+      optimize(task, ZLM_SOLVE_PRIMAL, presolve, &out);
+      // The interior solution's objective is the reference.
+      double optimum = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &optimum), 0);
+      int32_t solsta = 0;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      // Presolve may settle these small problems itself; then its own basic
+      // answer is what the path reports.
+      EXPECT_EQ(out.trm, ZLM_RES_OK);
+      ASSERT_TRUE(out.defined);
+      ASSERT_EQ(out.bas.solsta, ZLM_SOL_STA_OPTIMAL);
+      EXPECT_EQ(zolmatest::check_basis(out.p, out.skc, out.skx, out.bas, 1e-9), "");
+      const zolmatest::Check c = zolmatest::check(out.p, out.bas, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-8);
+      EXPECT_LE(c.dviol, 1e-8);
+      EXPECT_NEAR(c.pobj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
+      if (!presolve) EXPECT_EQ(occurrences(out.log, "Basis identification started."), 1u);
+    }
+}
+
+// With the basis switch off there is no basic solution and no
+// identification at all.
+TEST(PathBasis, NeverIdentifiesWhenSwitchedOff)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+  Outcome out;
+  optimize(task, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, &out);
+  int32_t solsta = 0;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  EXPECT_EQ(out.trm, ZLM_RES_OK);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_FALSE(out.defined);
+  EXPECT_EQ(out.log.find("Basis identification"), std::string::npos);
+}
+
+}  // namespace
