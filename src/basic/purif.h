@@ -123,6 +123,15 @@ struct purif_info {
   // by the null block crash and by the singleton insertion of its
   // sub-problems.
   int64_t dualcrash;
+  // The clean phase's progress as its simplex last reported it: the ticks
+  // since the phase began, and the primal (objective, infeasibility) or the
+  // dual figures of the last primal or dual event, each with its flag (both
+  // cleared at every event, so that only the current one is valid).
+  int64_t cleantime;
+  int32_t cleanprimalvalid;
+  double cleanpobj, cleanpinf;
+  int32_t cleandualvalid;
+  double cleandobj, cleandinf;
 };
 
 // The problem, borrowed from the caller.

@@ -33,24 +33,75 @@ void cleansettings(const purif_settings *param, simplexparamt *par)
 }
 
 // The classic simplex's progress passed on to the purification's hook,
-// with the clean iterations so far in info.
+// with the clean phase's figures so far in info.
 struct cleanforward {
+  double dualshift;  // added to the dual infeasibility reported
+  int64_t start;
+  const purif_settings *param;
+  purif_info *info;
   void *handle;
   purif_hookfunc hook;
-  purif_info *info;
 };
 
+// The classic simplex's events and the hook codes they pass as: the primal
+// and the dual simplex begin (19, 20), report a log line (21, 22) and end
+// (25, 26); any other event, and an iteration between log lines, passes as
+// the quiet code 90, under which the hook's limits and user checks still
+// run.
+enum : int32_t {
+  kPrimalBegin = 52,
+  kPrimalIter = 55,
+  kPrimalEnd = 56,
+  kDualBegin = 57,
+  kDualIter = 60,
+  kDualEnd = 61
+};
+
+// The simplex's iterations so far. Its primal side counts in the dual
+// slot's counter and copies it into the primal one when it ends (a primal
+// clean-up after the dual simplex adds its own to the copy): the larger of
+// the two is the count, their sum would hold the same iterations twice.
+int64_t cleaniterations(const simplexstatt *stat)
+{
+  return std::max<int64_t>(stat->iter[1], stat->iter[2]);
+}
+
+int32_t cleanhookcode(int32_t code, int32_t logfreq, int64_t iter)
+{
+  switch (code) {
+  case kPrimalBegin: return 19;
+  case kPrimalIter: return logfreq > 0 && iter % logfreq == 0 ? 21 : 90;
+  case kPrimalEnd: return 25;
+  case kDualBegin: return 20;
+  case kDualIter: return 22;  // the dual simplex sends it at its log lines only
+  case kDualEnd: return 26;
+  default: return 90;
+  }
+}
+
+// The progress function given to the classic simplex: the phase's figures
+// into info, then the event to the hook (its raw answer; 0 without one).
 int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat)
 {
   const cleanforward *f = static_cast<const cleanforward *>(handle);
-  int64_t iter = 0;
-  for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) iter += stat->iter[k];
-  f->info->cleaniter = iter;
+  purif_info *info = f->info;
+  info->cleanprimalvalid = 0;
+  info->cleandualvalid = 0;
+  const int64_t iter = cleaniterations(stat);
+  info->cleaniter = iter;
+  info->cleantime = osutil_now() - f->start;
+  const double objsign = f->param->objsign;
+  if (code == kDualIter || code == kDualEnd) {
+    info->cleandualvalid = 1;
+    info->cleandobj = objsign * stat->dualobj;
+    info->cleandinf = stat->dualinf + f->dualshift;
+  } else if (code == kPrimalIter || code == kPrimalEnd) {
+    info->cleanprimalvalid = 1;
+    info->cleanpobj = objsign * stat->primobj;
+    info->cleanpinf = stat->priminf;
+  }
   if (!f->hook) return 0;
-  // Every iteration passes as the quiet code 90: the hook's time, ticks and
-  // user checks run, and the log keeps to the phase's own lines.
-  (void)code;
-  return f->hook(f->handle, 90, f->info);
+  return f->hook(f->handle, cleanhookcode(code, f->param->logfreq, iter), info);
 }
 
 }  // namespace
@@ -122,11 +173,9 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     cleansettings(param, &par);
     simplexstatt stat;
     simplex_stat_init(sys, &stat);
-    cleanforward forward{hookhandle, hook, info};
-    if (hook) {
-      stat.progress = purif_cleanprogress;
-      stat.progresshandle = &forward;
-    }
+    cleanforward forward{0.0, start, param, info, hookhandle, hook};
+    stat.progress = purif_cleanprogress;
+    stat.progresshandle = &forward;
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
     // The basis comes back as the simplex's heading: k < m the logical of
     // row k, m + j column j.
@@ -148,9 +197,7 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
       purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
       purif_dual_check(sys, &check, prob, res, &scratch);
     }
-    int64_t iter = 0;
-    for (int32_t k = 0; k < SIMPLEX_SLOTS; ++k) iter += stat.iter[k];
-    info->cleaniter = iter;
+    info->cleaniter = cleaniterations(&stat);
     info->termcode = stat.trmcode;
     info->prosta = sol.prosta;
     info->solsta = sol.solsta;

@@ -2196,3 +2196,62 @@ TEST(PurificationHelpers, TroubledUpdatesRefactorByThePhasesRule)
     EXPECT_NEAR(w[1], 1.0, 1e-14);
   }
 }
+
+// The clean phase's progress: on the basis of x1 for x0 + x1 = 2 with the
+// costs 1 and 2 the simplex makes one exchange (x0 enters). The hook sees
+// the simplex begin and end under the purification's codes (19 or 20, 25
+// or 26; iterations between log lines as the quiet 90), and at the end the
+// figures of that side as valid, the other side's flag cleared; the
+// iteration is counted once (the simplex keeps its count in two slots).
+TEST(PurificationClean, ProgressReachesTheHookWithThePhasesFigures)
+{
+  struct Event {
+    int32_t code;
+    purif_info info;
+  };
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "with a hook" : "without a hook");
+    Rig r;
+    r.column({{0, 1.0}}, 1.0);
+    r.column({{0, 1.0}}, 2.0);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 3.0);
+    r.basis = {{PURIF_VT_STRUCT, 1}};
+    r.skx = {PURIF_SK_LO, PURIF_SK_BS};
+    r.xx = {0.0, 2.0};
+    r.xb = {2.0};
+    r.y = {2.0};
+    r.make(true);
+    r.param.cleanflag = 1;
+    r.param.objsign = -1.0;
+    purif_info info{};
+    std::vector<Event> seen;
+    const purif_hookfunc hook = [](void *h, int32_t code, const purif_info *at) -> int32_t {
+      static_cast<std::vector<Event> *>(h)->push_back({code, *at});
+      return 0;
+    };
+    purif_clean(r.sys, &r.param, &r.prob, &r.res, &info, &seen, hooked ? hook : nullptr);
+    EXPECT_EQ(info.termcode, 0);
+    EXPECT_EQ(info.solsta, 1);
+    EXPECT_NEAR(r.xx[0], 2.0, 1e-12);
+    EXPECT_EQ(info.cleaniter, 1);
+    EXPECT_GE(info.cleantime, 0);
+    if (!hooked) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    std::vector<const Event *> told;
+    for (const Event &e : seen) {
+      EXPECT_TRUE(e.code == 90 || (e.code >= 19 && e.code <= 26)) << e.code;
+      EXPECT_FALSE(e.info.cleanprimalvalid && e.info.cleandualvalid);
+      if (e.code != 90) told.push_back(&e);
+    }
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(told.front()->code == 19 || told.front()->code == 20) << told.front()->code;
+    const Event &last = *told.back();
+    ASSERT_TRUE(last.code == 25 || last.code == 26) << last.code;
+    EXPECT_EQ(last.info.cleaniter, 1);
+    EXPECT_EQ(last.info.cleanprimalvalid, last.code == 25 ? 1 : 0);
+    EXPECT_EQ(last.info.cleandualvalid, last.code == 26 ? 1 : 0);
+    EXPECT_TRUE(std::isfinite(last.code == 25 ? last.info.cleanpobj : last.info.cleandobj));
+  }
+}

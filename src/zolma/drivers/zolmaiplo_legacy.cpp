@@ -393,6 +393,7 @@ int32_t purify_progress(void *handle, int32_t code, const purif_info *info)
   task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info->primaliter;
   task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info->dualiter;
   task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info->cleaniter;
+  task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info->cleantime);
   if (code == 9 || code == 27 || pr->stop != ZOLMALOG_GO_ON) return pr->stop;
   pr->stop = zolmalog_logcallbackcode_drv(task, code);
   return pr->stop;
