@@ -38,12 +38,14 @@ struct Outcome {
   std::vector<int32_t> skc, skx, basis;
   int32_t trmcode = -1;
   int32_t dualdecision = -1;
+  int32_t iterations = 0;
 };
 
 // One call of the driver, on the dual when dualize is 2, never with 1, by
-// the driver's rule with 0; cc, when given, costs the row activities.
+// the driver's rule with 0; cc, when given, costs the row activities;
+// start, when given, is the hot start (kind 1) of its keys and point.
 Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer = 0,
-              const std::vector<double> *cc = nullptr)
+              const std::vector<double> *cc = nullptr, const Outcome *start = nullptr)
 {
   const int32_t m = p.numcon, n = p.numvar;
   std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
@@ -66,17 +68,24 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer
   s = simplextest::zero_solution(m, n);
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
+  if (start) {
+    s = start->sol;
+    r.skc = start->skc;
+    r.skx = start->skx;
+  }
   r.basis.assign(std::max(m, 1), -1);
   simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.dualize = dualize;
+  if (start) par.hotstart = 1;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  simplex_optimize(sys, &par, &stat, &prob, start ? 1 : 0, &sol);
   r.trmcode = stat.trmcode;
   r.dualdecision = stat.dualdecision;
+  r.iterations = stat.iter[1] + stat.iter[2];
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   return r;
@@ -278,9 +287,16 @@ TEST(ClassicDriverDualized, AutomaticRuleAnswersAsTheDirectSolve)
   Env env;
   const Problem pt = tall();
   for (int32_t optimizer : {0, 1, 2}) {
+    const Outcome direct = solve(env.sys, pt, 1, optimizer);
     const Outcome r = solve(env.sys, pt, 0, optimizer);
     EXPECT_EQ(r.dualdecision, 1) << optimizer;
-    expect_same(pt, solve(env.sys, pt, 1, optimizer), r, "tall " + std::to_string(optimizer));
+    expect_same(pt, direct, r, "tall " + std::to_string(optimizer));
+    // A hot start from the optimum (the purification's kind) goes through
+    // the dual as well (a / m < 0.3) and stays there.
+    const Outcome hot = solve(env.sys, pt, 0, optimizer, nullptr, &direct);
+    EXPECT_EQ(hot.dualdecision, 1) << optimizer;
+    EXPECT_LE(hot.iterations, 1) << optimizer;
+    expect_same(pt, direct, hot, "tall from the optimum " + std::to_string(optimizer));
   }
   int32_t dualized = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
