@@ -30,6 +30,9 @@ int32_t start_kind(const simplexparamt *par, int32_t hotstart)
   return hotstart ? (par->hotstart ? par->hotstart : 1) : 0;
 }
 
+void run_reduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                 const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
 // The heading of a run with constraints taken out, in the numbering of the
 // whole problem: the run's positions mapped back through the record's maps
 // (an empty position stays empty), then the constraints taken out, which
@@ -98,7 +101,7 @@ void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       stat->trmcode = 0;
       simplex_solvenoconstraints(&sub, sol);
     } else {
-      simplex_runengines(sys, par, stat, &sub, hotstart, sol);
+      run_reduced(sys, par, stat, &sub, hotstart, sol);
     }
     // Without constraints taken out the uncompression renumbers the
     // heading; with them it empties it, and it is mapped back here.
@@ -128,14 +131,14 @@ void heading_of_keys(int32_t m, int32_t n, const int32_t *skc, const int32_t *sk
   while (p < m) head[p++] = m + n;
 }
 
-// The run on the dual of the problem (settings' dualize 2): the dualizer
+// The run on the dual of the problem (simplex_dualizedecision): the dualizer
 // forms the dual and its start from the given point, the engines solve it
 // with the primal and dual tolerances exchanged, and the solution and basis
 // are mapped back. Costs on the row activities are carried by the columns
 // for the dual (cc'xc = (A'cc)'x) and taken off y again. A basis mapped
 // back with superbasic items is finished by the primal simplex.
 void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                  const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+                  const simplexprobt *prob, int32_t hotstart, int32_t optimizer, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   std::vector<double> c(prob->c, prob->c + n);
@@ -171,6 +174,7 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   pr.slx = sol->slx;
   pr.sux = sol->sux;
   simplexparamt cp = *par;
+  cp.optimizer = optimizer;
   double tol[8];
   std::copy(par->tolx, par->tolx + 4, tol);
   std::copy(par->tols, par->tols + 4, tol + 4);
@@ -212,7 +216,8 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   sol->solsta = solsta;
   sol->primobj = -dsol.dualobj;
   sol->dualobj = -dsol.primobj;
-  if (withcc)
+  // A certificate's y is a direction, on which the row costs have no part.
+  if (withcc && solsta != 5 && solsta != 6)
     for (int32_t i = 0; i < m; ++i) sol->y[i] -= prob->cc[i];
   if (sol->basis) heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
   if (stat->trmcode == 0 && solsta != 0 && solsta != 5 && solsta != 6 &&
@@ -225,6 +230,21 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->iter[1] += iter1;
     stat->iter[2] = iter2;
   }
+}
+
+// The problem as it stands after the driver's reductions, through its
+// dual when simplex_dualizedecision says so (which needs every solution
+// array), else by the engines.
+void run_reduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                 const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const bool full = sol->skc && sol->skx && sol->xc && sol->xx && sol->y && sol->slc && sol->suc &&
+                    sol->slx && sol->sux;
+  int32_t optimizer = par->optimizer;
+  if (full && simplex_dualizedecision(sys, par, stat, prob, start_kind(par, hotstart), &optimizer))
+    run_dualized(sys, par, stat, prob, hotstart, optimizer, sol);
+  else
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
 }
 
 // Factors the basis of the status keys (the slack basis without them) on
@@ -326,14 +346,10 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
     work.bkc = bkc.data();
     work.bkx = bkx.data();
   }
-  const bool full = sol->skc && sol->skx && sol->xc && sol->xx && sol->y && sol->slc && sol->suc &&
-                    sol->slx && sol->sux;
-  if (par->dualize == 2 && n > 0 && full)
-    run_dualized(sys, par, stat, &work, hotstart, sol);
-  else if (par->compress)
+  if (par->compress)
     run_compressed(sys, par, stat, &work, hotstart, sol);
   else
-    simplex_runengines(sys, par, stat, &work, hotstart, sol);
+    run_reduced(sys, par, stat, &work, hotstart, sol);
   // A fixed status goes back to the bound whose dual is the larger.
   for (int32_t k : fixed) {
     if (k < m) {
@@ -348,6 +364,35 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
 }
 
 }  // namespace
+
+int32_t simplex_dualizedecision(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, int32_t kind, int32_t *optimizer)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  int32_t opt = par->optimizer;
+  if (optimizer) *optimizer = opt;
+  if (par->dualize == 1 || m == 0 || n == 0) return 0;
+  const bool fewiter = par->maxiter[0] < 1000;
+  if (par->dualswap) {
+    opt = opt == 1 ? 2 : (opt == 2 ? 1 : opt);
+    if (optimizer) *optimizer = opt;
+    if (fewiter) return par->dualize == 2;
+  } else {
+    if (par->dualize == 2) return 1;
+    if ((par->objbound_lo_on && opt == 2) || fewiter || (par->objbound_up_on && opt == 1)) return 0;
+  }
+  if (par->dualize != 0) return par->dualize == 2;
+  // The dual's rows (n + ranged constraints) and columns (m + 2 ranged
+  // constraints + ranged variables), and the fixed variables.
+  std::vector<int32_t> marks(m);
+  int32_t fixedvars = 0, rows = 0, cols = 0;
+  int64_t nnz = 0, nnza = 0;
+  dualize_size(sys, 0, m, n, &fixedvars, prob->a, prob->bkc, prob->bkx, &rows, &cols, &nnz, &nnza,
+               m, marks.data());
+  const int32_t rangedcons = rows - n, rangedvars = cols - m - 2 * rangedcons;
+  return simplex_dualizerule(kind, opt, m, n, rangedcons, rangedvars, fixedvars,
+                             &stat->dualdecision);
+}
 
 int32_t simplex_superbasicleft(int32_t numcon, int32_t numvar, const int32_t *bkc,
                                const int32_t *bkx, const int32_t *skc, const int32_t *skx,

@@ -5,9 +5,10 @@
 // upper when its upper bound dual is the larger, else at lower), with
 // par->compress set takes fixed variables and free constraints out by the
 // compression rule (simplexrules) and puts them back afterwards, and runs
-// simplex_runengines on what is left. With par->dualize 2 it solves the dual
-// (dualize) with the engines instead and maps the solution and basis back;
-// superbasic items left by that mapping are finished by the primal simplex.
+// simplex_runengines on what is left. When simplex_dualizedecision says so
+// it solves the dual (dualize) with the engines instead and maps the
+// solution and basis back; superbasic items left by that mapping are
+// finished by the primal simplex.
 // Code 51 is raised on every return; the answer of code 50 stops the call
 // (trmcode 3, 4 or 5 and no status), that of code 51 becomes the trmcode
 // when the run left it 0. An optimizer above 3 is fatal ("Optimizer : %d"),
@@ -27,6 +28,21 @@ struct simplexsolt;
 // dsimplex.h, without the driver's own steps above).
 void simplex_runengines(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                         const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// Whether the driver solves the dual of the problem (m rows, n columns) in
+// place of the problem itself: never without rows or columns or with
+// dualize 1. With dualswap clear, dualize 2 dualizes; otherwise an
+// objective lower limit under the dual simplex, an upper limit under the
+// primal simplex or a maxiter of slot 0 below 1000 keep the problem, and
+// else the rule decides. With dualswap set the optimizer is taken as
+// mirrored (1 and 2 exchanged), and a maxiter of slot 0 below 1000 leaves
+// only dualize 2 to dualize. The rule (simplex_dualizerule, on the dual's
+// dimensions and the fixed variables) runs for dualize 0 alone and writes
+// stat->dualdecision; any other value but 2 keeps the problem. *optimizer
+// (may be null) receives the optimizer for the dual: the settings' one,
+// mirrored under dualswap. kind is the hot-start kind (0 none).
+int32_t simplex_dualizedecision(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const simplexprobt *prob, int32_t kind, int32_t *optimizer);
 
 // A problem without constraints: each variable goes to the bound its cost
 // points to (status LO or UP, the cost in slx or sux), or with cost 0 to its

@@ -19,8 +19,11 @@ struct simplexparamt {
   int32_t objsense;
   int32_t driver_flag_b;
   int32_t driver_flag_c;
-  int32_t dualize;
-  int32_t driver_flag_d;
+  int32_t dualize;  // solve the dual instead: 0 by the driver's rule, 1 never, 2 always
+  // Not 0: the driver's own dualization decision takes the optimizer as
+  // mirrored (1 and 2 exchanged) for the dual and skips the objective-limit
+  // exclusions.
+  int32_t dualswap;
   int32_t driver_flag_e;
   int32_t driver_count_a;
   int32_t reserved1;

@@ -44,8 +44,8 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
   std::memset(stat, 0, sizeof *stat);
   stat->cleanup = 1;
   stat->perturb_allowed = 1;
-  stat->driver_words[0] = 1;
-  stat->driver_words[1] = 3;
+  stat->firstreport = 1;
+  stat->dualdecision = 3;
   stat->primal_word_a = 1;
   stat->primal_word_b = 1;
   stat->seed = 23456;

@@ -106,7 +106,10 @@ struct simplexstatt {
   int32_t initbas_clear;
   int32_t driver_word_a;
   int32_t coldstart;
-  int32_t driver_words[2];  // start at 1 and 3
+  int32_t firstreport;  // starts at 1
+  // The driver's last dualization decision: 0 no, 1 yes, 2 undecided, 3
+  // none made yet; a later undecided call follows a 1.
+  int32_t dualdecision;
   int32_t perturbed;
   int32_t primalchanged;
   int32_t primal_subrun;

@@ -216,8 +216,13 @@ TEST(DualSimplex, DriverChoosesBySizeAndStart)
     int32_t slot;
     double optimum;
   } cases[] = {{&pw, 1, -10.0}, {&p2, 1, -2.8}, {&pd, 2, 1.0}};
+  // The problems themselves, not their duals (the tall one would be
+  // dualized).
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.dualize = 1;
   for (const auto &cs : cases) {
-    const Outcome r = solve(*cs.p, nullptr, nullptr, 0);
+    const Outcome r = solve(*cs.p, nullptr, nullptr, 0, nullptr, &par);
     EXPECT_EQ(r.slot, cs.slot) << cs.p->numcon;
     expect_optimal(*cs.p, r, cs.optimum, "driver");
   }

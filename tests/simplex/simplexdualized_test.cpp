@@ -1,7 +1,8 @@
 // The classic simplex driver solving a problem through its dual (settings'
-// dualize 2): small problems with every kind of bound key, random problems
-// and public instances, each mapped-back solution and basis judged by the
-// shared checker against the driver's direct solve.
+// dualize 2, or its own rule under dualize 0): small problems with every
+// kind of bound key, random problems and public instances, each mapped-back
+// solution and basis judged by the shared checker against the driver's
+// direct solve (dualize 1).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "rowproblem.h"
 #include "simplex/columns.h"
 #include "simplex/dsimplex.h"
+#include "simplex/simplexdriver.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -35,12 +37,15 @@ struct Outcome {
   Solution sol;
   std::vector<int32_t> skc, skx, basis;
   int32_t trmcode = -1;
+  int32_t dualdecision = -1;
+  int32_t iterations = 0;
 };
 
-// One call of the driver, on the dual when dualize is 2; cc, when given,
-// costs the row activities.
+// One call of the driver, on the dual when dualize is 2, never with 1, by
+// the driver's rule with 0; cc, when given, costs the row activities;
+// start, when given, is the hot start (kind 1) of its keys and point.
 Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer = 0,
-              const std::vector<double> *cc = nullptr)
+              const std::vector<double> *cc = nullptr, const Outcome *start = nullptr)
 {
   const int32_t m = p.numcon, n = p.numvar;
   std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
@@ -63,16 +68,24 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer
   s = simplextest::zero_solution(m, n);
   r.skc.assign(m, 0);
   r.skx.assign(n, 0);
+  if (start) {
+    s = start->sol;
+    r.skc = start->skc;
+    r.skx = start->skx;
+  }
   r.basis.assign(std::max(m, 1), -1);
   simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.dualize = dualize;
+  if (start) par.hotstart = 1;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
-  simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  simplex_optimize(sys, &par, &stat, &prob, start ? 1 : 0, &sol);
   r.trmcode = stat.trmcode;
+  r.dualdecision = stat.dualdecision;
+  r.iterations = stat.iter[1] + stat.iter[2];
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   return r;
@@ -148,7 +161,7 @@ TEST(ClassicDriverDualized, SmallProblemsUnderEveryEngineChoice)
   const std::pair<const char *, Problem> cases[] = {
       {"mixed", mixed()}, {"infeasible", inf.p}, {"unbounded", unb.p}};
   for (const auto &[name, p] : cases) {
-    const Outcome direct = solve(env.sys, p, 0);
+    const Outcome direct = solve(env.sys, p, 1);
     for (int32_t optimizer : {0, 1, 2})
       expect_same(p, direct, solve(env.sys, p, 2, optimizer),
                   std::string(name) + " optimizer " + std::to_string(optimizer));
@@ -167,7 +180,7 @@ TEST(ClassicDriverDualized, RowActivityCostsAreCarriedThroughTheDual)
   const std::vector<double> cc = {0.5, -0.25, 1.0, 0.0, 0.75, -1.0};
   Problem folded = p;
   for (size_t k = 0; k < p.aval.size(); ++k) folded.c[p.asubj[k]] += p.aval[k] * cc[p.asubi[k]];
-  const Outcome direct = solve(env.sys, folded, 0);
+  const Outcome direct = solve(env.sys, folded, 1);
   ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL);
   for (int32_t optimizer : {1, 2}) {
     const Outcome r = solve(env.sys, p, 2, optimizer, &cc);
@@ -188,11 +201,111 @@ TEST(ClassicDriverDualized, RandomProblemsMatchTheDirectSolve)
   int32_t optimal = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const Problem p = random_problem(seed, 3 + seed % 5, 4 + seed % 7);
-    const Outcome direct = solve(env.sys, p, 0);
+    const Outcome direct = solve(env.sys, p, 1);
     optimal += direct.sol.solsta == ZLM_SOL_STA_OPTIMAL;
     expect_same(p, direct, solve(env.sys, p, 2), "seed " + std::to_string(seed));
   }
   EXPECT_GT(optimal, 10);
+}
+
+// Twelve rows of x0 + k x1 + k^2 x2 >= k over three nonnegative columns: far
+// more rows than columns, which the driver's rule solves through the dual.
+Problem tall()
+{
+  Builder b;
+  for (int32_t j = 0; j < 3; ++j) b.var(ZLM_BK_LO, 0, INF, 1.0 + j);
+  for (int32_t k = 0; k < 12; ++k) {
+    const int32_t r = b.row(ZLM_BK_LO, 1.0 + k, INF);
+    const double t = 0.25 * (k + 1);
+    b.a(r, 0, 1), b.a(r, 1, t), b.a(r, 2, t * t);
+  }
+  return b.p;
+}
+
+TEST(ClassicDriverDualized, RuleDecidesBySettingsAndShape)
+{
+  Env env;
+  const Problem pt = tall(), pm = mixed();
+  auto cols = [](const Problem &p) {
+    std::vector<std::vector<std::pair<int32_t, double>>> c(p.numvar);
+    for (size_t k = 0; k < p.aval.size(); ++k) c[p.asubj[k]].push_back({p.asubi[k], p.aval[k]});
+    return c;
+  };
+  Columns at(env.sys, pt.numcon, cols(pt)), am(env.sys, pm.numcon, cols(pm));
+  auto problem = [](const Problem &p, const Columns &a) {
+    return simplexprobt{p.numcon,     p.numvar,     a.a,          nullptr,
+                        p.c.data(),   p.cfix,       p.bkc.data(), p.blc.data(),
+                        p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data()};
+  };
+  const simplexprobt t = problem(pt, at), sq = problem(pm, am);
+  struct Case {
+    const char *name;
+    const simplexprobt *prob;
+    int32_t dualize, dualswap, optimizer, maxiter, lo, up, kind;
+    int32_t want, wantopt, wantdecision;
+  };
+  const Case cases[] = {
+      {"tall, automatic", &t, 0, 0, 0, 10000000, 0, 0, 0, 1, 0, 1},
+      {"tall, never", &t, 1, 0, 0, 10000000, 0, 0, 0, 0, 0, 3},
+      {"tall, 999 iterations", &t, 0, 0, 0, 999, 0, 0, 0, 0, 0, 3},
+      {"tall, 1000 iterations", &t, 0, 0, 0, 1000, 0, 0, 0, 1, 0, 1},
+      {"tall, lower limit, dual", &t, 0, 0, 2, 10000000, 1, 0, 0, 0, 2, 3},
+      {"tall, lower limit, primal", &t, 0, 0, 1, 10000000, 1, 0, 0, 1, 1, 1},
+      {"tall, upper limit, primal", &t, 0, 0, 1, 10000000, 0, 1, 0, 0, 1, 3},
+      {"tall, swap skips the limits", &t, 0, 1, 1, 10000000, 0, 1, 0, 1, 2, 1},
+      {"tall, swap, 999 iterations", &t, 0, 1, 2, 999, 0, 0, 0, 0, 1, 3},
+      {"tall, swap, 999 iterations, always", &t, 2, 1, 2, 999, 0, 0, 0, 1, 1, 3},
+      {"tall, primal start kept by the primal", &t, 0, 0, 1, 10000000, 0, 0, 2, 0, 1, 3},
+      {"tall, hot start", &t, 0, 0, 0, 10000000, 0, 0, 1, 1, 0, 1},
+      {"square, automatic", &sq, 0, 0, 0, 10000000, 0, 0, 0, 0, 0, 0},
+      {"square, always", &sq, 2, 0, 0, 999, 1, 1, 0, 1, 0, 3},
+      {"square, other value", &sq, 3, 0, 0, 10000000, 0, 0, 0, 0, 0, 3},
+  };
+  for (const Case &c : cases) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.dualize = c.dualize;
+    par.dualswap = c.dualswap;
+    par.optimizer = c.optimizer;
+    par.maxiter[0] = c.maxiter;
+    par.objbound_lo_on = c.lo;
+    par.objbound_up_on = c.up;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    int32_t optimizer = -1;
+    EXPECT_EQ(simplex_dualizedecision(env.sys, &par, &stat, c.prob, c.kind, &optimizer), c.want)
+        << c.name;
+    EXPECT_EQ(optimizer, c.wantopt) << c.name;
+    EXPECT_EQ(stat.dualdecision, c.wantdecision) << c.name;
+  }
+}
+
+TEST(ClassicDriverDualized, AutomaticRuleAnswersAsTheDirectSolve)
+{
+  // The tall problem and random problems of every shape under the driver's
+  // own decision: whichever way it goes, the answer is the direct one.
+  Env env;
+  const Problem pt = tall();
+  for (int32_t optimizer : {0, 1, 2}) {
+    const Outcome direct = solve(env.sys, pt, 1, optimizer);
+    const Outcome r = solve(env.sys, pt, 0, optimizer);
+    EXPECT_EQ(r.dualdecision, 1) << optimizer;
+    expect_same(pt, direct, r, "tall " + std::to_string(optimizer));
+    // A hot start from the optimum (the purification's kind) goes through
+    // the dual as well (a / m < 0.3) and stays there.
+    const Outcome hot = solve(env.sys, pt, 0, optimizer, nullptr, &direct);
+    EXPECT_EQ(hot.dualdecision, 1) << optimizer;
+    EXPECT_LE(hot.iterations, 1) << optimizer;
+    expect_same(pt, direct, hot, "tall from the optimum " + std::to_string(optimizer));
+  }
+  int32_t dualized = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const Problem p = random_problem(seed, 2 + seed % 11, 2 + seed % 5);
+    const Outcome r = solve(env.sys, p, 0);
+    dualized += r.dualdecision == 1;
+    expect_same(p, solve(env.sys, p, 1), r, "seed " + std::to_string(seed));
+  }
+  EXPECT_GT(dualized, 5);
 }
 
 // Public instances through the driver's run on the dual: a degenerate dual
@@ -210,7 +323,7 @@ TEST_P(ClassicDriverDualizedNetlib, ReachesThePublishedOptimumWithABasis)
   ZLM_deletetask(&task);
   ZLM_deleteenv(&zenv);
   ASSERT_EQ(p.sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-  const Outcome direct = solve(env.sys, p, 0);
+  const Outcome direct = solve(env.sys, p, 1);
   ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL);
   const Outcome r = solve(env.sys, p, 2);
   expect_same(p, direct, r, GetParam().file, 1e-6);

@@ -39,8 +39,8 @@ TEST_F(StatFixture, InitialStateAndSlotStartKeepInitialBasisStatistics)
   EXPECT_EQ(stat.seed, 23456);
   EXPECT_EQ(stat.cleanup, 1);
   EXPECT_EQ(stat.perturb_allowed, 1);
-  EXPECT_EQ(stat.driver_words[0], 1);
-  EXPECT_EQ(stat.driver_words[1], 3);
+  EXPECT_EQ(stat.firstreport, 1);
+  EXPECT_EQ(stat.dualdecision, 3);
   // The work counters start at a zero that compares below one.
   bigint one;
   bigint_setuint64(&one, 1);
