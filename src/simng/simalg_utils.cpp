@@ -221,6 +221,8 @@ void pbray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info)
   save_items(tr, ii, {0, 3, 0, 0, 0, 0}, false);
   ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
   ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+  // The dual phase 2 on the boxed problem watches for x = 0 to be optimal.
+  if (!alg.taskview_bound_opt) alg.taskview_bound_opt.emplace();
 }
 
 // The bounded-ray pop on the engine state: the push's problem back and,
@@ -231,6 +233,7 @@ void pbray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, simtask_
   alg.lo = tr.lo;
   alg.up = tr.up;
   alg.rhs = tr.rhs;
+  alg.taskview_bound_opt.reset();
   if (!map_back) return;
   // The nonbasic columns rest on the push's bounds again, each on the side
   // its reduced cost asks for; the repair form takes a saved status back
