@@ -324,8 +324,10 @@ bool simstate<R>::dsim_make_dualfeas()
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0 || dual_viol(j) == 0.0) continue;
     if (boxed(j)) {
+      const double before = nbvalue(j);
       colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
       x[j] = nbvalue(j);
+      if (dual_obj_opt) *dual_obj_opt += tov(s[j]) * (nbvalue(j) - before);
       moved = true;
       ++dual_stamp;
     } else {

@@ -248,6 +248,11 @@ struct simstate {
     double value = 0.0;
   };
   std::optional<bound_opt> taskview_bound_opt;
+  // An optional dual objective value of the point (y, s) on the statuses'
+  // bounds, kept up to date by the bound flips of dsim_make_dualfeas and by
+  // the dual recovery of a restricted-bound pop, which then publishes it as
+  // DUAL_OBJ; every transform's push and pop empties it.
+  std::optional<double> dual_obj_opt;
   // Whether the dual phase 2 runs the watch while taskview_bound_opt is
   // present. Off: on netlib it took the dual iterations from 41549 to
   // 47753 (greenbea 4357 to 9499, qap8 3376 to 4293), the basis of the
