@@ -640,12 +640,14 @@ void simstate<R>::dsim_perturb_costs(double scale)
     pert[j] += w;
     perturb_c = std::max(perturb_c, std::fabs(pert[j]));
   }
+  ++dual_stamp;
 }
 
 template <class R>
 bool simstate<R>::dsim_unperturb_costs()
 {
   if (pert_list.empty()) return false;
+  ++dual_stamp;
   for (int32_t j : pert_list) {
     cost[j] -= pert[j];
     s[j] -= pert[j];
@@ -1024,6 +1026,149 @@ bool simstate<R>::dsim_accept_pinfeascer(int32_t r, int32_t sigma)
 
 namespace {
 
+// The product v_j·s_j of the objective watch: the bound column j rests on
+// times its reduced cost; 0 for a basic column.
+template <class R>
+double dsim_watch_product(const simstate<R> &st, int32_t j)
+{
+  if (st.where[j] >= 0) return 0.0;
+  return st.nbvalue(j) * tov(st.s[j]);
+}
+
+// Records for the objective watch the columns an exchange changed: the
+// entries of the pivot row (their reduced costs moved, the flipped ones
+// their bounds too) and the leaving column p. Only columns the last scan
+// passed (below watch_pos) need a look again; past 0.4·watch_pos of them
+// the record becomes "every index changed".
+template <class R>
+void dsim_watch_note(simstate<R> &st, int32_t p)
+{
+  if (st.watch_every) return;
+  const auto cap = static_cast<size_t>(0.4 * st.watch_pos);
+  const auto note = [&st, cap](int32_t j) {
+    if (j >= st.watch_pos || st.watch_list.has(j)) return;
+    if (st.watch_list.size() >= cap) {
+      st.watch_every = true;
+      return;
+    }
+    st.watch_list.add(j);
+  };
+  note(p);
+  for (int32_t j : st.arowlist) {
+    if (st.watch_every) return;
+    note(j);
+  }
+  st.fac.work += 4 * static_cast<int64_t>(st.arowlist.size());
+}
+
+// The objective watch (while taskview_bound_opt is present): a column
+// violates when v_j·s_j < −TOL_S. The column held from the last look stays
+// while it still violates; otherwise, when search is allowed, the columns
+// recorded since the last scan are looked at from the last one back, then
+// the scan goes on from where it stopped; none found sets none.
+template <class R>
+void dsim_check_complementarity(simstate<R> &st, bool search, bool &none)
+{
+  auto &w = *st.taskview_bound_opt;
+  const double t = -st.set.dpar[SIM_DPAR_TOL_S];
+  if (w.index >= 0) {
+    st.fac.work += 128;
+    const double v = dsim_watch_product(st, w.index);
+    if (v < t) {
+      w.value = -v;
+      return;
+    }
+  }
+  w.index = -1;
+  w.value = 0.0;
+  if (!search) return;
+  if (st.watch_stamp != st.dual_stamp) {
+    st.watch_stamp = st.dual_stamp;
+    st.watch_every = true;
+  }
+  int32_t k = -1;
+  if (st.watch_every) {
+    st.watch_pos = 0;
+    st.fac.work += 68 * st.watch_list.clear();
+    st.watch_every = false;
+  } else {
+    auto &list = st.watch_list.list;
+    while (!list.empty() && k < 0) {
+      const int32_t j = list.back();
+      list.pop_back();
+      st.watch_list.marks[j] = 0;
+      st.fac.work += 128 + 4 + 68;
+      if (dsim_watch_product(st, j) < t) k = j;
+    }
+  }
+  if (k < 0) {
+    const int32_t from = st.watch_pos;
+    while (st.watch_pos < st.nt && !(dsim_watch_product(st, st.watch_pos) < t)) ++st.watch_pos;
+    st.fac.work += 16 * static_cast<int64_t>(st.watch_pos - from + 1);
+    if (st.watch_pos < st.nt) k = st.watch_pos;
+  }
+  if (k < 0) {
+    none = true;
+    return;
+  }
+  w.index = k;
+  w.value = -dsim_watch_product(st, k);
+}
+
+// The early stop of the bounded-ray problem, when the watch found no
+// violating column: the costs unshifted and the dual point recomputed;
+// wrong signs of boxed columns flipped (a setback, and the loop goes on);
+// with neither a shift nor a flip, x := 0 and every nonbasic column on a
+// zero bound (LL when its lower bound is 0, else UL when its upper bound is
+// 0, else SB), which is optimal for the boxed problem. A column without a
+// bound whose reduced cost leans on that side (beyond TOL_S) cannot be
+// fixed by a flip: the loop goes on without the watch (off).
+template <class R>
+bool dsim_early_stop(simstate<R> &st, bool &off)
+{
+  const double tol_s = st.set.dpar[SIM_DPAR_TOL_S];
+  const bool unshift = st.shifted || !st.pert_list.empty() || st.cost != st.lp.c;
+  if (unshift) {
+    st.dsim_unperturb_costs();
+    st.cost = st.lp.c;
+    st.shifted = false;
+  }
+  st.recompute_dual();
+  st.fac.work += 9 * static_cast<int64_t>(st.nt);
+  double o = 0.0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    const double d = tov(st.s[j]);
+    if (!(st.lo[j] > -INF)) o = std::max(o, d);
+    if (!(st.up[j] < INF)) o = std::max(o, -d);
+  }
+  if (o > tol_s) {
+    off = true;
+    return false;
+  }
+  bool flipped = false;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    if (st.where[j] >= 0 || !st.boxed(j) || st.dual_viol(j) == 0.0) continue;
+    st.colsta[j] = st.colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+    flipped = true;
+  }
+  if (flipped) st.recompute_primal();
+  if (unshift || flipped) {
+    ++st.setbacks;
+    return false;
+  }
+  for (int32_t j = 0; j < st.nt; ++j) {
+    st.x[j] = 0.0;
+    if (st.where[j] >= 0) continue;
+    const uint8_t k = st.colsta[j];
+    const bool atlow = k == SIM_LL || k == SIM_EQ, atup = k == SIM_UL;
+    if ((atlow && st.lo[j] != 0.0) || (atup && st.up[j] != 0.0))
+      st.colsta[j] = st.lo[j] == 0.0 ? SIM_LL : (st.up[j] == 0.0 ? SIM_UL : SIM_SB);
+  }
+  ++st.dual_stamp;
+  st.fac.work += 16 * static_cast<int64_t>(st.nt);
+  return true;
+}
+
 // The loop of dual phase 2 (see the head of this file).
 template <class R>
 simloop dsim_phase2(simstate<R> &st)
@@ -1045,6 +1190,11 @@ simloop dsim_phase2(simstate<R> &st)
   st.range_watch = !st.range_off && st.set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] == 0 &&
                    st.lo == st.lp.l && st.up == st.lp.u && st.rhs == st.lp.b;
   st.dsim_progress_init();
+  // The objective watch starts with every column to scan.
+  bool watch_off = false;
+  int32_t early_setbacks = 0;
+  st.watch_every = true;
+  if (st.taskview_bound_opt) st.watch_list.reset(st.nt);
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -1056,6 +1206,16 @@ simloop dsim_phase2(simstate<R> &st)
     scored = false;
     int32_t nrows = 0;
     const int32_t r = pricing.select(st, nrows);
+    if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
+      bool none = false;
+      dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], none);
+      if (none) {
+        if (dsim_early_stop(st, watch_off)) return SIMLOOP_OPTIMAL;
+        // Three setbacks of the early stop in one loop: the watch rests.
+        if (++early_setbacks >= 3) watch_off = true;
+        continue;
+      }
+    }
     if (r < 0) {
       // Frozen rows are priced again when enough iterations passed since
       // the last thaw for the freezes to be more than a cycle; else the
@@ -1119,6 +1279,7 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
+    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, p);
     st.dsim_unfreeze_row(r);
     if (st.fac.netas() > 0) {
       // The flips moved the basic values of fliprows only; the factor

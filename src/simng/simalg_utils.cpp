@@ -73,6 +73,7 @@ template <class R>
 void dualray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info, int32_t *solsta)
 {
   std::fill(alg.cost.begin(), alg.cost.end(), 0.0);
+  alg.dual_obj_opt.reset();
   info.ticks += 24 * static_cast<int64_t>(alg.nt);
   int32_t *ii = info.iinf;
   save_items(tr, ii, {0, 0, 0, 0, 4, 0}, true);
@@ -114,6 +115,7 @@ void dualray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   }
   alg.cost = tr.cost;
   alg.recompute_dual();
+  alg.dual_obj_opt.reset();
 }
 
 // Whether status k rests on the bound of side lower (else the upper one).
@@ -152,8 +154,22 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
     // to it); one on a bound it lacks goes to the row that implied it. The
     // basic columns the pivots touch keep y through a shift of their costs,
     // which the clean-up after the dual phase removes again.
-    if (rxbound_dual_recovery(alg.lp, *tr.stages, alg.colsta.data(), tr.lo.data(), tr.up.data(),
-                              alg.td, alg.y, alg.s, touched, ticks) > 0) {
+    R change = 0.0;
+    const int64_t pivots = rxbound_dual_recovery(alg.lp, *tr.stages, alg.colsta.data(),
+                                                 tr.lo.data(), tr.up.data(), alg.td, alg.y, alg.s,
+                                                 touched, ticks, &change, rlo.data(), rup.data());
+    // The dual objective follows the recovery: the held value when there is
+    // one (published as DUAL_OBJ), else DUAL_OBJ while it is valid.
+    if (alg.dual_obj_opt) {
+      *alg.dual_obj_opt += tov(change);
+      if (info) {
+        info->dinf[SIM_DINF_DUAL_OBJ] = *alg.dual_obj_opt;
+        info->iinf[SIM_IINF_DUAL_OBJ_NA] = 0;
+      }
+    } else if (info && info->iinf[SIM_IINF_DUAL_OBJ_NA] == 0) {
+      info->dinf[SIM_DINF_DUAL_OBJ] += tov(change);
+    }
+    if (pivots > 0) {
       for (int32_t i = 0; i < alg.m; ++i) {
         const int32_t j = alg.head[i];
         if (!touched[j] || alg.s[j] == R(0.0)) continue;
@@ -221,6 +237,9 @@ void pbray_apply(simstate<R> &alg, simtransform &tr, simtask_info &info)
   save_items(tr, ii, {0, 3, 0, 0, 0, 0}, false);
   ii[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
   ii[SIM_IINF_PRIMAL_OBJ_NA] = 1;
+  // The dual phase 2 on the boxed problem watches for x = 0 to be optimal.
+  if (!alg.taskview_bound_opt) alg.taskview_bound_opt.emplace();
+  alg.dual_obj_opt.reset();
 }
 
 // The bounded-ray pop on the engine state: the push's problem back and,
@@ -231,6 +250,8 @@ void pbray_pop(simstate<R> &alg, const simtransform &tr, bool map_back, simtask_
   alg.lo = tr.lo;
   alg.up = tr.up;
   alg.rhs = tr.rhs;
+  alg.taskview_bound_opt.reset();
+  alg.dual_obj_opt.reset();
   if (!map_back) return;
   // The nonbasic columns rest on the push's bounds again, each on the side
   // its reduced cost asks for; the repair form takes a saved status back
@@ -300,8 +321,15 @@ template <class R>
 int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uint8_t *colsta,
                               const double *own_lo, const double *own_up, double tol_s,
                               std::vector<R> &y, std::vector<R> &s, std::vector<uint8_t> &touched,
-                              int64_t &ticks)
+                              int64_t &ticks, R *objchange, const double *v_lo, const double *v_up)
 {
+  // The bound a column's status rests on (for the objective change).
+  const bool want = objchange && colsta && v_lo && v_up;
+  const auto rest = [&](int32_t k) {
+    if (sim_colsta_atlower(colsta[k])) return v_lo[k];
+    if (sim_colsta_atupper(colsta[k])) return v_up[k];
+    return 0.0;
+  };
   const int64_t count = static_cast<int64_t>(sg.rec_row.size());
   if (!sg.built || count == 0) return 0;
   // Columns marked per side: at the record's bound, or touched by a pivot
@@ -336,6 +364,14 @@ int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uin
       };
       for (int64_t p = lp.rbeg[r]; p < lp.rbeg[r + 1]; ++p) touch(lp.ridx[p], lp.rval[p]);
       touch(lp.n + r, 1.0);
+      if (want) {
+        R d = -R(lp.b[r]);
+        for (int64_t p = lp.rbeg[r]; p < lp.rbeg[r + 1]; ++p) d += R(lp.rval[p] * rest(lp.ridx[p]));
+        d += R(rest(lp.n + r));
+        // s_j is set to 0 below (a column missing from the row kept its
+        // reduced cost through the pivot).
+        *objchange += e * d - R(rest(j)) * s[j];
+      }
       s[j] = 0.0;
       ticks += 384 + 76 + 204 * (lp.rbeg[r + 1] - lp.rbeg[r] + 1);
       ++made;
@@ -358,6 +394,7 @@ simtransform *rxbound_push(simstate<R> *alg, const lopro &lp, const lopro_stages
   if (alg) {
     rxbound_apply(*tr, *alg);
     alg->recompute_primal();
+    alg->dual_obj_opt.reset();
   }
   info.ticks += 32 * static_cast<int64_t>(lp.ntot);
   int32_t *ii = info.iinf;
@@ -525,7 +562,8 @@ void basis_status_from_s(simstate<R> &alg, int32_t mode)
   template void rxbound_apply<R>(const simtransform &, simstate<R> &);                             \
   template int64_t rxbound_dual_recovery<R>(                                                       \
       const lopro &, const lopro_stages &, const uint8_t *, const double *, const double *,        \
-      double, std::vector<R> &, std::vector<R> &, std::vector<uint8_t> &, int64_t &);              \
+      double, std::vector<R> &, std::vector<R> &, std::vector<uint8_t> &, int64_t &, R *,          \
+      const double *, const double *);                                                             \
   template void simtransform_pop<R>(simstate<R> *, simtask_info *, int32_t, simtransform **, bool, \
                                     int32_t *, const dualray_result *);                            \
   template dualray_result dualray_check<R>(const simstate<R> &, int32_t);                          \

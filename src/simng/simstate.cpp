@@ -120,6 +120,7 @@ void simstate<R>::set_nonbasic(int32_t j)
   else
     colsta[j] = SIM_SB;
   x[j] = nbvalue(j);
+  ++dual_stamp;
 }
 
 template <class R>
@@ -292,6 +293,7 @@ void simstate<R>::recompute_dual()
   for (int32_t j = 0; j < nt; ++j)
     s[j] = where[j] >= 0 ? R(0.0) : R(cost[j]) - lopro_dot(lp, j, y.data());
   fresh_dual_iter = iter;
+  ++dual_stamp;
 }
 
 template <class R>
@@ -322,9 +324,12 @@ bool simstate<R>::dsim_make_dualfeas()
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0 || dual_viol(j) == 0.0) continue;
     if (boxed(j)) {
+      const double before = nbvalue(j);
       colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
       x[j] = nbvalue(j);
+      if (dual_obj_opt) *dual_obj_opt += tov(s[j]) * (nbvalue(j) - before);
       moved = true;
+      ++dual_stamp;
     } else {
       dsim_shift_cost(j);
     }
@@ -338,6 +343,7 @@ void simstate<R>::dsim_shift_cost(int32_t j)
   cost[j] -= tov(s[j]);
   s[j] = 0.0;
   shifted = true;
+  ++dual_stamp;
 }
 
 template <class R>

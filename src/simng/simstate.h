@@ -17,6 +17,7 @@
 #define ZOLMA_SIMNG_SIMSTATE_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "simng/factor.h"
@@ -232,6 +233,42 @@ struct simstate {
   // recomputation of y and s.
   bool stop_range = false;
   bool range_watch = false, range_off = false;
+  // The objective watch of the bounded-ray problem, present while a
+  // bounded-ray transform is in force (its push sets it to the index -1
+  // and the value 0, its pop empties it). On the boxed problem (zero
+  // right-hand side, every bound 0 or an artificial ±1, ±1000) the point
+  // x = 0 is feasible, and it is optimal once no nonbasic column j has
+  // v_j·s_j < −TOL_S (v_j the bound it rests on): only an artificial
+  // bound can give a negative product, so the reduced costs are then
+  // feasible for the true bounds and the dual phase 2 stops early
+  // (dsim_early_stop). index: a column that violated at the last look
+  // (-1: none); value: its −v_j·s_j (0: none).
+  struct bound_opt {
+    int32_t index = -1;
+    double value = 0.0;
+  };
+  std::optional<bound_opt> taskview_bound_opt;
+  // An optional dual objective value of the point (y, s) on the statuses'
+  // bounds, kept up to date by the bound flips of dsim_make_dualfeas and by
+  // the dual recovery of a restricted-bound pop, which then publishes it as
+  // DUAL_OBJ; every transform's push and pop empties it.
+  std::optional<double> dual_obj_opt;
+  // Whether the dual phase 2 runs the watch while taskview_bound_opt is
+  // present. Off: on netlib it took the dual iterations from 41549 to
+  // 47753 (greenbea 4357 to 9499, qap8 3376 to 4293), the basis of the
+  // early stop at x = 0 being dual feasible but a poorer start for the
+  // dual phase 2 on the true bounds than the boxed optimum.
+  bool objective_watch = false;
+  // The watch's resume record: the columns below watch_pos passed the last
+  // scan; those whose product may have changed since are in watch_list
+  // (at most 0.4·watch_pos of them, else watch_every: every index
+  // changed). dual_stamp counts the changes of s or of the statuses that
+  // no exchange records (a recomputed dual point, flips, perturbations);
+  // watch_stamp is its value at the last scan.
+  int32_t watch_pos = 0;
+  simindexset watch_list;
+  bool watch_every = true;
+  int64_t dual_stamp = 0, watch_stamp = -1;
   double dobj_const = 0.0;
   double range_target = -1.7976931348623157e308;
   int64_t range_stamp = INT64_MIN, fresh_dual_iter = INT64_MIN;

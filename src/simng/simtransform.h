@@ -141,11 +141,17 @@ void rxbound_apply(const simtransform &tr, simstate<R> &alg);
 // own_lo and own_up, only records of a side the column has no bound of its
 // own on are taken. Marks touched columns in touched (one byte per column)
 // and returns the number of pivots.
+//
+// With objchange (and colsta), the change of the dual objective bᵀy +
+// Σ v_j·s_j that the pivots make is added to it, v_j the bound of column
+// j's status on v_lo, v_up (the lower bound at lower, else the upper one at
+// upper, else 0): each pivot adds E·(Σ_k a_rk·v_k − b_r).
 template <class R>
 int64_t rxbound_dual_recovery(const lopro &lp, const lopro_stages &sg, const uint8_t *colsta,
                               const double *own_lo, const double *own_up, double tol_s,
                               std::vector<R> &y, std::vector<R> &s, std::vector<uint8_t> &touched,
-                              int64_t &ticks);
+                              int64_t &ticks, R *objchange = nullptr, const double *v_lo = nullptr,
+                              const double *v_up = nullptr);
 
 // The column statuses of alg from its reduced costs s on the bounds in
 // force: a nonbasic column by siminit_colsta_from_s (mode 0 or 1) or, in
