@@ -90,6 +90,12 @@ void form(dualizelo *d)
   int32_t k = 0;
   for (int32_t i = 0; i < m; ++i) {
     const uint8_t a = d->con_lo_state[i], b = d->con_up_state[i];
+    // The pairs the classification gives; any other is a broken state.
+    const bool known =
+        (a == 0 && b == 0) || (a == 1 && b >= 1 && b <= 2) || (a == 2 && b >= 1 && b <= 2);
+    if (!known)
+      sysenv_fatal(d->sys, __FILE__, __LINE__, "i: %d con_lo_state: %d con_up_state: %d", i,
+                   int32_t{a}, int32_t{b});
     if (a == 0) {
       lo[i] = up[i] = k++;
       continue;
@@ -107,6 +113,9 @@ void form(dualizelo *d)
       constant += p.c[j] * x;
       continue;
     }
+    // Without a lower bound the upper one is finite, or the variable free.
+    SYSENV_ASSERT(d->sys,
+                  d->var_lo_state[j] != 2 || d->var_up_state[j] == 1 || d->var_up_state[j] == 2);
     d->varcon[j] = r++;
     if (d->var_lo_state[j] == 1) xlo[j] = k++;
     if (d->var_up_state[j] == 1) xup[j] = k++;
@@ -169,17 +178,55 @@ void form(dualizelo *d)
 // interior solution) means its bound is active.
 bool active(int32_t s) { return s == LO_ACT_STA_BASIC || s == LO_ACT_STA_PRIMAL_INTERIOR; }
 
+// Whether status s can belong to a multiplier with the sign bound [0, +inf)
+// (lower) or (−inf, 0] (upper): a code of the enumeration that does not
+// call it fixed, nor a lower one at its infinite upper side. (An upper one
+// said to be on its lower side is read as not known.)
+bool possible(int32_t s, bool lower)
+{
+  if (s < LO_ACT_STA_UNKNOWN || s > LO_ACT_STA_DUAL_INTERIOR || s == LO_ACT_STA_FIXED) return false;
+  return !lower || s != LO_ACT_STA_ON_UP;
+}
+
+// The dump of a ranged constraint i whose multipliers' statuses no dual
+// solution gives, before the stop.
+[[noreturn]] void badranged(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t i)
+{
+  const int32_t k = d->condlo[i], q = d->condup[i];
+  const int32_t *s = sol_to_dual->var_act_status;
+  sysenv_printf(d->sys, "con_lo[i]: %e con_up[i]: %e\n", d->p->blc[i], d->p->buc[i]);
+  sysenv_printf(d->sys, "sol_to_dual->is_basic: %d\n", sol_to_dual->is_basic);
+  sysenv_printf(d->sys, "LO_ACT_STA_ON_LOW         : %d\n", int32_t{LO_ACT_STA_ON_LOW});
+  sysenv_printf(d->sys, "LO_ACT_STA_PRIMAL_INTERIOR: %d\n", int32_t{LO_ACT_STA_PRIMAL_INTERIOR});
+  sysenv_printf(d->sys, "%d %d\n", k, q);
+  sysenv_printf(d->sys, "%d %d\n", s[k], s[q]);
+  sysenv_fatal(d->sys, __FILE__, __LINE__, "sol_to_dual->var_act_status[%d]: %d", k, s[k]);
+}
+
 // Status of primal constraint i from the statuses of its multipliers k
 // (lower) and q (upper); K (nvardual) stands for no multiplier. Pairs that
 // a consistent dual solution does not produce (both multipliers of a ranged
 // row basic, a zero-bound multiplier with an unknown status) answer from
-// the multipliers that are active rather than stopping the run.
+// the multipliers that are active rather than stopping the run; a status
+// no multiplier of its sign can have (fixed, a code outside the
+// enumeration, a lower multiplier on its infinite side) is a broken
+// solution and stops it.
 int32_t constatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t i, int32_t inactive)
 {
   const int32_t K = d->nvardual, k = d->condlo[i], q = d->condup[i];
   const int32_t *s = sol_to_dual->var_act_status;
   if (d->con_lo_state[i] == 0) return s[k] == LO_ACT_STA_BASIC ? LO_ACT_STA_FIXED : inactive;
   if (k == K && q == K) return inactive;
+  // A status no multiplier of its sign can have is a broken solution.
+  if (k < K && q == K && !possible(s[k], true))
+    sysenv_fatal(d->sys, __FILE__, __LINE__, "sol_to_dual->var_act_status[dual_lo_j]: %d", s[k]);
+  if (k == K && q < K && !possible(s[q], false)) {
+    sysenv_printf(d->sys, "dual_var_lo: %e dual_var_up: %e\n", d->dbl[q], d->dbu[q]);
+    sysenv_fatal(d->sys, __FILE__, __LINE__, "sol_to_dual->var_act_status[%d]: %d\n", q, s[q]);
+  }
+  if (k < K && q < K && (!possible(s[k], true) || !possible(s[q], false)))
+    badranged(d, sol_to_dual, i);
+  if (k == K && s[q] == LO_ACT_STA_ON_LOW) return LO_ACT_STA_UNKNOWN;
   const bool la = k < K && active(s[k]), ua = q < K && active(s[q]);
   if (la && !ua) return LO_ACT_STA_ON_LOW;
   if (ua) return LO_ACT_STA_ON_UP;
@@ -211,12 +258,23 @@ int32_t varstatus(const dualizelo *d, const dualizelo_sol *sol_to_dual, int32_t 
                       (f == 0.0 || std::fabs(x) <= ZERO_MULTIPLIER);
   const uint8_t lo = d->var_lo_state[j], up = d->var_up_state[j];
   if (lo == 2 && up == 2) return off;
+  if (lo == 1 && up != 1 && up != 2)
+    sysenv_fatal(d->sys, __FILE__, __LINE__, "var_up_state: %d\n", int32_t{up});
+  if (up == 1 && lo != 1 && lo != 2)
+    sysenv_fatal(d->sys, __FILE__, __LINE__, "var_lo_state: %d\n", int32_t{lo});
   if (lo == 1 && up == 2) {
+    if (!possible(s[k], true))
+      sysenv_fatal(d->sys, __FILE__, __LINE__, "sol_to_dual->var_act_status[%d]: %d", k, s[k]);
     if (s[k] == LO_ACT_STA_UNKNOWN) return LO_ACT_STA_UNKNOWN;
     if (active(s[k])) return LO_ACT_STA_ON_LOW;
     return atzero && f * p.blx[j] == 0.0 ? LO_ACT_STA_ON_LOW : off;
   }
   if (lo == 2 && up == 1) {
+    SYSENV_ASSERT(d->sys, k == K && q < K);
+    if (!possible(s[q], false)) {
+      sysenv_printf(d->sys, "dual_j: %d sol_to_dual->var_act_status[dual_j]: %d\n", q, s[q]);
+      SYSENV_ASSERT(d->sys, false);
+    }
     if (s[q] == LO_ACT_STA_UNKNOWN || s[q] == LO_ACT_STA_ON_LOW) return LO_ACT_STA_UNKNOWN;
     if (active(s[q])) return LO_ACT_STA_ON_UP;
     if (s[q] == LO_ACT_STA_DUAL_INTERIOR) return LO_ACT_STA_PRIMAL_INTERIOR;

@@ -1160,22 +1160,58 @@ struct pds {
     return npinf == 0 && ndinf == 0;
   }
 
-  // At the optimum a free column, or a column the repair of a singular
-  // basis left between its bounds, may still be nonbasic with a zero
-  // reduced cost; a basis needs it basic or on a bound. It moves first the
-  // way its reduced cost does not oppose, then the other, until a basic
-  // variable blocks it (it enters) or it meets its own bound (it stays
-  // there): a step that changes the objective by no more than its reduced
-  // cost allows. A free one that nothing blocks in either direction stays
-  // out.
+  // Whether the nonbasic q between its bounds is to enter at the end: a
+  // free one at zero is a nonbasic variable of a basic solution as it is
+  // (its reduced cost vanishes within the tolerance), so only a free one
+  // away from zero, or one between finite bounds, is.
+  bool candidate(int32_t q) const
+  {
+    const bool free = lp.l[q] == -INF && lp.u[q] == INF;
+    return !free || tov(rabs(x[q].dot)) > tol_primal;
+  }
+
+  // How far q can move up (dir +1) or down along the loaded column before
+  // a basic variable or its own bound stops it (INF when nothing does).
+  double reach(int32_t q, double dir)
+  {
+    double step = INF;
+    if (pds_primalratiotest(dir, &step) < 0) step = INF;
+    const double own = dir > 0.0 ? lp.u[q] : lp.l[q];
+    if (std::fabs(own) < INF) step = std::fmin(step, std::fabs(own - tov(x[q].at(lambda))));
+    return step;
+  }
+
+  // At the optimum a free column away from zero, or a column the repair of
+  // a singular basis left between its bounds, may still be nonbasic with a
+  // zero reduced cost; a basis needs it basic, on a bound or (free) at
+  // zero. A free one that can reach zero without a basic variable blocking
+  // it goes there and stays out. Otherwise it moves the shorter way (up on
+  // a tie), then the other, until a basic variable blocks it (it enters)
+  // or it meets its own bound (it stays there): with its reduced cost
+  // within the tolerance either way changes the objective by no more than
+  // that allows. One that nothing blocks in either direction stays out.
   void enterfree()
   {
     lambda = 0.0;
-    for (int32_t q = 0; q < ntot; ++q) {
-      if (status[q] != SIM_SB || (q >= lp.n && lp.l[q] == -INF && lp.u[q] == INF)) continue;
+    for (int32_t q = ntot - 1; q >= 0; --q) {
+      if (status[q] != SIM_SB || !candidate(q)) continue;
       if (stale || fac.netas() >= REFACTOR) refactor();
-      if (status[q] != SIM_SB) continue;
-      const int32_t first = R(0.0) < d[q].dot ? 1 : 0;
+      if (status[q] != SIM_SB || !candidate(q)) continue;
+      column(q);
+      const double up = reach(q, 1.0), down = reach(q, -1.0), v = tov(x[q].dot);
+      if (lp.l[q] == -INF && lp.u[q] == INF &&
+          ((v <= 0.0 && up >= -v) || (v >= 0.0 && down >= v))) {
+        pds_moveprimal({-x[q].dot, -x[q].bar});
+        x[q] = {0.0, 0.0};
+        work += 512 * static_cast<int64_t>(clist.size());
+        ++flips;
+        clear();
+        ++iter;
+        ++primaliter;
+        continue;
+      }
+      clear();
+      const int32_t first = up <= down ? 0 : 1;
       if (primalstep(q, first, false) == PDS_RAY && primalstep(q, 1 - first, false) == PDS_RAY)
         continue;
       ++iter;

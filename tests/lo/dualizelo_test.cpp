@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -310,6 +311,79 @@ TEST(DualizerStatus, VariableStatusesFollowTheirMultipliers)
     EXPECT_EQ(skx[c.var], c.expected);
   }
   dualizelo_free(&d);
+}
+
+// A dual solution whose statuses no multiplier of its sign can have (fixed,
+// a code outside the enumeration, a lower multiplier on its infinite side)
+// is broken: mapping it back stops with the dump of what is wrong. Rows r0
+// ≥ 1, r1 ≤ 2, r2 in [0, 4]; x0 ≥ 0 and x1 ≤ 3 in every row. Multipliers:
+// r0 lower 0, r1 upper 1, r2 lower 2 and upper 3, x0 lower 4, x1 upper 5.
+// An upper multiplier said to be on its lower side is read as not known.
+TEST(DualizerStatusDeath, ImpossibleMultiplierStatusesStop)
+{
+  Lp lp;
+  lp.c = {1.0, -1.0};
+  lp.blc = {1.0, -kInf, 0.0};
+  lp.buc = {kInf, 2.0, 4.0};
+  lp.blx = {0.0, -kInf};
+  lp.bux = {kInf, 3.0};
+  lp.colnz = {3, 3};
+  lp.colptr = {0, 3};
+  lp.sub = {0, 1, 2, 0, 1, 2};
+  lp.val = {1.0, 1.0, 1.0, 1.0, -1.0, 2.0};
+  const dualizelo_problem view = lp.view();
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  sysenv_setprintfunc(sys, 0, nullptr, [](void *, const char *text) { std::fputs(text, stderr); });
+  sysenv_putfatalfunc(sys, nullptr, [](void *, const char *, int, const char *message, int) {
+    std::fputs(message, stderr);
+    return 0;
+  });
+  dualizelo *d = dualizelo_create(sys, nullptr, &view);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(dualizelo_getnvardual(d), 6);
+  ASSERT_EQ(dualizelo_getncondual(d), 2);
+  const int32_t L = LO_ACT_STA_ON_LOW, H = LO_ACT_STA_ON_UP, F = LO_ACT_STA_FIXED;
+  const struct {
+    int32_t k, status;
+    const char *dump;
+  } cases[] = {
+      {0, F, "var_act_status\\[dual_lo_j\\]: 4"},
+      {0, H, "var_act_status\\[dual_lo_j\\]: 3"},
+      {1, F, "dual_var_lo: -inf dual_var_up: 0.0+e\\+00.*var_act_status\\[1\\]: 4"},
+      {1, 9, "var_act_status\\[1\\]: 9"},
+      {2, H, "con_lo\\[i\\]: 0.0+e\\+00 con_up\\[i\\]: 4.0+e\\+00.*is_basic: 1.*2 3.*3 3"},
+      {3, F, "2 3.*2 4.*var_act_status\\[2\\]: 2"},
+      {4, H, "var_act_status\\[4\\]: 3"},
+      {5, F, "dual_j: 5 sol_to_dual->var_act_status\\[dual_j\\]: 4"},
+      {5, -1, "dual_j: 5 sol_to_dual->var_act_status\\[dual_j\\]: -1"},
+  };
+  std::vector<int32_t> consta(2, LO_ACT_STA_FIXED);
+  std::vector<double> v(6, 0.0), lower(2, 0.0), upper(2, 0.0);
+  auto run = [&](std::vector<int32_t> varsta) {
+    dualizelo_sol in{1, 1, consta.data(), varsta.data(), v.data(), lower.data(), upper.data()};
+    return dualizelo_soltoprimal(d, &in);
+  };
+  const std::vector<int32_t> fine{L, H, L, H, L, H};
+  ASSERT_EQ(run(fine), 0);
+  for (const auto &c : cases) {
+    std::vector<int32_t> varsta = fine;
+    varsta[c.k] = c.status;
+    EXPECT_DEATH(run(varsta), c.dump) << c.k << " " << c.status;
+  }
+  // r1's multiplier on its lower (infinite) side: r1 not known.
+  std::vector<int32_t> varsta = fine;
+  varsta[1] = L;
+  ASSERT_EQ(run(varsta), 0);
+  std::vector<int32_t> skc(3), skx(2);
+  std::vector<double> xx(2), slc(3), suc(3), slx(2), sux(2);
+  dualizelo_sol out{0,          -1,         skc.data(), skx.data(), xx.data(),
+                    slc.data(), suc.data(), slx.data(), sux.data()};
+  ASSERT_EQ(dualizelo_getprimalsol(d, &out), 0);
+  EXPECT_EQ(skc[1], LO_ACT_STA_UNKNOWN);
+  EXPECT_EQ(skc[0], LO_ACT_STA_BASIC);
+  dualizelo_free(&d);
+  sysenv_destroy(&sys);
 }
 
 }  // namespace

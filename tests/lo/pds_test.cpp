@@ -131,6 +131,17 @@ std::vector<Small> smallcases()
        {INF, INF, 3},
        SIM_SOLSTA_OPTIMAL,
        -2.0},
+      // A free column with neither entries nor cost stays out at zero: a
+      // nonbasic free variable at zero belongs to a basic solution.
+      {"free empty column",
+       1,
+       {{{0, 1}}, {}},
+       {1, 0},
+       {1},
+       {0, -INF},
+       {INF, INF},
+       SIM_SOLSTA_OPTIMAL,
+       1.0},
       assignment(),
       // x1 + x2 = 3 with 0 ≤ x ≤ 1.
       {"infeasible",

@@ -774,3 +774,80 @@ TEST_F(LoOptimize, PrimalDualSimplexRunRaisesItsCodesUnlessSilent)
 }
 
 }  // namespace
+
+namespace {
+
+ZLMint32t recordcodes(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                      const ZLMint64t *)
+{
+  static_cast<std::vector<ZLMint32t> *>(handle)->push_back(code);
+  return 0;
+}
+
+// Basis identification reports by its kind: a plain one (the presolved
+// problem's), the repair after unfolding or after undualizing, each with
+// its own begin, phase and end codes and its own time item; after
+// undualizing the end of the primal-dual simplex clean-up comes as a
+// heartbeat. Every kind reaches the same basic optimum.
+TEST_F(LoOptimize, BasisIdentificationReportsByItsKind)
+{
+  const loproblem p = smallproblem();
+  losolt itr;
+  const lo_progressctx silent{task, nullptr, 1, 0};
+  ASSERT_EQ(lo_pds_run(task, p, itr, &silent), ZLM_RES_OK);
+  ASSERT_EQ(itr.status, LO_SOL_STA_OPTIMAL);
+  const struct {
+    int32_t kind;
+    ZLMint32t begin, init, optimizer, pdsbegin, pdsend, end;
+    ZLMdinfitem_enum time;
+  } cases[] = {
+      {BI_KIND_PLAIN, ZLM_CALLBACK_BEGIN_BI, ZLM_CALLBACK_BEGIN_BI_INITIALIZE,
+       ZLM_CALLBACK_END_BI_OPTIMIZER, ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+       ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_CALLBACK_END_BI, ZLM_DINF_BI_TIME},
+      {BI_KIND_UNFOLD, ZLM_CALLBACK_BEGIN_UNFOLD_BI, ZLM_CALLBACK_BEGIN_UNFOLD_BI_INITIALIZE,
+       ZLM_CALLBACK_END_UNFOLD_BI_OPTIMIZER,
+       ZLM_CALLBACK_BEGIN_UNFOLD_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+       ZLM_CALLBACK_END_UNFOLD_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_CALLBACK_END_UNFOLD_BI,
+       ZLM_DINF_UNFOLD_BI_TIME},
+      {BI_KIND_UNDUALIZE, ZLM_CALLBACK_BEGIN_UNDUALIZE_BI,
+       ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_INITIALIZE, ZLM_CALLBACK_END_UNDUALIZE_BI_OPTIMIZER,
+       ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_CALLBACK_HEARTBEAT,
+       ZLM_CALLBACK_END_UNDUALIZE_BI, ZLM_DINF_UNDUALIZE_BI_TIME},
+  };
+  const ZLMint32t plain[] = {ZLM_CALLBACK_BEGIN_BI, ZLM_CALLBACK_END_BI,
+                             ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+                             ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.kind);
+    std::vector<ZLMint32t> seen;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, recordcodes, &seen), 0);
+    losolt bas;
+    ASSERT_EQ(lo_identifybasis(task, p, itr, bas, k.kind), ZLM_RES_OK);
+    ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(bas.xx[j], itr.xx[j], 1e-9) << j;
+    const auto at = [&](ZLMint32t code) {
+      return std::find(seen.begin(), seen.end(), code) - seen.begin();
+    };
+    const auto none = static_cast<std::ptrdiff_t>(seen.size());
+    EXPECT_EQ(at(k.begin), 0);
+    EXPECT_EQ(at(k.end), none - 1);
+    ASSERT_LT(at(k.init), none);
+    ASSERT_LT(at(k.optimizer), none);
+    ASSERT_LT(at(k.pdsbegin), none);
+    EXPECT_LT(at(k.init), at(k.pdsbegin));
+    EXPECT_LT(at(k.pdsbegin), at(k.optimizer));
+    if (k.pdsend != ZLM_CALLBACK_HEARTBEAT) {
+      EXPECT_LT(at(k.pdsbegin), at(k.pdsend));
+      EXPECT_LT(at(k.pdsend), at(k.optimizer));
+    } else {
+      EXPECT_EQ(at(ZLM_CALLBACK_END_UNDUALIZE_BI_OPIMIZER_PRIMAL_DUAL_SIMPLEX), none);
+    }
+    if (k.kind != BI_KIND_PLAIN)
+      for (ZLMint32t c : plain) EXPECT_EQ(at(c), none) << c;
+    double t = -1.0;
+    ASSERT_EQ(ZLM_getdouinf(task, k.time, &t), 0);
+    EXPECT_GE(t, 0.0);
+  }
+}
+
+}  // namespace

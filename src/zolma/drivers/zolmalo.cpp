@@ -518,8 +518,10 @@ bool certificatebasis(const presolvedlo *plo, const losolt &s)
 // slot of status unknown is not: there is nothing to keep). Without a basis
 // after that the slot keeps the mapped point with status unknown, unless a
 // row or column has an unknown status: then it is given up (*keep false).
-// The log says which.
-int32_t repairbasis(zlmtaskt *task, lolevelt &level, bool *keep)
+// The log says which. from is the kind of the level the slot came from: the
+// identification reports as a repair after undualizing or unfolding, or as
+// a plain one after a re-presolved level.
+int32_t repairbasis(zlmtaskt *task, lolevelt &level, int32_t from, bool *keep)
 {
   losolt &sol = level.bas.sol;
   *keep = true;
@@ -531,7 +533,10 @@ int32_t repairbasis(zlmtaskt *task, lolevelt &level, bool *keep)
     lo_toproblem(level.plo, level.sign, p);
     p.dualized = level.dualized;
     losolt repaired;
-    r = lo_identifybasis(task, p, sol, repaired);
+    const int32_t kind = from == LO_LEVEL_DUAL     ? BI_KIND_UNDUALIZE
+                         : from == LO_LEVEL_FOLDED ? BI_KIND_UNFOLD
+                                                   : BI_KIND_PLAIN;
+    r = lo_identifybasis(task, p, sol, repaired, kind);
     if (repaired.xx.size() == static_cast<size_t>(p.n) &&
         (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
       sol = std::move(repaired);
@@ -571,7 +576,7 @@ int32_t unwind(zlmtaskt *task, lodrivert &ctx, int32_t e)
       p.bas.defined = p.bas.defined || p.bas.mapped;
       if (p.bas.mapped) {
         bool keep = true;
-        d = repairbasis(task, p, &keep);
+        d = repairbasis(task, p, c.kind, &keep);
         p.bas.mapped = keep && softcode(d);
       }
     }

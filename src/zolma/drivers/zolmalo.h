@@ -137,7 +137,12 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas,
 // Basis identification: turns the interior solution itr of p into a basic
 // solution bas (left with status unknown and no statuses when no verified
 // basis was found). Response code: 0, or a space or termination code.
-int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas);
+// kind (BI_KIND_PLAIN, BI_KIND_UNFOLD, BI_KIND_UNDUALIZE) picks the
+// callback codes and information items: a basis identification of the
+// presolved problem, or the repair of a basis that unfolding or
+// undualizing lost.
+int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas,
+                         int32_t kind = 0);
 
 // The concurrent optimizer: the members' runs on p, the first finished
 // answer kept (has* tell which records hold one). Response code.

@@ -14,110 +14,280 @@
 #include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
 
+constexpr int32_t NONE = -1;
+
+// The callback codes and information items of one kind of basis
+// identification (after the plain presolved problem, after unfolding,
+// after undualizing). The codes are by purification event 0 to 13, the
+// heartbeat where an event has none of its own; NONE marks an item the
+// kind does not have.
+struct bikind {
+  int32_t begin, end;
+  int32_t codes[14];
+  // Private items of the clean-up's reports.
+  int32_t pdsprimaliter, pdsdualiter, pdsprimalinf, pdsdualinf, pdsrestarts;
+  int32_t pdsconvergence, pdstime;
+  // Private items of the phases and the clean-up.
+  int32_t inittime, primaltime, dualtime, optimizertime, time64, time128, total;
+  int32_t primaliter, dualiter, iter64, iter128, optimizeriter;
+  int32_t dualpushes, dualremaining, primalpushes, primalremaining;
+  // Public items.
+  int32_t pub_inittime, pub_primaltime, pub_dualtime, pub_time64, pub_time128, pub_optimizertime,
+      pub_total;
+  int32_t pub_primaliter, pub_dualiter, pub_iter64, pub_iter128, pub_optimizeriter;
+};
+
+constexpr int32_t HB = ZLM_CALLBACK_HEARTBEAT;
+
+const bikind kinds[3] = {
+    {ZLM_CALLBACK_BEGIN_BI,
+     ZLM_CALLBACK_END_BI,
+     {ZLM_CALLBACK_BEGIN_BI_INITIALIZE, HB, ZLM_CALLBACK_END_BI_INITIALIZE,
+      ZLM_CALLBACK_BEGIN_BI_PRIMAL, ZLM_CALLBACK_UPDATE_BI_PRIMAL, ZLM_CALLBACK_END_BI_PRIMAL,
+      ZLM_CALLBACK_BEGIN_BI_DUAL, ZLM_CALLBACK_UPDATE_BI_DUAL, ZLM_CALLBACK_END_BI_DUAL,
+      ZLM_CALLBACK_BEGIN_BI_OPTIMIZER, ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_CALLBACK_END_BI_OPTIMIZER},
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS,
+     ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_CONVERGENCE,
+     ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_TIME,
+     ZOLMA_PDINF_CURRENT_BI_INIT_TIME,
+     ZOLMA_PDINF_CURRENT_BI_PRIMAL_TIME,
+     ZOLMA_PDINF_CURRENT_BI_DUAL_TIME,
+     ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME,
+     ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_64BIT_TIME,
+     ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_128BIT_TIME,
+     ZOLMA_PDINF_CURRENT_BI_TIME,
+     ZOLMA_PLIINF_CURRENT_BI_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_64BIT_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_128BIT_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_ITER,
+     ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES_REMAINING,
+     ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES_REMAINING,
+     NONE,
+     ZLM_DINF_BI_PRIMAL_TIME,
+     ZLM_DINF_BI_DUAL_TIME,
+     ZLM_DINF_BI_OPTIMIZER_64BIT_TIME,
+     ZLM_DINF_BI_OPTIMIZER_128BIT_TIME,
+     ZLM_DINF_BI_OPTIMIZER_TIME,
+     ZLM_DINF_BI_TIME,
+     ZLM_LIINF_BI_PRIMAL_ITER,
+     ZLM_LIINF_BI_DUAL_ITER,
+     NONE,
+     NONE,
+     ZLM_LIINF_BI_CLEAN_ITER},
+    {ZLM_CALLBACK_BEGIN_UNFOLD_BI,
+     ZLM_CALLBACK_END_UNFOLD_BI,
+     {ZLM_CALLBACK_BEGIN_UNFOLD_BI_INITIALIZE, HB, ZLM_CALLBACK_END_UNFOLD_BI_INITIALIZE,
+      ZLM_CALLBACK_BEGIN_UNFOLD_BI_PRIMAL, ZLM_CALLBACK_UNFOLD_BI_PRIMAL,
+      ZLM_CALLBACK_END_UNFOLD_BI_PRIMAL, ZLM_CALLBACK_BEGIN_UNFOLD_BI_DUAL,
+      ZLM_CALLBACK_UNFOLD_BI_DUAL, ZLM_CALLBACK_END_UNFOLD_BI_DUAL,
+      ZLM_CALLBACK_BEGIN_UNFOLD_BI_OPTIMIZER,
+      ZLM_CALLBACK_BEGIN_UNFOLD_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_UNFOLD_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_END_UNFOLD_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_END_UNFOLD_BI_OPTIMIZER},
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_CONVERGENCE,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_PRIMAL_DUAL_SIMPLEX_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_INIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_PRIMAL_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_DUAL_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_OPTIMIZER_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_OPTIMIZER_64BIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_OPTIMIZER_128BIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNFOLD_BI_TIME,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_OPTIMIZER_64BIT_ITER,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_OPTIMIZER_128BIT_ITER,
+     NONE,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_DUAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_DUAL_PUSHES_REMAINING,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_PRIMAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_UNFOLD_BI_NUM_PRIMAL_PUSHES_REMAINING,
+     ZLM_DINF_UNFOLD_BI_INITIALIZE_TIME,
+     ZLM_DINF_UNFOLD_BI_PRIMAL_TIME,
+     ZLM_DINF_UNFOLD_BI_DUAL_TIME,
+     ZLM_DINF_UNFOLD_BI_OPTIMIZER_64BIT_TIME,
+     ZLM_DINF_UNFOLD_BI_OPTIMIZER_128BIT_TIME,
+     ZLM_DINF_UNFOLD_BI_OPTIMIZER_TIME,
+     ZLM_DINF_UNFOLD_BI_TIME,
+     ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER,
+     ZLM_LIINF_UNFOLD_BI_DUAL_ITER,
+     ZLM_LIINF_UNFOLD_BI_OPTIMIZER_64BIT_ITER,
+     ZLM_LIINF_UNFOLD_BI_OPTIMIZER_128BIT_ITER,
+     ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER},
+    // After undualizing the end of the primal-dual simplex has no code of
+    // its own: it comes as a heartbeat.
+    {ZLM_CALLBACK_BEGIN_UNDUALIZE_BI,
+     ZLM_CALLBACK_END_UNDUALIZE_BI,
+     {ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_INITIALIZE, HB, ZLM_CALLBACK_END_UNDUALIZE_BI_INITIALIZE,
+      ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_PRIMAL, ZLM_CALLBACK_UNDUALIZE_BI_PRIMAL,
+      ZLM_CALLBACK_END_UNDUALIZE_BI_PRIMAL, ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_DUAL,
+      ZLM_CALLBACK_UNDUALIZE_BI_DUAL, ZLM_CALLBACK_END_UNDUALIZE_BI_DUAL,
+      ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_OPTIMIZER,
+      ZLM_CALLBACK_BEGIN_UNDUALIZE_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      ZLM_CALLBACK_UNDUALIZE_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, HB,
+      ZLM_CALLBACK_END_UNDUALIZE_BI_OPTIMIZER},
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_CONVERGENCE,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_PRIMAL_DUAL_SIMPLEX_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_INIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_PRIMAL_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_DUAL_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_64BIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_128BIT_TIME,
+     ZOLMA_PDINF_CURRENT_UNDUALIZE_BI_TIME,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_PRIMAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_DUAL_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_64BIT_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_128BIT_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_OPTIMIZER_ITER,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_DUAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_DUAL_PUSHES_REMAINING,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_PRIMAL_PUSHES,
+     ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_PRIMAL_PUSHES_REMAINING,
+     ZLM_DINF_UNDUALIZE_BI_INITIALIZE_TIME,
+     ZLM_DINF_UNDUALIZE_BI_PRIMAL_TIME,
+     ZLM_DINF_UNDUALIZE_BI_DUAL_TIME,
+     ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_64BIT_TIME,
+     ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_128BIT_TIME,
+     ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_TIME,
+     ZLM_DINF_UNDUALIZE_BI_TIME,
+     ZLM_LIINF_UNDUALIZE_BI_PRIMAL_ITER,
+     ZLM_LIINF_UNDUALIZE_BI_DUAL_ITER,
+     ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER,
+     ZLM_LIINF_UNDUALIZE_BI_OPTIMIZER_128BIT_ITER,
+     NONE},
+};
+
+void putd(double *items, int32_t k, double v)
+{
+  if (k != NONE) items[k] = v;
+}
+void putl(int64_t *items, int32_t k, int64_t v)
+{
+  if (k != NONE) items[k] = v;
+}
+
 struct biprogress {
   zlmtaskt *task;
   const purify_stats *stats;
+  const bikind *kind;
   int32_t stop = ZOLMALOG_GO_ON;
 };
 
 int32_t progress(void *handle, int32_t event)
 {
   auto *pr = static_cast<biprogress *>(handle);
-  int32_t code = ZLM_CALLBACK_HEARTBEAT;
-  switch (event) {
-  case PURIFY_EVENT_BEGIN_INIT: code = ZLM_CALLBACK_BEGIN_BI_INITIALIZE; break;
-  case PURIFY_EVENT_END_INIT: code = ZLM_CALLBACK_END_BI_INITIALIZE; break;
-  case PURIFY_EVENT_BEGIN_DUAL: code = ZLM_CALLBACK_BEGIN_BI_DUAL; break;
-  case PURIFY_EVENT_END_DUAL: code = ZLM_CALLBACK_END_BI_DUAL; break;
-  case PURIFY_EVENT_BEGIN_PRIMAL: code = ZLM_CALLBACK_BEGIN_BI_PRIMAL; break;
-  case PURIFY_EVENT_END_PRIMAL: code = ZLM_CALLBACK_END_BI_PRIMAL; break;
-  case PURIFY_EVENT_DUAL: code = ZLM_CALLBACK_UPDATE_BI_DUAL; break;
-  case PURIFY_EVENT_PRIMAL: code = ZLM_CALLBACK_UPDATE_BI_PRIMAL; break;
-  case PURIFY_EVENT_BEGIN_OPTIMIZER: code = ZLM_CALLBACK_BEGIN_BI_OPTIMIZER; break;
-  case PURIFY_EVENT_END_OPTIMIZER: code = ZLM_CALLBACK_END_BI_OPTIMIZER; break;
-  case PURIFY_EVENT_BEGIN_PDS: code = ZLM_CALLBACK_BEGIN_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
-  case PURIFY_EVENT_PDS: code = ZLM_CALLBACK_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
-  case PURIFY_EVENT_END_PDS: code = ZLM_CALLBACK_END_BI_OPTIMIZER_PRIMAL_DUAL_SIMPLEX; break;
-  default: break;
-  }
+  const bikind &k = *pr->kind;
+  const int32_t code = event >= 0 && event < 14 ? k.codes[event] : ZLM_CALLBACK_HEARTBEAT;
   // The primal-dual simplex clean-up as its reports and its end show it.
   const purify_pds_progress &ps = pr->stats->pds;
+  int64_t *l = pr->task->liinfprivate;
+  double *pd = pr->task->dinfprivate;
   if (event == PURIFY_EVENT_PDS) {
-    int64_t *l = pr->task->liinfprivate;
-    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = ps.primaliter;
-    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = ps.dualiter;
-    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS] = ps.npinf;
-    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS] = ps.ndinf;
-    l[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS] = ps.restarts;
-    pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = ps.lambda;
+    putl(l, k.pdsprimaliter, ps.primaliter);
+    putl(l, k.pdsdualiter, ps.dualiter);
+    putl(l, k.pdsprimalinf, ps.npinf);
+    putl(l, k.pdsdualinf, ps.ndinf);
+    putl(l, k.pdsrestarts, ps.restarts);
+    putd(pd, k.pdsconvergence, ps.lambda);
   }
   if (event == PURIFY_EVENT_BEGIN_PDS || event == PURIFY_EVENT_PDS ||
       event == PURIFY_EVENT_END_PDS) {
     // A restart runs in double-double.
     pr->task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = ps.restarts > 0 ? 128 : 64;
-    pr->task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_PRIMAL_DUAL_SIMPLEX_TIME] =
-        osutil_tickstosec(ps.ticks);
+    putd(pd, k.pdstime, osutil_tickstosec(ps.ticks));
   }
   // The phase times as the end codes report them.
-  double *pd = pr->task->dinfprivate;
-  pd[ZOLMA_PDINF_CURRENT_BI_INIT_TIME] = pr->stats->inittime;
-  pd[ZOLMA_PDINF_CURRENT_BI_PRIMAL_TIME] = pr->stats->pushtime;
-  pd[ZOLMA_PDINF_CURRENT_BI_DUAL_TIME] = pr->stats->crash.dualtime;
-  pd[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME] = pr->stats->time64 + pr->stats->time128;
+  putd(pd, k.inittime, pr->stats->inittime);
+  putd(pd, k.primaltime, pr->stats->pushtime);
+  putd(pd, k.dualtime, pr->stats->crash.dualtime);
+  putd(pd, k.optimizertime, pr->stats->time64 + pr->stats->time128);
   // The pushes' counts as the update codes report them.
-  int64_t *pl = pr->task->liinfprivate;
-  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES] = pr->stats->crash.dualpushes;
-  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES_REMAINING] = pr->stats->crash.dualremaining;
-  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES] = pr->stats->crash.pushes;
-  pl[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES_REMAINING] = pr->stats->crash.primalremaining;
+  putl(l, k.dualpushes, pr->stats->crash.dualpushes);
+  putl(l, k.dualremaining, pr->stats->crash.dualremaining);
+  putl(l, k.primalpushes, pr->stats->crash.pushes);
+  putl(l, k.primalremaining, pr->stats->crash.primalremaining);
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r;
 }
 
-void storestats(zlmtaskt *task, const purify_stats &st, double total)
+void storestats(zlmtaskt *task, const bikind &k, const purify_stats &st, double total)
 {
   const double clean = st.time64 + st.time128;
-  task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = st.crash.pushpivots;
-  task->liinf[ZLM_LIINF_BI_DUAL_ITER] = st.crash.dualpivots;
-  task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = st.iter64 + st.iter128;
-  task->dinf[ZLM_DINF_BI_PRIMAL_TIME] = st.pushtime;
-  task->dinf[ZLM_DINF_BI_DUAL_TIME] = st.crash.dualtime;
-  task->dinf[ZLM_DINF_BI_OPTIMIZER_64BIT_TIME] = st.time64;
-  task->dinf[ZLM_DINF_BI_OPTIMIZER_128BIT_TIME] = st.time128;
-  task->dinf[ZLM_DINF_BI_OPTIMIZER_TIME] = clean;
-  task->dinf[ZLM_DINF_BI_CLEAN_TIME] = clean;
-  task->dinf[ZLM_DINF_BI_TIME] = total;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_PRIMAL_ITER] = st.crash.pushpivots;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_DUAL_ITER] = st.crash.dualpivots;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_64BIT_ITER] = st.iter64;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_128BIT_ITER] = st.iter128;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_OPTIMIZER_ITER] = st.iter64 + st.iter128;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_INIT_TIME] = st.inittime;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_PRIMAL_TIME] = st.pushtime;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_DUAL_TIME] = st.crash.dualtime;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_64BIT_TIME] = st.time64;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_128BIT_TIME] = st.time128;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_OPTIMIZER_TIME] = clean;
-  task->dinfprivate[ZOLMA_PDINF_CURRENT_BI_TIME] = total;
+  int64_t *l = task->liinf, *pl = task->liinfprivate;
+  double *d = task->dinf, *pd = task->dinfprivate;
+  putl(l, k.pub_primaliter, st.crash.pushpivots);
+  putl(l, k.pub_dualiter, st.crash.dualpivots);
+  putl(l, k.pub_iter64, st.iter64);
+  putl(l, k.pub_iter128, st.iter128);
+  putl(l, k.pub_optimizeriter, st.iter64 + st.iter128);
+  putd(d, k.pub_inittime, st.inittime);
+  putd(d, k.pub_primaltime, st.pushtime);
+  putd(d, k.pub_dualtime, st.crash.dualtime);
+  putd(d, k.pub_time64, st.time64);
+  putd(d, k.pub_time128, st.time128);
+  putd(d, k.pub_optimizertime, clean);
+  putd(d, k.pub_total, total);
+  if (&k == &kinds[BI_KIND_PLAIN]) {
+    task->dinf[ZLM_DINF_BI_CLEAN_TIME] = clean;
+    pd[ZOLMA_PDINF_BI_INIT_TIME] = st.inittime;
+  }
+  putl(pl, k.primaliter, st.crash.pushpivots);
+  putl(pl, k.dualiter, st.crash.dualpivots);
+  putl(pl, k.iter64, st.iter64);
+  putl(pl, k.iter128, st.iter128);
+  putl(pl, k.optimizeriter, st.iter64 + st.iter128);
+  putd(pd, k.inittime, st.inittime);
+  putd(pd, k.primaltime, st.pushtime);
+  putd(pd, k.dualtime, st.crash.dualtime);
+  putd(pd, k.time64, st.time64);
+  putd(pd, k.time128, st.time128);
+  putd(pd, k.optimizertime, clean);
+  putd(pd, k.total, total);
 }
 
 }  // namespace
 
-int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas)
+int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas,
+                         int32_t kind)
 {
+  zolmasys_assert(task, __FILE__, __LINE__, kind >= BI_KIND_PLAIN && kind <= BI_KIND_UNDUALIZE);
+  const bikind &k = kinds[kind >= BI_KIND_PLAIN && kind <= BI_KIND_UNDUALIZE ? kind : 0];
   const int64_t t0 = osutil_now();
   bas = losolt{};
   purify_stats stats;
-  biprogress pr{task, &stats};
-  pr.stop = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI);
+  biprogress pr{task, &stats, &k};
+  pr.stop = lo_logcallbackcode(task, k.begin);
   const simlp_input in = lo_simplex_input(p);
   purify_settings set;
   set.tol_x = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
@@ -148,7 +318,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     if (!verified) res.solsta = SIM_SOLSTA_UNKNOWN;
     lo_simplex_tosol(p, res, bas);
   }
-  storestats(task, stats, osutil_tickstosec(osutil_elapsed(t0)));
-  lo_logcallbackcode(task, ZLM_CALLBACK_END_BI);
+  storestats(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
+  lo_logcallbackcode(task, k.end);
   return code;
 }
