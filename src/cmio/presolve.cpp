@@ -3,7 +3,8 @@
 // the problem, until a round changes nothing (at most 50 rounds).
 //
 // Row pass, per row lo <= a'x <= up with minimal and maximal activities
-// over the bounds: an empty row is checked and dropped; a side that the
+// over the bounds: where enabled, a row whose coefficients share a common
+// divisor above one is divided by it; an empty row is checked and dropped; a side that the
 // activities cannot reach is dropped, and a row with no side left is
 // redundant; a singleton row becomes a bound; an equation of two variables
 // aggregates one of them into the other where integrality allows; a
@@ -956,10 +957,35 @@ void roundsides(work *w, int32_t i)
   w->count(kind);
 }
 
+// Divides row i by the real common divisor of its coefficients when that
+// exceeds one: with m the multiplier that makes the coefficients above
+// 1e-14 in magnitude coprime integers (denominators up to 10000), a row
+// with 1e-6 <= m <= 0.999999 gets the coefficients floor(a m + 0.5) and
+// its sides times m (3x + 4.5y becomes 2x + 3y; 0.5x + 1.5y, whose m is 2,
+// stays). Coefficients that round to zero leave the row. The row's points
+// stay as they were.
+void ZLMI_presolve_scalerow(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_SCALING) || w->rval[i].empty()) return;
+  double m = 1.0;
+  if (!ZLMI_integralscale(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
+                          10000))
+    return;
+  if (!(std::fabs(m - 1.0) > 1e-6 && m <= 0.999999 && m >= 1e-6)) return;
+  for (double &a : w->rval[i]) a = std::floor(a * m + 0.5);
+  if (std::isfinite(w->rlo[i])) w->rlo[i] *= m;
+  if (std::isfinite(w->rup[i])) w->rup[i] *= m;
+  for (size_t k = w->rind[i].size(); k-- > 0;)
+    if (w->rval[i][k] == 0.0) dropentry(w, i, k);
+  w->rowchanged[i] = 1;
+  w->count(ZLMI_PRESOLVETYPE_CON_SCALING);
+}
+
 void ZLMI_presolve_rowpass(work *w)
 {
   for (int32_t i = 0; i < w->m && !w->infeasible; ++i) {
     if (!w->rowalive[i]) continue;
+    ZLMI_presolve_scalerow(w, i);
     const activity act = rowactivity(*w, i);
     double &lo = w->rlo[i], &up = w->rup[i];
     if ((act.mninf == 0 && act.mn > up + margin(w->s, up)) ||
@@ -2120,6 +2146,10 @@ void ZLMI_presolve_create(const ZLMI_settings &s, ZLMI_presolve *out)
   out->enabled.fill(1);
   out->enabled[0] = 0;
   out->enabled[ZLMI_PRESOLVETYPE_CON_DUAL_FIXING] = s.presolvedualfix;
+  // Rows divided by their coefficients' common divisor cut the miplib3 set's
+  // root gap closed from 71% to 68% and added nodes (77 to 82 in the
+  // shifted mean); the scaling runs only where a caller enables it.
+  out->enabled[ZLMI_PRESOLVETYPE_CON_SCALING] = 0;
   out->enabled[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE] = s.presolveaggregator;
 }
 

@@ -168,7 +168,8 @@ TEST(MioPresolveFlags, CreationFollowsTheSettings)
   EXPECT_FALSE(ZLMI_presolve_isenabled(pre, 0));
   for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(ZLMI_presolve_isenabled(pre, k), k != ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
+    EXPECT_EQ(ZLMI_presolve_isenabled(pre, k),
+              k != ZLMI_PRESOLVETYPE_CON_DUAL_FIXING && k != ZLMI_PRESOLVETYPE_CON_SCALING);
     EXPECT_STRNE(ZLMI_presolvetype_name(k), "");
   }
   s.presolvedualfix = true;
