@@ -71,10 +71,13 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presol_pairwise.h"
@@ -2392,10 +2395,28 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
 {
   ZLMI_presolve_printstats(pre, true);
   std::printf("%-50s %e\n", "Presolve time", seconds);
-  // The reduced problem, which carries no variable-bound relations.
-  ZLMI_prob_printstats(res.reduced, nullptr);
-  std::printf("%-50s %d\n", "Num variable upper bounds", 0);
-  std::printf("%-50s %d\n", "Num variable lower bounds", 0);
+  // The reduced problem, with the variable-bound relations of its two-entry
+  // rows and the cliques of its rows that the search will build from it.
+  const ZLMI_prob &r = res.reduced;
+  ZLMI_relations rels;
+  ZLMI_cliquetable cliques;
+  int64_t vubs = 0, vlbs = 0, members = 0;
+  try {
+    ZLMI_relations_reset(&rels, r.numvar);
+    if (r.numcon > 0 && ZLMI_relations_derivevbs(&rels, r) == 0) {
+      for (const ZLMI_var &v : rels.vars) {
+        vubs += static_cast<int64_t>(v.vubs.size());
+        vlbs += static_cast<int64_t>(v.vlbs.size());
+      }
+      ZLMI_cliquetable_build(&cliques, r, r.lb.data(), r.ub.data(), &rels);
+      for (const auto &c : cliques.cliques) members += static_cast<int64_t>(c.size());
+    }
+  } catch (const std::bad_alloc &) {
+    // The counts are a report only: what was counted stands.
+  }
+  ZLMI_prob_printstats(r, &rels);
+  std::printf("%-50s %lld\n", "Num variable upper bounds", static_cast<long long>(vubs));
+  std::printf("%-50s %lld\n", "Num variable lower bounds", static_cast<long long>(vlbs));
   int32_t vars = 0;
   for (int32_t j = 0; j < before.numvar; ++j)
     vars += before.lb[j] != before.ub[j] && res.reduced.lb[j] == res.reduced.ub[j];
@@ -2404,6 +2425,9 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
   std::printf("  %-48s %d\n", "Constraints", res.rowsremoved);
   std::printf("  %-48s %lld\n", "Anz",
               static_cast<long long>(nonzeros(before) - nonzeros(res.reduced)));
+  std::printf("Number of cliques %lld\n Total number of clique members %lld\n",
+              static_cast<long long>(ZLMI_cliquetable_getnumcliques(cliques)),
+              static_cast<long long>(members));
 }
 
 // Writes the reduced problem (rows, bounds and minimized objective) to
