@@ -76,8 +76,8 @@
 #include <unordered_map>
 
 #include "cmio/include/cliquetable.h"
-#include "cmio/include/miores.h"
 #include "cmio/include/miorel.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presol_pairwise.h"
