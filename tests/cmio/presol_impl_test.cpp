@@ -13,6 +13,7 @@
 #include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_impl.h"
+#include "cmio/include/separator.h"
 #include "cmio/presolvecase.h"
 
 namespace {
@@ -265,6 +266,27 @@ TEST(MioPresolveImplications, RowsGiveTheBinaryImplications)
   ZLMI_relations_reset(&rels, p.numvar);
   ASSERT_EQ(ZLMI_presolve_detectvbs(&rels, p, ZLMI_settings{}, p.lb.data(), p.ub.data()), 0);
   EXPECT_EQ(rels.numderived, 0);
+}
+
+// The search's implication table takes the implications of rows even where
+// no probing budget is left: y <= 8 s gives s = 0 => y <= 0.
+TEST(MioPresolveImplications, TheSearchTableHoldsTheRowImplications)
+{
+  Dense d;
+  d.addvar(0, 0, 1, true);
+  d.addvar(-1, 0, 8, false);
+  d.addrow({-8, 1}, -inf, 0);
+  const ZLMI_prob p = toprob(d);
+  std::vector<double> lb = p.lb, ub = p.ub;
+  ZLMI_relations rels;
+  ZLMI_cliquetable cliques;
+  std::vector<ZLMI_boundchange> fixings;
+  ASSERT_TRUE(ZLMI_relations_build(p, ZLMI_settings{}, lb.data(), ub.data(), 0, &rels, &cliques,
+                                   &fixings, nullptr));
+  ASSERT_EQ(ZLMI_var_getnumimpls(rels, 0, 1, 0, derived), 1);
+  EXPECT_EQ(ZLMI_var_getimpl(rels, 0, 0, 1, 0, derived).var, 1);
+  EXPECT_EQ(ZLMI_var_getimpl(rels, 0, 0, 1, 0, derived).bound, 0);
+  EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, 0, 0, derived), 0);  // s = 1 leaves y its bound
 }
 
 TEST(MioPresolveImplications, StaleImplicationsAndRelationsLeave)
