@@ -63,6 +63,34 @@ double residualmax(const rowact &act, double a, double l, double u)
   return act.mxinf == 0 ? act.mx - a * t : inf;
 }
 
+// The bounds l, h of y that a y <= rhs leaves it, no lower than limit
+// below (-inf for none): an upper bound for a > 0, a lower one for a < 0,
+// the other one infinite.
+void ZLMI_var_boundsfromrange(double a, double rhs, double limit, double *l, double *h)
+{
+  *l = -inf;
+  *h = inf;
+  if (a > 0)
+    *h = rhs / a;
+  else if (a < 0)
+    *l = std::max(rhs / a, limit);
+}
+
+// Removes the implications of list (l, r) of x's table t whose implied
+// variable is no longer active, from the last; answers the number removed.
+int64_t ZLMI_var_dropinactiveimpls(ZLMI_relations *rels, int32_t x, int32_t l, int32_t r, int32_t t,
+                                   const int8_t *status)
+{
+  int64_t removed = 0;
+  for (int32_t i = count(*rels, x, l, r, t); i-- > 0;) {
+    const int32_t y = ZLMI_impl_getvar(ZLMI_var_getimpl(*rels, x, i, l, r, t));
+    if (ZLMI_presolve_isactive(status, y)) continue;
+    ZLMI_var_removeimpl(rels, x, i, l, r, t);
+    ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
 
 int64_t ZLMI_presolve_dropsatisfiedimpls(ZLMI_relations *rels, const ZLMI_settings &s,
@@ -209,13 +237,10 @@ int32_t ZLMI_presolve_rowimplications(ZLMI_relations *rels, const ZLMI_settings 
   // Literal 1 is s = 0, literal 0 is s = 1.
   for (int32_t literal = 1; literal >= 0; --literal) {
     const double rhs = literal == 1 ? b - rest : b - as - rest;
-    // ay y <= rhs: an upper bound for ay > 0, a lower one for ay < 0.
-    const double t = rhs / ay;
-    if (ay > 0 && t < ub[y] - tol) {
-      if (ZLMI_var_addimpl(rels, sv, y, literal, t, 0, derivedtable)) return 1;
-    } else if (ay < 0 && t > lb[y] + tol) {
-      if (ZLMI_var_addimpl(rels, sv, y, literal, t, 1, derivedtable)) return 1;
-    }
+    double l = -inf, h = inf;
+    ZLMI_var_boundsfromrange(ay, rhs, -inf, &l, &h);
+    if (h < ub[y] - tol && ZLMI_var_addimpl(rels, sv, y, literal, h, 0, derivedtable)) return 1;
+    if (l > lb[y] + tol && ZLMI_var_addimpl(rels, sv, y, literal, l, 1, derivedtable)) return 1;
   }
   return 0;
 }
@@ -260,12 +285,7 @@ int64_t ZLMI_presolve_dropstaleimpls(ZLMI_relations *rels, const int8_t *status)
   for (int32_t x = 0; x < n; ++x)
     for (int32_t l = 0; l < 2; ++l)
       for (int32_t r = 0; r < 2; ++r)
-        for (int32_t i = count(*rels, x, l, r, derivedtable); i-- > 0;) {
-          const int32_t y = ZLMI_impl_getvar(ZLMI_var_getimpl(*rels, x, i, l, r, derivedtable));
-          if (ZLMI_presolve_isactive(status, y)) continue;
-          ZLMI_var_removeimpl(rels, x, i, l, r, derivedtable);
-          ++removed;
-        }
+        removed += ZLMI_var_dropinactiveimpls(rels, x, l, r, derivedtable, status);
   return removed;
 }
 
