@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/presol_impl.h"
 #include "cmio/include/separator.h"
 
 void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const double *lb,
@@ -68,6 +69,7 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   cliques->memberlimit = std::min<int64_t>(
       2147483647, std::max<int64_t>(2000000, 10 * static_cast<int64_t>(p.rowind.size())));
   if (ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
+  if (ZLMI_presolve_detectvbs(rels, p, s, lb, ub)) throw std::bad_alloc();
   if (infeasible) return false;
   for (const ZLMI_boundchange &c : *fixings) {
     if (c.kind == 0) ub[c.var] = std::min(ub[c.var], c.value);

@@ -168,7 +168,8 @@ TEST(MioPresolveFlags, CreationFollowsTheSettings)
   EXPECT_FALSE(ZLMI_presolve_isenabled(pre, 0));
   for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(ZLMI_presolve_isenabled(pre, k), k != ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
+    EXPECT_EQ(ZLMI_presolve_isenabled(pre, k),
+              k != ZLMI_PRESOLVETYPE_CON_DUAL_FIXING && k != ZLMI_PRESOLVETYPE_CON_SCALING);
     EXPECT_STRNE(ZLMI_presolvetype_name(k), "");
   }
   s.presolvedualfix = true;
@@ -322,8 +323,9 @@ TEST(MioPresolveFlags, PairTighteningRunsOncePerRun)
 }
 
 // A solve with the debug token "presolve_stat" ends its presolve with the
-// run's totals, the time, the reduced problem's statistics and what the
-// run removed; without the token none of it is printed.
+// run's totals, the time, the reduced problem's statistics, what the run
+// removed and the cliques of its rows; without the token none of it is
+// printed.
 TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
 {
   Dense d;
@@ -335,7 +337,8 @@ TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
   load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
   const char *lines[] = {"* Presolve nsinglecalls ",  "Presolve time",
                          "General integer",           "Num variable upper bounds",
-                         "Num variable lower bounds", "Removed:"};
+                         "Num variable lower bounds", "Removed:",
+                         "Number of cliques ",        " Total number of clique members "};
   for (const bool token : {false, true}) {
     SCOPED_TRACE(token);
     ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, token ? "presolve_stat" : ""), 0);
@@ -344,6 +347,16 @@ TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
     const std::string out = testing::internal::GetCapturedStdout();
     for (const char *line : lines)
       EXPECT_EQ(out.find(line) != std::string::npos, token) << line << "\n" << out;
+    // Every clique holds two members at least.
+    long long cliques = 0, members = 0;
+    const size_t at = out.find("Number of cliques ");
+    if (token && at != std::string::npos) {
+      ASSERT_EQ(std::sscanf(out.c_str() + at,
+                            "Number of cliques %lld\n Total number of clique members %lld",
+                            &cliques, &members),
+                2);
+      EXPECT_GE(members, 2 * cliques);
+    }
     double obj = 0.0;
     ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
     EXPECT_NEAR(obj, -5.0, 1e-9);

@@ -122,7 +122,8 @@ struct ZLMI_presolve {
 };
 
 // A presolve object for a run under the settings: every kind enabled but the
-// row dual fixing (kind 20), which the settings' switch sets, and the
+// row scaling (kind 16, off), the row dual fixing (kind 20), which the
+// settings' switch sets, and the
 // substitution of implied free columns (kind 7), which follows the
 // aggregator switch.
 void ZLMI_presolve_create(const ZLMI_settings &s, ZLMI_presolve *out);
