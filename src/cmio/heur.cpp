@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "cmio/include/cutgen.h"
 #include "cmio/include/heur.h"
@@ -78,11 +79,6 @@ void makestate(ZLMI_zlmi *o)
   st->jobroundwork = o->s.job_round_work;
   for (const heurdef &d : heurdefs)
     ZLMI_heur_create(&st->h[d.id], d.name, d.run, -1, d.maxfailstreak, d.maxruns, nullptr);
-  for (int32_t d :
-       {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE})
-    ZLMI_heurlist_add(&st->divelist, &st->h[d], 10);
-  for (int32_t d : {ZLMI_HEUR_SIMPLEROUND, ZLMI_HEUR_ZIROUND, ZLMI_HEUR_ROUNDROWS, ZLMI_HEUR_SHIFT})
-    ZLMI_heurlist_add(&st->roundlist, &st->h[d], 10);
   const ZLMI_prob &p = o->prob;
   st->uplocks.assign(p.numvar, 0);
   st->downlocks.assign(p.numvar, 0);
@@ -99,28 +95,44 @@ void makestate(ZLMI_zlmi *o)
   o->heur = std::move(st);
 }
 
-// All four dives from a node, each under its limits (which matter only
-// when a restart brings the search back to a root).
+// A job's lists: its own entries, copies of the optimizer's records of the
+// heuristics (name, run, limits) with the counters of the job.
+std::unique_ptr<ZLMI_heurjob> makejob(const ZLMI_heurstate &st)
+{
+  auto job = std::make_unique<ZLMI_heurjob>();
+  int32_t k = 0;
+  const auto add = [&](ZLMI_heurlist *list, int32_t id) {
+    const ZLMI_heur &t = st.h[id];
+    ZLMI_heur &e = job->h[k++];
+    ZLMI_heur_create(&e, t.name, t.run, t.maxdepth, t.maxfailstreak, t.maxruns, t.user);
+    e.id = id;
+    ZLMI_heurlist_add(list, &e, 10);
+  };
+  for (int32_t id : ZLMI_heurjob::dives) add(&job->divelist, id);
+  for (int32_t id : ZLMI_heurjob::roundings) add(&job->roundlist, id);
+  return job;
+}
+
+// All four dives of the root job from the root, each under its limits
+// (which matter only when a restart brings the search back to a root).
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
-  ZLMI_heurnode node{&lb, &ub, &x, 0, true};
-  return ZLMI_heurlist_runatnode(o, &ZLMI_heur_state(o).divelist, node, true);
+  ZLMI_heurjob_setnode(ZLMI_heur_job(o, 0), lb.data(), ub.data(), x, 0);
+  return ZLMI_heur_rundivings(o, 0, true);
 }
 
-// One dive from the last branched node (never the root), when the
-// heuristic work charged so far is within its share of the search's work:
-// the one the list's priorities choose. The jobs' rounds run in parallel,
-// so the budget's dive runs between rounds, from the last node a round
-// branched.
-int32_t budgetdive(ZLMI_zlmi *o)
+// One budget attempt from every job's last evaluated node (never the
+// root), while the heuristic work charged so far is within its share of
+// the search's work: the dive the job's priorities choose. The jobs'
+// nodes are solved in parallel, so these dives run between rounds, job by
+// job.
+int32_t budgetdives(ZLMI_zlmi *o)
 {
   ZLMI_heurstate &st = ZLMI_heur_state(o);
-  if (!st.hasnode || st.nodedepth == 0) return ZLMI_RES_OK;
-  st.hasnode = false;
-  const std::vector<double> lb(st.nodelb), ub(st.nodeub), x(st.nodex);
-  ZLMI_heurnode node{&lb, &ub, &x, st.nodedepth, false};
-  return ZLMI_heurlist_runatnode(o, &st.divelist, node, false);
+  for (int32_t i = 0; i < static_cast<int32_t>(st.jobs.size()); ++i)
+    if (int32_t r = ZLMI_heur_rundivings(o, i, false)) return r;
+  return ZLMI_RES_OK;
 }
 
 // Restricts task t to the face of its points whose objective (the nonzero
@@ -247,10 +259,29 @@ int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_he
                                 bool all)
 {
   ZLMI_heurstate &st = ZLMI_heur_state(o);
-  auto runone = [&](ZLMI_heur *h) {
-    const int32_t id = static_cast<int32_t>(h - st.h.data());
-    return ZLMI_heur_run(
-        o, id, true, [&] { return h->run(h->user, o, h, node); }, node.depth);
+  auto runone = [&](ZLMI_heur *h) -> int32_t {
+    if (h->id < 0)
+      return ZLMI_heur_runrecord(
+          o, *h, true, [&] { return h->run(h->user, o, h, node); }, node.depth);
+    // A job's entry: its own limits and counters; the run is timed and its
+    // work counted on the optimizer's record of the heuristic.
+    ZLMI_heur &g = st.h[h->id];
+    h->lastwork = 0;
+    if (!ZLMI_heur_allowed(*h, node.depth)) return ZLMI_RES_OK;
+    const int64_t runs = g.nruns, succ = g.nsucc;
+    if (int32_t r = ZLMI_heur_runrecord(
+            o, g, false, [&] { return h->run(h->user, o, &g, node); }, node.depth))
+      return r;
+    if (g.nruns == runs) return ZLMI_RES_OK;  // declined, or out of time
+    h->lastwork = g.lastwork;
+    ++h->nruns;
+    if (g.nsucc != succ) {
+      ++h->nsucc;
+      h->failstreak = 0;
+    } else {
+      ++h->failstreak;
+    }
+    return ZLMI_RES_OK;
   };
   if (all) {
     for (int32_t i = 0; i < list->count; ++i) {
@@ -295,6 +326,86 @@ ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth)
     h->priority = h == pick ? h->initialpriority : h->priority - 1;
   }
   return pick;
+}
+
+ZLMI_heurjob &ZLMI_heur_job(ZLMI_zlmi *o, int32_t index)
+{
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  while (static_cast<int32_t>(st.jobs.size()) <= index) st.jobs.push_back(makejob(st));
+  return *st.jobs[index];
+}
+
+ZLMI_heur &ZLMI_heurjob_entry(ZLMI_heurjob &job, int32_t id)
+{
+  for (ZLMI_heur &h : job.h)
+    if (h.id == id) return h;
+  return job.h[0];
+}
+
+void ZLMI_heurjob_setnode(ZLMI_heurjob &job, const double *lb, const double *ub,
+                          const std::vector<double> &x, int32_t depth)
+{
+  const size_t n = x.size();
+  job.lb.assign(lb, lb + n);
+  job.ub.assign(ub, ub + n);
+  job.x = x;
+  job.depth = depth;
+  job.hasnode = true;
+  job.done = false;
+}
+
+int32_t ZLMI_heur_rundivings(ZLMI_zlmi *o, int32_t index, bool all)
+{
+  ZLMI_heurjob &job = ZLMI_heur_job(o, index);
+  if (!job.hasnode || job.done) return ZLMI_RES_OK;
+  const ZLMI_heurnode node{&job.lb, &job.ub, &job.x, job.depth, job.depth == 0};
+  if (all) return ZLMI_heurlist_runatnode(o, &job.divelist, node, true);
+  // One budget attempt per node.
+  job.done = true;
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  const int64_t heur0 = st.roundheurwork, work0 = st.roundwork;
+  const int32_t r = ZLMI_heurlist_runatnode(o, &job.divelist, node, false);
+  job.heurwork += st.roundheurwork - heur0;
+  job.work += st.roundwork - work0;
+  return r;
+}
+
+int32_t ZLMI_heur_runroundings(ZLMI_zlmi *o, int32_t index)
+{
+  ZLMI_heurjob &job = ZLMI_heur_job(o, index);
+  if (!job.hasnode || job.done) return ZLMI_RES_OK;
+  const ZLMI_heurnode node{&job.lb, &job.ub, &job.x, job.depth, job.depth == 0};
+  return ZLMI_heurlist_runatnode(o, &job.roundlist, node, true);
+}
+
+void ZLMI_heur_refreshsucc(ZLMI_heurstate *st)
+{
+  // The entries are matched by heuristic, which the array position of a
+  // job's records is (the budget reorders only the lists' slots).
+  for (size_t k = 0; k < std::tuple_size_v<decltype(ZLMI_heurjob::h)>; ++k) {
+    int64_t sum = 0;
+    for (const auto &job : st->jobs) sum += job->h[k].nsucc;
+    for (auto &job : st->jobs) ZLMI_heur_setglobalsucc(&job->h[k], sum);
+  }
+  for (ZLMI_heur &h : st->h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
+}
+
+int32_t ZLMI_babjob_rundivings(ZLMI_babjob *job, bool all)
+{
+  try {
+    return ZLMI_heur_rundivings(job->optimizer, job->index, all);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_babjob_runroundings(ZLMI_babjob *job)
+{
+  try {
+    return ZLMI_heur_runroundings(job->optimizer, job->index);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
 }
 
 int64_t ZLMI_heur_searchwork(const ZLMI_zlmi *o)
@@ -436,21 +547,24 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
 int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const ZLMI_relaxsol &sol,
                        int32_t depth)
 {
+  return ZLMI_heur_node(o, 0, lb, ub, sol, depth);
+}
+
+int32_t ZLMI_heur_node(ZLMI_zlmi *o, int32_t job, const double *lb, const double *ub,
+                       const ZLMI_relaxsol &sol, int32_t depth)
+{
   if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
-    const int32_t n = o->prob.numvar;
-    // The roundings read only the point (polished before branching).
-    const ZLMI_heurnode node{nullptr, nullptr, &sol.x, depth, depth == 0};
-    if (int32_t r = ZLMI_heurlist_runatnode(o, &st.roundlist, node, true)) return r;
+    // The node becomes the job's current one: the roundings run at it now
+    // (they read only the point, polished at the root), a budget dive
+    // from it after the round.
+    ZLMI_heurjob &jb = ZLMI_heur_job(o, job);
+    ZLMI_heurjob_setnode(jb, lb, ub, sol.x, depth);
+    if (int32_t r = ZLMI_heur_runroundings(o, job)) return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;
-    if (o->s.heuristiclevel >= 3) {
-      st.hasnode = true;
-      st.nodelb.assign(lb, lb + n);
-      st.nodeub.assign(ub, ub + n);
-      st.nodedepth = depth;
-    }
+    if (o->s.heuristiclevel < 3) jb.done = true;
     return ZLMI_RES_OK;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
@@ -463,9 +577,9 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o)
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     ++st.rounds;
-    for (ZLMI_heur &h : st.h) ZLMI_heur_setglobalsucc(&h, h.nsucc);
+    ZLMI_heur_refreshsucc(&st);
     if (o->s.heuristiclevel >= 3)
-      if (int32_t r = budgetdive(o)) return r;
+      if (int32_t r = budgetdives(o)) return r;
     ZLMI_heur_endround(o);
     if (st.optfaceagain)
       if (int32_t r = ZLMI_heur_bab_round(o, &st.optfaceagain)) return r;

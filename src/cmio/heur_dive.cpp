@@ -26,6 +26,7 @@
 #include <limits>
 
 #include "cmio/include/heurimpl.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 
 namespace {
@@ -120,12 +121,7 @@ struct ZLMI_dive {
   ZLMI_relaxbasis saved;
   bool restore = false;
 
-  ZLMI_dive(ZLMI_zlmi *oo, int32_t k, const std::vector<double> &l, const std::vector<double> &u,
-            const std::vector<double> &v)
-      : o(oo), p(oo->prob), kind(k), lb(l), ub(u), x(v)
-  {
-    strategy = ZLMI_divingstrategy_create(kind, p, ZLMI_heur_state(o), x);
-  }
+  ZLMI_dive(ZLMI_zlmi *oo) : o(oo), p(oo->prob) {}
 
   bool overlimits() const
   {
@@ -139,6 +135,29 @@ struct ZLMI_dive {
     return zlmi_propagate(o, lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
   }
 };
+
+// The dive from a node: the node's bounds, which the dive's fixings
+// change, its relaxation point and the strategy of the kind on that point.
+void ZLMI_dive_init(ZLMI_dive *d, int32_t kind, const std::vector<double> &lb,
+                    const std::vector<double> &ub, const std::vector<double> &x)
+{
+  d->kind = kind;
+  d->lb = lb;
+  d->ub = ub;
+  d->x = x;
+  d->strategy = ZLMI_divingstrategy_create(kind, d->p, ZLMI_heur_state(d->o), d->x);
+}
+
+// Frees what the dive holds: the saved basis, then the strategy's
+// candidate list, direction and score.
+void ZLMI_dive_free(ZLMI_dive *d)
+{
+  d->saved = ZLMI_relaxbasis{};
+  d->strategy.candidates = {};
+  d->strategy.direction = nullptr;
+  d->strategy.score = nullptr;
+  d->lb = d->ub = d->x = {};
+}
 
 void ZLMI_dive_setbranch(ZLMI_dive &d, int32_t j, double v, int32_t dir)
 {
@@ -231,6 +250,8 @@ int32_t ZLMI_dive_resolve(ZLMI_dive &d, bool solvelp, bool *infeasible, bool *st
   bool integral = true;
   for (int32_t j = 0; j < p.numvar && integral; ++j)
     integral = !p.isint[j] || frac(d.x[j]) < d.o->s.inttol;
+  // The relaxation holds the rows and bounds, not the model's implications.
+  integral = integral && ZLMI_sol_checkimpls(d.o, d.x);
   std::vector<double> point(d.x);
   if (integral || ZLMI_sol_lockround(p, d.o->s, ZLMI_heur_state(d.o), point.data())) {
     bool accepted = false;
@@ -269,20 +290,13 @@ void ZLMI_dive_guidedfixing(ZLMI_dive &d)
   }
 }
 
-bool ZLMI_dive_outsidebounds(const ZLMI_dive &d)
-{
-  for (int32_t j = 0; j < d.p.numvar; ++j)
-    if (d.x[j] < d.lb[j] - d.o->s.feastol || d.x[j] > d.ub[j] + d.o->s.feastol) return true;
-  return false;
-}
-
 int32_t ZLMI_dive_run(ZLMI_dive &d)
 {
   d.maxsteps = 4 * static_cast<int64_t>(d.p.numint());
   d.maxpropwork = std::max<int64_t>(500000000, 10 * static_cast<int64_t>(d.p.rowind.size()));
   bool stop = false, infeasible = false;
   ZLMI_dive_guidedfixing(d);
-  if (ZLMI_dive_outsidebounds(d)) {
+  if (!ZLMI_prob_relaxinbounds(d.p, d.lb.data(), d.ub.data(), d.x.data(), d.o->s.feastol)) {
     if (int32_t r = ZLMI_dive_resolve(d, true, &infeasible, &stop)) return r;
     if (stop || infeasible) return ZLMI_RES_OK;
   }
@@ -324,9 +338,11 @@ int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                 const std::vector<double> &ub, const std::vector<double> &x)
 {
   try {
-    ZLMI_dive d(o, kind, lb, ub, x);
+    ZLMI_dive d(o);
+    ZLMI_dive_init(&d, kind, lb, ub, x);
     const int32_t r = ZLMI_dive_run(d);
-    ZLMI_heur_state(o).h[kind].work += d.lpiters;
+    if (r == ZLMI_RES_OK) ZLMI_heur_state(o).h[kind].work += d.lpiters;
+    ZLMI_dive_free(&d);
     return r;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
@@ -334,6 +350,22 @@ int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
 }
 
 }  // namespace
+
+bool ZLMI_prob_relaxinbounds(const ZLMI_prob &p, const double *lb, const double *ub,
+                             const double *x, double tol)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (x[j] < lb[j] - tol || x[j] > ub[j] + tol) return false;
+  return true;
+}
+
+bool ZLMI_sol_checkimpls(const ZLMI_zlmi *o, const std::vector<double> &x)
+{
+  if (static_cast<int32_t>(o->rels.vars.size()) != o->prob.numvar) return true;
+  for (int32_t j : o->rels.implvars)
+    if (!ZLMI_var_checkimpls(o->rels, j, x.data(), o->s.feastol, o->s.inttol)) return false;
+  return true;
+}
 
 int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,
                               const std::vector<double> &ub, const std::vector<double> &x)

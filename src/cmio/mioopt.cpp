@@ -1175,7 +1175,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                    sol.x.data());
   if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
   if (j >= 0) {
-    if (int32_t r = ZLMI_heur_node(o, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
+    if (int32_t r = ZLMI_heur_node(o, w.job, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) {
       w.status = ZLMI_NODESTA_OBJ_CUTOFF;
       return ZLMI_RES_OK;

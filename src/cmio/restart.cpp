@@ -261,7 +261,8 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
     job->learned.clear();
     job->reduced.clear();
   }
-  if (o->heur) o->heur->hasnode = false;
+  if (o->heur)
+    for (auto &job : o->heur->jobs) job->hasnode = false;
   if (int32_t r = represolve(o)) return r;
   // The pseudocosts keep each variable's history as one observation of its
   // mean, so that the new search's own observations soon outweigh it; the

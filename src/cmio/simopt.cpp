@@ -121,7 +121,115 @@ simlp_input input(const ZLMI_simopt *so)
   return in;
 }
 
+// The engine's problem of a solve with variables left out (elim_fixed).
+struct engineproblem {
+  std::vector<int64_t> colptr;
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, lb, ub, rhs;
+  double k = 0.0;  // objective of the variables left out
+  simlp_input in;
+};
+
+// Leaves out the structural variables that are fixed and nonbasic in the
+// hot start; false (and the maps cleared) when none is.
+bool leaveoutfixed(ZLMI_simopt *so, const simlp_input &full, engineproblem *e)
+{
+  so->fixed.clear();
+  so->eng2mio.clear();
+  so->mio2eng.clear();
+  const size_t total = static_cast<size_t>(full.n) + static_cast<size_t>(full.m);
+  if (!so->elim_fixed || !so->hotstart_basis || so->varsta.size() != total) return false;
+  for (int32_t j = 0; j < so->n; ++j)
+    if (so->lb[j] == so->ub[j] && std::isfinite(so->lb[j]) && so->varsta[j] != SIM_BS)
+      so->fixed.emplace_back(j, so->lb[j]);
+  if (so->fixed.empty()) return false;
+  so->mio2eng.assign(full.n, 0);
+  for (const auto &[j, v] : so->fixed) so->mio2eng[j] = -1;
+  e->rhs.assign(full.b, full.b + full.m);
+  e->colptr.assign(1, 0);
+  for (int32_t j = 0; j < full.n; ++j) {
+    const int64_t beg = full.colptr[j], end = full.colptr[j + 1];
+    if (so->mio2eng[j] < 0) {
+      const double v = so->lb[j];
+      for (int64_t k = beg; k < end; ++k) e->rhs[full.sub[k]] -= full.val[k] * v;
+      e->k += full.c[j] * v;
+      continue;
+    }
+    so->mio2eng[j] = static_cast<int32_t>(so->eng2mio.size());
+    so->eng2mio.push_back(j);
+    e->sub.insert(e->sub.end(), full.sub + beg, full.sub + end);
+    e->val.insert(e->val.end(), full.val + beg, full.val + end);
+    e->colptr.push_back(static_cast<int64_t>(e->sub.size()));
+    e->c.push_back(full.c[j]);
+    e->lb.push_back(full.bl[j]);
+    e->ub.push_back(full.bu[j]);
+  }
+  e->in = full;
+  e->in.n = static_cast<int32_t>(so->eng2mio.size());
+  e->in.colptr = e->colptr.data();
+  e->in.sub = e->sub.data();
+  e->in.val = e->val.data();
+  e->in.c = e->c.data();
+  e->in.b = e->rhs.data();
+  e->in.bl = e->lb.data();
+  e->in.bu = e->ub.data();
+  return true;
+}
+
+// The engine's result of a problem with variables left out, for every
+// column: a left-out variable at its value, with reduced cost c - aᵀy
+// (-aᵀy for a certificate of infeasibility) and status EQ; the objectives
+// with the constant of the left-out variables (not those of a ray).
+void restorefixed(const ZLMI_simopt *so, const simlp_input &full, const engineproblem &e,
+                  simtask_result *r)
+{
+  const int32_t ne = e.in.n, n = full.n, m = full.m;
+  const bool expanded = r->colsta.size() == static_cast<size_t>(ne) + static_cast<size_t>(m);
+  std::vector<double> x(n, 0.0), sv(n, 0.0);
+  std::vector<uint8_t> sta;
+  if (expanded) sta.assign(static_cast<size_t>(n) + m, SIM_EQ);
+  const bool hasx = r->x.size() == static_cast<size_t>(ne);
+  const bool hass = r->s.size() == static_cast<size_t>(ne);
+  for (int32_t k = 0; k < ne; ++k) {
+    const int32_t j = so->eng2mio[k];
+    if (hasx) x[j] = r->x[k];
+    if (hass) sv[j] = r->s[k];
+    if (expanded) sta[j] = r->colsta[k];
+  }
+  const bool ray = r->solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  const bool hasy = r->y.size() == static_cast<size_t>(m);
+  for (const auto &[j, v] : so->fixed) {
+    x[j] = v;
+    double d = ray ? 0.0 : full.c[j];
+    if (hasy)
+      for (int64_t k = full.colptr[j]; k < full.colptr[j + 1]; ++k)
+        d -= full.val[k] * r->y[full.sub[k]];
+    sv[j] = d;
+  }
+  if (expanded) {
+    std::copy(r->colsta.begin() + ne, r->colsta.end(), sta.begin() + n);
+    r->colsta = std::move(sta);
+  }
+  if (hasx) r->x = std::move(x);
+  if (hass) r->s = std::move(sv);
+  if (r->solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER && r->solsta != SIM_SOLSTA_DUAL_INFEAS_CER) {
+    r->pobj += e.k;
+    r->dobj += e.k;
+  }
+}
+
 }  // namespace
+
+void ZLMI_simopt_toengine(const ZLMI_simopt *so, const std::vector<double> &v,
+                          std::vector<double> *eng)
+{
+  if (so->eng2mio.empty()) {
+    *eng = v;
+    return;
+  }
+  eng->resize(so->eng2mio.size());
+  for (size_t k = 0; k < so->eng2mio.size(); ++k) (*eng)[k] = v[so->eng2mio[k]];
+}
 
 void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, const ZLMI_settings &s)
 {
@@ -292,9 +400,20 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   invalidate(so);
   if (!so->built) build(so);
   if (so->dump_prob) ZLMI_simopt_dump(so, 0);
-  const simlp_input in = input(so);
+  const simlp_input full = input(so);
+  engineproblem reduced;
+  const bool left = leaveoutfixed(so, full, &reduced);
+  const simlp_input &in = left ? reduced.in : full;
   const auto t0 = std::chrono::steady_clock::now();
   simtask_settings set = so->settings;
+  // The engine's objective leaves out the constant of the variables left
+  // out: its objective limits move by it.
+  if (left) {
+    double &maxdual = set.dpar[SIM_DPAR_MAX_DUAL_OBJ];
+    double &minprimal = set.dpar[SIM_DPAR_MIN_PRIMAL_OBJ];
+    if (std::isfinite(maxdual)) maxdual -= reduced.k;
+    if (std::isfinite(minprimal)) minprimal -= reduced.k;
+  }
   if (so->verbose) {
     ZLMI_simopt_printstats(so);
     // The engine's progress lines, printed while verbose stays on.
@@ -308,9 +427,16 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   so->primal_iter = 0;
   bool outoftime = false;
   const bool hot = so->hotstart_basis &&
-                   so->varsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m);
+                   so->varsta.size() == static_cast<size_t>(full.n) + static_cast<size_t>(full.m);
   std::vector<uint8_t> start;
-  if (hot) start = so->varsta;
+  if (hot && left) {
+    // The statuses of the engine's columns, then those of its rows.
+    start.reserve(static_cast<size_t>(in.n) + in.m);
+    for (int32_t j : so->eng2mio) start.push_back(so->varsta[j]);
+    start.insert(start.end(), so->varsta.end() - in.m, so->varsta.end());
+  } else if (hot) {
+    start = so->varsta;
+  }
   // Rounds of iterations, each continuing from the basis the last ended in,
   // so that a long solve looks at the time now and then.
   int64_t round = 2000;
@@ -357,15 +483,16 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
                        so->res == SIM_RES_OBJECTIVE_RANGE
                    ? r.solsta
                    : SIM_SOLSTA_UNKNOWN;
+  if (left) restorefixed(so, full, reduced, &r);
   so->x = std::move(r.x);
   so->y = std::move(r.y);
   so->s = std::move(r.s);
   so->pobj = r.pobj;
   so->dobj = r.dobj;
-  if (r.colsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m))
+  if (r.colsta.size() == static_cast<size_t>(full.n) + static_cast<size_t>(full.m))
     so->varsta = std::move(r.colsta);
   so->basisvalid = so->solsta == SIM_SOLSTA_OPTIMAL &&
-                   so->varsta.size() == static_cast<size_t>(in.n) + static_cast<size_t>(in.m);
+                   so->varsta.size() == static_cast<size_t>(full.n) + static_cast<size_t>(full.m);
   if (so->verbose) ZLMI_simopt_printresult(so);
   return so->res;
 }

@@ -583,8 +583,8 @@ TEST_F(Heur, ShiftAndPropagateStartsAtABoundAndShiftsToTheFewestViolatedSides)
 TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
 {
   prepare(knapsack(3, 6));
-  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
-  ZLMI_heurlist &list = st.divelist;
+  ZLMI_heurjob &job = ZLMI_heur_job(o.get(), 0);
+  ZLMI_heurlist &list = job.divelist;
   ASSERT_EQ(list.count, 4);
   const auto choose = [&] {
     const ZLMI_heur *h = ZLMI_heurlist_choose(&list, 5);
@@ -598,7 +598,7 @@ TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
     for (const std::string &name : cycle) EXPECT_EQ(choose(), name) << pass;
   // An entry held back by its limits keeps losing priority and is taken
   // first once it may run again.
-  ZLMI_heur &up = st.h[ZLMI_HEUR_UPDIVE];
+  ZLMI_heur &up = ZLMI_heurjob_entry(job, ZLMI_HEUR_UPDIVE);
   up.failstreak = up.maxfailstreak + 1;
   EXPECT_EQ(choose(), "near fractional diving");
   EXPECT_EQ(choose(), "vector length diving");
@@ -608,12 +608,13 @@ TEST_F(Heur, BudgetChoiceCyclesThroughTheDivesByPriority)
   // None may run: no choice, and every priority drops by 1.
   std::vector<int32_t> before;
   for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d) {
-    st.h[d].failstreak = st.h[d].maxfailstreak + 1;
-    before.push_back(st.h[d].priority);
+    ZLMI_heur &e = ZLMI_heurjob_entry(job, d);
+    e.failstreak = e.maxfailstreak + 1;
+    before.push_back(e.priority);
   }
   EXPECT_EQ(choose(), "none");
   for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
-    EXPECT_EQ(st.h[d].priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1);
+    EXPECT_EQ(ZLMI_heurjob_entry(job, d).priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1);
   // A list holds 32 heuristics; the next one is refused and not appended.
   std::vector<ZLMI_heur> many(33);
   ZLMI_heurlist full;
@@ -659,15 +660,17 @@ TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
       {"no dive qualifies: still the minimum", false, 0, ZLMI_RES_OK, 5000, 0},
       {"an error charges nothing", true, 70, ZLMI_RES_TRM_USER_CB, 0, 0},
   };
+  ZLMI_heurjob &job = ZLMI_heur_job(o.get(), 0);
+  const auto entry = [&](int32_t d) -> ZLMI_heur & { return ZLMI_heurjob_entry(job, d); };
   for (const Case &c : cases) {
     for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
-      st.h[d].failstreak = c.qualifies ? 0 : st.h[d].maxfailstreak + 1;
+      entry(d).failstreak = c.qualifies ? 0 : entry(d).maxfailstreak + 1;
     std::vector<int32_t> before;
     for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
-      before.push_back(st.h[d].priority);
+      before.push_back(entry(d).priority);
     st.roundheurwork = st.roundwork = 0;
     int32_t calls = 0;
-    const int32_t r = ZLMI_heur_budgetattempt(&st, &st.divelist, 5, [&](ZLMI_heur *h) {
+    const int32_t r = ZLMI_heur_budgetattempt(&st, &job.divelist, 5, [&](ZLMI_heur *h) {
       ++calls;
       h->lastwork = c.w;
       return c.res;
@@ -678,7 +681,7 @@ TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
     EXPECT_EQ(st.roundwork, c.workcharge) << c.what;
     if (!c.qualifies)
       for (int32_t d = ZLMI_HEUR_MINLOCKDIVE; d <= ZLMI_HEUR_VECLENDIVE; ++d)
-        EXPECT_EQ(st.h[d].priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1) << c.what;
+        EXPECT_EQ(entry(d).priority, before[d - ZLMI_HEUR_MINLOCKDIVE] - 1) << c.what;
   }
   // The budget's dive work enters the totals when the round ends.
   st.roundwork = 700;
@@ -1320,6 +1323,62 @@ TEST_F(Heur, ListAtANodeRunsEveryEntryOrOneUnderTheBudget)
   ZLMI_heurlist_free(&list);
   EXPECT_EQ(list, nullptr);
   ZLMI_heurlist_free(&list);
+}
+
+TEST_F(Heur, EveryJobRunsItsOwnListsAndSharesSuccessesBetweenRounds)
+{
+  prepare(knapsack(3, 8));
+  solveroot();
+  ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+  ZLMI_heurjob &first = ZLMI_heur_job(o.get(), 0), &second = ZLMI_heur_job(o.get(), 1);
+  ASSERT_EQ(second.divelist.count, 4);
+  ASSERT_EQ(second.roundlist.count, 4);
+  // The entries are the job's own: a streak in one job holds back only
+  // that job's dive.
+  ZLMI_heurjob_entry(second, ZLMI_HEUR_UPDIVE).failstreak = 11;
+  EXPECT_FALSE(ZLMI_heur_allowed(ZLMI_heurjob_entry(second, ZLMI_HEUR_UPDIVE), 3));
+  EXPECT_TRUE(ZLMI_heur_allowed(ZLMI_heurjob_entry(first, ZLMI_HEUR_UPDIVE), 3));
+  ZLMI_heurjob_entry(second, ZLMI_HEUR_UPDIVE).failstreak = 0;
+  const auto runs = [](ZLMI_heurjob &job, const int32_t *ids, int32_t n) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) sum += ZLMI_heurjob_entry(job, ids[i]).nruns;
+    return sum;
+  };
+  // A job without a current node runs nothing.
+  ZLMI_babjob job;
+  job.optimizer = o.get();
+  job.index = 1;
+  const int64_t stats0 = st.h[ZLMI_HEUR_SIMPLEROUND].nruns;
+  ASSERT_EQ(ZLMI_babjob_runroundings(&job), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_babjob_rundivings(&job, true), ZLMI_RES_OK);
+  EXPECT_EQ(st.h[ZLMI_HEUR_SIMPLEROUND].nruns, stats0);
+  // At its node every rounding of the job runs once; the optimizer's
+  // record of each counts the run, the other job's entries do not.
+  ZLMI_heurjob_setnode(second, o->glb.data(), o->gub.data(), o->rootsol.x, 3);
+  ASSERT_EQ(ZLMI_babjob_runroundings(&job), ZLMI_RES_OK);
+  EXPECT_EQ(runs(second, ZLMI_heurjob::roundings, 4), 4);
+  EXPECT_EQ(runs(first, ZLMI_heurjob::roundings, 4), 0);
+  EXPECT_EQ(st.h[ZLMI_HEUR_SIMPLEROUND].nruns, stats0 + 1);
+  // Budget mode: one dive per node, then the node is dealt with.
+  st.totalwork = 1000000;
+  st.totalheurwork = st.roundheurwork = 0;
+  ASSERT_EQ(ZLMI_babjob_rundivings(&job, false), ZLMI_RES_OK);
+  EXPECT_EQ(runs(second, ZLMI_heurjob::dives, 4), 1);
+  EXPECT_TRUE(second.done);
+  EXPECT_GE(second.heurwork, 5 * st.jobroundwork);
+  ASSERT_EQ(ZLMI_babjob_rundivings(&job, false), ZLMI_RES_OK);
+  EXPECT_EQ(runs(second, ZLMI_heurjob::dives, 4), 1);
+  EXPECT_EQ(runs(first, ZLMI_heurjob::dives, 4), 0);
+  // Between rounds the successes of a heuristic are summed over the jobs
+  // (matched by heuristic, whatever order the budget left the lists in).
+  ZLMI_heurjob_entry(first, ZLMI_HEUR_VECLENDIVE).nsucc = 2;
+  ZLMI_heurjob_entry(second, ZLMI_HEUR_VECLENDIVE).nsucc = 1;
+  ZLMI_heurjob_entry(first, ZLMI_HEUR_SHIFT).nsucc = 0;
+  ZLMI_heurjob_entry(second, ZLMI_HEUR_SHIFT).nsucc = 0;
+  ZLMI_heur_refreshsucc(&st);
+  EXPECT_EQ(ZLMI_heurjob_entry(first, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
+  EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
+  EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_SHIFT).globalsucc, 0);
 }
 
 }  // namespace

@@ -69,37 +69,41 @@ TEST(SimCutoff, DualObjectiveLimitStopsWithABound)
     bool stops;
   };
   const double best = 6.0 * K;
-  for (const Case c : {Case{3.0 * K + 1.0, true}, Case{best - 1.0, true}, Case{best, false},
-                       Case{best + 1.0, false}, Case{inf, false}}) {
-    ZLMI_simopt so;
-    ZLMI_simopt_init(&so, sys, prob, settings);
-    ZLMI_simopt_solve(&so, -1.0);
-    ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
-    ASSERT_NEAR(so.pobj, 3.0 * K, 1e-9);
-    for (int32_t k = 0; k < K; ++k) ASSERT_EQ(ZLMI_simopt_putbound(&so, 2 * k + 1, 0.0, 0.0), 0);
-    ZLMI_simopt_putdparam(&so, 10, c.limit);
-    ZLMI_simopt_solve(&so, -1.0);
-    if (c.stops) {
-      EXPECT_EQ(so.res, SIM_RES_OBJECTIVE_RANGE) << c.limit;
-      EXPECT_EQ(so.trm, ZLMI_SIMTRM_OBJECTIVE_RANGE);
-      EXPECT_STREQ(ZLMI_simopt_trmtext(so.trm), "Objective range reached");
-      ASSERT_EQ(so.solsta, SIM_SOLSTA_DUAL_FEAS) << c.limit;
-      EXPECT_GT(ZLMI_simopt_getdualobj(&so), c.limit);
-      EXPECT_LE(ZLMI_simopt_getdualobj(&so), best + 1e-9);
-      // No optimal basis is claimed for the stopped solve.
-      std::vector<int32_t> head;
-      EXPECT_FALSE(ZLMI_simopt_getbasis(&so, &head));
-      // Without the limit it goes on to the optimum.
-      ZLMI_simopt_putdparam(&so, 10, inf);
+  // Also with the fixed nonbasic z_k left out of the engine: the limit
+  // then holds for the engine's objective without their constant.
+  for (const uint8_t elim : {0, 1})
+    for (const Case c : {Case{3.0 * K + 1.0, true}, Case{best - 1.0, true}, Case{best, false},
+                         Case{best + 1.0, false}, Case{inf, false}}) {
+      ZLMI_simopt so;
+      ZLMI_simopt_init(&so, sys, prob, settings);
+      so.elim_fixed = elim;
       ZLMI_simopt_solve(&so, -1.0);
+      ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+      ASSERT_NEAR(so.pobj, 3.0 * K, 1e-9);
+      for (int32_t k = 0; k < K; ++k) ASSERT_EQ(ZLMI_simopt_putbound(&so, 2 * k + 1, 0.0, 0.0), 0);
+      ZLMI_simopt_putdparam(&so, 10, c.limit);
+      ZLMI_simopt_solve(&so, -1.0);
+      if (c.stops) {
+        EXPECT_EQ(so.res, SIM_RES_OBJECTIVE_RANGE) << c.limit;
+        EXPECT_EQ(so.trm, ZLMI_SIMTRM_OBJECTIVE_RANGE);
+        EXPECT_STREQ(ZLMI_simopt_trmtext(so.trm), "Objective range reached");
+        ASSERT_EQ(so.solsta, SIM_SOLSTA_DUAL_FEAS) << c.limit;
+        EXPECT_GT(ZLMI_simopt_getdualobj(&so), c.limit);
+        EXPECT_LE(ZLMI_simopt_getdualobj(&so), best + 1e-9);
+        // No optimal basis is claimed for the stopped solve.
+        std::vector<int32_t> head;
+        EXPECT_FALSE(ZLMI_simopt_getbasis(&so, &head));
+        // Without the limit it goes on to the optimum.
+        ZLMI_simopt_putdparam(&so, 10, inf);
+        ZLMI_simopt_solve(&so, -1.0);
+      }
+      EXPECT_EQ(so.res, SIM_RES_OK) << c.limit;
+      EXPECT_EQ(so.trm, ZLMI_SIMTRM_OK);
+      ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL) << c.limit;
+      EXPECT_NEAR(ZLMI_simopt_getprimalobj(&so), best, 1e-9);
+      EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), best, 1e-9);
+      ZLMI_simopt_destroy(&so);
     }
-    EXPECT_EQ(so.res, SIM_RES_OK) << c.limit;
-    EXPECT_EQ(so.trm, ZLMI_SIMTRM_OK);
-    ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL) << c.limit;
-    EXPECT_NEAR(ZLMI_simopt_getprimalobj(&so), best, 1e-9);
-    EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), best, 1e-9);
-    ZLMI_simopt_destroy(&so);
-  }
   sysenv_destroy(&sys);
 }
 

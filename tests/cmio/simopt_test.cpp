@@ -3,6 +3,7 @@
 // refused with their message before anything is allocated for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -419,6 +420,69 @@ TEST_F(SimFile, BasisInverseRowsAndBoundChanges)
   EXPECT_EQ(ZLMI_simopt_getsolsta(&so), ZLM_SOL_STA_PRIM_INFEAS_CER);
   EXPECT_TRUE(ZLMI_simopt_certificateok(&so, 1e-6));
   EXPECT_GT(ZLMI_simopt_getdualobj(&so), 0.0);
+}
+
+// Fixed variables that are nonbasic in the hot start may be left out of
+// the engine: the answer read back is that of the whole problem.
+TEST_F(SimFile, FixedNonbasicVariablesLeftOutGiveTheSameAnswer)
+{
+  ASSERT_NE(so.varsta[2], SIM_BS);  // x2 = 2 at its upper bound
+  struct Case {
+    const char *what;
+    double slacklo;  // lower bound of the first row's slack (the upper one 4 or above it)
+    double fix;      // value x2 is fixed at
+    int32_t solsta;
+  };
+  // Fixed at 0, the optimum moves to x0 = 1, x1 = 3: -4.
+  const Case cases[] = {
+      {"optimal", -inf, 0.0, ZLM_SOL_STA_OPTIMAL},
+      {"unmoved", -inf, 2.0, ZLM_SOL_STA_OPTIMAL},
+      {"infeasible", 6.0, 2.0, ZLM_SOL_STA_PRIM_INFEAS_CER},
+  };
+  for (const Case &c : cases) {
+    ZLMI_simopt whole = so, left = so;
+    left.elim_fixed = 1;
+    for (ZLMI_simopt *t : {&whole, &left}) {
+      ASSERT_EQ(ZLMI_simopt_putbound(t, 2, c.fix, c.fix), SIM_RES_OK);
+      ASSERT_EQ(ZLMI_simopt_putbound(t, 3, c.slacklo, std::max(4.0, c.slacklo + 1.0)), SIM_RES_OK);
+      ZLMI_simopt_solve(t, -1.0);
+    }
+    ASSERT_EQ(left.fixed.size(), 1u) << c.what;
+    EXPECT_EQ(left.fixed[0].first, 2) << c.what;
+    EXPECT_EQ(left.mio2eng[2], -1) << c.what;
+    EXPECT_EQ(left.eng2mio.size(), 5u) << c.what;
+    EXPECT_TRUE(whole.fixed.empty()) << c.what;
+    if (c.solsta >= 0) EXPECT_EQ(ZLMI_simopt_getsolsta(&left), c.solsta) << c.what;
+    EXPECT_EQ(left.solsta, whole.solsta) << c.what;
+    EXPECT_EQ(left.trm, whole.trm) << c.what;
+    EXPECT_NEAR(ZLMI_simopt_getdualobj(&left), ZLMI_simopt_getdualobj(&whole), 1e-9) << c.what;
+    ASSERT_EQ(left.x.size(), whole.x.size()) << c.what;
+    ASSERT_EQ(left.s.size(), whole.s.size()) << c.what;
+    // (The primal values of an infeasible answer are no point: a left-out
+    // variable keeps its value there.)
+    const bool point = c.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER;
+    for (size_t j = 0; j < whole.x.size(); ++j) {
+      if (point) EXPECT_NEAR(left.x[j], whole.x[j], 1e-9) << c.what << " x" << j;
+      EXPECT_NEAR(left.s[j], whole.s[j], 1e-9) << c.what << " s" << j;
+    }
+    for (int32_t j = 0; j < 6; ++j)
+      EXPECT_EQ(ZLMI_simopt_getvarsta(&left, j), ZLMI_simopt_getvarsta(&whole, j))
+          << c.what << " " << j;
+    if (c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
+      EXPECT_TRUE(ZLMI_simopt_certificateok(&left, 1e-6));
+    if (c.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+    EXPECT_NEAR(left.pobj, whole.pobj, 1e-9);
+    if (c.fix == 0.0) EXPECT_NEAR(left.pobj, -4.0, 1e-9);
+    // The basis and its inverse rows are those of the whole problem.
+    std::vector<int32_t> h1, h2;
+    ASSERT_TRUE(ZLMI_simopt_getbasis(&left, &h1));
+    ASSERT_TRUE(ZLMI_simopt_getbasis(&whole, &h2));
+    EXPECT_EQ(h1, h2);
+    std::vector<double> eng;
+    ZLMI_simopt_toengine(&left, left.x, &eng);
+    ASSERT_EQ(eng.size(), 5u);
+    EXPECT_EQ(eng[2], left.x[3]);  // engine column 2 is the first slack
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "cmio/include/miorelax.h"
 
 struct ZLMI_zlmi;
+struct ZLMI_babjob;
 
 // Before the root relaxation.
 int32_t zlmi_run_pre_root_heuristics(ZLMI_zlmi *o);
@@ -27,8 +28,16 @@ int32_t zlmi_run_pre_root_heuristics(ZLMI_zlmi *o);
 int32_t ZLMI_heur_root(ZLMI_zlmi *o);
 // At a node whose optimal relaxation sol, in the node's bounds lb, ub, has
 // fractional integer variables.
+// The node is the current one of job 0, or of the job of index job.
 int32_t ZLMI_heur_node(ZLMI_zlmi *o, const double *lb, const double *ub, const ZLMI_relaxsol &sol,
                        int32_t depth);
+int32_t ZLMI_heur_node(ZLMI_zlmi *o, int32_t job, const double *lb, const double *ub,
+                       const ZLMI_relaxsol &sol, int32_t depth);
+// The job's diving list at its current node (every entry with all, else
+// one dive under the work budget, at most once per node) and its rounding
+// list (every entry); nothing without a current node.
+int32_t ZLMI_babjob_rundivings(ZLMI_babjob *job, bool all);
+int32_t ZLMI_babjob_runroundings(ZLMI_babjob *job);
 // After a round of branch and bound.
 int32_t ZLMI_heur_round(ZLMI_zlmi *o);
 // Writes one line per heuristic (runs, solutions, seconds, time of the

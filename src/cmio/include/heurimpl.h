@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,9 @@ using ZLMI_heurrunfn = int32_t (*)(void *user, ZLMI_zlmi *o, ZLMI_heur *h,
 // which it runs at nodes and its statistics.
 struct ZLMI_heur {
   const char *name = "";
+  // The heuristic (ZLMI_heurid_e) whose statistics record a job's entry
+  // runs on; -1 for a record that is its own statistics.
+  int32_t id = -1;
   ZLMI_heurrunfn run = nullptr;  // for an entry of a list; null otherwise
   void *user = nullptr;          // first argument of run
   int64_t maxfailstreak = -1;  // skipped while failstreak exceeds this (-1: never)
@@ -132,27 +136,65 @@ inline ZLMI_heur *ZLMI_heurlist_get(const ZLMI_heurlist &list, int32_t i) { retu
 // (all of them when none qualified). Answers the entry, null for none.
 ZLMI_heur *ZLMI_heurlist_choose(ZLMI_heurlist *list, int32_t depth);
 
+// The heuristic lists of one branch-and-bound job: its own entries of the
+// four dives and the four roundings, whose limits, priorities and success
+// counts are the job's (the runs also count into the optimizer's
+// statistics record of each heuristic), and the job's current node.
+struct ZLMI_heurjob {
+  static constexpr int32_t dives[] = {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE,
+                                      ZLMI_HEUR_UPDIVE, ZLMI_HEUR_VECLENDIVE};
+  static constexpr int32_t roundings[] = {ZLMI_HEUR_SIMPLEROUND, ZLMI_HEUR_ZIROUND,
+                                          ZLMI_HEUR_ROUNDROWS, ZLMI_HEUR_SHIFT};
+  ZLMI_heurjob() = default;
+  ZLMI_heurjob(const ZLMI_heurjob &) = delete;
+  ZLMI_heurjob &operator=(const ZLMI_heurjob &) = delete;
+  std::array<ZLMI_heur, 8> h;  // the dives, then the roundings, in list order
+  // The dives in the order of the budget's choice (priority order, kept
+  // from choice to choice), and the roundings of every node evaluation.
+  ZLMI_heurlist divelist, roundlist;
+  // The current node: its bounds, relaxation point and depth. done: the
+  // node has been dealt with (its budget attempt made), so the lists no
+  // longer run at it.
+  bool hasnode = false, done = false;
+  std::vector<double> lb, ub, x;
+  int32_t depth = 0;
+  // Work charged by the job's budget attempts in the current round.
+  int64_t heurwork = 0, work = 0;
+};
+// The lists of the job of index index (made at the first call); the
+// records of a job are the entry of heuristic id.
+ZLMI_heurjob &ZLMI_heur_job(ZLMI_zlmi *o, int32_t index);
+ZLMI_heur &ZLMI_heurjob_entry(ZLMI_heurjob &job, int32_t id);
+// Makes index's node the job's current one (bounds lb, ub of n variables,
+// point x at depth depth), not yet dealt with.
+void ZLMI_heurjob_setnode(ZLMI_heurjob &job, const double *lb, const double *ub,
+                          const std::vector<double> &x, int32_t depth);
+// Runs the diving list of job index at its current node (every entry with
+// all, else one under the budget) or its rounding list (every entry);
+// nothing without a current node or once it is dealt with.
+int32_t ZLMI_heur_rundivings(ZLMI_zlmi *o, int32_t index, bool all);
+int32_t ZLMI_heur_runroundings(ZLMI_zlmi *o, int32_t index);
+// Between rounds: the success counts of the jobs' entries of each
+// heuristic, summed over the jobs, become their entries' globalsucc.
+void ZLMI_heur_refreshsucc(ZLMI_heurstate *st);
+
 // What the heuristics keep over one run of the optimizer.
 struct ZLMI_heurstate {
   ZLMI_heurstate() = default;
   ZLMI_heurstate(const ZLMI_heurstate &) = delete;
   ZLMI_heurstate &operator=(const ZLMI_heurstate &) = delete;
   ~ZLMI_heurstate();
+  // The statistics of every heuristic, summed over the jobs.
   std::array<ZLMI_heur, ZLMI_HEUR_COUNT> h;
-  // The dives in the order of the budget's choice (priority order, kept
-  // from choice to choice), and the roundings of every node evaluation.
-  ZLMI_heurlist divelist, roundlist;
+  // The lists of each branch-and-bound job, by job index.
+  std::vector<std::unique_ptr<ZLMI_heurjob>> jobs;
   // uplocks: rows that block increasing a variable (a positive coefficient
   // and a finite upper bound, or a negative one and a finite lower bound);
   // downlocks: the mirror.
   std::vector<int32_t> uplocks, downlocks;
-  // The last branched node, from which the next dive starts.
-  bool hasnode = false;
-  std::vector<double> nodelb, nodeub;
   // The last node relaxation with fractional integer variables (point and
   // reduced costs), the reference of RINS.
   std::vector<double> nodex, noderedcost;
-  int32_t nodedepth = 0;
   int64_t rounds = 0;  // branch-and-bound rounds done
   ZLMI_rins *rins = nullptr;  // owned
   // The incumbents the heuristics found, best first (at most 10), the
@@ -217,12 +259,11 @@ bool ZLMI_heur_applies(const ZLMI_zlmi *o);
 // at a node of depth depth, then timed and counted (a run succeeds when
 // the incumbent improved).
 template <class F>
-int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run, int32_t depth = 0)
+int32_t ZLMI_heur_runrecord(ZLMI_zlmi *o, ZLMI_heur &h, bool limited, F &&run, int32_t depth = 0)
 {
-  ZLMI_heur &h = ZLMI_heur_state(o).h[id];
+  h.lastwork = 0;
   if (limited && !ZLMI_heur_allowed(h, depth)) return 0;
   if (ZLMI_heur_timeout(o)) return 0;
-  h.lastwork = 0;
   const int64_t before = o->incversion;
   const int64_t work0 = h.work;
   const double t0 = zlmi_elapsed(o);
@@ -239,6 +280,11 @@ int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run, int32_t d
     ++h.failstreak;
   }
   return 0;
+}
+template <class F>
+int32_t ZLMI_heur_run(ZLMI_zlmi *o, int32_t id, bool limited, F &&run, int32_t depth = 0)
+{
+  return ZLMI_heur_runrecord(o, ZLMI_heur_state(o).h[id], limited, std::forward<F>(run), depth);
 }
 
 // Offers a point on behalf of heuristic id through the optimizer's checked
@@ -308,6 +354,12 @@ void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32
                                posset *fractional);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
 // node with bounds lb, ub and relaxation point x; the four dives by name.
+// Whether every value of x lies within the bounds lb, ub of p up to tol.
+bool ZLMI_prob_relaxinbounds(const ZLMI_prob &p, const double *lb, const double *ub,
+                             const double *x, double tol);
+// Whether the point x meets the model implications of the optimizer's
+// implication variables (true while the relations are not built).
+bool ZLMI_sol_checkimpls(const ZLMI_zlmi *o, const std::vector<double> &x);
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> &x);
 int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -67,6 +68,17 @@ struct ZLMI_simopt {
   // Hot-start input, and after a solve the engine's statuses.
   std::vector<uint8_t> varsta;
   bool hotstart_basis = true;
+  // With a hot start, structural variables that are fixed (lower bound
+  // equal to upper) and nonbasic in it are left out of the engine: their
+  // columns move into the right-hand sides and their objective into a
+  // constant. fixed lists them with their values; eng2mio gives the column
+  // of each engine column, mio2eng the engine column of each column (-1
+  // when left out). The results are read back for every column. Off by
+  // default: on MIPLIB 3 the relaxations took as many iterations either
+  // way, and the search trees came out no smaller (enigma's larger).
+  uint8_t elim_fixed = 0;
+  std::vector<std::pair<int32_t, double>> fixed;
+  std::vector<int32_t> eng2mio, mio2eng;
 
   // Results of the last solve.
   int32_t res = SIM_RES_OK;  // simtask_res of the last engine run
@@ -127,6 +139,10 @@ bool ZLMI_simopt_binvrow(ZLMI_simopt *so, int32_t p, std::vector<int32_t> *ind,
 // a j that is no column, SIM_RES_INCONSISTENT_BOUND for finite bounds that
 // cross or a NaN; nothing changes then.
 int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper);
+// Gathers the per-column values v into engine order (eng2mio of the last
+// solve).
+void ZLMI_simopt_toengine(const ZLMI_simopt *so, const std::vector<double> &v,
+                          std::vector<double> *eng);
 // The next solves take at most n iterations each (negative: no limit).
 void ZLMI_simopt_putmaxiter(ZLMI_simopt *so, int64_t n);
 // Engine double setting i of the list 0 TOL_DSYS, 1 TOL_PSYS, 2 TOL_X,
