@@ -286,6 +286,15 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
   }
 }
 
+// Rounds the bounds of an integer variable inward, the feasibility
+// tolerance as the slack; nothing for a continuous one.
+void ZLMI_presolve_roundintbounds(work *w, int32_t j)
+{
+  if (!w->isint[j]) return;
+  w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
+  w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
+}
+
 // Moves a fixed column into its rows' sides and the objective constant and
 // takes it out of the working problem; the variable keeps its fixed bounds
 // in the reduced problem, so a member of a cone stays in its cone. A column
@@ -1701,8 +1710,7 @@ void impliedintegers(work *w)
       w->ub[j] = up;
     }
     w->isint[j] = 1;
-    w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
-    w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
+    ZLMI_presolve_roundintbounds(w, j);
     w->count(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION);
     // No point of the grid within the bounds: the equation has no solution.
     if (w->lb[j] > w->ub[j]) w->infeasible = true;
@@ -1747,6 +1755,7 @@ void dualimplrows(work *w)
     };
     if (!pushed(true) && !pushed(false)) continue;
     w->isint[y] = 1;
+    ZLMI_presolve_roundintbounds(w, y);
     w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
 }
@@ -1763,8 +1772,7 @@ void ZLMI_presolve_dualimplint(work *w)
   if (w->anyconic || !w->on(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION)) return;
   for (int32_t j : ZLMI_presolve_dualintegers(view(w))) {
     w->isint[j] = 1;
-    w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
-    w->ub[j] = std::floor(w->ub[j] + w->s.feastol);
+    ZLMI_presolve_roundintbounds(w, j);
     w->count(ZLMI_PRESOLVETYPE_CON_DUAL_IMPL_INT_VAR_DETECTION);
   }
 }
