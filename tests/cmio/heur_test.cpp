@@ -1379,6 +1379,17 @@ TEST_F(Heur, EveryJobRunsItsOwnListsAndSharesSuccessesBetweenRounds)
   EXPECT_EQ(ZLMI_heurjob_entry(first, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
   EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
   EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_SHIFT).globalsucc, 0);
+  // Through the search's entries: a node evaluated by the second job runs
+  // that job's roundings, and its dive attempt follows the round.
+  o->s.heuristiclevel = 3;
+  const int64_t rounds0 = runs(second, ZLMI_heurjob::roundings, 4);
+  ASSERT_EQ(ZLMI_heur_node(o.get(), 1, o->glb.data(), o->gub.data(), o->rootsol, 2), ZLMI_RES_OK);
+  EXPECT_EQ(runs(second, ZLMI_heurjob::roundings, 4), rounds0 + 4);
+  EXPECT_FALSE(second.done);
+  EXPECT_EQ(second.depth, 2);
+  ASSERT_EQ(ZLMI_heur_round(o.get()), ZLMI_RES_OK);
+  EXPECT_TRUE(second.done);
+  checkincumbents("the jobs' lists");
 }
 
 TEST_F(Heur, FeasibilityPumpStartsFromTheRootBasis)
