@@ -9,9 +9,19 @@
 // the relaxation point, the four dives and the feasibility pump after the
 // root relaxation (level at least 2); RENS, RINS and crossover after them
 // and RINS again between rounds (their branch limits positive); the rounding heuristics at
-// every node with a fractional relaxation (level at least 1); one dive
-// under the budget after each round, and once per search the optimal-face
-// sub-problem (level at least 3).
+// every node with a fractional relaxation (level at least 1); after each
+// round one budget attempt from the node each job evaluated, and once per
+// search the optimal-face sub-problem (level at least 3).
+//
+// Every branch-and-bound job has its own entries of the dives and the
+// roundings (limits, priorities, success counts), so that a job's streak of
+// failures holds back only its own entries; the optimizer's record of each
+// heuristic sums the runs of all jobs for the statistics. A job evaluates
+// one node per round and the jobs' relaxations are solved in parallel, so
+// the budget attempt that follows a job's node is made between rounds, job
+// by job. The budget counts the charges of all jobs of the
+// round together, which keeps the dives to their share however many jobs
+// there are.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>

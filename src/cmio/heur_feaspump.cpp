@@ -30,7 +30,9 @@
 
 #include "cmio/include/event.h"
 #include "cmio/include/heurimpl.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
+#include "simng/simcodes.h"
 #include "zolma.h"
 
 namespace {
@@ -171,6 +173,31 @@ void ZLMI_feaspump_attach(ZLMI_optienv *optienv, const ZLMI_relaxsol *rootopti, 
 {
   pump->optienv = optienv;
   pump->rootopti = rootopti;
+}
+
+bool ZLMI_feaspump_rootbasis(const ZLMI_prob &p, const ZLMI_relaxsol &root, int32_t numaux,
+                             int32_t numcon, std::vector<int32_t> *skc, std::vector<int32_t> *skx)
+{
+  const size_t n = static_cast<size_t>(p.numvar), size = root.basis.size();
+  if (!root.hasbasis || numaux != 0 || numcon != p.numcon || size < n || (size - n) % 2 != 0 ||
+      (size - n) / 2 < static_cast<size_t>(numcon))
+    return false;
+  // The engine's status of a column as a status key; a row takes that of
+  // its slack column, which follows the variables.
+  const auto key = [](uint8_t sta) {
+    switch (sta) {
+    case SIM_SB: return ZLM_SK_SUPBAS;
+    case SIM_UL: return ZLM_SK_UPR;
+    case SIM_LL: return ZLM_SK_LOW;
+    case SIM_EQ: return ZLM_SK_FIX;
+    default: return ZLM_SK_BAS;
+    }
+  };
+  skx->resize(n);
+  skc->resize(numcon);
+  for (size_t j = 0; j < n; ++j) (*skx)[j] = key(root.basis[j]);
+  for (int32_t i = 0; i < numcon; ++i) (*skc)[i] = key(root.basis[n + i]);
+  return true;
 }
 
 bool ZLMI_feaspump_checkpoint(const ZLMI_prob &p, const double *x, double tol)
@@ -670,6 +697,21 @@ int32_t makechild(fprun *f)
   return ZLMI_feaspump_putparams(f);
 }
 
+// In simplex mode the distance relaxations start from the root
+// relaxation's basis when the pump starts from its point.
+int32_t copyrootbasis(fprun *f, const ZLMI_relaxsol &root)
+{
+  if (f->soltype != ZLM_SOL_BAS) return ZLMI_RES_OK;
+  ZLMtask_t t = f->c.t;
+  int32_t numcon = 0;
+  if (int32_t r = res(ZLM_getnumcon(t, &numcon))) return r;
+  std::vector<int32_t> skc, skx;
+  if (!ZLMI_feaspump_rootbasis(*f->p, root, ZLMI_relax_numaux(f->o->relax), numcon, &skc, &skx))
+    return ZLMI_RES_OK;
+  if (int32_t r = res(ZLM_putskc(t, ZLM_SOL_BAS, skc.data()))) return r;
+  return res(ZLM_putskx(t, ZLM_SOL_BAS, skx.data()));
+}
+
 int32_t pumprun(ZLMI_feaspump *pump, fprun *f, bool interior)
 {
   ZLMI_zlmi *o = pump->zlmi;
@@ -703,6 +745,8 @@ int32_t pumprun(ZLMI_feaspump *pump, fprun *f, bool interior)
   if (hasroot) {
     f->x = root->x;
     started = ZLMI_feaspump_checkpoint(p, f->x.data(), s.feastol);
+    if (started)
+      if (int32_t r = copyrootbasis(f, *root)) return r;
   }
   if (!started) {
     if (int32_t r = ZLMI_feaspump_putlpparams(f)) return r;

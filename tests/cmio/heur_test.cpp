@@ -1379,6 +1379,63 @@ TEST_F(Heur, EveryJobRunsItsOwnListsAndSharesSuccessesBetweenRounds)
   EXPECT_EQ(ZLMI_heurjob_entry(first, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
   EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_VECLENDIVE).globalsucc, 3);
   EXPECT_EQ(ZLMI_heurjob_entry(second, ZLMI_HEUR_SHIFT).globalsucc, 0);
+  // Through the search's entries: a node evaluated by the second job runs
+  // that job's roundings, and its dive attempt follows the round.
+  o->s.heuristiclevel = 3;
+  const int64_t rounds0 = runs(second, ZLMI_heurjob::roundings, 4);
+  ASSERT_EQ(ZLMI_heur_node(o.get(), 1, o->glb.data(), o->gub.data(), o->rootsol, 2), ZLMI_RES_OK);
+  EXPECT_EQ(runs(second, ZLMI_heurjob::roundings, 4), rounds0 + 4);
+  EXPECT_FALSE(second.done);
+  EXPECT_EQ(second.depth, 2);
+  ASSERT_EQ(ZLMI_heur_round(o.get()), ZLMI_RES_OK);
+  EXPECT_TRUE(second.done);
+  checkincumbents("the jobs' lists");
+}
+
+TEST_F(Heur, FeasibilityPumpStartsFromTheRootBasis)
+{
+  // min -x0 - 2 x1 - x2 over x0 + x1 + x2 <= 2.5, x1 - x2 <= 0.5, boxes
+  // [0, 1]: the root basis, given to a task of the same rows, is optimal
+  // there at once.
+  Model m;
+  m.addvar(-1, 0, 1, true);
+  m.addvar(-2, 0, 1, true);
+  m.addvar(-1, 0, 1, true);
+  m.addrow({1, 1, 1}, -inf, 2.5);
+  m.addrow({0, 1, -1}, -inf, 0.5);
+  prepare(m, [](ZLMtask_t) {});
+  solveroot();
+  ASSERT_TRUE(o->rootsol.hasbasis);
+  std::vector<int32_t> skc, skx;
+  ASSERT_TRUE(ZLMI_feaspump_rootbasis(o->prob, o->rootsol, 0, 2, &skc, &skx));
+  ASSERT_EQ(skc.size(), 2u);
+  ASSERT_EQ(skx.size(), 3u);
+  const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                     std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+  EXPECT_EQ(basic, 2);
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+  for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvartype(t, j, ZLM_VAR_TYPE_CONT), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, 0), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_HOTSTART, 2), 0);
+  ASSERT_EQ(ZLM_putskc(t, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_putskx(t, ZLM_SOL_BAS, skx.data()), 0);
+  ASSERT_EQ(ZLM_optimize(t), 0);
+  int32_t primal = -1, dual = -1;
+  ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &primal);
+  ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &dual);
+  EXPECT_EQ(primal + dual, 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &obj), 0);
+  EXPECT_NEAR(obj, -3.5, 1e-9);  // x = (1, 1, 0.5)
+  ZLM_deletetask(&t);
+  // Rows that differ, auxiliary columns or no basis: no warm start.
+  EXPECT_FALSE(ZLMI_feaspump_rootbasis(o->prob, o->rootsol, 0, 3, &skc, &skx));
+  EXPECT_FALSE(ZLMI_feaspump_rootbasis(o->prob, o->rootsol, 1, 2, &skc, &skx));
+  ZLMI_relaxsol none = o->rootsol;
+  none.hasbasis = false;
+  EXPECT_FALSE(ZLMI_feaspump_rootbasis(o->prob, none, 0, 2, &skc, &skx));
 }
 
 }  // namespace

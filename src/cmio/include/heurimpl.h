@@ -419,6 +419,12 @@ void ZLMI_feaspump_attach(ZLMI_optienv *optienv, const ZLMI_relaxsol *rootopti,
 // One run from the attached root relaxation; nothing once the runs are
 // spent or a solution exists. A found point goes to the checked offer.
 int32_t ZLMI_feaspump_run(ZLMI_feaspump *pump);
+// The warm start that the root relaxation's basis gives a task of p's
+// variables and numcon rows: the status keys of the variables and of the
+// rows (the statuses of their slacks; cut rows left out). False without a
+// basis, with auxiliary columns (numaux) or when the rows differ.
+bool ZLMI_feaspump_rootbasis(const ZLMI_prob &p, const ZLMI_relaxsol &root, int32_t numaux,
+                             int32_t numcon, std::vector<int32_t> *skc, std::vector<int32_t> *skx);
 // Whether x meets the bounds and rows of p within tol (integrality aside;
 // false for a problem with quadratic rows or cones).
 bool ZLMI_feaspump_checkpoint(const ZLMI_prob &p, const double *x, double tol);
