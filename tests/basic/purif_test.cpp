@@ -350,6 +350,9 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     EXPECT_EQ(r.info.rankdef, c.rankdef) << c.name;
     EXPECT_GT(r.info.factornnz, 0) << c.name;
     EXPECT_GE(r.info.nrminvbasis, 1.0) << c.name;
+    // The phases' factor leaves its work counters: the crash's and the
+    // final factorizations at least.
+    EXPECT_GE(r.info.luwork.numfactor, 2) << c.name;
     if (c.eliminates) EXPECT_GT(r.info.primaliter, 0) << c.name;
     expect_valid_heading(c.p, r, r.xb, c.name);
   }
@@ -802,6 +805,32 @@ TEST(PurificationCheck, PrimalMeasures)
     EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
   }
+}
+
+// The basic values' sum counts a basic row's activity beside the basic
+// columns' values: x0 basic at 2 on row 0 (x0 = 2), row 1's logical basic
+// at its activity -0.5 (x0 - x1 in [-1, 1] with x1 at 2.5).
+TEST(PurificationCheck, BasicValuesSumTakesBasicRows)
+{
+  Rig r;
+  r.column({{0, 1.0}, {1, 1.0}}, 1.0);
+  r.column({{1, -1.0}}, 0.0);
+  r.bounds(2, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_LO, 0.0, kInf);
+  r.bkc[1] = PURIF_BK_RA;
+  r.blc[1] = -1.0;
+  r.buc[1] = 1.0;
+  r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_SLACK, 1}};
+  r.skc = {PURIF_SK_FX, PURIF_SK_BS};
+  r.skx = {PURIF_SK_BS, PURIF_SK_SB};
+  r.xc = {2.0, -0.5};
+  r.xx = {2.0, 2.5};
+  r.xb = {2.0, -0.5};
+  r.make(false);
+  purif_info info{};
+  purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
+  EXPECT_EQ(info.pnumviol, 0);
+  EXPECT_EQ(info.pfeasieq, 0.0);
+  EXPECT_EQ(info.pxbsum, 2.5);
 }
 
 // The primal check refuses statuses its keys cannot hold and basis entries
