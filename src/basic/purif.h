@@ -26,9 +26,10 @@
 
 #include <cstdint>
 
+#include "lu/lu.h"  // lustatt
+
 struct sysenvt;
 struct spmatt;
-struct lut;
 
 enum purif_boundkey : int32_t { PURIF_BK_LO, PURIF_BK_UP, PURIF_BK_FX, PURIF_BK_FR, PURIF_BK_RA };
 enum purif_statuskey : int32_t {
@@ -132,6 +133,8 @@ struct purif_info {
   double cleanpobj, cleanpinf;
   int32_t cleandualvalid;
   double cleandobj, cleandinf;
+  // The work counters of the phases' basis factor as the run left it.
+  lustatt luwork;
 };
 
 // The problem, borrowed from the caller.

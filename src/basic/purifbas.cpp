@@ -117,6 +117,7 @@ void purif_state_finish(purif_state *s, purif_result *res)
     res->basis[p] = {s->basis[p].kind, s->basis[p].index};
     res->xb[p] = s->xb[p];
   }
+  if (s->lu && s->info) s->info->luwork = *ludat_getworkcounters(s->lu);
   if (s->lu) ludat_free(&s->lu);
 }
 

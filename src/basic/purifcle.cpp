@@ -41,6 +41,7 @@ struct cleanforward {
   purif_info *info;
   void *handle;
   purif_hookfunc hook;
+  int64_t lastrow;  // the iterations at the last log line passed on (-1: none yet)
 };
 
 // The classic simplex's events and the hook codes they pass as: the primal
@@ -83,7 +84,7 @@ int32_t cleanhookcode(int32_t code, int32_t logfreq, int64_t iter)
 // into info, then the event to the hook (its raw answer; 0 without one).
 int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat)
 {
-  const cleanforward *f = static_cast<const cleanforward *>(handle);
+  cleanforward *f = static_cast<cleanforward *>(handle);
   purif_info *info = f->info;
   info->cleanprimalvalid = 0;
   info->cleandualvalid = 0;
@@ -101,7 +102,14 @@ int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat
     info->cleanpinf = stat->priminf;
   }
   if (!f->hook) return 0;
-  return f->hook(f->handle, cleanhookcode(code, f->param->logfreq, iter), info);
+  int32_t hookcode = cleanhookcode(code, f->param->logfreq, iter);
+  // The primal and the dual side may both report a log line at one
+  // iteration: the hook is told it once.
+  if (hookcode == 21 || hookcode == 22) {
+    if (iter == f->lastrow) hookcode = 90;
+    f->lastrow = iter;
+  }
+  return f->hook(f->handle, hookcode, info);
 }
 
 }  // namespace
@@ -173,7 +181,7 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     cleansettings(param, &par);
     simplexstatt stat;
     simplex_stat_init(sys, &stat);
-    cleanforward forward{0.0, start, param, info, hookhandle, hook};
+    cleanforward forward{0.0, start, param, info, hookhandle, hook, -1};
     stat.progress = purif_cleanprogress;
     stat.progresshandle = &forward;
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);

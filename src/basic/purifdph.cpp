@@ -163,19 +163,42 @@ struct dualrun {
   int64_t iter = 0, moves = 0, cap = 0;
 };
 
+// Whether the reduced cost d of the basic variable at p contradicts the
+// interior solution's word that it lies strictly inside its bounds: d asks
+// for the bound its sign names (the lower one when positive), and d exceeds
+// kContradicted times the distance of the basic value to that bound, which
+// complementarity does not allow. An interior point that stopped short of
+// its face leaves such variables (on greenbea rows with duals of several
+// hundred a few units off their bound): their reduced costs are no error
+// of the interior point to be left alone, and the duals that the basis
+// gives would carry them into the nonbasic reduced costs.
+constexpr double kContradicted = 10.0;
+
+bool contradicted(const purif_state &s, int32_t p, double d)
+{
+  const int32_t k = purif_entryvar(s, s.basis[p]);
+  if (d > 0.0)
+    return purif_varhaslower(s, k) && d > kContradicted * std::max(s.xb[p] - s.lo[k], 0.0);
+  return purif_varhasupper(s, k) && -d > kContradicted * std::max(s.up[k] - s.xb[p], 0.0);
+}
+
 // Candidates among the positions (all m when pos is null): the
 // artificials and the basic variables that the interior solution put at a
 // bound, with a reduced cost beyond the tolerance. A basic variable that
 // the interior solution holds strictly inside its bounds has a zero reduced
 // cost up to the accuracy of the interior point: a dual step forcing it to
 // zero would push it out of the basis to a bound far from its value and
-// cost the basis its primal feasibility.
+// cost the basis its primal feasibility. It is a candidate only when its
+// reduced cost contradicts that place (above).
 bool candidate(const dualrun &r, int32_t p)
 {
   const purif_state &s = *r.s;
   const basvar &b = s.basis[p];
-  if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB) return false;
-  return std::fabs(basiccost(s, r.dk, r.y, p)) > s.param->tols;
+  const double d = basiccost(s, r.dk, r.y, p);
+  if (std::fabs(d) <= s.param->tols) return false;
+  if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB)
+    return contradicted(s, p, d);
+  return true;
 }
 
 void candidates(dualrun &r, int32_t count, const int32_t *pos, std::vector<int32_t> *list)

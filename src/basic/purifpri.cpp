@@ -127,12 +127,15 @@ void purif_primal_check(sysenvt *sys, const purif_settings *param, const purif_p
     rhssum += std::fabs(v);
     rhsmax = std::max(rhsmax, std::fabs(v));
   }
+  // The basic values: basic rows' activities and basic columns' values.
+  double xbsum = 0.0;
   for (int32_t i = 0; i < m; ++i) {
     const double bl = ray ? 0.0 : prob->blc[i], bu = ray ? 0.0 : prob->buc[i];
     viol.add(purif_boundviolation(prob->bkc[i], bl, bu, res->xc[i]), param->tolx);
-    if (res->skc[i] == PURIF_SK_BS) r[i] -= res->xc[i];
+    if (res->skc[i] != PURIF_SK_BS) continue;
+    r[i] -= res->xc[i];
+    xbsum += std::fabs(res->xc[i]);
   }
-  double xbsum = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     const double bl = ray ? 0.0 : purif_collower(prob, j);
     const double bu = ray ? 0.0 : purif_colupper(prob, j);

@@ -350,6 +350,9 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
     EXPECT_EQ(r.info.rankdef, c.rankdef) << c.name;
     EXPECT_GT(r.info.factornnz, 0) << c.name;
     EXPECT_GE(r.info.nrminvbasis, 1.0) << c.name;
+    // The phases' factor leaves its work counters: the crash's and the
+    // final factorizations at least.
+    EXPECT_GE(r.info.luwork.numfactor, 2) << c.name;
     if (c.eliminates) EXPECT_GT(r.info.primaliter, 0) << c.name;
     expect_valid_heading(c.p, r, r.xb, c.name);
   }
@@ -802,6 +805,32 @@ TEST(PurificationCheck, PrimalMeasures)
     EXPECT_EQ(printed.find("). end") != std::string::npos, lines) << c.name;
     EXPECT_EQ(printed.find("oxx") != std::string::npos, c.checkprint > 0) << c.name;
   }
+}
+
+// The basic values' sum counts a basic row's activity beside the basic
+// columns' values: x0 basic at 2 on row 0 (x0 = 2), row 1's logical basic
+// at its activity -0.5 (x0 - x1 in [-1, 1] with x1 at 2.5).
+TEST(PurificationCheck, BasicValuesSumTakesBasicRows)
+{
+  Rig r;
+  r.column({{0, 1.0}, {1, 1.0}}, 1.0);
+  r.column({{1, -1.0}}, 0.0);
+  r.bounds(2, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_LO, 0.0, kInf);
+  r.bkc[1] = PURIF_BK_RA;
+  r.blc[1] = -1.0;
+  r.buc[1] = 1.0;
+  r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_SLACK, 1}};
+  r.skc = {PURIF_SK_FX, PURIF_SK_BS};
+  r.skx = {PURIF_SK_BS, PURIF_SK_SB};
+  r.xc = {2.0, -0.5};
+  r.xx = {2.0, 2.5};
+  r.xb = {2.0, -0.5};
+  r.make(false);
+  purif_info info{};
+  purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
+  EXPECT_EQ(info.pnumviol, 0);
+  EXPECT_EQ(info.pfeasieq, 0.0);
+  EXPECT_EQ(info.pxbsum, 2.5);
 }
 
 // The primal check refuses statuses its keys cannot hold and basis entries
@@ -2200,7 +2229,8 @@ TEST(PurificationHelpers, TroubledUpdatesRefactorByThePhasesRule)
 // The clean phase's progress: on the basis of x1 for x0 + x1 = 2 with the
 // costs 1 and 2 the simplex makes one exchange (x0 enters). The hook sees
 // the simplex begin and end under the purification's codes (19 or 20, 25
-// or 26; iterations between log lines as the quiet 90), and at the end the
+// or 26; log lines at most one per iteration, other iterations as the quiet
+// 90), and at the end the
 // figures of that side as valid, the other side's flag cleared; the
 // iteration is counted once (the simplex keeps its count in two slots).
 TEST(PurificationClean, ProgressReachesTheHookWithThePhasesFigures)
@@ -2223,6 +2253,7 @@ TEST(PurificationClean, ProgressReachesTheHookWithThePhasesFigures)
     r.make(true);
     r.param.cleanflag = 1;
     r.param.objsign = -1.0;
+    r.param.logfreq = 1;
     purif_info info{};
     std::vector<Event> seen;
     const purif_hookfunc hook = [](void *h, int32_t code, const purif_info *at) -> int32_t {
@@ -2240,10 +2271,14 @@ TEST(PurificationClean, ProgressReachesTheHookWithThePhasesFigures)
       continue;
     }
     std::vector<const Event *> told;
+    int64_t lastrow = -1;
     for (const Event &e : seen) {
       EXPECT_TRUE(e.code == 90 || (e.code >= 19 && e.code <= 26)) << e.code;
       EXPECT_FALSE(e.info.cleanprimalvalid && e.info.cleandualvalid);
       if (e.code != 90) told.push_back(&e);
+      if (e.code != 21 && e.code != 22) continue;
+      EXPECT_NE(e.info.cleaniter, lastrow) << "one log line per iteration";
+      lastrow = e.info.cleaniter;
     }
     ASSERT_GE(told.size(), 2u);
     EXPECT_TRUE(told.front()->code == 19 || told.front()->code == 20) << told.front()->code;
@@ -2253,5 +2288,46 @@ TEST(PurificationClean, ProgressReachesTheHookWithThePhasesFigures)
     EXPECT_EQ(last.info.cleanprimalvalid, last.code == 25 ? 1 : 0);
     EXPECT_EQ(last.info.cleandualvalid, last.code == 26 ? 1 : 0);
     EXPECT_TRUE(std::isfinite(last.code == 25 ? last.info.cleanpobj : last.info.cleandobj));
+  }
+}
+
+// A basic variable that the interior solution holds strictly inside its
+// bounds takes part in the dual steps only when its reduced cost
+// contradicts that place by complementarity (ten times its distance to the
+// bound the sign names): x0 + x1 = 2 with the costs 1 and 0, x0 basic at 2
+// (interior status SB), x1 at its lower bound. With y = 0.9 the reduced
+// cost 0.1 of x0 is left to the interior point's accuracy; with y = -50 it
+// is 51, and the step brings x1 into the basis, x0 leaving at its lower
+// bound: the optimal basis, every reduced cost of the right sign. At
+// exactly ten times the distance (y = -19) the place stands.
+TEST(PurificationDual, BasicVariablesInsideTheirBoundsStepOnlyWhenTheirDualContradicts)
+{
+  for (const double y0 : {0.9, -50.0, 1.0 - 20.0, 1.0 - 20.5}) {
+    SCOPED_TRACE(testing::Message() << "y = " << y0);
+    Rig r;
+    r.column({{0, 1.0}}, 1.0);
+    r.column({{0, 1.0}}, 0.0);
+    r.bounds(1, PURIF_BK_FX, 2.0, 2.0, PURIF_BK_RA, 0.0, 10.0);
+    r.basis = {{PURIF_VT_STRUCT, 0}};
+    r.skx = {PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {2.0, 0.0};
+    r.xb = {2.0};
+    r.y = {y0};
+    r.make(true);
+    const std::vector<int32_t> iskx = {PURIF_SK_SB, PURIF_SK_LO};
+    ASSERT_TRUE(r.start(iskx.data()));
+    purif_info info{};
+    ASSERT_EQ(purif_dual(&r.s, r.y.data(), &info), 0);
+    const bool steps = 1.0 - y0 > 10.0 * 2.0;
+    EXPECT_EQ(info.dualiter, steps ? 1 : 0);
+    if (!steps) {
+      EXPECT_EQ(r.y[0], y0);
+      EXPECT_EQ(r.s.basis[0].index, 0);
+      continue;
+    }
+    EXPECT_EQ(r.s.basis[0].kind, BASVAR_VARIABLE);
+    EXPECT_EQ(r.s.basis[0].index, 1);
+    EXPECT_EQ(r.s.sk[0], PURIF_SK_LO);
+    EXPECT_NEAR(r.y[0], 0.0, 1e-12);
   }
 }
