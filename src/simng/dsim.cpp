@@ -24,6 +24,7 @@
 
 #include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
+#include "simng/simchangelist.h"
 #include "simng/simcodes.h"
 #include "simng/siminfo.h"
 #include "simng/simstate.h"
@@ -156,6 +157,7 @@ void dsim_refresh_weight(simstate<R> &st, int32_t r, std::vector<R> &work)
   }
   dsim_weight_from_row(st, r, tov(work[r]));
   work[r] = R(0.0);
+  ++st.num_premature_weights;
 }
 
 // A dual step that came out negative is taken as 0: the entering column's
@@ -748,9 +750,11 @@ void simstate<R>::dsim_freeze_row(int32_t i, double delta)
       heat_lo[i] = std::max(2.0 * heat_lo[i], delta);
     else
       heat_up[i] = std::max(2.0 * heat_up[i], -delta);
+    ++num_gradfreeze;
   } else if (movelock_active && !row_locked(i)) {
     movelock_marks[i >> 5] |= 1u << (i & 31);
     ++movelock_count;
+    ++num_movelock;
   }
 }
 
@@ -862,7 +866,10 @@ struct dsim_price {
   bool weighted = true;
   dsim_sprint sprint;
   std::vector<R> wwork;  // scratch of the lazy weight refresh
-  explicit dsim_price(simstate<R> &st) : counted(st.m, 0)
+  // The rows to rescore before the next choice: the change list's rows
+  // list (every index changed: all of them).
+  simchangelist &changes;
+  dsim_price(simstate<R> &st, simchangelist &ch) : counted(st.m, 0), changes(ch)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
@@ -935,6 +942,21 @@ void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st)
   for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, i);
   pr.stale = false;
   pr.gradient = st.gradient;
+  if (pr.changes.rows_open) pr.changes.rows.empty(false);
+}
+
+// Rescores the rows of the change list's rows list, every row when it
+// overflowed, and empties it.
+template <class R>
+void dsim_price_changed(dsim_price<R> &pr, const simstate<R> &st)
+{
+  simmarkset &rows = pr.changes.rows;
+  if (rows.every) {
+    dsim_price_rebuild(pr, st);
+    return;
+  }
+  for (int32_t i : rows.list) pr.rescore(st, i);
+  rows.empty(false);
 }
 
 // After an exchange on row r: the counts of the rows the entering column
@@ -952,14 +974,17 @@ void dsim_price_update(dsim_price<R> &pr, simstate<R> &st, int32_t r, int32_t co
     count[r] = std::min(cap, std::max(1, count_r));
   }
   if (pr.stale) return;
-  for (int32_t i : st.collist) pr.rescore(st, i);
-  pr.rescore(st, r);
+  pr.changes.rows.add_list(static_cast<int32_t>(st.collist.size()), st.collist.data());
+  pr.changes.rows.add(r);
 }
 
 template <class R>
 int32_t dsim_price<R>::select(simstate<R> &st, int32_t &n)
 {
-  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st);
+  if (stale || gradient != st.gradient)
+    dsim_price_rebuild(*this, st);
+  else
+    dsim_price_changed(*this, st);
   n = nrows;
   int32_t r = pick(st);
   // A row with an estimated weight is chosen only on its exact weight.
@@ -1180,7 +1205,15 @@ simloop dsim_phase2(simstate<R> &st)
   int32_t rejected = -1;
   std::vector<int32_t> flips;
   st.dsim_heat_start();
-  dsim_price<R> pricing(st);
+  simchangelist changes;
+  changes.open_rows(st.m, st.m);
+  // The lists' work is charged on every way out.
+  struct charge_changes {
+    simstate<R> &st;
+    simchangelist &ch;
+    ~charge_changes() { st.fac.work += ch.ticks(); }
+  } charge{st, changes};
+  dsim_price<R> pricing(st, changes);
   // Whether the last pass through the loop left the scores current but for
   // the rows it rescored (a plain exchange or a freeze).
   bool scored = false;
@@ -1268,7 +1301,7 @@ simloop dsim_phase2(simstate<R> &st)
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
         st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
-        pricing.rescore(st, r);
+        changes.rows.add(r);
         scored = true;
         continue;
       }
@@ -1285,7 +1318,7 @@ simloop dsim_phase2(simstate<R> &st)
       // The flips moved the basic values of fliprows only; the factor
       // update kept everything else as it was.
       if (!flips.empty() && !pricing.stale)
-        for (int32_t i : st.fliprows) pricing.rescore(st, i);
+        changes.rows.add_list(static_cast<int32_t>(st.fliprows.size()), st.fliprows.data());
       dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {

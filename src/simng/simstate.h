@@ -189,6 +189,11 @@ struct simstate {
   std::vector<uint32_t> movelock_marks;
   int32_t movelock_count = 0;
   bool movelock_active = false;
+  // Counters of the row exclusion and the lazy weights, which the task
+  // layer adds to NUM_GRADFREEZE, NUM_MOVELOCK and
+  // NUM_PREMATURE_GRADSCOREWEIGHTS_INIT: rows frozen, rows newly locked,
+  // and estimated weights made exact because their row reached the top.
+  int64_t num_gradfreeze = 0, num_movelock = 0, num_premature_weights = 0;
   bool row_locked(int32_t i) const
   {
     return movelock_active && ((movelock_marks[i >> 5] >> (i & 31)) & 1u) != 0;
