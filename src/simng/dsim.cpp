@@ -1062,39 +1062,33 @@ double dsim_watch_product(const simstate<R> &st, int32_t j)
 
 // Records for the objective watch the columns an exchange changed: the
 // entries of the pivot row (their reduced costs moved, the flipped ones
-// their bounds too) and the leaving column p. Only columns the last scan
-// passed (below watch_pos) need a look again; past 0.4·watch_pos of them
-// the record becomes "every index changed".
+// their bounds too) and the leaving column p, into the change list's second
+// columns list. Its index limit is the scan position of the watch, so only
+// columns the last scan passed are recorded; past its capacity (0.4 times
+// that position) it becomes "every index changed".
 template <class R>
-void dsim_watch_note(simstate<R> &st, int32_t p)
+void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
 {
-  if (st.watch_every) return;
-  const auto cap = static_cast<size_t>(0.4 * st.watch_pos);
-  const auto note = [&st, cap](int32_t j) {
-    if (j >= st.watch_pos || st.watch_list.has(j)) return;
-    if (st.watch_list.size() >= cap) {
-      st.watch_every = true;
-      return;
-    }
-    st.watch_list.add(j);
-  };
-  note(p);
+  simmarkset &w = ch.cols2;
+  if (w.every) return;
+  ch.note(p, -1, SIMCHANGE_VALUE);
   for (int32_t j : st.arowlist) {
-    if (st.watch_every) return;
-    note(j);
+    if (w.every) return;
+    ch.note(j, -1, SIMCHANGE_VALUE);
   }
-  st.fac.work += 4 * static_cast<int64_t>(st.arowlist.size());
 }
 
 // The objective watch (while taskview_bound_opt is present): a column
 // violates when v_j·s_j < −TOL_S. The column held from the last look stays
 // while it still violates; otherwise, when search is allowed, the columns
-// recorded since the last scan are looked at from the last one back, then
-// the scan goes on from where it stopped; none found sets none.
+// recorded since the last scan (the second columns list) are looked at from
+// the last one back, then the scan goes on from where it stopped (the
+// list's index limit); none found sets none.
 template <class R>
-void dsim_check_complementarity(simstate<R> &st, bool search, bool &none)
+void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none)
 {
   auto &w = *st.taskview_bound_opt;
+  simmarkset &rec = ch.cols2;
   const double t = -st.set.dpar[SIM_DPAR_TOL_S];
   if (w.index >= 0) {
     st.fac.work += 128;
@@ -1107,30 +1101,33 @@ void dsim_check_complementarity(simstate<R> &st, bool search, bool &none)
   w.index = -1;
   w.value = 0.0;
   if (!search) return;
+  // A change no exchange recorded (a recomputed dual point, flips, a
+  // perturbation) asks for a scan from the start.
   if (st.watch_stamp != st.dual_stamp) {
     st.watch_stamp = st.dual_stamp;
-    st.watch_every = true;
+    rec.empty(true);
   }
   int32_t k = -1;
-  if (st.watch_every) {
-    st.watch_pos = 0;
-    st.fac.work += 68 * st.watch_list.clear();
-    st.watch_every = false;
+  int32_t pos = rec.limit;
+  if (rec.every) {
+    pos = 0;
+    rec.empty(false);
   } else {
-    auto &list = st.watch_list.list;
-    while (!list.empty() && k < 0) {
-      const int32_t j = list.back();
-      list.pop_back();
-      st.watch_list.marks[j] = 0;
+    while (!rec.list.empty() && k < 0) {
+      const int32_t j = rec.list.back();
+      rec.list.pop_back();
+      rec.marks[j >> 5] &= ~(1u << (j & 31));
       st.fac.work += 128 + 4 + 68;
       if (dsim_watch_product(st, j) < t) k = j;
     }
   }
   if (k < 0) {
-    const int32_t from = st.watch_pos;
-    while (st.watch_pos < st.nt && !(dsim_watch_product(st, st.watch_pos) < t)) ++st.watch_pos;
-    st.fac.work += 16 * static_cast<int64_t>(st.watch_pos - from + 1);
-    if (st.watch_pos < st.nt) k = st.watch_pos;
+    const int32_t from = pos;
+    while (pos < st.nt && !(dsim_watch_product(st, pos) < t)) ++pos;
+    st.fac.work += 16 * static_cast<int64_t>(pos - from + 1);
+    if (pos < st.nt) k = pos;
+    rec.limit = pos;
+    rec.capacity = static_cast<int32_t>(0.4 * pos);
   }
   if (k < 0) {
     none = true;
@@ -1226,8 +1223,7 @@ simloop dsim_phase2(simstate<R> &st)
   // The objective watch starts with every column to scan.
   bool watch_off = false;
   int32_t early_setbacks = 0;
-  st.watch_every = true;
-  if (st.taskview_bound_opt) st.watch_list.reset(st.nt);
+  if (st.objective_watch && st.taskview_bound_opt) changes.open_second_columns(st.nt);
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -1241,7 +1237,8 @@ simloop dsim_phase2(simstate<R> &st)
     const int32_t r = pricing.select(st, nrows);
     if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
       bool none = false;
-      dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], none);
+      dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], changes,
+                                 none);
       if (none) {
         if (dsim_early_stop(st, watch_off)) return SIMLOOP_OPTIMAL;
         // Three setbacks of the early stop in one loop: the watch rests.
@@ -1312,7 +1309,7 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, p);
+    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p);
     st.dsim_unfreeze_row(r);
     if (st.fac.netas() > 0) {
       // The flips moved the basic values of fliprows only; the factor
