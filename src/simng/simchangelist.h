@@ -21,7 +21,7 @@ struct simmarkset {
   std::vector<uint32_t> marks;  // bit i of word i/32: i is recorded
   int32_t capacity = 0;         // the list overflows once it would hold this many
   int32_t limit = std::numeric_limits<int32_t>::max();  // indices from here on are not recorded
-  bool every = false;                                    // every index changed
+  bool every = false;                                   // every index changed
   int64_t ticks = 0;
 
   // Room for indices below n, empty.
@@ -135,8 +135,8 @@ struct simchangelist {
     if (kind & SIMCHANGE_COST) ++cost_changes;
     if (kind & SIMCHANGE_PRIMAL) ++primal_changes;
     if (pos >= 0) {
-      if (rows_open && (kind & (SIMCHANGE_STATUS | SIMCHANGE_VALUE | SIMCHANGE_PRIMAL |
-                                SIMCHANGE_PRICE)) != 0)
+      if (rows_open &&
+          (kind & (SIMCHANGE_STATUS | SIMCHANGE_VALUE | SIMCHANGE_PRIMAL | SIMCHANGE_PRICE)) != 0)
         rows.add(pos);
       if (rows2_open && (kind & (SIMCHANGE_VALUE | SIMCHANGE_PURIFY)) != 0) rows2.add(pos);
     }
@@ -154,7 +154,7 @@ struct simchangelist {
     rows_open = rows2_open = cols_open = cols2_open = false;
   }
 
- private:
+private:
   static void open(simmarkset &s, bool &is_open, int32_t n, int32_t capacity, int32_t limit)
   {
     if (is_open) return;

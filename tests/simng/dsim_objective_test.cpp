@@ -99,8 +99,8 @@ Outcome solve_through_boxes(const Problem &q, bool watch)
 {
   TestEnv env = make_test_env();
   lopro lp;
-  EXPECT_TRUE(lopro_build(
-      lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu), false));
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu),
+                          false));
   simtask_settings set;
   simstate<R> st(lp, set, env.get());
   st.objective_watch = watch;
