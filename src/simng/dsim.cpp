@@ -24,6 +24,7 @@
 
 #include "cpub/sysenv.h"
 #include "simng/import/bqueue.h"
+#include "simng/simchangelist.h"
 #include "simng/simcodes.h"
 #include "simng/siminfo.h"
 #include "simng/simstate.h"
@@ -156,6 +157,7 @@ void dsim_refresh_weight(simstate<R> &st, int32_t r, std::vector<R> &work)
   }
   dsim_weight_from_row(st, r, tov(work[r]));
   work[r] = R(0.0);
+  ++st.num_premature_weights;
 }
 
 // A dual step that came out negative is taken as 0: the entering column's
@@ -748,9 +750,11 @@ void simstate<R>::dsim_freeze_row(int32_t i, double delta)
       heat_lo[i] = std::max(2.0 * heat_lo[i], delta);
     else
       heat_up[i] = std::max(2.0 * heat_up[i], -delta);
+    ++num_gradfreeze;
   } else if (movelock_active && !row_locked(i)) {
     movelock_marks[i >> 5] |= 1u << (i & 31);
     ++movelock_count;
+    ++num_movelock;
   }
 }
 
@@ -862,7 +866,10 @@ struct dsim_price {
   bool weighted = true;
   dsim_sprint sprint;
   std::vector<R> wwork;  // scratch of the lazy weight refresh
-  explicit dsim_price(simstate<R> &st) : counted(st.m, 0)
+  // The rows to rescore before the next choice: the change list's rows
+  // list (every index changed: all of them).
+  simchangelist &changes;
+  dsim_price(simstate<R> &st, simchangelist &ch) : counted(st.m, 0), changes(ch)
   {
     const int32_t score = st.set.ipar[SIM_IPAR_DUALGRADSCORE];
     if (score < 0 || score > 2) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
@@ -935,6 +942,21 @@ void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st)
   for (int32_t i = 0; i < st.m; ++i) pr.rescore(st, i);
   pr.stale = false;
   pr.gradient = st.gradient;
+  if (pr.changes.rows_open) pr.changes.rows.empty(false);
+}
+
+// Rescores the rows of the change list's rows list, every row when it
+// overflowed, and empties it.
+template <class R>
+void dsim_price_changed(dsim_price<R> &pr, const simstate<R> &st)
+{
+  simmarkset &rows = pr.changes.rows;
+  if (rows.every) {
+    dsim_price_rebuild(pr, st);
+    return;
+  }
+  for (int32_t i : rows.list) pr.rescore(st, i);
+  rows.empty(false);
 }
 
 // After an exchange on row r: the counts of the rows the entering column
@@ -952,14 +974,17 @@ void dsim_price_update(dsim_price<R> &pr, simstate<R> &st, int32_t r, int32_t co
     count[r] = std::min(cap, std::max(1, count_r));
   }
   if (pr.stale) return;
-  for (int32_t i : st.collist) pr.rescore(st, i);
-  pr.rescore(st, r);
+  pr.changes.rows.add_list(static_cast<int32_t>(st.collist.size()), st.collist.data());
+  pr.changes.rows.add(r);
 }
 
 template <class R>
 int32_t dsim_price<R>::select(simstate<R> &st, int32_t &n)
 {
-  if (stale || gradient != st.gradient) dsim_price_rebuild(*this, st);
+  if (stale || gradient != st.gradient)
+    dsim_price_rebuild(*this, st);
+  else
+    dsim_price_changed(*this, st);
   n = nrows;
   int32_t r = pick(st);
   // A row with an estimated weight is chosen only on its exact weight.
@@ -1037,39 +1062,33 @@ double dsim_watch_product(const simstate<R> &st, int32_t j)
 
 // Records for the objective watch the columns an exchange changed: the
 // entries of the pivot row (their reduced costs moved, the flipped ones
-// their bounds too) and the leaving column p. Only columns the last scan
-// passed (below watch_pos) need a look again; past 0.4·watch_pos of them
-// the record becomes "every index changed".
+// their bounds too) and the leaving column p, into the change list's second
+// columns list. Its index limit is the scan position of the watch, so only
+// columns the last scan passed are recorded; past its capacity (0.4 times
+// that position) it becomes "every index changed".
 template <class R>
-void dsim_watch_note(simstate<R> &st, int32_t p)
+void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
 {
-  if (st.watch_every) return;
-  const auto cap = static_cast<size_t>(0.4 * st.watch_pos);
-  const auto note = [&st, cap](int32_t j) {
-    if (j >= st.watch_pos || st.watch_list.has(j)) return;
-    if (st.watch_list.size() >= cap) {
-      st.watch_every = true;
-      return;
-    }
-    st.watch_list.add(j);
-  };
-  note(p);
+  simmarkset &w = ch.cols2;
+  if (w.every) return;
+  ch.note(p, -1, SIMCHANGE_VALUE);
   for (int32_t j : st.arowlist) {
-    if (st.watch_every) return;
-    note(j);
+    if (w.every) return;
+    ch.note(j, -1, SIMCHANGE_VALUE);
   }
-  st.fac.work += 4 * static_cast<int64_t>(st.arowlist.size());
 }
 
 // The objective watch (while taskview_bound_opt is present): a column
 // violates when v_j·s_j < −TOL_S. The column held from the last look stays
 // while it still violates; otherwise, when search is allowed, the columns
-// recorded since the last scan are looked at from the last one back, then
-// the scan goes on from where it stopped; none found sets none.
+// recorded since the last scan (the second columns list) are looked at from
+// the last one back, then the scan goes on from where it stopped (the
+// list's index limit); none found sets none.
 template <class R>
-void dsim_check_complementarity(simstate<R> &st, bool search, bool &none)
+void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none)
 {
   auto &w = *st.taskview_bound_opt;
+  simmarkset &rec = ch.cols2;
   const double t = -st.set.dpar[SIM_DPAR_TOL_S];
   if (w.index >= 0) {
     st.fac.work += 128;
@@ -1082,30 +1101,33 @@ void dsim_check_complementarity(simstate<R> &st, bool search, bool &none)
   w.index = -1;
   w.value = 0.0;
   if (!search) return;
+  // A change no exchange recorded (a recomputed dual point, flips, a
+  // perturbation) asks for a scan from the start.
   if (st.watch_stamp != st.dual_stamp) {
     st.watch_stamp = st.dual_stamp;
-    st.watch_every = true;
+    rec.empty(true);
   }
   int32_t k = -1;
-  if (st.watch_every) {
-    st.watch_pos = 0;
-    st.fac.work += 68 * st.watch_list.clear();
-    st.watch_every = false;
+  int32_t pos = rec.limit;
+  if (rec.every) {
+    pos = 0;
+    rec.empty(false);
   } else {
-    auto &list = st.watch_list.list;
-    while (!list.empty() && k < 0) {
-      const int32_t j = list.back();
-      list.pop_back();
-      st.watch_list.marks[j] = 0;
+    while (!rec.list.empty() && k < 0) {
+      const int32_t j = rec.list.back();
+      rec.list.pop_back();
+      rec.marks[j >> 5] &= ~(1u << (j & 31));
       st.fac.work += 128 + 4 + 68;
       if (dsim_watch_product(st, j) < t) k = j;
     }
   }
   if (k < 0) {
-    const int32_t from = st.watch_pos;
-    while (st.watch_pos < st.nt && !(dsim_watch_product(st, st.watch_pos) < t)) ++st.watch_pos;
-    st.fac.work += 16 * static_cast<int64_t>(st.watch_pos - from + 1);
-    if (st.watch_pos < st.nt) k = st.watch_pos;
+    const int32_t from = pos;
+    while (pos < st.nt && !(dsim_watch_product(st, pos) < t)) ++pos;
+    st.fac.work += 16 * static_cast<int64_t>(pos - from + 1);
+    if (pos < st.nt) k = pos;
+    rec.limit = pos;
+    rec.capacity = static_cast<int32_t>(0.4 * pos);
   }
   if (k < 0) {
     none = true;
@@ -1180,7 +1202,15 @@ simloop dsim_phase2(simstate<R> &st)
   int32_t rejected = -1;
   std::vector<int32_t> flips;
   st.dsim_heat_start();
-  dsim_price<R> pricing(st);
+  simchangelist changes;
+  changes.open_rows(st.m, st.m);
+  // The lists' work is charged on every way out.
+  struct charge_changes {
+    simstate<R> &st;
+    simchangelist &ch;
+    ~charge_changes() { st.fac.work += ch.ticks(); }
+  } charge{st, changes};
+  dsim_price<R> pricing(st, changes);
   // Whether the last pass through the loop left the scores current but for
   // the rows it rescored (a plain exchange or a freeze).
   bool scored = false;
@@ -1193,8 +1223,7 @@ simloop dsim_phase2(simstate<R> &st)
   // The objective watch starts with every column to scan.
   bool watch_off = false;
   int32_t early_setbacks = 0;
-  st.watch_every = true;
-  if (st.taskview_bound_opt) st.watch_list.reset(st.nt);
+  if (st.objective_watch && st.taskview_bound_opt) changes.open_second_columns(st.nt);
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -1208,7 +1237,8 @@ simloop dsim_phase2(simstate<R> &st)
     const int32_t r = pricing.select(st, nrows);
     if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
       bool none = false;
-      dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], none);
+      dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], changes,
+                                 none);
       if (none) {
         if (dsim_early_stop(st, watch_off)) return SIMLOOP_OPTIMAL;
         // Three setbacks of the early stop in one loop: the watch rests.
@@ -1268,7 +1298,7 @@ simloop dsim_phase2(simstate<R> &st)
       // frozen and the loop goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
         st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
-        pricing.rescore(st, r);
+        changes.rows.add(r);
         scored = true;
         continue;
       }
@@ -1279,13 +1309,13 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, p);
+    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p);
     st.dsim_unfreeze_row(r);
     if (st.fac.netas() > 0) {
       // The flips moved the basic values of fliprows only; the factor
       // update kept everything else as it was.
       if (!flips.empty() && !pricing.stale)
-        for (int32_t i : st.fliprows) pricing.rescore(st, i);
+        changes.rows.add_list(static_cast<int32_t>(st.fliprows.size()), st.fliprows.data());
       dsim_price_update(pricing, st, r, count_r);
       scored = true;
     } else {

@@ -189,6 +189,11 @@ struct simstate {
   std::vector<uint32_t> movelock_marks;
   int32_t movelock_count = 0;
   bool movelock_active = false;
+  // Counters of the row exclusion and the lazy weights, which the task
+  // layer adds to NUM_GRADFREEZE, NUM_MOVELOCK and
+  // NUM_PREMATURE_GRADSCOREWEIGHTS_INIT: rows frozen, rows newly locked,
+  // and estimated weights made exact because their row reached the top.
+  int64_t num_gradfreeze = 0, num_movelock = 0, num_premature_weights = 0;
   bool row_locked(int32_t i) const
   {
     return movelock_active && ((movelock_marks[i >> 5] >> (i & 31)) & 1u) != 0;
@@ -259,15 +264,10 @@ struct simstate {
   // early stop at x = 0 being dual feasible but a poorer start for the
   // dual phase 2 on the true bounds than the boxed optimum.
   bool objective_watch = false;
-  // The watch's resume record: the columns below watch_pos passed the last
-  // scan; those whose product may have changed since are in watch_list
-  // (at most 0.4·watch_pos of them, else watch_every: every index
-  // changed). dual_stamp counts the changes of s or of the statuses that
-  // no exchange records (a recomputed dual point, flips, perturbations);
-  // watch_stamp is its value at the last scan.
-  int32_t watch_pos = 0;
-  simindexset watch_list;
-  bool watch_every = true;
+  // The watch's resume record is the loop's change list (its second
+  // columns list). dual_stamp counts the changes of s or of the statuses
+  // that no exchange records (a recomputed dual point, flips,
+  // perturbations); watch_stamp is its value at the watch's last scan.
   int64_t dual_stamp = 0, watch_stamp = -1;
   double dobj_const = 0.0;
   double range_target = -1.7976931348623157e308;

@@ -822,6 +822,8 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
   const int64_t iter0 = alg.iter, dual0 = alg.iter_dual, primal0 = alg.iter_primal,
                 purify0 = alg.iter_purify, work0 = alg.fac.work, kticks0 = alg.kernel_ticks;
   const int32_t setbacks0 = alg.setbacks;
+  const int64_t freeze0 = alg.num_gradfreeze, lock0 = alg.num_movelock,
+                premature0 = alg.num_premature_weights;
   poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg.fac.work,
                   std::chrono::steady_clock::now()};
   alg.poll = engine_poll;
@@ -841,6 +843,10 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
     info.linf[SIM_LINF_ITER_PRIMAL] += alg.iter_primal - primal0;
     info.linf[SIM_LINF_ITER_DUAL_PURIFY] += alg.iter_purify - purify0;
     info.iinf[SIM_IINF_SETBACKS] += alg.setbacks - setbacks0;
+    info.linf[SIM_LINF_NUM_GRADFREEZE] += alg.num_gradfreeze - freeze0;
+    info.linf[SIM_LINF_NUM_MOVELOCK] += alg.num_movelock - lock0;
+    info.linf[SIM_LINF_NUM_PREMATURE_GRADSCOREWEIGHTS_INIT] +=
+        alg.num_premature_weights - premature0;
     st.stop_reason = pc.reason;
   };
   try {

@@ -99,8 +99,8 @@ Outcome solve_through_boxes(const Problem &q, bool watch)
 {
   TestEnv env = make_test_env();
   lopro lp;
-  EXPECT_TRUE(lopro_build(
-      lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu), false));
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu),
+                          false));
   simtask_settings set;
   simstate<R> st(lp, set, env.get());
   st.objective_watch = watch;
@@ -285,6 +285,48 @@ TEST(DualRecoveryObjective, HeldDualObjectiveFollowsTheFlips)
       simtransform_push(env.get(), st, info, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
   EXPECT_FALSE(st.dual_obj_opt.has_value());
   simtransform_pop(&st, &info, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS, &tr, false);
+}
+
+}  // namespace
+
+namespace {
+
+// Row exclusion and its counters: a row frozen with infeasibility 3 gets
+// the shift 3, frozen again with 5 it gets max(6, 5) = 6, and each freeze
+// counts; in lock mode a row is locked (and counted) once however often it
+// is asked; with neither mode nothing happens.
+TEST(DualRowExclusion, FreezeDoublesTheShiftAndLocksCountOnce)
+{
+  TestEnv env = make_test_env();
+  const Problem q = make_problem(4, 6, 11u, false);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu),
+                          false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  st.dsim_freeze_row(0, 3.0);  // no mode: nothing
+  EXPECT_EQ(st.num_gradfreeze + st.num_movelock, 0);
+  st.dsim_heat_start();
+  st.dsim_freeze_row(1, 3.0);
+  EXPECT_EQ(st.heat_lo[1], 3.0);
+  st.dsim_freeze_row(1, 5.0);
+  EXPECT_EQ(st.heat_lo[1], 6.0);
+  st.dsim_freeze_row(2, -2.0);
+  EXPECT_EQ(st.heat_up[2], 2.0);
+  EXPECT_EQ(st.heat_count, 2);
+  EXPECT_EQ(st.num_gradfreeze, 3);
+  st.dsim_thaw_rows();
+  EXPECT_EQ(st.heat_count, 0);
+  EXPECT_EQ(st.heat_lo[1], 0.0);
+  st.dsim_movelock_start();
+  st.dsim_freeze_row(3, 1.0);
+  st.dsim_freeze_row(3, 1.0);
+  EXPECT_TRUE(st.row_locked(3));
+  EXPECT_EQ(st.movelock_count, 1);
+  EXPECT_EQ(st.num_movelock, 1);
+  EXPECT_EQ(st.num_gradfreeze, 3);
 }
 
 }  // namespace
