@@ -9,8 +9,9 @@
 // solved and maps it back with the interior one (optslv_optimize); it
 // reaches the task when its status holds on the problem itself. Otherwise
 // (the dual form, or a basic solution the checks did not confirm) the
-// task's columns are classified by the interior solution (a column is superbasic when its distance to each of its bounds
-// is at least that bound's dual, the complementarity indicator), the
+// task's columns are classified by the interior solution (a column is
+// superbasic when its distance to each of its bounds is at least that
+// bound's dual, the complementarity indicator), the
 // purification crashes a basis and cleans it with the classic simplex, and
 // the basic solution reaches the task only with a status the purification's
 // checks confirmed (optimal) or a certificate of the simplex. Otherwise the
