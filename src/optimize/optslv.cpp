@@ -544,7 +544,10 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
       bi.bas->prosta = info->biinfo.prosta;
       bi.bas->solsta = info->biinfo.solsta;
     }
-    if (term == 0) term = r;
+    // Running out of space and a stop end the run; an identification that
+    // ended without a basis (its iteration limit, numerical trouble) leaves
+    // the interior solution's code alone.
+    if (term == 0 && (r == 1 || r == 3 || r == 4 || r == 5)) term = r;
   }
   info->bidone = bidone ? 1 : 0;
   if (bidone)

@@ -228,3 +228,34 @@ TEST(PathBasis, NeverIdentifiesWhenSwitchedOff)
 }
 
 }  // namespace
+
+namespace {
+
+// greenbea's basis needs the clean-up simplex after the purification's
+// phases: with five clean-up iterations neither identification gives
+// a basic solution, and the run still ends normally with the interior
+// optimum (the identification's limit is not the iteration's).
+TEST(PathBasis, AnIdentificationWithoutBasisLeavesTheInteriorAnswer)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_BI_MAX_ITERATIONS, 5), 0);
+  Outcome out;
+  optimize(task, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, &out);
+  const zolmatest::Solution itr = zolmatest::fetch(task, out.p, ZLM_SOL_ITR);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  EXPECT_EQ(out.trm, ZLM_RES_OK);
+  ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(out.p, itr, 1.0, 1e-6);
+  EXPECT_NEAR(c.pobj, -7.2555248130e+07, 1e-6 * 7.2555248130e+07);
+  EXPECT_FALSE(out.defined && out.bas.solsta == ZLM_SOL_STA_OPTIMAL &&
+               zolmatest::check_basis(out.p, out.skc, out.skx, out.bas, 1e-9) != "");
+}
+
+}  // namespace

@@ -41,6 +41,9 @@
 
 namespace {
 
+// The clean-up iterations the path's own identification may take.
+constexpr int32_t kPathCleanLimit = 100;
+
 // The task's columns as a column-wise matrix over caller storage.
 struct columns {
   std::vector<int64_t> begin, end;
@@ -304,8 +307,14 @@ int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, legacyoutcom
   std::vector<double> bxc(m), bxx(n), by(m), bslc(m), bsuc(m), bslx(n), bsux(n);
   optbassolt bas{0,         0,           bskc.data(), bskx.data(), bxc.data(), bxx.data(),
                  by.data(), bslc.data(), bsuc.data(), bslx.data(), bsux.data()};
+  // The path's identification runs on the standard form, whose clean-up
+  // simplex carries a slack column per inequality row and is the slower
+  // one per iteration: a basis that needs a long clean-up is left to the
+  // identification on the problem itself (greenbea, pilot87).
+  optslvsettingst psett = *lsett;
+  psett.bimaxiter = std::min(psett.bimaxiter, kPathCleanLimit);
   *term = optslv_optimize(&env, &sett, &lp, &sol, &info, legacy_progress, &progress,
-                          lsett->basis != 0 ? &bas : nullptr, lsett, legacy_biprogress, &progress);
+                          lsett->basis != 0 ? &bas : nullptr, &psett, legacy_biprogress, &progress);
   ending();
   if (info.bidone) biitems(task, info.biinfo);
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
