@@ -1468,6 +1468,284 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
   }
 }
 
+// The dual form's basic solution back to the LP. The basis of the dual
+// form is the complement of the LP's: a bound multiplier that is basic
+// puts its column at that bound, a row multiplier strictly inside its
+// bounds puts the owners of those bounds at theirs, and a multiplier at a
+// bound of its own makes that bound's owner basic. Values of the nonbasic
+// items are their bounds (or the analysis's values), those of the basic
+// columns come from the dual rows' duals, and a basic singleton that owns
+// a bound takes what its row's equation leaves. bas holds the analysis's
+// statuses and values on entry (those of the interior record). Returns 0,
+// 12 when both multipliers of a double-bounded column are basic, or −1
+// when the basis does not map (a certificate, or statuses that do not
+// fit); the caller then drops the basic solution.
+int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, int32_t nrow,
+                         const int32_t *rowlist)
+{
+  const int32_t m = lp->m, n = lp->n, none = m + n;
+  const int32_t nq = od->ndcol, mc = od->ndrow;
+  if (bas->prosta == 4)
+    bas->prosta = 5;
+  else if (bas->prosta == 5)
+    bas->prosta = 4;
+  if (bas->solsta > 6) return -1;
+  if (bas->solsta == 2)
+    bas->solsta = 3;
+  else if (bas->solsta == 3)
+    bas->solsta = 2;
+  else if (bas->solsta == 5)
+    bas->solsta = 6;
+  else if (bas->solsta == 6)
+    bas->solsta = 5;
+  // Certificates are left to the caller's own identification.
+  if (infeasfactor(bas->prosta) == 0.0) return -1;
+  const double g = 1.0;
+  const auto &bsk = od->bsk;
+  const auto &bx = od->bx;
+  const auto &by = od->by;
+  // The coefficient of singleton jj in row i (false when it has none).
+  const auto coef = [&](int32_t jj, int32_t i, double *p) {
+    bool found = false;
+    forcolumn(lp->A, jj, [&](int32_t k, double a) {
+      if (k == i && !found) {
+        *p = a;
+        found = true;
+      }
+    });
+    return found && *p != 0.0;
+  };
+  // Ranged rows with a dual column: both multipliers.
+  int32_t q2 = nq;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    if (q >= nq || lp->bkc[i] != BK_RA) continue;
+    const int32_t p = q2++;
+    bas->y[i] = bx[q] - bx[p] - rowcost(lp, i) * g;
+    if (bsk[q] == SK_LO && bsk[p] == SK_BS)
+      bas->skc[i] = SK_UP;
+    else if (bsk[q] == SK_BS && bsk[p] == SK_LO)
+      bas->skc[i] = SK_LO;
+    else
+      bas->skc[i] = SK_BS;
+  }
+  // Columns with a dual row.
+  int32_t bcol = q2;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = od->colmap[j], bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j];
+    if (r < mc) {
+      switch (bk) {
+      case BK_FR:
+        bas->skx[j] = SK_BS;
+        bas->xx[j] = -by[r];
+        break;
+      case BK_LO:
+      case BK_UP: {
+        const int32_t b = bcol++;
+        const double bound = bk == BK_LO ? bl : bu;
+        if (bsk[b] == SK_SB || bsk[b] == SK_LO) {
+          bas->skx[j] = SK_BS;
+          bas->xx[j] = bound * g - by[r];
+        } else if (bsk[b] == SK_BS) {
+          bas->skx[j] = bk == BK_LO ? SK_LO : SK_UP;
+          bas->xx[j] = bound * g;
+        } else {
+          return -1;
+        }
+        break;
+      }
+      default: {
+        const int32_t b = bcol;
+        bcol += 2;
+        if (bsk[b] == SK_LO && bsk[b + 1] == SK_BS) {
+          bas->skx[j] = bk == BK_FX ? SK_FX : SK_UP;
+          bas->xx[j] = bu * g;
+        } else if (bsk[b] == SK_BS && bsk[b + 1] == SK_BS) {
+          return 12;
+        } else if (bsk[b] == SK_BS && bsk[b + 1] == SK_LO) {
+          bas->skx[j] = bk == BK_FX ? SK_FX : SK_LO;
+          bas->xx[j] = bl * g;
+        } else {
+          bas->skx[j] = SK_BS;
+          bas->xx[j] = reference(bk, bl, bu) * g - by[r];
+        }
+        break;
+      }
+      }
+      continue;
+    }
+    switch (bas->skx[j]) {
+    case SK_UN: break;
+    case SK_SB: bas->xx[j] = 0.0; break;
+    case SK_LO:
+    case SK_FX: bas->xx[j] = bl * g; break;
+    case SK_UP: bas->xx[j] = bu * g; break;
+    default: return -1;
+    }
+  }
+  // Rows with a dual column other than ranged ones: the multiplier, and
+  // the statuses of the owners of its bounds.
+  std::vector<int32_t> basicsingle(m, -1);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i], bk = lp->bkc[i];
+    if (q >= nq || bk == BK_RA) continue;
+    const int32_t lown = od->lref[i], uown = od->uref[i];
+    const bool lo = lown != none, upb = uown != none;
+    int32_t w = bsk[q];
+    if (upb && !lo) {
+      bas->y[i] = od->ubnd[i] * g - bx[q];
+      if (w == SK_LO) w = SK_UP;
+    } else if (lo && !upb) {
+      bas->y[i] = od->lbnd[i] * g + bx[q];
+    } else if (lo && upb) {
+      if (lown == uown) return -1;
+      if (std::fabs(od->ubnd[i]) >= std::fabs(od->lbnd[i])) {
+        bas->y[i] = od->lbnd[i] * g + bx[q];
+      } else {
+        bas->y[i] = od->ubnd[i] * g - bx[q];
+        w = w == SK_LO ? SK_UP : w == SK_UP ? SK_LO : w;
+      }
+    } else {
+      bas->y[i] = bx[q];
+    }
+    if (bk == BK_FX) bas->y[i] -= rowcost(lp, i) * g;
+    // An owner at its bound, or basic.
+    const auto atbound = [&](int32_t own, bool lower) {
+      if (own < m) {
+        bas->skc[own] = lower ? SK_LO : SK_UP;
+        bas->xc[own] = (lower ? lp->blc[own] : lp->buc[own]) * g;
+        return lower ? haslower(lp->bkc[own]) : hasupper(lp->bkc[own]);
+      }
+      const int32_t jj = own - m, bkj = lp->bkx[jj];
+      if (bkj == BK_LO) {
+        bas->skx[jj] = SK_LO;
+        bas->xx[jj] = lp->blx[jj] * g;
+      } else if (bkj == BK_UP) {
+        bas->skx[jj] = SK_UP;
+        bas->xx[jj] = lp->bux[jj] * g;
+      } else {
+        return false;
+      }
+      return true;
+    };
+    const auto basic = [&](int32_t own) {
+      if (own == none) return false;
+      if (own < m) {
+        bas->skc[own] = SK_BS;
+      } else {
+        bas->skx[own - m] = SK_BS;
+        basicsingle[i] = own - m;
+      }
+      return true;
+    };
+    bool fits = true;
+    switch (w) {
+    case SK_BS:
+    case SK_SB:
+      if (lo) fits = atbound(lown, true);
+      if (upb && fits) fits = atbound(uown, false);
+      break;
+    case SK_LO:
+      fits = basic(lown);
+      if (upb && fits) fits = atbound(uown, false);
+      break;
+    case SK_UP:
+      fits = basic(uown);
+      if (lo && fits) fits = atbound(lown, true);
+      break;
+    default: fits = false;
+    }
+    if (!fits) return -1;
+  }
+  // Rows of the form whose slack is basic: their LP column leaves the
+  // basis at a bound.
+  for (int32_t k = 0; k < nrow; ++k) {
+    const int32_t r = rowlist[k];
+    if (r < 0 || r >= mc) return -1;
+    const int32_t j = od->colinv[r];
+    if (j < 0 || j >= n || bas->skx[j] != SK_BS) return -1;
+    const int32_t bk = lp->bkx[j];
+    const double bl = lp->blx[j], bu = lp->bux[j];
+    if (bk == BK_LO || (bk == BK_RA && std::fabs(bu) >= std::fabs(bl))) {
+      bas->skx[j] = SK_LO;
+      bas->xx[j] = bl * g;
+    } else if (bk == BK_UP || bk == BK_RA) {
+      bas->skx[j] = SK_UP;
+      bas->xx[j] = bu * g;
+    } else if (bk == BK_FX) {
+      bas->skx[j] = SK_FX;
+      bas->xx[j] = bl * g;
+    } else {
+      bas->skx[j] = SK_SB;
+    }
+  }
+  // A row's bound by its status, for the singletons that take up the rest.
+  const auto rowbound = [&](int32_t i, double *v) {
+    const int32_t sk = bas->skc[i];
+    if (sk == SK_LO || sk == SK_FX || (lp->bkc[i] == BK_FX && sk != SK_BS)) {
+      *v = lp->blc[i] * g;
+    } else if (sk == SK_UP) {
+      *v = lp->buc[i] * g;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  // The rows' activities without the basic singletons, then the singletons
+  // from their rows' equations.
+  const auto activities = [&](std::vector<double> *act) {
+    act->assign(m, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      forcolumn(lp->A, j, [&](int32_t i, double a) { (*act)[i] += a * bas->xx[j]; });
+  };
+  std::vector<double> act;
+  for (int32_t i = 0; i < m; ++i)
+    if (basicsingle[i] >= 0) bas->xx[basicsingle[i]] = 0.0;
+  // Rows with a fixed dual: the row itself (a free row) or the free
+  // singleton that fixed it is basic.
+  std::vector<int32_t> fixedsingle(m, -1);
+  for (int32_t i = 0; i < m; ++i) {
+    if (od->rowmap[i] < nq) continue;
+    bas->y[i] = od->lbnd[i] * g;
+    const int32_t own = od->lref[i];
+    if (own == i) {
+      if (lp->bkc[i] != BK_FR) return -1;
+      bas->skc[i] = SK_BS;
+      continue;
+    }
+    if (own == none || own < m) return -1;
+    const int32_t jj = own - m;
+    bas->skx[jj] = SK_BS;
+    bas->xx[jj] = 0.0;
+    fixedsingle[i] = jj;
+  }
+  activities(&act);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t jj = basicsingle[i] >= 0 ? basicsingle[i] : fixedsingle[i];
+    if (jj < 0) continue;
+    double p = 0.0, v = 0.0;
+    if (!coef(jj, i, &p) || !rowbound(i, &v)) return -1;
+    bas->xx[jj] = (v - act[i]) / p;
+    bas->xc[i] = v;
+  }
+  // Rows whose multiplier ended between its bounds without being basic.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t q = od->rowmap[i];
+    if (q < nq && bsk[q] == SK_SB) bas->skc[i] = SK_BS;
+  }
+  // Activities: basic rows at theirs, the others at their bounds.
+  activities(&act);
+  for (int32_t i = 0; i < m; ++i) {
+    double v = 0.0;
+    if (bas->skc[i] == SK_BS || bas->skc[i] == SK_SB || !rowbound(i, &v))
+      bas->xc[i] = act[i];
+    else
+      bas->xc[i] = v;
+  }
+  return 0;
+}
+
 // The basic record's dual slacks from its duals and statuses (both forms).
 void basicslacks(const optlpt *lp, optbassolt *bas)
 {
@@ -1526,11 +1804,29 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
 {
   if (!od) return 0;
   int32_t result = 0;
-  // The basic solution of the primal form (the dual form's is not mapped:
-  // its statuses stay unknown).
+  // The basic solution; one of the dual form that does not map leaves its
+  // statuses unknown.
   if (bas && !od->bsk.empty() && !od->dualform) {
     restoreprimalbasic(lp, od, bas, nrow, rowlist);
     basicslacks(lp, bas);
+  } else if (bas && !od->bsk.empty()) {
+    // The analysis's statuses and values are those of the interior record
+    // until its own restore below (without one, bas holds them already).
+    const int32_t m = lp->m, n = lp->n;
+    if (sol) {
+      std::copy(sol->skc, sol->skc + m, bas->skc);
+      std::copy(sol->skx, sol->skx + n, bas->skx);
+      std::copy(sol->xc, sol->xc + m, bas->xc);
+      std::copy(sol->xx, sol->xx + n, bas->xx);
+      std::copy(sol->y, sol->y + m, bas->y);
+    }
+    const int32_t r = restoredualbasic(lp, od, bas, nrow, rowlist);
+    if (r == 0) {
+      basicslacks(lp, bas);
+    } else {
+      bas->prosta = bas->solsta = 0;
+      if (r > 0) result = r;
+    }
   } else if (bas) {
     bas->prosta = bas->solsta = 0;
   }

@@ -97,6 +97,29 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   return pviol <= ptol && dviol <= dtol && std::fabs(pobj - dobj) <= gtol;
 }
 
+// Whether every nonbasic entry of a basic solution has a status its bound
+// key allows and sits at that bound (relative to the bound's size), and a
+// superbasic one is a free column at zero.
+bool atbounds(const optlpt *lp, const optitrsolt *bas)
+{
+  const auto fits = [](int32_t sk, int32_t bk, double lo, double up, double v) {
+    const auto near = [v](double b) { return std::fabs(v - b) <= 1e-9 * (1.0 + std::fabs(b)); };
+    switch (sk) {
+    case 1: return true;
+    case 2: return bk == BK_FR && v == 0.0;
+    case 3: return (bk == BK_LO || bk == BK_RA || bk == BK_FX) && near(lo);
+    case 4: return (bk == BK_UP || bk == BK_RA || bk == BK_FX) && near(up);
+    case 5: return bk == BK_FX && near(lo);
+    default: return false;
+    }
+  };
+  for (int32_t i = 0; i < lp->m; ++i)
+    if (!fits(bas->skc[i], lp->bkc[i], lp->blc[i], lp->buc[i], bas->xc[i])) return false;
+  for (int32_t j = 0; j < lp->n; ++j)
+    if (!fits(bas->skx[j], lp->bkx[j], lp->blx[j], lp->bux[j], bas->xx[j])) return false;
+  return true;
+}
+
 // A certificate measured on the caller's problem itself. Primal
 // infeasibility (solution status 5): Aᵀy + slx − sux = 0, y = slc − suc,
 // bound duals nonnegative and zero on missing bounds, and a positive dual
@@ -467,7 +490,7 @@ struct bicall {
 
 int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
               optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
-              bool *rejected, const bicall &bi)
+              bool *rejected, const bicall &bi, const homoptlp_settings *judge)
 {
   *rejected = false;
   optlpt lp = *lpin;
@@ -487,14 +510,32 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     optdat_free(&od);
     return term;
   }
-  // The basis identification on the primal form that was solved; the
-  // dual form's basic solution is not mapped back here (its caller
-  // identifies one on the problem itself).
+  // The interior solution first: the basis identification follows only
+  // from one that holds on this problem (a run whose answer is rejected is
+  // followed by another one, or by the caller's own identification). The
+  // analysis's statuses and values, which the dual form's basic solution
+  // starts from, and the solver's statuses, which the identification
+  // reads, are kept from before the restore.
+  const int32_t p = sol->prosta, solsta = sol->solsta;
+  const bool wanted = bi.bas && bi.sett && (p == 0 || p == 1 || p == 4 || p == 5 || p == 6) &&
+                      identifies(bi.sett, term, solsta);
+  std::vector<int32_t> sk;
+  if (wanted) {
+    std::copy(sol->skc, sol->skc + lp.m, bi.bas->skc);
+    std::copy(sol->skx, sol->skx + lp.n, bi.bas->skx);
+    std::copy(sol->xc, sol->xc + lp.m, bi.bas->xc);
+    std::copy(sol->xx, sol->xx + lp.n, bi.bas->xx);
+    std::copy(sol->y, sol->y + lp.m, bi.bas->y);
+    sk = od->sk;
+  }
+  optdat_restore(&lp, od, sol);
+  const bool holds = sol->solsta == 1                       ? verified(&lp, judge, sol)
+                     : sol->solsta == 5 || sol->solsta == 6 ? certified(&lp, judge, sol)
+                                                            : true;
   std::vector<int32_t> rows;
   bool bidone = false;
-  const int32_t p = sol->prosta;
-  if (bi.bas && bi.sett && !od->dualform && (p == 0 || p == 1 || p == 4 || p == 5 || p == 6) &&
-      identifies(bi.sett, term, sol->solsta)) {
+  if (wanted && holds) {
+    od->sk = sk;
     const int32_t r =
         optslv_basisident(lp.env, bi.sett, p, od, &rows, &info->biinfo, bi.progress, bi.handle);
     bidone = r == 0;
@@ -503,11 +544,14 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
       bi.bas->prosta = info->biinfo.prosta;
       bi.bas->solsta = info->biinfo.solsta;
     }
-    if (term == 0) term = r;
+    // Running out of space and a stop end the run; an identification that
+    // ended without a basis (its iteration limit, numerical trouble) leaves
+    // the interior solution's code alone.
+    if (term == 0 && (r == 1 || r == 3 || r == 4 || r == 5)) term = r;
   }
   info->bidone = bidone ? 1 : 0;
-  optdat_restore(&lp, od, sol, bidone ? bi.bas : nullptr, static_cast<int32_t>(rows.size()),
-                 rows.data());
+  if (bidone)
+    optdat_restore(&lp, od, nullptr, bi.bas, static_cast<int32_t>(rows.size()), rows.data());
   optdat_free(&od);
   return term;
 }
@@ -694,7 +738,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     }
   }
   bool rejected = false;
-  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi);
+  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi, judge);
   if (pre.obj && (decided || info->solved)) {
     const int32_t r =
         prslv_postsolve_itr(&pre.settings, pre.obj, &pre.stats, &sol->prosta, &sol->solsta,
@@ -714,9 +758,9 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     int32_t nbasic = 0;
     for (int32_t i = 0; i < lp.m; ++i) nbasic += bas->skc[i] == 1;
     for (int32_t j = 0; j < lp.n; ++j) nbasic += bas->skx[j] == 1;
-    const bool kept =
-        nbasic == lp.m && ((bas->solsta == 1 && verified(&lp, judge, bas)) ||
-                           ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
+    const bool kept = nbasic == lp.m && atbounds(&lp, bas) &&
+                      ((bas->solsta == 1 && verified(&lp, judge, bas)) ||
+                       ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;
   }
   if (sol->solsta == 1 && !verified(&lp, judge, sol)) {

@@ -9,8 +9,9 @@
 // solved and maps it back with the interior one (optslv_optimize); it
 // reaches the task when its status holds on the problem itself. Otherwise
 // (the dual form, or a basic solution the checks did not confirm) the
-// task's columns are classified by the interior solution (a column is superbasic when its distance to each of its bounds
-// is at least that bound's dual, the complementarity indicator), the
+// task's columns are classified by the interior solution (a column is
+// superbasic when its distance to each of its bounds is at least that
+// bound's dual, the complementarity indicator), the
 // purification crashes a basis and cleans it with the classic simplex, and
 // the basic solution reaches the task only with a status the purification's
 // checks confirmed (optimal) or a certificate of the simplex. Otherwise the
@@ -39,6 +40,9 @@
 #include "zolma/zolmatask.h"
 
 namespace {
+
+// The clean-up iterations the path's own identification may take.
+constexpr int32_t kPathCleanLimit = 100;
 
 // The task's columns as a column-wise matrix over caller storage.
 struct columns {
@@ -303,8 +307,14 @@ int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, legacyoutcom
   std::vector<double> bxc(m), bxx(n), by(m), bslc(m), bsuc(m), bslx(n), bsux(n);
   optbassolt bas{0,         0,           bskc.data(), bskx.data(), bxc.data(), bxx.data(),
                  by.data(), bslc.data(), bsuc.data(), bslx.data(), bsux.data()};
+  // The path's identification runs on the standard form, whose clean-up
+  // simplex carries a slack column per inequality row and is the slower
+  // one per iteration: a basis that needs a long clean-up is left to the
+  // identification on the problem itself (greenbea, pilot87).
+  optslvsettingst psett = *lsett;
+  psett.bimaxiter = std::min(psett.bimaxiter, kPathCleanLimit);
   *term = optslv_optimize(&env, &sett, &lp, &sol, &info, legacy_progress, &progress,
-                          lsett->basis != 0 ? &bas : nullptr, lsett, legacy_biprogress, &progress);
+                          lsett->basis != 0 ? &bas : nullptr, &psett, legacy_biprogress, &progress);
   ending();
   if (info.bidone) biitems(task, info.biinfo);
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, &start);
