@@ -177,6 +177,39 @@ private:
     return 0.0;
   }
 
+  // The phase-one cost that the duals of phase one carry at basis position
+  // p: every infeasible position's, or with a single target (selectifmethod
+  // 2) the target's alone.
+  double phase1_cost_at(int32_t p) const
+  {
+    if (single_ && p != targetpos_) return 0.0;
+    return phase1_cost(head_[p], xb_[p]);
+  }
+
+  // With a single target: keeps the target while it is still basic at its
+  // position and infeasible, else takes the position of the largest
+  // violation (none when every basic value is feasible).
+  void choose_target()
+  {
+    if (!single_) return;
+    if (targetpos_ >= 0 && targetpos_ < m_ && head_[targetpos_] == target_ &&
+        phase1_cost(target_, xb_[targetpos_]) != 0.0)
+      return;
+    target_ = targetpos_ = -1;
+    double worst = 0.0;
+    for (int32_t p = 0; p < m_; ++p) {
+      const int32_t k = head_[p];
+      const double c = phase1_cost(k, xb_[p]);
+      if (c == 0.0) continue;
+      const double v = c < 0.0 ? lower(k) - xb_[p] : xb_[p] - upper(k);
+      if (v > worst) {
+        worst = v;
+        target_ = k;
+        targetpos_ = p;
+      }
+    }
+  }
+
   // The reduced cost of k in the current phase, from the duals.
   double reduced(int32_t k) const
   {
@@ -306,6 +339,7 @@ private:
   // its step (deblev 6).
   void print_head();
   void print_step(int32_t ifmethod);
+  void print_target();
   bool remove_perturbation();
   void finish(int32_t *prosta, int32_t *solsta);
 
@@ -331,6 +365,10 @@ private:
   double delta_ = 1e-8, taur_ = 1e-9, taup_ = 1e-9, tau1_ = 1e-4, tau2_ = 1e-4;
   std::vector<double> blc0_, buc0_, blx0_, bux0_;
   std::vector<double> y1_, d_, d1_, wc_, wx_, pc_;
+  // Phase one on a single target (selectifmethod 2): the basic item whose
+  // violation the phase-one duals price, and its basis position (-1: none).
+  bool single_ = false;
+  int32_t target_ = -1, targetpos_ = -1;
   bool perturbed_ = false;
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
@@ -466,8 +504,9 @@ void primal::compute_duals()
   const int32_t m = m_;
   double *y = phase2() ? y_ : y1_.data();
   if (m > 0) {
+    if (!phase2()) choose_target();
     for (int32_t p = 0; p < m; ++p) {
-      pc_[p] = phase1_cost(head_[p], xb_[p]);
+      pc_[p] = phase1_cost_at(p);
       dense_[p] = phase2() ? cost(head_[p]) : pc_[p];
     }
     lubslv_solvedense(lu_, dense_.data(), y);
@@ -632,8 +671,9 @@ bool primal::update_lu(int32_t r, int32_t q)
 void primal::phase1_cost_changes(int32_t r)
 {
   int32_t len = 0;
+  choose_target();
   for (int32_t p = 0; p < m_; ++p) {
-    const double c = phase1_cost(head_[p], xb_[p]);
+    const double c = phase1_cost_at(p);
     const double old = p == r ? 0.0 : pc_[p];
     pc_[p] = c;
     if (c == old) continue;
@@ -854,6 +894,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
                           nfixed, maxcol, maxiter);
   const int32_t ifmethod = std::max(par_->selectifmethod[slot_], 1);
+  single_ = ifmethod == 2;
   for (int32_t j = 0; j < n; ++j) pllast_[j] = stat_->iter[slot_];
   // The initial perturbation of a cold start.
   const bool allowed =
@@ -1184,6 +1225,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER ? r : -1);
       bool feasible = true;
       for (int32_t t = 0; t < m && feasible; ++t) feasible = pc_[t] == 0.0;
+      if (single_ && !feasible) print_target();
       if (feasible) {
         // Phase two from duals computed afresh.
         if (par_->deblev >= 6) {
@@ -1238,6 +1280,20 @@ void primal::print_step(int32_t ifmethod)
   sysenv_printf(sys_, "%-20s: %-d\n", "numpbi", numpbi);
   sysenv_printf(sys_, "%-20s: %-24.12e\n", "sumpbi", sumpbi);
   sysenv_printf(sys_, "%-20s: %d\n", "if_method", ifmethod);
+}
+
+// The single target after the phase-one costs of a step: still basic at
+// its recorded position and infeasible, the one position that carries a
+// phase-one cost; printed at debug level 6.
+void primal::print_target()
+{
+  SYSENV_ASSERT(sys_, targetpos_ >= 0 && targetpos_ < m_ && head_[targetpos_] == target_);
+  SYSENV_ASSERT(sys_, phase1_cost(target_, xb_[targetpos_]) != 0.0);
+  if (par_->deblev < 6) return;
+  const bool row = target_ < m_;
+  sysenv_printf(sys_, "%-20s: %s[%-d]\n", "targetinfj", row ? "xc" : "xx",
+                row ? target_ : target_ - m_);
+  sysenv_printf(sys_, "%-20s: %-.2f\n", "cbinf", pc_[targetpos_]);
 }
 
 // Exit: the bounds as at entry, nonbasic items on them, basic values

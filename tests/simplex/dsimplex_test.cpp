@@ -805,3 +805,57 @@ INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
                          });
 
 }  // namespace
+
+// Phase one of the primal simplex on a single target (selectifmethod 2):
+// the phase-one duals price one infeasible basic item at a time (the
+// largest violation, kept while it lasts) in the classic iteration (a
+// select method given), which reaches the optimum the full phase one does.
+class NetlibSingleTarget : public ::testing::TestWithParam<Instance> {};
+
+TEST_P(NetlibSingleTarget, PrimalSolvesToTheReference)
+{
+  const Instance &c = GetParam();
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.select_method[1] = 4;
+  const Outcome full = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  expect_optimal(p, full, c.optimum, std::string(c.file) + " all targets");
+  for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
+  // The target is checked after every phase-one step; at debug level 6 it
+  // is printed too.
+  if (std::string(c.file) == "afiro.mps.gz") par.deblev = 6;
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  expect_optimal(p, r, c.optimum, std::string(c.file) + " single target");
+}
+
+const Instance kSingleTarget[] = {
+    {"afiro.mps.gz", -4.6475314286E+02},    {"adlittle.mps.gz", 2.2549496316E+05},
+    {"sc50a.mps.gz", -6.4575077059E+01},    {"e226.mps.gz", -11.6389290724},
+    {"25fv47.mps.gz", 5.5018458883E+03},    {"scfxm1.mps.gz", 1.8416759028E+04},
+    {"stocfor2.mps.gz", -3.9024408538E+04},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instances, NetlibSingleTarget, ::testing::ValuesIn(kSingleTarget),
+                         [](const ::testing::TestParamInfo<Instance> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(DualSimplex, SingleTargetPhaseOneCertifiesInfeasibility)
+{
+  // x0 + x1 <= 1 and x0 + 2 x1 >= 3 with x0, x1 in [0, 1]: no point.
+  const Problem p =
+      make(2, {1, 1},
+           {{{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInfB, 1}, {{{0, 1}, {1, 2}}, ZLM_BK_LO, 3, kInfB}},
+           {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.select_method[1] = 4;
+  for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
+  EXPECT_LT(k.dviol, 1e-9);
+  EXPECT_GT(k.dobj, 0.0);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -329,6 +330,13 @@ TEST_P(ClassicDriverDualizedNetlib, ReachesThePublishedOptimumWithABasis)
   expect_same(p, direct, r, GetParam().file, 1e-6);
   const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
   EXPECT_NEAR(k.pobj, GetParam().optimum, 1e-8 * (1.0 + std::fabs(GetParam().optimum)));
+  // From the direct optimum (a hot start of kind 1, as the purification
+  // hands it over) the run on the dual comes back to it.
+  const Outcome hot = solve(env.sys, p, 2, 0, nullptr, &direct);
+  expect_same(p, direct, hot, std::string(GetParam().file) + " from the optimum", 1e-6);
+  EXPECT_LE(hot.iterations, 5) << GetParam().file;
+  std::printf("%s: %d iterations cold, %d from the optimum\n", GetParam().file, r.iterations,
+              hot.iterations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Small, ClassicDriverDualizedNetlib,
