@@ -854,12 +854,11 @@ TEST_F(LoOptimize, BasisIdentificationReportsByItsKind)
 
 namespace {
 
-// The primal-dual simplex starts from the natural slacks of the rows (unit
-// singleton columns of zero cost) and the logicals of the rows without
-// one: min x0 + 2 x1 subject to x0 + x1 + s0 = 4, x0 − x1 − s1 = −1 (the
-// slacks' coefficients ±1), x, s ≥ 0, is optimal at that basis and takes no
-// step; with a third row x0 + 2 x1 = 0 and no slack the logical holds its
-// place and leaves through the steps.
+// The primal-dual simplex starts from a singleton column of each row (its
+// natural slack here) and the logicals of the rows without one: min x0 + 2 x1 subject to x0 + x1 +
+// s0 = 4, x0 − x1 − s1 = −1 (the slacks' coefficients ±1), x, s ≥ 0, is optimal at that basis and
+// takes no step; with a third row x0 + 2 x1 = 0 and no slack the logical holds its place and leaves
+// through the steps.
 TEST_F(LoOptimize, PrimalDualSimplexStartsFromTheNaturalSlacks)
 {
   constexpr double inf = std::numeric_limits<double>::infinity();
