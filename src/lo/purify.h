@@ -73,7 +73,7 @@ struct purify_crashinfo {
   int64_t primalrepairs = 0;   // repairs of such parts found singular
   int64_t primalreplaced = 0;  // basic columns those repairs replaced by row logicals
   double maxstep = 0.0;        // largest step of a pushed column (primal update)
-  int64_t pushwork = 0;        // work units of the push's primal updates
+  int64_t pushwork = 0;        // work units of the push's primal updates and factors
   // The primal push in detail: nonbasic columns off their bounds (free ones
   // off zero) at its start; the triangular head and tail of the basis its
   // push on the whole basis starts from; at its end the largest residual

@@ -211,14 +211,19 @@ struct pushstate {
 
   // Factors the basis; columns the repair drops become nonbasic at their
   // value and are appended to again for a later push. The basic values are
-  // recomputed from the nonbasic ones.
+  // recomputed from the nonbasic ones. The factor's work counts in the
+  // push's, as that of the factors of parts of the basis does.
   // With current, the factor is that of head already.
-  void refactor(std::vector<int32_t> &again, bool current = false)
+  void refactor(std::vector<int32_t> &again, purify_crashinfo &info, bool current = false)
   {
     stale = false;
     initresid();
     std::vector<int32_t> dropped;
-    if (!current) purify_factor(fac, lp, head.data(), &dropped, prog);
+    if (!current) {
+      const int64_t before = fac.work;
+      purify_factor(fac, lp, head.data(), &dropped, prog);
+      info.pushwork += fac.work - before;
+    }
     for (int32_t j : dropped) {
       status[j] = nonbasic(j, 0.0);
       shift(j, x[j]);
@@ -854,7 +859,7 @@ struct pushstate {
       return true;
     }
     if (!stale && fac.netas() < PUSH_REFACTOR) return false;
-    refactor(again);
+    refactor(again, info);
     return true;
   }
 
@@ -1028,7 +1033,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       }
     }
     std::vector<int32_t> todo;
-    s.refactor(todo, current);
+    s.refactor(todo, info, current);
     todo.clear();
     if (priority) {
       for (int32_t j = 0; j < lp.ntot; ++j)

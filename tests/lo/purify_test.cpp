@@ -278,6 +278,18 @@ TEST_F(Purify, PrimalPushEndsOnABasicFeasiblePoint)
     EXPECT_GT(info.maxstep, 0.0);
     EXPECT_GE(info.pushwork, 64 * info.pushpivots);
     expectbasicfeasible(lp, tp.b, xp, status, head);
+    // From the basic point reached there is nothing to push, but the basis
+    // is factored: that work is the push's.
+    {
+      std::vector<double> xa(xp);
+      std::vector<uint8_t> sa(status);
+      std::vector<int32_t> ha(head);
+      purify_crashinfo again;
+      ASSERT_TRUE(purify_primal(sys, lp, xa, sa, ha, 1e-9, again, order, nullptr, nullptr));
+      EXPECT_EQ(again.pushpivots, 0);
+      EXPECT_GT(again.pushwork, 0);
+      for (size_t j = 0; j < xp.size(); ++j) EXPECT_NEAR(xa[j], xp[j], 1e-12) << j;
+    }
     // The push's own measures of its end agree: every nonbasic column on
     // its bound, the basic ones within theirs, A x = b.
     EXPECT_GT(info.primalnontrivial, 0);

@@ -851,3 +851,50 @@ TEST_F(LoOptimize, BasisIdentificationReportsByItsKind)
 }
 
 }  // namespace
+
+namespace {
+
+// The primal-dual simplex starts from a singleton column of each row (its
+// natural slack here) and the logicals of the rows without one: min x0 + 2 x1 subject to x0 + x1 +
+// s0 = 4, x0 − x1 − s1 = −1 (the slacks' coefficients ±1), x, s ≥ 0, is optimal at that basis and
+// takes no step; with a third row x0 + 2 x1 = 0 and no slack the logical holds its place and leaves
+// through the steps.
+TEST_F(LoOptimize, PrimalDualSimplexStartsFromTheNaturalSlacks)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  loproblem p;
+  p.m = 2;
+  p.n = 4;
+  p.c = {1.0, 2.0, 0.0, 0.0};
+  p.b = {4.0, -1.0};
+  p.bl = {0.0, 0.0, 0.0, 0.0};
+  p.bu = {inf, inf, inf, inf};
+  p.colptr = {0, 2, 4, 5, 6};
+  p.sub = {0, 1, 0, 1, 0, 1};
+  p.val = {1.0, 1.0, 1.0, -1.0, 1.0, -1.0};
+  const lo_progressctx silent{task, nullptr, 1, 0};
+  losolt bas;
+  ASSERT_EQ(lo_pds_run(task, p, bas, &silent), ZLM_RES_OK);
+  ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
+  int64_t iter = -1;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_SIMPLEX_ITER, &iter), 0);
+  EXPECT_EQ(iter, 0);
+  EXPECT_EQ(bas.var_act_sta[2], LO_ACT_STA_BASIC);
+  EXPECT_EQ(bas.var_act_sta[3], LO_ACT_STA_BASIC);
+  EXPECT_NEAR(bas.xx[2], 4.0, 1e-12);
+  EXPECT_NEAR(bas.xx[3], 1.0, 1e-12);
+  // A row without a slack.
+  p.m = 3;
+  p.b = {4.0, -1.0, 0.0};
+  p.colptr = {0, 3, 6, 7, 8};
+  p.sub = {0, 1, 2, 0, 1, 2, 0, 1};
+  p.val = {1.0, 1.0, 1.0, 1.0, -1.0, 2.0, 1.0, -1.0};
+  losolt again;
+  ASSERT_EQ(lo_pds_run(task, p, again, &silent), ZLM_RES_OK);
+  ASSERT_EQ(again.status, LO_SOL_STA_OPTIMAL);
+  for (int32_t j = 0; j < 2; ++j) EXPECT_NEAR(again.xx[j], 0.0, 1e-12) << j;
+  EXPECT_NEAR(again.xx[2], 4.0, 1e-12);
+  EXPECT_NEAR(again.xx[3], 1.0, 1e-12);
+}
+
+}  // namespace

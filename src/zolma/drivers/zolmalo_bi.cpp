@@ -203,7 +203,7 @@ struct biprogress {
   int32_t stop = ZOLMALOG_GO_ON;
 };
 
-int32_t progress(void *handle, int32_t event)
+int32_t lo_purify_progress(void *handle, int32_t event)
 {
   auto *pr = static_cast<biprogress *>(handle);
   const bikind &k = *pr->kind;
@@ -241,7 +241,7 @@ int32_t progress(void *handle, int32_t event)
   return r;
 }
 
-void storestats(zlmtaskt *task, const bikind &k, const purify_stats &st, double total)
+void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, double total)
 {
   const double clean = st.time64 + st.time128;
   int64_t *l = task->liinf, *pl = task->liinfprivate;
@@ -303,7 +303,8 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   bool verified = false;
   int32_t r = PURIFY_RES_STOPPED;
   if (pr.stop == ZOLMALOG_GO_ON)
-    r = purify_optimize(task->sys, in, set, pt, pointstatus, progress, &pr, res, &verified, stats);
+    r = purify_optimize(task->sys, in, set, pt, pointstatus, lo_purify_progress, &pr, res,
+                        &verified, stats);
   int32_t code = ZLM_RES_OK;
   if (pr.stop != ZOLMALOG_GO_ON)
     code = lo_progress_trmcode(task, pr.stop);
@@ -318,7 +319,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     if (!verified) res.solsta = SIM_SOLSTA_UNKNOWN;
     lo_simplex_tosol(p, res, bas);
   }
-  storestats(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
+  lo_storebiinfo(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
   lo_logcallbackcode(task, k.end);
   return code;
 }
