@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/simlpinput.h"
+#include "common/xorshift.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
@@ -47,13 +48,7 @@ Problem make_problem(int32_t m, int32_t n, uint32_t seed, bool paying)
 {
   Problem q;
   q.m = m;
-  uint32_t w = seed;
-  auto draw = [&w]() {
-    w ^= w << 13;
-    w ^= w >> 17;
-    w ^= w << 5;
-    return w;
-  };
+  zolmatest::xorshift32 draw{seed};
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < m; ++i) {
       if (draw() % 3 != 0 && i != j % m) continue;

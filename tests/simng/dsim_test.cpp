@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/simlpinput.h"
+#include "common/xorshift.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simstate.h"
@@ -79,13 +80,7 @@ Covering covering(int32_t m, int32_t n, uint32_t seed)
   Covering q;
   q.m = m;
   q.n = n + m;
-  uint32_t w = seed;
-  auto draw = [&w]() {
-    w ^= w << 13;
-    w ^= w >> 17;
-    w ^= w << 5;
-    return w;
-  };
+  zolmatest::xorshift32 draw{seed};
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < m; ++i) {
       if (draw() % 4 != 0 && i != j % m) continue;

@@ -243,37 +243,37 @@ int32_t lo_purify_progress(void *handle, int32_t event)
 
 void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, double total)
 {
+  // Each figure goes to its private and its public item.
+  using item = int32_t bikind::*;
+  static constexpr item countitems[5][2] = {{&bikind::primaliter, &bikind::pub_primaliter},
+                                            {&bikind::dualiter, &bikind::pub_dualiter},
+                                            {&bikind::iter64, &bikind::pub_iter64},
+                                            {&bikind::iter128, &bikind::pub_iter128},
+                                            {&bikind::optimizeriter, &bikind::pub_optimizeriter}};
+  static constexpr item timeitems[7][2] = {{&bikind::inittime, &bikind::pub_inittime},
+                                           {&bikind::primaltime, &bikind::pub_primaltime},
+                                           {&bikind::dualtime, &bikind::pub_dualtime},
+                                           {&bikind::time64, &bikind::pub_time64},
+                                           {&bikind::time128, &bikind::pub_time128},
+                                           {&bikind::optimizertime, &bikind::pub_optimizertime},
+                                           {&bikind::total, &bikind::pub_total}};
   const double clean = st.time64 + st.time128;
-  int64_t *l = task->liinf, *pl = task->liinfprivate;
-  double *d = task->dinf, *pd = task->dinfprivate;
-  putl(l, k.pub_primaliter, st.crash.pushpivots);
-  putl(l, k.pub_dualiter, st.crash.dualpivots);
-  putl(l, k.pub_iter64, st.iter64);
-  putl(l, k.pub_iter128, st.iter128);
-  putl(l, k.pub_optimizeriter, st.iter64 + st.iter128);
-  putd(d, k.pub_inittime, st.inittime);
-  putd(d, k.pub_primaltime, st.pushtime);
-  putd(d, k.pub_dualtime, st.crash.dualtime);
-  putd(d, k.pub_time64, st.time64);
-  putd(d, k.pub_time128, st.time128);
-  putd(d, k.pub_optimizertime, clean);
-  putd(d, k.pub_total, total);
+  const int64_t counts[5] = {st.crash.pushpivots, st.crash.dualpivots, st.iter64, st.iter128,
+                             st.iter64 + st.iter128};
+  const double times[7] = {st.inittime, st.pushtime, st.crash.dualtime, st.time64,
+                           st.time128,  clean,       total};
+  for (int32_t i = 0; i < 5; ++i) {
+    putl(task->liinfprivate, k.*countitems[i][0], counts[i]);
+    putl(task->liinf, k.*countitems[i][1], counts[i]);
+  }
+  for (int32_t i = 0; i < 7; ++i) {
+    putd(task->dinfprivate, k.*timeitems[i][0], times[i]);
+    putd(task->dinf, k.*timeitems[i][1], times[i]);
+  }
   if (&k == &kinds[BI_KIND_PLAIN]) {
     task->dinf[ZLM_DINF_BI_CLEAN_TIME] = clean;
-    pd[ZOLMA_PDINF_BI_INIT_TIME] = st.inittime;
+    task->dinfprivate[ZOLMA_PDINF_BI_INIT_TIME] = st.inittime;
   }
-  putl(pl, k.primaliter, st.crash.pushpivots);
-  putl(pl, k.dualiter, st.crash.dualpivots);
-  putl(pl, k.iter64, st.iter64);
-  putl(pl, k.iter128, st.iter128);
-  putl(pl, k.optimizeriter, st.iter64 + st.iter128);
-  putd(pd, k.inittime, st.inittime);
-  putd(pd, k.primaltime, st.pushtime);
-  putd(pd, k.dualtime, st.crash.dualtime);
-  putd(pd, k.time64, st.time64);
-  putd(pd, k.time128, st.time128);
-  putd(pd, k.optimizertime, clean);
-  putd(pd, k.total, total);
 }
 
 }  // namespace
