@@ -93,10 +93,26 @@ struct ZLMI_cone {
   std::vector<int32_t> members;
   std::vector<int32_t> aux;
 };
-// Projects the point p onto a cone of the type (of p's size) in place; its
+inline int32_t ZLMI_cone_getsize(const ZLMI_cone &cone)
+{
+  return static_cast<int32_t>(cone.members.size());
+}
+inline const std::vector<int32_t> &ZLMI_cone_getmembers(const ZLMI_cone &cone)
+{
+  return cone.members;
+}
+inline const std::vector<int32_t> &ZLMI_cone_getauxvars(const ZLMI_cone &cone) { return cone.aux; }
+// Projects the point p of n entries onto a cone of the type in place; its
 // distance to the cone. A type other than the two above has no projection:
 // p stays as it is and the distance is +inf.
+double ZLMI_cone_project(int32_t type, double *p, int32_t n);
 double ZLMI_cone_project(int32_t type, std::vector<double> *p);
+// The Euclidean distance of the members' values in x (by variable) to the
+// cone, with work room for the cone's size (its content is lost); +inf for
+// a type without projection.
+double ZLMI_cone_dist(const ZLMI_cone &cone, const double *x, double *work);
+// Whether the members' values in x lie within tol of the cone.
+bool ZLMI_cone_contains(const ZLMI_cone &cone, const double *x, double tol, double *work);
 // The largest distance of the point x (by variable) to one of the cones.
 double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x);
 
