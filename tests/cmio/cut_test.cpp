@@ -18,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cmio/cutcase.h"
@@ -1736,28 +1737,56 @@ TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
 // Every execution of a separator gives its scratch back.
 TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
 {
-  const Model m = knapsackwithcardinality();
-  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  ZLMI_prob prob;
-  std::vector<double> lb, ub;
-  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
-  const double x[6] = {1.0, 0.5, 0.5, 0.0, 1.0, 0.5};
-  std::vector<double> act(prob.numcon);
-  ZLMI_prob_activities(prob, x, act.data());
-  ZLMI_cutgen *cg = nullptr;
-  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
-  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
-  d.task = task;
-  for (ZLMI_separator *sep : cg->seps) {
-    int32_t result = 0;
-    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0) << sep->name;
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0) << sep->name;
-    // The knapsack separator orders its rows in a buffer of the store.
-    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_GT(sep->store.plain.capacity, 0);
+  const auto rows = [](const ZLMI_separator *sep) {
+    std::vector<std::tuple<std::vector<int32_t>, std::vector<double>, double>> out;
+    for (const ZLMI_cut *cut : sep->candidates.cuts) out.emplace_back(cut->ind, cut->val, cut->up);
+    return out;
+  };
+  // A knapsack at a fractional point, and fixed charges at y = (3, 4),
+  // z = (0.5, 0.8, 0), where 6 z1 + 5 z2 + 2 z3 >= 7 rounds to a cut.
+  const struct {
+    Model m;
+    std::vector<double> x;
+  } cases[] = {{knapsackwithcardinality(), {1.0, 0.5, 0.5, 0.0, 1.0, 0.5}},
+               {fixedcharge(), {3.0, 4.0, 0.5, 0.8, 0.0}}};
+  int64_t cmircuts = 0;
+  for (const auto &c : cases) {
+    TearDown();
+    SetUp();
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    ZLMI_prob prob;
+    std::vector<double> lb, ub;
+    ASSERT_NO_FATAL_FAILURE(prepare(c.m, s, &prob, &lb, &ub));
+    std::vector<double> act(prob.numcon);
+    ZLMI_prob_activities(prob, c.x.data(), act.data());
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, c.x.data(), act.data());
+    d.task = task;
+    for (ZLMI_separator *sep : cg->seps) {
+      SCOPED_TRACE(sep->name);
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0);
+      // The knapsack separator orders its rows in a buffer of the store,
+      // the rounding separator holds its sparse rows there.
+      if (sep->family == ZLMI_SEP_KNAPSACK_COVER || sep->family == ZLMI_SEP_CMIR)
+        EXPECT_GT(sep->store.plain.capacity, 0);
+      if (sep->family == ZLMI_SEP_CMIR) cmircuts += sep->candidates.size();
+      checkcandidates(c.m, {sep}, nullptr);
+      // A second execution at the same point, on buffers lent before and
+      // written by the first, finds the same cuts.
+      const auto first = rows(sep);
+      sep->candidates.clear();
+      sep->executions = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      EXPECT_EQ(rows(sep), first);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
+    }
+    ZLMI_cutgen_free(&cg);
   }
-  checkcandidates(m, cg->seps, nullptr);
-  ZLMI_cutgen_free(&cg);
+  EXPECT_GT(cmircuts, 0);
 }
 
 // A cut's row is basic when its slack is basic or superbasic in the basis
