@@ -10,10 +10,12 @@
 #ifndef ZOLMA_CMIO_SEPARATOR_H
 #define ZOLMA_CMIO_SEPARATOR_H
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,29 @@ struct ZLMI_separator {
   int32_t listindex = -1;
   // The scratch of its executions; every buffer is back when one returns.
   ZLMI_bufferstore store;
+};
+
+// An array of one execution lent by a separator's buffer store and given
+// back when it goes: assign fills count elements (a failed lending throws
+// std::bad_alloc, which the execute callbacks answer with out of space).
+template <class T>
+class ZLMI_separray {
+public:
+  explicit ZLMI_separray(ZLMI_bufferstore *store) : buffer_(store, false) {}
+  void assign(int64_t count, T value)
+  {
+    if (buffer_.get(count)) throw std::bad_alloc();
+    size_ = count;
+    std::fill(buffer_.data(), buffer_.data() + count, value);
+  }
+  T &operator[](int64_t k) { return buffer_.data()[k]; }
+  const T &operator[](int64_t k) const { return buffer_.data()[k]; }
+  T *data() const { return buffer_.data(); }
+  int64_t size() const { return size_; }
+
+private:
+  ZLMI_scratch<T> buffer_;
+  int64_t size_ = 0;
 };
 
 // The shared select callback: ZLMI_cutsel_select with the separator's
