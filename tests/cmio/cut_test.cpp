@@ -1749,7 +1749,7 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
     std::vector<double> x;
   } cases[] = {{knapsackwithcardinality(), {1.0, 0.5, 0.5, 0.0, 1.0, 0.5}},
                {fixedcharge(), {3.0, 4.0, 0.5, 0.8, 0.0}}};
-  int64_t cmircuts = 0;
+  int64_t cmircuts = 0, cliqueruns = 0;
   for (const auto &c : cases) {
     TearDown();
     SetUp();
@@ -1761,7 +1761,14 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
     ZLMI_prob_activities(prob, c.x.data(), act.data());
     ZLMI_cutgen *cg = nullptr;
     ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    ZLMI_relations rels;
+    ZLMI_cliquetable cliques;
+    std::vector<ZLMI_boundchange> fixings;
+    ASSERT_TRUE(
+        ZLMI_relations_build(prob, s, lb.data(), ub.data(), 1000000, &rels, &cliques, &fixings));
     ZLMI_sepdata d = pointdata(prob, s, lb, ub, c.x.data(), act.data());
+    d.rels = &rels;
+    d.cliques = &cliques;
     d.task = task;
     for (ZLMI_separator *sep : cg->seps) {
       SCOPED_TRACE(sep->name);
@@ -1769,10 +1776,13 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
       ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
       EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
       EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0);
-      // The knapsack separator orders its rows in a buffer of the store,
-      // the rounding separator holds its sparse rows there.
-      if (sep->family == ZLMI_SEP_KNAPSACK_COVER || sep->family == ZLMI_SEP_CMIR)
+      // The knapsack, rounding and clique separators hold their dense
+      // arrays in buffers of the store.
+      if (result == ZLMI_SEPARATORRES_EXEC &&
+          (sep->family == ZLMI_SEP_KNAPSACK_COVER || sep->family == ZLMI_SEP_CMIR ||
+           sep->family == ZLMI_SEP_CLIQUE))
         EXPECT_GT(sep->store.plain.capacity, 0);
+      if (sep->family == ZLMI_SEP_CLIQUE) cliqueruns += result == ZLMI_SEPARATORRES_EXEC;
       if (sep->family == ZLMI_SEP_CMIR) cmircuts += sep->candidates.size();
       checkcandidates(c.m, {sep}, nullptr);
       // A second execution at the same point, on buffers lent before and
@@ -1787,6 +1797,7 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
     ZLMI_cutgen_free(&cg);
   }
   EXPECT_GT(cmircuts, 0);
+  EXPECT_GT(cliqueruns, 0);
 }
 
 // A cut's row is basic when its slack is basic or superbasic in the basis

@@ -191,25 +191,38 @@ struct ZLMI_separator {
 };
 
 // An array of one execution lent by a separator's buffer store and given
-// back when it goes: assign fills count elements (a failed lending throws
+// back by release or when it goes: assign fills count elements, in the
+// buffer lent before when there is one (a failed lending throws
 // std::bad_alloc, which the execute callbacks answer with out of space).
 template <class T>
 class ZLMI_separray {
 public:
-  explicit ZLMI_separray(ZLMI_bufferstore *store) : buffer_(store, false) {}
+  explicit ZLMI_separray(ZLMI_bufferstore *store) : store_(store) {}
+  ~ZLMI_separray() { release(); }
+  ZLMI_separray(const ZLMI_separray &) = delete;
+  ZLMI_separray &operator=(const ZLMI_separray &) = delete;
   void assign(int64_t count, T value)
   {
-    if (buffer_.get(count)) throw std::bad_alloc();
+    const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
+    if (buffer_ ? ZLMI_bufferstore_resize(store_, &buffer_, bytes, false)
+                : ZLMI_bufferstore_get(store_, &buffer_, bytes, false))
+      throw std::bad_alloc();
     size_ = count;
-    std::fill(buffer_.data(), buffer_.data() + count, value);
+    std::fill(data(), data() + count, value);
   }
-  T &operator[](int64_t k) { return buffer_.data()[k]; }
-  const T &operator[](int64_t k) const { return buffer_.data()[k]; }
-  T *data() const { return buffer_.data(); }
+  void release()
+  {
+    ZLMI_bufferstore_put(store_, &buffer_, false, __FILE__, __LINE__);
+    size_ = 0;
+  }
+  T &operator[](int64_t k) { return data()[k]; }
+  const T &operator[](int64_t k) const { return data()[k]; }
+  T *data() const { return static_cast<T *>(buffer_); }
   int64_t size() const { return size_; }
 
 private:
-  ZLMI_scratch<T> buffer_;
+  ZLMI_bufferstore *store_;
+  void *buffer_ = nullptr;
   int64_t size_ = 0;
 };
 
