@@ -1754,6 +1754,7 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
     TearDown();
     SetUp();
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.cutlipro = true;  // off by default
     ZLMI_prob prob;
     std::vector<double> lb, ub;
     ASSERT_NO_FATAL_FAILURE(prepare(c.m, s, &prob, &lb, &ub));
@@ -1777,10 +1778,12 @@ TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
       EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
       EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0);
       // The knapsack, rounding and clique separators hold their dense
-      // arrays in buffers of the store.
+      // arrays in buffers of the store, the lift-and-project separator the
+      // duals of each cut it derives.
       if (result == ZLMI_SEPARATORRES_EXEC &&
           (sep->family == ZLMI_SEP_KNAPSACK_COVER || sep->family == ZLMI_SEP_CMIR ||
-           sep->family == ZLMI_SEP_CLIQUE))
+           sep->family == ZLMI_SEP_CLIQUE ||
+           (sep->family == ZLMI_SEP_LIPRO && sep->candidates.size() > 0)))
         EXPECT_GT(sep->store.plain.capacity, 0);
       if (sep->family == ZLMI_SEP_CLIQUE) cliqueruns += result == ZLMI_SEPARATORRES_EXEC;
       if (sep->family == ZLMI_SEP_CMIR) cmircuts += sep->candidates.size();
