@@ -1734,6 +1734,33 @@ TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
   EXPECT_EQ(store, nullptr);
 }
 
+// A separator's lent array: filled by assign, refilled in its own buffer
+// when assigned again (grown when longer), and back in the store on
+// release or when it goes.
+TEST(BufferStore, SeparatorArraysRefillInPlaceAndGoBack)
+{
+  ZLMI_bufferstore store;
+  {
+    ZLMI_separray<int64_t> a(&store);
+    a.assign(4, 7);
+    EXPECT_EQ(a.size(), 4);
+    for (int64_t k = 0; k < 4; ++k) EXPECT_EQ(a[k], 7);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+    a[2] = 1;
+    a.assign(1000, -1);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+    for (int64_t k = 0; k < 1000; ++k) ASSERT_EQ(a[k], -1);
+    ZLMI_separray<char> b(&store);
+    b.assign(0, 1);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 2);
+    b.release();
+    EXPECT_EQ(b.size(), 0);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+  }
+  EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 0);
+  ZLMI_bufferstore_release(&store);
+}
+
 // Every execution of a separator gives its scratch back.
 TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
 {
