@@ -74,17 +74,28 @@ struct ZLMI_cliquework {
   const ZLMI_relations *rels = nullptr;
   int32_t N = 0, P = 0;
   double eps = 1e-6;
-  std::vector<double> value;
-  std::vector<uint64_t> degree;
-  std::vector<char> cliquemark;
+  // The dense arrays are lent by the separator's store.
+  ZLMI_separray<double> value;
+  ZLMI_separray<uint64_t> degree;
+  ZLMI_separray<char> cliquemark;
   std::vector<int64_t> markedcliques;
   std::vector<ZLMI_cliquelit> candidates;
-  std::vector<char> litmark;  // 0 none, 1 member, 2 candidate
-  std::vector<char> seen;
+  ZLMI_separray<char> litmark;  // 0 none, 1 member, 2 candidate
+  ZLMI_separray<char> seen;
   std::vector<int32_t> seencliques;
-  std::vector<double> score;
-  std::vector<int32_t> count;
+  ZLMI_separray<double> score;
+  ZLMI_separray<int32_t> count;
   int64_t work = 0;
+
+  explicit ZLMI_cliquework(ZLMI_bufferstore *store)
+      : value(store),
+        degree(store),
+        cliquemark(store),
+        litmark(store),
+        seen(store),
+        score(store),
+        count(store)
+  {}
 
   int32_t valueindex(const ZLMI_cliquelit &l) const { return l.var + (l.complemented ? N : 0); }
   const std::vector<int32_t> &cliquesof(const ZLMI_cliquelit &l) const
@@ -99,6 +110,7 @@ struct ZLMI_cliquesep {
   const ZLMI_sepdata *d = nullptr;
   ZLMI_cliquework work;
   int64_t mainwork = 0;
+  explicit ZLMI_cliquesep(ZLMI_separator *s) : sep(s), work(&s->store) {}
 };
 
 ZLMI_cliquelit fromtable(ZLMI_literal l)
@@ -129,7 +141,19 @@ void ZLMI_cliquework_init(ZLMI_cliquework *w, const ZLMI_cliquetable &table,
   w->work = 0;
 }
 
-void ZLMI_cliquework_free(ZLMI_cliquework *w) { *w = ZLMI_cliquework{}; }
+// Gives the arrays back to the store and empties the lists.
+void ZLMI_cliquework_free(ZLMI_cliquework *w)
+{
+  for (ZLMI_separray<char> *a : {&w->cliquemark, &w->litmark, &w->seen}) a->release();
+  w->value.release();
+  w->degree.release();
+  w->score.release();
+  w->count.release();
+  w->markedcliques.clear();
+  w->candidates.clear();
+  w->seencliques.clear();
+  w->work = 0;
+}
 
 // The degree of a literal: the summed size of the table cliques holding it.
 void ZLMI_cliquework_computedegrees(ZLMI_cliquework *w)
@@ -370,8 +394,7 @@ int32_t ZLMI_separator_clique_execute(ZLMI_separator *sep, const ZLMI_sepdata &d
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (!d.cliques || !d.rels || d.cliques->cliques.empty() || budget == 0) return 0;
   try {
-    ZLMI_cliquesep ctx;
-    ctx.sep = sep;
+    ZLMI_cliquesep ctx(sep);
     ctx.d = &d;
     ZLMI_cliquework_init(&ctx.work, *d.cliques, *d.rels, d.prob->numvar, d.s->feastol);
     const int32_t r = ZLMI_cliquesep_separate(&ctx, budget);

@@ -26,7 +26,9 @@
 #include <new>
 #include <numeric>
 
+#include "cmio/include/miomem.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/separator.h"
 #include "cmio/include/zlmipqueue.h"
 
@@ -56,19 +58,24 @@ struct cmirparams {
   int32_t incrementalnz = 51;
 };
 
-// A sparse row over the positions, dense by position with a list.
+struct ZLMI_sparserow;
+int32_t ZLMI_sparserow_create(ZLMI_bufferstore *store, int32_t size, ZLMI_sparserow *row);
+void ZLMI_sparserow_free(ZLMI_sparserow *row);
+
+// A sparse row over the positions, dense by position with a list. Its
+// dense arrays are lent by a buffer store (ZLMI_sparserow_create) and go
+// back to it when the row is freed or goes.
 struct ZLMI_sparserow {
-  std::vector<double> val;
-  std::vector<char> flag;
+  double *val = nullptr;  // zero off the list
+  char *flag = nullptr;   // 1 on the list
   std::vector<int32_t> pos;
   double rhs = 0.0;
-  void init(int32_t size)
-  {
-    val.assign(size, 0.0);
-    flag.assign(size, 0);
-    pos.clear();
-    rhs = 0.0;
-  }
+  ZLMI_bufferstore *store = nullptr;  // the lender, null while the row is not made
+  ZLMI_sparserow() = default;
+  ~ZLMI_sparserow() { ZLMI_sparserow_free(this); }
+  ZLMI_sparserow(const ZLMI_sparserow &) = delete;
+  ZLMI_sparserow &operator=(const ZLMI_sparserow &) = delete;
+  bool made() const { return store != nullptr; }
   void add(int32_t p, double v)
   {
     if (!flag[p]) {
@@ -94,6 +101,37 @@ struct ZLMI_sparserow {
   }
 };
 
+// A cleared row over size positions with right-hand side 0, its arrays lent
+// by the store (a row made before is freed first); 1 when out of space, the
+// row then not made.
+int32_t ZLMI_sparserow_create(ZLMI_bufferstore *store, int32_t size, ZLMI_sparserow *row)
+{
+  ZLMI_sparserow_free(row);
+  if (ZLMI_bufferstore_getarray(store, &row->val, size, false) ||
+      ZLMI_bufferstore_getarray(store, &row->flag, size, false)) {
+    ZLMI_bufferstore_putarray(store, &row->val, false);
+    ZLMI_bufferstore_putarray(store, &row->flag, false);
+    return ZLMI_RES_ERR_SPACE;
+  }
+  std::fill(row->val, row->val + size, 0.0);
+  std::fill(row->flag, row->flag + size, 0);
+  row->pos.clear();
+  row->rhs = 0.0;
+  row->store = store;
+  return ZLMI_RES_OK;
+}
+
+// Gives the row's arrays back to their store; nothing for a row not made.
+void ZLMI_sparserow_free(ZLMI_sparserow *row)
+{
+  if (!row->store) return;
+  ZLMI_bufferstore_putarray(row->store, &row->flag, false);
+  ZLMI_bufferstore_putarray(row->store, &row->val, false);
+  row->pos.clear();
+  row->rhs = 0.0;
+  row->store = nullptr;
+}
+
 // Scores of a row as a start row and as a row to eliminate with.
 struct ZLMI_cmir_rowscore {
   double tight_order = 0.0;     // position + 1 for a tight row, else 0
@@ -113,8 +151,33 @@ struct ZLMI_cmir_rowscore {
 // Positive when row a is better than row b.
 using rowcompare = int (*)(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowscore &b);
 
+// The divisors a search tries: the distinct |a| of integer entries strictly
+// inside their bounds, at most capacity of them, and the largest |a| of the
+// integer entries.
+struct ZLMI_cmir_divisors {
+  std::vector<double> values;
+  std::vector<double> sorted;  // the values in increasing order, for the duplicate test
+  double amax = 0.0;
+  size_t capacity = 0;
+};
+
+// What the divisor search needs of the substituted row: its integer
+// entries with their complemented values, the continuous entries summed per
+// sign of their coefficient, and the divisors to try.
+struct ZLMI_cmir_intsummary {
+  std::vector<double> coef, value;  // integer entries with a complemented value other than 0
+  double neg_act = 0.0, neg_sq = 0.0, pos_act = 0.0, pos_sq = 0.0;
+  int32_t neg_count = 0, pos_count = 0;
+  ZLMI_cmir_divisors divisors;
+};
+
+void ZLMI_cmir_intsummary_free(ZLMI_cmir_intsummary *S);
+
+struct ZLMI_cmir_work;
+void ZLMI_cmirwork_free(ZLMI_cmir_work *w);
+
 struct ZLMI_cmir_work {
-  const ZLMI_sepdata *d;
+  const ZLMI_sepdata *d = nullptr;
   const ZLMI_prob *P = nullptr;  // the rows: the problem's, at the root with the objective last
   int32_t n, m;
   int32_t q = 0;  // cut rows of the relaxation, positions n + m + k
@@ -130,10 +193,45 @@ struct ZLMI_cmir_work {
   std::vector<ZLMI_cmir_rowscore> score;
   std::vector<double> rowdual;                // duals of the rows, 0 where unknown
   std::vector<int32_t> colcount, savedcount;  // rows of each column still usable to eliminate with
+  // The lender of the rows' arrays: the separator's store, or own when the
+  // work serves no separator.
+  ZLMI_bufferstore *store = nullptr;
+  ZLMI_bufferstore ownstore;
   ZLMI_sparserow agg, sub, cut, scratch;
+  // The summary of the aggregation under way (ZLMI_cmir_aggregate).
+  ZLMI_cmir_intsummary summary;
   int64_t work = 0;
   cmirparams par;
+  ZLMI_cmir_work() = default;
+  ~ZLMI_cmir_work()
+  {
+    ZLMI_cmirwork_free(this);
+    ZLMI_bufferstore_release(&ownstore);
+  }
+  ZLMI_cmir_work(const ZLMI_cmir_work &) = delete;
+  ZLMI_cmir_work &operator=(const ZLMI_cmir_work &) = delete;
 };
+
+// Makes the work's rows over size positions from the store (null: the
+// work's own); 1 when out of space, the rows then not made.
+int32_t ZLMI_cmirwork_create(ZLMI_cmir_work *w, ZLMI_bufferstore *store, int32_t size)
+{
+  ZLMI_cmirwork_free(w);
+  w->store = store ? store : &w->ownstore;
+  for (ZLMI_sparserow *r : {&w->agg, &w->sub, &w->cut, &w->scratch})
+    if (ZLMI_sparserow_create(w->store, size, r)) {
+      ZLMI_cmirwork_free(w);
+      return ZLMI_RES_ERR_SPACE;
+    }
+  return ZLMI_RES_OK;
+}
+
+// Gives the rows back (the last made first).
+void ZLMI_cmirwork_free(ZLMI_cmir_work *w)
+{
+  for (ZLMI_sparserow *r : {&w->scratch, &w->cut, &w->sub, &w->agg}) ZLMI_sparserow_free(r);
+  ZLMI_cmir_intsummary_free(&w->summary);
+}
 
 double ZLMI_fracpart(double v) { return v - std::floor(v); }
 
@@ -468,25 +566,33 @@ int ZLMI_cmir_comparetightfew(const ZLMI_cmir_rowscore &a, const ZLMI_cmir_rowsc
   return 0;
 }
 
-// The divisors a search tries: the distinct |a| of integer entries strictly
-// inside their bounds, at most capacity of them, and the largest |a| of the
-// integer entries.
-struct ZLMI_cmir_divisors {
-  std::vector<double> values;
-  std::vector<double> sorted;  // the values in increasing order, for the duplicate test
-  double amax = 0.0;
-  size_t capacity = 0;
-};
+// An empty divisor list with room for capacity divisors.
+void ZLMI_cmir_divisors_create(ZLMI_cmir_divisors *D, size_t capacity)
+{
+  D->values.clear();
+  D->sorted.clear();
+  D->values.reserve(capacity);
+  D->sorted.reserve(capacity);
+  D->amax = 0.0;
+  D->capacity = capacity;
+}
 
-// What the divisor search needs of the substituted row: its integer
-// entries with their complemented values, the continuous entries summed per
-// sign of their coefficient, and the divisors to try.
-struct ZLMI_cmir_intsummary {
-  std::vector<double> coef, value;  // integer entries with a complemented value other than 0
-  double neg_act = 0.0, neg_sq = 0.0, pos_act = 0.0, pos_sq = 0.0;
-  int32_t neg_count = 0, pos_count = 0;
-  ZLMI_cmir_divisors divisors;
-};
+// An empty summary of the work's substituted rows: room for every position
+// in its entry arrays and for 5 divisors per integer variable and 5 more.
+// It lasts for one execution; a summary made afresh keeps its room.
+void ZLMI_cmir_intsummary_create(const ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S)
+{
+  const size_t size = static_cast<size_t>(w.n) + static_cast<size_t>(w.m);
+  S->coef.clear();
+  S->value.clear();
+  S->coef.reserve(size);
+  S->value.reserve(size);
+  S->neg_act = S->neg_sq = S->pos_act = S->pos_sq = 0.0;
+  S->neg_count = S->pos_count = 0;
+  ZLMI_cmir_divisors_create(&S->divisors, 5 * static_cast<size_t>(w.P->numint()) + 5);
+}
+
+void ZLMI_cmir_intsummary_free(ZLMI_cmir_intsummary *S) { *S = ZLMI_cmir_intsummary{}; }
 
 // Puts in (sign +1) or takes out (sign -1) the part of the entry at p with
 // coefficient a: an integer entry's coefficient and complemented value
@@ -516,7 +622,6 @@ void summaryentry(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S, int32_t p, double 
     const double aa = std::fabs(a);
     ZLMI_cmir_divisors &D = S->divisors;
     D.amax = std::max(D.amax, aa);
-    D.capacity = 5 * static_cast<size_t>(w.P->numint()) + 5;
     if (aa > eps && w.X[p] > w.LB[p] + eps && w.X[p] < w.UB[p] - eps &&
         D.values.size() < D.capacity) {
       const auto it = std::lower_bound(D.sorted.begin(), D.sorted.end(), aa - eps);
@@ -541,7 +646,7 @@ void summaryentry(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S, int32_t p, double 
 
 void summarize(ZLMI_cmir_work &w, ZLMI_cmir_intsummary *S)
 {
-  *S = ZLMI_cmir_intsummary{};
+  ZLMI_cmir_intsummary_create(w, S);
   for (int32_t p : w.sub.pos) summaryentry(w, S, p, w.sub.val[p], 1);
 }
 
@@ -749,7 +854,8 @@ void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompar
   ZLMI_cmir_addrow(w, r, 1.0);
   double minmult = 1.0, maxmult = 1.0;
   trialbest best;
-  ZLMI_cmir_intsummary S;
+  // The summary is read only after a step summarized the substituted row.
+  ZLMI_cmir_intsummary &S = w.summary;
   bool incremental = false;
   const bool large = w.P->rowind.size() > 1000000;
   for (int32_t step = 0; step < 5; ++step) {
@@ -764,7 +870,8 @@ void ZLMI_cmir_aggregate(ZLMI_cmir_work &w, int32_t r, bool laterpass, rowcompar
         if (!best.found || best.efficacy < w.d->s->cut_min_efficacy) continue;
         const int32_t count = continuouscount(w);
         if (count >= slots->count[k]) continue;
-        if (slots->row[k].val.empty()) slots->row[k].init(w.n + w.m);
+        if (!slots->row[k].made() && ZLMI_sparserow_create(w.store, w.n + w.m, &slots->row[k]))
+          throw std::bad_alloc();
         slots->row[k].copyfrom(w.sub);
         slots->mult[k] = best.mult;
         slots->count[k] = count;
@@ -899,10 +1006,7 @@ void setup(ZLMI_cmir_work &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, cons
   }
   findvarbounds(w);
   choosebounds(w);
-  w.agg.init(N);
-  w.sub.init(N);
-  w.cut.init(N);
-  w.scratch.init(N);
+  if (ZLMI_cmirwork_create(&w, w.store, N)) throw std::bad_alloc();
 }
 
 // The problem's rows with the objective as the last row, bounded above by
@@ -1033,6 +1137,7 @@ int32_t ZLMI_cmir_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool atroo
   if (atroot && sep->executions > 0 && sep->selected == 0) return 0;
   try {
     ZLMI_cmir_work w;
+    w.store = &sep->store;
     w.par = par;
     const ZLMI_prob &orig = *d.prob;
     std::vector<double> act(d.act, d.act + orig.numcon);
@@ -1090,6 +1195,7 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
   const ZLMI_prob &p = *d.prob;
   try {
     ZLMI_cmir_work w;
+    w.store = &sep->store;
     w.par = par;
     w.par.frac_min = std::max(w.par.frac_min, 0.005);
     w.par.frac_max = std::min(w.par.frac_max, 0.995);
@@ -1231,8 +1337,7 @@ int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const 
     w.m = 0;
     w.ch.assign(w.n, ZLMI_cmir_bound{});
     w.isint.assign(w.n, 0);
-    w.sub.init(w.n);
-    w.cut.init(w.n);
+    if (ZLMI_cmirwork_create(&w, nullptr, w.n)) return ZLMI_RES_ERR_SPACE;
     for (size_t k = 0; k < row.ind.size(); ++k) {
       const int32_t j = row.ind[k];
       const double bd = compup[k] ? ub[j] : lb[j];

@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "cmio/include/miomem.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/separator.h"
 
@@ -25,59 +26,76 @@ namespace {
 
 constexpr double tinycoef = 1e-9;
 
-// Projects p onto the cone {x_0 >= |x_1..|}; the distance of p to the cone.
-double projectquadratic(std::vector<double> *p)
+// Projects p (n entries) onto the cone {x_0 >= |x_1..|}; the distance of p
+// to the cone.
+double projectquadratic(double *p, int32_t n)
 {
-  std::vector<double> &v = *p;
   double sq = 0.0;
-  for (size_t k = 1; k < v.size(); ++k) sq += v[k] * v[k];
-  const double nv = std::sqrt(sq), t = v[0];
+  for (int32_t k = 1; k < n; ++k) sq += p[k] * p[k];
+  const double nv = std::sqrt(sq), t = p[0];
   if (nv <= t) return 0.0;
   if (nv <= -t) {
     const double d = std::sqrt(t * t + sq);
-    std::fill(v.begin(), v.end(), 0.0);
+    std::fill(p, p + n, 0.0);
     return d;
   }
   const double a = 0.5 * (t + nv);
   double d2 = (t - a) * (t - a);
-  v[0] = a;
-  for (size_t k = 1; k < v.size(); ++k) {
-    const double nk = a * v[k] / nv;
-    d2 += (v[k] - nk) * (v[k] - nk);
-    v[k] = nk;
+  p[0] = a;
+  for (int32_t k = 1; k < n; ++k) {
+    const double nk = a * p[k] / nv;
+    d2 += (p[k] - nk) * (p[k] - nk);
+    p[k] = nk;
   }
   return std::sqrt(d2);
 }
 
 // The orthogonal involution between the rotated cone {2 x_0 x_1 >= |x_2..|^2,
 // x_0, x_1 >= 0} and the quadratic cone.
-void rotate(std::vector<double> *p)
+void rotate(double *p)
 {
-  const double a = (*p)[0], b = (*p)[1];
-  (*p)[0] = (a + b) * M_SQRT1_2;
-  (*p)[1] = (a - b) * M_SQRT1_2;
+  const double a = p[0], b = p[1];
+  p[0] = (a + b) * M_SQRT1_2;
+  p[1] = (a - b) * M_SQRT1_2;
 }
 
 }  // namespace
 
-double ZLMI_cone_project(int32_t type, std::vector<double> *p)
+double ZLMI_cone_project(int32_t type, double *p, int32_t n)
 {
-  if (type == ZLMI_CONE_QUADRATIC) return projectquadratic(p);
-  if (type != ZLMI_CONE_ROTATED) return std::numeric_limits<double>::infinity();
+  if (type == ZLMI_CONE_QUADRATIC) return projectquadratic(p, n);
+  if (type != ZLMI_CONE_ROTATED || n < 2) return std::numeric_limits<double>::infinity();
   rotate(p);
-  const double d = projectquadratic(p);
+  const double d = projectquadratic(p, n);
   rotate(p);
   return d;
+}
+
+double ZLMI_cone_project(int32_t type, std::vector<double> *p)
+{
+  return ZLMI_cone_project(type, p->data(), static_cast<int32_t>(p->size()));
+}
+
+double ZLMI_cone_dist(const ZLMI_cone &cone, const double *x, double *work)
+{
+  const std::vector<int32_t> &members = ZLMI_cone_getmembers(cone);
+  const int32_t n = ZLMI_cone_getsize(cone);
+  for (int32_t k = 0; k < n; ++k) work[k] = x[members[k]];
+  return ZLMI_cone_project(cone.type, work, n);
+}
+
+bool ZLMI_cone_contains(const ZLMI_cone &cone, const double *x, double tol, double *work)
+{
+  return ZLMI_cone_dist(cone, x, work) <= tol;
 }
 
 double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x)
 {
   double worst = 0.0;
-  std::vector<double> p;
+  std::vector<double> work;
   for (const ZLMI_cone &cone : cones) {
-    p.clear();
-    for (int32_t j : cone.members) p.push_back(x[j]);
-    worst = std::max(worst, ZLMI_cone_project(cone.type, &p));
+    work.resize(cone.members.size());
+    worst = std::max(worst, ZLMI_cone_dist(cone, x, work.data()));
   }
   return worst;
 }
@@ -93,26 +111,26 @@ double ZLMI_scalepow2(double v, double d)
   return std::ldexp(v, -e);
 }
 
-// The projection cut of the values p of the members (or of a sub-cone);
-// nothing when the point lies within tol of the cone.
-int32_t projectioncut(ZLMI_separator *sep, int32_t type, const std::vector<int32_t> &members,
-                      std::vector<double> p, double tol)
+// The projection cut at the values p of the n members (or of a sub-cone),
+// with proj, ind and val room for n entries; nothing when the point lies
+// within tol of the cone.
+int32_t projectioncut(ZLMI_separator *sep, int32_t type, const int32_t *members, const double *p,
+                      int32_t n, double tol, double *proj, int32_t *ind, double *val)
 {
-  const std::vector<double> q = p;
-  const double d = ZLMI_cone_project(type, &p);
+  std::copy(p, p + n, proj);
+  const double d = ZLMI_cone_project(type, proj, n);
   if (!(d > tol)) return 0;
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  int32_t nz = 0;
   double viol = 0.0;
-  for (size_t k = 0; k < members.size(); ++k) {
-    const double a = ZLMI_scalepow2(q[k] - p[k], d);
+  for (int32_t k = 0; k < n; ++k) {
+    const double a = ZLMI_scalepow2(p[k] - proj[k], d);
     if (std::fabs(a) <= tinycoef) continue;
-    ind.push_back(members[k]);
-    val.push_back(a);
-    viol += a * q[k];
+    ind[nz] = members[k];
+    val[nz++] = a;
+    viol += a * p[k];
   }
-  if (ind.empty() || !(viol > tol)) return 0;
-  return ZLMI_separator_addcut(sep, ind.data(), val.data(), static_cast<int32_t>(ind.size()), 0.0);
+  if (nz == 0 || !(viol > tol)) return 0;
+  return ZLMI_separator_addcut(sep, ind, val, nz, 0.0);
 }
 
 bool fixed(const ZLMI_sepdata &d, int32_t j) { return d.lb[j] == d.ub[j]; }
@@ -201,12 +219,15 @@ bool ZLMI_conesep_parabolacut(ZLMI_separator *sep, const ZLMI_sepdata &d, const 
 int32_t ZLMI_conesep_liftedcuts(ZLMI_separator *sep, const ZLMI_sepdata &d, const ZLMI_cone &cone,
                                 double tol)
 {
+  const std::vector<int32_t> &members = ZLMI_cone_getmembers(cone);
+  const std::vector<int32_t> &aux = ZLMI_cone_getauxvars(cone);
   const size_t first = cone.type == ZLMI_CONE_ROTATED ? 2 : 1;
-  for (size_t i = first, j = 0; i < cone.members.size() && j < cone.aux.size(); ++i, ++j) {
-    const std::vector<int32_t> m = {cone.members[0], cone.aux[j], cone.members[i]};
-    if (int32_t r =
-            projectioncut(sep, ZLMI_CONE_ROTATED, m, {d.x[m[0]], d.x[m[1]], d.x[m[2]]}, tol))
-      return r;
+  for (size_t i = first, j = 0; i < members.size() && j < aux.size(); ++i, ++j) {
+    const int32_t m[3] = {members[0], aux[j], members[i]};
+    const double p[3] = {d.x[m[0]], d.x[m[1]], d.x[m[2]]};
+    double proj[3], val[3];
+    int32_t ind[3];
+    if (int32_t r = projectioncut(sep, ZLMI_CONE_ROTATED, m, p, 3, tol, proj, ind, val)) return r;
   }
   return 0;
 }
@@ -217,6 +238,16 @@ int32_t ZLMI_conesep_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, i
   *result = ZLMI_SEPARATORRES_NO_EXEC;
   if (!d.cones || d.cones->empty()) return 0;
   const double tol = d.s->feastol;
+  int64_t maxsize = 0;
+  for (const ZLMI_cone &cone : *d.cones)
+    maxsize = std::max<int64_t>(maxsize, ZLMI_cone_getsize(cone));
+  // The point, its projection and the cut's coefficients and positions, lent
+  // by the separator's store for the whole execution.
+  ZLMI_scratch<double> values(&sep->store, false);
+  ZLMI_scratch<int32_t> positions(&sep->store, false);
+  if (values.get(3 * maxsize) || positions.get(maxsize)) return ZLMI_RES_ERR_SPACE;
+  double *const point = values.data(), *const proj = point + maxsize, *const val = proj + maxsize;
+  int32_t *const ind = positions.data();
   try {
     for (const ZLMI_cone &cone : *d.cones) {
       *result = ZLMI_SEPARATORRES_EXEC;
@@ -225,24 +256,26 @@ int32_t ZLMI_conesep_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, i
       // but a fault of the caller.
       if (cone.type != ZLMI_CONE_QUADRATIC && cone.type != ZLMI_CONE_ROTATED)
         return ZLMI_RES_ERR_MIO_INTERNAL;
-      std::vector<double> p;
-      for (int32_t j : cone.members) p.push_back(d.x[j]);
-      std::vector<double> proj = p;
-      if (!(ZLMI_cone_project(cone.type, &proj) > tol)) continue;
+      if (ZLMI_cone_contains(cone, d.x, tol, proj)) continue;
       int32_t r = 0;
       if (ZLMI_conesep_hyperbolacut(sep, d, cone, &r) ||
           ZLMI_conesep_parabolacut(sep, d, cone, &r)) {
         if (r) return r;
         continue;
       }
-      if (cone.members.size() >= 4 && !cone.aux.empty()) {
+      // A lifted cone without its auxiliary variables is cut as a whole.
+      if (ZLMI_cone_getsize(cone) >= 4 && !ZLMI_cone_getauxvars(cone).empty()) {
         if (int32_t rr = ZLMI_conesep_liftedcuts(sep, d, cone, tol)) return rr;
         continue;
       }
-      if (int32_t rr = projectioncut(sep, cone.type, cone.members, std::move(p), tol)) return rr;
+      const std::vector<int32_t> &members = ZLMI_cone_getmembers(cone);
+      const int32_t n = ZLMI_cone_getsize(cone);
+      for (int32_t k = 0; k < n; ++k) point[k] = d.x[members[k]];
+      if (int32_t rr = projectioncut(sep, cone.type, members.data(), point, n, tol, proj, ind, val))
+        return rr;
     }
   } catch (const std::bad_alloc &) {
-    return 1;
+    return ZLMI_RES_ERR_SPACE;
   }
   return 0;
 }

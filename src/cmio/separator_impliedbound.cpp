@@ -208,7 +208,8 @@ struct projtables {
   // Binaries of the current projection with their counts, and their index
   // there per variable (-1 when not listed).
   std::vector<std::pair<int32_t, int32_t>> cands;  // (count, binary)
-  std::vector<int32_t> index;
+  ZLMI_separray<int32_t> index;                    // lent by the separator's store
+  explicit projtables(ZLMI_bufferstore *store) : index(store) {}
 };
 
 const std::pair<int32_t, double> *findentry(const std::vector<std::pair<int32_t, double>> &list,
@@ -313,7 +314,7 @@ int32_t ZLMI_projib_separate(ZLMI_projib *ctx, const char *flags)
   const ZLMI_sepdata &d = ctx->d;
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->smalltol;
-  projtables pt;
+  projtables pt(&ctx->sep->store);
   for (auto &a : pt.t)
     for (auto &b : a) b.assign(p.numvar, {});
   pt.index.assign(p.numvar, -1);

@@ -244,25 +244,54 @@ struct aggregation {
   // Per variable: distance of a non-binary from its lower (Alo) and upper
   // (Aup) bound or variable bound, -inf at the bound, +inf without one;
   // fractionality of a binary (Blo = x, Bup = 1 - x, +inf when integral).
-  std::vector<double> Alo, Aup, Blo, Bup, g;
-  std::vector<int32_t> elimcount, varsucc;
+  ZLMI_separray<double> Alo, Aup, Blo, Bup, g;
+  ZLMI_separray<int32_t> elimcount, varsucc;
   // Per side: dual score D, slack score S (minus the scaled slack), tries
   // and successes; per row the fractional share F, the length N, the
   // interior counts W (fractional binaries at p, non-binaries away from
   // their bounds at m + p) and the non-binary count.
-  std::vector<double> D, S, F, N, W;
-  std::vector<int32_t> tries, succ, nonbin;
-  std::vector<int64_t> cb;
-  std::vector<int32_t> ci;
-  std::vector<double> cv;
+  ZLMI_separray<double> D, S, F, N, W;
+  ZLMI_separray<int32_t> tries, succ, nonbin;
+  // The column copy of the linear rows.
+  ZLMI_separray<int64_t> cb;
+  ZLMI_separray<int32_t> ci;
+  ZLMI_separray<double> cv;
   // The aggregated row.
-  std::vector<double> agg;
-  std::vector<char> inlist, used, elim, tried;
+  ZLMI_separray<double> agg;
+  ZLMI_separray<char> inlist, used, elim, tried;
   std::vector<int32_t> list, usedlist, elimlist, triedlist;
   double rhs = 0.0, mmax = 1.0, mmin = 1.0;
   int64_t work = 0;
 
-  aggregation(const ZLMI_sepdata &dd) : d(dd), p(*dd.prob), n(dd.prob->numvar), m(dd.prob->numcon)
+  // Every array of one execution is lent by the store.
+  aggregation(const ZLMI_sepdata &dd, ZLMI_bufferstore *store)
+      : d(dd),
+        p(*dd.prob),
+        n(dd.prob->numvar),
+        m(dd.prob->numcon),
+        Alo(store),
+        Aup(store),
+        Blo(store),
+        Bup(store),
+        g(store),
+        elimcount(store),
+        varsucc(store),
+        D(store),
+        S(store),
+        F(store),
+        N(store),
+        W(store),
+        tries(store),
+        succ(store),
+        nonbin(store),
+        cb(store),
+        ci(store),
+        cv(store),
+        agg(store),
+        inlist(store),
+        used(store),
+        elim(store),
+        tried(store)
   {}
 
   bool isbin(int32_t j) const { return isbinary(d, j); }
@@ -278,7 +307,7 @@ struct aggregation {
     Aup.assign(n, inf);
     Blo.assign(n, inf);
     Bup.assign(n, inf);
-    g.resize(n);
+    g.assign(n, 0.0);
     elimcount.assign(n, 0);
     varsucc.assign(n, 0);
     for (int32_t j = 0; j < n; ++j) {
@@ -345,9 +374,9 @@ struct aggregation {
     }
     // The column copy of the linear rows.
     for (int32_t j = 0; j < n; ++j) cb[j + 1] += cb[j];
-    ci.resize(cb[n]);
-    cv.resize(cb[n]);
-    std::vector<int64_t> fill(cb.begin(), cb.end() - 1);
+    ci.assign(cb[n], 0);
+    cv.assign(cb[n], 0.0);
+    std::vector<int64_t> fill(cb.data(), cb.data() + n);
     for (int32_t i = 0; i < m; ++i) {
       if (!p.rowlinear[i]) continue;
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
@@ -567,7 +596,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
     findvarbounds(d, &vb);
     attempt at{sep, d, vb, budget, {}, {}, result};
     const int32_t m = p.numcon;
-    aggregation w(d);
+    aggregation w(d, &sep->store);
     w.scores(vb, &static_cast<kcstate *>(sep->user)->rng);
     ZLMI_scratch<int32_t> orderbuffer(&sep->store, false);
     if (orderbuffer.get(static_cast<size_t>(m))) return 1;

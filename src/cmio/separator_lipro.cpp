@@ -233,13 +233,18 @@ bool integralrow(const ZLMI_prob &p, int32_t r, double tol)
 
 // Turns the duals of candidate k's optimum d into the cut gamma x >= beta;
 // false when the duals give none.
-bool ZLMI_lipro_derivecut(const ZLMI_sepdata &d, const cglp &c, int32_t k, double dobj,
-                          std::vector<double> *gamma, double *beta)
+bool ZLMI_lipro_derivecut(const ZLMI_sepdata &d, ZLMI_bufferstore *store, const cglp &c, int32_t k,
+                          double dobj, std::vector<double> *gamma, double *beta)
 {
   const ZLMI_prob &p = *d.prob;
   const int32_t nc = static_cast<int32_t>(c.colmap.size());
   const int32_t nr = static_cast<int32_t>(c.rowmap.size());
-  std::vector<double> slc(nr), suc(nr), slx(nc), sux(nc);
+  // The duals of the membership problem, in arrays lent by the store.
+  ZLMI_separray<double> slc(store), suc(store), slx(store), sux(store);
+  slc.assign(nr, 0.0);
+  suc.assign(nr, 0.0);
+  slx.assign(nc, 0.0);
+  sux.assign(nc, 0.0);
   const int32_t w = c.whichsol;
   if (ZLM_getslc(c.t, w, slc.data()) || ZLM_getsuc(c.t, w, suc.data()) ||
       ZLM_getslx(c.t, w, slx.data()) || ZLM_getsux(c.t, w, sux.data()))
@@ -369,7 +374,8 @@ int32_t ZLMI_lipro_addcut(ZLMI_separator *sep, const ZLMI_sepdata &d,
     kept += cj * d.x[j];
     sq += cj * cj;
   }
-  std::vector<char> relaxed(p.numvar, 0);
+  ZLMI_separray<char> relaxed(&sep->store);
+  relaxed.assign(p.numvar, 0);
   std::sort(loose.begin(), loose.end());
   const double eff0 = (kept - up) / std::max(std::sqrt(sq), 1e-9);
   double viol = kept - up;
@@ -442,7 +448,7 @@ trial ZLMI_lipro_trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, ZLMI_lipro_d
     if (dobj > 0) {
       std::vector<double> gamma;
       double beta = 0.0;
-      if (ZLMI_lipro_derivecut(d, *c, k, dobj, &gamma, &beta)) {
+      if (ZLMI_lipro_derivecut(d, &sep->store, *c, k, dobj, &gamma, &beta)) {
         ++ld->derived;
         if (ZLMI_lipro_addcut(sep, d, gamma, beta)) return trial::error;
       }

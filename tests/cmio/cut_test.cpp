@@ -18,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cmio/cutcase.h"
@@ -1733,31 +1734,100 @@ TEST(BufferStore, HandsOutReusesGrowsAndTakesBack)
   EXPECT_EQ(store, nullptr);
 }
 
+// A separator's lent array: filled by assign, refilled in its own buffer
+// when assigned again (grown when longer), and back in the store on
+// release or when it goes.
+TEST(BufferStore, SeparatorArraysRefillInPlaceAndGoBack)
+{
+  ZLMI_bufferstore store;
+  {
+    ZLMI_separray<int64_t> a(&store);
+    a.assign(4, 7);
+    EXPECT_EQ(a.size(), 4);
+    for (int64_t k = 0; k < 4; ++k) EXPECT_EQ(a[k], 7);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+    a[2] = 1;
+    a.assign(1000, -1);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+    for (int64_t k = 0; k < 1000; ++k) ASSERT_EQ(a[k], -1);
+    ZLMI_separray<char> b(&store);
+    b.assign(0, 1);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 2);
+    b.release();
+    EXPECT_EQ(b.size(), 0);
+    EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 1);
+  }
+  EXPECT_EQ(ZLMI_bufferstore_inuse(&store, false), 0);
+  ZLMI_bufferstore_release(&store);
+}
+
 // Every execution of a separator gives its scratch back.
 TEST_F(CutValidity, ExecutionsGiveTheirScratchBack)
 {
-  const Model m = knapsackwithcardinality();
-  ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-  ZLMI_prob prob;
-  std::vector<double> lb, ub;
-  ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
-  const double x[6] = {1.0, 0.5, 0.5, 0.0, 1.0, 0.5};
-  std::vector<double> act(prob.numcon);
-  ZLMI_prob_activities(prob, x, act.data());
-  ZLMI_cutgen *cg = nullptr;
-  ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
-  ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
-  d.task = task;
-  for (ZLMI_separator *sep : cg->seps) {
-    int32_t result = 0;
-    ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0) << sep->name;
-    EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0) << sep->name;
-    // The knapsack separator orders its rows in a buffer of the store.
-    if (sep->family == ZLMI_SEP_KNAPSACK_COVER) EXPECT_GT(sep->store.plain.capacity, 0);
+  const auto rows = [](const ZLMI_separator *sep) {
+    std::vector<std::tuple<std::vector<int32_t>, std::vector<double>, double>> out;
+    for (const ZLMI_cut *cut : sep->candidates.cuts) out.emplace_back(cut->ind, cut->val, cut->up);
+    return out;
+  };
+  // A knapsack at a fractional point, and fixed charges at y = (3, 4),
+  // z = (0.5, 0.8, 0), where 6 z1 + 5 z2 + 2 z3 >= 7 rounds to a cut.
+  const struct {
+    Model m;
+    std::vector<double> x;
+  } cases[] = {{knapsackwithcardinality(), {1.0, 0.5, 0.5, 0.0, 1.0, 0.5}},
+               {fixedcharge(), {3.0, 4.0, 0.5, 0.8, 0.0}}};
+  int64_t cmircuts = 0, cliqueruns = 0;
+  for (const auto &c : cases) {
+    TearDown();
+    SetUp();
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.cutlipro = true;  // off by default
+    ZLMI_prob prob;
+    std::vector<double> lb, ub;
+    ASSERT_NO_FATAL_FAILURE(prepare(c.m, s, &prob, &lb, &ub));
+    std::vector<double> act(prob.numcon);
+    ZLMI_prob_activities(prob, c.x.data(), act.data());
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    ZLMI_relations rels;
+    ZLMI_cliquetable cliques;
+    std::vector<ZLMI_boundchange> fixings;
+    ASSERT_TRUE(
+        ZLMI_relations_build(prob, s, lb.data(), ub.data(), 1000000, &rels, &cliques, &fixings));
+    ZLMI_sepdata d = pointdata(prob, s, lb, ub, c.x.data(), act.data());
+    d.rels = &rels;
+    d.cliques = &cliques;
+    d.task = task;
+    for (ZLMI_separator *sep : cg->seps) {
+      SCOPED_TRACE(sep->name);
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, true), 0);
+      // The knapsack, rounding and clique separators hold their dense
+      // arrays in buffers of the store, the lift-and-project separator the
+      // duals of each cut it derives.
+      if (result == ZLMI_SEPARATORRES_EXEC &&
+          (sep->family == ZLMI_SEP_KNAPSACK_COVER || sep->family == ZLMI_SEP_CMIR ||
+           sep->family == ZLMI_SEP_CLIQUE ||
+           (sep->family == ZLMI_SEP_LIPRO && sep->candidates.size() > 0)))
+        EXPECT_GT(sep->store.plain.capacity, 0);
+      if (sep->family == ZLMI_SEP_CLIQUE) cliqueruns += result == ZLMI_SEPARATORRES_EXEC;
+      if (sep->family == ZLMI_SEP_CMIR) cmircuts += sep->candidates.size();
+      checkcandidates(c.m, {sep}, nullptr);
+      // A second execution at the same point, on buffers lent before and
+      // written by the first, finds the same cuts.
+      const auto first = rows(sep);
+      sep->candidates.clear();
+      sep->executions = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      EXPECT_EQ(rows(sep), first);
+      EXPECT_EQ(ZLMI_bufferstore_inuse(&sep->store, false), 0);
+    }
+    ZLMI_cutgen_free(&cg);
   }
-  checkcandidates(m, cg->seps, nullptr);
-  ZLMI_cutgen_free(&cg);
+  EXPECT_GT(cmircuts, 0);
+  EXPECT_GT(cliqueruns, 0);
 }
 
 // A cut's row is basic when its slack is basic or superbasic in the basis

@@ -10,10 +10,12 @@
 #ifndef ZOLMA_CMIO_SEPARATOR_H
 #define ZOLMA_CMIO_SEPARATOR_H
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,26 @@ struct ZLMI_cone {
   std::vector<int32_t> members;
   std::vector<int32_t> aux;
 };
-// Projects the point p onto a cone of the type (of p's size) in place; its
+inline int32_t ZLMI_cone_getsize(const ZLMI_cone &cone)
+{
+  return static_cast<int32_t>(cone.members.size());
+}
+inline const std::vector<int32_t> &ZLMI_cone_getmembers(const ZLMI_cone &cone)
+{
+  return cone.members;
+}
+inline const std::vector<int32_t> &ZLMI_cone_getauxvars(const ZLMI_cone &cone) { return cone.aux; }
+// Projects the point p of n entries onto a cone of the type in place; its
 // distance to the cone. A type other than the two above has no projection:
 // p stays as it is and the distance is +inf.
+double ZLMI_cone_project(int32_t type, double *p, int32_t n);
 double ZLMI_cone_project(int32_t type, std::vector<double> *p);
+// The Euclidean distance of the members' values in x (by variable) to the
+// cone, with work room for the cone's size (its content is lost); +inf for
+// a type without projection.
+double ZLMI_cone_dist(const ZLMI_cone &cone, const double *x, double *work);
+// Whether the members' values in x lie within tol of the cone.
+bool ZLMI_cone_contains(const ZLMI_cone &cone, const double *x, double tol, double *work);
 // The largest distance of the point x (by variable) to one of the cones.
 double ZLMI_cones_maxdist(const std::vector<ZLMI_cone> &cones, const double *x);
 
@@ -170,6 +188,42 @@ struct ZLMI_separator {
   int32_t listindex = -1;
   // The scratch of its executions; every buffer is back when one returns.
   ZLMI_bufferstore store;
+};
+
+// An array of one execution lent by a separator's buffer store and given
+// back by release or when it goes: assign fills count elements, in the
+// buffer lent before when there is one (a failed lending throws
+// std::bad_alloc, which the execute callbacks answer with out of space).
+template <class T>
+class ZLMI_separray {
+public:
+  explicit ZLMI_separray(ZLMI_bufferstore *store) : store_(store) {}
+  ~ZLMI_separray() { release(); }
+  ZLMI_separray(const ZLMI_separray &) = delete;
+  ZLMI_separray &operator=(const ZLMI_separray &) = delete;
+  void assign(int64_t count, T value)
+  {
+    const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
+    if (buffer_ ? ZLMI_bufferstore_resize(store_, &buffer_, bytes, false)
+                : ZLMI_bufferstore_get(store_, &buffer_, bytes, false))
+      throw std::bad_alloc();
+    size_ = count;
+    std::fill(data(), data() + count, value);
+  }
+  void release()
+  {
+    ZLMI_bufferstore_put(store_, &buffer_, false, __FILE__, __LINE__);
+    size_ = 0;
+  }
+  T &operator[](int64_t k) { return data()[k]; }
+  const T &operator[](int64_t k) const { return data()[k]; }
+  T *data() const { return static_cast<T *>(buffer_); }
+  int64_t size() const { return size_; }
+
+private:
+  ZLMI_bufferstore *store_;
+  void *buffer_ = nullptr;
+  int64_t size_ = 0;
 };
 
 // The shared select callback: ZLMI_cutsel_select with the separator's
