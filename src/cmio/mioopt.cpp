@@ -1029,7 +1029,13 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
     break;
   case ZLMI_RELAX_INFEAS: w->status = ZLMI_NODESTA_INFEAS; break;
   case ZLMI_RELAX_UNBOUNDED: w->status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED; break;
-  default: w->status = ZLMI_NODESTA_UNKNOWN; break;
+  default:
+    // A relaxation stopped at the objective cutoff proves the node cut off;
+    // an ill-posed answer of the child task decides nothing but is counted.
+    w->status = w->sol.stop == 8 ? ZLMI_NODESTA_OBJ_CUTOFF : ZLMI_NODESTA_UNKNOWN;
+    if (w->sol.solsta == 7) ++job->primalillposed;
+    if (w->sol.solsta == 8) ++job->dualillposed;
+    break;
   }
   return ZLMI_RES_OK;
 }
@@ -1164,6 +1170,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     return ZLMI_RES_OK;
   }
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
+  if (sol.status != ZLMI_RELAX_OPTIMAL && w.status == ZLMI_NODESTA_OBJ_CUTOFF) {
+    learndualray(o, job, w, false);
+    return ZLMI_RES_OK;
+  }
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
       w.requeued = true;

@@ -205,4 +205,17 @@ TEST_F(NodeEval, TheRootsRelaxationRaisesItsBoundAndBranchesOnAFraction)
   EXPECT_NEAR(up.node->bound, -9.5, 1e-7);
 }
 
+TEST_F(NodeEval, ARelaxationStoppedAtTheCutoffClosesTheNode)
+{
+  ZLMI_babjob *jb = job();
+  // The root's relaxation optimum is -32/3 in the minimized form: a cutoff
+  // of -11 lies beyond it, so the solve stops there with a bound that holds.
+  ZLMI_relax_setcutoff(o->jobs[0], -11.0);
+  ZLMI_nodework w = work({}, 0, -inf);
+  ASSERT_EQ(ZLMI_node_evaluate(w.node.get(), jb, &w), ZLMI_RES_OK);
+  EXPECT_TRUE(w.solved);
+  EXPECT_EQ(w.sol.stop, 8u);
+  EXPECT_EQ(w.status, ZLMI_NODESTA_OBJ_CUTOFF);
+}
+
 }  // namespace

@@ -437,7 +437,9 @@ int32_t ZLMI_node_evaluate(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w);
 // reduced-cost fixing and the strong-branching trials, and the status by
 // the relaxation's answer (optimal: RELAX_OPTIMAL, or OBJ_CUTOFF when the
 // raised bound reaches the cutoff; infeasible: INFEAS; unbounded:
-// INFEAS_OR_UNBOUNDED; else UNKNOWN). A ZLMI_res_e.
+// INFEAS_OR_UNBOUNDED; stopped at the objective cutoff: OBJ_CUTOFF; else
+// UNKNOWN, an ill-posed answer of the child task counted in the job). A
+// ZLMI_res_e.
 int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w);
 // Solves the node's relaxation over w->b (ZLMI_babjob_solverelax); an answer
 // that decides nothing (no status, not stopped by the time limit or the
