@@ -1129,10 +1129,13 @@ void ZLMI_node_updatepseudocosts(const ZLMI_settings &s, const ZLMI_node &node, 
                        bound - node.parentobj);
 }
 
-// Completes a node's evaluation on the round's thread: the cutoff and gap
-// tests, pseudocosts, reduced-cost fixing, and an integer solution or a
-// branching. *dive receives the id of a child to continue with (-1 none).
-// A ZLMI_res_e.
+// Completes a node's evaluation (ZLMI_node_evaluate) on the round's thread,
+// in the order of selection, with what it shares with the other jobs: the
+// learned rows and inferences, the relaxation's counters, the cutoff and
+// gap tests against the incumbent as the nodes before it left it, the
+// pseudocosts, reduced-cost fixing, and an integral relaxation offered as
+// a solution (ZLMI_babjob_isintegral) or a branching. *dive receives the
+// id of a child to continue with (-1 none). A ZLMI_res_e.
 int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 {
   *dive = -1;
