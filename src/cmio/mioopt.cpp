@@ -263,20 +263,7 @@ bool withingap(const ZLMI_zlmi *o, double bound)
          g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
 }
 
-struct nodebounds {
-  std::vector<double> lb, ub;
-};
-
-// The node's bounds: the global ones with the node's changes; false when they
-// are empty.
-bool applychanges(const ZLMI_zlmi *o, const ZLMI_node &node, nodebounds *b)
-{
-  b->lb = o->glb;
-  b->ub = o->gub;
-  for (const ZLMI_bndchg &c : node.changes)
-    if (!zlmi_applyglobalbound(o->s, c.lo, c.up, &b->lb[c.j], &b->ub[c.j])) return false;
-  return true;
-}
+using nodebounds = ZLMI_nodebounds;
 
 std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &parent,
                                  const std::vector<ZLMI_bndchg> &extra, double bound)
@@ -571,61 +558,12 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
-// One strong-branching trial of a variable at value x: per direction (0
-// down, 1 up) whether its relaxation was solved, the bound gain, and
-// whether the child is infeasible or cut off.
-struct sbtrial {
-  int32_t j = -1;
-  double x = 0.0;
-  bool solved[2] = {false, false};
-  bool closed[2] = {false, false};
-  double gain[2] = {0.0, 0.0};
-  int64_t iterations = 0;
-};
-
 }  // namespace
-
-// The part of a node's evaluation that touches nothing shared: its bounds,
-// their propagation and its relaxation, solved by one job's relaxation.
-struct ZLMI_nodework {
-  std::unique_ptr<ZLMI_node> node;
-  nodebounds b;
-  bool empty = false;     // the bounds are infeasible
-  bool allfixed = false;  // a pure integer linear node with every variable fixed
-  ZLMI_relaxsol sol;
-  int32_t res = ZLMI_RES_OK;
-  double seconds = 0.0;
-  // Conflict analysis of an infeasible propagation, and the store rows
-  // that tightened bounds at the node.
-  bool learned = false;
-  ZLMI_conflictrow conflict;
-  std::vector<int32_t> reduced;
-  int64_t cutoffbounds = 0;  // bounds the objective cutoff tightened
-  // Strong branching at the node: the trials made and the variable chosen
-  // (-1: the pseudocosts choose).
-  std::vector<sbtrial> trials;
-  int32_t sbchoice = -1;
-  int32_t job = 0;  // the job that solves the node
-  // The basic pass of reduced-cost fixing on the node's relaxation: implied
-  // reduced costs and fixings.
-  std::vector<ZLMI_redcostbasic> implied;
-  std::vector<ZLMI_bndchg> rayfixed;
-  // The degeneracy factor of the node's optimal relaxation (strong
-  // branching keeps to the pseudocosts above 10), and the bound reductions
-  // the node's propagation found.
-  double degeneracy = 1.0;
-  int64_t reductions = 0;
-  bool requeued = false;  // the node went back to the store unevaluated (time limit)
-  // The outcome of the evaluation (ZLMI_nodesta_e): an optimal relaxation
-  // that was branched on, an infeasible node, one cut off by its bound (or
-  // closed by the gap tolerances), one closed by a solution, a relaxation
-  // unbounded or without an answer (UNKNOWN: split by domain).
-  int32_t status = ZLMI_NODESTA_UNKNOWN;
-};
 
 namespace {
 
 using nodework = ZLMI_nodework;
+using sbtrial = ZLMI_sbtrial;
 
 // Passes the bound changes a stage made directly on the box's bounds
 // (against l0, u0 before it) through the box's setter without a reason
@@ -968,34 +906,167 @@ int32_t basicfixing(const ZLMI_zlmi *o, ZLMI_relax *relax, nodework *w)
                             &w->implied, &w->rayfixed);
 }
 
-void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
+// Whether a relaxation answer decides nothing and is worth another solve:
+// no status, and neither the time limit nor the objective cutoff stopped it.
+bool unusable(const ZLMI_relaxsol &sol)
 {
-  ZLMI_relax *relax = o->jobs[job];
+  return sol.status == ZLMI_RELAX_UNKNOWN && !sol.dualbound && sol.stop != 4 && sol.stop != 8;
+}
+
+}  // namespace
+
+int32_t ZLMI_babjob_applyglobalbounds(const ZLMI_babjob *job, const ZLMI_node &node, nodebounds *b,
+                                      bool *infeasible)
+{
+  const ZLMI_zlmi *o = job->optimizer;
+  b->lb = o->glb;
+  b->ub = o->gub;
+  *infeasible = false;
+  for (const ZLMI_bndchg &c : node.changes)
+    if (!zlmi_applyglobalbound(o->s, c.lo, c.up, &b->lb[c.j], &b->ub[c.j])) {
+      *infeasible = true;
+      break;
+    }
+  return ZLMI_RES_OK;
+}
+
+bool ZLMI_babjob_isintegral(const ZLMI_babjob *job, const nodebounds &b,
+                            const std::vector<double> &x)
+{
+  const ZLMI_zlmi *o = job->optimizer;
   const ZLMI_prob &p = o->prob;
-  w->empty = !applychanges(o, *w->node, &w->b) || !propagatenode(o, job, w);
-  if (w->empty) return;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
+    const double f = x[j] - std::floor(x[j]);
+    if (f > o->s.inttol && f < 1.0 - o->s.inttol) return false;
+  }
+  return true;
+}
+
+int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const nodebounds &b,
+                               double timelimit, ZLMI_relaxsol *sol)
+{
+  const ZLMI_zlmi *o = job->optimizer;
+  ZLMI_relax *relax = o->jobs[job->index];
+  // The node's cut rows go into the relaxation first: the stored basis
+  // covers them.
+  if (int32_t r = ZLMI_cutgen_loadnode(o, job->index, node)) return r;
+  ZLMI_relaxbasis start;
+  if (node.basis &&
+      ZLMI_nodebasis_torelax(*node.basis, o->prob.numvar + ZLMI_relax_numaux(relax), &start))
+    return ZLMI_RES_ERR_SPACE;
+  return ZLMI_relax_solve_from(relax, b.lb.data(), b.ub.data(), timelimit,
+                               start.empty() ? nullptr : &start, sol);
+}
+
+int32_t ZLMI_babjob_resetnodebasis(ZLMI_babjob *job, ZLMI_node *node)
+{
+  const ZLMI_zlmi *o = job->optimizer;
+  const ZLMI_relaxsol &root = o->rootsol;
+  if (!root.hasbasis) {
+    ZLMI_node_dropbasis(node);
+    return ZLMI_RES_OK;
+  }
+  auto packed = std::make_shared<ZLMI_nodebasis>();
+  if (ZLMI_nodebasis_fromrelax(packed.get(),
+                               o->prob.numvar + ZLMI_relax_numaux(o->jobs[job->index]), root.basis))
+    return ZLMI_RES_ERR_SPACE;
+  ZLMI_node_adoptbasis(node, std::move(packed));
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
+{
+  const double timelimit = job->roundtime;
+  if (int32_t r = ZLMI_babjob_solverelax(job, *node, w->b, timelimit, &w->sol)) return r;
+  // A stored basis the simplex engine stalls on is traded for the root's
+  // once; when that does not help either the node keeps the root's, so
+  // that its children do not start from the failing one.
+  const ZLMI_zlmi *o = job->optimizer;
+  if (unusable(w->sol) && node->basis && node->depth > 0 && o->rootsol.hasbasis &&
+      (timelimit < 0 || zlmi_elapsed(o) < o->s.timelimit)) {
+    if (int32_t r = ZLMI_babjob_resetnodebasis(job, node)) return r;
+    const int64_t iterations = w->sol.iterations, simplex = w->sol.simplexiterations;
+    if (int32_t r = ZLMI_babjob_solverelax(job, *node, w->b, timelimit, &w->sol)) return r;
+    w->sol.iterations += iterations;
+    w->sol.simplexiterations += simplex;
+  }
+  if (w->sol.status == ZLMI_RELAX_OPTIMAL) node->bound = std::max(node->bound, w->sol.bound);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
+{
+  const ZLMI_zlmi *o = job->optimizer;
+  const ZLMI_prob &p = o->prob;
+  ZLMI_relax *relax = o->jobs[job->index];
+  const double cutoff = zlmi_getcutoff(o);
+  if (ZLMI_node_canprune(*node, cutoff)) {
+    w->status = ZLMI_NODESTA_OBJ_CUTOFF;
+    return ZLMI_RES_OK;
+  }
+  w->solved = true;
+  const double inherited = node->bound;
+  if (int32_t r = ZLMI_node_solverelax(node, job, w)) return r;
+  // The node cut round solves the relaxation again after each round of cuts
+  // it adds; the answer is that of its last solve, the iterations those of
+  // all.
+  if (int32_t r = ZLMI_cutgen_separate(o, job->index, node, w->b.lb.data(), w->b.ub.data(),
+                                       job->roundtime, &w->sol))
+    return r;
+  if (w->sol.status == ZLMI_RELAX_OPTIMAL) {
+    node->bound = std::max(inherited, w->sol.bound);
+    w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
+  }
+  if (int32_t r = basicfixing(o, relax, w)) return r;
+  if (int32_t r = reliability(o, relax, job->roundtime, w)) return r;
+  // The status by the relaxation's answer; the bound is held against the
+  // cutoff again when the node is completed, after the nodes selected
+  // before it in the round.
+  switch (w->sol.status) {
+  case ZLMI_RELAX_OPTIMAL:
+    w->status = node->bound >= cutoff ? ZLMI_NODESTA_OBJ_CUTOFF : ZLMI_NODESTA_RELAX_OPTIMAL;
+    break;
+  case ZLMI_RELAX_INFEAS: w->status = ZLMI_NODESTA_INFEAS; break;
+  case ZLMI_RELAX_UNBOUNDED: w->status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED; break;
+  default:
+    // A relaxation stopped at the objective cutoff proves the node cut off;
+    // an ill-posed answer of the child task decides nothing but is counted.
+    w->status = w->sol.stop == 8 ? ZLMI_NODESTA_OBJ_CUTOFF : ZLMI_NODESTA_UNKNOWN;
+    if (w->sol.solsta == 7) ++job->primalillposed;
+    if (w->sol.solsta == 8) ++job->dualillposed;
+    break;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_node_evaluate(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
+{
+  const ZLMI_zlmi *o = job->optimizer;
+  const ZLMI_prob &p = o->prob;
+  w->status = ZLMI_NODESTA_UNKNOWN;
+  // The node's box: the global bounds with the node's changes, its
+  // branching bound the last of them.
+  bool infeasible = false;
+  if (int32_t r = ZLMI_babjob_applyglobalbounds(job, *node, &w->b, &infeasible)) return r;
+  // The node presolve: propagation of the box.
+  w->empty = infeasible || !propagatenode(o, job->index, w);
+  if (w->empty) {
+    w->status = ZLMI_NODESTA_INFEAS;
+    return ZLMI_RES_OK;
+  }
+  // A pure integer linear node with every variable fixed is its own
+  // solution: no relaxation to solve.
   w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
                 std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
-  if (w->allfixed) return;
+  if (w->allfixed) return ZLMI_RES_OK;
   const auto t0 = std::chrono::steady_clock::now();
-  w->res = ZLMI_cutgen_loadnode(o, job, *w->node);
-  // The hot start: the statuses of the basis the node took from its parent.
-  ZLMI_relaxbasis start;
-  if (w->res == ZLMI_RES_OK && w->node->basis &&
-      ZLMI_nodebasis_torelax(*w->node->basis, p.numvar + ZLMI_relax_numaux(relax), &start))
-    w->res = ZLMI_RES_ERR_SPACE;
-  if (w->res == ZLMI_RES_OK)
-    w->res = ZLMI_relax_solve_from(relax, w->b.lb.data(), w->b.ub.data(), timelimit,
-                                   start.empty() ? nullptr : &start, &w->sol);
-  if (w->res == ZLMI_RES_OK)
-    w->res = ZLMI_cutgen_separate(o, job, w->node.get(), w->b.lb.data(), w->b.ub.data(), timelimit,
-                                  &w->sol);
-  if (w->res == ZLMI_RES_OK && w->sol.status == ZLMI_RELAX_OPTIMAL)
-    w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
-  if (w->res == ZLMI_RES_OK) w->res = basicfixing(o, relax, w);
-  if (w->res == ZLMI_RES_OK) w->res = reliability(o, relax, timelimit, w);
+  const int32_t r = ZLMI_node_relaxandcut(node, job, w);
   w->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return r;
 }
+
+namespace {
 
 // Dual-ray analysis of a node's infeasible or cut-off linear relaxation
 // (not at the root); a row found waits for the end of the round.
@@ -1058,10 +1129,13 @@ void ZLMI_node_updatepseudocosts(const ZLMI_settings &s, const ZLMI_node &node, 
                        bound - node.parentobj);
 }
 
-// Completes a node's evaluation on the round's thread: the cutoff and gap
-// tests, pseudocosts, reduced-cost fixing, and an integer solution or a
-// branching. *dive receives the id of a child to continue with (-1 none).
-// A ZLMI_res_e.
+// Completes a node's evaluation (ZLMI_node_evaluate) on the round's thread,
+// in the order of selection, with what it shares with the other jobs: the
+// learned rows and inferences, the relaxation's counters, the cutoff and
+// gap tests against the incumbent as the nodes before it left it, the
+// pseudocosts, reduced-cost fixing, and an integral relaxation offered as
+// a solution (ZLMI_babjob_isintegral) or a branching. *dive receives the
+// id of a child to continue with (-1 none). A ZLMI_res_e.
 int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 {
   *dive = -1;
@@ -1077,16 +1151,15 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (node.branchvar >= 0)
     job->inferences.push_back({node.branchvar, node.branchdir, w.reductions});
   if (w.learned) job->learned.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
-  if (w.empty) {
-    w.status = ZLMI_NODESTA_INFEAS;
-    return ZLMI_RES_OK;
-  }
+  if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
     bool accepted = false;
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     return offersolution(o, w.b.lb, &accepted);
   }
   if (w.res != ZLMI_RES_OK) return w.res;
+  // Closed by its bound before its relaxation was solved.
+  if (!w.solved) return ZLMI_RES_OK;
   const nodebounds &b = w.b;
   const ZLMI_relaxsol &sol = w.sol;
   ++job->relaxsolved;
@@ -1096,12 +1169,14 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (root) o->stats.rootrelaxtime += w.seconds;
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
-    w.status = ZLMI_NODESTA_INFEAS;
     learndualray(o, job, w, true);
     return ZLMI_RES_OK;
   }
-  if (sol.status == ZLMI_RELAX_UNBOUNDED) w.status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED;
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
+  if (sol.status != ZLMI_RELAX_OPTIMAL && w.status == ZLMI_NODESTA_OBJ_CUTOFF) {
+    learndualray(o, job, w, false);
+    return ZLMI_RES_OK;
+  }
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
       w.requeued = true;
@@ -1112,7 +1187,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     return ZLMI_RES_OK;
   }
 
-  const double bound = std::max(node.bound, sol.bound);
+  // The evaluation raised the node's bound to its relaxation's.
+  const double bound = node.bound;
   if (root) zlmi_setrootbound(o, bound);
   ZLMI_pscost &ps = job->pscost;
   ZLMI_node_updatepseudocosts(o->s, node, sol.bound, &ps);
@@ -1173,7 +1249,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // the pseudocosts'.
   int32_t j = ZLMI_symmetry_branch(o->symmetry.get(), o->s, o->prob, b.lb.data(), b.ub.data(),
                                    sol.x.data());
-  if (j < 0) j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
+  if (j < 0 && !ZLMI_babjob_isintegral(job, b, sol.x))
+    j = w.sbchoice >= 0 ? w.sbchoice : zlmi_branchvar(o, sol.x, b.lb, b.ub, &ps);
   if (j >= 0) {
     if (int32_t r = ZLMI_heur_node(o, w.job, b.lb.data(), b.ub.data(), sol, node.depth)) return r;
     if (bound >= zlmi_getcutoff(o)) {
@@ -2058,7 +2135,7 @@ void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
   ZLMI_nodework *w = job->round;
   if (!w || job->nodequota <= 0) return;
   try {
-    solvenode(job->optimizer, job->index, job->roundtime, w);
+    w->res = ZLMI_node_evaluate(w->node.get(), job, w);
   } catch (const std::bad_alloc &) {
     w->res = ZLMI_RES_ERR_SPACE;
   }

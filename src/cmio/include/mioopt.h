@@ -27,6 +27,7 @@
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/presolve.h"
@@ -359,11 +360,113 @@ void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
 int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
 // The job's part of a round, on the job's thread: the evaluation of the
-// node the round handed it up to its relaxation, cuts and strong-branching
-// trials, touching only the job's own data (the round completes the nodes
-// on its thread in job order afterwards). The result stays in the loop
-// result and the node's record.
+// node the round handed it (ZLMI_node_evaluate) up to its relaxation, cuts
+// and strong-branching trials, touching only the job's own data (the round
+// completes the nodes on its thread in job order afterwards). The result
+// stays in the loop result and the node's record.
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
+
+// The box of a node on a job: lower and upper bounds by variable position.
+struct ZLMI_nodebounds {
+  std::vector<double> lb, ub;
+};
+// One strong-branching trial of a variable at value x: per direction (0
+// down, 1 up) whether its relaxation was solved, the bound gain, and
+// whether the child is infeasible or cut off.
+struct ZLMI_sbtrial {
+  int32_t j = -1;
+  double x = 0.0;
+  bool solved[2] = {false, false};
+  bool closed[2] = {false, false};
+  double gain[2] = {0.0, 0.0};
+  int64_t iterations = 0;
+};
+
+// The part of a node's evaluation that touches nothing shared: its bounds,
+// their propagation and its relaxation, solved by one job's relaxation.
+struct ZLMI_nodework {
+  std::unique_ptr<ZLMI_node> node;
+  ZLMI_nodebounds b;
+  bool empty = false;     // the bounds are infeasible
+  bool allfixed = false;  // a pure integer linear node with every variable fixed
+  ZLMI_relaxsol sol;
+  int32_t res = ZLMI_RES_OK;
+  double seconds = 0.0;
+  // Conflict analysis of an infeasible propagation, and the store rows
+  // that tightened bounds at the node.
+  bool learned = false;
+  ZLMI_conflictrow conflict;
+  std::vector<int32_t> reduced;
+  int64_t cutoffbounds = 0;  // bounds the objective cutoff tightened
+  // Strong branching at the node: the trials made and the variable chosen
+  // (-1: the pseudocosts choose).
+  std::vector<ZLMI_sbtrial> trials;
+  int32_t sbchoice = -1;
+  int32_t job = 0;  // the job that solves the node
+  // The basic pass of reduced-cost fixing on the node's relaxation: implied
+  // reduced costs and fixings.
+  std::vector<ZLMI_redcostbasic> implied;
+  std::vector<ZLMI_bndchg> rayfixed;
+  // The degeneracy factor of the node's optimal relaxation (strong
+  // branching keeps to the pseudocosts above 10), and the bound reductions
+  // the node's propagation found.
+  double degeneracy = 1.0;
+  int64_t reductions = 0;
+  bool requeued = false;  // the node went back to the store unevaluated (time limit)
+  bool solved = false;    // its relaxation was solved (not closed by its bound before)
+  // The outcome of the evaluation (ZLMI_nodesta_e): an optimal relaxation
+  // that was branched on, an infeasible node, one cut off by its bound (or
+  // closed by the gap tolerances), one closed by a solution, a relaxation
+  // unbounded or without an answer (UNKNOWN: split by domain).
+  int32_t status = ZLMI_NODESTA_UNKNOWN;
+};
+
+// The evaluation of a node on its job, in this order: the node's box from
+// the global bounds and its changes (the branching bound the last of them),
+// the node presolve (propagation of the box; an empty box gives
+// ZLMI_NODESTA_INFEAS), and, unless every variable of a pure integer linear
+// node is fixed, ZLMI_node_relaxandcut. w->status holds the outcome; what
+// touches the search's shared data (the pool, the pseudocosts, the
+// branching) waits for the node's completion after the round, in the order
+// of selection. A ZLMI_res_e.
+int32_t ZLMI_node_evaluate(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w);
+// A node's relaxation, cuts and status: ZLMI_NODESTA_OBJ_CUTOFF without a
+// solve when the node's bound is already not below the cutoff; else
+// ZLMI_node_solverelax, the node cut round (its relaxations' iterations
+// added up), the degeneracy of an optimal answer, the basic pass of
+// reduced-cost fixing and the strong-branching trials, and the status by
+// the relaxation's answer (optimal: RELAX_OPTIMAL, or OBJ_CUTOFF when the
+// raised bound reaches the cutoff; infeasible: INFEAS; unbounded:
+// INFEAS_OR_UNBOUNDED; stopped at the objective cutoff: OBJ_CUTOFF; else
+// UNKNOWN, an ill-posed answer of the child task counted in the job). A
+// ZLMI_res_e.
+int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w);
+// Solves the node's relaxation over w->b (ZLMI_babjob_solverelax); an answer
+// that decides nothing (no status, not stopped by the time limit or the
+// cutoff) from a stored basis is retried once from the root's basis
+// (ZLMI_babjob_resetnodebasis). An optimal answer raises the node's bound
+// to its own. A ZLMI_res_e.
+int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w);
+// One solve of the job's relaxation at the node's box b within timelimit
+// seconds (negative: none): the node's cut rows are loaded first, and its
+// stored basis, when it has one, is the hot start. A ZLMI_res_e.
+int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const ZLMI_nodebounds &b,
+                               double timelimit, ZLMI_relaxsol *sol);
+// Replaces the node's stored basis by the root relaxation's optimal basis
+// (packed for the job's relaxation columns); without one the node drops its
+// basis and starts cold. A ZLMI_res_e.
+int32_t ZLMI_babjob_resetnodebasis(ZLMI_babjob *job, ZLMI_node *node);
+// The node's box on the job: the global bounds with each of the node's
+// changes applied from the root down (zlmi_applyglobalbound); *infeasible
+// is set, and the box left as far as it got, when a change leaves no point.
+// A ZLMI_res_e.
+int32_t ZLMI_babjob_applyglobalbounds(const ZLMI_babjob *job, const ZLMI_node &node,
+                                      ZLMI_nodebounds *b, bool *infeasible);
+// Whether the relaxation values x are integral in the box b: every integer
+// variable that b does not fix lies within the integrality tolerance of an
+// integer.
+bool ZLMI_babjob_isintegral(const ZLMI_babjob *job, const ZLMI_nodebounds &b,
+                            const std::vector<double> &x);
 // Empties the job's cut pool and conic cut pool into their parents, the
 // optimizer's pools (a cut the parent holds already is released). A
 // ZLMI_res_e.
