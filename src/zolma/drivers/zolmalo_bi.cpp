@@ -260,8 +260,8 @@ void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, dou
   const double clean = st.time64 + st.time128;
   const int64_t counts[5] = {st.crash.pushpivots, st.crash.dualpivots, st.iter64, st.iter128,
                              st.iter64 + st.iter128};
-  const double times[7] = {st.inittime, st.pushtime, st.crash.dualtime, st.time64,
-                           st.time128,  clean,       total};
+  const double times[7] = {st.inittime, st.pushtime, st.crash.dualtime, st.time64, st.time128,
+                           clean,       total};
   for (int32_t i = 0; i < 5; ++i) {
     putl(task->liinfprivate, k.*countitems[i][0], counts[i]);
     putl(task->liinf, k.*countitems[i][1], counts[i]);
