@@ -288,8 +288,8 @@ struct ipfact {
   int32_t *pairrowmap;
 
   // Numeric side: the stored factor inputs, the tau columns of the
-  // homogeneous mode (four columns each: the right-hand side, f, g, and for
-  // f + g the projection residual r (x) and w = M⁻¹·(…) in row order (y)) and
+  // homogeneous mode (x: f, g and for f + g the projection residual r; y:
+  // the right-hand side, f, g and for f + g w = M⁻¹·(…) in row order) and
   // the square root of the tau pivot, the dense-column Schur complement and
   // the operation table.
   ipfac_factorinputs fin;

@@ -75,9 +75,11 @@ void chunkbounds(const spmatt *a, int32_t count, int32_t numchunks, int64_t per,
 int32_t ipfac_allocscratch(ipfact *f) {
   mathenvt *menv = f->mathenv;
   ipfac_freescratch(f);
-  // Four columns: the kernel's right-hand side, f, g, and the projection
-  // residual (x) and normal-equation solution (y) of f + g.
-  f->scratchx = menv->k.calloc(menv, __FILE__, __LINE__, 4 * static_cast<int64_t>(f->n) + 1);
+  // The y side has four columns: the kernel's right-hand side, f, g and the
+  // normal-equation solution of f + g. The x side has three, f, g and the
+  // projection residual of f + g: the x part of the right-hand side is read
+  // from the factorization's own copy of it and is not kept.
+  f->scratchx = menv->k.calloc(menv, __FILE__, __LINE__, 3 * static_cast<int64_t>(f->n) + 1);
   f->scratchbar = menv->k.calloc(menv, __FILE__, __LINE__, 3 * f->nbarnz + 1);
   f->scratchy = menv->k.calloc(menv, __FILE__, __LINE__, 4 * static_cast<int64_t>(f->m) + 1);
   return f->scratchx && f->scratchbar && f->scratchy ? 0 : 1;

@@ -149,7 +149,7 @@ void ipfac_solvetau(ipfact *f, const double *x, const double *yrhs, const double
   // cancel; with the stored w = M⁻¹·(…) and r = u − Bᵀw of f + g (see
   // ipfac_taupivot) the same value is wᵀy_rhs − rᵀx, y_rhs the y part of the
   // right-hand side before the elimination of x.
-  const double *rsum = f->scratchx + 3 * static_cast<int64_t>(n);
+  const double *rsum = f->scratchx + 2 * static_cast<int64_t>(n);
   const double *wsum = f->scratchy + 3 * static_cast<int64_t>(m);
   double c = menv->k.pdot(menv, f->cotton, f->numthreads, m, wsum, 1, yrhs, 1) -
              menv->k.pdot(menv, f->cotton, f->numthreads, n, rsum, 1, x, 1);
@@ -190,8 +190,8 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
     ipfac_applyscaling(f, 1, 0, 0, w);
     ipfac_addto(f, n, w, x);
     if (cols) {
-      ipfac_axpy(f, n, ts, f->scratchx + n, x);
-      if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + 2 * static_cast<int64_t>(n), x);
+      ipfac_axpy(f, n, ts, f->scratchx, x);
+      if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + n, x);
     }
     ipfac_negate(f, n, z);
     if (f->fin.tauxdense && ts != 0.0) ipfac_axpy(f, n, ts, f->fin.tauxdense, z);

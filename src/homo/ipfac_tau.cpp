@@ -82,7 +82,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   mathenvt *menv = f->mathenv;
   const ipfac_factorinputs &in = f->fin;
   int32_t n = f->n, m = f->m;
-  int64_t n2 = 2 * static_cast<int64_t>(n), m2 = 2 * static_cast<int64_t>(m);
+  int64_t m2 = 2 * static_cast<int64_t>(m);
   double *sx = f->scratchx, *sy = f->scratchy;
   bool sparseg = in.tauxnnz >= 1;
   // Columns first to last - 1 of the three take part in the product; W
@@ -97,22 +97,22 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
     ipfac_phaseend(f, 29, &t29, 2);
     return 1;
   }
-  // x parts F⁻¹·(rhs, −c, −g) and y parts (rhs, 0, h).
+  // x parts F⁻¹·(rhs, −c, −g) and y parts (rhs, 0, h); the x part of the
+  // right-hand side stays in xcopy, the others go to the kept columns.
   if (rhsflag) {
     if (n >= 1) {
       ipfac_copy(f, n, rhsx, xcopy);
       ipfac_applyscaling(f, 1, 0, 0, xcopy);
-      ipfac_copy(f, n, xcopy, sx);
     }
     if (m >= 1) std::memcpy(sy, rhsy, sizeof(double) * static_cast<size_t>(m));
   }
   if (n >= 1) {
-    for (int32_t j = 0; j < n; ++j) sx[n + j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
-    ipfac_applyscaling(f, 1, 0, 0, sx + n);
+    for (int32_t j = 0; j < n; ++j) sx[j] = in.tauxdense ? -in.tauxdense[j] : 0.0;
+    ipfac_applyscaling(f, 1, 0, 0, sx);
     if (sparseg) {
-      ipfac_zero(f, n, sx + n2);
-      for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n2 + in.tauxidx[j]] = -in.tauxval[j];
-      ipfac_applyscaling(f, 1, 0, 0, sx + n2);
+      ipfac_zero(f, n, sx + n);
+      for (int32_t j = 0; j < in.tauxnnz; ++j) sx[n + in.tauxidx[j]] = -in.tauxval[j];
+      ipfac_applyscaling(f, 1, 0, 0, sx + n);
     }
   }
   menv->k.zero(m, sy + m, 1);
@@ -127,7 +127,7 @@ int32_t ipfac_taucolumns(ipfact *f, const spmatt *Acol, const spmatt *Arow, int3
   if (n >= 1) {
     for (int32_t c = first; c < last; ++c) {
       double *wc = W + static_cast<int64_t>(c - first) * n;
-      ipfac_copy(f, n, sx + static_cast<int64_t>(c) * n, wc);
+      ipfac_copy(f, n, c == 0 ? xcopy : sx + static_cast<int64_t>(c - 1) * n, wc);
       ipfac_applyscaling(f, 1, 0, 1, wc);
     }
     result = ipfac_mulmatrix(f, Acol, Arow, last - first, 1.0, W, n, 1.0,
@@ -155,10 +155,9 @@ int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
     result = ipfac_forward(f, sy + static_cast<int64_t>(c) * m);
   if (result != 0) return result;
   if (rhsflag && m >= 1) std::memcpy(ycopy, sy, sizeof(double) * static_cast<size_t>(m));
-  double nrmf1 = n >= 1 ? menv->k.nrm2(n, sx + n, 1) : 0.0;
+  double nrmf1 = n >= 1 ? menv->k.nrm2(n, sx, 1) : 0.0;
   double nrmf3 = m >= 1 ? menv->k.nrm2(m, sy + m, 1) : 0.0;
-  double nrmg1 = n >= 1 && in.tauxnnz >= 1 ? menv->k.nrm2(n, sx + 2 * static_cast<int64_t>(n), 1)
-                                           : 0.0;
+  double nrmg1 = n >= 1 && in.tauxnnz >= 1 ? menv->k.nrm2(n, sx + n, 1) : 0.0;
   double nrmg3 = m >= 1 ? menv->k.nrm2(m, sy + 2 * static_cast<int64_t>(m), 1) : 0.0;
   // F − G = (f + g)ᵀK⁻¹(f − g), K = [−D Aᵀ; A 0] with the factored M. The
   // forward-solved form −‖u_f‖² + ‖v_f‖² + ‖u_g‖² − ‖v_g‖² cancels badly
@@ -183,8 +182,8 @@ int32_t ipfac_taupivot(ipfact *f, int32_t rhsflag, double *ycopy) {
   double *w = ipfac_vec(f, m, &failed);
   double *r = ipfac_vec(f, std::max(n, m), &failed);
   if (failed) result = 1;
-  const double *uf = sx + n, *ug = in.tauxnnz >= 1 ? sx + 2 * static_cast<int64_t>(n) : nullptr;
-  double *rsum = sx + 3 * static_cast<int64_t>(n), *wsum = sy + 3 * static_cast<int64_t>(m);
+  const double *uf = sx, *ug = in.tauxnnz >= 1 ? sx + n : nullptr;
+  double *rsum = sx + 2 * static_cast<int64_t>(n), *wsum = sy + 3 * static_cast<int64_t>(m);
   ipfac_zero(f, n, rsum);
   menv->k.zero(m, wsum, 1);
   double qf = 0.0, qg = 0.0;

@@ -337,22 +337,27 @@ int32_t directionphase(ipoauxt *w, iterstate &it)
   }
 }
 
+// The scaling (w, lambda, eta) is not kept: it is a function of x and s
+// alone, made again on the way back (two vectors of n less at the peak).
 struct savedpoint {
-  double *x, *s, *y1, *y2, *y3, *w, *lambda, *eta;
+  double *x, *s, *y1, *y2, *y3;
   double tau, kappa;
   double rp, rd, rg, mu, r;
 };
 
-// Copies the point and its scaling into the saved copy (save) or back.
+// Copies the point into the saved copy (save) or back; on the way back
+// the scaling is made again from x and s.
 void copypoint(ipoauxt *w, savedpoint *sp, bool save)
 {
   ipoprobt *p = w->prob;
   struct {
     double *live, *copy;
     int64_t n;
-  } parts[] = {{p->x, sp->x, p->n},       {p->s, sp->s, p->n},           {p->y1, sp->y1, p->m1},
-               {p->y2, sp->y2, p->m2},    {p->y3, sp->y3, p->m3},        {w->w, sp->w, p->n},
-               {w->lambda, sp->lambda, p->n}, {w->eta, sp->eta, w->nq}};
+  } parts[] = {{p->x, sp->x, p->n},
+               {p->s, sp->s, p->n},
+               {p->y1, sp->y1, p->m1},
+               {p->y2, sp->y2, p->m2},
+               {p->y3, sp->y3, p->m3}};
   for (auto &pt : parts) {
     if (save)
       ipo_copy(p->cotton, pt.n, pt.live, pt.copy);
@@ -365,6 +370,7 @@ void copypoint(ipoauxt *w, savedpoint *sp, bool save)
   } else {
     p->tau = sp->tau;
     p->kappa = sp->kappa;
+    ipo_cones_setscaling(w, p->x, p->s, w->eta, w->w, w->lambda);
   }
 }
 
@@ -372,11 +378,10 @@ int32_t savepoint(ipoauxt *w, savedpoint *sp)
 {
   ipoprobt *p = w->prob;
   int32_t st = 0;
-  for (double **v : {&sp->x, &sp->s, &sp->w, &sp->lambda}) *v = ipo_scratch_alloc(p, p->n, &st);
+  for (double **v : {&sp->x, &sp->s}) *v = ipo_scratch_alloc(p, p->n, &st);
   sp->y1 = ipo_scratch_alloc(p, p->m1, &st);
   sp->y2 = ipo_scratch_alloc(p, p->m2, &st);
   sp->y3 = ipo_scratch_alloc(p, p->m3, &st);
-  sp->eta = ipo_scratch_alloc(p, w->nq, &st);
   if (st) return st;
   copypoint(w, sp, true);
   sp->rp = w->rpnorm;
@@ -391,8 +396,7 @@ void restorepoint(ipoauxt *w, savedpoint *sp) { copypoint(w, sp, false); }
 
 void freepoint(ipoauxt *w, savedpoint *sp)
 {
-  for (double **v : {&sp->x, &sp->s, &sp->y1, &sp->y2, &sp->y3, &sp->w, &sp->lambda, &sp->eta})
-    ipo_scratch_free(w->prob, v);
+  for (double **v : {&sp->x, &sp->s, &sp->y1, &sp->y2, &sp->y3}) ipo_scratch_free(w->prob, v);
 }
 
 // Takes the step α·P (sections 20 and 21) and applies the acceptance test;

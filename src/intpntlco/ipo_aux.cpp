@@ -143,7 +143,13 @@ int32_t ipo_aux_create(ipoprobt *prob, ipoauxt **out)
   w->Aty = dalloc(prob, n, &failed);
   w->scratch = dalloc(prob, n, &failed);
   w->groupmode = ialloc<uint32_t>(prob, prob->G, &failed);
-  w->cfactor = dalloc(prob, n, &failed);
+  // The factorization's c has the listed entries of the quadratic cones
+  // zeroed; without such cones it is c itself, shared.
+  bool conic = false;
+  for (int32_t g = 0; g < prob->G; ++g)
+    conic = conic || prob->type[g] == IPO_CONE_QUAD || prob->type[g] == IPO_CONE_ROTQ;
+  w->cfactorowned = conic ? 1 : 0;
+  w->cfactor = conic ? dalloc(prob, n, &failed) : prob->c;
   w->firstcone = ialloc<int32_t>(prob, prob->G, &failed);
   w->eta = dalloc(prob, w->nq, &failed);
   w->w = dalloc(prob, n, &failed);
@@ -210,7 +216,7 @@ int32_t ipo_aux_create(ipoprobt *prob, ipoauxt **out)
   }
   if (prob->m2 > 0 || prob->m3 > 0) buildlisted(w);
 
-  if (n > 0) me->k.copy(prob->n, prob->c, 1, w->cfactor, 1);
+  if (n > 0 && w->cfactorowned) me->k.copy(prob->n, prob->c, 1, w->cfactor, 1);
   for (int32_t g = 0; g < prob->G; ++g) {
     uint32_t t = prob->type[g];
     IPO_ASSERT(env, t <= IPO_CONE_ROTQ);
@@ -274,6 +280,7 @@ void ipo_aux_free(ipoauxt **work)
   ipoprobt *prob = w->prob;
   sysenvt *env = prob->env;
   mathenvt *me = prob->menv;
+  if (!w->cfactorowned) w->cfactor = nullptr;  // the problem's c, not ours
   double **darrays[] = {&w->Ax1,      &w->Ax2,      &w->Ax3,      &w->Aty,       &w->scratch,
                         &w->cfactor,  &w->eta,      &w->w,        &w->lambda,    &w->dinvsqrt,
                         &w->dinv,     &w->d,        &w->rdinvsqrt, &w->rdinv,    &w->rd_d,

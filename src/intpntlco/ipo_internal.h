@@ -115,7 +115,10 @@ struct ipoauxt {
   double bnorm1, bnorm2, bnorm3, bnorm, cnorm, anorm, anormfloor, bscale, cscale;
   double *Ax1, *Ax2, *Ax3, *Aty, *scratch;
   uint32_t *groupmode;
+  // c with the listed cone entries zeroed; without quadratic cones it is
+  // the problem's c itself (cfactorowned 0) rather than a copy.
   double *cfactor;
+  uint8_t cfactorowned;
   uint8_t boosted;
   int32_t boosts;
   int32_t *firstcone;

@@ -575,14 +575,22 @@ Dense densehomogeneous(const Num &u, const Dense &rx, const Dense &ry, double rt
 
 // The homogeneous solve against the dense (n + m + 1) system, through the
 // solve operation and through the factor call's own right-hand side, for
-// several copy-out settings and both scaling back-ends of the tau column.
+// several copy-out settings and both scaling back-ends of the tau column,
+// with and without the sparse part g of the tau column (the kept columns
+// then hold f alone).
 TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   Problem p = withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0));
-  for (int32_t densecols : {0, 1}) {
-    SCOPED_TRACE(densecols);
+  for (int32_t cs = 0; cs < 4; ++cs) {
+    const int32_t densecols = cs & 1;
+    const bool sparseg = cs < 2;
+    SCOPED_TRACE(cs);
     Num u(p, 1 + densecols, densecols);
     ASSERT_EQ(0, u.setup());
     u.randomtau(6);
+    if (!sparseg) {
+      u.gidx.clear();
+      u.gval.clear();
+    }
     ipfac_putintparam(u.s.f, IPFAC_IPAR_PROFILE, densecols);
     int32_t m = p.m, n = p.n(), N = n + m + 1;
     Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
