@@ -981,9 +981,14 @@ void solvenode(const ZLMI_zlmi *o, int32_t job, double timelimit, nodework *w)
   w->res = ZLMI_cutgen_loadnode(o, job, *w->node);
   // The hot start: the statuses of the basis the node took from its parent.
   ZLMI_relaxbasis start;
-  if (w->res == ZLMI_RES_OK && w->node->basis &&
-      ZLMI_nodebasis_torelax(*w->node->basis, p.numvar + ZLMI_relax_numaux(relax), &start))
-    w->res = ZLMI_RES_ERR_SPACE;
+  if (w->res == ZLMI_RES_OK && w->node->basis) {
+    ZLMI_probrelax rel;
+    bool restored = false;
+    if (ZLMI_prob_restorebasis(w->node->basis.get(), p.numvar + ZLMI_relax_numaux(relax), &rel,
+                               &restored) ||
+        (restored && ZLMI_prob_putbasissim(rel, &start)))
+      w->res = ZLMI_RES_ERR_SPACE;
+  }
   if (w->res == ZLMI_RES_OK)
     w->res = ZLMI_relax_solve_from(relax, w->b.lb.data(), w->b.ub.data(), timelimit,
                                    start.empty() ? nullptr : &start, &w->sol);
@@ -1165,8 +1170,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                 static_cast<double>(w.sol.basis.size()) * 0.25 <
                             5.12e8) {
     auto packed = std::make_shared<ZLMI_nodebasis>();
-    if (ZLMI_nodebasis_fromrelax(packed.get(), o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
-                                 w.sol.basis) == 0)
+    ZLMI_probrelax rel;
+    if (ZLMI_prob_loadbasissim(w.sol.basis, o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
+                               &rel) == 0 &&
+        ZLMI_prob_storebasis(rel, packed.get()) == 0)
       here.basis = std::move(packed);
   }
   // A variable of a symmetric orbit, else strong branching's choice, else

@@ -20,10 +20,13 @@
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miorel.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/opti.h"
 #include "cmio/include/zlmipqueue.h"
+#include "simng/simcodes.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmatask.h"
@@ -1991,4 +1994,175 @@ int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
     for (int32_t m : p.cones[c].members)
       if (m == j) return static_cast<int32_t>(c);
   return -1;
+}
+
+// ---- Relaxation results and bases --------------------------------------------------------------
+
+namespace {
+
+// The basis status of an engine column status, and back.
+int32_t statusofsim(uint8_t sta)
+{
+  if (sim_colsta_basic(sta)) return 1;
+  if (sta == SIM_SB) return 2;
+  return sta == SIM_UL ? 4 : 3;
+}
+
+uint8_t simofstatus(int32_t status)
+{
+  switch (status) {
+  case 1: return SIM_BS;
+  case 2: return SIM_SB;
+  case 4: return SIM_UL;
+  default: return SIM_LL;
+  }
+}
+
+// The child task's solution status of a relaxation answer.
+int32_t solstaofanswer(const ZLMI_relaxsol &sol)
+{
+  if (sol.solsta != 0) return sol.solsta;
+  switch (sol.status) {
+  case ZLMI_RELAX_OPTIMAL: return ZLM_SOL_STA_OPTIMAL;
+  case ZLMI_RELAX_INFEAS: return ZLM_SOL_STA_PRIM_INFEAS_CER;
+  case ZLMI_RELAX_UNBOUNDED: return ZLM_SOL_STA_DUAL_INFEAS_CER;
+  default: return sol.dualbound ? ZLM_SOL_STA_DUAL_FEAS : ZLM_SOL_STA_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &sol,
+                                  ZLMI_probrelax *rel)
+{
+  const size_t n = static_cast<size_t>(prob.numvar);
+  try {
+    std::vector<double> x(n, 0.0), redcost(n, 0.0);
+    std::copy_n(sol.x.begin(), std::min(n, sol.x.size()), x.begin());
+    std::copy_n(sol.redcost.begin(), std::min(n, sol.redcost.size()), redcost.begin());
+    rel->x = std::move(x);
+    rel->redcost = std::move(redcost);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  rel->solsta = solstaofanswer(sol);
+  return 0;
+}
+
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol)
+{
+  if (rel.x.size() < static_cast<size_t>(prob.numvar)) return false;
+  return ZLMI_prob_relaxsolinbounds(prob, rel.x.data(), tol);
+}
+
+int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
+                               ZLMI_probrelax *rel)
+{
+  const int64_t size = static_cast<int64_t>(sta.size());
+  if (numcols < 0 || size < numcols || (size - numcols) % 2 != 0) return 1;
+  const int64_t rows = (size - numcols) / 2;
+  if (rows > std::numeric_limits<int32_t>::max()) return 1;
+  try {
+    std::vector<int32_t> varsta(static_cast<size_t>(numcols));
+    std::vector<int32_t> consta(static_cast<size_t>(rows));
+    std::vector<int32_t> logicalrows;
+    for (int32_t j = 0; j < numcols; ++j) varsta[j] = statusofsim(sta[static_cast<size_t>(j)]);
+    for (int64_t i = 0; i < rows; ++i) {
+      consta[static_cast<size_t>(i)] = statusofsim(sta[static_cast<size_t>(numcols + i)]);
+      if (sim_colsta_basic(sta[static_cast<size_t>(numcols + rows + i)]))
+        logicalrows.push_back(static_cast<int32_t>(i));
+    }
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_prob_putbasissim(const ZLMI_probrelax &rel, std::vector<uint8_t> *out)
+{
+  const size_t ncols = rel.varsta.size(), rows = rel.consta.size();
+  try {
+    out->assign(ncols + 2 * rows, SIM_EQ);
+  } catch (const std::bad_alloc &) {
+    out->clear();
+    return 1;
+  }
+  for (size_t j = 0; j < ncols; ++j) (*out)[j] = simofstatus(rel.varsta[j]);
+  for (size_t i = 0; i < rows; ++i) (*out)[ncols + i] = simofstatus(rel.consta[i]);
+  for (int32_t i : rel.logicalrows) (*out)[ncols + rows + static_cast<size_t>(i)] = SIM_BS;
+  return 0;
+}
+
+int32_t ZLMI_prob_loadbasis(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel)
+{
+  try {
+    std::vector<int32_t> consta, varsta;
+    if (int32_t r = ZLMI_opti_getbasis(child, &consta, &varsta)) return r;
+    // The child's variables are the problem's active ones by position.
+    varsta.resize(std::min(varsta.size(), static_cast<size_t>(prob.numvar)));
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows.clear();
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_putbasis(const ZLMI_prob &prob, const ZLMI_probrelax &rel, ZLMI_opti *child)
+{
+  if (!prob.cones.empty()) return ZLMI_RES_OK;
+  int32_t numcon = 0, numvar = 0;
+  if (int32_t r = ZLM_getnumcon(child->task, &numcon)) return res(r);
+  if (int32_t r = ZLM_getnumvar(child->task, &numvar)) return res(r);
+  if (rel.varsta.size() < static_cast<size_t>(numvar)) return ZLMI_RES_OK;
+  try {
+    std::vector<int32_t> skc(static_cast<size_t>(numcon), 1);
+    std::vector<int32_t> skx(rel.varsta.begin(), rel.varsta.begin() + numvar);
+    std::copy_n(rel.consta.begin(), std::min(skc.size(), rel.consta.size()), skc.begin());
+    return ZLMI_opti_putbasis(child, skc, skx);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_prob_storebasis(const ZLMI_probrelax &rel, ZLMI_nodebasis *stored)
+{
+  try {
+    std::vector<int32_t> logicalrows = rel.logicalrows;
+    if (ZLMI_nodebasis_store(stored, rel.varsta.data(), static_cast<int32_t>(rel.varsta.size()),
+                             rel.consta.data(), static_cast<int32_t>(rel.consta.size())))
+      return 1;
+    stored->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_prob_restorebasis(const ZLMI_nodebasis *stored, int32_t numcols, ZLMI_probrelax *rel,
+                               bool *restored)
+{
+  *restored = false;
+  if (!stored || numcols < 0) return 0;
+  const int32_t rows = stored->numrows;
+  // A record made for fewer columns gives nothing.
+  if (stored->varwords.size() < static_cast<size_t>(ZLMI_basis_numwords(numcols)) ||
+      stored->rowwords.size() < static_cast<size_t>(ZLMI_basis_numwords(rows)))
+    return 0;
+  try {
+    std::vector<int32_t> varsta(static_cast<size_t>(numcols)), consta(static_cast<size_t>(rows));
+    std::vector<int32_t> logicalrows = stored->logicalrows;
+    ZLMI_nodebasis_unpack(*stored, consta.data(), rows, varsta.data(), numcols);
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  *restored = true;
+  return 0;
 }

@@ -270,6 +270,77 @@ int32_t ZLMI_prob_syncopti(const ZLMI_prob &prob, ZLMI_opti *child, bool names, 
 // Replaces every cone of the child by the problem's cones, in order, with
 // their type, members and first parameter.
 int32_t ZLMI_prob_synccones(const ZLMI_prob &prob, ZLMI_opti *child);
+
+// What the last relaxation loaded into a problem's variables and rows: its
+// solution status (the child task's codes: 0 unknown, 1 optimal, 3 dual
+// feasible, 5 primal and 6 dual infeasibility certificate), each variable's
+// relaxation value and reduced cost, the basis statuses of the columns and
+// rows (1 basic, 2 superbasic, 3 at lower bound, 4 at upper bound) and each
+// variable's reference value (a point that heuristics steer towards). The
+// jobs of a search read one problem at the same time, so the record lives
+// beside the problem, one per job or node, and every reader keeps its own.
+// The columns of a basis are the problem's variables followed by the
+// auxiliary columns of a relaxation's lifted cones; its rows are the
+// problem's rows followed by the cut rows the relaxation held. A basis of
+// the simplex engine also names the rows, ascending, whose logical stands
+// in the basis in place of their slack.
+struct ZLMI_probrelax {
+  int32_t solsta = 0;
+  std::vector<double> x, redcost;  // by variable
+  std::vector<int32_t> varsta;     // by column; empty without a basis
+  std::vector<int32_t> consta;     // by row
+  std::vector<int32_t> logicalrows;
+  std::vector<double> refval;  // by variable; empty until set
+};
+
+struct ZLMI_relaxsol;
+struct ZLMI_nodebasis;
+
+inline int32_t ZLMI_prob_getrelaxsolsta(const ZLMI_probrelax &rel) { return rel.solsta; }
+// The answer of a relaxation solved by the simplex engine (or by the child
+// task through the relaxation, miorelax.h): the solution status (a child's
+// own status when the answer came from it; otherwise 1 for an optimal, 5
+// for an infeasible and 6 for an unbounded answer, 3 for an unfinished one
+// whose dual bound holds, else 0), then every variable's value and reduced
+// cost (0 where the answer has none). 1 when out of space.
+int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &sol,
+                                  ZLMI_probrelax *rel);
+// Every variable's relaxation value within [lower - tol, upper + tol]; false
+// when no value was loaded.
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol);
+// The simplex engine's statuses of a linear relaxation (numcols columns,
+// then the slack columns of the rows, then their logicals; miorelax.h) as
+// basis statuses: column j < numcols gets the code of engine column j, row
+// i that of column numcols + i (its slack), and the rows whose logical is
+// basic are listed. A basic column loses the side it leans to and a fixed
+// one reads as at its lower bound. 1 when sta does not hold numcols columns
+// and their rows, or out of space (rel is then left as it was).
+int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
+                               ZLMI_probrelax *rel);
+// The engine's statuses of the record's basis (the inverse of
+// ZLMI_prob_loadbasissim): the logicals of the listed rows basic, the other
+// logicals at zero. 1 when out of space (*out is then empty).
+int32_t ZLMI_prob_putbasissim(const ZLMI_probrelax &rel, std::vector<uint8_t> *out);
+// The child task's basis: every variable's and constraint's status of its
+// basic solution. A ZLMI_res_e of the child (ZLMI_RES_ERR_MIO_INTERNAL when
+// it has no basic solution).
+int32_t ZLMI_prob_loadbasis(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel);
+// Only for a problem without cones: the record's statuses as the child's
+// basic solution (the codes 1 to 4 are the library's status keys basic,
+// superbasic, at lower and at upper); the child's constraints beyond the
+// record's rows are basic. Nothing when the record has fewer columns than
+// the child has variables. A ZLMI_res_e.
+int32_t ZLMI_prob_putbasis(const ZLMI_prob &prob, const ZLMI_probrelax &rel, ZLMI_opti *child);
+// Packs the record's column and row statuses (and logical rows) into the
+// stored basis of a node; 1 when out of space (the stored basis is then
+// left as it was).
+int32_t ZLMI_prob_storebasis(const ZLMI_probrelax &rel, ZLMI_nodebasis *stored);
+// When a stored basis is given and it holds at least numcols columns: the
+// record's numcols column and its stored row statuses (and logical rows)
+// from it, *restored set; otherwise nothing changes and *restored is
+// cleared. 1 when out of space (the record is then left as it was).
+int32_t ZLMI_prob_restorebasis(const ZLMI_nodebasis *stored, int32_t numcols, ZLMI_probrelax *rel,
+                               bool *restored);
 // Sorts the nonzeros of row i by |a|, largest first (ties by position), or
 // of every row; the columns follow.
 void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);
