@@ -1441,20 +1441,32 @@ int32_t presolve(ZLMI_zlmi *o)
   // point: it joins the rows as the equation y - f x = c, which the
   // reductions' next run aggregates.
   const bool substitute = feasible && o->presolved.active && !probing.subst.empty();
-  if (substitute) try {
-      for (const ZLMI_probesubst &t : probing.subst) {
-        o->prob.rowind.insert(o->prob.rowind.end(), {t.y, t.x});
-        o->prob.rowval.insert(o->prob.rowval.end(), {1.0, -t.f});
-        o->prob.rowbeg.push_back(static_cast<int64_t>(o->prob.rowind.size()));
-        o->prob.rlo.push_back(t.c);
-        o->prob.rup.push_back(t.c);
-        o->prob.rowlinear.push_back(1);
-        ++o->prob.numcon;
-      }
-      ZLMI_prob_buildcolumns(&o->prob);
+  if (substitute) {
+    const size_t count = probing.subst.size();
+    std::vector<int64_t> beg;
+    std::vector<int32_t> ind;
+    std::vector<double> val, rhs;
+    try {
+      beg.assign(count + 1, 0);
+      ind.resize(2 * count);
+      val.resize(2 * count);
+      rhs.resize(count);
     } catch (const std::bad_alloc &) {
       return ZLMI_RES_ERR_SPACE;
     }
+    for (size_t r = 0; r < count; ++r) {
+      const ZLMI_probesubst &t = probing.subst[r];
+      beg[r + 1] = static_cast<int64_t>(2 * r + 2);
+      ind[2 * r] = t.y;
+      ind[2 * r + 1] = t.x;
+      val[2 * r] = 1.0;
+      val[2 * r + 1] = -t.f;
+      rhs[r] = t.c;
+    }
+    if (ZLMI_prob_addcons(&o->prob, static_cast<int32_t>(count), beg.data(), ind.data(), val.data(),
+                          rhs.data(), rhs.data()))
+      return ZLMI_RES_ERR_SPACE;
+  }
   // When probing fixed more than 1% of the variables or found substitutions
   // the reductions run once more on the tightened bounds.
   int64_t probed = 0;

@@ -1695,14 +1695,73 @@ void ZLMI_con_clear(ZLMI_prob *p, int32_t i)
 int32_t ZLMI_prob_addcon(ZLMI_prob *p, const int32_t *indices, const double *values, int32_t n,
                          double lo, double up)
 {
-  p->rowind.insert(p->rowind.end(), indices, indices + n);
-  p->rowval.insert(p->rowval.end(), values, values + n);
-  p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
-  p->rlo.push_back(lo);
-  p->rup.push_back(up);
-  p->rowlinear.push_back(1);
-  ZLMI_prob_buildcolumns(p);
-  return p->numcon++;
+  const int64_t beg[2] = {0, n};
+  if (ZLMI_prob_addcons(p, 1, beg, indices, values, &lo, &up)) throw std::bad_alloc();
+  return p->numcon - 1;
+}
+
+int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const int32_t *ind,
+                          const double *val, const double *lo, const double *up)
+{
+  if (count <= 0) return ZLMI_RES_OK;
+  const int64_t added = beg[count] - beg[0];
+  const size_t nnz = p->rowind.size(), rows = static_cast<size_t>(count);
+  // at[j + 1] counts the batch's entries on column j.
+  std::vector<int64_t> at;
+  try {
+    at.assign(static_cast<size_t>(p->numvar) + 1, 0);
+    p->rowind.reserve(nnz + static_cast<size_t>(added));
+    p->rowval.reserve(nnz + static_cast<size_t>(added));
+    p->rowbeg.reserve(p->rowbeg.size() + rows);
+    p->rlo.reserve(p->rlo.size() + rows);
+    p->rup.reserve(p->rup.size() + rows);
+    p->rowlinear.reserve(p->rowlinear.size() + rows);
+    p->colind.reserve(p->colind.size() + static_cast<size_t>(added));
+    p->colval.reserve(p->colval.size() + static_cast<size_t>(added));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  const int32_t firstrow = p->numcon;
+  for (int32_t r = 0; r < count; ++r) {
+    for (int64_t k = beg[r]; k < beg[r + 1]; ++k) ++at[static_cast<size_t>(ind[k]) + 1];
+    p->rowind.insert(p->rowind.end(), ind + beg[r], ind + beg[r + 1]);
+    p->rowval.insert(p->rowval.end(), val + beg[r], val + beg[r + 1]);
+    p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+    p->rlo.push_back(lo[r]);
+    p->rup.push_back(up[r]);
+    p->rowlinear.push_back(1);
+  }
+  p->numcon += count;
+  // Columns out of step with the rows (rows edited in place) are built anew.
+  if (p->colbeg.size() != static_cast<size_t>(p->numvar) + 1 || p->colind.size() != nnz) {
+    ZLMI_prob_buildcolumns(p);
+    return ZLMI_RES_OK;
+  }
+  // at[j] becomes the number of new entries on the columns before j: column
+  // j's old entries move up by it, from the last column down.
+  for (int32_t j = 0; j < p->numvar; ++j) at[j + 1] += at[j];
+  p->colind.resize(p->colind.size() + static_cast<size_t>(added));
+  p->colval.resize(p->colval.size() + static_cast<size_t>(added));
+  for (int32_t j = p->numvar - 1; j >= 0; --j) {
+    if (at[j] == 0) break;
+    const int64_t b = p->colbeg[j], e = p->colbeg[j + 1];
+    std::move_backward(p->colind.begin() + b, p->colind.begin() + e, p->colind.begin() + e + at[j]);
+    std::move_backward(p->colval.begin() + b, p->colval.begin() + e, p->colval.begin() + e + at[j]);
+  }
+  // Then at[j] is where column j's next new entry goes: after its old ones.
+  for (int32_t j = 0; j < p->numvar; ++j) {
+    const int64_t next = p->colbeg[j + 1] + at[j];
+    p->colbeg[j] += at[j];
+    at[j] = next;
+  }
+  p->colbeg[p->numvar] += at[p->numvar];
+  for (int32_t r = 0; r < count; ++r)
+    for (int64_t k = beg[r]; k < beg[r + 1]; ++k) {
+      const int64_t e = at[ind[k]]++;
+      p->colind[e] = firstrow + r;
+      p->colval[e] = val[k];
+    }
+  return ZLMI_RES_OK;
 }
 
 void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)

@@ -366,9 +366,17 @@ void ZLMI_con_addvec(ZLMI_prob *prob, int32_t i, const double *values, const int
 // Free bounds and no nonzeros.
 void ZLMI_con_clear(ZLMI_prob *prob, int32_t i);
 // Appends the linear row lo <= sum values[k] x_{indices[k]} <= up; answers
-// its position.
+// its position (std::bad_alloc when out of space, nothing added).
 int32_t ZLMI_prob_addcon(ZLMI_prob *prob, const int32_t *indices, const double *values, int32_t n,
                          double lo, double up);
+// Appends a batch of count linear rows lo[r] <= sum val[k] x_{ind[k]} <=
+// up[r], k from beg[r] to beg[r + 1] (offsets into ind and val; distinct
+// variables within a row), in order. Room for the rows and for every
+// column's new entries is taken first, so out of space (1) adds nothing;
+// then the columns grow in place, each new row's entries after the old ones
+// (rows ascending), without a rebuild of the columns.
+int32_t ZLMI_prob_addcons(ZLMI_prob *prob, int32_t count, const int64_t *beg, const int32_t *ind,
+                          const double *val, const double *lo, const double *up);
 // Removes row i, the last row taking its position.
 void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
 // The index of variable j's nonzero inside the row of its column entry k.
