@@ -1857,8 +1857,68 @@ int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, i
   p->isint.push_back(type != 0 ? 1 : 0);
   if (!p->incone.empty()) p->incone.push_back(0);
   ++p->numvar;
-  ZLMI_prob_buildcolumns(p);
+  // An empty column; columns out of step with the rows are built anew.
+  if (p->colbeg.size() == static_cast<size_t>(p->numvar) && p->colind.size() == p->rowind.size())
+    p->colbeg.push_back(p->colbeg.back());
+  else
+    ZLMI_prob_buildcolumns(p);
   return p->numvar - 1;
+}
+
+int32_t ZLMI_cone_addauxvars(ZLMI_prob *p, int32_t i)
+{
+  ZLMI_probcone &cone = p->cones[static_cast<size_t>(i)];
+  const int32_t size = ZLMI_cone_getsize(cone), s = ZLMI_cone_firstlifted(cone);
+  if ((cone.type != ZLMI_PROBCONE_QUAD && cone.type != ZLMI_PROBCONE_ROTATED_QUAD) || size < 4 ||
+      !cone.aux.empty())
+    return 0;
+  const size_t count = static_cast<size_t>(size - s), n = static_cast<size_t>(p->numvar) + count;
+  try {
+    if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+    p->c.reserve(n);
+    p->lb.reserve(n);
+    p->ub.reserve(n);
+    p->isint.reserve(n);
+    p->incone.reserve(n);
+    p->colbeg.reserve(n + 1);
+    cone.aux.reserve(count);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t j = ZLMI_prob_newvar(p, 0.0, std::numeric_limits<double>::infinity(), 0.0, 0);
+    p->incone[j] = 1;
+    cone.aux.push_back(j);
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t ZLMI_prob_addconeliftrows(ZLMI_prob *p)
+{
+  std::vector<int64_t> beg(1, 0);
+  std::vector<int32_t> ind;
+  std::vector<double> val, lo, up;
+  try {
+    for (int32_t i = 0; i < ZLMI_prob_getnumcones(*p); ++i) {
+      if (ZLMI_cone_addauxvars(p, i) < 0) return ZLMI_RES_ERR_SPACE;
+      const ZLMI_probcone &cone = p->cones[static_cast<size_t>(i)];
+      if (cone.aux.empty()) continue;
+      const int32_t s = ZLMI_cone_firstlifted(cone);
+      for (int32_t t : cone.aux) {
+        ind.push_back(t);
+        val.push_back(1.0);
+      }
+      ind.push_back(ZLMI_cone_getvar(cone, s - 1));
+      val.push_back(s == 1 ? -0.5 : -1.0);
+      beg.push_back(static_cast<int64_t>(ind.size()));
+      lo.push_back(-std::numeric_limits<double>::infinity());
+      up.push_back(0.0);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_prob_addcons(p, static_cast<int32_t>(lo.size()), beg.data(), ind.data(), val.data(),
+                           lo.data(), up.data());
 }
 
 void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
@@ -1911,8 +1971,10 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
   permutearray(&p->isint, perm);
   permutearray(&p->incone, perm);
   for (int32_t &j : p->rowind) j = inv[j];
-  for (ZLMI_probcone &cone : p->cones)
+  for (ZLMI_probcone &cone : p->cones) {
     for (int32_t &m : cone.members) m = inv[m];
+    for (int32_t &t : cone.aux) t = inv[t];
+  }
   ZLMI_prob_buildcolumns(p);
 }
 

@@ -411,6 +411,21 @@ void ZLMI_prob_removevar(ZLMI_prob *prob, int32_t j);
 // (marked conic); answers its position.
 int32_t ZLMI_prob_newcone(ZLMI_prob *prob, int32_t type, const double *params, int32_t numparams,
                           const int32_t *members, int32_t nummembers);
+// Gives cone i its lifting variables, once: for a quadratic or rotated
+// quadratic cone of at least 4 members without them, one new continuous
+// variable in [0, +inf) with no cost per member from the first lifted one
+// on (ZLMI_cone_firstlifted), appended to the problem and marked conic.
+// Answers the number made; -1 when out of space (nothing made).
+int32_t ZLMI_cone_addauxvars(ZLMI_prob *prob, int32_t i);
+// The lifted rows of the large quadratic cones: for each quadratic or
+// rotated quadratic cone of at least 4 members, in position order, its
+// lifting variables (made once, ZLMI_cone_addauxvars) and the row
+// sum_k t_k - x_0 / 2 <= 0 (quadratic) or sum_k t_k - x_1 <= 0 (rotated)
+// over them. With 2 x_0 t_k >= x_k^2 for each lifted member k (the
+// three-member sub-cones, which the relaxations cut) the row makes the
+// same set as the cone. Answers 1 when out of space (no row added; the
+// lifting variables made stay with their cones).
+int32_t ZLMI_prob_addconeliftrows(ZLMI_prob *prob);
 // Removes cone i, the last cone taking its position, and hands it to the
 // caller in *removed when given. Its members keep their conic mark (they
 // may belong to other cones or conic rows).
