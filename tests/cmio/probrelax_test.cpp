@@ -196,6 +196,10 @@ TEST_F(ProbRelaxEngine, AnswerAndBasisOfTheSimplexEngine)
     ++optimal;
     EXPECT_EQ(ZLMI_prob_getrelaxsolsta(rel), ZLM_SOL_STA_OPTIMAL);
     EXPECT_TRUE(ZLMI_prob_relaxsolinbounds(prob, rel, 1e-9));
+    for (int32_t j = 0; j < prob.numvar; ++j) {
+      EXPECT_EQ(ZLMI_var_getrelaxval(rel, j), root.x[j]);
+      EXPECT_EQ(ZLMI_var_getredcost(rel, j), root.redcost[j]);
+    }
     const zolmatest::Problem data = zolmatest::gather(task);
     zolmatest::Solution point;
     point.xx = rel.x;
@@ -330,6 +334,17 @@ TEST_F(ProbRelaxChild, BasisFromOneChildStartsAnother)
   double obj = 0.0;
   ASSERT_EQ(ZLMI_opti_getprimalobj(first, &obj), ZLMI_RES_OK);
 
+  for (int32_t j = 0; j < p.numvar; ++j) EXPECT_EQ(ZLMI_var_getbasisstatus(rel, j), rel.varsta[j]);
+  // A status changed by hand goes into the stored basis.
+  ZLMI_probrelax changed = rel;
+  ZLMI_con_setbasisstatus(&changed, 0, ZLM_SK_SUPBAS);
+  ZLMI_nodebasis other;
+  ASSERT_EQ(ZLMI_prob_storebasis(changed, &other), 0);
+  std::vector<int32_t> rows(3), vars(4);
+  ZLMI_nodebasis_unpack(other, rows.data(), 3, vars.data(), 4);
+  EXPECT_EQ(rows[0], ZLM_SK_SUPBAS);
+  EXPECT_EQ(ZLMI_con_getbasisstatus(changed, 1), rows[1]);
+
   // Through a node's stored basis, as the search hands it on.
   ZLMI_nodebasis stored;
   ASSERT_EQ(ZLMI_prob_storebasis(rel, &stored), 0);
@@ -410,6 +425,13 @@ TEST(MioProbRelax, ReferenceValuesFromThePoolChain)
   }
   ASSERT_EQ(ZLMI_prob_setrefvalsfrompool(p, &pool, &rel), 0);
   EXPECT_EQ(rel.refval, (std::vector<double>{1.0, 3.0, 0.0}));
+  EXPECT_EQ(ZLMI_var_getrefval(rel, 1), 3.0);
+  // One value set by hand in a record without reference values: the
+  // others read 0.
+  ZLMI_probrelax fresh;
+  EXPECT_EQ(ZLMI_var_getrefval(fresh, 2), 0.0);
+  ZLMI_var_setrefval(p, &fresh, 2, 0.5);
+  EXPECT_EQ(fresh.refval, (std::vector<double>{0.0, 0.0, 0.5}));
 }
 
 }  // namespace

@@ -297,6 +297,38 @@ struct ZLMI_relaxsol;
 struct ZLMI_nodebasis;
 
 inline int32_t ZLMI_prob_getrelaxsolsta(const ZLMI_probrelax &rel) { return rel.solsta; }
+// Plain accessors of the record: a variable's relaxation value, reduced
+// cost, basis status and reference value, a row's basis status. Setting a
+// reference value sizes the reference values to the problem's variables
+// (0 for the others) when they are not yet.
+inline double ZLMI_var_getrelaxval(const ZLMI_probrelax &rel, int32_t j) { return rel.x[j]; }
+inline double ZLMI_var_getredcost(const ZLMI_probrelax &rel, int32_t j) { return rel.redcost[j]; }
+inline int32_t ZLMI_var_getbasisstatus(const ZLMI_probrelax &rel, int32_t j)
+{
+  return rel.varsta[j];
+}
+inline void ZLMI_var_setbasisstatus(ZLMI_probrelax *rel, int32_t j, int32_t status)
+{
+  rel->varsta[j] = status;
+}
+inline int32_t ZLMI_con_getbasisstatus(const ZLMI_probrelax &rel, int32_t i)
+{
+  return rel.consta[i];
+}
+inline void ZLMI_con_setbasisstatus(ZLMI_probrelax *rel, int32_t i, int32_t status)
+{
+  rel->consta[i] = status;
+}
+inline double ZLMI_var_getrefval(const ZLMI_probrelax &rel, int32_t j)
+{
+  return static_cast<size_t>(j) < rel.refval.size() ? rel.refval[j] : 0.0;
+}
+inline void ZLMI_var_setrefval(const ZLMI_prob &prob, ZLMI_probrelax *rel, int32_t j, double value)
+{
+  if (rel->refval.size() < static_cast<size_t>(prob.numvar))
+    rel->refval.resize(static_cast<size_t>(prob.numvar), 0.0);
+  rel->refval[j] = value;
+}
 // The answer of a relaxation solved by the simplex engine (or by the child
 // task through the relaxation, miorelax.h): the solution status (a child's
 // own status when the answer came from it; otherwise 1 for an optimal, 5
