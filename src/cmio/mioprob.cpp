@@ -2170,6 +2170,13 @@ int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &so
   return 0;
 }
 
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel)
+{
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_prob_loadrelaxsol(prob, child, &sol)) return r;
+  return ZLMI_prob_loadrelaxsolsim(prob, sol, rel) ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+}
+
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol)
 {
   if (rel.x.size() < static_cast<size_t>(prob.numvar)) return false;

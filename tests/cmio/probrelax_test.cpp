@@ -87,7 +87,8 @@ TEST(MioProbRelax, EngineBasisThroughAStoredBasisAndBack)
 // The solution status of every kind of answer.
 TEST(MioProbRelax, SolutionStatusOfEachAnswer)
 {
-  const ZLMI_prob p = mioload::makeprob({{1.0, 1.0}}, {-inf}, {4.0}, {0.0, 0.0}, {3.0, 3.0}, {1, 0});
+  const ZLMI_prob p =
+      mioload::makeprob({{1.0, 1.0}}, {-inf}, {4.0}, {0.0, 0.0}, {3.0, 3.0}, {1, 0});
   const struct {
     int32_t status, childsta;
     bool dualbound;
@@ -333,6 +334,18 @@ TEST_F(ProbRelaxChild, BasisFromOneChildStartsAnother)
   EXPECT_EQ(zolmatest::check_basis(data, rel.consta, rel.varsta, bas, 1e-9), "");
   double obj = 0.0;
   ASSERT_EQ(ZLMI_opti_getprimalobj(first, &obj), ZLMI_RES_OK);
+  // The child's answer: optimal, within the bounds, at the child's
+  // objective, and the reduced costs those of the checker's duals.
+  ZLMI_probrelax answer;
+  ASSERT_EQ(ZLMI_prob_loadrelaxsol(p, first, &answer), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_prob_getrelaxsolsta(answer), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_TRUE(ZLMI_prob_relaxsolinbounds(p, answer, 1e-9));
+  EXPECT_NEAR(ZLMI_prob_linobj(p, answer.x.data()), obj, 1e-9);
+  const zolmatest::Check judged = zolmatest::check(data, bas, 1.0, 1e-9);
+  EXPECT_LE(judged.pviol, 1e-9);
+  EXPECT_LE(judged.dviol, 1e-9);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    EXPECT_NEAR(ZLMI_var_getredcost(answer, j), bas.slx[j] - bas.sux[j], 1e-12) << j;
 
   for (int32_t j = 0; j < p.numvar; ++j) EXPECT_EQ(ZLMI_var_getbasisstatus(rel, j), rel.varsta[j]);
   // A status changed by hand goes into the stored basis.
@@ -400,7 +413,8 @@ TEST_F(ProbRelaxChild, NoBasisIsPutForAProblemWithCones)
 // chain that has one; a chain without a solution changes nothing.
 TEST(MioProbRelax, ReferenceValuesFromThePoolChain)
 {
-  ZLMI_prob p = mioload::makeprob({{1.0, 1.0, 1.0}}, {-inf}, {4.0}, {0, 0, 0}, {3, 3, 3}, {1, 1, 0});
+  ZLMI_prob p =
+      mioload::makeprob({{1.0, 1.0, 1.0}}, {-inf}, {4.0}, {0, 0, 0}, {3, 3, 3}, {1, 1, 0});
   p.c = {-1.0, -2.0, 1.0};
   const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_solpool parent, pool;

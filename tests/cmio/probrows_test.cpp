@@ -36,9 +36,9 @@ TEST(MioProbRows, BatchGrowsTheColumnsAsARebuildWould)
     for (auto &r : rows)
       for (double &a : r)
         if (rng() % 2) a = static_cast<double>(rng() % 7) - 3.0;
-    ZLMI_prob p = mioload::makeprob(rows, std::vector<double>(m, -inf),
-                                    std::vector<double>(m, 1.0), std::vector<double>(n, 0.0),
-                                    std::vector<double>(n, 1.0), std::vector<char>(n, 1));
+    ZLMI_prob p = mioload::makeprob(rows, std::vector<double>(m, -inf), std::vector<double>(m, 1.0),
+                                    std::vector<double>(n, 0.0), std::vector<double>(n, 1.0),
+                                    std::vector<char>(n, 1));
     const ZLMI_prob before = p;
     std::vector<int64_t> beg = {0};
     std::vector<int32_t> ind;
@@ -47,7 +47,10 @@ TEST(MioProbRows, BatchGrowsTheColumnsAsARebuildWould)
     for (int32_t r = 0; r < count; ++r) {
       const int32_t kind = static_cast<int32_t>(rng() % 4);
       for (int32_t j = 0; j < n; ++j) {
-        const bool take = kind == 0 ? false : kind == 1 ? j == 0 : kind == 2 ? j == n - 1 : rng() % 2;
+        const bool take = kind == 0   ? false
+                          : kind == 1 ? j == 0
+                          : kind == 2 ? j == n - 1
+                                      : rng() % 2;
         if (!take) continue;
         ind.push_back(j);
         val.push_back(static_cast<double>(r + 1) + 0.5 * j);
@@ -56,8 +59,9 @@ TEST(MioProbRows, BatchGrowsTheColumnsAsARebuildWould)
       lo.push_back(-static_cast<double>(r));
       up.push_back(kind == 0 ? inf : static_cast<double>(r));
     }
-    ASSERT_EQ(ZLMI_prob_addcons(&p, count, beg.data(), ind.data(), val.data(), lo.data(), up.data()),
-              ZLMI_RES_OK);
+    ASSERT_EQ(
+        ZLMI_prob_addcons(&p, count, beg.data(), ind.data(), val.data(), lo.data(), up.data()),
+        ZLMI_RES_OK);
     ASSERT_EQ(p.numcon, m + count);
     expectcolumnsasbuilt(p);
     for (int32_t r = 0; r < count; ++r) {

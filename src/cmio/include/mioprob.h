@@ -337,6 +337,11 @@ inline void ZLMI_var_setrefval(const ZLMI_prob &prob, ZLMI_probrelax *rel, int32
 // cost (0 where the answer has none). 1 when out of space.
 int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &sol,
                                   ZLMI_probrelax *rel);
+// The answer of a child task of the problem (ZLMI_prob_loadrelaxsol of
+// miorelax.h): the child's solution status, every variable's value and its
+// reduced cost slx - sux, from the basic solution when the child has one,
+// else from the interior one. A ZLMI_res_e.
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel);
 // Every variable's relaxation value within [lower - tol, upper + tol]; false
 // when no value was loaded.
 bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol);
