@@ -1947,11 +1947,39 @@ int32_t ZLMI_prob_newcone(ZLMI_prob *p, int32_t type, const double *params, int3
   cone.type = type;
   cone.params.assign(params, params + numparams);
   for (int32_t k = 0; k < nummembers; ++k) ZLMI_cone_addvar(&cone, members[k]);
-  if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
-  for (int32_t k = 0; k < nummembers; ++k) p->incone[members[k]] = 1;
+  const int32_t at = ZLMI_prob_addcone(p, std::move(cone));
+  if (at < 0) throw std::bad_alloc();
+  return at;
+}
+
+int32_t ZLMI_prob_addcone(ZLMI_prob *p, ZLMI_probcone cone)
+{
+  try {
+    if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+    p->cones.reserve(p->cones.size() + 1);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  for (int32_t j : cone.members) p->incone[j] = 1;
+  for (int32_t j : cone.aux) p->incone[j] = 1;
   p->cones.push_back(std::move(cone));
   p->conic = true;
   return static_cast<int32_t>(p->cones.size()) - 1;
+}
+
+int32_t ZLMI_cone_clone(const ZLMI_probcone &source, ZLMI_prob *target)
+{
+  const auto outside = [&](int32_t j) { return j < 0 || j >= target->numvar; };
+  if (std::any_of(source.members.begin(), source.members.end(), outside) ||
+      std::any_of(source.aux.begin(), source.aux.end(), outside))
+    return -ZLMI_RES_ERR_MIO_INTERNAL;
+  ZLMI_probcone copy;
+  try {
+    copy = source;
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  return ZLMI_prob_addcone(target, std::move(copy));
 }
 
 void ZLMI_prob_removecone(ZLMI_prob *p, int32_t i, ZLMI_probcone *removed)

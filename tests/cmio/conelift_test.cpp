@@ -126,6 +126,27 @@ TEST_F(ConeLift, LinkingRowsHoldTheConesPointsAndCutOffOthers)
   // Lifting variables are made once.
   EXPECT_EQ(ZLMI_cone_addauxvars(&prob, 0), 0);
   EXPECT_EQ(prob.numvar, n + 6);
+
+  // The lifted cones cloned into a problem of the same variables without
+  // cones: members and lifting variables at the same positions, marked
+  // conic; a problem of fewer variables refuses them.
+  ZLMI_prob target = prob;
+  target.cones.clear();
+  target.incone.clear();
+  target.conic = false;
+  for (const ZLMI_probcone &cone : prob.cones) {
+    const int32_t at = ZLMI_cone_clone(cone, &target);
+    ASSERT_EQ(at, ZLMI_prob_getnumcones(target) - 1);
+    EXPECT_EQ(target.cones.back().type, cone.type);
+    EXPECT_EQ(target.cones.back().members, cone.members);
+    EXPECT_EQ(target.cones.back().aux, cone.aux);
+  }
+  EXPECT_TRUE(target.conic);
+  EXPECT_EQ(target.incone, prob.incone);
+  ZLMI_prob small = mioload::makeprob({}, {}, {}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+  EXPECT_EQ(ZLMI_cone_clone(prob.cones[0], &small), -ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(ZLMI_prob_getnumcones(small), 0);
+  EXPECT_TRUE(small.incone.empty());
 }
 
 TEST_F(ConeLift, LiftingVariablesFollowTheirCone)

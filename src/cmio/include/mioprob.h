@@ -448,6 +448,15 @@ void ZLMI_prob_removevar(ZLMI_prob *prob, int32_t j);
 // (marked conic); answers its position.
 int32_t ZLMI_prob_newcone(ZLMI_prob *prob, int32_t type, const double *params, int32_t numparams,
                           const int32_t *members, int32_t nummembers);
+// Appends the cone (its members and lifting variables marked conic);
+// answers its position, -1 when out of space (nothing changed).
+int32_t ZLMI_prob_addcone(ZLMI_prob *prob, ZLMI_probcone cone);
+// A copy of the source cone in the target problem: the same type and
+// parameters, its members and lifting variables the target's variables at
+// the same positions, appended (ZLMI_prob_addcone). Answers its position;
+// -1 when out of space, ZLMI_RES_ERR_MIO_INTERNAL negated (-10) when a
+// position is not a variable of the target (nothing changed either way).
+int32_t ZLMI_cone_clone(const ZLMI_probcone &source, ZLMI_prob *target);
 // Gives cone i its lifting variables, once: for a quadratic or rotated
 // quadratic cone of at least 4 members without them, one new continuous
 // variable in [0, +inf) with no cost per member from the first lifted one
