@@ -231,6 +231,11 @@ void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k)
 {
   cone->members[static_cast<size_t>(k)] = cone->members.back();
   cone->members.pop_back();
+  const int32_t s = ZLMI_cone_firstlifted(*cone);
+  if (!cone->aux.empty() && k >= s) {
+    cone->aux[static_cast<size_t>(k - s)] = cone->aux.back();
+    cone->aux.pop_back();
+  }
 }
 
 std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id)

@@ -951,10 +951,16 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
   // The node's cut rows go into the relaxation first: the stored basis
   // covers them.
   if (int32_t r = ZLMI_cutgen_loadnode(o, job->index, node)) return r;
+  // The hot start: the statuses of the basis the node took from its parent.
   ZLMI_relaxbasis start;
-  if (node.basis &&
-      ZLMI_nodebasis_torelax(*node.basis, o->prob.numvar + ZLMI_relax_numaux(relax), &start))
-    return ZLMI_RES_ERR_SPACE;
+  if (node.basis) {
+    ZLMI_probrelax rel;
+    bool restored = false;
+    if (ZLMI_prob_restorebasis(node.basis.get(), o->prob.numvar + ZLMI_relax_numaux(relax), &rel,
+                               &restored) ||
+        (restored && ZLMI_prob_putbasissim(rel, &start)))
+      return ZLMI_RES_ERR_SPACE;
+  }
   return ZLMI_relax_solve_from(relax, b.lb.data(), b.ub.data(), timelimit,
                                start.empty() ? nullptr : &start, sol);
 }
@@ -1241,8 +1247,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
                                 static_cast<double>(w.sol.basis.size()) * 0.25 <
                             5.12e8) {
     auto packed = std::make_shared<ZLMI_nodebasis>();
-    if (ZLMI_nodebasis_fromrelax(packed.get(), o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
-                                 w.sol.basis) == 0)
+    ZLMI_probrelax rel;
+    if (ZLMI_prob_loadbasissim(w.sol.basis, o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
+                               &rel) == 0 &&
+        ZLMI_prob_storebasis(rel, packed.get()) == 0)
       here.basis = std::move(packed);
   }
   // A variable of a symmetric orbit, else strong branching's choice, else
@@ -1511,20 +1519,32 @@ int32_t presolve(ZLMI_zlmi *o)
   // point: it joins the rows as the equation y - f x = c, which the
   // reductions' next run aggregates.
   const bool substitute = feasible && o->presolved.active && !probing.subst.empty();
-  if (substitute) try {
-      for (const ZLMI_probesubst &t : probing.subst) {
-        o->prob.rowind.insert(o->prob.rowind.end(), {t.y, t.x});
-        o->prob.rowval.insert(o->prob.rowval.end(), {1.0, -t.f});
-        o->prob.rowbeg.push_back(static_cast<int64_t>(o->prob.rowind.size()));
-        o->prob.rlo.push_back(t.c);
-        o->prob.rup.push_back(t.c);
-        o->prob.rowlinear.push_back(1);
-        ++o->prob.numcon;
-      }
-      ZLMI_prob_buildcolumns(&o->prob);
+  if (substitute) {
+    const size_t count = probing.subst.size();
+    std::vector<int64_t> beg;
+    std::vector<int32_t> ind;
+    std::vector<double> val, rhs;
+    try {
+      beg.assign(count + 1, 0);
+      ind.resize(2 * count);
+      val.resize(2 * count);
+      rhs.resize(count);
     } catch (const std::bad_alloc &) {
       return ZLMI_RES_ERR_SPACE;
     }
+    for (size_t r = 0; r < count; ++r) {
+      const ZLMI_probesubst &t = probing.subst[r];
+      beg[r + 1] = static_cast<int64_t>(2 * r + 2);
+      ind[2 * r] = t.y;
+      ind[2 * r + 1] = t.x;
+      val[2 * r] = 1.0;
+      val[2 * r + 1] = -t.f;
+      rhs[r] = t.c;
+    }
+    if (ZLMI_prob_addcons(&o->prob, static_cast<int32_t>(count), beg.data(), ind.data(), val.data(),
+                          rhs.data(), rhs.data()))
+      return ZLMI_RES_ERR_SPACE;
+  }
   // When probing fixed more than 1% of the variables or found substitutions
   // the reductions run once more on the tightened bounds.
   int64_t probed = 0;

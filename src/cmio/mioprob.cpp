@@ -20,10 +20,13 @@
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miorel.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/opti.h"
 #include "cmio/include/zlmipqueue.h"
+#include "simng/simcodes.h"
 #include "zolma.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmatask.h"
@@ -1692,14 +1695,73 @@ void ZLMI_con_clear(ZLMI_prob *p, int32_t i)
 int32_t ZLMI_prob_addcon(ZLMI_prob *p, const int32_t *indices, const double *values, int32_t n,
                          double lo, double up)
 {
-  p->rowind.insert(p->rowind.end(), indices, indices + n);
-  p->rowval.insert(p->rowval.end(), values, values + n);
-  p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
-  p->rlo.push_back(lo);
-  p->rup.push_back(up);
-  p->rowlinear.push_back(1);
-  ZLMI_prob_buildcolumns(p);
-  return p->numcon++;
+  const int64_t beg[2] = {0, n};
+  if (ZLMI_prob_addcons(p, 1, beg, indices, values, &lo, &up)) throw std::bad_alloc();
+  return p->numcon - 1;
+}
+
+int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const int32_t *ind,
+                          const double *val, const double *lo, const double *up)
+{
+  if (count <= 0) return ZLMI_RES_OK;
+  const int64_t added = beg[count] - beg[0];
+  const size_t nnz = p->rowind.size(), rows = static_cast<size_t>(count);
+  // at[j + 1] counts the batch's entries on column j.
+  std::vector<int64_t> at;
+  try {
+    at.assign(static_cast<size_t>(p->numvar) + 1, 0);
+    p->rowind.reserve(nnz + static_cast<size_t>(added));
+    p->rowval.reserve(nnz + static_cast<size_t>(added));
+    p->rowbeg.reserve(p->rowbeg.size() + rows);
+    p->rlo.reserve(p->rlo.size() + rows);
+    p->rup.reserve(p->rup.size() + rows);
+    p->rowlinear.reserve(p->rowlinear.size() + rows);
+    p->colind.reserve(p->colind.size() + static_cast<size_t>(added));
+    p->colval.reserve(p->colval.size() + static_cast<size_t>(added));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  const int32_t firstrow = p->numcon;
+  for (int32_t r = 0; r < count; ++r) {
+    for (int64_t k = beg[r]; k < beg[r + 1]; ++k) ++at[static_cast<size_t>(ind[k]) + 1];
+    p->rowind.insert(p->rowind.end(), ind + beg[r], ind + beg[r + 1]);
+    p->rowval.insert(p->rowval.end(), val + beg[r], val + beg[r + 1]);
+    p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+    p->rlo.push_back(lo[r]);
+    p->rup.push_back(up[r]);
+    p->rowlinear.push_back(1);
+  }
+  p->numcon += count;
+  // Columns out of step with the rows (rows edited in place) are built anew.
+  if (p->colbeg.size() != static_cast<size_t>(p->numvar) + 1 || p->colind.size() != nnz) {
+    ZLMI_prob_buildcolumns(p);
+    return ZLMI_RES_OK;
+  }
+  // at[j] becomes the number of new entries on the columns before j: column
+  // j's old entries move up by it, from the last column down.
+  for (int32_t j = 0; j < p->numvar; ++j) at[j + 1] += at[j];
+  p->colind.resize(p->colind.size() + static_cast<size_t>(added));
+  p->colval.resize(p->colval.size() + static_cast<size_t>(added));
+  for (int32_t j = p->numvar - 1; j >= 0; --j) {
+    if (at[j] == 0) break;
+    const int64_t b = p->colbeg[j], e = p->colbeg[j + 1];
+    std::move_backward(p->colind.begin() + b, p->colind.begin() + e, p->colind.begin() + e + at[j]);
+    std::move_backward(p->colval.begin() + b, p->colval.begin() + e, p->colval.begin() + e + at[j]);
+  }
+  // Then at[j] is where column j's next new entry goes: after its old ones.
+  for (int32_t j = 0; j < p->numvar; ++j) {
+    const int64_t next = p->colbeg[j + 1] + at[j];
+    p->colbeg[j] += at[j];
+    at[j] = next;
+  }
+  p->colbeg[p->numvar] += at[p->numvar];
+  for (int32_t r = 0; r < count; ++r)
+    for (int64_t k = beg[r]; k < beg[r + 1]; ++k) {
+      const int64_t e = at[ind[k]]++;
+      p->colind[e] = firstrow + r;
+      p->colval[e] = val[k];
+    }
+  return ZLMI_RES_OK;
 }
 
 void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)
@@ -1795,8 +1857,68 @@ int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, i
   p->isint.push_back(type != 0 ? 1 : 0);
   if (!p->incone.empty()) p->incone.push_back(0);
   ++p->numvar;
-  ZLMI_prob_buildcolumns(p);
+  // An empty column; columns out of step with the rows are built anew.
+  if (p->colbeg.size() == static_cast<size_t>(p->numvar) && p->colind.size() == p->rowind.size())
+    p->colbeg.push_back(p->colbeg.back());
+  else
+    ZLMI_prob_buildcolumns(p);
   return p->numvar - 1;
+}
+
+int32_t ZLMI_cone_addauxvars(ZLMI_prob *p, int32_t i)
+{
+  ZLMI_probcone &cone = p->cones[static_cast<size_t>(i)];
+  const int32_t size = ZLMI_cone_getsize(cone), s = ZLMI_cone_firstlifted(cone);
+  if ((cone.type != ZLMI_PROBCONE_QUAD && cone.type != ZLMI_PROBCONE_ROTATED_QUAD) || size < 4 ||
+      !cone.aux.empty())
+    return 0;
+  const size_t count = static_cast<size_t>(size - s), n = static_cast<size_t>(p->numvar) + count;
+  try {
+    if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+    p->c.reserve(n);
+    p->lb.reserve(n);
+    p->ub.reserve(n);
+    p->isint.reserve(n);
+    p->incone.reserve(n);
+    p->colbeg.reserve(n + 1);
+    cone.aux.reserve(count);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t j = ZLMI_prob_newvar(p, 0.0, std::numeric_limits<double>::infinity(), 0.0, 0);
+    p->incone[j] = 1;
+    cone.aux.push_back(j);
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t ZLMI_prob_addconeliftrows(ZLMI_prob *p)
+{
+  std::vector<int64_t> beg(1, 0);
+  std::vector<int32_t> ind;
+  std::vector<double> val, lo, up;
+  try {
+    for (int32_t i = 0; i < ZLMI_prob_getnumcones(*p); ++i) {
+      if (ZLMI_cone_addauxvars(p, i) < 0) return ZLMI_RES_ERR_SPACE;
+      const ZLMI_probcone &cone = p->cones[static_cast<size_t>(i)];
+      if (cone.aux.empty()) continue;
+      const int32_t s = ZLMI_cone_firstlifted(cone);
+      for (int32_t t : cone.aux) {
+        ind.push_back(t);
+        val.push_back(1.0);
+      }
+      ind.push_back(ZLMI_cone_getvar(cone, s - 1));
+      val.push_back(s == 1 ? -0.5 : -1.0);
+      beg.push_back(static_cast<int64_t>(ind.size()));
+      lo.push_back(-std::numeric_limits<double>::infinity());
+      up.push_back(0.0);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_prob_addcons(p, static_cast<int32_t>(lo.size()), beg.data(), ind.data(), val.data(),
+                           lo.data(), up.data());
 }
 
 void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
@@ -1825,11 +1947,39 @@ int32_t ZLMI_prob_newcone(ZLMI_prob *p, int32_t type, const double *params, int3
   cone.type = type;
   cone.params.assign(params, params + numparams);
   for (int32_t k = 0; k < nummembers; ++k) ZLMI_cone_addvar(&cone, members[k]);
-  if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
-  for (int32_t k = 0; k < nummembers; ++k) p->incone[members[k]] = 1;
+  const int32_t at = ZLMI_prob_addcone(p, std::move(cone));
+  if (at < 0) throw std::bad_alloc();
+  return at;
+}
+
+int32_t ZLMI_prob_addcone(ZLMI_prob *p, ZLMI_probcone cone)
+{
+  try {
+    if (p->incone.empty()) p->incone.assign(static_cast<size_t>(p->numvar), 0);
+    p->cones.reserve(p->cones.size() + 1);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  for (int32_t j : cone.members) p->incone[j] = 1;
+  for (int32_t j : cone.aux) p->incone[j] = 1;
   p->cones.push_back(std::move(cone));
   p->conic = true;
   return static_cast<int32_t>(p->cones.size()) - 1;
+}
+
+int32_t ZLMI_cone_clone(const ZLMI_probcone &source, ZLMI_prob *target)
+{
+  const auto outside = [&](int32_t j) { return j < 0 || j >= target->numvar; };
+  if (std::any_of(source.members.begin(), source.members.end(), outside) ||
+      std::any_of(source.aux.begin(), source.aux.end(), outside))
+    return -ZLMI_RES_ERR_MIO_INTERNAL;
+  ZLMI_probcone copy;
+  try {
+    copy = source;
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  return ZLMI_prob_addcone(target, std::move(copy));
 }
 
 void ZLMI_prob_removecone(ZLMI_prob *p, int32_t i, ZLMI_probcone *removed)
@@ -1849,8 +1999,10 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
   permutearray(&p->isint, perm);
   permutearray(&p->incone, perm);
   for (int32_t &j : p->rowind) j = inv[j];
-  for (ZLMI_probcone &cone : p->cones)
+  for (ZLMI_probcone &cone : p->cones) {
     for (int32_t &m : cone.members) m = inv[m];
+    for (int32_t &t : cone.aux) t = inv[t];
+  }
   ZLMI_prob_buildcolumns(p);
 }
 
@@ -1991,4 +2143,182 @@ int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
     for (int32_t m : p.cones[c].members)
       if (m == j) return static_cast<int32_t>(c);
   return -1;
+}
+
+// ---- Relaxation results and bases --------------------------------------------------------------
+
+namespace {
+
+// The basis status of an engine column status, and back.
+int32_t statusofsim(uint8_t sta)
+{
+  if (sim_colsta_basic(sta)) return 1;
+  if (sta == SIM_SB) return 2;
+  return sta == SIM_UL ? 4 : 3;
+}
+
+uint8_t simofstatus(int32_t status)
+{
+  switch (status) {
+  case 1: return SIM_BS;
+  case 2: return SIM_SB;
+  case 4: return SIM_UL;
+  default: return SIM_LL;
+  }
+}
+
+// The child task's solution status of a relaxation answer.
+int32_t solstaofanswer(const ZLMI_relaxsol &sol)
+{
+  if (sol.solsta != 0) return sol.solsta;
+  switch (sol.status) {
+  case ZLMI_RELAX_OPTIMAL: return ZLM_SOL_STA_OPTIMAL;
+  case ZLMI_RELAX_INFEAS: return ZLM_SOL_STA_PRIM_INFEAS_CER;
+  case ZLMI_RELAX_UNBOUNDED: return ZLM_SOL_STA_DUAL_INFEAS_CER;
+  default: return sol.dualbound ? ZLM_SOL_STA_DUAL_FEAS : ZLM_SOL_STA_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &sol,
+                                  ZLMI_probrelax *rel)
+{
+  const size_t n = static_cast<size_t>(prob.numvar);
+  try {
+    std::vector<double> x(n, 0.0), redcost(n, 0.0);
+    std::copy_n(sol.x.begin(), std::min(n, sol.x.size()), x.begin());
+    std::copy_n(sol.redcost.begin(), std::min(n, sol.redcost.size()), redcost.begin());
+    rel->x = std::move(x);
+    rel->redcost = std::move(redcost);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  rel->solsta = solstaofanswer(sol);
+  return 0;
+}
+
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel)
+{
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_prob_loadrelaxsol(prob, child, &sol)) return r;
+  return ZLMI_prob_loadrelaxsolsim(prob, sol, rel) ? ZLMI_RES_ERR_SPACE : ZLMI_RES_OK;
+}
+
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol)
+{
+  if (rel.x.size() < static_cast<size_t>(prob.numvar)) return false;
+  return ZLMI_prob_relaxsolinbounds(prob, rel.x.data(), tol);
+}
+
+int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
+                               ZLMI_probrelax *rel)
+{
+  const int64_t size = static_cast<int64_t>(sta.size());
+  if (numcols < 0 || size < numcols || (size - numcols) % 2 != 0) return 1;
+  const int64_t rows = (size - numcols) / 2;
+  if (rows > std::numeric_limits<int32_t>::max()) return 1;
+  try {
+    std::vector<int32_t> varsta(static_cast<size_t>(numcols));
+    std::vector<int32_t> consta(static_cast<size_t>(rows));
+    std::vector<int32_t> logicalrows;
+    for (int32_t j = 0; j < numcols; ++j) varsta[j] = statusofsim(sta[static_cast<size_t>(j)]);
+    for (int64_t i = 0; i < rows; ++i) {
+      consta[static_cast<size_t>(i)] = statusofsim(sta[static_cast<size_t>(numcols + i)]);
+      if (sim_colsta_basic(sta[static_cast<size_t>(numcols + rows + i)]))
+        logicalrows.push_back(static_cast<int32_t>(i));
+    }
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_prob_putbasissim(const ZLMI_probrelax &rel, std::vector<uint8_t> *out)
+{
+  const size_t ncols = rel.varsta.size(), rows = rel.consta.size();
+  try {
+    out->assign(ncols + 2 * rows, SIM_EQ);
+  } catch (const std::bad_alloc &) {
+    out->clear();
+    return 1;
+  }
+  for (size_t j = 0; j < ncols; ++j) (*out)[j] = simofstatus(rel.varsta[j]);
+  for (size_t i = 0; i < rows; ++i) (*out)[ncols + i] = simofstatus(rel.consta[i]);
+  for (int32_t i : rel.logicalrows) (*out)[ncols + rows + static_cast<size_t>(i)] = SIM_BS;
+  return 0;
+}
+
+int32_t ZLMI_prob_loadbasis(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel)
+{
+  try {
+    std::vector<int32_t> consta, varsta;
+    if (int32_t r = ZLMI_opti_getbasis(child, &consta, &varsta)) return r;
+    // The child's variables are the problem's active ones by position.
+    varsta.resize(std::min(varsta.size(), static_cast<size_t>(prob.numvar)));
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows.clear();
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_prob_putbasis(const ZLMI_prob &prob, const ZLMI_probrelax &rel, ZLMI_opti *child)
+{
+  if (!prob.cones.empty()) return ZLMI_RES_OK;
+  int32_t numcon = 0, numvar = 0;
+  if (int32_t r = ZLM_getnumcon(child->task, &numcon)) return res(r);
+  if (int32_t r = ZLM_getnumvar(child->task, &numvar)) return res(r);
+  if (rel.varsta.size() < static_cast<size_t>(numvar)) return ZLMI_RES_OK;
+  try {
+    std::vector<int32_t> skc(static_cast<size_t>(numcon), 1);
+    std::vector<int32_t> skx(rel.varsta.begin(), rel.varsta.begin() + numvar);
+    std::copy_n(rel.consta.begin(), std::min(skc.size(), rel.consta.size()), skc.begin());
+    return ZLMI_opti_putbasis(child, skc, skx);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_prob_storebasis(const ZLMI_probrelax &rel, ZLMI_nodebasis *stored)
+{
+  try {
+    std::vector<int32_t> logicalrows = rel.logicalrows;
+    if (ZLMI_nodebasis_store(stored, rel.varsta.data(), static_cast<int32_t>(rel.varsta.size()),
+                             rel.consta.data(), static_cast<int32_t>(rel.consta.size())))
+      return 1;
+    stored->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ZLMI_prob_restorebasis(const ZLMI_nodebasis *stored, int32_t numcols, ZLMI_probrelax *rel,
+                               bool *restored)
+{
+  *restored = false;
+  if (!stored || numcols < 0) return 0;
+  const int32_t rows = stored->numrows;
+  // A record made for fewer columns gives nothing.
+  if (stored->varwords.size() < static_cast<size_t>(ZLMI_basis_numwords(numcols)) ||
+      stored->rowwords.size() < static_cast<size_t>(ZLMI_basis_numwords(rows)))
+    return 0;
+  try {
+    std::vector<int32_t> varsta(static_cast<size_t>(numcols)), consta(static_cast<size_t>(rows));
+    std::vector<int32_t> logicalrows = stored->logicalrows;
+    ZLMI_nodebasis_unpack(*stored, consta.data(), rows, varsta.data(), numcols);
+    rel->varsta = std::move(varsta);
+    rel->consta = std::move(consta);
+    rel->logicalrows = std::move(logicalrows);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  *restored = true;
+  return 0;
 }

@@ -295,3 +295,20 @@ int32_t ZLMI_solpool_moveto(ZLMI_solpool *pool, const ZLMI_settings &s, const ZL
   ZLMI_solpool_destroy(pool);
   return ZLMI_RES_OK;
 }
+
+int32_t ZLMI_prob_setrefvalsfrompool(const ZLMI_prob &prob, const ZLMI_solpool *pool,
+                                     ZLMI_probrelax *rel)
+{
+  const ZLMI_sol *best = nullptr;
+  if (!pool) return 0;
+  ZLMI_solpool_getbest(pool, &best);
+  if (!best) return 0;
+  try {
+    rel->refval.assign(static_cast<size_t>(prob.numvar), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  const int32_t n = std::min(prob.numvar, best->length);
+  for (int32_t j = 0; j < n; ++j) rel->refval[j] = best->values[j];
+  return 0;
+}

@@ -15,7 +15,6 @@
 #include "cmio/include/nodepqueue.h"
 #include "cmio/include/nodesel.h"
 #include "cmio/include/opti.h"
-#include "simng/simcodes.h"
 
 int32_t ZLMI_nodestore_init(ZLMI_nodestore *store, int32_t selection, int32_t seed)
 {
@@ -422,78 +421,22 @@ int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, const ZLMI_prob &prob,
   }
 }
 
-namespace {
-
-// The stored code (1 basic, 2 superbasic, 3 at lower, 4 at upper) of an
-// engine column status, and back.
-int32_t codeofsim(uint8_t sta)
-{
-  if (sim_colsta_basic(sta)) return 1;
-  if (sta == SIM_SB) return 2;
-  return sta == SIM_UL ? 4 : 3;
-}
-
-uint8_t simofcode(int32_t code)
-{
-  switch (code) {
-  case 1: return SIM_BS;
-  case 2: return SIM_SB;
-  case 4: return SIM_UL;
-  default: return SIM_LL;
-  }
-}
-
-}  // namespace
-
 int32_t ZLMI_nodebasis_fromrelax(ZLMI_nodebasis *basis, int32_t numcols,
                                  const std::vector<uint8_t> &sta)
 {
-  const int64_t size = static_cast<int64_t>(sta.size());
-  if (numcols < 0 || size < numcols || (size - numcols) % 2 != 0) return 1;
-  const int64_t rows = (size - numcols) / 2;
-  if (rows > std::numeric_limits<int32_t>::max()) return 1;
-  try {
-    std::vector<int32_t> varsta(static_cast<size_t>(numcols));
-    std::vector<int32_t> rowsta(static_cast<size_t>(rows));
-    for (int32_t j = 0; j < numcols; ++j) varsta[j] = codeofsim(sta[static_cast<size_t>(j)]);
-    std::vector<int32_t> logicalrows;
-    for (int64_t i = 0; i < rows; ++i) {
-      rowsta[static_cast<size_t>(i)] = codeofsim(sta[static_cast<size_t>(numcols + i)]);
-      if (sim_colsta_basic(sta[static_cast<size_t>(numcols + rows + i)]))
-        logicalrows.push_back(static_cast<int32_t>(i));
-    }
-    if (ZLMI_nodebasis_store(basis, varsta.data(), numcols, rowsta.data(),
-                             static_cast<int32_t>(rows)))
-      return 1;
-    basis->logicalrows = std::move(logicalrows);
-    return 0;
-  } catch (const std::bad_alloc &) {
-    return 1;
-  }
+  ZLMI_probrelax rel;
+  if (ZLMI_prob_loadbasissim(sta, numcols, &rel)) return 1;
+  return ZLMI_prob_storebasis(rel, basis);
 }
 
 int32_t ZLMI_nodebasis_torelax(const ZLMI_nodebasis &basis, int32_t numcols,
                                std::vector<uint8_t> *out)
 {
   out->clear();
-  const int32_t rows = basis.numrows;
-  const size_t ncols = static_cast<size_t>(numcols);
-  // A record made for fewer columns gives no start.
-  if (numcols < 0 || basis.varwords.size() < static_cast<size_t>(ZLMI_basis_numwords(numcols)) ||
-      basis.rowwords.size() < static_cast<size_t>(ZLMI_basis_numwords(rows)))
-    return 0;
-  try {
-    std::vector<int32_t> varsta(ncols), rowsta(static_cast<size_t>(rows));
-    ZLMI_nodebasis_unpack(basis, rowsta.data(), rows, varsta.data(), numcols);
-    out->assign(ncols + 2 * static_cast<size_t>(rows), SIM_EQ);
-    for (size_t j = 0; j < ncols; ++j) (*out)[j] = simofcode(varsta[j]);
-    for (int32_t i = 0; i < rows; ++i) (*out)[ncols + i] = simofcode(rowsta[i]);
-    for (int32_t i : basis.logicalrows) (*out)[ncols + static_cast<size_t>(rows) + i] = SIM_BS;
-  } catch (const std::bad_alloc &) {
-    out->clear();
-    return 1;
-  }
-  return 0;
+  ZLMI_probrelax rel;
+  bool restored = false;
+  if (ZLMI_prob_restorebasis(&basis, numcols, &rel, &restored)) return 1;
+  return restored ? ZLMI_prob_putbasissim(rel, out) : 0;
 }
 
 int32_t ZLMI_nodebasis_fromopti(ZLMI_nodebasis *basis, ZLMI_opti *opti)

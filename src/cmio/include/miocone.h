@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/miosett.h"
@@ -33,9 +34,18 @@ enum ZLMI_probconetype_e : int32_t {
 };
 
 struct ZLMI_probcone {
+  ZLMI_probcone() = default;
+  ZLMI_probcone(int32_t t, std::vector<double> p, std::vector<int32_t> m)
+      : type(t), params(std::move(p)), members(std::move(m))
+  {}
   int32_t type = ZLMI_PROBCONE_QUAD;
   std::vector<double> params;    // power cones read a from the first
   std::vector<int32_t> members;  // variable positions, in order
+  // The lifting variables of a large quadratic or rotated quadratic cone
+  // (ZLMI_cone_addauxvars), positions: entry k - s belongs to member k,
+  // s = 2 for the rotated cone and 1 for the quadratic one. Empty when the
+  // cone has none.
+  std::vector<int32_t> aux;
 };
 
 // The members of a cone: count, member k, all of them, and their
@@ -56,8 +66,19 @@ inline const std::vector<int32_t> &ZLMI_cone_getvars(const ZLMI_probcone &cone)
 void ZLMI_cone_getvarpositions(const ZLMI_probcone &cone, int32_t *positions);
 // Appends a member; std::bad_alloc when out of space.
 void ZLMI_cone_addvar(ZLMI_probcone *cone, int32_t j);
-// Removes member k, the last member taking its place.
+// Removes member k, the last member taking its place; with lifting
+// variables and k >= s, entry k - s of them takes the last one's.
 void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k);
+inline const std::vector<int32_t> &ZLMI_cone_getauxvars(const ZLMI_probcone &cone)
+{
+  return cone.aux;
+}
+// The first member with a lifting variable: 2 for the rotated quadratic
+// cone, 1 for the others.
+inline int32_t ZLMI_cone_firstlifted(const ZLMI_probcone &cone)
+{
+  return cone.type == ZLMI_PROBCONE_ROTATED_QUAD ? 2 : 1;
+}
 // The name prefix, type name and number: "%s%s_%d", as in "xCONETYPE_QUAD_3".
 std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id);
 // Whether the point x (by variable) lies within tol of a quadratic or

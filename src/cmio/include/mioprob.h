@@ -270,6 +270,114 @@ int32_t ZLMI_prob_syncopti(const ZLMI_prob &prob, ZLMI_opti *child, bool names, 
 // Replaces every cone of the child by the problem's cones, in order, with
 // their type, members and first parameter.
 int32_t ZLMI_prob_synccones(const ZLMI_prob &prob, ZLMI_opti *child);
+
+// What the last relaxation loaded into a problem's variables and rows: its
+// solution status (the child task's codes: 0 unknown, 1 optimal, 3 dual
+// feasible, 5 primal and 6 dual infeasibility certificate), each variable's
+// relaxation value and reduced cost, the basis statuses of the columns and
+// rows (1 basic, 2 superbasic, 3 at lower bound, 4 at upper bound) and each
+// variable's reference value (a point that heuristics steer towards). The
+// jobs of a search read one problem at the same time, so the record lives
+// beside the problem, one per job or node, and every reader keeps its own.
+// The columns of a basis are the problem's variables followed by the
+// auxiliary columns of a relaxation's lifted cones; its rows are the
+// problem's rows followed by the cut rows the relaxation held. A basis of
+// the simplex engine also names the rows, ascending, whose logical stands
+// in the basis in place of their slack.
+struct ZLMI_probrelax {
+  int32_t solsta = 0;
+  std::vector<double> x, redcost;  // by variable
+  std::vector<int32_t> varsta;     // by column; empty without a basis
+  std::vector<int32_t> consta;     // by row
+  std::vector<int32_t> logicalrows;
+  std::vector<double> refval;  // by variable; empty until set
+};
+
+struct ZLMI_relaxsol;
+struct ZLMI_nodebasis;
+
+inline int32_t ZLMI_prob_getrelaxsolsta(const ZLMI_probrelax &rel) { return rel.solsta; }
+// Plain accessors of the record: a variable's relaxation value, reduced
+// cost, basis status and reference value, a row's basis status. Setting a
+// reference value sizes the reference values to the problem's variables
+// (0 for the others) when they are not yet.
+inline double ZLMI_var_getrelaxval(const ZLMI_probrelax &rel, int32_t j) { return rel.x[j]; }
+inline double ZLMI_var_getredcost(const ZLMI_probrelax &rel, int32_t j) { return rel.redcost[j]; }
+inline int32_t ZLMI_var_getbasisstatus(const ZLMI_probrelax &rel, int32_t j)
+{
+  return rel.varsta[j];
+}
+inline void ZLMI_var_setbasisstatus(ZLMI_probrelax *rel, int32_t j, int32_t status)
+{
+  rel->varsta[j] = status;
+}
+inline int32_t ZLMI_con_getbasisstatus(const ZLMI_probrelax &rel, int32_t i)
+{
+  return rel.consta[i];
+}
+inline void ZLMI_con_setbasisstatus(ZLMI_probrelax *rel, int32_t i, int32_t status)
+{
+  rel->consta[i] = status;
+}
+inline double ZLMI_var_getrefval(const ZLMI_probrelax &rel, int32_t j)
+{
+  return static_cast<size_t>(j) < rel.refval.size() ? rel.refval[j] : 0.0;
+}
+inline void ZLMI_var_setrefval(const ZLMI_prob &prob, ZLMI_probrelax *rel, int32_t j, double value)
+{
+  if (rel->refval.size() < static_cast<size_t>(prob.numvar))
+    rel->refval.resize(static_cast<size_t>(prob.numvar), 0.0);
+  rel->refval[j] = value;
+}
+// The answer of a relaxation solved by the simplex engine (or by the child
+// task through the relaxation, miorelax.h): the solution status (a child's
+// own status when the answer came from it; otherwise 1 for an optimal, 5
+// for an infeasible and 6 for an unbounded answer, 3 for an unfinished one
+// whose dual bound holds, else 0), then every variable's value and reduced
+// cost (0 where the answer has none). 1 when out of space.
+int32_t ZLMI_prob_loadrelaxsolsim(const ZLMI_prob &prob, const ZLMI_relaxsol &sol,
+                                  ZLMI_probrelax *rel);
+// The answer of a child task of the problem (ZLMI_prob_loadrelaxsol of
+// miorelax.h): the child's solution status, every variable's value and its
+// reduced cost slx - sux, from the basic solution when the child has one,
+// else from the interior one. A ZLMI_res_e.
+int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel);
+// Every variable's relaxation value within [lower - tol, upper + tol]; false
+// when no value was loaded.
+bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel, double tol);
+// The simplex engine's statuses of a linear relaxation (numcols columns,
+// then the slack columns of the rows, then their logicals; miorelax.h) as
+// basis statuses: column j < numcols gets the code of engine column j, row
+// i that of column numcols + i (its slack), and the rows whose logical is
+// basic are listed. A basic column loses the side it leans to and a fixed
+// one reads as at its lower bound. 1 when sta does not hold numcols columns
+// and their rows, or out of space (rel is then left as it was).
+int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
+                               ZLMI_probrelax *rel);
+// The engine's statuses of the record's basis (the inverse of
+// ZLMI_prob_loadbasissim): the logicals of the listed rows basic, the other
+// logicals at zero. 1 when out of space (*out is then empty).
+int32_t ZLMI_prob_putbasissim(const ZLMI_probrelax &rel, std::vector<uint8_t> *out);
+// The child task's basis: every variable's and constraint's status of its
+// basic solution. A ZLMI_res_e of the child (ZLMI_RES_ERR_MIO_INTERNAL when
+// it has no basic solution).
+int32_t ZLMI_prob_loadbasis(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_probrelax *rel);
+// Only for a problem without cones: the record's statuses as the child's
+// basic solution (the codes 1 to 4 are the library's status keys basic,
+// superbasic, at lower and at upper); the child's constraints beyond the
+// record's rows are basic. Nothing when the record has fewer columns than
+// the child has variables. A ZLMI_res_e.
+int32_t ZLMI_prob_putbasis(const ZLMI_prob &prob, const ZLMI_probrelax &rel, ZLMI_opti *child);
+// Packs the record's column and row statuses (and logical rows) into the
+// stored basis of a node; 1 when out of space (the stored basis is then
+// left as it was).
+int32_t ZLMI_prob_storebasis(const ZLMI_probrelax &rel, ZLMI_nodebasis *stored);
+// When a stored basis is given and it holds at least numcols columns: the
+// record's numcols column and its stored row statuses (and logical rows)
+// from it, *restored set; otherwise nothing changes and *restored is
+// cleared. 1 when out of space (the record is then left as it was).
+int32_t ZLMI_prob_restorebasis(const ZLMI_nodebasis *stored, int32_t numcols, ZLMI_probrelax *rel,
+                               bool *restored);
 // Sorts the nonzeros of row i by |a|, largest first (ties by position), or
 // of every row; the columns follow.
 void ZLMI_con_sortbycoef(ZLMI_prob *prob, int32_t i);
@@ -295,9 +403,17 @@ void ZLMI_con_addvec(ZLMI_prob *prob, int32_t i, const double *values, const int
 // Free bounds and no nonzeros.
 void ZLMI_con_clear(ZLMI_prob *prob, int32_t i);
 // Appends the linear row lo <= sum values[k] x_{indices[k]} <= up; answers
-// its position.
+// its position (std::bad_alloc when out of space, nothing added).
 int32_t ZLMI_prob_addcon(ZLMI_prob *prob, const int32_t *indices, const double *values, int32_t n,
                          double lo, double up);
+// Appends a batch of count linear rows lo[r] <= sum val[k] x_{ind[k]} <=
+// up[r], k from beg[r] to beg[r + 1] (offsets into ind and val; distinct
+// variables within a row), in order. Room for the rows and for every
+// column's new entries is taken first, so out of space (1) adds nothing;
+// then the columns grow in place, each new row's entries after the old ones
+// (rows ascending), without a rebuild of the columns.
+int32_t ZLMI_prob_addcons(ZLMI_prob *prob, int32_t count, const int64_t *beg, const int32_t *ind,
+                          const double *val, const double *lo, const double *up);
 // Removes row i, the last row taking its position.
 void ZLMI_prob_removecon(ZLMI_prob *prob, int32_t i);
 // The index of variable j's nonzero inside the row of its column entry k.
@@ -332,6 +448,30 @@ void ZLMI_prob_removevar(ZLMI_prob *prob, int32_t j);
 // (marked conic); answers its position.
 int32_t ZLMI_prob_newcone(ZLMI_prob *prob, int32_t type, const double *params, int32_t numparams,
                           const int32_t *members, int32_t nummembers);
+// Appends the cone (its members and lifting variables marked conic);
+// answers its position, -1 when out of space (nothing changed).
+int32_t ZLMI_prob_addcone(ZLMI_prob *prob, ZLMI_probcone cone);
+// A copy of the source cone in the target problem: the same type and
+// parameters, its members and lifting variables the target's variables at
+// the same positions, appended (ZLMI_prob_addcone). Answers its position;
+// -1 when out of space, ZLMI_RES_ERR_MIO_INTERNAL negated (-10) when a
+// position is not a variable of the target (nothing changed either way).
+int32_t ZLMI_cone_clone(const ZLMI_probcone &source, ZLMI_prob *target);
+// Gives cone i its lifting variables, once: for a quadratic or rotated
+// quadratic cone of at least 4 members without them, one new continuous
+// variable in [0, +inf) with no cost per member from the first lifted one
+// on (ZLMI_cone_firstlifted), appended to the problem and marked conic.
+// Answers the number made; -1 when out of space (nothing made).
+int32_t ZLMI_cone_addauxvars(ZLMI_prob *prob, int32_t i);
+// The lifted rows of the large quadratic cones: for each quadratic or
+// rotated quadratic cone of at least 4 members, in position order, its
+// lifting variables (made once, ZLMI_cone_addauxvars) and the row
+// sum_k t_k - x_0 / 2 <= 0 (quadratic) or sum_k t_k - x_1 <= 0 (rotated)
+// over them. With 2 x_0 t_k >= x_k^2 for each lifted member k (the
+// three-member sub-cones, which the relaxations cut) the row makes the
+// same set as the cone. Answers 1 when out of space (no row added; the
+// lifting variables made stay with their cones).
+int32_t ZLMI_prob_addconeliftrows(ZLMI_prob *prob);
 // Removes cone i, the last cone taking its position, and hands it to the
 // caller in *removed when given. Its members keep their conic mark (they
 // may belong to other cones or conic rows).

@@ -142,4 +142,10 @@ const ZLMI_sol *ZLMI_solpool_getchainsol(const ZLMI_solpool *pool, int32_t i);
 int32_t ZLMI_solpool_moveto(ZLMI_solpool *pool, const ZLMI_settings &s, const ZLMI_prob &prob,
                             ZLMI_solpool *target);
 
+// When the pool's chain has a best solution (ZLMI_solpool_getbest): every
+// variable's reference value is its value there (0 beyond the solution's
+// length). Otherwise nothing. 1 when out of space.
+int32_t ZLMI_prob_setrefvalsfrompool(const ZLMI_prob &prob, const ZLMI_solpool *pool,
+                                     ZLMI_probrelax *rel);
+
 #endif
