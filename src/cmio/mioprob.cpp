@@ -2149,14 +2149,7 @@ int32_t ZLMI_var_getcone(const ZLMI_prob &p, int32_t j)
 
 namespace {
 
-// The basis status of an engine column status, and back.
-int32_t statusofsim(uint8_t sta)
-{
-  if (sim_colsta_basic(sta)) return 1;
-  if (sta == SIM_SB) return 2;
-  return sta == SIM_UL ? 4 : 3;
-}
-
+// The engine column status of a basis status.
 uint8_t simofstatus(int32_t status)
 {
   switch (status) {
@@ -2211,6 +2204,13 @@ bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel
   return ZLMI_prob_relaxsolinbounds(prob, rel.x.data(), tol);
 }
 
+int32_t ZLMI_prob_statusofsim(uint8_t sta)
+{
+  if (sim_colsta_basic(sta)) return 1;
+  if (sta == SIM_SB) return 2;
+  return sta == SIM_UL ? 4 : 3;
+}
+
 int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
                                ZLMI_probrelax *rel)
 {
@@ -2222,9 +2222,10 @@ int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
     std::vector<int32_t> varsta(static_cast<size_t>(numcols));
     std::vector<int32_t> consta(static_cast<size_t>(rows));
     std::vector<int32_t> logicalrows;
-    for (int32_t j = 0; j < numcols; ++j) varsta[j] = statusofsim(sta[static_cast<size_t>(j)]);
+    for (int32_t j = 0; j < numcols; ++j)
+      varsta[j] = ZLMI_prob_statusofsim(sta[static_cast<size_t>(j)]);
     for (int64_t i = 0; i < rows; ++i) {
-      consta[static_cast<size_t>(i)] = statusofsim(sta[static_cast<size_t>(numcols + i)]);
+      consta[static_cast<size_t>(i)] = ZLMI_prob_statusofsim(sta[static_cast<size_t>(numcols + i)]);
       if (sim_colsta_basic(sta[static_cast<size_t>(numcols + rows + i)]))
         logicalrows.push_back(static_cast<int32_t>(i));
     }

@@ -828,13 +828,6 @@ bool splitredcost(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double sign, dou
   return true;
 }
 
-int32_t basiscode(uint8_t sta)
-{
-  if (sim_colsta_basic(sta)) return 1;
-  if (sta == SIM_SB) return 2;
-  return sta == SIM_UL ? 4 : 3;
-}
-
 }  // namespace
 
 bool ZLMI_babjob_getredcostlo(const ZLMI_prob &p, const ZLMI_relaxsol &sol, double *out)
@@ -871,6 +864,7 @@ bool ZLMI_babjob_getbasis(const ZLMI_prob &p, const ZLMI_relaxsol &sol, int32_t 
   const int64_t size = static_cast<int64_t>(sol.basis.size());
   if (!sol.hasbasis || size < p.numvar || (size - p.numvar) % 2 != 0) return false;
   const int64_t cols = p.numvar + (size - p.numvar) / 2;
-  for (int64_t k = 0; k < cols; ++k) out[k] = basiscode(sol.basis[static_cast<size_t>(k)]);
+  for (int64_t k = 0; k < cols; ++k)
+    out[k] = ZLMI_prob_statusofsim(sol.basis[static_cast<size_t>(k)]);
   return true;
 }

@@ -354,6 +354,9 @@ bool ZLMI_prob_relaxsolinbounds(const ZLMI_prob &prob, const ZLMI_probrelax &rel
 // and their rows, or out of space (rel is then left as it was).
 int32_t ZLMI_prob_loadbasissim(const std::vector<uint8_t> &sta, int32_t numcols,
                                ZLMI_probrelax *rel);
+// The basis status (1 basic, 2 superbasic, 3 at lower, 4 at upper) of one
+// engine column status, as ZLMI_prob_loadbasissim reads it.
+int32_t ZLMI_prob_statusofsim(uint8_t sta);
 // The engine's statuses of the record's basis (the inverse of
 // ZLMI_prob_loadbasissim): the logicals of the listed rows basic, the other
 // logicals at zero. 1 when out of space (*out is then empty).
