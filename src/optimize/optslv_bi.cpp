@@ -102,19 +102,29 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       const double e = rtolx / od->uc[k];
       if (rtolx >= std::sqrt(colmax[q]) && e < 1.0) v[q] = colfactor(e);
     }
-    // Bounds and statuses of the standard form. A column is at a bound when
-    // its distance to it is at most the bound's dual (complementarity), as
-    // on the problem itself: the iteration's own guesses of the statuses
-    // (those of the interior solution) leave crash bases far from feasible
-    // (pilot87: 181 rows violated by up to 6e3 after the phases, none by
-    // complementarity).
+    // Bounds and statuses of the standard form. On the primal form a column
+    // is at a bound when its distance to it is at most the bound's dual
+    // (complementarity), as on the problem itself: the iteration's own
+    // guesses (the interior solution's statuses) leave crash bases far from
+    // feasible there (pilot87: 181 rows violated by up to 6e3 after the
+    // phases, none by complementarity; clean-up 202 exchanges instead of
+    // 503, greenbea 1525 instead of over 2392). On the dual form the
+    // guesses give the shorter clean-ups (25fv47 0 instead of 21, perold 0
+    // instead of 32, pilot87 8 instead of 21).
+    const bool guessed = od->dualform != 0;
+    const auto atlower = [&](int32_t q) {
+      return guessed ? od->sk[q] == SK_LO : od->x[q] <= od->s[q];
+    };
+    const auto atupper = [&](int32_t k) {
+      return guessed ? od->sku[k] == SK_LO : od->xu[k] <= od->su[k];
+    };
     std::vector<int32_t> bkx(n, BK_LO), skx(n, SK_SB);
     std::vector<double> blx(n, 0.0), bux(n, kInf), bw1(n, 0.0), bw2(n, 0.0);
     const int32_t nlowonly = od->nlow - od->nu;
     for (int32_t k = 0; k < nlowonly; ++k) {
       const int32_t q = od->vlist[k];
       bw1[q] = od->s[q];
-      skx[q] = od->x[q] <= od->s[q] ? SK_LO : SK_SB;
+      skx[q] = atlower(q) ? SK_LO : SK_SB;
     }
     for (int32_t k = 0; k < od->nu; ++k) {
       const int32_t q = od->vlist[nlowonly + k];
@@ -122,7 +132,7 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       bux[q] = od->uc[k];
       bw1[q] = od->s[q];
       bw2[q] = od->su[k];
-      const bool lo = od->x[q] <= od->s[q], up = od->xu[k] <= od->su[k];
+      const bool lo = atlower(q), up = atupper(k);
       if ((od->sk[q] != SK_LO && od->sk[q] != SK_SB) ||
           (od->sku[k] != SK_LO && od->sku[k] != SK_SB))
         sysenv_fatal(env, __FILE__, __LINE__, "%s", "Impossible sk");
