@@ -6,10 +6,11 @@
 // entry, then columns by the root of theirs, upper-bounded columns also by
 // their bound's size), so that scaling and unscaling change no mantissa
 // bits. A column with one entry stands in for its row's slack: its cost is
-// moved into the row's dual (the crash), which lets the purification meet
-// a basic slack of that row with the column instead. The purification
-// runs on the scaled, shifted form; a dual infeasibility gets a second
-// run from the unshifted costs when the first finds no ray.
+// moved into the row's dual (the crash), and the purification runs on the
+// form without those columns, each of their rows bounded by the column's
+// bounds through its entry (its logical is the column). A dual
+// infeasibility gets a second run with both phases when the first finds no
+// ray.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -101,14 +102,29 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       const double e = rtolx / od->uc[k];
       if (rtolx >= std::sqrt(colmax[q]) && e < 1.0) v[q] = colfactor(e);
     }
-    // Bounds and statuses of the standard form.
-    std::vector<int32_t> bkx(n, BK_LO), skx(n, SK_SB), bkc(m, 2);
+    // Bounds and statuses of the standard form. On the primal form a column
+    // is at a bound when its distance to it is at most the bound's dual
+    // (complementarity), as on the problem itself: the iteration's own
+    // guesses (the interior solution's statuses) leave crash bases far from
+    // feasible there (pilot87: 181 rows violated by up to 6e3 after the
+    // phases, none by complementarity; clean-up 202 exchanges instead of
+    // 503, greenbea 1525 instead of over 2392). On the dual form the
+    // guesses give the shorter clean-ups (25fv47 0 instead of 21, perold 0
+    // instead of 32, pilot87 8 instead of 21).
+    const bool guessed = od->dualform != 0;
+    const auto atlower = [&](int32_t q) {
+      return guessed ? od->sk[q] == SK_LO : od->x[q] <= od->s[q];
+    };
+    const auto atupper = [&](int32_t k) {
+      return guessed ? od->sku[k] == SK_LO : od->xu[k] <= od->su[k];
+    };
+    std::vector<int32_t> bkx(n, BK_LO), skx(n, SK_SB);
     std::vector<double> blx(n, 0.0), bux(n, kInf), bw1(n, 0.0), bw2(n, 0.0);
     const int32_t nlowonly = od->nlow - od->nu;
     for (int32_t k = 0; k < nlowonly; ++k) {
       const int32_t q = od->vlist[k];
       bw1[q] = od->s[q];
-      skx[q] = od->sk[q] == SK_LO ? SK_LO : SK_SB;
+      skx[q] = atlower(q) ? SK_LO : SK_SB;
     }
     for (int32_t k = 0; k < od->nu; ++k) {
       const int32_t q = od->vlist[nlowonly + k];
@@ -116,7 +132,7 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       bux[q] = od->uc[k];
       bw1[q] = od->s[q];
       bw2[q] = od->su[k];
-      const bool lo = od->sk[q] == SK_LO, up = od->sku[k] == SK_LO;
+      const bool lo = atlower(q), up = atupper(k);
       if ((od->sk[q] != SK_LO && od->sk[q] != SK_SB) ||
           (od->sku[k] != SK_LO && od->sku[k] != SK_SB))
         sysenv_fatal(env, __FILE__, __LINE__, "%s", "Impossible sk");
@@ -197,45 +213,96 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       cshift[j] = 0.0;
       cfixshift += w[i] * b[i];
     }
-    // The purification.
-    std::vector<int64_t> ends(n);
-    for (int32_t q = 0; q < n; ++q) ends[q] = od->acbegin[q + 1];
-    std::vector<int32_t> index(od->acindex);
-    index.push_back(0);
-    value.push_back(0.0);
-    spmatt *A = spmat_createover(env, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                                 static_cast<int64_t>(index.size()), od->acbegin.data(),
-                                 ends.data(), index.data(), value.data());
+    // The purification runs on the form without the crash columns: the row
+    // of such a column takes the column's bounds through its entry, and its
+    // logical stands in for the column (the column's shifted cost is zero).
+    // A row keeps a fixed right-hand side otherwise.
+    std::vector<int32_t> kept;
+    kept.reserve(n);
+    std::vector<char> crashcol(n, 0);
+    for (int32_t i = 0; i < m; ++i)
+      if (single[i] != n) crashcol[single[i]] = 1;
+    for (int32_t q = 0; q < n; ++q)
+      if (!crashcol[q]) kept.push_back(q);
+    const int32_t nk = static_cast<int32_t>(kept.size());
+    std::vector<int64_t> kbegin(nk + 1, 0), kends(nk);
+    std::vector<int32_t> kindex;
+    std::vector<double> kvalue, kc(nk), kx(nk), kblx(nk), kbux(nk);
+    std::vector<int32_t> kbkx(nk), kskx(nk);
+    kindex.reserve(od->acbegin[n] + 1);
+    kvalue.reserve(od->acbegin[n] + 1);
+    for (int32_t k = 0; k < nk; ++k) {
+      const int32_t q = kept[k];
+      for (int64_t e = od->acbegin[q]; e < od->acbegin[q + 1]; ++e) {
+        kindex.push_back(od->acindex[e]);
+        kvalue.push_back(value[e]);
+      }
+      kends[k] = static_cast<int64_t>(kindex.size());
+      kbegin[k + 1] = kends[k];
+      kc[k] = cshift[q];
+      kx[k] = x[q];
+      kblx[k] = blx[q];
+      kbux[k] = bux[q];
+      kbkx[k] = bkx[q];
+      kskx[k] = skx[q];
+    }
+    kindex.push_back(0);
+    kvalue.push_back(0.0);
+    std::vector<int32_t> rbkc(m, PURIF_BK_FX), iskc(m, PURIF_SK_FX);
+    std::vector<double> rblc(b), rbuc(b);
+    for (int32_t i = 0; i < m; ++i) {
+      if (single[i] == n) continue;
+      const int32_t j = single[i];
+      const double a = value[entry[i]];
+      const bool haslo = bkx[j] != BK_FR, hasup = bkx[j] == BK_RA;
+      // The row's activity without the column is b − a·xⱼ.
+      const double atlo = b[i] - a * blx[j], atup = b[i] - a * bux[j];
+      const bool rowlo = a > 0.0 ? hasup : haslo, rowup = a > 0.0 ? haslo : hasup;
+      rblc[i] = rowlo ? (a > 0.0 ? atup : atlo) : -kInf;
+      rbuc[i] = rowup ? (a > 0.0 ? atlo : atup) : kInf;
+      rbkc[i] = rowlo && rowup ? PURIF_BK_RA
+                : rowlo        ? PURIF_BK_LO
+                : rowup        ? PURIF_BK_UP
+                               : PURIF_BK_FR;
+      // The column at its lower bound puts the row at its upper one when
+      // the entry is positive.
+      const bool flip = a > 0.0;
+      iskc[i] = skx[j] == SK_LO   ? (flip ? PURIF_SK_UP : PURIF_SK_LO)
+                : skx[j] == SK_UP ? (flip ? PURIF_SK_LO : PURIF_SK_UP)
+                                  : PURIF_SK_SB;
+    }
+    spmatt *A = spmat_createover(env, nullptr, std::max(nk, 1), std::max(m, 1), nk, m, 0,
+                                 static_cast<int64_t>(kindex.size()), kbegin.data(), kends.data(),
+                                 kindex.data(), kvalue.data());
     if (!A) return 1;
     std::vector<purif_basisentry> basis(m);
-    std::vector<int32_t> rskc(m), rskx(n);
-    std::vector<double> xc(m), xx(n), xb(m), by(m), slc(m), suc(m), slx(n), sux(n);
+    std::vector<int32_t> rskc(m), rskx(nk);
+    std::vector<double> xc(m), xx(nk), xb(m), by(m), slc(m), suc(m), slx(nk), sux(nk);
     purif_result res{basis.data(), rskc.data(), rskx.data(), xc.data(),  xx.data(), xb.data(),
                      by.data(),    slc.data(),  suc.data(),  slx.data(), sux.data()};
-    purif_problem prob{m,        n,        cshift.data(), cfixshift,  A,         bkc.data(),
-                       b.data(), b.data(), bkx.data(),    blx.data(), bux.data()};
-    const purif_interior in{nullptr, skx.data(), x.data(), yshift.data()};
+    purif_problem prob{m,           nk,          kc.data(),   cfixshift,   A,          rbkc.data(),
+                       rblc.data(), rbuc.data(), kbkx.data(), kblx.data(), kbux.data()};
+    const purif_interior in{iskc.data(), kskx.data(), kx.data(), yshift.data()};
     purif_optimize(env, &param, &prob, &in, &res, biinfo, &ctx, optslv_bi_relay);
     term = biinfo->termcode;
+    // The duals of a certificate are a ray: the crash's shift stays out.
     double h = 1.0;
     if (prosta == 4 || prosta == 6) h = 0.0;
     if (prosta == 5) {
-      if (biinfo->prosta != 5 && term == 0) {
-        param.mode = 0;
-        prob.c = c.data();
-        prob.cfix = od->cfixc;
-        const purif_interior again{nullptr, skx.data(), x.data(), y.data()};
-        purif_optimize(env, &param, &prob, &again, &res, biinfo, &ctx, optslv_bi_relay);
-        term = biinfo->termcode;
-      }
       h = 0.0;
+      if (biinfo->prosta != 5 && term == 0) {
+        // No ray from the primal phase: both phases from the same start.
+        param.mode = 0;
+        purif_optimize(env, &param, &prob, &in, &res, biinfo, &ctx, optslv_bi_relay);
+        term = biinfo->termcode;
+        h = 1.0;
+      }
     }
     spmat_destroy(&A);
     if (term >= 40) term = 7;
     optslv_checkterm(env, term);
     // Back to the record's form: the crash's shift into the duals, the
-    // factors undone, a basic slack of a crash row exchanged for its
-    // column.
+    // factors undone, a crash row's logical exchanged for its column.
     od->bsk.assign(n, 0);
     od->bx.assign(n, 0.0);
     od->by.assign(m, 0.0);
@@ -245,18 +312,34 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       if (single[i] != n) by[i] += h * w[i];
       od->by[i] = by[i] * t[i];
     }
-    for (int32_t q = 0; q < n; ++q) {
-      od->bsk[q] = rskx[q];
-      od->bx[q] = xx[q] * v[q];
-      od->bw1[q] = slx[q] / v[q];
-      od->bw2[q] = sux[q] / v[q];
+    for (int32_t k = 0; k < nk; ++k) {
+      const int32_t q = kept[k];
+      od->bsk[q] = rskx[k];
+      od->bx[q] = xx[k] * v[q];
+      od->bw1[q] = slx[k] / v[q];
+      od->bw2[q] = sux[k] / v[q];
     }
     for (int32_t i = 0; i < m; ++i) {
-      if (rskc[i] != SK_BS) continue;
-      if (single[i] != n && od->bsk[single[i]] != SK_BS)
-        od->bsk[single[i]] = SK_BS;
-      else
-        rowlist->push_back(i);
+      if (single[i] == n) {
+        if (rskc[i] == SK_BS) rowlist->push_back(i);
+        continue;
+      }
+      const int32_t j = single[i];
+      const double a = value[entry[i]];
+      const bool flip = a > 0.0;
+      const int32_t sk = rskc[i];
+      od->bsk[j] = sk == PURIF_SK_LO   ? (flip ? SK_UP : SK_LO)
+                   : sk == PURIF_SK_UP ? (flip ? SK_LO : SK_UP)
+                   : sk == PURIF_SK_FX ? SK_LO
+                                       : sk;
+      double xj = (b[i] - xc[i]) / a;
+      if (od->bsk[j] == SK_LO) xj = blx[j];
+      if (od->bsk[j] == SK_UP) xj = bux[j];
+      od->bx[j] = xj * v[j];
+      // The column's bound duals are the row's, through its entry.
+      const double l = flip ? suc[i] : slc[i], u = flip ? slc[i] : suc[i];
+      od->bw1[j] = std::fabs(a) * l / v[j];
+      od->bw2[j] = std::fabs(a) * u / v[j];
     }
   } catch (const std::bad_alloc &) {
     term = 1;

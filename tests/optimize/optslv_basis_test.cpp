@@ -157,6 +157,19 @@ TEST(PathBasis, EveryBoundKindThroughTheRestore)
        {LO, LO, LO, RA, UP},
        {0, 0, 0, 0, -inf},
        {inf, inf, inf, 1, 1}},
+      // Equality rows, each with a singleton of its own kind: a negative
+      // entry, a ranged one, a free one and an upper-bounded one (the rows
+      // take their bounds through the entries); the optimum is -13.
+      {"singletons of every bound kind on equality rows",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {1, 1, -1, 2, -3, 1},
+       {{1, 1, -1, 0, 0, 0}, {1, 2, 0, -2, 0, 0}, {-1, 1, 0, 0, 1, 0}, {1, 1, 0, 0, 0, 1}},
+       {FX, FX, FX, FX},
+       {1, 2, 1, 3},
+       {1, 2, 1, 3},
+       {RA, LO, LO, RA, FR, UP},
+       {0, 0, 0, 0, -inf, -inf},
+       {4, inf, inf, 3, inf, 2}},
   };
   for (const Case &k : cases)
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
@@ -230,6 +243,34 @@ TEST(PathBasis, NeverIdentifiesWhenSwitchedOff)
 }  // namespace
 
 namespace {
+
+// The bases that need a long clean-up after the purification's phases on
+// the standard form are still taken from the path: its identification is
+// the only one (no second one on the problem itself).
+TEST(PathBasis, LongCleanUpsStayOnThePath)
+{
+  struct Instance {
+    const char *name;
+    double optimum;
+  };
+  for (const Instance inst :
+       {Instance{"greenbea", -7.255524813e+07}, Instance{"pilot87", 3.017103473e+02}}) {
+    SCOPED_TRACE(inst.name);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + inst.name + ".mps.gz";
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    Outcome out;
+    optimize(task, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, &out);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+    expectpathbasis(out, inst.optimum);
+    EXPECT_EQ(occurrences(out.log, "Basis identification initialization started."), 1u);
+  }
+}
 
 // greenbea's basis needs the clean-up simplex after the purification's
 // phases: with five clean-up iterations neither identification gives
