@@ -237,9 +237,6 @@ void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
   sett->folding = 0;
 }
 
-// The homogeneous LP iteration of the deprecated path on the task
-// (minimization form); the interior solution is written with the statuses
-// the iteration confirmed.
 // The purification's counts and times in the task's items.
 void biitems(zlmtaskt *task, const purif_info &info)
 {
@@ -274,8 +271,10 @@ int32_t legacy_biprogress(void *handle, int32_t code, const purif_info *info, in
   return pr->stop;
 }
 
-// The iteration's interior solution and, when the path identified one that
-// holds, its basic solution (*basic tells).
+// The homogeneous LP iteration of the deprecated path on the task
+// (minimization form): its interior solution, written with the statuses the
+// iteration confirmed, and, when the path identified one that holds, its
+// basic solution (*basic tells).
 int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, legacyoutcome *out)
 {
   int32_t *term = &out->term;
@@ -456,13 +455,7 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
     param.mode = 0;
     purif_optimize(task->sys, &param, &prob, &interior, &res, &info, &progress, purify_progress);
   }
-  task->liinf[ZLM_LIINF_BI_PRIMAL_ITER] = info.primaliter;
-  task->liinf[ZLM_LIINF_BI_DUAL_ITER] = info.dualiter;
-  task->liinf[ZLM_LIINF_BI_CLEAN_ITER] = info.cleaniter;
-  task->dinf[ZLM_DINF_BI_PRIMAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_PRIMAL]);
-  task->dinf[ZLM_DINF_BI_DUAL_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_DUAL]);
-  task->dinf[ZLM_DINF_BI_CLEAN_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_CLEAN]);
-  task->dinf[ZLM_DINF_BI_TIME] = osutil_tickstosec(info.stagetime[PURIF_STAGE_RUN]);
+  biitems(task, info);
   const int32_t stopped =
       progress.stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, progress.stop) : ZLM_RES_OK;
   if (info.solsta != 1 && info.solsta != 5 && info.solsta != 6) {
