@@ -9,6 +9,7 @@
 #include "zolma/zolmadjc.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmaafe.h"
@@ -122,7 +123,8 @@ int32_t checklists(zlmtaskt *task, int64_t numdomidx, const int64_t *domidxlist,
   for (int64_t t = 0; t < numterms; ++t) {
     if (termsizelist[t] < 0)
       return resreport_err_djc_invalid_term_size(__FILE__, __LINE__, task, termsizelist[t]);
-    termsum += termsizelist[t];
+    if (__builtin_add_overflow(termsum, termsizelist[t], &termsum))
+      termsum = std::numeric_limits<int64_t>::max();
   }
   const int64_t dimsum = zolmadomain_sumsizes(task, numdomidx, domidxlist);
   if (dimsum != numafeidx)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmabuf.h"
@@ -204,7 +205,9 @@ int32_t zolmadomain_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list)
 int64_t zolmadomain_sumsizes(const zlmtaskt *task, int64_t n, const int64_t *list)
 {
   int64_t total = 0;
-  for (int64_t k = 0; k < n; ++k) total += listof(task).sizes[list[k]];
+  for (int64_t k = 0; k < n; ++k)
+    if (__builtin_add_overflow(total, listof(task).sizes[list[k]], &total))
+      return std::numeric_limits<int64_t>::max();
   return total;
 }
 

@@ -46,7 +46,8 @@ const zolmadomain_power *zolmadomain_getparams(const zlmtaskt *task, int64_t d);
 int32_t zolmadomain_checkidx(zlmtaskt *task, int64_t d);
 // The entries in order; the first bad one is reported and returned.
 int32_t zolmadomain_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list);
-// Sum of the sizes of the listed domains (valid indexes).
+// Sum of the sizes of the listed domains (valid indexes); INT64_MAX when
+// it does not fit, a length no list of AFEs can have.
 int64_t zolmadomain_sumsizes(const zlmtaskt *task, int64_t n, const int64_t *list);
 
 // Appends a domain of any type but the power cones with the dimension rule

@@ -7,6 +7,7 @@
 #include "zolma/zolmadomain.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,6 +62,13 @@ TEST_F(AccTest, AppendChecksDomainsAfesDimensionAndB)
   const double b[2] = {1.0, std::nan("")};
   EXPECT_EQ(ZLM_appendacc(task, plus2, 2, l2, b), 20150);
   EXPECT_EQ(only().message, "The value of b in position 1 is invalid.\n");
+  // Domains whose sizes add up past the largest count (as a damaged file
+  // can state them) are a mismatch, not an overflow.
+  ZLMint64t huge = -1;
+  ASSERT_EQ(ZLM_appendrdomain(task, std::numeric_limits<ZLMint64t>::max() / 4 * 3, &huge), 0);
+  const ZLMint64t hugetwice[2] = {huge, huge};
+  EXPECT_EQ(ZLM_appendaccs(task, 2, hugetwice, 2, l2, nullptr), 20602);
+  only();
   ZLMint64t num = -1;
   EXPECT_EQ(ZLM_getnumacc(task, &num), 0);
   EXPECT_EQ(num, 0);
