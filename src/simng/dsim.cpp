@@ -32,6 +32,14 @@
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// The width of the Harris pass of the dual ratio test in units of a
+// column's dual tolerance. (Wider passes let more reduced costs pass the
+// tolerance and shift their costs later: 2 took the netlib dual iterations
+// from 40640 to 38594, pilot87 12850 to 10703, greenbea 4326 to 4489, but
+// the miplib3 searches from 1522 branches to 1536, rgn 3 to 17; 0.5 took
+// netlib to 45000.)
+constexpr double kHarrisWidth = 1.0;
+
 // The dual objective of st on its working data: bᵀy plus Σ v_j·s_j over the
 // nonbasic columns, v_j the value the column rests on.
 template <class R>
@@ -208,14 +216,14 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     const double d = tov(s[j]);
     switch (colsta[j]) {
     case SIM_LL:
-      if (a < 0.0) cands[nc++] = {j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a};
+      if (a < 0.0) cands[nc++] = {j, std::max(d, 0.0) / -a, (d + kHarrisWidth * tdc[j]) / -a, -a};
       break;
     case SIM_UL:
-      if (a > 0.0) cands[nc++] = {j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a};
+      if (a > 0.0) cands[nc++] = {j, std::max(-d, 0.0) / a, (-d + kHarrisWidth * tdc[j]) / a, a};
       break;
     case SIM_SB: {
       const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
-      cands[nc++] = {j, r, r + tdc[j] / std::fabs(a), std::fabs(a)};
+      cands[nc++] = {j, r, r + kHarrisWidth * tdc[j] / std::fabs(a), std::fabs(a)};
       break;
     }
     default: break;
