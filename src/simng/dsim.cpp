@@ -32,6 +32,14 @@
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// The width of the Harris pass of the dual ratio test in units of a
+// column's dual tolerance. (Wider passes let more reduced costs pass the
+// tolerance and shift their costs later: 2 took the netlib dual iterations
+// from 40640 to 38594, pilot87 12850 to 10703, greenbea 4326 to 4489, but
+// the miplib3 searches from 1522 branches to 1536, rgn 3 to 17; 0.5 took
+// netlib to 45000.)
+constexpr double kHarrisWidth = 1.0;
+
 // The dual objective of st on its working data: bᵀy plus Σ v_j·s_j over the
 // nonbasic columns, v_j the value the column rests on.
 template <class R>
@@ -208,14 +216,14 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
     const double d = tov(s[j]);
     switch (colsta[j]) {
     case SIM_LL:
-      if (a < 0.0) cands[nc++] = {j, std::max(d, 0.0) / -a, (d + tdc[j]) / -a, -a};
+      if (a < 0.0) cands[nc++] = {j, std::max(d, 0.0) / -a, (d + kHarrisWidth * tdc[j]) / -a, -a};
       break;
     case SIM_UL:
-      if (a > 0.0) cands[nc++] = {j, std::max(-d, 0.0) / a, (-d + tdc[j]) / a, a};
+      if (a > 0.0) cands[nc++] = {j, std::max(-d, 0.0) / a, (-d + kHarrisWidth * tdc[j]) / a, a};
       break;
     case SIM_SB: {
       const double r = d * a < 0.0 ? std::fabs(d) / std::fabs(a) : 0.0;
-      cands[nc++] = {j, r, r + tdc[j] / std::fabs(a), std::fabs(a)};
+      cands[nc++] = {j, r, r + kHarrisWidth * tdc[j] / std::fabs(a), std::fabs(a)};
       break;
     }
     default: break;
@@ -487,33 +495,32 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   }
 }
 
-namespace {
-// The floor of the updated weights: 1e-8, or with kWeightFloorByColumn
-// max(f_i²/‖a_p‖², 1e-4), the weight row i has at least after the exchange
-// (a_p the leaving column, f_i = α_iq/α_rq). (Switched on: netlib dual
-// 41549 to 48621 iterations, pilot87 13733 to 20831.)
-constexpr bool kWeightFloorByColumn = false;
-}  // namespace
-
+// The updated weights keep a floor that the exchange proves: the new row i
+// of the basis inverse, ρ_i − f_i ρ_r with f_i = α_iq/α_rq, gives −f_i
+// against the leaving column a_p, so its weight is at least f_i²/‖a_p‖²
+// (never below 1e-8). Updates that lose digits on ill-conditioned bases
+// would otherwise leave rows far below their true weight, and the pricing
+// takes them too early (netlib dual iterations 41549 -> 40640, pilot87
+// 13733 -> 12850; a floor of 1e-4 on top took 48621). The unit weights of a
+// loaded basis (not gsw_valid) keep the plain floor: the node solves of the
+// mixed-integer searches run on them, and the bound there took the miplib3
+// set from 1522 branches to 2147 (enigma 534 to 978).
 template <class R>
 void simstate<R>::dsim_update_weights(int32_t r, double crq, double wr)
 {
-  double inva = 1.0;
-  if (kWeightFloorByColumn) {
-    const int32_t p = head[r];
-    double a2 = p >= lp.n ? 1.0 : 0.0;
-    if (p < lp.n)
-      for (int64_t k = lp.cbeg[p]; k < lp.cbeg[p + 1]; ++k) a2 += lp.cval[k] * lp.cval[k];
-    inva = a2 > 0.0 ? 1.0 / a2 : 1.0;
-  }
+  const int32_t p = head[r];
+  double a2 = p >= lp.n ? 1.0 : 0.0;
+  if (p < lp.n)
+    for (int64_t k = lp.cbeg[p]; k < lp.cbeg[p + 1]; ++k) a2 += lp.cval[k] * lp.cval[k];
+  const double inva = a2 > 0.0 ? 1.0 / a2 : 0.0;
   for (int32_t i : collist) {
     if (i == r) continue;
     const double f = tov(col[i]) / crq;
     if (f == 0.0) continue;
-    const double floor = kWeightFloorByColumn ? std::max(f * f * inva, 1e-4) : 1e-8;
+    const double floor = gsw_valid ? std::max(f * f * inva, 1e-8) : 1e-8;
     gsw[i] = std::max(gsw[i] + f * (f * wr - 2.0 * tov(tau[i])), floor);
   }
-  gsw[r] = std::max(wr / (crq * crq), kWeightFloorByColumn ? 1e-4 : 1e-8);
+  gsw[r] = std::max(wr / (crq * crq), 1e-8);
 }
 
 // The stall tracking of the dual loop: the dual objective has not grown

@@ -164,4 +164,81 @@ TEST(DualGradientWeights, UpdatesKeepTheWeightsExact)
   }
 }
 
+// The weight update never leaves a row below the bound the exchange
+// proves, f_i²/‖a_p‖² (f_i = α_iq/α_rq, a_p the leaving column), even from
+// weights that lost every digit; the bound holds for the exact weights of
+// the new basis. Weights the state does not know (the unit weights of a
+// loaded basis) keep the plain floor 1e-8.
+template <class R>
+void weights_keep_the_exchange_floor(const covering &p, bool known)
+{
+  TestEnv env = make_test_env();
+  simtask_settings set;
+  simstate<R> st(p.lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_BS);
+  for (int32_t j = 0; j < p.n + p.m; ++j) sta[j] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  ASSERT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  // A structural basic column leaves; the entering column is the first
+  // nonbasic one with a clear pivot in its row.
+  int32_t r = -1, q = -1;
+  for (int32_t i = 0; i < p.m && q < 0; ++i) {
+    if (st.head[i] >= p.n) continue;
+    for (int32_t j = 0; j < st.nt && q < 0; ++j) {
+      if (st.where[j] >= 0 || j >= p.n + p.m) continue;
+      std::vector<R> a(p.m, R(0.0));
+      lopro_addcol(st.lp, j, R(1.0), a.data());
+      st.fac.ftran(a.data());
+      if (std::fabs(tov(a[i])) > 0.1) {
+        r = i;
+        q = j;
+      }
+    }
+  }
+  ASSERT_GE(q, 0);
+  st.col.assign(p.m, R(0.0));
+  lopro_addcol(st.lp, q, R(1.0), st.col.data());
+  st.fac.ftran(st.col.data());
+  st.collist.clear();
+  for (int32_t i = 0; i < p.m; ++i) st.collist.push_back(i);
+  st.tau.assign(p.m, R(0.0));
+  std::fill(st.gsw.begin(), st.gsw.end(), 0.0);
+  st.gsw_valid = known;
+  const double crq = tov(st.col[r]);
+  const int32_t leaving = st.head[r];
+  double a2 = 0.0;
+  for (int64_t k = st.lp.cbeg[leaving]; k < st.lp.cbeg[leaving + 1]; ++k)
+    a2 += st.lp.cval[k] * st.lp.cval[k];
+  st.dsim_update_weights(r, crq, 0.0);
+  st.head[r] = q;
+  st.refactor();
+  int32_t floored = 0;
+  for (int32_t i = 0; i < p.m; ++i) {
+    if (i == r) continue;
+    const double f = tov(st.col[i]) / crq;
+    std::vector<R> rho(p.m, R(0.0));
+    rho[i] = 1.0;
+    st.fac.btran(rho.data());
+    double exact = 0.0;
+    for (const R &v : rho) exact += tov(v) * tov(v);
+    if (f == 0.0) continue;
+    const double floor = known ? std::max(f * f / a2, 1e-8) : 1e-8;
+    EXPECT_NEAR(st.gsw[i], floor, 1e-12 * floor) << "row " << i;
+    EXPECT_LE(st.gsw[i], std::max(exact * (1.0 + 1e-9), 1e-8)) << "row " << i;
+    if (f * f / a2 > 1e-8) ++floored;
+  }
+  EXPECT_GT(floored, 0);
+}
+
+TEST(DualGradientWeights, UpdatesKeepTheExchangeFloor)
+{
+  const covering p(20, 30, 4);
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "known weights" : "unit weights of a loaded basis");
+    weights_keep_the_exchange_floor<R64>(p, known);
+    weights_keep_the_exchange_floor<R128>(p, known);
+  }
+}
+
 }  // namespace
