@@ -744,6 +744,7 @@ struct Rig {
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, xx, xb, y;
   purif_result res{};
+  purif_info info{};  // outlives finish(), which writes the factor's counters into it
   purif_settings param;
   purif_state s;
   bool started = false;
@@ -2034,9 +2035,9 @@ TEST(PurificationDual, TriangularChainInLeadingBlocks)
     r.make(false);
     std::vector<double> y(N, 0.0);
     r.param.prlev = blocking ? 4 : 0;
-    purif_info info{};
     ASSERT_TRUE(r.start(iskx.data()));
     purif_state &s = r.s;
+    purif_info &info = r.info;
     s.info = &info;
     ASSERT_EQ(purif_dual(&s, y.data(), &info), 0);
     EXPECT_EQ(info.prosta, 0);
