@@ -168,6 +168,49 @@ TEST_F(LoTask, FreeColumnLeftNonbasicKeepsTheBasicSolution)
   }
 }
 
+// The simplex optimizers run on a folded problem too: the basis lost in
+// unfolding is repaired by the basis identification after unfolding, and
+// the task gets an optimal basic solution with a basis.
+TEST_F(LoTask, SimplexOnAFoldedProblemRepairsItsBasisAfterUnfolding)
+{
+  for (const char *file : {"afiro.mps.gz", "sc50a.mps.gz"}) {
+    read(file);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(std::string(file) + " " + std::to_string(opt));
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, ZLM_FOLDING_MODE_FORCE), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+      std::vector<ZLMint32t> seen;
+      ASSERT_EQ(ZLM_putcallbackfunc(
+                    task,
+                    [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                       const ZLMint64t *) -> ZLMint32t {
+                      static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
+                      return 0;
+                    },
+                    &seen),
+                0);
+      EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
+      ZLMint32t applied = 0;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+      EXPECT_EQ(applied, 1);
+      EXPECT_NE(std::find(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_UNFOLD_BI), seen.end());
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(r.pviol, 1e-7);
+      EXPECT_LE(r.dviol, 1e-7);
+      EXPECT_NEAR(r.pobj, r.dobj, 1e-7 * (1.0 + std::fabs(r.pobj)));
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+    }
+  }
+}
+
 // A maximization with ranged, one-sided, equality and free constraints and
 // fixed, boxed and free variables gives the same optimum and the same duals
 // through its dual as through the plain path.

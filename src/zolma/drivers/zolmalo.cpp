@@ -401,20 +401,17 @@ std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
   return sta;
 }
 
-// The presolve stage: root presolve, the dual level when asked for. A
-// simplex optimizer's answer (the primal-dual simplex's too) is a basic
-// solution, and unfolding keeps no basis until the basis repair after
-// unfolding is built: such runs are not folded.
-int32_t presolvestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
+// The presolve stage: root presolve, the dual level when asked for, the
+// folded level when the presolve finds symmetry. Every optimizer may run
+// on a folded level: a simplex answer (the primal-dual simplex's too)
+// loses its basis in unfolding and the basis repair after unfolding gives
+// it one again.
+int32_t presolvestage(zlmtaskt *task, lodrivert &ctx)
 {
   const int32_t form =
       ctx.noreduce ? ZLM_SOLVE_PRIMAL : zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM);
   const int32_t dualreq = form == ZLM_SOLVE_DUAL ? 0 : (form == ZLM_SOLVE_FREE ? 2 : 1);
-  const bool simplex =
-      optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
-      optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX;
-  const int32_t folduse =
-      simplex ? ZLM_FOLDING_MODE_OFF : zolmatask_getint(task, ZLM_IPAR_FOLDING_USE);
+  const int32_t folduse = zolmatask_getint(task, ZLM_IPAR_FOLDING_USE);
   const int32_t foldreq = ctx.noreduce || folduse == ZLM_FOLDING_MODE_OFF
                               ? 1
                               : (folduse == ZLM_FOLDING_MODE_FORCE ? 0 : 2);
@@ -864,7 +861,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   root.sign = sign;
   int32_t r = buildroot(task, sign, &root.plo, rowof);
   ctx->rowof = rowof;
-  if (r == ZLM_RES_OK) r = presolvestage(task, *ctx, optimizer);
+  if (r == ZLM_RES_OK) r = presolvestage(task, *ctx);
   task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
   if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS)) {
     zolmasol_delete(task, ZLM_SOL_BAS);
