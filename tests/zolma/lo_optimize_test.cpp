@@ -897,4 +897,42 @@ TEST_F(LoOptimize, PrimalDualSimplexStartsFromTheNaturalSlacks)
   EXPECT_NEAR(again.xx[3], 1.0, 1e-12);
 }
 
+// The starting basis goes through the purification's set-up: a natural
+// slack whose coefficient is tiny (unscaled) is no pivot of its trial
+// factorization, so the row's logical takes its place; that basis and its
+// factor are the run's first, and the run ends on the optimum: min x0 + x1 subject
+// to x0 + x1 + 1e-12 s0 = 1, x0 - x1 - s1 = 0, x >= 0, 0 <= s0 <= 1,
+// s1 >= 0 (optimum 1 - 1e-12, 1 within the tolerances).
+TEST_F(LoOptimize, PrimalDualSimplexStartsFromTheSetUpsBasis)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  loproblem p;
+  p.m = 2;
+  p.n = 4;
+  p.c = {1.0, 1.0, 0.0, 0.0};
+  p.b = {1.0, 0.0};
+  p.bl = {0.0, 0.0, 0.0, 0.0};
+  p.bu = {inf, inf, 1.0, inf};
+  p.colptr = {0, 2, 4, 5, 6};
+  p.sub = {0, 1, 0, 1, 0, 1};
+  p.val = {1.0, 1.0, 1.0, -1.0, 1e-12, -1.0};
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_NONE), 0);
+  const lo_progressctx silent{task, nullptr, 1, 0};
+  losolt bas;
+  ASSERT_EQ(lo_pds_run(task, p, bas, &silent), ZLM_RES_OK);
+  ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
+  // s0's reduced cost (-1e-12) is within the dual tolerance: s0 may stay
+  // at either bound.
+  EXPECT_NEAR(bas.xx[0] + bas.xx[1] + 1e-12 * bas.xx[2], 1.0, 1e-12);
+  EXPECT_NEAR(bas.xx[0] + bas.xx[1], 1.0, 1e-9);
+  EXPECT_GE(bas.xx[2], 0.0);
+  EXPECT_LE(bas.xx[2], 1.0);
+  EXPECT_NEAR(bas.xx[0] - bas.xx[1] - bas.xx[3], 0.0, 1e-12);
+  EXPECT_GE(bas.xx[3], 0.0);
+  int64_t basic = 0;
+  for (int32_t t : bas.var_act_sta) basic += t == LO_ACT_STA_BASIC;
+  for (int32_t t : bas.con_act_sta) basic += t == LO_ACT_STA_BASIC;
+  EXPECT_EQ(basic, p.m);
+}
+
 }  // namespace

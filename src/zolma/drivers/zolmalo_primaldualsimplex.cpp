@@ -1,12 +1,19 @@
 // The primal-dual simplex run of the linear optimizer: the task's
-// parameters and progress codes around purify_optimize_pds. The basic
-// solution comes back as activity statuses, values and duals of p; a basis
-// the simplex engine did not verify is handed back with status unknown.
+// parameters and progress codes around purify_optimize_pds, which starts
+// from the basis and factor that a purification object's set-up makes on
+// the run's view. The basic solution comes back as activity statuses,
+// values and duals of p; a basis the simplex engine did not verify is
+// handed back with status unknown.
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "cpub/osutil.h"
 #include "lo/purify.h"
+#include "lo/purify_object.h"
+#include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -67,6 +74,68 @@ std::vector<uint8_t> slackstart(const loproblem &p)
   return from;
 }
 
+// The purification's bound class of each column of the view (its row
+// logicals included): equal bounds 2, a finite lower bound 0, no bound 4,
+// only an upper bound 1.
+std::vector<int32_t> boundclasses(const lopro &lp)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  std::vector<int32_t> codes(static_cast<size_t>(lp.ntot), 0);
+  for (int32_t j = 0; j < lp.ntot; ++j) {
+    if (lp.l[j] == lp.u[j])
+      codes[j] = 2;
+    else if (lp.l[j] > -INF)
+      codes[j] = 0;
+    else
+      codes[j] = lp.u[j] < INF ? 1 : 4;
+  }
+  return codes;
+}
+
+// The run's starting basis through the purification's set-up: the
+// candidates of from (its basic columns) that the trial factorization
+// pivots on, the logicals of the rows they leave, factored (a basis that
+// is ill-conditioned exchanged for slacks where it is worst). from gets
+// the basis the set-up chose, head its columns position by position and
+// hand the factor, for the run to start on without factoring again. A
+// purification response.
+int32_t setupstart(sysenvt *sys, const lopro &lp, std::vector<uint8_t> &from,
+                   std::vector<int32_t> &head, purify_handover &hand)
+{
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < lp.ntot; ++j)
+    if (from[j] == SIM_BS) cand.push_back(j);
+  purifyt *obj = purify_create(sys, lp.m, lp.ntot);
+  if (!obj) return PURIFY_RES_SPACE;
+  purify_putiparam(obj, 4, 100000000000);
+  purify_putiparam(obj, 3, 1000000);
+  int32_t r = PURIFY_RES_OK;
+  try {
+    hand.fac = std::make_unique<simfactor<double>>();
+    hand.fac->create(sys, lp.m);
+    const std::vector<int32_t> codes = boundclasses(lp);
+    r = purify_initialize(obj, lp, codes.data(), cand.data(), static_cast<int32_t>(cand.size()),
+                          hand.fac.get());
+    if (r == PURIFY_RES_OK) {
+      head.assign(obj->basis.begin(), obj->basis.begin() + lp.m);
+      for (int32_t j : cand) from[j] = SIM_LL;
+      for (int32_t j : head) from[j] = SIM_BS;
+      hand.head = &head;
+      hand.current = true;
+    }
+  } catch (const simfactor_error &) {
+    r = PURIFY_RES_SPACE;
+  } catch (const std::bad_alloc &) {
+    r = PURIFY_RES_SPACE;
+  }
+  purify_free(&obj);
+  if (r != PURIFY_RES_OK) {
+    hand.fac.reset();
+    hand.current = false;
+  }
+  return r;
+}
+
 }  // namespace
 
 int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_progressctx *pc)
@@ -94,8 +163,23 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   set.handle = &pr;
   simtask_result res;
   purify_pds_stats stats;
-  const std::vector<uint8_t> from = slackstart(p);
-  const int32_t r = purify_optimize_pds(task->sys, in, set, res, stats, from.data());
+  // The view and the starting basis with its factor are the set-up's; the
+  // run takes both over and releases them.
+  std::vector<uint8_t> from = slackstart(p);
+  int32_t r = PURIFY_RES_OK;
+  {
+    lopro lp;
+    std::vector<int32_t> head;
+    purify_handover hand;
+    try {
+      r = lopro_build(lp, in, set.scale != 0) ? setupstart(task->sys, lp, from, head, hand)
+                                              : PURIFY_RES_INVALID;
+    } catch (const std::bad_alloc &) {
+      r = PURIFY_RES_SPACE;
+    }
+    if (r == PURIFY_RES_OK)
+      r = purify_optimize_pds(task->sys, in, set, res, stats, from.data(), &lp, &hand);
+  }
   // A stop through the progress function is the router's answer; the
   // engine's failure to take the problem is no failure of its bounds.
   int32_t code = ZLM_RES_OK;
