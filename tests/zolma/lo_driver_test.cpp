@@ -431,6 +431,56 @@ TEST_F(LoTask, FreeSolveFormDualizesTallProblemsOnly)
   }
 }
 
+// Between the two ratios the free solve form decides by the fill of the
+// two normal matrices, dense columns and rows set apart first: a few dense
+// columns over rows with two boxed singleton columns each (as in fit2p)
+// leave A·Aᵀ fuller than Aᵀ·A, so the dual is solved; a band of columns
+// over three rows each leaves both alike, and the primal is kept.
+TEST_F(LoTask, FreeSolveFormDecidesByFillBetweenTheRatios)
+{
+  const ZLMint32t m = 60;
+  const struct {
+    const char *name;
+    ZLMint32t dense, singletons, band;
+    ZLMint32t dual;
+  } cases[] = {{"dense columns", 3, 2, 0, 1}, {"band", 0, 0, 60, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const ZLMint32t n = c.dense + c.singletons * m + c.band;
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, m), 0);
+    for (ZLMint32t j = 0; j < n; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, -1.0 - 0.1 * (j % 9)), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+    }
+    for (ZLMint32t i = 0; i < m; ++i) {
+      ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, 5.0 + i % 7), 0);
+      for (ZLMint32t d = 0; d < c.dense; ++d)
+        ASSERT_EQ(ZLM_putaij(task, i, d, 1.0 + 0.1 * ((i + d) % 5)), 0);
+      for (ZLMint32t k = 0; k < c.singletons; ++k)
+        ASSERT_EQ(ZLM_putaij(task, i, c.dense + c.singletons * i + k, 1.0 + k), 0);
+    }
+    for (ZLMint32t b = 0; b < c.band; ++b)
+      for (ZLMint32t k = 0; k < 3; ++k)
+        ASSERT_EQ(ZLM_putaij(task, (b + k) % m, c.dense + c.singletons * m + b, 1.0 + 0.5 * k), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_FREE), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    ZLMint32t dual = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+    EXPECT_EQ(dual, c.dual);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    EXPECT_NEAR(r.pobj, r.dobj, 1e-6 * (1.0 + std::fabs(r.pobj)));
+  }
+}
+
 }  // namespace
 
 namespace {
