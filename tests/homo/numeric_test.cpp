@@ -633,38 +633,85 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   }
 }
 
-// The solve operation and its refinement through the record give the
-// solution that the dense-column kernel gives on the same object kind
-// (without tau columns), with and without refinement steps.
+// The solve operation through the record, whose dense columns leave the x
+// elimination for the record's extended unknowns, against the dense normal
+// system (y = M⁻¹(r_y + A·D·r_x), x = D·(Aᵀy − r_x), z = −Aᵀy) and
+// against the dense-column kernel on the same object kind (without tau
+// columns): few and many dense columns, member scales spread apart,
+// low-rank columns of both signs, serial and parallel, with and without
+// refinement steps.
 TEST(IpfacBlockSchur, SolveAndRefinementMatchTheDenseKernel)
 {
-  Problem p = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
-  for (int32_t k = 0; k < 3; ++k) p.W[k] = {k, 10 + k};
-  const int32_t m = p.m, n = p.n();
-  Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
-  for (int32_t steps : {0, 3}) {
-    SCOPED_TRACE(steps);
-    Dense out[2];
-    for (int32_t record : {0, 1}) {
-      Num u(p, 1, 1);
-      u.s.f->keepscratch = 0;
-      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
-      for (double &v : u.colscale) v *= 50.0;
-      ASSERT_EQ(0, u.setup());
-      u.randomtau(6);
-      ASSERT_EQ(0, u.factor());
-      ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
-      ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
-      Dense x = rx, y = ry, z(n);
-      double t = 0.3, tau2 = -0.2;
-      ASSERT_EQ(0,
-                ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
-      out[record] = x;
-      out[record].insert(out[record].end(), y.begin(), y.end());
-      out[record].insert(out[record].end(), z.begin(), z.end());
-      out[record].push_back(t);
-    }
-    EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
+  Problem lowrank = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
+  for (int32_t k = 0; k < 3; ++k) lowrank.W[k] = {k, 10 + k};
+  struct Case {
+    const char *name;
+    Problem p;
+    double spread;  // member scales d_j·spread^(j mod 3)
+  };
+  const Case cases[] = {
+      {"dense low-rank columns of both signs", lowrank, 1.0},
+      {"many dense columns", withslacks(randomproblem(17, 800, 1200, 3, 40, 0, 0, 0)), 1.0},
+      {"spread member scales", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e2},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const Problem &p = cs.p;
+    const int32_t m = p.m, n = p.n();
+    Dense rx = randomvec(n, 41), ry = randomvec(m, 42), ref, aty;
+    for (int32_t threads : {1, 2})
+      for (int32_t steps : {0, 3}) {
+        SCOPED_TRACE(threads * 10 + steps);
+        Dense out[2];
+        for (int32_t record : {0, 1}) {
+          Num u(p, threads, 1);
+          u.s.f->keepscratch = 0;
+          ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
+          // The caller's scaling F = D^½ of the same D that is factored.
+          for (int32_t j = 0; j < n; ++j) {
+            u.colscale[j] *= 50.0 * (j % 7 == 0 ? std::pow(cs.spread, j % 3) : 1.0);
+            u.sc.d[j] = 1.0 / u.colscale[j];
+          }
+          ASSERT_EQ(0, u.setup());
+          ASSERT_EQ(0, u.factor());
+          ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
+          ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
+          Dense x = rx, y = ry, z(n, 7.0);
+          double t = 0.3, tau2 = -0.2;
+          ASSERT_EQ(
+              0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+          EXPECT_EQ(0.0, t);
+          // The refinement's residual is that of the system without the
+          // low-rank columns, which only the factor holds.
+          if (record == 1 && (steps == 0 || p.nw() == 0)) {
+            if (ref.empty()) {
+              Dense a = densea(u.s), rhs = ry;
+              for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < m; ++i)
+                  rhs[i] += a[i + static_cast<size_t>(j) * m] * u.colscale[j] * rx[j];
+              ref = densesolve(u.normal(), rhs);
+              aty.assign(n, 0.0);
+              for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < m; ++i)
+                  aty[j] += a[i + static_cast<size_t>(j) * m] * ref[i];
+            }
+            const double tol = 1e-8 * (1.0 + maxabs(ref));
+            EXPECT_LT(maxdiff(y, ref), tol);
+            double xerr = 0.0, zerr = 0.0;
+            for (int32_t j = 0; j < n; ++j) {
+              xerr = std::max(xerr, std::fabs(x[j] - u.colscale[j] * (aty[j] - rx[j])) /
+                                        (1.0 + std::fabs(x[j])));
+              zerr = std::max(zerr, std::fabs(z[j] + aty[j]));
+            }
+            EXPECT_LT(xerr, 1e-8);
+            EXPECT_LT(zerr, tol);
+          }
+          out[record] = x;
+          out[record].insert(out[record].end(), y.begin(), y.end());
+          out[record].insert(out[record].end(), z.begin(), z.end());
+        }
+        EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
+      }
   }
 }
 
