@@ -272,25 +272,165 @@ void scaledupdate(ipfact *f, double *u, double *y)
 
 }  // namespace
 
-int32_t ipfac_blkschur_solve(ipfact *f, double *y)
+int32_t ipfac_blkschur_solve(ipfact *f, int32_t numthreads, const spmatt *Acol, int32_t k,
+                             double *dotx, int32_t lddotx, double *y, int32_t ldy)
 {
   blkschur *r = f->blkschur;
   if (!r || !r->active) return 0;
   const int32_t p = r->p2 + r->p3, npos = p - r->nneg;
+  SYSENV_ASSERT(f->env, r->p1 == 0 && r->p4 == 0 && (!dotx || lddotx >= p));
+  int32_t failed = 0;
+  double *c = IPFAC_SCRATCH(f, p + 1, double, &failed);
+  if (failed) return 1;
   double *u = r->work, *e = r->work + p;
-  // The extended unknowns ẋ = E·Δ·Yᵀy of the solution solve K̃·ẋ = Δ·Yᵀŷ,
-  // and y = ŷ − Y·Δ·ẋ. One refinement step on ẋ against the residual
-  // Δ·Yᵀy − E·ẋ of the first y: with large scales the products lose digits
-  // that the step wins back.
-  scaledcoupling(f, y, u);
-  blocksolve(f, u);
-  std::memcpy(e, u, sizeof(double) * static_cast<size_t>(p));
-  scaledupdate(f, e, y);
-  scaledcoupling(f, y, e);
-  for (int32_t t = 0; t < p; ++t) e[t] -= t < npos ? u[t] : -u[t];
-  blocksolve(f, e);
-  scaledupdate(f, e, y);
+  for (int32_t q = 0; q < k; ++q) {
+    double *yq = y + static_cast<int64_t>(q) * ldy;
+    const double *xq = dotx ? dotx + static_cast<int64_t>(q) * lddotx : nullptr;
+    // The right-hand side Δ·(Yᵀŷ − x_members) over the sorted positions.
+    ipfac_blkschur_coupling(f, numthreads, Acol, yq, c);
+    for (int32_t t = 0; t < p; ++t) {
+      const int32_t b = r->dotxorder[t];
+      c[t] = r->dvec[b] * (xq ? c[t] - xq[b] : c[t]);
+      u[t] = c[t];
+    }
+    blocksolve(f, u);
+    std::memcpy(e, u, sizeof(double) * static_cast<size_t>(p));
+    scaledupdate(f, e, yq);
+    // One refinement step on u against the residual of its own row,
+    // Δ·(Yᵀy − x_members) − E·u with y = ŷ − Y·Δ·u: with large scales the
+    // products lose digits that the step wins back.
+    scaledcoupling(f, yq, e);
+    for (int32_t t = 0; t < p; ++t) {
+      const int32_t b = r->dotxorder[t];
+      if (xq) e[t] -= r->dvec[b] * xq[b];
+      e[t] -= t < npos ? u[t] : -u[t];
+    }
+    blocksolve(f, e);
+    for (int32_t t = 0; t < p; ++t) u[t] += e[t];
+    scaledupdate(f, e, yq);
+    if (dotx) {
+      double *dq = dotx + static_cast<int64_t>(q) * lddotx;
+      for (int32_t t = 0; t < p; ++t) dq[r->dotxorder[t]] = u[t];
+    }
+  }
+  IPFAC_SCRATCHFREE(f, c);
   return 0;
+}
+
+int32_t ipfac_blkschur_size(const blkschur *r) { return r ? r->p1 + r->p2 + r->p3 + r->p4 : 0; }
+
+namespace {
+
+// body(j, i) for the members i (from `from` on, which is blkfirst, blklead
+// or 0) of every block, j = blkmem of member i.
+template <class Body>
+void formembers(const blkschur *r, int32_t which, Body body)
+{
+  if (!r) return;
+  for (int32_t b = 0; b < r->nblock; ++b) {
+    const int32_t from = which == 0 ? 0 : which == 1 ? r->blkfirst[b] : r->blklead[b];
+    for (int32_t i = from; i < r->blkcnt[b]; ++i) body(b, i, r->blkmem[r->blkmemstart[b] + i]);
+  }
+}
+
+// The sparse dot product of x with the first part of the value list of
+// extra entry e.
+double entrydot(const blkschur *r, int32_t e, const double *x)
+{
+  double s = 0.0;
+  for (int32_t q = 0; q < r->xentcnt[2 * e]; ++q)
+    s += r->xentval[r->xentstart[e] + q] * x[r->xentidx[r->xentstart[e] + q]];
+  return s;
+}
+
+// Walk of the leading members of the blocks with the three dotx positions
+// (t from p1 over the p2 and p3 parts, t1 over the p1 part, t4 over the p4
+// part): body(pos, member) for each leading member at its dotx position,
+// extra(pos, entry) for each extra entry after them that lives in dotx.
+template <class Member, class Extra>
+void walkleading(sysenvt *env, const blkschur *r, bool expanding, Member member, Extra extra)
+{
+  int32_t t = r->p1, t1 = 0, t4 = r->p1 + r->p2 + r->p3;
+  for (int32_t b = 0; b < r->nblock; ++b) {
+    const int32_t *mem = r->blkmem + r->blkmemstart[b];
+    const int32_t xs = r->blkxstart[b];
+    switch (r->blkkind[b]) {
+    case BLKSCHUR_KIND_SINGLE:
+      if (r->blkfirst[b] == 1)
+        member(t1++, mem[0]);
+      else
+        member(t++, mem[0]);
+      break;
+    case BLKSCHUR_KIND_EXTRA:
+      // A block of the record's low-rank columns: no member, one position.
+      SYSENV_ASSERT(env, r->blkcnt[b] == 0);
+      ++t;
+      break;
+    case 7:
+      SYSENV_ASSERT(env, expanding);
+      t += r->blkcnt[b];
+      break;
+    case 3:
+    case 5:
+      SYSENV_ASSERT(env, r->blkfirst[b] == 0 && r->blklead[b] == r->blkxcnt[b] - 2);
+      for (int32_t i = 0; i < r->blklead[b]; ++i) member(t + i, mem[i]);
+      t += r->blklead[b];
+      if (expanding)
+        for (int32_t e = xs + r->blklead[b]; e < xs + r->blkxcnt[b]; ++e)
+          extra(r->p1 + r->dotxinv[r->xentpos[e] - r->p1], e);
+      break;
+    case 4:
+      SYSENV_ASSERT(env, r->blkfirst[b] == 0);
+      for (int32_t i = 0; i < r->blklead[b]; ++i) member(t + i, mem[i]);
+      t += r->blklead[b];
+      if (expanding) {
+        const int32_t e = xs + r->blklead[b];
+        extra(r->p1 + r->dotxinv[r->xentpos[e] - r->p1], e);
+        extra(t4++, e + 1);
+      }
+      break;
+    default: SYSENV_ASSERT(env, false);
+    }
+  }
+}
+
+}  // namespace
+
+void ipfac_blkschur_zero(const ipfact *f, double *v)
+{
+  formembers(f->blkschur, 0, [&](int32_t, int32_t, int32_t j) { v[j] = 0.0; });
+}
+
+void ipfac_blkschur_copyscaled(const ipfact *f, double s, const double *in, double *out)
+{
+  formembers(f->blkschur, 2, [&](int32_t, int32_t, int32_t j) { out[j] = s * in[j]; });
+}
+
+void ipfac_blkschur_diagscale(const ipfact *f, int32_t divide, double *v)
+{
+  const blkschur *r = f->blkschur;
+  formembers(r, 1, [&](int32_t b, int32_t i, int32_t j) {
+    const double slot = r->blkval[r->blkrec[b] + i];
+    v[j] = divide ? v[j] / slot : v[j] * slot;
+  });
+}
+
+void ipfac_blkschur_expand(const ipfact *f, double s, const double *x, double *dotx)
+{
+  const blkschur *r = f->blkschur;
+  if (!r) return;
+  std::memset(dotx, 0, sizeof(double) * static_cast<size_t>(ipfac_blkschur_size(r)));
+  walkleading(
+      f->env, r, true, [&](int32_t t, int32_t j) { dotx[t] += s * x[j]; },
+      [&](int32_t t, int32_t e) { dotx[t] = s * entrydot(r, e, x); });
+}
+
+void ipfac_blkschur_contract(sysenvt *env, const blkschur *r, double s, const double *dotx,
+                             double *v)
+{
+  if (!r) return;
+  walkleading(
+      env, r, false, [&](int32_t t, int32_t j) { v[j] = s * dotx[t]; }, [](int32_t, int32_t) {});
 }
 
 double ipfac_blkschur_check(ipfact *f)
@@ -305,7 +445,7 @@ double ipfac_blkschur_check(ipfact *f)
   double err = 0.0;
   if (!failed) {
     for (int32_t p = 0; p < m; ++p) v[p] = z[p] = 1.0 + static_cast<double>(p * 7919 % 13) / 13.0;
-    ipfac_blkschur_solve(f, v);
+    ipfac_blkschur_solve(f, f->numthreads, nullptr, 1, nullptr, 0, v, m);
     // v + Y·S·Yᵀv must give z back.
     ipfac_blkschur_coupling(f, f->numthreads, nullptr, v, a);
     for (int32_t t = 0; t < p; ++t) {

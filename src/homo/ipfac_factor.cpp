@@ -360,7 +360,7 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
       // columns: tau eliminated, back-substituted and refined.
       double tau = *rhstau, nrm = 0.0;
       bool refine = f->iparam[IPFAC_IPAR_REFINE] >= 1;
-      result = ipfac_solvestages(f, xcopy, ycopy, rhsy, &tau, rhsaux, rhswork,
+      result = ipfac_solvestages(f, xcopy, ycopy, nullptr, rhsy, &tau, rhsaux, rhswork,
                                  refine ? &nrm : nullptr, nullptr);
       if (result == 0 && refine)
         result = ipfac_refine(f, rhsx, rhsbarx, rhsy, rhstau, rhsaux, nrm, xcopy, nullptr, ycopy,

@@ -123,7 +123,8 @@ int32_t ipfac_refine(ipfact *f, const double *xrhs, const double *, const double
     std::memcpy(w.t, y, sizeof(double) * static_cast<size_t>(m));
     ipfac_topositions(f, w.t, y);
     status = ipfac_forward(f, y);
-    if (status == 0) status = ipfac_solvestages(f, x, y, w.ry, tau, tau2, w.zc, nullptr, w.r);
+    if (status == 0)
+      status = ipfac_solvestages(f, x, y, nullptr, w.ry, tau, tau2, w.zc, nullptr, w.r);
     if (status != 0) break;
     double nrm = norm3(f, x, y, *tau);
     if (loglevel > 1)

@@ -125,7 +125,8 @@ int32_t ipfac_forward(ipfact *f, double *x) {
   // The block-Schur record carries the whole dense correction here (it
   // exists only without the tau columns, whose elimination needs the two
   // halves symmetric).
-  if (f->blkschur && f->blkschur->active) return ipfac_blkschur_solve(f, x);
+  if (f->blkschur && f->blkschur->active)
+    return ipfac_blkschur_solve(f, f->numthreads, f->fin.Acol, 1, nullptr, 0, x, f->m);
   ipfac_densehalf(f, x, false);
   return 0;
 }
@@ -157,7 +158,8 @@ void ipfac_solvetau(ipfact *f, const double *x, const double *yrhs, const double
   *tau = f->fin.scaltau * (t2 - c + *tau) / f->taupivot;
 }
 
-int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z, double *work)
+int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *dotx, double *tau, double *z,
+                        double *work)
 {
   mathenvt *menv = f->mathenv;
   int32_t n = f->n, m = f->m;
@@ -187,8 +189,19 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *tau, double *z,
     ipfac_negate(f, n, x);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
     ipfac_copy(f, n, z, w);
-    ipfac_applyscaling(f, 1, 0, 0, w);
-    ipfac_addto(f, n, w, x);
+    if (dotx) {
+      // The record's members left the x elimination: their values come
+      // from the extended unknowns (u, the scaled x value of a member).
+      ipfac_blkschur_zero(f, w);
+      ipfac_applyscaling(f, 1, 0, 0, w);
+      ipfac_blkschur_copyscaled(f, 1.0, z, w);
+      ipfac_blkschur_diagscale(f, 0, w);
+      ipfac_addto(f, n, w, x);
+      ipfac_blkschur_contract(f->env, f->blkschur, 1.0, dotx, x);
+    } else {
+      ipfac_applyscaling(f, 1, 0, 0, w);
+      ipfac_addto(f, n, w, x);
+    }
     if (cols) {
       ipfac_axpy(f, n, ts, f->scratchx, x);
       if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + n, x);
@@ -218,16 +231,17 @@ void ipfac_finish(ipfact *f, const double *xw, const double *barw, const double 
   }
 }
 
-int32_t ipfac_solvestages(ipfact *f, double *x, double *y, const double *yrhs, double *tau,
-                          const double *tau2, double *z, double *nrm, double *work)
+int32_t ipfac_solvestages(ipfact *f, double *x, double *y, double *dotx, const double *yrhs,
+                          double *tau, const double *tau2, double *z, double *nrm, double *work)
 {
   ipfac_solvetau(f, x, yrhs, tau2, tau);
   if (nrm) {
     mathenvt *menv = f->mathenv;
     double sx = menv->k.nrm2(f->n, x, 1), sy = menv->k.nrm2(f->m, y, 1);
-    *nrm = std::sqrt(sx * sx + sy * sy + *tau * *tau);
+    double sd = dotx ? menv->k.nrm2(ipfac_blkschur_size(f->blkschur), dotx, 1) : 0.0;
+    *nrm = std::sqrt(sx * sx + sy * sy + sd * sd + *tau * *tau);
   }
-  return ipfac_backsolve(f, x, y, tau, z, work);
+  return ipfac_backsolve(f, x, y, dotx, tau, z, work);
 }
 
 int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, double *xbar, double *y,
@@ -238,33 +252,57 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   SYSENV_ASSERT(f->env, f->nbar == 0);
   SYSENV_ASSERT(f->env, f->factored != 0);
   SYSENV_ASSERT(f->env, n == 0 || (z && f->fin.scalefunc && f->fin.Acol));
+  // With an active block-Schur record the members of its blocks leave the
+  // x elimination: their x values go to the extended unknowns (dotx),
+  // which the record's stage solves between the halves of the factor.
+  const bool record = n > 0 && m > 0 && f->blkschur && f->blkschur->active;
+  const int32_t S = record ? ipfac_blkschur_size(f->blkschur) : 0;
   int32_t failed = 0;
   double *xw = ipfac_vec(f, n, &failed);
   double *yw = ipfac_vec(f, m, &failed);
   double *w = ipfac_vec(f, std::max(n, m), &failed);
+  double *dotx = record ? ipfac_vec(f, S, &failed) : nullptr;
   int32_t status = failed;
   double tauw = *tau;
   if (status == 0) {
     ipfac_copy(f, n, x, xw);
     std::memcpy(yw, y, sizeof(double) * static_cast<size_t>(m));
-    if (n > 0) {
+    if (record) {
+      ipfac_blkschur_zero(f, xw);
       ipfac_applyscaling(f, 1, 0, 0, xw);
       ipfac_copy(f, n, xw, w);
       ipfac_applyscaling(f, 1, 0, 1, w);
-      status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
+      // The members' scales applied twice carry d_j into w, once into xw.
+      ipfac_blkschur_copyscaled(f, 1.0, x, w);
+      ipfac_blkschur_diagscale(f, 0, w);
+      ipfac_blkschur_diagscale(f, 0, w);
+      ipfac_blkschur_copyscaled(f, 1.0, x, xw);
+      ipfac_blkschur_diagscale(f, 0, xw);
+      ipfac_blkschur_expand(f, 1.0, x, dotx);
+    } else if (n > 0) {
+      ipfac_applyscaling(f, 1, 0, 0, xw);
+      ipfac_copy(f, n, xw, w);
+      ipfac_applyscaling(f, 1, 0, 1, w);
     }
+    if (n > 0) status = ipfac_mulmatrix(f, f->fin.Acol, f->fin.Arow, 1, 1.0, w, n, 1.0, yw, m);
   }
   if (status == 0) {
     std::memcpy(w, yw, sizeof(double) * static_cast<size_t>(m));
     ipfac_topositions(f, w, yw);
-    status = ipfac_forward(f, yw);
+    if (record) {
+      status = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, yw));
+      if (status == 0)
+        status = ipfac_blkschur_solve(f, f->numthreads, f->fin.Acol, 1, dotx, S, yw, m);
+    } else {
+      status = ipfac_forward(f, yw);
+    }
   }
   if (status == 0) {
     bool refine = f->iparam[IPFAC_IPAR_REFINE] > 0;
     double nrm = 0.0;
     // w is free from here on: the back-substitution and the refinement
     // work in it.
-    status = ipfac_solvestages(f, xw, yw, y, &tauw, tau2, z, refine ? &nrm : nullptr, w);
+    status = ipfac_solvestages(f, xw, yw, dotx, y, &tauw, tau2, z, refine ? &nrm : nullptr, w);
     if (status == 0 && refine)
       status = ipfac_refine(f, x, xbar, y, tau, tau2, nrm, xw, nullptr, yw, &tauw, z, w, work);
   }
@@ -272,6 +310,7 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   ipfac_vecfree(f, &xw);
   ipfac_vecfree(f, &yw);
   ipfac_vecfree(f, &w);
+  ipfac_vecfree(f, &dotx);
   ipfac_ticksadd(f, 34, ticks);
   return status;
 }

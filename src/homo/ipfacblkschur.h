@@ -21,6 +21,14 @@
 // definite, and both are factored by Cholesky (the split factorization).
 // The p1 part (coupled members) and p4 part are empty.
 //
+// The homogeneous solve (ipfac_solve) takes the dense A columns out of its
+// x elimination: their x values go to the extended unknowns (`dotx`, block
+// order), the record's stage solves K̃·u = Δ·(Yᵀŷ − x_members), and the
+// back-substitution gives each member its scaled x value u. The other
+// solves (refinement, callbacks) keep the members in x and let the stage
+// correct ŷ alone. The members' scale √d_j is the caller's scaling F of
+// those columns (D = F·Fᵀ is what the factor receives).
+//
 // The set-up fixes counts, lists and indexes; the factor kernel fills the
 // values (member scales, dvec, the order and K̃'s split factors); the solves
 // read them between the forward and backward halves of the sparse factor.
@@ -44,6 +52,7 @@
 struct ipfact;
 struct spmatt;
 struct spm32t;
+struct sysenvt;
 
 enum : int32_t {
   BLKSCHUR_KIND_EXTRA = 1,   // a dense low-rank column alone: one extra entry
@@ -110,9 +119,43 @@ void ipfac_blkschur_coupling(ipfact *fac, int32_t numthreads, const spmatt *Acol
 // y := y − Y·u (u over the sorted extended positions); 0.
 int32_t ipfac_blkschur_update(ipfact *fac, const spmatt *Acol, int32_t numthreads, const double *u,
                               double *y);
-// The record's stage between the two halves of the sparse factor: ŷ in
-// factor order becomes (I + Y·S·Yᵀ)⁻¹·ŷ. 0.
-int32_t ipfac_blkschur_solve(ipfact *fac, double *y);
+// The record's stage between the two halves of the sparse factor, for k
+// right-hand sides (dotx r at dotx + r·lddotx, y r at y + r·ldy). On entry
+// dotx holds, in block order, the x values of the blocks' members (0 at the
+// blocks without members: then ŷ simply becomes (I + Y·S·Yᵀ)⁻¹·ŷ) and y
+// the forward-solved ŷ in factor order; on return y is ŷ − Y·Δ·u and dotx
+// u in block order, u the extended unknowns of
+//
+//   K̃·u = Δ·(Yᵀŷ − x_members),
+//
+// that is u = Δ·(Vᵀy − x_members) with y the solution: the scaled x value
+// of a member (Δ its scale). dotx may be null (members without x values).
+// 0 or 1 (out of space).
+int32_t ipfac_blkschur_solve(ipfact *fac, int32_t numthreads, const spmatt *Acol, int32_t k,
+                             double *dotx, int32_t lddotx, double *y, int32_t ldy);
+
+// The member operations of the x elimination with a record. The members are
+// the A columns of the blocks (the dense columns of kind-6 blocks; the
+// blocks of the low-rank columns have none). Members from blkfirst on are
+// the scaled members (scale: their slot of the block record, √d_j), members
+// from blklead on the non-leading members, which stay in x (the others
+// live in dotx).
+//   zero:       v[j] := 0 for every member j.
+//   copyscaled: out[j] := s·in[j] for every non-leading member j.
+//   diagscale:  the scaled members of v divided (divide non-zero) or
+//               multiplied by their scale.
+//   expand:     dotx := 0, then its block positions (p1 part for coupled
+//               kind-6 blocks, else in block order from p1) += s·x of the
+//               leading members.
+//   contract:   v of the leading members := s·dotx at their positions.
+void ipfac_blkschur_zero(const ipfact *fac, double *v);
+void ipfac_blkschur_copyscaled(const ipfact *fac, double s, const double *in, double *out);
+void ipfac_blkschur_diagscale(const ipfact *fac, int32_t divide, double *v);
+void ipfac_blkschur_expand(const ipfact *fac, double s, const double *x, double *dotx);
+void ipfac_blkschur_contract(sysenvt *env, const blkschur *record, double s, const double *dotx,
+                             double *v);
+// Entries of a dotx vector of the record (p1 + p2 + p3 + p4).
+int32_t ipfac_blkschur_size(const blkschur *record);
 
 // Largest error of the record's solve against (I + Y·S·Yᵀ) on one fixed
 // vector, relative to its largest entry; 0 when scratch is short.

@@ -60,7 +60,11 @@ void ipfac_solvetau(ipfact *fac, const double *x, const double *yrhs, const doub
 // Back-substitution of the forward-transformed x, y, tau; z receives
 // −Aᵀy + scaltau·tau·tauxdense. work, when given, is max(n, m) doubles of
 // scratch; without it the back-substitution takes its own.
-int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *tau, double *z, double *work);
+// dotx, when given, holds the extended unknowns of the block-Schur record's
+// stage (the record's members then left the x elimination and take their
+// values from it); null otherwise.
+int32_t ipfac_backsolve(ipfact *fac, double *x, double *y, double *dotx, double *tau, double *z,
+                        double *work);
 // Copy-out of the solution into the caller's vectors.
 void ipfac_finish(ipfact *fac, const double *xw, const double *barw, const double *yw,
                   double tauw, int32_t mode, double *x, double *xbar, double *y, double *tau);
@@ -73,10 +77,11 @@ int32_t ipfac_refine(ipfact *fac, const double *xrhs, const double *xbarrhs, con
 // The solve's stages after the forward half: x forward-transformed (n), y
 // forward-solved in factor order (m), yrhs as for ipfac_solvetau; tau
 // eliminated, then, when nrm is
-// given, the norm of (x, y, tau) stored there, and everything
-// back-substituted (y in row order on return); work as for ipfac_backsolve.
-int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, const double *yrhs, double *tau,
-                          const double *tau2, double *z, double *nrm, double *work);
+// given, the norm of (x, y, dotx, tau) stored there, and everything
+// back-substituted (y in row order on return); dotx and work as for
+// ipfac_backsolve.
+int32_t ipfac_solvestages(ipfact *fac, double *x, double *y, double *dotx, const double *yrhs,
+                          double *tau, const double *tau2, double *z, double *nrm, double *work);
 
 // The caller's scaling of the stored factor inputs applied to an n-vector
 // (nothing when n is 0).

@@ -818,6 +818,35 @@ void intpntco_searchdircol(intpntcot *st, intpntco_iter *sc, double gamma, doubl
                         &gap, colflag, refine, w);
   for (int32_t i = 0; i < nc; ++i) ds[i] -= dx[nl + i];
   for (int64_t i = 0; i < nbar; ++i) dS[i] -= dX[i];
+  // While the dual residual is the further from its tolerance, the
+  // semidefinite dual direction comes from the dual equation itself:
+  // R'(A'dy + dS^ - C dtau)R = -f R'(A'y + S - C tau)R, f the residual's
+  // reduction. The solve meets that equation in the scaled space only,
+  // whose errors R^-T (.) R^-1 magnifies by the condition of the scaling:
+  // near an optimum with a large primal block the dual residual then grew
+  // from step to step instead of shrinking with the step (hinf1: from 1e-10
+  // to 5e-6 of its scale over ten steps, until the run stalled). The
+  // complementarity rows take the solve's error instead, which the
+  // centring corrects; while the primal residual is the further one the
+  // solve's own direction is kept, whose complementarity is exact.
+  const double pratio = sc->pfeas / ((1.0 + 1.0 / sc->rnrmb) * st->sett->tolpfeas);
+  const double dratio = sc->dfeas / ((1.0 + 1.0 / sc->rnrmc) * st->sett->toldfeas);
+  if (nbar > 0 && dratio > pratio) {
+    const double fr = corrector ? 0.0 : 1.0 - gamma;
+    double *u = xb + n, *cb = rx + n;
+    intpntco_zero(cb, nbar);
+    if (st->sdpobj) {
+      const double one = 1.0;
+      mosm_multy(st->sdpobj, 0.0, cb, 1.0, &one);
+    }
+    intpntco_zero(u, nbar);
+    if (st->sdpcon) mosm_multy(st->sdpcon, 0.0, u, 1.0, dy);
+    const double tau = sc->taulambda / sc->tauscale, dt = *dtau / sc->tauscale;
+    for (int64_t i = 0; i < nbar; ++i)
+      u[i] += fr * (sc->auxdualsdp[i] + st->ssdp[i] - tau * cb[i]) - dt * cb[i];
+    intpntco_sdpscale(st, sc->sdpscaling, u, u, 1, w);
+    for (int64_t i = 0; i < nbar; ++i) dS[i] = -u[i];
+  }
   for (int32_t i = 0; i < nb; ++i) dzb[i] -= dxb[i];
   *dkappa -= *dtau;
   for (int32_t i = 0; i < nb; ++i) dzbu[i] = sc->bndscale[i] * dxb[i] + ru[i];

@@ -633,39 +633,196 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
   }
 }
 
-// The solve operation and its refinement through the record give the
-// solution that the dense-column kernel gives on the same object kind
-// (without tau columns), with and without refinement steps.
+// The solve operation through the record, whose dense columns leave the x
+// elimination for the record's extended unknowns, against the dense normal
+// system (y = M⁻¹(r_y + A·D·r_x), x = D·(Aᵀy − r_x), z = −Aᵀy) and
+// against the dense-column kernel on the same object kind (without tau
+// columns): few and many dense columns, member scales spread apart,
+// low-rank columns of both signs, serial and parallel, with and without
+// refinement steps.
 TEST(IpfacBlockSchur, SolveAndRefinementMatchTheDenseKernel)
 {
-  Problem p = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
-  for (int32_t k = 0; k < 3; ++k) p.W[k] = {k, 10 + k};
-  const int32_t m = p.m, n = p.n();
-  Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
-  for (int32_t steps : {0, 3}) {
-    SCOPED_TRACE(steps);
-    Dense out[2];
-    for (int32_t record : {0, 1}) {
-      Num u(p, 1, 1);
-      u.s.f->keepscratch = 0;
-      ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
-      for (double &v : u.colscale) v *= 50.0;
-      ASSERT_EQ(0, u.setup());
-      u.randomtau(6);
-      ASSERT_EQ(0, u.factor());
-      ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
-      ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
-      Dense x = rx, y = ry, z(n);
-      double t = 0.3, tau2 = -0.2;
-      ASSERT_EQ(0,
-                ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
-      out[record] = x;
-      out[record].insert(out[record].end(), y.begin(), y.end());
-      out[record].insert(out[record].end(), z.begin(), z.end());
-      out[record].push_back(t);
-    }
-    EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
+  Problem lowrank = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
+  for (int32_t k = 0; k < 3; ++k) lowrank.W[k] = {k, 10 + k};
+  struct Case {
+    const char *name;
+    Problem p;
+    double spread;  // member scales d_j·spread^(j mod 3)
+  };
+  const Case cases[] = {
+      {"dense low-rank columns of both signs", lowrank, 1.0},
+      {"many dense columns", withslacks(randomproblem(17, 800, 1200, 3, 40, 0, 0, 0)), 1.0},
+      {"spread member scales", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e2},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const Problem &p = cs.p;
+    const int32_t m = p.m, n = p.n();
+    Dense rx = randomvec(n, 41), ry = randomvec(m, 42), ref, aty;
+    for (int32_t threads : {1, 2})
+      for (int32_t steps : {0, 3}) {
+        SCOPED_TRACE(threads * 10 + steps);
+        Dense out[2];
+        for (int32_t record : {0, 1}) {
+          Num u(p, threads, 1);
+          u.s.f->keepscratch = 0;
+          ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
+          // The caller's scaling F = D^½ of the same D that is factored.
+          for (int32_t j = 0; j < n; ++j) {
+            u.colscale[j] *= 50.0 * (j % 7 == 0 ? std::pow(cs.spread, j % 3) : 1.0);
+            u.sc.d[j] = 1.0 / u.colscale[j];
+          }
+          ASSERT_EQ(0, u.setup());
+          ASSERT_EQ(0, u.factor());
+          ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
+          ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
+          Dense x = rx, y = ry, z(n, 7.0);
+          double t = 0.3, tau2 = -0.2;
+          ASSERT_EQ(
+              0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z.data(), nullptr));
+          EXPECT_EQ(0.0, t);
+          // The refinement's residual is that of the system without the
+          // low-rank columns, which only the factor holds.
+          if (record == 1 && (steps == 0 || p.nw() == 0)) {
+            if (ref.empty()) {
+              Dense a = densea(u.s), rhs = ry;
+              for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < m; ++i)
+                  rhs[i] += a[i + static_cast<size_t>(j) * m] * u.colscale[j] * rx[j];
+              ref = densesolve(u.normal(), rhs);
+              aty.assign(n, 0.0);
+              for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < m; ++i)
+                  aty[j] += a[i + static_cast<size_t>(j) * m] * ref[i];
+            }
+            const double tol = 1e-8 * (1.0 + maxabs(ref));
+            EXPECT_LT(maxdiff(y, ref), tol);
+            double xerr = 0.0, zerr = 0.0;
+            for (int32_t j = 0; j < n; ++j) {
+              xerr = std::max(xerr, std::fabs(x[j] - u.colscale[j] * (aty[j] - rx[j])) /
+                                        (1.0 + std::fabs(x[j])));
+              zerr = std::max(zerr, std::fabs(z[j] + aty[j]));
+            }
+            EXPECT_LT(xerr, 1e-8);
+            EXPECT_LT(zerr, tol);
+          }
+          out[record] = x;
+          out[record].insert(out[record].end(), y.begin(), y.end());
+          out[record].insert(out[record].end(), z.begin(), z.end());
+        }
+        EXPECT_LT(maxdiff(out[0], out[1]), 1e-8 * (1.0 + maxabs(out[0])));
+      }
   }
+}
+
+// A hand-made record with every block kind the member operations walk:
+// kind 6 coupled (p1 part) and alone, kind 3 and kind 4 with extra entries
+// after their leading member (kind 3's two at swapped sorted positions,
+// kind 4's second in the p4 part), kind 7 with its members all in x.
+struct HandRecord {
+  std::vector<int32_t> kind{6, 6, 3, 4, 7}, cnt{1, 1, 3, 2, 2}, first{1, 0, 0, 0, 0},
+      lead{1, 1, 1, 1, 0}, memstart{0, 1, 2, 5, 7}, mem{2, 5, 0, 1, 7, 3, 8, 4, 9},
+      xcnt{1, 1, 3, 3, 0}, xstart{0, 1, 2, 5, 8}, rec{0, 3, 6, 11, 15},
+      xentpos{0, 1, 2, 6, 7, 3, 8, 9}, dotxinv{0, 1, 2, 3, 4, 6, 5, 7},
+      // per entry: first-part length, second-part length; start; columns
+      xentcnt{0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 2, 0, 1, 0}, xentstart{0, 0, 0, 0, 2, 3, 3, 5},
+      xentidx{1, 7, 0, 3, 8, 8};
+  std::vector<double> xentval{2.0, -1.0, 0.5, 1.5, 4.0, -2.0}, val;
+  blkschur r{};
+  HandRecord()
+  {
+    for (int32_t i = 0; i < 17; ++i) val.push_back(1.5 + 0.25 * i);
+    r.nblock = 5;
+    r.nxent = 8;
+    r.blkkind = kind.data();
+    r.blkcnt = cnt.data();
+    r.blkxcnt = xcnt.data();
+    r.blkfirst = first.data();
+    r.blklead = lead.data();
+    r.blkmemstart = memstart.data();
+    r.blkxstart = xstart.data();
+    r.blkmem = mem.data();
+    r.xentcnt = xentcnt.data();
+    r.xentstart = xentstart.data();
+    r.xentidx = xentidx.data();
+    r.xentval = xentval.data();
+    r.blkrec = rec.data();
+    r.blkval = val.data();
+    r.xentpos = xentpos.data();
+    r.dotxinv = dotxinv.data();
+    r.p1 = 1;
+    r.p2 = 5;
+    r.p3 = 3;
+    r.p4 = 1;
+  }
+};
+
+// The member operations of the x elimination with a record against the
+// values worked out by hand for every kind, and the kinds a walk does not
+// take as a failed consistency check.
+TEST(IpfacBlockSchur, MemberOperationsWalkEveryBlockKind)
+{
+  Num u(withslacks(randomproblem(61, 10, 12, 3, 0, 0, 0, 0)));
+  HandRecord h;
+  ipfact *f = u.s.f;
+  blkschur *saved = f->blkschur;
+  f->blkschur = &h.r;
+  const Dense x = randomvec(10, 5);
+  // Zeroing: every member of every block, nothing else (column 6).
+  Dense v = x;
+  ipfac_blkschur_zero(f, v.data());
+  for (int32_t j = 0; j < 10; ++j) EXPECT_EQ(j == 6 ? x[6] : 0.0, v[j]) << j;
+  // Copying the non-leading members scaled: 1 and 7 (kind 3), 8 (kind 4),
+  // 4 and 9 (kind 7, none leading).
+  Dense out(10, 9.0);
+  ipfac_blkschur_copyscaled(f, -2.0, x.data(), out.data());
+  for (int32_t j = 0; j < 10; ++j) {
+    const bool copied = j == 1 || j == 7 || j == 8 || j == 4 || j == 9;
+    EXPECT_EQ(copied ? -2.0 * x[j] : 9.0, out[j]) << j;
+  }
+  // The block scale on the members from blkfirst on: not the coupled
+  // kind-6 member 2; each by its own slot of the block record.
+  const std::pair<int32_t, int32_t> slots[] = {{5, 3},  {0, 6},  {1, 7},  {7, 8},
+                                               {3, 11}, {8, 12}, {4, 15}, {9, 16}};
+  for (int32_t divide : {0, 1}) {
+    v = x;
+    ipfac_blkschur_diagscale(f, divide, v.data());
+    Dense want = x;
+    for (const auto &[j, slot] : slots) want[j] = divide ? x[j] / h.val[slot] : x[j] * h.val[slot];
+    EXPECT_EQ(want, v) << divide;
+  }
+  // Expanding: the leading members at their block positions (the coupled
+  // one in the p1 part), the extra entries' dot products at their sorted
+  // positions, kind 4's second in the p4 part; kind 7 only advances.
+  Dense dotx(10, 7.0);
+  ipfac_blkschur_expand(f, 3.0, x.data(), dotx.data());
+  const Dense want = {3.0 * x[2],
+                      3.0 * x[5],
+                      3.0 * x[0],
+                      3.0 * x[3],
+                      0.0,
+                      0.0,
+                      3.0 * 0.5 * x[0],
+                      3.0 * (2.0 * x[1] - x[7]),
+                      3.0 * (1.5 * x[3] + 4.0 * x[8]),
+                      3.0 * -2.0 * x[8]};
+  EXPECT_LT(maxdiff(dotx, want), 1e-14);
+  // Contracting without the kind-7 block: the leading members only.
+  h.r.nblock = 4;
+  v = x;
+  ipfac_blkschur_contract(u.s.sys, &h.r, 0.5, dotx.data(), v.data());
+  Dense back = x;
+  back[2] = 0.5 * dotx[0];
+  back[5] = 0.5 * dotx[1];
+  back[0] = 0.5 * dotx[2];
+  back[3] = 0.5 * dotx[3];
+  EXPECT_EQ(back, v);
+  h.r.nblock = 5;
+  EXPECT_DEATH(ipfac_blkschur_contract(u.s.sys, &h.r, 1.0, dotx.data(), v.data()),
+               "Assertion failed");
+  h.kind[3] = 2;
+  EXPECT_DEATH(ipfac_blkschur_expand(f, 1.0, x.data(), dotx.data()), "Assertion failed");
+  f->blkschur = saved;
 }
 
 // A pivot of the tau row at most 1e-12 leaves the tau direction 0 and says

@@ -201,6 +201,40 @@ const Instance kInstances[] = {
     {"norows_nocolumns.mps", Answer::optimal, 0.0, 1e-6, false},
 };
 
+// hinf1 as it stands: near its optimum the primal block grows to 1e6, and
+// the semidefinite dual residual, left to the scaled solve, grew from step
+// to step (from 1e-10 to 5e-6) until the run stalled and answered unknown.
+// It converges now, with or without presolve, to an answer the checker
+// accepts.
+class Hinf1 : public WithTask<bool> {};
+
+TEST_P(Hinf1, ConvergesWithoutAStall)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/hinf1.cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!GetParam())
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const double tol = 1e-6, optimum = 2.0326;
+  const Check r = zolmatest::check(p, s, 1.0, tol);
+  EXPECT_NEAR(r.pobj, optimum, 5e-5 * (1.0 + optimum));
+  EXPECT_NEAR(r.dobj, optimum, 5e-5 * (1.0 + optimum));
+  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
+  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "presolve" : "nopresolve");
+                         });
+
 // LISWET1: the interior-point run can end on a point its conic form accepts
 // whose objective on the quadratic problem is far from the optimum (once
 // 1e-4 with presolve, 30% without, before the free variables were placed in
