@@ -1820,6 +1820,7 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
 {
   std::vector<int64_t> dives;
   if (pending) dives = std::move(*pending);
+  o->stats.babstarted = true;
   for (ZLMI_babjob *job : o->babjobs) ZLMI_babjob_setbranchrule(job, o->s.branchdir);
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;

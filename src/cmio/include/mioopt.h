@@ -104,6 +104,9 @@ struct ZLMI_stats {
   double treeweight = 0.0;
   int64_t work = 0, heurwork = 0;
   int64_t primalillposed = 0, dualillposed = 0;
+  // Set when the round loop is first entered: a later solve of a paused
+  // sub-optimizer goes on with the loop (ZLMI_submip_solve).
+  bool babstarted = false;
 };
 
 // The global bounds propagated over the problem's rows, where every node's
@@ -263,6 +266,9 @@ struct ZLMI_zlmi {
   double globalbound = std::numeric_limits<double>::infinity();
   double rootbound = -std::numeric_limits<double>::infinity();
   double numericeps = 1e-9;
+  // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
+  // of its own.
+  bool issubmip = false;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
