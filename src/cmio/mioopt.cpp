@@ -950,7 +950,7 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
   ZLMI_relax *relax = o->jobs[job->index];
   // The node's cut rows go into the relaxation first: the stored basis
   // covers them.
-  if (int32_t r = ZLMI_cutgen_loadnode(o, job->index, node)) return r;
+  if (int32_t r = ZLMI_node_addcutrows(node, job)) return r;
   // The hot start: the statuses of the basis the node took from its parent.
   ZLMI_relaxbasis start;
   if (node.basis) {
@@ -963,6 +963,58 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
   }
   return ZLMI_relax_solve_from(relax, b.lb.data(), b.ub.data(), timelimit,
                                start.empty() ? nullptr : &start, sol);
+}
+
+int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job)
+{
+  return ZLMI_cutgen_loadnode(job->optimizer, job->index, node);
+}
+
+int32_t ZLMI_node_dropbasiccuts(ZLMI_node *node, ZLMI_babjob *job, nodework *w, bool inactive,
+                                bool *removed)
+{
+  *removed = false;
+  const ZLMI_zlmi *o = job->optimizer;
+  const ZLMI_cutgen *cg = o->cutgen;
+  ZLMI_relax *relax = o->jobs[job->index];
+  ZLMI_relaxsol &sol = w->sol;
+  if (!cg || !node->cuts || !sol.hasbasis || ZLMI_relax_numaux(relax) != 0) return ZLMI_RES_OK;
+  // The engine's basis: the columns, then each row's status, then whether
+  // each row's logical is basic. The node's k-th cut is the row after the
+  // problem's rows and the root cut rows.
+  const int32_t n = o->prob.numvar, first = o->prob.numcon + cg->rows.size();
+  const int32_t count = node->cuts->size(), m = first + count;
+  if (ZLMI_relax_numcuts(relax) != cg->rows.size() + count ||
+      sol.basis.size() != static_cast<size_t>(n) + 2 * static_cast<size_t>(m))
+    return ZLMI_RES_OK;
+  try {
+    auto kept = std::make_shared<ZLMI_cutlist>(true);
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < first; ++i) rows.push_back(i);
+    for (int32_t k = 0; k < count; ++k) {
+      // The engine's row codes: 0 superbasic, 4 to 6 basic.
+      const uint8_t sta = sol.basis[static_cast<size_t>(n + first + k)];
+      if ((sta >= 4 && sta <= 6) || (inactive && sta == 0)) {
+        *removed = true;
+        continue;
+      }
+      if (kept->add(node->cuts->cuts[k])) return ZLMI_RES_ERR_SPACE;
+      rows.push_back(first + k);
+    }
+    job->cutsdropped += count - kept->size();
+    std::vector<uint8_t> reduced(sol.basis.begin(), sol.basis.begin() + n);
+    for (int32_t i : rows) reduced.push_back(sol.basis[static_cast<size_t>(n + i)]);
+    for (int32_t i : rows) reduced.push_back(sol.basis[static_cast<size_t>(n + m + i)]);
+    if (!*removed) return ZLMI_RES_OK;
+    auto packed = std::make_shared<ZLMI_nodebasis>();
+    if (ZLMI_nodebasis_fromrelax(packed.get(), n, reduced)) return ZLMI_RES_ERR_SPACE;
+    node->cuts = std::move(kept);
+    ZLMI_node_adoptbasis(node, std::move(packed));
+    sol.basis = std::move(reduced);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_babjob_resetnodebasis(ZLMI_babjob *job, ZLMI_node *node)
@@ -1017,9 +1069,25 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
   // The node cut round solves the relaxation again after each round of cuts
   // it adds; the answer is that of its last solve, the iterations those of
   // all.
+  const ZLMI_cutlist *held = node->cuts.get();
   if (int32_t r = ZLMI_cutgen_separate(o, job->index, node, w->b.lb.data(), w->b.ub.data(),
                                        job->roundtime, &w->sol))
     return r;
+  // With the debug switch "dropnodebasiccuts" the cuts whose rows are basic
+  // after the cut round leave the node, and the relaxation is solved again
+  // without them (from the reduced basis: no iterations when the dropped
+  // rows were basic in an optimal basis).
+  if (node->cuts.get() != held && w->sol.status == ZLMI_RELAX_OPTIMAL &&
+      ZLMI_settings_hasdebugswitch(o->s, "dropnodebasiccuts")) {
+    bool removed = false;
+    if (int32_t r = ZLMI_node_dropbasiccuts(node, job, w, false, &removed)) return r;
+    if (removed) {
+      const int64_t iterations = w->sol.iterations, simplex = w->sol.simplexiterations;
+      if (int32_t r = ZLMI_babjob_solverelax(job, *node, w->b, job->roundtime, &w->sol)) return r;
+      w->sol.iterations += iterations;
+      w->sol.simplexiterations += simplex;
+    }
+  }
   if (w->sol.status == ZLMI_RELAX_OPTIMAL) {
     node->bound = std::max(inherited, w->sol.bound);
     w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
@@ -2015,6 +2083,7 @@ void ZLMI_babjob_resetstats(ZLMI_babjob *job)
 {
   job->nodesevaluated = 0;
   job->nodesclosed = 0;
+  job->cutsdropped = 0;
   job->work = job->heurwork = 0;
   job->relaxsolved = job->sbtrials = 0;
   job->dualiter = job->primaliter = job->sbiter = job->intpntiter = 0;
@@ -2026,6 +2095,7 @@ double ZLMI_babjob_addstats(const ZLMI_babjob *job, ZLMI_stats *stats)
 {
   stats->solvednodes += job->nodesevaluated;
   stats->closednodes += job->nodesclosed;
+  stats->nodecutsdropped += job->cutsdropped;
   stats->work += job->work;
   stats->heurwork += job->heurwork;
   stats->relaxs += job->relaxsolved;

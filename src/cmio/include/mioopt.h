@@ -104,6 +104,7 @@ struct ZLMI_stats {
   double treeweight = 0.0;
   int64_t work = 0, heurwork = 0;
   int64_t primalillposed = 0, dualillposed = 0;
+  int64_t nodecutsdropped = 0;  // node cuts dropped as basic
   // Set when the round loop is first entered: a later solve of a paused
   // sub-optimizer goes on with the loop (ZLMI_submip_solve).
   bool babstarted = false;
@@ -151,6 +152,7 @@ struct ZLMI_babjob {
   // Round counters (ZLMI_babjob_resetstats zeroes them).
   int32_t nodesevaluated = 0;
   int64_t nodesclosed = 0;
+  int64_t cutsdropped = 0;  // node cuts dropped as basic (ZLMI_node_dropbasiccuts)
   int64_t work = 0, heurwork = 0;
   int32_t relaxsolved = 0;  // node relaxations and strong-branching trials
   int32_t sbtrials = 0;
@@ -458,6 +460,18 @@ int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w
 // stored basis, when it has one, is the hot start. A ZLMI_res_e.
 int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const ZLMI_nodebounds &b,
                                double timelimit, ZLMI_relaxsol *sol);
+// Loads into the job's relaxation the node's cut rows it does not hold
+// (rows of the node's ancestors it shares stay). A ZLMI_res_e.
+int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job);
+// After the node cut round added cuts to the node: takes out of the node's
+// cut list the cuts whose rows are basic in the last solve's basis (with
+// superbasic too when inactive is set, for a relaxation that keeps such
+// rows), keeping the order, takes their statuses out of that basis and
+// stores the reduced basis as the node's. *removed tells whether any cut
+// went; the caller then solves the relaxation again. Only linear
+// relaxations whose basis covers every row are handled. A ZLMI_res_e.
+int32_t ZLMI_node_dropbasiccuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w, bool inactive,
+                                bool *removed);
 // Replaces the node's stored basis by the root relaxation's optimal basis
 // (packed for the job's relaxation columns); without one the node drops its
 // basis and starts cold. A ZLMI_res_e.
