@@ -3,11 +3,13 @@
 // progress callback that passes solutions and statistics to the parent.
 #include "cmio/include/submip.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 #include "cmio/include/miores.h"
 #include "cmio/include/presolve.h"
+#include "cpub/cotton.h"
 
 namespace {
 
@@ -100,4 +102,95 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob 
   // The record lives for this call only.
   zlmi_setcallback(sub, nullptr);
   return r;
+}
+
+namespace {
+
+struct parallelround {
+  ZLMI_zlmi *parent;
+  std::vector<ZLMI_parallel_submip> *subs;
+  const std::set<int32_t> *finals;
+};
+
+// One sub-problem's part of a round.
+void advance(ZLMI_zlmi *parent, ZLMI_parallel_submip &e, const std::set<int32_t> &finals)
+{
+  int64_t q = e.quota;
+  const int64_t b = parent->s.maxbranches;
+  if (b >= 0 && q != -1) q = std::min(q, std::max<int64_t>(b - parent->stats.branches, 0));
+  if (q == 0) return;
+  if (!*e.slot) {
+    try {
+      *e.slot = std::make_unique<ZLMI_zlmi>(e.task, e.settings, std::move(e.prob));
+      e.createres = ZLMI_RES_OK;
+    } catch (const std::bad_alloc &) {
+      e.createres = ZLMI_RES_ERR_SPACE;
+      return;
+    }
+  }
+  ZLMI_zlmi *sub = e.slot->get();
+  int32_t r = ZLMI_RES_OK;
+  if (!parent->issubmip) {
+    const int64_t f = sub->s.maxbranches, before = sub->stats.branches;
+    const bool started = sub->stats.babstarted;
+    // Without a search yet and with a quota, the first run is the root:
+    // no branch beyond those it holds.
+    if (q != -1)
+      sub->s.maxbranches = started ? (f == -1 ? before + q : std::min(f, before + q)) : before;
+    try {
+      r = ZLMI_submip_solve(parent, sub, nullptr, {}, e.callback, false, true);
+    } catch (const std::bad_alloc &) {
+      r = ZLMI_RES_ERR_SPACE;
+    }
+    sub->s.maxbranches = f;
+    // A stop at the quota is a pause; the sub-problem's own branch limit
+    // ends it.
+    if (r == ZLMI_RES_TRM_MIO_MAX_BRANCHS && q != -1) {
+      const bool own = f >= 0 && sub->stats.branches >= f && (!started || f < before + q);
+      if (!own) r = ZLMI_RES_OK;
+    }
+  }
+  sub->result = r;
+  if (finals.count(r)) ZLMI_nodestore_clear(&sub->store);
+}
+
+void advanceone(int32_t i, void *user)
+{
+  parallelround &pr = *static_cast<parallelround *>(user);
+  advance(pr.parent, (*pr.subs)[static_cast<size_t>(i)], *pr.finals);
+}
+
+}  // namespace
+
+int32_t ZLMI_submip_solve_submips_in_parallel(
+    ZLMI_zlmi *parent, std::vector<ZLMI_parallel_submip> *subs,
+    const std::function<int32_t(ZLMI_zlmi *parent, int64_t remaining)> &roundcb,
+    const std::set<int32_t> &finals, int64_t rounds)
+{
+  for (int64_t round = 0;; ++round) {
+    if (rounds >= 0 && round >= rounds) return ZLMI_RES_OK;
+    parallelround pr{parent, subs, &finals};
+    const int32_t n = static_cast<int32_t>(subs->size());
+    if (n > 1 && parent->cotton) {
+      const int32_t c = cotton_for32(parent->cotton, 1, 0, n, 1, advanceone, &pr);
+      if (c == COTTON_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
+      if (c != COTTON_OK) return ZLMI_RES_ERR_MIO_INTERNAL;
+    } else {
+      for (int32_t i = 0; i < n; ++i) advanceone(i, &pr);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < subs->size(); ++i) {
+      ZLMI_parallel_submip &e = (*subs)[i];
+      if (e.createres) return e.createres;
+      const ZLMI_zlmi *sub = e.slot->get();
+      if (sub && sub->result == ZLMI_RES_TRM_MAX_TIME) return sub->result;
+      if (sub && sub->result != ZLMI_RES_OK) continue;
+      if (kept != i) (*subs)[kept] = std::move(e);
+      ++kept;
+    }
+    subs->resize(kept);
+    if (roundcb)
+      if (int32_t r = roundcb(parent, static_cast<int64_t>(kept))) return r;
+    if (int32_t r = zlmi_check_termination(parent)) return r;
+  }
 }

@@ -3,12 +3,16 @@
 // passes its solutions (judged by the shared checker) and its counters to
 // the parent; a paused sub-optimizer goes on with its search, keeping its
 // branch limit, and ends at the optimum found by dynamic programming.
+// Sub-problems solved side by side in rounds: each ends at its optimum and
+// leaves the vector, an infeasible one leaves it too, and a parent whose
+// branch limit is used up advances none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "cmio/include/mioopt.h"
@@ -160,6 +164,101 @@ TEST_F(MioSubmip, PausedSearchGoesOnAndKeepsItsBranchLimit)
   EXPECT_GT(sub->stats.relaxs, relaxs);
   ASSERT_TRUE(sub->hasinc);
   EXPECT_NEAR(mioload::judgeincumbent(task, *sub), opt, 1e-6);
+}
+
+// Three sub-problems with a branch quota of 5 per round: two knapsacks,
+// each ending at its optimum (the first round runs the roots only), and an
+// infeasible knapsack, which leaves after its first round.
+TEST_F(MioSubmip, SideBySideInRoundsUntilEachFinishes)
+{
+  std::unique_ptr<ZLMI_zlmi> p = parent();
+  ZLMtask_t tasks[3] = {nullptr, nullptr, nullptr};
+  double opts[3] = {0.0, 0.0, 0.0};
+  std::unique_ptr<ZLMI_zlmi> slots[3];
+  std::vector<ZLMI_parallel_submip> subs(3);
+  for (int32_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &tasks[k]), 0);
+    Model m = knapsack(11 + k, 30 + 5 * k, &opts[k]);
+    // The last one must take at least more than all its items weigh.
+    if (k == 2) m.addrow(std::vector<double>(m.numvar(), 1.0), m.numvar() + 1, INFINITY);
+    load(tasks[k], m);
+    subs[k].task = tasks[k];
+    subs[k].settings = s;
+    ASSERT_EQ(ZLMI_prob_build(tasks[k], &subs[k].prob), 0);
+    subs[k].slot = &slots[k];
+    subs[k].quota = 5;
+  }
+  const std::set<int32_t> finals = {ZLMI_RES_TRM_MIO_ABS_GAP, ZLMI_RES_TRM_MIO_REL_GAP,
+                                    ZLMI_RES_TRM_MIO_INFEAS};
+  std::vector<int64_t> left;
+  int64_t firstbranches = -1;
+  const auto roundcb = [&](ZLMI_zlmi *, int64_t remaining) {
+    if (left.empty())
+      for (const std::unique_ptr<ZLMI_zlmi> &o : slots)
+        if (o) firstbranches = std::max(firstbranches, o->stats.branches);
+    left.push_back(remaining);
+    return 0;
+  };
+  EXPECT_EQ(ZLMI_submip_solve_submips_in_parallel(p.get(), &subs, roundcb, finals, 1000),
+            ZLMI_RES_OK);
+  EXPECT_TRUE(subs.empty());
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left.back(), 0);
+  // The roots first: no branch beyond the root's in the first round, and
+  // the infeasible one left after it.
+  EXPECT_EQ(left.front(), 2);
+  EXPECT_EQ(firstbranches, 1);
+  EXPECT_GT(left.size(), 2u);
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NE(slots[k], nullptr);
+    EXPECT_TRUE(finals.count(slots[k]->result));
+    EXPECT_EQ(ZLMI_nodestore_count(&slots[k]->store), 0);
+    if (k == 2) {
+      EXPECT_EQ(slots[k]->result, ZLMI_RES_TRM_MIO_INFEAS);
+      continue;
+    }
+    ASSERT_TRUE(slots[k]->hasinc);
+    EXPECT_NEAR(mioload::judgeincumbent(tasks[k], *slots[k]), opts[k], 1e-6);
+  }
+  for (std::unique_ptr<ZLMI_zlmi> &o : slots) o.reset();
+  for (ZLMtask_t &t : tasks) ZLM_deletetask(&t);
+}
+
+// With the parent's branch limit used up every quota is 0: nothing is made
+// or advanced, and each round is the pass, the callback and the test.
+TEST_F(MioSubmip, NoQuotaLeftAdvancesNothing)
+{
+  std::unique_ptr<ZLMI_zlmi> p = parent();
+  p->s.maxbranches = 10;
+  p->stats.branches = 10;
+  std::unique_ptr<ZLMI_zlmi> slot;
+  std::vector<ZLMI_parallel_submip> subs(1);
+  subs[0].task = task;
+  subs[0].settings = s;
+  subs[0].prob = p->prob;
+  subs[0].slot = &slot;
+  subs[0].quota = 5;
+  int32_t calls = 0;
+  const auto roundcb = [&calls](ZLMI_zlmi *, int64_t remaining) {
+    EXPECT_EQ(remaining, 1);
+    ++calls;
+    return 0;
+  };
+  // The parent's termination test then ends the loop at its branch limit
+  // after the first round.
+  EXPECT_EQ(ZLMI_submip_solve_submips_in_parallel(p.get(), &subs, roundcb, {}, 3),
+            ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(slot, nullptr);
+  ASSERT_EQ(subs.size(), 1u);
+  // Without a branch limit of its own the loop ends at the round limit.
+  p->s.maxbranches = -1;
+  subs[0].quota = 0;
+  calls = 0;
+  EXPECT_EQ(ZLMI_submip_solve_submips_in_parallel(p.get(), &subs, roundcb, {}, 3), ZLMI_RES_OK);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(slot, nullptr);
 }
 
 }  // namespace

@@ -271,6 +271,9 @@ struct ZLMI_zlmi {
   // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
   // of its own.
   bool issubmip = false;
+  // The result of the last round of a sub-problem solved side by side with
+  // others (ZLMI_submip_solve_submips_in_parallel).
+  int32_t result = 0;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)

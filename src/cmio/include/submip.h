@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "cmio/include/mioopt.h"
@@ -46,3 +48,36 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob 
 // parent's callback of the progress and runs the parent's termination
 // test, whose nonzero answer stops the sub-optimizer. A ZLMI_res_e.
 int32_t ZLMI_submip_heurcallback(ZLMI_submip_heurprogress *rec, int32_t event);
+
+// One sub-problem of ZLMI_submip_solve_submips_in_parallel: what its
+// optimizer is made of (the task and settings it is created with, and its
+// problem, taken over at the creation), the caller's slot that holds the
+// optimizer once made, its branch quota per round (-1 none), its progress
+// callback (may be empty) and the result of making its optimizer.
+struct ZLMI_parallel_submip {
+  zlmtaskt *task = nullptr;
+  ZLMI_settings settings;
+  ZLMI_prob prob;
+  std::unique_ptr<ZLMI_zlmi> *slot = nullptr;
+  int64_t quota = -1;
+  std::function<int32_t(int32_t event)> callback;
+  int32_t createres = 0;
+};
+
+// Solves the sub-problems side by side on the parent's parallel-loop
+// context, round by round, until none is left or rounds rounds ran (-1 no
+// limit; 0 is returned then). In a round each sub-problem with a nonzero
+// quota (capped by the branches the parent's branch limit leaves) has its
+// optimizer made when its slot holds none, then runs its root (first
+// round) or continues its search for at most its quota of branches; a
+// result in finals releases the optimizer's open nodes. After the round, in
+// order: a failed creation and a time limit end the loop with their codes;
+// any other nonzero result takes its sub-problem out of the vector (the
+// optimizer stays in its slot with the result in its result field); one
+// whose optimizer was never made stays. Then roundcb hears the number
+// left, and the parent's termination test runs; a nonzero answer of
+// either ends the loop with it. A ZLMI_res_e.
+int32_t ZLMI_submip_solve_submips_in_parallel(
+    ZLMI_zlmi *parent, std::vector<ZLMI_parallel_submip> *subs,
+    const std::function<int32_t(ZLMI_zlmi *parent, int64_t remaining)> &roundcb,
+    const std::set<int32_t> &finals, int64_t rounds);
