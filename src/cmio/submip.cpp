@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cmio/include/miores.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/presolve.h"
 #include "cpub/cotton.h"
 
@@ -44,9 +45,14 @@ int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
         sub->prob = std::move(*problem);
       else
         sub->prob = *problem;
+      // What the optimizer derived from the problem it was made with.
+      sub->glb = sub->prob.lb;
+      sub->gub = sub->prob.ub;
+      sub->objstep = zlmi_objectivestep(sub->prob);
     } catch (const std::bad_alloc &) {
       return ZLMI_RES_ERR_SPACE;
     }
+    if (ZLMI_pscost_create(sub->prob.numvar, &sub->pscost, nullptr)) return ZLMI_RES_ERR_SPACE;
     if (parent && parent->issubmip) return ZLMI_RES_OK;
   }
   const int64_t branchlimit = sub->s.maxbranches;
@@ -108,12 +114,12 @@ namespace {
 
 struct parallelround {
   ZLMI_zlmi *parent;
-  std::vector<ZLMI_parallel_submip> *subs;
+  std::vector<zlmi::parallel_submip> *subs;
   const std::set<int32_t> *finals;
 };
 
 // One sub-problem's part of a round.
-void advance(ZLMI_zlmi *parent, ZLMI_parallel_submip &e, const std::set<int32_t> &finals)
+void advance(ZLMI_zlmi *parent, zlmi::parallel_submip &e, const std::set<int32_t> &finals)
 {
   int64_t q = e.quota;
   const int64_t b = parent->s.maxbranches;
@@ -163,7 +169,7 @@ void advanceone(int32_t i, void *user)
 }  // namespace
 
 int32_t ZLMI_submip_solve_submips_in_parallel(
-    ZLMI_zlmi *parent, std::vector<ZLMI_parallel_submip> *subs,
+    ZLMI_zlmi *parent, std::vector<zlmi::parallel_submip> *subs,
     const std::function<int32_t(ZLMI_zlmi *parent, int64_t remaining)> &roundcb,
     const std::set<int32_t> &finals, int64_t rounds)
 {
@@ -180,7 +186,7 @@ int32_t ZLMI_submip_solve_submips_in_parallel(
     }
     size_t kept = 0;
     for (size_t i = 0; i < subs->size(); ++i) {
-      ZLMI_parallel_submip &e = (*subs)[i];
+      zlmi::parallel_submip &e = (*subs)[i];
       if (e.createres) return e.createres;
       const ZLMI_zlmi *sub = e.slot->get();
       if (sub && sub->result == ZLMI_RES_TRM_MAX_TIME) return sub->result;

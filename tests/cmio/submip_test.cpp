@@ -109,7 +109,8 @@ TEST_F(MioSubmip, NotSolvedInsideAHeuristicSubProblem)
 
 TEST_F(MioSubmip, HeuristicSubProblemPassesSolutionsAndCounters)
 {
-  std::unique_ptr<ZLMI_zlmi> p = parent(), sub = make();
+  // The sub-optimizer is made without a problem: it gets the parent's.
+  std::unique_ptr<ZLMI_zlmi> p = parent(), sub = std::make_unique<ZLMI_zlmi>(task, s, ZLMI_prob{});
   int32_t progress = 0;
   zlmi_setcallback(p.get(), [&progress](int32_t event) {
     progress += event == ZLMI_EVENT_PROGRESS;
@@ -175,7 +176,7 @@ TEST_F(MioSubmip, SideBySideInRoundsUntilEachFinishes)
   ZLMtask_t tasks[3] = {nullptr, nullptr, nullptr};
   double opts[3] = {0.0, 0.0, 0.0};
   std::unique_ptr<ZLMI_zlmi> slots[3];
-  std::vector<ZLMI_parallel_submip> subs(3);
+  std::vector<zlmi::parallel_submip> subs(3);
   for (int32_t k = 0; k < 3; ++k) {
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &tasks[k]), 0);
     Model m = knapsack(11 + k, 30 + 5 * k, &opts[k]);
@@ -233,7 +234,7 @@ TEST_F(MioSubmip, NoQuotaLeftAdvancesNothing)
   p->s.maxbranches = 10;
   p->stats.branches = 10;
   std::unique_ptr<ZLMI_zlmi> slot;
-  std::vector<ZLMI_parallel_submip> subs(1);
+  std::vector<zlmi::parallel_submip> subs(1);
   subs[0].task = task;
   subs[0].settings = s;
   subs[0].prob = p->prob;

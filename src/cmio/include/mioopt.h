@@ -467,14 +467,16 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const ZL
 // (rows of the node's ancestors it shares stay). A ZLMI_res_e.
 int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job);
 // After the node cut round added cuts to the node: takes out of the node's
-// cut list the cuts whose rows are basic in the last solve's basis (with
-// superbasic too when inactive is set, for a relaxation that keeps such
-// rows), keeping the order, takes their statuses out of that basis and
-// stores the reduced basis as the node's. *removed tells whether any cut
-// went; the caller then solves the relaxation again. Only linear
-// relaxations whose basis covers every row are handled. A ZLMI_res_e.
-int32_t ZLMI_node_dropbasiccuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w, bool inactive,
-                                bool *removed);
+// cut list the cuts whose rows are basic in the last solve's basis,
+// keeping the order, takes their statuses out of that basis and stores the
+// reduced basis as the node's. *removed tells whether any cut went; the
+// caller then solves the relaxation again. Only linear relaxations whose
+// basis covers every row are handled. A ZLMI_res_e.
+int32_t ZLMI_node_dropbasiccuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w, bool *removed);
+// ZLMI_node_dropbasiccuts taking the superbasic rows out too (rows an
+// interior-point answer's crossover leaves between their bounds).
+int32_t ZLMI_node_dropinactivecuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w,
+                                   bool *removed);
 // Replaces the node's stored basis by the root relaxation's optimal basis
 // (packed for the job's relaxation columns); without one the node drops its
 // basis and starts cold. A ZLMI_res_e.

@@ -25,7 +25,8 @@ struct ZLMI_submip_heurprogress {
 // Solves the problem with the sub-optimizer sub and returns the solve's
 // ZLMI_res_e (terminations included). Nothing is solved (0) when the
 // parent is itself a heuristic sub-problem. problem null: sub solves the
-// problem it holds; else sub takes problem over (direct) or a copy of it.
+// problem it holds; else sub takes problem over (direct) or a copy of it,
+// with global bounds, pseudocosts and objective step made anew for it.
 // The sub-optimizer gets the parent's debug switches (when there is a
 // parent), the sub-problem mark when mark is set, and callback as its
 // progress callback when given. A sub-optimizer whose branch-and-bound has
@@ -54,7 +55,8 @@ int32_t ZLMI_submip_heurcallback(ZLMI_submip_heurprogress *rec, int32_t event);
 // problem, taken over at the creation), the caller's slot that holds the
 // optimizer once made, its branch quota per round (-1 none), its progress
 // callback (may be empty) and the result of making its optimizer.
-struct ZLMI_parallel_submip {
+namespace zlmi {
+struct parallel_submip {
   zlmtaskt *task = nullptr;
   ZLMI_settings settings;
   ZLMI_prob prob;
@@ -63,6 +65,7 @@ struct ZLMI_parallel_submip {
   std::function<int32_t(int32_t event)> callback;
   int32_t createres = 0;
 };
+}  // namespace zlmi
 
 // Solves the sub-problems side by side on the parent's parallel-loop
 // context, round by round, until none is left or rounds rounds ran (-1 no
@@ -78,6 +81,6 @@ struct ZLMI_parallel_submip {
 // left, and the parent's termination test runs; a nonzero answer of
 // either ends the loop with it. A ZLMI_res_e.
 int32_t ZLMI_submip_solve_submips_in_parallel(
-    ZLMI_zlmi *parent, std::vector<ZLMI_parallel_submip> *subs,
+    ZLMI_zlmi *parent, std::vector<zlmi::parallel_submip> *subs,
     const std::function<int32_t(ZLMI_zlmi *parent, int64_t remaining)> &roundcb,
     const std::set<int32_t> &finals, int64_t rounds);
