@@ -1912,10 +1912,21 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
   if (pending) dives = std::move(*pending);
   o->stats.babstarted = true;
   for (ZLMI_babjob *job : o->babjobs) ZLMI_babjob_setbranchrule(job, o->s.branchdir);
+  // One node per job and round; with the debug switch "nodequota" the open
+  // nodes are shared among the jobs (zlmi_nodequota). Sharing them made the
+  // MIPLIB 3 trees larger (1920 branches against 1522, enigma 534 -> 924 at
+  // 32 jobs): the nodes of a round are chosen before any of them is
+  // completed, so that the round's children and solutions guide none of
+  // them.
+  const bool shared = ZLMI_settings_hasdebugswitch(o->s, "nodequota");
+  o->roundlargest = 1000000;
   for (;;) {
     if (int32_t r = zlmi_check_termination(o)) return r;
-    if (int32_t r = zlmi_parallel_solve_nodes(o, static_cast<int32_t>(o->jobs.size()), &dives))
-      return r;
+    const int64_t quota =
+        shared ? zlmi_nodequota(ZLMI_nodestore_count(&o->store),
+                                static_cast<int32_t>(o->babjobs.size()), o->roundlargest)
+               : 1;
+    if (int32_t r = zlmi_parallel_solve_nodes(o, quota, &dives)) return r;
     ZLMI_cutgen_betweenrounds(o);
     if (int32_t r = ZLMI_heur_round(o)) return r;
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_PROGRESS)) return r;
@@ -2245,14 +2256,23 @@ void solveone(int32_t i, void *user)
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
 {
   job->loopresult = ZLMI_RES_OK;
-  ZLMI_nodework *w = job->round;
-  if (!w || job->nodequota <= 0) return;
-  try {
-    w->res = ZLMI_node_evaluate(w->node.get(), job, w);
-  } catch (const std::bad_alloc &) {
-    w->res = ZLMI_RES_ERR_SPACE;
+  if (!job->round) return;
+  const int64_t count = std::min<int64_t>(job->roundnodes, job->nodequota);
+  for (int64_t k = 0; k < count; ++k) {
+    ZLMI_nodework *w = job->round + k * job->roundstride;
+    // After a failure the job's later nodes are not evaluated: they carry
+    // the failure to their completion.
+    if (job->loopresult != ZLMI_RES_OK) {
+      w->res = job->loopresult;
+      continue;
+    }
+    try {
+      w->res = ZLMI_node_evaluate(w->node.get(), job, w);
+    } catch (const std::bad_alloc &) {
+      w->res = ZLMI_RES_ERR_SPACE;
+    }
+    job->loopresult = w->res;
   }
-  job->loopresult = w->res;
 }
 
 bool zlmi_propagate(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
@@ -2358,7 +2378,14 @@ void zlmi_drop_open_nodes(ZLMI_zlmi *o)
   ZLMI_nodestore_clear(&o->store);
 }
 
-int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives)
+int64_t zlmi_nodequota(int64_t open, int32_t jobs, int64_t largest)
+{
+  int64_t q = open / std::max(jobs, 1);
+  if (q < 2) q = 1;
+  return std::min(q, 2 * largest + 1);
+}
+
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64_t> *dives)
 {
   try {
     zlmi_propagate_global(o);
@@ -2378,8 +2405,9 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
   int64_t iterlimit = o->s.initialworklimit;
   if (o->stats.relaxs > 100)
     iterlimit = std::max<int64_t>(2000, o->stats.simplexiter / o->stats.relaxs * 25);
+  const int32_t numjobs = static_cast<int32_t>(o->babjobs.size());
   for (ZLMI_babjob *job : o->babjobs) {
-    job->nodequota = 1;
+    job->nodequota = quota;
     job->iterlimit = static_cast<int32_t>(std::min<int64_t>(iterlimit, INT32_MAX));
     job->loopresult = ZLMI_RES_OK;
   }
@@ -2389,7 +2417,7 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
   // nodes the selector continues with.
   ZLMI_nodestore_setpending(
       &o->store, o->s.nodeselection == ZLMI_NODESEL_AUTO ? *dives : std::vector<int64_t>{});
-  while (static_cast<int32_t>(work.size()) < quota) {
+  while (static_cast<int64_t>(work.size()) < quota * numjobs) {
     ZLMI_nodeselctx ctx;
     ctx.numint = numint;
     ctx.cutoff = zlmi_getcutoff(o);
@@ -2405,23 +2433,31 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64
     }
     work.emplace_back();
     work.back().node = std::move(node);
-    work.back().job = static_cast<int32_t>(work.size()) - 1;
+    work.back().job = (static_cast<int32_t>(work.size()) - 1) % numjobs;
   }
   dives->clear();
-  // Node i goes to job i.
+  // Node i goes to job i modulo the number of jobs.
   const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
   const int32_t n = static_cast<int32_t>(work.size());
-  for (int32_t i = 0; i < static_cast<int32_t>(o->babjobs.size()); ++i) {
-    o->babjobs[i]->round = i < n ? &work[i] : nullptr;
-    o->babjobs[i]->roundtime = left;
+  const int32_t busy = std::min(n, numjobs);
+  for (int32_t i = 0; i < numjobs; ++i) {
+    ZLMI_babjob *job = o->babjobs[i];
+    job->round = i < n ? &work[i] : nullptr;
+    job->roundnodes = i < n ? (n - i + numjobs - 1) / numjobs : 0;
+    job->roundstride = numjobs;
+    job->roundtime = left;
   }
+  o->roundlargest = busy > 0 ? o->babjobs[0]->roundnodes : 0;
   int32_t r = ZLMI_RES_OK;
-  if (n > 1 && o->cotton) {
-    if (cotton_for32(o->cotton, 1, 0, n, 1, solveone, o) != COTTON_OK) r = ZLMI_RES_ERR_SPACE;
+  if (busy > 1 && o->cotton) {
+    if (cotton_for32(o->cotton, 1, 0, busy, 1, solveone, o) != COTTON_OK) r = ZLMI_RES_ERR_SPACE;
   } else {
-    for (int32_t i = 0; i < n; ++i) solveone(i, o);
+    for (int32_t i = 0; i < busy; ++i) solveone(i, o);
   }
-  for (ZLMI_babjob *job : o->babjobs) job->round = nullptr;
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->round = nullptr;
+    job->roundnodes = 0;
+  }
   if (r != ZLMI_RES_OK) return r;
   // The results are taken in the order the nodes were selected, so that the
   // search does not depend on which job finished first.

@@ -182,9 +182,11 @@ struct ZLMI_babjob {
   std::vector<inferred> inferences;
   int64_t nextid = 0;  // the id the next node takes
   int32_t stride = 1;  // the number of jobs
-  // The node the round handed the job (null: none) and the seconds the
-  // run has left (-1: no limit).
+  // The nodes the round handed the job (roundnodes of them, each stride
+  // after the one before; null: none) and the seconds the run has left (-1:
+  // no limit).
   ZLMI_nodework *round = nullptr;
+  int32_t roundnodes = 0, roundstride = 1;
   double roundtime = -1.0;
 };
 
@@ -268,6 +270,9 @@ struct ZLMI_zlmi {
   double globalbound = std::numeric_limits<double>::infinity();
   double rootbound = -std::numeric_limits<double>::infinity();
   double numericeps = 1e-9;
+  // The most nodes a job solved in the last round of the loop (1e6 before
+  // its first).
+  int64_t roundlargest = 1000000;
   // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
   // of its own.
   bool issubmip = false;
@@ -529,11 +534,16 @@ int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, do
 // it tightens by more than the minimum bound change (likewise for upper
 // bounds). Returns the number of bounds changed.
 int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o);
-// One round: up to quota open nodes (in AUTO selection the dive children in
-// dives first, so that each job goes on with its dive) have their
-// relaxations solved in parallel, one per job, and are then completed one by
-// one in the order of selection. dives receives the round's dive children.
-int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
+// One round: up to quota open nodes per job (in AUTO selection the dive
+// children in dives first, so that each job goes on with its dive) have
+// their relaxations solved in parallel, the i-th selected by job i modulo
+// the number of jobs, and are then completed one by one in the order of
+// selection. dives receives the round's dive children.
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64_t> *dives);
+// The node quota per job of a round: the open nodes shared among the jobs,
+// at least 1 and at most twice the most nodes a job solved in the last
+// round (largest) plus 1.
+int64_t zlmi_nodequota(int64_t open, int32_t jobs, int64_t largest);
 // What a round's jobs learned, taken in after the round: their pseudocosts
 // are merged into the global record, and the learned rows of the round's
 // nodes (their number in nodes) go to the conflict store, which then drops
