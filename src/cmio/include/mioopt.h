@@ -376,10 +376,12 @@ void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
 int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
 // The job's part of a round, on the job's thread: the evaluation of the
-// node the round handed it (ZLMI_node_evaluate) up to its relaxation, cuts
-// and strong-branching trials, touching only the job's own data (the round
-// completes the nodes on its thread in job order afterwards). The result
-// stays in the loop result and the node's record.
+// nodes the round handed it (ZLMI_node_evaluate), one after the other up to
+// its node quota, each up to its relaxation, cuts and strong-branching
+// trials, touching only the job's own data (the round completes the nodes
+// on its thread in the order of selection afterwards). The first failure
+// stays in the loop result and in the records of that node and the job's
+// later ones, which are not evaluated.
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
 
 // The box of a node on a job: lower and upper bounds by variable position.
