@@ -10,6 +10,7 @@
 
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/submip.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
 #include "zolma/zolmaparam.h"
@@ -171,7 +172,7 @@ int32_t runblock(ZLMI_block *b, int64_t quota)
     s = b->submip.get();
   }
   s->s.maxbranches = quota < 0 ? b->settings.maxbranches : s->stats.branches + quota;
-  int32_t r = first ? zlmi_solve(s) : zlmi_bab_loop(s);
+  int32_t r = ZLMI_submip_solve(nullptr, s, nullptr, {}, nullptr, false, true);
   if (r == ZLMI_RES_TRM_MIO_MAX_BRANCHS && quota >= 0) r = ZLMI_RES_OK;
   b->result = r;
   ZLMI_block_onprogress(b);

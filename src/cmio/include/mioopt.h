@@ -104,6 +104,10 @@ struct ZLMI_stats {
   double treeweight = 0.0;
   int64_t work = 0, heurwork = 0;
   int64_t primalillposed = 0, dualillposed = 0;
+  int64_t nodecutsdropped = 0;  // node cuts dropped as basic
+  // Set when the round loop is first entered: a later solve of a paused
+  // sub-optimizer goes on with the loop (ZLMI_submip_solve).
+  bool babstarted = false;
 };
 
 // The global bounds propagated over the problem's rows, where every node's
@@ -148,6 +152,7 @@ struct ZLMI_babjob {
   // Round counters (ZLMI_babjob_resetstats zeroes them).
   int32_t nodesevaluated = 0;
   int64_t nodesclosed = 0;
+  int64_t cutsdropped = 0;  // node cuts dropped as basic (ZLMI_node_dropbasiccuts)
   int64_t work = 0, heurwork = 0;
   int32_t relaxsolved = 0;  // node relaxations and strong-branching trials
   int32_t sbtrials = 0;
@@ -177,9 +182,11 @@ struct ZLMI_babjob {
   std::vector<inferred> inferences;
   int64_t nextid = 0;  // the id the next node takes
   int32_t stride = 1;  // the number of jobs
-  // The node the round handed the job (null: none) and the seconds the
-  // run has left (-1: no limit).
+  // The nodes the round handed the job (roundnodes of them, each stride
+  // after the one before; null: none) and the seconds the run has left (-1:
+  // no limit).
   ZLMI_nodework *round = nullptr;
+  int32_t roundnodes = 0, roundstride = 1;
   double roundtime = -1.0;
 };
 
@@ -263,6 +270,15 @@ struct ZLMI_zlmi {
   double globalbound = std::numeric_limits<double>::infinity();
   double rootbound = -std::numeric_limits<double>::infinity();
   double numericeps = 1e-9;
+  // The most nodes a job solved in the last round of the loop (1e6 before
+  // its first).
+  int64_t roundlargest = 1000000;
+  // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
+  // of its own.
+  bool issubmip = false;
+  // The result of the last round of a sub-problem solved side by side with
+  // others (ZLMI_submip_solve_submips_in_parallel).
+  int32_t result = 0;
 };
 
 // Propagates bounds within the global ones: the rows, then (once built)
@@ -360,10 +376,12 @@ void ZLMI_babjob_releasemembers(ZLMI_babjob *job);
 int32_t ZLMI_babjob_setup(ZLMI_babjob *job, ZLMI_zlmi *o);
 bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
 // The job's part of a round, on the job's thread: the evaluation of the
-// node the round handed it (ZLMI_node_evaluate) up to its relaxation, cuts
-// and strong-branching trials, touching only the job's own data (the round
-// completes the nodes on its thread in job order afterwards). The result
-// stays in the loop result and the node's record.
+// nodes the round handed it (ZLMI_node_evaluate), one after the other up to
+// its node quota, each up to its relaxation, cuts and strong-branching
+// trials, touching only the job's own data (the round completes the nodes
+// on its thread in the order of selection afterwards). The first failure
+// stays in the loop result and in the records of that node and the job's
+// later ones, which are not evaluated.
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
 
 // The box of a node on a job: lower and upper bounds by variable position.
@@ -452,6 +470,20 @@ int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w
 // stored basis, when it has one, is the hot start. A ZLMI_res_e.
 int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const ZLMI_nodebounds &b,
                                double timelimit, ZLMI_relaxsol *sol);
+// Loads into the job's relaxation the node's cut rows it does not hold
+// (rows of the node's ancestors it shares stay). A ZLMI_res_e.
+int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job);
+// After the node cut round added cuts to the node: takes out of the node's
+// cut list the cuts whose rows are basic in the last solve's basis,
+// keeping the order, takes their statuses out of that basis and stores the
+// reduced basis as the node's. *removed tells whether any cut went; the
+// caller then solves the relaxation again. Only linear relaxations whose
+// basis covers every row are handled. A ZLMI_res_e.
+int32_t ZLMI_node_dropbasiccuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w, bool *removed);
+// ZLMI_node_dropbasiccuts taking the superbasic rows out too (rows an
+// interior-point answer's crossover leaves between their bounds).
+int32_t ZLMI_node_dropinactivecuts(ZLMI_node *node, ZLMI_babjob *job, ZLMI_nodework *w,
+                                   bool *removed);
 // Replaces the node's stored basis by the root relaxation's optimal basis
 // (packed for the job's relaxation columns); without one the node drops its
 // basis and starts cold. A ZLMI_res_e.
@@ -504,11 +536,16 @@ int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, do
 // it tightens by more than the minimum bound change (likewise for upper
 // bounds). Returns the number of bounds changed.
 int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o);
-// One round: up to quota open nodes (in AUTO selection the dive children in
-// dives first, so that each job goes on with its dive) have their
-// relaxations solved in parallel, one per job, and are then completed one by
-// one in the order of selection. dives receives the round's dive children.
-int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int32_t quota, std::vector<int64_t> *dives);
+// One round: up to quota open nodes per job (in AUTO selection the dive
+// children in dives first, so that each job goes on with its dive) have
+// their relaxations solved in parallel, the i-th selected by job i modulo
+// the number of jobs, and are then completed one by one in the order of
+// selection. dives receives the round's dive children.
+int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64_t> *dives);
+// The node quota per job of a round: the open nodes shared among the jobs,
+// at least 1 and at most twice the most nodes a job solved in the last
+// round (largest) plus 1.
+int64_t zlmi_nodequota(int64_t open, int32_t jobs, int64_t largest);
 // What a round's jobs learned, taken in after the round: their pseudocosts
 // are merged into the global record, and the learned rows of the round's
 // nodes (their number in nodes) go to the conflict store, which then drops
