@@ -1457,7 +1457,7 @@ void revalidatesymmetry(ZLMI_zlmi *o)
     const int32_t j = r.kind == ZLMI_presolve_record::MERGE ? r.k : r.j;
     if (!keeps && j >= 0 && j < q.numvar) removed[static_cast<size_t>(j)] = 1;
   }
-  if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived) != ZLMI_RES_OK ||
+  if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived, &o->rels) != ZLMI_RES_OK ||
       ZLMI_symmetry_getnumgenerators(sym) == 0)
     o->symmetry.reset();
   o->stats.symmetrytime +=
