@@ -1498,7 +1498,8 @@ int32_t presolve(ZLMI_zlmi *o)
     // The probing budget in touched entries grows with the level.
     const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
     const auto tp = std::chrono::steady_clock::now();
-    feasible = ZLMI_prober_run(p, o->s, o->glb.data(), o->gub.data(), budget, 0.01, true, &probing);
+    feasible = ZLMI_prober_run(&o->prober, p, o->s, o->glb.data(), o->gub.data(), budget, true,
+                               nullptr, &probing);
     o->stats.probingtime =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
     const std::pair<int32_t, int64_t> counts[] = {

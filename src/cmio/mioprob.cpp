@@ -943,6 +943,7 @@ struct probeoptions {
   bool ordered = false;
   bool implications = false;
   double theta = 0.01;
+  ZLMI_probeplan *plan = nullptr;  // order, visits and budget of a persistent prober
 };
 
 double maxabscoef(const ZLMI_prob &p, int32_t j)
@@ -1073,8 +1074,20 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   if (opt.implications)
     for (std::vector<char> &f : forced) f.assign(static_cast<size_t>(p.numvar), 0);
   int32_t fruitless = 0;
-  for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
-    if (work >= budget(*out)) break;
+  ZLMI_probeplan *plan = opt.plan;
+  // The work done, where the plan keeps it, also when the run ends early.
+  struct keepwork {
+    ZLMI_probeplan *plan;
+    const int64_t &work;
+    ~keepwork()
+    {
+      if (plan) plan->work = work;
+    }
+  } kept{plan, work};
+  const std::vector<int32_t> order = plan ? plan->order : candidates(p, lb, ub, opt.ordered);
+  for (const int32_t j : order) {
+    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
+    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
     if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     ++out->probes;
@@ -1187,6 +1200,15 @@ bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 {
   *out = ZLMI_proberesult{};
   return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
+}
+
+bool ZLMI_prob_probeplanned(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                            double theta, bool implications, ZLMI_probeplan *plan,
+                            ZLMI_proberesult *out)
+{
+  *out = ZLMI_proberesult{};
+  plan->work = 0;
+  return probeall(p, s, lb, ub, 0, probeoptions{true, implications, theta, plan}, out);
 }
 
 // ---- Row and problem measures ---------------------------------------------------------------
