@@ -58,9 +58,9 @@ bool ZLMI_prober_overbudget(const ZLMI_prober &prober, int64_t base, int64_t ext
   return prober.work + extra >= static_cast<int64_t>(factor * static_cast<double>(base));
 }
 
-bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_settings &s,
-                     double *lb, double *ub, int64_t base, bool implications,
-                     const ZLMI_relations *rels, ZLMI_proberesult *out)
+bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_settings &s, double *lb,
+                     double *ub, int64_t base, bool implications, const ZLMI_relations *rels,
+                     ZLMI_proberesult *out)
 {
   *out = ZLMI_proberesult{};
   ++prober->runs;

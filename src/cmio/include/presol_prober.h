@@ -65,8 +65,8 @@ bool ZLMI_prober_overbudget(const ZLMI_prober &prober, int64_t base, int64_t ext
 // the prober's order and budget); the counts of out join the totals and
 // the work the prober's. A run that finds the budget spent probes nothing.
 // False when the bounds are proved infeasible.
-bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_settings &s,
-                     double *lb, double *ub, int64_t base, bool implications,
-                     const ZLMI_relations *rels, ZLMI_proberesult *out);
+bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_settings &s, double *lb,
+                     double *ub, int64_t base, bool implications, const ZLMI_relations *rels,
+                     ZLMI_proberesult *out);
 
 #endif
