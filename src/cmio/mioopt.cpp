@@ -1502,8 +1502,21 @@ int32_t presolve(ZLMI_zlmi *o)
       // The probing budget in touched entries grows with the level.
       const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
       const auto tp = std::chrono::steady_clock::now();
+      if (pass > 0) {
+        // The earlier runs' findings that the reductions since changed go;
+        // the others are applied in the new run's probes.
+        std::vector<char> changed(static_cast<size_t>(p.numvar), 0);
+        const std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+        for (size_t k = o->probed.mark; k < stack.size(); ++k)
+          for (const int32_t j : {stack[k].j, stack[k].k})
+            if (j >= 0 && j < p.numvar) changed[static_cast<size_t>(j)] = 1;
+        ZLMI_probedrelations_forget(&o->probed, changed);
+        o->probed.mark = stack.size();
+        o->prober.stored = &o->probed.impls;
+      }
       feasible = ZLMI_prober_run(&o->prober, p, o->s, o->glb.data(), o->gub.data(), budget, true,
                                  nullptr, &probing);
+      o->prober.stored = nullptr;
       o->stats.probingtime +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
       const std::pair<int32_t, int64_t> counts[] = {
@@ -1522,16 +1535,8 @@ int32_t presolve(ZLMI_zlmi *o)
       if (pass == 0) {
         o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
       } else {
-        // The earlier runs' findings that the reductions since changed go.
-        std::vector<char> changed(static_cast<size_t>(p.numvar), 0);
-        const std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
-        for (size_t k = o->probed.mark; k < stack.size(); ++k)
-          for (const int32_t j : {stack[k].j, stack[k].k})
-            if (j >= 0 && j < p.numvar) changed[static_cast<size_t>(j)] = 1;
-        ZLMI_probedrelations_forget(&o->probed, changed);
         o->probed.impls.insert(o->probed.impls.end(), probing.impls.begin(), probing.impls.end());
         o->probed.pairs.insert(o->probed.pairs.end(), probing.pairs.begin(), probing.pairs.end());
-        o->probed.mark = stack.size();
       }
     }
     // A substitution y = c + f x found by probing holds at every integer

@@ -84,6 +84,7 @@ bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_sett
   plan.order.reserve(cand.size());
   for (const ZLMI_probecand &c : cand) plan.order.push_back(c.var);
   plan.visits = &prober->probecounts;
+  plan.stored = prober->stored;
   plan.overbudget = [&](int64_t work, const ZLMI_proberesult &res) {
     return ZLMI_prober_overbudget(*prober, base, work, &res);
   };

@@ -242,6 +242,46 @@ TEST(MioProber, LaterRunsProbeTheLeastProbedFirstWithinOneBudget)
   ZLMI_prober_free(&prober);
 }
 
+// Implications of earlier runs apply in the probes of their variable: x =
+// 1 => y <= 2, which no row gives, makes y + 3z >= 3 force z = 1 when x =
+// 1 (a pair of literals that only the stored implication finds, while the
+// implication itself does not come back); x = 1 => y >= 6 past y's bound
+// fixes x to 0.
+TEST(MioProber, StoredImplicationsApplyInTheProbesOfTheirVariable)
+{
+  const ZLMI_prob p = makeprob({{0, 1, 3}, {1, 0, 1}, {1, 0, -1}}, {3, -inf, -1}, {inf, 2, inf},
+                               {0, 0, 0}, {1, 5, 1}, {1, 1, 1});
+  auto run = [&](const std::vector<ZLMI_probeimpl> *stored, std::vector<double> *l,
+                 std::vector<double> *u, ZLMI_proberesult *res) {
+    ZLMI_probeplan plan;
+    plan.order = {0};
+    std::vector<int32_t> visits(3, 0);
+    plan.visits = &visits;
+    plan.stored = stored;
+    plan.overbudget = [](int64_t, const ZLMI_proberesult &) { return false; };
+    *l = p.lb;
+    *u = p.ub;
+    return ZLMI_prob_probeplanned(p, settings, l->data(), u->data(), 0.01, true, &plan, res);
+  };
+  auto haspair = [](const ZLMI_proberesult &r) {
+    for (const ZLMI_probepair &q : r.pairs)
+      if (q.x == 0 && q.xvalue == 1 && q.y == 2 && q.yvalue == 0) return true;
+    return false;
+  };
+  std::vector<double> l, u;
+  ZLMI_proberesult res;
+  ASSERT_TRUE(run(nullptr, &l, &u, &res));
+  EXPECT_FALSE(haspair(res));
+  const std::vector<ZLMI_probeimpl> upper = {{0, 1, 1, true, 2.0}};
+  ASSERT_TRUE(run(&upper, &l, &u, &res));
+  EXPECT_TRUE(haspair(res));
+  for (const ZLMI_probeimpl &e : res.impls) EXPECT_FALSE(e.x == 0 && e.y == 1 && e.upper);
+  const std::vector<ZLMI_probeimpl> past = {{0, 1, 1, false, 6.0}};
+  ASSERT_TRUE(run(&past, &l, &u, &res));
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_EQ(res.fixed, 1);
+}
+
 TEST(MioProber, BudgetGrowsWithFixingsAndRuns)
 {
   struct row {

@@ -932,6 +932,10 @@ bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, 
 // work so far and its result. work receives the run's work.
 struct ZLMI_probeplan {
   std::vector<int32_t> order;
+  // Implications that earlier runs found, applied in each side of a probe
+  // of their variable right after its fixing; a bound one of them sets does
+  // not come back as a new implication. Null for none.
+  const std::vector<ZLMI_probeimpl> *stored = nullptr;
   std::vector<int32_t> *visits = nullptr;
   std::function<bool(int64_t work, const ZLMI_proberesult &res)> overbudget;
   int64_t work = 0;

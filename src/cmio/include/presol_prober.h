@@ -34,6 +34,9 @@ struct ZLMI_prober {
   // reductions that the previous run's findings set off (on the miplib3
   // set three reach a second run, which finds nothing more there).
   int32_t passes = 3;
+  // Implications of earlier runs that a run applies in its probes (the
+  // plan's stored implications); null for none.
+  const std::vector<ZLMI_probeimpl> *stored = nullptr;
 };
 
 // A probing candidate: its key and variable.
