@@ -21,11 +21,12 @@ void ZLMI_prober_free(ZLMI_prober **prober)
   *prober = nullptr;
 }
 
-double ZLMI_probing_score(const ZLMI_prob &prob, const ZLMI_relations *rels, int32_t j)
+double ZLMI_probing_score(const ZLMI_prob &prob, const ZLMI_relations *rels, int32_t j,
+                          int32_t stored1, int32_t stored0)
 {
   int32_t down = 0, up = 0;
   ZLMI_var_getlocks(prob, j, &down, &up);
-  double c0 = 0.0, c1 = 0.0, i0 = 0.0, i1 = 0.0;
+  double c0 = 0.0, c1 = 0.0, i0 = stored1, i1 = stored0;
   if (rels && static_cast<size_t>(j) < rels->vars.size()) {
     constexpr int32_t derived = 0;
     c0 = ZLMI_var_getnumcliques(*rels, j, false);
@@ -67,12 +68,23 @@ bool ZLMI_prober_run(ZLMI_prober *prober, const ZLMI_prob &prob, const ZLMI_sett
   if (prober->probecounts.size() < static_cast<size_t>(prob.numvar))
     prober->probecounts.resize(static_cast<size_t>(prob.numvar), 0);
   if (ZLMI_prober_overbudget(*prober, base)) return true;
+  // The stored implications of each binary by the value that implies them.
+  std::vector<int32_t> stored[2];
+  if (prober->stored && !prober->stored->empty())
+    for (std::vector<int32_t> &n : stored) n.assign(static_cast<size_t>(prob.numvar), 0);
+  if (!stored[0].empty())
+    for (const ZLMI_probeimpl &e : *prober->stored)
+      if (e.x >= 0 && e.x < prob.numvar && (e.value & ~1) == 0)
+        ++stored[e.value][static_cast<size_t>(e.x)];
   std::vector<ZLMI_probecand> cand;
   std::vector<double> score;
   double top = 0.0;
   for (int32_t j = 0; j < prob.numvar; ++j) {
     if (!prob.isint[j] || lb[j] != 0.0 || ub[j] != 1.0) continue;
-    score.push_back(ZLMI_probing_score(prob, rels, j));
+    const auto at = static_cast<size_t>(j);
+    score.push_back(stored[0].empty()
+                        ? ZLMI_probing_score(prob, rels, j)
+                        : ZLMI_probing_score(prob, rels, j, stored[1][at], stored[0][at]));
     top = std::max(top, score.back());
     cand.push_back({0.0, j});
   }

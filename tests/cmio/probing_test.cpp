@@ -329,6 +329,8 @@ TEST(MioProber, ScoreAndCandidateOrder)
   int32_t down = 0, up = 0;
   ZLMI_var_getlocks(p, 0, &down, &up);
   EXPECT_DOUBLE_EQ(ZLMI_probing_score(p, nullptr, 0), std::log((down + 1.0) * (up + 1.0)));
+  // Two stored implications of x0 = 1 and one of x0 = 0.
+  EXPECT_DOUBLE_EQ(ZLMI_probing_score(p, nullptr, 0, 2, 1), std::log((down + 21.0) * (up + 11.0)));
   ZLMI_relations rels;
   ZLMI_relations_reset(&rels, 2);
   ASSERT_EQ(ZLMI_var_addclique(&rels, 1, false, 0), 0);

@@ -54,8 +54,11 @@ void ZLMI_prober_free(ZLMI_prober **prober);
 // The score of binary j: ln((D + 100 C1 + 10 I0 + 1)(U + 100 C0 + 10 I1 + 1)),
 // D and U its down- and up-locks, C0 and C1 the cliques holding j and its
 // complement, I0 and I1 its derived implications of j = 1 and j = 0; the
-// cliques and implications count only when rels is given.
-double ZLMI_probing_score(const ZLMI_prob &prob, const ZLMI_relations *rels, int32_t j);
+// cliques and implications count only when rels is given. stored1 and
+// stored0 add implications of j = 1 and j = 0 kept elsewhere (the stored
+// implications of earlier runs) to I0 and I1.
+double ZLMI_probing_score(const ZLMI_prob &prob, const ZLMI_relations *rels, int32_t j,
+                          int32_t stored1 = 0, int32_t stored0 = 0);
 // Whether a comes before b: the larger key first, equal keys by ascending
 // variable.
 bool ZLMI_prober_comparecand(const ZLMI_probecand &a, const ZLMI_probecand &b);
