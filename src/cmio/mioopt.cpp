@@ -1547,7 +1547,7 @@ void revalidatesymmetry(ZLMI_zlmi *o)
     const int32_t j = r.kind == ZLMI_presolve_record::MERGE ? r.k : r.j;
     if (!keeps && j >= 0 && j < q.numvar) removed[static_cast<size_t>(j)] = 1;
   }
-  if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived) != ZLMI_RES_OK ||
+  if (ZLMI_symmetry_revalidate(sym, q, removed, o->rowderived, &o->rels) != ZLMI_RES_OK ||
       ZLMI_symmetry_getnumgenerators(sym) == 0)
     o->symmetry.reset();
   o->stats.symmetrytime +=
@@ -1573,7 +1573,6 @@ int32_t presolve(ZLMI_zlmi *o)
     o->objstep = zlmi_objectivestep(p);  // implied integers may make the objective integral
   }
   bool feasible = !infeasible && ZLMI_prob_prepare(p, o->s, o->glb.data(), o->gub.data());
-  ZLMI_proberesult probing;
   if (feasible && o->s.presolve)
     feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
   // The cones and the rows in turn, while the cones tighten bounds.
@@ -1584,73 +1583,101 @@ int32_t presolve(ZLMI_zlmi *o)
     if (!feasible || changed == 0) break;
     feasible = ZLMI_prob_propagate(p, o->s, o->glb.data(), o->gub.data(), nullptr);
   }
-  if (feasible && o->s.presolve && o->s.probinglevel != 0) {
-    // The probing budget in touched entries grows with the level.
-    const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
-    const auto tp = std::chrono::steady_clock::now();
-    feasible = ZLMI_prober_run(p, o->s, o->glb.data(), o->gub.data(), budget, 0.01, true, &probing);
-    o->stats.probingtime =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
-    const std::pair<int32_t, int64_t> counts[] = {
-        {ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS, probing.tightened},
-        {ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED, probing.fixed},
-        {ZLMI_PRESOLVETYPE_PROBING_SUBST, static_cast<int64_t>(probing.subst.size())}};
-    std::vector<std::pair<const char *, int64_t>> lines;
-    for (const auto &[kind, count] : counts) {
-      o->presolved.stats[kind] += count;
-      lines.emplace_back(ZLMI_presolvetype_name(kind), count);
-      if (count != 0 && ZLMI_settings_hasdebugswitch(o->s, "presolve_stat"))
-        std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(kind), static_cast<long long>(count));
+  // Probing and the reductions in turn: after the reductions that a run's
+  // findings set off, the prober runs again on what they left, in all at
+  // most the prober's number of passes and within its one budget.
+  for (int32_t pass = 0; feasible; ++pass) {
+    ZLMI_proberesult probing;
+    if (feasible && o->s.presolve && o->s.probinglevel != 0) {
+      // The probing budget in touched entries grows with the level.
+      const int64_t budget = (o->s.probinglevel < 0 ? 1 : o->s.probinglevel) * int64_t{20000000};
+      const auto tp = std::chrono::steady_clock::now();
+      if (pass > 0) {
+        // The earlier runs' findings that the reductions since changed go;
+        // the others are applied in the new run's probes.
+        std::vector<char> changed(static_cast<size_t>(p.numvar), 0);
+        const std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
+        for (size_t k = o->probed.mark; k < stack.size(); ++k)
+          for (const int32_t j : {stack[k].j, stack[k].k})
+            if (j >= 0 && j < p.numvar) changed[static_cast<size_t>(j)] = 1;
+        ZLMI_probedrelations_forget(&o->probed, changed);
+        o->probed.mark = stack.size();
+        o->prober.stored = &o->probed.impls;
+      }
+      feasible = ZLMI_prober_run(&o->prober, p, o->s, o->glb.data(), o->gub.data(), budget, true,
+                                 nullptr, &probing);
+      o->prober.stored = nullptr;
+      o->stats.probingtime +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - tp).count();
+      const std::pair<int32_t, int64_t> counts[] = {
+          {ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS, probing.tightened},
+          {ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED, probing.fixed},
+          {ZLMI_PRESOLVETYPE_PROBING_SUBST, static_cast<int64_t>(probing.subst.size())}};
+      std::vector<std::pair<const char *, int64_t>> lines;
+      for (const auto &[kind, count] : counts) {
+        o->presolved.stats[kind] += count;
+        lines.emplace_back(ZLMI_presolvetype_name(kind), count);
+        if (count != 0 && ZLMI_settings_hasdebugswitch(o->s, "presolve_stat"))
+          std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(kind),
+                      static_cast<long long>(count));
+      }
+      if (int32_t r = ZLMI_debug_appendstats(o->s, lines)) return r;
+      if (pass == 0) {
+        o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
+      } else {
+        o->probed.impls.insert(o->probed.impls.end(), probing.impls.begin(), probing.impls.end());
+        o->probed.pairs.insert(o->probed.pairs.end(), probing.pairs.begin(), probing.pairs.end());
+      }
     }
-    if (int32_t r = ZLMI_debug_appendstats(o->s, lines)) return r;
-    o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
-  }
-  // A substitution y = c + f x found by probing holds at every integer
-  // point: it joins the rows as the equation y - f x = c, which the
-  // reductions' next run aggregates.
-  const bool substitute = feasible && o->presolved.active && !probing.subst.empty();
-  if (substitute) {
-    const size_t count = probing.subst.size();
-    std::vector<int64_t> beg;
-    std::vector<int32_t> ind;
-    std::vector<double> val, rhs;
-    try {
-      beg.assign(count + 1, 0);
-      ind.resize(2 * count);
-      val.resize(2 * count);
-      rhs.resize(count);
-    } catch (const std::bad_alloc &) {
-      return ZLMI_RES_ERR_SPACE;
+    // A substitution y = c + f x found by probing holds at every integer
+    // point: it joins the rows as the equation y - f x = c, which the
+    // reductions' next run aggregates.
+    const bool substitute = feasible && o->presolved.active && !probing.subst.empty();
+    if (substitute) {
+      const size_t count = probing.subst.size();
+      std::vector<int64_t> beg;
+      std::vector<int32_t> ind;
+      std::vector<double> val, rhs;
+      try {
+        beg.assign(count + 1, 0);
+        ind.resize(2 * count);
+        val.resize(2 * count);
+        rhs.resize(count);
+      } catch (const std::bad_alloc &) {
+        return ZLMI_RES_ERR_SPACE;
+      }
+      for (size_t r = 0; r < count; ++r) {
+        const ZLMI_probesubst &t = probing.subst[r];
+        beg[r + 1] = static_cast<int64_t>(2 * r + 2);
+        ind[2 * r] = t.y;
+        ind[2 * r + 1] = t.x;
+        val[2 * r] = 1.0;
+        val[2 * r + 1] = -t.f;
+        rhs[r] = t.c;
+      }
+      if (ZLMI_prob_addcons(&o->prob, static_cast<int32_t>(count), beg.data(), ind.data(),
+                            val.data(), rhs.data(), rhs.data()))
+        return ZLMI_RES_ERR_SPACE;
     }
-    for (size_t r = 0; r < count; ++r) {
-      const ZLMI_probesubst &t = probing.subst[r];
-      beg[r + 1] = static_cast<int64_t>(2 * r + 2);
-      ind[2 * r] = t.y;
-      ind[2 * r + 1] = t.x;
-      val[2 * r] = 1.0;
-      val[2 * r + 1] = -t.f;
-      rhs[r] = t.c;
+    // When probing fixed more than 1% of the variables or found substitutions
+    // the reductions run once more on the tightened bounds.
+    int64_t probed = 0;
+    for (int32_t j = 0; j < p.numvar; ++j) probed += o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j];
+    const bool reduce = feasible && o->presolved.active && (probed * 100 > p.numvar || substitute);
+    if (reduce) {
+      o->prob.lb = o->glb;
+      o->prob.ub = o->gub;
+      if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
+        return r;
+      feasible = !infeasible;
+      o->glb = p.lb;
+      o->gub = p.ub;
+      o->objstep = zlmi_objectivestep(p);
+      // Equations the reductions kept must reach the relaxations as well.
+      if (feasible && substitute)
+        if (int32_t r = zlmi_renewrowtask(o)) return r;
     }
-    if (ZLMI_prob_addcons(&o->prob, static_cast<int32_t>(count), beg.data(), ind.data(), val.data(),
-                          rhs.data(), rhs.data()))
-      return ZLMI_RES_ERR_SPACE;
-  }
-  // When probing fixed more than 1% of the variables or found substitutions
-  // the reductions run once more on the tightened bounds.
-  int64_t probed = 0;
-  for (int32_t j = 0; j < p.numvar; ++j) probed += o->glb[j] == o->gub[j] && p.lb[j] != p.ub[j];
-  if (feasible && o->presolved.active && (probed * 100 > p.numvar || substitute)) {
-    o->prob.lb = o->glb;
-    o->prob.ub = o->gub;
-    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
-      return r;
-    feasible = !infeasible;
-    o->glb = p.lb;
-    o->gub = p.ub;
-    o->objstep = zlmi_objectivestep(p);
-    // Equations the reductions kept must reach the relaxations as well.
-    if (feasible && substitute)
-      if (int32_t r = zlmi_renewrowtask(o)) return r;
+    if (!reduce || !feasible || pass + 1 >= o->prober.passes) break;
   }
   // The blocks solved here fix their variables before the symmetries are
   // found on the global bounds.

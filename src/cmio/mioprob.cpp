@@ -943,6 +943,7 @@ struct probeoptions {
   bool ordered = false;
   bool implications = false;
   double theta = 0.01;
+  ZLMI_probeplan *plan = nullptr;  // order, visits and budget of a persistent prober
 };
 
 double maxabscoef(const ZLMI_prob &p, int32_t j)
@@ -1041,13 +1042,51 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   if (ZLMI_propbox_init(&box, p, nullptr, lb, ub)) throw std::bad_alloc();
   ZLMI_probing nodes[2];
   for (ZLMI_probing &node : nodes) ZLMI_probing_init(&node, p.numvar);
+  // The implications that earlier runs stored, by probed variable and
+  // value; applied[v] marks, by variable, the bounds (1 upper, 2 lower) that
+  // one of them set in the side v of the current probe.
+  const std::vector<ZLMI_probeimpl> *stored = opt.plan ? opt.plan->stored : nullptr;
+  std::vector<std::vector<int32_t>> storedof[2];
+  std::vector<char> applied[2];
+  std::vector<int32_t> appliedvars[2];
+  if (stored && !stored->empty())
+    for (int32_t v = 0; v < 2; ++v) {
+      storedof[v].resize(static_cast<size_t>(p.numvar));
+      applied[v].assign(static_cast<size_t>(p.numvar), 0);
+    }
+  if (!storedof[0].empty())
+    for (size_t q = 0; q < stored->size(); ++q) {
+      const ZLMI_probeimpl &e = (*stored)[q];
+      if (e.x >= 0 && e.x < p.numvar && e.y >= 0 && e.y < p.numvar && (e.value & ~1) == 0)
+        storedof[e.value][static_cast<size_t>(e.x)].push_back(static_cast<int32_t>(q));
+    }
+  // Sets the bounds that the stored implications of j = v give; false on
+  // a bound they put past the other.
+  auto applyimpls = [&](int32_t j, int32_t v) {
+    for (const int32_t y : appliedvars[v]) applied[v][static_cast<size_t>(y)] = 0;
+    appliedvars[v].clear();
+    if (storedof[v].empty()) return true;
+    for (const int32_t q : storedof[v][static_cast<size_t>(j)]) {
+      const ZLMI_probeimpl &e = (*stored)[static_cast<size_t>(q)];
+      const auto y = static_cast<size_t>(e.y);
+      work += 2;
+      if (e.upper ? e.bound < lb[y] - s.feastol : e.bound > ub[y] + s.feastol) return false;
+      if (e.upper ? !(e.bound < ub[y]) : !(e.bound > lb[y])) continue;
+      const double b = e.upper ? std::max(e.bound, lb[y]) : std::min(e.bound, ub[y]);
+      if (ZLMI_propbox_setbound(&box, e.y, b, e.upper, -1)) throw std::bad_alloc();
+      if (applied[v][y] == 0) appliedvars[v].push_back(e.y);
+      applied[v][y] = static_cast<char>(applied[v][y] | (e.upper ? 1 : 2));
+    }
+    return true;
+  };
   auto probe = [&](int32_t j, int32_t v, bool skip) {
     ZLMI_probing_begin(&nodes[v], &box);
     bool feasible = true;
     if (!skip) {
       if (ZLMI_propbox_setbound(&box, j, v, v == 0, -1)) throw std::bad_alloc();
-      if (!stable) markall(&box);
-      feasible = propagatemarked(s, &box, nullptr, nullptr);
+      feasible = applyimpls(j, v);
+      if (feasible && !stable) markall(&box);
+      if (feasible) feasible = propagatemarked(s, &box, nullptr, nullptr);
     }
     ZLMI_probing_undo(&nodes[v], !stable);
     return feasible;
@@ -1073,8 +1112,20 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   if (opt.implications)
     for (std::vector<char> &f : forced) f.assign(static_cast<size_t>(p.numvar), 0);
   int32_t fruitless = 0;
-  for (const int32_t j : candidates(p, lb, ub, opt.ordered)) {
-    if (work >= budget(*out)) break;
+  ZLMI_probeplan *plan = opt.plan;
+  // The work done, where the plan keeps it, also when the run ends early.
+  struct keepwork {
+    ZLMI_probeplan *plan;
+    const int64_t &work;
+    ~keepwork()
+    {
+      if (plan) plan->work = work;
+    }
+  } kept{plan, work};
+  const std::vector<int32_t> order = plan ? plan->order : candidates(p, lb, ub, opt.ordered);
+  for (const int32_t j : order) {
+    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
+    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
     if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
     work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
     ++out->probes;
@@ -1139,6 +1190,9 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
           const int32_t rowmark = forced[v][static_cast<size_t>(k)];
           for (const bool upper : {false, true}) {
             if (upper ? !(ub[k] - uv > t) : !(lv - lb[k] > t)) continue;
+            // What a stored implication set is known already.
+            if (!applied[v].empty() && (applied[v][static_cast<size_t>(k)] & (upper ? 1 : 2)))
+              continue;
             if (!binary) {
               out->impls.push_back({j, k, v, upper, upper ? uv : lv});
               ++out->implications;
@@ -1187,6 +1241,15 @@ bool ZLMI_prober_run(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, dou
 {
   *out = ZLMI_proberesult{};
   return probeall(p, s, lb, ub, workbudget, probeoptions{true, implications, theta}, out);
+}
+
+bool ZLMI_prob_probeplanned(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
+                            double theta, bool implications, ZLMI_probeplan *plan,
+                            ZLMI_proberesult *out)
+{
+  *out = ZLMI_proberesult{};
+  plan->work = 0;
+  return probeall(p, s, lb, ub, 0, probeoptions{true, implications, theta, plan}, out);
 }
 
 // ---- Row and problem measures ---------------------------------------------------------------

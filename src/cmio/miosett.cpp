@@ -101,6 +101,8 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   }
   s.presolve = ipar(task, ZLM_IPAR_PRESOLVE_USE) != 0;
   s.probinglevel = ipar(task, ZLM_IPAR_MIO_PROBING_LEVEL);
+  const int32_t vblevel = ipar(task, ZLM_IPAR_MIO_VB_DETECTION_LEVEL);
+  s.vbdetectionlevel = vblevel < 0 ? 1 : vblevel;
   s.presolveaggregator = ipar(task, ZLM_IPAR_MIO_PRESOLVE_AGGREGATOR_USE) != 0;
   if (ipar(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT) != 0)
     s.presolveobjprop = s.nodeobjprop = true;

@@ -68,7 +68,7 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   // The table's size stays in proportion to the problem's.
   cliques->memberlimit = std::min<int64_t>(
       2147483647, std::max<int64_t>(2000000, 10 * static_cast<int64_t>(p.rowind.size())));
-  if (ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
+  if (s.vbdetectionlevel != 0 && ZLMI_relations_derivevbs(rels, p)) throw std::bad_alloc();
   if (ZLMI_presolve_detectvbs(rels, p, s, lb, ub)) throw std::bad_alloc();
   if (infeasible) return false;
   for (const ZLMI_boundchange &c : *fixings) {

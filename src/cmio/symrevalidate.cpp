@@ -12,7 +12,9 @@
 // row it touches with a row of the changed problem (same sides, same
 // coefficients on the image variables). Rows derived from cuts take no
 // part: a cut holds at every integer point the search still looks for, so
-// it changes neither those points nor their symmetries.
+// it changes neither those points nor their symmetries. Cones must map
+// onto cones with each member in the same role, and model implications
+// onto model implications.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/orbitalpartition.h"
 #include "cmio/include/orbitope.h"
@@ -79,7 +82,9 @@ void buildtable(const ZLMI_prob &p, rowtable *t)
 
 // The work of one re-validation: the generator lifted to the problem's
 // variables, the image of one row, and per row the generation in which it
-// was last touched or taken as an image.
+// was last touched or taken as an image; per variable its cone and member
+// position (-1 for none), and per cone the cone the generator maps it onto
+// (-1 while unknown; the cones set are listed in mapped).
 struct checker {
   const ZLMI_prob &p;
   const rowtable &t;
@@ -88,6 +93,7 @@ struct checker {
   std::vector<std::pair<int32_t, double>> image;
   std::vector<int64_t> touched, taken;
   int64_t stamp = 0;
+  std::vector<int32_t> cone, member, conemap, mapped;
 
   checker(const ZLMI_prob &prob, const rowtable &table, const std::vector<char> &isderived)
       : p(prob),
@@ -98,6 +104,66 @@ struct checker {
         taken(static_cast<size_t>(prob.numcon), -1)
   {
     for (size_t j = 0; j < varimage.size(); ++j) varimage[j] = static_cast<int32_t>(j);
+    if (prob.cones.empty()) return;
+    cone.assign(static_cast<size_t>(prob.numvar), -1);
+    member.assign(static_cast<size_t>(prob.numvar), -1);
+    conemap.assign(prob.cones.size(), -1);
+    for (size_t q = 0; q < prob.cones.size(); ++q) {
+      const std::vector<int32_t> &m = prob.cones[q].members;
+      for (size_t k = 0; k < m.size(); ++k)
+        if (m[k] >= 0 && m[k] < prob.numvar && cone[static_cast<size_t>(m[k])] < 0) {
+          cone[static_cast<size_t>(m[k])] = static_cast<int32_t>(q);
+          member[static_cast<size_t>(m[k])] = static_cast<int32_t>(k);
+        }
+    }
+  }
+
+  int32_t role(int32_t j) const
+  {
+    const int32_t q = cone[static_cast<size_t>(j)];
+    return q < 0 ? ZLMI_var_getconerole(-1, -1)
+                 : ZLMI_var_getconerole(p.cones[static_cast<size_t>(q)].type,
+                                        member[static_cast<size_t>(j)]);
+  }
+
+  // Whether d may map onto e as far as the cones go: both in no cone, or
+  // d's cone mapped onto e's alone (same type and size), in the same role.
+  bool conesmatch(int32_t d, int32_t e)
+  {
+    if (cone.empty()) return true;
+    const int32_t g = cone[static_cast<size_t>(d)], h = cone[static_cast<size_t>(e)];
+    if (g < 0 || h < 0) return g == h;
+    const ZLMI_probcone &a = p.cones[static_cast<size_t>(g)], &b = p.cones[static_cast<size_t>(h)];
+    if (a.type != b.type || a.members.size() != b.members.size()) return false;
+    int32_t &m = conemap[static_cast<size_t>(g)];
+    if (m >= 0 && m != h) return false;
+    if (m < 0) mapped.push_back(g);
+    m = h;
+    return role(d) == role(e);
+  }
+
+  // With the generator lifted, whether every cone mapped onto another has
+  // each member's image in that cone, in the role its position expects.
+  bool conesmapped() const
+  {
+    for (int32_t g : mapped) {
+      const int32_t h = conemap[static_cast<size_t>(g)];
+      if (h == g) continue;
+      const ZLMI_probcone &a = p.cones[static_cast<size_t>(g)];
+      for (size_t k = 0; k < a.members.size(); ++k) {
+        const int32_t o = varimage[static_cast<size_t>(a.members[k])];
+        if (cone[static_cast<size_t>(o)] != h ||
+            role(o) != ZLMI_cone_expectedrole(a.type, static_cast<int32_t>(k)))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  void clearcones()
+  {
+    for (int32_t g : mapped) conemap[static_cast<size_t>(g)] = -1;
+    mapped.clear();
   }
 
   bool isderived(int32_t i) const
@@ -160,12 +226,31 @@ struct checker {
   }
 };
 
+// Whether g maps the model implications of every variable of c onto
+// those of its image.
+bool implicationsmatch(const ZLMI_symcomponent &c, const ZLMI_symmetry &sym,
+                       const ZLMI_symgenerator &g, const ZLMI_relations &rels)
+{
+  for (int32_t k = 0; k < c.numvar; ++k) {
+    const int32_t d = c.variables[static_cast<size_t>(k)];
+    const int32_t e = c.variables[static_cast<size_t>(g.varperm[static_cast<size_t>(k)])];
+    if (static_cast<size_t>(d) >= rels.vars.size() || static_cast<size_t>(e) >= rels.vars.size())
+      continue;
+    for (int32_t literal = 0; literal < 2; ++literal)
+      for (int32_t direction = 0; direction < 2; ++direction)
+        if (!ZLMI_symcomponent_implicationsmatch(c, sym, g, rels, d, e, literal, direction))
+          return false;
+  }
+  return true;
+}
+
 // Checks generator g of component c on the problem, fixing the pairs that
 // presolve removed; true when g stays. Its row permutation goes to rowmap.
 bool validate(const ZLMI_symcomponent &c, ZLMI_symgenerator *g, const std::vector<char> &removed,
               checker *w, std::vector<std::pair<int32_t, int32_t>> *rowmap)
 {
   const ZLMI_prob &p = w->p;
+  w->clearcones();
   int32_t moved = 0;
   for (int32_t k = 0; k < c.numvar; ++k) {
     const auto t = static_cast<size_t>(g->varperm[static_cast<size_t>(k)]);
@@ -180,7 +265,8 @@ bool validate(const ZLMI_symcomponent &c, ZLMI_symgenerator *g, const std::vecto
     }
     ++moved;
     if (outd != oute || differ(p.lb[d], p.lb[e]) || differ(p.ub[d], p.ub[e]) ||
-        differ(p.c[d], p.c[e]) || (p.isint[d] != 0) != (p.isint[e] != 0))
+        differ(p.c[d], p.c[e]) || (p.isint[d] != 0) != (p.isint[e] != 0) ||
+        !w->conesmatch(static_cast<int32_t>(d), static_cast<int32_t>(e)))
       return false;
   }
   if (moved == 0) return false;
@@ -192,7 +278,7 @@ bool validate(const ZLMI_symcomponent &c, ZLMI_symgenerator *g, const std::vecto
     w->varimage[static_cast<size_t>(d)] = c.variables[static_cast<size_t>(t)];
     movedvars.push_back(d);
   }
-  const bool ok = w->maprows(movedvars, rowmap);
+  const bool ok = w->conesmapped() && w->maprows(movedvars, rowmap);
   for (int32_t d : movedvars) w->varimage[static_cast<size_t>(d)] = d;
   return ok;
 }
@@ -224,7 +310,7 @@ void rebuildrows(ZLMI_symcomponent *c,
 }
 
 int32_t revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p, const std::vector<char> &removed,
-                   const std::vector<char> &derived)
+                   const std::vector<char> &derived, const ZLMI_relations *rels)
 {
   rowtable table;
   buildtable(p, &table);
@@ -237,7 +323,9 @@ int32_t revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p, const std::vector<cha
     // place to the top.
     std::vector<std::vector<std::pair<int32_t, int32_t>>> rowmaps(c.generators.size());
     for (size_t q = c.generators.size(); q-- > 0;) {
-      if (validate(c, &c.generators[q], removed, &w, &rowmaps[q])) continue;
+      if (validate(c, &c.generators[q], removed, &w, &rowmaps[q]) &&
+          (!rels || rels->nummodel == 0 || implicationsmatch(c, *sym, c.generators[q], *rels)))
+        continue;
       marked = true;
       if (q + 1 != c.generators.size()) {
         c.generators[q] = std::move(c.generators.back());
@@ -324,6 +412,56 @@ void aggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
 
 }  // namespace
 
+int32_t ZLMI_var_getconerole(int32_t type, int32_t member)
+{
+  switch (type) {
+  case ZLMI_PROBCONE_QUAD: return member == 0 ? 0 : 1;
+  case ZLMI_PROBCONE_ROTATED_QUAD: return member <= 1 ? 0 : 1;
+  case ZLMI_PROBCONE_PRIMAL_EXP:
+  case ZLMI_PROBCONE_PRIMAL_POW: return member <= 1 ? member : 2;
+  default: return 3;
+  }
+}
+
+int32_t ZLMI_cone_expectedrole(int32_t type, int32_t member)
+{
+  if (type == ZLMI_PROBCONE_PRIMAL_EXP && member >= 2) return member;
+  return ZLMI_var_getconerole(type, member);
+}
+
+bool ZLMI_symcomponent_implicationsmatch(const ZLMI_symcomponent &c, const ZLMI_symmetry &sym,
+                                         const ZLMI_symgenerator &g, const ZLMI_relations &rels,
+                                         int32_t d, int32_t e, int32_t literal, int32_t direction)
+{
+  constexpr int32_t model = 1;
+  const int32_t nd = ZLMI_var_getnumimpls(rels, d, literal, direction, model);
+  if (nd != ZLMI_var_getnumimpls(rels, e, literal, direction, model)) return false;
+  // The local index of a variable of c, -1 for one outside it.
+  auto local = [&](int32_t t) {
+    if (t < 0 || static_cast<size_t>(t) >= sym.localindex.size()) return -1;
+    const int32_t i = sym.localindex[static_cast<size_t>(t)];
+    return i >= 0 && i < c.numvar && c.variables[static_cast<size_t>(i)] == t ? i : -1;
+  };
+  if (nd == 1 && d < e) {
+    // Settled by the other half of the swap, (e, d).
+    const int32_t kd = local(d), ke = local(e);
+    if (kd >= 0 && ke >= 0 && g.varperm[static_cast<size_t>(ke)] == kd) return true;
+  }
+  for (int32_t q = 0; q < nd; ++q) {
+    const ZLMI_implentry &a = ZLMI_var_getimpl(rels, d, q, literal, direction, model);
+    int32_t t = a.var;
+    const int32_t i = local(t);
+    if (i >= 0) t = c.variables[static_cast<size_t>(g.varperm[static_cast<size_t>(i)])];
+    bool found = false;
+    for (int32_t r = 0; r < nd && !found; ++r) {
+      const ZLMI_implentry &b = ZLMI_var_getimpl(rels, e, r, literal, direction, model);
+      found = b.var == t && !differ(a.bound, b.bound);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &p,
                                            std::vector<std::vector<int32_t>> *orbits)
 {
@@ -337,14 +475,15 @@ int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &
 }
 
 int32_t ZLMI_symmetry_revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p,
-                                 const std::vector<char> &removed, const std::vector<char> &derived)
+                                 const std::vector<char> &removed, const std::vector<char> &derived,
+                                 const ZLMI_relations *rels)
 {
   if (!sym || sym->components.empty()) return ZLMI_RES_OK;
   if (sym->numvar != p.numvar || removed.size() != static_cast<size_t>(p.numvar) ||
       p.colbeg.size() != static_cast<size_t>(p.numvar) + 1 || p.colind.size() != p.rowind.size())
     return ZLMI_RES_ERR_MIO_INTERNAL;
   try {
-    return revalidate(sym, p, removed, derived);
+    return revalidate(sym, p, removed, derived, rels);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

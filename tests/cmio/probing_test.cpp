@@ -6,13 +6,16 @@
 // substitutions go through the public interface, judged by the checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/presol_prober.h"
 #include "cmio/mioload.h"
 #include "cmio/probecase.h"
 #include "common/checker.h"
@@ -172,6 +175,179 @@ TEST(MioProbing, FruitfulRunsGetMoreWork)
   ASSERT_TRUE(r.feasible);
   for (int32_t i = 0; i < k; ++i) EXPECT_EQ(r.ub[2 * i], 0.0);
   EXPECT_EQ(r.res.fixed, k);
+}
+
+// k binaries x_i with a continuous partner y_i in x_i + y_i <= 1: every
+// probe is fruitless and costs the same work, k + 2 + 8 (ZLMI_prob_probeplanned).
+ZLMI_prob fruitlesspairs(int32_t k)
+{
+  const int32_t n = 2 * k;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rlo, rup, lb(n, 0.0), ub(n, 1.0);
+  std::vector<char> isint(n, 0);
+  for (int32_t i = 0; i < k; ++i) {
+    isint[i] = 1;
+    std::vector<double> row(n, 0.0);
+    row[i] = row[k + i] = 1.0;
+    rows.push_back(row);
+    rlo.push_back(-inf);
+    rup.push_back(1.0);
+  }
+  return makeprob(rows, rlo, rup, lb, ub, isint);
+}
+
+// The persistent prober: a later run takes the binaries probed least often
+// first, and the runs share one cumulative budget, so that a run may find
+// it spent from the start.
+TEST(MioProber, LaterRunsProbeTheLeastProbedFirstWithinOneBudget)
+{
+  const int32_t k = 10;
+  const ZLMI_prob p = fruitlesspairs(k);
+  const int64_t probework = 2 * k + 8;
+  ZLMI_prober *prober = nullptr;
+  ASSERT_EQ(ZLMI_prober_create(0.01, &prober), 0);
+  std::vector<double> l(p.lb), u(p.ub);
+  ZLMI_proberesult res;
+  auto counts = [&]() {
+    return std::vector<int32_t>(prober->probecounts.begin(), prober->probecounts.begin() + k);
+  };
+  ASSERT_TRUE(ZLMI_prober_run(prober, p, settings, l.data(), u.data(), 3 * probework, false,
+                              nullptr, &res));
+  EXPECT_EQ(res.probes, 3);
+  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+  // A base of six probes leaves three after the first run's.
+  ASSERT_TRUE(ZLMI_prober_run(prober, p, settings, l.data(), u.data(), 6 * probework, false,
+                              nullptr, &res));
+  EXPECT_EQ(res.probes, 3);
+  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
+  // The same base again: spent from the start; the run still counts.
+  ASSERT_TRUE(ZLMI_prober_run(prober, p, settings, l.data(), u.data(), 6 * probework, false,
+                              nullptr, &res));
+  EXPECT_EQ(res.probes, 0);
+  EXPECT_EQ(prober->runs, 3);
+  EXPECT_EQ(prober->probes, 6);
+  EXPECT_EQ(prober->work, 6 * probework);
+  // A base of ten probes: the four never probed.
+  ASSERT_TRUE(ZLMI_prober_run(prober, p, settings, l.data(), u.data(), 10 * probework, false,
+                              nullptr, &res));
+  EXPECT_EQ(res.probes, 4);
+  EXPECT_EQ(counts(), std::vector<int32_t>(k, 1));
+  // With room for many more, every binary once more.
+  ASSERT_TRUE(ZLMI_prober_run(prober, p, settings, l.data(), u.data(), 100 * probework, false,
+                              nullptr, &res));
+  EXPECT_EQ(res.probes, k);
+  EXPECT_EQ(counts(), std::vector<int32_t>(k, 2));
+  ZLMI_prober_free(&prober);
+  EXPECT_EQ(prober, nullptr);
+  ZLMI_prober_free(&prober);
+}
+
+// Implications of earlier runs apply in the probes of their variable: x =
+// 1 => y <= 2, which no row gives, makes y + 3z >= 3 force z = 1 when x =
+// 1 (a pair of literals that only the stored implication finds, while the
+// implication itself does not come back); x = 1 => y >= 6 past y's bound
+// fixes x to 0.
+TEST(MioProber, StoredImplicationsApplyInTheProbesOfTheirVariable)
+{
+  const ZLMI_prob p = makeprob({{0, 1, 3}, {1, 0, 1}, {1, 0, -1}}, {3, -inf, -1}, {inf, 2, inf},
+                               {0, 0, 0}, {1, 5, 1}, {1, 1, 1});
+  auto run = [&](const std::vector<ZLMI_probeimpl> *stored, std::vector<double> *l,
+                 std::vector<double> *u, ZLMI_proberesult *res) {
+    ZLMI_probeplan plan;
+    plan.order = {0};
+    std::vector<int32_t> visits(3, 0);
+    plan.visits = &visits;
+    plan.stored = stored;
+    plan.overbudget = [](int64_t, const ZLMI_proberesult &) { return false; };
+    *l = p.lb;
+    *u = p.ub;
+    return ZLMI_prob_probeplanned(p, settings, l->data(), u->data(), 0.01, true, &plan, res);
+  };
+  auto haspair = [](const ZLMI_proberesult &r) {
+    for (const ZLMI_probepair &q : r.pairs)
+      if (q.x == 0 && q.xvalue == 1 && q.y == 2 && q.yvalue == 0) return true;
+    return false;
+  };
+  std::vector<double> l, u;
+  ZLMI_proberesult res;
+  ASSERT_TRUE(run(nullptr, &l, &u, &res));
+  EXPECT_FALSE(haspair(res));
+  const std::vector<ZLMI_probeimpl> upper = {{0, 1, 1, true, 2.0}};
+  ASSERT_TRUE(run(&upper, &l, &u, &res));
+  EXPECT_TRUE(haspair(res));
+  for (const ZLMI_probeimpl &e : res.impls) EXPECT_FALSE(e.x == 0 && e.y == 1 && e.upper);
+  const std::vector<ZLMI_probeimpl> past = {{0, 1, 1, false, 6.0}};
+  ASSERT_TRUE(run(&past, &l, &u, &res));
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_EQ(res.fixed, 1);
+}
+
+TEST(MioProber, BudgetGrowsWithFixingsAndRuns)
+{
+  struct row {
+    int64_t work, probes, fixed, substituted;
+    int32_t runs;
+    bool over;
+  };
+  // Base 100: a = 0 gives 100; a = 1 gives 600 times min(runs, 5); a at or
+  // below 0.25 keeps c = 1; the factor is held at 6 (a = 5 gives 3000 at 9
+  // runs, not 13000).
+  const row rows[] = {
+      {99, 10, 0, 0, 3, false},  {100, 10, 0, 0, 3, true},    {100, 1, 0, 0, 1, true},
+      {599, 10, 5, 5, 1, false}, {600, 10, 5, 5, 1, true},    {1799, 10, 5, 5, 3, false},
+      {1800, 10, 5, 5, 3, true}, {2999, 10, 10, 0, 9, false}, {3000, 10, 10, 0, 9, true},
+      {224, 4, 1, 0, 4, false},  {225, 4, 1, 0, 4, true},     {2999, 1, 5, 0, 9, false},
+      {3000, 1, 5, 0, 9, true},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << "work " << r.work << " probes " << r.probes << " runs " << r.runs);
+    ZLMI_prober pr;
+    pr.work = r.work;
+    pr.probes = r.probes;
+    pr.fixed = r.fixed;
+    pr.substituted = r.substituted;
+    pr.runs = r.runs;
+    EXPECT_EQ(ZLMI_prober_overbudget(pr, 100), r.over);
+  }
+  // A run under way adds its work and counts.
+  ZLMI_prober pr;
+  pr.runs = 1;
+  ZLMI_proberesult res;
+  res.probes = 2;
+  res.fixed = 2;
+  EXPECT_FALSE(ZLMI_prober_overbudget(pr, 100, 599, &res));
+  EXPECT_TRUE(ZLMI_prober_overbudget(pr, 100, 600, &res));
+}
+
+TEST(MioProber, ScoreAndCandidateOrder)
+{
+  // x0 locked down by two rows and up by one; x1 in cliques and with
+  // derived implications.
+  const ZLMI_prob p =
+      makeprob({{1, 1}, {1, 0}, {-1, 0}}, {1, 0, -inf}, {inf, inf, 0}, {0, 0}, {1, 1}, {1, 1});
+  int32_t down = 0, up = 0;
+  ZLMI_var_getlocks(p, 0, &down, &up);
+  EXPECT_DOUBLE_EQ(ZLMI_probing_score(p, nullptr, 0), std::log((down + 1.0) * (up + 1.0)));
+  // Two stored implications of x0 = 1 and one of x0 = 0.
+  EXPECT_DOUBLE_EQ(ZLMI_probing_score(p, nullptr, 0, 2, 1), std::log((down + 21.0) * (up + 11.0)));
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, 2);
+  ASSERT_EQ(ZLMI_var_addclique(&rels, 1, false, 0), 0);
+  ASSERT_EQ(ZLMI_var_addclique(&rels, 1, true, 1), 0);
+  ASSERT_EQ(ZLMI_var_addclique(&rels, 1, true, 2), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 0, 0, 0.0, 0, 0), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 0, 1, 1.0, 1, 0), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&rels, 1, 0, 1, 0.0, 0, 0), 0);
+  ZLMI_var_getlocks(p, 1, &down, &up);
+  EXPECT_DOUBLE_EQ(ZLMI_probing_score(p, &rels, 1),
+                   std::log((down + 200.0 + 10.0 + 1.0) * (up + 100.0 + 20.0 + 1.0)));
+  // Larger keys first, equal keys by ascending variable.
+  std::vector<ZLMI_probecand> c = {{1.0, 4}, {2.0, 7}, {1.0, 2}, {-3.0, 0}, {2.0, 1}};
+  std::sort(c.begin(), c.end(), ZLMI_prober_comparecand);
+  std::vector<int32_t> order;
+  for (const ZLMI_probecand &x : c) order.push_back(x.var);
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 7, 2, 4, 0}));
 }
 
 // A random problem over three binaries and three small integers with

@@ -20,6 +20,7 @@
 
 #include "cmio/include/graph.h"
 #include "cmio/include/mioopt.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/orbitope.h"
@@ -1208,6 +1209,112 @@ TEST(MioSymmetry, RevalidationDropsSwapsOfRemovedVariables)
     EXPECT_EQ(sym.orbit[static_cast<size_t>(a)] == sym.orbit[static_cast<size_t>(b)], false);
   }
   (void)z;
+}
+
+// The roles a symmetry must keep within a cone, and the role each position
+// expects.
+TEST(MioSymmetry, ConeRolesByTypeAndPosition)
+{
+  struct row {
+    int32_t type, member, role, expected;
+  };
+  const row rows[] = {
+      {ZLMI_PROBCONE_QUAD, 0, 0, 0},
+      {ZLMI_PROBCONE_QUAD, 1, 1, 1},
+      {ZLMI_PROBCONE_QUAD, 5, 1, 1},
+      {ZLMI_PROBCONE_ROTATED_QUAD, 0, 0, 0},
+      {ZLMI_PROBCONE_ROTATED_QUAD, 1, 0, 0},
+      {ZLMI_PROBCONE_ROTATED_QUAD, 2, 1, 1},
+      {ZLMI_PROBCONE_PRIMAL_EXP, 0, 0, 0},
+      {ZLMI_PROBCONE_PRIMAL_EXP, 1, 1, 1},
+      {ZLMI_PROBCONE_PRIMAL_EXP, 2, 2, 2},
+      {ZLMI_PROBCONE_PRIMAL_EXP, 3, 2, 3},
+      {ZLMI_PROBCONE_PRIMAL_POW, 1, 1, 1},
+      {ZLMI_PROBCONE_PRIMAL_POW, 4, 2, 2},
+      {ZLMI_PROBCONE_DUAL_EXP, 0, 3, 3},
+      {ZLMI_PROBCONE_DUAL_POW, 2, 3, 3},
+      {-1, -1, 3, 3},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "type " << r.type << " member " << r.member);
+    EXPECT_EQ(ZLMI_var_getconerole(r.type, r.member), r.role);
+    EXPECT_EQ(ZLMI_cone_expectedrole(r.type, r.member), r.expected);
+  }
+}
+
+// The swap of a and b (equal bounds, costs and columns) on a problem that
+// has gained cones or model implications since the detection: it stays only
+// where it maps every cone onto a cone with each member in the same role,
+// and the implications of a and b onto each other's.
+TEST(MioSymmetry, RevalidationChecksConesAndModelImplications)
+{
+  Model d;
+  const int32_t a = d.addvar(1, 0, 1, true), b = d.addvar(1, 0, 1, true);
+  const int32_t z = d.addvar(2, 0, 9, true), h1 = d.addvar(3, 0, 9, false);
+  const int32_t h2 = d.addvar(4, 0, 9, false);
+  d.addrow({1, 1, 1, 0, 0}, 1, inf);
+  const std::vector<char> removed(d.c.size(), 0);
+  struct conecase {
+    const char *what;
+    std::vector<ZLMI_probcone> cones;
+    bool stays;
+  };
+  const std::vector<conecase> conecases = {
+      {"no cone", {}, true},
+      {"both in the tail", {ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {z, a, b})}, true},
+      {"head and tail", {ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {a, b, z})}, false},
+      {"both heads of a rotated cone",
+       {ZLMI_probcone(ZLMI_PROBCONE_ROTATED_QUAD, {}, {a, b, z})},
+       true},
+      {"one in a cone, one in none", {ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {z, a})}, false},
+      {"two cones whose heads stay",
+       {ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {h1, a}),
+        ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {h2, b})},
+       false},
+      {"cones of different types",
+       {ZLMI_probcone(ZLMI_PROBCONE_QUAD, {}, {h1, a}),
+        ZLMI_probcone(ZLMI_PROBCONE_DUAL_EXP, {}, {h2, b, z})},
+       false},
+  };
+  for (const conecase &k : conecases) {
+    SCOPED_TRACE(k.what);
+    ZLMI_symmetry sym = detect(d);
+    ASSERT_EQ(ZLMI_symmetry_getnumgenerators(&sym), 1);
+    ZLMI_prob p = toprob(d);
+    p.cones = k.cones;
+    ASSERT_EQ(ZLMI_symmetry_revalidate(&sym, p, removed, {}), ZLMI_RES_OK);
+    EXPECT_EQ(ZLMI_symmetry_getnumgenerators(&sym), k.stays ? 1 : 0);
+  }
+  // Model implications (x, literal flag, implied y, bound, direction).
+  struct impl {
+    int32_t x, l, y;
+    double v;
+    int32_t r;
+  };
+  struct implcase {
+    const char *what;
+    std::vector<impl> impls;
+    bool stays;
+  };
+  const std::vector<implcase> implcases = {
+      {"none", {}, true},
+      {"only a's", {{a, 0, z, 2, 0}}, false},
+      {"the same on both", {{a, 0, z, 2, 0}, {b, 0, z, 2, 0}}, true},
+      {"other bounds", {{a, 0, z, 2, 0}, {b, 0, z, 3, 0}}, false},
+      {"other directions", {{a, 0, z, 2, 0}, {b, 0, z, 2, 1}}, false},
+      {"onto each other", {{a, 0, b, 0, 0}, {b, 0, a, 0, 0}}, true},
+      {"a's onto b, b's onto z", {{a, 0, b, 0, 0}, {b, 0, z, 0, 0}}, false},
+  };
+  for (const implcase &k : implcases) {
+    SCOPED_TRACE(k.what);
+    ZLMI_symmetry sym = detect(d);
+    ASSERT_EQ(ZLMI_symmetry_getnumgenerators(&sym), 1);
+    ZLMI_relations rels;
+    ZLMI_relations_reset(&rels, static_cast<int32_t>(d.c.size()));
+    for (const impl &m : k.impls) ASSERT_EQ(ZLMI_var_addimpl(&rels, m.x, m.y, m.l, m.v, m.r, 1), 0);
+    ASSERT_EQ(ZLMI_symmetry_revalidate(&sym, toprob(d), removed, {}, &rels), ZLMI_RES_OK);
+    EXPECT_EQ(ZLMI_symmetry_getnumgenerators(&sym), k.stays ? 1 : 0);
+  }
 }
 
 // Aggregation orbits: continuous copies, and integer copies that share no

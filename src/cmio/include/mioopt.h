@@ -30,6 +30,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/presol_prober.h"
 #include "cmio/include/presolve.h"
 #include "cmio/include/redcost.h"
 #include "cmio/include/restart.h"
@@ -239,6 +240,7 @@ struct ZLMI_zlmi {
   ZLMI_relations rels;
   ZLMI_cliquetable cliques;
   ZLMI_probedrelations probed;  // what the presolve's probing found, for the relations
+  ZLMI_prober prober;           // the presolve's probing state, kept across its runs
   bool relsbuilt = false;
   bool relsinfeasible = false;
   std::chrono::steady_clock::time_point start;

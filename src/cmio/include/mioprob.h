@@ -14,6 +14,7 @@
 #define ZOLMA_CMIO_MIOPROB_H
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -923,5 +924,26 @@ struct ZLMI_proberesult {
 // max(2e6, 10 nonzeros) implications and pairs together.
 bool ZLMI_prober_run(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, double theta, bool implications, ZLMI_proberesult *out);
+
+// The plan of a probing run that a persistent prober (presol_prober.h)
+// makes: the binaries in the order to probe them; visits, by variable,
+// counts each binary the walk reaches (skipped ones included); the run
+// ends before the next binary once overbudget answers true for the run's
+// work so far and its result. work receives the run's work.
+struct ZLMI_probeplan {
+  std::vector<int32_t> order;
+  // Implications that earlier runs found, applied in each side of a probe
+  // of their variable right after its fixing; a bound one of them sets does
+  // not come back as a new implication. Null for none.
+  const std::vector<ZLMI_probeimpl> *stored = nullptr;
+  std::vector<int32_t> *visits = nullptr;
+  std::function<bool(int64_t work, const ZLMI_proberesult &res)> overbudget;
+  int64_t work = 0;
+};
+
+// Probing as ZLMI_prober_run, in the plan's order and to its budget.
+bool ZLMI_prob_probeplanned(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
+                            double theta, bool implications, ZLMI_probeplan *plan,
+                            ZLMI_proberesult *out);
 
 #endif

@@ -63,6 +63,10 @@ struct ZLMI_settings {
   bool presolvescalecolumns = false;
   bool redcostfixing = true;
   int32_t probinglevel = -1;
+  // Variable-bound relations of the continuous variables from their
+  // two-entry rows with an integer partner: 0 none, 1 (also for -1) and 2
+  // derived (ZLMI_presolve_updatevbs).
+  int32_t vbdetectionlevel = 1;
   int32_t symmetrylevel = 2;
   bool conicouterapprox = false;
   int32_t rootoptimizer = 0;

@@ -139,9 +139,37 @@ int32_t ZLMI_symmetry_getaggregationorbits(ZLMI_symmetry *sym, const ZLMI_prob &
 // is dropped; the rows of the components and the orbits follow the kept
 // generators. A ZLMI_res_e: ZLMI_RES_ERR_SPACE leaves what was decided
 // so far.
+//
+// With cones, a generator must map each cone onto one cone of the same type
+// and size, every member onto a member in the same role (ZLMI_var_getconerole);
+// with rels, the model implications (table 1) of every variable of the
+// component onto those of its image (ZLMI_symcomponent_implicationsmatch).
 int32_t ZLMI_symmetry_revalidate(ZLMI_symmetry *sym, const ZLMI_prob &p,
-                                 const std::vector<char> &removed,
-                                 const std::vector<char> &derived);
+                                 const std::vector<char> &removed, const std::vector<char> &derived,
+                                 const ZLMI_relations *rels = nullptr);
+
+// The role of a cone's member at position member of a cone of the given
+// type (ZLMI_probconetype_e), which a symmetry must keep: for a quadratic
+// cone 0 for the head and 1 for the others; for a rotated quadratic cone 0
+// for the two heads and 1 for the others; for the primal exponential and
+// primal power cones 0, 1 for the first two members and 2 for the others;
+// 3 for any other type (and for a variable in no cone, type -1).
+int32_t ZLMI_var_getconerole(int32_t type, int32_t member);
+// The role that position member of a cone of the type expects of the
+// variable put there: ZLMI_var_getconerole, except that the primal
+// exponential cone expects the role member from its third member on.
+int32_t ZLMI_cone_expectedrole(int32_t type, int32_t member);
+
+// Whether generator g of component c maps the model implications (table 1
+// of rels) of d with the literal flag and direction onto those of e: the
+// same number, and for each implication of d one of e on the image of its
+// implied variable (the variable itself when it is not in c) with a bound
+// within 1e-6. When each has a single implication and g swaps d and e, the
+// pair is settled by its other half (e, d), checked with the larger id
+// first, and d < e answers true at once.
+bool ZLMI_symcomponent_implicationsmatch(const ZLMI_symcomponent &c, const ZLMI_symmetry &sym,
+                                         const ZLMI_symgenerator &g, const ZLMI_relations &rels,
+                                         int32_t d, int32_t e, int32_t literal, int32_t direction);
 
 // ---- Use in the search ----
 //
