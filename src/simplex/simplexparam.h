@@ -58,6 +58,9 @@ struct simplexparamt {
   int32_t objbound_up_on;
   double objbound_up;  // read only with objbound_up_on
   int32_t flip_mode;
+  // The driver's presolve of a run without a start: 0 off, 1 on, 2 on
+  // unless maxiter of slot 0 is below 51 (the default).
+  int32_t presolveuse;
   // Presolve settings handed on by the driver.
   int32_t presolve_int0;
   int32_t presolve_int1;

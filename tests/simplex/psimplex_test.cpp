@@ -73,6 +73,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;  // the engines on the problem as given
   par.optimizer = optimizer;
   par.sift = siftmode;
   if (crashpct >= 0) par.crash[1] = crashpct;
