@@ -507,7 +507,13 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                                pre.bkx.data(),
                                pre.blx.data(),
                                pre.bux.data()};
-    run_after_presolve(sys, par, stat, &reduced, 0, sol);
+    // Presolve leaves what it removed in place, as free constraints and
+    // fixed variables; the compression takes them out for the engines
+    // whatever the compress switch says (measured on netlib: without it
+    // the primal simplex needs 65856 iterations instead of 49732).
+    simplexparamt cpar = *par;
+    cpar.compress = 1;
+    run_after_presolve(sys, &cpar, stat, &reduced, 0, sol);
   }
   // A run stopped by a limit or by the progress function leaves a point
   // of the reduced problem, which is postsolved too; after any other
