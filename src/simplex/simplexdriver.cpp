@@ -19,9 +19,11 @@
 #include "prslv/reduce.h"
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
+#include "simplex/psimplexiter.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
+#include "simplex/simplexscale.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
@@ -37,6 +39,52 @@ int32_t start_kind(const simplexparamt *par, int32_t hotstart)
 
 void run_reduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                  const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
+
+// The engines on the problem scaled by the driver (driverscaling set,
+// scaling not 1, every solution array given): a copy of the problem is scaled with the
+// scaling's own choice of row, column and objective factors, a start
+// with it, and the solution is mapped back. Without factors that change
+// anything the engines run on the problem as it is.
+void run_scaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  if (!par->driverscaling || par->scaling == 1 || m < 1 || n < 1 || !sol->xc || !sol->xx ||
+      !sol->y || !sol->slc || !sol->suc || !sol->slx || !sol->sux) {
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  psimplex_workproblem w(sys, prob);
+  simplexscaleprobt sp{m,
+                       n,
+                       &w.cfix,
+                       w.cc.data(),
+                       w.c.data(),
+                       w.a,
+                       w.at,
+                       w.bkc.data(),
+                       w.blc.data(),
+                       w.buc.data(),
+                       w.bkx.data(),
+                       w.blx.data(),
+                       w.bux.data()};
+  std::vector<double> r(m, 1.0), s(n, 1.0), work(3 * static_cast<size_t>(m) + 2 * n + 1);
+  int32_t scaled = 0;
+  double sigma = 1.0;
+  simplex_computescaling(sys, par, stat, &sp, &scaled, &sigma, r.data(), s.data(),
+                         static_cast<int64_t>(work.size()), work.data());
+  if (!scaled) {
+    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+    return;
+  }
+  const simplexscalesolt ss{sol->xc, sol->xx, sol->y, sol->slc, sol->suc, sol->slx, sol->sux};
+  simplex_scale(sys, par, stat, &sp, &ss, scaled, hotstart, sigma, r.data(), s.data());
+  const simplexprobt scaledprob = w.problem();
+  simplex_runengines(sys, par, stat, &scaledprob, hotstart, sol);
+  simplex_unscale(sys, par, stat, &sp, &ss, scaled, sigma, r.data(), s.data());
+  sol->primobj /= sigma;
+  sol->dualobj /= sigma;
+}
 
 // The heading of a run with constraints taken out, in the numbering of the
 // whole problem: the run's positions mapped back through the record's maps
@@ -207,7 +255,7 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->trmcode = 0;
     simplex_solvenoconstraints(&dprob, &dsol);
   } else {
-    simplex_runengines(sys, &cp, stat, &dprob, cp.hotstart != 0 ? 1 : 0, &dsol);
+    run_scaled(sys, &cp, stat, &dprob, cp.hotstart != 0 ? 1 : 0, &dsol);
   }
   stat->dualized = 0;
   link.solution = 1;
@@ -249,7 +297,7 @@ void run_reduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   if (full && simplex_dualizedecision(sys, par, stat, prob, start_kind(par, hotstart), &optimizer))
     run_dualized(sys, par, stat, prob, hotstart, optimizer, sol);
   else
-    simplex_runengines(sys, par, stat, prob, hotstart, sol);
+    run_scaled(sys, par, stat, prob, hotstart, sol);
 }
 
 // Factors the basis of the status keys (the slack basis without them) on

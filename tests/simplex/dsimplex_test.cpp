@@ -929,6 +929,34 @@ TEST(ClassicDriverPresolve, SwitchAndEventsOfThePresolve)
   EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51}));
 }
 
+// The driver's scaling (driverscaling) before the engines: the answers,
+// mapped back, hold on the problem itself; a start is scaled with the
+// problem, so the optimal basis given as a start stays optimal.
+TEST(ClassicDriverScaling, AnswersAndStartsMapBack)
+{
+  for (const char *file : {"afiro.mps.gz", "sc50a.mps.gz", "e226.mps.gz", "scfxm1.mps.gz"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file);
+    double optimum = 0.0;
+    for (const Instance &c : kSingleTarget)
+      if (std::string(c.file) == file) optimum = c.optimum;
+    for (int32_t optimizer : {2, 1}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.driverscaling = 1;
+      par.presolveuse = 0;
+      const std::string what = std::string(file) + (optimizer == 1 ? " primal" : " dual");
+      const Outcome r = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+      expect_optimal(p, r, optimum, what + " scaled");
+      par.hotstart = 1;
+      const Outcome hot = solve(p, &r.skc, &r.skx, optimizer, nullptr, &par);
+      expect_optimal(p, hot, optimum, what + " scaled from the optimum");
+      // The dual simplex takes the optimal basis as it is (the primal
+      // simplex's start from status keys moves its values, scaled or not).
+      if (optimizer == 2) EXPECT_EQ(hot.iterations, 0) << what;
+    }
+  }
+}
+
 TEST(DualSimplex, SingleTargetPhaseOneCertifiesInfeasibility)
 {
   // x0 + x1 <= 1 and x0 + 2 x1 >= 3 with x0, x1 in [0, 1]: no point.
