@@ -894,6 +894,31 @@ TEST(ClassicDriverPresolve, AnswerOfThePresolveItselfIsPostsolved)
   EXPECT_EQ(r.basis, (std::vector<int32_t>{0}));
 }
 
+TEST(ClassicDriverPresolve, IterationLimitEndsWithoutAStatus)
+{
+  // The point a run stopped by its limit reached is postsolved as well;
+  // it carries no status, and the heading names distinct items.
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
+  for (int32_t optimizer : {2, 1}) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.maxiter[1] = par.maxiter[2] = 30;
+    const Outcome r = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+    EXPECT_EQ(r.trmcode, 2) << optimizer;
+    EXPECT_EQ(r.sol.solsta, 0) << optimizer;
+    EXPECT_EQ(r.sol.prosta, 0) << optimizer;
+    std::vector<int32_t> heading(r.basis);
+    std::sort(heading.begin(), heading.end());
+    int32_t named = 0;
+    for (size_t t = 0; t < heading.size(); ++t) {
+      if (heading[t] >= p.numcon + p.numvar) continue;
+      ++named;
+      if (t > 0) EXPECT_NE(heading[t], heading[t - 1]) << optimizer;
+    }
+    EXPECT_GT(named, 0) << optimizer;
+  }
+}
+
 TEST(ClassicDriverPresolve, SwitchAndEventsOfThePresolve)
 {
   // Presolve's own events reach the progress function through the driver
