@@ -615,10 +615,24 @@ struct ZLMI_subresult {
 // branchdir, with no heuristic sub-problems of its own; prepare (when
 // given) changes the clone last. Its solution is offered for heuristic id.
 // A ZLMI_res_e for failures; the sub-problem's outcome in out.
+// With a start basis (a relaxation basis of the problem's rows, the cut
+// rows that prepare appends after them) and the settings' submip_warmstart,
+// the sub-problem is not presolved again and its root relaxation starts
+// from that basis.
 int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
                                    const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
                                    const std::function<int32_t(ZLMtask_t)> &prepare,
-                                   ZLMI_subresult *out);
+                                   ZLMI_subresult *out, const ZLMI_relaxbasis *start = nullptr);
+// A task of the optimizer's problem as it is searched: a clone of the task
+// of its rows (the presolved ones when it was presolved), minimizing the
+// problem's objective, without solutions. A ZLMI_res_e; *out is the
+// caller's to delete.
+int32_t ZLMI_heur_clonetask(const ZLMI_zlmi *o, ZLMtask_t *out);
+// The basis as status keys of the basic solution of t, a task of p's
+// variables whose first rows are those of the basis; the rows beyond them
+// and those whose logical is basic are basic. Nothing when the basis does
+// not hold p's variables. A ZLMI_res_e.
+int32_t ZLMI_submip_putstart(const ZLMI_prob &p, const ZLMI_relaxbasis &basis, ZLMtask_t t);
 // The sub-problem's settings on the clone t of the parent's task: the
 // parent's tolerances and debug text stay (only its relaxations' log
 // switch), one thread, no root cut rounds, no solution construction, no
