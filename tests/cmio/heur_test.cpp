@@ -1547,3 +1547,39 @@ TEST_F(Heur, SubproblemRootStartsFromTheGivenBasis)
     if (withbasis) EXPECT_EQ(sol.iterations, 0);
   }
 }
+
+TEST_F(Heur, DivesPropagatingChangedRowsFollowTheFullPropagation)
+{
+  // A dive whose box queues only the rows of the variables it changed (and
+  // takes a failed branching back from its probing record) branches as one
+  // that propagates every row and copies the bounds: from a propagated
+  // node, the same relaxation iterations and the same point from every
+  // dive, the points judged by the checker.
+  int32_t found = 0;
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz", "miplib3/mod008.mps.gz",
+                           "miplib3/enigma.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      bool hasinc[2] = {false, false};
+      for (const bool watched : {false, true}) {
+        preparefile(file);
+        o->s.dive_watchrows = watched;
+        // A dive starts at a node whose bounds are propagated.
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (watched ? " watched" : ""));
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x), ZLMI_RES_OK);
+        work[watched] = ZLMI_heur_state(o.get()).h[kind].work;
+        hasinc[watched] = o->hasinc;
+        obj[watched] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]) << file << " " << kind;
+      EXPECT_EQ(hasinc[0], hasinc[1]) << file << " " << kind;
+      EXPECT_EQ(obj[0], obj[1]) << file << " " << kind;
+      found += hasinc[1];
+    }
+  EXPECT_GT(found, 0);
+}
