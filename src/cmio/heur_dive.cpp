@@ -467,11 +467,17 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
 
 // A dive of a kind from a node; its relaxation iterations are its work.
 int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
-                const std::vector<double> &ub, const std::vector<double> &x)
+                const std::vector<double> &ub, const std::vector<double> &x,
+                const ZLMI_relaxbasis *start = nullptr)
 {
   try {
     ZLMI_dive d(o);
     ZLMI_dive_init(&d, kind, lb, ub, x);
+    // The first solve starts from the node's basis.
+    if (start && !start->empty()) {
+      d.saved = *start;
+      d.restore = true;
+    }
     const int32_t r = ZLMI_dive_run(d);
     if (r == ZLMI_RES_OK) ZLMI_heur_state(o).h[kind].work += d.lpiters;
     ZLMI_dive_free(&d);
@@ -524,12 +530,13 @@ int32_t ZLMI_heur_veclendive(ZLMI_zlmi *o, const std::vector<double> &lb,
 }
 
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const std::vector<double> &x)
+                       const std::vector<double> &ub, const std::vector<double> &x,
+                       const ZLMI_relaxbasis *start)
 {
   switch (kind) {
-  case ZLMI_HEUR_MINLOCKDIVE: return ZLMI_heur_minlockdive(o, lb, ub, x);
-  case ZLMI_HEUR_NEARFRACDIVE: return ZLMI_heur_nearfracdive(o, lb, ub, x);
-  case ZLMI_HEUR_UPDIVE: return ZLMI_heur_updive(o, lb, ub, x);
-  default: return ZLMI_heur_veclendive(o, lb, ub, x);
+  case ZLMI_HEUR_MINLOCKDIVE:
+  case ZLMI_HEUR_NEARFRACDIVE:
+  case ZLMI_HEUR_UPDIVE: return rundive(o, kind, lb, ub, x, start);
+  default: return rundive(o, ZLMI_HEUR_VECLENDIVE, lb, ub, x, start);
   }
 }

@@ -1583,3 +1583,36 @@ TEST_F(Heur, DivesPropagatingChangedRowsFollowTheFullPropagation)
     }
   EXPECT_GT(found, 0);
 }
+
+TEST_F(Heur, DivesStartFromTheNodeBasis)
+{
+  // A dive handed the root relaxation's basis branches as one that follows
+  // the root's solve directly, also when another relaxation (every integer
+  // variable at its lower bound) was solved in between.
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      for (const bool between : {false, true}) {
+        preparefile(file);
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (between ? " after another solve" : ""));
+        if (between) {
+          std::vector<double> ub(o->gub);
+          for (int32_t j = 0; j < o->prob.numvar; ++j)
+            if (o->prob.isint[j]) ub[j] = o->glb[j];
+          ZLMI_relaxsol other;
+          ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), ub.data(), -1.0, &other), 0);
+        }
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x, &o->rootsol.basis),
+                  ZLMI_RES_OK);
+        work[between] = ZLMI_heur_state(o.get()).h[kind].work;
+        obj[between] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]);
+      EXPECT_EQ(obj[0], obj[1]);
+    }
+}
