@@ -823,6 +823,8 @@ int32_t zlmi_run_cut_rounds(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
   const ZLMI_prob &p = o->prob;
+  // A start basis in the task (a heuristic sub-problem's) warms the root.
+  if (int32_t r = ZLMI_heur_rootwarmstart(o)) return r;
   if (o->cutgen && o->cutgen->renewfrom >= 0) {
     if (int32_t r = renewpools(o)) return r;
     // Cuts kept for a problem that no longer takes them go with the rest.

@@ -51,7 +51,7 @@ struct heurdef {
 int32_t rundive(void *, ZLMI_zlmi *o, ZLMI_heur *h, const ZLMI_heurnode &node)
 {
   const int32_t id = static_cast<int32_t>(h - ZLMI_heur_state(o).h.data());
-  return ZLMI_heur_dive(o, id, *node.lb, *node.ub, *node.x);
+  return ZLMI_heur_dive(o, id, *node.lb, *node.ub, *node.x, node.basis);
 }
 template <int32_t (*round)(ZLMI_zlmi *, const std::vector<double> &, bool)>
 int32_t runround(void *, ZLMI_zlmi *o, ZLMI_heur *, const ZLMI_heurnode &node)
@@ -128,7 +128,8 @@ std::unique_ptr<ZLMI_heurjob> makejob(const ZLMI_heurstate &st)
 int32_t rundives(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
                  const std::vector<double> &x)
 {
-  ZLMI_heurjob_setnode(ZLMI_heur_job(o, 0), lb.data(), ub.data(), x, 0);
+  ZLMI_heurjob_setnode(ZLMI_heur_job(o, 0), lb.data(), ub.data(), x, 0,
+                       o->rootsol.hasbasis ? &o->rootsol.basis : nullptr);
   return ZLMI_heur_rundivings(o, 0, true);
 }
 
@@ -353,12 +354,16 @@ ZLMI_heur &ZLMI_heurjob_entry(ZLMI_heurjob &job, int32_t id)
 }
 
 void ZLMI_heurjob_setnode(ZLMI_heurjob &job, const double *lb, const double *ub,
-                          const std::vector<double> &x, int32_t depth)
+                          const std::vector<double> &x, int32_t depth, const ZLMI_relaxbasis *basis)
 {
   const size_t n = x.size();
   job.lb.assign(lb, lb + n);
   job.ub.assign(ub, ub + n);
   job.x = x;
+  if (basis)
+    job.basis = *basis;
+  else
+    job.basis.clear();
   job.depth = depth;
   job.hasnode = true;
   job.done = false;
@@ -368,7 +373,8 @@ int32_t ZLMI_heur_rundivings(ZLMI_zlmi *o, int32_t index, bool all)
 {
   ZLMI_heurjob &job = ZLMI_heur_job(o, index);
   if (!job.hasnode || job.done) return ZLMI_RES_OK;
-  const ZLMI_heurnode node{&job.lb, &job.ub, &job.x, job.depth, job.depth == 0};
+  const ZLMI_heurnode node{&job.lb,   &job.ub,        &job.x,
+                           job.depth, job.depth == 0, job.basis.empty() ? nullptr : &job.basis};
   if (all) return ZLMI_heurlist_runatnode(o, &job.divelist, node, true);
   // One budget attempt per node.
   job.done = true;
@@ -384,7 +390,8 @@ int32_t ZLMI_heur_runroundings(ZLMI_zlmi *o, int32_t index)
 {
   ZLMI_heurjob &job = ZLMI_heur_job(o, index);
   if (!job.hasnode || job.done) return ZLMI_RES_OK;
-  const ZLMI_heurnode node{&job.lb, &job.ub, &job.x, job.depth, job.depth == 0};
+  const ZLMI_heurnode node{&job.lb,   &job.ub,        &job.x,
+                           job.depth, job.depth == 0, job.basis.empty() ? nullptr : &job.basis};
   return ZLMI_heurlist_runatnode(o, &job.roundlist, node, true);
 }
 
@@ -570,7 +577,7 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, int32_t job, const double *lb, const double
     // (they read only the point, polished at the root), a budget dive
     // from it after the round.
     ZLMI_heurjob &jb = ZLMI_heur_job(o, job);
-    ZLMI_heurjob_setnode(jb, lb, ub, sol.x, depth);
+    ZLMI_heurjob_setnode(jb, lb, ub, sol.x, depth, sol.hasbasis ? &sol.basis : nullptr);
     if (int32_t r = ZLMI_heur_runroundings(o, job)) return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;

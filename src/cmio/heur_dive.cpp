@@ -25,9 +25,12 @@
 #include <cmath>
 #include <limits>
 
+#include "cmio/include/cliquetable.h"
+#include "cmio/include/conwatch.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/objprop.h"
 
 namespace {
 
@@ -106,8 +109,57 @@ zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLM
 
 namespace {
 
+// The implications and cliques of the variables a dive's box fixes beyond
+// the global bounds, each variable once per propagation, within a work
+// budget per pass; what they tighten goes through the box, so that the
+// rows of the changed variables are queued.
+struct diveimpl {
+  const ZLMI_zlmi *o;
+  std::vector<char> passed;
+};
+
+int32_t divestage(void *user, ZLMI_propbox *box, char *infeasible)
+{
+  diveimpl *st = static_cast<diveimpl *>(user);
+  const ZLMI_zlmi *o = st->o;
+  const ZLMI_prob &p = o->prob;
+  if (!o->relsbuilt) return ZLMI_RES_OK;
+  std::vector<int32_t> vars;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (box->lb[j] == box->ub[j] && o->glb[j] != o->gub[j] && !st->passed[j]) {
+      st->passed[j] = 1;
+      vars.push_back(j);
+    }
+  if (vars.empty()) return ZLMI_RES_OK;
+  std::vector<double> l0(box->lb, box->lb + p.numvar), u0(box->ub, box->ub + p.numvar);
+  int64_t changed = 0;
+  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, box->lb, box->ub, budget,
+                                &changed)) {
+    *infeasible = 1;
+    return ZLMI_RES_OK;
+  }
+  for (int32_t j = 0; changed > 0 && j < p.numvar; ++j) {
+    const double l = box->lb[j], u = box->ub[j];
+    if (l > l0[j]) {
+      box->lb[j] = l0[j];
+      if (int32_t r = ZLMI_propbox_setbound(box, j, l, false, -1)) return r;
+    }
+    if (u < u0[j]) {
+      box->ub[j] = u0[j];
+      if (int32_t r = ZLMI_propbox_setbound(box, j, u, true, -1)) return r;
+    }
+  }
+  return ZLMI_RES_OK;
+}
+
 // One dive from a node: its bounds (the copy that all fixings change), its
-// relaxation point, its counters and limits.
+// relaxation point, its counters and limits. With the settings'
+// dive_watchrows the bounds are a propagation box whose row watcher queues
+// the rows of the changed variables, so that a propagation visits only
+// those, and a probing record takes back what a branching and its
+// propagation changed; otherwise each propagation passes over every row
+// and a branching is taken back from a copy of the bounds.
 struct ZLMI_dive {
   ZLMI_zlmi *o;
   const ZLMI_prob &p;
@@ -120,8 +172,20 @@ struct ZLMI_dive {
   // the next solve starts from it.
   ZLMI_relaxbasis saved;
   bool restore = false;
+  bool watched = false;
+  ZLMI_propbox box;
+  ZLMI_conwatch *watch = nullptr;
+  ZLMI_probing probing;
+  ZLMI_objprop *cut = nullptr;
 
   ZLMI_dive(ZLMI_zlmi *oo) : o(oo), p(oo->prob) {}
+  ~ZLMI_dive()
+  {
+    ZLMI_conwatch_free(&watch);
+    ZLMI_objprop_free(&cut);
+  }
+  ZLMI_dive(const ZLMI_dive &) = delete;
+  ZLMI_dive &operator=(const ZLMI_dive &) = delete;
 
   bool overlimits() const
   {
@@ -131,8 +195,47 @@ struct ZLMI_dive {
 
   bool propagate()
   {
-    propwork += static_cast<int64_t>(p.rowind.size()) + p.numvar;
-    return zlmi_propagate(o, lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
+    if (!watched) {
+      propwork += static_cast<int64_t>(p.rowind.size()) + p.numvar;
+      return zlmi_propagate(o, lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
+    }
+    diveimpl impl{o, std::vector<char>(static_cast<size_t>(p.numvar), 0)};
+    ZLMI_propstages stages;
+    stages.implications = {divestage, &impl};
+    stages.objcutoff = ZLMI_objprop_stage(cut);
+    char infeasible = 0;
+    const int64_t before = cut ? cut->changes : 0;
+    // A budget of row visits keeps long chains of small tightenings in
+    // check, as in the search's own propagation; rows left in the queue
+    // are dropped with it.
+    const int64_t budget = 20 * static_cast<int64_t>(ZLMI_propbox_numrows(box)) + 1000;
+    if (ZLMI_propagate_queue(o->s, &box, watch->queue, &stages, &infeasible, &propwork, nullptr,
+                             budget))
+      throw std::bad_alloc();
+    ZLMI_conwatch_drain(watch);
+    if (cut) o->stats.divecutoffbounds += cut->changes - before;
+    return infeasible == 0;
+  }
+
+  // Bound changes go through the box when it is watched.
+  void setlb(int32_t j, double v)
+  {
+    if (!watched)
+      lb[j] = v;
+    else if (ZLMI_var_setlb(&box, j, v))
+      throw std::bad_alloc();
+  }
+  void setub(int32_t j, double v)
+  {
+    if (!watched)
+      ub[j] = v;
+    else if (ZLMI_var_setub(&box, j, v))
+      throw std::bad_alloc();
+  }
+  void fix(int32_t j, double v)
+  {
+    setlb(j, v);
+    setub(j, v);
   }
 };
 
@@ -146,6 +249,17 @@ void ZLMI_dive_init(ZLMI_dive *d, int32_t kind, const std::vector<double> &lb,
   d->ub = ub;
   d->x = x;
   d->strategy = ZLMI_divingstrategy_create(kind, d->p, ZLMI_heur_state(d->o), d->x);
+  const ZLMI_zlmi *o = d->o;
+  d->watched = o->s.dive_watchrows;
+  if (!d->watched) return;
+  // The node's bounds come propagated: no row starts in the queue.
+  if (ZLMI_propbox_init(&d->box, d->p, &o->conflicts.compiled, d->lb.data(), d->ub.data()))
+    throw std::bad_alloc();
+  d->box.extraintonly = !d->p.cones.empty() && !o->s.conicouterapprox;
+  if (ZLMI_conwatch_create(&d->box, &d->watch)) throw std::bad_alloc();
+  ZLMI_probing_init(&d->probing, d->p.numvar);
+  if (o->s.nodeobjprop && ZLMI_objprop_make(&d->box, o->s, zlmi_getcutoff(o), &d->cut))
+    throw std::bad_alloc();
 }
 
 // Frees what the dive holds: the saved basis, then the strategy's
@@ -162,9 +276,9 @@ void ZLMI_dive_free(ZLMI_dive *d)
 void ZLMI_dive_setbranch(ZLMI_dive &d, int32_t j, double v, int32_t dir)
 {
   if (dir < 0)
-    d.ub[j] = std::max(d.lb[j], std::floor(v));
+    d.setub(j, std::max(d.lb[j], std::floor(v)));
   else
-    d.lb[j] = std::min(d.ub[j], std::ceil(v));
+    d.setlb(j, std::min(d.ub[j], std::ceil(v)));
 }
 
 // One relaxation solve at the dive's bounds of at most limit iterations
@@ -197,7 +311,7 @@ void ZLMI_dive_fixremaining(ZLMI_dive &d, bool *infeasible)
   *infeasible = false;
   for (int32_t j = 0; j < d.p.numvar && !*infeasible; ++j) {
     if (!d.p.isint[j] || d.lb[j] == d.ub[j]) continue;
-    d.lb[j] = d.ub[j] = std::clamp(std::round(d.x[j]), d.lb[j], d.ub[j]);
+    d.fix(j, std::clamp(std::round(d.x[j]), d.lb[j], d.ub[j]));
     if (d.propwork < d.maxpropwork && !d.propagate()) *infeasible = true;
   }
 }
@@ -279,8 +393,18 @@ void ZLMI_dive_guidedfixing(ZLMI_dive &d)
     if (d.propwork > d.maxpropwork) return;
     if (!d.p.isint[j] || d.lb[j] == d.ub[j] || std::fabs(o->incx[j] - d.x[j]) > o->s.zerotol)
       continue;
-    const std::vector<double> savelb(d.lb), saveub(d.ub);
     const double v = std::clamp(std::round(o->incx[j]), d.lb[j], d.ub[j]);
+    if (d.watched) {
+      ZLMI_probing_begin(&d.probing, &d.box);
+      d.fix(j, v);
+      if (!d.propagate()) {
+        ZLMI_probing_undo(&d.probing, false);
+        return;
+      }
+      ZLMI_probing_end(&d.probing);
+      continue;
+    }
+    const std::vector<double> savelb(d.lb), saveub(d.ub);
     d.lb[j] = d.ub[j] = v;
     if (!d.propagate()) {
       d.lb = savelb;
@@ -315,13 +439,21 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
     const double v = d.x[j];
     if (d.lb[j] < d.ub[j] && d.lb[j] < v && v < d.ub[j]) {
       ++d.steps;
-      const std::vector<double> savelb(d.lb), saveub(d.ub);
+      std::vector<double> savelb, saveub;
+      if (d.watched)
+        ZLMI_probing_begin(&d.probing, &d.box);
+      else
+        savelb = d.lb, saveub = d.ub;
       ZLMI_dive_setbranch(d, j, v, dec.direction);
       if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
+      if (d.watched && infeasible) ZLMI_probing_undo(&d.probing, false);
+      if (d.watched && !infeasible) ZLMI_probing_end(&d.probing);
       if (stop) return ZLMI_RES_OK;
       if (infeasible) {
-        d.lb = savelb;
-        d.ub = saveub;
+        if (!d.watched) {
+          d.lb = savelb;
+          d.ub = saveub;
+        }
         ZLMI_dive_setbranch(d, j, v, -dec.direction);
         if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
         if (stop || infeasible) return ZLMI_RES_OK;
@@ -335,11 +467,17 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
 
 // A dive of a kind from a node; its relaxation iterations are its work.
 int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
-                const std::vector<double> &ub, const std::vector<double> &x)
+                const std::vector<double> &ub, const std::vector<double> &x,
+                const ZLMI_relaxbasis *start = nullptr)
 {
   try {
     ZLMI_dive d(o);
     ZLMI_dive_init(&d, kind, lb, ub, x);
+    // The first solve starts from the node's basis.
+    if (start && !start->empty()) {
+      d.saved = *start;
+      d.restore = true;
+    }
     const int32_t r = ZLMI_dive_run(d);
     if (r == ZLMI_RES_OK) ZLMI_heur_state(o).h[kind].work += d.lpiters;
     ZLMI_dive_free(&d);
@@ -392,12 +530,13 @@ int32_t ZLMI_heur_veclendive(ZLMI_zlmi *o, const std::vector<double> &lb,
 }
 
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const std::vector<double> &x)
+                       const std::vector<double> &ub, const std::vector<double> &x,
+                       const ZLMI_relaxbasis *start)
 {
   switch (kind) {
-  case ZLMI_HEUR_MINLOCKDIVE: return ZLMI_heur_minlockdive(o, lb, ub, x);
-  case ZLMI_HEUR_NEARFRACDIVE: return ZLMI_heur_nearfracdive(o, lb, ub, x);
-  case ZLMI_HEUR_UPDIVE: return ZLMI_heur_updive(o, lb, ub, x);
-  default: return ZLMI_heur_veclendive(o, lb, ub, x);
+  case ZLMI_HEUR_MINLOCKDIVE:
+  case ZLMI_HEUR_NEARFRACDIVE:
+  case ZLMI_HEUR_UPDIVE: return rundive(o, kind, lb, ub, x, start);
+  default: return rundive(o, ZLMI_HEUR_VECLENDIVE, lb, ub, x, start);
   }
 }

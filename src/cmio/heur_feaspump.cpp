@@ -678,12 +678,12 @@ int32_t ZLMI_feaspump_loop(fprun *f, int32_t *status)
   }
 }
 
-// P's child task: a clone of the optimized task with every variable
-// continuous, minimising from the job's bounds.
+// P's child task: a task of the searched problem's rows with every
+// variable continuous, minimising from the job's bounds.
 int32_t makechild(fprun *f)
 {
   ZLMI_zlmi *o = f->o;
-  if (int32_t r = res(ZLM_clonetask(o->task, &f->c.t))) return r;
+  if (int32_t r = ZLMI_heur_clonetask(o, &f->c.t)) return r;
   ZLMtask_t t = f->c.t;
   for (int32_t j = 0; j < f->p->numvar; ++j)
     if (f->p->isint[j])

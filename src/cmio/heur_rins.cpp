@@ -76,7 +76,104 @@ int32_t appendcuts(ZLMtask_t t, const std::vector<const ZLMI_cut *> &cuts)
   return ZLMI_RES_OK;
 }
 
+// A task status key of a basis status (1 basic, 2 superbasic, 3 at lower,
+// 4 at upper) and back; a key that tells nothing reads as other.
+int32_t keyofstatus(int32_t sta)
+{
+  return sta == 1 ? ZLM_SK_BAS : sta == 2 ? ZLM_SK_SUPBAS : sta == 4 ? ZLM_SK_UPR : ZLM_SK_LOW;
+}
+int32_t statusofkey(int32_t key, int32_t other)
+{
+  switch (key) {
+  case ZLM_SK_BAS: return 1;
+  case ZLM_SK_SUPBAS: return 2;
+  case ZLM_SK_UPR: return 4;
+  case ZLM_SK_LOW:
+  case ZLM_SK_FIX: return 3;
+  default: return other;
+  }
+}
+
 }  // namespace
+
+int32_t ZLMI_heur_clonetask(const ZLMI_zlmi *o, ZLMtask_t *out)
+{
+  *out = nullptr;
+  const ZLMI_prob &p = o->prob;
+  childtask c;
+  if (int32_t r = res(ZLM_clonetask(o->presolved.task ? o->presolved.task : o->task, &c.t)))
+    return r;
+  for (int32_t w : {ZLM_SOL_ITG, ZLM_SOL_BAS, ZLM_SOL_ITR})
+    if (int32_t r = res(ZLM_deletesolution(c.t, w))) return r;
+  if (int32_t r = res(ZLM_putobjsense(c.t, ZLM_OBJECTIVE_SENSE_MINIMIZE))) return r;
+  if (p.numvar > 0)
+    if (int32_t r = res(ZLM_putcslice(c.t, 0, p.numvar, p.c.data()))) return r;
+  if (int32_t r = res(ZLM_putcfix(c.t, p.cfix))) return r;
+  *out = c.t;
+  c.t = nullptr;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_submip_putstart(const ZLMI_prob &p, const ZLMI_relaxbasis &basis, ZLMtask_t t)
+{
+  int32_t numcon = 0;
+  if (int32_t r = res(ZLM_getnumcon(t, &numcon))) return r;
+  ZLMI_probrelax rel;
+  if (ZLMI_prob_loadbasissim(basis, p.numvar, &rel) != 0) return ZLMI_RES_OK;
+  try {
+    std::vector<int32_t> skx(static_cast<size_t>(p.numvar)), skc(static_cast<size_t>(numcon));
+    for (int32_t j = 0; j < p.numvar; ++j) skx[j] = keyofstatus(rel.varsta[j]);
+    // Rows beyond those of the basis start basic; so does a row whose
+    // logical was basic.
+    const int32_t known = std::min(numcon, static_cast<int32_t>(rel.consta.size()));
+    for (int32_t i = 0; i < numcon; ++i)
+      skc[i] = i < known ? keyofstatus(rel.consta[i]) : ZLM_SK_BAS;
+    for (int32_t i : rel.logicalrows)
+      if (i < numcon) skc[i] = ZLM_SK_BAS;
+    if (int32_t r = res(ZLM_putskc(t, ZLM_SOL_BAS, skc.data()))) return r;
+    return res(ZLM_putskx(t, ZLM_SOL_BAS, skx.data()));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_heur_rootwarmstart(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (o->presolved.active || o->restart.count > 0 || o->stats.relaxs > 0 || !o->relax ||
+      p.nonlinear() || ZLMI_relax_numaux(o->relax) != 0)
+    return ZLMI_RES_OK;
+  ZLMbooleant defined = 0;
+  int32_t numvar = 0, numcon = 0;
+  if (int32_t r = res(ZLM_solutiondef(o->task, ZLM_SOL_BAS, &defined))) return r;
+  if (!defined) return ZLMI_RES_OK;
+  if (int32_t r = res(ZLM_getnumvar(o->task, &numvar))) return r;
+  if (int32_t r = res(ZLM_getnumcon(o->task, &numcon))) return r;
+  if (numvar != p.numvar || numcon != p.numcon) return ZLMI_RES_OK;
+  ZLMI_relaxbasis start;
+  ZLMI_relaxsol sol;
+  try {
+    std::vector<int32_t> skx(static_cast<size_t>(numvar)), skc(static_cast<size_t>(numcon));
+    if (int32_t r = res(ZLM_getskx(o->task, ZLM_SOL_BAS, skx.data()))) return r;
+    if (int32_t r = res(ZLM_getskc(o->task, ZLM_SOL_BAS, skc.data()))) return r;
+    ZLMI_probrelax rel;
+    rel.varsta.resize(skx.size());
+    rel.consta.resize(skc.size());
+    for (size_t j = 0; j < skx.size(); ++j) rel.varsta[j] = statusofkey(skx[j], 3);
+    for (size_t i = 0; i < skc.size(); ++i) rel.consta[i] = statusofkey(skc[i], 1);
+    if (ZLMI_prob_putbasissim(rel, &start) != 0) return ZLMI_RES_ERR_SPACE;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  // The root's relaxation then starts from the basis this solve ends in.
+  if (int32_t r = ZLMI_relax_solve_from(o->relax, o->glb.data(), o->gub.data(),
+                                        ZLMI_heur_timeleft(o), &start, &sol))
+    return r;
+  ++o->stats.relaxs;
+  o->stats.relaxiter += sol.iterations;
+  o->stats.simplexiter += sol.simplexiterations;
+  return ZLMI_RES_OK;
+}
 
 std::vector<const ZLMI_cut *> ZLMI_zlmi_copynodecuts(const ZLMI_zlmi *o, const ZLMI_node *node)
 {
@@ -166,15 +263,21 @@ int32_t ZLMI_settings_forheur(const ZLMI_zlmi *o, int32_t id, ZLMtask_t t, int64
 int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
                                    const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
                                    const std::function<int32_t(ZLMtask_t)> &prepare,
-                                   ZLMI_subresult *out)
+                                   ZLMI_subresult *out, const ZLMI_relaxbasis *start)
 {
   childtask c;
-  if (int32_t r = res(ZLM_clonetask(o->task, &c.t))) return r;
+  if (int32_t r = ZLMI_heur_clonetask(o, &c.t)) return r;
   if (int32_t r = ZLMI_settings_forheur(o, id, c.t, nodes, branchdir)) return r;
-  if (int32_t r = res(ZLM_deletesolution(c.t, ZLM_SOL_ITG))) return r;
   if (int32_t r = putbounds(c.t, lb, ub)) return r;
   if (prepare)
     if (int32_t r = prepare(c.t)) return r;
+  // The problem is presolved already; a start basis holds only for the
+  // rows as they are.
+  if (start && o->s.submip_warmstart && !start->empty()) {
+    if (int32_t r = res(ZLM_putintparam(c.t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF)))
+      return r;
+    if (int32_t r = ZLMI_submip_putstart(o->prob, *start, c.t)) return r;
+  }
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(c.t, &trm);
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
@@ -209,6 +312,12 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<d
 }
 
 namespace {
+
+// The root relaxation's basis as a sub-problem's start; null without one.
+const ZLMI_relaxbasis *rootstart(const ZLMI_zlmi *o)
+{
+  return o->rootsol.hasbasis ? &o->rootsol.basis : nullptr;
+}
 
 // The tie-breaking random key of a variable: one xorshift64* draw from a
 // state made of the variable.
@@ -273,7 +382,7 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
   ZLMI_subresult sub;
   const int32_t r = ZLMI_submip_solve_for_heur(
       o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP,
-      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub, rootstart(o));
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -354,7 +463,8 @@ int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
   ZLMI_subresult sub;
   if (int32_t r = ZLMI_submip_solve_for_heur(
           o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
-          [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub))
+          [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub,
+          fromnode && nodesol.hasbasis ? &nodesol.basis : rootstart(o)))
     return r;
   st.h[ZLMI_HEUR_RINS].work += sub.work;
   const bool success =
@@ -451,7 +561,7 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   ZLMI_subresult sub;
   const int32_t r = ZLMI_submip_solve_for_heur(
       o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP,
-      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub);
+      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub, rootstart(o));
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -156,6 +156,19 @@ public:
   primal &operator=(const primal &) = delete;
 
   void run(int32_t perturb, int32_t *prosta, int32_t *solsta);
+  // The single target the start-up located: basic item k, at basis
+  // position p or, when p does not hold it, wherever the basis list has it;
+  // an item out of range or not basic names none. Phase one keeps it while
+  // it is still basic there and infeasible.
+  void start_target(int32_t k, int32_t p)
+  {
+    if (k < 0 || k >= N_) return;
+    if (p < 0 || p >= m_ || head_[p] != k)
+      p = static_cast<int32_t>(std::find(head_, head_ + m_, k) - head_);
+    if (p >= m_) return;
+    target_ = k;
+    targetpos_ = p;
+  }
 
 private:
   // ---- items ----
@@ -340,6 +353,7 @@ private:
   void print_head();
   void print_step(int32_t ifmethod);
   void print_target();
+  void check_marks() const;
   bool remove_perturbation();
   void finish(int32_t *prosta, int32_t *solsta);
 
@@ -368,6 +382,7 @@ private:
   // Phase one on a single target (selectifmethod 2): the basic item whose
   // violation the phase-one duals price, and its basis position (-1: none).
   bool single_ = false;
+  int32_t ifmethod_ = 1;
   int32_t target_ = -1, targetpos_ = -1;
   bool perturbed_ = false;
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
@@ -503,6 +518,8 @@ void primal::compute_duals()
 {
   const int32_t m = m_;
   double *y = phase2() ? y_ : y1_.data();
+  if (!phase2() && ifmethod_ != 1 && ifmethod_ != 2)
+    sysenv_fatal(sys_, __FILE__, __LINE__, "%s", "");
   if (m > 0) {
     if (!phase2()) choose_target();
     for (int32_t p = 0; p < m; ++p) {
@@ -893,7 +910,10 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   }
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
                           nfixed, maxcol, maxiter);
-  const int32_t ifmethod = std::max(par_->selectifmethod[slot_], 1);
+  // 0 is the sum of the violations, as 1; a value other than 1 or 2 stops
+  // the first phase-one dual computation.
+  const int32_t ifmethod = par_->selectifmethod[slot_] == 0 ? 1 : par_->selectifmethod[slot_];
+  ifmethod_ = ifmethod;
   single_ = ifmethod == 2;
   for (int32_t j = 0; j < n; ++j) pllast_[j] = stat_->iter[slot_];
   // The initial perturbation of a cold start.
@@ -1226,6 +1246,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       bool feasible = true;
       for (int32_t t = 0; t < m && feasible; ++t) feasible = pc_[t] == 0.0;
       if (single_ && !feasible) print_target();
+      if (par_->deblev >= 6) check_marks();
       if (feasible) {
         // Phase two from duals computed afresh.
         if (par_->deblev >= 6) {
@@ -1294,6 +1315,20 @@ void primal::print_target()
   sysenv_printf(sys_, "%-20s: %s[%-d]\n", "targetinfj", row ? "xc" : "xx",
                 row ? target_ : target_ - m_);
   sysenv_printf(sys_, "%-20s: %-.2f\n", "cbinf", pc_[targetpos_]);
+}
+
+// The positions that carry a phase-one cost after a step against the count
+// of infeasible basic values: without a single target every infeasible
+// position is marked, with one only the target.
+void primal::check_marks() const
+{
+  int32_t numpbi = 0, marked = 0;
+  for (int32_t p = 0; p < m_; ++p) {
+    numpbi += phase1_cost(head_[p], xb_[p]) != 0.0;
+    marked += pc_[p] != 0.0;
+  }
+  if (single_ ? marked != (numpbi > 0 ? 1 : 0) : marked != numpbi)
+    sysenv_fatal(sys_, __FILE__, __LINE__, "i: %d\n", marked);
 }
 
 // Exit: the bounds as at entry, nonbasic items on them, basic values
@@ -1386,7 +1421,8 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       const spmatt *a, const int32_t *bkc, double *blc, double *buc,
                       const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
-                      double *xx, double *y, int32_t *head, double *xb, lut *lu)
+                      double *xx, double *y, int32_t *head, double *xb, lut *lu, int32_t target,
+                      int32_t targetpos)
 {
   // The entry bounds, kept here too so that a failure on the way cannot
   // leave the caller with perturbed ones.
@@ -1399,6 +1435,7 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
     keep.insert(keep.end(), bux, bux + numvar);
     primal it(sys, par, stat, numcon, numvar, cfix, cc, c, a, bkc, blc, buc, bkx, blx, bux, skc,
               skx, xc, xx, y, head, xb, lu);
+    it.start_target(target, targetpos);
     it.run(perturb, prosta, solsta);
   } catch (const std::bad_alloc &) {
     if (keep.size() == 2 * (static_cast<size_t>(numcon) + numvar)) {

@@ -44,12 +44,18 @@ struct simplexstatt;
 //       progress in phase one, 7 a failed factorization).
 // The bound arrays are changed on the way and restored bit for bit.
 // The iterations count in stat->iter of the current slot.
+// With selectifmethod 2 (a single target) phase one starts from the target
+// the start-up located: target the basic item, targetpos its basis
+// position (out of range: none; the position of the largest violation is
+// taken then). A selectifmethod other than 0, 1 or 2 is fatal once phase
+// one computes its duals.
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
                       int32_t numvar, double cfix, const double *cc, const double *c,
                       const spmatt *a, const int32_t *bkc, double *blc, double *buc,
                       const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
-                      double *xx, double *y, int32_t *head, double *xb, lut *lu);
+                      double *xx, double *y, int32_t *head, double *xb, lut *lu,
+                      int32_t target = -1, int32_t targetpos = -1);
 
 // A progress event of the primal simplex (52 begin, 55 an iteration, 56
 // end). The caller's function sees the statistics with the preset

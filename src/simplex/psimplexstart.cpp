@@ -427,6 +427,8 @@ void psimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
               iwork + 3 * static_cast<int64_t>(m), iwork + 3 * static_cast<int64_t>(m) + n);
     *count = cr.crashed;
     if (cr.crashed > 0 && lu) {
+      // The refactorization works in the first integer and double areas.
+      SYSENV_ASSERT(sys, simplex_luworkshort(sys, m, iwsize, dwsize, nullptr, nullptr) == 0);
       int32_t nart = 0, refactored = 0;
       simplexrepairt rep{m,   n,     a,       bkc,     cc,      blc,     buc,   bkx,    c,    blx,
                          bux, skc,   skx,     xc,      xx,      nullptr, basis, xb,     0,    0,

@@ -1,7 +1,13 @@
 // The steps of the classic simplex driver around its engines. simplex_optimize
 // (declared with the engines in dsimplex.h) solves a problem without
 // constraints at once by the costs' signs; otherwise it raises the progress
-// code 50, solves a ranged item with equal bounds as fixed (returning it at
+// code 50. A run without a start is presolved when presolveuse says so
+// (copies of the problem; presolve's own events reach the progress
+// function): the engines solve what presolve leaves (or presolve answers
+// itself) and the basic postsolve maps the solution, its status keys and
+// the heading back; a run stopped by a limit or the progress function is
+// postsolved as well. Without presolve the driver solves a ranged item
+// with equal bounds as fixed (returning it at
 // upper when its upper bound dual is the larger, else at lower), with
 // par->compress set takes fixed variables and free constraints out by the
 // compression rule (simplexrules) and puts them back afterwards, and runs
@@ -23,6 +29,16 @@ struct simplexparamt;
 struct simplexstatt;
 struct simplexprobt;
 struct simplexsolt;
+struct prslv_stats;
+
+// The progress of the driver's presolve: the record's progress function
+// (of the statistics) called with the presolve's own event code, its
+// answer unmapped (the presolve maps it); 0 without a function.
+struct simplex_presolverecord {
+  sysenvt *sys;
+  const simplexstatt *stat;
+};
+int32_t simplex_presolveprogress(void *record, int32_t code, prslv_stats *stats);
 
 // The choice and run of the engines (the contract of simplex_optimize in
 // dsimplex.h, without the driver's own steps above).

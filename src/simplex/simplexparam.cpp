@@ -23,6 +23,7 @@ void simplex_default_settings(simplexparamt *par)
     par->tols[s] = 1e-6;
     par->pivottol[s] = 1e-6;
   }
+  par->presolveuse = 2;
   par->presolve_int1 = 2;
   par->presolve_pair[0] = -1;
   par->presolve_pair[1] = -1;

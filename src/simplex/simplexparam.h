@@ -15,6 +15,11 @@ struct simplexparamt {
   int32_t reserved0;
   int32_t scaling;           // 1: no scaling
   int32_t scaling_noround;   // scale factors not rounded to powers of two
+  // Not 0 (with scaling not 1): the driver scales the problem before the
+  // engines, which scale their own copies besides. 0, the default: the
+  // engines' scaling alone (on netlib the driver's on top took the primal
+  // simplex from 49732 to 63394 iterations, the dual from 32962 to 33817).
+  int32_t driverscaling;
   int32_t driver_flag_a;
   int32_t objsense;
   int32_t driver_flag_b;
@@ -58,6 +63,9 @@ struct simplexparamt {
   int32_t objbound_up_on;
   double objbound_up;  // read only with objbound_up_on
   int32_t flip_mode;
+  // The driver's presolve of a run without a start: 0 off, 1 on, 2 on
+  // unless maxiter of slot 0 is below 51 (the default).
+  int32_t presolveuse;
   // Presolve settings handed on by the driver.
   int32_t presolve_int0;
   int32_t presolve_int1;

@@ -25,6 +25,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/presolve.h"
 #include "cmio/mioload.h"
 #include "common/checker.h"
 #include "zolma.h"
@@ -1439,3 +1440,179 @@ TEST_F(Heur, FeasibilityPumpStartsFromTheRootBasis)
 }
 
 }  // namespace
+
+TEST_F(Heur, SubproblemsSolveThePresolvedRowsAndObjective)
+{
+  // maximize 5 x0 + 10 x1 + 3 x2 + x3 over integers in [0, 3] with
+  // x3 = x1 (a doubleton equality the presolve substitutes). The
+  // sub-problem's task holds the reduced rows, minimizing the reduced
+  // objective: over the global box it reaches the task's own optimum (19,
+  // with x1 = x3 = 1), which the checker judges on the original rows. On the
+  // original rows the substituted variable's fixed reduced bound would
+  // hold x1 = x3 = 0.
+  prepare([](ZLMtask_t t) {
+    ZLM_appendvars(t, 4);
+    ZLM_appendcons(t, 3);
+    const double c[] = {5, 10, 3, 1};
+    for (int32_t j = 0; j < 4; ++j) {
+      ZLM_putcj(t, j, c[j]);
+      ZLM_putvarbound(t, j, ZLM_BK_RA, 0, 3);
+      ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT);
+    }
+    const int32_t r0[] = {0, 1, 2, 3}, r1[] = {1, 3}, r2[] = {0, 2};
+    const double v0[] = {2, 3, 1, 1}, v1[] = {1, -1}, v2[] = {1, 1};
+    ZLM_putarow(t, 0, 4, r0, v0);
+    ZLM_putarow(t, 1, 2, r1, v1);
+    ZLM_putarow(t, 2, 2, r2, v2);
+    ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 7);
+    ZLM_putconbound(t, 1, ZLM_BK_FX, 0, 0);
+    ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 3);
+    ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+  });
+  ZLMtask_t ref = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &ref), 0);
+  ASSERT_EQ(ZLM_optimize(ref), 0);
+  double best = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(ref, ZLM_SOL_ITG, &best), 0);
+  ZLM_deletetask(&ref);
+
+  bool infeasible = false;
+  ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
+  ASSERT_FALSE(infeasible);
+  ASSERT_TRUE(o->presolved.active);
+  ASSERT_FALSE(o->presolved.stack.empty());
+  o->glb = o->prob.lb;
+  o->gub = o->prob.ub;
+  ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
+  ASSERT_EQ(zlmi_renewrowtask(o.get()), 0);
+  const ZLMI_prob &p = o->prob;
+
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &t), ZLMI_RES_OK);
+  int32_t numcon = -1;
+  int32_t sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  std::vector<double> c(p.numvar);
+  ZLMbooleant itg = 1;
+  ZLM_getnumcon(t, &numcon);
+  ZLM_getobjsense(t, &sense);
+  ZLM_getcslice(t, 0, p.numvar, c.data());
+  ZLM_solutiondef(t, ZLM_SOL_ITG, &itg);
+  EXPECT_EQ(numcon, p.numcon);
+  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+  EXPECT_EQ(c, p.c);
+  EXPECT_FALSE(itg);
+  ZLM_deletetask(&t);
+
+  ZLMI_subresult sub;
+  ASSERT_EQ(ZLMI_submip_solve_for_heur(o.get(), ZLMI_HEUR_RENS, o->glb, o->gub, 1000,
+                                       ZLM_BRANCH_DIR_UP, nullptr, &sub),
+            ZLMI_RES_OK);
+  ASSERT_TRUE(sub.found);
+  ASSERT_TRUE(o->hasinc);
+  std::vector<double> x(o->incx);
+  ZLMI_presolve_expand(o->presolved.stack, x.data());
+  incumbents = {x};
+  EXPECT_NEAR(checkincumbents("sub-problem"), best, 1e-6);
+}
+
+TEST_F(Heur, SubproblemRootStartsFromTheGivenBasis)
+{
+  // The root basis written into a sub-problem's task as status keys: the
+  // sub-problem's root relaxation, solved from it, needs no more than a few
+  // iterations where the first solve took many, and reaches the same
+  // bound; without a basis nothing is solved before the root.
+  preparefile("miplib3/p0201.mps.gz");
+  solveroot();
+  ASSERT_TRUE(o->rootsol.hasbasis);
+  ASSERT_GT(o->rootsol.iterations, 20);
+  for (const bool withbasis : {true, false}) {
+    SCOPED_TRACE(withbasis);
+    childtask c;
+    ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &c.t), ZLMI_RES_OK);
+    if (withbasis) ASSERT_EQ(ZLMI_submip_putstart(o->prob, o->rootsol.basis, c.t), ZLMI_RES_OK);
+    ZLMI_prob prob;
+    ASSERT_EQ(ZLMI_prob_build(c.t, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(c.t, 1, prob.sign);
+    ZLMI_zlmi sub(c.t, s, std::move(prob));
+    ASSERT_TRUE(ZLMI_prob_prepare(sub.prob, sub.s, sub.glb.data(), sub.gub.data()));
+    ASSERT_EQ(ZLMI_relax_create(c.t, sub.prob, sub.s, &sub.relax), 0);
+    sub.jobs.push_back(sub.relax);
+    ASSERT_EQ(ZLMI_heur_rootwarmstart(&sub), ZLMI_RES_OK);
+    EXPECT_EQ(sub.stats.relaxs, withbasis ? 1 : 0);
+    if (withbasis) EXPECT_LE(sub.stats.relaxiter, 5);
+    ZLMI_relaxsol sol;
+    ASSERT_EQ(ZLMI_relax_solve(sub.relax, sub.glb.data(), sub.gub.data(), -1.0, &sol), 0);
+    ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+    EXPECT_NEAR(sol.bound, o->rootsol.bound, 1e-6 * (1.0 + std::fabs(o->rootsol.bound)));
+    if (withbasis) EXPECT_EQ(sol.iterations, 0);
+  }
+}
+
+TEST_F(Heur, DivesPropagatingChangedRowsFollowTheFullPropagation)
+{
+  // A dive whose box queues only the rows of the variables it changed (and
+  // takes a failed branching back from its probing record) branches as one
+  // that propagates every row and copies the bounds: from a propagated
+  // node, the same relaxation iterations and the same point from every
+  // dive, the points judged by the checker.
+  int32_t found = 0;
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz", "miplib3/mod008.mps.gz",
+                           "miplib3/enigma.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      bool hasinc[2] = {false, false};
+      for (const bool watched : {false, true}) {
+        preparefile(file);
+        o->s.dive_watchrows = watched;
+        // A dive starts at a node whose bounds are propagated.
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (watched ? " watched" : ""));
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x), ZLMI_RES_OK);
+        work[watched] = ZLMI_heur_state(o.get()).h[kind].work;
+        hasinc[watched] = o->hasinc;
+        obj[watched] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]) << file << " " << kind;
+      EXPECT_EQ(hasinc[0], hasinc[1]) << file << " " << kind;
+      EXPECT_EQ(obj[0], obj[1]) << file << " " << kind;
+      found += hasinc[1];
+    }
+  EXPECT_GT(found, 0);
+}
+
+TEST_F(Heur, DivesStartFromTheNodeBasis)
+{
+  // A dive handed the root relaxation's basis branches as one that follows
+  // the root's solve directly, also when another relaxation (every integer
+  // variable at its lower bound) was solved in between.
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      for (const bool between : {false, true}) {
+        preparefile(file);
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (between ? " after another solve" : ""));
+        if (between) {
+          std::vector<double> ub(o->gub);
+          for (int32_t j = 0; j < o->prob.numvar; ++j)
+            if (o->prob.isint[j]) ub[j] = o->glb[j];
+          ZLMI_relaxsol other;
+          ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), ub.data(), -1.0, &other), 0);
+        }
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x, &o->rootsol.basis),
+                  ZLMI_RES_OK);
+        work[between] = ZLMI_heur_state(o.get()).h[kind].work;
+        obj[between] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]);
+      EXPECT_EQ(obj[0], obj[1]);
+    }
+}

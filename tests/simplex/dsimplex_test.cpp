@@ -84,6 +84,9 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
+  // The engines on the problem as given unless the settings say otherwise
+  // (the driver's presolve has tests of its own).
+  par.presolveuse = 0;
   if (settings) par = *settings;
   par.optimizer = optimizer;
   simplexstatt stat;
@@ -220,6 +223,7 @@ TEST(DualSimplex, DriverChoosesBySizeAndStart)
   // dualized).
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;
   par.dualize = 1;
   for (const auto &cs : cases) {
     const Outcome r = solve(*cs.p, nullptr, nullptr, 0, nullptr, &par);
@@ -293,6 +297,7 @@ TEST(DualSimplex, HomogeneousProblemBelowTheObjectiveLimitStopsAtTheZeroPoint)
                          {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;
   par.objbound_lo_on = 1;
   par.objbound_lo = 1.0;
   const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
@@ -389,6 +394,7 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
     simplexsolt sol{};
     simplexparamt par;
     simplex_default_settings(&par);
+    par.presolveuse = 0;
     par.optimizer = variant;
     par.maxiter[1] = par.maxiter[2] = 50;
     simplexstatt stat;
@@ -442,6 +448,7 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
     const int32_t variant = v.variant;
     simplexparamt par;
     simplex_default_settings(&par);
+    par.presolveuse = 0;
     par.select_method[1] = v.select;
     par.feasrun = v.feasrun;
     par.colprep = v.colprep;
@@ -569,6 +576,7 @@ TEST(DualSimplex, IterationEventsAreExchangedForADualizedProblem)
     simplexsolt sol = simplextest::solution_record(skc, skx, s, nullptr);
     simplexparamt par;
     simplex_default_settings(&par);
+    par.presolveuse = 0;
     Run r;
     simplexstatt stat;
     simplex_stat_init(sys, &stat);
@@ -652,6 +660,7 @@ TEST(DualSimplex, DriverCompressesFixedVariablesAndFreeRows)
                          {kInfB, kInfB, 0.5, kInfB});
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;
   par.compress = 1;
   for (int32_t variant : {0, 1, 2}) {
     const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par);
@@ -818,6 +827,7 @@ TEST_P(NetlibSingleTarget, PrimalSolvesToTheReference)
   const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;
   par.select_method[1] = 4;
   const Outcome full = solve(p, nullptr, nullptr, 1, nullptr, &par);
   expect_optimal(p, full, c.optimum, std::string(c.file) + " all targets");
@@ -842,6 +852,136 @@ INSTANTIATE_TEST_SUITE_P(Instances, NetlibSingleTarget, ::testing::ValuesIn(kSin
                            return name.substr(0, name.find('.'));
                          });
 
+// The driver's presolve of a run without a start (presolveuse 2, the
+// default): the engines solve what presolve leaves, and the basic
+// postsolve maps their basis back. The answers are checked on the problem
+// itself, against those of the run without presolve.
+TEST(ClassicDriverPresolve, NetlibAnswersHoldOnTheProblemItself)
+{
+  for (const Instance &c : kSingleTarget) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+    for (int32_t optimizer : {2, 1}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      const std::string what = std::string(c.file) + (optimizer == 1 ? " primal" : " dual");
+      const Outcome pre = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+      expect_optimal(p, pre, c.optimum, what + " presolved");
+      // One basic entry per row in the heading handed back.
+      std::vector<int32_t> heading(pre.basis);
+      std::sort(heading.begin(), heading.end());
+      EXPECT_EQ(std::adjacent_find(heading.begin(), heading.end()), heading.end()) << what;
+      EXPECT_LT(heading.back(), p.numcon + p.numvar) << what;
+      for (int32_t k : heading)
+        EXPECT_EQ(k < p.numcon ? pre.skc[k] : pre.skx[k - p.numcon], ZLM_SK_BAS) << what;
+      par.presolveuse = 0;
+      const Outcome plain = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+      expect_optimal(p, plain, c.optimum, what + " as given");
+    }
+  }
+}
+
+TEST(ClassicDriverPresolve, AnswerOfThePresolveItselfIsPostsolved)
+{
+  // min x1 + x2 with x1 - x2 <= 0, x >= 0: presolve fixes both variables
+  // at 0 and no engine runs; the basis handed back is the slack basis.
+  const Problem p = make(2, {1, 1}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}},
+                         {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  const Outcome r = solve(p, nullptr, nullptr, 2, nullptr, &par);
+  expect_optimal(p, r, 0.0, "presolve's own answer");
+  EXPECT_EQ(r.iterations, 0);
+  EXPECT_EQ(r.basis, (std::vector<int32_t>{0}));
+}
+
+TEST(ClassicDriverPresolve, IterationLimitEndsWithoutAStatus)
+{
+  // The point a run stopped by its limit reached is postsolved as well;
+  // it carries no status, and the heading names distinct items.
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz");
+  for (int32_t optimizer : {2, 1}) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.maxiter[1] = par.maxiter[2] = 30;
+    const Outcome r = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+    EXPECT_EQ(r.trmcode, 2) << optimizer;
+    EXPECT_EQ(r.sol.solsta, 0) << optimizer;
+    EXPECT_EQ(r.sol.prosta, 0) << optimizer;
+    std::vector<int32_t> heading(r.basis);
+    std::sort(heading.begin(), heading.end());
+    int32_t named = 0;
+    for (size_t t = 0; t < heading.size(); ++t) {
+      if (heading[t] >= p.numcon + p.numvar) continue;
+      ++named;
+      if (t > 0) EXPECT_NE(heading[t], heading[t - 1]) << optimizer;
+    }
+    EXPECT_GT(named, 0) << optimizer;
+  }
+}
+
+TEST(ClassicDriverPresolve, SwitchAndEventsOfThePresolve)
+{
+  // Presolve's own events reach the progress function through the driver
+  // (its begin code 43 first, else the dual simplex's 60); with presolveuse 2 a maxiter of slot 0
+  // below 51 switches it off, 0 always does, 1 keeps it on. A stop asked
+  // at presolve's first event ends the call with the answer's code and no
+  // status, and code 51 is raised still.
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  const struct {
+    int32_t use, maxiter0, firstcode;
+  } cases[] = {{2, 10000000, 43}, {2, 51, 43}, {2, 50, 60}, {0, 10000000, 60}, {1, 50, 43}};
+  for (const auto &c : cases) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.presolveuse = c.use;
+    par.maxiter[0] = c.maxiter0;
+    Stopper st;
+    const Outcome r = solve(p, nullptr, nullptr, 2, nullptr, &par, stopper, &st);
+    EXPECT_EQ(st.firstcode, c.firstcode) << c.use << " " << c.maxiter0;
+    EXPECT_EQ(r.sol.solsta, 1) << c.use << " " << c.maxiter0;
+    EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51}));
+  }
+  simplexparamt par;
+  simplex_default_settings(&par);
+  Stopper st;
+  st.at = 1;
+  st.answer = 3;
+  const Outcome r = solve(p, nullptr, nullptr, 2, nullptr, &par, stopper, &st);
+  EXPECT_EQ(st.firstcode, 43);
+  EXPECT_EQ(r.trmcode, 5);
+  EXPECT_EQ(r.sol.solsta, 0);
+  EXPECT_EQ(r.sol.prosta, 0);
+  EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51}));
+}
+
+// The driver's scaling (driverscaling) before the engines: the answers,
+// mapped back, hold on the problem itself; a start is scaled with the
+// problem, so the optimal basis given as a start stays optimal.
+TEST(ClassicDriverScaling, AnswersAndStartsMapBack)
+{
+  for (const char *file : {"afiro.mps.gz", "sc50a.mps.gz", "e226.mps.gz", "scfxm1.mps.gz"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file);
+    double optimum = 0.0;
+    for (const Instance &c : kSingleTarget)
+      if (std::string(c.file) == file) optimum = c.optimum;
+    for (int32_t optimizer : {2, 1}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.driverscaling = 1;
+      par.presolveuse = 0;
+      const std::string what = std::string(file) + (optimizer == 1 ? " primal" : " dual");
+      const Outcome r = solve(p, nullptr, nullptr, optimizer, nullptr, &par);
+      expect_optimal(p, r, optimum, what + " scaled");
+      par.hotstart = 1;
+      const Outcome hot = solve(p, &r.skc, &r.skx, optimizer, nullptr, &par);
+      expect_optimal(p, hot, optimum, what + " scaled from the optimum");
+      // The dual simplex takes the optimal basis as it is (the primal
+      // simplex's start from status keys moves its values, scaled or not).
+      if (optimizer == 2) EXPECT_EQ(hot.iterations, 0) << what;
+    }
+  }
+}
+
 TEST(DualSimplex, SingleTargetPhaseOneCertifiesInfeasibility)
 {
   // x0 + x1 <= 1 and x0 + 2 x1 >= 3 with x0, x1 in [0, 1]: no point.
@@ -851,6 +991,7 @@ TEST(DualSimplex, SingleTargetPhaseOneCertifiesInfeasibility)
            {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;
   par.select_method[1] = 4;
   for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
   const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);

@@ -73,6 +73,7 @@ Outcome solve(const Problem &p, int32_t siftmode, int32_t optimizer = 1,
   simplexsolt sol = simplextest::solution_record(r.skc, r.skx, s, r.basis.data());
   simplexparamt par;
   simplex_default_settings(&par);
+  par.presolveuse = 0;  // the engines on the problem as given
   par.optimizer = optimizer;
   par.sift = siftmode;
   if (crashpct >= 0) par.crash[1] = crashpct;
@@ -1357,6 +1358,49 @@ TEST_F(IterateFixture, PhaseOneWithoutCandidateCertifiesInfeasibility)
   EXPECT_NEAR(y[0], 1.0, 1e-12);
   EXPECT_GT(blc[0] * y[0] - bux[0] * y[0] - bux[1] * y[0], 0.0);
   EXPECT_EQ(skx, (std::vector<int32_t>{ZLM_SK_UPR, ZLM_SK_UPR}));
+}
+
+// x0 >= 10 with x0 in [0, 20] (violated by 10, the largest) and x1 >= 5
+// with x1 in [0, 1] (violated by 5, and no point meets it). On a single
+// target phase one starts from the target the start-up names; without one
+// it takes the largest violation and repairs row 0 first.
+TEST_F(IterateFixture, SingleTargetStartsFromTheTargetGiven)
+{
+  struct Case {
+    int32_t target, pos;
+    double x0;  // where x0 ends
+    double y0;  // the certificate's entry on row 0
+  };
+  const Case cases[] = {
+      {1, 1, 0.0, 0.0},     // row 1 at its position
+      {1, 0, 0.0, 0.0},     // a wrong position: the basis list is searched
+      {-1, -1, 10.0, 0.0},  // none: the largest violation first
+      {2, 0, 10.0, 0.0},    // a nonbasic item names none
+  };
+  for (const Case &k : cases) {
+    make({{{0, 1.0}}, {{1, 1.0}}}, {0, 0}, {ZLM_BK_LO, ZLM_BK_LO}, {10, 5}, {inf, inf},
+         {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {20, 1});
+    for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
+    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
+                     blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), 0, &prosta,
+                     &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
+                     xb.data(), lu, k.target, k.pos);
+    EXPECT_EQ(stat.trmcode, 0) << k.target << " " << k.pos;
+    EXPECT_EQ(prosta, 4) << k.target << " " << k.pos;
+    EXPECT_EQ(solsta, 5) << k.target << " " << k.pos;
+    EXPECT_NEAR(xx[0], k.x0, 1e-9) << k.target << " " << k.pos;
+    // The certificate lies on row 1 alone: its activity cannot pass 1.
+    EXPECT_NEAR(y[0], k.y0, 1e-12) << k.target << " " << k.pos;
+    EXPECT_GT(y[1], 0.0) << k.target << " " << k.pos;
+    ludat_free(&lu);
+  }
+}
+
+TEST_F(IterateFixture, PhaseOneMethodOutsideTheRangeIsFatal)
+{
+  make({{{0, 1.0}}}, {1}, {ZLM_BK_LO}, {5}, {inf}, {ZLM_BK_RA}, {0}, {10});
+  par.selectifmethod[1] = 3;
+  EXPECT_DEATH(iterate(0), "");
 }
 
 TEST_F(IterateFixture, UnboundedDirectionIsTheRay)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cpub/test_env.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/psimplexsvc.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "zolma.h"
@@ -75,8 +77,12 @@ struct CrashProblem {
     par.crash[1] = pct;
     par.hotstart = hotstart;
     par.deblev = deblev;
-    std::vector<int32_t> iwork(5 * m + 2 * n + 1);
-    std::vector<double> dwork(2 * m + 1);
+    // The crash's own integer area, and room for the LU of its
+    // refactorization in both.
+    int64_t luint = 0, ludbl = 0;
+    simplex_luworkshort(env, m, 0, 0, &luint, &ludbl);
+    std::vector<int32_t> iwork(std::max<int64_t>(5 * m + 2 * n + 1, luint));
+    std::vector<double> dwork(std::max<int64_t>(2 * m + 1, ludbl));
     psimplex_crash(env, &par, &stat, m, n, cc.data(), c.data(), a.a, at.a, bkc.data(), blc.data(),
                    buc.data(), bkx.data(), blx.data(), bux.data(), skc.data(), skx.data(),
                    xc.data(), xx.data(), basis.data(), xb.data(), lu, &count, &sbflag,

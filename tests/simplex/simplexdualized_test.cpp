@@ -80,6 +80,7 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer
   simplex_default_settings(&par);
   par.optimizer = optimizer;
   par.dualize = dualize;
+  par.presolveuse = 0;  // the decision on the problem as given
   if (start) par.hotstart = 1;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);

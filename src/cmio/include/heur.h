@@ -44,5 +44,11 @@ int32_t ZLMI_heur_round(ZLMI_zlmi *o);
 // first solution) to standard error; the debug switch "heurstats" asks
 // for it at the end of a run.
 void ZLMI_heur_printstats(const ZLMI_zlmi *o);
+// The root's warm start of a search on an unpresolved problem whose task
+// holds a basic solution of its variables and rows (a heuristic
+// sub-problem's start): the relaxation is solved once from that basis
+// before the root, which then starts where it ended. Nothing once a
+// relaxation was solved. A ZLMI_res_e.
+int32_t ZLMI_heur_rootwarmstart(ZLMI_zlmi *o);
 
 #endif

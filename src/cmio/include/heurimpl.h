@@ -73,6 +73,7 @@ struct ZLMI_heurnode {
   const std::vector<double> *lb = nullptr, *ub = nullptr, *x = nullptr;
   int32_t depth = 0;
   bool polish = false;
+  const ZLMI_relaxbasis *basis = nullptr;  // the node relaxation's basis, or null
 };
 struct ZLMI_heur;
 // A heuristic's run at a node: user data, the optimizer, the heuristic's
@@ -157,6 +158,7 @@ struct ZLMI_heurjob {
   // longer run at it.
   bool hasnode = false, done = false;
   std::vector<double> lb, ub, x;
+  ZLMI_relaxbasis basis;  // of the node's relaxation; empty when unknown
   int32_t depth = 0;
   // Work charged by the job's budget attempts in the current round.
   int64_t heurwork = 0, work = 0;
@@ -166,9 +168,11 @@ struct ZLMI_heurjob {
 ZLMI_heurjob &ZLMI_heur_job(ZLMI_zlmi *o, int32_t index);
 ZLMI_heur &ZLMI_heurjob_entry(ZLMI_heurjob &job, int32_t id);
 // Makes index's node the job's current one (bounds lb, ub of n variables,
-// point x at depth depth), not yet dealt with.
+// point x and, when given, the basis of its relaxation, at depth depth),
+// not yet dealt with.
 void ZLMI_heurjob_setnode(ZLMI_heurjob &job, const double *lb, const double *ub,
-                          const std::vector<double> &x, int32_t depth);
+                          const std::vector<double> &x, int32_t depth,
+                          const ZLMI_relaxbasis *basis = nullptr);
 // Runs the diving list of job index at its current node (every entry with
 // all, else one under the budget) or its rounding list (every entry);
 // nothing without a current node or once it is dealt with.
@@ -354,6 +358,8 @@ void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32
                                posset *fractional);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
 // node with bounds lb, ub and relaxation point x; the four dives by name.
+// The first relaxation solve of a dive starts from start (the node
+// relaxation's basis) when given.
 // Whether every value of x lies within the bounds lb, ub of p up to tol.
 bool ZLMI_prob_relaxinbounds(const ZLMI_prob &p, const double *lb, const double *ub,
                              const double *x, double tol);
@@ -361,7 +367,8 @@ bool ZLMI_prob_relaxinbounds(const ZLMI_prob &p, const double *lb, const double 
 // implication variables (true while the relations are not built).
 bool ZLMI_sol_checkimpls(const ZLMI_zlmi *o, const std::vector<double> &x);
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const std::vector<double> &x);
+                       const std::vector<double> &ub, const std::vector<double> &x,
+                       const ZLMI_relaxbasis *start = nullptr);
 int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,
                               const std::vector<double> &ub, const std::vector<double> &x);
 int32_t ZLMI_heur_nearfracdive(ZLMI_zlmi *o, const std::vector<double> &lb,
@@ -615,10 +622,24 @@ struct ZLMI_subresult {
 // branchdir, with no heuristic sub-problems of its own; prepare (when
 // given) changes the clone last. Its solution is offered for heuristic id.
 // A ZLMI_res_e for failures; the sub-problem's outcome in out.
+// With a start basis (a relaxation basis of the problem's rows, the cut
+// rows that prepare appends after them) and the settings' submip_warmstart,
+// the sub-problem is not presolved again and its root relaxation starts
+// from that basis.
 int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<double> &lb,
                                    const std::vector<double> &ub, int64_t nodes, int32_t branchdir,
                                    const std::function<int32_t(ZLMtask_t)> &prepare,
-                                   ZLMI_subresult *out);
+                                   ZLMI_subresult *out, const ZLMI_relaxbasis *start = nullptr);
+// A task of the optimizer's problem as it is searched: a clone of the task
+// of its rows (the presolved ones when it was presolved), minimizing the
+// problem's objective, without solutions. A ZLMI_res_e; *out is the
+// caller's to delete.
+int32_t ZLMI_heur_clonetask(const ZLMI_zlmi *o, ZLMtask_t *out);
+// The basis as status keys of the basic solution of t, a task of p's
+// variables whose first rows are those of the basis; the rows beyond them
+// and those whose logical is basic are basic. Nothing when the basis does
+// not hold p's variables. A ZLMI_res_e.
+int32_t ZLMI_submip_putstart(const ZLMI_prob &p, const ZLMI_relaxbasis &basis, ZLMtask_t t);
 // The sub-problem's settings on the clone t of the parent's task: the
 // parent's tolerances and debug text stay (only its relaxations' log
 // switch), one thread, no root cut rounds, no solution construction, no

@@ -97,6 +97,8 @@ struct ZLMI_settings {
   double feaspump_objweight = 0.0;  // the objective's first share: 1 at level 1
   double rins_work_frac = 0.1;      // RINS's relaxation work within this share of the search's
   int64_t rins_max_fails = 3;       // RINS stops after so many runs in a row without improving
+  bool submip_warmstart = false;    // heuristic sub-problems: unpresolved, from the caller's basis
+  bool dive_watchrows = true;       // dives propagate the rows of their changes only
   int64_t rinsnodes = -1;      // branch limits of the neighbourhood sub-problems; not positive: off
   int64_t rensnodes = -1;
   int64_t crossovernodes = -1;
