@@ -58,6 +58,9 @@ struct simplexparamt {
   int32_t objbound_up_on;
   double objbound_up;  // read only with objbound_up_on
   int32_t flip_mode;
+  // The dual simplex's iteration loop: 0 the engine of dsimplex, 1 the
+  // loop over the update routines (dsimplexselect) for cold starts.
+  int32_t dual_loop;
   // Presolve settings handed on by the driver.
   int32_t presolve_int0;
   int32_t presolve_int1;
