@@ -55,11 +55,109 @@ double violation(int32_t bk, double lo, double up, double x, double tol, bool ze
   return 0.0;
 }
 
+// The initial cost perturbation against dual degeneracy: each nonbasic
+// item that has a bound moves its cost by a draw of the base unit beta
+// (from the size and spread of the costs) into the direction its status
+// keeps dual feasible, longer columns by more. Returns whether a cost
+// moved.
+bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
+                   const spmatt *a, const dsimplexboundsett &wb, const int32_t *skc,
+                   const int32_t *skx, double *cc, double *c)
+{
+  const int32_t slot = stat->slot;
+  const double tols = par->tols[slot];
+  double cmin = HUGE_VAL, cmax = 0.0;
+  for (int32_t i = 0; i < m; ++i)
+    if (std::fabs(cc[i]) > 1e-10) {
+      cmin = std::min(cmin, std::fabs(cc[i]));
+      cmax = std::max(cmax, std::fabs(cc[i]));
+    }
+  int32_t lmin = std::max(m, 1);
+  int64_t total = 0;
+  double rangesum = 0.0;
+  int32_t ranges = 0;
+  std::vector<double> mags;
+  for (int32_t j = 0; j < n; ++j) {
+    total += a->end[j] - a->begin[j];
+    const int32_t bk = wb.bkx[j];
+    if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
+    lmin = std::min(lmin, static_cast<int32_t>(a->end[j] - a->begin[j]));
+    if (bk == ZLM_BK_RA) {
+      rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
+      ++ranges;
+    }
+    if (std::fabs(c[j]) > 1e-10) {
+      cmin = std::min(cmin, std::fabs(c[j]));
+      cmax = std::max(cmax, std::fabs(c[j]));
+      mags.push_back(std::fabs(c[j]));
+    }
+  }
+  if (!(cmin < HUGE_VAL)) cmin = 0.0;
+  std::sort(mags.begin(), mags.end());
+  const int32_t nc = static_cast<int32_t>(mags.size());
+  int32_t nd = 0;
+  for (int32_t t = 1; t < nc; ++t) nd += mags[t] - mags[t - 1] > tols;
+  const double cmx = std::max(cmax, 1e-8);
+  double beta;
+  if (nc <= 0.4 * n) {
+    beta = std::min(cmx, (nd >= 0.1 * nc ? 10.0 : 100.0) * tols);
+    if (std::isnan(beta)) beta = cmx;
+  } else if (nd >= 0.1 * nc) {
+    beta = std::min(cmx, 1e-5 * cmin);
+  } else {
+    beta = std::min(cmx, 0.05 * cmin);
+  }
+  if (par->perturb_method == 4) beta = std::min(0.01 * beta, 1e-7);
+  if (par->perturb_method == 2 || (par->perturb_method == 1 && cmin == cmax))
+    beta = std::max(10.0 * beta, 10.0 * tols);
+  if (!(beta > 0.0)) return false;
+  const double lambda = n > 0 && total > 0 ? static_cast<double>(total) / n : 1.0;
+  const double avgrange = ranges > 0 ? rangesum / ranges : 0.0;
+  static const double F[11] = {1e-4, 0.01, 0.5, 1, 2, 5, 10, 20, 30, 40, 100};
+  bool moved = false;
+  auto sign_of = [&](int32_t bk, double lo, double up) {
+    if (bk == ZLM_BK_LO) return 1.0;
+    if (bk == ZLM_BK_UP) return -1.0;
+    return std::fabs(lo) < std::fabs(up) ? 1.0 : -1.0;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = wb.bkc[i];
+    if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+    const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
+    cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
+    moved = true;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = wb.bkx[j];
+    if (skx[j] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+    const int32_t len = std::max(static_cast<int32_t>(a->end[j] - a->begin[j]), 1);
+    const double f = len - lmin <= 10 && len >= lmin ? F[len - lmin] : 100.0;
+    const bool costly = std::fabs(c[j]) > 1e-10;
+    double d = costly ? (len / lambda) * f * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta
+                      : (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * f;
+    if (bk == ZLM_BK_RA) {
+      const double range = std::fabs(wb.bux[j] - wb.blx[j]);
+      d *= std::min(std::max((avgrange + 1.0) / (range + 1.0), 3.0), costly ? 20.0 : 10.0);
+    }
+    const double floor = (costly ? 0.01 : 0.001) * beta;
+    if (d < floor)
+      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * floor;
+    else if (d > beta)
+      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * beta;
+    c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
+    moved = true;
+  }
+  return moved;
+}
+
 }  // namespace
 
 void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu)
 {
+  // A copy of the settings: the dual tolerance tightens once the saved
+  // costs are back.
+  simplexparamt lp = *par;
   const int32_t m = p.m, n = p.n, none = m + n, slot = stat->slot;
   SYSENV_ASSERT(sys, m >= 0 && n >= 0);
   const spmatt *a = p.a;
@@ -68,12 +166,12 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   double *xc = s.xc, *xx = s.xx, *y = s.y, *slc = s.slc, *slx = s.slx, *xb = s.xb;
   double *roww = s.roww, *colw = s.colw;
   int32_t *solsta = s.solsta, *prosta = s.prosta;
-  const int32_t maxiter = par->maxiter[slot] > 0 ? par->maxiter[slot] : 10000000;
-  double T = std::min(par->tols[slot], 1e-6);
+  const int32_t maxiter = lp.maxiter[slot] > 0 ? lp.maxiter[slot] : 10000000;
+  double T = std::min(lp.tols[slot], 1e-6);
   double delta = 0.3 * T;
-  double P = par->pivottol[slot];
-  double tolx1 = par->tolx[slot];
-  double tolx2 = std::min(100.0 * par->tolx[slot], 10.0);
+  double P = lp.pivottol[slot];
+  double tolx1 = lp.tolx[slot];
+  double tolx2 = std::min(100.0 * lp.tolx[slot], 10.0);
   const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
   const int32_t type = 4;
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
@@ -113,13 +211,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     for (int32_t j = 0; j < n; ++j) colw[j] = 2.0;
     bool structural = false;
     for (int32_t i = 0; i < m; ++i) structural = structural || basis[i] >= m;
-    if (structural && par->hotstart == 0) {
+    if (structural && lp.hotstart == 0) {
       for (int32_t i = 0; i < m; ++i) {
         unit.value[i] = 1.0;
         unit.list[0] = i;
         unit.marker[i] = 1;
         unit.count = 1;
-        if (dsimplex_btran(sys, par, stat, 0, lu, 1, unit.value.data(), unit.list.data(),
+        if (dsimplex_btran(sys, &lp, stat, 0, lu, 1, unit.value.data(), unit.list.data(),
                            &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
                            iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
           sysenv_fatal(sys, __FILE__, __LINE__, "LU");
@@ -150,6 +248,19 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (skx[j] != ZLM_SK_BAS && wb.bkx[j] == ZLM_BK_FX) add_fixed(j);
   };
   build_fixed();
+
+  // The saved costs; the working costs p.cc and p.c may be perturbed.
+  const std::vector<double> savedcc(p.cc, p.cc + m), savedc(p.c, p.c + n);
+  // (The recompute of the duals clears stat->perturbed; the loop keeps
+  // its own flag.)
+  bool perturbed = lp.perturb_method != 0 && stat->perturb_allowed && lp.hotstart == 0 &&
+                   stat->iter[slot] < maxiter - 40 &&
+                   perturb_costs(stat, &lp, m, n, a, wb, skc, skx, p.cc, p.c);
+  auto restore_costs = [&]() {
+    std::copy(savedcc.begin(), savedcc.end(), p.cc);
+    std::copy(savedc.begin(), savedc.end(), p.c);
+    perturbed = false;
+  };
 
   simplexrepairt rep{};
   rep.m = m;
@@ -188,7 +299,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 
   auto refactor = [&]() -> bool {
     int32_t refactored = 0;
-    simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
+    simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
     ++stat->refactors[slot];
     if (stat->trmcode) return false;
     if (stat->iter[slot] - lastrefactor <= 1) {
@@ -206,10 +317,10 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   // (boxed items put on the bound their reduced cost asks for), the basic
   // values of the phase and the infeasibility list.
   auto recompute_values = [&]() {
-    dsimplex_compute_duals(sys, par, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc, skx,
+    dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc, skx,
                            slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
     for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
-    dsimplex_dualinfeas(slot, par, solsta, &sumdbi, &numdbi, m, n, wb.bkc, wb.bkx, wb.blc, wb.buc,
+    dsimplex_dualinfeas(slot, &lp, solsta, &sumdbi, &numdbi, m, n, wb.bkc, wb.bkx, wb.blc, wb.buc,
                         wb.blx, wb.bux, skc, skx, xc, xx, slc, slx, rowmark.data(), colmark.data(),
                         1);
     build_fixed();
@@ -229,7 +340,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       workvec rv(m);
       const simplexspvect vec{rv.value.data(), rv.list.data(), rv.marker.data(), &rv.count};
       for (int32_t pass = 0; pass < 2; ++pass)
-        dsimplex_refine_xb(sys, par, stat, m, n, a, xc, xx, basis, xb, lu, &vec, iws, iw.data(),
+        dsimplex_refine_xb(sys, &lp, stat, m, n, a, xc, xx, basis, xb, lu, &vec, iws, iw.data(),
                            iws, marks.data(), static_cast<int64_t>(dw.size()), dw.data(),
                            static_cast<int64_t>(dw2.size()), dw2.data());
       usimplex_scatter_xb(sys, m, basis, xc, xx, xb);
@@ -265,7 +376,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 
   while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
     if (rebuild || listed.count > 499) {
-      acoltnnz = dsimplex_buildacolt(sys, par, stat, m, n, a, p.acolt, rowlen.data(), skx);
+      acoltnnz = dsimplex_buildacolt(sys, &lp, stat, m, n, a, p.acolt, rowlen.data(), skx);
       for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;
       listed.count = 0;
       rebuild = false;
@@ -276,7 +387,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     const bool phase1 = *solsta == 0;
     if (!phase1) *prosta = ZLM_PRO_STA_DUAL_FEAS;
     stat->dualinf = sumdbi;
-    dsimplex_progress(sys, par, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
+    dsimplex_progress(sys, &lp, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
                       stat->objcut_on ? stat->objcut : stat->dualobj, iterated ? 1 : 0, &noiter);
     iterated = false;
     if (stat->trmcode) break;
@@ -315,7 +426,21 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (!prevcleanup && cleanups < 11) {
         ++cleanups;
         prevcleanup = true;
-        tolx2 = par->tolx[slot];
+        tolx2 = lp.tolx[slot];
+        recompute = true;
+        continue;
+      }
+      if (perturbed) {
+        // The saved costs back: the duals are recomputed with them, and
+        // the reduced costs they leave wrong are taken by the loop.
+        restore_costs();
+        // Wrong signs the perturbation hid within the tolerance are taken
+        // by the loop too.
+        lp.tols[slot] = std::min(lp.tols[slot], 1e-9);
+        T = std::min(T, lp.tols[slot]);
+        delta = 0.3 * T;
+        prevcleanup = false;
+        cleanups = 0;
         recompute = true;
         continue;
       }
@@ -352,12 +477,12 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     unit.list[0] = r;
     unit.marker[r] = 1;
     unit.count = 1;
-    if (dsimplex_btran(sys, par, stat, par->timing, lu, 1, unit.value.data(), unit.list.data(),
+    if (dsimplex_btran(sys, &lp, stat, lp.timing, lu, 1, unit.value.data(), unit.list.data(),
                        &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
                        iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
       sysenv_fatal(sys, __FILE__, __LINE__, "LU");
     unit.clear(m);
-    dsimplex_pivotrow(sys, par, stat, m, n, a, p.acolt, skx, rowlen.data(), rho.list.data(),
+    dsimplex_pivotrow(sys, &lp, stat, m, n, a, p.acolt, skx, rowlen.data(), rho.list.data(),
                       rho.value.data(), &rho.count, prow.list.data(), prow.marker.data(),
                       prow.value.data(), &prow.count, listed.count, acl.data());
 
@@ -392,18 +517,18 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     mr.gstart = gstart.data();
     mr.gend = gend.data();
     dsimplex_minratio_init(&mr);
-    dsimplex_minratio_con(sys, par, stat, m, n, wb.bkc, wb.blc, wb.buc, xc, skc, slc,
+    dsimplex_minratio_con(sys, &lp, stat, m, n, wb.bkc, wb.blc, wb.buc, xc, skc, slc,
                           rho.list.data(), rho.value.data(), rho.count, &mr);
     int32_t q = none;
     double theta = 0.0;
-    dsimplex_minratio_var(sys, par, stat, m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux,
+    dsimplex_minratio_var(sys, &lp, stat, m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux,
                           xx, skx, slx, rho.value.data(), prow.list.data(), prow.value.data(),
                           prow.count, &q, &theta, &mr);
 
     bool fail = false, due = false;
     if (q == none) {
-      if (!phase1 && P > par->pivottol[slot]) {
-        P = par->pivottol[slot];
+      if (!phase1 && P > lp.pivottol[slot]) {
+        P = lp.pivottol[slot];
         fail = true;
       } else if (!phase1) {
         const dsimplexspvect rv{rho.list.data(), rho.value.data(), rho.count};
@@ -599,8 +724,8 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       ud.y = y;
       ud.slc = slc;
       ud.slx = slx;
-      ud.cc = p.cc;
-      ud.c = p.c;
+      ud.cc = savedcc.data();
+      ud.c = savedc.data();
       ud.wcc = p.cc;
       ud.wc = p.c;
       ud.roww = roww;
@@ -613,7 +738,17 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       ud.acoltlist = &listed;
       ud.infeas = &infeas;
       double td = theta;
-      const double wr = wt(k) > 0.0 ? wt(k) : 1.0;
+      // The leaving row's weight is |rho|^2 itself (rho is at hand): the
+      // updated weights of the others rest on it.
+      double wr = 0.0;
+      if (rho.count == m) {
+        for (int32_t i = 0; i < m; ++i) wr += rho.value[i] * rho.value[i];
+      } else {
+        for (int32_t t = 0; t < rho.count; ++t)
+          wr += rho.value[rho.list[t]] * rho.value[rho.list[t]];
+      }
+      if (!(wr > 0.0)) wr = 1.0;
+      wt(k) = wr;
       const double alpharq = alpha.value[r];
       const bool structfx = k >= m && wb.bkx[k - m] == ZLM_BK_FX;
       const dsimplexpivott piv{r,   q,  &td, alpharq, sigma == 1 ? 1 : 0, 1, sigma * theta, 0,
@@ -622,13 +757,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (phase1) {
         const dsimplexmarkst mk{rowmark.data(), colmark.data(), &numdbi, &sumdbi, 0};
         int32_t out3 = 0;
-        dsimplex_update_infeasible(sys, par, stat, type, tolx1, ud, mk, piv, solsta, nullptr,
+        dsimplex_update_infeasible(sys, &lp, stat, type, tolx1, ud, mk, piv, solsta, nullptr,
                                    nullptr, &out3, vecs, iws, iw.data(),
                                    static_cast<int32_t>(dw.size()), dw.data());
         if (out3) recompute = true;
       } else {
-        dsimplex_update_feasible(sys, par, stat, type, tolx2, par->tols[slot], ud, piv, solsta,
-                                 vecs, iws, iw.data(), static_cast<int32_t>(dw.size()), dw.data());
+        dsimplex_update_feasible(sys, &lp, stat, type, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
+                                 iws, iw.data(), static_cast<int32_t>(dw.size()), dw.data());
       }
       if (structfx) add_fixed(k - m);
       ++updates;
@@ -645,7 +780,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       recompute = true;
     }
     if (stat->trmcode == 0 && fail) recompute = true;
-    if (stat->badevents[slot] > par->maxbadevents[slot]) {
+    if (stat->badevents[slot] > lp.maxbadevents[slot]) {
       stat->trmcode = 27;
       *prosta = *solsta = 0;
       break;
@@ -656,11 +791,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (stat->iter[slot] >= maxiter && stat->trmcode == 0) stat->trmcode = 2;
     }
     if (stat->iter[slot] >= maxiter - 100) {
-      T = par->tols[slot];
+      T = lp.tols[slot];
       delta = 0.01 * T;
     }
   }
 
+  if (perturbed) restore_costs();
+  stat->perturbed = 0;
   // After the loop: the full transpose back, the values of the basis and
   // the split of the reduced costs.
   for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;

@@ -14,8 +14,12 @@
 // dsimplexratio, checks the recomputed leaving value, updates the
 // factorization and then the values through the update routine of its
 // phase. Values are recomputed from the factorization when it is renewed,
-// at the latest every min(max(0.3 m, 300), 20000) updates. No cost
-// perturbation is made: a run ends with the working costs it was given.
+// at the latest every min(max(0.3 m, 300), 20000) updates. A cold start
+// perturbs the working costs once against dual degeneracy (each nonbasic
+// item's cost moved into the direction its status keeps dual feasible);
+// at the optimum of the perturbed costs the saved costs come back and the
+// loop goes on from that basis until it is optimal for them. The run ends
+// with the working costs it was given.
 #ifndef ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
 #define ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
 
