@@ -1972,10 +1972,10 @@ bool load_scaled(sysenvt *sys, const simplexprobt *prob, simplexstatt *stat, sim
 }
 
 // The cold run of the loop over the update routines (dsimplexselect) on
-// the scaled copy: true with the basis it ended on (optimal, or with a
-// certificate that the finish on the problem as given makes again from
-// it); false when the run failed, its iterations counted, so that the
-// engine runs instead.
+// the scaled copy: true with the basis it ended on (optimal, primal
+// feasible after the removal of its cost perturbation, or with a
+// certificate), which the finish on the problem as given takes on; false when the run failed, its
+// iterations counted, so that the engine runs instead.
 bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const lpdata &lp,
                 std::vector<int32_t> *head, std::vector<int8_t> *kind)
 {
@@ -2032,7 +2032,7 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   dsimplex_iterate(sys, &sp, stat, p, s, lu, 0);
   ludat_free(&lu);
   spmat_destroy(&acolt);
-  const bool done = solsta == 1 || solsta == 5 || solsta == 6;
+  const bool done = solsta == 1 || solsta == 2 || solsta == 5 || solsta == 6;
   if (!done) {
     // A limit or a stop ends the run; another failure goes to the engine.
     if (stat->trmcode == 2 || stat->trmcode == 5 || stat->trmcode == 33) return false;

@@ -433,12 +433,31 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (perturbed) {
         // The saved costs back: the duals are recomputed with them, and
         // the reduced costs they leave wrong are taken by the loop.
+        // The saved costs back. When their reduced costs keep the signs
+        // the statuses ask for, the loop goes on to the optimum (a cleanup
+        // pass); otherwise the run ends on the primal feasible basis
+        // (status PRIM_FEAS) for the caller to finish: pivoting the dual
+        // simplex again on the unperturbed costs stalls on degenerate
+        // problems.
         restore_costs();
-        // Wrong signs the perturbation hid within the tolerance are taken
-        // by the loop too.
-        lp.tols[slot] = std::min(lp.tols[slot], 1e-9);
-        T = std::min(T, lp.tols[slot]);
-        delta = 0.3 * T;
+        dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc,
+                               skx, slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
+        for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
+        bool wrong = false;
+        for (int32_t k = 0; k < m + n && !wrong; ++k) {
+          const double d = rc(k);
+          switch (status(k)) {
+          case ZLM_SK_LOW: wrong = d < -T; break;
+          case ZLM_SK_UPR: wrong = d > T; break;
+          case ZLM_SK_SUPBAS: wrong = std::fabs(d) > T; break;
+          default: break;
+          }
+        }
+        if (wrong && !phase1) {
+          *prosta = ZLM_PRO_STA_PRIM_FEAS;
+          *solsta = ZLM_SOL_STA_PRIM_FEAS;
+          break;
+        }
         prevcleanup = false;
         cleanups = 0;
         recompute = true;

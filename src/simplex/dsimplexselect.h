@@ -17,9 +17,9 @@
 // at the latest every min(max(0.3 m, 300), 20000) updates. A cold start
 // perturbs the working costs once against dual degeneracy (each nonbasic
 // item's cost moved into the direction its status keeps dual feasible);
-// at the optimum of the perturbed costs the saved costs come back and the
-// loop goes on from that basis until it is optimal for them. The run ends
-// with the working costs it was given.
+// at the optimum of the perturbed costs the saved costs come back, and the
+// loop goes on only when their reduced costs keep the signs the statuses
+// ask for. The run ends with the working costs it was given.
 #ifndef ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
 #define ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
 
@@ -58,7 +58,9 @@ struct dsimplexpasssolt {
 };
 
 // The main loop, from a factored basis (lu) whose basic reduced costs are
-// zero. Ends with solsta 1 (optimal, prosta 1), 5 (certificate of primal
+// zero. Ends with solsta 1 (optimal, prosta 1), 2 (primal feasible,
+// prosta 2: the saved costs, back after the perturbation, leave wrong
+// signs that the caller removes), 5 (certificate of primal
 // infeasibility in y, slc and slx, prosta 4), 6 (certificate of dual
 // infeasibility in xc and xx, prosta 5), or with stat->trmcode set (2 the
 // iteration limit of the slot, 7 numerical trouble, 27 too many bad
