@@ -1977,7 +1977,7 @@ bool load_scaled(sysenvt *sys, const simplexprobt *prob, simplexstatt *stat, sim
 // certificate), which the finish on the problem as given takes on; false when the run failed, its
 // iterations counted, so that the engine runs instead.
 bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const lpdata &lp,
-                std::vector<int32_t> *head, std::vector<int8_t> *kind)
+                std::vector<int32_t> *head, std::vector<int8_t> *kind, int32_t *selsta)
 {
   const int32_t m = lp.m, n = lp.n;
   std::vector<int32_t> bk(m + n);
@@ -2032,6 +2032,7 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   dsimplex_iterate(sys, &sp, stat, p, s, lu, 0);
   ludat_free(&lu);
   spmat_destroy(&acolt);
+  *selsta = solsta;
   const bool done = solsta == 1 || solsta == 2 || solsta == 5 || solsta == 6;
   if (!done) {
     // A limit or a stop ends the run; another failure goes to the engine.
@@ -2070,7 +2071,21 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
     }
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
-    if (par->dual_loop == 1 && !hotstart && run_select(sys, par, stat, slp, &head, &kind)) {
+    int32_t selsta = 0;
+    if (par->dual_loop == 1 && !hotstart &&
+        run_select(sys, par, stat, slp, &head, &kind, &selsta)) {
+      // A primal feasible end (the saved costs back with wrong signs) is
+      // cleaned up by the primal simplex on the scaled copy first.
+      if (selsta == 2) {
+        se.take_basis(head, kind);
+        if (se.refresh()) {
+          se.restore_costs();
+          if (se.run_primal() == kOptimal) {
+            head = se.head();
+            kind = se.kind();
+          }
+        }
+      }
       finish(sys, stat, lp, head, kind, maxiter, sol);
       return;
     }
