@@ -17,7 +17,7 @@
 // it first solves the problem with its duplicate columns merged.
 //
 // Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N]
-//        [-dupvec] [-nopeer] [NAME ...]
+//        [-dupvec] [-dualloop N] [-nopeer] [NAME ...]
 #include <unistd.h>
 
 #include <chrono>
@@ -136,6 +136,9 @@ int32_t feasrun = 0;
 // The primal simplex's duplicate-vector run (-dupvec): 0 none, 1 on a cold
 // start.
 int32_t dupvec = 0;
+// The dual simplex's loop (-dualloop N): 0 the engine, 1 the loop over the
+// update routines.
+int32_t dualloop = 0;
 
 Result ours(const Lp &lp, int32_t optimizer)
 {
@@ -166,6 +169,7 @@ Result ours(const Lp &lp, int32_t optimizer)
   par.select_method[1] = selectmethod;
   par.feasrun = feasrun;
   par.colprep = dupvec;
+  par.dual_loop = dualloop;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   const auto t0 = std::chrono::steady_clock::now();
@@ -236,12 +240,12 @@ struct Mean {
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::fprintf(
-        stderr,
-        "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N] [-dupvec] "
-        "[-nopeer] "
-        "[NAME ...]\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N] "
+                 "[-dupvec] [-dualloop N] "
+                 "[-nopeer] "
+                 "[NAME ...]\n",
+                 argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -259,6 +263,8 @@ int main(int argc, char **argv)
       siftmode = -1;
     else if (!std::strcmp(argv[i], "-select") && i + 1 < argc)
       selectmethod = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-dualloop") && i + 1 < argc)
+      dualloop = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-feasrun") && i + 1 < argc)
       feasrun = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-dupvec"))

@@ -53,6 +53,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/dsimplexselect.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexiter.h"
 #include "simplex/psimplexsb.h"
@@ -1970,6 +1971,88 @@ bool load_scaled(sysenvt *sys, const simplexprobt *prob, simplexstatt *stat, sim
   return true;
 }
 
+// The cold run of the loop over the update routines (dsimplexselect) on
+// the scaled copy: true with the basis it ended on (optimal, primal
+// feasible after the removal of its cost perturbation, or with a
+// certificate), which the finish on the problem as given takes on; false when the run failed, its
+// iterations counted, so that the engine runs instead.
+bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const lpdata &lp,
+                std::vector<int32_t> *head, std::vector<int8_t> *kind, int32_t *selsta)
+{
+  const int32_t m = lp.m, n = lp.n;
+  std::vector<int32_t> bk(m + n);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const bool hl = lp.lo[k] > -kInf, hu = lp.up[k] < kInf;
+    bk[k] = hl && hu ? (lp.lo[k] == lp.up[k] ? ZLM_BK_FX : ZLM_BK_RA)
+                     : (hl ? ZLM_BK_LO : (hu ? ZLM_BK_UP : ZLM_BK_FR));
+  }
+  std::vector<double> cost(lp.cost);
+  std::vector<int64_t> rb(std::max(m, 1), 0), re(std::max(m, 1), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    rb[i] = lp.rbeg[i];
+    re[i] = lp.rbeg[i + 1];
+  }
+  std::vector<int32_t> ri(lp.ridx);
+  std::vector<double> rv(lp.rval);
+  ri.push_back(0);
+  rv.push_back(0.0);
+  spmatt *acolt =
+      spmat_createover(sys, nullptr, std::max(m, 1), std::max(n, 1), m, n, 0,
+                       static_cast<int64_t>(ri.size()), rb.data(), re.data(), ri.data(), rv.data());
+  lut *lu = nullptr;
+  if (!acolt || ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) {
+    spmat_destroy(&acolt);
+    return false;
+  }
+  const int32_t *bkc = bk.data(), *bkx = bk.data() + m;
+  const double *lo = lp.lo.data(), *up = lp.up.data();
+  dsimplexpasst p{};
+  p.m = m;
+  p.n = n;
+  p.objscale = 1.0;
+  p.cfix = lp.cfix;
+  p.cc = cost.data();
+  p.c = cost.data() + m;
+  p.a = lp.a;
+  p.acolt = acolt;
+  p.work = {bkc, lo, up, bkx, lo + m, up + m};
+  p.problem = p.work;
+  std::vector<int32_t> skc(std::max(m, 1)), skx(std::max(n, 1)), basis(std::max(m, 1));
+  std::vector<double> xc(std::max(m, 1)), xx(std::max(n, 1)), y(std::max(m, 1)),
+      slc(std::max(m, 1)), suc(std::max(m, 1)), slx(std::max(n, 1)), sux(std::max(n, 1)),
+      xb(std::max(m, 1)), roww(std::max(m, 1)), colw(std::max(n, 1));
+  int32_t prosta = 0, solsta = 0, weightstate = 2;
+  const dsimplexpasssolt s{&prosta,    &solsta,      skc.data(),  skx.data(),
+                           xc.data(),  xx.data(),    y.data(),    slc.data(),
+                           suc.data(), slx.data(),   sux.data(),  basis.data(),
+                           xb.data(),  &weightstate, roww.data(), colw.data()};
+  simplexparamt sp = *par;
+  sp.hotstart = 0;
+  const int32_t before = stat->iter[2];
+  dsimplex_iterate(sys, &sp, stat, p, s, lu, 0);
+  ludat_free(&lu);
+  spmat_destroy(&acolt);
+  *selsta = solsta;
+  const bool done = solsta == 1 || solsta == 2 || solsta == 5 || solsta == 6;
+  if (!done) {
+    // A limit or a stop ends the run; another failure goes to the engine.
+    if (stat->trmcode == 2 || stat->trmcode == 5 || stat->trmcode == 33) return false;
+    stat->trmcode = 0;
+    (void)before;
+    return false;
+  }
+  head->assign(basis.begin(), basis.begin() + m);
+  kind->assign(m + n, kAtLower);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    (*kind)[k] = sk == ZLM_SK_BAS      ? kBasic
+                 : sk == ZLM_SK_UPR    ? kAtUpper
+                 : sk == ZLM_SK_SUPBAS ? kAtZero
+                                       : kAtLower;
+  }
+  return true;
+}
+
 void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
               int32_t hotstart, simplexsolt *sol)
 {
@@ -1988,6 +2071,24 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
     }
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se);
+    int32_t selsta = 0;
+    if (par->dual_loop == 1 && !hotstart &&
+        run_select(sys, par, stat, slp, &head, &kind, &selsta)) {
+      // A primal feasible end (the saved costs back with wrong signs) is
+      // cleaned up by the primal simplex on the scaled copy first.
+      if (selsta == 2) {
+        se.take_basis(head, kind);
+        if (se.refresh()) {
+          se.restore_costs();
+          if (se.run_primal() == kOptimal) {
+            head = se.head();
+            kind = se.kind();
+          }
+        }
+      }
+      finish(sys, stat, lp, head, kind, maxiter, sol);
+      return;
+    }
     const runresult sr = solve(se, true, 1e-7);
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);

@@ -66,6 +66,9 @@ struct simplexparamt {
   // The driver's presolve of a run without a start: 0 off, 1 on, 2 on
   // unless maxiter of slot 0 is below 51 (the default).
   int32_t presolveuse;
+  // The dual simplex's iteration loop: 0 the engine of dsimplex, 1 the
+  // loop over the update routines (dsimplexselect) for cold starts.
+  int32_t dual_loop;
   // Presolve settings handed on by the driver.
   int32_t presolve_int0;
   int32_t presolve_int1;

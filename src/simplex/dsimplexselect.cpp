@@ -1,0 +1,962 @@
+// The dual simplex iteration loop over the update routines (see the header).
+#include "simplex/dsimplexselect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "simplex/dsimplexpush.h"
+#include "simplex/dsimplexratio.h"
+#include "simplex/dsimplexrefresh.h"
+#include "simplex/dsimplexrow.h"
+#include "simplex/dsimplexupdate.h"
+#include "simplex/simplexartif.h"
+#include "simplex/simplexlist.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "simplex/usimplex.h"
+#include "zolma.h"
+
+namespace {
+
+// A sparse work vector with its storage.
+struct workvec {
+  std::vector<int32_t> list, marker;
+  std::vector<double> value;
+  int32_t count = 0;
+  explicit workvec(int32_t d)
+      : list(std::max(d, 1) + 1, 0), marker(std::max(d, 1) + 1, 0), value(std::max(d, 1) + 1, 0.0)
+  {}
+  dsimplexworkvect w() { return {list.data(), marker.data(), value.data(), &count}; }
+  void clear(int32_t d)
+  {
+    simplex_spvec_clear(list.data(), marker.data(), value.data(), &count, d);
+    std::fill(marker.begin(), marker.end(), 0);
+  }
+  void wipe()
+  {
+    std::fill(value.begin(), value.end(), 0.0);
+    std::fill(marker.begin(), marker.end(), 0);
+    count = 0;
+  }
+};
+
+// The violation of x against the bounds of the key (zero bounds in the
+// auxiliary problem); 0 within tol.
+double violation(int32_t bk, double lo, double up, double x, double tol, bool zero)
+{
+  if (bk == ZLM_BK_FR) return 0.0;
+  if (zero) lo = up = 0.0;
+  if (simplex_haslower(bk) && lo - x > tol) return lo - x;
+  if (simplex_hasupper(bk) && x - up > tol) return x - up;
+  return 0.0;
+}
+
+// The initial cost perturbation against dual degeneracy: each nonbasic
+// item that has a bound moves its cost by a draw of the base unit beta
+// (from the size and spread of the costs) into the direction its status
+// keeps dual feasible, longer columns by more. Returns whether a cost
+// moved.
+bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
+                   const spmatt *a, const dsimplexboundsett &wb, const int32_t *skc,
+                   const int32_t *skx, double *cc, double *c)
+{
+  const int32_t slot = stat->slot;
+  const double tols = par->tols[slot];
+  double cmin = HUGE_VAL, cmax = 0.0;
+  for (int32_t i = 0; i < m; ++i)
+    if (std::fabs(cc[i]) > 1e-10) {
+      cmin = std::min(cmin, std::fabs(cc[i]));
+      cmax = std::max(cmax, std::fabs(cc[i]));
+    }
+  int32_t lmin = std::max(m, 1);
+  int64_t total = 0;
+  double rangesum = 0.0;
+  int32_t ranges = 0;
+  std::vector<double> mags;
+  for (int32_t j = 0; j < n; ++j) {
+    total += a->end[j] - a->begin[j];
+    const int32_t bk = wb.bkx[j];
+    if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
+    lmin = std::min(lmin, static_cast<int32_t>(a->end[j] - a->begin[j]));
+    if (bk == ZLM_BK_RA) {
+      rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
+      ++ranges;
+    }
+    if (std::fabs(c[j]) > 1e-10) {
+      cmin = std::min(cmin, std::fabs(c[j]));
+      cmax = std::max(cmax, std::fabs(c[j]));
+      mags.push_back(std::fabs(c[j]));
+    }
+  }
+  if (!(cmin < HUGE_VAL)) cmin = 0.0;
+  std::sort(mags.begin(), mags.end());
+  const int32_t nc = static_cast<int32_t>(mags.size());
+  int32_t nd = 0;
+  for (int32_t t = 1; t < nc; ++t) nd += mags[t] - mags[t - 1] > tols;
+  const double cmx = std::max(cmax, 1e-8);
+  double beta;
+  if (nc <= 0.4 * n) {
+    beta = std::min(cmx, (nd >= 0.1 * nc ? 10.0 : 100.0) * tols);
+    if (std::isnan(beta)) beta = cmx;
+  } else if (nd >= 0.1 * nc) {
+    beta = std::min(cmx, 1e-5 * cmin);
+  } else {
+    beta = std::min(cmx, 0.05 * cmin);
+  }
+  if (par->perturb_method == 4) beta = std::min(0.01 * beta, 1e-7);
+  if (par->perturb_method == 2 || (par->perturb_method == 1 && cmin == cmax))
+    beta = std::max(10.0 * beta, 10.0 * tols);
+  if (!(beta > 0.0)) return false;
+  const double lambda = n > 0 && total > 0 ? static_cast<double>(total) / n : 1.0;
+  const double avgrange = ranges > 0 ? rangesum / ranges : 0.0;
+  static const double F[11] = {1e-4, 0.01, 0.5, 1, 2, 5, 10, 20, 30, 40, 100};
+  bool moved = false;
+  auto sign_of = [&](int32_t bk, double lo, double up) {
+    if (bk == ZLM_BK_LO) return 1.0;
+    if (bk == ZLM_BK_UP) return -1.0;
+    return std::fabs(lo) < std::fabs(up) ? 1.0 : -1.0;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = wb.bkc[i];
+    if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+    const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
+    cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
+    moved = true;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = wb.bkx[j];
+    if (skx[j] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+    const int32_t len = std::max(static_cast<int32_t>(a->end[j] - a->begin[j]), 1);
+    const double f = len - lmin <= 10 && len >= lmin ? F[len - lmin] : 100.0;
+    const bool costly = std::fabs(c[j]) > 1e-10;
+    double d = costly ? (len / lambda) * f * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta
+                      : (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * f;
+    if (bk == ZLM_BK_RA) {
+      const double range = std::fabs(wb.bux[j] - wb.blx[j]);
+      d *= std::min(std::max((avgrange + 1.0) / (range + 1.0), 3.0), costly ? 20.0 : 10.0);
+    }
+    const double floor = (costly ? 0.01 : 0.001) * beta;
+    if (d < floor)
+      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * floor;
+    else if (d > beta)
+      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * beta;
+    c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
+    moved = true;
+  }
+  return moved;
+}
+
+}  // namespace
+
+void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu)
+{
+  // A copy of the settings: the dual tolerance tightens once the saved
+  // costs are back.
+  simplexparamt lp = *par;
+  const int32_t m = p.m, n = p.n, none = m + n, slot = stat->slot;
+  SYSENV_ASSERT(sys, m >= 0 && n >= 0);
+  const spmatt *a = p.a;
+  const dsimplexboundsett &wb = p.work, &pb = p.problem;
+  int32_t *skc = s.skc, *skx = s.skx, *basis = s.basis;
+  double *xc = s.xc, *xx = s.xx, *y = s.y, *slc = s.slc, *slx = s.slx, *xb = s.xb;
+  double *roww = s.roww, *colw = s.colw;
+  int32_t *solsta = s.solsta, *prosta = s.prosta;
+  const int32_t maxiter = lp.maxiter[slot] > 0 ? lp.maxiter[slot] : 10000000;
+  double T = std::min(lp.tols[slot], 1e-6);
+  double delta = 0.3 * T;
+  double P = lp.pivottol[slot];
+  double tolx1 = lp.tolx[slot];
+  double tolx2 = std::min(100.0 * lp.tolx[slot], 10.0);
+  const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
+  const int32_t type = 4;
+  const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
+
+  workvec rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
+  std::vector<int32_t> rowmark(mm, 0), colmark(nn, 0), rowlen(mm, 0);
+  std::vector<int32_t> acl(nn + 1, 0), aclpos(nn + 1, 0);
+  simplexacoltlistt listed{0, acl.data(), aclpos.data()};
+  std::vector<int32_t> items(mm + 1, 0), lmarks(mm + 1, 0);
+  std::vector<double> lvalues(mm + 1, 0.0);
+  simplexlistt infeas{};
+  simplex_list_init(m, n, m, m, items.data(), lmarks.data(), lvalues.data(), &infeas);
+  std::vector<double> fixact(mm, 0.0), dense(mm, 0.0), solved(mm, 0.0), spike(mm, 0.0);
+  std::vector<int32_t> spikelist(mm + 1, 0);
+  std::vector<int32_t> mrindex(nn + 1), mrflips(nn + 1), gstart(nn + 1), gend(nn + 1);
+  std::vector<double> harris(nn + 1), exact(nn + 1), slope(nn + 1);
+  const int32_t iws = 4 * mm + 2 * nn + 16;
+  std::vector<int32_t> iw(iws, 0), marks(iws, 0);
+  std::vector<double> dw(4 * mm + 16, 0.0), dw2(4 * mm + 16, 0.0);
+
+  auto rc = [&](int32_t k) -> double & { return k < m ? slc[k] : slx[k - m]; };
+  auto wt = [&](int32_t k) -> double & { return k < m ? roww[k] : colw[k - m]; };
+  auto wkey = [&](int32_t k) { return k < m ? wb.bkc[k] : wb.bkx[k - m]; };
+  auto wlo = [&](int32_t k) { return k < m ? wb.blc[k] : wb.blx[k - m]; };
+  auto wup = [&](int32_t k) { return k < m ? wb.buc[k] : wb.bux[k - m]; };
+  auto pkey = [&](int32_t k) { return k < m ? pb.bkc[k] : pb.bkx[k - m]; };
+  auto plo = [&](int32_t k) { return k < m ? pb.blc[k] : pb.blx[k - m]; };
+  auto pup = [&](int32_t k) { return k < m ? pb.buc[k] : pb.bux[k - m]; };
+  auto status = [&](int32_t k) -> int32_t & { return k < m ? skc[k] : skx[k - m]; };
+  auto value = [&](int32_t k) -> double & { return k < m ? xc[k] : xx[k - m]; };
+  auto markof = [&](int32_t k) -> int32_t & { return k < m ? rowmark[k] : colmark[k - m]; };
+
+  // Weights: unit start (2 = 1 + |e_i|^2 for a basis of logicals), exact
+  // for a cold start whose basis holds structurals.
+  if (!s.weightstate || *s.weightstate != 4) {
+    for (int32_t i = 0; i < m; ++i) roww[i] = 2.0;
+    for (int32_t j = 0; j < n; ++j) colw[j] = 2.0;
+    bool structural = false;
+    for (int32_t i = 0; i < m; ++i) structural = structural || basis[i] >= m;
+    if (structural && lp.hotstart == 0) {
+      for (int32_t i = 0; i < m; ++i) {
+        unit.value[i] = 1.0;
+        unit.list[0] = i;
+        unit.marker[i] = 1;
+        unit.count = 1;
+        if (dsimplex_btran(sys, &lp, stat, 0, lu, 1, unit.value.data(), unit.list.data(),
+                           &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
+                           iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
+          sysenv_fatal(sys, __FILE__, __LINE__, "LU");
+        unit.clear(m);
+        double w = 1.0;
+        for (int32_t t = 0; t < rho.count; ++t)
+          w += rho.value[rho.list[t]] * rho.value[rho.list[t]];
+        wt(basis[i]) = std::min(std::max(w, 1.0), 1e20);
+        rho.clear(m);
+      }
+    }
+    if (s.weightstate) *s.weightstate = 4;
+  }
+
+  // The activity of the nonbasic fixed columns (they stay out of the
+  // pivot row).
+  bool fixflag = false;
+  auto add_fixed = [&](int32_t j) {
+    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
+      fixact[a->index[e]] += xx[j] * a->value[e];
+      fixflag = true;
+    }
+  };
+  auto build_fixed = [&]() {
+    std::fill(fixact.begin(), fixact.end(), 0.0);
+    fixflag = false;
+    for (int32_t j = 0; j < n; ++j)
+      if (skx[j] != ZLM_SK_BAS && wb.bkx[j] == ZLM_BK_FX) add_fixed(j);
+  };
+  build_fixed();
+
+  // The saved costs; the working costs p.cc and p.c may be perturbed.
+  const std::vector<double> savedcc(p.cc, p.cc + m), savedc(p.c, p.c + n);
+  // (The recompute of the duals clears stat->perturbed; the loop keeps
+  // its own flag.)
+  bool perturbed = lp.perturb_method != 0 && stat->perturb_allowed && lp.hotstart == 0 &&
+                   stat->iter[slot] < maxiter - 40 &&
+                   perturb_costs(stat, &lp, m, n, a, wb, skc, skx, p.cc, p.c);
+  auto restore_costs = [&]() {
+    std::copy(savedcc.begin(), savedcc.end(), p.cc);
+    std::copy(savedc.begin(), savedc.end(), p.c);
+    perturbed = false;
+  };
+
+  simplexrepairt rep{};
+  rep.m = m;
+  rep.n = n;
+  rep.a = a;
+  rep.bkc = wb.bkc;
+  rep.cs = p.cc;
+  rep.blc = wb.blc;
+  rep.buc = wb.buc;
+  rep.bkx = wb.bkx;
+  rep.c = p.c;
+  rep.blx = wb.blx;
+  rep.bux = wb.bux;
+  rep.skc = skc;
+  rep.skx = skx;
+  rep.xc = xc;
+  rep.xx = xx;
+  rep.y = y;
+  rep.heading = basis;
+  rep.xb = xb;
+  rep.lu = lu;
+  const int32_t wsz = 8 * mm + 4 * nn + 64;
+  std::vector<int32_t> repiw(wsz, 0);
+  std::vector<double> repdw(wsz, 0.0);
+  rep.isz = wsz;
+  rep.iwork = repiw.data();
+  rep.dsz = wsz;
+  rep.dwork = repdw.data();
+
+  int32_t numdbi = 0, noiter = -1, updates = 0, rejections = 0, cleanups = 0, repeats = 0;
+  int32_t lastrefactor = -10, lastrecompute = -1;
+  double sumdbi = 0.0, objval = 0.0;
+  int32_t refcount = 0;
+  int64_t acoltnnz = 0;
+  bool recompute = true, rebuild = true, prevcleanup = false, iterated = false;
+
+  auto refactor = [&]() -> bool {
+    int32_t refactored = 0;
+    simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
+    ++stat->refactors[slot];
+    if (stat->trmcode) return false;
+    if (stat->iter[slot] - lastrefactor <= 1) {
+      ++stat->badevents[slot];
+      P = std::min(10.0 * P, 1e-5);
+    }
+    lastrefactor = stat->iter[slot];
+    recompute = true;
+    rebuild = true;
+    build_fixed();
+    return true;
+  };
+
+  // The values from the factorization: duals and reduced costs, the phase
+  // (boxed items put on the bound their reduced cost asks for), the basic
+  // values of the phase and the infeasibility list.
+  auto recompute_values = [&]() {
+    dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc, skx,
+                           slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
+    for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
+    dsimplex_dualinfeas(slot, &lp, solsta, &sumdbi, &numdbi, m, n, wb.bkc, wb.bkx, wb.blc, wb.buc,
+                        wb.blx, wb.bux, skc, skx, xc, xx, slc, slx, rowmark.data(), colmark.data(),
+                        1);
+    build_fixed();
+    std::fill(xb, xb + m, 0.0);
+    if (*solsta == 0) {
+      std::fill(dense.begin(), dense.end(), 0.0);
+      for (int32_t i = 0; i < m; ++i)
+        if (skc[i] != ZLM_SK_BAS && rowmark[i]) dense[i] += rowmark[i] == 1 ? 1.0 : -1.0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (skx[j] == ZLM_SK_BAS || !colmark[j]) continue;
+        const double f = colmark[j] == 1 ? -1.0 : 1.0;
+        for (int64_t e = a->begin[j]; e < a->end[j]; ++e) dense[a->index[e]] += f * a->value[e];
+      }
+      if (m > 0) lufslv_solvedense(lu, dense.data(), solved.data());
+      for (int32_t i = 0; i < m; ++i) xb[i] = solved[i];
+    } else {
+      workvec rv(m);
+      const simplexspvect vec{rv.value.data(), rv.list.data(), rv.marker.data(), &rv.count};
+      for (int32_t pass = 0; pass < 2; ++pass)
+        dsimplex_refine_xb(sys, &lp, stat, m, n, a, xc, xx, basis, xb, lu, &vec, iws, iw.data(),
+                           iws, marks.data(), static_cast<int64_t>(dw.size()), dw.data(),
+                           static_cast<int64_t>(dw2.size()), dw2.data());
+      usimplex_scatter_xb(sys, m, basis, xc, xx, xb);
+      stat->dualobj = 0.0;
+      double obj = p.cfix;
+      for (int32_t i = 0; i < m; ++i) obj += p.cc[i] * xc[i];
+      for (int32_t j = 0; j < n; ++j) obj += p.c[j] * xx[j];
+      objval = obj;
+      stat->dualobj = (stat->maximize ? -obj : obj) / p.objscale;
+    }
+    simplex_list_clear(&infeas);
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t k = basis[i];
+      const double v = *solsta == 0 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
+                                    : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
+      if (v > 0.0) simplex_list_set(sys, &infeas, i, v / std::sqrt(wt(k)));
+    }
+    updates = 0;
+    lastrecompute = stat->iter[slot];
+    recompute = false;
+  };
+
+  auto clear_vectors = [&]() {
+    rho.clear(m);
+    prow.clear(n);
+    unit.clear(m);
+    alpha.wipe();
+    dxb.wipe();
+    drhs.wipe();
+    tau.wipe();
+    flipdir.wipe();
+  };
+
+  while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
+    if (rebuild || listed.count > 499) {
+      acoltnnz = dsimplex_buildacolt(sys, &lp, stat, m, n, a, p.acolt, rowlen.data(), skx);
+      for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;
+      listed.count = 0;
+      rebuild = false;
+    }
+    const bool recomputed = recompute || updates > U;
+    if (recomputed) recompute_values();
+    if (*solsta != 0 && *solsta != 3) break;
+    const bool phase1 = *solsta == 0;
+    if (!phase1) *prosta = ZLM_PRO_STA_DUAL_FEAS;
+    stat->dualinf = sumdbi;
+    dsimplex_progress(sys, &lp, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
+                      stat->objcut_on ? stat->objcut : stat->dualobj, iterated ? 1 : 0, &noiter);
+    iterated = false;
+    if (stat->trmcode) break;
+
+    // Pricing: the largest infeasibility^2 / weight over the listed
+    // positions; positions found feasible leave the list.
+    int32_t r = m;
+    double best = 0.0, bestviol = 0.0;
+    {
+      int32_t kept = 0;
+      for (int32_t t = 0; t < infeas.count; ++t) {
+        const int32_t i = infeas.items[t];
+        const int32_t k = basis[i];
+        const double v = phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
+                                : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
+        if (!(v > 0.0)) {
+          infeas.marks[i] = 0;
+          infeas.values[i] = 0.0;
+          continue;
+        }
+        infeas.items[kept++] = i;
+        const double w = wt(k) > 0.0 ? wt(k) : 1.0;
+        const double score = v * v / w;
+        if (score > best) {
+          best = score;
+          bestviol = v;
+          r = i;
+        }
+      }
+      infeas.count = kept;
+    }
+
+    if (r == m) {
+      // No infeasible position: a cleanup pass first (values recomputed,
+      // the fine primal tolerance), then the end of the phase.
+      if (!prevcleanup && cleanups < 11) {
+        ++cleanups;
+        prevcleanup = true;
+        tolx2 = lp.tolx[slot];
+        recompute = true;
+        continue;
+      }
+      if (perturbed) {
+        // The saved costs back: the duals are recomputed with them, and
+        // the reduced costs they leave wrong are taken by the loop.
+        // The saved costs back. When their reduced costs keep the signs
+        // the statuses ask for, the loop goes on to the optimum (a cleanup
+        // pass); otherwise the run ends on the primal feasible basis
+        // (status PRIM_FEAS) for the caller to finish: pivoting the dual
+        // simplex again on the unperturbed costs stalls on degenerate
+        // problems.
+        restore_costs();
+        dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc,
+                               skx, slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
+        for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
+        bool wrong = false;
+        for (int32_t k = 0; k < m + n && !wrong; ++k) {
+          const double d = rc(k);
+          switch (status(k)) {
+          case ZLM_SK_LOW: wrong = d < -T; break;
+          case ZLM_SK_UPR: wrong = d > T; break;
+          case ZLM_SK_SUPBAS: wrong = std::fabs(d) > T; break;
+          default: break;
+          }
+        }
+        if (wrong && !phase1) {
+          *prosta = ZLM_PRO_STA_PRIM_FEAS;
+          *solsta = ZLM_SOL_STA_PRIM_FEAS;
+          break;
+        }
+        prevcleanup = false;
+        cleanups = 0;
+        recompute = true;
+        continue;
+      }
+      if (!phase1) {
+        *prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+        *solsta = ZLM_SOL_STA_OPTIMAL;
+        break;
+      }
+      // The auxiliary problem is optimal with dual infeasibilities left
+      // on items without the bound their sign asks for: the problem is
+      // dual infeasible, the auxiliary solution its certificate.
+      for (int32_t k = 0; k < m + n; ++k) {
+        if (status(k) == ZLM_SK_BAS) continue;
+        const int32_t mk = markof(k);
+        value(k) = mk == 1 ? 1.0 : mk == 2 ? -1.0 : 0.0;
+      }
+      usimplex_scatter_xb(sys, m, basis, xc, xx, xb);
+      *prosta = ZLM_PRO_STA_DUAL_INFEAS;
+      *solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
+      break;
+    }
+    prevcleanup = false;
+
+    const int32_t k = basis[r];
+    int32_t sigma;
+    if (phase1)
+      sigma = xb[r] < 0.0 && simplex_haslower(wkey(k)) ? 1 : -1;
+    else
+      sigma = simplex_haslower(pkey(k)) && xb[r] < plo(k) ? 1 : -1;
+    // rho = -sigma e_r' B^-1: the leaving variable's reduced cost moves
+    // by sigma times the dual step.
+    const double orient = -sigma;
+    unit.value[r] = orient;
+    unit.list[0] = r;
+    unit.marker[r] = 1;
+    unit.count = 1;
+    if (dsimplex_btran(sys, &lp, stat, lp.timing, lu, 1, unit.value.data(), unit.list.data(),
+                       &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
+                       iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
+      sysenv_fatal(sys, __FILE__, __LINE__, "LU");
+    unit.clear(m);
+    dsimplex_pivotrow(sys, &lp, stat, m, n, a, p.acolt, skx, rowlen.data(), rho.list.data(),
+                      rho.value.data(), &rho.count, prow.list.data(), prow.marker.data(),
+                      prow.value.data(), &prow.count, listed.count, acl.data());
+
+    const double lo = simplex_haslower(wkey(k)) ? wlo(k) : -HUGE_VAL;
+    const double up = simplex_hasupper(wkey(k)) ? wup(k) : HUGE_VAL;
+    dsimplexminratiot mr{};
+    mr.mode = phase1 ? 0 : 3;
+    mr.tolx = phase1 ? tolx1 : tolx2;
+    mr.t = T;
+    mr.p = P;
+    mr.delta = delta;
+    mr.theta0 = 0.0;
+    mr.dx = phase1 ? 0.0 : bestviol;
+    mr.allowflips = phase1 ? 0 : 1;
+    mr.noflip = 0;
+    mr.fixedact = fixflag ? 1 : 0;
+    mr.fixvec = fixact.data();
+    mr.lea_on_low = sigma == 1 ? 1 : 0;
+    mr.leavelo = lo;
+    mr.leaveup = up;
+    mr.rowmark = rowmark.data();
+    mr.colmark = colmark.data();
+    if (phase1) {
+      const int32_t mk = markof(k);
+      mr.rate = mr.rate2 = (mk == 2 ? 1.0 : mk == 1 ? -1.0 : 0.0) * orient;
+    }
+    mr.index = mrindex.data();
+    mr.harris = harris.data();
+    mr.exact = exact.data();
+    mr.slope = slope.data();
+    mr.flips = mrflips.data();
+    mr.gstart = gstart.data();
+    mr.gend = gend.data();
+    dsimplex_minratio_init(&mr);
+    dsimplex_minratio_con(sys, &lp, stat, m, n, wb.bkc, wb.blc, wb.buc, xc, skc, slc,
+                          rho.list.data(), rho.value.data(), rho.count, &mr);
+    int32_t q = none;
+    double theta = 0.0;
+    dsimplex_minratio_var(sys, &lp, stat, m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux,
+                          xx, skx, slx, rho.value.data(), prow.list.data(), prow.value.data(),
+                          prow.count, &q, &theta, &mr);
+
+    bool fail = false, due = false;
+    if (q == none) {
+      if (!phase1 && P > lp.pivottol[slot]) {
+        P = lp.pivottol[slot];
+        fail = true;
+      } else if (!phase1) {
+        const dsimplexspvect rv{rho.list.data(), rho.value.data(), rho.count};
+        const dsimplexspvect pv{prow.list.data(), prow.value.data(), prow.count};
+        const int32_t rej =
+            dsimplex_checkray(m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux, skc, skx,
+                              basis, rv, pv, orient > 0 ? 1 : -1, r, tolx2, fixflag ? 1 : 0);
+        if (rej != 0 && rejections < 5) {
+          ++rejections;
+          ++stat->badevents[slot];
+          fail = true;
+        } else {
+          // The row is a certificate of primal infeasibility.
+          *prosta = ZLM_PRO_STA_PRIM_INFEAS;
+          *solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+          std::fill(y, y + m, 0.0);
+          std::fill(slc, slc + m, 0.0);
+          simplex_dual_step(rho.list.data(), rho.marker.data(), rho.value.data(), rho.count, m, 1.0,
+                            y, slc);
+          for (int32_t j = 0; j < n; ++j)
+            slx[j] = skx[j] == ZLM_SK_FIX ? -spmat_dotvec(a, j, y) : -prow.value[j];
+          for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
+          rc(k) = sigma;
+          clear_vectors();
+          break;
+        }
+      } else {
+        dsimplex_relaxlu(lu);
+        ++stat->badevents[slot];
+        fail = true;
+      }
+    }
+
+    // The recomputed leaving value against the updated one.
+    if (!fail && !phase1) {
+      const double v = mr.value;
+      const double b = sigma == 1 ? plo(k) : pup(k);
+      const double tp = std::min(tolx2, std::fabs(b - xb[r]) / 100.0);
+      const bool beyond = sigma == 1 ? v <= b - tp : v >= b + tp;
+      const double big = std::max(std::fabs(v), std::fabs(xb[r]));
+      const bool close = big == 0.0 || std::fabs(v - xb[r]) / big <= 0.1;
+      if (!beyond && !close && repeats < 10) {
+        ++repeats;
+        if (recomputed) {
+          dsimplex_relaxlu(lu);
+          tolx2 = std::min(10.0 * tolx2, 10.0);
+          if (tolx2 >= 10.0) ++stat->badevents[slot];
+          fail = true;
+        } else {
+          recompute = true;
+          clear_vectors();
+          continue;
+        }
+      } else if (!beyond && !close) {
+        repeats = 0;
+        ++stat->badevents[slot];
+        fail = true;
+      } else {
+        xb[r] = v;
+      }
+    }
+
+    if (!fail) {
+      // The entering column in the old basis, and its agreement with the
+      // pivot row.
+      std::fill(dense.begin(), dense.end(), 0.0);
+      if (q < m) {
+        dense[q] = -1.0;
+      } else {
+        for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) dense[a->index[e]] = a->value[e];
+      }
+      lufslv_solvedense(lu, dense.data(), solved.data());
+      const double arow = orient * (q < m ? -rho.value[q] : prow.value[q - m]);
+      const double acol = solved[r];
+      const int32_t nupd = ludat_getnumupdates(lu);
+      if (std::fabs(acol) > 0.01) {
+        const double rel = std::max(std::fabs(acol - arow) / (std::fabs(acol) + 1.0), 1e-15);
+        const int32_t lg = static_cast<int32_t>(std::floor(std::log10(rel)));
+        if (nupd >= 61 ? lg >= -6 : nupd >= 41 ? lg >= -5 : nupd >= 21 ? lg >= -4 : lg >= -2)
+          due = true;
+        if (lg >= -1 && nupd > 0) fail = true;
+      } else if (std::fabs(acol) < 1e-11 || acol * arow <= 0.0) {
+        fail = nupd > 0;
+        if (!fail) {
+          ++stat->badevents[slot];
+          fail = true;
+        }
+      }
+      if (!fail) {
+        for (int32_t i = 0; i < m; ++i) {
+          if (solved[i] == 0.0) continue;
+          alpha.value[i] = solved[i];
+          alpha.list[alpha.count++] = i;
+        }
+      }
+    }
+
+    // Bound flips of boxed nonbasic items passed by the step: their
+    // change moves the basic values by B^-1 (their columns times the
+    // change), solved before the basis changes.
+    int32_t nflips = 0;
+    if (!fail && !phase1 && mr.nflips > 0) {
+      std::fill(dense.begin(), dense.end(), 0.0);
+      for (int32_t t = 0; t < mr.nflips; ++t) {
+        const int32_t f = mr.flips[t];
+        if (f == q) continue;
+        int32_t &sk = status(f);
+        double old = value(f), nv;
+        if (sk == ZLM_SK_LOW) {
+          sk = ZLM_SK_UPR;
+          nv = wup(f);
+        } else if (sk == ZLM_SK_UPR) {
+          sk = ZLM_SK_LOW;
+          nv = wlo(f);
+        } else {
+          continue;
+        }
+        value(f) = nv;
+        const double dlt = nv - old;
+        ++nflips;
+        if (f < m) {
+          dense[f] -= dlt;
+        } else {
+          for (int64_t e = a->begin[f - m]; e < a->end[f - m]; ++e)
+            dense[a->index[e]] += dlt * a->value[e];
+        }
+      }
+      if (nflips > 0) {
+        lufslv_solvedense(lu, dense.data(), solved.data());
+        for (int32_t i = 0; i < m; ++i) {
+          if (solved[i] == 0.0) continue;
+          flipdir.value[i] = solved[i];
+          flipdir.list[flipdir.count++] = i;
+        }
+        dsimplex_update_xb(sys, 3, type, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
+                           -1.0, flipdir.w(), &infeas, 4 * m, 2 * m, 2 * m);
+        flipdir.wipe();
+        stat->boundswaps[slot] += nflips;
+      }
+    }
+
+    if (!fail) {
+      // The basis change in the factorization.
+      int32_t len = 0;
+      if (q < m) {
+        spike[q] = -1.0;
+        spikelist[len++] = q;
+      } else {
+        for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) {
+          spike[a->index[e]] = a->value[e];
+          spikelist[len++] = a->index[e];
+        }
+      }
+      const double tol1 = ludat_gettol(lu, LU_TOL_ABSPIV);
+      ludat_puttol(lu, LU_TOL_ABSPIV, std::min(tol1, 0.1 * P));
+      const int32_t lcode =
+          luupd_replacecol(lu, r, r, &len, spike.data(), spikelist.data(), nullptr, iws, iw.data(),
+                           iws, marks.data(), static_cast<int64_t>(dw.size()), dw.data());
+      ludat_puttol(lu, LU_TOL_ABSPIV, tol1);
+      std::fill(spike.begin(), spike.end(), 0.0);
+      if (lcode == 9) {
+        stat->trmcode = 1;
+        fail = true;
+      } else if (lcode == 13) {
+        ++stat->badevents[slot];
+        wt(k) = 1e15;
+        fail = true;
+      } else if (lcode == 23) {
+        due = true;
+      } else if (lcode != 0) {
+        fail = true;
+      }
+      if (fail && lcode != 9) {
+        // The factorization may be spoiled; the pivot is not made.
+        ludat_invalidate(lu);
+      }
+    }
+
+    if (!fail) {
+      dsimplexupdatat ud{};
+      ud.m = m;
+      ud.n = n;
+      ud.a = a;
+      ud.work = wb;
+      ud.problem = pb;
+      ud.skc = skc;
+      ud.skx = skx;
+      ud.xc = xc;
+      ud.xx = xx;
+      ud.basis = basis;
+      ud.xb = xb;
+      ud.objval = &objval;
+      ud.y = y;
+      ud.slc = slc;
+      ud.slx = slx;
+      ud.cc = savedcc.data();
+      ud.c = savedc.data();
+      ud.wcc = p.cc;
+      ud.wc = p.c;
+      ud.roww = roww;
+      ud.colw = colw;
+      ud.refcount = &refcount;
+      ud.lu = lu;
+      ud.acolt = p.acolt;
+      ud.acoltnnz = acoltnnz;
+      ud.rowlen = rowlen.data();
+      ud.acoltlist = &listed;
+      ud.infeas = &infeas;
+      double td = theta;
+      // The leaving row's weight is |rho|^2 itself (rho is at hand): the
+      // updated weights of the others rest on it.
+      double wr = 0.0;
+      if (rho.count == m) {
+        for (int32_t i = 0; i < m; ++i) wr += rho.value[i] * rho.value[i];
+      } else {
+        for (int32_t t = 0; t < rho.count; ++t)
+          wr += rho.value[rho.list[t]] * rho.value[rho.list[t]];
+      }
+      if (!(wr > 0.0)) wr = 1.0;
+      wt(k) = wr;
+      const double alpharq = alpha.value[r];
+      const bool structfx = k >= m && wb.bkx[k - m] == ZLM_BK_FX;
+      const dsimplexpivott piv{r,   q,  &td, alpharq, sigma == 1 ? 1 : 0, 1, sigma * theta, 0,
+                               0.0, wr, 0,   0};
+      const dsimplexupdvecst vecs{rho.w(), prow.w(), alpha.w(), dxb.w(), drhs.w(), tau.w()};
+      if (phase1) {
+        const dsimplexmarkst mk{rowmark.data(), colmark.data(), &numdbi, &sumdbi, 0};
+        int32_t out3 = 0;
+        dsimplex_update_infeasible(sys, &lp, stat, type, tolx1, ud, mk, piv, solsta, nullptr,
+                                   nullptr, &out3, vecs, iws, iw.data(),
+                                   static_cast<int32_t>(dw.size()), dw.data());
+        if (out3) recompute = true;
+      } else {
+        dsimplex_update_feasible(sys, &lp, stat, type, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
+                                 iws, iw.data(), static_cast<int32_t>(dw.size()), dw.data());
+      }
+      if (structfx) add_fixed(k - m);
+      ++updates;
+      repeats = 0;
+      iterated = true;
+    }
+
+    // The end of the iteration: a renewal when due or after a failure.
+    clear_vectors();
+    if (stat->trmcode == 0 &&
+        (fail || due || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
+      if (!refactor()) break;
+    } else if (fail) {
+      recompute = true;
+    }
+    if (stat->trmcode == 0 && fail) recompute = true;
+    if (stat->badevents[slot] > lp.maxbadevents[slot]) {
+      stat->trmcode = 27;
+      *prosta = *solsta = 0;
+      break;
+    }
+    if (*solsta != 1 && *solsta != 5 && *solsta != 6) {
+      ++stat->iter[slot];
+      if (phase1) ++stat->infiter[slot];
+      if (stat->iter[slot] >= maxiter && stat->trmcode == 0) stat->trmcode = 2;
+    }
+    if (stat->iter[slot] >= maxiter - 100) {
+      T = lp.tols[slot];
+      delta = 0.01 * T;
+    }
+  }
+
+  if (perturbed) restore_costs();
+  stat->perturbed = 0;
+  // After the loop: the full transpose back, the values of the basis and
+  // the split of the reduced costs.
+  for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;
+  listed.count = 0;
+  spmatt *acolt = p.acolt;
+  spmat_transpose(a, nullptr, 0, 1, &acolt);
+  simplex_list_clear(&infeas);
+  if (*solsta != 6) usimplex_scatter_xb(sys, m, basis, xc, xx, xb);
+  if (fixflag && *solsta != 5 && *solsta != 6) {
+    for (int32_t i = 0; i < m; ++i)
+      if (skc[i] != ZLM_SK_BAS && wb.bkc[i] == ZLM_BK_FX) slc[i] = p.cc[i] + y[i];
+    for (int32_t j = 0; j < n; ++j)
+      if (skx[j] != ZLM_SK_BAS && wb.bkx[j] == ZLM_BK_FX) slx[j] = p.c[j] - spmat_dotvec(a, j, y);
+  }
+  dsimplex_bound_duals(sys, *solsta, m, n, p.c, a, wb.bkc, wb.bkx, xc, xx, y, skc, skx, slc, slx,
+                       s.suc, s.sux, basis, xb);
+  stat->dualinf = sumdbi;
+  (void)P;
+}
+
+void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, int32_t hotstart)
+{
+  const int32_t m = p.m, n = p.n, slot = stat->slot;
+  const dsimplexboundsett &wb = p.work;
+  *s.prosta = *s.solsta = 0;
+  if (stat->trmcode) return;
+  const double t = par->tols[slot];
+  // A nonbasic item on the bound its key and status name (free at zero).
+  auto snap = [&](int32_t bk, double lo, double up, int32_t *sk, double *x) {
+    switch (bk) {
+    case ZLM_BK_LO:
+      *sk = ZLM_SK_LOW;
+      *x = lo;
+      break;
+    case ZLM_BK_UP:
+      *sk = ZLM_SK_UPR;
+      *x = up;
+      break;
+    case ZLM_BK_FX:
+      *sk = ZLM_SK_FIX;
+      *x = lo;
+      break;
+    case ZLM_BK_RA:
+      if (*sk == ZLM_SK_UPR || (*sk != ZLM_SK_LOW && std::fabs(*x - up) < std::fabs(*x - lo))) {
+        *sk = ZLM_SK_UPR;
+        *x = up;
+      } else {
+        *sk = ZLM_SK_LOW;
+        *x = lo;
+      }
+      break;
+    default:
+      *sk = ZLM_SK_SUPBAS;
+      *x = 0.0;
+      break;
+    }
+  };
+  if (hotstart == 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      s.basis[i] = i;
+      s.skc[i] = ZLM_SK_BAS;
+      s.xc[i] = 0.0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      // A ranged column starts at the bound of smaller magnitude as the
+      // problem gives it.
+      const int32_t gk = p.problem.bkx[j];
+      const bool upper = wb.bkx[j] == ZLM_BK_RA && simplex_hasupper(gk) &&
+                         std::fabs(p.problem.bux[j]) < std::fabs(p.problem.blx[j]);
+      s.skx[j] = upper ? ZLM_SK_UPR : ZLM_SK_LOW;
+      s.xx[j] = upper ? wb.bux[j] : wb.blx[j];
+      snap(wb.bkx[j], wb.blx[j], wb.bux[j], &s.skx[j], &s.xx[j]);
+      if (wb.bkx[j] == ZLM_BK_RA) {
+        s.skx[j] = upper ? ZLM_SK_UPR : ZLM_SK_LOW;
+        s.xx[j] = upper ? wb.bux[j] : wb.blx[j];
+      }
+    }
+  } else {
+    // The first m basic items, rows first; the others on a bound; the
+    // positions left over take logicals that are not basic.
+    int32_t count = 0;
+    std::vector<uint8_t> inbasis(std::max(m, 1), 0);
+    for (int32_t k = 0; k < m + n; ++k) {
+      int32_t *sk = k < m ? &s.skc[k] : &s.skx[k - m];
+      if (*sk == ZLM_SK_BAS && count < m) {
+        s.basis[count++] = k;
+        if (k < m) inbasis[k] = 1;
+        continue;
+      }
+      if (k < m)
+        snap(wb.bkc[k], wb.blc[k], wb.buc[k], sk, &s.xc[k]);
+      else
+        snap(wb.bkx[k - m], wb.blx[k - m], wb.bux[k - m], sk, &s.xx[k - m]);
+    }
+    for (int32_t i = 0; count < m && i < m; ++i) {
+      if (inbasis[i]) continue;
+      s.basis[count++] = i;
+      s.skc[i] = ZLM_SK_BAS;
+      inbasis[i] = 1;
+    }
+  }
+  stat->initbas_number[slot] = m;
+  // The factorization, with singular positions given to logicals.
+  simplexrepairt rep{};
+  rep.m = m;
+  rep.n = n;
+  rep.a = p.a;
+  rep.bkc = wb.bkc;
+  rep.cs = p.cc;
+  rep.blc = wb.blc;
+  rep.buc = wb.buc;
+  rep.bkx = wb.bkx;
+  rep.c = p.c;
+  rep.blx = wb.blx;
+  rep.bux = wb.bux;
+  rep.skc = s.skc;
+  rep.skx = s.skx;
+  rep.xc = s.xc;
+  rep.xx = s.xx;
+  rep.y = s.y;
+  rep.heading = s.basis;
+  rep.xb = s.xb;
+  rep.lu = lu;
+  const int32_t wsz = 8 * std::max(m, 1) + 4 * std::max(n, 1) + 64;
+  std::vector<int32_t> iw(wsz, 0);
+  std::vector<double> dw(wsz, 0.0);
+  rep.isz = wsz;
+  rep.iwork = iw.data();
+  rep.dsz = wsz;
+  rep.dwork = dw.data();
+  int32_t refactored = 0;
+  ludat_invalidate(lu);
+  simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
+  if (stat->trmcode) return;
+  // Duals of the basis (every basic reduced cost zero, so the push loop
+  // has nothing to take).
+  dsimplex_compute_duals(sys, par, stat, 0, m, n, s.basis, lu, p.cc, p.c, p.cc, p.c, p.a, s.y,
+                         s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(dw.size()),
+                         dw.data());
+  (void)t;
+  dsimplex_select(sys, par, stat, p, s, lu);
+}

@@ -1,0 +1,82 @@
+// The iteration loop of the classic dual simplex over the routine form of
+// its steps: the run works on split arrays (rows and columns apart) with
+// status keys, keeps one pricing weight per variable and lets the update
+// routines of dsimplexupdate carry each pivot (dual step, basis change,
+// primal step, weights, the primal infeasibility list and the row-wise
+// copy of the nonbasic columns).
+//
+// Two phases by the solution status: 0 while reduced costs have the wrong
+// sign (the auxiliary problem of dsimplexupdate, whose basic values measure
+// the dual infeasibility), 3 once the basis is dual feasible (the dual
+// simplex on the working bounds). Each iteration prices the leaving
+// position by infeasibility^2 / weight (dual steepest edge), solves for
+// rho and the pivot row, runs the bound-flipping ratio test of
+// dsimplexratio, checks the recomputed leaving value, updates the
+// factorization and then the values through the update routine of its
+// phase. Values are recomputed from the factorization when it is renewed,
+// at the latest every min(max(0.3 m, 300), 20000) updates. A cold start
+// perturbs the working costs once against dual degeneracy (each nonbasic
+// item's cost moved into the direction its status keeps dual feasible);
+// at the optimum of the perturbed costs the saved costs come back, and the
+// loop goes on only when their reduced costs keep the signs the statuses
+// ask for. The run ends with the working costs it was given.
+#ifndef ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
+#define ZOLMA_SIMPLEX_DSIMPLEXSELECT_H
+
+#include <cstdint>
+
+#include "simplex/dsimplexupdate.h"
+
+struct sysenvt;
+struct spmatt;
+struct lut;
+struct simplexparamt;
+struct simplexstatt;
+
+// The problem a pass works on: costs, the matrix with its row-wise copy
+// (rebuilt by the loop, left as the full transpose), the working bounds
+// and the problem's own bounds (the pricing of the feasible phase).
+struct dsimplexpasst {
+  int32_t m, n;
+  double objscale, cfix;
+  double *cc, *c;
+  const spmatt *a;
+  spmatt *acolt;
+  dsimplexboundsett work;
+  dsimplexboundsett problem;
+};
+
+// The solution a pass reads and writes.
+struct dsimplexpasssolt {
+  int32_t *prosta, *solsta;
+  int32_t *skc, *skx;
+  double *xc, *xx, *y, *slc, *suc, *slx, *sux;
+  int32_t *basis;
+  double *xb;
+  int32_t *weightstate;
+  double *roww, *colw;
+};
+
+// The main loop, from a factored basis (lu) whose basic reduced costs are
+// zero. Ends with solsta 1 (optimal, prosta 1), 2 (primal feasible,
+// prosta 2: the saved costs, back after the perturbation, leave wrong
+// signs that the caller removes), 5 (certificate of primal
+// infeasibility in y, slc and slx, prosta 4), 6 (certificate of dual
+// infeasibility in xc and xx, prosta 5), or with stat->trmcode set (2 the
+// iteration limit of the slot, 7 numerical trouble, 27 too many bad
+// events, or the progress function's code). On return the reduced costs
+// are split into slc/suc and slx/sux and the basic values written into xc
+// and xx.
+void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu);
+
+// One pass: the start (hotstart 0 the slack basis; otherwise the basis the
+// status keys name, with its first m basic items, rows first, and the
+// missing positions made up by logicals), the factorization through the
+// repair of simplexartif, the duals of the basis, the push loop of
+// dsimplexpush when basic reduced costs are left, and then the main loop.
+// The lu object must exist; it is factored anew.
+void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, int32_t hotstart);
+
+#endif

@@ -1,0 +1,305 @@
+// The dual simplex loop over the update routines, run directly on the
+// problem as given (no scaling, no finish by the engine) from the slack
+// basis: Netlib instances and small degenerate and boxed problems, each
+// answer judged by the shared checker; and the same loop reached through
+// the dual simplex entry with its setting.
+#include "simplex/dsimplexselect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "rowproblem.h"
+#include "simplex/dsimplex.h"
+#include "simplex/simplexdriver.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using simplextest::make;
+using simplextest::read;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+constexpr double kInfB = 1e30;
+
+struct LoopRun {
+  Solution sol;
+  std::vector<int32_t> skc, skx;
+  int32_t trmcode = -1;
+  int32_t iterations = 0;
+};
+
+// The classic form of p (minimization) solved by dsimplex_iterate alone.
+LoopRun run_loop(const Problem &p)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(sys, nullptr);
+  const int32_t m = p.numcon, n = p.numvar;
+  const auto cols = simplextest::columns_of(p);
+  std::vector<int64_t> cb(n + 1, 0), ce(n + 1, 0);
+  std::vector<int32_t> ci;
+  std::vector<double> cv;
+  std::vector<std::vector<std::pair<int32_t, double>>> rows(m);
+  for (int32_t j = 0; j < n; ++j) {
+    cb[j] = static_cast<int64_t>(ci.size());
+    for (const auto &[i, v] : cols[j]) {
+      ci.push_back(i);
+      cv.push_back(v);
+      rows[i].push_back({j, v});
+    }
+    ce[j] = static_cast<int64_t>(ci.size());
+  }
+  ci.push_back(0);
+  cv.push_back(0.0);
+  std::vector<int64_t> rb(m + 1, 0), re(m + 1, 0);
+  std::vector<int32_t> ri;
+  std::vector<double> rv;
+  for (int32_t i = 0; i < m; ++i) {
+    rb[i] = static_cast<int64_t>(ri.size());
+    for (const auto &[j, v] : rows[i]) {
+      ri.push_back(j);
+      rv.push_back(v);
+    }
+    re[i] = static_cast<int64_t>(ri.size());
+  }
+  ri.push_back(0);
+  rv.push_back(0.0);
+  spmatt *a =
+      spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                       static_cast<int64_t>(ci.size()), cb.data(), ce.data(), ci.data(), cv.data());
+  spmatt *at =
+      spmat_createover(sys, nullptr, std::max(m, 1), std::max(n, 1), m, n, 0,
+                       static_cast<int64_t>(ri.size()), rb.data(), re.data(), ri.data(), rv.data());
+  lut *lu = nullptr;
+  EXPECT_EQ(ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu), 0);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<double> cc(std::max(m, 1), 0.0), c(p.c);
+  for (double &v : c) v *= sgn;
+  dsimplexpasst pass{};
+  pass.m = m;
+  pass.n = n;
+  pass.objscale = 1.0;
+  pass.cfix = sgn * p.cfix;
+  pass.cc = cc.data();
+  pass.c = c.data();
+  pass.a = a;
+  pass.acolt = at;
+  pass.work = {p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data()};
+  pass.problem = pass.work;
+  LoopRun r;
+  r.sol = simplextest::zero_solution(m, n);
+  r.skc.assign(std::max(m, 1), 0);
+  r.skx.assign(std::max(n, 1), 0);
+  std::vector<int32_t> basis(std::max(m, 1), 0);
+  std::vector<double> xb(std::max(m, 1), 0.0), roww(std::max(m, 1), 0.0), colw(std::max(n, 1), 0.0);
+  int32_t prosta = -1, solsta = -1, ws = 2;
+  Solution &s = r.sol;
+  const dsimplexpasssolt sol{&prosta,      &solsta,      r.skc.data(), r.skx.data(),
+                             s.xc.data(),  s.xx.data(),  s.y.data(),   s.slc.data(),
+                             s.suc.data(), s.slx.data(), s.sux.data(), basis.data(),
+                             xb.data(),    &ws,          roww.data(),  colw.data()};
+  simplexparamt par;
+  simplex_default_settings(&par);
+  simplexstatt stat;
+  simplex_stat_init(sys, &stat);
+  stat.slot = 2;
+  dsimplex_iterate(sys, &par, &stat, pass, sol, lu, 0);
+  s.prosta = prosta;
+  s.solsta = solsta;
+  r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
+  r.skc.resize(m);
+  r.skx.resize(n);
+  ludat_free(&lu);
+  spmat_destroy(&at);
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+  return r;
+}
+
+// The engine's answer through the dual simplex entry (with the setting
+// of the loop when asked).
+LoopRun run_entry(const Problem &p, int32_t loop)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const int32_t m = p.numcon, n = p.numvar;
+  const auto cols = simplextest::columns_of(p);
+  std::vector<int64_t> cb(n + 1, 0), ce(n + 1, 0);
+  std::vector<int32_t> ci;
+  std::vector<double> cv;
+  for (int32_t j = 0; j < n; ++j) {
+    cb[j] = static_cast<int64_t>(ci.size());
+    for (const auto &[i, v] : cols[j]) {
+      ci.push_back(i);
+      cv.push_back(v);
+    }
+    ce[j] = static_cast<int64_t>(ci.size());
+  }
+  ci.push_back(0);
+  cv.push_back(0.0);
+  spmatt *a =
+      spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
+                       static_cast<int64_t>(ci.size()), cb.data(), ce.data(), ci.data(), cv.data());
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<double> c(p.c);
+  for (double &v : c) v *= sgn;
+  simplexprobt prob = simplextest::simplex_problem(p, a, c.data(), sgn * p.cfix);
+  LoopRun r;
+  r.sol = simplextest::zero_solution(m, n);
+  r.skc.assign(m, 0);
+  r.skx.assign(n, 0);
+  std::vector<int32_t> basis(m, 0);
+  simplexsolt sol = simplextest::solution_record(r.skc, r.skx, r.sol, basis.data());
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.optimizer = 2;
+  par.dual_loop = loop;
+  simplexstatt stat;
+  simplex_stat_init(sys, &stat);
+  simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
+  r.sol.prosta = sol.prosta;
+  r.sol.solsta = sol.solsta;
+  r.trmcode = stat.trmcode;
+  r.iterations = stat.iter[2];
+  spmat_destroy(&a);
+  sysenv_destroy(&sys);
+  return r;
+}
+
+void expect_optimal(const Problem &p, const LoopRun &r, double optimum, double tol,
+                    const std::string &what)
+{
+  ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what << " trmcode " << r.trmcode;
+  EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS) << what;
+  const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+  const double scale = 1.0 + std::fabs(optimum);
+  EXPECT_LE(k.pviol, tol * scale) << what;
+  EXPECT_LE(k.dviol, tol * scale) << what;
+  EXPECT_NEAR(k.pobj, optimum, tol * scale) << what;
+  EXPECT_NEAR(k.dobj, optimum, tol * scale) << what;
+  EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-7), "") << what;
+}
+
+// Netlib instances from the slack basis: the loop's own answer (on the
+// unscaled problem) is optimal by the checker, with the optimum the
+// engine finds; through the entry with the setting the answer is the
+// engine's to its tolerances.
+TEST(DualSelectLoop, SolvesNetlibInstancesToTheEnginesOptimum)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1", "stocfor2"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const LoopRun ref = run_entry(p, 0);
+    ASSERT_EQ(ref.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
+    const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+    const LoopRun loop = run_loop(p);
+    expect_optimal(p, loop, optimum, 1e-6, std::string(name) + " loop");
+    EXPECT_GT(loop.iterations, 0) << name;
+    const LoopRun entry = run_entry(p, 1);
+    expect_optimal(p, entry, optimum, 1e-9, std::string(name) + " entry");
+  }
+}
+
+// Degenerate problems whose items are all boxed (bound flips in the ratio
+// test, zero right-hand sides), mixed with one-sided and free items and
+// fixed columns (the dual-infeasible phase), at random: the loop's answer
+// is optimal by the checker and agrees with the engine's optimum.
+TEST(DualSelectLoop, DegenerateAndBoxedProblemsReachTheEnginesOptimum)
+{
+  int32_t solved = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const bool boxed = seed % 2 == 1;
+    const int32_t m = 8 + static_cast<int32_t>(gen() % 8),
+                  n = 12 + static_cast<int32_t>(gen() % 10);
+    std::vector<std::vector<std::pair<int32_t, double>>> rowsof(m);
+    Problem p;
+    p.numcon = m;
+    p.numvar = n;
+    p.c.resize(n);
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t i = 0; i < m; ++i)
+        if (std::fabs(u(gen)) < 0.35) {
+          p.asubi.push_back(i);
+          p.asubj.push_back(j);
+          p.aval.push_back(std::round(6.0 * u(gen)) + (u(gen) > 0 ? 0.5 : -0.5));
+        }
+      p.c[j] = std::round(4.0 * u(gen));  // many zero and equal costs
+      const int32_t kind = boxed ? 0 : static_cast<int32_t>(gen() % 5);
+      p.bkx.push_back(kind == 0   ? ZLM_BK_RA
+                      : kind == 1 ? ZLM_BK_LO
+                      : kind == 2 ? ZLM_BK_UP
+                      : kind == 3 ? ZLM_BK_FX
+                                  : ZLM_BK_FR);
+      const double lo = std::round(2.0 * u(gen));
+      p.blx.push_back(kind == 2 || kind == 4 ? -kInfB : lo);
+      p.bux.push_back(kind == 1 || kind == 4 ? kInfB : (kind == 3 ? lo : lo + 1 + gen() % 3));
+    }
+    // Rows active at a point on the column bounds: a degenerate vertex.
+    std::vector<double> x0(n), act(m, 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const bool haslo = p.blx[j] > -kInfB, hasup = p.bux[j] < kInfB;
+      x0[j] = haslo && hasup ? (gen() % 2 ? p.blx[j] : p.bux[j])
+              : haslo        ? p.blx[j]
+              : hasup        ? p.bux[j]
+                             : 0.0;
+    }
+    for (size_t t = 0; t < p.aval.size(); ++t) act[p.asubi[t]] += p.aval[t] * x0[p.asubj[t]];
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t kind = static_cast<int32_t>(gen() % 4);
+      p.bkc.push_back(kind == 0 ? ZLM_BK_FX : kind == 1 ? ZLM_BK_UP : ZLM_BK_RA);
+      p.blc.push_back(kind == 1 ? -kInfB : (kind == 0 ? act[i] : act[i] - 2.0));
+      p.buc.push_back(act[i]);
+    }
+    p.sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+    p.cfix = 0.0;
+    const LoopRun ref = run_entry(p, 0);
+    const LoopRun loop = run_loop(p);
+    const std::string what = "seed " + std::to_string(seed);
+    if (ref.sol.solsta != ZLM_SOL_STA_OPTIMAL) {
+      // Then the loop must not claim optimality either (free columns with
+      // costs can leave the problem unbounded).
+      EXPECT_NE(loop.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+      continue;
+    }
+    const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+    expect_optimal(p, loop, optimum, 1e-7, what);
+    ++solved;
+  }
+  EXPECT_GE(solved, 10);
+}
+
+// A problem without a feasible point ends with the certificate of primal
+// infeasibility, one without a bounded optimum with the certificate of
+// dual infeasibility.
+TEST(DualSelectLoop, EndsWithTheCertificateOfEachKind)
+{
+  // x1 + x2 >= 4 with 0 <= x <= 1.
+  const Problem infeasible = make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 4, kInfB}},
+                                  {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const LoopRun r = run_loop(infeasible);
+  EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  // min -x1, x1 - x2 <= 1, x >= 0: the ray (1, 1).
+  const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}},
+                                 {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  const LoopRun d = run_loop(unbounded);
+  EXPECT_EQ(d.sol.prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  EXPECT_EQ(d.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  // Both through the entry with the setting: the engine's certificates.
+  EXPECT_EQ(run_entry(infeasible, 1).sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(run_entry(unbounded, 1).sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+}
+
+}  // namespace
