@@ -624,3 +624,91 @@ TEST(PsimHarris, LowerMovesBoundsOfColumnsOutsideTheNewRelaxation)
 }
 
 }  // namespace
+
+namespace {
+
+// An unbounded direction proves unboundedness only from a primal feasible
+// point. Each case: min −x0 over x0 − x1 = 0 (x0, x1 ≥ 0, unbounded along
+// x0 = x1) and a second row on x2 ≥ 0 (with x3 ∈ [0, 1] when given) whose
+// basic solution puts x2 at −viol; the loop's x may be made to show x2 = 0
+// (updated values the factor does not back), a ray check may already have
+// been made in the run, and TOL_X_RAY may lie below the loop's own
+// tolerance (1e-9).
+TEST(PsimRay, StartPointMustBeFeasible)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  struct Case {
+    const char *name;
+    double viol, tol_x_ray;
+    bool with_x3, hide, checked_before;
+    simloop out;
+    double x2_min;  // least x2 of the fresh point at the end
+    int64_t losses;
+    int32_t tight_after;  // ATTEMPT_TOL_X_RAY at the end
+  };
+  const Case cases[] = {
+      // The fresh point is infeasible: phase 1 moves x3 up until x2 = 0,
+      // then the ray holds.
+      {"drift", 5e-3, 1e-9, true, true, false, SIMLOOP_UNBOUNDED, -1e-9, 0, 0},
+      // Nothing can move x2: the problem is infeasible, not unbounded (the
+      // tight tolerances stay asked for, phase 1 ended on them).
+      {"infeasible", 5e-3, 1e-9, false, true, false, SIMLOOP_INFEASIBLE, -INF, 0, 1},
+      // The same on a run's second check: the phase ends in trouble.
+      {"second", 5e-3, 1e-9, false, true, true, SIMLOOP_TROUBLE, -INF, 1, 0},
+      // Within the loop's tolerance but not TOL_X_RAY: phase 1 on the
+      // tightened tolerances moves x3 until x2 = 0.
+      {"tightened", 5e-10, 1e-12, true, false, false, SIMLOOP_UNBOUNDED, -1e-12, 0, 0},
+      // Nothing can move x2: the loop's own tolerances come back and the
+      // ray holds against TOL_X.
+      {"plain", 5e-10, 1e-12, false, false, false, SIMLOOP_UNBOUNDED, -6e-10, 0, 0},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    std::vector<int64_t> ptr{0, 1, 2, 3};
+    std::vector<int32_t> sub{0, 0, 1};
+    std::vector<double> val{1.0, -1.0, 1.0}, c{-1.0, 0.0, 0.0}, b{0.0, -t.viol};
+    std::vector<double> bl{0.0, 0.0, 0.0}, bu{INF, INF, 10.0};
+    if (t.with_x3) {
+      ptr.push_back(4);
+      sub.push_back(1);
+      val.push_back(-1.0);
+      c.push_back(0.0);
+      bl.push_back(0.0);
+      bu.push_back(1.0);
+    }
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    set.dpar[SIM_DPAR_TOL_X_RAY] = t.tol_x_ray;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_LL;
+    sta[1] = sta[2] = SIM_BS;
+    if (t.with_x3) sta[3] = SIM_LL;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_NEAR(tov(st.x[2]), -t.viol, 1e-15);
+    if (t.hide) st.x[2] = 0.0;
+    simtask_info info{};
+    info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] = t.checked_before ? 1 : 0;
+    EXPECT_EQ(psim_primal(st, &info), t.out);
+    EXPECT_EQ(info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY], 1);
+    EXPECT_EQ(info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY], t.tight_after);
+    EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], t.losses);
+    EXPECT_GE(st.setbacks, 1);
+    if (t.out == SIMLOOP_UNBOUNDED) {
+      ASSERT_EQ(static_cast<int32_t>(st.ray_x.size()), st.nt);
+      EXPECT_GT(st.ray_x[0], 0.0);
+      EXPECT_NEAR(st.ray_x[0], st.ray_x[1], 1e-12);
+      st.recompute_primal();
+      EXPECT_GE(tov(st.x[2]), t.x2_min);
+    }
+    if (t.out == SIMLOOP_INFEASIBLE) {
+      ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), st.m);
+      EXPECT_GT(std::fabs(tov(st.ray_y[1])), 0.0);
+    }
+  }
+}
+
+}  // namespace
