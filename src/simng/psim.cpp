@@ -57,6 +57,10 @@ constexpr int32_t PSIM_SWITCH = -1;
 // The pricing's answer for a nonbasic column whose reduced cost is NaN.
 constexpr int32_t PSIM_NAN = -2;
 
+// Whether the primal tolerances shrink by 0.9 with each lost claim of
+// phase 2 after the first.
+constexpr bool PSIM_REFINE_TOLERANCES = true;
+
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
 // after a step of ratio, at the bound it returns to.
 struct psim_breakpoint {
@@ -132,7 +136,11 @@ struct psim_loop {
   // ATTEMPT_TOL_X_RAY of the information record).
   double xs = 1.0;
   int32_t ray_attempts = 0, ray_tight = 0;
-  double tol(int32_t j) const { return st.tpc[j] * xs; }
+  // The refinement scale xr of the primal tolerances: 0.9 for each claim
+  // of the run's phase 2 beyond the first whose fresh point left the
+  // bounds, so that phase 1 leaves the next point further inside them.
+  double xr = 1.0;
+  double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
   // The ray tolerance over the loop's own (tp): TOL_X_RAY's share of it
   // on a run's first check, TOL_X's afterwards.
   double ray_scale(bool first) const
@@ -1023,6 +1031,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       ++refine_infeas_p;
       ++feas_losses;
       verifying = false;
+      if (PSIM_REFINE_TOLERANCES && refine_feas_p + refine_infeas_p > 1) {
+        xr = std::pow(0.9, refine_feas_p + refine_infeas_p - 1);
+        stale = true;
+        continue;
+      }
     }
     if (phase1 != want1) return PSIM_SWITCH;
     sa.stopreason = SIM_TRME_OK;
