@@ -1590,6 +1590,49 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
 template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
 template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
 
+bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
+                             simstate_progress_func func, void *handle, int64_t stack_stamp,
+                             int32_t code, int32_t &stopreason, void (*refresh)(simtask_info &))
+{
+  if (!func || code < SIM_CB_BEGIN || code > SIM_CB_STATETYPE) return false;
+  int64_t *li = info.linf;
+  const int64_t ticks = info.tickstot[SIM_TIMING_OPTIMIZER];
+  auto answer = [&](int32_t r) {
+    if (r == 0) return false;
+    stopreason = SIM_TRME_USERCALLBACK;
+    info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+    return true;
+  };
+  if (code == SIM_CB_PROGRESS) {
+    const int64_t fi = set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
+    const int64_t ft = set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS];
+    const bool due = stack_stamp != li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] ||
+                     (fi != 0 && li[SIM_LINF_ITER] >= fi + li[SIM_LINF_PROGRESSLOG_ITERSTAMP]) ||
+                     (ft != 0 && ticks >= ft + li[SIM_LINF_PROGRESSLOG_TICKSTAMP]);
+    if (due) {
+      const int32_t source = info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+      if (refresh) refresh(info);
+      simtask_infoout copy;
+      siminfo_copy(info, copy);
+      const bool stop = answer(func(handle, SIM_CB_PROGRESS, ticks, &copy));
+      li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] = stack_stamp;
+      li[SIM_LINF_PROGRESSLOG_ITERSTAMP] = li[SIM_LINF_ITER];
+      li[SIM_LINF_PROGRESSLOG_TICKSTAMP] = ticks;
+      li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP] = source;
+      li[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = ticks;
+      return stop;
+    }
+    code = SIM_CB_POLL;
+  }
+  if (code == SIM_CB_POLL) {
+    const int64_t fa = set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS];
+    if (fa == 0 || ticks < fa + li[SIM_LINF_PROGRESSALIVE_TICKSTAMP]) return false;
+  }
+  const bool stop = answer(func(handle, code, ticks, nullptr));
+  li[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = ticks;
+  return stop;
+}
+
 template <class R>
 simloop simstate<R>::primal()
 {

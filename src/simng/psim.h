@@ -526,4 +526,25 @@ struct psim_restore_bounds_guard {
   }
 };
 
+// The progress callback of a running engine, as the loops meet it:
+// func(handle, code, ticks, copy) with the OPTIMIZER ticks of the
+// information record. Code SIM_CB_PROGRESS gives a progress row (refresh,
+// when given, brings the view items of the record up to date first; the
+// callback gets a copy of the record) when one is due: the step stack's
+// stamp differs from PROGRESSLOG_CALLSTACKSTAMP, or PROGRESSLOG_FREQ_ITER
+// iterations or PROGRESSLOG_FREQ_TICKS ticks (when set) have passed since
+// the last row; the row stamps follow. Without a row due it goes on as
+// SIM_CB_POLL, which calls back (without a copy) only once
+// PROGRESSALIVE_FREQ_TICKS ticks (when set) have passed since the last
+// call. SIM_CB_BEGIN, SIM_CB_END and SIM_CB_STATETYPE call back at once;
+// other codes, or no func, never. A non-zero answer sets stopreason to
+// SIM_TRME_USERCALLBACK and TRM_USERCALLBACK_EXITCODE to the answer, and
+// the result is true.
+using simstate_progress_func = int32_t (*)(void *handle, int32_t code, int64_t ticks,
+                                           const simtask_infoout *copy);
+bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
+                             simstate_progress_func func, void *handle, int64_t stack_stamp,
+                             int32_t code, int32_t &stopreason,
+                             void (*refresh)(simtask_info &) = nullptr);
+
 #endif

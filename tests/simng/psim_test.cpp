@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -708,6 +709,81 @@ TEST(PsimRay, StartPointMustBeFeasible)
       ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), st.m);
       EXPECT_GT(std::fabs(tov(st.ray_y[1])), 0.0);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The progress event: which calls reach the callback (code, with or
+// without a copy of the record), the stamps they leave and the stop an
+// answer asks for. The record holds ITER 25, 150 OPTIMIZER ticks and the
+// stamps below; the step stack's stamp is 9.
+TEST(SimstateProgressEvent, CallsStampsAndStops)
+{
+  struct Calls {
+    std::vector<std::pair<int32_t, bool>> seen;  // code, copy given
+    int32_t answer = 0;
+  };
+  const simstate_progress_func record = [](void *h, int32_t code, int64_t,
+                                           const simtask_infoout *copy) {
+    auto *c = static_cast<Calls *>(h);
+    c->seen.emplace_back(code, copy != nullptr);
+    return c->answer;
+  };
+  struct Case {
+    const char *name;
+    int32_t code;
+    bool with_func;
+    int64_t callstamp, freq_iter, iterstamp, freq_alive;
+    int32_t answer;
+    std::vector<std::pair<int32_t, bool>> seen;
+    bool row;  // the row stamps follow
+  };
+  const Case cases[] = {
+      {"no function", SIM_CB_PROGRESS, false, 8, 0, 0, 0, 0, {}, false},
+      {"unknown code", 5, true, 8, 0, 0, 0, 0, {}, false},
+      {"nothing due", SIM_CB_PROGRESS, true, 9, 0, 0, 0, 0, {}, false},
+      {"stack changed", SIM_CB_PROGRESS, true, 8, 0, 0, 0, 0, {{3, true}}, true},
+      {"iterations due", SIM_CB_PROGRESS, true, 9, 10, 15, 0, 0, {{3, true}}, true},
+      {"alive instead", SIM_CB_PROGRESS, true, 9, 10, 16, 100, 0, {{2, false}}, false},
+      {"alive not due", SIM_CB_POLL, true, 9, 0, 0, 120, 0, {}, false},
+      {"poll due", SIM_CB_POLL, true, 9, 0, 0, 100, 0, {{2, false}}, false},
+      {"begin at once", SIM_CB_BEGIN, true, 9, 0, 0, 0, 7, {{0, false}}, false},
+      {"row stops", SIM_CB_PROGRESS, true, 8, 0, 0, 0, 3, {{3, true}}, true},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    simtask_info info{};
+    info.linf[SIM_LINF_ITER] = 25;
+    info.tickstot[SIM_TIMING_OPTIMIZER] = 150;
+    info.linf[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] = t.callstamp;
+    info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = t.iterstamp;
+    info.linf[SIM_LINF_PROGRESSLOG_TICKSTAMP] = 0;
+    info.linf[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = 40;
+    info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP] = 4;
+    simtask_settings set;
+    set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER] = t.freq_iter;
+    set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = 0;
+    set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS] = t.freq_alive;
+    Calls calls;
+    calls.answer = t.answer;
+    int32_t stop = SIM_TRME_OK;
+    // The refresh moves the source stamp: the row keeps the one before.
+    const bool asked =
+        simstate_progress_event(info, set, t.with_func ? record : nullptr, &calls, 9, t.code, stop,
+                                [](simtask_info &i) { i.iinf[SIM_IINF_TASKINFOSOURCE_STAMP] = 5; });
+    EXPECT_EQ(calls.seen, t.seen);
+    EXPECT_EQ(asked, t.answer != 0);
+    EXPECT_EQ(stop, t.answer != 0 ? SIM_TRME_USERCALLBACK : SIM_TRME_OK);
+    if (t.answer != 0) EXPECT_EQ(info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE], t.answer);
+    const int64_t *li = info.linf;
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP], t.row ? 9 : t.callstamp);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_ITERSTAMP], t.row ? 25 : t.iterstamp);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_TICKSTAMP], t.row ? 150 : 0);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP], t.row ? 4 : 0);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSALIVE_TICKSTAMP], t.seen.empty() ? 40 : 150);
   }
 }
 
