@@ -779,8 +779,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     // Change of x_B(i) per unit step: -dir·col[i].
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
-    const double piv =
-        std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
+    const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
+    const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
     // Pass 1: the Harris bound over the blocking basic columns; in phase 1
@@ -857,6 +857,26 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
         if (S.fac.netas() > 0) {
           psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFRESHED);
+        }
+        // The ratio test passes over entries below the pivot tolerance; one
+        // that moves its basic column toward a finite bound blocks the
+        // direction after all. The test runs again with the tolerance
+        // lowered, down to the floor, before a ray is claimed.
+        if (piv > piv_floor) {
+          bool blocked = false;
+          for (int32_t i : clist) {
+            const double e = -dir * tov(S.col[i]);
+            if (e == 0.0 || std::fabs(e) >= piv) continue;
+            const int32_t h = S.head[i];
+            if ((e < 0.0 && S.lo[h] > -INF) || (e > 0.0 && S.up[h] < INF)) {
+              blocked = true;
+              break;
+            }
+          }
+          if (blocked) {
+            a.pivtol_rel *= 0.01;
+            continue;
+          }
         }
         // A reduced cost this close to zero on duals that were not made
         // afresh is checked on fresh ones first.
@@ -1006,7 +1026,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     ++S.iter_primal;
     psim_count_step(a, theta, r);
     a.leaving = p;
-    a.pivtol_abs = S.tpiv;
+    a.pivtol_abs = psim_tol_pivot<R>();
     a.pivtol_rel = 1.0;
     return PSIM_STEP_DONE;
   }

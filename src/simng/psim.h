@@ -137,6 +137,17 @@ struct psim_sections {
              int32_t &pos0, int32_t &pos1, int32_t &grp0, int32_t &grp1) const;
 };
 
+// The least pivot magnitude the primal step accepts, its working pivot
+// tolerance (the start of pivtol_abs, which every iteration resets): 1e-8
+// in double, 1e-16 in double-double. (The engine's pivot setting, 1e-7,
+// took 39083 primal iterations over netlib against 39027, perold 1412
+// against 1356; no other instance changed.)
+template <class R>
+constexpr double psim_tol_pivot()
+{
+  return sizeof(R) == sizeof(double) ? 1e-8 : 1e-16;
+}
+
 // The argument record of the primal iteration step: the state it works
 // on, what the step hands back (stop reason, conclusion, leaving column),
 // the pivot tolerances of the call and the running counts the loop keeps
@@ -188,7 +199,7 @@ struct psim_stepargs {
   // perturbations) of the run.
   int64_t degen_iters = 0, stalls = 0;
   explicit psim_stepargs(simstate<R> &st)
-      : state(st), pivtol_abs(st.tpiv), harris(st.tp), harris_max(st.tp)
+      : state(st), pivtol_abs(psim_tol_pivot<R>()), harris(st.tp), harris_max(st.tp)
   {}
   void chg_append(int32_t enter, int32_t leave)
   {

@@ -788,3 +788,38 @@ TEST(SimstateProgressEvent, CallsStampsAndStops)
 }
 
 }  // namespace
+
+namespace {
+
+// min −x0 over x0 − x2 = 0 (x2 free) and e·x0 + x1 = 1 (0 ≤ x1 ≤ 10)
+// from the basis {x2, x1}: x0 grows until x1 reaches 0 at 1/e, however
+// small the entry e against the column's largest (1). An entry below the
+// pivot tolerance still blocks; only one below the floor of the ratio
+// test (1e-11) is taken for a zero.
+TEST(PsimRay, SmallEntryStillBlocks)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  for (const double e : {5e-8, 5e-9, 1e-10}) {
+    SCOPED_TRACE(e);
+    const std::vector<int64_t> ptr{0, 2, 3, 4};
+    const std::vector<int32_t> sub{0, 1, 1, 0};
+    const std::vector<double> val{1.0, e, 1.0, -1.0}, c{-1.0, 0.0, 0.0}, b{0.0, 1.0};
+    const std::vector<double> bl{0.0, 0.0, -INF}, bu{INF, 10.0, INF};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_LL;
+    sta[1] = sta[2] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+    EXPECT_NEAR(tov(st.x[0]) * e, 1.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[1]), 0.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[2]), tov(st.x[0]), 1e-9 * tov(st.x[0]));
+  }
+}
+
+}  // namespace
