@@ -950,6 +950,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       if (delta < 1e-10) ++a.degen_iters;
       a.leaving = -1;
       a.chg_count = 0;
+      a.pivtol_abs = psim_tol_pivot<R>();
+      a.pivtol_rel = 1.0;
       return PSIM_STEP_DONE;
     }
 
