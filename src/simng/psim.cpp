@@ -57,6 +57,10 @@ constexpr int32_t PSIM_SWITCH = -1;
 // The pricing's answer for a nonbasic column whose reduced cost is NaN.
 constexpr int32_t PSIM_NAN = -2;
 
+// Whether the primal tolerances shrink by 0.9 with each lost claim of
+// phase 2 after the first.
+constexpr bool PSIM_REFINE_TOLERANCES = true;
+
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
 // after a step of ratio, at the bound it returns to.
 struct psim_breakpoint {
@@ -121,6 +125,30 @@ struct psim_loop {
   std::vector<uint8_t> colmark, runkind;
   std::vector<R> rhoval, rowacc;
   bool ranges_on_rows = false;
+  // The information record of the run (null: none) and the iteration at
+  // which x was last computed from the factor (-1: not in this run).
+  simtask_info *info = nullptr;
+  int64_t fresh_x_iter = -1;
+  // The scale of the primal feasibility tolerances (tpc): 1, or the ratio
+  // of TOL_X_RAY to TOL_X while a ray's start point is being made feasible
+  // to that size. The ray checks of the run: how many were made and
+  // whether the tight tolerance is in force (ATTEMPT_NUM_TOL_X_RAY and
+  // ATTEMPT_TOL_X_RAY of the information record).
+  double xs = 1.0;
+  int32_t ray_attempts = 0, ray_tight = 0;
+  // The refinement scale xr of the primal tolerances: 0.9 for each claim
+  // of the run's phase 2 beyond the first whose fresh point left the
+  // bounds, so that phase 1 leaves the next point further inside them.
+  double xr = 1.0;
+  double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
+  // The ray tolerance over the loop's own (tp): TOL_X_RAY's share of it
+  // on a run's first check, TOL_X's afterwards.
+  double ray_scale(bool first) const
+  {
+    const double t = st.set.dpar[first ? SIM_DPAR_TOL_X_RAY : SIM_DPAR_TOL_X];
+    return st.tp > 0.0 ? t / st.tp : 1.0;
+  }
+  int32_t psim_ray_feasible(psim_stepargs<R> &a);
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -215,6 +243,7 @@ void psim_loop<R>::psim_fresh_point()
   const int64_t w0 = st.fac.work;
   const int32_t sb = st.setbacks;
   st.refactor();
+  fresh_x_iter = st.iter;
   if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
@@ -246,7 +275,7 @@ void psim_loop<R>::psim_phase1_cost()
   auto cost1 = [&](int32_t i) -> int8_t {
     const int32_t h = st.head[i];
     const double v = tov(st.x[h]);
-    return v < st.lo[h] - st.tpc[h] ? -1 : (v > st.up[h] + st.tpc[h] ? 1 : 0);
+    return v < st.lo[h] - tol(h) ? -1 : (v > st.up[h] + tol(h) ? 1 : 0);
   };
   if (stale) {
     ninfeas = 0;
@@ -618,6 +647,63 @@ bool psim_loop<R>::psim_doubt(int32_t q)
   return false;
 }
 
+// Whether the point an unbounded direction starts from is primal feasible,
+// as a ray proves unboundedness only from a feasible point: -1 when it is
+// (the ray may be stored), else the step's result. On perturbed bounds the
+// true ones come back first and the loop goes on from there. Otherwise x
+// is computed from the factor (unless it was in this iteration: the
+// updated x drifts from the one the basis gives) and every column's bound
+// violation is held against its tolerance scaled from tp to TOL_X_RAY on
+// the run's first check and to TOL_X afterwards. A first check that fails
+// sends the loop back to phase 1, with the primal tolerances scaled down
+// to TOL_X_RAY where that is below tp, so that the next ray starts from a
+// point feasible to that size; a later one ends the phase in trouble
+// (NUMERICAL_PROBLEM, a fatal loss of feasibility).
+template <class R>
+int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
+{
+  if (perturbed) {
+    psim_restore_bounds();
+    psim_fresh_point();
+    return psim_trouble(a, PSIM_STEP_REFRESHED);
+  }
+  if (fresh_x_iter != st.iter) {
+    st.recompute_primal();
+    fresh_x_iter = st.iter;
+    stale = true;
+  }
+  const bool first = ray_attempts == 0;
+  const double scale = ray_scale(first);
+  ray_attempts = 1;
+  ray_tight = first ? 1 : 0;
+  double viol = 0.0;
+  bool bad = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double v = tov(st.x[j]);
+    const double e = std::max(st.lo[j] - v, v - st.up[j]);
+    if (!(e > 0.0)) continue;
+    viol = std::max(viol, e);
+    bad = bad || e > st.tpc[j] * scale;
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  if (info) {
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = viol;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  }
+  xs = ray_tight ? std::min(1.0, scale) : 1.0;
+  if (!bad) return -1;
+  ++st.setbacks;
+  if (first) {
+    stale = true;
+    touch_all();
+    return PSIM_STEP_REFRESHED;
+  }
+  ++feas_losses;
+  a.solsta = SIM_SOLSTA_UNKNOWN;
+  a.stopreason = SIM_TRME_NUMERICAL_PROBLEM;
+  return PSIM_STEP_END;
+}
+
 // One primal iteration: selection of the entering column, its column
 // solve and reduced-cost check, the ratio test, and the bound flip or the
 // basis exchange with the updates of x, y, s, the weights and the factor.
@@ -693,8 +779,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     // Change of x_B(i) per unit step: -dir·col[i].
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
-    const double piv =
-        std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), sizeof(R) == 8 ? 1e-11 : 1e-18);
+    const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
+    const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
     // Pass 1: the Harris bound over the blocking basic columns; in phase 1
@@ -708,7 +794,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       const double a = -dir * tov(S.col[i]);
       if (std::fabs(a) < piv) continue;
       const int32_t h = S.head[i];
-      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h], t = tf * hs;
+      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h), t = tf * hs;
       if (v < l - tf) {  // below its lower bound (phase 1)
         if (a > 0.0) {
           bps.push_back({(l - v) / a, a, i});
@@ -772,6 +858,33 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
           psim_fresh_point();
           return psim_trouble(a, PSIM_STEP_REFRESHED);
         }
+        // The ratio test passes over entries below the pivot tolerance; one
+        // that moves its basic column toward a finite bound blocks the
+        // direction after all. The test runs again with the tolerance
+        // lowered, down to the floor, before a ray is claimed.
+        if (piv > piv_floor) {
+          bool blocked = false;
+          for (int32_t i : clist) {
+            const double e = -dir * tov(S.col[i]);
+            if (e == 0.0 || std::fabs(e) >= piv) continue;
+            const int32_t h = S.head[i];
+            if ((e < 0.0 && S.lo[h] > -INF) || (e > 0.0 && S.up[h] < INF)) {
+              blocked = true;
+              break;
+            }
+          }
+          if (blocked) {
+            a.pivtol_rel *= 0.01;
+            continue;
+          }
+        }
+        // A reduced cost this close to zero on duals that were not made
+        // afresh is checked on fresh ones first.
+        if (std::fabs(dq) < S.set.dpar[SIM_DPAR_TOL_S] && !fresh_duals) {
+          primal_fresh_dual();
+          continue;
+        }
+        if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
         S.ray_x.assign(nt, R(0.0));
         S.ray_x[q] = R(dir);
         for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
@@ -786,7 +899,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
           const double a = -dir * tov(S.col[i]);
           if (std::fabs(a) < piv) continue;
           const int32_t h = S.head[i];
-          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = S.tpc[h];
+          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h);
           double target;
           if (v < l - tf)
             target = u;
@@ -837,6 +950,8 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       if (delta < 1e-10) ++a.degen_iters;
       a.leaving = -1;
       a.chg_count = 0;
+      a.pivtol_abs = psim_tol_pivot<R>();
+      a.pivtol_rel = 1.0;
       return PSIM_STEP_DONE;
     }
 
@@ -913,7 +1028,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     ++S.iter_primal;
     psim_count_step(a, theta, r);
     a.leaving = p;
-    a.pivtol_abs = S.tpiv;
+    a.pivtol_abs = psim_tol_pivot<R>();
     a.pivtol_rel = 1.0;
     return PSIM_STEP_DONE;
   }
@@ -938,6 +1053,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       ++refine_infeas_p;
       ++feas_losses;
       verifying = false;
+      if (PSIM_REFINE_TOLERANCES && refine_feas_p + refine_infeas_p > 1) {
+        xr = std::pow(0.9, refine_feas_p + refine_infeas_p - 1);
+        stale = true;
+        continue;
+      }
     }
     if (phase1 != want1) return PSIM_SWITCH;
     sa.stopreason = SIM_TRME_OK;
@@ -991,6 +1111,20 @@ int32_t psim_loop<R>::psim_phase(bool want1)
           st.refactor();
           return SIMLOOP_TROUBLE;
         }
+      if (phase1 && xs < 1.0) {
+        // Held to the tight tolerances of a ray's start point, a rest of
+        // infeasibility within the plain ones proves nothing: the plain
+        // ones come back, and the next ray is checked against them.
+        bool plain = true;
+        for (int32_t i = 0; i < m && plain; ++i) plain = st.primal_viol(st.head[i]) == 0.0;
+        if (plain) {
+          xs = 1.0;
+          ray_tight = 0;
+          stale = true;
+          touch_all();
+          continue;
+        }
+      }
       if (phase1) {
         // No column lowers the sum of infeasibilities: the phase-1 duals
         // prove infeasibility, also for the true bounds, which are no
@@ -1462,13 +1596,64 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
       ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] += l.refine_infeas_p;
       ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] += l.refine_feas_d;
       ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] += l.refine_infeas_d;
+      ii[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] = l.ray_attempts;
+      ii[SIM_IINF_ATTEMPT_TOL_X_RAY] = l.ray_tight;
     }
   } const book{loop, info};
+  loop.info = info;
+  if (info) {
+    loop.ray_attempts = info->iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] != 0 ? 1 : 0;
+    loop.ray_tight = info->iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] != 0 ? 1 : 0;
+    if (loop.ray_tight) loop.xs = std::min(1.0, loop.ray_scale(true));
+  }
   return loop.run();
 }
 
 template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
 template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
+
+bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
+                             simstate_progress_func func, void *handle, int64_t stack_stamp,
+                             int32_t code, int32_t &stopreason, void (*refresh)(simtask_info &))
+{
+  if (!func || code < SIM_CB_BEGIN || code > SIM_CB_STATETYPE) return false;
+  int64_t *li = info.linf;
+  const int64_t ticks = info.tickstot[SIM_TIMING_OPTIMIZER];
+  auto answer = [&](int32_t r) {
+    if (r == 0) return false;
+    stopreason = SIM_TRME_USERCALLBACK;
+    info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+    return true;
+  };
+  if (code == SIM_CB_PROGRESS) {
+    const int64_t fi = set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
+    const int64_t ft = set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS];
+    const bool due = stack_stamp != li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] ||
+                     (fi != 0 && li[SIM_LINF_ITER] >= fi + li[SIM_LINF_PROGRESSLOG_ITERSTAMP]) ||
+                     (ft != 0 && ticks >= ft + li[SIM_LINF_PROGRESSLOG_TICKSTAMP]);
+    if (due) {
+      const int32_t source = info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP];
+      if (refresh) refresh(info);
+      simtask_infoout copy;
+      siminfo_copy(info, copy);
+      const bool stop = answer(func(handle, SIM_CB_PROGRESS, ticks, &copy));
+      li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] = stack_stamp;
+      li[SIM_LINF_PROGRESSLOG_ITERSTAMP] = li[SIM_LINF_ITER];
+      li[SIM_LINF_PROGRESSLOG_TICKSTAMP] = ticks;
+      li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP] = source;
+      li[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = ticks;
+      return stop;
+    }
+    code = SIM_CB_POLL;
+  }
+  if (code == SIM_CB_POLL) {
+    const int64_t fa = set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS];
+    if (fa == 0 || ticks < fa + li[SIM_LINF_PROGRESSALIVE_TICKSTAMP]) return false;
+  }
+  const bool stop = answer(func(handle, code, ticks, nullptr));
+  li[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = ticks;
+  return stop;
+}
 
 template <class R>
 simloop simstate<R>::primal()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -621,6 +622,204 @@ TEST(PsimHarris, LowerMovesBoundsOfColumnsOutsideTheNewRelaxation)
   a.harris = 0.006 * st.tp;
   psim_lower_harris(a, -1);
   EXPECT_DOUBLE_EQ(a.harris, 0.005 * st.tp);
+}
+
+}  // namespace
+
+namespace {
+
+// An unbounded direction proves unboundedness only from a primal feasible
+// point. Each case: min −x0 over x0 − x1 = 0 (x0, x1 ≥ 0, unbounded along
+// x0 = x1) and a second row on x2 ≥ 0 (with x3 ∈ [0, 1] when given) whose
+// basic solution puts x2 at −viol; the loop's x may be made to show x2 = 0
+// (updated values the factor does not back), a ray check may already have
+// been made in the run, and TOL_X_RAY may lie below the loop's own
+// tolerance (1e-9).
+TEST(PsimRay, StartPointMustBeFeasible)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  struct Case {
+    const char *name;
+    double viol, tol_x_ray;
+    bool with_x3, hide, checked_before;
+    simloop out;
+    double x2_min;  // least x2 of the fresh point at the end
+    int64_t losses;
+    int32_t tight_after;  // ATTEMPT_TOL_X_RAY at the end
+  };
+  const Case cases[] = {
+      // The fresh point is infeasible: phase 1 moves x3 up until x2 = 0,
+      // then the ray holds.
+      {"drift", 5e-3, 1e-9, true, true, false, SIMLOOP_UNBOUNDED, -1e-9, 0, 0},
+      // Nothing can move x2: the problem is infeasible, not unbounded (the
+      // tight tolerances stay asked for, phase 1 ended on them).
+      {"infeasible", 5e-3, 1e-9, false, true, false, SIMLOOP_INFEASIBLE, -INF, 0, 1},
+      // The same on a run's second check: the phase ends in trouble.
+      {"second", 5e-3, 1e-9, false, true, true, SIMLOOP_TROUBLE, -INF, 1, 0},
+      // Within the loop's tolerance but not TOL_X_RAY: phase 1 on the
+      // tightened tolerances moves x3 until x2 = 0.
+      {"tightened", 5e-10, 1e-12, true, false, false, SIMLOOP_UNBOUNDED, -1e-12, 0, 0},
+      // Nothing can move x2: the loop's own tolerances come back and the
+      // ray holds against TOL_X.
+      {"plain", 5e-10, 1e-12, false, false, false, SIMLOOP_UNBOUNDED, -6e-10, 0, 0},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    std::vector<int64_t> ptr{0, 1, 2, 3};
+    std::vector<int32_t> sub{0, 0, 1};
+    std::vector<double> val{1.0, -1.0, 1.0}, c{-1.0, 0.0, 0.0}, b{0.0, -t.viol};
+    std::vector<double> bl{0.0, 0.0, 0.0}, bu{INF, INF, 10.0};
+    if (t.with_x3) {
+      ptr.push_back(4);
+      sub.push_back(1);
+      val.push_back(-1.0);
+      c.push_back(0.0);
+      bl.push_back(0.0);
+      bu.push_back(1.0);
+    }
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    set.dpar[SIM_DPAR_TOL_X_RAY] = t.tol_x_ray;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_LL;
+    sta[1] = sta[2] = SIM_BS;
+    if (t.with_x3) sta[3] = SIM_LL;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_NEAR(tov(st.x[2]), -t.viol, 1e-15);
+    if (t.hide) st.x[2] = 0.0;
+    simtask_info info{};
+    info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] = t.checked_before ? 1 : 0;
+    EXPECT_EQ(psim_primal(st, &info), t.out);
+    EXPECT_EQ(info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY], 1);
+    EXPECT_EQ(info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY], t.tight_after);
+    EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], t.losses);
+    EXPECT_GE(st.setbacks, 1);
+    if (t.out == SIMLOOP_UNBOUNDED) {
+      ASSERT_EQ(static_cast<int32_t>(st.ray_x.size()), st.nt);
+      EXPECT_GT(st.ray_x[0], 0.0);
+      EXPECT_NEAR(st.ray_x[0], st.ray_x[1], 1e-12);
+      st.recompute_primal();
+      EXPECT_GE(tov(st.x[2]), t.x2_min);
+    }
+    if (t.out == SIMLOOP_INFEASIBLE) {
+      ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), st.m);
+      EXPECT_GT(std::fabs(tov(st.ray_y[1])), 0.0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The progress event: which calls reach the callback (code, with or
+// without a copy of the record), the stamps they leave and the stop an
+// answer asks for. The record holds ITER 25, 150 OPTIMIZER ticks and the
+// stamps below; the step stack's stamp is 9.
+TEST(SimstateProgressEvent, CallsStampsAndStops)
+{
+  struct Calls {
+    std::vector<std::pair<int32_t, bool>> seen;  // code, copy given
+    int32_t answer = 0;
+  };
+  const simstate_progress_func record = [](void *h, int32_t code, int64_t,
+                                           const simtask_infoout *copy) {
+    auto *c = static_cast<Calls *>(h);
+    c->seen.emplace_back(code, copy != nullptr);
+    return c->answer;
+  };
+  struct Case {
+    const char *name;
+    int32_t code;
+    bool with_func;
+    int64_t callstamp, freq_iter, iterstamp, freq_alive;
+    int32_t answer;
+    std::vector<std::pair<int32_t, bool>> seen;
+    bool row;  // the row stamps follow
+  };
+  const Case cases[] = {
+      {"no function", SIM_CB_PROGRESS, false, 8, 0, 0, 0, 0, {}, false},
+      {"unknown code", 5, true, 8, 0, 0, 0, 0, {}, false},
+      {"nothing due", SIM_CB_PROGRESS, true, 9, 0, 0, 0, 0, {}, false},
+      {"stack changed", SIM_CB_PROGRESS, true, 8, 0, 0, 0, 0, {{3, true}}, true},
+      {"iterations due", SIM_CB_PROGRESS, true, 9, 10, 15, 0, 0, {{3, true}}, true},
+      {"alive instead", SIM_CB_PROGRESS, true, 9, 10, 16, 100, 0, {{2, false}}, false},
+      {"alive not due", SIM_CB_POLL, true, 9, 0, 0, 120, 0, {}, false},
+      {"poll due", SIM_CB_POLL, true, 9, 0, 0, 100, 0, {{2, false}}, false},
+      {"begin at once", SIM_CB_BEGIN, true, 9, 0, 0, 0, 7, {{0, false}}, false},
+      {"row stops", SIM_CB_PROGRESS, true, 8, 0, 0, 0, 3, {{3, true}}, true},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    simtask_info info{};
+    info.linf[SIM_LINF_ITER] = 25;
+    info.tickstot[SIM_TIMING_OPTIMIZER] = 150;
+    info.linf[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP] = t.callstamp;
+    info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = t.iterstamp;
+    info.linf[SIM_LINF_PROGRESSLOG_TICKSTAMP] = 0;
+    info.linf[SIM_LINF_PROGRESSALIVE_TICKSTAMP] = 40;
+    info.iinf[SIM_IINF_TASKINFOSOURCE_STAMP] = 4;
+    simtask_settings set;
+    set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER] = t.freq_iter;
+    set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = 0;
+    set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS] = t.freq_alive;
+    Calls calls;
+    calls.answer = t.answer;
+    int32_t stop = SIM_TRME_OK;
+    // The refresh moves the source stamp: the row keeps the one before.
+    const bool asked =
+        simstate_progress_event(info, set, t.with_func ? record : nullptr, &calls, 9, t.code, stop,
+                                [](simtask_info &i) { i.iinf[SIM_IINF_TASKINFOSOURCE_STAMP] = 5; });
+    EXPECT_EQ(calls.seen, t.seen);
+    EXPECT_EQ(asked, t.answer != 0);
+    EXPECT_EQ(stop, t.answer != 0 ? SIM_TRME_USERCALLBACK : SIM_TRME_OK);
+    if (t.answer != 0) EXPECT_EQ(info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE], t.answer);
+    const int64_t *li = info.linf;
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_CALLSTACKSTAMP], t.row ? 9 : t.callstamp);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_ITERSTAMP], t.row ? 25 : t.iterstamp);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_TICKSTAMP], t.row ? 150 : 0);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSLOG_TASKINFOSOURCESTAMP], t.row ? 4 : 0);
+    EXPECT_EQ(li[SIM_LINF_PROGRESSALIVE_TICKSTAMP], t.seen.empty() ? 40 : 150);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// min −x0 over x0 − x2 = 0 (x2 free) and e·x0 + x1 = 1 (0 ≤ x1 ≤ 10)
+// from the basis {x2, x1}: x0 grows until x1 reaches 0 at 1/e, however
+// small the entry e against the column's largest (1). An entry below the
+// pivot tolerance still blocks; only one below the floor of the ratio
+// test (1e-11) is taken for a zero.
+TEST(PsimRay, SmallEntryStillBlocks)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  for (const double e : {5e-8, 5e-9, 1e-10}) {
+    SCOPED_TRACE(e);
+    const std::vector<int64_t> ptr{0, 2, 3, 4};
+    const std::vector<int32_t> sub{0, 1, 1, 0};
+    const std::vector<double> val{1.0, e, 1.0, -1.0}, c{-1.0, 0.0, 0.0}, b{0.0, 1.0};
+    const std::vector<double> bl{0.0, 0.0, -INF}, bu{INF, 10.0, INF};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_LL;
+    sta[1] = sta[2] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+    EXPECT_NEAR(tov(st.x[0]) * e, 1.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[1]), 0.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[2]), tov(st.x[0]), 1e-9 * tov(st.x[0]));
+  }
 }
 
 }  // namespace
