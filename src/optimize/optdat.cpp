@@ -1508,7 +1508,12 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     bas->solsta = 5;
   // A certificate maps like an optimum with every bound and cost zero.
   const double g = infeasfactor(bas->prosta);
-  const auto &bsk = od->bsk;
+  // Every column of the dual form has the lower bound 0: a superbasic one
+  // at zero in a certificate's basis sits at that bound.
+  std::vector<int32_t> bsk(od->bsk);
+  if (g == 0.0)
+    for (size_t q = 0; q < bsk.size(); ++q)
+      if (bsk[q] == SK_SB && std::fabs(od->bx[q]) <= 1e-9) bsk[q] = SK_LO;
   const auto &bx = od->bx;
   const auto &by = od->by;
   // The coefficient of singleton jj in row i (false when it has none).

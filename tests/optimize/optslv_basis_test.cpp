@@ -312,6 +312,10 @@ TEST(PathBasis, CertificatesInBothForms)
   struct Case {
     const char *what;
     int32_t solsta;
+    // Whether the dual form's identification gives the basis (else the
+    // entry's own identification on the problem answers, with its values
+    // at the problem's bounds).
+    bool dualpath;
     std::vector<double> c;
     std::vector<std::vector<double>> rows;
     std::vector<int32_t> bkc;
@@ -326,6 +330,7 @@ TEST(PathBasis, CertificatesInBothForms)
       // and x2 ≤ 2.
       {"equality and upper rows",
        PI,
+       true,
        {1, 1, 1},
        {{1, 1, 1}, {1, -1, 0}, {0, 1, 1}},
        {FX, UP, UP},
@@ -334,8 +339,10 @@ TEST(PathBasis, CertificatesInBothForms)
        {LO, LO, LO},
        {0, 0, 0},
        {inf, inf, inf}},
+      // The dual form's purification ends this one with every status open.
       {"ranged rows and columns",
        PI,
+       false,
        {1, -1, 2, 0},
        {{1, 1, 0, 1}, {1, 0, 1, -1}, {0, 1, 1, 1}, {1, 1, 1, 1}},
        {RA, LO, RA, UP},
@@ -347,6 +354,7 @@ TEST(PathBasis, CertificatesInBothForms)
       // The ray (1, 1, 0) keeps every row and lowers the objective.
       {"unbounded along two columns",
        DI,
+       true,
        {-1, -1, 1},
        {{1, -1, 0}, {1, 2, 1}, {1, -1, 1}},
        {UP, LO, RA},
@@ -357,6 +365,7 @@ TEST(PathBasis, CertificatesInBothForms)
        {inf, inf, inf}},
       {"unbounded with free and upper columns",
        DI,
+       true,
        {1, 2, -1, 0},
        {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, -1, 0}},
        {LO, FX, UP},
@@ -417,7 +426,7 @@ TEST(PathBasis, CertificatesInBothForms)
             ray.bkx[j] = FR;
             at.xx[j] = 0.0;
           }
-        if (form == ZLM_SOLVE_PRIMAL)
+        if (form == ZLM_SOLVE_PRIMAL || k.dualpath)
           EXPECT_EQ(zolmatest::check_basis(ray, out.skc, out.skx, at, 1e-9), "");
       }
 }
