@@ -345,6 +345,7 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   info->cgap = hinfo->cgap;
   info->mu = hinfo->mu;
   info->gfeas = hinfo->gfeas;
+  info->numcor = hinfo->numcor;
   info->factdense = hinfo->factdense;
   info->factnzbefore = hinfo->factnzbefore;
   info->factnz = hinfo->factnz;
