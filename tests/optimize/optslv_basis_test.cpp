@@ -339,7 +339,8 @@ TEST(PathBasis, CertificatesInBothForms)
        {LO, LO, LO},
        {0, 0, 0},
        {inf, inf, inf}},
-      // The dual form's purification ends this one with every status open.
+      // On the dual form (dual infeasible there) the purification's clean-up
+      // simplex ends this one with every status open.
       {"ranged rows and columns",
        PI,
        false,
@@ -374,6 +375,34 @@ TEST(PathBasis, CertificatesInBothForms)
        {FR, UP, LO, RA},
        {-inf, -inf, 0, -1},
        {inf, 5, inf, 1}},
+      // Column singletons that bound the rows' duals: x3 ≤ 0 alone in the
+      // first row (whose left side then reaches at most 2), x2 ≥ 0 alone in
+      // the second. The dual form's clean-up leaves every status open here
+      // too.
+      {"singletons owning dual bounds",
+       PI,
+       false,
+       {1, 1, 1, -1},
+       {{1, 1, 0, 1}, {1, -1, 1, 0}},
+       {LO, FX},
+       {5, 1},
+       {inf, 1},
+       {RA, RA, LO, UP},
+       {0, 0, 0, -inf},
+       {1, 1, inf, 0}},
+      // The free singleton x2 fixes the first row's dual; the ray (1, 1, 0,
+      // 0) keeps both rows.
+      {"unbounded beside a free singleton",
+       DI,
+       true,
+       {-1, -1, 2, 1},
+       {{1, -1, 1, 0}, {1, -1, 0, 1}},
+       {FX, UP},
+       {0, -inf},
+       {0, 3},
+       {LO, LO, FR, LO},
+       {0, 0, -inf, 0},
+       {inf, inf, inf, inf}},
   };
   for (const Case &k : cases)
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
@@ -398,21 +427,25 @@ TEST(PathBasis, CertificatesInBothForms)
         }
         Outcome out;
         optimize(task, form, presolve, &out);
-        int32_t solsta = 0;
-        ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+        const zolmatest::Solution itr = zolmatest::fetch(task, out.p, ZLM_SOL_ITR);
         ZLM_deletetask(&task);
         ZLM_deleteenv(&env);
         EXPECT_EQ(out.trm, ZLM_RES_OK);
-        EXPECT_EQ(solsta, k.solsta);
+        // Both records are certificates of the kind the problem has (the
+        // interior one relative to its size).
+        ASSERT_EQ(itr.solsta, k.solsta);
         ASSERT_TRUE(out.defined) << out.log;
         ASSERT_EQ(out.bas.solsta, k.solsta) << out.log;
-        const zolmatest::Check c = zolmatest::check(out.p, out.bas, 0.0, 1e-6);
-        if (k.solsta == PI) {
-          EXPECT_LE(c.dviol, 1e-8);
-          EXPECT_GT(c.dobj, 1e-6);
-        } else {
-          EXPECT_LE(c.pviol, 1e-8);
-          EXPECT_LT(c.pobj, -1e-6);
+        const zolmatest::Solution &bas = out.bas;
+        for (const zolmatest::Solution *s : {&itr, &bas}) {
+          const zolmatest::Check c = zolmatest::check(out.p, *s, 0.0, 1e-6);
+          if (k.solsta == PI) {
+            EXPECT_LE(c.dviol, 1e-6 * c.dobj);
+            EXPECT_GT(c.dobj, 1e-6);
+          } else {
+            EXPECT_LE(c.pviol, -1e-6 * c.pobj);
+            EXPECT_LT(c.pobj, -1e-6);
+          }
         }
         // The basis, on the ray's problem: a column the ray moves along
         // without being basic is superbasic (free there, at zero).
