@@ -1857,6 +1857,16 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
     const int32_t r = restoredualbasic(lp, od, bas, nrow, rowlist);
     if (r == 0) {
       basicslacks(lp, bas);
+      // One basic entry per row is told when missed (the driver's checks
+      // then decide on the record).
+      int32_t nbasic = 0;
+      for (int32_t i = 0; i < m; ++i) nbasic += bas->skc[i] == SK_BS;
+      for (int32_t j = 0; j < n; ++j) nbasic += bas->skx[j] == SK_BS;
+      if (nbasic != m)
+        sysenv_printf(lp->env,
+                      "Incorrect number of basis variables. Got %d but expected %d prosta: %d "
+                      "solsta: %d\n",
+                      nbasic, m, bas->prosta, bas->solsta);
     } else {
       bas->prosta = bas->solsta = 0;
       if (r > 0) result = r;
