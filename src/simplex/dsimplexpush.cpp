@@ -14,6 +14,7 @@
 #include "simplex/dsimplexrefresh.h"
 #include "simplex/dsimplexrow.h"
 #include "simplex/dsimplexupdate.h"
+#include "simplex/dsimplexworkvec.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexclean.h"
 #include "simplex/simplexparam.h"
@@ -21,34 +22,6 @@
 #include "simplex/simplexvalues.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
-
-namespace {
-
-// A sparse work vector with its storage.
-struct workvec {
-  std::vector<int32_t> list, marker;
-  std::vector<double> value;
-  int32_t count = 0;
-  explicit workvec(int32_t d)
-      : list(std::max(d, 1) + 1, 0), marker(std::max(d, 1) + 1, 0), value(std::max(d, 1) + 1, 0.0)
-  {}
-  dsimplexworkvect w() { return {list.data(), marker.data(), value.data(), &count}; }
-  void clear(int32_t d)
-  {
-    simplex_spvec_clear(list.data(), marker.data(), value.data(), &count, d);
-  }
-  void negate(int32_t d)
-  {
-    const bool bylist = count != d && count < 0.3 * d;
-    const int32_t len = bylist ? count : d;
-    for (int32_t t = 0; t < len; ++t) {
-      const int32_t i = bylist ? list[t] : t;
-      value[i] = -value[i];
-    }
-  }
-};
-
-}  // namespace
 
 void dsimplex_pushcandidates(double threshold, int32_t m, const spmatt *a, const double *slc,
                              const double *slx, const int32_t *basis, int32_t *count, int32_t *list,
@@ -154,7 +127,7 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   double P = par->pivottol[s];
   const int32_t mm = std::max(m, 1);
 
-  workvec rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m);
+  dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m);
   std::vector<int32_t> cand(mm, 0), candkey(mm, 0), candmark(mm, 0);
   std::vector<int32_t> rowmark(mm, 0), colmark(std::max(n, 1), 0);
   std::vector<int32_t> acl(std::max(n, 1) + 1, 0), aclpos(std::max(n, 1) + 1, 0), rowlen(mm, 0);
@@ -593,7 +566,7 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   }
   prow.clear(n);
   if (stat->trmcode == 0 && (*solsta == 0 || *solsta == 1 || *solsta == 3)) {
-    workvec rv(m);
+    dsimplexworkstore rv(m);
     const simplexspvect vec{rv.value.data(), rv.list.data(), rv.marker.data(), &rv.count};
     dsimplex_refine_xb(sys, par, stat, m, n, a, xc, xx, basis, xb, lu, &vec, iws, iw.data(), iws,
                        marks.data(), static_cast<int64_t>(dw.size()), dw.data(),

@@ -13,6 +13,7 @@
 #include "simplex/dsimplexrefresh.h"
 #include "simplex/dsimplexrow.h"
 #include "simplex/dsimplexupdate.h"
+#include "simplex/dsimplexworkvec.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexlist.h"
 #include "simplex/simplexparam.h"
@@ -21,28 +22,6 @@
 #include "zolma.h"
 
 namespace {
-
-// A sparse work vector with its storage.
-struct workvec {
-  std::vector<int32_t> list, marker;
-  std::vector<double> value;
-  int32_t count = 0;
-  explicit workvec(int32_t d)
-      : list(std::max(d, 1) + 1, 0), marker(std::max(d, 1) + 1, 0), value(std::max(d, 1) + 1, 0.0)
-  {}
-  dsimplexworkvect w() { return {list.data(), marker.data(), value.data(), &count}; }
-  void clear(int32_t d)
-  {
-    simplex_spvec_clear(list.data(), marker.data(), value.data(), &count, d);
-    std::fill(marker.begin(), marker.end(), 0);
-  }
-  void wipe()
-  {
-    std::fill(value.begin(), value.end(), 0.0);
-    std::fill(marker.begin(), marker.end(), 0);
-    count = 0;
-  }
-};
 
 // The violation of x against the bounds of the key (zero bounds in the
 // auxiliary problem); 0 within tol.
@@ -176,7 +155,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   const int32_t type = 4;
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
 
-  workvec rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
+  dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
   std::vector<int32_t> rowmark(mm, 0), colmark(nn, 0), rowlen(mm, 0);
   std::vector<int32_t> acl(nn + 1, 0), aclpos(nn + 1, 0);
   simplexacoltlistt listed{0, acl.data(), aclpos.data()};
@@ -221,12 +200,12 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                            &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
                            iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
           sysenv_fatal(sys, __FILE__, __LINE__, "LU");
-        unit.clear(m);
+        unit.clearall(m);
         double w = 1.0;
         for (int32_t t = 0; t < rho.count; ++t)
           w += rho.value[rho.list[t]] * rho.value[rho.list[t]];
         wt(basis[i]) = std::min(std::max(w, 1.0), 1e20);
-        rho.clear(m);
+        rho.clearall(m);
       }
     }
     if (s.weightstate) *s.weightstate = 4;
@@ -337,7 +316,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       if (m > 0) lufslv_solvedense(lu, dense.data(), solved.data());
       for (int32_t i = 0; i < m; ++i) xb[i] = solved[i];
     } else {
-      workvec rv(m);
+      dsimplexworkstore rv(m);
       const simplexspvect vec{rv.value.data(), rv.list.data(), rv.marker.data(), &rv.count};
       for (int32_t pass = 0; pass < 2; ++pass)
         dsimplex_refine_xb(sys, &lp, stat, m, n, a, xc, xx, basis, xb, lu, &vec, iws, iw.data(),
@@ -364,9 +343,9 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   };
 
   auto clear_vectors = [&]() {
-    rho.clear(m);
-    prow.clear(n);
-    unit.clear(m);
+    rho.clearall(m);
+    prow.clearall(n);
+    unit.clearall(m);
     alpha.wipe();
     dxb.wipe();
     drhs.wipe();
@@ -500,7 +479,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
                        iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
       sysenv_fatal(sys, __FILE__, __LINE__, "LU");
-    unit.clear(m);
+    unit.clearall(m);
     dsimplex_pivotrow(sys, &lp, stat, m, n, a, p.acolt, skx, rowlen.data(), rho.list.data(),
                       rho.value.data(), &rho.count, prow.list.data(), prow.marker.data(),
                       prow.value.data(), &prow.count, listed.count, acl.data());
