@@ -44,7 +44,7 @@ void ipfac_blkschur_free(ipfact *f)
 int32_t ipfac_blkschur_setup(ipfact *f)
 {
   ipfac_blkschur_free(f);
-  if (f->iparam[IPFAC_IPAR_BLKSCHUR] <= 0 || f->keepscratch || f->m < 1 || !f->adense) return 0;
+  if (f->iparam[IPFAC_IPAR_BLKSCHUR] <= 0 || f->m < 1 || !f->adense) return 0;
   for (int32_t p = 0; p < f->ngroup2; ++p)
     if (f->pdense && f->pdense[p] != 0) return 0;
   int32_t na = 0, nw = 0;

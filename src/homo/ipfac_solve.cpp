@@ -122,9 +122,10 @@ int32_t ipfac_forward(ipfact *f, double *x) {
   if (f->m < 1) return 0;
   int32_t r = ipfac_srcode(f->env, spchol_solvel(f->chol, f->cotton, f->numthreads, x));
   if (r != 0) return r;
-  // The block-Schur record carries the whole dense correction here (it
-  // exists only without the tau columns, whose elimination needs the two
-  // halves symmetric).
+  // The block-Schur record carries the whole dense correction here. The
+  // two halves are then not transposes of each other, but together they
+  // still apply M⁻¹, which is all the tau elimination asks of them (it
+  // evaluates its quadratic forms through the back halves).
   if (f->blkschur && f->blkschur->active)
     return ipfac_blkschur_solve(f, f->numthreads, f->fin.Acol, 1, nullptr, 0, x, f->m);
   ipfac_densehalf(f, x, false);
@@ -255,7 +256,10 @@ int32_t ipfac_solve(ipfact *f, const double *tau2, int32_t mode, double *x, doub
   // With an active block-Schur record the members of its blocks leave the
   // x elimination: their x values go to the extended unknowns (dotx),
   // which the record's stage solves between the halves of the factor.
-  const bool record = n > 0 && m > 0 && f->blkschur && f->blkschur->active;
+  // With the tau columns the members stay in x: the tau component is
+  // recovered from the x part of the right-hand side (ipfac_solvetau) and
+  // the kept columns were eliminated with their members in x.
+  const bool record = n > 0 && m > 0 && f->blkschur && f->blkschur->active && !hastaucolumns(f);
   const int32_t S = record ? ipfac_blkschur_size(f->blkschur) : 0;
   int32_t failed = 0;
   double *xw = ipfac_vec(f, n, &failed);

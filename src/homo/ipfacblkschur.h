@@ -33,14 +33,16 @@
 // values (member scales, dvec, the order and K̃'s split factors); the solves
 // read them between the forward and backward halves of the sparse factor.
 //
-// Route: the set-up makes the record when integer setting 10 asks for it,
-// the object has no homogeneous tau columns (the record's correction sits
-// wholly in the forward half, which leaves the two halves unsymmetric) and
-// no dense column pair. A factorization whose record fails (K̃ of the wrong
-// inertia, a negative member scale) or whose record solve fails its
-// accuracy check falls back to the dense-column kernel, and so do all later
-// factorizations of the object (the scales of an interior-point run only
-// spread further).
+// Route: the set-up makes the record when integer setting 10 asks for it
+// and the object has no dense column pair. The record's correction sits
+// wholly in the forward half, so the two halves are not transposes of each
+// other; the homogeneous tau elimination uses only their product M⁻¹ (its
+// quadratic forms go through the back halves), and with its tau columns
+// the solve keeps the members in x (no extended unknowns). A
+// factorization whose record fails (K̃ of the wrong inertia, a negative
+// member scale) or whose record solve fails its accuracy check falls back
+// to the dense-column kernel, and so do all later factorizations of the
+// object (the scales of an interior-point run only spread further).
 //
 // Results: 0, 1 out of space, 4 a failed split factorization or a negative
 // member scale.

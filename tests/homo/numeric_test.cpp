@@ -444,9 +444,8 @@ TEST(IpfacBlockSchur, DenseColumnSolveMatchesDenseReference)
   }
 }
 
-// The record is made only where its route applies: not with the tau
-// columns of the homogeneous mode, not when dense pairs share the dense
-// part, not without dense columns and not by default; the
+// The record is made only where its route applies: not when dense pairs
+// share the dense part, not without dense columns and not by default; the
 // dense-column kernel then solves as before.
 TEST(IpfacBlockSchur, RecordOnlyWhereItsRouteApplies)
 {
@@ -460,7 +459,6 @@ TEST(IpfacBlockSchur, RecordOnlyWhereItsRouteApplies)
     int32_t keepscratch, setting, densecols;
   };
   const Case cases[] = {
-      {"homogeneous mode", dense, 1, 1, 1},
       {"dense pairs", densepairs, 0, 1, 1},
       {"no dense columns", dense, 0, 1, 0},
       {"default setting", dense, 0, 0, 1},
@@ -630,6 +628,94 @@ TEST(IpfacSolve, HomogeneousSolveMatchesDenseSystem) {
     double tm = rt;
     ASSERT_EQ(0, ipfac_solve(u.s.f, &tau2, 1, xm.data(), nullptr, ym.data(), &tm, zm.data(), nullptr));
     for (int32_t j = 0; j < n; ++j) EXPECT_NEAR(xm[j] / std::sqrt(u.sc.d[j]), ref[j], 1e-8);
+  }
+}
+
+// The homogeneous mode through the record: the tau columns are eliminated
+// through the record's stage, and the tau pivot, the factor call's own
+// right-hand side and the solve operation (with and without refinement)
+// match the dense (n + m + 1) system and the dense-column kernel, for few
+// and many dense columns, spread member scales and low-rank columns of
+// both signs, with and without the sparse part g of the tau column.
+TEST(IpfacBlockSchur, HomogeneousSolveThroughTheRecordMatchesDenseSystem)
+{
+  Problem lowrank = withslacks(randomproblem(8, 300, 500, 3, 5, 3, 0, 0));
+  for (int32_t k = 0; k < 3; ++k) lowrank.W[k] = {k, 10 + k};
+  struct Case {
+    const char *name;
+    Problem p;
+    double spread;  // member scales d_j·spread^(j mod 3)
+    bool sparseg;
+    // The dense (n + m + 1) system is the reference: not for the low-rank
+    // columns, which only the factor holds, nor for the large case.
+    bool reference;
+  };
+  const Case cases[] = {
+      {"a few dense columns", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1.0, true,
+       true},
+      {"no sparse tau part", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1.0, false,
+       true},
+      {"spread member scales", withslacks(randomproblem(131, 300, 500, 3, 5, 0, 0, 0)), 1e2, true,
+       true},
+      {"dense low-rank columns of both signs", lowrank, 1.0, true, false},
+      {"many dense columns", withslacks(randomproblem(17, 800, 1200, 3, 40, 0, 0, 0)), 1.0, true,
+       false},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const Problem &p = cs.p;
+    const int32_t m = p.m, n = p.n(), N = n + m + 1;
+    const Dense rx = randomvec(n, 41), ry = randomvec(m, 42);
+    const double rt = 0.4;
+    Dense ref;
+    for (int32_t steps : {0, 3}) {
+      SCOPED_TRACE(steps);
+      double pivot[2] = {0.0, 0.0};
+      Dense out[2];
+      for (int32_t record : {0, 1}) {
+        Num u(p, 1 + record, 1);
+        ipfac_putintparam(u.s.f, IPFAC_IPAR_BLKSCHUR, record);
+        ipfac_putintparam(u.s.f, IPFAC_IPAR_REFINE, steps);
+        for (int32_t j = 0; j < n; ++j) {
+          u.colscale[j] *= 50.0 * (j % 7 == 0 ? std::pow(cs.spread, j % 3) : 1.0);
+          u.sc.d[j] = 1.0 / u.colscale[j];
+        }
+        ASSERT_EQ(0, u.setup());
+        ASSERT_EQ(record != 0, u.s.f->blkschur != nullptr);
+        u.randomtau(6);
+        if (!cs.sparseg) {
+          u.gidx.clear();
+          u.gval.clear();
+        }
+        double tau2 = -0.25;
+        if (cs.reference && ref.empty()) ref = densehomogeneous(u, rx, ry, rt, tau2);
+        Dense Dx = rx, Dy = ry, z(n);
+        double Dt = rt;
+        ASSERT_EQ(0, u.factor(Dx.data(), Dy.data(), &Dt, &tau2, z.data()));
+        ASSERT_EQ(record, u.s.f->blkschur ? u.s.f->blkschur->active : 0);
+        pivot[record] = ipfac_gettaupivot(u.s.f);
+        EXPECT_GT(pivot[record], 0.0);
+        Dense x = rx, y = ry, z2(n);
+        double t = rt;
+        ASSERT_EQ(
+            0, ipfac_solve(u.s.f, &tau2, 0, x.data(), nullptr, y.data(), &t, z2.data(), nullptr));
+        if (!ref.empty()) {
+          double err = 0.0;
+          for (int32_t j = 0; j < n; ++j)
+            err = std::max({err, std::fabs(x[j] - ref[j]), std::fabs(Dx[j] - ref[j])});
+          for (int32_t i = 0; i < m; ++i)
+            err = std::max({err, std::fabs(y[i] - ref[n + i]), std::fabs(Dy[i] - ref[n + i])});
+          err = std::max({err, std::fabs(t - ref[N - 1]), std::fabs(Dt - ref[N - 1])});
+          EXPECT_LT(err, 1e-7 * (1.0 + maxabs(ref)));
+        }
+        out[record] = x;
+        out[record].insert(out[record].end(), y.begin(), y.end());
+        out[record].insert(out[record].end(), z2.begin(), z2.end());
+        out[record].push_back(t);
+      }
+      EXPECT_NEAR(pivot[0], pivot[1], 1e-9 * pivot[0]);
+      EXPECT_LT(maxdiff(out[0], out[1]), 1e-7 * (1.0 + maxabs(out[0])));
+    }
   }
 }
 
