@@ -1450,69 +1450,77 @@ TEST_F(Heur, SubproblemsSolveThePresolvedRowsAndObjective)
   // with x1 = x3 = 1), which the checker judges on the original rows. On the
   // original rows the substituted variable's fixed reduced bound would
   // hold x1 = x3 = 0.
-  prepare([](ZLMtask_t t) {
-    ZLM_appendvars(t, 4);
-    ZLM_appendcons(t, 3);
-    const double c[] = {5, 10, 3, 1};
-    for (int32_t j = 0; j < 4; ++j) {
-      ZLM_putcj(t, j, c[j]);
-      ZLM_putvarbound(t, j, ZLM_BK_RA, 0, 3);
-      ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT);
-    }
-    const int32_t r0[] = {0, 1, 2, 3}, r1[] = {1, 3}, r2[] = {0, 2};
-    const double v0[] = {2, 3, 1, 1}, v1[] = {1, -1}, v2[] = {1, 1};
-    ZLM_putarow(t, 0, 4, r0, v0);
-    ZLM_putarow(t, 1, 2, r1, v1);
-    ZLM_putarow(t, 2, 2, r2, v2);
-    ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 7);
-    ZLM_putconbound(t, 1, ZLM_BK_FX, 0, 0);
-    ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 3);
-    ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-  });
-  ZLMtask_t ref = nullptr;
-  ASSERT_EQ(ZLM_clonetask(task, &ref), 0);
-  ASSERT_EQ(ZLM_optimize(ref), 0);
-  double best = 0.0;
-  ASSERT_EQ(ZLM_getprimalobj(ref, ZLM_SOL_ITG, &best), 0);
-  ZLM_deletetask(&ref);
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested optimizer" : "task");
+    prepare([](ZLMtask_t t) {
+      ZLM_appendvars(t, 4);
+      ZLM_appendcons(t, 3);
+      const double c[] = {5, 10, 3, 1};
+      for (int32_t j = 0; j < 4; ++j) {
+        ZLM_putcj(t, j, c[j]);
+        ZLM_putvarbound(t, j, ZLM_BK_RA, 0, 3);
+        ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT);
+      }
+      const int32_t r0[] = {0, 1, 2, 3}, r1[] = {1, 3}, r2[] = {0, 2};
+      const double v0[] = {2, 3, 1, 1}, v1[] = {1, -1}, v2[] = {1, 1};
+      ZLM_putarow(t, 0, 4, r0, v0);
+      ZLM_putarow(t, 1, 2, r1, v1);
+      ZLM_putarow(t, 2, 2, r2, v2);
+      ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 7);
+      ZLM_putconbound(t, 1, ZLM_BK_FX, 0, 0);
+      ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 3);
+      ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+    });
+    ZLMtask_t ref = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &ref), 0);
+    ASSERT_EQ(ZLM_optimize(ref), 0);
+    double best = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(ref, ZLM_SOL_ITG, &best), 0);
+    ZLM_deletetask(&ref);
 
-  bool infeasible = false;
-  ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
-  ASSERT_FALSE(infeasible);
-  ASSERT_TRUE(o->presolved.active);
-  ASSERT_FALSE(o->presolved.stack.empty());
-  o->glb = o->prob.lb;
-  o->gub = o->prob.ub;
-  ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
-  ASSERT_EQ(zlmi_renewrowtask(o.get()), 0);
-  const ZLMI_prob &p = o->prob;
+    bool infeasible = false;
+    ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
+    ASSERT_FALSE(infeasible);
+    ASSERT_TRUE(o->presolved.active);
+    ASSERT_FALSE(o->presolved.stack.empty());
+    o->glb = o->prob.lb;
+    o->gub = o->prob.ub;
+    ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
+    ASSERT_EQ(zlmi_renewrowtask(o.get()), 0);
+    const ZLMI_prob &p = o->prob;
 
-  ZLMtask_t t = nullptr;
-  ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &t), ZLMI_RES_OK);
-  int32_t numcon = -1;
-  int32_t sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
-  std::vector<double> c(p.numvar);
-  ZLMbooleant itg = 1;
-  ZLM_getnumcon(t, &numcon);
-  ZLM_getobjsense(t, &sense);
-  ZLM_getcslice(t, 0, p.numvar, c.data());
-  ZLM_solutiondef(t, ZLM_SOL_ITG, &itg);
-  EXPECT_EQ(numcon, p.numcon);
-  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-  EXPECT_EQ(c, p.c);
-  EXPECT_FALSE(itg);
-  ZLM_deletetask(&t);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &t), ZLMI_RES_OK);
+    int32_t numcon = -1;
+    int32_t sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+    std::vector<double> c(p.numvar);
+    ZLMbooleant itg = 1;
+    ZLM_getnumcon(t, &numcon);
+    ZLM_getobjsense(t, &sense);
+    ZLM_getcslice(t, 0, p.numvar, c.data());
+    ZLM_solutiondef(t, ZLM_SOL_ITG, &itg);
+    EXPECT_EQ(numcon, p.numcon);
+    EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    EXPECT_EQ(c, p.c);
+    EXPECT_FALSE(itg);
+    ZLM_deletetask(&t);
 
-  ZLMI_subresult sub;
-  ASSERT_EQ(ZLMI_submip_solve_for_heur(o.get(), ZLMI_HEUR_RENS, o->glb, o->gub, 1000,
-                                       ZLM_BRANCH_DIR_UP, nullptr, &sub),
-            ZLMI_RES_OK);
-  ASSERT_TRUE(sub.found);
-  ASSERT_TRUE(o->hasinc);
-  std::vector<double> x(o->incx);
-  ZLMI_presolve_expand(o->presolved.stack, x.data());
-  incumbents = {x};
-  EXPECT_NEAR(checkincumbents("sub-problem"), best, 1e-6);
+    // The nested optimizer hands its solutions and counters to the parent
+    // while it runs.
+    if (nested) o->s.debugswitches = {"nestedsubmip"};
+    const int64_t branches = o->stats.branches;
+    ZLMI_subresult sub;
+    ASSERT_EQ(ZLMI_submip_solve_for_heur(o.get(), ZLMI_HEUR_RENS, o->glb, o->gub, 1000,
+                                         ZLM_BRANCH_DIR_UP, nullptr, &sub),
+              ZLMI_RES_OK);
+    ASSERT_TRUE(sub.found);
+    ASSERT_TRUE(o->hasinc);
+    std::vector<double> x(o->incx);
+    ZLMI_presolve_expand(o->presolved.stack, x.data());
+    incumbents = {x};
+    EXPECT_NEAR(checkincumbents("sub-problem"), best, 1e-6);
+    EXPECT_EQ(o->stats.branches - branches, nested ? sub.branches : 0);
+  }
 }
 
 TEST_F(Heur, SubproblemRootStartsFromTheGivenBasis)
