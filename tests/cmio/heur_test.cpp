@@ -257,22 +257,29 @@ TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
   // infeasible at both ends of its domain used to end the search with no
   // point; the repair search turns the propagated box into one every row
   // can meet and the search goes on to a point. Whatever it finds meets the
-  // problem.
+  // problem. Propagating only the rows of the changed variables (and
+  // taking failed fixings back from the probing record) finds the same
+  // points as passing over every row.
   struct Case {
     const char *file;
     bool finds;
   };
-  const Case cases[] = {{"miplib3/p0033.mps.gz", true},
-                        {"miplib3/lseu.mps.gz", true},
-                        {"miplib3/enigma.mps.gz", false},
-                        {"miplib3/flugpl.mps.gz", false}};
+  const Case cases[] = {{"miplib3/p0033.mps.gz", true},   {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/enigma.mps.gz", false}, {"miplib3/flugpl.mps.gz", false},
+                        {"miplib3/p0201.mps.gz", true},   {"miplib3/mod008.mps.gz", true}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.file);
-    preparefile(c.file);
-    ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
-    EXPECT_EQ(!incumbents.empty(), c.finds);
-    checkincumbents(c.file);
-    EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+    std::vector<std::vector<double>> found[2];
+    for (const bool watched : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.file << (watched ? " watched" : ""));
+      preparefile(c.file);
+      if (watched) o->s.debugswitches = {"shiftwatch"};
+      ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
+      EXPECT_EQ(!incumbents.empty(), c.finds);
+      checkincumbents(c.file);
+      found[watched] = incumbents;
+      EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+    }
+    EXPECT_EQ(found[0], found[1]) << c.file;
   }
 }
 
@@ -1619,6 +1626,44 @@ TEST_F(Heur, DivesStartFromTheNodeBasis)
         work[between] = ZLMI_heur_state(o.get()).h[kind].work;
         obj[between] = o->hasinc ? o->incobj : 0.0;
         checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]);
+      EXPECT_EQ(obj[0], obj[1]);
+    }
+}
+
+TEST_F(Heur, DivesOnAChildOfTheirOwnLeaveTheJobsRelaxationAsItWas)
+{
+  // A dive on its own copy of the job's relaxation branches as one on the
+  // job's relaxation itself, and afterwards the job's relaxation still
+  // starts from the root's optimal basis: solving the root again takes no
+  // iteration.
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      for (const bool child : {false, true}) {
+        preparefile(file);
+        if (child) o->s.debugswitches = {"divechild"};
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (child ? " on its own child" : ""));
+        ZLMI_relax *own = nullptr;
+        ASSERT_EQ(ZLMI_babjob_createopti(o.get(), 0, &own), ZLMI_RES_OK);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(ZLMI_relax_numcuts(own), ZLMI_relax_numcuts(o->relax));
+        ZLMI_relax_free(&own);
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x, &o->rootsol.basis),
+                  ZLMI_RES_OK);
+        work[child] = ZLMI_heur_state(o.get()).h[kind].work;
+        obj[child] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+        if (child) {
+          ZLMI_relaxsol again;
+          ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), -1.0, &again), 0);
+          EXPECT_EQ(again.iterations, 0);
+        }
       }
       EXPECT_EQ(work[0], work[1]);
       EXPECT_EQ(obj[0], obj[1]);
