@@ -7,7 +7,10 @@
 // leaves the fewest violated row sides, fixed there and the rows propagated
 // on a copy of the bounds (propagation may move the point of other
 // variables: an integer variable's value is always the bound it starts
-// from). An infeasible fixing first goes to the bounded repair search
+// from). A row watcher on the copy queues the rows of the variables a
+// fixing changed, so that propagation visits only those, and a probing
+// record takes a failed fixing back and names the values that moved, whose
+// rows alone get their slacks updated. An infeasible fixing first goes to the bounded repair search
 // (repair.h) on the box that the failed propagation left, when every
 // variable of the rows has a finite domain; when the repaired box
 // propagates, the search goes on from it. Otherwise the fixing is undone
@@ -369,7 +372,7 @@ int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
         break;
       }
   if (ht->repairable) ZLMI_auxprob_attach(&ht->aux, p, o->glb.data(), o->gub.data());
-  if (ZLMI_settings_hasdebugswitch(o->s, "shiftwatch")) {
+  if (!ZLMI_settings_hasdebugswitch(o->s, "shiftfull")) {
     // Every row starts in the queue, so that the first fixing's
     // propagation passes over all of them, as without the watcher.
     ht->watch = std::make_shared<ZLMI_shiftwatch>();

@@ -272,7 +272,7 @@ TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
     for (const bool watched : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.file << (watched ? " watched" : ""));
       preparefile(c.file);
-      if (watched) o->s.debugswitches = {"shiftwatch"};
+      if (!watched) o->s.debugswitches = {"shiftfull"};
       ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
       EXPECT_EQ(!incumbents.empty(), c.finds);
       checkincumbents(c.file);

@@ -499,10 +499,11 @@ struct ZLMI_heurtrivial {
   bool repairable = false;  // every variable of a row has a finite domain
   ZLMI_auxprob aux;         // the repair search
   int32_t result = 0;       // the last run's ZLMI_res_e
-  // With the debug switch "shiftwatch": the domain as a propagation box
-  // whose row watcher queues the rows of the changed variables, so that a
-  // fixing propagates only those, and a probing record that takes a failed
-  // fixing back and tells which values moved (heur_shiftprop.cpp).
+  // The domain as a propagation box whose row watcher queues the rows of
+  // the changed variables, so that a fixing propagates only those, and a
+  // probing record that takes a failed fixing back and tells which values
+  // moved (heur_shiftprop.cpp); null with the debug switch "shiftfull",
+  // which propagates every row after each fixing and copies the domain.
   std::shared_ptr<struct ZLMI_shiftwatch> watch;
 };
 // Sized for the owner's problem (setup: the domain copy and the budget of
