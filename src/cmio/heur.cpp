@@ -51,7 +51,7 @@ struct heurdef {
 int32_t rundive(void *, ZLMI_zlmi *o, ZLMI_heur *h, const ZLMI_heurnode &node)
 {
   const int32_t id = static_cast<int32_t>(h - ZLMI_heur_state(o).h.data());
-  return ZLMI_heur_dive(o, id, *node.lb, *node.ub, *node.x, node.basis);
+  return ZLMI_heur_dive(o, id, *node.lb, *node.ub, *node.x, node.basis, node.job);
 }
 template <int32_t (*round)(ZLMI_zlmi *, const std::vector<double> &, bool)>
 int32_t runround(void *, ZLMI_zlmi *o, ZLMI_heur *, const ZLMI_heurnode &node)
@@ -374,7 +374,8 @@ int32_t ZLMI_heur_rundivings(ZLMI_zlmi *o, int32_t index, bool all)
   ZLMI_heurjob &job = ZLMI_heur_job(o, index);
   if (!job.hasnode || job.done) return ZLMI_RES_OK;
   const ZLMI_heurnode node{&job.lb,   &job.ub,        &job.x,
-                           job.depth, job.depth == 0, job.basis.empty() ? nullptr : &job.basis};
+                           job.depth, job.depth == 0, job.basis.empty() ? nullptr : &job.basis,
+                           index};
   if (all) return ZLMI_heurlist_runatnode(o, &job.divelist, node, true);
   // One budget attempt per node.
   job.done = true;

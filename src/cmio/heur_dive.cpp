@@ -27,6 +27,7 @@
 
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/conwatch.h"
+#include "cmio/include/cutgen.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
@@ -164,6 +165,9 @@ struct ZLMI_dive {
   ZLMI_zlmi *o;
   const ZLMI_prob &p;
   int32_t kind;
+  // The relaxation the dive solves: its own child, or the job's.
+  ZLMI_relax *relax = nullptr;
+  ZLMI_relax *child = nullptr;
   std::vector<double> lb, ub, x;
   zlmi::divingstrategy strategy;
   int64_t lpsolves = 0, lpiters = 0, steps = 0, propwork = 0;
@@ -181,6 +185,7 @@ struct ZLMI_dive {
   ZLMI_dive(ZLMI_zlmi *oo) : o(oo), p(oo->prob) {}
   ~ZLMI_dive()
   {
+    ZLMI_relax_free(&child);
     ZLMI_conwatch_free(&watch);
     ZLMI_objprop_free(&cut);
   }
@@ -292,12 +297,12 @@ int32_t ZLMI_dive_solvelp(ZLMI_dive &d, int64_t limit, ZLMI_relaxsol *sol, bool 
   const int64_t maxiter = std::max<int64_t>(0, limit);
   const double left = ZLMI_heur_timeleft(d.o);
   if (int32_t r =
-          ZLMI_relax_solvetrial(d.o->relax, d.lb.data(), d.ub.data(), left, start, maxiter, sol))
+          ZLMI_relax_solvetrial(d.relax, d.lb.data(), d.ub.data(), left, start, maxiter, sol))
     return r;
   *itlim = sol->status == ZLMI_RELAX_UNKNOWN && sol->iterations >= maxiter;
   if (sol->status != ZLMI_RELAX_UNKNOWN || *itlim) return ZLMI_RES_OK;
   const int64_t spent = sol->iterations;
-  if (int32_t r = ZLMI_relax_solve_from(d.o->relax, d.lb.data(), d.ub.data(), left, nullptr, sol))
+  if (int32_t r = ZLMI_relax_solve_from(d.relax, d.lb.data(), d.ub.data(), left, nullptr, sol))
     return r;
   sol->iterations += spent;
   return ZLMI_RES_OK;
@@ -465,13 +470,22 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
   }
 }
 
-// A dive of a kind from a node; its relaxation iterations are its work.
+// A dive of a kind from a node of job; its relaxation iterations are its
+// work.
 int32_t rundive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                 const std::vector<double> &ub, const std::vector<double> &x,
-                const ZLMI_relaxbasis *start = nullptr)
+                const ZLMI_relaxbasis *start = nullptr, int32_t job = 0)
 {
   try {
     ZLMI_dive d(o);
+    d.relax = job >= 0 && job < static_cast<int32_t>(o->jobs.size()) ? o->jobs[job] : o->relax;
+    // A child of its own costs the making of a relaxation per dive and
+    // changes nothing of the search (each dive starts from the node's
+    // basis): on request only.
+    if (ZLMI_settings_hasdebugswitch(o->s, "divechild")) {
+      if (int32_t r = ZLMI_babjob_createopti(o, job, &d.child)) return r;
+      if (d.child) d.relax = d.child;
+    }
     ZLMI_dive_init(&d, kind, lb, ub, x);
     // The first solve starts from the node's basis.
     if (start && !start->empty()) {
@@ -531,12 +545,43 @@ int32_t ZLMI_heur_veclendive(ZLMI_zlmi *o, const std::vector<double> &lb,
 
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> &x,
-                       const ZLMI_relaxbasis *start)
+                       const ZLMI_relaxbasis *start, int32_t job)
 {
   switch (kind) {
   case ZLMI_HEUR_MINLOCKDIVE:
   case ZLMI_HEUR_NEARFRACDIVE:
-  case ZLMI_HEUR_UPDIVE: return rundive(o, kind, lb, ub, x, start);
-  default: return rundive(o, ZLMI_HEUR_VECLENDIVE, lb, ub, x, start);
+  case ZLMI_HEUR_UPDIVE: return rundive(o, kind, lb, ub, x, start, job);
+  default: return rundive(o, ZLMI_HEUR_VECLENDIVE, lb, ub, x, start, job);
   }
+}
+
+int32_t ZLMI_babjob_createopti(const ZLMI_zlmi *o, int32_t job, ZLMI_relax **out)
+{
+  *out = nullptr;
+  const ZLMI_prob &p = o->prob;
+  const ZLMI_relax *shared =
+      job >= 0 && job < static_cast<int32_t>(o->jobs.size()) ? o->jobs[job] : o->relax;
+  if (!shared || p.nonlinear() || !p.cones.empty() || ZLMI_relax_cones(shared) ||
+      ZLMI_relax_numaux(shared) != 0)
+    return ZLMI_RES_OK;
+  ZLMI_relax *r = nullptr;
+  if (int32_t res = ZLMI_relax_create(o->presolved.task ? o->presolved.task : o->task, p, o->s, &r))
+    return res;
+  const ZLMI_cutgen *cg = o->cutgen;
+  int32_t res = ZLMI_cutgen_addrows(cg, r);
+  if (res == ZLMI_RES_OK && cg && job >= 0 && job < static_cast<int32_t>(cg->jobs.size()) &&
+      cg->jobs[job]->loaded)
+    for (const ZLMI_cut *c : cg->jobs[job]->loaded->cuts) {
+      res = ZLMI_relax_addcut(r, static_cast<int32_t>(c->ind.size()), c->ind.data(), c->val.data(),
+                              -std::numeric_limits<double>::infinity(), c->up);
+      if (res != ZLMI_RES_OK) break;
+    }
+  // Rows the job's relaxation holds beyond these (or a failure): the dive
+  // stays on the job's relaxation.
+  if (res != ZLMI_RES_OK || ZLMI_relax_numcuts(r) != ZLMI_relax_numcuts(shared)) {
+    ZLMI_relax_free(&r);
+    return res;
+  }
+  *out = r;
+  return ZLMI_RES_OK;
 }

@@ -33,6 +33,8 @@
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/presolve.h"
+#include "cmio/include/submip.h"
 #include "zolma.h"
 #include "zolma/zolmatask.h"
 
@@ -91,6 +93,51 @@ int32_t statusofkey(int32_t key, int32_t other)
   case ZLM_SK_LOW:
   case ZLM_SK_FIX: return 3;
   default: return other;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The sub-problem of the prepared clone t solved by a nested optimizer on
+// the parent's own entry: its progress callback hands each new solution of
+// the sub-problem to the parent at once, adds the sub-problem's counters
+// to the parent's and stops it on the parent's termination test. The best
+// solution is offered for heuristic id once more at the end, so that the
+// heuristic is credited with it.
+int32_t nestedsolve(ZLMI_zlmi *o, int32_t id, ZLMtask_t t, ZLMI_subresult *out)
+{
+  try {
+    ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
+    ZLMI_prob prob;
+    if (int32_t r = ZLMI_prob_build(t, &prob)) return r;
+    auto sub = std::make_unique<ZLMI_zlmi>(t, s, std::move(prob));
+    const int32_t r = ZLMI_submip_solve_for_heur(o, sub.get(), nullptr, {}, true);
+    const ZLMI_stats &st = sub->stats;
+    out->work = st.relaxiter + 20 * st.relaxs;
+    out->branches = st.branches;
+    if (r == ZLMI_RES_ERR_SPACE) return r;
+    switch (r) {
+    case ZLMI_RES_OK:
+      out->res = sub->hasinc ? ZLMI_RES_TRM_MIO_REL_GAP : ZLMI_RES_TRM_MIO_INFEAS;
+      break;
+    case ZLMI_RES_TRM_MIO_REL_GAP:
+    case ZLMI_RES_TRM_MIO_ABS_GAP:
+    case ZLMI_RES_TRM_MIO_INFEAS:
+    case ZLMI_RES_TRM_MAX_TIME:
+    case ZLMI_RES_TRM_MIO_MAX_BRANCHS:
+    case ZLMI_RES_TRM_MIO_MAX_RELAXS: out->res = r; break;
+    default: out->res = ZLMI_RES_TRM_INTERNAL_STOP; break;
+    }
+    if (!sub->hasinc) return ZLMI_RES_OK;
+    std::vector<double> x(sub->incx);
+    ZLMI_presolve_expand(sub->presolved.stack, x.data());
+    x.resize(static_cast<size_t>(o->prob.numvar), 0.0);
+    out->found = true;
+    return ZLMI_heur_offer(o, id, x);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
 }
 
@@ -278,6 +325,7 @@ int32_t ZLMI_submip_solve_for_heur(ZLMI_zlmi *o, int32_t id, const std::vector<d
       return r;
     if (int32_t r = ZLMI_submip_putstart(o->prob, *start, c.t)) return r;
   }
+  if (ZLMI_settings_hasdebugswitch(o->s, "nestedsubmip")) return nestedsolve(o, id, c.t, out);
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(c.t, &trm);
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;

@@ -7,7 +7,10 @@
 // leaves the fewest violated row sides, fixed there and the rows propagated
 // on a copy of the bounds (propagation may move the point of other
 // variables: an integer variable's value is always the bound it starts
-// from). An infeasible fixing first goes to the bounded repair search
+// from). A row watcher on the copy queues the rows of the variables a
+// fixing changed, so that propagation visits only those, and a probing
+// record takes a failed fixing back and names the values that moved, whose
+// rows alone get their slacks updated. An infeasible fixing first goes to the bounded repair search
 // (repair.h) on the box that the failed propagation left, when every
 // variable of the rows has a finite domain; when the repaired box
 // propagates, the search goes on from it. Otherwise the fixing is undone
@@ -28,9 +31,23 @@
 #include <limits>
 #include <numeric>
 
+#include "cmio/include/conwatch.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/repair.h"
+
+struct ZLMI_shiftwatch {
+  ZLMI_propbox box;
+  ZLMI_conwatch *watch = nullptr;
+  ZLMI_probing probing;
+  // Set when bounds changed outside the box (a repaired domain): the next
+  // slack update visits every variable.
+  bool full = false;
+  ZLMI_shiftwatch() = default;
+  ZLMI_shiftwatch(const ZLMI_shiftwatch &) = delete;
+  ZLMI_shiftwatch &operator=(const ZLMI_shiftwatch &) = delete;
+  ~ZLMI_shiftwatch() { ZLMI_conwatch_free(&watch); }
+};
 
 namespace {
 
@@ -59,8 +76,27 @@ void moveslack(ZLMI_heurtrivial *ht, int32_t i, double delta)
 bool propagate(ZLMI_heurtrivial *ht)
 {
   const ZLMI_prob &p = *ht->prob;
+  if (ZLMI_shiftwatch *w = ht->watch.get()) {
+    char infeasible = 0;
+    if (ZLMI_propagate_queue(ht->owner->s, &w->box, w->watch->queue, nullptr, &infeasible,
+                             &ht->work, nullptr, -1))
+      throw std::bad_alloc();
+    ZLMI_conwatch_drain(w->watch);
+    return infeasible == 0;
+  }
   ht->work += static_cast<int64_t>(p.rowind.size()) + p.numvar;
   return ZLMI_prob_propagate(p, ht->owner->s, ht->lb.data(), ht->ub.data(), nullptr);
+}
+
+// Sets the domain of j to [l, u], through the box when watched.
+void setdomain(ZLMI_heurtrivial *ht, int32_t j, double l, double u)
+{
+  if (ZLMI_shiftwatch *w = ht->watch.get()) {
+    if (ZLMI_var_setlb(&w->box, j, l) || ZLMI_var_setub(&w->box, j, u)) throw std::bad_alloc();
+    return;
+  }
+  ht->lb[j] = l;
+  ht->ub[j] = u;
 }
 
 // The repair search on the box that propagation left (when no domain of
@@ -79,6 +115,23 @@ bool repair(ZLMI_heurtrivial *ht)
                       std::max<int64_t>(0, ht->worklimit - ht->work));
   ht->work += ht->aux.work;
   if (!satisfied) return false;
+  if (ZLMI_shiftwatch *w = ht->watch.get()) {
+    // The repaired domain is propagated over every row; a failure leaves
+    // the domain as the failed propagation did, for the probing record to
+    // take back.
+    const ZLMI_prob &p = *ht->prob;
+    std::vector<double> keeplb(ht->lb), keepub(ht->ub);
+    std::copy(tlb.begin(), tlb.end(), ht->lb.begin());
+    std::copy(tub.begin(), tub.end(), ht->ub.begin());
+    ht->work += static_cast<int64_t>(p.rowind.size()) + p.numvar;
+    if (ZLMI_prob_propagate(p, ht->owner->s, ht->lb.data(), ht->ub.data(), nullptr)) {
+      w->full = true;
+      return true;
+    }
+    std::copy(keeplb.begin(), keeplb.end(), ht->lb.begin());
+    std::copy(keepub.begin(), keepub.end(), ht->ub.begin());
+    return false;
+  }
   ht->lb = std::move(tlb);
   ht->ub = std::move(tub);
   return propagate(ht);
@@ -103,12 +156,24 @@ bool fix(ZLMI_heurtrivial *ht, int32_t j)
   ++ht->nfixings;
   const double v = std::clamp(ht->x[j] + ht->shiftsign[j] * ZLMI_heurtrivial_shiftvalue(ht, j),
                               ht->lb[j], ht->ub[j]);
-  const std::vector<double> savelb(ht->lb), saveub(ht->ub);
-  ht->lb[j] = ht->ub[j] = v;
-  if (propagate(ht) || repair(ht)) return true;
+  ZLMI_shiftwatch *w = ht->watch.get();
+  std::vector<double> savelb, saveub;
+  if (w)
+    ZLMI_probing_begin(&w->probing, &w->box);
+  else
+    savelb = ht->lb, saveub = ht->ub;
+  setdomain(ht, j, v, v);
+  if (propagate(ht) || repair(ht)) {
+    if (w) ZLMI_probing_end(&w->probing);
+    return true;
+  }
   ++ht->nfailures;
-  ht->lb = savelb;
-  ht->ub = saveub;
+  if (w) {
+    ZLMI_probing_undo(&w->probing, false);
+  } else {
+    ht->lb = savelb;
+    ht->ub = saveub;
+  }
   double l = ht->lb[j], u = ht->ub[j];
   if (std::fabs(l - v) <= smalltol)
     l += 1;
@@ -116,9 +181,24 @@ bool fix(ZLMI_heurtrivial *ht, int32_t j)
     u -= 1;
   if (l > u) return false;
   if (l == ht->lb[j] && u == ht->ub[j]) return true;
-  ht->lb[j] = l;
-  ht->ub[j] = u;
-  return propagate(ht) || repair(ht);
+  if (w) ZLMI_probing_begin(&w->probing, &w->box);
+  setdomain(ht, j, l, u);
+  const bool ok = propagate(ht) || repair(ht);
+  if (w) ZLMI_probing_end(&w->probing);
+  return ok;
+}
+
+// Moves integer variable j to its starting-side bound, the slacks of its
+// rows with it.
+void movevalue(ZLMI_heurtrivial *ht, int32_t j)
+{
+  const ZLMI_prob &p = *ht->prob;
+  const double v = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
+  if (v == ht->x[j]) return;
+  for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k)
+    moveslack(ht, p.colind[k], p.colval[k] * (v - ht->x[j]));
+  ht->work += p.colbeg[j + 1] - p.colbeg[j];
+  ht->x[j] = v;
 }
 
 }  // namespace
@@ -253,17 +333,22 @@ double ZLMI_heurtrivial_shiftvalue(ZLMI_heurtrivial *ht, int32_t j)
 
 void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht)
 {
-  // Propagation may move the bound an integer variable's value sits on.
+  // Propagation may move the bound an integer variable's value sits on:
+  // watched, only the bounds the last fixing's record holds can have.
   const ZLMI_prob &p = *ht->prob;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j]) continue;
-    const double v = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
-    if (v == ht->x[j]) continue;
-    for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k)
-      moveslack(ht, p.colind[k], p.colval[k] * (v - ht->x[j]));
-    ht->work += p.colbeg[j + 1] - p.colbeg[j];
-    ht->x[j] = v;
+  ZLMI_shiftwatch *w = ht->watch.get();
+  if (w && !w->full) {
+    const ZLMI_probing &pr = w->probing;
+    for (int32_t j : pr.lowerpos)
+      if (p.isint[j] && ht->shiftsign[j] > 0) movevalue(ht, j);
+    for (int32_t j : pr.upperpos)
+      if (p.isint[j] && ht->shiftsign[j] < 0) movevalue(ht, j);
+    ht->work += static_cast<int64_t>(pr.lowerpos.size() + pr.upperpos.size());
+    return;
   }
+  if (w) w->full = false;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) movevalue(ht, j);
   ht->work += p.numvar;
 }
 
@@ -287,6 +372,18 @@ int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
         break;
       }
   if (ht->repairable) ZLMI_auxprob_attach(&ht->aux, p, o->glb.data(), o->gub.data());
+  if (!ZLMI_settings_hasdebugswitch(o->s, "shiftfull")) {
+    // Every row starts in the queue, so that the first fixing's
+    // propagation passes over all of them, as without the watcher.
+    ht->watch = std::make_shared<ZLMI_shiftwatch>();
+    ZLMI_shiftwatch &w = *ht->watch;
+    if (ZLMI_propbox_init(&w.box, p, nullptr, ht->lb.data(), ht->ub.data()) ||
+        ZLMI_conwatch_create(&w.box, &w.watch))
+      throw std::bad_alloc();
+    ZLMI_probing_init(&w.probing, p.numvar);
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if (ZLMI_con_setmodified(&w.box, i, 1)) throw std::bad_alloc();
+  }
   for (int32_t j : order) {
     if (nviolated(ht) == 0) break;
     if (ht->work > ht->worklimit || (ht->nfixings >= 100 && ht->nfailures > 0.75 * ht->nfixings) ||

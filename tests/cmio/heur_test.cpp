@@ -257,22 +257,29 @@ TEST_F(Heur, ShiftAndPropagateRepairsFixingsThatPropagationRejects)
   // infeasible at both ends of its domain used to end the search with no
   // point; the repair search turns the propagated box into one every row
   // can meet and the search goes on to a point. Whatever it finds meets the
-  // problem.
+  // problem. Propagating only the rows of the changed variables (and
+  // taking failed fixings back from the probing record) finds the same
+  // points as passing over every row.
   struct Case {
     const char *file;
     bool finds;
   };
-  const Case cases[] = {{"miplib3/p0033.mps.gz", true},
-                        {"miplib3/lseu.mps.gz", true},
-                        {"miplib3/enigma.mps.gz", false},
-                        {"miplib3/flugpl.mps.gz", false}};
+  const Case cases[] = {{"miplib3/p0033.mps.gz", true},   {"miplib3/lseu.mps.gz", true},
+                        {"miplib3/enigma.mps.gz", false}, {"miplib3/flugpl.mps.gz", false},
+                        {"miplib3/p0201.mps.gz", true},   {"miplib3/mod008.mps.gz", true}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.file);
-    preparefile(c.file);
-    ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
-    EXPECT_EQ(!incumbents.empty(), c.finds);
-    checkincumbents(c.file);
-    EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+    std::vector<std::vector<double>> found[2];
+    for (const bool watched : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.file << (watched ? " watched" : ""));
+      preparefile(c.file);
+      if (!watched) o->s.debugswitches = {"shiftfull"};
+      ASSERT_EQ(ZLMI_heur_shiftprop(o.get()), ZLMI_RES_OK);
+      EXPECT_EQ(!incumbents.empty(), c.finds);
+      checkincumbents(c.file);
+      found[watched] = incumbents;
+      EXPECT_GT(ZLMI_heur_state(o.get()).h[ZLMI_HEUR_SHIFTPROP].work, 0);
+    }
+    EXPECT_EQ(found[0], found[1]) << c.file;
   }
 }
 
@@ -1450,69 +1457,77 @@ TEST_F(Heur, SubproblemsSolveThePresolvedRowsAndObjective)
   // with x1 = x3 = 1), which the checker judges on the original rows. On the
   // original rows the substituted variable's fixed reduced bound would
   // hold x1 = x3 = 0.
-  prepare([](ZLMtask_t t) {
-    ZLM_appendvars(t, 4);
-    ZLM_appendcons(t, 3);
-    const double c[] = {5, 10, 3, 1};
-    for (int32_t j = 0; j < 4; ++j) {
-      ZLM_putcj(t, j, c[j]);
-      ZLM_putvarbound(t, j, ZLM_BK_RA, 0, 3);
-      ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT);
-    }
-    const int32_t r0[] = {0, 1, 2, 3}, r1[] = {1, 3}, r2[] = {0, 2};
-    const double v0[] = {2, 3, 1, 1}, v1[] = {1, -1}, v2[] = {1, 1};
-    ZLM_putarow(t, 0, 4, r0, v0);
-    ZLM_putarow(t, 1, 2, r1, v1);
-    ZLM_putarow(t, 2, 2, r2, v2);
-    ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 7);
-    ZLM_putconbound(t, 1, ZLM_BK_FX, 0, 0);
-    ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 3);
-    ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
-  });
-  ZLMtask_t ref = nullptr;
-  ASSERT_EQ(ZLM_clonetask(task, &ref), 0);
-  ASSERT_EQ(ZLM_optimize(ref), 0);
-  double best = 0.0;
-  ASSERT_EQ(ZLM_getprimalobj(ref, ZLM_SOL_ITG, &best), 0);
-  ZLM_deletetask(&ref);
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested optimizer" : "task");
+    prepare([](ZLMtask_t t) {
+      ZLM_appendvars(t, 4);
+      ZLM_appendcons(t, 3);
+      const double c[] = {5, 10, 3, 1};
+      for (int32_t j = 0; j < 4; ++j) {
+        ZLM_putcj(t, j, c[j]);
+        ZLM_putvarbound(t, j, ZLM_BK_RA, 0, 3);
+        ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT);
+      }
+      const int32_t r0[] = {0, 1, 2, 3}, r1[] = {1, 3}, r2[] = {0, 2};
+      const double v0[] = {2, 3, 1, 1}, v1[] = {1, -1}, v2[] = {1, 1};
+      ZLM_putarow(t, 0, 4, r0, v0);
+      ZLM_putarow(t, 1, 2, r1, v1);
+      ZLM_putarow(t, 2, 2, r2, v2);
+      ZLM_putconbound(t, 0, ZLM_BK_UP, -1e30, 7);
+      ZLM_putconbound(t, 1, ZLM_BK_FX, 0, 0);
+      ZLM_putconbound(t, 2, ZLM_BK_UP, -1e30, 3);
+      ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MAXIMIZE);
+    });
+    ZLMtask_t ref = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &ref), 0);
+    ASSERT_EQ(ZLM_optimize(ref), 0);
+    double best = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(ref, ZLM_SOL_ITG, &best), 0);
+    ZLM_deletetask(&ref);
 
-  bool infeasible = false;
-  ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
-  ASSERT_FALSE(infeasible);
-  ASSERT_TRUE(o->presolved.active);
-  ASSERT_FALSE(o->presolved.stack.empty());
-  o->glb = o->prob.lb;
-  o->gub = o->prob.ub;
-  ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
-  ASSERT_EQ(zlmi_renewrowtask(o.get()), 0);
-  const ZLMI_prob &p = o->prob;
+    bool infeasible = false;
+    ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
+    ASSERT_FALSE(infeasible);
+    ASSERT_TRUE(o->presolved.active);
+    ASSERT_FALSE(o->presolved.stack.empty());
+    o->glb = o->prob.lb;
+    o->gub = o->prob.ub;
+    ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));
+    ASSERT_EQ(zlmi_renewrowtask(o.get()), 0);
+    const ZLMI_prob &p = o->prob;
 
-  ZLMtask_t t = nullptr;
-  ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &t), ZLMI_RES_OK);
-  int32_t numcon = -1;
-  int32_t sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
-  std::vector<double> c(p.numvar);
-  ZLMbooleant itg = 1;
-  ZLM_getnumcon(t, &numcon);
-  ZLM_getobjsense(t, &sense);
-  ZLM_getcslice(t, 0, p.numvar, c.data());
-  ZLM_solutiondef(t, ZLM_SOL_ITG, &itg);
-  EXPECT_EQ(numcon, p.numcon);
-  EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-  EXPECT_EQ(c, p.c);
-  EXPECT_FALSE(itg);
-  ZLM_deletetask(&t);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &t), ZLMI_RES_OK);
+    int32_t numcon = -1;
+    int32_t sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+    std::vector<double> c(p.numvar);
+    ZLMbooleant itg = 1;
+    ZLM_getnumcon(t, &numcon);
+    ZLM_getobjsense(t, &sense);
+    ZLM_getcslice(t, 0, p.numvar, c.data());
+    ZLM_solutiondef(t, ZLM_SOL_ITG, &itg);
+    EXPECT_EQ(numcon, p.numcon);
+    EXPECT_EQ(sense, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    EXPECT_EQ(c, p.c);
+    EXPECT_FALSE(itg);
+    ZLM_deletetask(&t);
 
-  ZLMI_subresult sub;
-  ASSERT_EQ(ZLMI_submip_solve_for_heur(o.get(), ZLMI_HEUR_RENS, o->glb, o->gub, 1000,
-                                       ZLM_BRANCH_DIR_UP, nullptr, &sub),
-            ZLMI_RES_OK);
-  ASSERT_TRUE(sub.found);
-  ASSERT_TRUE(o->hasinc);
-  std::vector<double> x(o->incx);
-  ZLMI_presolve_expand(o->presolved.stack, x.data());
-  incumbents = {x};
-  EXPECT_NEAR(checkincumbents("sub-problem"), best, 1e-6);
+    // The nested optimizer hands its solutions and counters to the parent
+    // while it runs.
+    if (nested) o->s.debugswitches = {"nestedsubmip"};
+    const int64_t branches = o->stats.branches;
+    ZLMI_subresult sub;
+    ASSERT_EQ(ZLMI_submip_solve_for_heur(o.get(), ZLMI_HEUR_RENS, o->glb, o->gub, 1000,
+                                         ZLM_BRANCH_DIR_UP, nullptr, &sub),
+              ZLMI_RES_OK);
+    ASSERT_TRUE(sub.found);
+    ASSERT_TRUE(o->hasinc);
+    std::vector<double> x(o->incx);
+    ZLMI_presolve_expand(o->presolved.stack, x.data());
+    incumbents = {x};
+    EXPECT_NEAR(checkincumbents("sub-problem"), best, 1e-6);
+    EXPECT_EQ(o->stats.branches - branches, nested ? sub.branches : 0);
+  }
 }
 
 TEST_F(Heur, SubproblemRootStartsFromTheGivenBasis)
@@ -1611,6 +1626,44 @@ TEST_F(Heur, DivesStartFromTheNodeBasis)
         work[between] = ZLMI_heur_state(o.get()).h[kind].work;
         obj[between] = o->hasinc ? o->incobj : 0.0;
         checkincumbents(file);
+      }
+      EXPECT_EQ(work[0], work[1]);
+      EXPECT_EQ(obj[0], obj[1]);
+    }
+}
+
+TEST_F(Heur, DivesOnAChildOfTheirOwnLeaveTheJobsRelaxationAsItWas)
+{
+  // A dive on its own copy of the job's relaxation branches as one on the
+  // job's relaxation itself, and afterwards the job's relaxation still
+  // starts from the root's optimal basis: solving the root again takes no
+  // iteration.
+  for (const char *file : {"miplib3/p0201.mps.gz", "miplib3/lseu.mps.gz"})
+    for (int32_t kind = ZLMI_HEUR_MINLOCKDIVE; kind <= ZLMI_HEUR_VECLENDIVE; ++kind) {
+      int64_t work[2] = {0, 0};
+      double obj[2] = {0, 0};
+      for (const bool child : {false, true}) {
+        preparefile(file);
+        if (child) o->s.debugswitches = {"divechild"};
+        ASSERT_TRUE(zlmi_propagate(o.get(), o->glb.data(), o->gub.data()));
+        solveroot();
+        SCOPED_TRACE(testing::Message() << file << " " << ZLMI_heur_state(o.get()).h[kind].name
+                                        << (child ? " on its own child" : ""));
+        ZLMI_relax *own = nullptr;
+        ASSERT_EQ(ZLMI_babjob_createopti(o.get(), 0, &own), ZLMI_RES_OK);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(ZLMI_relax_numcuts(own), ZLMI_relax_numcuts(o->relax));
+        ZLMI_relax_free(&own);
+        ASSERT_EQ(ZLMI_heur_dive(o.get(), kind, o->glb, o->gub, o->rootsol.x, &o->rootsol.basis),
+                  ZLMI_RES_OK);
+        work[child] = ZLMI_heur_state(o.get()).h[kind].work;
+        obj[child] = o->hasinc ? o->incobj : 0.0;
+        checkincumbents(file);
+        if (child) {
+          ZLMI_relaxsol again;
+          ASSERT_EQ(ZLMI_relax_solve(o->relax, o->glb.data(), o->gub.data(), -1.0, &again), 0);
+          EXPECT_EQ(again.iterations, 0);
+        }
       }
       EXPECT_EQ(work[0], work[1]);
       EXPECT_EQ(obj[0], obj[1]);

@@ -74,6 +74,7 @@ struct ZLMI_heurnode {
   int32_t depth = 0;
   bool polish = false;
   const ZLMI_relaxbasis *basis = nullptr;  // the node relaxation's basis, or null
+  int32_t job = 0;                         // the job whose node it is
 };
 struct ZLMI_heur;
 // A heuristic's run at a node: user data, the optimizer, the heuristic's
@@ -366,9 +367,19 @@ bool ZLMI_prob_relaxinbounds(const ZLMI_prob &p, const double *lb, const double 
 // Whether the point x meets the model implications of the optimizer's
 // implication variables (true while the relations are not built).
 bool ZLMI_sol_checkimpls(const ZLMI_zlmi *o, const std::vector<double> &x);
+// A dive of kind from a node of job (its first relaxation solve from the
+// node's basis start when given). The dive solves its relaxations on the
+// job's relaxation; with the debug switch "divechild" on a child of its
+// own, a copy of the job's relaxation as it stands at the node (the
+// problem's rows, the root cut rows and the node cut rows the job holds),
+// when that relaxation is linear.
 int32_t ZLMI_heur_dive(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> &x,
-                       const ZLMI_relaxbasis *start = nullptr);
+                       const ZLMI_relaxbasis *start = nullptr, int32_t job = 0);
+// The dive's child relaxation of job: null (and ZLMI_RES_OK) when the
+// job's relaxation is not linear. A ZLMI_res_e; *out is the caller's to
+// free (ZLMI_relax_free).
+int32_t ZLMI_babjob_createopti(const ZLMI_zlmi *o, int32_t job, ZLMI_relax **out);
 int32_t ZLMI_heur_minlockdive(ZLMI_zlmi *o, const std::vector<double> &lb,
                               const std::vector<double> &ub, const std::vector<double> &x);
 int32_t ZLMI_heur_nearfracdive(ZLMI_zlmi *o, const std::vector<double> &lb,
@@ -488,6 +499,12 @@ struct ZLMI_heurtrivial {
   bool repairable = false;  // every variable of a row has a finite domain
   ZLMI_auxprob aux;         // the repair search
   int32_t result = 0;       // the last run's ZLMI_res_e
+  // The domain as a propagation box whose row watcher queues the rows of
+  // the changed variables, so that a fixing propagates only those, and a
+  // probing record that takes a failed fixing back and tells which values
+  // moved (heur_shiftprop.cpp); null with the debug switch "shiftfull",
+  // which propagates every row after each fixing and copies the domain.
+  std::shared_ptr<struct ZLMI_shiftwatch> watch;
 };
 // Sized for the owner's problem (setup: the domain copy and the budget of
 // 10 work units per nonzero, at least 5e8).
