@@ -335,14 +335,19 @@ TEST(MioPresolve, EachReductionTakesEffect)
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
-     // (y's cost keeps either column from dominating the other)
+     // (y's cost keeps either column from dominating the other); the rows
+     // in position order, as the queue would take the second row first and
+     // tighten the bounds until neither row is left
     Dense d;
     d.addvar(-1, 0, 5, true);
     d.addvar(-3, 0, 5, true);
     d.addrow({1, 2}, -inf, 4);
     d.addrow({2, 4}, -inf, 6);
+    ZLMI_presolve sweep;
+    ZLMI_presolve_create(s, &sweep);
+    sweep.queuerows = false;
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ZLMI_presolve_reduce(toprob(d), s, &res, inf, &sweep);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
     ASSERT_EQ(res.reduced.numcon, 1);
