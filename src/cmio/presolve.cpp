@@ -2697,6 +2697,9 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   ZLMI_presolve pre;
   ZLMI_presolve_create(s, &pre);
   pre.firstrun = !out->active;
+  // The debug token "presolve_sweeprows" brings back the row pass over
+  // every row in every round.
+  pre.queuerows = !ZLMI_settings_hasdebugswitch(s, "presolve_sweeprows");
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
   *infeasible = res.infeasible;
