@@ -2223,35 +2223,10 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
   w->queueing = false;
 }
 
-// The pairwise passes of one presolve round, each while its kind is
-// enabled and the problem is not found infeasible: parallel rows (with the
-// rows parallel apart from singletons), parallel columns, dominated
-// columns (not with conic parts), and, once, when nothing else in the
-// round changed the problem, the two-row bound tightening (with the
-// object's switch pairfollowup, and kind 8 enabled, with its coefficient
-// tightening of the rows it tightened, counted as kind 8). With the
-// object's switch parallelrowsonce the parallel rows run in the first
-// call only, with pairboundsonce the two-row bound tightening in the first
-// such round only (the object counts the calls of both).
-void ZLMI_presolve_pairwise(work *w)
+// The two-row bound tightening of the pairwise passes, once per run with
+// the object's switch pairboundsonce.
+void pairbounds(work *w)
 {
-  const bool first = w->pre.parallelrowcalls == 0;
-  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
-      (first || !w->pre.parallelrowsonce)) {
-    ++w->pre.parallelrowcalls;
-    parallelrows(w);
-    if (!w->infeasible) parallelsingletons(w);
-    if (!w->infeasible) singletonequations(w);
-  }
-  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
-    parallelcols(w);
-  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
-    dominatedcols(w);
-  // With the queue the row rounds before have brought the rows and columns
-  // to rest; without it, a round that changed nothing else does.
-  if (w->infeasible || (!w->pre.queuerows && w->changes != 0) ||
-      !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT))
-    return;
   if (w->pre.pairboundsonce && w->pre.pairboundcalls > 0) return;
   ++w->pre.pairboundcalls;
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
@@ -2262,10 +2237,49 @@ void ZLMI_presolve_pairwise(work *w)
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
   if (w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
-  // Coefficients that the follow-up made vanish leave their rows.
-  for (int32_t i = 0; i < w->m; ++i)
+  // Coefficients that the follow-up made vanish leave their rows; the rows
+  // whose coefficients it changed wait for the row pass (which of them is
+  // not known here: all of them).
+  for (int32_t i = 0; i < w->m; ++i) {
     for (size_t k = w->rind[i].size(); k-- > 0;)
       if (w->rowalive[i] && w->rval[i][k] == 0.0) dropentry(w, i, k);
+    if (w->pre.queuerows && w->rowalive[i]) ZLMI_con_setmodified(w, i, true);
+  }
+}
+
+// The pairwise passes of one presolve round, each while its kind is
+// enabled and the problem is not found infeasible: parallel rows (with the
+// rows parallel apart from singletons), parallel columns, dominated
+// columns (not with conic parts), and the two-row bound tightening (with
+// the object's switch pairfollowup, and kind 8 enabled, with its
+// coefficient tightening of the rows it tightened, counted as kind 8):
+// with the queue (and the switch pairsafterrows) right after the parallel
+// rows, else last and only in a round in which nothing else changed the
+// problem. With the object's switch parallelrowsonce the parallel rows run
+// in the first call only, with pairboundsonce the two-row bound tightening
+// once (the object counts the calls of both).
+void ZLMI_presolve_pairwise(work *w)
+{
+  const bool first = w->pre.parallelrowcalls == 0;
+  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
+      (first || !w->pre.parallelrowsonce)) {
+    ++w->pre.parallelrowcalls;
+    parallelrows(w);
+    if (!w->infeasible) parallelsingletons(w);
+    if (!w->infeasible) singletonequations(w);
+  }
+  // With the queue the row rounds before have brought the rows and columns
+  // to rest, and the two-row bound tightening follows the parallel rows;
+  // without it, it comes last in a round that changed nothing else.
+  const bool pairs = w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT);
+  if (!w->infeasible && pairs && w->pre.queuerows && w->pre.pairsafterrows) pairbounds(w);
+  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
+    parallelcols(w);
+  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
+    dominatedcols(w);
+  if (w->infeasible || !pairs || (w->pre.queuerows && w->pre.pairsafterrows)) return;
+  if (!w->pre.queuerows && w->changes != 0) return;
+  pairbounds(w);
 }
 
 void ZLMI_presolve_printremoved(const work &w, int64_t nz0);

@@ -97,6 +97,9 @@ struct ZLMI_presolve {
   // nothing else).
   int32_t pairboundcalls = 0;
   bool pairboundsonce = true;
+  // With the queue, the two-row bound tightening runs right after the
+  // parallel rows (else after the dominated columns).
+  bool pairsafterrows = true;
   bool parallelrowsonce = false;
   // The row pass (with the objective cutoff) repeats within a round while
   // it changes the problem, before the column pass; else once a round.
