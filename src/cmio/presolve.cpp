@@ -1,6 +1,13 @@
-// The mixed-integer presolve: rounds of a row pass, a column pass and the
-// pairwise passes (parallel rows, parallel columns) over a working copy of
-// the problem, until a round changes nothing (at most 50 rounds).
+// The mixed-integer presolve: rounds of the row rounds, the pairwise passes
+// (parallel rows, parallel columns) and a column pass over a working copy
+// of the problem. A row whose entries, sides or variables' bounds change is
+// marked modified; the row pass takes only the marked rows, from a queue
+// (every row in the first round), and the rounds go on while rows become
+// marked, until 10 rounds have removed neither a variable nor a row. The
+// row rounds repeat the row pass while it marks rows, then the column pass,
+// while that marks rows (at most 51 times). With the object's switch
+// queuerows off, every row pass sweeps every row instead, and the rounds go
+// on until one changes nothing (at most 50 rounds).
 //
 // Row pass, per row lo <= a'x <= up with minimal and maximal activities
 // over the bounds: where enabled, a row whose coefficients share a common
