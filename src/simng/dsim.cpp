@@ -472,6 +472,13 @@ void simstate<R>::dsim_update_primals(int32_t r, int32_t p, int32_t q, double bo
   x[p] = bound;
 }
 
+// τ = B⁻¹ρ_r in full. The update reads τ only at the nonzeros of the
+// entering column, but the partial forward solve for just those entries
+// does not pay here: taken when twice their count is below ρ_r's, it
+// served 1066 of pilot87's 12849 weight solves and did slightly more work
+// (72.55 against 72.49 G units, same iterations), with looser rules more
+// (82.5 G units at wanted < listed, 106 G at wanted < 2·listed); its
+// rounding moved degen3 from 1980 to 2031 iterations.
 template <class R>
 void simstate<R>::dsim_weights_solve()
 {
