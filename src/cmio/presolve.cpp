@@ -1,6 +1,13 @@
-// The mixed-integer presolve: rounds of a row pass, a column pass and the
-// pairwise passes (parallel rows, parallel columns) over a working copy of
-// the problem, until a round changes nothing (at most 50 rounds).
+// The mixed-integer presolve: rounds of the row rounds, the pairwise passes
+// (parallel rows, parallel columns) and a column pass over a working copy
+// of the problem. A row whose entries, sides or variables' bounds change is
+// marked modified; the row pass takes only the marked rows, from a queue
+// (every row in the first round), and the rounds go on while rows become
+// marked, until 10 rounds have removed neither a variable nor a row. The
+// row rounds repeat the row pass while it marks rows, then the column pass,
+// while that marks rows (at most 51 times). With the object's switch
+// queuerows off, every row pass sweeps every row instead, and the rounds go
+// on until one changes nothing (at most 50 rounds).
 //
 // Row pass, per row lo <= a'x <= up with minimal and maximal activities
 // over the bounds: where enabled, a row whose coefficients share a common
@@ -69,6 +76,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -128,6 +136,22 @@ struct work {
   ZLMI_domcols_state domcols;
   ZLMI_pairwise_state pairwise;
   ZLMI_presolve &pre;  // enable flags and counters
+  // The rows marked modified since the row pass last took them, and the
+  // problem's changed flag, set whenever a row is marked. While the row
+  // rounds run (queueing), a row that becomes marked joins the front of the
+  // object's queue, from whose back the row pass takes its rows.
+  std::vector<char> rowmodified;
+  bool changed = false;
+  bool queueing = false;
+  // The bounds and sides as the marks last saw them: a change that no mark
+  // announced (the passes that write bounds and sides directly) marks its
+  // rows when the marks are next brought up to date (notechanges).
+  std::vector<double> seenlb, seenub, seenlo, seenup;
+  std::vector<size_t> seenlen;
+  // Rows the row pass took in this run; it takes at most 100 per row (and
+  // 1000 more) of the problem, so that bounds that chase each other through
+  // rows in small steps end.
+  int64_t rowvisits = 0;
 
   work(const ZLMI_settings &settings, ZLMI_presolve &object) : s(settings), pre(object) {}
   bool on(int32_t kind) const { return pre.enabled[kind] != 0; }
@@ -158,6 +182,7 @@ void setup(const ZLMI_prob &p, work *w)
   w->colrows.resize(w->n);
   w->rowalive.assign(w->m, 1);
   w->rowchanged.assign(w->m, 0);
+  w->rowmodified.assign(w->m, 0);
   w->colalive.assign(w->n, 1);
   w->status.assign(w->n, ZLMI_VARSTA_ACTIVE);
   std::vector<std::pair<int32_t, double>> entries;
@@ -214,6 +239,88 @@ const std::vector<int32_t> &rowsof(work *w, int32_t j)
   return list;
 }
 
+// The callback of a row that becomes modified while the row rounds run:
+// the row joins the front of the queue.
+void ZLMI_presolve_onconmodified(work *w, int32_t i) { w->pre.rowqueue.push_front(i); }
+
+void ZLMI_prob_setchanged(work *w, bool flag) { w->changed = flag; }
+bool ZLMI_prob_ischanged(const work &w) { return w.changed; }
+
+// Marks row i modified (flag set) or takes the mark away. Marking sets the
+// problem's changed flag; a row that was not marked yet joins the queue
+// while the row rounds run, so that it waits there once per change.
+void ZLMI_con_setmodified(work *w, int32_t i, bool flag)
+{
+  if (!flag) {
+    w->rowmodified[i] = 0;
+    return;
+  }
+  if (w->queueing && !w->rowmodified[i]) ZLMI_presolve_onconmodified(w, i);
+  w->rowmodified[i] = 1;
+  ZLMI_prob_setchanged(w, true);
+}
+
+// A row with no entries and no finite side.
+bool ZLMI_con_isvoid(const work &w, int32_t i)
+{
+  return w.rind[i].empty() && std::isinf(w.rlo[i]) && std::isinf(w.rup[i]);
+}
+
+// A change of row i's entries or sides: the row differs from the
+// original's and waits for the row pass.
+void touchrow(work *w, int32_t i)
+{
+  w->rowchanged[i] = 1;
+  if (w->pre.queuerows) ZLMI_con_setmodified(w, i, true);
+}
+
+// Marks the rows of column j, whose bounds changed.
+void touchcol(work *w, int32_t j)
+{
+  if (!w->pre.queuerows) return;
+  for (int32_t i : w->colrows[j])
+    if (w->rowalive[i]) ZLMI_con_setmodified(w, i, true);
+}
+
+// Every live row marked (flag set) or unmarked, in position order.
+void ZLMI_presolve_markrows(work *w, bool flag)
+{
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i]) ZLMI_con_setmodified(w, i, flag);
+}
+
+// Brings the marks up to date with the bounds and sides written without
+// one: the rows of a live column whose bounds moved, and a live row whose
+// sides or length did, are marked.
+void notechanges(work *w)
+{
+  if (!w->pre.queuerows) return;
+  if (w->seenlb.empty() && w->n > 0) {
+    w->seenlb = w->lb;
+    w->seenub = w->ub;
+  }
+  if (w->seenlo.empty() && w->m > 0) {
+    w->seenlo = w->rlo;
+    w->seenup = w->rup;
+    w->seenlen.resize(w->m);
+    for (int32_t i = 0; i < w->m; ++i) w->seenlen[i] = w->rind[i].size();
+  }
+  for (int32_t j = 0; j < w->n; ++j) {
+    if (w->lb[j] == w->seenlb[j] && w->ub[j] == w->seenub[j]) continue;
+    w->seenlb[j] = w->lb[j];
+    w->seenub[j] = w->ub[j];
+    if (w->colalive[j]) touchcol(w, j);
+  }
+  for (int32_t i = 0; i < w->m; ++i) {
+    const size_t len = w->rind[i].size();
+    if (w->rlo[i] == w->seenlo[i] && w->rup[i] == w->seenup[i] && len == w->seenlen[i]) continue;
+    w->seenlo[i] = w->rlo[i];
+    w->seenup[i] = w->rup[i];
+    w->seenlen[i] = len;
+    if (w->rowalive[i]) ZLMI_con_setmodified(w, i, true);
+  }
+}
+
 void killrow(work *w, int32_t i)
 {
   w->rind[i].clear();
@@ -228,7 +335,7 @@ void dropentry(work *w, int32_t i, size_t pos, bool dying = false)
   if (!dying) erase(&w->colrows[w->rind[i][pos]], i);
   w->rind[i].erase(w->rind[i].begin() + static_cast<std::ptrdiff_t>(pos));
   w->rval[i].erase(w->rval[i].begin() + static_cast<std::ptrdiff_t>(pos));
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
 }
 
 activity rowactivity(const work &w, int32_t i)
@@ -273,6 +380,7 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
     changed = true;
   }
   if (!changed) return;
+  touchcol(w, j);
   if (kind != 0)
     w->count(kind);
   else
@@ -442,7 +550,7 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   }
   if (!changed) return false;
   (upper ? w->rup[i] : w->rlo[i]) = sg * side;
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
   // Coefficients that became negligible leave the row.
   for (size_t k = w->rind[i].size(); k-- > 0;)
     if (std::fabs(w->rval[i][k]) <= 1e-12 * scale(side)) dropentry(w, i, k);
@@ -494,7 +602,7 @@ bool tightenranged(work *w, int32_t i)
     w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   }
   if (!changed) return false;
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
   for (size_t k = w->rind[i].size(); k-- > 0;)
     if (std::fabs(w->rval[i][k]) <= 1e-12 * std::max(scale(lo), scale(up))) dropentry(w, i, k);
   return true;
@@ -507,7 +615,7 @@ void addterm(work *w, int32_t i, int32_t k, double coef)
   auto &ind = w->rind[i];
   const auto it = std::lower_bound(ind.begin(), ind.end(), k);
   const size_t pos = static_cast<size_t>(it - ind.begin());
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
   if (it != ind.end() && *it == k) {
     const double old = w->rval[i][pos];
     w->rval[i][pos] += coef;
@@ -531,7 +639,7 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
     const double a = w->rval[row][pos];
     if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * d;
     if (std::isfinite(w->rup[row])) w->rup[row] -= a * d;
-    w->rowchanged[row] = 1;
+    touchrow(w, row);
     if (k == j) {
       w->rval[row][pos] = a * m;
       continue;
@@ -862,7 +970,7 @@ bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
       const double tol = w->s.zerotol;
       if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
       (upper ? w->rlo[i] : w->rup[i]) = e;
-      w->rowchanged[i] = 1;
+      touchrow(w, i);
       w->count(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
       return true;
     }
@@ -965,7 +1073,7 @@ void roundsides(work *w, int32_t i)
   }
   lo = nl;
   up = nu;
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
   w->count(kind);
 }
 
@@ -989,71 +1097,97 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
   if (std::isfinite(w->rup[i])) w->rup[i] *= m;
   for (size_t k = w->rind[i].size(); k-- > 0;)
     if (w->rval[i][k] == 0.0) dropentry(w, i, k);
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
   w->count(ZLMI_PRESOLVETYPE_CON_SCALING);
 }
 
+// The reductions of the row pass on live row i.
+void rowstep(work *w, int32_t i)
+{
+  ZLMI_presolve_scalerow(w, i);
+  const activity act = rowactivity(*w, i);
+  double &lo = w->rlo[i], &up = w->rup[i];
+  if ((act.mninf == 0 && act.mn > up + margin(w->s, up)) ||
+      (act.mxinf == 0 && act.mx < lo - margin(w->s, lo))) {
+    w->infeasible = true;
+    return;
+  }
+  // Sides the activities cannot reach.
+  const double eps = 1e-12;
+  const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+  if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
+    lo = -inf;
+    w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+  }
+  if (sides && std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
+    up = inf;
+    w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+  }
+  // A free or empty row restricts nothing (an empty one's sides were
+  // checked above); the later reductions have nothing to do with it.
+  if ((std::isinf(lo) && std::isinf(up)) || w->rind[i].empty()) {
+    if (w->on(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION)) {
+      killrow(w, i);
+      w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+    }
+    return;
+  }
+  if (w->rind[i].size() == 1 && w->on(ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING)) {
+    const double a = w->rval[i][0];
+    const int32_t j = w->rind[i][0];
+    const double b1 = lo / a, b2 = up / a;
+    killrow(w, i);
+    tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+    w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+    return;
+  }
+  if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) return;
+  const double tight = 1e-9;
+  const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
+  if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
+    forcerow(w, i, true);
+    return;
+  }
+  if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
+    forcerow(w, i, false);
+    return;
+  }
+  roundsides(w, i);
+  if (w->infeasible) return;
+  if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
+  if (!w->infeasible && !ZLMI_presolve_tightencoefs(w, i, rowactivity(*w, i))) tightenranged(w, i);
+  if (!w->infeasible && !ZLMI_presolve_dualaggregate(w, i)) {
+    ZLMI_presolve_dualfixrow(w, i);
+    onebinary(w, i, rowactivity(*w, i));
+  }
+}
+
+// The row pass: the rows of the queue from its back until it is empty
+// (rows marked on the way join its front and are taken too), each row's
+// mark taken away as the row is taken; without the queue, every live row in
+// position order.
 void ZLMI_presolve_rowpass(work *w)
 {
-  for (int32_t i = 0; i < w->m && !w->infeasible; ++i) {
-    if (!w->rowalive[i]) continue;
-    ZLMI_presolve_scalerow(w, i);
-    const activity act = rowactivity(*w, i);
-    double &lo = w->rlo[i], &up = w->rup[i];
-    if ((act.mninf == 0 && act.mn > up + margin(w->s, up)) ||
-        (act.mxinf == 0 && act.mx < lo - margin(w->s, lo))) {
-      w->infeasible = true;
+  if (!w->pre.queuerows) {
+    for (int32_t i = 0; i < w->m && !w->infeasible; ++i)
+      if (w->rowalive[i]) rowstep(w, i);
+    return;
+  }
+  notechanges(w);
+  auto &queue = w->pre.rowqueue;
+  const int64_t limit = 100 * static_cast<int64_t>(w->m) + 1000;
+  while (!queue.empty() && !w->infeasible) {
+    if (w->rowvisits >= limit) {
+      for (int32_t i : queue) ZLMI_con_setmodified(w, i, false);
+      queue.clear();
       return;
     }
-    // Sides the activities cannot reach.
-    const double eps = 1e-12;
-    const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
-    if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
-      lo = -inf;
-      w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
-    }
-    if (sides && std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
-      up = inf;
-      w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
-    }
-    // A free or empty row restricts nothing (an empty one's sides were
-    // checked above); the later reductions have nothing to do with it.
-    if ((std::isinf(lo) && std::isinf(up)) || w->rind[i].empty()) {
-      if (w->on(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION)) {
-        killrow(w, i);
-        w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
-      }
-      continue;
-    }
-    if (w->rind[i].size() == 1 && w->on(ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING)) {
-      const double a = w->rval[i][0];
-      const int32_t j = w->rind[i][0];
-      const double b1 = lo / a, b2 = up / a;
-      killrow(w, i);
-      tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
-      w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
-      continue;
-    }
-    if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) continue;
-    const double tight = 1e-9;
-    const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
-    if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
-      forcerow(w, i, true);
-      continue;
-    }
-    if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
-      forcerow(w, i, false);
-      continue;
-    }
-    roundsides(w, i);
-    if (w->infeasible) return;
-    if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
-    if (!w->infeasible && !ZLMI_presolve_tightencoefs(w, i, rowactivity(*w, i)))
-      tightenranged(w, i);
-    if (!w->infeasible && !ZLMI_presolve_dualaggregate(w, i)) {
-      ZLMI_presolve_dualfixrow(w, i);
-      onebinary(w, i, rowactivity(*w, i));
-    }
+    const int32_t i = queue.back();
+    queue.pop_back();
+    ZLMI_con_setmodified(w, i, false);
+    if (!w->rowalive[i]) continue;
+    ++w->rowvisits;
+    rowstep(w, i);
   }
 }
 
@@ -1482,7 +1616,7 @@ void parallelrows(work *w)
           }
           w->rlo[i] = w->rup[i];
         }
-        w->rowchanged[i] = 1;
+        touchrow(w, i);
         killrow(w, k);
         w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
       }
@@ -1851,7 +1985,7 @@ void scaletointegral(work *w, int32_t i)
     for (double &a : val) a *= m;
     if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);
     if (std::isfinite(w->rup[i])) w->rup[i] = std::floor(w->rup[i] * m + 1e-6);
-    w->rowchanged[i] = 1;
+    touchrow(w, i);
     return;
   }
   if (cmax == 0.0) return;
@@ -1860,7 +1994,7 @@ void scaletointegral(work *w, int32_t i)
   for (double &a : val) a *= c;
   if (std::isfinite(w->rlo[i])) w->rlo[i] *= c;
   if (std::isfinite(w->rup[i])) w->rup[i] *= c;
-  w->rowchanged[i] = 1;
+  touchrow(w, i);
 }
 
 // The column scaling before the first round of a solve's first presolve
@@ -2037,45 +2171,69 @@ void dominatedcols(work *w)
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
 }
 
-// The row rounds of one presolve round: the row pass, then the objective
-// cutoff against a known solution's value; with the object's repetition
-// switch on, again while they change the problem (at most 50 times).
-void ZLMI_presolve_rowrounds(work *w, double cutoff)
+// Whether the debug token for the presolve's statistics is present.
+bool printing(const work &w) { return ZLMI_settings_hasdebugswitch(w.s, "presolve_stat"); }
+
+// The variable pass with the tightening of redundant bounds.
+void columnpass(work *w)
 {
-  constexpr int32_t maxrepeats = 50;
-  for (int32_t k = 0;; ++k) {
-    const int64_t before = w->changes;
-    ZLMI_presolve_rowpass(w);
-    ZLMI_presolve_objcutoff(w, cutoff);
-    if (w->infeasible || !w->pre.repeatrowpass || w->changes == before || k == maxrepeats) return;
-  }
+  ZLMI_presolve_varpass(w);
+  if (!w->infeasible) redundantbounds(w);
 }
 
-// The pairwise passes of one presolve round, each while its kind is
-// enabled and the problem is not found infeasible: parallel rows (with the
-// rows parallel apart from singletons), parallel columns, dominated
-// columns (not with conic parts), and, once, when nothing else in the
-// round changed the problem, the two-row bound tightening (with the
-// object's switch pairfollowup, and kind 8 enabled, with its coefficient
-// tightening of the rows it tightened, counted as kind 8). With the
-// object's switch parallelrowsonce the parallel rows run in the first
-// call only, with pairboundsonce the two-row bound tightening in the first
-// such round only (the object counts the calls of both).
-void ZLMI_presolve_pairwise(work *w)
+// The row rounds of one presolve round. With the queue: the marked rows
+// (not void) join the queue in position order, then outer rounds (at most
+// 51) run inner rounds of the row pass and the objective cutoff against a
+// known solution's value while they mark rows, and then the column pass,
+// while it marks rows. Each inner round and each column pass counts as one
+// call (and prints the statistics since the last print with the debug
+// token). Without the queue: the row pass and the cutoff, with the
+// object's repetition switch on again while they change the problem (at
+// most 50 times).
+void ZLMI_presolve_rowrounds(work *w, double cutoff)
 {
-  const bool first = w->pre.parallelrowcalls == 0;
-  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
-      (first || !w->pre.parallelrowsonce)) {
-    ++w->pre.parallelrowcalls;
-    parallelrows(w);
-    if (!w->infeasible) parallelsingletons(w);
-    if (!w->infeasible) singletonequations(w);
+  if (!w->pre.queuerows) {
+    constexpr int32_t maxrepeats = 50;
+    for (int32_t k = 0;; ++k) {
+      const int64_t before = w->changes;
+      ZLMI_presolve_rowpass(w);
+      ZLMI_presolve_objcutoff(w, cutoff);
+      if (w->infeasible || !w->pre.repeatrowpass || w->changes == before || k == maxrepeats) return;
+    }
   }
-  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
-    parallelcols(w);
-  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
-    dominatedcols(w);
-  if (w->infeasible || w->changes != 0 || !w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT)) return;
+  notechanges(w);
+  auto &queue = w->pre.rowqueue;
+  queue.clear();
+  queue.shrink_to_fit();
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i] && w->rowmodified[i] && !ZLMI_con_isvoid(*w, i)) queue.push_back(i);
+  w->queueing = true;
+  const bool print = printing(*w);
+  for (int32_t budget = 50; !w->infeasible;) {
+    ZLMI_prob_setchanged(w, false);
+    do {
+      ZLMI_prob_setchanged(w, false);
+      ZLMI_presolve_rowpass(w);
+      ZLMI_presolve_objcutoff(w, cutoff);
+      notechanges(w);
+      if (w->infeasible) break;
+      if (print) ZLMI_presolve_printstats(&w->pre, false);
+      ++w->pre.nsinglecalls;
+    } while (ZLMI_prob_ischanged(*w));
+    if (w->infeasible) break;
+    columnpass(w);
+    notechanges(w);
+    if (print) ZLMI_presolve_printstats(&w->pre, false);
+    ++w->pre.nsinglecalls;
+    if (!ZLMI_prob_ischanged(*w) || budget-- == 0) break;
+  }
+  w->queueing = false;
+}
+
+// The two-row bound tightening of the pairwise passes, once per run with
+// the object's switch pairboundsonce.
+void pairbounds(work *w)
+{
   if (w->pre.pairboundsonce && w->pre.pairboundcalls > 0) return;
   ++w->pre.pairboundcalls;
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
@@ -2086,10 +2244,89 @@ void ZLMI_presolve_pairwise(work *w)
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
   if (w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
-  // Coefficients that the follow-up made vanish leave their rows.
-  for (int32_t i = 0; i < w->m; ++i)
+  // Coefficients that the follow-up made vanish leave their rows; the rows
+  // whose coefficients it changed wait for the row pass (which of them is
+  // not known here: all of them).
+  for (int32_t i = 0; i < w->m; ++i) {
     for (size_t k = w->rind[i].size(); k-- > 0;)
       if (w->rowalive[i] && w->rval[i][k] == 0.0) dropentry(w, i, k);
+    if (w->pre.queuerows && w->rowalive[i]) ZLMI_con_setmodified(w, i, true);
+  }
+}
+
+// The pairwise passes of one presolve round, each while its kind is
+// enabled and the problem is not found infeasible: parallel rows (with the
+// rows parallel apart from singletons), parallel columns, dominated
+// columns (not with conic parts), and the two-row bound tightening (with
+// the object's switch pairfollowup, and kind 8 enabled, with its
+// coefficient tightening of the rows it tightened, counted as kind 8):
+// with the queue (and the switch pairsafterrows) right after the parallel
+// rows, else last and only in a round in which nothing else changed the
+// problem. With the object's switch parallelrowsonce the parallel rows run
+// in the first call only, with pairboundsonce the two-row bound tightening
+// once (the object counts the calls of both).
+void ZLMI_presolve_pairwise(work *w)
+{
+  const bool first = w->pre.parallelrowcalls == 0;
+  if (w->on(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION) &&
+      (first || !w->pre.parallelrowsonce)) {
+    ++w->pre.parallelrowcalls;
+    parallelrows(w);
+    if (!w->infeasible) parallelsingletons(w);
+    if (!w->infeasible) singletonequations(w);
+  }
+  // With the queue the row rounds before have brought the rows and columns
+  // to rest, and the two-row bound tightening follows the parallel rows;
+  // without it, it comes last in a round that changed nothing else.
+  const bool pairs = w->on(ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT);
+  if (!w->infeasible && pairs && w->pre.queuerows && w->pre.pairsafterrows) pairbounds(w);
+  if (!w->infeasible && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION))
+    parallelcols(w);
+  if (!w->infeasible && !w->anyconic && w->on(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS))
+    dominatedcols(w);
+  if (w->infeasible || !pairs || (w->pre.queuerows && w->pre.pairsafterrows)) return;
+  if (!w->pre.queuerows && w->changes != 0) return;
+  pairbounds(w);
+}
+
+void ZLMI_presolve_printremoved(const work &w, int64_t nz0);
+
+// The rounds with the queue: every live row that is not void marked, then
+// rounds of the row rounds, the pairwise passes and the column pass while
+// they mark rows; rounds that remove no variable and no row use up a stall
+// budget of 10.
+void queuedrounds(work *w, double cutoff, int64_t nz0, int32_t *rounds)
+{
+  w->pre.rowqueue.clear();
+  for (int32_t i = 0; i < w->m; ++i)
+    if (w->rowalive[i]) ZLMI_con_setmodified(w, i, !ZLMI_con_isvoid(*w, i));
+  notechanges(w);
+  const bool print = printing(*w);
+  auto live = [w]() {
+    return std::count(w->colalive.begin(), w->colalive.end(), 1) +
+           std::count(w->rowalive.begin(), w->rowalive.end(), 1);
+  };
+  for (int32_t stall = 10; !w->infeasible;) {
+    ++*rounds;
+    const auto before = live();
+    w->changes = 0;
+    ZLMI_prob_setchanged(w, false);
+    ZLMI_presolve_rowrounds(w, cutoff);
+    if (!w->infeasible) ZLMI_presolve_pairwise(w);
+    if (!w->infeasible) columnpass(w);
+    notechanges(w);
+    if (print) {
+      ZLMI_presolve_printstats(&w->pre, false);
+      ZLMI_presolve_printremoved(*w, nz0);
+    }
+    if (live() == before) --stall;
+    if (!ZLMI_prob_ischanged(*w) || stall == 0) break;
+  }
+  // Marks left by a round cut short by the stall budget are dropped.
+  if (ZLMI_prob_ischanged(*w)) {
+    ZLMI_presolve_markrows(w, false);
+    ZLMI_prob_setchanged(w, false);
+  }
 }
 
 const char *const typenames[ZLMI_PRESOLVETYPE_NUM] = {
@@ -2209,9 +2446,12 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   setup(p, &w);
   if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
-  constexpr int32_t maxrounds = 50;
   int32_t rounds = 0;
-  while (!w.infeasible && rounds < maxrounds) {
+  if (pre->queuerows) {
+    queuedrounds(&w, cutoff, p.numcon > 0 ? p.rowbeg[p.numcon] : 0, &rounds);
+  }
+  constexpr int32_t maxrounds = 50;
+  while (!pre->queuerows && !w.infeasible && rounds < maxrounds) {
     ++rounds;
     ++pre->nsinglecalls;
     w.changes = 0;
@@ -2478,6 +2718,9 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   ZLMI_presolve pre;
   ZLMI_presolve_create(s, &pre);
   pre.firstrun = !out->active;
+  // The debug token "presolve_sweeprows" brings back the row pass over
+  // every row in every round.
+  pre.queuerows = !ZLMI_settings_hasdebugswitch(s, "presolve_sweeprows");
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
   *infeasible = res.infeasible;

@@ -472,6 +472,13 @@ void simstate<R>::dsim_update_primals(int32_t r, int32_t p, int32_t q, double bo
   x[p] = bound;
 }
 
+// τ = B⁻¹ρ_r in full. The update reads τ only at the nonzeros of the
+// entering column, but the partial forward solve for just those entries
+// does not pay here: taken when twice their count is below ρ_r's, it
+// served 1066 of pilot87's 12849 weight solves and did slightly more work
+// (72.55 against 72.49 G units, same iterations), with looser rules more
+// (82.5 G units at wanted < listed, 106 G at wanted < 2·listed); its
+// rounding moved degen3 from 1980 to 2031 iterations.
 template <class R>
 void simstate<R>::dsim_weights_solve()
 {
@@ -481,6 +488,16 @@ void simstate<R>::dsim_weights_solve()
   taulist.assign(fac.result(), fac.result() + fac.nresult());
 }
 
+// The factor's refactorization-for-speed rule, on top of the fixed count
+// of updates between factorizations (the loop's refactor_freq). Switched
+// on, it factored pilot87 anew after 66 updates on average (94 of its
+// factorizations) and took the netlib dual set from 38182 to 37946
+// iterations (pilot87 12850 -> 12122, but degen3 1980 -> 2078, greenbea
+// 4972 -> 5097) and lost time (pilot87 6.0 -> 8.3 s, degen3 0.43 ->
+// 0.69 s side by side): per iteration the new factors cost more than the
+// work units of the rule say.
+constexpr bool kSpeedRefactor = false;
+
 template <class R>
 void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma)
 {
@@ -489,7 +506,7 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   where[p] = -1;
   colsta[q] = SIM_BS;
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-  if (!fac.update(r)) {
+  if (!fac.update(r) || (kSpeedRefactor && fac.refactor_pays())) {
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
   }
@@ -1238,6 +1255,7 @@ simloop dsim_phase2(simstate<R> &st)
       if (st.dsim_make_dualfeas()) st.recompute_primal();
       scored = false;
     }
+    st.fac.iteration_start();
     if (!scored) pricing.stale = true;
     scored = false;
     int32_t nrows = 0;
@@ -1423,6 +1441,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   // iteration since the last thaw were locked (else the locks are a cycle).
   bool first_thaw = true;
   for (;;) {
+    fac.iteration_start();
     int32_t r = -1, left = 0, held = 0;
     for (int32_t i = 0; i < m; ++i) {
       const int32_t j = head[i];

@@ -240,7 +240,32 @@ struct simfactor {
   int32_t btran_dense(int32_t n, const R *c, R *y);
   int32_t netas() const { return nupdates; }
 
+  // The refactorization-for-speed rule of the dual loops. Each iteration
+  // is charged with the factor work of its solves and its update beyond
+  // that of the first iteration after the factorization; the mean over the
+  // iterations since the factorization, the factorization's own work
+  // included, falls while the factorization is paid off and rises once
+  // the grown factor costs more per solve than a new one would. The third
+  // update at which the mean lies more than 3 % above its best value, with
+  // no new best in between, says that a new factorization pays. Counted in
+  // the lux object's work units, so the decision does not depend on timing.
+  struct speed_rule {
+    static constexpr double HUGE_MEAN = 1.7976931348623157e308;
+    int64_t ticks_at_fresh_factor = 0, ticks_at_fresh_iter = 0;
+    int64_t ticks_since_refactor = 0, iter_since_refactor = 0;
+    int64_t work_at_iter = 0;  // work when the iteration's solves began
+    double best_tickmean = HUGE_MEAN;
+    int32_t streak = 0;
+  } speed;
+  // An iteration of a dual loop starts: its factor work counts from here.
+  void iteration_start() { speed.work_at_iter = work; }
+  // After a successful update(): the iteration's work enters the rule;
+  // true when the rule says a new factorization pays.
+  bool refactor_pays();
+
 private:
+  // A factorization that did w work units starts the speed rule afresh.
+  void fresh_speed(int64_t w);
   // flag 1: B x = b, else Bᵀ x = b; keep saves the spike of B x = b.
   // list (nb entries) lists b's nonzeros; null: b is swept for them.
   void solve(int32_t flag, R *x, bool keep, const int32_t *list = nullptr, int32_t nb = 0);

@@ -198,6 +198,7 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
   }
   work += w;
   if (r) throw simfactor_error{r};
+  fresh_speed(w);
 }
 
 template <class R>
@@ -225,7 +226,46 @@ int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
   const bool complete = std::find(head, head + m, -1) == head + m;
   const int32_t r = complete ? load_cached(lp, head, w) : load_direct(lp, head, w);
   work += w;
+  fresh_speed(w);
   return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+}
+
+template <class R>
+void simfactor<R>::fresh_speed(int64_t w)
+{
+  speed.ticks_at_fresh_factor = speed.ticks_since_refactor = w;
+  speed.iter_since_refactor = 0;
+  speed.best_tickmean = speed_rule::HUGE_MEAN;
+  speed.work_at_iter = work;
+}
+
+template <class R>
+bool simfactor<R>::refactor_pays()
+{
+  speed_rule &s = speed;
+  const int64_t since_iter = work - s.work_at_iter;
+  s.work_at_iter = work;
+  if (s.iter_since_refactor == 0) s.ticks_at_fresh_iter = since_iter;
+  if (is_fresh()) {
+    s.ticks_at_fresh_iter = std::max(s.ticks_at_fresh_iter, since_iter);
+    s.iter_since_refactor = 0;
+    s.ticks_since_refactor = s.ticks_at_fresh_factor;
+    s.best_tickmean = speed_rule::HUGE_MEAN;
+    return false;
+  }
+  s.ticks_since_refactor += std::max<int64_t>(since_iter - s.ticks_at_fresh_iter, 0);
+  ++s.iter_since_refactor;
+  const double mean =
+      static_cast<double>(s.ticks_since_refactor) / static_cast<double>(s.iter_since_refactor);
+  bool pays = false;
+  if (s.best_tickmean > mean) {
+    s.best_tickmean = mean;
+    s.streak = 0;
+  } else if (mean > 1.03 * s.best_tickmean) {
+    pays = s.streak >= 2;
+    ++s.streak;
+  }
+  return pays;
 }
 
 template <class R>

@@ -429,8 +429,13 @@ TEST(MioPairwise, NamedCaseTightensInThePresolve)
   std::vector<char> isint(n.integer.begin(), n.integer.end());
   const ZLMI_prob p = mioload::makeprob(n.rows, n.rlo, n.rup, n.lb, n.ub, isint);
   ZLMI_settings s;
+  // Without the dual aggregation, which takes the rows from the last one
+  // on (the row pass's order) before the pairs could tighten anything.
+  ZLMI_presolve pre;
+  ZLMI_presolve_create(s, &pre);
+  ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION, false);
   ZLMI_presolve_result res;
-  ZLMI_presolve_reduce(p, s, &res);
+  ZLMI_presolve_reduce(p, s, &res, std::numeric_limits<double>::infinity(), &pre);
   ASSERT_FALSE(res.infeasible);
   EXPECT_GE(res.stats[ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION], 1);
   EXPECT_GE(res.reduced.lb[1], 1.0);

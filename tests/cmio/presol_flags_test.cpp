@@ -258,7 +258,8 @@ TEST(MioPresolveFlags, EachReductionStopsWhenSwitchedOff)
       EXPECT_EQ(all.totalstats[k], static_cast<uint64_t>(res.stats[k]));
       fired[k] += res.stats[k];
     }
-    EXPECT_EQ(all.nsinglecalls, res.rounds);
+    // Each round makes at least one row round and one column pass.
+    EXPECT_GE(all.nsinglecalls, 2 * res.rounds);
     for (const Case &c : cases) {
       SCOPED_TRACE(c.counted);
       ZLMI_presolve pre;
@@ -363,8 +364,9 @@ TEST_F(MioPresolveFlagsTask, RunStatisticsFollowTheDebugToken)
   }
 }
 
-// With the debug token "presolve_stat" every round prints the counts made
-// since the previous print under its number, then what the rounds have
+// With the debug token "presolve_stat" every row round and column pass
+// prints the counts made since the previous print under the number of
+// calls made so far, and every round then what the rounds have
 // removed so far; added up the counts give the run's
 // totals for the kinds the rounds make (fixed columns, implied integers and
 // dual implied integers also follow the last round). Without it nothing
@@ -390,11 +392,12 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
     ZLMI_presolve_reduce(p, s, &res, inf, &pre);
     std::istringstream out(testing::internal::GetCapturedStdout());
     std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> sum{};
-    int32_t round = 0, removedblocks = 0;
+    int32_t last = 0, removedblocks = 0;
     for (std::string line; std::getline(out, line);) {
       int32_t n = 0;
       if (std::sscanf(line.c_str(), "* Presolve nsinglecalls %d *", &n) == 1) {
-        EXPECT_EQ(n, ++round);
+        EXPECT_GE(n, last);
+        last = n;
         continue;
       }
       // Each round's counts are followed by what the rounds removed so far.
@@ -418,9 +421,9 @@ TEST(MioPresolveFlags, RoundsPrintTheirCounts)
       ASSERT_LT(kind, ZLMI_PRESOLVETYPE_NUM) << line;
       sum[kind] += v;
     }
-    EXPECT_EQ(round, res.rounds);
+    EXPECT_EQ(last, pre.nsinglecalls);
     EXPECT_EQ(removedblocks, res.rounds);
-    printedrounds += round;
+    printedrounds += removedblocks;
     for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
       SCOPED_TRACE(k);
       const bool afterrounds = k == ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED ||

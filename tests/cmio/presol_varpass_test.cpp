@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -374,20 +375,27 @@ TEST(MioPresolveVarPass, RandomProblemsKeepTheOptimum)
     const ZLMI_prob p = toprob(varpassproblem(rng));
     const Enumerated orig = enumerate(p);
     ASSERT_TRUE(orig.determined);
-    ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
-    for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
-    if (res.infeasible) {
-      ASSERT_FALSE(orig.feasible);
-      continue;
+    // With the queue of modified rows and with the sweep of every row.
+    for (bool queue : {true, false}) {
+      SCOPED_TRACE(queue);
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      pre.queuerows = queue;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, std::numeric_limits<double>::infinity(), &pre);
+      for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
+      if (res.infeasible) {
+        ASSERT_FALSE(orig.feasible);
+        continue;
+      }
+      // Implied integers are enumerated as the continuous variables they
+      // were (their boxes may be unbounded).
+      ZLMI_prob r = res.reduced;
+      r.isint = p.isint;
+      ZLMI_presolve_result asif = res;
+      asif.reduced = r;
+      expectkeepsoptimum(p, asif, orig);
     }
-    // Implied integers are enumerated as the continuous variables they
-    // were (their boxes may be unbounded).
-    ZLMI_prob r = res.reduced;
-    r.isint = p.isint;
-    ZLMI_presolve_result asif = res;
-    asif.reduced = r;
-    expectkeepsoptimum(p, asif, orig);
   }
   for (int32_t k :
        {ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING,

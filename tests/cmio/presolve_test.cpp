@@ -146,8 +146,13 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
     const ZLMI_prob p = toprob(randomproblem(rng));
     const Enumerated orig = enumerate(p);
     ASSERT_TRUE(orig.determined);
+    // Every other problem with the row pass over every row in every round
+    // instead of the queue of modified rows.
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    pre.queuerows = t % 2 == 0;
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, s, &res);
+    ZLMI_presolve_reduce(p, s, &res, inf, &pre);
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
     if (res.infeasible) {
       // A claim of infeasibility must be true.
@@ -192,6 +197,38 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
         ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
         ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION})
     EXPECT_GT(kinds[k], 0) << ZLMI_presolvetype_name(k);
+}
+
+// Integers x, y, z in [0, 1e6] with x <= y - 1, y <= z - 1 and z <= x - 1
+// have no point, but each row taken moves a bound by one only: the
+// queue's row pass stops after its budget of rows (100 per row and 1000
+// more), the sweep after its 50 rounds, and the rows stay.
+TEST(MioPresolve, BoundsChasingThroughRowsStop)
+{
+  for (bool queue : {true, false}) {
+    SCOPED_TRACE(queue);
+    Dense d;
+    for (int k = 0; k < 3; ++k) d.addvar(0, 0, 1e6, true);
+    d.addrow({1, -1, 0}, -inf, -1);
+    d.addrow({0, 1, -1}, -inf, -1);
+    d.addrow({-1, 0, 1}, -inf, -1);
+    ZLMI_settings s;
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    pre.queuerows = queue;
+    // Only the row propagation: the dual reductions would settle the cycle
+    // at once.
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) ZLMI_presolve_setenabled(&pre, k, false);
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION, true);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), s, &res, inf, &pre);
+    // Each row taken moves at most its two bounds.
+    EXPECT_LE(res.stats[ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION], 2 * (100 * 3 + 1000));
+    if (res.infeasible) continue;
+    // The cycle is still there: no row was dropped as redundant.
+    EXPECT_EQ(res.reduced.numcon, 3);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_LE(res.reduced.lb[j], res.reduced.ub[j]);
+  }
 }
 
 // A substitution record x_j = (rhs - sum val x) / aj.
@@ -335,14 +372,19 @@ TEST(MioPresolve, EachReductionTakesEffect)
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
-     // (y's cost keeps either column from dominating the other)
+     // (y's cost keeps either column from dominating the other); the rows
+     // in position order, as the queue would take the second row first and
+     // tighten the bounds until neither row is left
     Dense d;
     d.addvar(-1, 0, 5, true);
     d.addvar(-3, 0, 5, true);
     d.addrow({1, 2}, -inf, 4);
     d.addrow({2, 4}, -inf, 6);
+    ZLMI_presolve sweep;
+    ZLMI_presolve_create(s, &sweep);
+    sweep.queuerows = false;
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(toprob(d), s, &res);
+    ZLMI_presolve_reduce(toprob(d), s, &res, inf, &sweep);
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
     ASSERT_EQ(res.reduced.numcon, 1);

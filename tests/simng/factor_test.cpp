@@ -236,4 +236,58 @@ TEST(SimFactor, AReplacementWithoutItsColumnIsRefused)
   EXPECT_LE(roundtrip_error(f, lp, head), 1e-14);
 }
 
+// The refactorization-for-speed rule on made-up iteration costs: the mean
+// work per iteration since the factorization (the factorization's own work
+// plus each iteration's work beyond the first's) first falls; a mean within
+// 3 % above its best neither counts nor says anything, and the third
+// update whose mean lies more than 3 % above the best says that a new
+// factorization pays. A new factorization starts the rule afresh.
+TEST(SimFactor, RefactorizationPaysAtTheThirdRiseOfTheMeanWork)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = hilbert_view(4);
+  std::vector<int32_t> head{0, 1, 2, 3};
+  simfactor<R64> f;
+  f.create(env.get(), 4);
+  f.factor(lp, head.data(), nullptr);
+  EXPECT_EQ(f.speed.iter_since_refactor, 0);
+  EXPECT_EQ(f.speed.ticks_at_fresh_factor, f.speed.ticks_since_refactor);
+  EXPECT_GT(f.speed.ticks_at_fresh_factor, 0);
+  // One replacement, so that the factor is no longer fresh (its L part
+  // holds the Hilbert columns' entries).
+  std::vector<double> alpha(4, 0.0);
+  lopro_addcol(lp, 4, 1.0, alpha.data());
+  f.ftran(alpha.data(), true);
+  ASSERT_TRUE(f.update(0));
+  head[0] = 4;
+  ASSERT_FALSE(f.is_fresh());
+  f.speed.ticks_at_fresh_factor = f.speed.ticks_since_refactor = 1000;
+  auto iteration = [&f](int64_t cost) {
+    f.iteration_start();
+    f.work += cost;
+    return f.refactor_pays();
+  };
+  // Means 1000, 500, 333, 250 (the best), 256 (within 3 %), then 380,
+  // 468 and 535: the third rise says yes.
+  const struct {
+    int64_t cost;
+    bool pays;
+    int32_t streak;
+  } steps[] = {{100, false, 0}, {100, false, 0},  {100, false, 0},  {100, false, 0},
+               {380, false, 0}, {1100, false, 1}, {1100, false, 2}, {1100, true, 3}};
+  for (const auto &st : steps) {
+    EXPECT_EQ(iteration(st.cost), st.pays) << "cost " << st.cost;
+    EXPECT_EQ(f.speed.streak, st.streak);
+  }
+  EXPECT_DOUBLE_EQ(f.speed.best_tickmean, 250.0);
+  EXPECT_EQ(f.speed.iter_since_refactor, 8);
+  // A fresh factor: counted afresh, and updates of a fresh factor never
+  // say yes.
+  f.factor(lp, head.data(), nullptr);
+  EXPECT_EQ(f.speed.iter_since_refactor, 0);
+  EXPECT_EQ(f.speed.best_tickmean, simfactor<R64>::speed_rule::HUGE_MEAN);
+  EXPECT_FALSE(iteration(1 << 30));
+  EXPECT_EQ(f.speed.iter_since_refactor, 0);
+}
+
 }  // namespace

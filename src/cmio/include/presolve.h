@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -96,6 +97,9 @@ struct ZLMI_presolve {
   // nothing else).
   int32_t pairboundcalls = 0;
   bool pairboundsonce = true;
+  // With the queue, the two-row bound tightening runs right after the
+  // parallel rows (else after the dominated columns).
+  bool pairsafterrows = true;
   bool parallelrowsonce = false;
   // The row pass (with the objective cutoff) repeats within a round while
   // it changes the problem, before the column pass; else once a round.
@@ -116,6 +120,16 @@ struct ZLMI_presolve {
   // instances it removed nothing, and it takes from a restart's presolve
   // the equations that the hull of the open nodes would let it aggregate.
   bool substituteintegers = false;
+  // The rows marked modified that wait for the row pass, while the row
+  // rounds run: a row that becomes marked joins the front, the row pass
+  // takes from the back.
+  std::deque<int32_t> rowqueue;
+  // The row pass takes the rows marked modified since it last saw them from
+  // the queue, and the rounds go on while rows become marked (the first
+  // round's pass takes every row). Off: every row pass sweeps every row in
+  // position order, and the rounds go on while they change the problem (at
+  // most 50).
+  bool queuerows = true;
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
