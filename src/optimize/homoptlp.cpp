@@ -231,7 +231,8 @@ struct homoptlp_state {
   double nb = 0.0, nc = 0.0, nuu = 0.0, ncomp = 1.0;  // ‖b‖∞, ‖c‖∞, ‖u‖∞, ν
   double anorm = 0.0, pscale = 1.0, dscale = 1.0;     // largest |A_ij|, data scales
   int32_t nmulA = 0, nmulAt = 0;
-  int32_t numcor = 0;  // centrality correctors computed in the run
+  int32_t numcor = 0;     // centrality correctors computed in the run
+  int32_t nocoriter = 0;  // steps taken without the second-order corrector
   // Regularization of the pivots: the dual one reguy² of the current level
   // and the relative one. The solves refine against the unregularized
   // system, so the regularized factor only preconditions them.
@@ -1745,6 +1746,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
       predictchanges = changes;
       const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
+      if (accept) sv.bestuncertain = uncertain;
       if (sv.loglevel >= 1) {
         const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
         sysenv_printf(sv.sys, "%-12s: %-12d", "# changes", changes);
@@ -1755,7 +1757,6 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         sysenv_printf(sv.sys, "  %-12s: %-12d\n", "Accept sta", accept ? 1 : 0);
       }
       if (accept) {
-        sv.bestuncertain = uncertain;
         sv.xwork.swap(xw);
         sv.uwork.swap(uw);
       }
@@ -1931,6 +1932,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       continue;
     }
     // The candidate point.
+    if (!corrector) ++sv.nocoriter;
     point q = p;
     homoptlp_state::axpy(ap, d.x, q.x);
     homoptlp_state::axpy(ap, d.w, q.w);
@@ -2103,6 +2105,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   res->xstatus = sv.xstatus;
   res->ustatus = sv.ustatus;
   res->nbasic = homoptlp_countbasic(sv, sv.xstatus, sv.ustatus);
+  res->numcor = sv.numcor;
+  res->nocoriter = sv.nocoriter;
   res->term = result;
   ipfac_free(&sv.fac);
   spmat_destroy(&At);

@@ -125,6 +125,9 @@ struct homoptlp_result {
   // 3 nonbasic, 0 none) and the number of basic guesses.
   std::vector<int32_t> xstatus, ustatus;
   int32_t nbasic = 0;
+  // Centrality correctors computed in the run, and the steps taken without
+  // the second-order corrector (counted before their acceptance test).
+  int32_t numcor = 0, nocoriter = 0;
   // The factorization's set-up: the dense columns kept out of the sparse
   // factor, the entries of the normal matrix and of the factor, and the
   // predicted flops of one factorization (0 until the set-up has run).

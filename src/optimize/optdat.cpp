@@ -1417,6 +1417,10 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
     }
     // A fixed column that the form kept sits at its one value.
     if (bk == BK_FX && (bas->skx[j] == SK_LO || bas->skx[j] == SK_UP)) bas->skx[j] = SK_FX;
+    // A certificate's nonbasic columns sit at the ray problem's bounds
+    // (zero); the form's values are those of its own bounds.
+    const int32_t skj = bas->skx[j];
+    if (g == 0.0 && (skj == SK_LO || skj == SK_UP || skj == SK_FX)) bas->xx[j] = 0.0;
   }
   std::vector<double> act(m, 0.0);
   for (int32_t j = 0; j < n; ++j)
@@ -1458,6 +1462,9 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
       break;
     default: fail(lp, __LINE__, "Bound key");
     }
+    // A certificate's rows: nonbasic ones at zero, the others at the
+    // activity of its columns.
+    if (g == 0.0) bas->xc[i] = bas->skc[i] == SK_LO || bas->skc[i] == SK_UP ? 0.0 : act[i];
   }
   for (int32_t k = 0; k < nrow; ++k) {
     const int32_t r = rowlist[k];
@@ -1478,8 +1485,9 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
 // a bound takes what its row's equation leaves. bas holds the analysis's
 // statuses and values on entry (those of the interior record). Returns 0,
 // 12 when both multipliers of a double-bounded column are basic, or −1
-// when the basis does not map (a certificate, or statuses that do not
-// fit); the caller then drops the basic solution.
+// when the basis does not map (statuses that do not fit); the caller then
+// drops the basic solution. A certificate (problem status 4 to 6) maps with
+// bounds and costs zero: its nonbasic values are 0.
 int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, int32_t nrow,
                          const int32_t *rowlist)
 {
@@ -1498,10 +1506,14 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     bas->solsta = 6;
   else if (bas->solsta == 6)
     bas->solsta = 5;
-  // Certificates are left to the caller's own identification.
-  if (infeasfactor(bas->prosta) == 0.0) return -1;
-  const double g = 1.0;
-  const auto &bsk = od->bsk;
+  // A certificate maps like an optimum with every bound and cost zero.
+  const double g = infeasfactor(bas->prosta);
+  // Every column of the dual form has the lower bound 0: a superbasic one
+  // at zero in a certificate's basis sits at that bound.
+  std::vector<int32_t> bsk(od->bsk);
+  if (g == 0.0)
+    for (size_t q = 0; q < bsk.size(); ++q)
+      if (bsk[q] == SK_SB && std::fabs(od->bx[q]) <= 1e-9) bsk[q] = SK_LO;
   const auto &bx = od->bx;
   const auto &by = od->by;
   // The coefficient of singleton jj in row i (false when it has none).
@@ -1550,6 +1562,13 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
         } else if (bsk[b] == SK_BS) {
           bas->skx[j] = bk == BK_LO ? SK_LO : SK_UP;
           bas->xx[j] = bound * g;
+          // A ray that moves the column away from its bound keeps it
+          // there: the column is superbasic.
+          const double v = -by[r];
+          if (g == 0.0 && (bk == BK_LO ? v > 1e-9 : v < -1e-9)) {
+            bas->skx[j] = SK_SB;
+            bas->xx[j] = v;
+          }
         } else {
           return -1;
         }
@@ -1667,6 +1686,21 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     if (j < 0 || j >= n || bas->skx[j] != SK_BS) return -1;
     const int32_t bk = lp->bkx[j];
     const double bl = lp->blx[j], bu = lp->bux[j];
+    if (g == 0.0 && bk != BK_FX && bk != BK_FR) {
+      // A ray's column leaves at the side its value points to; one that
+      // moves away from its bound stays superbasic with its value.
+      const double v = bas->xx[j];
+      if (bk == BK_LO && v > 1e-6) {
+        bas->skx[j] = SK_SB;
+      } else if (bk == BK_UP && v < -1e-6) {
+        bas->skx[j] = SK_SB;
+      } else {
+        const bool lower = bk == BK_LO || (bk == BK_RA && v < -1e-6);
+        bas->skx[j] = lower ? SK_LO : SK_UP;
+        bas->xx[j] = 0.0;
+      }
+      continue;
+    }
     if (bk == BK_LO || (bk == BK_RA && std::fabs(bu) >= std::fabs(bl))) {
       bas->skx[j] = SK_LO;
       bas->xx[j] = bl * g;
@@ -1823,6 +1857,16 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
     const int32_t r = restoredualbasic(lp, od, bas, nrow, rowlist);
     if (r == 0) {
       basicslacks(lp, bas);
+      // One basic entry per row is told when missed (the driver's checks
+      // then decide on the record).
+      int32_t nbasic = 0;
+      for (int32_t i = 0; i < m; ++i) nbasic += bas->skc[i] == SK_BS;
+      for (int32_t j = 0; j < n; ++j) nbasic += bas->skx[j] == SK_BS;
+      if (nbasic != m)
+        sysenv_printf(lp->env,
+                      "Incorrect number of basis variables. Got %d but expected %d prosta: %d "
+                      "solsta: %d\n",
+                      nbasic, m, bas->prosta, bas->solsta);
     } else {
       bas->prosta = bas->solsta = 0;
       if (r > 0) result = r;

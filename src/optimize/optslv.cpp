@@ -99,11 +99,17 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
 
 // Whether every nonbasic entry of a basic solution has a status its bound
 // key allows and sits at that bound (relative to the bound's size), and a
-// superbasic one is a free column at zero.
+// superbasic one is a free column at zero. A certificate's bounds are all
+// zero (those of the ray's problem).
 bool atbounds(const optlpt *lp, const optitrsolt *bas)
 {
-  const auto fits = [](int32_t sk, int32_t bk, double lo, double up, double v) {
-    const auto near = [v](double b) { return std::fabs(v - b) <= 1e-9 * (1.0 + std::fabs(b)); };
+  const double g = bas->solsta == 5 || bas->solsta == 6 ? 0.0 : 1.0;
+  // The columns a ray moves along without being basic are superbasic.
+  const bool ray = bas->solsta == 6;
+  const auto fits = [g](int32_t sk, int32_t bk, double lo, double up, double v) {
+    const auto near = [v, g](double b) {
+      return std::fabs(v - g * b) <= 1e-9 * (1.0 + std::fabs(g * b));
+    };
     switch (sk) {
     case 1: return true;
     case 2: return bk == BK_FR && v == 0.0;
@@ -116,7 +122,9 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
   for (int32_t i = 0; i < lp->m; ++i)
     if (!fits(bas->skc[i], lp->bkc[i], lp->blc[i], lp->buc[i], bas->xc[i])) return false;
   for (int32_t j = 0; j < lp->n; ++j)
-    if (!fits(bas->skx[j], lp->bkx[j], lp->blx[j], lp->bux[j], bas->xx[j])) return false;
+    if (!(ray && bas->skx[j] == 2) &&
+        !fits(bas->skx[j], lp->bkx[j], lp->blx[j], lp->bux[j], bas->xx[j]))
+      return false;
   return true;
 }
 
@@ -337,6 +345,7 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   info->cgap = hinfo->cgap;
   info->mu = hinfo->mu;
   info->gfeas = hinfo->gfeas;
+  info->numcor = hinfo->numcor;
   info->factdense = hinfo->factdense;
   info->factnzbefore = hinfo->factnzbefore;
   info->factnz = hinfo->factnz;

@@ -66,6 +66,7 @@ struct optslvinfot {
   int32_t solved;    // 1 once the homogeneous solve has returned
   int32_t hterm;     // its termination code
   double cgap, mu, pfeas, dfeas, gfeas;
+  int32_t numcor;     // centrality correctors of the homogeneous solve
   int32_t hsizes[5];  // rows, columns, bounded below, upper-bounded, free
   int32_t presolved;  // 1 when presolve ran
   int32_t rejected;   // 1 when an optimal status missed the tolerances on the problem itself

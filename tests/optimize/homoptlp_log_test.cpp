@@ -211,3 +211,119 @@ TEST(HomogeneousIterationLog, CorrectorsPerAttempt)
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the log, in order.
+std::vector<std::string> lines(const std::string &log)
+{
+  std::vector<std::string> out;
+  for (size_t k = 0; k < log.size();) {
+    const size_t next = log.find('\n', k);
+    out.push_back(log.substr(k, next == std::string::npos ? next : next - k));
+    if (next == std::string::npos) break;
+    k = next + 1;
+  }
+  return out;
+}
+
+// The check print of each direction (from log level 2, numbered from 9):
+// the predictor's after its factorization (4086), the combined direction's
+// in every attempt (5885) and, after centrality correctors, theirs (5899).
+// Each measures the direction against the linear Newton equations, which
+// every direction solves: the printed residuals are at rounding level, and
+// the predictor's linearized complementarity takes the whole gap
+// (xds+sdx = −cgapf, er = 0). The basis indicators of each predictor:
+// every entry changes in the first iteration (the working statuses start
+// open), the basic and nonbasic counts add up to the columns and bounds,
+// and the best uncertain count printed is the one after the decision. The
+// run's corrector counts agree with the log.
+TEST(HomogeneousIterationLog, CheckPrintAndBasisIndicators)
+{
+  const Lp cone =
+      dense({1, 2, 1, 0, 0}, {{0, 0, 1, 1, 0}, {-1, 1, 1, -1, 0}}, {FX, FX}, {-3, 1}, {-3, 1},
+            {LO, LO, FR, FR, FR}, {0, 0, -inf, -inf, -inf}, {inf, inf, inf, inf, inf});
+  const Lp bounded =
+      dense({-1, -2, 0}, {{1, 1, 1}}, {FX}, {4}, {4}, {LO, LO, LO}, {0, 0, 0}, {3, 2, inf});
+  struct Case {
+    const char *name;
+    const Lp *lp;
+    std::vector<double> b, u;
+    int32_t conedim, nonneg, upper;
+  };
+  const Case cases[] = {{"cone", &cone, {-3, 1}, std::vector<double>(5, 1e30), 3, 2, 0},
+                        {"bounds", &bounded, {4}, {3, 2, 1e30}, 0, 3, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(solve(*c.lp, c.b, c.u, c.conedim, 1).log.find("xds+sdx"), std::string::npos);
+    const Logged run = solve(*c.lp, c.b, c.u, c.conedim, 10);
+    ASSERT_EQ(run.term, 0);
+    ASSERT_EQ(run.res.solsta, 1);
+    const std::vector<std::string> text = lines(run.log);
+    // The checks in their order, each with its residuals; the gap of the
+    // iterate before it.
+    std::vector<int32_t> order;
+    double cgapf = 0.0;
+    int32_t iterations = 0, attempts = 0, corrected = 0, withoutcorrector = 0, usecor = 1;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const std::string &line = text[k];
+      if (line.rfind("mu ", 0) == 0 && line.find("cgapf") != std::string::npos)
+        cgapf = values(line, "cgapf").at(0);
+      if (line.rfind("Use cor", 0) == 0 || line.rfind("diffstep", 0) == 0) {
+        usecor = static_cast<int32_t>(values(line, "Use cor").at(0));
+        ++attempts;
+      }
+      if (line.rfind("6285: accepstatus", 0) == 0) withoutcorrector += usecor == 0 ? 1 : 0;
+      if (line.rfind("alpha ", 0) == 0 && line.find("Size") != std::string::npos) ++corrected;
+      if (line.rfind("Check", 0) != 0) continue;
+      const int32_t number = std::stoi(line.substr(line.find(':') + 1));
+      order.push_back(number);
+      ASSERT_LT(k + 4, text.size());
+      const double q = values(text[k + 1], "xds+sdx").at(0);
+      const double er = values(text[k + 1], "er(xds+sdx)").at(0);
+      EXPECT_NEAR(values(text[k + 1], "rer(xds+sdx)").at(0), er / cgapf,
+                  1e-4 * std::fabs(er / cgapf) + 1e-300);
+      if (number == 4086) {
+        ++iterations;
+        EXPECT_NEAR(q, -cgapf, 1e-8 * cgapf) << number;
+        EXPECT_LE(std::fabs(er), 1e-8 * cgapf) << number;
+      }
+      const std::string &wide = text[k + 4];
+      for (const char *name : {"presi", "dresi", "gresi", "presupi", "dresupi"})
+        EXPECT_LE(std::fabs(values(wide, name).at(0)), 1e-9) << number << " " << name;
+      for (const char *name : {"pres", "dres", "gres"})
+        EXPECT_LE(std::fabs(values(text[k + 3], name).at(0)), 1e-9) << number << " " << name;
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order[0], 4086);
+    for (size_t k = 1; k < order.size(); ++k) {
+      if (order[k] == 5885)
+        EXPECT_TRUE(order[k - 1] == 4086 || order[k - 1] == 5885 || order[k - 1] == 5899) << k;
+      if (order[k] == 5899) EXPECT_EQ(order[k - 1], 5885) << k;
+    }
+    EXPECT_EQ(static_cast<int32_t>(std::count(order.begin(), order.end(), 5885)), attempts);
+    EXPECT_EQ(run.res.numcor, corrected);
+    EXPECT_EQ(run.res.nocoriter, withoutcorrector);
+    // The indicators.
+    const std::vector<double> changes = values(run.log, "# changes"),
+                              sbas = values(run.log, "sbas"), low = values(run.log, "low"),
+                              best = values(run.log, "Best # uncer"),
+                              uncer = values(run.log, "# uncer"),
+                              accept = values(run.log, "Accept sta");
+    ASSERT_EQ(static_cast<int32_t>(changes.size()), iterations);
+    ASSERT_EQ(sbas.size(), changes.size());
+    ASSERT_EQ(low.size(), changes.size());
+    ASSERT_EQ(best.size(), changes.size());
+    ASSERT_EQ(uncer.size(), changes.size());
+    ASSERT_EQ(accept.size(), changes.size());
+    EXPECT_EQ(changes[0], c.nonneg + c.upper);
+    for (size_t k = 0; k < changes.size(); ++k) {
+      EXPECT_EQ(sbas[k] + low[k], c.nonneg + c.conedim + c.upper) << k;
+      EXPECT_GE(sbas[k], c.conedim) << k;
+      if (accept[k] == 1.0) EXPECT_EQ(best[k], uncer[k]) << k;
+      if (accept[k] == 0.0) EXPECT_LT(best[k], uncer[k]) << k;
+    }
+  }
+}
+
+}  // namespace

@@ -300,3 +300,168 @@ TEST(PathBasis, AnIdentificationWithoutBasisLeavesTheInteriorAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// Small primal- and dual-infeasible problems through the path in both
+// forms: the basic solution, when there is one, is a certificate judged by
+// the shared checker (weight 0), and its basis is valid with the bounds of
+// the ray's problem (every finite bound 0).
+TEST(PathBasis, CertificatesInBothForms)
+{
+  struct Case {
+    const char *what;
+    int32_t solsta;
+    // Whether the dual form's identification gives the basis (else the
+    // entry's own identification on the problem answers, with its values
+    // at the problem's bounds).
+    bool dualpath;
+    std::vector<double> c;
+    std::vector<std::vector<double>> rows;
+    std::vector<int32_t> bkc;
+    std::vector<double> blc, buc;
+    std::vector<int32_t> bkx;
+    std::vector<double> blx, bux;
+  };
+  const int32_t LO = ZLM_BK_LO, UP = ZLM_BK_UP, FX = ZLM_BK_FX, FR = ZLM_BK_FR, RA = ZLM_BK_RA;
+  const int32_t PI = ZLM_SOL_STA_PRIM_INFEAS_CER, DI = ZLM_SOL_STA_DUAL_INFEAS_CER;
+  const Case cases[] = {
+      // x1 ≥ 2 from the first and third rows, x2 ≥ x1 + 5 from the second,
+      // and x2 ≤ 2.
+      {"equality and upper rows",
+       PI,
+       true,
+       {1, 1, 1},
+       {{1, 1, 1}, {1, -1, 0}, {0, 1, 1}},
+       {FX, UP, UP},
+       {4, -inf, -inf},
+       {4, -5, 2},
+       {LO, LO, LO},
+       {0, 0, 0},
+       {inf, inf, inf}},
+      // On the dual form (dual infeasible there) the purification's clean-up
+      // simplex ends this one with every status open.
+      {"ranged rows and columns",
+       PI,
+       false,
+       {1, -1, 2, 0},
+       {{1, 1, 0, 1}, {1, 0, 1, -1}, {0, 1, 1, 1}, {1, 1, 1, 1}},
+       {RA, LO, RA, UP},
+       {6, 5, -1, -inf},
+       {9, inf, 3, 4},
+       {RA, UP, RA, FR},
+       {0, -inf, -2, -inf},
+       {2, 3, 1, inf}},
+      // The ray (1, 1, 0) keeps every row and lowers the objective.
+      {"unbounded along two columns",
+       DI,
+       true,
+       {-1, -1, 1},
+       {{1, -1, 0}, {1, 2, 1}, {1, -1, 1}},
+       {UP, LO, RA},
+       {-inf, 1, -3},
+       {1, inf, 5},
+       {LO, LO, LO},
+       {0, 0, 0},
+       {inf, inf, inf}},
+      {"unbounded with free and upper columns",
+       DI,
+       true,
+       {1, 2, -1, 0},
+       {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, -1, 0}},
+       {LO, FX, UP},
+       {1, 2, -inf},
+       {inf, 2, 4},
+       {FR, UP, LO, RA},
+       {-inf, -inf, 0, -1},
+       {inf, 5, inf, 1}},
+      // Column singletons that bound the rows' duals: x3 ≤ 0 alone in the
+      // first row (whose left side then reaches at most 2), x2 ≥ 0 alone in
+      // the second. The dual form's clean-up leaves every status open here
+      // too.
+      {"singletons owning dual bounds",
+       PI,
+       false,
+       {1, 1, 1, -1},
+       {{1, 1, 0, 1}, {1, -1, 1, 0}},
+       {LO, FX},
+       {5, 1},
+       {inf, 1},
+       {RA, RA, LO, UP},
+       {0, 0, 0, -inf},
+       {1, 1, inf, 0}},
+      // The free singleton x2 fixes the first row's dual; the ray (1, 1, 0,
+      // 0) keeps both rows.
+      {"unbounded beside a free singleton",
+       DI,
+       true,
+       {-1, -1, 2, 1},
+       {{1, -1, 1, 0}, {1, -1, 0, 1}},
+       {FX, UP},
+       {0, -inf},
+       {0, 3},
+       {LO, LO, FR, LO},
+       {0, 0, -inf, 0},
+       {inf, inf, inf, inf}},
+  };
+  for (const Case &k : cases)
+    for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message() << k.what << (form == ZLM_SOLVE_DUAL ? " dual" : "")
+                                        << (presolve ? "" : " no presolve"));
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        const int32_t m = static_cast<int32_t>(k.rows.size()), n = static_cast<int32_t>(k.c.size());
+        ASSERT_EQ(ZLM_appendcons(task, m), 0);
+        ASSERT_EQ(ZLM_appendvars(task, n), 0);
+        for (int32_t j = 0; j < n; ++j) {
+          ASSERT_EQ(ZLM_putcj(task, j, k.c[j]), 0);
+          ASSERT_EQ(ZLM_putvarbound(task, j, k.bkx[j], k.blx[j], k.bux[j]), 0);
+        }
+        for (int32_t i = 0; i < m; ++i) {
+          ASSERT_EQ(ZLM_putconbound(task, i, k.bkc[i], k.blc[i], k.buc[i]), 0);
+          for (int32_t j = 0; j < n; ++j)
+            if (k.rows[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, k.rows[i][j]), 0);
+        }
+        Outcome out;
+        optimize(task, form, presolve, &out);
+        const zolmatest::Solution itr = zolmatest::fetch(task, out.p, ZLM_SOL_ITR);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+        EXPECT_EQ(out.trm, ZLM_RES_OK);
+        // Both records are certificates of the kind the problem has (the
+        // interior one relative to its size).
+        ASSERT_EQ(itr.solsta, k.solsta);
+        ASSERT_TRUE(out.defined) << out.log;
+        ASSERT_EQ(out.bas.solsta, k.solsta) << out.log;
+        const zolmatest::Solution &bas = out.bas;
+        for (const zolmatest::Solution *s : {&itr, &bas}) {
+          const zolmatest::Check c = zolmatest::check(out.p, *s, 0.0, 1e-6);
+          if (k.solsta == PI) {
+            EXPECT_LE(c.dviol, 1e-6 * c.dobj);
+            EXPECT_GT(c.dobj, 1e-6);
+          } else {
+            EXPECT_LE(c.pviol, -1e-6 * c.pobj);
+            EXPECT_LT(c.pobj, -1e-6);
+          }
+        }
+        // The basis, on the ray's problem: a column the ray moves along
+        // without being basic is superbasic (free there, at zero).
+        zolmatest::Problem ray = out.p;
+        zolmatest::Solution at = out.bas;
+        for (std::vector<double> *b : {&ray.blc, &ray.buc, &ray.blx, &ray.bux})
+          for (double &v : *b)
+            if (std::fabs(v) < inf) v = 0.0;
+        for (int32_t j = 0; j < n; ++j)
+          if (k.solsta == DI && out.skx[j] == ZLM_SK_SUPBAS) {
+            ray.bkx[j] = FR;
+            at.xx[j] = 0.0;
+          }
+        if (form == ZLM_SOLVE_PRIMAL || k.dualpath)
+          EXPECT_EQ(zolmatest::check_basis(ray, out.skc, out.skx, at, 1e-9), "");
+      }
+}
+
+}  // namespace
