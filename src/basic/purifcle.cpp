@@ -129,8 +129,9 @@ struct startbasis {
 // moves along (a dual-infeasibility ray's nonzero value) is superbasic, and
 // every other one sits at the bound its key has (the ray's problem has its
 // finite bounds at zero, where the values are). The values and duals stay
-// the simplex's. Returns false when the basis cannot be factored.
-bool labelcertificate(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+// the simplex's. Nothing is written when the basis cannot be factored or
+// leaves a row the ray moves nonbasic.
+void labelcertificate(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                       const startbasis &start, purif_result *res)
 {
   const int32_t m = prob->m, n = prob->n;
@@ -140,12 +141,11 @@ bool labelcertificate(sysenvt *sys, const purif_settings *param, const purif_pro
   purif_result from{basis.data(), skc.data(), skx.data(), res->xc, res->xx, xb.data(),
                     nullptr,      nullptr,    nullptr,    nullptr, nullptr};
   purif_state st;
-  if (!purif_state_init(&st, sys, param, prob, start.skc.data(), start.skx.data(), &from))
-    return false;
+  if (!purif_state_init(&st, sys, param, prob, start.skc.data(), start.skx.data(), &from)) return;
   const int32_t code = purif_state_factor(&st);
   if (code != 0 || !ludat_isfactored(st.lu)) {
     ludat_free(&st.lu);
-    return false;
+    return;
   }
   std::vector<char> basic(n + m, 0);
   for (basvar &b : st.basis) {
@@ -161,6 +161,12 @@ bool labelcertificate(sysenvt *sys, const purif_settings *param, const purif_pro
       continue;
     }
     if (st.x[v] != 0.0) {
+      // A row is never superbasic in a ray (its activity is basic or at a
+      // bound, zero there): such a basis does not serve.
+      if (v >= n && st.bk[v] != PURIF_BK_FR) {
+        ludat_free(&st.lu);
+        return;
+      }
       st.sk[v] = PURIF_SK_SB;
       continue;
     }
@@ -174,7 +180,6 @@ bool labelcertificate(sysenvt *sys, const purif_settings *param, const purif_pro
   }
   for (int32_t p = 0; p < m; ++p) st.xb[p] = st.x[purif_entryvar(st, st.basis[p])];
   purif_state_finish(&st, res);
-  return true;
 }
 
 // Whether the simplex left every status unknown.
@@ -272,13 +277,10 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
           h < m ? purif_basisentry{PURIF_VT_SLACK, h} : purif_basisentry{PURIF_VT_STRUCT, h - m};
       res->xb[p] = h < m ? res->xc[h] : res->xx[h - m];
     }
-    if ((sol.solsta == 5 || sol.solsta == 6) && statusesunknown(prob, res) &&
-        !labelcertificate(sys, param, prob, begun, res)) {
-      // No basis to label the certificate on: it is not kept.
-      sol.prosta = 0;
-      sol.solsta = 0;
-      if (stat.trmcode == 0) stat.trmcode = 7;
-    }
+    // Without a basis to label it on, the certificate keeps its unknown
+    // statuses: the caller sees it has no basis.
+    if ((sol.solsta == 5 || sol.solsta == 6) && statusesunknown(prob, res))
+      labelcertificate(sys, param, prob, begun, res);
     if (param->prlev > 9) {
       // The simplex's solution through the purification's checks, with
       // the loose tolerance 0.001 (the figures go to a copy).
