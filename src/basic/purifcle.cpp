@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "basic/purif.h"
+#include "basic/purifbas.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -113,6 +115,83 @@ int32_t purif_cleanprogress(void *handle, int32_t code, const simplexstatt *stat
   return f->hook(f->handle, hookcode, info);
 }
 
+// The basis the clean phase starts from: its entries and statuses.
+struct startbasis {
+  std::vector<purif_basisentry> basis;
+  std::vector<int32_t> skc, skx;
+};
+
+// The classic simplex writes its certificates without a basis: every
+// status unknown and its heading untouched. The purification answers with
+// one, so the certificate is labelled on the basis the phase started from,
+// factored again (a column it finds dependent gives way to its row's
+// logical): the basic entries keep their places, a nonbasic item the ray
+// moves along (a dual-infeasibility ray's nonzero value) is superbasic, and
+// every other one sits at the bound its key has (the ray's problem has its
+// finite bounds at zero, where the values are). The values and duals stay
+// the simplex's. Nothing is written when the basis cannot be factored or
+// leaves a row the ray moves nonbasic.
+void labelcertificate(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
+                      const startbasis &start, purif_result *res)
+{
+  const int32_t m = prob->m, n = prob->n;
+  std::vector<purif_basisentry> basis(start.basis);
+  std::vector<int32_t> skc(start.skc), skx(start.skx);
+  std::vector<double> xb(m, 0.0);
+  purif_result from{basis.data(), skc.data(), skx.data(), res->xc, res->xx, xb.data(),
+                    nullptr,      nullptr,    nullptr,    nullptr, nullptr};
+  purif_state st;
+  if (!purif_state_init(&st, sys, param, prob, start.skc.data(), start.skx.data(), &from)) return;
+  const int32_t code = purif_state_factor(&st);
+  if (code != 0 || !ludat_isfactored(st.lu)) {
+    ludat_free(&st.lu);
+    return;
+  }
+  std::vector<char> basic(n + m, 0);
+  for (basvar &b : st.basis) {
+    if (b.kind == BASVAR_ARTIFICIAL) b.kind = BASVAR_SLACK;
+    basic[purif_entryvar(st, b)] = 1;
+  }
+  for (int32_t v = 0; v < n + m; ++v) {
+    // The values are the simplex's: a column pushed out of the basis by
+    // the factor is judged by its ray value like every nonbasic one.
+    st.x[v] = v < n ? res->xx[v] : res->xc[v - n];
+    if (basic[v]) {
+      st.sk[v] = PURIF_SK_BS;
+      continue;
+    }
+    if (st.x[v] != 0.0) {
+      // A row is never superbasic in a ray (its activity is basic or at a
+      // bound, zero there): such a basis does not serve.
+      if (v >= n && st.bk[v] != PURIF_BK_FR) {
+        ludat_free(&st.lu);
+        return;
+      }
+      st.sk[v] = PURIF_SK_SB;
+      continue;
+    }
+    switch (st.bk[v]) {
+    case PURIF_BK_UP: st.sk[v] = PURIF_SK_UP; break;
+    case PURIF_BK_LO:
+    case PURIF_BK_FX:
+    case PURIF_BK_RA: st.sk[v] = PURIF_SK_LO; break;
+    default: st.sk[v] = PURIF_SK_SB; break;
+    }
+  }
+  for (int32_t p = 0; p < m; ++p) st.xb[p] = st.x[purif_entryvar(st, st.basis[p])];
+  purif_state_finish(&st, res);
+}
+
+// Whether the simplex left every status unknown.
+bool statusesunknown(const purif_problem *prob, const purif_result *res)
+{
+  for (int32_t i = 0; i < prob->m; ++i)
+    if (res->skc[i] != PURIF_SK_UN) return false;
+  for (int32_t j = 0; j < prob->n; ++j)
+    if (res->skx[j] != PURIF_SK_UN) return false;
+  return true;
+}
+
 }  // namespace
 
 void purif_clean_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
@@ -185,6 +264,10 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     cleanforward forward{0.0, start, param, info, hookhandle, hook, -1};
     stat.progress = purif_cleanprogress;
     stat.progresshandle = &forward;
+    // The start, for a certificate that comes back without a basis.
+    const startbasis begun{std::vector<purif_basisentry>(res->basis, res->basis + m),
+                           std::vector<int32_t>(res->skc, res->skc + m),
+                           std::vector<int32_t>(res->skx, res->skx + n)};
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
     // The basis comes back as the simplex's heading: k < m the logical of
     // row k, m + j column j.
@@ -194,6 +277,10 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
           h < m ? purif_basisentry{PURIF_VT_SLACK, h} : purif_basisentry{PURIF_VT_STRUCT, h - m};
       res->xb[p] = h < m ? res->xc[h] : res->xx[h - m];
     }
+    // Without a basis to label it on, the certificate keeps its unknown
+    // statuses: the caller sees it has no basis.
+    if ((sol.solsta == 5 || sol.solsta == 6) && statusesunknown(prob, res))
+      labelcertificate(sys, param, prob, begun, res);
     if (param->prlev > 9) {
       // The simplex's solution through the purification's checks, with
       // the loose tolerance 0.001 (the figures go to a copy).

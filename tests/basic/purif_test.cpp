@@ -555,6 +555,61 @@ TEST(Purification, CertificatesOfInfeasibleAndUnboundedProblems)
   EXPECT_LT(kb.pobj, 0.0);
 }
 
+// Dual only (mode 2) on unbounded problems: the phases find no ray, the
+// clean-up simplex does and writes it without statuses. The ray comes back
+// on a basis: one basic entry per row, each basic item named once by the
+// heading, a nonbasic column the ray moves along superbasic and every other
+// nonbasic item at a bound of its key, where the ray has it at zero.
+TEST(Purification, CleanUpRaysComeBackOnABasis)
+{
+  struct Case {
+    const char *name;
+    Problem p;
+    std::vector<double> xx;
+  };
+  const Case cases[] = {
+      // min -x1 with x1 - x2 <= 1, x >= 0.
+      {"one row",
+       make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1}}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0},
+            {kInf, kInf}),
+       {2.0, 2.0}},
+      // min -x1 - x2 + x3 with x1 - x2 <= 1, x1 + 2 x2 + x3 >= 1,
+      // -3 <= x1 - x2 + x3 <= 5, x >= 0: along (1, 1, 0).
+      {"three rows",
+       make(3, {-1, -1, 1},
+            {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInf, 1},
+             {{{0, 1}, {1, 2}, {2, 1}}, ZLM_BK_LO, 1, kInf},
+             {{{0, 1}, {1, -1}, {2, 1}}, ZLM_BK_RA, -3, 5}},
+            {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {kInf, kInf, kInf}),
+       {3.0, 3.0, 0.5}},
+  };
+  for (const Case &c : cases) {
+    const int32_t m = c.p.numcon, n = c.p.numvar;
+    const Outcome r = purify(c.p,
+                             {c.xx, std::vector<double>(m, 0.0), std::vector<double>(n, 0.0),
+                              std::vector<double>(n, 0.0)},
+                             0, 2);
+    ASSERT_EQ(r.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.name;
+    EXPECT_GT(r.info.cleaniter, 0) << c.name;
+    const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
+    EXPECT_LE(k.pviol, 1e-9) << c.name;
+    EXPECT_LT(k.pobj, 0.0) << c.name;
+    std::vector<int32_t> named(m + n, 0);
+    for (const purif_basisentry &e : r.basis) {
+      ASSERT_NE(e.vt, PURIF_VT_ART) << c.name;
+      ++named[e.vt == PURIF_VT_STRUCT ? e.j : n + e.j];
+    }
+    for (int32_t v = 0; v < m + n; ++v) {
+      const int32_t sk = v < n ? r.skx[v] : r.skc[v - n];
+      const double x = v < n ? r.sol.xx[v] : r.sol.xc[v - n];
+      EXPECT_NE(sk, ZLM_SK_UNK) << c.name << " item " << v;
+      EXPECT_EQ(named[v], sk == ZLM_SK_BAS ? 1 : 0) << c.name << " item " << v;
+      if (sk == ZLM_SK_SUPBAS) EXPECT_NE(x, 0.0) << c.name << " item " << v;
+      if (sk == ZLM_SK_LOW || sk == ZLM_SK_UPR) EXPECT_EQ(x, 0.0) << c.name << " item " << v;
+    }
+  }
+}
+
 // Primal only (mode 1): a superbasic column whose reduced cost pays in a
 // direction that no bound limits gives the ray by itself, without the
 // simplex; a column with a limit moves the way that pays and the run ends

@@ -312,10 +312,6 @@ TEST(PathBasis, CertificatesInBothForms)
   struct Case {
     const char *what;
     int32_t solsta;
-    // Whether the dual form's identification gives the basis (else the
-    // entry's own identification on the problem answers, with its values
-    // at the problem's bounds).
-    bool dualpath;
     std::vector<double> c;
     std::vector<std::vector<double>> rows;
     std::vector<int32_t> bkc;
@@ -330,7 +326,6 @@ TEST(PathBasis, CertificatesInBothForms)
       // and x2 ≤ 2.
       {"equality and upper rows",
        PI,
-       true,
        {1, 1, 1},
        {{1, 1, 1}, {1, -1, 0}, {0, 1, 1}},
        {FX, UP, UP},
@@ -340,10 +335,9 @@ TEST(PathBasis, CertificatesInBothForms)
        {0, 0, 0},
        {inf, inf, inf}},
       // On the dual form (dual infeasible there) the purification's clean-up
-      // simplex ends this one with every status open.
+      // simplex ends this one with a ray and no basis of its own.
       {"ranged rows and columns",
        PI,
-       false,
        {1, -1, 2, 0},
        {{1, 1, 0, 1}, {1, 0, 1, -1}, {0, 1, 1, 1}, {1, 1, 1, 1}},
        {RA, LO, RA, UP},
@@ -355,7 +349,6 @@ TEST(PathBasis, CertificatesInBothForms)
       // The ray (1, 1, 0) keeps every row and lowers the objective.
       {"unbounded along two columns",
        DI,
-       true,
        {-1, -1, 1},
        {{1, -1, 0}, {1, 2, 1}, {1, -1, 1}},
        {UP, LO, RA},
@@ -366,7 +359,6 @@ TEST(PathBasis, CertificatesInBothForms)
        {inf, inf, inf}},
       {"unbounded with free and upper columns",
        DI,
-       true,
        {1, 2, -1, 0},
        {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, -1, 0}},
        {LO, FX, UP},
@@ -377,11 +369,9 @@ TEST(PathBasis, CertificatesInBothForms)
        {inf, 5, inf, 1}},
       // Column singletons that bound the rows' duals: x3 ≤ 0 alone in the
       // first row (whose left side then reaches at most 2), x2 ≥ 0 alone in
-      // the second. The dual form's clean-up leaves every status open here
-      // too.
+      // the second. The dual form's clean-up ends with a ray here too.
       {"singletons owning dual bounds",
        PI,
-       false,
        {1, 1, 1, -1},
        {{1, 1, 0, 1}, {1, -1, 1, 0}},
        {LO, FX},
@@ -394,7 +384,6 @@ TEST(PathBasis, CertificatesInBothForms)
       // 0) keeps both rows.
       {"unbounded beside a free singleton",
        DI,
-       true,
        {-1, -1, 2, 1},
        {{1, -1, 1, 0}, {1, -1, 0, 1}},
        {FX, UP},
@@ -459,8 +448,11 @@ TEST(PathBasis, CertificatesInBothForms)
             ray.bkx[j] = FR;
             at.xx[j] = 0.0;
           }
-        if (form == ZLM_SOLVE_PRIMAL || k.dualpath)
-          EXPECT_EQ(zolmatest::check_basis(ray, out.skc, out.skx, at, 1e-9), "");
+        EXPECT_EQ(zolmatest::check_basis(ray, out.skc, out.skx, at, 1e-9), "");
+        // The path's identification (when the presolve leaves one to do)
+        // gives the basis: the entry's own, on the problem itself, never runs.
+        EXPECT_LE(occurrences(out.log, "Basis identification initialization started."), 1u)
+            << out.log;
       }
 }
 
