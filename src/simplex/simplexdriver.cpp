@@ -13,6 +13,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "dualize/dualize.h"
+#include "lu/lu.h"
 #include "math/mathenv.h"
 #include "prslv/postsolv.h"
 #include "prslv/prslv.h"
@@ -20,6 +21,7 @@
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/simplexartif.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
@@ -484,6 +486,7 @@ struct driverpresolve {
     settings.update_primal = keep.primal;
     settings.update_dual = keep.dual;
     settings.basis_records = 1;
+    settings.removedconbasic = keep.primal || keep.dual;
   }
 
   // The reduction with the solution arrays as the place of a basic answer
@@ -562,6 +565,89 @@ void objectives_of(const simplexprobt *prob, simplexsolt *sol)
   sol->dualobj = dobj;
 }
 
+// A final answer no engine factored (the presolve's own): its heading is
+// the basic constraints, then the basic variables, up to numcon entries
+// (surplus basic items become superbasic), or every constraint's logical
+// when fewer than numcon items are basic (basic variables then become
+// superbasic); the basis is factored and repaired with logicals, and an
+// inserted logical leaves the answer without a status.
+void finish_unfactored(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  int32_t basic = 0;
+  for (int32_t i = 0; i < m; ++i) basic += sol->skc[i] == ZLM_SK_BAS;
+  for (int32_t j = 0; j < n; ++j) basic += sol->skx[j] == ZLM_SK_BAS;
+  std::vector<int32_t> head(m);
+  if (basic < m) {
+    for (int32_t i = 0; i < m; ++i) {
+      sol->skc[i] = ZLM_SK_BAS;
+      head[i] = i;
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->skx[j] == ZLM_SK_BAS) sol->skx[j] = ZLM_SK_SUPBAS;
+  } else {
+    int32_t p = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (sol->skc[i] == ZLM_SK_BAS) {
+        if (p < m)
+          head[p++] = i;
+        else
+          sol->skc[i] = ZLM_SK_SUPBAS;
+      }
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->skx[j] == ZLM_SK_BAS) {
+        if (p < m)
+          head[p++] = m + j;
+        else
+          sol->skx[j] = ZLM_SK_SUPBAS;
+      }
+  }
+  bsimplext *object = bsimplex_create(sys, par, m);
+  if (!object) {
+    stat->trmcode = 1;
+    return;
+  }
+  int64_t fi = 0, fd = 0;
+  lufac_worksizes64(m, m, &fi, &fd);
+  std::vector<int32_t> iwork(std::max<int64_t>({fi, 2 * static_cast<int64_t>(m) + 2, 1}));
+  std::vector<double> dwork(std::max<int64_t>({fd, static_cast<int64_t>(m), 1}));
+  int32_t nart = 0;
+  const simplexrepairt rep{m,
+                           n,
+                           prob->a,
+                           prob->bkc,
+                           prob->cc,
+                           prob->blc,
+                           prob->buc,
+                           prob->bkx,
+                           prob->c,
+                           prob->blx,
+                           prob->bux,
+                           sol->skc,
+                           sol->skx,
+                           sol->xc,
+                           sol->xx,
+                           sol->y,
+                           head.data(),
+                           nullptr,
+                           0,
+                           0,
+                           object->lu,
+                           &nart,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           static_cast<int64_t>(iwork.size()),
+                           iwork.data(),
+                           static_cast<int64_t>(dwork.size()),
+                           dwork.data()};
+  simplex_insert_artificials(sys, par, 0, stat, &rep);
+  bsimplex_free(&object);
+  if (nart > 0) sol->prosta = sol->solsta = 0;
+  if (sol->basis) std::copy(head.begin(), head.end(), sol->basis);
+}
+
 // Presolve, the run on what it leaves (from the start as presolve kept
 // it, when it kept a part), and the basic postsolve. When the presolve
 // decides the problem itself its basic answer is postsolved in the same
@@ -623,7 +709,10 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     sol->prosta = sol->solsta = 0;
     if (stat->trmcode == 0) stat->trmcode = r;
   }
-  if (sol->basis) heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
+  if (decided && r == 0 && (sol->solsta == 1 || sol->solsta == 5 || sol->solsta == 6))
+    finish_unfactored(sys, par, stat, prob, sol);
+  else if (sol->basis)
+    heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
   if (sol->solsta == 1) objectives_of(prob, sol);
 }
 

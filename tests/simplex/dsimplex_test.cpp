@@ -903,6 +903,26 @@ TEST(ClassicDriverPresolve, AnswerOfThePresolveItselfIsPostsolved)
   expect_optimal(p, r, 0.0, "presolve's own answer");
   EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(r.basis, (std::vector<int32_t>{0}));
+  // x1 + x2 >= 3 and x1 - x2 <= 0 with x in [0, 1]: presolve proves the
+  // problem infeasible; the certificate holds and its basis is complete
+  // (one basic item per row, factored and repaired with logicals).
+  const Problem q =
+      make(2, {1, 1},
+           {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInfB}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}},
+           {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const Outcome c = solve(q, nullptr, nullptr, 2, nullptr, &par);
+  ASSERT_EQ(c.sol.solsta, 5) << c.trmcode;
+  EXPECT_EQ(c.sol.prosta, 4);
+  const zolmatest::Check k = zolmatest::check(q, c.sol, 0.0, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_GT(k.dobj, 0.0);
+  std::vector<int32_t> heading(c.basis);
+  std::sort(heading.begin(), heading.end());
+  EXPECT_EQ(std::adjacent_find(heading.begin(), heading.end()), heading.end());
+  for (int32_t h : heading) {
+    ASSERT_LT(h, q.numcon + q.numvar);
+    EXPECT_EQ(h < q.numcon ? c.skc[h] : c.skx[h - q.numcon], ZLM_SK_BAS) << h;
+  }
 }
 
 TEST(ClassicDriverPresolve, IterationLimitEndsWithoutAStatus)
