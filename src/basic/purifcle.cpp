@@ -33,6 +33,7 @@ void cleansettings(const purif_settings *param, simplexparamt *par)
   par->optimizer = param->cleanflag == 1 ? 1 : (param->cleanflag == 2 ? 2 : 0);
   par->hotstart = 1;
   par->dualize = 1;  // the basis is repaired on the problem itself, never on its dual
+  par->presolveuse = 0;  // and not through the driver's presolve either
 }
 
 // The classic simplex's progress passed on to the purification's hook,

@@ -13,6 +13,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "dualize/dualize.h"
+#include "lu/lu.h"
 #include "math/mathenv.h"
 #include "prslv/postsolv.h"
 #include "prslv/prslv.h"
@@ -20,6 +21,7 @@
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/psimplexiter.h"
+#include "simplex/simplexartif.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
@@ -110,15 +112,16 @@ std::vector<int32_t> heading_back(const simplex_compression &rec, int32_t mc, in
 }
 
 // The run on a working copy of the problem with its fixed variables and
-// free constraints taken out (as the compression rule says), and the
-// solution put back into the numbering of the problem.
+// free constraints taken out (as the compression rule says, which takes
+// a start through the presolve as no start), and the solution put back
+// into the numbering of the problem.
 void run_compressed(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                    const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+                    const simplexprobt *prob, int32_t hotstart, int32_t presolved, simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   int32_t compress = 1, allfixed = 0, freecon = 0;
-  simplex_compressrule(hotstart, 0, par->maxiter[0], par->recompute_duals, m, n, prob->a, prob->bkc,
-                       sol->skc, prob->bkx, sol->skx, &compress, &allfixed, &freecon);
+  simplex_compressrule(hotstart, presolved, par->maxiter[0], par->recompute_duals, m, n, prob->a,
+                       prob->bkc, sol->skc, prob->bkx, sol->skx, &compress, &allfixed, &freecon);
   if (!compress || !sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc ||
       !sol->suc || !sol->slx || !sol->sux) {
     simplex_runengines(sys, par, stat, prob, hotstart, sol);
@@ -369,10 +372,11 @@ int32_t verify_basis(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 // The problem after the presolve (what is left of it; no solution part
 // yet) by compression when asked, or else through its dual or the engines.
 void run_after_presolve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+                        const simplexprobt *prob, int32_t hotstart, int32_t presolved,
+                        simplexsolt *sol)
 {
   if (par->compress)
-    run_compressed(sys, par, stat, prob, hotstart, sol);
+    run_compressed(sys, par, stat, prob, hotstart, presolved, sol);
   else
     run_reduced(sys, par, stat, prob, hotstart, sol);
 }
@@ -454,17 +458,47 @@ struct driverpresolve {
     return true;
   }
 
+  // The presolve's settings from the driver's: print level, timing, use,
+  // the integer options, the most reductions and the tolerances; what is
+  // kept of a start (the point updated through every reduction, and
+  // reductions that would lose a feasible start's values not made); and
+  // the records a basic postsolve needs.
+  void fill_settings(const simplexparamt *par, const simplexkeept &keep)
+  {
+    prslv_init_settings(&settings);
+    settings.log_level = std::max(par->presolvelevel, 0);
+    settings.timing_level = par->timing ? 2 : 0;
+    settings.initial_checks = par->presolveuse;
+    settings.dualize_mode = par->presolveopt[0];
+    settings.fold_mode = par->presolveopt[1];
+    if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];
+    if (par->presolveopt[3] > 0) settings.lindep_rel_work_trh = par->presolveopt[3];
+    settings.max_num_reductions = par->presolvemaxred < 0 ? -1 : par->presolvemaxred;
+    const double *tol = par->presolvetol;
+    settings.tolx = tol[0];
+    settings.tols = tol[1];
+    if (tol[2] > 0.0) settings.tolaij = tol[2];
+    settings.tol_abs_lindep = tol[3];
+    settings.tol_rel_lindep = tol[4];
+    if (tol[5] > 0.0) settings.tol_primal_perturbation = settings.tol_dual_perturbation = tol[5];
+    settings.keep_primal = keep.primal && keep.primalfeasible;
+    settings.keep_dual = keep.dual && keep.dualfeasible;
+    settings.update_primal = keep.primal;
+    settings.update_dual = keep.dual;
+    settings.basis_records = 1;
+    settings.removedconbasic = keep.primal || keep.dual;
+  }
+
   // The reduction with the solution arrays as the place of a basic answer
-  // presolve finds itself. Returns its code (a reduction limit and the
-  // requests to dualize or fold count as success).
+  // presolve finds itself and, when part of a start is kept, as the start
+  // presolve keeps in step with its reductions. Returns its code (a
+  // reduction limit and the requests to dualize or fold count as success).
   int32_t reduce(const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
-                 simplexsolt *sol)
+                 const simplexkeept &keep, simplexsolt *sol)
   {
     obj = prslv_create(sys, buf1, buf2, menv, prob->numcon, prob->numvar);
     if (!obj) return 1;
-    prslv_init_settings(&settings);
-    settings.log_level = 0;
-    settings.timing_level = par->timing ? 2 : 0;
+    fill_settings(par, keep);
     obj->numcon = prob->numcon;
     obj->numvar = prob->numvar;
     obj->cc = cc.data();
@@ -477,6 +511,17 @@ struct driverpresolve {
     obj->bkx = bkx.data();
     obj->blx = blx.data();
     obj->bux = bux.data();
+    if (keep.primal || keep.dual) {
+      link.skc = sol->skc;
+      link.skx = sol->skx;
+      link.xc = sol->xc;
+      link.xx = sol->xx;
+      link.y = sol->y;
+      link.slc = sol->slc;
+      link.suc = sol->suc;
+      link.slx = sol->slx;
+      link.sux = sol->sux;
+    }
     link.baswanted = 1;
     link.basskc = sol->skc;
     link.basskx = sol->skx;
@@ -520,12 +565,97 @@ void objectives_of(const simplexprobt *prob, simplexsolt *sol)
   sol->dualobj = dobj;
 }
 
-// Presolve, the run on what it leaves, and the basic postsolve. When the
-// presolve decides the problem itself its basic answer is postsolved in
-// the same way. A failed postsolve leaves no status. The heading follows
-// the status keys of the postsolved basis.
+// A final answer no engine factored (the presolve's own): its heading is
+// the basic constraints, then the basic variables, up to numcon entries
+// (surplus basic items become superbasic), or every constraint's logical
+// when fewer than numcon items are basic (basic variables then become
+// superbasic); the basis is factored and repaired with logicals, and an
+// inserted logical leaves the answer without a status.
+void finish_unfactored(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const simplexprobt *prob, simplexsolt *sol)
+{
+  const int32_t m = prob->numcon, n = prob->numvar;
+  int32_t basic = 0;
+  for (int32_t i = 0; i < m; ++i) basic += sol->skc[i] == ZLM_SK_BAS;
+  for (int32_t j = 0; j < n; ++j) basic += sol->skx[j] == ZLM_SK_BAS;
+  std::vector<int32_t> head(m);
+  if (basic < m) {
+    for (int32_t i = 0; i < m; ++i) {
+      sol->skc[i] = ZLM_SK_BAS;
+      head[i] = i;
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->skx[j] == ZLM_SK_BAS) sol->skx[j] = ZLM_SK_SUPBAS;
+  } else {
+    int32_t p = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (sol->skc[i] == ZLM_SK_BAS) {
+        if (p < m)
+          head[p++] = i;
+        else
+          sol->skc[i] = ZLM_SK_SUPBAS;
+      }
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->skx[j] == ZLM_SK_BAS) {
+        if (p < m)
+          head[p++] = m + j;
+        else
+          sol->skx[j] = ZLM_SK_SUPBAS;
+      }
+  }
+  bsimplext *object = bsimplex_create(sys, par, m);
+  if (!object) {
+    stat->trmcode = 1;
+    return;
+  }
+  int64_t fi = 0, fd = 0;
+  lufac_worksizes64(m, m, &fi, &fd);
+  std::vector<int32_t> iwork(std::max<int64_t>({fi, 2 * static_cast<int64_t>(m) + 2, 1}));
+  std::vector<double> dwork(std::max<int64_t>({fd, static_cast<int64_t>(m), 1}));
+  int32_t nart = 0;
+  const simplexrepairt rep{m,
+                           n,
+                           prob->a,
+                           prob->bkc,
+                           prob->cc,
+                           prob->blc,
+                           prob->buc,
+                           prob->bkx,
+                           prob->c,
+                           prob->blx,
+                           prob->bux,
+                           sol->skc,
+                           sol->skx,
+                           sol->xc,
+                           sol->xx,
+                           sol->y,
+                           head.data(),
+                           nullptr,
+                           0,
+                           0,
+                           object->lu,
+                           &nart,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           static_cast<int64_t>(iwork.size()),
+                           iwork.data(),
+                           static_cast<int64_t>(dwork.size()),
+                           dwork.data()};
+  simplex_insert_artificials(sys, par, 0, stat, &rep);
+  bsimplex_free(&object);
+  if (nart > 0) sol->prosta = sol->solsta = 0;
+  if (sol->basis) std::copy(head.begin(), head.end(), sol->basis);
+}
+
+// Presolve, the run on what it leaves (from the start as presolve kept
+// it, when it kept a part), and the basic postsolve. When the presolve
+// decides the problem itself its basic answer is postsolved in the same
+// way. A failed postsolve leaves no status. The heading follows the
+// status keys of the postsolved basis.
 void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                   const simplexprobt *prob, simplexsolt *sol)
+                   const simplexprobt *prob, int32_t hotstart, const simplexkeept &keep,
+                   simplexsolt *sol)
 {
   const int32_t m = prob->numcon, n = prob->numvar;
   driverpresolve pre(sys);
@@ -533,7 +663,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->trmcode = 1;
     return;
   }
-  const int32_t code = pre.reduce(par, stat, prob, sol);
+  const int32_t code = pre.reduce(par, stat, prob, keep, sol);
   if (code != 0) {
     stat->trmcode = code;
     return;
@@ -561,7 +691,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // the primal simplex needs 65856 iterations instead of 49732).
     simplexparamt cpar = *par;
     cpar.compress = 1;
-    run_after_presolve(sys, &cpar, stat, &reduced, 0, sol);
+    run_after_presolve(sys, &cpar, stat, &reduced, keep.primal || keep.dual ? hotstart : 0, 1, sol);
   }
   // A run stopped by a limit or by the progress function leaves a point
   // of the reduced problem, which is postsolved too; after any other
@@ -579,20 +709,41 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     sol->prosta = sol->solsta = 0;
     if (stat->trmcode == 0) stat->trmcode = r;
   }
-  if (sol->basis) heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
+  if (decided && r == 0 && (sol->solsta == 1 || sol->solsta == 5 || sol->solsta == 6))
+    finish_unfactored(sys, par, stat, prob, sol);
+  else if (sol->basis)
+    heading_of_keys(m, n, sol->skc, sol->skx, sol->basis);
   if (sol->solsta == 1) objectives_of(prob, sol);
 }
 
-// Whether the driver presolves: never for a start (the clean-up kinds and
-// the analysed starts alike) or without every solution array; presolveuse
-// 0 never, 2 from a maxiter of slot 0 of 51 on, any other value always.
-bool presolve_on(const simplexparamt *par, int32_t hotstart, const simplexsolt *sol)
+// Whether the driver presolves (the clean-up kinds 7 to 9 never reach
+// here): never without every solution array; presolveuse 0 never, 2 from
+// a maxiter of slot 0 of 51 on, any other value always.
+bool presolve_on(const simplexparamt *par, const simplexsolt *sol)
 {
-  if (hotstart || !sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc ||
-      !sol->suc || !sol->slx || !sol->sux)
+  if (!sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc || !sol->suc ||
+      !sol->slx || !sol->sux)
     return false;
   if (par->presolveuse == 0) return false;
   return par->presolveuse != 2 || par->maxiter[0] >= 51;
+}
+
+// The analysis of a start that goes through the presolve (its statuses
+// made consistent with the bounds unless the free choice of the engines
+// or a dual-feasible start without a dual run is asked for), and what the
+// presolve keeps of it.
+simplexkeept analyse_start(const simplexparamt *par, const simplexprobt *prob, int32_t hotstart,
+                           simplexsolt *sol)
+{
+  const int32_t kind = start_kind(par, hotstart);
+  const int32_t repair = par->optimizer == 3 || (kind == 5 && par->recompute_duals == 0) ? 0 : 1;
+  std::vector<double> r(std::max(prob->numcon, 1));
+  simplexanalysist st{};
+  simplex_analyzesolution(par->tolx[0], par->tols[0], prob->numcon, prob->numvar, prob->cfix,
+                          prob->cc, prob->c, prob->a, prob->bkc, prob->blc, prob->buc, prob->bkx,
+                          prob->blx, prob->bux, sol->skc, sol->skx, sol->xc, sol->xx, sol->y,
+                          sol->slc, sol->suc, sol->slx, sol->sux, r.data(), repair, &st);
+  return simplex_keeprule(kind, par->optimizer, par->tolx[0], &st);
 }
 
 // The run after the progress code 50: kinds 7 to 9 go to the engines as
@@ -615,8 +766,10 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
     stat->trmcode = resp;
     return;
   }
-  if (presolve_on(par, hotstart, sol)) {
-    run_presolved(sys, par, stat, prob, sol);
+  if (presolve_on(par, sol)) {
+    simplexkeept keep{};
+    if (hotstart) keep = analyse_start(par, prob, hotstart, sol);
+    run_presolved(sys, par, stat, prob, hotstart, keep, sol);
     return;
   }
   std::vector<int32_t> fixed;
@@ -633,7 +786,7 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
     work.bkc = bkc.data();
     work.bkx = bkx.data();
   }
-  run_after_presolve(sys, par, stat, &work, hotstart, sol);
+  run_after_presolve(sys, par, stat, &work, hotstart, 0, sol);
   // A fixed status goes back to the bound whose dual is the larger.
   for (int32_t k : fixed) {
     if (k < m) {

@@ -25,10 +25,10 @@ void simplex_default_settings(simplexparamt *par)
   }
   par->presolveuse = 2;
   par->presolve_int1 = 2;
-  par->presolve_pair[0] = -1;
-  par->presolve_pair[1] = -1;
-  const double presolve_dou[6] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-10, 0.0};
-  std::memcpy(par->presolve_dou, presolve_dou, sizeof presolve_dou);
+  par->presolvemode = -1;
+  par->presolvemaxred = -1;
+  const double presolvetol[6] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-10, 0.0};
+  std::memcpy(par->presolvetol, presolvetol, sizeof presolvetol);
   par->lupivtol = 0.001;
   par->primalfreq = 50;
   par->crash[1] = 50;

@@ -69,12 +69,18 @@ struct simplexparamt {
   // The dual simplex's iteration loop: 0 the engine of dsimplex, 1 the
   // loop over the update routines (dsimplexselect) for cold starts.
   int32_t dual_loop;
-  // Presolve settings handed on by the driver.
-  int32_t presolve_int0;
+  // Presolve settings handed on by the driver: its print level (negative
+  // counts as 0), four integer options (dualize and fold modes, the two
+  // work thresholds of the dependency check, each taken when positive),
+  // a mode, the most reductions (-1 unlimited) and six tolerances (primal
+  // and dual feasibility, the smallest entry, the absolute and relative
+  // dependency tolerances, and a bound perturbation taken when positive).
+  int32_t presolvelevel;
   int32_t presolve_int1;
-  int32_t presolve_ints[4];
-  int32_t presolve_pair[2];
-  double presolve_dou[6];
+  int32_t presolveopt[4];
+  int32_t presolvemode;
+  int32_t presolvemaxred;
+  double presolvetol[6];
   int32_t deblev;
   int32_t reserved8;
   int32_t logartificials;

@@ -47,7 +47,8 @@ struct Outcome {
 Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
               const std::vector<int32_t> *skx = nullptr, int32_t optimizer = 2,
               sysenvt *optenv = nullptr, const simplexparamt *settings = nullptr,
-              simplexprogressf progress = nullptr, void *progresshandle = nullptr)
+              simplexprogressf progress = nullptr, void *progresshandle = nullptr,
+              const Solution *start = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -78,6 +79,16 @@ Outcome solve(const Problem &p, const std::vector<int32_t> *skc = nullptr,
   Outcome r;
   Solution &s = r.sol;
   s = simplextest::zero_solution(m, n);
+  if (start) {
+    // The values and duals of a start besides its status keys.
+    s.xc = start->xc;
+    s.xx = start->xx;
+    s.y = start->y;
+    s.slc = start->slc;
+    s.suc = start->suc;
+    s.slx = start->slx;
+    s.sux = start->sux;
+  }
   r.skc = skc ? *skc : std::vector<int32_t>(m, 0);
   r.skx = skx ? *skx : std::vector<int32_t>(n, 0);
   r.basis.assign(m, 0);
@@ -892,6 +903,26 @@ TEST(ClassicDriverPresolve, AnswerOfThePresolveItselfIsPostsolved)
   expect_optimal(p, r, 0.0, "presolve's own answer");
   EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(r.basis, (std::vector<int32_t>{0}));
+  // x1 + x2 >= 3 and x1 - x2 <= 0 with x in [0, 1]: presolve proves the
+  // problem infeasible; the certificate holds and its basis is complete
+  // (one basic item per row, factored and repaired with logicals).
+  const Problem q =
+      make(2, {1, 1},
+           {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 3, kInfB}, {{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 0}},
+           {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const Outcome c = solve(q, nullptr, nullptr, 2, nullptr, &par);
+  ASSERT_EQ(c.sol.solsta, 5) << c.trmcode;
+  EXPECT_EQ(c.sol.prosta, 4);
+  const zolmatest::Check k = zolmatest::check(q, c.sol, 0.0, 1e-9);
+  EXPECT_LE(k.dviol, 1e-9);
+  EXPECT_GT(k.dobj, 0.0);
+  std::vector<int32_t> heading(c.basis);
+  std::sort(heading.begin(), heading.end());
+  EXPECT_EQ(std::adjacent_find(heading.begin(), heading.end()), heading.end());
+  for (int32_t h : heading) {
+    ASSERT_LT(h, q.numcon + q.numvar);
+    EXPECT_EQ(h < q.numcon ? c.skc[h] : c.skx[h - q.numcon], ZLM_SK_BAS) << h;
+  }
 }
 
 TEST(ClassicDriverPresolve, IterationLimitEndsWithoutAStatus)
@@ -952,6 +983,72 @@ TEST(ClassicDriverPresolve, SwitchAndEventsOfThePresolve)
   EXPECT_EQ(r.sol.solsta, 0);
   EXPECT_EQ(r.sol.prosta, 0);
   EXPECT_EQ(st.driver, (std::vector<int32_t>{50, 51}));
+}
+
+// A start goes through the presolve as the keep rule says (kind 1: both
+// points with the free choice, the primal point for the primal simplex,
+// the dual point for the dual): presolve keeps it in step with its
+// reductions and the engines start from what it leaves. An optimal start,
+// given with its values or by its status keys alone, saves iterations,
+// and the answers are checked on the problem itself.
+TEST(ClassicDriverPresolve, StartsAreKeptThroughThePresolve)
+{
+  for (const Instance &c : kSingleTarget) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+    const Outcome cold = solve(p, nullptr, nullptr, 2);
+    expect_optimal(p, cold, c.optimum, std::string(c.file) + " cold");
+    for (int32_t optimizer : {2, 1}) {
+      for (bool values : {true, false}) {
+        simplexparamt par;
+        simplex_default_settings(&par);
+        const std::string what = std::string(c.file) + (optimizer == 1 ? " primal" : " dual") +
+                                 (values ? " from the solution" : " from the keys");
+        const Outcome r = solve(p, &cold.skc, &cold.skx, optimizer, nullptr, &par, nullptr, nullptr,
+                                values ? &cold.sol : nullptr);
+        expect_optimal(p, r, c.optimum, what);
+        // What the reductions leave of the start still saves work (on 25fv47
+        // the dual simplex needs 1307 to 1595 iterations instead of 2939).
+        EXPECT_LT(r.iterations, cold.iterations) << what;
+      }
+    }
+  }
+}
+
+// A start that is no vertex (every item at a bound or basic by chance)
+// still ends at the optimum, and the presolve's settings taken from the
+// driver's (its reduction limit, its dualization request, a tighter
+// feasibility tolerance, a print level) give answers that hold as well.
+TEST(ClassicDriverPresolve, PoorStartsAndPresolveSettings)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/scfxm1.mps.gz");
+  const double optimum = 1.8416759028E+04;
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+  for (int32_t i = 0; i < p.numcon; ++i) skc[i] = i % 3 == 0 ? ZLM_SK_LOW : ZLM_SK_BAS;
+  for (int32_t j = 0; j < p.numvar; ++j) skx[j] = j % 4 == 0 ? ZLM_SK_BAS : ZLM_SK_UPR;
+  for (int32_t optimizer : {2, 1}) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    const Outcome r = solve(p, &skc, &skx, optimizer, nullptr, &par);
+    expect_optimal(p, r, optimum, std::string("poor start ") + std::to_string(optimizer));
+  }
+  const struct {
+    const char *what;
+    int32_t maxred, dualize;
+    double tolx;
+  } cases[] = {{"no reduction", 0, 0, 1e-6},
+               {"five reductions", 5, 0, 1e-6},
+               {"dualization asked", -1, 2, 1e-6},
+               {"tight tolerance", -1, 0, 1e-9}};
+  for (const auto &k : cases) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.presolvemaxred = k.maxred;
+    par.presolveopt[0] = k.dualize;
+    par.presolvetol[0] = k.tolx;
+    par.presolvelevel = -3;
+    const Outcome r = solve(p, nullptr, nullptr, 2, nullptr, &par);
+    expect_optimal(p, r, optimum, k.what);
+  }
 }
 
 // The driver's scaling (driverscaling) before the engines: the answers,

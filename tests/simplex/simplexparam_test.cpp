@@ -27,10 +27,12 @@ TEST(SimplexSettings, DefaultsOfTheDriverAndEveryEngineSlot)
     EXPECT_EQ(par.pivottol[s], 1e-6) << s;
   }
   EXPECT_EQ(par.presolve_int1, 2);
-  EXPECT_EQ(par.presolve_pair[0], -1);
-  EXPECT_EQ(par.presolve_pair[1], -1);
+  EXPECT_EQ(par.presolvelevel, 0);
+  EXPECT_EQ(par.presolvemode, -1);
+  EXPECT_EQ(par.presolvemaxred, -1);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(par.presolveopt[k], 0) << k;
   const double tol[6] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-10, 0.0};
-  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(par.presolve_dou[k], tol[k]) << k;
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(par.presolvetol[k], tol[k]) << k;
   EXPECT_EQ(par.lupivtol, 0.001);
 }
 
