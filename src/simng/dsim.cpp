@@ -642,6 +642,7 @@ void simstate<R>::dsim_perturb_costs(double scale)
     const double d = std::min(std::fabs(v), 0.5 * xm);
     return v < 0.0 ? v + d : v - d;
   };
+  if (pert.empty()) pert.assign(nt, 0.0);  // made on the first perturbation
   // Ticks: 64 per fixed column, 128 per other column left alone, 192 per
   // perturbed one without an upper bound and 256 with one.
   for (int32_t j = 0; j < nt; ++j) {

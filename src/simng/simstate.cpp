@@ -40,7 +40,6 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   prodmap.assign(lp.n, 0);
   this->sys = sys;
   simfactor_create(fac, sys, m, set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS]);
-  pert.assign(nt, 0.0);
   seed_random();
   // The engine's own cap: far beyond what a sound run needs, it ends a
   // run that cycles or stalls.

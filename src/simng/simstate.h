@@ -203,7 +203,7 @@ struct simstate {
   // factor and its growth per perturbation, the largest shift in force
   // (perturb_c). The optimality check takes the shifts off before it
   // confirms an optimum.
-  std::vector<double> pert;
+  std::vector<double> pert;  // empty until the first perturbation
   std::vector<int32_t> pert_list;
   double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
   // The random generator: the seed word, the running word the draws

@@ -227,17 +227,61 @@ void simtask_settings_engine(simtask_settings &set)
 
 namespace {
 
+// The columns of a one-call run read in place: each column passes the
+// checks of appending it as a plain column (no term, no singleton) and is
+// charged as that append would be, then the task's column arrays borrow
+// the caller's, which hold exactly what the appends would have stored.
+bool borrow_columns(simtask &task, const simlp_input &in)
+{
+  simtask_problem &p = task.problem;
+  const int32_t n = in.n;
+  const int64_t nz = in.colptr[n];
+  if (p.numvar != 0 || n > p.maxnumvar || nz > p.anzroom) return false;
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t k0 = in.colptr[j];
+    const int64_t count = in.colptr[j + 1] - k0;
+    if (count < 0 || count > nz - k0 || count > INT32_MAX) return false;
+    const double l = in.bl[j], u = in.bu[j];
+    if (std::isnan(l) || std::isnan(u) || !std::isfinite(in.c[j])) return false;
+    if (l > u || l == INF || u == -INF) return false;
+    if (count > 0 && (!in.sub || !in.val)) return false;
+    for (int64_t k = k0; k < k0 + count; ++k)
+      if (in.sub[k] < 0 || in.sub[k] >= p.numcon || !std::isfinite(in.val[k])) return false;
+    task.info.ticks += 832 + 24 * count;
+  }
+  p.c.borrow(in.c, static_cast<size_t>(n));
+  p.blx.borrow(in.bl, static_cast<size_t>(n));
+  p.bux.borrow(in.bu, static_cast<size_t>(n));
+  p.colptr.borrow(in.colptr, static_cast<size_t>(n) + 1);
+  p.subi.borrow(in.sub, static_cast<size_t>(nz));
+  p.val.borrow(in.val, static_cast<size_t>(nz));
+  p.varpwl.assign(static_cast<size_t>(n), -1);
+  p.numvar = n;
+  p.numanz = nz;
+  p.numanz_trm = nz;
+  p.anzroom -= nz;
+  p.colnorm_state = 0;
+  p.basis_nzbound_state = 0;
+  p.maxabs_state = 0;
+  p.invalidate_derived();
+  return true;
+}
+
 // The problem of a one-call run as the task's own: the rows, then the
 // columns with their bounds (no singleton registered, so the basis read
 // back names the rows' unit columns as the engine left them). False when
 // the data are not a valid problem.
-bool load_problem(simtask &task, const simlp_input &in)
+// With borrow set the columns are not copied: the task reads the caller's
+// arrays in place (a one-call run, whose task ends with the call), after
+// the checks and charges that appending them would make.
+bool load_problem(simtask &task, const simlp_input &in, bool borrow)
 {
   if (in.m < 0 || in.n < 0 || in.colptr[0] != 0) return false;
   const int64_t nz = in.colptr[in.n];
   if (task.new_problem(in.m, in.n, 0, nz) != SIM_RES_OK) return false;
   if (task.append_cons(in.m, in.b) != SIM_RES_OK) return false;
   simtask_problem &p = task.problem;
+  if (borrow) return borrow_columns(task, in);
   for (auto *v : {&p.c, &p.blx, &p.bux}) v->reserve(in.n);
   p.colptr.reserve(static_cast<size_t>(in.n) + 1);
   if (nz > 0) {
@@ -325,12 +369,14 @@ int32_t res_from_stop(int32_t stop)
 
 }  // namespace
 
-int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
-                              simtask_result &result)
+namespace {
+
+int32_t optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
+                      simtask_result &result, bool borrow)
 {
   result = simtask_result{};
   try {
-    if (!load_problem(task, problem)) return SIM_RES_INVALID_PROBLEM;
+    if (!load_problem(task, problem, borrow)) return SIM_RES_INVALID_PROBLEM;
     if (start) {
       const int32_t h = task.load_hotstart_statuses(start);
       if (h != SIM_RES_OK) return h == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
@@ -350,6 +396,14 @@ int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const u
   }
 }
 
+}  // namespace
+
+int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
+                              simtask_result &result)
+{
+  return optimize_task(task, problem, start, result, false);
+}
+
 int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
                          const uint8_t *start, simtask_result &result)
 {
@@ -358,7 +412,7 @@ int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask
     const simtask_settings set = simtask_settings_from_knobs(settings);
     simtask task(sys, nullptr, nullptr, &set);
     if (settings.watch) task.put_callback(settings.watchhandle, settings.watch);
-    return simtask_optimize_task(task, problem, start, result);
+    return optimize_task(task, problem, start, result, true);
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;
   }

@@ -456,14 +456,14 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
     // once.
     const std::vector<int32_t> tsub(sub, sub + nz);
     const std::vector<double> tval(vals, vals + nz);
-    p.subi.insert(p.subi.end(), tsub.begin(), tsub.end());
-    p.val.insert(p.val.end(), tval.begin(), tval.end());
+    p.subi.append(tsub.data(), tsub.data() + tsub.size());
+    p.val.append(tval.data(), tval.data() + tval.size());
     p.varpwl.push_back(t);
     p.numanz += nz;
   } else {
     const int64_t at = static_cast<int64_t>(p.subi.size());
-    p.subi.insert(p.subi.end(), rows, rows + count);
-    p.val.insert(p.val.end(), values, values + count);
+    p.subi.append(rows, rows + count);
+    p.val.append(values, values + count);
     p.anzroom -= count;
     p.numanz += count;
     if (npieces > 1) {

@@ -47,8 +47,10 @@
 #ifndef ZOLMA_SIMNG_TASK_H
 #define ZOLMA_SIMNG_TASK_H
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -119,6 +121,85 @@ struct lopro_rowstore {
   std::vector<double> val;
 };
 
+// An array of the task's problem: its own elements, or the caller's, read
+// in place while the caller keeps them (a one-call run, whose task lives
+// no longer than the call). The first change of a borrowed array copies it
+// into storage of its own, so a borrowed array never writes to the caller.
+template <class T>
+class simtask_array {
+public:
+  simtask_array() = default;
+  simtask_array(std::initializer_list<T> init) : own_(init) {}
+  // Reads count elements at data from here on; its own elements go.
+  void borrow(const T *data, size_t count)
+  {
+    std::vector<T>().swap(own_);
+    ext_ = data;
+    extn_ = count;
+  }
+  bool borrowed() const { return ext_ != nullptr; }
+  size_t size() const { return ext_ ? extn_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  const T *data() const { return ext_ ? ext_ : own_.data(); }
+  T *data()
+  {
+    unshare();
+    return own_.data();
+  }
+  const T &operator[](size_t k) const { return data()[k]; }
+  T &operator[](size_t k)
+  {
+    unshare();
+    return own_[k];
+  }
+  const T *begin() const { return data(); }
+  const T *end() const { return data() + size(); }
+  const T &back() const { return data()[size() - 1]; }
+  void push_back(const T &v)
+  {
+    unshare();
+    own_.push_back(v);
+  }
+  void append(const T *first, const T *last)
+  {
+    unshare();
+    own_.insert(own_.end(), first, last);
+  }
+  void reserve(size_t count)
+  {
+    unshare();
+    own_.reserve(count);
+  }
+  void assign(size_t count, const T &v)
+  {
+    ext_ = nullptr;
+    extn_ = 0;
+    own_.assign(count, v);
+  }
+  void clear()
+  {
+    ext_ = nullptr;
+    extn_ = 0;
+    own_.clear();
+  }
+  bool operator==(const std::vector<T> &v) const
+  {
+    return size() == v.size() && std::equal(begin(), end(), v.begin());
+  }
+
+private:
+  void unshare()
+  {
+    if (!ext_) return;
+    own_.assign(ext_, ext_ + extn_);
+    ext_ = nullptr;
+    extn_ = 0;
+  }
+  std::vector<T> own_;
+  const T *ext_ = nullptr;
+  size_t extn_ = 0;
+};
+
 // The caller's problem as appended: minimize cᵀx + cfix subject to A x = b,
 // blx ≤ x ≤ bux (±∞ where a bound is absent), A by columns.
 //
@@ -139,10 +220,12 @@ struct simtask_problem {
   double cfix = 0.0;
   std::vector<double> b;
   std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
-  std::vector<double> c, blx, bux;
-  std::vector<int64_t> colptr{0};
-  std::vector<int32_t> subi;
-  std::vector<double> val;
+  // The columns: costs, bounds and the entries by column. A one-call run
+  // reads the caller's arrays in place (simtask_array::borrow).
+  simtask_array<double> c, blx, bux;
+  simtask_array<int64_t> colptr{0};
+  simtask_array<int32_t> subi;
+  simtask_array<double> val;
   // The piecewise-linear terms: each term's entries (count and position of
   // the first piece's), first column and number of pieces; the term of
   // each column (-1 outside terms); the columns in terms. A piece after the

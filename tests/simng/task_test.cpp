@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -459,6 +461,110 @@ TEST(TaskOneCall, ColdAndHotStartsRunThroughTheStepMachine)
     EXPECT_EQ(once.pobj, cold.pobj);
     EXPECT_EQ(once.colsta, cold.colsta);
   }
+}
+
+// The one-call run reads the caller's columns in place: it must accept and
+// refuse exactly the inputs that appending them to a task accepts and
+// refuses, and a borrowed array must copy itself before its first change.
+TEST(TaskOneCall, ReadsTheCallersColumnsInPlaceWithTheAppendChecks)
+{
+  Env env;
+  // min x0 + 2 x1 subject to x0 + x1 − t = 0, t in [1, 4], x ≥ 0.
+  struct Lp {
+    std::vector<int64_t> colptr{0, 1, 2, 3};
+    std::vector<int32_t> sub{0, 0, 0};
+    std::vector<double> val{1.0, 1.0, -1.0};
+    std::vector<double> c{1.0, 2.0, 0.0}, b{0.0};
+    std::vector<double> bl{0.0, 0.0, 1.0}, bu{kInf, kInf, 4.0};
+    simlp_input input() const
+    {
+      simlp_input in;
+      in.m = 1;
+      in.n = 3;
+      in.colptr = colptr.data();
+      in.sub = sub.data();
+      in.val = val.data();
+      in.c = c.data();
+      in.b = b.data();
+      in.bl = bl.data();
+      in.bu = bu.data();
+      return in;
+    }
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char *name;
+    void (*spoil)(Lp &, double);
+  };
+  const Case cases[] = {
+      {"valid", [](Lp &, double) {}},
+      {"row out of range", [](Lp &lp, double) { lp.sub[1] = 1; }},
+      {"negative row", [](Lp &lp, double) { lp.sub[0] = -1; }},
+      {"entry not finite", [](Lp &lp, double) { lp.val[2] = kInf; }},
+      {"cost not finite", [](Lp &lp, double v) { lp.c[1] = v; }},
+      {"lower bound NaN", [](Lp &lp, double v) { lp.bl[0] = v; }},
+      {"crossed bounds", [](Lp &lp, double) { lp.bl[2] = 5.0; }},
+      {"lower bound +inf", [](Lp &lp, double) { lp.bl[1] = kInf; }},
+      {"upper bound -inf", [](Lp &lp, double) { lp.bu[1] = -kInf; }},
+      {"free and fixed at -inf", [](Lp &lp, double) { lp.bl[0] = lp.bu[0] = -kInf; }},
+      {"starts fall", [](Lp &lp, double) { lp.colptr[2] = 0; }},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Lp lp;
+    cs.spoil(lp, nan);
+    const Lp before = lp;
+    const simlp_input in = lp.input();
+    simtask_settings knobs;
+    const simtask_settings set = simtask_settings_from_knobs(knobs);
+    TaskPtr t(env.sys, &set);
+    simtask_result copied, borrowed;
+    const int32_t rc = simtask_optimize_task(*t, in, nullptr, copied);
+    const int32_t rb = simtask_optimize(env.sys, in, knobs, nullptr, borrowed);
+    EXPECT_EQ(rb, rc);
+    EXPECT_EQ(rb == SIM_RES_INVALID_PROBLEM, std::string(cs.name) != "valid");
+    EXPECT_EQ(borrowed.solsta, copied.solsta);
+    EXPECT_EQ(borrowed.colsta, copied.colsta);
+    EXPECT_EQ(borrowed.x, copied.x);
+    EXPECT_EQ(borrowed.iter, copied.iter);
+    // The caller's arrays are read, never written (NaN included).
+    const auto same = [](const std::vector<double> &u, const std::vector<double> &v) {
+      return u.size() == v.size() &&
+             std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+    };
+    EXPECT_TRUE(same(lp.c, before.c));
+    EXPECT_TRUE(same(lp.bl, before.bl));
+    EXPECT_TRUE(same(lp.bu, before.bu));
+    EXPECT_TRUE(same(lp.val, before.val));
+    if (rb == SIM_RES_OK) {
+      EXPECT_EQ(borrowed.solsta, SIM_SOLSTA_OPTIMAL);
+      EXPECT_DOUBLE_EQ(borrowed.pobj, 1.0);
+    }
+  }
+
+  const std::vector<double> caller{1.0, 2.0, 3.0};
+  simtask_array<double> a;
+  a.borrow(caller.data(), caller.size());
+  EXPECT_TRUE(a.borrowed());
+  EXPECT_EQ(std::as_const(a).data(), caller.data());
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_TRUE(a == caller);
+  simtask_array<double> copy = a;  // a copy reads the same arrays
+  EXPECT_EQ(std::as_const(copy).data(), caller.data());
+  a[1] = 5.0;  // the first change copies
+  EXPECT_FALSE(a.borrowed());
+  EXPECT_NE(std::as_const(a).data(), caller.data());
+  EXPECT_EQ(caller[1], 2.0);
+  EXPECT_EQ(std::as_const(a)[1], 5.0);
+  EXPECT_EQ(std::as_const(a)[2], 3.0);
+  copy.push_back(4.0);
+  EXPECT_EQ(copy.size(), 4u);
+  EXPECT_EQ(std::as_const(copy)[0], 1.0);
+  EXPECT_EQ(caller.size(), 3u);
+  simtask_array<double> none;
+  none.borrow(nullptr, 0);
+  EXPECT_FALSE(none.borrowed());
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(TaskHotStart, FromStatusesCountsWhatItAccepts)
@@ -2897,13 +3003,15 @@ void expect_perturbation(simtask &t, simstate<R> &alg, int32_t strategy, double 
   EXPECT_EQ(alg.dprogress_count, 0);
   EXPECT_EQ(alg.setbacks, setbacks + 1);
   EXPECT_EQ(alg.pert_scale, strategy == 0 ? 4.0 : 1.0);
+  // The shifts are stored only once a perturbation is made.
+  EXPECT_EQ(alg.pert.empty(), strategy != 0);
   int32_t perturbed = 0;
   double largest = 0.0;
   for (int32_t j = 0; j < alg.nt; ++j) {
     const uint8_t st = alg.colsta[j];
     const bool eligible = alg.where[j] < 0 && (st == SIM_LL || st == SIM_UL) &&
                           alg.lo[j] != alg.up[j] && (alg.lo[j] > -kInf || alg.up[j] < kInf);
-    const double w = alg.pert[j];
+    const double w = alg.pert.empty() ? 0.0 : alg.pert[j];
     if (!eligible || strategy != 0) {
       EXPECT_EQ(w, 0.0) << j;
       EXPECT_EQ(alg.cost[j], cost[j]) << j;
