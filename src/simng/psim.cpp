@@ -229,6 +229,12 @@ struct psim_loop {
   // all columns are listed again (their reduced costs are then current),
   // so that an end is always judged over every column. The section count
   // follows the split of the work between pricing and the rest.
+  //
+  // Off by default (the partial selection setting turns it on): over
+  // netlib it took 8% more primal iterations (38885 against 35884;
+  // greenbea 6389 against 5604) for no gain in time; on a transport
+  // problem of 2000 rows and 10^6 columns 14866 iterations against 8848,
+  // but 89 s against 195 s.
   struct partial_state {
     bool on = false;  // the setting allows it
     bool all = true;  // every column is listed
@@ -238,7 +244,7 @@ struct psim_loop {
     std::vector<uint8_t> listed;
     std::vector<int32_t> list;  // listed columns: the prefix first, then the rest
     int64_t list_nnz = 0;       // their entries
-    std::vector<int32_t> keep;
+    std::vector<int32_t> keep, prev;
     // The work of the pivot-row products and weight updates (pricing) and
     // the total work, their last snapshot, the smoothed split, its
     // threshold and the evidence of empty sections.
@@ -755,19 +761,22 @@ void psim_loop<R>::psim_pp_pass()
 {
   const lopro &lp = st.lp;
   ++pp.passes;
-  if (pp.all) {
+  // The columns listed before are marked 2 until the new list is made.
+  const bool was_all = pp.all;
+  pp.prev.swap(pp.list);
+  if (was_all) {
     for (int32_t j = lp.idslack; j < lp.n; ++j) {
-      pp.listed[j] = 0;
+      pp.listed[j] = 2;
       touch(j);
     }
   } else {
-    for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
-      pp.listed[pp.list[t]] = 0;
-      touch(pp.list[t]);
+    for (size_t t = lp.idslack; t < pp.prev.size(); ++t) {
+      pp.listed[pp.prev[t]] = 2;
+      touch(pp.prev[t]);
     }
   }
   pp.all = false;
-  pp.list.resize(lp.idslack);
+  pp.list.assign(pp.prev.begin(), pp.prev.begin() + lp.idslack);
   int32_t pos0, pos1, grp0, grp1;
   pp.sec.range(pp.c, lp.n, 0, 0, lp.idslack, pos0, pos1, grp0, grp1);
   for (int32_t j = pos0; j < pos1; ++j) pp.list.push_back(j);
@@ -777,9 +786,22 @@ void psim_loop<R>::psim_pp_pass()
   pp.list_nnz = 0;
   for (int32_t j : pp.list) pp.list_nnz += lopro_colnnz(lp, j);
   const int32_t nnew = static_cast<int32_t>(pp.list.size()) - lp.idslack;
+  // A column that joins the list starts again from the reference weight
+  // 1: its weight missed the updates while it was out, and a stale one
+  // misleads the choice (pilot87 took 75003 primal iterations with the
+  // old weights kept, 9879 with the reset; 8861 under full pricing).
   for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
-    pp.listed[pp.list[t]] = 1;
-    touch(pp.list[t]);
+    const int32_t j = pp.list[t];
+    if (pp.listed[j] == 0) entry[j].weight = 1.0;
+    pp.listed[j] = 1;
+    touch(j);
+  }
+  if (was_all) {
+    for (int32_t j = lp.idslack; j < lp.n; ++j)
+      if (pp.listed[j] == 2) pp.listed[j] = 0;
+  } else {
+    for (size_t t = lp.idslack; t < pp.prev.size(); ++t)
+      if (pp.listed[pp.prev[t]] == 2) pp.listed[pp.prev[t]] = 0;
   }
   if (!stale)
     psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
