@@ -40,6 +40,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "simng/psim.h"
@@ -176,6 +177,7 @@ struct psim_loop {
   void psim_phase1_cost();
   void primal_fresh_dual();
   int32_t psim_price();
+  int32_t psim_price_once();
   // Pricing by the score d·r through the bucket queue (setting
   // GRADSCORERECIPE 1): the queue, its random word, the complexity factor,
   // the rebuild rule, each column's current score and the items of the
@@ -217,6 +219,49 @@ struct psim_loop {
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   void psim_pivot_row_setup();
+  // Partial pricing: the columns beyond the identity-ordered slack prefix
+  // are priced one section at a time (psim_sections), together with the
+  // best candidates kept from the section before and the columns that
+  // left the basis since. Only the listed columns have their reduced costs
+  // and weights kept current between fresh duals; the prefix and the
+  // logicals are always listed. A section whose candidates are all
+  // priced out hands over to the next; when every section came back empty
+  // all columns are listed again (their reduced costs are then current),
+  // so that an end is always judged over every column. The section count
+  // follows the split of the work between pricing and the rest.
+  //
+  // Off by default (the partial selection setting turns it on): over
+  // netlib it took 8% more primal iterations (38885 against 35884;
+  // greenbea 6389 against 5604) for no gain in time; on a transport
+  // problem of 2000 rows and 10^6 columns 14866 iterations against 8848,
+  // but 89 s against 195 s.
+  struct partial_state {
+    bool on = false;  // the setting allows it
+    bool all = true;  // every column is listed
+    psim_sections sec;
+    int32_t c = 0;      // the next section
+    int32_t empty = 0;  // sections in a row that came back empty
+    std::vector<uint8_t> listed;
+    std::vector<int32_t> list;  // listed columns: the prefix first, then the rest
+    int64_t list_nnz = 0;       // their entries
+    std::vector<int32_t> keep, prev;
+    // The work of the pivot-row products and weight updates (pricing) and
+    // the total work, their last snapshot, the smoothed split, its
+    // threshold and the evidence of empty sections.
+    int64_t work_pricing = 0, work_weights = 0;
+    int64_t snap_pricing = 0, snap_total = 0;
+    double x_other = 0.0, x_pricing = 0.0, thresh = 1.0, evidence = 0.0;
+    int64_t plan_iter = 0, plan_at = 0, plan_cost = 0, start_iter = 0;
+    int64_t plans = 0, passes = 0;
+  } pp;
+  int64_t psim_total_work() const { return st.kernel_ticks + st.fac.work + pp.work_weights; }
+  bool psim_pp_sample(double &ratio, int64_t &dpricing);
+  void psim_pp_setup();
+  void psim_pp_tick();
+  void psim_pp_plan(bool adapt);
+  void psim_pp_pass();
+  void psim_pp_list_all();
+  void psim_pp_join(int32_t j);
   void psim_perturb();
   void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   void psim_restore_bounds();
@@ -356,7 +401,7 @@ int32_t psim_loop<R>::psim_price_scored()
   const uint8_t *sta = st.colsta.data();
   for (int32_t j = 0; j < nt; ++j) {
     double g = -1.0;
-    if (sta[j] <= SIM_LL) {
+    if (sta[j] <= SIM_LL && (pp.all || pp.listed[j])) {
       const double sj = tov(st.s[j]);
       if (std::isnan(sj)) return PSIM_NAN;
       g = psim_column_score(sj, sta[j], st.tdc[j], entry[j], winv);
@@ -398,6 +443,24 @@ int32_t psim_loop<R>::psim_price_scored()
 template <class R>
 int32_t psim_loop<R>::psim_price()
 {
+  int32_t q = psim_price_once();
+  if (pp.all || q != -1) return q;
+  // The listed columns are priced out: the next sections, and every
+  // column once they all came back empty.
+  for (int32_t t = 1; t < pp.sec.k && q == -1; ++t) {
+    ++pp.empty;
+    pp.evidence += 1.0;
+    psim_pp_pass();
+    q = psim_price_once();
+  }
+  if (q != -1) return q;
+  psim_pp_list_all();
+  return psim_price_once();
+}
+
+template <class R>
+int32_t psim_loop<R>::psim_price_once()
+{
   if (by_score) return psim_price_scored();
   if (merits.n != nt) merits.init(nt);
   merits.update([this](int32_t j, bool &nan) { return psim_merit(j, nan); });
@@ -417,6 +480,7 @@ template <class R>
 double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
 {
   nan = false;
+  if (!pp.all && !pp.listed[j]) return -INF;
   double v;
   switch (st.colsta[j]) {
   case SIM_LL: v = -tov(st.s[j]); break;
@@ -480,12 +544,30 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
                       : nullptr;
   part.rows_state = lp.rowwise_built;
   int32_t cnt = 0;
-  sparsemat_vecmatmul_trma(part, st.hint_trm, st.colsta.data(), nsel, st.rowsel.data(),
-                           rhoval.data(), st.rho.data(), &cnt, st.prodlist.data(),
-                           st.prodval.data(), lp.n, lp.idslack, lp.n, units.data(), colmark.data(),
-                           static_cast<int32_t>(runlen.size()), runlen.data(), runkind.data(),
-                           cnt1.data(), start1.data(), cnt2.data(), start2.data(),
-                           st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  const int64_t t0 = st.kernel_ticks;
+  if (pp.all) {
+    sparsemat_vecmatmul_trma(part, st.hint_trm, st.colsta.data(), nsel, st.rowsel.data(),
+                             rhoval.data(), st.rho.data(), &cnt, st.prodlist.data(),
+                             st.prodval.data(), lp.n, lp.idslack, lp.n, units.data(),
+                             colmark.data(), static_cast<int32_t>(runlen.size()), runlen.data(),
+                             runkind.data(), cnt1.data(), start1.data(), cnt2.data(), start2.data(),
+                             st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  } else {
+    // The listed columns only: the prefix, then the others one by one; the
+    // row-wise form when ρ's rows hold fewer entries than half the listed
+    // columns (it reads whole rows and keeps the listed columns).
+    int64_t touched = 0;
+    if (lp.rowwise_built == 2)
+      for (int32_t i : st.rowsel) touched += cnt1[i];
+    int64_t hint = lp.rowwise_built == 2 && 2 * touched < pp.list_nnz ? INT64_MAX : 0;
+    const int32_t nl = static_cast<int32_t>(pp.list.size());
+    sparsemat_vecmatmul_trma(part, hint, st.colsta.data(), nsel, st.rowsel.data(), rhoval.data(),
+                             st.rho.data(), &cnt, st.prodlist.data(), st.prodval.data(), nl,
+                             lp.idslack, lp.idslack, pp.list.data(), pp.listed.data(), 0,
+                             runlen.data(), runkind.data(), cnt1.data(), start1.data(), cnt2.data(),
+                             start2.data(), st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  }
+  pp.work_pricing += st.kernel_ticks - t0;
   // α = −ρᵀA; the logicals +e_i give −ρ_i. The pivot row is its negation.
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = st.prodlist[k];
@@ -540,6 +622,223 @@ void psim_loop<R>::psim_pivot_row_setup()
     start1[i] = rows ? lp.rbeg[i] + slack : 0;
     cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
   }
+}
+
+// The work split since the last sample: the differences of the pricing
+// work and of the rest (each at least 1) smoothed into x_pricing and
+// x_other; ratio = x_pricing / x_other, dpricing the pricing difference.
+template <class R>
+bool psim_loop<R>::psim_pp_sample(double &ratio, int64_t &dpricing)
+{
+  const int64_t total = psim_total_work();
+  int64_t dp = pp.work_pricing - pp.snap_pricing;
+  int64_t dother = total - pp.snap_total - dp;
+  dpricing = dp;
+  if (dp < 2) dp = 1;
+  if (dother < 2) dother = 1;
+  pp.x_pricing = 0.7 * pp.x_pricing + (1.0 - 0.7) * static_cast<double>(dp);
+  pp.x_other = 0.7 * pp.x_other + (1.0 - 0.7) * static_cast<double>(dother);
+  pp.snap_pricing = pp.work_pricing;
+  pp.snap_total = total;
+  ratio = pp.x_pricing / pp.x_other;
+  return true;
+}
+
+// The first plan of the run: the section count from the shape of the view
+// (one section without rows or when partial pricing is off).
+template <class R>
+void psim_loop<R>::psim_pp_setup()
+{
+  const lopro &lp = st.lp;
+  pp.listed.assign(nt, 1);
+  pp.all = true;
+  pp.list.resize(lp.idslack);
+  for (int32_t j = 0; j < lp.idslack; ++j) pp.list[j] = j;
+  pp.sec = psim_sections{};
+  if (!pp.on || m == 0) return;
+  pp.sec = psim_sections::plan(lp.n, 0, 0, lp.idslack, lp.idslack, lp.idslack, m);
+  pp.start_iter = st.iter;
+  pp.snap_pricing = pp.work_pricing;
+  pp.snap_total = psim_total_work();
+  pp.c = 0;
+  if (pp.sec.k >= 2) psim_pp_plan(false);
+}
+
+// Once per iteration: with one section, every 1024th iteration a work
+// sample that may call for two; with more, a new plan when the last one
+// is old (1000 iterations) or its work was repaid 20 times over.
+template <class R>
+void psim_loop<R>::psim_pp_tick()
+{
+  if (!pp.on || m == 0) return;
+  if (pp.sec.k < 2) {
+    if ((st.iter - pp.start_iter) % 1024 != 1023) return;
+    double ratio = 0.0;
+    int64_t dp = 0;
+    psim_pp_sample(ratio, dp);
+    if (ratio > 0.8 * pp.thresh) {
+      pp.sec.k = 2;
+      pp.c = 0;
+      pp.empty = 0;
+      psim_pp_plan(false);
+    }
+    return;
+  }
+  if (psim_total_work() - pp.plan_at > 20 * pp.plan_cost || st.iter - pp.plan_iter > 999)
+    psim_pp_plan(true);
+}
+
+// A plan: after a full rotation the section count adapts to the work
+// split and to the sections that came back empty; then the best listed
+// candidates are kept and the next section is priced with them.
+template <class R>
+void psim_loop<R>::psim_pp_plan(bool adapt)
+{
+  const lopro &lp = st.lp;
+  const int64_t before = psim_total_work();
+  ++pp.plans;
+  pp.plan_iter = st.iter;
+  if (adapt && pp.c == 0) {
+    double ratio = 0.0;
+    int64_t dp = 0;
+    psim_pp_sample(ratio, dp);
+    int32_t k = pp.sec.k;
+    const int32_t k0 = k, kmax = std::max(2, 2 * pp.sec.nb);
+    if (dp >= 2 && k < kmax && ratio > 0.8 * pp.thresh) k = std::min(k + k / 2, kmax);
+    if (ratio < 0.6) k = 3 * k < 8 ? 1 : 3 * k / 4;
+    if (k > 1) {
+      if (pp.evidence > 0.8 * k) {
+        k = std::max(1, k / 2);
+        pp.thresh *= 1.4;
+      } else if (pp.evidence > 0.5 * k) {
+        k = std::max(1, 3 * k / 4);
+        pp.thresh *= 1.2;
+      }
+    }
+    if (k != k0) pp.empty = 0;
+    pp.evidence = 0.0;
+    if (pp.thresh > 1.0 && 0.15 * k > pp.evidence) pp.thresh = std::max(0.8 * pp.thresh, 1.0);
+    pp.sec.k = k;
+    if (k < 2) {
+      psim_pp_list_all();
+      return;
+    }
+  }
+  // The best ⌊n/(4k)⌋ candidates among the listed columns beyond the
+  // prefix (none while the duals are due afresh).
+  pp.keep.clear();
+  if (!stale) {
+    const size_t want = static_cast<size_t>(lp.n / (4 * pp.sec.k));
+    std::vector<std::pair<double, int32_t>> best;
+    auto consider = [&](int32_t j) {
+      bool nan = false;
+      const double v = psim_merit(j, nan);
+      if (v > -INF) best.push_back({v, j});
+    };
+    if (pp.all) {
+      for (int32_t j = lp.idslack; j < lp.n; ++j) consider(j);
+    } else {
+      for (size_t t = lp.idslack; t < pp.list.size(); ++t) consider(pp.list[t]);
+    }
+    if (best.size() > want) {
+      std::nth_element(best.begin(), best.begin() + want, best.end(),
+                       [](const auto &a, const auto &b) { return a.first > b.first; });
+      best.resize(want);
+    }
+    for (const auto &b : best) pp.keep.push_back(b.second);
+    st.kernel_ticks += 16 * static_cast<int64_t>(pp.all ? lp.n : pp.list.size());
+  }
+  psim_pp_pass();
+  pp.plan_at = psim_total_work();
+  pp.plan_cost = pp.plan_at - before;
+}
+
+// The pass of the next section: the columns listed before leave the list,
+// the section's columns and the kept candidates join it, and their reduced
+// costs are computed from y.
+template <class R>
+void psim_loop<R>::psim_pp_pass()
+{
+  const lopro &lp = st.lp;
+  ++pp.passes;
+  // The columns listed before are marked 2 until the new list is made.
+  const bool was_all = pp.all;
+  pp.prev.swap(pp.list);
+  if (was_all) {
+    for (int32_t j = lp.idslack; j < lp.n; ++j) {
+      pp.listed[j] = 2;
+      touch(j);
+    }
+  } else {
+    for (size_t t = lp.idslack; t < pp.prev.size(); ++t) {
+      pp.listed[pp.prev[t]] = 2;
+      touch(pp.prev[t]);
+    }
+  }
+  pp.all = false;
+  pp.list.assign(pp.prev.begin(), pp.prev.begin() + lp.idslack);
+  int32_t pos0, pos1, grp0, grp1;
+  pp.sec.range(pp.c, lp.n, 0, 0, lp.idslack, pos0, pos1, grp0, grp1);
+  for (int32_t j = pos0; j < pos1; ++j) pp.list.push_back(j);
+  for (int32_t j : pp.keep)
+    if (j < pos0 || j >= pos1) pp.list.push_back(j);
+  pp.keep.clear();
+  pp.list_nnz = 0;
+  for (int32_t j : pp.list) pp.list_nnz += lopro_colnnz(lp, j);
+  const int32_t nnew = static_cast<int32_t>(pp.list.size()) - lp.idslack;
+  // A column that joins the list starts again from the reference weight
+  // 1: its weight missed the updates while it was out, and a stale one
+  // misleads the choice (pilot87 took 75003 primal iterations with the
+  // old weights kept, 9879 with the reset; 8861 under full pricing).
+  for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
+    const int32_t j = pp.list[t];
+    if (pp.listed[j] == 0) entry[j].weight = 1.0;
+    pp.listed[j] = 1;
+    touch(j);
+  }
+  if (was_all) {
+    for (int32_t j = lp.idslack; j < lp.n; ++j)
+      if (pp.listed[j] == 2) pp.listed[j] = 0;
+  } else {
+    for (size_t t = lp.idslack; t < pp.prev.size(); ++t)
+      if (pp.listed[pp.prev[t]] == 2) pp.listed[pp.prev[t]] = 0;
+  }
+  if (!stale)
+    psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
+                     st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
+  pp.c = (pp.c + 1) % pp.sec.k;
+}
+
+// Every column listed again, the reduced costs of those that were not
+// computed from y.
+template <class R>
+void psim_loop<R>::psim_pp_list_all()
+{
+  if (pp.all) return;
+  const lopro &lp = st.lp;
+  pp.keep.clear();
+  for (int32_t j = lp.idslack; j < lp.n; ++j)
+    if (!pp.listed[j]) pp.keep.push_back(j);
+  if (!stale)
+    psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
+                     st.s.data(), static_cast<int32_t>(pp.keep.size()), pp.keep.data(),
+                     st.kernel_ticks);
+  for (int32_t j : pp.keep) {
+    pp.listed[j] = 1;
+    touch(j);
+  }
+  pp.keep.clear();
+  pp.all = true;
+}
+
+// Column j (just out of the basis) joins the list of the current pass.
+template <class R>
+void psim_loop<R>::psim_pp_join(int32_t j)
+{
+  if (pp.all || pp.listed[j]) return;
+  pp.listed[j] = 1;
+  pp.list.push_back(j);
+  pp.list_nnz += lopro_colnnz(st.lp, j);
 }
 
 template <class R>
@@ -983,17 +1282,22 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double arqd = tov(arq);
     // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
     // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
+    int64_t sew = 0;
     for (int32_t j : S.arowlist) {
       if (j == q) continue;
       S.s[j] -= mult * S.arow[j];
       if (S.colsta[j] == SIM_EQ) continue;
       const double ratio = tov(S.arow[j]) / arqd;
       const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
+      sew += 76 * static_cast<int64_t>(lopro_colnnz(S.lp, j)) + 33;
       entry[j].weight = std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma,
                                  1.0 + ratio * ratio);
       rescore(j);
     }
+    pp.work_pricing += sew;
+    pp.work_weights += sew;
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+    psim_pp_join(p);
     touch(p);
     a.chg_append(q, p);
     // ρ is zero outside the rows its solve listed.
@@ -1060,6 +1364,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       }
     }
     if (phase1 != want1) return PSIM_SWITCH;
+    psim_pp_tick();
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
     const int32_t res = psim_step(sa);
@@ -1166,10 +1471,16 @@ simloop psim_loop<R>::run()
     psim_loop &l;
     ~luopt_guard() { psim_restore_lu(l.st.fac, l.sa.saved_luopt3, l.sa.saved_luopt6); }
   } const luopts{*this};
+  pp.on = st.set.primal_partial != 0;
+  psim_pp_setup();
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();
-    if (r != PSIM_SWITCH) return static_cast<simloop>(r);
+    if (r != PSIM_SWITCH) {
+      // The reduced costs of every column current on the way out.
+      psim_pp_list_all();
+      return static_cast<simloop>(r);
+    }
     first = !first;
   }
 }

@@ -53,6 +53,7 @@ struct simtask_settings : simtask_settings_table {
   double tol_s = 1e-9;  // dual feasibility in the scaled view
   double tol_pivot = 1e-7;
   double tol_check = 1e-6;  // residuals of the final check, relative
+  int32_t primal_partial = 0;  // 1: the primal loop prices by sections
   // The caller's watch over the run: called with the engine's callback
   // codes (SIM_CB_POLL between steps and iterations); a nonzero answer to a
   // poll stops the run with SIM_RES_USER_STOP and the point reached.

@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/checker.h"
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 
 #include "simng/psim.h"
+#include "zolma.h"
 
 namespace {
 
@@ -820,6 +822,81 @@ TEST(PsimRay, SmallEntryStillBlocks)
     EXPECT_NEAR(tov(st.x[1]), 0.0, 1e-9);
     EXPECT_NEAR(tov(st.x[2]), tov(st.x[0]), 1e-9 * tov(st.x[0]));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A wide transport problem through the public interface: ns supplies of
+// `supply` each (rows ≤), nd demands of 1 each (rows ≥), costs from a
+// fixed pattern; total supply below total demand makes it infeasible.
+ZLMtask_t transport_task(ZLMenv_t env, int32_t ns, int32_t nd, double supply, int32_t selection)
+{
+  ZLMtask_t task = nullptr;
+  if (ZLM_maketask(env, 0, 0, &task) != 0) return nullptr;
+  ZLM_appendcons(task, ns + nd);
+  ZLM_appendvars(task, ns * nd);
+  for (int32_t i = 0; i < ns; ++i) ZLM_putconbound(task, i, ZLM_BK_UP, 0.0, supply);
+  for (int32_t k = 0; k < nd; ++k) ZLM_putconbound(task, ns + k, ZLM_BK_LO, 1.0, 0.0);
+  for (int32_t i = 0; i < ns; ++i)
+    for (int32_t k = 0; k < nd; ++k) {
+      const int32_t j = i * nd + k;
+      const int32_t sub[2] = {i, ns + k};
+      const double val[2] = {1.0, 1.0};
+      ZLM_putacol(task, j, 2, sub, val);
+      ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, 0.0);
+      ZLM_putcj(task, j, 1.0 + static_cast<double>((7 * i + 13 * k + i * k) % 29));
+    }
+  ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
+  ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL);
+  ZLM_putintparam(task, ZLM_IPAR_SIM_PRIMAL_SELECTION, selection);
+  return task;
+}
+
+// Priced by sections (a wide problem: about five of them), the primal loop
+// reaches the optimum of full pricing, judged by the checker, and proves
+// infeasibility when supply falls short; both ends are decided over every
+// column, not over the section last priced.
+TEST(PsimPartial, SectionsReachTheEndsOfFullPricing)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  double obj[2] = {0.0, 0.0};
+  for (const int32_t sel : {ZLM_SIM_SELECTION_PARTIAL, ZLM_SIM_SELECTION_FULL}) {
+    SCOPED_TRACE(sel);
+    ZLMtask_t task = transport_task(env, 6, 400, 80.0, sel);
+    ASSERT_NE(task, nullptr);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    int32_t trm = -1, solsta = -1;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r =
+        zolmatest::check(p, zolmatest::fetch(task, p, ZLM_SOL_BAS), 1.0, 1e-6);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    EXPECT_NEAR(r.pobj, r.dobj, 1e-7 * std::fabs(r.pobj));
+    obj[sel == ZLM_SIM_SELECTION_FULL] = r.pobj;
+    ZLM_deletetask(&task);
+
+    // 6·60 < 400: no flow meets the demands.
+    task = transport_task(env, 6, 400, 60.0, sel);
+    ASSERT_NE(task, nullptr);
+    const zolmatest::Problem q = zolmatest::gather(task);
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c =
+        zolmatest::check(q, zolmatest::fetch(task, q, ZLM_SOL_BAS), 0.0, 1e-6);
+    EXPECT_LE(c.dviol, 1e-6);
+    EXPECT_GT(c.dobj, 0.0);
+    ZLM_deletetask(&task);
+  }
+  EXPECT_NEAR(obj[0], obj[1], 1e-7 * std::fabs(obj[1]));
+  ZLM_deleteenv(&env);
 }
 
 }  // namespace

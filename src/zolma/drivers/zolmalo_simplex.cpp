@@ -90,6 +90,8 @@ simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
   // Approximate steepest edge prices the primal loop by its cheap score.
   if (zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_ASE)
     set.ipar[SIM_IPAR_GRADSCORERECIPE] = 1;
+  set.primal_partial =
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_PARTIAL;
   return set;
 }
 
