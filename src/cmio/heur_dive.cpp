@@ -110,50 +110,6 @@ zlmi::divingdecision ZLMI_divingstrategy_next(zlmi::divingstrategy &s, const ZLM
 
 namespace {
 
-// The implications and cliques of the variables a dive's box fixes beyond
-// the global bounds, each variable once per propagation, within a work
-// budget per pass; what they tighten goes through the box, so that the
-// rows of the changed variables are queued.
-struct diveimpl {
-  const ZLMI_zlmi *o;
-  std::vector<char> passed;
-};
-
-int32_t divestage(void *user, ZLMI_propbox *box, char *infeasible)
-{
-  diveimpl *st = static_cast<diveimpl *>(user);
-  const ZLMI_zlmi *o = st->o;
-  const ZLMI_prob &p = o->prob;
-  if (!o->relsbuilt) return ZLMI_RES_OK;
-  std::vector<int32_t> vars;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (box->lb[j] == box->ub[j] && o->glb[j] != o->gub[j] && !st->passed[j]) {
-      st->passed[j] = 1;
-      vars.push_back(j);
-    }
-  if (vars.empty()) return ZLMI_RES_OK;
-  std::vector<double> l0(box->lb, box->lb + p.numvar), u0(box->ub, box->ub + p.numvar);
-  int64_t changed = 0;
-  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
-  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, box->lb, box->ub, budget,
-                                &changed)) {
-    *infeasible = 1;
-    return ZLMI_RES_OK;
-  }
-  for (int32_t j = 0; changed > 0 && j < p.numvar; ++j) {
-    const double l = box->lb[j], u = box->ub[j];
-    if (l > l0[j]) {
-      box->lb[j] = l0[j];
-      if (int32_t r = ZLMI_propbox_setbound(box, j, l, false, -1)) return r;
-    }
-    if (u < u0[j]) {
-      box->ub[j] = u0[j];
-      if (int32_t r = ZLMI_propbox_setbound(box, j, u, true, -1)) return r;
-    }
-  }
-  return ZLMI_RES_OK;
-}
-
 // One dive from a node: its bounds (the copy that all fixings change), its
 // relaxation point, its counters and limits. With the settings'
 // dive_watchrows the bounds are a propagation box whose row watcher queues
@@ -204,9 +160,9 @@ struct ZLMI_dive {
       propwork += static_cast<int64_t>(p.rowind.size()) + p.numvar;
       return zlmi_propagate(o, lb.data(), ub.data(), nullptr, &o->stats.divecutoffbounds);
     }
-    diveimpl impl{o, std::vector<char>(static_cast<size_t>(p.numvar), 0)};
+    ZLMI_implicationstage impl{o, std::vector<char>(static_cast<size_t>(p.numvar), 0)};
     ZLMI_propstages stages;
-    stages.implications = {divestage, &impl};
+    stages.implications = {ZLMI_implicationstage_run, &impl};
     stages.objcutoff = ZLMI_objprop_stage(cut);
     char infeasible = 0;
     const int64_t before = cut ? cut->changes : 0;

@@ -584,38 +584,6 @@ int32_t notechanges(ZLMI_propbox *box, const std::vector<double> &l0, const std:
   return ZLMI_RES_OK;
 }
 
-// The implication stage: the implications and cliques of the variables
-// the box fixes beyond the global bounds, each variable once per
-// propagation, within a work budget per pass.
-struct implstage {
-  const ZLMI_zlmi *o;
-  std::vector<char> passed;
-};
-
-int32_t runimplications(void *user, ZLMI_propbox *box, char *infeasible)
-{
-  implstage *st = static_cast<implstage *>(user);
-  const ZLMI_zlmi *o = st->o;
-  const ZLMI_prob &p = o->prob;
-  if (!o->relsbuilt) return ZLMI_RES_OK;
-  std::vector<int32_t> vars;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (box->lb[j] == box->ub[j] && o->glb[j] != o->gub[j] && !st->passed[j]) {
-      st->passed[j] = 1;
-      vars.push_back(j);
-    }
-  if (vars.empty()) return ZLMI_RES_OK;
-  std::vector<double> l0(box->lb, box->lb + p.numvar), u0(box->ub, box->ub + p.numvar);
-  int64_t changed = 0;
-  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
-  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, box->lb, box->ub, budget,
-                                &changed)) {
-    *infeasible = 1;
-    return ZLMI_RES_OK;
-  }
-  return changed > 0 ? notechanges(box, l0, u0) : ZLMI_RES_OK;
-}
-
 // The symmetry stage of a node: the symmetry propagation of the job along
 // the node's path, at most 20 passes; the variables the propagation
 // changed (against the node's bounds l0, u0 before it) touch their
@@ -685,9 +653,9 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   for (int32_t i = 0; !slb && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
   const int32_t n = ZLMI_propbox_numrows(box);
   std::fill(box.modified.begin() + p.numcon, box.modified.end(), 1);
-  implstage impl{o, std::vector<char>(p.numvar, 0)};
+  ZLMI_implicationstage impl{o, std::vector<char>(p.numvar, 0)};
   ZLMI_propstages stages;
-  stages.implications = {runimplications, &impl};
+  stages.implications = {ZLMI_implicationstage_run, &impl};
   ZLMI_conestage cones{&p.cones, &p.isint, &o->s, {}, {}, 0};
   if (!p.cones.empty()) stages.cones = {ZLMI_conestage_run, &cones};
   if (sym) stages.symmetry = {runsymmetry, sym};
@@ -2575,4 +2543,28 @@ int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t ZLMI_implicationstage_run(void *user, ZLMI_propbox *box, char *infeasible)
+{
+  auto *st = static_cast<ZLMI_implicationstage *>(user);
+  const ZLMI_zlmi *o = st->o;
+  const ZLMI_prob &p = o->prob;
+  if (!o->relsbuilt) return ZLMI_RES_OK;
+  std::vector<int32_t> vars;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (box->lb[j] == box->ub[j] && o->glb[j] != o->gub[j] && !st->passed[j]) {
+      st->passed[j] = 1;
+      vars.push_back(j);
+    }
+  if (vars.empty()) return ZLMI_RES_OK;
+  std::vector<double> l0(box->lb, box->lb + p.numvar), u0(box->ub, box->ub + p.numvar);
+  int64_t changed = 0;
+  const int64_t budget = 2 * static_cast<int64_t>(p.rowind.size()) + 1000;
+  if (!ZLMI_relations_propagate(o->rels, o->cliques, p, o->s, vars, box->lb, box->ub, budget,
+                                &changed)) {
+    *infeasible = 1;
+    return ZLMI_RES_OK;
+  }
+  return changed > 0 ? notechanges(box, l0, u0) : ZLMI_RES_OK;
 }

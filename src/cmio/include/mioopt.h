@@ -688,4 +688,16 @@ double zlmi_getcutoff(const ZLMI_zlmi *o);
 // else z less a relative 1e-9.
 double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z);
 
+struct ZLMI_propbox;
+
+// The implication stage of a propagation: the implications and cliques of
+// the variables the box fixes beyond the global bounds, each variable once
+// per propagation (passed, one mark per variable), within a work budget per
+// pass; what they tighten goes through the box's setter.
+struct ZLMI_implicationstage {
+  const ZLMI_zlmi *o;
+  std::vector<char> passed;
+};
+int32_t ZLMI_implicationstage_run(void *user, ZLMI_propbox *box, char *infeasible);
+
 #endif
