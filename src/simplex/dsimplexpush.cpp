@@ -439,24 +439,9 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
           bool go = true;
           if (pivot) {
             alpharq = orient * (q < m ? -rho.value[q] : prow.value[q - m]);
-            int32_t len = 0;
-            if (q < m) {
-              spike[q] = -1.0;
-              spikelist[len++] = q;
-            } else {
-              for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) {
-                spike[a->index[e]] = a->value[e];
-                spikelist[len++] = a->index[e];
-              }
-            }
-            const double tol1 = ludat_gettol(lu, LU_TOL_ABSPIV);
-            ludat_puttol(lu, LU_TOL_ABSPIV, std::min(tol1, 0.1 * P));
-            const int32_t lcode = luupd_replacecol(lu, r, r, &len, spike.data(), spikelist.data(),
-                                                   nullptr, iws, iw.data(), iws, marks.data(),
-                                                   static_cast<int64_t>(dw.size()), dw.data());
-            ludat_puttol(lu, LU_TOL_ABSPIV, tol1);
-            for (int32_t t = 0; t < len; ++t) spike[spikelist[t]] = 0.0;
-            std::fill(spike.begin(), spike.end(), 0.0);
+            const int32_t lcode = dsimplex_replacecolumn(
+                lu, a, m, q, r, P, spike.data(), spikelist.data(), iws, iw.data(), marks.data(),
+                static_cast<int64_t>(dw.size()), dw.data());
             if (lcode == 9) {
               stat->trmcode = 1;
               go = false;

@@ -203,3 +203,26 @@ void dsimplex_pivotrow(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   bigint_adduint64(&stat->acolt_work, work);
   if (par->timing) simplex_timer_add(sys, par, stat, stat->slot, SIMPLEX_TIMER_VACOLT, &start);
 }
+
+int32_t dsimplex_replacecolumn(lut *lu, const spmatt *a, int32_t m, int32_t q, int32_t r, double P,
+                               double *spike, int32_t *spikelist, int32_t iws, int32_t *iw,
+                               int32_t *marks, int64_t dws, double *dw)
+{
+  int32_t len = 0;
+  if (q < m) {
+    spike[q] = -1.0;
+    spikelist[len++] = q;
+  } else {
+    for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) {
+      spike[a->index[e]] = a->value[e];
+      spikelist[len++] = a->index[e];
+    }
+  }
+  const double tol1 = ludat_gettol(lu, LU_TOL_ABSPIV);
+  ludat_puttol(lu, LU_TOL_ABSPIV, std::min(tol1, 0.1 * P));
+  const int32_t lcode =
+      luupd_replacecol(lu, r, r, &len, spike, spikelist, nullptr, iws, iw, iws, marks, dws, dw);
+  ludat_puttol(lu, LU_TOL_ABSPIV, tol1);
+  std::fill(spike, spike + m, 0.0);
+  return lcode;
+}

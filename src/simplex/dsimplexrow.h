@@ -63,4 +63,14 @@ void dsimplex_pivotrow(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
                        const int32_t *rhocount, int32_t *reslist, int32_t *resmarks, double *res,
                        int32_t *rescount, int32_t listcount, const int32_t *list);
 
+// The basis change in the factorization: column r of the LU becomes item q
+// (the logical -e_q for q < m, else column q - m of A), under an absolute
+// pivot tolerance of at most 0.1 P for this update. spike (m values, zero
+// on entry and on return) and spikelist (m + 1) hold the new column; iw and
+// marks (iws each) and dw (dws) are the update's work areas. Returns the
+// update's code.
+int32_t dsimplex_replacecolumn(lut *lu, const spmatt *a, int32_t m, int32_t q, int32_t r, double P,
+                               double *spike, int32_t *spikelist, int32_t iws, int32_t *iw,
+                               int32_t *marks, int64_t dws, double *dw);
+
 #endif
