@@ -13,6 +13,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "optimize/optdat.h"
+#include "prslv/linearcopy.h"
 #include "prslv/postsolv.h"
 #include "prslv/prselim.h"
 #include "prslv/prslv.h"
@@ -568,65 +569,31 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
 // Presolve's working copy of the linear problem, reduced in place (the
 // sizes stay; removed items are emptied or fixed), and the object whose
 // records the postsolve undoes. Its release hands the problem back.
-struct presolvestage {
-  sysenvt *env;
-  prslv *obj = nullptr;
-  prslv_settings settings{};
-  prslv_sol link{};
-  prslv_stats stats{};
-  spmatt *a = nullptr;
-  std::vector<double> c, cc, blc, buc, blx, bux;
-  std::vector<int32_t> bkc, bkx;
-  explicit presolvestage(sysenvt *e) : env(e) {}
-  presolvestage(const presolvestage &) = delete;
-  presolvestage &operator=(const presolvestage &) = delete;
-  ~presolvestage()
+struct presolvestage : prslv_linearcopy {
+  explicit presolvestage(sysenvt *e) : prslv_linearcopy(e) {}
+
+  static prslv_linearinput input_of(const optlpt *lp)
   {
-    if (obj) {
-      prslv_restore_problem(&settings, obj);
-      prslv_free(&obj);
-    }
-    spmat_destroy(&a);
+    prslv_linearinput in;
+    in.numcon = lp->m;
+    in.numvar = lp->n;
+    in.cfix = lp->cfix;
+    in.cc = lp->cc;
+    in.c = lp->c;
+    in.bkc = lp->bkc;
+    in.blc = lp->blc;
+    in.buc = lp->buc;
+    in.bkx = lp->bkx;
+    in.blx = lp->blx;
+    in.bux = lp->bux;
+    in.a = lp->A;
+    return in;
   }
 
-  // The copy: the matrix with room for a third more entries than it has
-  // plus one per row, of which the last m stay out of presolve's reach.
-  // False when memory ran out.
+  // The copy. False when memory ran out.
   bool copy(const homoptlp_env *henv, const optlpt *lp)
   {
-    const int32_t m = lp->m, n = lp->n;
-    c.assign(lp->c, lp->c + n);
-    cc.assign(m, 0.0);
-    if (lp->cc) cc.assign(lp->cc, lp->cc + m);
-    bkc.assign(lp->bkc, lp->bkc + m);
-    blc.assign(lp->blc, lp->blc + m);
-    buc.assign(lp->buc, lp->buc + m);
-    bkx.assign(lp->bkx, lp->bkx + n);
-    blx.assign(lp->blx, lp->blx + n);
-    bux.assign(lp->bux, lp->bux + n);
-    int64_t nnz = 0;
-    for (int32_t j = 0; j < n; ++j) nnz += lp->A->end[j] - lp->A->begin[j];
-    a = spmat_create(env, henv->mathenv, std::max(n, 1), std::max(m, 1));
-    if (!a) return false;
-    spmat_setnvec(a, n);
-    spmat_setvlen(a, m);
-    if (spmat_reservennz(__FILE__, __LINE__, a, std::max<int64_t>(nnz + nnz / 3 + m, 1)) != 1)
-      return false;
-    std::vector<int64_t> ends(std::max(n, 1));
-    std::vector<int32_t> index(std::max<int64_t>(nnz, 1));
-    std::vector<double> value(std::max<int64_t>(nnz, 1));
-    int64_t at = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e, ++at) {
-        index[at] = lp->A->index[e];
-        value[at] = lp->A->value[e];
-      }
-      ends[j] = at;
-    }
-    if (n > 0) spmat_load(a, ends.data(), index.data(), value.data());
-    if (spmat_setlimit(a, a->size - m) != 1)
-      sysenv_fatal(env, __FILE__, __LINE__, "%s", "Could not set max sze");
-    return true;
+    return prslv_linearcopy::copy(henv->mathenv, input_of(lp));
   }
 
   // Runs presolve with its default settings and the interior solution as
@@ -635,22 +602,8 @@ struct presolvestage {
   int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, optbassolt *bas,
                  relay *rel)
   {
-    obj = prslv_create(env, henv->buf, henv->buf2, henv->mathenv, lp->m, lp->n);
-    if (!obj) return 1;
     prslv_init_settings(&settings);
     settings.log_level = 0;
-    obj->numcon = lp->m;
-    obj->numvar = lp->n;
-    obj->cc = cc.data();
-    obj->cx = c.data();
-    obj->cfix = lp->cfix;
-    obj->a = a;
-    obj->bkc = bkc.data();
-    obj->blc = blc.data();
-    obj->buc = buc.data();
-    obj->bkx = bkx.data();
-    obj->blx = blx.data();
-    obj->bux = bux.data();
     link.itrwanted = 1;
     link.skc = sol->skc;
     link.skx = sol->skx;
@@ -673,15 +626,8 @@ struct presolvestage {
       link.basslx = bas->slx;
       link.bassux = bas->sux;
     }
-    int32_t code =
-        prslv_reduce(&settings, obj, &link, &stats, rel,
-                     rel->progress ? optslv_presolve_relay : nullptr, 0, nullptr, 0, nullptr);
-    if (code == PRSLV_MAXREDUCTIONS || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
-        code == PRSLV_DUALIZE_FOLD)
-      code = 0;
-    if (spmat_setlimit(a, a->size) != 1)
-      sysenv_fatal(env, __FILE__, __LINE__, "%s", "Coul not reset acol maxsze");
-    return code;
+    return prslv_linearcopy::reduce(henv->buf, henv->buf2, henv->mathenv, input_of(lp), rel,
+                                    rel->progress ? optslv_presolve_relay : nullptr);
   }
 
   // The reduced problem over the copies.

@@ -15,6 +15,7 @@
 #include "dualize/dualize.h"
 #include "lu/lu.h"
 #include "math/mathenv.h"
+#include "prslv/linearcopy.h"
 #include "prslv/postsolv.h"
 #include "prslv/prslv.h"
 #include "prslv/reduce.h"
@@ -381,81 +382,57 @@ void run_after_presolve(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     run_reduced(sys, par, stat, prob, hotstart, sol);
 }
 
-// The presolve of the driver: its object over copies of the problem (the
-// caller's arrays stay as they are), with buffers and a math environment
-// of its own. Presolve keeps the dimensions: what it removes stays as a
-// free constraint or a fixed variable. The release hands the copies back
-// to their state before the presolve and frees everything.
-struct driverpresolve {
-  sysenvt *sys;
+// The presolve of the driver over copies of the problem (the caller's
+// arrays stay as they are), with buffers and a math environment of its
+// own. Presolve keeps the dimensions: what it removes stays as a free
+// constraint or a fixed variable. The release hands the copies back to
+// their state before the presolve and frees everything.
+// The environments outlive the presolve's object and copies: as the first
+// base they are released last.
+struct driverpresolveenvs {
   bufenv *buf1 = nullptr, *buf2 = nullptr;
   mathenvt *menv = nullptr;
-  prslv *obj = nullptr;
-  prslv_settings settings{};
-  prslv_sol link{};
-  prslv_stats stats{};
-  spmatt *a = nullptr;
-  std::vector<double> cc, c, blc, buc, blx, bux;
-  std::vector<int32_t> bkc, bkx;
-  explicit driverpresolve(sysenvt *s) : sys(s) {}
-  driverpresolve(const driverpresolve &) = delete;
-  driverpresolve &operator=(const driverpresolve &) = delete;
-  ~driverpresolve()
+  driverpresolveenvs() = default;
+  driverpresolveenvs(const driverpresolveenvs &) = delete;
+  driverpresolveenvs &operator=(const driverpresolveenvs &) = delete;
+  ~driverpresolveenvs()
   {
-    if (obj) {
-      prslv_restore_problem(&settings, obj);
-      prslv_free(&obj);
-    }
-    spmat_destroy(&a);
     mathenv_free(&menv);
     bufenv_destroy(&buf2);
     bufenv_destroy(&buf1);
   }
+};
 
-  // The copies; the matrix has room for a third more entries plus one per
-  // row, of which the last numcon stay out of the presolve's reach. False
-  // when memory ran out.
+struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
+  explicit driverpresolve(sysenvt *s) : prslv_linearcopy(s) {}
+
+  static prslv_linearinput input_of(const simplexprobt *prob)
+  {
+    prslv_linearinput in;
+    in.numcon = prob->numcon;
+    in.numvar = prob->numvar;
+    in.cfix = prob->cfix;
+    in.cc = prob->cc;
+    in.c = prob->c;
+    in.bkc = prob->bkc;
+    in.blc = prob->blc;
+    in.buc = prob->buc;
+    in.bkx = prob->bkx;
+    in.blx = prob->blx;
+    in.bux = prob->bux;
+    in.a = prob->a;
+    return in;
+  }
+
+  // The environments and the copies. False when memory ran out.
   bool copy(const simplexprobt *prob)
   {
-    const int32_t m = prob->numcon, n = prob->numvar;
     buf1 = bufenv_create(sys, 64, 0);
     buf2 = bufenv_create(sys, 64, 0);
     if (!buf1 || !buf2) return false;
     menv = mathenv_create(sys, buf1);
     if (!menv) return false;
-    cc.assign(m, 0.0);
-    if (prob->cc) cc.assign(prob->cc, prob->cc + m);
-    c.assign(prob->c, prob->c + n);
-    bkc.assign(prob->bkc, prob->bkc + m);
-    blc.assign(prob->blc, prob->blc + m);
-    buc.assign(prob->buc, prob->buc + m);
-    bkx.assign(prob->bkx, prob->bkx + n);
-    blx.assign(prob->blx, prob->blx + n);
-    bux.assign(prob->bux, prob->bux + n);
-    const spmatt *pa = prob->a;
-    int64_t nnz = 0;
-    for (int32_t j = 0; j < n; ++j) nnz += pa->end[j] - pa->begin[j];
-    a = spmat_create(sys, menv, std::max(n, 1), std::max(m, 1));
-    if (!a) return false;
-    spmat_setnvec(a, n);
-    spmat_setvlen(a, m);
-    if (spmat_reservennz(__FILE__, __LINE__, a, std::max<int64_t>(nnz + nnz / 3 + m, 1)) != 1)
-      return false;
-    std::vector<int64_t> ends(std::max(n, 1));
-    std::vector<int32_t> index(std::max<int64_t>(nnz, 1));
-    std::vector<double> value(std::max<int64_t>(nnz, 1));
-    int64_t at = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      for (int64_t e = pa->begin[j]; e < pa->end[j]; ++e, ++at) {
-        index[at] = pa->index[e];
-        value[at] = pa->value[e];
-      }
-      ends[j] = at;
-    }
-    if (n > 0) spmat_load(a, ends.data(), index.data(), value.data());
-    if (spmat_setlimit(a, a->size - m) != 1)
-      sysenv_fatal(sys, __FILE__, __LINE__, "%s", "Could not set max sze");
-    return true;
+    return prslv_linearcopy::copy(menv, input_of(prob));
   }
 
   // The presolve's settings from the driver's: print level, timing, use,
@@ -496,21 +473,7 @@ struct driverpresolve {
   int32_t reduce(const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
                  const simplexkeept &keep, simplexsolt *sol)
   {
-    obj = prslv_create(sys, buf1, buf2, menv, prob->numcon, prob->numvar);
-    if (!obj) return 1;
     fill_settings(par, keep);
-    obj->numcon = prob->numcon;
-    obj->numvar = prob->numvar;
-    obj->cc = cc.data();
-    obj->cx = c.data();
-    obj->cfix = prob->cfix;
-    obj->a = a;
-    obj->bkc = bkc.data();
-    obj->blc = blc.data();
-    obj->buc = buc.data();
-    obj->bkx = bkx.data();
-    obj->blx = blx.data();
-    obj->bux = bux.data();
     if (keep.primal || keep.dual) {
       link.skc = sol->skc;
       link.skx = sol->skx;
@@ -533,15 +496,8 @@ struct driverpresolve {
     link.basslx = sol->slx;
     link.bassux = sol->sux;
     simplex_presolverecord rec{sys, stat};
-    int32_t code =
-        prslv_reduce(&settings, obj, &link, &stats, &rec,
-                     stat->progress ? simplex_presolveprogress : nullptr, 0, nullptr, 0, nullptr);
-    if (code == PRSLV_MAXREDUCTIONS || code == PRSLV_DUALIZE || code == PRSLV_FOLD ||
-        code == PRSLV_DUALIZE_FOLD)
-      code = 0;
-    if (spmat_setlimit(a, a->size) != 1)
-      sysenv_fatal(sys, __FILE__, __LINE__, "%s", "Could not reset acol maxsze");
-    return code;
+    return prslv_linearcopy::reduce(buf1, buf2, menv, input_of(prob), &rec,
+                                    stat->progress ? simplex_presolveprogress : nullptr);
   }
 };
 
