@@ -257,7 +257,18 @@ TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
   const std::string s = out.all();
   EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
   // With memory again the whole report comes out.
-  EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string full = run();
+  // The counting cannot take its arrays: the structural report still comes,
+  // with the values the items hold from the run before, and the closing
+  // line follows it at once.
+  const std::string scalarized = "Constraint matrix for the scalarized problem\n";
+  const size_t at = full.find(scalarized);
+  ASSERT_NE(at, std::string::npos) << full;
+  const size_t end = full.find('\n', full.find('\n', full.find('\n', at) + 1) + 1) + 1;
+  failallocations(task->sys, true);
+  const std::string failed = run(ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(failed, full.substr(0, end) + "\n*** Done analyzing the problem\n\n");
 }
 
 TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
