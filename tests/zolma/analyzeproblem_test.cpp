@@ -308,6 +308,25 @@ TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
       fmt::sprintf("%*s:  %-12lld\n", 19, "Quadratic", 2LL) +
       fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n*** Constraint matrix\n";
   EXPECT_NE(s.find(expected), std::string::npos) << s;
+  // Level 3 adds the dimension tables: every cone has 3 members; the ACCs
+  // have 3, 3, 1 and 3 rows.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const std::string full = run();
+  const std::string cones = fmt::sprintf("%*s:  %-12lld\n", 19, "Primal exp", 1LL) + "\n" + "\n" +
+                            w + "  Frequency analysis of cone dimensions" + "\n" +
+                            fmt::sprintf("%*s   %-12s  %-12s\n", 19, "Dimension", "#", "Rel.(%)") +
+                            fmt::sprintf("%*s:  %-12lld  %-12.2f\n", 19, "[3,4]", 4LL, 100.0) +
+                            fmt::sprintf("%*s:  %-12lld\n", 19, "All", 4LL) +
+                            "\n  Affine conic constraints\n";
+  EXPECT_NE(full.find(cones), std::string::npos) << full;
+  const std::string accs = fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n" + "\n" + w +
+                           "  Frequency analysis of ACC dimensions" + "\n" +
+                           fmt::sprintf("%*s   %-12s  %-12s\n", 19, "Dimension", "#", "Rel.(%)") +
+                           fmt::sprintf("%*d:  %-12lld  %-12.2f\n", 19, 1, 1LL, 25.0) +
+                           fmt::sprintf("%*s:  %-12lld  %-12.2f\n", 19, "[3,4]", 3LL, 75.0) +
+                           fmt::sprintf("%*s:  %-12lld\n", 19, "All", 4LL) +
+                           "\n*** Constraint matrix\n";
+  EXPECT_NE(full.find(accs), std::string::npos) << full;
 }
 
 }  // namespace
