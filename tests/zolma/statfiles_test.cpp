@@ -144,6 +144,11 @@ TEST_F(StatFiles, SolutionRows)
   EXPECT_TRUE(row.starts_with(",,0,itg,max,OPTIMAL,3.000000e+00,")) << row;
   EXPECT_EQ(count(row, ','), 27u);
   EXPECT_TRUE(row.ends_with("\r\n"));
+  // The integer solution has no dual side: its eleven dual fields, d_obj
+  // to d_nrm_barvar, hold zeros.
+  std::string zeros;
+  for (int k = 0; k < 11; ++k) zeros += ",0.000000e+00";
+  EXPECT_TRUE(row.ends_with(zeros + "\r\n")) << row;
 }
 
 // Doubles carry 16 significant digits in the long form and 6 in the wide
