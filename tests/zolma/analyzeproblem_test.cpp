@@ -257,7 +257,18 @@ TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
   const std::string s = out.all();
   EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
   // With memory again the whole report comes out.
-  EXPECT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string full = run();
+  // The counting cannot take its arrays: the structural report still comes,
+  // with the values the items hold from the run before, and the closing
+  // line follows it at once.
+  const std::string scalarized = "Constraint matrix for the scalarized problem\n";
+  const size_t at = full.find(scalarized);
+  ASSERT_NE(at, std::string::npos) << full;
+  const size_t end = full.find('\n', full.find('\n', full.find('\n', at) + 1) + 1) + 1;
+  failallocations(task->sys, true);
+  const std::string failed = run(ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(failed, full.substr(0, end) + "\n*** Done analyzing the problem\n\n");
 }
 
 TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
@@ -297,6 +308,25 @@ TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
       fmt::sprintf("%*s:  %-12lld\n", 19, "Quadratic", 2LL) +
       fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n*** Constraint matrix\n";
   EXPECT_NE(s.find(expected), std::string::npos) << s;
+  // Level 3 adds the dimension tables: every cone has 3 members; the ACCs
+  // have 3, 3, 1 and 3 rows.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const std::string full = run();
+  const std::string cones = fmt::sprintf("%*s:  %-12lld\n", 19, "Primal exp", 1LL) + "\n" + "\n" +
+                            w + "  Frequency analysis of cone dimensions" + "\n" +
+                            fmt::sprintf("%*s   %-12s  %-12s\n", 19, "Dimension", "#", "Rel.(%)") +
+                            fmt::sprintf("%*s:  %-12lld  %-12.2f\n", 19, "[3,4]", 4LL, 100.0) +
+                            fmt::sprintf("%*s:  %-12lld\n", 19, "All", 4LL) +
+                            "\n  Affine conic constraints\n";
+  EXPECT_NE(full.find(cones), std::string::npos) << full;
+  const std::string accs = fmt::sprintf("%*s:  %-12lld\n", 19, "SVEC PSD", 1LL) + "\n" + "\n" + w +
+                           "  Frequency analysis of ACC dimensions" + "\n" +
+                           fmt::sprintf("%*s   %-12s  %-12s\n", 19, "Dimension", "#", "Rel.(%)") +
+                           fmt::sprintf("%*d:  %-12lld  %-12.2f\n", 19, 1, 1LL, 25.0) +
+                           fmt::sprintf("%*s:  %-12lld  %-12.2f\n", 19, "[3,4]", 3LL, 75.0) +
+                           fmt::sprintf("%*s:  %-12lld\n", 19, "All", 4LL) +
+                           "\n*** Constraint matrix\n";
+  EXPECT_NE(full.find(accs), std::string::npos) << full;
 }
 
 }  // namespace

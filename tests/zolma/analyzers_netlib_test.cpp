@@ -265,4 +265,94 @@ TEST_F(AfiroAnalyzers, SolutionStatisticsRows)
   }
 }
 
+// afiro made infeasible: X02 >= 100 cannot hold with X01 <= 80 (row X05)
+// when R09 ties X01 = X02 + X03 with X03 >= 0. The infeasibility report of
+// the dual simplex's certificate, for both objective senses, against the
+// text its row rules give from the certificate's own duals; the
+// certificate itself is judged by the checker first.
+TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ZLMint32t asgn = 0, x02 = -1;
+  ASSERT_EQ(ZLM_getvarnameindex(task, "X02", &asgn, &x02), 0);
+  ASSERT_EQ(asgn, 1);
+  ASSERT_EQ(ZLM_putvarbound(task, x02, ZLM_BK_LO, 100.0, 1e30), 0);
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  for (const ZLMint32t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+    SCOPED_TRACE(sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? "minimize" : "maximize");
+    ASSERT_EQ(ZLM_putobjsense(task, sense), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    const zolmatest::Solution cer = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(cer.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    ASSERT_EQ(cer.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, cer, 0.0, 1e-9);
+    const double s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    ASSERT_LE(c.dviol, 1e-9);
+    ASSERT_GT(s * c.dobj, 0.0);  // in the problem's sense, so negative when maximizing
+    // The duals as the solution holds them, before any change of sign.
+    std::vector<double> slc(m), suc(m), slx(n), sux(n), blc(m), buc(m), blx(n), bux(n);
+    std::vector<ZLMint32t> bkc(m), bkx(n);
+    ASSERT_EQ(ZLM_getslc(task, ZLM_SOL_BAS, slc.data()), 0);
+    ASSERT_EQ(ZLM_getsuc(task, ZLM_SOL_BAS, suc.data()), 0);
+    ASSERT_EQ(ZLM_getslx(task, ZLM_SOL_BAS, slx.data()), 0);
+    ASSERT_EQ(ZLM_getsux(task, ZLM_SOL_BAS, sux.data()), 0);
+    ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), blc.data(), buc.data()), 0);
+    ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), blx.data(), bux.data()), 0);
+    const int w = 8;  // afiro's names have at most 6 characters
+    const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
+    const auto cell = [&](bool has, bool involved, double v) {
+      return has ? (involved ? number(v) : std::string("unimportant")) : std::string("none");
+    };
+    const std::string header =
+        fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                    "Lower bound", 16, "Upper bound", 16, "Dual lower", 16, "Dual upper", 16);
+    const auto rows = [&](bool constraints, int count, const std::vector<ZLMint32t> &bk,
+                          const std::vector<double> &bl, const std::vector<double> &bu,
+                          const std::vector<double> &sl, const std::vector<double> &su) {
+      std::string t;
+      int listed = 0;
+      for (int i = 0; i < count; ++i) {
+        const bool lo = s * sl[i] > 1e-8, up = s * su[i] > 1e-8;
+        if (!lo && !up) continue;
+        ++listed;
+        char name[16] = "";
+        if (constraints)
+          EXPECT_EQ(ZLM_getconname(task, i, sizeof name, name), 0);
+        else
+          EXPECT_EQ(ZLM_getvarname(task, i, sizeof name, name), 0);
+        const bool fixed = bk[i] == ZLM_BK_FX;
+        const bool haslo = bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_RA;
+        const bool hasup = bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_RA;
+        const std::string l = fixed ? number(bl[i]) : cell(haslo, lo, bl[i]);
+        const std::string u = fixed ? number(bu[i]) : cell(hasup, up, bu[i]);
+        t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", i, 12, name, w,
+                         l, 16, u, 16, sl[i], 16, 4, su[i], 16, 4);
+      }
+      EXPECT_GT(listed, 0);
+      return t;
+    };
+    const std::string expected =
+        "\nPrimal infeasibility report\n\nProblem status: The problem is primal infeasible\n\n\n"
+        "The following constraints are involved in the primal infeasibility.\n\n\n" +
+        header + rows(true, m, bkc, blc, buc, slc, suc) +
+        "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
+        header + rows(false, n, bkx, blx, bux, slx, sux);
+    out.pieces.clear();
+    ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+    const std::string report = text();
+    EXPECT_EQ(report, expected);
+    // The contradiction itself: X05's upper bound 80 and X02's lower bound
+    // 100 are among the bounds listed with their numbers.
+    EXPECT_NE(report.find(fmt::format(" {:<{}s} {:<{}s} ", "X05", w, "none", 16) + number(80.0)),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(fmt::format(" {:<{}s} ", "X02", w) + number(100.0)), std::string::npos)
+        << report;
+  }
+}
+
 }  // namespace

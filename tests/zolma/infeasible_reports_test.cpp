@@ -269,4 +269,57 @@ TEST_F(InfeasibleReports, BothReportsOfADualCertificate)
   EXPECT_EQ(a.text, expected);
 }
 
+// The optimizer runs the report by itself after the optimization when both
+// ZLM_IPAR_INFEAS_REPORT_AUTO and ZLM_IPAR_LOG are on, on the message
+// stream and for the basic solution; the text is the one a direct call
+// writes afterwards. With either parameter off the log holds no report.
+TEST_F(InfeasibleReports, TheOptimizerReportsByItselfWhenAsked)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  link(ZLM_STREAM_MSG, out);
+  const struct {
+    ZLMint32t automatic, log;
+    bool reported;
+  } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "auto " << c.automatic << " log " << c.log);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, c.automatic), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, c.log), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const std::string log = text();
+    ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+    const std::string report = text();
+    ASSERT_TRUE(report.starts_with("\nPrimal infeasibility report\n")) << report;
+    const size_t at = log.find(report);
+    EXPECT_EQ(at != std::string::npos, c.reported) << log;
+    if (at != std::string::npos) EXPECT_EQ(log.find(report, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Primal infeasibility report") != std::string::npos, c.reported) << log;
+  }
+}
+
+// A task with a matrix variable (an unbounded semidefinite problem) gets no
+// report but the warning 930 from a direct call, before any line; the optimizer's own call hands
+// that code on as its result, since the optimization itself returned 0.
+class InfeasibleReportsSdp : public TaskTest {};
+
+TEST_F(InfeasibleReportsSdp, MatrixVariablesGiveTheWarningInsteadOfAReport)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/sdp_dual_infeasible.ptf";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t prosta = -1;
+  ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITR, &prosta), 0);
+  ASSERT_EQ(prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  Sink msg;
+  link(ZLM_STREAM_MSG, msg);
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR),
+            ZLM_RES_WRN_NO_INFEASIBILITY_REPORT_WHEN_MATRIX_VARIABLES);
+  EXPECT_EQ(msg.all().find("Dual infeasibility report\n"), std::string::npos) << msg.all();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 1), 0);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_WRN_NO_INFEASIBILITY_REPORT_WHEN_MATRIX_VARIABLES);
+  EXPECT_EQ(msg.all().find("Dual infeasibility report\n"), std::string::npos) << msg.all();
+}
+
 }  // namespace

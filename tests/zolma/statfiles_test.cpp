@@ -1,6 +1,8 @@
 // The termination, information-item and solution statistics files.
 #include "solution_fixture.h"
 
+#include "zolma/zolmainfo.h"
+
 #include <zlib.h>
 
 #include <filesystem>
@@ -142,6 +144,127 @@ TEST_F(StatFiles, SolutionRows)
   EXPECT_TRUE(row.starts_with(",,0,itg,max,OPTIMAL,3.000000e+00,")) << row;
   EXPECT_EQ(count(row, ','), 27u);
   EXPECT_TRUE(row.ends_with("\r\n"));
+  // The integer solution has no dual side: its eleven dual fields, d_obj
+  // to d_nrm_barvar, hold zeros.
+  std::string zeros;
+  for (int k = 0; k < 11; ++k) zeros += ",0.000000e+00";
+  EXPECT_TRUE(row.ends_with(zeros + "\r\n")) << row;
+}
+
+// Doubles carry 16 significant digits in the long form and 6 in the wide
+// one; integer and 64-bit items are plain decimals. The groups follow each
+// other in the order double, integer, 64-bit, then the private ones.
+TEST_F(StatFiles, ItemValueFormatsAndGroupOrder)
+{
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, "v"), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_KEY, "k"), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_COMPRESS_STATFILE, 0), 0);
+  zolmainfo_putdinf(task, ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY, 1.0 / 3.0);
+  zolmainfo_putiinf(task, ZLM_IINF_ANA_PRO_NUM_CON, -7);
+  zolmainfo_putliinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, 1234567890123);
+  const std::string longname = path("items.txt"), widename = path("items.csv");
+  ASSERT_EQ(ZLM_writestat(task, longname.c_str()), 0);
+  ASSERT_EQ(ZLM_writestat(task, widename.c_str()), 0);
+  const std::string l = read(longname), w = read(widename);
+  for (const char *line :
+       {"v,k,ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY,0.3333333333333333\r\n",
+        "v,k,ZLM_IINF_ANA_PRO_NUM_CON,-7\r\n",
+        "v,k,ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ,1234567890123\r\n"})
+    EXPECT_NE(l.find(line), std::string::npos) << line;
+  // The wide form: the value line lists the same items in the same order.
+  const size_t eol = w.find("\r\n");
+  ASSERT_NE(eol, std::string::npos);
+  std::vector<std::string> names, values;
+  for (const auto &[text, fields] :
+       {std::pair{w.substr(0, eol), &names}, std::pair{w.substr(eol + 2), &values}}) {
+    std::istringstream in(text);
+    for (std::string f; std::getline(in, f, ',');) fields->push_back(f);
+  }
+  ASSERT_EQ(names.size(), 719u);
+  ASSERT_EQ(values.size(), 719u);
+  // The columns run group by group, each group as long as its item count.
+  const std::pair<const char *, size_t> groups[] = {
+      {"ZLM_DINF_", 134},         {"ZLM_IINF_", 138},         {"ZLM_LIINF_", 28},
+      {"ZLM_DINF_PRIVATE_", 149}, {"ZLM_IINF_PRIVATE_", 169}, {"ZLM_LIINF_PRIVATE_", 99}};
+  size_t column = 2;
+  for (const auto &[prefix, items] : groups)
+    for (size_t k = 0; k < items; ++k, ++column) {
+      const std::string &name = names[column];
+      const bool isprivate = name.find("_PRIVATE_") != std::string::npos;
+      ASSERT_TRUE(name.starts_with(prefix) &&
+                  isprivate == (std::string(prefix).find("PRIVATE") != std::string::npos))
+          << column << " " << name << " not in " << prefix;
+    }
+  EXPECT_TRUE(values.back().ends_with("\r\n"));
+  const auto value = [&](const std::string &name) {
+    const auto k = std::find(names.begin(), names.end(), name) - names.begin();
+    return k < static_cast<long>(values.size()) ? values[k] : std::string("(missing)");
+  };
+  EXPECT_EQ(values[0] + "," + values[1], "v,k");
+  EXPECT_EQ(value("ZLM_DINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_DENSITY"), "0.333333");
+  EXPECT_EQ(value("ZLM_IINF_ANA_PRO_NUM_CON"), "-7");
+  EXPECT_EQ(value("ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ"), "1234567890123");
+  // Every line of the long form is one of the wide form's columns.
+  std::istringstream lines(l);
+  size_t k = 2;
+  for (std::string line; std::getline(lines, line); ++k) {
+    ASSERT_LT(k, names.size());
+    EXPECT_TRUE(line.starts_with("v,k," + names[k] + ",")) << line << " vs " << names[k];
+  }
+  EXPECT_EQ(k, 719u);
+}
+
+// One basic solution of the small LP at its optimum x = (1, 0) with the
+// cost of x1 raised to 3: y = slc = (1, 0, 0) and slx = (0, 2), so the
+// objective is 4 on both sides, every violation is 0, and the dual norms
+// of y (1) and of slx (2) tell their columns apart. Then the status word of
+// every solution status.
+TEST_F(StatFiles, SolutionRowFieldsAndStatusWords)
+{
+  makelp();
+  ASSERT_EQ(ZLM_putcj(task, 1, 3.0), 0);
+  const ZLMint32t skc[] = {ZLM_SK_LOW, ZLM_SK_BAS, ZLM_SK_BAS}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  const double xc[] = {1.0, 1.0, 1.0}, xx[] = {1.0, 0.0}, y[] = {1.0, 0.0, 0.0},
+               slc[] = {1.0, 0.0, 0.0}, zero3[] = {0.0, 0.0, 0.0}, slx[] = {0.0, 2.0},
+               zero2[] = {0.0, 0.0};
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc, skx, nullptr, xc, xx, y, slc, zero3, slx, zero2,
+                            zero2),
+            0);
+  setstatus(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, "lp"), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_KEY, "3"), 0);
+  const std::string f = path("solrow.csv");
+  const std::string z = "0.000000e+00";
+  ASSERT_EQ(ZLM_writesolutionstat(task, f.c_str()), 0);
+  const std::string s = read(f);
+  const std::string row =
+      "lp,3,0,bas,min,OPTIMAL,4.000000e+00," +                               // p_obj
+      z + "," + z + "," + z + "," + z + "," + z + "," + z + "," + z + "," +  // p_con .. p_itg
+      "1.000000e+00,1.000000e+00," + z + "," +  // p_nrm_con, p_nrm_var, p_nrm_barvar
+      "4.000000e+00," + z + "," + z + "," + z + "," + z + "," + z + "," +  // d_obj .. d_acc
+      "1.000000e+00,2.000000e+00," + z + "," + z + "," + z + "\r\n";       // y, slx, sux, snx, bars
+  EXPECT_TRUE(s.ends_with("\r\n" + row)) << s;
+  const struct {
+    ZLMint32t solsta;
+    const char *word;
+  } words[] = {{ZLM_SOL_STA_UNKNOWN, "UNKNOWN"},
+               {ZLM_SOL_STA_OPTIMAL, "OPTIMAL"},
+               {ZLM_SOL_STA_PRIM_FEAS, "FEASIBLE"},
+               {ZLM_SOL_STA_DUAL_FEAS, "UNKNOWN"},
+               {ZLM_SOL_STA_PRIM_AND_DUAL_FEAS, "FEASIBLE"},
+               {ZLM_SOL_STA_PRIM_INFEAS_CER, "PRIMAL_INFEASIBLE_CERTIFICATE"},
+               {ZLM_SOL_STA_DUAL_INFEAS_CER, "DUAL_INFEASIBLE_CERTIFICATE"},
+               {ZLM_SOL_STA_PRIM_ILLPOSED_CER, "PRIMAL_ILLPOSED_CERTIFICATE"},
+               {ZLM_SOL_STA_DUAL_ILLPOSED_CER, "DUAL_ILLPOSED_CERTIFCATE"},
+               {ZLM_SOL_STA_INTEGER_OPTIMAL, "OPTIMAL"}};
+  for (const auto &c : words) {
+    SCOPED_TRACE(c.word);
+    setstatus(ZLM_SOL_BAS, ZLM_PRO_STA_UNKNOWN, c.solsta);
+    ASSERT_EQ(ZLM_writesolutionstat(task, f.c_str()), 0);
+    const std::string t = read(f);
+    EXPECT_NE(t.find(std::string("\r\nlp,3,0,bas,min,") + c.word + ","), std::string::npos) << t;
+    EXPECT_EQ(count(t, '\n'), 2u);
+  }
 }
 
 }  // namespace
