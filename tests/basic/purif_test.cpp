@@ -977,7 +977,8 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
 // values perturbed. The right-hand side r = xc_N - A_N x_N and the residual
 // r - (A_B x_B - slacks + artificials) are recomputed from the dense
 // matrix; the violations count the basic slots only. The work passed in
-// holds the residual afterwards.
+// holds the residual afterwards. Read as a ray, the same values are
+// measured against the recession cones of every row and column.
 TEST(PurificationCheck, PrimalMeasuresMatchADenseComputation)
 {
   std::mt19937 rng(20261221);
@@ -1102,6 +1103,36 @@ TEST(PurificationCheck, PrimalMeasuresMatchADenseComputation)
     EXPECT_NEAR(info.pobj, obj, eps);
     for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(std::fabs(work[i]), std::fabs(resid[i]), eps);
     EXPECT_EQ(work[m], 7.0);
+    // The same values read as a ray: rows and columns against bounds 0
+    // (a fixed row's activity must be 0), the artificials by their size.
+    double raymax = 0.0, rayresidmax = 0.0, rayobj = 0.0;
+    int32_t raynum = 0;
+    const auto ray = [&](double v) {
+      raymax = std::max(raymax, v);
+      raynum += v > r.param.tolx;
+    };
+    for (int32_t i = 0; i < m; ++i) {
+      double ri = r.bkc[i] == PURIF_BK_FX ? 0.0 : r.xc[i];
+      if (r.bkc[i] != PURIF_BK_FX) ray(optdat_boundviolation(r.xc[i], r.bkc[i], 0.0, 0.0));
+      for (int32_t j = 0; j < n; ++j) ri -= dense[i][j] * r.xx[j];
+      rayresidmax = std::max(rayresidmax, std::fabs(ri));
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      ray(optdat_boundviolation(r.xx[j], r.bkx[j], 0.0, 0.0));
+      rayobj += r.cost[j] * r.xx[j];
+    }
+    for (int32_t p = 0; p < m; ++p)
+      if (r.basis[p].vt == PURIF_VT_ART) ray(std::fabs(r.xb[p]));
+    purif_info rayinfo{};
+    rayinfo.prosta = 5;
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &rayinfo);
+    EXPECT_EQ(rayinfo.pnumviol, raynum);
+    EXPECT_NEAR(rayinfo.pmaxviol, std::max(raymax, rayresidmax), eps);
+    EXPECT_NEAR(rayinfo.pfeasieq, rayresidmax, eps);
+    EXPECT_EQ(rayinfo.pnorm, 0.0);
+    EXPECT_EQ(rayinfo.prhssum, 0.0);
+    EXPECT_NEAR(rayinfo.pobj, rayobj, eps);
+    EXPECT_NEAR(rayinfo.pxbsum, xbsum, eps);
   }
 }
 
