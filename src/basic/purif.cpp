@@ -176,14 +176,15 @@ void purif_crashbasis(sysenvt *sys, const purif_settings *param, const purif_pro
   for (int32_t j = 0; j < n; ++j)
     if (res->skx[j] == PURIF_SK_SB) cset.push_back(j);
   const int32_t csze = static_cast<int32_t>(cset.size());
+  int32_t blksze = 0;
   if (csze > 0 && nrowc > 0) {
     const int64_t wsize = static_cast<int64_t>(std::max(a->vlen, 1)) + csze + 4 * m + 4;
     std::vector<int32_t> work(wsize);
     blkord_greedymatch(sys, a, nrowc, rset.data(), invrset.data(), csze, cset.data(), nullptr,
                        wsize, work.data());
     int32_t maxtran = 0;
-    const int32_t blksze = blkord_colsplit(sys, a, nrowc, rset.data(), invrset.data(), csze,
-                                           cset.data(), nullptr, &maxtran, wsize, work.data());
+    blksze = blkord_colsplit(sys, a, nrowc, rset.data(), invrset.data(), csze, cset.data(), nullptr,
+                             &maxtran, wsize, work.data());
     if (param->prlev > 4) {
       sysenv_printf(sys, "%-*s", -8, "Blkord.");
       const std::pair<const char *, int32_t> figures[] = {
@@ -197,8 +198,11 @@ void purif_crashbasis(sysenvt *sys, const purif_settings *param, const purif_pro
       res->skx[cset[t]] = PURIF_SK_BS;
     }
   }
-  for (int32_t i = 0; i < m; ++i) {
-    if (res->basis[i].vt != PURIF_VT_ART) continue;
+  // The active rows the ordering left unmatched wait on their artificials,
+  // by the number of superbasic columns they hold.
+  for (int32_t t = blksze; t < nrowc; ++t) {
+    const int32_t i = rset[t];
+    if (res->basis[i].vt != PURIF_VT_ART) sysenv_fatal(sys, __FILE__, __LINE__, "basis diff art2");
     prio[i] = 0;
     for (int64_t s = rbeg[i]; s < rbeg[i + 1]; ++s)
       if (res->skx[rcol[s]] == PURIF_SK_SB) ++prio[i];

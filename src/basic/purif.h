@@ -95,17 +95,22 @@ struct purif_info {
   // [3] the basis positions their reduction split off.
   int32_t phasecount[4];
   // The crash basis: m minus the rank of its first factorization, its
-  // nonzeros, those of its factor, and an estimate of the 1-norm of its
-  // inverse (-1 when there is none).
+  // nonzeros and those of its factor.
   int32_t rankdef;
   int64_t basisnnz, factornnz;
-  double nrminvbasis;
+  // Columns the dual phase put in the artificials' places without a step:
+  // by the null block crash and by the singleton insertion of its
+  // sub-problems.
+  int64_t dualcrash;
   int64_t primaliter, primalmoves, dualiter, dualmoves, cleaniter;
   int64_t stagetime[PURIF_NUMSTAGES], stagecount[PURIF_NUMSTAGES], stagework[PURIF_NUMSTAGES];
   // Primal check.
   double pobj;
   int32_t pnumviol;
   double pmaxviol, psumviol, presidsum, pfeasieq, pxbsum, prhssum, pnorm;
+  // An estimate of the 1-norm of the crash basis's inverse (-1 when there
+  // is none).
+  double nrminvbasis;
   // Dual check.
   double dobj;
   int32_t dnumviol;
@@ -120,10 +125,6 @@ struct purif_info {
   // an artificial as the column -e_i).
   int32_t certvalid, certkind, certindex;
   double certsign;
-  // Columns the dual phase put in the artificials' places without a step:
-  // by the null block crash and by the singleton insertion of its
-  // sub-problems.
-  int64_t dualcrash;
   // The clean phase's progress as its simplex last reported it: the ticks
   // since the phase began, and the primal (objective, infeasibility) or the
   // dual figures of the last primal or dual event, each with its flag (both

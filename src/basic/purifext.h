@@ -68,14 +68,22 @@ bool purif_hasupper(int32_t bk);
 double purif_collower(const purif_problem *prob, int32_t j);
 double purif_colupper(const purif_problem *prob, int32_t j);
 
-// The primal check: bound violations of the basic variables and the row
-// residuals of A x - xc = 0 for the solution in res, into info's primal
-// fields. The settings' checkprint prints the check's lines (positive: also
-// a bound line per violating basic variable, with its interior value ixx,
-// which may be null). Statuses that disagree with their keys and basis
-// entries outside the problem are fatal.
+// The primal check: with r the right-hand side that the nonbasic rows and
+// columns leave for the basic variables (prhssum and pnorm its sum and
+// largest magnitude), the basic slots' values xb are checked against their
+// bounds and taken off r; what remains is the residual of A x - xc = 0
+// (presidsum, pfeasieq). pmaxviol is the larger of the basic variables'
+// largest violation and the largest residual, pnumviol counts violations
+// above tolx, pxbsum is the sum of |xb|. With prosta 5 the solution is a
+// ray: every row and column against its recession cone, cfix left out,
+// pnorm 0. The settings' checkprint prints the check's lines (positive:
+// also the bound lines of the violating basic variables, with their
+// interior values ixx, which may be null). The work holds r (m doubles;
+// null: the check takes its own); statuses that disagree with their keys
+// and basis entries outside the problem are fatal.
 void purif_primal_check(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                        const double *ixx, const purif_result *res, purif_info *info);
+                        const double *ixx, const purif_result *res, purif_info *info,
+                        int64_t dworksize = 0, double *dwork = nullptr);
 // The dual check: the dual infeasibilities of c - A'y against the column
 // and row statuses, the basic residuals and the dual objective, into info's
 // dual fields.

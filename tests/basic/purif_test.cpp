@@ -20,6 +20,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "prslv/optdat.h"
 #include "simplex/rowproblem.h"
 #include "zolma.h"
 
@@ -808,7 +809,8 @@ struct Rig {
 // The primal check on x1 = b (a fixed row, x1 basic in [0, 1]) with an
 // empty column x2 at its lower bound: a basic value exactly tolx outside
 // its bound is not counted, one further out is; a ray reads every bound as
-// 0 and leaves cfix out. The print switch gives the begin, objective and
+// 0 and leaves cfix out, and the fixed row's activity x1 = 1 of the ray
+// is left as its residual. The print switch gives the begin, objective and
 // end lines, and when positive a bound line per violating basic variable.
 TEST(PurificationCheck, PrimalMeasures)
 {
@@ -818,14 +820,16 @@ TEST(PurificationCheck, PrimalMeasures)
     double b;
     int32_t prosta, checkprint;
     int32_t numviol;
-    double maxviol, obj, pnorm;
+    double maxviol, obj, pnorm, feasieq;
   };
   const Case cases[] = {
-      {"within by equality", 1.0 + tol, 0, 0, 0, tol, 3.0 * (1.0 + tol) + 5.0, 1.0 + tol},
-      {"beyond", 1.0 + 2.0 * tol, 0, 1, 1, 2.0 * tol, 3.0 * (1.0 + 2.0 * tol) + 5.0, 1.0 + 2 * tol},
-      // x1 = 1 and the row's activity 1 both leave their recession cones.
-      {"ray", 1.0, 5, 0, 2, 1.0, 3.0, 0.0},
-      {"printed", 1.0, 0, -1, 0, 0.0, 8.0, 1.0},
+      {"within by equality", 1.0 + tol, 0, 0, 0, tol, 3.0 * (1.0 + tol) + 5.0, 1.0 + tol, 0.0},
+      {"beyond", 1.0 + 2.0 * tol, 0, 1, 1, 2.0 * tol, 3.0 * (1.0 + 2.0 * tol) + 5.0, 1.0 + 2 * tol,
+       0.0},
+      // x1 = 1 leaves its recession cone; the fixed row's is {0}, which the
+      // ray's activity 1 misses by its residual.
+      {"ray", 1.0, 5, 0, 1, 1.0, 3.0, 0.0, 1.0},
+      {"printed", 1.0, 0, -1, 0, 0.0, 8.0, 1.0, 0.0},
   };
   for (const Case &c : cases) {
     Rig r;
@@ -853,7 +857,7 @@ TEST(PurificationCheck, PrimalMeasures)
     EXPECT_EQ(info.pmaxviol, c.maxviol) << c.name;
     EXPECT_EQ(info.pobj, c.obj) << c.name;
     EXPECT_EQ(info.pnorm, c.pnorm) << c.name;
-    EXPECT_EQ(info.pfeasieq, 0.0) << c.name;
+    EXPECT_EQ(info.pfeasieq, c.feasieq) << c.name;
     EXPECT_EQ(info.pxbsum, c.b) << c.name;
     const bool lines = c.checkprint != 0;
     EXPECT_EQ(printed.find("). begin prosta: ") != std::string::npos, lines) << c.name;
@@ -916,7 +920,7 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
        "2. csk"},
       {"ray with an unknown column status", 5, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX,
        x1, "ocsk\\[1\\]=6"},
-      {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_FX, 7, x1, "orsk"},
+      {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, 7, x1, "orsk"},
       {"ray with a superbasic row", 5, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, PURIF_SK_SB, x1,
        "Unexpected superbasic row"},
       {"column outside the problem",
@@ -965,6 +969,185 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
     purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
     EXPECT_EQ(info.pobj, prosta == 5 ? 4.0 : 9.0) << prosta;
   }
+}
+
+// The primal check against a dense computation on seeded random problems:
+// rows of every key at their statuses or with their slacks basic, columns
+// at their bounds, superbasic or basic, and artificials in the basis, all
+// values perturbed. The right-hand side r = xc_N - A_N x_N and the residual
+// r - (A_B x_B - slacks + artificials) are recomputed from the dense
+// matrix; the violations count the basic slots only. The work passed in
+// holds the residual afterwards. Read as a ray, the same values are
+// measured against the recession cones of every row and column.
+TEST(PurificationCheck, PrimalMeasuresMatchADenseComputation)
+{
+  std::mt19937 rng(20261221);
+  std::uniform_real_distribution<double> uni(-1.0, 1.0);
+  const int32_t keys[] = {PURIF_BK_LO, PURIF_BK_UP, PURIF_BK_FX, PURIF_BK_FR, PURIF_BK_RA};
+  for (int32_t trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const int32_t m = 3 + trial % 5, n = 4 + trial % 7;
+    Rig r;
+    std::vector<std::vector<double>> dense(m, std::vector<double>(n, 0.0));
+    for (int32_t j = 0; j < n; ++j) {
+      std::vector<std::pair<int32_t, double>> entries;
+      for (int32_t i = 0; i < m; ++i)
+        if (rng() % 2 == 0) {
+          dense[i][j] = std::round(8.0 * uni(rng)) / 4.0;
+          if (dense[i][j] != 0.0) entries.push_back({i, dense[i][j]});
+        }
+      r.column(entries, uni(rng));
+    }
+    r.cfix = uni(rng);
+    r.bounds(m, PURIF_BK_FX, 0.0, 0.0, PURIF_BK_RA, 0.0, 0.0);
+    auto boundsof = [&](int32_t bk, double *bl, double *bu) {
+      *bl = bk == PURIF_BK_UP || bk == PURIF_BK_FR ? -kInf : std::round(4.0 * uni(rng)) / 2.0;
+      *bu = bk == PURIF_BK_LO || bk == PURIF_BK_FR ? kInf
+            : bk == PURIF_BK_FX                    ? *bl
+                                                   : *bl + 1.0 + (rng() % 3);
+    };
+    for (int32_t i = 0; i < m; ++i) {
+      r.bkc[i] = keys[rng() % 5];
+      boundsof(r.bkc[i], &r.blc[i], &r.buc[i]);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      r.bkx[j] = keys[rng() % 5];
+      boundsof(r.bkx[j], &r.blx[j], &r.bux[j]);
+    }
+    // Nonbasic statuses the keys hold; the basic slots take what is left.
+    r.skc.assign(m, PURIF_SK_SB);
+    r.xc.assign(m, 0.0);
+    r.skx.assign(n, PURIF_SK_SB);
+    r.xx.assign(n, 0.0);
+    std::vector<double> rowval(m, 0.0), colval(n, 0.0);
+    auto atbound = [&](int32_t bk, double bl, double bu, int32_t *sk) {
+      if (bk == PURIF_BK_FX)
+        *sk = PURIF_SK_FX;
+      else if (bk == PURIF_BK_LO || (bk == PURIF_BK_RA && rng() % 2 == 0))
+        *sk = PURIF_SK_LO;
+      else if (bk == PURIF_BK_UP || bk == PURIF_BK_RA)
+        *sk = PURIF_SK_UP;
+      else
+        *sk = PURIF_SK_SB;
+      return *sk == PURIF_SK_LO || *sk == PURIF_SK_FX ? bl : *sk == PURIF_SK_UP ? bu : uni(rng);
+    };
+    for (int32_t i = 0; i < m; ++i) {
+      rowval[i] = atbound(r.bkc[i], r.blc[i], r.buc[i], &r.skc[i]);
+      r.xc[i] = rowval[i];
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      colval[j] = atbound(r.bkx[j], r.blx[j], r.bux[j], &r.skx[j]);
+      r.xx[j] = colval[j];
+    }
+    r.basis.assign(m, {PURIF_VT_ART, 0});
+    r.xb.assign(m, 0.0);
+    std::vector<double> art(m, 0.0);
+    double maxviol = 0.0, xbsum = 0.0;
+    int32_t numviol = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const double xb = 2.0 * uni(rng);
+      r.xb[p] = xb;
+      xbsum += std::fabs(xb);
+      double v = 0.0;
+      const int32_t kind = static_cast<int32_t>(rng() % 3);
+      if (kind == 0 && r.skc[p] != PURIF_SK_BS) {
+        r.basis[p] = {PURIF_VT_SLACK, p};
+        r.skc[p] = PURIF_SK_BS;
+        rowval[p] = xb;
+        r.xc[p] = xb;
+        v = optdat_boundviolation(xb, r.bkc[p], r.blc[p], r.buc[p]);
+      } else if (kind == 1 && r.skx[p % n] != PURIF_SK_BS) {
+        const int32_t j = p % n;
+        r.basis[p] = {PURIF_VT_STRUCT, j};
+        r.skx[j] = PURIF_SK_BS;
+        colval[j] = xb;
+        r.xx[j] = xb;
+        v = optdat_boundviolation(xb, r.bkx[j], r.blx[j], r.bux[j]);
+      } else {
+        r.basis[p] = {PURIF_VT_ART, p};
+        art[p] = xb;
+        v = std::fabs(xb);
+      }
+      maxviol = std::max(maxviol, v);
+      numviol += v > r.param.tolx;
+    }
+    r.make(false);
+    double rhssum = 0.0, rhsmax = 0.0, residsum = 0.0, residmax = 0.0, obj = r.cfix;
+    std::vector<double> resid(m);
+    for (int32_t i = 0; i < m; ++i) {
+      double rhs = r.skc[i] == PURIF_SK_BS ? 0.0 : rowval[i];
+      double full = rowval[i] - art[i];
+      for (int32_t j = 0; j < n; ++j) {
+        if (r.skx[j] != PURIF_SK_BS) rhs -= dense[i][j] * colval[j];
+        full -= dense[i][j] * colval[j];
+      }
+      rhssum += std::fabs(rhs);
+      rhsmax = std::max(rhsmax, std::fabs(rhs));
+      resid[i] = full;
+      residsum += std::fabs(full);
+      residmax = std::max(residmax, std::fabs(full));
+    }
+    for (int32_t j = 0; j < n; ++j) obj += r.cost[j] * colval[j];
+    std::vector<double> work(m + 1, 7.0);
+    purif_info info{};
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info,
+                       static_cast<int64_t>(work.size()), work.data());
+    const double eps = 1e-12;
+    EXPECT_EQ(info.pnumviol, numviol);
+    EXPECT_NEAR(info.pmaxviol, std::max(maxviol, residmax), eps);
+    EXPECT_NEAR(info.prhssum, rhssum, eps);
+    EXPECT_NEAR(info.pnorm, rhsmax, eps);
+    EXPECT_NEAR(info.presidsum, residsum, eps);
+    EXPECT_NEAR(info.pfeasieq, residmax, eps);
+    EXPECT_NEAR(info.pxbsum, xbsum, eps);
+    EXPECT_NEAR(info.pobj, obj, eps);
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(std::fabs(work[i]), std::fabs(resid[i]), eps);
+    EXPECT_EQ(work[m], 7.0);
+    // The same values read as a ray: rows and columns against bounds 0
+    // (a fixed row's activity must be 0), the artificials by their size.
+    double raymax = 0.0, rayresidmax = 0.0, rayobj = 0.0;
+    int32_t raynum = 0;
+    const auto ray = [&](double v) {
+      raymax = std::max(raymax, v);
+      raynum += v > r.param.tolx;
+    };
+    for (int32_t i = 0; i < m; ++i) {
+      double ri = r.bkc[i] == PURIF_BK_FX ? 0.0 : r.xc[i];
+      if (r.bkc[i] != PURIF_BK_FX) ray(optdat_boundviolation(r.xc[i], r.bkc[i], 0.0, 0.0));
+      for (int32_t j = 0; j < n; ++j) ri -= dense[i][j] * r.xx[j];
+      rayresidmax = std::max(rayresidmax, std::fabs(ri));
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      ray(optdat_boundviolation(r.xx[j], r.bkx[j], 0.0, 0.0));
+      rayobj += r.cost[j] * r.xx[j];
+    }
+    for (int32_t p = 0; p < m; ++p)
+      if (r.basis[p].vt == PURIF_VT_ART) ray(std::fabs(r.xb[p]));
+    purif_info rayinfo{};
+    rayinfo.prosta = 5;
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &rayinfo);
+    EXPECT_EQ(rayinfo.pnumviol, raynum);
+    EXPECT_NEAR(rayinfo.pmaxviol, std::max(raymax, rayresidmax), eps);
+    EXPECT_NEAR(rayinfo.pfeasieq, rayresidmax, eps);
+    EXPECT_EQ(rayinfo.pnorm, 0.0);
+    EXPECT_EQ(rayinfo.prhssum, 0.0);
+    EXPECT_NEAR(rayinfo.pobj, rayobj, eps);
+    EXPECT_NEAR(rayinfo.pxbsum, xbsum, eps);
+  }
+}
+
+// Work shorter than the m entries of r is fatal.
+TEST(PurificationCheckDeathTest, PrimalWorkShorterThanTheRows)
+{
+  Rig r;
+  r.column({{0, 1.0}, {1, 1.0}}, 1.0);
+  r.bounds(2, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_LO, 0.0, kInf);
+  r.make(false);
+  sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+  double work[1] = {0.0};
+  purif_info info{};
+  EXPECT_DEATH(purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info, 1, work),
+               "Work space");
 }
 
 // The dual check on one row x1 + x2 = 0 with y = -0.5 (v = c + 0.5 a):
