@@ -240,6 +240,7 @@ void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *na
   ipfac_putintparam(fac, IPFAC_IPAR_DUMPFINAL, 0);
   ipfac_putintparam(fac, IPFAC_IPAR_GPSEEDS, sett->gpnumseeds);
   ipfac_putintparam(fac, IPFAC_IPAR_PROFILE, sett->timinglevel);
+  ipfac_putintparam(fac, IPFAC_IPAR_BLKSCHUR, sett->blkschur);
   ipfac_putordermethod(fac,
                        sett->ordermethod >= 1 && sett->ordermethod <= 5 ? sett->ordermethod : 0);
 }

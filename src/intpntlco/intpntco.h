@@ -78,6 +78,10 @@ struct intpntsettingst {
   double objscale;       // factor of the reported objectives (1)
   double objoffset;      // constant the caller adds to the reported objectives (0)
   int32_t timinglevel;   // 1 or more: phases are timed into optinfot (0)
+  // Positive: the factorization eliminates its dense columns through its
+  // block-Schur record where that applies, else through its dense-column
+  // kernel (0).
+  int32_t blkschur;
 };
 
 void optdat_setdefaults(intpntsettingst *sett);

@@ -150,6 +150,10 @@ struct optsett {
   // the form's objective (0 when it adds none): the optimizer measures its
   // objectives' accuracy against the objective the caller sees.
   double obj_offset;
+  // Positive: the interior point's factorization eliminates its dense
+  // columns through its block-Schur record where that applies (0: through
+  // its dense-column kernel).
+  int32_t blkschur;
 };
 
 // Stores the defaults; always 0.

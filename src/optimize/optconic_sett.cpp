@@ -82,6 +82,7 @@ void optconic_tooptdat(const optsett *s, int32_t dual_solved, intpntsettingst *o
   o->tolrelstep = s->tol_rel_step;
   o->maxnumcor = s->max_num_cor;
   o->timinglevel = s->timing_level;
+  o->blkschur = s->blkschur;
 }
 
 void optconic_topresolve(const optsett *s, prslv_settings *p)

@@ -31,7 +31,8 @@ struct SetupResult {
 };
 
 SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
-                     bool ipo = false) {
+                     bool ipo = false, int32_t blkschur = 0)
+{
   Layout l;
   ConicEnv ce(l);
   sysenvt *sys = ce.env.get();
@@ -63,6 +64,7 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   std::vector<int32_t> bndkind(nz + 1), conekind(numcone + 1);
   int32_t prosta = -1, solsta = -1;
   ce.sett.scaling = scaling;
+  ce.sett.blkschur = blkschur;
   DenseBackend dense;
   const int32_t dummy = 0;
   if (ipo)
@@ -367,6 +369,37 @@ TEST(ConicSetup, LinearConicBackEndAndConeMembers) {
     ASSERT_EQ(rr.result, 0) << variant;
     EXPECT_EQ(rr.solsta, 1);
     EXPECT_NEAR(rr.x[1], 2.0, 1e-5);
+  }
+}
+
+// A column in every row is a dense column of the factorization; through the
+// dense-column kernel and through the block-Schur record the run ends at the
+// same optimum: min Σ x_i + (m/2)·t s.t. x_i + t = b_i, x, t >= 0, whose
+// answer is t = min b = 1, x_i = b_i − 1.
+TEST(ConicSetup, DenseColumnThroughEitherRoute)
+{
+  const int32_t m = 300;
+  SetupCase q;
+  q.m = m;
+  q.n = m + 1;
+  q.numloli = m + 1;
+  q.conestart = {m + 1};
+  q.A.assign(static_cast<size_t>(m) * (m + 1), 0.0);
+  for (int32_t i = 0; i < m; ++i) {
+    q.A[i + static_cast<size_t>(i) * m] = 1.0;
+    q.A[i + static_cast<size_t>(m) * m] = 1.0;
+    q.b.push_back(1.0 + 0.01 * ((i * 37) % m));
+    q.c.push_back(1.0);
+  }
+  q.c.push_back(0.5 * m);
+  q.bz.assign(m + 1, 0.0);
+  for (int32_t record : {0, 1}) {
+    SCOPED_TRACE(record);
+    SetupResult r = runsetup(q, 0, true, false, record);
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.solsta, 1);
+    EXPECT_NEAR(r.x[m], 1.0, 1e-6);
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(r.x[i] + r.x[m], q.b[i], 1e-6);
   }
 }
 
