@@ -20,7 +20,7 @@ std::vector<ZLMI_implentry> &list(ZLMI_impl *impl, int32_t l, int32_t r)
 int32_t appendvb(std::vector<ZLMI_vb> *v, double c, int32_t z, double d, int32_t kind)
 {
   try {
-    v->push_back({c, z, d, kind});
+    v->push_back(ZLMI_vb_create(c, z, d, kind));
   } catch (const std::bad_alloc &) {
     return 1;
   }
@@ -148,19 +148,30 @@ void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n)
   rels->withvbs = false;
 }
 
+int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x)
+{
+  try {
+    rels->implvars.push_back(x);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i)
+{
+  rels->implvars[static_cast<size_t>(i)] = rels->implvars.back();
+  rels->implvars.pop_back();
+}
+
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
                          int32_t t)
 {
   ZLMI_var &var = rels->vars[x];
   if (!var.impl[t])
     if (ZLMI_impl_create(&var.impl[t])) return 1;
-  if (t == 1 && ZLMI_var_getnumimplsin(*rels, x, 1) == 0) {
-    try {
-      rels->implvars.push_back(x);
-    } catch (const std::bad_alloc &) {
-      return 1;
-    }
-  }
+  if (t == 1 && ZLMI_var_getnumimplsin(*rels, x, 1) == 0)
+    if (ZLMI_prob_addimplvar(rels, x)) return 1;
   if (ZLMI_impl_add(var.impl[t], y, l, v, r)) return 1;
   if (t == 1) {
     ++rels->vars[y].implin;
@@ -234,6 +245,31 @@ bool ZLMI_var_checkimpls(const ZLMI_relations &rels, int32_t x, const double *po
   for (const ZLMI_implentry &e : impl->list[2 * l])
     if (point[e.var] > e.bound + tol) return false;
   return true;
+}
+
+int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relations &source,
+                               int32_t sx, bool withderived, bool withbounds)
+{
+  const ZLMI_var &from = source.vars[static_cast<size_t>(sx)];
+  for (int32_t t = 1; t >= (withderived ? 0 : 1); --t) {
+    if (!from.impl[t]) continue;
+    for (int32_t l = 0; l < 2; ++l)
+      for (int32_t r = 0; r < 2; ++r)
+        for (const ZLMI_implentry &e : from.impl[t]->list[2 * l + r])
+          if (ZLMI_var_addimpl(rels, x, e.var, l, e.bound, r, t)) return 1;
+  }
+  if (withbounds) {
+    ZLMI_var &to = rels->vars[static_cast<size_t>(x)];
+    try {
+      to.vlbs.reserve(to.vlbs.size() + from.vlbs.size());
+      to.vubs.reserve(to.vubs.size() + from.vubs.size());
+    } catch (const std::bad_alloc &) {
+      return 1;
+    }
+    for (const ZLMI_vb &vb : from.vlbs) to.vlbs.push_back(ZLMI_vb_copy(vb));
+    for (const ZLMI_vb &vb : from.vubs) to.vubs.push_back(ZLMI_vb_copy(vb));
+  }
+  return 0;
 }
 
 int32_t ZLMI_var_addvlb(ZLMI_relations *rels, int32_t x, double c, int32_t z, double d,

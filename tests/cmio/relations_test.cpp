@@ -139,6 +139,60 @@ TEST(MioImplications, StoreCountsRemovesAndKeepsModelBookkeeping)
   EXPECT_EQ(rels.vars[3].implin, 0);
 }
 
+TEST(MioImplications, CopiedRelationsKeepTheBookkeepingOfTheirNewOwner)
+{
+  // Source: x0 with two model implications, one derived one and a variable
+  // bound of each side; the copies go to x0 and x1 of a fresh store.
+  ZLMI_relations src;
+  ZLMI_relations_reset(&src, 4);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 2, 1, 3.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 3, 0, 1.0, 1, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 2, 0, 0.0, 0, 0), 0);
+  ASSERT_EQ(ZLMI_var_addvlb(&src, 0, 2.0, 3, -1.0, ~4), 0);
+  ASSERT_EQ(ZLMI_var_addvub(&src, 0, 1.0, 2, 0.5, 0), 0);
+  ZLMI_relations dst;
+  ZLMI_relations_reset(&dst, 4);
+  ASSERT_EQ(ZLMI_var_copyrelations(&dst, 0, src, 0, false, false), 0);
+  ASSERT_EQ(ZLMI_var_copyrelations(&dst, 1, src, 0, true, true), 0);
+  // Model implications are always copied, with locks, incoming counts and
+  // the implication-variable list following.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(dst), 2);
+  EXPECT_EQ(ZLMI_prob_getimplvar(dst, 0), 0);
+  EXPECT_EQ(ZLMI_prob_getimplvar(dst, 1), 1);
+  EXPECT_EQ(dst.vars[2].implin, 2);
+  EXPECT_EQ(dst.vars[3].implin, 2);
+  for (int32_t x = 0; x < 2; ++x) {
+    EXPECT_EQ(dst.vars[x].uplocks, 1);
+    EXPECT_EQ(dst.vars[x].downlocks, 1);
+    EXPECT_EQ(ZLMI_var_getnumimplstotal(dst, x), 2);
+    EXPECT_EQ(ZLMI_var_getimpl(dst, x, 0, 1, 0, 1).bound, 3.0);
+  }
+  // Derived implications and variable bounds only when asked for.
+  EXPECT_EQ(ZLMI_var_getnumimplsin(dst, 0, 0), 0);
+  EXPECT_EQ(ZLMI_var_getnumvlbs(dst, 0) + ZLMI_var_getnumvubs(dst, 0), 0);
+  EXPECT_EQ(ZLMI_var_getnumimplsin(dst, 1, 0), 1);
+  EXPECT_EQ(dst.numderived, 1);
+  EXPECT_EQ(dst.nummodel, 4);
+  ASSERT_EQ(ZLMI_var_getnumvlbs(dst, 1), 1);
+  ASSERT_EQ(ZLMI_var_getnumvubs(dst, 1), 1);
+  const ZLMI_vb &lo = ZLMI_var_getvlb(dst, 1, 0);
+  EXPECT_EQ(ZLMI_vb_getcoef(lo), 2.0);
+  EXPECT_EQ(ZLMI_vb_getvar(lo), 3);
+  EXPECT_EQ(ZLMI_vb_getconst(lo), -1.0);
+  EXPECT_EQ(ZLMI_vb_getkind(lo), ~4);
+  EXPECT_EQ(ZLMI_vb_getvar(ZLMI_var_getvub(dst, 1, 0)), 2);
+  // The source is left as it was.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(src), 1);
+  EXPECT_EQ(src.vars[2].implin, 1);
+
+  // The list of implication variables: removing entry 0 moves the last in.
+  ZLMI_prob_removeimplvar(&dst, 0);
+  EXPECT_EQ(dst.implvars, std::vector<int32_t>{1});
+  ZLMI_var_addlocks(&dst, 3, 2, 1);
+  EXPECT_EQ(dst.vars[3].downlocks, 2);
+  EXPECT_EQ(dst.vars[3].uplocks, 1);
+}
+
 TEST(MioImplications, VariableBoundsFromRowsImplicationsAndIndicators)
 {
   // Row 0: 2 x0 + 4 x1 >= 6 (x1 integer); row 1: -2 x0 + 4 x1 >= 6;

@@ -59,6 +59,13 @@ struct ZLMI_vb {
 inline double ZLMI_vb_getcoef(const ZLMI_vb &vb) { return vb.coef; }
 inline double ZLMI_vb_getconst(const ZLMI_vb &vb) { return vb.constant; }
 inline int32_t ZLMI_vb_getvar(const ZLMI_vb &vb) { return vb.var; }
+inline int32_t ZLMI_vb_getkind(const ZLMI_vb &vb) { return vb.kind; }
+inline ZLMI_vb ZLMI_vb_create(double c, int32_t z, double d, int32_t kind)
+{
+  return ZLMI_vb{c, z, d, kind};
+}
+// A copy names the same variable z.
+inline ZLMI_vb ZLMI_vb_copy(const ZLMI_vb &vb) { return vb; }
 // c values[z] + d for a dense vector by position.
 inline double ZLMI_vb_eval(const ZLMI_vb &vb, const double *values)
 {
@@ -92,6 +99,36 @@ struct ZLMI_relations {
 // Empties the store and makes room for n variables without relations.
 void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n);
 
+// The list of the variables with model implications, in the order of
+// their first one (ZLMI_var_addimpl appends). Removing entry i moves the
+// last entry into its place.
+int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x);
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i);
+inline int32_t ZLMI_prob_getnumimplvars(const ZLMI_relations &rels)
+{
+  return static_cast<int32_t>(rels.implvars.size());
+}
+inline int32_t ZLMI_prob_getimplvar(const ZLMI_relations &rels, int32_t i)
+{
+  return rels.implvars[static_cast<size_t>(i)];
+}
+// Adds down and up locks of model implications to x (they are not the
+// rows' locks, which the model counts from the bounds).
+inline void ZLMI_var_addlocks(ZLMI_relations *rels, int32_t x, int32_t down, int32_t up)
+{
+  rels->vars[static_cast<size_t>(x)].downlocks += down;
+  rels->vars[static_cast<size_t>(x)].uplocks += up;
+}
+// Copies the relations of variable sx of the store source to variable x of
+// rels, implied variables and bound variables named by the same positions:
+// the model implications (lists (0,0), (0,1), (1,0), (1,1) in that order,
+// through ZLMI_var_addimpl, so the locks, incoming counts and the list of
+// implication variables follow), with withderived the derived ones in the
+// same order, and with withbounds every variable lower and upper bound in
+// list order. 1 when out of space (the relations copied so far stay).
+int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relations &source,
+                               int32_t sx, bool withderived, bool withbounds);
+
 // Implications of variable x (table t, literal flag l, direction r).
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
                          int32_t t);
@@ -120,6 +157,22 @@ int32_t ZLMI_var_addvub(ZLMI_relations *rels, int32_t x, double c, int32_t z, do
                         int32_t kind);
 void ZLMI_var_removevlb(ZLMI_relations *rels, int32_t x, int32_t i);
 void ZLMI_var_removevub(ZLMI_relations *rels, int32_t x, int32_t i);
+inline int32_t ZLMI_var_getnumvlbs(const ZLMI_relations &rels, int32_t x)
+{
+  return static_cast<int32_t>(rels.vars[static_cast<size_t>(x)].vlbs.size());
+}
+inline int32_t ZLMI_var_getnumvubs(const ZLMI_relations &rels, int32_t x)
+{
+  return static_cast<int32_t>(rels.vars[static_cast<size_t>(x)].vubs.size());
+}
+inline const ZLMI_vb &ZLMI_var_getvlb(const ZLMI_relations &rels, int32_t x, int32_t i)
+{
+  return rels.vars[static_cast<size_t>(x)].vlbs[static_cast<size_t>(i)];
+}
+inline const ZLMI_vb &ZLMI_var_getvub(const ZLMI_relations &rels, int32_t x, int32_t i)
+{
+  return rels.vars[static_cast<size_t>(x)].vubs[static_cast<size_t>(i)];
+}
 // The first relation (of a binary z when onlybinary), or null.
 const ZLMI_vb *ZLMI_var_firstvlb(const ZLMI_relations &rels, const ZLMI_prob &prob,
                                  const double *lb, const double *ub, int32_t x, bool onlybinary);
