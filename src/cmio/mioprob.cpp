@@ -488,6 +488,153 @@ int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
 
 }  // namespace
 
+namespace {
+
+// Brings the ids of one kind in line with its n positions.
+void syncids(std::vector<int32_t> *ids, std::vector<int32_t> *pos, int32_t *next, int32_t n)
+{
+  const auto have = static_cast<int32_t>(ids->size());
+  if (pos->size() < static_cast<size_t>(*next)) pos->resize(static_cast<size_t>(*next), -1);
+  if (have > n) {
+    for (int32_t q = n; q < have; ++q) (*pos)[static_cast<size_t>((*ids)[q])] = -1;
+    ids->resize(static_cast<size_t>(n));
+  }
+  if (have >= n) return;
+  ids->reserve(static_cast<size_t>(n));
+  pos->resize(static_cast<size_t>(*next) + static_cast<size_t>(n - have), -1);
+  for (int32_t q = have; q < n; ++q) {
+    ids->push_back(*next);
+    (*pos)[static_cast<size_t>(*next)] = q;
+    ++*next;
+  }
+}
+
+int32_t idat(const std::vector<int32_t> &ids, int32_t next, int32_t i)
+{
+  const auto have = static_cast<int32_t>(ids.size());
+  return i < have ? ids[static_cast<size_t>(i)] : next + (i - have);
+}
+
+int32_t posofid(const std::vector<int32_t> &ids, const std::vector<int32_t> &pos, int32_t next,
+                int32_t n, int32_t id)
+{
+  const auto have = static_cast<int32_t>(ids.size());
+  if (id < 0) return -1;
+  if (id >= next) {
+    const int64_t q = static_cast<int64_t>(have) + (id - next);
+    return q < n ? static_cast<int32_t>(q) : -1;
+  }
+  if (static_cast<size_t>(id) >= pos.size()) return -1;
+  const int32_t q = pos[static_cast<size_t>(id)];
+  return q >= 0 && q < n && q < have && ids[static_cast<size_t>(q)] == id ? q : -1;
+}
+
+// The ids follow a permutation of the positions (perm[new] = old).
+void permuteids(std::vector<int32_t> *ids, std::vector<int32_t> *pos, const int32_t *perm)
+{
+  const std::vector<int32_t> old(*ids);
+  for (size_t q = 0; q < old.size(); ++q) {
+    (*ids)[q] = old[static_cast<size_t>(perm[q])];
+    (*pos)[static_cast<size_t>((*ids)[q])] = static_cast<int32_t>(q);
+  }
+}
+
+// Position i takes the id of the last position, whose id leaves; the arrays
+// are in step with the positions before the removal.
+void removeid(std::vector<int32_t> *ids, std::vector<int32_t> *pos, int32_t i)
+{
+  const size_t q = static_cast<size_t>(i);
+  (*pos)[static_cast<size_t>((*ids)[q])] = -1;
+  if (q + 1 != ids->size()) {
+    (*ids)[q] = ids->back();
+    (*pos)[static_cast<size_t>((*ids)[q])] = i;
+  }
+  ids->pop_back();
+}
+
+// The cached objective row holds exactly the objective's nonzeros.
+bool holdsobjective(const ZLMI_prob &p)
+{
+  const ZLMI_objcon &o = p.objcon;
+  size_t k = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = p.c[j];
+    if (cj == 0.0) continue;
+    if (k >= o.ind.size() || o.ind[k] != j) return false;
+    if (!(o.val[k] == cj) && !(std::isnan(o.val[k]) && std::isnan(cj))) return false;
+    ++k;
+  }
+  return k == o.ind.size();
+}
+
+}  // namespace
+
+void ZLMI_prob_syncids(ZLMI_prob *p)
+{
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+}
+
+int32_t ZLMI_prob_getvarid(const ZLMI_prob &p, int32_t i) { return idat(p.varid, p.nextvarid, i); }
+
+int32_t ZLMI_prob_getconid(const ZLMI_prob &p, int32_t i) { return idat(p.conid, p.nextconid, i); }
+
+int32_t ZLMI_prob_getvarbyid(const ZLMI_prob &p, int32_t id)
+{
+  return posofid(p.varid, p.varpos, p.nextvarid, p.numvar, id);
+}
+
+int32_t ZLMI_prob_getconbyid(const ZLMI_prob &p, int32_t id)
+{
+  return posofid(p.conid, p.conpos, p.nextconid, p.numcon, id);
+}
+
+int32_t ZLMI_prob_getnumvarids(const ZLMI_prob &p)
+{
+  return p.nextvarid + std::max(0, p.numvar - static_cast<int32_t>(p.varid.size()));
+}
+
+int32_t ZLMI_prob_getnumconids(const ZLMI_prob &p)
+{
+  return p.nextconid + std::max(0, p.numcon - static_cast<int32_t>(p.conid.size()));
+}
+
+int32_t ZLMI_prob_nextvarid(ZLMI_prob *p)
+{
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  p->varpos.push_back(-1);
+  return p->nextvarid++;
+}
+
+int32_t ZLMI_prob_nextconid(ZLMI_prob *p)
+{
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  p->conpos.push_back(-1);
+  return p->nextconid++;
+}
+
+void ZLMI_prob_updateobjcon(ZLMI_prob *p)
+{
+  if (!p->objstale && p->objcon.id >= 0 && holdsobjective(*p)) return;
+  ZLMI_objcon row;
+  row.ind.reserve(static_cast<size_t>(p->numvar));
+  row.val.reserve(static_cast<size_t>(p->numvar));
+  for (int32_t j = 0; j < p->numvar; ++j)
+    if (p->c[j] != 0.0) {
+      row.ind.push_back(j);
+      row.val.push_back(p->c[j]);
+    }
+  row.id = ZLMI_prob_nextconid(p);
+  p->objcon = std::move(row);
+  p->objstale = false;
+}
+
+const ZLMI_objcon &ZLMI_prob_getobjcon(ZLMI_prob *p)
+{
+  ZLMI_prob_updateobjcon(p);
+  return p->objcon;
+}
+
 int32_t ZLMI_prob::numint() const
 {
   return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));
@@ -1795,6 +1942,7 @@ int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const
     p->rowlinear.push_back(1);
   }
   p->numcon += count;
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
   // Columns out of step with the rows (rows edited in place) are built anew.
   if (p->colbeg.size() != static_cast<size_t>(p->numvar) + 1 || p->colind.size() != nnz) {
     ZLMI_prob_buildcolumns(p);
@@ -1829,6 +1977,8 @@ int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const
 
 void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)
 {
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  removeid(&p->conid, &p->conpos, i);
   const int32_t last = p->numcon - 1;
   if (i != last) {
     // Row i takes the last row's nonzeros and bounds.
@@ -1920,6 +2070,7 @@ int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, i
   p->isint.push_back(type != 0 ? 1 : 0);
   if (!p->incone.empty()) p->incone.push_back(0);
   ++p->numvar;
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
   // An empty column; columns out of step with the rows are built anew.
   if (p->colbeg.size() == static_cast<size_t>(p->numvar) && p->colind.size() == p->rowind.size())
     p->colbeg.push_back(p->colbeg.back());
@@ -1994,6 +2145,7 @@ void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
   std::vector<int32_t> perm = identity(p->numvar);
   std::swap(perm[j], perm[last]);
   ZLMI_prob_permutevars(p, perm.data());
+  removeid(&p->varid, &p->varpos, last);
   p->c.pop_back();
   p->lb.pop_back();
   p->ub.pop_back();
@@ -2056,6 +2208,9 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
 {
   std::vector<int32_t> inv(static_cast<size_t>(p->numvar));
   for (int32_t k = 0; k < p->numvar; ++k) inv[perm[k]] = k;
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  permuteids(&p->varid, &p->varpos, perm);
+  p->objstale = true;
   permutearray(&p->c, perm);
   permutearray(&p->lb, perm);
   permutearray(&p->ub, perm);
@@ -2071,6 +2226,8 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
 
 void ZLMI_prob_permutecons(ZLMI_prob *p, const int32_t *perm)
 {
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  permuteids(&p->conid, &p->conpos, perm);
   std::vector<int64_t> beg(1, 0);
   std::vector<int32_t> ind;
   std::vector<double> val;

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "cmio/include/mioutil.h"
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -338,19 +340,60 @@ int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t 
         b = prob.rowval[q];
       }
     if (z < 0 || !prob.isint[z] || a == 0.0) continue;
+    const int32_t id = ZLMI_prob_getconid(prob, i);
     // a x + b z >= L: x >= (-b/a) z + L/a for a > 0, x <= ... for a < 0.
     if (std::isfinite(prob.rlo[i])) {
-      const int32_t res = a > 0 ? ZLMI_var_addvlb(rels, x, -b / a, z, prob.rlo[i] / a, ~i)
-                                : ZLMI_var_addvub(rels, x, -b / a, z, prob.rlo[i] / a, ~i);
+      const int32_t res = a > 0 ? ZLMI_var_addvlb(rels, x, -b / a, z, prob.rlo[i] / a, ~id)
+                                : ZLMI_var_addvub(rels, x, -b / a, z, prob.rlo[i] / a, ~id);
       if (res) return res;
     }
     if (std::isfinite(prob.rup[i])) {
-      const int32_t res = a > 0 ? ZLMI_var_addvub(rels, x, -b / a, z, prob.rup[i] / a, i + 1)
-                                : ZLMI_var_addvlb(rels, x, -b / a, z, prob.rup[i] / a, i + 1);
+      const int32_t res = a > 0 ? ZLMI_var_addvub(rels, x, -b / a, z, prob.rup[i] / a, id + 1)
+                                : ZLMI_var_addvlb(rels, x, -b / a, z, prob.rup[i] / a, id + 1);
       if (res) return res;
     }
   }
   return 0;
+}
+
+const ZLMI_vb *ZLMI_var_choosevb(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const ZLMI_settings &s, int32_t x, const double *point,
+                                 const double *duals, double boundlimit, bool lower, int64_t *work,
+                                 ZLMI_vbchoice *choice)
+{
+  const std::vector<ZLMI_vb> &list = lower ? rels.vars[x].vlbs : rels.vars[x].vubs;
+  const double eps = s.zerotol, scale = std::max(1.0, boundlimit);
+  ZLMI_vbchoice best;
+  const ZLMI_vb *taken = nullptr;
+  for (const ZLMI_vb &vb : list) {
+    const double value = ZLMI_vb_eval(vb, point);
+    const double h = std::max(lower ? point[x] - value : value - point[x], 0.0);
+    double m = 0.0, w = 0.0;
+    if (vb.kind == 0) {
+      m = -h;
+    } else if (duals) {
+      // kind r + 1 names the upper side of row r, ~r its lower side.
+      const int32_t row = ZLMI_prob_getconbyid(prob, vb.kind > 0 ? vb.kind - 1 : ~vb.kind);
+      m = 1e-4;
+      if (row >= 0) {
+        const double y = duals[row];
+        w = (vb.kind > 0 ? y <= 0.0 : y >= 0.0) ? std::fabs(y) : 0.0;
+        const double q = h / std::max(0.1, ZLMI_con_norm(prob, row, nullptr));
+        m = (1.0 - std::min(1.0, q)) * 0.001 + std::max(1e-4, w / scale);
+      }
+    }
+    const bool candidate = (best.slack > eps && h < best.slack) ||
+                           (std::fabs(best.slack) <= eps && h <= eps && w > best.weight);
+    if (!candidate || vb.var >= x) continue;
+    if (prob.isint[vb.var] && prob.isint[x] &&
+        !(ZLMI_fracpart(vb.coef) <= eps && ZLMI_fracpart(vb.constant) <= eps))
+      continue;
+    taken = &vb;
+    best = {h, m, w};
+  }
+  if (work) *work += 4 * static_cast<int64_t>(list.size());
+  if (choice) *choice = best;
+  return taken;
 }
 
 int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob)

@@ -27,6 +27,18 @@ struct zlmtaskt;
 struct ZLMI_relations;
 struct ZLMI_propbox;
 
+// The objective as a derived row: every variable with a coefficient other
+// than 0 (NaN counts as not 0) in position order, with infinite bounds. It
+// is not a row of the problem, but takes its row id from the problem's
+// counter; id -1 until it is built.
+struct ZLMI_objcon {
+  int32_t id = -1;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lower = -std::numeric_limits<double>::infinity();
+  double upper = std::numeric_limits<double>::infinity();
+};
+
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
   double sign = 1.0;           // 1 for minimization, -1 for maximization of the task
@@ -48,6 +60,19 @@ struct ZLMI_prob {
   // By variable, empty when there is no conic part: 1 for a member of a
   // cone or a variable of an affine expression (of a conic row).
   std::vector<char> incone;
+  // Ids name variables and rows for good: positions change when the problem
+  // is reordered or shrinks, ids do not, and an id is never given twice.
+  // varid and conid hold them by position, varpos and conpos the position
+  // by id (-1 for an id no longer in the problem). Code that appends rows or
+  // variables to the arrays directly leaves the id arrays short: a position
+  // p past them has the id nextid + (p - length), which the next operation
+  // of the model on that kind makes its own (ZLMI_prob_syncids).
+  std::vector<int32_t> varid, conid;
+  std::vector<int32_t> varpos, conpos;
+  int32_t nextvarid = 0, nextconid = 0;
+  // The objective as a row outside the problem (ZLMI_prob_getobjcon).
+  ZLMI_objcon objcon;
+  bool objstale = true;
 
   bool nonlinear() const { return quadobj || quadcon || conic; }
   int32_t numint() const;
@@ -55,6 +80,35 @@ struct ZLMI_prob {
 
 // Builds the problem from the task; a ZLMI_res_e.
 int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
+
+// Ids of the variables and rows. The id arrays are brought in line with the
+// positions: positions past them take fresh ids in order, ids past the
+// positions (arrays cut short directly) leave the problem. The model's
+// own operations call it before they move, add or remove anything.
+void ZLMI_prob_syncids(ZLMI_prob *prob);
+// The id of the variable (row) at position i.
+int32_t ZLMI_prob_getvarid(const ZLMI_prob &prob, int32_t i);
+int32_t ZLMI_prob_getconid(const ZLMI_prob &prob, int32_t i);
+// The position of the variable (row) with the id; -1 when no variable (row)
+// of the problem has it (removed, or never given).
+int32_t ZLMI_prob_getvarbyid(const ZLMI_prob &prob, int32_t id);
+int32_t ZLMI_prob_getconbyid(const ZLMI_prob &prob, int32_t id);
+// The size of the id spaces: every id given so far is below it.
+int32_t ZLMI_prob_getnumvarids(const ZLMI_prob &prob);
+int32_t ZLMI_prob_getnumconids(const ZLMI_prob &prob);
+// Takes the next id of the kind (the counter grows by one); the rows and
+// variables of the problem keep theirs.
+int32_t ZLMI_prob_nextvarid(ZLMI_prob *prob);
+int32_t ZLMI_prob_nextconid(ZLMI_prob *prob);
+
+// The objective row: ZLMI_prob_updateobjcon rebuilds it, with a fresh row
+// id, when it was marked stale (ZLMI_prob_setobjchanged, ZLMI_var_setobj,
+// ZLMI_prob_normalize), was never built or no longer holds the objective
+// (code that writes the coefficients directly does not mark it);
+// ZLMI_prob_getobjcon updates it and hands it out.
+inline void ZLMI_prob_setobjchanged(ZLMI_prob *prob, bool flag) { prob->objstale = flag; }
+void ZLMI_prob_updateobjcon(ZLMI_prob *prob);
+const ZLMI_objcon &ZLMI_prob_getobjcon(ZLMI_prob *prob);
 
 // The minimized objective of a point, quadratic terms left out.
 double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
@@ -437,7 +491,11 @@ inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
 {
   prob->isint[j] = type != 0 ? 1 : 0;
 }
-inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
+inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value)
+{
+  prob->c[j] = value;
+  prob->objstale = true;
+}
 
 // Variables and cones added and removed. A new variable comes last with
 // an empty column; a removed one leaves its rows and the last variable

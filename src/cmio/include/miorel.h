@@ -48,7 +48,8 @@ inline double ZLMI_impl_getvalue(const ZLMI_implentry &e) { return e.bound; }
 
 // A variable-bound relation: the owner is at least (or at most) c z + d.
 // kind tells where it comes from: 0 an implication (or given otherwise),
-// r + 1 the upper side of row r, ~r the lower side of row r.
+// r + 1 the upper side of the row with id r, ~r the lower side of that row
+// (ZLMI_prob_getconbyid finds it while it is in the problem).
 struct ZLMI_vb {
   double coef = 0.0;
   int32_t var = -1;
@@ -187,8 +188,32 @@ const ZLMI_vb *ZLMI_var_bestvlb(const ZLMI_relations &rels, const ZLMI_prob &pro
 const ZLMI_vb *ZLMI_var_bestvub(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
                                 const double *ub, int32_t x, const double *point, double limit,
                                 bool onlybinary, double *value);
+// The variable bound chosen to stand for x when a row holding x is
+// aggregated, from the lower list (lower) or the upper one: per record its
+// slack at the point, h = max(x - (c z + d), 0) (the mirror for an upper
+// record), and a score m with a dual weight w. A record of kind 0 scores
+// -h; one derived from a row scores, with duals given, 1e-4 when the row
+// (by its id) is gone, else (1 - min(1, h / max(0.1, norm))) 0.001 +
+// max(1e-4, w / max(1, boundlimit)) with w the row's |dual| when its sign
+// fits the side (<= 0 for an upper side, >= 0 for a lower one), else 0;
+// without duals it scores 0. A record beats the best so far by a smaller
+// slack while that exceeds the zero tolerance, or, with both slacks within
+// it, by a larger dual weight; it is taken only when z lies before x and,
+// with z and x integer, c and d are integral within the zero tolerance.
+// The work counter grows by 4 per record. Answers the record taken (null
+// when none) and its slack, score and weight in *choice (1e300, -1e300 and
+// 0 when none).
+struct ZLMI_vbchoice {
+  double slack = 1e300;
+  double score = -1e300;
+  double weight = 0.0;
+};
+const ZLMI_vb *ZLMI_var_choosevb(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const ZLMI_settings &s, int32_t x, const double *point,
+                                 const double *duals, double boundlimit, bool lower, int64_t *work,
+                                 ZLMI_vbchoice *choice);
 // Variable bounds of x from its rows with two nonzeros whose other variable
-// is integer.
+// is integer (kinds by the rows' ids).
 int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t x);
 // The same for every continuous variable (then withvbs is set).
 int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob);
