@@ -635,6 +635,62 @@ const ZLMI_objcon &ZLMI_prob_getobjcon(ZLMI_prob *p)
   return p->objcon;
 }
 
+int32_t ZLMI_prob_load(ZLMI_prob *p, ZLMI_relations *rels, int32_t m, int32_t n, const double *obj,
+                       double cfix, const int64_t *rowstart, const int64_t *rowend,
+                       const int32_t *ind, const double *val, const double *rlo, const double *rup,
+                       const double *lb, const double *ub, const std::vector<ZLMI_probcone> &cones,
+                       const std::vector<ZLMI_modelimpl> &impls, const int32_t *types)
+{
+  *p = ZLMI_prob{};
+  const auto outside = [n](int32_t j) { return j < 0 || j >= n; };
+  for (int32_t i = 0; i < m; ++i) {
+    if (rowend[i] < rowstart[i]) return ZLMI_RES_ERR_MIO_INTERNAL;
+    if (std::any_of(ind + rowstart[i], ind + rowend[i], outside)) return ZLMI_RES_ERR_MIO_INTERNAL;
+  }
+  for (const ZLMI_probcone &cone : cones)
+    if (std::any_of(cone.members.begin(), cone.members.end(), outside) ||
+        std::any_of(cone.aux.begin(), cone.aux.end(), outside))
+      return ZLMI_RES_ERR_MIO_INTERNAL;
+  for (const ZLMI_modelimpl &e : impls)
+    if (outside(e.x) || outside(e.y)) return ZLMI_RES_ERR_MIO_INTERNAL;
+  try {
+    p->numvar = n;
+    p->numcon = m;
+    p->cfix = cfix;
+    p->c.assign(obj, obj + n);
+    p->lb.assign(lb, lb + n);
+    p->ub.assign(ub, ub + n);
+    p->isint.resize(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) p->isint[j] = types[j] != 0 ? 1 : 0;
+    p->rlo.assign(rlo, rlo + m);
+    p->rup.assign(rup, rup + m);
+    p->rowlinear.assign(static_cast<size_t>(m), 1);
+    int64_t nnz = 0;
+    for (int32_t i = 0; i < m; ++i) nnz += rowend[i] - rowstart[i];
+    p->rowind.reserve(static_cast<size_t>(nnz));
+    p->rowval.reserve(static_cast<size_t>(nnz));
+    p->rowbeg.reserve(static_cast<size_t>(m) + 1);
+    p->rowbeg.push_back(0);
+    for (int32_t i = 0; i < m; ++i) {
+      p->rowind.insert(p->rowind.end(), ind + rowstart[i], ind + rowend[i]);
+      p->rowval.insert(p->rowval.end(), val + rowstart[i], val + rowend[i]);
+      p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+    }
+    ZLMI_prob_buildcolumns(p);
+    for (const ZLMI_probcone &cone : cones)
+      if (ZLMI_prob_addcone(p, cone) < 0) throw std::bad_alloc();
+  } catch (const std::bad_alloc &) {
+    *p = ZLMI_prob{};
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (!rels) return ZLMI_RES_OK;
+  ZLMI_relations_reset(rels, n);
+  for (const ZLMI_modelimpl &e : impls)
+    if (ZLMI_var_addimpl(rels, e.x, e.y, e.literal, e.bound, e.direction, 1))
+      return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_prob::numint() const
 {
   return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));

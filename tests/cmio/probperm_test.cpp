@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/mioload.h"
 
 namespace {
@@ -369,4 +370,60 @@ TEST(ProbOrder, ObjectiveRowIsRebuiltWithAFreshIdWhenStale)
   EXPECT_EQ(ZLMI_prob_getobjcon(&p).ind, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(ZLMI_prob_getobjcon(&p).val[1], -1.0);
   EXPECT_EQ(ZLMI_prob_getnumconids(p), 6);
+}
+
+TEST(ProbOrder, LoadedFromArraysWithConesAndModelImplications)
+{
+  // Rows by offsets that need not follow each other: row 0 is x0 + 2 x2
+  // <= 4 (offsets 3..5), row 1 is -x1 >= -1 (offsets 0..1); a quadratic
+  // cone x2 >= |(x0, x1)|; x0 = 0 forces x1 <= 0.
+  const int64_t start[] = {3, 0}, end[] = {5, 1};
+  const int32_t ind[] = {1, 9, 9, 0, 2};
+  const double val[] = {-1, 0, 0, 1, 2};
+  const double obj[] = {1, 0, -2}, rlo[] = {-inf, -1}, rup[] = {4, inf};
+  const double lb[] = {0, 0, 0}, ub[] = {1, 5, inf};
+  const int32_t types[] = {1, 0, 0};
+  const std::vector<ZLMI_probcone> cones = {{ZLMI_PROBCONE_QUAD, {}, {2, 0, 1}}};
+  const std::vector<ZLMI_modelimpl> impls = {{0, 1, 0, 0.0, 1}};
+  ZLMI_prob p;
+  ZLMI_relations rels;
+  ASSERT_EQ(ZLMI_prob_load(&p, &rels, 2, 3, obj, 1.5, start, end, ind, val, rlo, rup, lb, ub, cones,
+                           impls, types),
+            0);
+  ASSERT_EQ(p.numcon, 2);
+  ASSERT_EQ(p.numvar, 3);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 0), 2);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 1), 2);
+  EXPECT_EQ(ZLMI_con_getcoef(p, 0, 1), 2.0);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 1);
+  EXPECT_EQ(ZLMI_var_getcon(p, 1, 0), 1);  // the columns follow
+  EXPECT_EQ(ZLMI_var_getcoef(p, 2, 0), 2.0);
+  EXPECT_EQ(ZLMI_prob_getobjconst(p), 1.5);
+  EXPECT_EQ(ZLMI_prob_getnumintvars(p), 1);
+  EXPECT_TRUE(p.conic);
+  EXPECT_TRUE(ZLMI_var_hascone(p, 1));
+  const std::vector<double> x = {1, 1, 2};
+  EXPECT_EQ(ZLMI_prob_linobj(p, x.data()), -1.5);  // the constant included
+  EXPECT_EQ(ZLMI_prob_getconid(p, 1), 1);
+  // The implication is a model one: x0 locked downwards, x1 counted.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(rels), 1);
+  EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, 1, 0, 1), 1);
+  EXPECT_EQ(rels.vars[0].downlocks, 1);
+  EXPECT_EQ(rels.vars[1].implin, 1);
+  EXPECT_FALSE(ZLMI_var_checkimpls(rels, 0, std::vector<double>{0, 1, 0}.data(), 1e-6, 1e-5));
+
+  // A position outside the variables, or offsets running backwards, leave
+  // an empty problem.
+  const int32_t bad[] = {1, 9, 9, 0, 3};
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, start, end, bad, val, rlo, rup, lb, ub, {},
+                           {}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(p.numvar, 0);
+  const int64_t back[] = {5, 0};
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, back, start, ind, val, rlo, rup, lb, ub, {},
+                           {}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, start, end, ind, val, rlo, rup, lb, ub, {},
+                           {{0, 3, 0, 0.0, 0}}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
 }

@@ -81,6 +81,32 @@ struct ZLMI_prob {
 // Builds the problem from the task; a ZLMI_res_e.
 int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
 
+// A model implication of the problem's arrays: variable x at the literal
+// (0: x = 1, 1: x = 0) forces y >= bound (direction 1) or y <= bound
+// (direction 0).
+struct ZLMI_modelimpl {
+  int32_t x = -1, y = -1;
+  int32_t direction = 0;
+  double bound = 0.0;
+  int32_t literal = 0;
+};
+// Builds the problem from arrays: m rows, row i with the nonzeros val[k]
+// x_{ind[k]} for k from rowstart[i] to rowend[i] (64-bit offsets) and the
+// bounds rlo[i], rup[i]; n variables with the objective coefficients obj,
+// the bounds lb, ub and the types (0 continuous, else integer); the
+// objective constant; the cones (members and lifting variables by
+// position); and the model implications, which go into rels (made anew for
+// the n variables) when given. Ids follow the positions. A ZLMI_res_e:
+// ZLMI_RES_ERR_MIO_INTERNAL for a position outside the variables or
+// offsets that run backwards (the problem is then empty).
+struct ZLMI_relations;
+int32_t ZLMI_prob_load(ZLMI_prob *prob, ZLMI_relations *rels, int32_t m, int32_t n,
+                       const double *obj, double cfix, const int64_t *rowstart,
+                       const int64_t *rowend, const int32_t *ind, const double *val,
+                       const double *rlo, const double *rup, const double *lb, const double *ub,
+                       const std::vector<ZLMI_probcone> &cones,
+                       const std::vector<ZLMI_modelimpl> &impls, const int32_t *types);
+
 // Ids of the variables and rows. The id arrays are brought in line with the
 // positions: positions past them take fresh ids in order, ids past the
 // positions (arrays cut short directly) leave the problem. The model's
