@@ -304,6 +304,11 @@ int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box)
   return box.prob->numcon + (box.extra ? box.extra->numcon : 0);
 }
 
+bool ZLMI_con_ismodified(const ZLMI_propbox &box, int32_t row)
+{
+  return box.modified[static_cast<size_t>(row)] != 0;
+}
+
 int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag)
 {
   if (!flag) {
@@ -311,9 +316,9 @@ int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag)
     return ZLMI_RES_OK;
   }
   box->changed = true;
-  const int32_t r = ZLMI_eventdispatcher_raiseconmodified(&box->events, row);
+  if (int32_t r = ZLMI_eventdispatcher_raiseconmodified(&box->events, row)) return r;
   box->modified[row] = 1;
-  return r;
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j)
@@ -1731,6 +1736,9 @@ int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy)
     *copy = ZLMI_prob{};
     return ZLMI_RES_ERR_SPACE;
   }
+  // The copy builds its own objective row when asked for it.
+  copy->objcon = ZLMI_objcon{};
+  copy->objstale = true;
   return ZLMI_RES_OK;
 }
 

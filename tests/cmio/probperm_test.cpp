@@ -370,6 +370,13 @@ TEST(ProbOrder, ObjectiveRowIsRebuiltWithAFreshIdWhenStale)
   EXPECT_EQ(ZLMI_prob_getobjcon(&p).ind, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(ZLMI_prob_getobjcon(&p).val[1], -1.0);
   EXPECT_EQ(ZLMI_prob_getnumconids(p), 6);
+  // A copy builds its own, with the next id of its own counter.
+  ZLMI_prob q;
+  ASSERT_EQ(ZLMI_prob_clone(p, &q), 0);
+  EXPECT_EQ(q.objcon.id, -1);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&q).id, 6);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&q).ind, ZLMI_prob_getobjcon(&p).ind);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 5);
 }
 
 TEST(ProbOrder, LoadedFromArraysWithConesAndModelImplications)

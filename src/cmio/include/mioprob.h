@@ -318,8 +318,10 @@ int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &prob, const ZLMI_relations &rels)
 // given (else 0), the derived implications (table 0) and the variable
 // bounds.
 void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
-// A copy of the problem in *copy (rows, columns, cones and bounds; the
-// model's relations live beside it); 1 when out of space, *copy then empty.
+// A copy of the problem in *copy (rows, columns, cones and bounds, the ids
+// and their counters; not the objective row, which the copy builds anew on
+// demand; the model's relations live beside it); 1 when out of space,
+// *copy then empty.
 int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
 // The destination's variables take the source's bounds by position, the
 // upper bound first, through the box's setters (so its rows are marked and
@@ -832,8 +834,9 @@ int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box);
 // Marking a row (flag 1) marks the box changed, raises the row-modified
 // event and then sets the row's flag, so that a watcher sees whether the
 // row was marked before; flag 0 only clears it. Answers the first nonzero
-// answer of a handler.
+// answer of a handler, which leaves the row's flag as it was.
 int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag);
+bool ZLMI_con_ismodified(const ZLMI_propbox &box, int32_t row);
 // Marks every linear row of variable j's column, the problem's rows first,
 // in column order.
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);
