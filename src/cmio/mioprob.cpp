@@ -1745,8 +1745,10 @@ int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy)
 int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination)
 {
   for (int32_t j = 0; j < source.numvar; ++j) {
-    if (int32_t r = ZLMI_var_setub(destination, j, source.ub[j])) return r;
-    if (int32_t r = ZLMI_var_setlb(destination, j, source.lb[j])) return r;
+    const int32_t d = ZLMI_prob_getvarbyid(*destination->prob, ZLMI_prob_getvarid(source, j));
+    if (d < 0) continue;
+    if (int32_t r = ZLMI_var_setub(destination, d, source.ub[j])) return r;
+    if (int32_t r = ZLMI_var_setlb(destination, d, source.lb[j])) return r;
   }
   return ZLMI_RES_OK;
 }

@@ -323,8 +323,9 @@ void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
 // demand; the model's relations live beside it); 1 when out of space,
 // *copy then empty.
 int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
-// The destination's variables take the source's bounds by position, the
-// upper bound first, through the box's setters (so its rows are marked and
+// The destination's variables take the bounds of the source's variables
+// with the same ids (one the destination lacks is skipped), the upper bound
+// first, through the box's setters (so its rows are marked and
 // its events raised). Answers a handler's error.
 int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination);
 // Child tasks of the problem (opti.h): a child's variables are the
