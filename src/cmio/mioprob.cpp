@@ -2363,13 +2363,16 @@ void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowk
 void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,
                     std::vector<int32_t> *varperm)
 {
-  if (vars && intfirst) {
+  if (vars) {
     std::vector<int32_t> order = identity(p->numvar);
-    std::stable_partition(order.begin(), order.end(), [p](int32_t j) { return p->isint[j] != 0; });
+    std::stable_sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
+      return ZLMI_prob_getvarid(*p, a) < ZLMI_prob_getvarid(*p, b);
+    });
+    if (intfirst)
+      std::stable_partition(order.begin(), order.end(),
+                            [p](int32_t j) { return p->isint[j] != 0; });
     ZLMI_prob_permutevars(p, order.data());
     if (varperm) *varperm = std::move(order);
-  } else if (vars && varperm) {
-    *varperm = identity(p->numvar);
   }
   if (nonzeros) {
     for (int32_t i = 0; i < p->numcon; ++i) sortrowbyvar(p, i);

@@ -274,6 +274,21 @@ int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relat
   return 0;
 }
 
+int32_t ZLMI_relations_clone(const ZLMI_relations &source, bool withderived, bool withbounds,
+                             ZLMI_relations *copy)
+{
+  const auto n = static_cast<int32_t>(source.vars.size());
+  try {
+    ZLMI_relations_reset(copy, n);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  for (int32_t x = 0; x < n; ++x)
+    if (ZLMI_var_copyrelations(copy, x, source, x, withderived, withbounds)) return 1;
+  copy->withvbs = source.withvbs && withbounds;
+  return 0;
+}
+
 int32_t ZLMI_var_addvlb(ZLMI_relations *rels, int32_t x, double c, int32_t z, double d,
                         int32_t kind)
 {

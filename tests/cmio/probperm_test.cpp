@@ -157,6 +157,22 @@ TEST(ProbOrder, PermutedProblemsAreTheSameProblem)
       }
     }
   }
+  // Sorting by id undoes exchanges; with integer first, ids ascend within
+  // each group.
+  {
+    ZLMI_prob q = seeded(&rng, 7, 5);
+    ZLMI_prob_swapvars(&q, 1, 6);
+    ZLMI_prob_swapvars(&q, 0, 3);
+    for (bool intfirst : {false, true}) {
+      ZLMI_prob r = q;
+      ZLMI_prob_sort(&r, true, false, intfirst, nullptr);
+      for (int32_t k = 1; k < r.numvar; ++k) {
+        const bool group = !intfirst || r.isint[k - 1] == r.isint[k];
+        if (group) EXPECT_LT(ZLMI_prob_getvarid(r, k - 1), ZLMI_prob_getvarid(r, k));
+        if (intfirst) EXPECT_GE(r.isint[k - 1], r.isint[k]);
+      }
+    }
+  }
   // The pointer walk over types 0 1 0 1 1 (integer count 3): the
   // continuous variables 0 and 2 exchange with the integers 3 and 4.
   ZLMI_prob p =

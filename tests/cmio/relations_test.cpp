@@ -185,11 +185,30 @@ TEST(MioImplications, CopiedRelationsKeepTheBookkeepingOfTheirNewOwner)
   EXPECT_EQ(ZLMI_prob_getnumimplvars(src), 1);
   EXPECT_EQ(src.vars[2].implin, 1);
 
+  // A whole store copied: the model implications always, the rest when
+  // asked for; the list of implication variables in position order.
+  ASSERT_EQ(ZLMI_var_addimpl(&dst, 3, 0, 1, 0.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addclique(&dst, 1, false, 0), 0);
+  for (bool withall : {false, true}) {
+    ZLMI_relations copy;
+    ASSERT_EQ(ZLMI_relations_clone(dst, withall, withall, &copy), 0);
+    EXPECT_EQ(copy.implvars, (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(copy.nummodel, dst.nummodel);
+    EXPECT_EQ(copy.numderived, withall ? dst.numderived : 0);
+    EXPECT_EQ(ZLMI_var_getnumvlbs(copy, 1), withall ? 1 : 0);
+    EXPECT_EQ(ZLMI_var_getnumcliques(copy, 1, false), 0);
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(copy.vars[x].implin, dst.vars[x].implin) << x;
+      EXPECT_EQ(copy.vars[x].uplocks, dst.vars[x].uplocks) << x;
+      EXPECT_EQ(copy.vars[x].downlocks, dst.vars[x].downlocks) << x;
+    }
+  }
+
   // The list of implication variables: removing entry 0 moves the last in.
   ZLMI_prob_removeimplvar(&dst, 0);
-  EXPECT_EQ(dst.implvars, std::vector<int32_t>{1});
+  EXPECT_EQ(dst.implvars, (std::vector<int32_t>{3, 1}));
   ZLMI_var_addlocks(&dst, 3, 2, 1);
-  EXPECT_EQ(dst.vars[3].downlocks, 2);
+  EXPECT_EQ(dst.vars[3].downlocks, 3);  // one of its model implication
   EXPECT_EQ(dst.vars[3].uplocks, 1);
 }
 

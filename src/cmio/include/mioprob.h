@@ -591,9 +591,10 @@ void ZLMI_prob_normalize(ZLMI_prob *prob, std::vector<int32_t> *perm);
 // permutations applied go to varperm, rowperm when given.
 void ZLMI_prob_permute(ZLMI_prob *prob, const int64_t *varkeys, const int64_t *rowkeys,
                        std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm);
-// With vars and intfirst, integer variables before continuous ones, each
-// group in position order (the permutation into varperm when given); with
-// nonzeros, every row's nonzeros by variable position (ZLMI_con_sortbyvarid).
+// With vars, the variables by ascending id, with intfirst integer variables
+// before continuous ones and by id within each group (the permutation into
+// varperm when given); with nonzeros, every row's nonzeros by variable
+// position (ZLMI_con_sortbyvarid).
 void ZLMI_prob_sort(ZLMI_prob *prob, bool vars, bool nonzeros, bool intfirst,
                     std::vector<int32_t> *varperm);
 // Sorts the nonzeros of row i by variable position; the columns follow.

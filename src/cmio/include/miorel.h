@@ -129,6 +129,14 @@ inline void ZLMI_var_addlocks(ZLMI_relations *rels, int32_t x, int32_t down, int
 // list order. 1 when out of space (the relations copied so far stay).
 int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relations &source,
                                int32_t sx, bool withderived, bool withbounds);
+// The relations of a copy of the source's problem (ZLMI_prob_clone: the
+// same positions): the store is made anew for the source's variables and
+// each takes its source's relations in position order
+// (ZLMI_var_copyrelations), so the list of implication variables is in
+// position order. The clique lists stay empty: they name cliques of a table
+// the copy does not have. 1 when out of space.
+int32_t ZLMI_relations_clone(const ZLMI_relations &source, bool withderived, bool withbounds,
+                             ZLMI_relations *copy);
 
 // Implications of variable x (table t, literal flag l, direction r).
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
