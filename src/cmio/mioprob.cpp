@@ -304,6 +304,11 @@ int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box)
   return box.prob->numcon + (box.extra ? box.extra->numcon : 0);
 }
 
+bool ZLMI_con_ismodified(const ZLMI_propbox &box, int32_t row)
+{
+  return box.modified[static_cast<size_t>(row)] != 0;
+}
+
 int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag)
 {
   if (!flag) {
@@ -311,9 +316,9 @@ int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag)
     return ZLMI_RES_OK;
   }
   box->changed = true;
-  const int32_t r = ZLMI_eventdispatcher_raiseconmodified(&box->events, row);
+  if (int32_t r = ZLMI_eventdispatcher_raiseconmodified(&box->events, row)) return r;
   box->modified[row] = 1;
-  return r;
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j)
@@ -487,6 +492,209 @@ int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
 }
 
 }  // namespace
+
+namespace {
+
+// Brings the ids of one kind in line with its n positions.
+void syncids(std::vector<int32_t> *ids, std::vector<int32_t> *pos, int32_t *next, int32_t n)
+{
+  const auto have = static_cast<int32_t>(ids->size());
+  if (pos->size() < static_cast<size_t>(*next)) pos->resize(static_cast<size_t>(*next), -1);
+  if (have > n) {
+    for (int32_t q = n; q < have; ++q) (*pos)[static_cast<size_t>((*ids)[q])] = -1;
+    ids->resize(static_cast<size_t>(n));
+  }
+  if (have >= n) return;
+  ids->reserve(static_cast<size_t>(n));
+  pos->resize(static_cast<size_t>(*next) + static_cast<size_t>(n - have), -1);
+  for (int32_t q = have; q < n; ++q) {
+    ids->push_back(*next);
+    (*pos)[static_cast<size_t>(*next)] = q;
+    ++*next;
+  }
+}
+
+int32_t idat(const std::vector<int32_t> &ids, int32_t next, int32_t i)
+{
+  const auto have = static_cast<int32_t>(ids.size());
+  return i < have ? ids[static_cast<size_t>(i)] : next + (i - have);
+}
+
+int32_t posofid(const std::vector<int32_t> &ids, const std::vector<int32_t> &pos, int32_t next,
+                int32_t n, int32_t id)
+{
+  const auto have = static_cast<int32_t>(ids.size());
+  if (id < 0) return -1;
+  if (id >= next) {
+    const int64_t q = static_cast<int64_t>(have) + (id - next);
+    return q < n ? static_cast<int32_t>(q) : -1;
+  }
+  if (static_cast<size_t>(id) >= pos.size()) return -1;
+  const int32_t q = pos[static_cast<size_t>(id)];
+  return q >= 0 && q < n && q < have && ids[static_cast<size_t>(q)] == id ? q : -1;
+}
+
+// The ids follow a permutation of the positions (perm[new] = old).
+void permuteids(std::vector<int32_t> *ids, std::vector<int32_t> *pos, const int32_t *perm)
+{
+  const std::vector<int32_t> old(*ids);
+  for (size_t q = 0; q < old.size(); ++q) {
+    (*ids)[q] = old[static_cast<size_t>(perm[q])];
+    (*pos)[static_cast<size_t>((*ids)[q])] = static_cast<int32_t>(q);
+  }
+}
+
+// Position i takes the id of the last position, whose id leaves; the arrays
+// are in step with the positions before the removal.
+void removeid(std::vector<int32_t> *ids, std::vector<int32_t> *pos, int32_t i)
+{
+  const size_t q = static_cast<size_t>(i);
+  (*pos)[static_cast<size_t>((*ids)[q])] = -1;
+  if (q + 1 != ids->size()) {
+    (*ids)[q] = ids->back();
+    (*pos)[static_cast<size_t>((*ids)[q])] = i;
+  }
+  ids->pop_back();
+}
+
+// The cached objective row holds exactly the objective's nonzeros.
+bool holdsobjective(const ZLMI_prob &p)
+{
+  const ZLMI_objcon &o = p.objcon;
+  size_t k = 0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double cj = p.c[j];
+    if (cj == 0.0) continue;
+    if (k >= o.ind.size() || o.ind[k] != j) return false;
+    if (!(o.val[k] == cj) && !(std::isnan(o.val[k]) && std::isnan(cj))) return false;
+    ++k;
+  }
+  return k == o.ind.size();
+}
+
+}  // namespace
+
+void ZLMI_prob_syncids(ZLMI_prob *p)
+{
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+}
+
+int32_t ZLMI_prob_getvarid(const ZLMI_prob &p, int32_t i) { return idat(p.varid, p.nextvarid, i); }
+
+int32_t ZLMI_prob_getconid(const ZLMI_prob &p, int32_t i) { return idat(p.conid, p.nextconid, i); }
+
+int32_t ZLMI_prob_getvarbyid(const ZLMI_prob &p, int32_t id)
+{
+  return posofid(p.varid, p.varpos, p.nextvarid, p.numvar, id);
+}
+
+int32_t ZLMI_prob_getconbyid(const ZLMI_prob &p, int32_t id)
+{
+  return posofid(p.conid, p.conpos, p.nextconid, p.numcon, id);
+}
+
+int32_t ZLMI_prob_getnumvarids(const ZLMI_prob &p)
+{
+  return p.nextvarid + std::max(0, p.numvar - static_cast<int32_t>(p.varid.size()));
+}
+
+int32_t ZLMI_prob_getnumconids(const ZLMI_prob &p)
+{
+  return p.nextconid + std::max(0, p.numcon - static_cast<int32_t>(p.conid.size()));
+}
+
+int32_t ZLMI_prob_nextvarid(ZLMI_prob *p)
+{
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  p->varpos.push_back(-1);
+  return p->nextvarid++;
+}
+
+int32_t ZLMI_prob_nextconid(ZLMI_prob *p)
+{
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  p->conpos.push_back(-1);
+  return p->nextconid++;
+}
+
+void ZLMI_prob_updateobjcon(ZLMI_prob *p)
+{
+  if (!p->objstale && p->objcon.id >= 0 && holdsobjective(*p)) return;
+  ZLMI_objcon row;
+  row.ind.reserve(static_cast<size_t>(p->numvar));
+  row.val.reserve(static_cast<size_t>(p->numvar));
+  for (int32_t j = 0; j < p->numvar; ++j)
+    if (p->c[j] != 0.0) {
+      row.ind.push_back(j);
+      row.val.push_back(p->c[j]);
+    }
+  row.id = ZLMI_prob_nextconid(p);
+  p->objcon = std::move(row);
+  p->objstale = false;
+}
+
+const ZLMI_objcon &ZLMI_prob_getobjcon(ZLMI_prob *p)
+{
+  ZLMI_prob_updateobjcon(p);
+  return p->objcon;
+}
+
+int32_t ZLMI_prob_load(ZLMI_prob *p, ZLMI_relations *rels, int32_t m, int32_t n, const double *obj,
+                       double cfix, const int64_t *rowstart, const int64_t *rowend,
+                       const int32_t *ind, const double *val, const double *rlo, const double *rup,
+                       const double *lb, const double *ub, const std::vector<ZLMI_probcone> &cones,
+                       const std::vector<ZLMI_modelimpl> &impls, const int32_t *types)
+{
+  *p = ZLMI_prob{};
+  const auto outside = [n](int32_t j) { return j < 0 || j >= n; };
+  for (int32_t i = 0; i < m; ++i) {
+    if (rowend[i] < rowstart[i]) return ZLMI_RES_ERR_MIO_INTERNAL;
+    if (std::any_of(ind + rowstart[i], ind + rowend[i], outside)) return ZLMI_RES_ERR_MIO_INTERNAL;
+  }
+  for (const ZLMI_probcone &cone : cones)
+    if (std::any_of(cone.members.begin(), cone.members.end(), outside) ||
+        std::any_of(cone.aux.begin(), cone.aux.end(), outside))
+      return ZLMI_RES_ERR_MIO_INTERNAL;
+  for (const ZLMI_modelimpl &e : impls)
+    if (outside(e.x) || outside(e.y)) return ZLMI_RES_ERR_MIO_INTERNAL;
+  try {
+    p->numvar = n;
+    p->numcon = m;
+    p->cfix = cfix;
+    p->c.assign(obj, obj + n);
+    p->lb.assign(lb, lb + n);
+    p->ub.assign(ub, ub + n);
+    p->isint.resize(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) p->isint[j] = types[j] != 0 ? 1 : 0;
+    p->rlo.assign(rlo, rlo + m);
+    p->rup.assign(rup, rup + m);
+    p->rowlinear.assign(static_cast<size_t>(m), 1);
+    int64_t nnz = 0;
+    for (int32_t i = 0; i < m; ++i) nnz += rowend[i] - rowstart[i];
+    p->rowind.reserve(static_cast<size_t>(nnz));
+    p->rowval.reserve(static_cast<size_t>(nnz));
+    p->rowbeg.reserve(static_cast<size_t>(m) + 1);
+    p->rowbeg.push_back(0);
+    for (int32_t i = 0; i < m; ++i) {
+      p->rowind.insert(p->rowind.end(), ind + rowstart[i], ind + rowend[i]);
+      p->rowval.insert(p->rowval.end(), val + rowstart[i], val + rowend[i]);
+      p->rowbeg.push_back(static_cast<int64_t>(p->rowind.size()));
+    }
+    ZLMI_prob_buildcolumns(p);
+    for (const ZLMI_probcone &cone : cones)
+      if (ZLMI_prob_addcone(p, cone) < 0) throw std::bad_alloc();
+  } catch (const std::bad_alloc &) {
+    *p = ZLMI_prob{};
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (!rels) return ZLMI_RES_OK;
+  ZLMI_relations_reset(rels, n);
+  for (const ZLMI_modelimpl &e : impls)
+    if (ZLMI_var_addimpl(rels, e.x, e.y, e.literal, e.bound, e.direction, 1))
+      return ZLMI_RES_ERR_SPACE;
+  return ZLMI_RES_OK;
+}
 
 int32_t ZLMI_prob::numint() const
 {
@@ -1528,14 +1736,19 @@ int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy)
     *copy = ZLMI_prob{};
     return ZLMI_RES_ERR_SPACE;
   }
+  // The copy builds its own objective row when asked for it.
+  copy->objcon = ZLMI_objcon{};
+  copy->objstale = true;
   return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination)
 {
   for (int32_t j = 0; j < source.numvar; ++j) {
-    if (int32_t r = ZLMI_var_setub(destination, j, source.ub[j])) return r;
-    if (int32_t r = ZLMI_var_setlb(destination, j, source.lb[j])) return r;
+    const int32_t d = ZLMI_prob_getvarbyid(*destination->prob, ZLMI_prob_getvarid(source, j));
+    if (d < 0) continue;
+    if (int32_t r = ZLMI_var_setub(destination, d, source.ub[j])) return r;
+    if (int32_t r = ZLMI_var_setlb(destination, d, source.lb[j])) return r;
   }
   return ZLMI_RES_OK;
 }
@@ -1795,6 +2008,7 @@ int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const
     p->rowlinear.push_back(1);
   }
   p->numcon += count;
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
   // Columns out of step with the rows (rows edited in place) are built anew.
   if (p->colbeg.size() != static_cast<size_t>(p->numvar) + 1 || p->colind.size() != nnz) {
     ZLMI_prob_buildcolumns(p);
@@ -1829,6 +2043,8 @@ int32_t ZLMI_prob_addcons(ZLMI_prob *p, int32_t count, const int64_t *beg, const
 
 void ZLMI_prob_removecon(ZLMI_prob *p, int32_t i)
 {
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  removeid(&p->conid, &p->conpos, i);
   const int32_t last = p->numcon - 1;
   if (i != last) {
     // Row i takes the last row's nonzeros and bounds.
@@ -1920,6 +2136,7 @@ int32_t ZLMI_prob_newvar(ZLMI_prob *p, double lower, double upper, double obj, i
   p->isint.push_back(type != 0 ? 1 : 0);
   if (!p->incone.empty()) p->incone.push_back(0);
   ++p->numvar;
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
   // An empty column; columns out of step with the rows are built anew.
   if (p->colbeg.size() == static_cast<size_t>(p->numvar) && p->colind.size() == p->rowind.size())
     p->colbeg.push_back(p->colbeg.back());
@@ -1994,6 +2211,7 @@ void ZLMI_prob_removevar(ZLMI_prob *p, int32_t j)
   std::vector<int32_t> perm = identity(p->numvar);
   std::swap(perm[j], perm[last]);
   ZLMI_prob_permutevars(p, perm.data());
+  removeid(&p->varid, &p->varpos, last);
   p->c.pop_back();
   p->lb.pop_back();
   p->ub.pop_back();
@@ -2056,6 +2274,9 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
 {
   std::vector<int32_t> inv(static_cast<size_t>(p->numvar));
   for (int32_t k = 0; k < p->numvar; ++k) inv[perm[k]] = k;
+  syncids(&p->varid, &p->varpos, &p->nextvarid, p->numvar);
+  permuteids(&p->varid, &p->varpos, perm);
+  p->objstale = true;
   permutearray(&p->c, perm);
   permutearray(&p->lb, perm);
   permutearray(&p->ub, perm);
@@ -2071,6 +2292,8 @@ void ZLMI_prob_permutevars(ZLMI_prob *p, const int32_t *perm)
 
 void ZLMI_prob_permutecons(ZLMI_prob *p, const int32_t *perm)
 {
+  syncids(&p->conid, &p->conpos, &p->nextconid, p->numcon);
+  permuteids(&p->conid, &p->conpos, perm);
   std::vector<int64_t> beg(1, 0);
   std::vector<int32_t> ind;
   std::vector<double> val;
@@ -2140,13 +2363,16 @@ void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowk
 void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,
                     std::vector<int32_t> *varperm)
 {
-  if (vars && intfirst) {
+  if (vars) {
     std::vector<int32_t> order = identity(p->numvar);
-    std::stable_partition(order.begin(), order.end(), [p](int32_t j) { return p->isint[j] != 0; });
+    std::stable_sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
+      return ZLMI_prob_getvarid(*p, a) < ZLMI_prob_getvarid(*p, b);
+    });
+    if (intfirst)
+      std::stable_partition(order.begin(), order.end(),
+                            [p](int32_t j) { return p->isint[j] != 0; });
     ZLMI_prob_permutevars(p, order.data());
     if (varperm) *varperm = std::move(order);
-  } else if (vars && varperm) {
-    *varperm = identity(p->numvar);
   }
   if (nonzeros) {
     for (int32_t i = 0; i < p->numcon; ++i) sortrowbyvar(p, i);

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "cmio/include/mioutil.h"
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -20,7 +22,7 @@ std::vector<ZLMI_implentry> &list(ZLMI_impl *impl, int32_t l, int32_t r)
 int32_t appendvb(std::vector<ZLMI_vb> *v, double c, int32_t z, double d, int32_t kind)
 {
   try {
-    v->push_back({c, z, d, kind});
+    v->push_back(ZLMI_vb_create(c, z, d, kind));
   } catch (const std::bad_alloc &) {
     return 1;
   }
@@ -148,19 +150,30 @@ void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n)
   rels->withvbs = false;
 }
 
+int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x)
+{
+  try {
+    rels->implvars.push_back(x);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}
+
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i)
+{
+  rels->implvars[static_cast<size_t>(i)] = rels->implvars.back();
+  rels->implvars.pop_back();
+}
+
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
                          int32_t t)
 {
   ZLMI_var &var = rels->vars[x];
   if (!var.impl[t])
     if (ZLMI_impl_create(&var.impl[t])) return 1;
-  if (t == 1 && ZLMI_var_getnumimplsin(*rels, x, 1) == 0) {
-    try {
-      rels->implvars.push_back(x);
-    } catch (const std::bad_alloc &) {
-      return 1;
-    }
-  }
+  if (t == 1 && ZLMI_var_getnumimplsin(*rels, x, 1) == 0)
+    if (ZLMI_prob_addimplvar(rels, x)) return 1;
   if (ZLMI_impl_add(var.impl[t], y, l, v, r)) return 1;
   if (t == 1) {
     ++rels->vars[y].implin;
@@ -236,6 +249,46 @@ bool ZLMI_var_checkimpls(const ZLMI_relations &rels, int32_t x, const double *po
   return true;
 }
 
+int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relations &source,
+                               int32_t sx, bool withderived, bool withbounds)
+{
+  const ZLMI_var &from = source.vars[static_cast<size_t>(sx)];
+  for (int32_t t = 1; t >= (withderived ? 0 : 1); --t) {
+    if (!from.impl[t]) continue;
+    for (int32_t l = 0; l < 2; ++l)
+      for (int32_t r = 0; r < 2; ++r)
+        for (const ZLMI_implentry &e : from.impl[t]->list[2 * l + r])
+          if (ZLMI_var_addimpl(rels, x, e.var, l, e.bound, r, t)) return 1;
+  }
+  if (withbounds) {
+    ZLMI_var &to = rels->vars[static_cast<size_t>(x)];
+    try {
+      to.vlbs.reserve(to.vlbs.size() + from.vlbs.size());
+      to.vubs.reserve(to.vubs.size() + from.vubs.size());
+    } catch (const std::bad_alloc &) {
+      return 1;
+    }
+    for (const ZLMI_vb &vb : from.vlbs) to.vlbs.push_back(ZLMI_vb_copy(vb));
+    for (const ZLMI_vb &vb : from.vubs) to.vubs.push_back(ZLMI_vb_copy(vb));
+  }
+  return 0;
+}
+
+int32_t ZLMI_relations_clone(const ZLMI_relations &source, bool withderived, bool withbounds,
+                             ZLMI_relations *copy)
+{
+  const auto n = static_cast<int32_t>(source.vars.size());
+  try {
+    ZLMI_relations_reset(copy, n);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  for (int32_t x = 0; x < n; ++x)
+    if (ZLMI_var_copyrelations(copy, x, source, x, withderived, withbounds)) return 1;
+  copy->withvbs = source.withvbs && withbounds;
+  return 0;
+}
+
 int32_t ZLMI_var_addvlb(ZLMI_relations *rels, int32_t x, double c, int32_t z, double d,
                         int32_t kind)
 {
@@ -302,19 +355,60 @@ int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t 
         b = prob.rowval[q];
       }
     if (z < 0 || !prob.isint[z] || a == 0.0) continue;
+    const int32_t id = ZLMI_prob_getconid(prob, i);
     // a x + b z >= L: x >= (-b/a) z + L/a for a > 0, x <= ... for a < 0.
     if (std::isfinite(prob.rlo[i])) {
-      const int32_t res = a > 0 ? ZLMI_var_addvlb(rels, x, -b / a, z, prob.rlo[i] / a, ~i)
-                                : ZLMI_var_addvub(rels, x, -b / a, z, prob.rlo[i] / a, ~i);
+      const int32_t res = a > 0 ? ZLMI_var_addvlb(rels, x, -b / a, z, prob.rlo[i] / a, ~id)
+                                : ZLMI_var_addvub(rels, x, -b / a, z, prob.rlo[i] / a, ~id);
       if (res) return res;
     }
     if (std::isfinite(prob.rup[i])) {
-      const int32_t res = a > 0 ? ZLMI_var_addvub(rels, x, -b / a, z, prob.rup[i] / a, i + 1)
-                                : ZLMI_var_addvlb(rels, x, -b / a, z, prob.rup[i] / a, i + 1);
+      const int32_t res = a > 0 ? ZLMI_var_addvub(rels, x, -b / a, z, prob.rup[i] / a, id + 1)
+                                : ZLMI_var_addvlb(rels, x, -b / a, z, prob.rup[i] / a, id + 1);
       if (res) return res;
     }
   }
   return 0;
+}
+
+const ZLMI_vb *ZLMI_var_choosevb(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const ZLMI_settings &s, int32_t x, const double *point,
+                                 const double *duals, double boundlimit, bool lower, int64_t *work,
+                                 ZLMI_vbchoice *choice)
+{
+  const std::vector<ZLMI_vb> &list = lower ? rels.vars[x].vlbs : rels.vars[x].vubs;
+  const double eps = s.zerotol, scale = std::max(1.0, boundlimit);
+  ZLMI_vbchoice best;
+  const ZLMI_vb *taken = nullptr;
+  for (const ZLMI_vb &vb : list) {
+    const double value = ZLMI_vb_eval(vb, point);
+    const double h = std::max(lower ? point[x] - value : value - point[x], 0.0);
+    double m = 0.0, w = 0.0;
+    if (vb.kind == 0) {
+      m = -h;
+    } else if (duals) {
+      // kind r + 1 names the upper side of row r, ~r its lower side.
+      const int32_t row = ZLMI_prob_getconbyid(prob, vb.kind > 0 ? vb.kind - 1 : ~vb.kind);
+      m = 1e-4;
+      if (row >= 0) {
+        const double y = duals[row];
+        w = (vb.kind > 0 ? y <= 0.0 : y >= 0.0) ? std::fabs(y) : 0.0;
+        const double q = h / std::max(0.1, ZLMI_con_norm(prob, row, nullptr));
+        m = (1.0 - std::min(1.0, q)) * 0.001 + std::max(1e-4, w / scale);
+      }
+    }
+    const bool candidate = (best.slack > eps && h < best.slack) ||
+                           (std::fabs(best.slack) <= eps && h <= eps && w > best.weight);
+    if (!candidate || vb.var >= x) continue;
+    if (prob.isint[vb.var] && prob.isint[x] &&
+        !(ZLMI_fracpart(vb.coef) <= eps && ZLMI_fracpart(vb.constant) <= eps))
+      continue;
+    taken = &vb;
+    best = {h, m, w};
+  }
+  if (work) *work += 4 * static_cast<int64_t>(list.size());
+  if (choice) *choice = best;
+  return taken;
 }
 
 int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob)

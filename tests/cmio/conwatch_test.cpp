@@ -121,6 +121,40 @@ TEST(MioConwatch, QueuesEachModifiedRowOnceInTheOrderFirstMarked)
   EXPECT_EQ(ZLMI_eventdispatcher_getnumhandlers(&box.events, ZLMI_EVENTTYPE_CONMODIFIED), 0);
 }
 
+TEST(MioConwatch, AMarkRefusedByAWatcherLeavesTheRowUnmarked)
+{
+  ZLMI_prob p = chain();
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+  // A watcher that answers 7 for row 1 and sees whether the row was marked.
+  struct seen {
+    std::vector<std::pair<int32_t, bool>> calls;
+    const ZLMI_propbox *box;
+  } log{{}, &box};
+  const auto watch = [](void *user, const ZLMI_event *ev) -> int32_t {
+    auto *l = static_cast<seen *>(user);
+    const int32_t row = ZLMI_event_getcon(ev);
+    l->calls.push_back({row, ZLMI_con_ismodified(*l->box, row)});
+    return row == 1 ? 7 : 0;
+  };
+  ZLMI_eventhandler *h = nullptr;
+  ASSERT_EQ(ZLMI_eventhandler_create(watch, &log, "watch", &h), 0);
+  ASSERT_EQ(ZLMI_eventdispatcher_subscribe(&box.events, h, ZLMI_EVENTTYPE_CONMODIFIED), 0);
+  EXPECT_EQ(ZLMI_con_setmodified(&box, 0, 1), 0);
+  EXPECT_EQ(ZLMI_con_setmodified(&box, 0, 1), 0);
+  EXPECT_EQ(ZLMI_con_setmodified(&box, 1, 1), 7);
+  EXPECT_TRUE(ZLMI_con_ismodified(box, 0));
+  EXPECT_FALSE(ZLMI_con_ismodified(box, 1));
+  EXPECT_TRUE(box.changed);
+  // Clearing raises nothing.
+  EXPECT_EQ(ZLMI_con_setmodified(&box, 0, 0), 0);
+  EXPECT_FALSE(ZLMI_con_ismodified(box, 0));
+  EXPECT_EQ(log.calls, (std::vector<std::pair<int32_t, bool>>{{0, false}, {0, true}, {1, false}}));
+  ZLMI_eventdispatcher_unsubscribe(&box.events, h, ZLMI_EVENTTYPE_CONMODIFIED);
+  ZLMI_eventhandler_free(&h);
+}
+
 TEST(MioConwatch, PropagationThroughTheWatcherLeavesNoRowMarked)
 {
   ZLMI_prob p = chain();

@@ -26,26 +26,24 @@ inline ZLMI_prob makeprob(const std::vector<std::vector<double>> &rows, std::vec
                           std::vector<double> rup, std::vector<double> lb, std::vector<double> ub,
                           std::vector<char> isint)
 {
-  ZLMI_prob p;
-  p.numvar = static_cast<int32_t>(lb.size());
-  p.numcon = static_cast<int32_t>(rows.size());
-  p.c.assign(p.numvar, 0.0);
-  p.lb = std::move(lb);
-  p.ub = std::move(ub);
-  p.isint = std::move(isint);
-  p.rlo = std::move(rlo);
-  p.rup = std::move(rup);
-  p.rowlinear.assign(p.numcon, 1);
-  p.rowbeg.assign(1, 0);
+  const auto n = static_cast<int32_t>(lb.size()), m = static_cast<int32_t>(rows.size());
+  std::vector<int64_t> beg(1, 0);
+  std::vector<int32_t> ind, types(isint.begin(), isint.end());
+  std::vector<double> val;
   for (const auto &r : rows) {
-    for (int32_t j = 0; j < p.numvar; ++j)
+    for (int32_t j = 0; j < n; ++j)
       if (r[j] != 0.0) {
-        p.rowind.push_back(j);
-        p.rowval.push_back(r[j]);
+        ind.push_back(j);
+        val.push_back(r[j]);
       }
-    p.rowbeg.push_back(static_cast<int64_t>(p.rowind.size()));
+    beg.push_back(static_cast<int64_t>(ind.size()));
   }
-  ZLMI_prob_buildcolumns(&p);
+  const std::vector<double> c(static_cast<size_t>(n), 0.0);
+  ZLMI_prob p;
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, m, n, c.data(), 0.0, beg.data(), beg.data() + 1, ind.data(),
+                           val.data(), rlo.data(), rup.data(), lb.data(), ub.data(), {}, {},
+                           types.data()),
+            0);
   return p;
 }
 

@@ -658,6 +658,17 @@ TEST(MioProb, CopiesBoundTransfersAndSortedRows)
   ASSERT_EQ(ZLMI_propbox_init(&box, q, nullptr, lb2.data(), ub2.data()), 0);
   ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
   EXPECT_FALSE(box.changed);
+  // By id: in a copy without x (z moved to its place) z still gets z's
+  // bounds and y y's.
+  ZLMI_prob r;
+  ASSERT_EQ(ZLMI_prob_clone(p, &r), 0);
+  r.cones.clear();
+  ZLMI_prob_removevar(&r, 0);
+  std::vector<double> lb3 = {0, 0}, ub3 = {9, 9};
+  ASSERT_EQ(ZLMI_propbox_init(&box, r, nullptr, lb3.data(), ub3.data()), 0);
+  ASSERT_EQ(ZLMI_prob_copyboundsto(p, &box), 0);
+  EXPECT_EQ(lb3, (std::vector<double>{0, 0}));
+  EXPECT_EQ(ub3, (std::vector<double>{3, 5}));
 
   // Row 0 sorted by |a|: -3y, 2z, x; the row and its columns still agree.
   ZLMI_con_sortbycoef(&p, 0);

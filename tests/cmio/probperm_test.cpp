@@ -4,11 +4,13 @@
 // permutation: every point's objective and row activities agree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/mioload.h"
 
 namespace {
@@ -81,6 +83,17 @@ void expectsameproblem(const ZLMI_prob &p, const ZLMI_prob &q, const std::vector
   for (size_t c = 0; c < q.cones.size(); ++c)
     for (size_t m = 0; m < q.cones[c].members.size(); ++m)
       EXPECT_EQ(vperm[q.cones[c].members[m]], p.cones[c].members[m]);
+  // Ids go with their variables and rows, and find them again.
+  for (int32_t k = 0; k < q.numvar; ++k) {
+    EXPECT_EQ(ZLMI_prob_getvarid(q, k), ZLMI_prob_getvarid(p, vperm[k]));
+    EXPECT_EQ(ZLMI_prob_getvarbyid(q, ZLMI_prob_getvarid(q, k)), k);
+  }
+  for (int32_t r = 0; r < q.numcon; ++r) {
+    EXPECT_EQ(ZLMI_prob_getconid(q, r), ZLMI_prob_getconid(p, rperm[r]));
+    EXPECT_EQ(ZLMI_prob_getconbyid(q, ZLMI_prob_getconid(q, r)), r);
+  }
+  EXPECT_EQ(ZLMI_prob_getnumvarids(q), ZLMI_prob_getnumvarids(p));
+  EXPECT_EQ(ZLMI_prob_getnumconids(q), ZLMI_prob_getnumconids(p));
 }
 
 std::vector<int32_t> identity(int32_t n)
@@ -141,6 +154,22 @@ TEST(ProbOrder, PermutedProblemsAreTheSameProblem)
         for (int32_t i = 0; i < q.numcon; ++i)
           for (int32_t f = 1; f < ZLMI_con_getnumnz(q, i); ++f)
             EXPECT_LT(ZLMI_con_getvarpos(q, i, f - 1), ZLMI_con_getvarpos(q, i, f));
+      }
+    }
+  }
+  // Sorting by id undoes exchanges; with integer first, ids ascend within
+  // each group.
+  {
+    ZLMI_prob q = seeded(&rng, 7, 5);
+    ZLMI_prob_swapvars(&q, 1, 6);
+    ZLMI_prob_swapvars(&q, 0, 3);
+    for (bool intfirst : {false, true}) {
+      ZLMI_prob r = q;
+      ZLMI_prob_sort(&r, true, false, intfirst, nullptr);
+      for (int32_t k = 1; k < r.numvar; ++k) {
+        const bool group = !intfirst || r.isint[k - 1] == r.isint[k];
+        if (group) EXPECT_LT(ZLMI_prob_getvarid(r, k - 1), ZLMI_prob_getvarid(r, k));
+        if (intfirst) EXPECT_GE(r.isint[k - 1], r.isint[k]);
       }
     }
   }
@@ -264,4 +293,160 @@ TEST(ProbOrder, VariablesAndConesAddedAndRemoved)
   EXPECT_EQ(q.cones[0].type, ZLMI_PROBCONE_PRIMAL_POW);
   EXPECT_EQ(q.cones[0].params, (std::vector<double>{0.3}));
   EXPECT_EQ(removed.members, (std::vector<int32_t>{2, 0, 1}));
+}
+
+TEST(ProbOrder, IdsOutliveRemovalsAndAreNeverGivenTwice)
+{
+  // x0 + x1 <= 2; x1 + x2 >= 1; x0 - x2 in [-1, 1]; x2 <= 5.
+  ZLMI_prob p = makeprob({{1, 1, 0}, {0, 1, 1}, {1, 0, -1}, {0, 0, 1}}, {-inf, 1, -1, -inf},
+                         {2, inf, 1, 5}, {0, 0, 0}, {1, 1, 9}, {1, 1, 0});
+  // A problem built from arrays numbers its variables and rows in order.
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ZLMI_prob_getconid(p, i), i);
+  EXPECT_EQ(ZLMI_prob_getnumvarids(p), 3);
+  EXPECT_EQ(ZLMI_prob_getconbyid(p, 4), -1);
+  EXPECT_EQ(ZLMI_prob_getconbyid(p, -1), -1);
+  // Removing row 1: the last row (id 3) takes position 1, id 1 is gone and
+  // the id space keeps its size.
+  ZLMI_prob_removecon(&p, 1);
+  EXPECT_EQ(ZLMI_prob_getconid(p, 1), 3);
+  EXPECT_EQ(ZLMI_prob_getconbyid(p, 3), 1);
+  EXPECT_EQ(ZLMI_prob_getconbyid(p, 1), -1);
+  EXPECT_EQ(ZLMI_prob_getnumconids(p), 4);
+  // A copy carries the ids and the counters: the same new row takes the
+  // same id in both.
+  ZLMI_prob q;
+  ASSERT_EQ(ZLMI_prob_clone(p, &q), 0);
+  const int32_t ind[] = {0, 2};
+  const double val[] = {1, 1};
+  EXPECT_EQ(ZLMI_prob_getconid(p, ZLMI_prob_addcon(&p, ind, val, 2, -inf, 3)), 4);
+  EXPECT_EQ(ZLMI_prob_getconid(q, ZLMI_prob_addcon(&q, ind, val, 2, -inf, 3)), 4);
+  // Rows appended to the arrays directly take the next ids in order, which
+  // the model's next operation makes their own.
+  q.rowind.push_back(1);
+  q.rowval.push_back(2.0);
+  q.rowbeg.push_back(static_cast<int64_t>(q.rowind.size()));
+  q.rlo.push_back(0.0);
+  q.rup.push_back(inf);
+  q.rowlinear.push_back(1);
+  ++q.numcon;
+  ZLMI_prob_buildcolumns(&q);
+  EXPECT_EQ(ZLMI_prob_getconid(q, 4), 5);
+  EXPECT_EQ(ZLMI_prob_getconbyid(q, 5), 4);
+  EXPECT_EQ(ZLMI_prob_getnumconids(q), 6);
+  ZLMI_prob_swapcons(&q, 0, 4);
+  EXPECT_EQ(ZLMI_prob_getconbyid(q, 5), 0);
+  EXPECT_EQ(ZLMI_prob_getconbyid(q, 0), 4);
+  EXPECT_EQ(ZLMI_prob_nextconid(&q), 6);
+  // Removing every row keeps the counter: a new row gets the next id.
+  while (q.numcon > 0) ZLMI_prob_removecon(&q, 0);
+  for (int32_t id = 0; id < 7; ++id) EXPECT_EQ(ZLMI_prob_getconbyid(q, id), -1);
+  EXPECT_EQ(ZLMI_prob_getconid(q, ZLMI_prob_addcon(&q, ind, val, 2, -inf, 3)), 7);
+
+  // Variables: a removed variable's id is gone, the last variable takes its
+  // place with its id, and a new variable gets a fresh id.
+  ZLMI_prob_removevar(&p, 0);
+  EXPECT_EQ(ZLMI_prob_getvarid(p, 0), 2);
+  EXPECT_EQ(ZLMI_prob_getvarbyid(p, 0), -1);
+  EXPECT_EQ(ZLMI_prob_getvarbyid(p, 1), 1);
+  const int32_t j = ZLMI_prob_newvar(&p, 0, 1, 0, 1);
+  EXPECT_EQ(ZLMI_prob_getvarid(p, j), 3);
+  EXPECT_EQ(ZLMI_prob_getvarbyid(p, 3), j);
+}
+
+TEST(ProbOrder, ObjectiveRowIsRebuiltWithAFreshIdWhenStale)
+{
+  ZLMI_prob p = makeprob({{1, 1, 1}}, {-inf}, {2}, {0, 0, 0}, {1, 1, 1}, {1, 0, 1});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  p.c = {2, 0, nan};
+  // Every nonzero (NaN too) in position order, free bounds; its id comes
+  // from the row counter although it is not a row of the problem.
+  const ZLMI_objcon &o = ZLMI_prob_getobjcon(&p);
+  EXPECT_EQ(o.id, 1);
+  EXPECT_EQ(o.ind, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(o.val[0], 2.0);
+  EXPECT_TRUE(std::isnan(o.val[1]));
+  EXPECT_EQ(o.lower, -inf);
+  EXPECT_EQ(o.upper, inf);
+  EXPECT_EQ(p.numcon, 1);
+  EXPECT_EQ(ZLMI_prob_getconbyid(p, 1), -1);
+  // Unchanged: the same row.
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 1);
+  // A coefficient set through the model marks it stale; one written
+  // directly is found out all the same.
+  ZLMI_var_setobj(&p, 1, -1.0);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 2);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).ind, (std::vector<int32_t>{0, 1, 2}));
+  p.c[0] = 0.0;
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 3);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).ind, (std::vector<int32_t>{1, 2}));
+  ZLMI_prob_setobjchanged(&p, true);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 4);
+  // Reordering the variables rebuilds it in the new positions.
+  ZLMI_prob_swapvars(&p, 0, 2);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).ind, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).val[1], -1.0);
+  EXPECT_EQ(ZLMI_prob_getnumconids(p), 6);
+  // A copy builds its own, with the next id of its own counter.
+  ZLMI_prob q;
+  ASSERT_EQ(ZLMI_prob_clone(p, &q), 0);
+  EXPECT_EQ(q.objcon.id, -1);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&q).id, 6);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&q).ind, ZLMI_prob_getobjcon(&p).ind);
+  EXPECT_EQ(ZLMI_prob_getobjcon(&p).id, 5);
+}
+
+TEST(ProbOrder, LoadedFromArraysWithConesAndModelImplications)
+{
+  // Rows by offsets that need not follow each other: row 0 is x0 + 2 x2
+  // <= 4 (offsets 3..5), row 1 is -x1 >= -1 (offsets 0..1); a quadratic
+  // cone x2 >= |(x0, x1)|; x0 = 0 forces x1 <= 0.
+  const int64_t start[] = {3, 0}, end[] = {5, 1};
+  const int32_t ind[] = {1, 9, 9, 0, 2};
+  const double val[] = {-1, 0, 0, 1, 2};
+  const double obj[] = {1, 0, -2}, rlo[] = {-inf, -1}, rup[] = {4, inf};
+  const double lb[] = {0, 0, 0}, ub[] = {1, 5, inf};
+  const int32_t types[] = {1, 0, 0};
+  const std::vector<ZLMI_probcone> cones = {{ZLMI_PROBCONE_QUAD, {}, {2, 0, 1}}};
+  const std::vector<ZLMI_modelimpl> impls = {{0, 1, 0, 0.0, 1}};
+  ZLMI_prob p;
+  ZLMI_relations rels;
+  ASSERT_EQ(ZLMI_prob_load(&p, &rels, 2, 3, obj, 1.5, start, end, ind, val, rlo, rup, lb, ub, cones,
+                           impls, types),
+            0);
+  ASSERT_EQ(p.numcon, 2);
+  ASSERT_EQ(p.numvar, 3);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 0), 2);
+  EXPECT_EQ(ZLMI_con_getvarpos(p, 0, 1), 2);
+  EXPECT_EQ(ZLMI_con_getcoef(p, 0, 1), 2.0);
+  EXPECT_EQ(ZLMI_con_getnumnz(p, 1), 1);
+  EXPECT_EQ(ZLMI_var_getcon(p, 1, 0), 1);  // the columns follow
+  EXPECT_EQ(ZLMI_var_getcoef(p, 2, 0), 2.0);
+  EXPECT_EQ(ZLMI_prob_getobjconst(p), 1.5);
+  EXPECT_EQ(ZLMI_prob_getnumintvars(p), 1);
+  EXPECT_TRUE(p.conic);
+  EXPECT_TRUE(ZLMI_var_hascone(p, 1));
+  const std::vector<double> x = {1, 1, 2};
+  EXPECT_EQ(ZLMI_prob_linobj(p, x.data()), -1.5);  // the constant included
+  EXPECT_EQ(ZLMI_prob_getconid(p, 1), 1);
+  // The implication is a model one: x0 locked downwards, x1 counted.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(rels), 1);
+  EXPECT_EQ(ZLMI_var_getnumimpls(rels, 0, 1, 0, 1), 1);
+  EXPECT_EQ(rels.vars[0].downlocks, 1);
+  EXPECT_EQ(rels.vars[1].implin, 1);
+  EXPECT_FALSE(ZLMI_var_checkimpls(rels, 0, std::vector<double>{0, 1, 0}.data(), 1e-6, 1e-5));
+
+  // A position outside the variables, or offsets running backwards, leave
+  // an empty problem.
+  const int32_t bad[] = {1, 9, 9, 0, 3};
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, start, end, bad, val, rlo, rup, lb, ub, {},
+                           {}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(p.numvar, 0);
+  const int64_t back[] = {5, 0};
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, back, start, ind, val, rlo, rup, lb, ub, {},
+                           {}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 2, 3, obj, 0, start, end, ind, val, rlo, rup, lb, ub, {},
+                           {{0, 3, 0, 0.0, 0}}, types),
+            ZLMI_RES_ERR_MIO_INTERNAL);
 }

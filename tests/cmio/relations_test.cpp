@@ -139,6 +139,154 @@ TEST(MioImplications, StoreCountsRemovesAndKeepsModelBookkeeping)
   EXPECT_EQ(rels.vars[3].implin, 0);
 }
 
+TEST(MioImplications, CopiedRelationsKeepTheBookkeepingOfTheirNewOwner)
+{
+  // Source: x0 with two model implications, one derived one and a variable
+  // bound of each side; the copies go to x0 and x1 of a fresh store.
+  ZLMI_relations src;
+  ZLMI_relations_reset(&src, 4);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 2, 1, 3.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 3, 0, 1.0, 1, 1), 0);
+  ASSERT_EQ(ZLMI_var_addimpl(&src, 0, 2, 0, 0.0, 0, 0), 0);
+  ASSERT_EQ(ZLMI_var_addvlb(&src, 0, 2.0, 3, -1.0, ~4), 0);
+  ASSERT_EQ(ZLMI_var_addvub(&src, 0, 1.0, 2, 0.5, 0), 0);
+  ZLMI_relations dst;
+  ZLMI_relations_reset(&dst, 4);
+  ASSERT_EQ(ZLMI_var_copyrelations(&dst, 0, src, 0, false, false), 0);
+  ASSERT_EQ(ZLMI_var_copyrelations(&dst, 1, src, 0, true, true), 0);
+  // Model implications are always copied, with locks, incoming counts and
+  // the implication-variable list following.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(dst), 2);
+  EXPECT_EQ(ZLMI_prob_getimplvar(dst, 0), 0);
+  EXPECT_EQ(ZLMI_prob_getimplvar(dst, 1), 1);
+  EXPECT_EQ(dst.vars[2].implin, 2);
+  EXPECT_EQ(dst.vars[3].implin, 2);
+  for (int32_t x = 0; x < 2; ++x) {
+    EXPECT_EQ(dst.vars[x].uplocks, 1);
+    EXPECT_EQ(dst.vars[x].downlocks, 1);
+    EXPECT_EQ(ZLMI_var_getnumimplstotal(dst, x), 2);
+    EXPECT_EQ(ZLMI_var_getimpl(dst, x, 0, 1, 0, 1).bound, 3.0);
+  }
+  // Derived implications and variable bounds only when asked for.
+  EXPECT_EQ(ZLMI_var_getnumimplsin(dst, 0, 0), 0);
+  EXPECT_EQ(ZLMI_var_getnumvlbs(dst, 0) + ZLMI_var_getnumvubs(dst, 0), 0);
+  EXPECT_EQ(ZLMI_var_getnumimplsin(dst, 1, 0), 1);
+  EXPECT_EQ(dst.numderived, 1);
+  EXPECT_EQ(dst.nummodel, 4);
+  ASSERT_EQ(ZLMI_var_getnumvlbs(dst, 1), 1);
+  ASSERT_EQ(ZLMI_var_getnumvubs(dst, 1), 1);
+  const ZLMI_vb &lo = ZLMI_var_getvlb(dst, 1, 0);
+  EXPECT_EQ(ZLMI_vb_getcoef(lo), 2.0);
+  EXPECT_EQ(ZLMI_vb_getvar(lo), 3);
+  EXPECT_EQ(ZLMI_vb_getconst(lo), -1.0);
+  EXPECT_EQ(ZLMI_vb_getkind(lo), ~4);
+  EXPECT_EQ(ZLMI_vb_getvar(ZLMI_var_getvub(dst, 1, 0)), 2);
+  // The source is left as it was.
+  EXPECT_EQ(ZLMI_prob_getnumimplvars(src), 1);
+  EXPECT_EQ(src.vars[2].implin, 1);
+
+  // A whole store copied: the model implications always, the rest when
+  // asked for; the list of implication variables in position order.
+  ASSERT_EQ(ZLMI_var_addimpl(&dst, 3, 0, 1, 0.0, 0, 1), 0);
+  ASSERT_EQ(ZLMI_var_addclique(&dst, 1, false, 0), 0);
+  for (bool withall : {false, true}) {
+    ZLMI_relations copy;
+    ASSERT_EQ(ZLMI_relations_clone(dst, withall, withall, &copy), 0);
+    EXPECT_EQ(copy.implvars, (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(copy.nummodel, dst.nummodel);
+    EXPECT_EQ(copy.numderived, withall ? dst.numderived : 0);
+    EXPECT_EQ(ZLMI_var_getnumvlbs(copy, 1), withall ? 1 : 0);
+    EXPECT_EQ(ZLMI_var_getnumcliques(copy, 1, false), 0);
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(copy.vars[x].implin, dst.vars[x].implin) << x;
+      EXPECT_EQ(copy.vars[x].uplocks, dst.vars[x].uplocks) << x;
+      EXPECT_EQ(copy.vars[x].downlocks, dst.vars[x].downlocks) << x;
+    }
+  }
+
+  // The list of implication variables: removing entry 0 moves the last in.
+  ZLMI_prob_removeimplvar(&dst, 0);
+  EXPECT_EQ(dst.implvars, (std::vector<int32_t>{3, 1}));
+  ZLMI_var_addlocks(&dst, 3, 2, 1);
+  EXPECT_EQ(dst.vars[3].downlocks, 3);  // one of its model implication
+  EXPECT_EQ(dst.vars[3].uplocks, 1);
+}
+
+TEST(MioImplications, VariableBoundChosenBySlackThenDualWeightAndFoundByRowId)
+{
+  // Row id 0: x2 - 4 x0 <= 0; row id 1: x2 - 2 x1 <= 1 (x0, x1, x3 binary).
+  ZLMI_prob p = makeprob({{-4, 0, 1, 0}, {0, -2, 1, 0}}, {-inf, -inf}, {0, 1}, {0, 0, 0, 0},
+                         {1, 1, 10, 1}, {1, 1, 0, 1});
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, p.numvar);
+  ASSERT_EQ(ZLMI_var_derivevbs(&rels, p, 2), 0);
+  ASSERT_EQ(ZLMI_var_getnumvubs(rels, 2), 2);
+  EXPECT_EQ(ZLMI_vb_getkind(ZLMI_var_getvub(rels, 2, 0)), 1);  // the upper side of row id 0
+  EXPECT_EQ(ZLMI_vb_getkind(ZLMI_var_getvub(rels, 2, 1)), 2);
+  const ZLMI_settings s;
+  ZLMI_vbchoice choice;
+  int64_t work = 0;
+  // Slacks 0.5 and 1.5: the smaller wins; without duals a row's record
+  // scores 0.
+  const std::vector<double> apart = {0.5, 1, 1.5, 0};
+  EXPECT_EQ(ZLMI_var_choosevb(rels, p, s, 2, apart.data(), nullptr, 10, false, &work, &choice),
+            &ZLMI_var_getvub(rels, 2, 0));
+  EXPECT_EQ(choice.slack, 0.5);
+  EXPECT_EQ(choice.score, 0.0);
+  EXPECT_EQ(work, 8);
+  EXPECT_EQ(ZLMI_var_choosevb(rels, p, s, 2, apart.data(), nullptr, 10, true, &work, &choice),
+            nullptr);  // no lower record
+  EXPECT_EQ(choice.slack, 1e300);
+  EXPECT_EQ(choice.score, -1e300);
+  // Both tight: the larger dual weight of a fitting sign decides.
+  const std::vector<double> tight = {0.5, 0.5, 2, 0};
+  struct Case {
+    std::vector<double> duals;
+    int32_t taken;
+    double weight;
+  };
+  const Case cases[] = {
+      {{-0.5, -2}, 1, 2.0},  // row id 1 weighs more
+      {{-0.5, 2}, 0, 0.5},   // a dual of the wrong sign weighs nothing
+      {{-3, -2}, 0, 3.0},
+  };
+  for (const Case &c : cases) {
+    const ZLMI_vb *vb =
+        ZLMI_var_choosevb(rels, p, s, 2, tight.data(), c.duals.data(), 10, false, nullptr, &choice);
+    EXPECT_EQ(vb, &ZLMI_var_getvub(rels, 2, c.taken)) << c.duals[1];
+    EXPECT_EQ(choice.weight, c.weight);
+    EXPECT_DOUBLE_EQ(choice.score, 0.001 + c.weight / 10);
+  }
+  // Row id 0 removed: row id 1 moves to position 0 and reads its dual
+  // there; the record of the removed row scores 1e-4 and weighs nothing.
+  ZLMI_prob_removecon(&p, 0);
+  const std::vector<double> moved = {-2};
+  EXPECT_EQ(
+      ZLMI_var_choosevb(rels, p, s, 2, tight.data(), moved.data(), 10, false, nullptr, &choice),
+      &ZLMI_var_getvub(rels, 2, 1));
+  EXPECT_EQ(choice.weight, 2.0);
+  const std::vector<double> none = {0.5};
+  EXPECT_EQ(
+      ZLMI_var_choosevb(rels, p, s, 2, tight.data(), none.data(), 10, false, nullptr, &choice),
+      &ZLMI_var_getvub(rels, 2, 0));
+  EXPECT_EQ(choice.score, 1e-4);
+  EXPECT_EQ(choice.weight, 0.0);
+  // A bound variable placed after x is never taken, nor, for an integer x
+  // and z, a fractional coefficient.
+  ZLMI_relations other;
+  ZLMI_relations_reset(&other, p.numvar);
+  ASSERT_EQ(ZLMI_var_addvub(&other, 2, 1.0, 3, 0.0, 0), 0);
+  ASSERT_EQ(ZLMI_var_addvub(&other, 1, 0.5, 0, 0.0, 0), 0);
+  EXPECT_EQ(ZLMI_var_choosevb(other, p, s, 2, tight.data(), nullptr, 10, false, nullptr, &choice),
+            nullptr);
+  EXPECT_EQ(ZLMI_var_choosevb(other, p, s, 1, tight.data(), nullptr, 10, false, nullptr, &choice),
+            nullptr);
+  ASSERT_EQ(ZLMI_var_addvub(&other, 1, 1.0, 0, 0.0, 0), 0);
+  EXPECT_EQ(ZLMI_var_choosevb(other, p, s, 1, tight.data(), nullptr, 10, false, nullptr, &choice),
+            &ZLMI_var_getvub(other, 1, 1));
+  EXPECT_EQ(choice.score, -0.0);
+}
+
 TEST(MioImplications, VariableBoundsFromRowsImplicationsAndIndicators)
 {
   // Row 0: 2 x0 + 4 x1 >= 6 (x1 integer); row 1: -2 x0 + 4 x1 >= 6;

@@ -27,6 +27,18 @@ struct zlmtaskt;
 struct ZLMI_relations;
 struct ZLMI_propbox;
 
+// The objective as a derived row: every variable with a coefficient other
+// than 0 (NaN counts as not 0) in position order, with infinite bounds. It
+// is not a row of the problem, but takes its row id from the problem's
+// counter; id -1 until it is built.
+struct ZLMI_objcon {
+  int32_t id = -1;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double lower = -std::numeric_limits<double>::infinity();
+  double upper = std::numeric_limits<double>::infinity();
+};
+
 struct ZLMI_prob {
   int32_t numvar = 0, numcon = 0;
   double sign = 1.0;           // 1 for minimization, -1 for maximization of the task
@@ -48,6 +60,19 @@ struct ZLMI_prob {
   // By variable, empty when there is no conic part: 1 for a member of a
   // cone or a variable of an affine expression (of a conic row).
   std::vector<char> incone;
+  // Ids name variables and rows for good: positions change when the problem
+  // is reordered or shrinks, ids do not, and an id is never given twice.
+  // varid and conid hold them by position, varpos and conpos the position
+  // by id (-1 for an id no longer in the problem). Code that appends rows or
+  // variables to the arrays directly leaves the id arrays short: a position
+  // p past them has the id nextid + (p - length), which the next operation
+  // of the model on that kind makes its own (ZLMI_prob_syncids).
+  std::vector<int32_t> varid, conid;
+  std::vector<int32_t> varpos, conpos;
+  int32_t nextvarid = 0, nextconid = 0;
+  // The objective as a row outside the problem (ZLMI_prob_getobjcon).
+  ZLMI_objcon objcon;
+  bool objstale = true;
 
   bool nonlinear() const { return quadobj || quadcon || conic; }
   int32_t numint() const;
@@ -55,6 +80,61 @@ struct ZLMI_prob {
 
 // Builds the problem from the task; a ZLMI_res_e.
 int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
+
+// A model implication of the problem's arrays: variable x at the literal
+// (0: x = 1, 1: x = 0) forces y >= bound (direction 1) or y <= bound
+// (direction 0).
+struct ZLMI_modelimpl {
+  int32_t x = -1, y = -1;
+  int32_t direction = 0;
+  double bound = 0.0;
+  int32_t literal = 0;
+};
+// Builds the problem from arrays: m rows, row i with the nonzeros val[k]
+// x_{ind[k]} for k from rowstart[i] to rowend[i] (64-bit offsets) and the
+// bounds rlo[i], rup[i]; n variables with the objective coefficients obj,
+// the bounds lb, ub and the types (0 continuous, else integer); the
+// objective constant; the cones (members and lifting variables by
+// position); and the model implications, which go into rels (made anew for
+// the n variables) when given. Ids follow the positions. A ZLMI_res_e:
+// ZLMI_RES_ERR_MIO_INTERNAL for a position outside the variables or
+// offsets that run backwards (the problem is then empty).
+struct ZLMI_relations;
+int32_t ZLMI_prob_load(ZLMI_prob *prob, ZLMI_relations *rels, int32_t m, int32_t n,
+                       const double *obj, double cfix, const int64_t *rowstart,
+                       const int64_t *rowend, const int32_t *ind, const double *val,
+                       const double *rlo, const double *rup, const double *lb, const double *ub,
+                       const std::vector<ZLMI_probcone> &cones,
+                       const std::vector<ZLMI_modelimpl> &impls, const int32_t *types);
+
+// Ids of the variables and rows. The id arrays are brought in line with the
+// positions: positions past them take fresh ids in order, ids past the
+// positions (arrays cut short directly) leave the problem. The model's
+// own operations call it before they move, add or remove anything.
+void ZLMI_prob_syncids(ZLMI_prob *prob);
+// The id of the variable (row) at position i.
+int32_t ZLMI_prob_getvarid(const ZLMI_prob &prob, int32_t i);
+int32_t ZLMI_prob_getconid(const ZLMI_prob &prob, int32_t i);
+// The position of the variable (row) with the id; -1 when no variable (row)
+// of the problem has it (removed, or never given).
+int32_t ZLMI_prob_getvarbyid(const ZLMI_prob &prob, int32_t id);
+int32_t ZLMI_prob_getconbyid(const ZLMI_prob &prob, int32_t id);
+// The size of the id spaces: every id given so far is below it.
+int32_t ZLMI_prob_getnumvarids(const ZLMI_prob &prob);
+int32_t ZLMI_prob_getnumconids(const ZLMI_prob &prob);
+// Takes the next id of the kind (the counter grows by one); the rows and
+// variables of the problem keep theirs.
+int32_t ZLMI_prob_nextvarid(ZLMI_prob *prob);
+int32_t ZLMI_prob_nextconid(ZLMI_prob *prob);
+
+// The objective row: ZLMI_prob_updateobjcon rebuilds it, with a fresh row
+// id, when it was marked stale (ZLMI_prob_setobjchanged, ZLMI_var_setobj,
+// ZLMI_prob_normalize), was never built or no longer holds the objective
+// (code that writes the coefficients directly does not mark it);
+// ZLMI_prob_getobjcon updates it and hands it out.
+inline void ZLMI_prob_setobjchanged(ZLMI_prob *prob, bool flag) { prob->objstale = flag; }
+void ZLMI_prob_updateobjcon(ZLMI_prob *prob);
+const ZLMI_objcon &ZLMI_prob_getobjcon(ZLMI_prob *prob);
 
 // The minimized objective of a point, quadratic terms left out.
 double ZLMI_prob_linobj(const ZLMI_prob &prob, const double *x);
@@ -238,11 +318,14 @@ int32_t ZLMI_prob_getnumimpls(const ZLMI_prob &prob, const ZLMI_relations &rels)
 // given (else 0), the derived implications (table 0) and the variable
 // bounds.
 void ZLMI_prob_printstats(const ZLMI_prob &prob, const ZLMI_relations *rels);
-// A copy of the problem in *copy (rows, columns, cones and bounds; the
-// model's relations live beside it); 1 when out of space, *copy then empty.
+// A copy of the problem in *copy (rows, columns, cones and bounds, the ids
+// and their counters; not the objective row, which the copy builds anew on
+// demand; the model's relations live beside it); 1 when out of space,
+// *copy then empty.
 int32_t ZLMI_prob_clone(const ZLMI_prob &source, ZLMI_prob *copy);
-// The destination's variables take the source's bounds by position, the
-// upper bound first, through the box's setters (so its rows are marked and
+// The destination's variables take the bounds of the source's variables
+// with the same ids (one the destination lacks is skipped), the upper bound
+// first, through the box's setters (so its rows are marked and
 // its events raised). Answers a handler's error.
 int32_t ZLMI_prob_copyboundsto(const ZLMI_prob &source, ZLMI_propbox *destination);
 // Child tasks of the problem (opti.h): a child's variables are the
@@ -437,7 +520,11 @@ inline void ZLMI_var_settype(ZLMI_prob *prob, int32_t j, int32_t type)
 {
   prob->isint[j] = type != 0 ? 1 : 0;
 }
-inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value) { prob->c[j] = value; }
+inline void ZLMI_var_setobj(ZLMI_prob *prob, int32_t j, double value)
+{
+  prob->c[j] = value;
+  prob->objstale = true;
+}
 
 // Variables and cones added and removed. A new variable comes last with
 // an empty column; a removed one leaves its rows and the last variable
@@ -504,9 +591,10 @@ void ZLMI_prob_normalize(ZLMI_prob *prob, std::vector<int32_t> *perm);
 // permutations applied go to varperm, rowperm when given.
 void ZLMI_prob_permute(ZLMI_prob *prob, const int64_t *varkeys, const int64_t *rowkeys,
                        std::vector<int32_t> *varperm, std::vector<int32_t> *rowperm);
-// With vars and intfirst, integer variables before continuous ones, each
-// group in position order (the permutation into varperm when given); with
-// nonzeros, every row's nonzeros by variable position (ZLMI_con_sortbyvarid).
+// With vars, the variables by ascending id, with intfirst integer variables
+// before continuous ones and by id within each group (the permutation into
+// varperm when given); with nonzeros, every row's nonzeros by variable
+// position (ZLMI_con_sortbyvarid).
 void ZLMI_prob_sort(ZLMI_prob *prob, bool vars, bool nonzeros, bool intfirst,
                     std::vector<int32_t> *varperm);
 // Sorts the nonzeros of row i by variable position; the columns follow.
@@ -748,8 +836,9 @@ int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box);
 // Marking a row (flag 1) marks the box changed, raises the row-modified
 // event and then sets the row's flag, so that a watcher sees whether the
 // row was marked before; flag 0 only clears it. Answers the first nonzero
-// answer of a handler.
+// answer of a handler, which leaves the row's flag as it was.
 int32_t ZLMI_con_setmodified(ZLMI_propbox *box, int32_t row, int32_t flag);
+bool ZLMI_con_ismodified(const ZLMI_propbox &box, int32_t row);
 // Marks every linear row of variable j's column, the problem's rows first,
 // in column order.
 int32_t ZLMI_propbox_markcolumn(ZLMI_propbox *box, int32_t j);

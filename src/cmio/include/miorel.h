@@ -48,7 +48,8 @@ inline double ZLMI_impl_getvalue(const ZLMI_implentry &e) { return e.bound; }
 
 // A variable-bound relation: the owner is at least (or at most) c z + d.
 // kind tells where it comes from: 0 an implication (or given otherwise),
-// r + 1 the upper side of row r, ~r the lower side of row r.
+// r + 1 the upper side of the row with id r, ~r the lower side of that row
+// (ZLMI_prob_getconbyid finds it while it is in the problem).
 struct ZLMI_vb {
   double coef = 0.0;
   int32_t var = -1;
@@ -59,6 +60,13 @@ struct ZLMI_vb {
 inline double ZLMI_vb_getcoef(const ZLMI_vb &vb) { return vb.coef; }
 inline double ZLMI_vb_getconst(const ZLMI_vb &vb) { return vb.constant; }
 inline int32_t ZLMI_vb_getvar(const ZLMI_vb &vb) { return vb.var; }
+inline int32_t ZLMI_vb_getkind(const ZLMI_vb &vb) { return vb.kind; }
+inline ZLMI_vb ZLMI_vb_create(double c, int32_t z, double d, int32_t kind)
+{
+  return ZLMI_vb{c, z, d, kind};
+}
+// A copy names the same variable z.
+inline ZLMI_vb ZLMI_vb_copy(const ZLMI_vb &vb) { return vb; }
 // c values[z] + d for a dense vector by position.
 inline double ZLMI_vb_eval(const ZLMI_vb &vb, const double *values)
 {
@@ -92,6 +100,44 @@ struct ZLMI_relations {
 // Empties the store and makes room for n variables without relations.
 void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n);
 
+// The list of the variables with model implications, in the order of
+// their first one (ZLMI_var_addimpl appends). Removing entry i moves the
+// last entry into its place.
+int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x);
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i);
+inline int32_t ZLMI_prob_getnumimplvars(const ZLMI_relations &rels)
+{
+  return static_cast<int32_t>(rels.implvars.size());
+}
+inline int32_t ZLMI_prob_getimplvar(const ZLMI_relations &rels, int32_t i)
+{
+  return rels.implvars[static_cast<size_t>(i)];
+}
+// Adds down and up locks of model implications to x (they are not the
+// rows' locks, which the model counts from the bounds).
+inline void ZLMI_var_addlocks(ZLMI_relations *rels, int32_t x, int32_t down, int32_t up)
+{
+  rels->vars[static_cast<size_t>(x)].downlocks += down;
+  rels->vars[static_cast<size_t>(x)].uplocks += up;
+}
+// Copies the relations of variable sx of the store source to variable x of
+// rels, implied variables and bound variables named by the same positions:
+// the model implications (lists (0,0), (0,1), (1,0), (1,1) in that order,
+// through ZLMI_var_addimpl, so the locks, incoming counts and the list of
+// implication variables follow), with withderived the derived ones in the
+// same order, and with withbounds every variable lower and upper bound in
+// list order. 1 when out of space (the relations copied so far stay).
+int32_t ZLMI_var_copyrelations(ZLMI_relations *rels, int32_t x, const ZLMI_relations &source,
+                               int32_t sx, bool withderived, bool withbounds);
+// The relations of a copy of the source's problem (ZLMI_prob_clone: the
+// same positions): the store is made anew for the source's variables and
+// each takes its source's relations in position order
+// (ZLMI_var_copyrelations), so the list of implication variables is in
+// position order. The clique lists stay empty: they name cliques of a table
+// the copy does not have. 1 when out of space.
+int32_t ZLMI_relations_clone(const ZLMI_relations &source, bool withderived, bool withbounds,
+                             ZLMI_relations *copy);
+
 // Implications of variable x (table t, literal flag l, direction r).
 int32_t ZLMI_var_addimpl(ZLMI_relations *rels, int32_t x, int32_t y, int32_t l, double v, int32_t r,
                          int32_t t);
@@ -120,6 +166,22 @@ int32_t ZLMI_var_addvub(ZLMI_relations *rels, int32_t x, double c, int32_t z, do
                         int32_t kind);
 void ZLMI_var_removevlb(ZLMI_relations *rels, int32_t x, int32_t i);
 void ZLMI_var_removevub(ZLMI_relations *rels, int32_t x, int32_t i);
+inline int32_t ZLMI_var_getnumvlbs(const ZLMI_relations &rels, int32_t x)
+{
+  return static_cast<int32_t>(rels.vars[static_cast<size_t>(x)].vlbs.size());
+}
+inline int32_t ZLMI_var_getnumvubs(const ZLMI_relations &rels, int32_t x)
+{
+  return static_cast<int32_t>(rels.vars[static_cast<size_t>(x)].vubs.size());
+}
+inline const ZLMI_vb &ZLMI_var_getvlb(const ZLMI_relations &rels, int32_t x, int32_t i)
+{
+  return rels.vars[static_cast<size_t>(x)].vlbs[static_cast<size_t>(i)];
+}
+inline const ZLMI_vb &ZLMI_var_getvub(const ZLMI_relations &rels, int32_t x, int32_t i)
+{
+  return rels.vars[static_cast<size_t>(x)].vubs[static_cast<size_t>(i)];
+}
 // The first relation (of a binary z when onlybinary), or null.
 const ZLMI_vb *ZLMI_var_firstvlb(const ZLMI_relations &rels, const ZLMI_prob &prob,
                                  const double *lb, const double *ub, int32_t x, bool onlybinary);
@@ -134,8 +196,32 @@ const ZLMI_vb *ZLMI_var_bestvlb(const ZLMI_relations &rels, const ZLMI_prob &pro
 const ZLMI_vb *ZLMI_var_bestvub(const ZLMI_relations &rels, const ZLMI_prob &prob, const double *lb,
                                 const double *ub, int32_t x, const double *point, double limit,
                                 bool onlybinary, double *value);
+// The variable bound chosen to stand for x when a row holding x is
+// aggregated, from the lower list (lower) or the upper one: per record its
+// slack at the point, h = max(x - (c z + d), 0) (the mirror for an upper
+// record), and a score m with a dual weight w. A record of kind 0 scores
+// -h; one derived from a row scores, with duals given, 1e-4 when the row
+// (by its id) is gone, else (1 - min(1, h / max(0.1, norm))) 0.001 +
+// max(1e-4, w / max(1, boundlimit)) with w the row's |dual| when its sign
+// fits the side (<= 0 for an upper side, >= 0 for a lower one), else 0;
+// without duals it scores 0. A record beats the best so far by a smaller
+// slack while that exceeds the zero tolerance, or, with both slacks within
+// it, by a larger dual weight; it is taken only when z lies before x and,
+// with z and x integer, c and d are integral within the zero tolerance.
+// The work counter grows by 4 per record. Answers the record taken (null
+// when none) and its slack, score and weight in *choice (1e300, -1e300 and
+// 0 when none).
+struct ZLMI_vbchoice {
+  double slack = 1e300;
+  double score = -1e300;
+  double weight = 0.0;
+};
+const ZLMI_vb *ZLMI_var_choosevb(const ZLMI_relations &rels, const ZLMI_prob &prob,
+                                 const ZLMI_settings &s, int32_t x, const double *point,
+                                 const double *duals, double boundlimit, bool lower, int64_t *work,
+                                 ZLMI_vbchoice *choice);
 // Variable bounds of x from its rows with two nonzeros whose other variable
-// is integer.
+// is integer (kinds by the rows' ids).
 int32_t ZLMI_var_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob, int32_t x);
 // The same for every continuous variable (then withvbs is set).
 int32_t ZLMI_relations_derivevbs(ZLMI_relations *rels, const ZLMI_prob &prob);
