@@ -85,14 +85,13 @@ zolmatest::Solution solve(ZLMtask_t task, const zolmatest::Problem &p, int32_t b
   optconicinfot info{};
   int32_t extra1 = 0, extra2 = 0;
   *kind = optconic_optimize(
-      sys, cotton, me.menv()->buffers, buf2, me.menv(), "perold", &sett, m, n, 0, c.data(),
-      nullptr, p.cfix, cap, 0, ptrb.data(), ptre.data(), sub.data(), val.data(), nullptr,
-      p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(), nullptr,
-      nullptr, 0, &s.prosta, &s.solsta, skc.data(), skx.data(), conesta.data(), offsets.data(),
-      s.xc.data(), s.xx.data(), nullptr, s.y.data(), conedual.data(), offsets.data(),
-      s.slc.data(), s.suc.data(), s.slx.data(), s.sux.data(), nullptr, 0, &extra1, &extra2,
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &info,
-      nullptr, nullptr);
+      sys, cotton, me.menv()->buffers, buf2, me.menv(), "perold", &sett, m, n, 0, c.data(), nullptr,
+      p.cfix, cap, 0, ptrb.data(), ptre.data(), sub.data(), val.data(), nullptr, p.bkc.data(),
+      p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(), nullptr, nullptr, 0,
+      &s.prosta, &s.solsta, skc.data(), skx.data(), conesta.data(), offsets.data(), s.xc.data(),
+      s.xx.data(), nullptr, s.y.data(), conedual.data(), offsets.data(), s.slc.data(), s.suc.data(),
+      s.slx.data(), s.sux.data(), nullptr, 0, &extra1, &extra2, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, &info, nullptr, nullptr);
   bufenv_destroy(&buf2);
   cotton_destroy(&cotton);
   return s;
