@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -37,45 +38,61 @@ double violation(int32_t bk, double lo, double up, double x, double tol, bool ze
 // The initial cost perturbation against dual degeneracy: each nonbasic
 // item that has a bound moves its cost by a draw of the base unit beta
 // (from the size and spread of the costs) into the direction its status
-// keeps dual feasible, longer columns by more. Returns whether a cost
-// moved.
-bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
-                   const spmatt *a, const dsimplexboundsett &wb, const int32_t *skc,
-                   const int32_t *skx, double *cc, double *c)
+// keeps dual feasible. Columns with cost go by groups of nearly equal cost
+// magnitude, longer columns than the group's average by more, so that
+// items that tie on cost stop tying; rows move only when some nonbasic row
+// has a cost of its own. Returns whether a cost moved.
+bool perturb_costs(sysenvt *sys, simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
+                   const spmatt *a, const dsimplexboundsett &wb, const dsimplexboundsett &pb,
+                   const int32_t *skc, const int32_t *skx, double *cc, double *c)
 {
   const int32_t slot = stat->slot;
   const double tols = par->tols[slot];
+  auto len = [&](int32_t j) { return static_cast<int32_t>(a->end[j] - a->begin[j]); };
   double cmin = HUGE_VAL, cmax = 0.0;
+  bool rows = false;
   for (int32_t i = 0; i < m; ++i)
     if (std::fabs(cc[i]) > 1e-10) {
       cmin = std::min(cmin, std::fabs(cc[i]));
       cmax = std::max(cmax, std::fabs(cc[i]));
+      rows = rows || skc[i] != ZLM_SK_BAS;
     }
-  int32_t lmin = std::max(m, 1);
-  int64_t total = 0;
-  double rangesum = 0.0;
-  int32_t ranges = 0;
+  int32_t lmin = m;
+  double boundsum = 0.0;
+  int32_t bounds = 0;
   std::vector<double> mags;
+  std::vector<int32_t> cols;
+  mags.reserve(n);
+  cols.reserve(n);
   for (int32_t j = 0; j < n; ++j) {
-    total += a->end[j] - a->begin[j];
     const int32_t bk = wb.bkx[j];
     if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
-    lmin = std::min(lmin, static_cast<int32_t>(a->end[j] - a->begin[j]));
-    if (bk == ZLM_BK_RA) {
-      rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
-      ++ranges;
+    lmin = std::min(lmin, len(j));
+    if (simplex_hasupper(pb.bkx[j])) boundsum += std::fabs(pb.bux[j]);
+    if (bk == ZLM_BK_LO || bk == ZLM_BK_RA) {
+      boundsum += std::fabs(wb.blx[j]);
+      ++bounds;
+    }
+    if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) {
+      boundsum += std::fabs(wb.bux[j]);
+      ++bounds;
     }
     if (std::fabs(c[j]) > 1e-10) {
       cmin = std::min(cmin, std::fabs(c[j]));
       cmax = std::max(cmax, std::fabs(c[j]));
       mags.push_back(std::fabs(c[j]));
+      cols.push_back(j);
     }
   }
   if (!(cmin < HUGE_VAL)) cmin = 0.0;
-  std::sort(mags.begin(), mags.end());
   const int32_t nc = static_cast<int32_t>(mags.size());
+  if (nc > 1) {
+    std::vector<int32_t> stack(nc, 0);
+    sort_doublekeys(sys, nc, mags.data(), cols.data(), 0, nc, stack.data());
+  }
   int32_t nd = 0;
   for (int32_t t = 1; t < nc; ++t) nd += mags[t] - mags[t - 1] > tols;
+  const double avgbound = boundsum / std::max(bounds, 1);
   const double cmx = std::max(cmax, 1e-8);
   double beta;
   if (nc <= 0.4 * n) {
@@ -90,43 +107,141 @@ bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int3
   if (par->perturb_method == 2 || (par->perturb_method == 1 && cmin == cmax))
     beta = std::max(10.0 * beta, 10.0 * tols);
   if (!(beta > 0.0)) return false;
-  const double lambda = n > 0 && total > 0 ? static_cast<double>(total) / n : 1.0;
-  const double avgrange = ranges > 0 ? rangesum / ranges : 0.0;
   static const double F[11] = {1e-4, 0.01, 0.5, 1, 2, 5, 10, 20, 30, 40, 100};
-  bool moved = false;
+  auto factor = [&](int32_t j) {
+    const int32_t l = std::max(len(j), 1);
+    return l - lmin <= 10 && l >= lmin ? F[l - lmin] : 100.0;
+  };
+  // A draw that left [lo, hi] is replaced by a draw below the limit it
+  // passed.
+  auto clamp_draw = [&](double d, double lo, double hi) {
+    if (d < lo) return (1.0 - 0.5 * simplex_random(&stat->seed)) * lo;
+    if (d > hi) return (1.0 - 0.5 * simplex_random(&stat->seed)) * hi;
+    return d;
+  };
   auto sign_of = [&](int32_t bk, double lo, double up) {
     if (bk == ZLM_BK_LO) return 1.0;
     if (bk == ZLM_BK_UP) return -1.0;
     return std::fabs(lo) < std::fabs(up) ? 1.0 : -1.0;
   };
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t bk = wb.bkc[i];
-    if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
-    const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
-    cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
-    moved = true;
+  bool moved = false;
+  if (rows) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = wb.bkc[i];
+      if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+      const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
+      cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
+      moved = true;
+    }
+  }
+  for (int32_t g0 = 0; g0 < nc;) {
+    int32_t g1 = g0 + 1;
+    while (g1 < nc && mags[g1] - mags[g1 - 1] <= tols) ++g1;
+    const int32_t g = g1 - g0;
+    double total = 0.0, rangesum = 0.0;
+    for (int32_t t = g0; t < g1; ++t) {
+      const int32_t j = cols[t];
+      total += len(j);
+      if (wb.bkx[j] == ZLM_BK_RA || wb.bkx[j] == ZLM_BK_FX)
+        rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
+    }
+    const double lambda = total > 0.0 ? total / g : 1.0;
+    for (int32_t t = g0; t < g1; ++t) {
+      const int32_t j = cols[t];
+      const int32_t bk = wb.bkx[j];
+      SYSENV_ASSERT(sys, c[j] != 0.0);
+      if (skx[j] == ZLM_SK_BAS || bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
+      const double l = std::max(len(j), 1);
+      double d = (l / lambda) * factor(j) * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta;
+      if (bk == ZLM_BK_RA) {
+        const double range = std::fabs(wb.bux[j] - wb.blx[j]);
+        d *= std::min(std::max((rangesum / g + 1.0) / (range + 1.0), 3.0), 20.0);
+      }
+      d = clamp_draw(d, 0.01 * beta, beta);
+      c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
+      moved = true;
+    }
+    g0 = g1;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = wb.bkx[j];
-    if (skx[j] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
-    const int32_t len = std::max(static_cast<int32_t>(a->end[j] - a->begin[j]), 1);
-    const double f = len - lmin <= 10 && len >= lmin ? F[len - lmin] : 100.0;
-    const bool costly = std::fabs(c[j]) > 1e-10;
-    double d = costly ? (len / lambda) * f * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta
-                      : (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * f;
+    if (std::fabs(c[j]) > 1e-10 || skx[j] == ZLM_SK_BAS ||
+        (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA))
+      continue;
+    double d = (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * factor(j);
     if (bk == ZLM_BK_RA) {
       const double range = std::fabs(wb.bux[j] - wb.blx[j]);
-      d *= std::min(std::max((avgrange + 1.0) / (range + 1.0), 3.0), costly ? 20.0 : 10.0);
+      d *= std::min(std::max((avgbound + 1.0) / (range + 1.0), 3.0), 10.0);
     }
-    const double floor = (costly ? 0.01 : 0.001) * beta;
-    if (d < floor)
-      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * floor;
-    else if (d > beta)
-      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * beta;
+    d = clamp_draw(d, 0.001 * beta, beta);
     c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
     moved = true;
   }
   return moved;
+}
+
+// The cost shift of the degeneracy levels: nonbasic items whose cost is
+// still (nearly) the saved one move their cost, and with it their reduced
+// cost, away from zero into the direction their status keeps, by a draw of
+// the level's unit (longer columns by more) plus what the reduced cost
+// lacks of the right sign.
+void shift_costs(simplexstatt *stat, const simplexparamt *par, int32_t level, bool phase1,
+                 int32_t m, int32_t n, const spmatt *a, const dsimplexboundsett &wb,
+                 const int32_t *skc, const int32_t *skx, const double *savedcc,
+                 const double *savedc, double *cc, double *c, double *slc, double *slx)
+{
+  const double tau = par->tols[stat->slot];
+  double mu = level == 1 ? 1e-8 : level == 2 ? 1e-6 : 1e-5;
+  if (par->perturb_method == 2) mu *= 5.0;
+  const double lo = 0.01 * mu, hi = std::min(10.0 * mu, 1e-4);
+  const double lambda = (1.0 + static_cast<double>(spmat_nnz(a))) / std::max(n, 1);
+  auto draw = [&](double len, double d) {
+    const double v = std::min(std::max(d, 0.0), 100.0 * tau);
+    double delta = v + (simplex_random(&stat->seed) + 0.5) * (len / lambda + 1.0) * mu;
+    if (delta < lo)
+      delta = (simplex_random(&stat->seed) + 0.5) * lo;
+    else if (delta > hi)
+      delta = (simplex_random(&stat->seed) + 0.5) * hi;
+    return delta;
+  };
+  auto capped = [&](double delta) { return delta > hi || std::isnan(delta) ? hi : delta; };
+  for (int32_t i = 0; i < m; ++i) {
+    if (skc[i] == ZLM_SK_BAS || skc[i] == ZLM_SK_FIX || std::fabs(cc[i] - savedcc[i]) >= 1e-4)
+      continue;
+    if (skc[i] == ZLM_SK_LOW) {
+      const double delta = capped(draw(1.0, -slc[i]));
+      cc[i] += delta;
+      slc[i] += delta;
+    } else if (skc[i] == ZLM_SK_UPR) {
+      const double delta = draw(1.0, slc[i]);
+      cc[i] -= delta;
+      slc[i] -= delta;
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (skx[j] == ZLM_SK_BAS || skx[j] == ZLM_SK_FIX || std::fabs(c[j] - savedc[j]) >= 1e-4)
+      continue;
+    const double len = std::max(static_cast<double>(a->end[j] - a->begin[j]), 1.0);
+    if (phase1) {
+      if (skx[j] == ZLM_SK_UPR && slx[j] < tau && std::fabs(wb.bux[j]) < 1e6) {
+        const double delta = capped(draw(len, slx[j]));
+        c[j] -= delta;
+        slx[j] -= delta;
+      } else if (skx[j] == ZLM_SK_LOW && slx[j] > -tau) {
+        const double delta = draw(len, -slx[j]);
+        c[j] += delta;
+        slx[j] += delta;
+      }
+    } else if (skx[j] == ZLM_SK_LOW) {
+      const double delta = capped(draw(len, -slx[j]));
+      c[j] += delta;
+      slx[j] += delta;
+    } else if (skx[j] == ZLM_SK_UPR) {
+      const double delta = capped(draw(len, slx[j]));
+      c[j] -= delta;
+      slx[j] -= delta;
+    }
+  }
 }
 
 }  // namespace
@@ -234,11 +349,29 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   // its own flag.)
   bool perturbed = lp.perturb_method != 0 && stat->perturb_allowed && lp.hotstart == 0 &&
                    stat->iter[slot] < maxiter - 40 &&
-                   perturb_costs(stat, &lp, m, n, a, wb, skc, skx, p.cc, p.c);
+                   perturb_costs(sys, stat, &lp, m, n, a, wb, pb, skc, skx, p.cc, p.c);
   auto restore_costs = [&]() {
     std::copy(savedcc.begin(), savedcc.end(), p.cc);
     std::copy(savedc.begin(), savedc.end(), p.c);
     perturbed = false;
+  };
+  // The perturbation mode (0 off; 1, 2, 3 the schedules of the shift
+  // levels by the share of degenerate iterations), the shift level of the
+  // next loop head, the check period and the removals of the perturbation.
+  int32_t mode = 0, level = 0, period = 500, removals = 0, lastremoval = -1, limitevent = 0;
+  int32_t degmark = stat->degiter[slot];
+  bool remove = false;
+  if (lp.perturb_method == 0 || !stat->perturb_allowed || stat->iter[slot] >= maxiter - 40)
+    stat->perturb_allowed = 0;
+  else if (lp.hotstart != 0 || lp.perturb_method == 4)
+    mode = stat->subrun == 2 ? 1 : 2;
+  else
+    mode = 3;
+  auto count_removal = [&]() {
+    ++removals;
+    lastremoval = stat->iter[slot];
+    mode = 0;
+    level = 0;
   };
 
   simplexrepairt rep{};
@@ -354,12 +487,31 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   };
 
   while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
+    // Perturbation again a while after its removal.
+    if (mode == 0 && lastremoval > 0 && stat->iter[slot] - lastremoval > 1000) {
+      if (removals < 4) {
+        mode = removals < 2 ? 2 : 3;
+      } else {
+        stat->skip_objbounds = 1;
+        mode = 2;
+      }
+    }
     if (rebuild || listed.count > 499) {
       acoltnnz = dsimplex_buildacolt(sys, &lp, stat, m, n, a, p.acolt, rowlen.data(), skx);
       for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;
       listed.count = 0;
       rebuild = false;
     }
+    if (remove) {
+      if (perturbed) restore_costs();
+      remove = false;
+      recompute = true;
+    } else if (level != 0) {
+      shift_costs(stat, &lp, level, *solsta == 0, m, n, a, wb, skc, skx, savedcc.data(),
+                  savedc.data(), p.cc, p.c, slc, slx);
+      perturbed = true;
+    }
+    level = 0;
     const bool recomputed = recompute || updates > U;
     if (recomputed) recompute_values();
     if (*solsta != 0 && *solsta != 3) break;
@@ -419,6 +571,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         // simplex again on the unperturbed costs stalls on degenerate
         // problems.
         restore_costs();
+        count_removal();
         dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc,
                                skx, slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
         for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
@@ -460,6 +613,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       *solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
       break;
     }
+    const bool aftercleanup = prevcleanup;
     prevcleanup = false;
 
     const int32_t k = basis[r];
@@ -535,8 +689,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
             dsimplex_checkray(m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux, skc, skx,
                               basis, rv, pv, orient > 0 ? 1 : -1, r, tolx2, fixflag ? 1 : 0);
         if (rej != 0 && rejections < 5) {
-          ++rejections;
-          ++stat->badevents[slot];
+          if (perturbed) {
+            remove = true;
+            count_removal();
+          } else {
+            ++rejections;
+            ++stat->badevents[slot];
+          }
           fail = true;
         } else {
           // The row is a certificate of primal infeasibility.
@@ -753,6 +912,45 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       ++updates;
       repeats = 0;
       iterated = true;
+      // The shift level of the next head: off near the iteration limit,
+      // else by the share of degenerate iterations of the last period.
+      const int32_t it = stat->iter[slot];
+      if (!phase1 && !stat->ignore_objbounds && it > limitevent + 5 &&
+          it >= std::max(100.0, 0.8 * maxiter)) {
+        limitevent = it + 1;
+        recompute = true;
+        if (perturbed) remove = true;
+        mode = 0;
+        level = 0;
+      } else if (!remove && !aftercleanup && mode != 0 && it % period == 0) {
+        const double phi = static_cast<double>(stat->degiter[slot] - degmark) / period;
+        degmark = stat->degiter[slot];
+        const bool pert = perturbed;
+        int32_t lv = 0;
+        if (phi <= 0.05) {
+          lv = 0;
+        } else if (mode == 1) {
+          if (phi > 0.9 && pert) {
+            period += 300;
+            lv = 3;
+          } else {
+            lv = phi > 0.7 && pert ? 2 : phi > 0.4 ? 1 : 0;
+          }
+        } else if (mode == 2) {
+          if (phi > 0.7 && pert) {
+            period += 300;
+            lv = 3;
+          } else {
+            lv = phi > 0.4 ? 2 : phi > 0.3 ? 1 : 0;
+          }
+        } else if (phi > 0.5) {
+          period += 300;
+          lv = 3;
+        } else {
+          lv = phi > 0.3 ? 2 : phi > 0.2 ? 1 : 0;
+        }
+        level = lv;
+      }
     }
 
     // The end of the iteration: a renewal when due or after a failure.
