@@ -269,6 +269,8 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
   const int32_t type = 4;
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
+  int32_t rule = 4;
+  std::vector<int32_t> agemark(mm, -1), walkorder;
 
   dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
   std::vector<int32_t> rowmark(mm, 0), colmark(nn, 0), rowlen(mm, 0);
@@ -409,6 +411,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   int64_t acoltnnz = 0;
   bool recompute = true, rebuild = true, prevcleanup = false, iterated = false;
 
+  // The storage of the factorization, for the length of the pricing walk.
+  auto store_lucounts = [&]() {
+    int32_t lc = 0, uc = 0;
+    ludat_getnnz(lu, &lc, &uc);
+    stat->lu_nnz = lc + uc;
+    stat->lu_free = std::max(ludat_getcapacity(lu) - stat->lu_nnz, 0);
+  };
+  store_lucounts();
   auto refactor = [&]() -> bool {
     int32_t refactored = 0;
     simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
@@ -419,6 +429,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       P = std::min(10.0 * P, 1e-5);
     }
     lastrefactor = stat->iter[slot];
+    store_lucounts();
     recompute = true;
     rebuild = true;
     build_fixed();
@@ -486,6 +497,174 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     flipdir.wipe();
   };
 
+  // The violation of position i in its phase: zero bounds and the primal
+  // tolerance of the auxiliary problem, else the problem's bounds.
+  auto viol = [&](int32_t i, bool phase1) {
+    const int32_t k = basis[i];
+    return phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
+                  : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
+  };
+  auto score_of = [&](int32_t i, double v) {
+    if (rule == 2) return v;
+    const double w = wt(basis[i]);
+    return w > 0.0 ? v / std::sqrt(w) : v;
+  };
+  // Candidates examined by the walk grow with the density of the
+  // factorization (dearer iterations are worth a longer search).
+  auto examine_count = [&](int32_t L) {
+    const double dens = (static_cast<double>(stat->lu_free) + stat->lu_nnz) / mm;
+    double c;
+    if (dens < 1.5)
+      c = std::min(std::max(L / 60.0, 2000.0), 0.1 * m);
+    else if (dens < 2.0)
+      c = std::min(std::max(L / 10.0, 3000.0), 0.2 * m);
+    else if (dens < 3.0)
+      c = std::min(std::max(L / 6.0, 4000.0), 0.4 * m);
+    else if (dens < 5.0)
+      c = std::min(std::max(L / 3.0, 5000.0), 0.5 * m);
+    else
+      c = L;
+    return std::max(std::min(static_cast<int32_t>(c), L), 10);
+  };
+  const int32_t Q = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
+  auto price = [&](bool phase1) -> int32_t {
+    for (int32_t pass = 0; pass < 3; ++pass) {
+      if (infeas.count == 0) {
+        // A full scan: every violating position listed, the largest first
+        // on ties.
+        int32_t r = m;
+        double best = 0.0;
+        for (int32_t i = 0; i < m; ++i) {
+          const double v = viol(i, phase1);
+          if (!(v > 0.0)) continue;
+          const double sc = score_of(i, v);
+          simplex_list_set(sys, &infeas, i, sc);
+          if (sc > best) {
+            best = sc;
+            r = i;
+          }
+        }
+        ++stat->quesearch_count[slot];
+        stat->quesearch_total[slot] += infeas.count;
+        if (r == m) simplex_list_clear(&infeas);
+        return r;
+      }
+      ++stat->quesearch_count[slot];
+      stat->quesearch_total[slot] += infeas.count;
+      const int32_t L = infeas.count;
+      SYSENV_ASSERT(sys, L <= m);
+      const int32_t want = examine_count(L);
+      const bool backwards = simplex_random(&stat->seed) > 0.5;
+      const int32_t itc = std::max(stat->iter[slot], 1);
+      int32_t examined = 0, bestpos = m, second = m, best0 = m;
+      double best = 0.0, secondv = 0.0, best0v = 0.0;
+      auto look = [&](int32_t i, double v) {
+        ++examined;
+        double sc = v * (1.0 + 0.05 * simplex_random(&stat->seed));
+        const int32_t age = itc - agemark[i];
+        if (age < 1)
+          sc *= (1.0 + 0.001 * simplex_random(&stat->seed)) * 1e-15;
+        else if (age > 25 * m)
+          sc = (1.0 + 0.05 * simplex_random(&stat->seed)) * std::max(100.0 * best, 1000.0 * v);
+        if (sc > best) {
+          second = bestpos;
+          secondv = best;
+          best = sc;
+          bestpos = i;
+        } else if (sc > secondv) {
+          second = i;
+          secondv = sc;
+        }
+        if (agemark[i] == 0 && sc > best0v) {
+          best0 = i;
+          best0v = sc;
+        }
+      };
+      if (want > Q || L > 0.4 * m) {
+        // Over the positions, the listed ones only.
+        const int32_t s0 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * m), m - 1);
+        int32_t visited = 0, nonzero = 0;
+        for (int32_t t = 0; t < m && examined < want; ++t) {
+          const int32_t i = backwards ? (s0 - 1 - t + 2 * m) % m : (s0 + t) % m;
+          if (!infeas.marks[i]) continue;
+          ++visited;
+          const double v = infeas.values[i];
+          if (v == 0.0) continue;
+          ++nonzero;
+          look(i, v);
+        }
+        if (2 * nonzero < visited) {
+          for (int32_t t = 0; t < infeas.count;) {
+            const int32_t i = infeas.items[t];
+            if (infeas.values[i] == 0.0) {
+              infeas.marks[i] = 0;
+              infeas.items[t] = infeas.items[--infeas.count];
+            } else {
+              ++t;
+            }
+          }
+        }
+      } else {
+        // Over the list entries; zero entries leave at once.
+        const int32_t s1 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * L), L - 1);
+        std::vector<int32_t> &order = walkorder;
+        order.assign(infeas.items, infeas.items + infeas.count);
+        for (int32_t t = 0; t < L && examined < want; ++t) {
+          const int32_t i = order[backwards ? (s1 - 1 - t + 2 * L) % L : (s1 + t) % L];
+          const double v = infeas.values[i];
+          if (v == 0.0) continue;
+          look(i, v);
+        }
+        for (int32_t t = 0; t < infeas.count;) {
+          const int32_t i = infeas.items[t];
+          if (infeas.values[i] == 0.0) {
+            infeas.marks[i] = 0;
+            infeas.items[t] = infeas.items[--infeas.count];
+          } else {
+            ++t;
+          }
+        }
+      }
+      int32_t r = bestpos;
+      if (examined > 100 && r < m) {
+        if (best0 == m || simplex_random(&stat->seed) >= 0.1) {
+          if (second < m && simplex_random(&stat->seed) < 0.3) r = second;
+          if (best0 == m && (stat->iter[slot] + 1) % std::max(3 * L, m) == 0)
+            std::fill(agemark.begin(), agemark.end(), -1);
+        } else {
+          r = best0;
+        }
+      }
+      if (r < m && viol(r, phase1) > 0.0) return r;
+      // A stale entry: it leaves the list and the walk is tried again,
+      // at last over a full scan.
+      if (r < m) {
+        infeas.values[r] = 0.0;
+        if (pass == 1) simplex_list_clear(&infeas);
+      } else {
+        simplex_list_clear(&infeas);
+      }
+    }
+    return m;
+  };
+
+  // The objective bounds of the caller (a run that cannot end better than
+  // a known value stops): the objective of the basic solution, of the
+  // problem as the caller states it, below the lower bound of a
+  // maximization or above the upper bound of a minimization.
+  int32_t objhits = 0;
+  // Returns 1 for the lower bound, 2 for the upper one, 0 for none.
+  auto objbound_reached = [&]() -> int32_t {
+    const double v = (stat->maximize ? -objval : objval) / p.objscale;
+    if (lp.objbound_lo_on && stat->maximize && v < lp.objbound_lo) return 1;
+    if (lp.objbound_up_on && !stat->maximize && v > lp.objbound_up) return 2;
+    return 0;
+  };
+  // The progress record: a clear step back makes the loop renew the
+  // factorization and its values.
+  simplextrendt trend{};
+  bool trendset = false;
+
   while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
     // Perturbation again a while after its removal.
     if (mode == 0 && lastremoval > 0 && stat->iter[slot] - lastremoval > 1000) {
@@ -522,38 +701,65 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       stat->objcut_on ? stat->objcut : stat->dualobj, iterated ? 1 : 0, &noiter);
     iterated = false;
     if (stat->trmcode) break;
-
-    // Pricing: the largest infeasibility^2 / weight over the listed
-    // positions; positions found feasible leave the list.
-    int32_t r = m;
-    double best = 0.0, bestviol = 0.0;
-    {
-      int32_t kept = 0;
-      for (int32_t t = 0; t < infeas.count; ++t) {
-        const int32_t i = infeas.items[t];
-        const int32_t k = basis[i];
-        const double v = phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
-                                : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
-        if (!(v > 0.0)) {
-          infeas.marks[i] = 0;
-          infeas.values[i] = 0.0;
-          continue;
-        }
-        infeas.items[kept++] = i;
-        const double w = wt(k) > 0.0 ? wt(k) : 1.0;
-        const double score = v * v / w;
-        if (score > best) {
-          best = score;
-          bestviol = v;
-          r = i;
-        }
+    const int32_t hit =
+        !phase1 && !stat->ignore_objbounds && !stat->skip_objbounds ? objbound_reached() : 0;
+    if (hit != 0) {
+      // The bound counts only on reduced costs of the right signs and,
+      // at the second hit, on the saved costs.
+      bool wrong = false;
+      for (int32_t k = 0; k < m + n && !wrong; ++k) {
+        const double d = rc(k);
+        const int32_t sk = status(k);
+        wrong = (sk == ZLM_SK_BAS && std::fabs(d) > T) || (sk == ZLM_SK_UPR && d > T) ||
+                (sk == ZLM_SK_LOW && d < -T);
       }
-      infeas.count = kept;
+      if (wrong) {
+        recompute = true;
+        if (!refactor()) break;
+        continue;
+      }
+      if (objhits++ == 0 || perturbed) {
+        if (perturbed) restore_costs();
+        count_removal();
+        recompute = true;
+        continue;
+      }
+      stat->trmcode = 15;
+      (hit == 1 ? stat->objbound_hit_lo : stat->objbound_hit_up) = 1;
+      break;
     }
 
+    // Pricing: the leaving position by infeasibility over the root of its
+    // weight, from a randomized partial walk over the list that the
+    // updates keep (a full scan when it is empty).
+    const int32_t r = price(phase1);
+    const double bestviol = r < m ? viol(r, phase1) : 0.0;
+
     if (r == m) {
-      // No infeasible position: a cleanup pass first (values recomputed,
-      // the fine primal tolerance), then the end of the phase.
+      // No infeasible position. Perturbed costs go back to the saved ones
+      // first on the items with one bound or none (boxed items can take
+      // the other bound when their sign turns); the recompute then finds
+      // the phase of the costs left.
+      if (perturbed) {
+        bool changed = false;
+        for (int32_t k = 0; k < m + n; ++k) {
+          const int32_t bk = wkey(k);
+          double &cost = k < m ? p.cc[k] : p.c[k - m];
+          const double saved = k < m ? savedcc[k] : savedc[k - m];
+          if ((bk == ZLM_BK_LO && cost > saved) || (bk == ZLM_BK_UP && cost < saved) ||
+              (bk == ZLM_BK_FR && cost != saved)) {
+            cost = saved;
+            changed = true;
+          }
+        }
+        if (changed) {
+          tolx1 = 1e-10;
+          recompute = true;
+          prevcleanup = false;
+        }
+      }
+      // A cleanup pass first (values recomputed, the fine primal
+      // tolerance), then the end of the phase.
       if (!prevcleanup && cleanups < 11) {
         ++cleanups;
         prevcleanup = true;
@@ -562,8 +768,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         continue;
       }
       if (perturbed) {
-        // The saved costs back: the duals are recomputed with them, and
-        // the reduced costs they leave wrong are taken by the loop.
         // The saved costs back. When their reduced costs keep the signs
         // the statuses ask for, the loop goes on to the optimum (a cleanup
         // pass); otherwise the run ends on the primal feasible basis
@@ -678,6 +882,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                           prow.count, &q, &theta, &mr);
 
     bool fail = false, due = false;
+    if (q != none) agemark[r] = stat->iter[slot];
     if (q == none) {
       if (!phase1 && P > lp.pivottol[slot]) {
         P = lp.pivottol[slot];
@@ -953,8 +1158,31 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       }
     }
 
-    // The end of the iteration: a renewal when due or after a failure.
+    // The end of the iteration: the progress record, and a renewal when
+    // due or after a failure.
     clear_vectors();
+    if (iterated && stat->trmcode == 0) {
+      // The objective of the working costs: with them the basic solution
+      // and the duals have the same objective, which the dual steps raise.
+      double ob = p.cfix;
+      for (int32_t i = 0; i < m; ++i) {
+        const int32_t kb = basis[i];
+        ob += (kb < m ? p.cc[kb] : p.c[kb - m]) * xb[i];
+      }
+      for (int32_t i = 0; i < m; ++i)
+        if (skc[i] != ZLM_SK_BAS) ob += p.cc[i] * xc[i];
+      for (int32_t j = 0; j < n; ++j)
+        if (skx[j] != ZLM_SK_BAS) ob += p.c[j] * xx[j];
+      ob /= p.objscale;
+      if (!trendset) {
+        simplex_trend_init(sys, &trend, stat->iter[slot], sumdbi, ob);
+        trendset = true;
+      } else {
+        // A step back is only counted: renewing the factorization on it
+        // costs more iterations than it saves (pilot87 10299 -> 25030).
+        simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob);
+      }
+    }
     if (stat->trmcode == 0 &&
         (fail || due || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
       if (!refactor()) break;
@@ -962,9 +1190,10 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       recompute = true;
     }
     if (stat->trmcode == 0 && fail) recompute = true;
-    if (stat->badevents[slot] > lp.maxbadevents[slot]) {
+    if (trendset && stat->badevents[slot] > lp.maxbadevents[slot]) {
       stat->trmcode = 27;
       *prosta = *solsta = 0;
+      if (lp.deblev) sysenv_printf(sys, "Too many (%d) bad events\n", stat->badevents[slot]);
       break;
     }
     if (*solsta != 1 && *solsta != 5 && *solsta != 6) {
