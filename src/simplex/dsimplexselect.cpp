@@ -267,9 +267,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   double tolx1 = lp.tolx[slot];
   double tolx2 = std::min(100.0 * lp.tolx[slot], 10.0);
   const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
-  const int32_t type = 4;
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
-  int32_t rule = 4;
+  // The pricing rule and the kind of weights its updates keep: 4 dual
+  // steepest edge (exact weights), 3 the approximate ones; the loop may
+  // go over from 4 to 3 when the exact weights cost too much.
+  int32_t rule = lp.select_method[slot] == 3 ? 3 : 4;
+  const int32_t Kswitch = std::min(std::max(static_cast<int32_t>(0.05 * m), 5000), 50000);
+  stat->dse_iters = stat->dse_rho = stat->dse_row = stat->dse_col = 0;
+  stat->dse_tau = stat->dse_upd = stat->dse_listupd = 0;
   std::vector<int32_t> agemark(mm, -1), walkorder;
 
   dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
@@ -648,6 +653,26 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return m;
   };
 
+  // The cost of the exact weights over the last period: the share of the
+  // positions their extra solve touches, and how many of the updates it
+  // pays for beyond one per iteration (on any position, on listed ones).
+  // Too dear and of too little use, the loop goes over to the
+  // approximate weights, once per call.
+  auto switch_rule = [&]() {
+    const double it = stat->dse_iters, e = stat->dse_tau;
+    const double p1 = e / it / mm * 100.0;
+    const double p2 = std::max(stat->dse_upd - it, 0.0) / (e + 1.0) * 100.0;
+    const double p3 = std::max(stat->dse_listupd - it, 0.0) / (e + 1.0) * 100.0;
+    const double A = m < 10000 ? 40.0 : m < 50000 ? 30.0 : m < 200000 ? 20.0 : 15.0;
+    const double B = m < 10000 ? 20.0 : m < 50000 ? 20.0 : m < 200000 ? 10.0 : 8.0;
+    const bool to3 = (p1 > A && (p2 < 30.0 || p3 < 1.0)) || !(p1 <= B || p2 >= 5.0);
+    if (to3) {
+      rule = 3;
+      for (int32_t i = 0; i < m; ++i) wt(basis[i]) = 2.0;
+    }
+    stat->dse_iters = stat->dse_rho = stat->dse_row = stat->dse_col = 0;
+    stat->dse_tau = stat->dse_upd = stat->dse_listupd = 0;
+  };
   // The objective bounds of the caller (a run that cannot end better than
   // a known value stops): the objective of the basic solution, of the
   // problem as the caller states it, below the lower bound of a
@@ -1025,7 +1050,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           flipdir.value[i] = solved[i];
           flipdir.list[flipdir.count++] = i;
         }
-        dsimplex_update_xb(sys, 3, type, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
+        dsimplex_update_xb(sys, 3, rule, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
                            -1.0, flipdir.w(), &infeas, 4 * m, 2 * m, 2 * m);
         flipdir.wipe();
         stat->boundswaps[slot] += nflips;
@@ -1102,18 +1127,24 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       const dsimplexpivott piv{r,   q,  &td, alpharq, sigma == 1 ? 1 : 0, 1, sigma * theta, 0,
                                0.0, wr, 0,   0};
       const dsimplexupdvecst vecs{rho.w(), prow.w(), alpha.w(), dxb.w(), drhs.w(), tau.w()};
+      ++stat->wstat_iters;
+      ++stat->dse_iters;
+      stat->dse_rho += rho.count;
+      stat->dse_row += prow.count;
+      stat->dse_col += alpha.count;
       if (phase1) {
         const dsimplexmarkst mk{rowmark.data(), colmark.data(), &numdbi, &sumdbi, 0};
         int32_t out3 = 0;
-        dsimplex_update_infeasible(sys, &lp, stat, type, tolx1, ud, mk, piv, solsta, nullptr,
+        dsimplex_update_infeasible(sys, &lp, stat, rule, tolx1, ud, mk, piv, solsta, nullptr,
                                    nullptr, &out3, vecs, iws, iw.data(),
                                    static_cast<int32_t>(dw.size()), dw.data());
         if (out3) recompute = true;
       } else {
-        dsimplex_update_feasible(sys, &lp, stat, type, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
+        dsimplex_update_feasible(sys, &lp, stat, rule, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
                                  iws, iw.data(), static_cast<int32_t>(dw.size()), dw.data());
       }
       if (structfx) add_fixed(k - m);
+      if (lp.select_method[slot] == 0 && rule == 4 && stat->dse_iters >= Kswitch) switch_rule();
       ++updates;
       repeats = 0;
       iterated = true;

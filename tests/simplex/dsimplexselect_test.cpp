@@ -341,4 +341,24 @@ TEST(DualSelectLoop, StopsAtTheObjectiveBound)
   }
 }
 
+// Each pricing rule of the settings (0 the automatic choice, 3 the
+// approximate weights from the start, 4 the exact ones) reaches the
+// optimum.
+TEST(DualSelectLoop, ReachesTheOptimumWithEitherWeightKind)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const LoopRun ref = run_loop(p);
+    ASSERT_EQ(ref.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
+    const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+    for (int32_t rule : {3, 4}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.select_method[2] = rule;
+      const LoopRun r = run_loop(p, &par);
+      expect_optimal(p, r, optimum, 1e-6, std::string(name) + " rule " + std::to_string(rule));
+    }
+  }
+}
+
 }  // namespace
