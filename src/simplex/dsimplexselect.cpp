@@ -689,6 +689,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   // factorization and its values.
   simplextrendt trend{};
   bool trendset = false;
+  int32_t prevphase = 0, phasechanges = 0, recomputes = 0;
 
   while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
     // Perturbation again a while after its removal.
@@ -716,8 +717,22 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       perturbed = true;
     }
     level = 0;
+    // Many changes of phase: the pivot tolerance comes down.
+    if (*solsta != prevphase) {
+      prevphase = *solsta;
+      recompute = true;
+      if (++phasechanges > 5) {
+        P = 0.1 * P > 1e-10 ? 0.1 * P : 1e-10;
+        phasechanges = 0;
+      }
+    }
     const bool recomputed = recompute || updates > U;
-    if (recomputed) recompute_values();
+    if (recomputed) {
+      // The dual tolerance of the settings once the dual infeasibility
+      // of the auxiliary problem is below it.
+      if (recomputes++ > 0 && *solsta == 0 && T != lp.tols[slot] && sumdbi < T) T = lp.tols[slot];
+      recompute_values();
+    }
     if (*solsta != 0 && *solsta != 3) break;
     const bool phase1 = *solsta == 0;
     if (!phase1) *prosta = ZLM_PRO_STA_DUAL_FEAS;
@@ -949,7 +964,40 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       }
     }
 
-    // The recomputed leaving value against the updated one.
+    // The recomputed leaving value against the updated one: a large
+    // difference asks for fresh values or a fresh factorization, the
+    // sooner the fewer updates they have had.
+    if (q != none && std::fabs(mr.value) > 0.01) {
+      const double v = mr.value;
+      const double rel = std::max(std::fabs(v - xb[r]) / (std::fabs(v) + 1.0), 1e-15);
+      const int32_t lg = static_cast<int32_t>(std::floor(std::log10(rel)));
+      const int32_t nupd = ludat_getnumupdates(lu);
+      if (lg == -7 || lg == -6) {
+        if (updates >= 101) recompute = true;
+      } else if (lg == -5 || lg == -4) {
+        if (updates < 71)
+          due = due || nupd > 30;
+        else
+          recompute = true;
+      } else if (lg == -3) {
+        if (updates < 31)
+          due = due || nupd > 30;
+        else
+          recompute = true;
+      } else if (lg == -2) {
+        if (updates > 15)
+          recompute = true;
+        else
+          due = due || nupd > 15;
+      } else if (lg >= -1) {
+        if (updates >= 11) {
+          recompute = true;
+        } else if (nupd > 10) {
+          due = true;
+          fail = true;
+        }
+      }
+    }
     if (!fail && !phase1) {
       const double v = mr.value;
       const double b = sigma == 1 ? plo(k) : pup(k);
