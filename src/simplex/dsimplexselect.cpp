@@ -354,9 +354,12 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   const std::vector<double> savedcc(p.cc, p.cc + m), savedc(p.c, p.c + n);
   // (The recompute of the duals clears stat->perturbed; the loop keeps
   // its own flag.)
+  systimert t0;
+  sysenv_timerstart(sys, &t0);
   bool perturbed = lp.perturb_method != 0 && stat->perturb_allowed && lp.hotstart == 0 &&
                    stat->iter[slot] < maxiter - 40 &&
                    perturb_costs(sys, stat, &lp, m, n, a, wb, pb, skc, skx, p.cc, p.c);
+  simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_PERTURB, &t0);
   auto restore_costs = [&]() {
     std::copy(savedcc.begin(), savedcc.end(), p.cc);
     std::copy(savedc.begin(), savedc.end(), p.c);
@@ -712,8 +715,11 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       remove = false;
       recompute = true;
     } else if (level != 0) {
+      systimert t0;
+      sysenv_timerstart(sys, &t0);
       shift_costs(stat, &lp, level, *solsta == 0, m, n, a, wb, skc, skx, savedcc.data(),
                   savedc.data(), p.cc, p.c, slc, slx);
+      simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_PERTURB, &t0);
       perturbed = true;
     }
     level = 0;
@@ -772,7 +778,10 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // Pricing: the leaving position by infeasibility over the root of its
     // weight, from a randomized partial walk over the list that the
     // updates keep (a full scan when it is empty).
+    systimert t0;
+    sysenv_timerstart(sys, &t0);
     const int32_t r = price(phase1);
+    simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_SELECTION, &t0);
     const double bestviol = r < m ? viol(r, phase1) : 0.0;
 
     if (r == m) {
@@ -1315,6 +1324,9 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   const dsimplexboundsett &wb = p.work;
   *s.prosta = *s.solsta = 0;
   if (stat->trmcode) return;
+  systimert setup;
+  sysenv_timerstart(sys, &setup);
+  stat->primobj = stat->priminf = stat->dualobj = stat->dualinf = 0.0;
   const double t = par->tols[slot];
   // A nonbasic item on the bound its key and status name (free at zero).
   auto snap = [&](int32_t bk, double lo, double up, int32_t *sk, double *x) {
@@ -1429,5 +1441,6 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                          s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(dw.size()),
                          dw.data());
   (void)t;
+  simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_SETUP, &setup);
   dsimplex_select(sys, par, stat, p, s, lu);
 }
