@@ -39,6 +39,7 @@ struct LoopRun {
   int32_t trmcode = -1;
   int32_t iterations = 0;
   int32_t hitlo = 0, hitup = 0;
+  bool costs_kept = true;  // the working costs came back as given
 };
 
 // The classic form of p (minimization) solved by dsimplex_iterate alone,
@@ -123,6 +124,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   r.trmcode = stat.trmcode;
   r.hitlo = stat.objbound_hit_lo;
   r.hitup = stat.objbound_hit_up;
+  for (int32_t i = 0; i < m; ++i) r.costs_kept = r.costs_kept && cc[i] == 0.0;
+  for (int32_t j = 0; j < n; ++j) r.costs_kept = r.costs_kept && c[j] == sgn * p.c[j];
   r.iterations = stat.iter[2];
   r.skc.resize(m);
   r.skx.resize(n);
@@ -210,6 +213,7 @@ TEST(DualSelectLoop, SolvesNetlibInstancesToTheEnginesOptimum)
     const LoopRun loop = run_loop(p);
     expect_optimal(p, loop, optimum, 1e-6, std::string(name) + " loop");
     EXPECT_GT(loop.iterations, 0) << name;
+    EXPECT_TRUE(loop.costs_kept) << name;
     const LoopRun entry = run_entry(p, 1);
     expect_optimal(p, entry, optimum, 1e-9, std::string(name) + " entry");
   }
@@ -280,6 +284,7 @@ TEST(DualSelectLoop, DegenerateAndBoxedProblemsReachTheEnginesOptimum)
     }
     const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
     expect_optimal(p, loop, optimum, 1e-7, what);
+    EXPECT_TRUE(loop.costs_kept) << what;
     ++solved;
   }
   EXPECT_GE(solved, 10);
