@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -37,45 +38,61 @@ double violation(int32_t bk, double lo, double up, double x, double tol, bool ze
 // The initial cost perturbation against dual degeneracy: each nonbasic
 // item that has a bound moves its cost by a draw of the base unit beta
 // (from the size and spread of the costs) into the direction its status
-// keeps dual feasible, longer columns by more. Returns whether a cost
-// moved.
-bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
-                   const spmatt *a, const dsimplexboundsett &wb, const int32_t *skc,
-                   const int32_t *skx, double *cc, double *c)
+// keeps dual feasible. Columns with cost go by groups of nearly equal cost
+// magnitude, longer columns than the group's average by more, so that
+// items that tie on cost stop tying; rows move only when some nonbasic row
+// has a cost of its own. Returns whether a cost moved.
+bool perturb_costs(sysenvt *sys, simplexstatt *stat, const simplexparamt *par, int32_t m, int32_t n,
+                   const spmatt *a, const dsimplexboundsett &wb, const dsimplexboundsett &pb,
+                   const int32_t *skc, const int32_t *skx, double *cc, double *c)
 {
   const int32_t slot = stat->slot;
   const double tols = par->tols[slot];
+  auto len = [&](int32_t j) { return static_cast<int32_t>(a->end[j] - a->begin[j]); };
   double cmin = HUGE_VAL, cmax = 0.0;
+  bool rows = false;
   for (int32_t i = 0; i < m; ++i)
     if (std::fabs(cc[i]) > 1e-10) {
       cmin = std::min(cmin, std::fabs(cc[i]));
       cmax = std::max(cmax, std::fabs(cc[i]));
+      rows = rows || skc[i] != ZLM_SK_BAS;
     }
-  int32_t lmin = std::max(m, 1);
-  int64_t total = 0;
-  double rangesum = 0.0;
-  int32_t ranges = 0;
+  int32_t lmin = m;
+  double boundsum = 0.0;
+  int32_t bounds = 0;
   std::vector<double> mags;
+  std::vector<int32_t> cols;
+  mags.reserve(n);
+  cols.reserve(n);
   for (int32_t j = 0; j < n; ++j) {
-    total += a->end[j] - a->begin[j];
     const int32_t bk = wb.bkx[j];
     if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
-    lmin = std::min(lmin, static_cast<int32_t>(a->end[j] - a->begin[j]));
-    if (bk == ZLM_BK_RA) {
-      rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
-      ++ranges;
+    lmin = std::min(lmin, len(j));
+    if (simplex_hasupper(pb.bkx[j])) boundsum += std::fabs(pb.bux[j]);
+    if (bk == ZLM_BK_LO || bk == ZLM_BK_RA) {
+      boundsum += std::fabs(wb.blx[j]);
+      ++bounds;
+    }
+    if (bk == ZLM_BK_UP || bk == ZLM_BK_RA) {
+      boundsum += std::fabs(wb.bux[j]);
+      ++bounds;
     }
     if (std::fabs(c[j]) > 1e-10) {
       cmin = std::min(cmin, std::fabs(c[j]));
       cmax = std::max(cmax, std::fabs(c[j]));
       mags.push_back(std::fabs(c[j]));
+      cols.push_back(j);
     }
   }
   if (!(cmin < HUGE_VAL)) cmin = 0.0;
-  std::sort(mags.begin(), mags.end());
   const int32_t nc = static_cast<int32_t>(mags.size());
+  if (nc > 1) {
+    std::vector<int32_t> stack(nc, 0);
+    sort_doublekeys(sys, nc, mags.data(), cols.data(), 0, nc, stack.data());
+  }
   int32_t nd = 0;
   for (int32_t t = 1; t < nc; ++t) nd += mags[t] - mags[t - 1] > tols;
+  const double avgbound = boundsum / std::max(bounds, 1);
   const double cmx = std::max(cmax, 1e-8);
   double beta;
   if (nc <= 0.4 * n) {
@@ -90,43 +107,141 @@ bool perturb_costs(simplexstatt *stat, const simplexparamt *par, int32_t m, int3
   if (par->perturb_method == 2 || (par->perturb_method == 1 && cmin == cmax))
     beta = std::max(10.0 * beta, 10.0 * tols);
   if (!(beta > 0.0)) return false;
-  const double lambda = n > 0 && total > 0 ? static_cast<double>(total) / n : 1.0;
-  const double avgrange = ranges > 0 ? rangesum / ranges : 0.0;
   static const double F[11] = {1e-4, 0.01, 0.5, 1, 2, 5, 10, 20, 30, 40, 100};
-  bool moved = false;
+  auto factor = [&](int32_t j) {
+    const int32_t l = std::max(len(j), 1);
+    return l - lmin <= 10 && l >= lmin ? F[l - lmin] : 100.0;
+  };
+  // A draw that left [lo, hi] is replaced by a draw below the limit it
+  // passed.
+  auto clamp_draw = [&](double d, double lo, double hi) {
+    if (d < lo) return (1.0 - 0.5 * simplex_random(&stat->seed)) * lo;
+    if (d > hi) return (1.0 - 0.5 * simplex_random(&stat->seed)) * hi;
+    return d;
+  };
   auto sign_of = [&](int32_t bk, double lo, double up) {
     if (bk == ZLM_BK_LO) return 1.0;
     if (bk == ZLM_BK_UP) return -1.0;
     return std::fabs(lo) < std::fabs(up) ? 1.0 : -1.0;
   };
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t bk = wb.bkc[i];
-    if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
-    const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
-    cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
-    moved = true;
+  bool moved = false;
+  if (rows) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = wb.bkc[i];
+      if (skc[i] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
+      const double d = (0.5 * simplex_random(&stat->seed) + 0.5) * 0.1 * beta;
+      cc[i] += sign_of(bk, wb.blc[i], wb.buc[i]) * d;
+      moved = true;
+    }
+  }
+  for (int32_t g0 = 0; g0 < nc;) {
+    int32_t g1 = g0 + 1;
+    while (g1 < nc && mags[g1] - mags[g1 - 1] <= tols) ++g1;
+    const int32_t g = g1 - g0;
+    double total = 0.0, rangesum = 0.0;
+    for (int32_t t = g0; t < g1; ++t) {
+      const int32_t j = cols[t];
+      total += len(j);
+      if (wb.bkx[j] == ZLM_BK_RA || wb.bkx[j] == ZLM_BK_FX)
+        rangesum += std::fabs(wb.bux[j] - wb.blx[j]);
+    }
+    const double lambda = total > 0.0 ? total / g : 1.0;
+    for (int32_t t = g0; t < g1; ++t) {
+      const int32_t j = cols[t];
+      const int32_t bk = wb.bkx[j];
+      SYSENV_ASSERT(sys, c[j] != 0.0);
+      if (skx[j] == ZLM_SK_BAS || bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
+      const double l = std::max(len(j), 1);
+      double d = (l / lambda) * factor(j) * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta;
+      if (bk == ZLM_BK_RA) {
+        const double range = std::fabs(wb.bux[j] - wb.blx[j]);
+        d *= std::min(std::max((rangesum / g + 1.0) / (range + 1.0), 3.0), 20.0);
+      }
+      d = clamp_draw(d, 0.01 * beta, beta);
+      c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
+      moved = true;
+    }
+    g0 = g1;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = wb.bkx[j];
-    if (skx[j] == ZLM_SK_BAS || (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA)) continue;
-    const int32_t len = std::max(static_cast<int32_t>(a->end[j] - a->begin[j]), 1);
-    const double f = len - lmin <= 10 && len >= lmin ? F[len - lmin] : 100.0;
-    const bool costly = std::fabs(c[j]) > 1e-10;
-    double d = costly ? (len / lambda) * f * (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta
-                      : (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * f;
+    if (std::fabs(c[j]) > 1e-10 || skx[j] == ZLM_SK_BAS ||
+        (bk != ZLM_BK_LO && bk != ZLM_BK_UP && bk != ZLM_BK_RA))
+      continue;
+    double d = (1.0 - 0.5 * simplex_random(&stat->seed)) * 0.05 * beta * factor(j);
     if (bk == ZLM_BK_RA) {
       const double range = std::fabs(wb.bux[j] - wb.blx[j]);
-      d *= std::min(std::max((avgrange + 1.0) / (range + 1.0), 3.0), costly ? 20.0 : 10.0);
+      d *= std::min(std::max((avgbound + 1.0) / (range + 1.0), 3.0), 10.0);
     }
-    const double floor = (costly ? 0.01 : 0.001) * beta;
-    if (d < floor)
-      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * floor;
-    else if (d > beta)
-      d = (1.0 - 0.5 * simplex_random(&stat->seed)) * beta;
+    d = clamp_draw(d, 0.001 * beta, beta);
     c[j] += sign_of(bk, wb.blx[j], wb.bux[j]) * d;
     moved = true;
   }
   return moved;
+}
+
+// The cost shift of the degeneracy levels: nonbasic items whose cost is
+// still (nearly) the saved one move their cost, and with it their reduced
+// cost, away from zero into the direction their status keeps, by a draw of
+// the level's unit (longer columns by more) plus what the reduced cost
+// lacks of the right sign.
+void shift_costs(simplexstatt *stat, const simplexparamt *par, int32_t level, bool phase1,
+                 int32_t m, int32_t n, const spmatt *a, const dsimplexboundsett &wb,
+                 const int32_t *skc, const int32_t *skx, const double *savedcc,
+                 const double *savedc, double *cc, double *c, double *slc, double *slx)
+{
+  const double tau = par->tols[stat->slot];
+  double mu = level == 1 ? 1e-8 : level == 2 ? 1e-6 : 1e-5;
+  if (par->perturb_method == 2) mu *= 5.0;
+  const double lo = 0.01 * mu, hi = std::min(10.0 * mu, 1e-4);
+  const double lambda = (1.0 + static_cast<double>(spmat_nnz(a))) / std::max(n, 1);
+  auto draw = [&](double len, double d) {
+    const double v = std::min(std::max(d, 0.0), 100.0 * tau);
+    double delta = v + (simplex_random(&stat->seed) + 0.5) * (len / lambda + 1.0) * mu;
+    if (delta < lo)
+      delta = (simplex_random(&stat->seed) + 0.5) * lo;
+    else if (delta > hi)
+      delta = (simplex_random(&stat->seed) + 0.5) * hi;
+    return delta;
+  };
+  auto capped = [&](double delta) { return delta > hi || std::isnan(delta) ? hi : delta; };
+  for (int32_t i = 0; i < m; ++i) {
+    if (skc[i] == ZLM_SK_BAS || skc[i] == ZLM_SK_FIX || std::fabs(cc[i] - savedcc[i]) >= 1e-4)
+      continue;
+    if (skc[i] == ZLM_SK_LOW) {
+      const double delta = capped(draw(1.0, -slc[i]));
+      cc[i] += delta;
+      slc[i] += delta;
+    } else if (skc[i] == ZLM_SK_UPR) {
+      const double delta = draw(1.0, slc[i]);
+      cc[i] -= delta;
+      slc[i] -= delta;
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (skx[j] == ZLM_SK_BAS || skx[j] == ZLM_SK_FIX || std::fabs(c[j] - savedc[j]) >= 1e-4)
+      continue;
+    const double len = std::max(static_cast<double>(a->end[j] - a->begin[j]), 1.0);
+    if (phase1) {
+      if (skx[j] == ZLM_SK_UPR && slx[j] < tau && std::fabs(wb.bux[j]) < 1e6) {
+        const double delta = capped(draw(len, slx[j]));
+        c[j] -= delta;
+        slx[j] -= delta;
+      } else if (skx[j] == ZLM_SK_LOW && slx[j] > -tau) {
+        const double delta = draw(len, -slx[j]);
+        c[j] += delta;
+        slx[j] += delta;
+      }
+    } else if (skx[j] == ZLM_SK_LOW) {
+      const double delta = capped(draw(len, -slx[j]));
+      c[j] += delta;
+      slx[j] += delta;
+    } else if (skx[j] == ZLM_SK_UPR) {
+      const double delta = capped(draw(len, slx[j]));
+      c[j] -= delta;
+      slx[j] -= delta;
+    }
+  }
 }
 
 }  // namespace
@@ -152,8 +267,15 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   double tolx1 = lp.tolx[slot];
   double tolx2 = std::min(100.0 * lp.tolx[slot], 10.0);
   const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
-  const int32_t type = 4;
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
+  // The pricing rule and the kind of weights its updates keep: 4 dual
+  // steepest edge (exact weights), 3 the approximate ones; the loop may
+  // go over from 4 to 3 when the exact weights cost too much.
+  int32_t rule = lp.select_method[slot] == 3 ? 3 : 4;
+  const int32_t Kswitch = std::min(std::max(static_cast<int32_t>(0.05 * m), 5000), 50000);
+  stat->dse_iters = stat->dse_rho = stat->dse_row = stat->dse_col = 0;
+  stat->dse_tau = stat->dse_upd = stat->dse_listupd = 0;
+  std::vector<int32_t> agemark(mm, -1), walkorder;
 
   dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
   std::vector<int32_t> rowmark(mm, 0), colmark(nn, 0), rowlen(mm, 0);
@@ -232,13 +354,34 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   const std::vector<double> savedcc(p.cc, p.cc + m), savedc(p.c, p.c + n);
   // (The recompute of the duals clears stat->perturbed; the loop keeps
   // its own flag.)
+  systimert t0;
+  sysenv_timerstart(sys, &t0);
   bool perturbed = lp.perturb_method != 0 && stat->perturb_allowed && lp.hotstart == 0 &&
                    stat->iter[slot] < maxiter - 40 &&
-                   perturb_costs(stat, &lp, m, n, a, wb, skc, skx, p.cc, p.c);
+                   perturb_costs(sys, stat, &lp, m, n, a, wb, pb, skc, skx, p.cc, p.c);
+  simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_PERTURB, &t0);
   auto restore_costs = [&]() {
     std::copy(savedcc.begin(), savedcc.end(), p.cc);
     std::copy(savedc.begin(), savedc.end(), p.c);
     perturbed = false;
+  };
+  // The perturbation mode (0 off; 1, 2, 3 the schedules of the shift
+  // levels by the share of degenerate iterations), the shift level of the
+  // next loop head, the check period and the removals of the perturbation.
+  int32_t mode = 0, level = 0, period = 500, removals = 0, lastremoval = -1, limitevent = 0;
+  int32_t degmark = stat->degiter[slot];
+  bool remove = false;
+  if (lp.perturb_method == 0 || !stat->perturb_allowed || stat->iter[slot] >= maxiter - 40)
+    stat->perturb_allowed = 0;
+  else if (lp.hotstart != 0 || lp.perturb_method == 4)
+    mode = stat->subrun == 2 ? 1 : 2;
+  else
+    mode = 3;
+  auto count_removal = [&]() {
+    ++removals;
+    lastremoval = stat->iter[slot];
+    mode = 0;
+    level = 0;
   };
 
   simplexrepairt rep{};
@@ -276,6 +419,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   int64_t acoltnnz = 0;
   bool recompute = true, rebuild = true, prevcleanup = false, iterated = false;
 
+  // The storage of the factorization, for the length of the pricing walk.
+  auto store_lucounts = [&]() {
+    int32_t lc = 0, uc = 0;
+    ludat_getnnz(lu, &lc, &uc);
+    stat->lu_nnz = lc + uc;
+    stat->lu_free = std::max(ludat_getcapacity(lu) - stat->lu_nnz, 0);
+  };
+  store_lucounts();
   auto refactor = [&]() -> bool {
     int32_t refactored = 0;
     simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
@@ -286,6 +437,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       P = std::min(10.0 * P, 1e-5);
     }
     lastrefactor = stat->iter[slot];
+    store_lucounts();
     recompute = true;
     rebuild = true;
     build_fixed();
@@ -353,15 +505,240 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     flipdir.wipe();
   };
 
+  // The violation of position i in its phase: zero bounds and the primal
+  // tolerance of the auxiliary problem, else the problem's bounds.
+  auto viol = [&](int32_t i, bool phase1) {
+    const int32_t k = basis[i];
+    return phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
+                  : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
+  };
+  auto score_of = [&](int32_t i, double v) {
+    if (rule == 2) return v;
+    const double w = wt(basis[i]);
+    return w > 0.0 ? v / std::sqrt(w) : v;
+  };
+  // Candidates examined by the walk grow with the density of the
+  // factorization (dearer iterations are worth a longer search).
+  auto examine_count = [&](int32_t L) {
+    const double dens = (static_cast<double>(stat->lu_free) + stat->lu_nnz) / mm;
+    double c;
+    if (dens < 1.5)
+      c = std::min(std::max(L / 60.0, 2000.0), 0.1 * m);
+    else if (dens < 2.0)
+      c = std::min(std::max(L / 10.0, 3000.0), 0.2 * m);
+    else if (dens < 3.0)
+      c = std::min(std::max(L / 6.0, 4000.0), 0.4 * m);
+    else if (dens < 5.0)
+      c = std::min(std::max(L / 3.0, 5000.0), 0.5 * m);
+    else
+      c = L;
+    return std::max(std::min(static_cast<int32_t>(c), L), 10);
+  };
+  const int32_t Q = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
+  auto price = [&](bool phase1) -> int32_t {
+    for (int32_t pass = 0; pass < 3; ++pass) {
+      if (infeas.count == 0) {
+        // A full scan: every violating position listed, the largest first
+        // on ties.
+        int32_t r = m;
+        double best = 0.0;
+        for (int32_t i = 0; i < m; ++i) {
+          const double v = viol(i, phase1);
+          if (!(v > 0.0)) continue;
+          const double sc = score_of(i, v);
+          simplex_list_set(sys, &infeas, i, sc);
+          if (sc > best) {
+            best = sc;
+            r = i;
+          }
+        }
+        ++stat->quesearch_count[slot];
+        stat->quesearch_total[slot] += infeas.count;
+        if (r == m) simplex_list_clear(&infeas);
+        return r;
+      }
+      ++stat->quesearch_count[slot];
+      stat->quesearch_total[slot] += infeas.count;
+      const int32_t L = infeas.count;
+      SYSENV_ASSERT(sys, L <= m);
+      const int32_t want = examine_count(L);
+      const bool backwards = simplex_random(&stat->seed) > 0.5;
+      const int32_t itc = std::max(stat->iter[slot], 1);
+      int32_t examined = 0, bestpos = m, second = m, best0 = m;
+      double best = 0.0, secondv = 0.0, best0v = 0.0;
+      auto look = [&](int32_t i, double v) {
+        ++examined;
+        double sc = v * (1.0 + 0.05 * simplex_random(&stat->seed));
+        const int32_t age = itc - agemark[i];
+        if (age < 1)
+          sc *= (1.0 + 0.001 * simplex_random(&stat->seed)) * 1e-15;
+        else if (age > 25 * m)
+          sc = (1.0 + 0.05 * simplex_random(&stat->seed)) * std::max(100.0 * best, 1000.0 * v);
+        if (sc > best) {
+          second = bestpos;
+          secondv = best;
+          best = sc;
+          bestpos = i;
+        } else if (sc > secondv) {
+          second = i;
+          secondv = sc;
+        }
+        if (agemark[i] == 0 && sc > best0v) {
+          best0 = i;
+          best0v = sc;
+        }
+      };
+      if (want > Q || L > 0.4 * m) {
+        // Over the positions, the listed ones only.
+        const int32_t s0 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * m), m - 1);
+        int32_t visited = 0, nonzero = 0;
+        for (int32_t t = 0; t < m && examined < want; ++t) {
+          const int32_t i = backwards ? (s0 - 1 - t + 2 * m) % m : (s0 + t) % m;
+          if (!infeas.marks[i]) continue;
+          ++visited;
+          const double v = infeas.values[i];
+          if (v == 0.0) continue;
+          ++nonzero;
+          look(i, v);
+        }
+        if (2 * nonzero < visited) {
+          for (int32_t t = 0; t < infeas.count;) {
+            const int32_t i = infeas.items[t];
+            if (infeas.values[i] == 0.0) {
+              infeas.marks[i] = 0;
+              infeas.items[t] = infeas.items[--infeas.count];
+            } else {
+              ++t;
+            }
+          }
+        }
+      } else {
+        // Over the list entries; zero entries leave at once.
+        const int32_t s1 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * L), L - 1);
+        std::vector<int32_t> &order = walkorder;
+        order.assign(infeas.items, infeas.items + infeas.count);
+        for (int32_t t = 0; t < L && examined < want; ++t) {
+          const int32_t i = order[backwards ? (s1 - 1 - t + 2 * L) % L : (s1 + t) % L];
+          const double v = infeas.values[i];
+          if (v == 0.0) continue;
+          look(i, v);
+        }
+        for (int32_t t = 0; t < infeas.count;) {
+          const int32_t i = infeas.items[t];
+          if (infeas.values[i] == 0.0) {
+            infeas.marks[i] = 0;
+            infeas.items[t] = infeas.items[--infeas.count];
+          } else {
+            ++t;
+          }
+        }
+      }
+      int32_t r = bestpos;
+      if (examined > 100 && r < m) {
+        if (best0 == m || simplex_random(&stat->seed) >= 0.1) {
+          if (second < m && simplex_random(&stat->seed) < 0.3) r = second;
+          if (best0 == m && (stat->iter[slot] + 1) % std::max(3 * L, m) == 0)
+            std::fill(agemark.begin(), agemark.end(), -1);
+        } else {
+          r = best0;
+        }
+      }
+      if (r < m && viol(r, phase1) > 0.0) return r;
+      // A stale entry: it leaves the list and the walk is tried again,
+      // at last over a full scan.
+      if (r < m) {
+        infeas.values[r] = 0.0;
+        if (pass == 1) simplex_list_clear(&infeas);
+      } else {
+        simplex_list_clear(&infeas);
+      }
+    }
+    return m;
+  };
+
+  // The cost of the exact weights over the last period: the share of the
+  // positions their extra solve touches, and how many of the updates it
+  // pays for beyond one per iteration (on any position, on listed ones).
+  // Too dear and of too little use, the loop goes over to the
+  // approximate weights, once per call.
+  auto switch_rule = [&]() {
+    const double it = stat->dse_iters, e = stat->dse_tau;
+    const double p1 = e / it / mm * 100.0;
+    const double p2 = std::max(stat->dse_upd - it, 0.0) / (e + 1.0) * 100.0;
+    const double p3 = std::max(stat->dse_listupd - it, 0.0) / (e + 1.0) * 100.0;
+    const double A = m < 10000 ? 40.0 : m < 50000 ? 30.0 : m < 200000 ? 20.0 : 15.0;
+    const double B = m < 10000 ? 20.0 : m < 50000 ? 20.0 : m < 200000 ? 10.0 : 8.0;
+    const bool to3 = (p1 > A && (p2 < 30.0 || p3 < 1.0)) || !(p1 <= B || p2 >= 5.0);
+    if (to3) {
+      rule = 3;
+      for (int32_t i = 0; i < m; ++i) wt(basis[i]) = 2.0;
+    }
+    stat->dse_iters = stat->dse_rho = stat->dse_row = stat->dse_col = 0;
+    stat->dse_tau = stat->dse_upd = stat->dse_listupd = 0;
+  };
+  // The objective bounds of the caller (a run that cannot end better than
+  // a known value stops): the objective of the basic solution, of the
+  // problem as the caller states it, below the lower bound of a
+  // maximization or above the upper bound of a minimization.
+  int32_t objhits = 0;
+  // Returns 1 for the lower bound, 2 for the upper one, 0 for none.
+  auto objbound_reached = [&]() -> int32_t {
+    const double v = (stat->maximize ? -objval : objval) / p.objscale;
+    if (lp.objbound_lo_on && stat->maximize && v < lp.objbound_lo) return 1;
+    if (lp.objbound_up_on && !stat->maximize && v > lp.objbound_up) return 2;
+    return 0;
+  };
+  // The progress record: a clear step back makes the loop renew the
+  // factorization and its values.
+  simplextrendt trend{};
+  bool trendset = false;
+  int32_t prevphase = 0, phasechanges = 0, recomputes = 0;
+
   while (stat->trmcode == 0 && (*solsta == 0 || *solsta == 3)) {
+    // Perturbation again a while after its removal.
+    if (mode == 0 && lastremoval > 0 && stat->iter[slot] - lastremoval > 1000) {
+      if (removals < 4) {
+        mode = removals < 2 ? 2 : 3;
+      } else {
+        stat->skip_objbounds = 1;
+        mode = 2;
+      }
+    }
     if (rebuild || listed.count > 499) {
       acoltnnz = dsimplex_buildacolt(sys, &lp, stat, m, n, a, p.acolt, rowlen.data(), skx);
       for (int32_t t = 0; t < listed.count; ++t) aclpos[acl[t]] = 0;
       listed.count = 0;
       rebuild = false;
     }
+    if (remove) {
+      if (perturbed) restore_costs();
+      remove = false;
+      recompute = true;
+    } else if (level != 0) {
+      systimert t0;
+      sysenv_timerstart(sys, &t0);
+      shift_costs(stat, &lp, level, *solsta == 0, m, n, a, wb, skc, skx, savedcc.data(),
+                  savedc.data(), p.cc, p.c, slc, slx);
+      simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_PERTURB, &t0);
+      perturbed = true;
+    }
+    level = 0;
+    // Many changes of phase: the pivot tolerance comes down.
+    if (*solsta != prevphase) {
+      prevphase = *solsta;
+      recompute = true;
+      if (++phasechanges > 5) {
+        P = 0.1 * P > 1e-10 ? 0.1 * P : 1e-10;
+        phasechanges = 0;
+      }
+    }
     const bool recomputed = recompute || updates > U;
-    if (recomputed) recompute_values();
+    if (recomputed) {
+      // The dual tolerance of the settings once the dual infeasibility
+      // of the auxiliary problem is below it.
+      if (recomputes++ > 0 && *solsta == 0 && T != lp.tols[slot] && sumdbi < T) T = lp.tols[slot];
+      recompute_values();
+    }
     if (*solsta != 0 && *solsta != 3) break;
     const bool phase1 = *solsta == 0;
     if (!phase1) *prosta = ZLM_PRO_STA_DUAL_FEAS;
@@ -370,38 +747,68 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       stat->objcut_on ? stat->objcut : stat->dualobj, iterated ? 1 : 0, &noiter);
     iterated = false;
     if (stat->trmcode) break;
-
-    // Pricing: the largest infeasibility^2 / weight over the listed
-    // positions; positions found feasible leave the list.
-    int32_t r = m;
-    double best = 0.0, bestviol = 0.0;
-    {
-      int32_t kept = 0;
-      for (int32_t t = 0; t < infeas.count; ++t) {
-        const int32_t i = infeas.items[t];
-        const int32_t k = basis[i];
-        const double v = phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
-                                : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
-        if (!(v > 0.0)) {
-          infeas.marks[i] = 0;
-          infeas.values[i] = 0.0;
-          continue;
-        }
-        infeas.items[kept++] = i;
-        const double w = wt(k) > 0.0 ? wt(k) : 1.0;
-        const double score = v * v / w;
-        if (score > best) {
-          best = score;
-          bestviol = v;
-          r = i;
-        }
+    const int32_t hit =
+        !phase1 && !stat->ignore_objbounds && !stat->skip_objbounds ? objbound_reached() : 0;
+    if (hit != 0) {
+      // The bound counts only on reduced costs of the right signs and,
+      // at the second hit, on the saved costs.
+      bool wrong = false;
+      for (int32_t k = 0; k < m + n && !wrong; ++k) {
+        const double d = rc(k);
+        const int32_t sk = status(k);
+        wrong = (sk == ZLM_SK_BAS && std::fabs(d) > T) || (sk == ZLM_SK_UPR && d > T) ||
+                (sk == ZLM_SK_LOW && d < -T);
       }
-      infeas.count = kept;
+      if (wrong) {
+        recompute = true;
+        if (!refactor()) break;
+        continue;
+      }
+      if (objhits++ == 0 || perturbed) {
+        if (perturbed) restore_costs();
+        count_removal();
+        recompute = true;
+        continue;
+      }
+      stat->trmcode = 15;
+      (hit == 1 ? stat->objbound_hit_lo : stat->objbound_hit_up) = 1;
+      break;
     }
 
+    // Pricing: the leaving position by infeasibility over the root of its
+    // weight, from a randomized partial walk over the list that the
+    // updates keep (a full scan when it is empty).
+    systimert t0;
+    sysenv_timerstart(sys, &t0);
+    const int32_t r = price(phase1);
+    simplex_timer_add(sys, &lp, stat, slot, SIMPLEX_TIMER_SELECTION, &t0);
+    const double bestviol = r < m ? viol(r, phase1) : 0.0;
+
     if (r == m) {
-      // No infeasible position: a cleanup pass first (values recomputed,
-      // the fine primal tolerance), then the end of the phase.
+      // No infeasible position. Perturbed costs go back to the saved ones
+      // first on the items with one bound or none (boxed items can take
+      // the other bound when their sign turns); the recompute then finds
+      // the phase of the costs left.
+      if (perturbed) {
+        bool changed = false;
+        for (int32_t k = 0; k < m + n; ++k) {
+          const int32_t bk = wkey(k);
+          double &cost = k < m ? p.cc[k] : p.c[k - m];
+          const double saved = k < m ? savedcc[k] : savedc[k - m];
+          if ((bk == ZLM_BK_LO && cost > saved) || (bk == ZLM_BK_UP && cost < saved) ||
+              (bk == ZLM_BK_FR && cost != saved)) {
+            cost = saved;
+            changed = true;
+          }
+        }
+        if (changed) {
+          tolx1 = 1e-10;
+          recompute = true;
+          prevcleanup = false;
+        }
+      }
+      // A cleanup pass first (values recomputed, the fine primal
+      // tolerance), then the end of the phase.
       if (!prevcleanup && cleanups < 11) {
         ++cleanups;
         prevcleanup = true;
@@ -410,8 +817,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         continue;
       }
       if (perturbed) {
-        // The saved costs back: the duals are recomputed with them, and
-        // the reduced costs they leave wrong are taken by the loop.
         // The saved costs back. When their reduced costs keep the signs
         // the statuses ask for, the loop goes on to the optimum (a cleanup
         // pass); otherwise the run ends on the primal feasible basis
@@ -419,6 +824,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         // simplex again on the unperturbed costs stalls on degenerate
         // problems.
         restore_costs();
+        count_removal();
         dsimplex_compute_duals(sys, &lp, stat, 0, m, n, basis, lu, p.cc, p.c, p.cc, p.c, a, y, skc,
                                skx, slc, slx, 1, 0, static_cast<int64_t>(dw.size()), dw.data());
         for (int32_t i = 0; i < m; ++i) rc(basis[i]) = 0.0;
@@ -460,6 +866,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       *solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
       break;
     }
+    const bool aftercleanup = prevcleanup;
     prevcleanup = false;
 
     const int32_t k = basis[r];
@@ -524,6 +931,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                           prow.count, &q, &theta, &mr);
 
     bool fail = false, due = false;
+    if (q != none) agemark[r] = stat->iter[slot];
     if (q == none) {
       if (!phase1 && P > lp.pivottol[slot]) {
         P = lp.pivottol[slot];
@@ -535,8 +943,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
             dsimplex_checkray(m, n, a, wb.bkc, wb.blc, wb.buc, wb.bkx, wb.blx, wb.bux, skc, skx,
                               basis, rv, pv, orient > 0 ? 1 : -1, r, tolx2, fixflag ? 1 : 0);
         if (rej != 0 && rejections < 5) {
-          ++rejections;
-          ++stat->badevents[slot];
+          if (perturbed) {
+            remove = true;
+            count_removal();
+          } else {
+            ++rejections;
+            ++stat->badevents[slot];
+          }
           fail = true;
         } else {
           // The row is a certificate of primal infeasibility.
@@ -560,7 +973,40 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       }
     }
 
-    // The recomputed leaving value against the updated one.
+    // The recomputed leaving value against the updated one: a large
+    // difference asks for fresh values or a fresh factorization, the
+    // sooner the fewer updates they have had.
+    if (q != none && std::fabs(mr.value) > 0.01) {
+      const double v = mr.value;
+      const double rel = std::max(std::fabs(v - xb[r]) / (std::fabs(v) + 1.0), 1e-15);
+      const int32_t lg = static_cast<int32_t>(std::floor(std::log10(rel)));
+      const int32_t nupd = ludat_getnumupdates(lu);
+      if (lg == -7 || lg == -6) {
+        if (updates >= 101) recompute = true;
+      } else if (lg == -5 || lg == -4) {
+        if (updates < 71)
+          due = due || nupd > 30;
+        else
+          recompute = true;
+      } else if (lg == -3) {
+        if (updates < 31)
+          due = due || nupd > 30;
+        else
+          recompute = true;
+      } else if (lg == -2) {
+        if (updates > 15)
+          recompute = true;
+        else
+          due = due || nupd > 15;
+      } else if (lg >= -1) {
+        if (updates >= 11) {
+          recompute = true;
+        } else if (nupd > 10) {
+          due = true;
+          fail = true;
+        }
+      }
+    }
     if (!fail && !phase1) {
       const double v = mr.value;
       const double b = sigma == 1 ? plo(k) : pup(k);
@@ -661,7 +1107,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           flipdir.value[i] = solved[i];
           flipdir.list[flipdir.count++] = i;
         }
-        dsimplex_update_xb(sys, 3, type, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
+        dsimplex_update_xb(sys, 3, rule, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
                            -1.0, flipdir.w(), &infeas, 4 * m, 2 * m, 2 * m);
         flipdir.wipe();
         stat->boundswaps[slot] += nflips;
@@ -738,25 +1184,93 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       const dsimplexpivott piv{r,   q,  &td, alpharq, sigma == 1 ? 1 : 0, 1, sigma * theta, 0,
                                0.0, wr, 0,   0};
       const dsimplexupdvecst vecs{rho.w(), prow.w(), alpha.w(), dxb.w(), drhs.w(), tau.w()};
+      ++stat->wstat_iters;
+      ++stat->dse_iters;
+      stat->dse_rho += rho.count;
+      stat->dse_row += prow.count;
+      stat->dse_col += alpha.count;
       if (phase1) {
         const dsimplexmarkst mk{rowmark.data(), colmark.data(), &numdbi, &sumdbi, 0};
         int32_t out3 = 0;
-        dsimplex_update_infeasible(sys, &lp, stat, type, tolx1, ud, mk, piv, solsta, nullptr,
+        dsimplex_update_infeasible(sys, &lp, stat, rule, tolx1, ud, mk, piv, solsta, nullptr,
                                    nullptr, &out3, vecs, iws, iw.data(),
                                    static_cast<int32_t>(dw.size()), dw.data());
         if (out3) recompute = true;
       } else {
-        dsimplex_update_feasible(sys, &lp, stat, type, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
+        dsimplex_update_feasible(sys, &lp, stat, rule, tolx2, lp.tols[slot], ud, piv, solsta, vecs,
                                  iws, iw.data(), static_cast<int32_t>(dw.size()), dw.data());
       }
       if (structfx) add_fixed(k - m);
+      if (lp.select_method[slot] == 0 && rule == 4 && stat->dse_iters >= Kswitch) switch_rule();
       ++updates;
       repeats = 0;
       iterated = true;
+      // The shift level of the next head: off near the iteration limit,
+      // else by the share of degenerate iterations of the last period.
+      const int32_t it = stat->iter[slot];
+      if (!phase1 && !stat->ignore_objbounds && it > limitevent + 5 &&
+          it >= std::max(100.0, 0.8 * maxiter)) {
+        limitevent = it + 1;
+        recompute = true;
+        if (perturbed) remove = true;
+        mode = 0;
+        level = 0;
+      } else if (!remove && !aftercleanup && mode != 0 && it % period == 0) {
+        const double phi = static_cast<double>(stat->degiter[slot] - degmark) / period;
+        degmark = stat->degiter[slot];
+        const bool pert = perturbed;
+        int32_t lv = 0;
+        if (phi <= 0.05) {
+          lv = 0;
+        } else if (mode == 1) {
+          if (phi > 0.9 && pert) {
+            period += 300;
+            lv = 3;
+          } else {
+            lv = phi > 0.7 && pert ? 2 : phi > 0.4 ? 1 : 0;
+          }
+        } else if (mode == 2) {
+          if (phi > 0.7 && pert) {
+            period += 300;
+            lv = 3;
+          } else {
+            lv = phi > 0.4 ? 2 : phi > 0.3 ? 1 : 0;
+          }
+        } else if (phi > 0.5) {
+          period += 300;
+          lv = 3;
+        } else {
+          lv = phi > 0.3 ? 2 : phi > 0.2 ? 1 : 0;
+        }
+        level = lv;
+      }
     }
 
-    // The end of the iteration: a renewal when due or after a failure.
+    // The end of the iteration: the progress record, and a renewal when
+    // due or after a failure.
     clear_vectors();
+    if (iterated && stat->trmcode == 0) {
+      // The objective of the working costs: with them the basic solution
+      // and the duals have the same objective, which the dual steps raise.
+      double ob = p.cfix;
+      for (int32_t i = 0; i < m; ++i) {
+        const int32_t kb = basis[i];
+        ob += (kb < m ? p.cc[kb] : p.c[kb - m]) * xb[i];
+      }
+      for (int32_t i = 0; i < m; ++i)
+        if (skc[i] != ZLM_SK_BAS) ob += p.cc[i] * xc[i];
+      for (int32_t j = 0; j < n; ++j)
+        if (skx[j] != ZLM_SK_BAS) ob += p.c[j] * xx[j];
+      ob /= p.objscale;
+      if (!trendset) {
+        simplex_trend_init(sys, &trend, stat->iter[slot], sumdbi, ob);
+        trendset = true;
+      } else {
+        // A step back is only counted: renewing the factorization on it
+        // costs more iterations than it saves (pilot87 10299 -> 25030).
+        simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob);
+      }
+    }
     if (stat->trmcode == 0 &&
         (fail || due || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
       if (!refactor()) break;
@@ -764,9 +1278,10 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       recompute = true;
     }
     if (stat->trmcode == 0 && fail) recompute = true;
-    if (stat->badevents[slot] > lp.maxbadevents[slot]) {
+    if (trendset && stat->badevents[slot] > lp.maxbadevents[slot]) {
       stat->trmcode = 27;
       *prosta = *solsta = 0;
+      if (lp.deblev) sysenv_printf(sys, "Too many (%d) bad events\n", stat->badevents[slot]);
       break;
     }
     if (*solsta != 1 && *solsta != 5 && *solsta != 6) {
@@ -809,6 +1324,9 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   const dsimplexboundsett &wb = p.work;
   *s.prosta = *s.solsta = 0;
   if (stat->trmcode) return;
+  systimert setup;
+  sysenv_timerstart(sys, &setup);
+  stat->primobj = stat->priminf = stat->dualobj = stat->dualinf = 0.0;
   const double t = par->tols[slot];
   // A nonbasic item on the bound its key and status name (free at zero).
   auto snap = [&](int32_t bk, double lo, double up, int32_t *sk, double *x) {
@@ -923,5 +1441,6 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                          s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(dw.size()),
                          dw.data());
   (void)t;
+  simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_SETUP, &setup);
   dsimplex_select(sys, par, stat, p, s, lu);
 }

@@ -38,10 +38,13 @@ struct LoopRun {
   std::vector<int32_t> skc, skx;
   int32_t trmcode = -1;
   int32_t iterations = 0;
+  int32_t hitlo = 0, hitup = 0;
+  bool costs_kept = true;  // the working costs came back as given
 };
 
-// The classic form of p (minimization) solved by dsimplex_iterate alone.
-LoopRun run_loop(const Problem &p)
+// The classic form of p (minimization) solved by dsimplex_iterate alone,
+// with the settings given (the defaults when none).
+LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -111,6 +114,7 @@ LoopRun run_loop(const Problem &p)
                              xb.data(),    &ws,          roww.data(),  colw.data()};
   simplexparamt par;
   simplex_default_settings(&par);
+  if (given) par = *given;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   stat.slot = 2;
@@ -118,6 +122,10 @@ LoopRun run_loop(const Problem &p)
   s.prosta = prosta;
   s.solsta = solsta;
   r.trmcode = stat.trmcode;
+  r.hitlo = stat.objbound_hit_lo;
+  r.hitup = stat.objbound_hit_up;
+  for (int32_t i = 0; i < m; ++i) r.costs_kept = r.costs_kept && cc[i] == 0.0;
+  for (int32_t j = 0; j < n; ++j) r.costs_kept = r.costs_kept && c[j] == sgn * p.c[j];
   r.iterations = stat.iter[2];
   r.skc.resize(m);
   r.skx.resize(n);
@@ -205,6 +213,7 @@ TEST(DualSelectLoop, SolvesNetlibInstancesToTheEnginesOptimum)
     const LoopRun loop = run_loop(p);
     expect_optimal(p, loop, optimum, 1e-6, std::string(name) + " loop");
     EXPECT_GT(loop.iterations, 0) << name;
+    EXPECT_TRUE(loop.costs_kept) << name;
     const LoopRun entry = run_entry(p, 1);
     expect_optimal(p, entry, optimum, 1e-9, std::string(name) + " entry");
   }
@@ -275,6 +284,7 @@ TEST(DualSelectLoop, DegenerateAndBoxedProblemsReachTheEnginesOptimum)
     }
     const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
     expect_optimal(p, loop, optimum, 1e-7, what);
+    EXPECT_TRUE(loop.costs_kept) << what;
     ++solved;
   }
   EXPECT_GE(solved, 10);
@@ -300,6 +310,60 @@ TEST(DualSelectLoop, EndsWithTheCertificateOfEachKind)
   // Both through the entry with the setting: the engine's certificates.
   EXPECT_EQ(run_entry(infeasible, 1).sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
   EXPECT_EQ(run_entry(unbounded, 1).sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+}
+
+// An upper bound on the objective of a minimization: below the optimum
+// the run stops with termination code 15 once the bound is passed on the
+// unperturbed costs (the dual objective is then a proof that the optimum
+// lies above it); above the optimum, or for a maximization, it has no
+// effect.
+TEST(DualSelectLoop, StopsAtTheObjectiveBound)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const LoopRun free = run_loop(p);
+    ASSERT_EQ(free.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
+    const double optimum = zolmatest::check(p, free.sol, 1.0, 1e-6).pobj;
+    const double gap = 0.05 * (1.0 + std::fabs(optimum));
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.objbound_up_on = 1;
+    par.objbound_up = optimum - gap;
+    const LoopRun cut = run_loop(p, &par);
+    EXPECT_EQ(cut.trmcode, 15) << name;
+    EXPECT_EQ(cut.hitup, 1) << name;
+    EXPECT_EQ(cut.hitlo, 0) << name;
+    EXPECT_NE(cut.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
+    EXPECT_LE(cut.iterations, free.iterations + 5) << name;
+    par.objbound_up = optimum + gap;
+    const LoopRun above = run_loop(p, &par);
+    expect_optimal(p, above, optimum, 1e-6, std::string(name) + " bound above");
+    par.objbound_up_on = 0;
+    par.objbound_lo_on = 1;
+    par.objbound_lo = optimum + gap;  // read for maximizations only
+    const LoopRun lower = run_loop(p, &par);
+    expect_optimal(p, lower, optimum, 1e-6, std::string(name) + " lower bound");
+  }
+}
+
+// Each pricing rule of the settings (0 the automatic choice, 3 the
+// approximate weights from the start, 4 the exact ones) reaches the
+// optimum.
+TEST(DualSelectLoop, ReachesTheOptimumWithEitherWeightKind)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const LoopRun ref = run_loop(p);
+    ASSERT_EQ(ref.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
+    const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+    for (int32_t rule : {3, 4}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.select_method[2] = rule;
+      const LoopRun r = run_loop(p, &par);
+      expect_optimal(p, r, optimum, 1e-6, std::string(name) + " rule " + std::to_string(rule));
+    }
+  }
 }
 
 }  // namespace
