@@ -93,6 +93,30 @@ struct psim_loop {
   std::vector<int8_t> infeas;
   int32_t ninfeas = 0;
   std::vector<int32_t> dirty;
+  // The infeasible list: the positions with a phase-1 cost, each with its
+  // place in the list (-1 when not listed; a removal moves the last member
+  // into the freed place), the largest bound violation the cost update met
+  // (kept between iterations) and the position of the last exchange.
+  std::vector<int32_t> ilist, iplace;
+  double maxviol = 0.0;
+  int32_t last_pos = -1;
+  // The positions of the solved column that the ratio test passed over
+  // for their small entries: the step does not vouch for their bounds.
+  std::vector<int32_t> watch, ichecked;
+  void ilist_set(int32_t i, int8_t c)
+  {
+    if ((c != 0) == (iplace[i] >= 0)) return;
+    if (c != 0) {
+      iplace[i] = static_cast<int32_t>(ilist.size());
+      ilist.push_back(i);
+    } else {
+      const int32_t k = iplace[i], last = ilist.back();
+      ilist[k] = last;
+      iplace[last] = k;
+      ilist.pop_back();
+      iplace[i] = -1;
+    }
+  }
   // Nonzero positions of the solved entering column (col is kept zero
   // outside them).
   std::vector<int32_t> clist;
@@ -160,6 +184,7 @@ struct psim_loop {
         leaves(state.nt),
         cb(state.m, 0.0),
         infeas(state.m, 0),
+        iplace(state.m, -1),
         sa(state),
         lo0(state.lo),
         up0(state.up),
@@ -314,27 +339,72 @@ void psim_loop<R>::primal_fresh_dual()
 // problem's costs when no basic column is infeasible), and the duals for
 // them: anew after a phase switch or a fresh factor, else through the
 // positions whose cost changed.
+//
+// The positions looked at again are those the last step moved. When the
+// step promised that the basic columns within their bounds stayed so
+// (phase 1 only: its ratio test keeps them within), only the infeasible
+// ones among them can change their cost: when the infeasible list is the
+// shorter, its members are looked at in place of the moved positions,
+// with the position of the exchange and those the step could not vouch
+// for. The largest violation met goes to PRIMAL_COLSTAFEAS: after a full
+// pass or a pass over the list, and else when it grew.
 template <class R>
 void psim_loop<R>::psim_phase1_cost()
 {
-  auto cost1 = [&](int32_t i) -> int8_t {
+  double viol = 0.0;
+  auto examine = [&](int32_t i) {
     const int32_t h = st.head[i];
-    const double v = tov(st.x[h]);
-    return v < st.lo[h] - tol(h) ? -1 : (v > st.up[h] + tol(h) ? 1 : 0);
+    const double v = tov(st.x[h]), t = tol(h);
+    int8_t c = 0;
+    if (v < st.lo[h] - t) {
+      c = -1;
+      viol = std::max(viol, st.lo[h] - v);
+    } else if (v > st.up[h] + t) {
+      c = 1;
+      viol = std::max(viol, v - st.up[h]);
+    }
+    ninfeas += (c != 0) - (infeas[i] != 0);
+    infeas[i] = c;
+    ilist_set(i, c);
+  };
+  auto publish = [&](bool always) {
+    const bool grew = viol > maxviol;
+    maxviol = viol;
+    if (!info || !(always || grew)) return;
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = viol;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
   };
   if (stale) {
     ninfeas = 0;
+    for (int32_t i : ilist) iplace[i] = -1;
+    ilist.clear();
     for (int32_t i = 0; i < m; ++i) {
-      infeas[i] = cost1(i);
-      ninfeas += infeas[i] != 0;
+      infeas[i] = 0;
+      examine(i);
+    }
+    publish(true);
+  } else if (phase1 && sa.feas_kept) {
+    if (ilist.size() + watch.size() < dirty.size()) {
+      ichecked.assign(ilist.begin(), ilist.end());
+      for (int32_t i : ichecked) examine(i);
+      for (int32_t i : watch) examine(i);
+      if (last_pos >= 0) examine(last_pos);
+      publish(true);
+      // Only the positions looked at can have changed their cost.
+      dirty.swap(ichecked);
+      dirty.insert(dirty.end(), watch.begin(), watch.end());
+      if (last_pos >= 0) dirty.push_back(last_pos);
+    } else {
+      for (int32_t i : dirty)
+        if (infeas[i] != 0 || i == last_pos) examine(i);
+      for (int32_t i : watch) examine(i);
+      publish(false);
     }
   } else {
-    for (int32_t i : dirty) {
-      const int8_t c = cost1(i);
-      ninfeas += (c != 0) - (infeas[i] != 0);
-      infeas[i] = c;
-    }
+    for (int32_t i : dirty) examine(i);
+    publish(false);
   }
+  last_pos = -1;
   const bool p1 = ninfeas > 0;
   if (stale || p1 != phase1) {
     dirty.clear();
@@ -1089,9 +1159,13 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double hs = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
     double hmax = INF;
     bps.clear();
+    watch.clear();
     for (int32_t i : clist) {
       const double a = -dir * tov(S.col[i]);
-      if (std::fabs(a) < piv) continue;
+      if (std::fabs(a) < piv) {
+        if (a != 0.0) watch.push_back(i);
+        continue;
+      }
       const int32_t h = S.head[i];
       const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h), t = tf * hs;
       if (v < l - tf) {  // below its lower bound (phase 1)
@@ -1315,6 +1389,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       dirty.insert(dirty.end(), clist.begin(), clist.end());
     }
     dirty.push_back(r);
+    last_pos = r;
     S.x[q] += stp;
     S.x[p] = rtarget;
     S.head[r] = q;
@@ -1365,6 +1440,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     }
     if (phase1 != want1) return PSIM_SWITCH;
     psim_pp_tick();
+    sa.feas_kept = true;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
     const int32_t res = psim_step(sa);

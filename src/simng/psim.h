@@ -158,6 +158,10 @@ struct psim_stepargs {
   int32_t stopreason = SIM_TRME_OK;  // set when the result is 1 and the loop must stop
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
   int32_t leaving = -1;  // the leaving column, -1 after a bound flip
+  // Set by the loop before the step: the basic columns within their
+  // bounds stay so (but for those the step names to the loop). The step
+  // clears it when it cannot promise that.
+  bool feas_kept = false;
   // Least accepted pivot magnitude (relative to the largest entry of the
   // solved column, at most 1) and its factor; reset after every iteration.
   double pivtol_abs = 0.0, pivtol_rel = 1.0;
