@@ -900,3 +900,53 @@ TEST(PsimPartial, SectionsReachTheEndsOfFullPricing)
 }
 
 }  // namespace
+
+namespace {
+
+// Phase 1 looks again only at its infeasible basic columns while the step
+// keeps the feasible ones feasible, but a column the ratio test passed
+// over for its tiny entry may still leave its bounds on a long step. The
+// case: x0 (basic, at its lower bound 1) has the entry 1e-10 in the
+// column of x1, which must grow by 1e5 to make x2 feasible; x0 then lies
+// 1e-5 below its bound and x3 (cost 1) must lift it. Phase 1 sees that at
+// once, so no optimum is claimed on a point that leaves the bounds.
+TEST(PsimPhase1, TinyEntryMovesFeasibleColumnOut)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  // x0 + 1e-10 x1 − x3 = 1, −x1 + x2 = −1e5.
+  const std::vector<int64_t> ptr{0, 1, 3, 4, 5};
+  const std::vector<int32_t> sub{0, 0, 1, 1, 0};
+  const std::vector<double> val{1.0, 1e-10, -1.0, 1.0, -1.0}, c{0.0, 0.0, 0.0, 1.0};
+  const std::vector<double> b{1.0, -1e5}, bl{1.0, 0.0, 0.0, 0.0}, bu{2.0, INF, INF, 1.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  for (const bool dd : {false, true}) {
+    SCOPED_TRACE(dd ? "R128" : "R64");
+    auto run = [&](auto &st) {
+      std::vector<uint8_t> sta(st.nt, SIM_LL);
+      sta[0] = sta[2] = SIM_BS;
+      ASSERT_TRUE(st.load_basis(sta.data()));
+      st.refactor();
+      simtask_info info{};
+      EXPECT_EQ(psim_primal(st, &info), SIMLOOP_OPTIMAL);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], 0);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2], 0);
+      st.recompute_primal();
+      EXPECT_NEAR(tov(st.x[1]), 1e5, 1e-6);
+      EXPECT_NEAR(tov(st.x[3]), 1e-5, 1e-9);
+      EXPECT_GE(tov(st.x[0]), 1.0 - 1e-9);
+      EXPECT_GE(tov(st.x[2]), -1e-9);
+    };
+    if (dd) {
+      simstate<R128> st(lp, set, env.get());
+      run(st);
+    } else {
+      simstate<R64> st(lp, set, env.get());
+      run(st);
+    }
+  }
+}
+
+}  // namespace
