@@ -166,6 +166,16 @@ struct psim_loop {
   // bounds, so that phase 1 leaves the next point further inside them.
   double xr = 1.0;
   double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
+  // The scale of the dual feasibility tolerances (tdc) in phase 1: 1, or
+  // the ratio of TOL_S_RAY to the loop's own (td) once a claim of
+  // infeasibility had a reduced cost beyond that share of its tolerance;
+  // the phase then goes on, held to the tight tolerances, until its claim
+  // holds on them. The tolerances are lowered once per run (and not at
+  // all with the defaults, where td is TOL_DSYS and equals TOL_S_RAY).
+  double ds = 1.0;
+  bool ds_lowered = false;
+  double dtol(int32_t j) const { return phase1 ? st.tdc[j] * ds : st.tdc[j]; }
+  bool psim_certificate_holds();
   // The ray tolerance over the loop's own (tp): TOL_X_RAY's share of it
   // on a run's first check, TOL_X's afterwards.
   double ray_scale(bool first) const
@@ -408,6 +418,7 @@ void psim_loop<R>::psim_phase1_cost()
   const bool p1 = ninfeas > 0;
   if (stale || p1 != phase1) {
     dirty.clear();
+    if (!p1) ds = 1.0;
     phase1 = p1;
     for (int32_t i = 0; i < m; ++i) cb[i] = p1 ? infeas[i] : st.cost[st.head[i]];
     primal_fresh_dual();
@@ -474,7 +485,7 @@ int32_t psim_loop<R>::psim_price_scored()
     if (sta[j] <= SIM_LL && (pp.all || pp.listed[j])) {
       const double sj = tov(st.s[j]);
       if (std::isnan(sj)) return PSIM_NAN;
-      g = psim_column_score(sj, sta[j], st.tdc[j], entry[j], winv);
+      g = psim_column_score(sj, sta[j], dtol(j), entry[j], winv);
       if (g > 0.0 && scale[j] < 1.0) g = scale[j] < 1e-30 ? -1.0 : g * std::sqrt(scale[j]);
     }
     qscore[j] = g;
@@ -562,7 +573,7 @@ double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
     nan = true;
     return -INF;
   }
-  if (!(v > st.tdc[j]) || scale[j] < 1e-30) return -INF;
+  if (!(v > dtol(j)) || scale[j] < 1e-30) return -INF;
   const double f = entry[j].scale;
   const double score = v * v / entry[j].weight * scale[j] * (f * f);
   return std::isnan(score) ? -INF : score;
@@ -1506,10 +1517,15 @@ int32_t psim_loop<R>::psim_phase(bool want1)
           continue;
         }
       }
+      if (phase1 && !psim_certificate_holds()) {
+        touch_all();
+        continue;
+      }
       if (phase1) {
         // No column lowers the sum of infeasibilities: the phase-1 duals
         // prove infeasibility, also for the true bounds, which are no
         // wider than the perturbed ones.
+        ds = 1.0;
         st.ray_y = st.y;
         if (perturbed) {
           psim_restore_bounds();
@@ -1527,6 +1543,43 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       return SIMLOOP_OPTIMAL;
     }
   }
+}
+
+// The test of a phase-1 claim of infeasibility on fresh duals: the first
+// claim of the run holds only when no nonbasic column's phase-1 reduced
+// cost passes the tolerances lowered to TOL_S_RAY's share of td in a
+// direction its status allows; otherwise the lowered tolerances stay for
+// the rest of phase 1 and the claim fails. A later claim holds (its
+// pricing ran on the lowered tolerances). The largest such reduced cost
+// goes to DUAL_COLSTAFEAS.
+template <class R>
+bool psim_loop<R>::psim_certificate_holds()
+{
+  const double ratio = !ds_lowered && st.td > 0.0 ? st.set.dpar[SIM_DPAR_TOL_S_RAY] / st.td : 1.0;
+  double g = 0.0;
+  bool fails = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double d = tov(st.s[j]);
+    double v = 0.0;
+    switch (st.colsta[j]) {
+    case SIM_LL: v = -d; break;
+    case SIM_UL: v = d; break;
+    case SIM_SB: v = std::fabs(d); break;
+    default: continue;
+    }
+    if (!(v > 0.0)) continue;
+    g = std::max(g, v);
+    fails = fails || (ratio < 1.0 && v > st.tdc[j] * ratio);
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  if (info) {
+    info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = g;
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  }
+  if (ratio < 1.0) ds_lowered = true;
+  if (!fails) return true;
+  ds = ratio;
+  return false;
 }
 
 template <class R>

@@ -950,3 +950,55 @@ TEST(PsimPhase1, TinyEntryMovesFeasibleColumnOut)
 }
 
 }  // namespace
+
+namespace {
+
+// A claim of infeasibility holds only when no phase-1 reduced cost passes
+// TOL_S_RAY's share of the loop's dual tolerance (here 1e-6):
+// 2e6·x2 + x0 − x1 = −10 with x ≥ 0 and x1 ≤ 1 has x2 below 0 whatever x0
+// and x1, and x1's phase-1 reduced cost −5e-7 lies within 1e-6. With
+// TOL_S_RAY = 1e-9 the first claim fails on it and x1 moves to its upper
+// bound before the claim holds; with TOL_S_RAY = 1e-6 the first claim
+// holds.
+TEST(PsimPhase1, InfeasibilityClaimHeldToTolSRay)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1.0, -1.0, 2e6}, c{0.0, 0.0, 0.0}, b{-10.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0}, bu{1e30, 1.0, 1e30};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  struct Case {
+    double tol_s_ray;
+    uint8_t x1_status;
+    double dual_viol;  // DUAL_COLSTAFEAS of the claim that held
+  };
+  for (const Case t : {Case{1e-9, SIM_UL, 0.0}, Case{1e-6, SIM_LL, 5e-7}}) {
+    SCOPED_TRACE(t.tol_s_ray);
+    simtask_settings set;
+    set.tol_s = 1e-6;
+    set.dpar[SIM_DPAR_TOL_S_RAY] = t.tol_s_ray;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = sta[1] = SIM_LL;
+    sta[2] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    ASSERT_EQ(psim_primal(st, &info), SIMLOOP_INFEASIBLE);
+    EXPECT_EQ(st.colsta[1], t.x1_status);
+    EXPECT_NEAR(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], t.dual_viol, 1e-12);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
+    // The certificate: yᵀA ≤ 0 on the columns at their lower bounds
+    // (x0 and, when there, x1), yᵀA ≥ 0 on x1 at its upper bound and
+    // yᵀb > max over the box of yᵀAx.
+    ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), 1);
+    const double y = st.ray_y[0];
+    EXPECT_LT(y, 0.0);
+    EXPECT_GE(-y * 1.0, 0.0);
+    EXPECT_GT(y * -10.0 - (t.x1_status == SIM_UL ? -y : 0.0), 0.0);
+  }
+}
+
+}  // namespace
