@@ -154,6 +154,20 @@ struct psim_loop {
   // which x was last computed from the factor (-1: not in this run).
   simtask_info *info = nullptr;
   int64_t fresh_x_iter = -1;
+  // The record's iteration count less the state's (the record counts the
+  // iterations of every run on the task).
+  int64_t iter_offset = 0;
+  // x computed from the factor in this iteration: FRESHPRIMAL_ITERSTAMP
+  // and the stale mark of PRIMAL_COLSTAFEAS follow. (The duals of phase 1
+  // belong to its own costs, so FRESHDUAL_ITERSTAMP, which tells the task
+  // that the state's duals are those of its problem, is not set here.)
+  void mark_fresh_x()
+  {
+    fresh_x_iter = st.iter;
+    if (!info) return;
+    info->linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP] = iter_offset + st.iter;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  }
   // The scale of the primal feasibility tolerances (tpc): 1, or the ratio
   // of TOL_X_RAY to TOL_X while a ray's start point is being made feasible
   // to that size. The ray checks of the run: how many were made and
@@ -165,6 +179,7 @@ struct psim_loop {
   // of the run's phase 2 beyond the first whose fresh point left the
   // bounds, so that phase 1 leaves the next point further inside them.
   double xr = 1.0;
+  int32_t refine_base = 0;  // the claims of earlier runs (the record's)
   double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
   // The scale of the dual feasibility tolerances (tdc) in phase 1: 1, or
   // the ratio of TOL_S_RAY to the loop's own (td) once a claim of
@@ -323,7 +338,7 @@ void psim_loop<R>::psim_fresh_point()
   const int64_t w0 = st.fac.work;
   const int32_t sb = st.setbacks;
   st.refactor();
-  fresh_x_iter = st.iter;
+  mark_fresh_x();
   if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
@@ -493,6 +508,7 @@ int32_t psim_loop<R>::psim_price_scored()
   }
   st.kernel_ticks += 16 * static_cast<int64_t>(nt);
   queue.charge();
+  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = queue.count;
   int32_t q = -1;
   if (queue.bucket_items(bqueue::TOP_BUCKET, qitems) >= 0) {
     double best = -1.0;
@@ -1049,7 +1065,7 @@ int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
   }
   if (fresh_x_iter != st.iter) {
     st.recompute_primal();
-    fresh_x_iter = st.iter;
+    mark_fresh_x();
     stale = true;
   }
   const bool first = ray_attempts == 0;
@@ -1443,8 +1459,8 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       ++refine_infeas_p;
       ++feas_losses;
       verifying = false;
-      if (PSIM_REFINE_TOLERANCES && refine_feas_p + refine_infeas_p > 1) {
-        xr = std::pow(0.9, refine_feas_p + refine_infeas_p - 1);
+      if (PSIM_REFINE_TOLERANCES && refine_base + refine_feas_p + refine_infeas_p > 1) {
+        xr = std::pow(0.9, refine_base + refine_feas_p + refine_infeas_p - 1);
         stale = true;
         continue;
       }
@@ -1454,7 +1470,9 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     sa.feas_kept = true;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
+    const int64_t work0 = psim_total_work();
     const int32_t res = psim_step(sa);
+    if (info) info->linf[SIM_LINF_LASTITER_TICKS] = psim_total_work() - work0;
     // The tightened pivoting served the factorization it was made for.
     if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
     // The columns that left the basis count their leaves.
@@ -2016,8 +2034,28 @@ template void psim_restore_lu<R64>(simfactor<R64> &, double &, double &);
 template void psim_restore_lu<R128>(simfactor<R128> &, double &, double &);
 
 template <class R>
-simloop psim_primal(simstate<R> &st, simtask_info *info)
+void psim_reset_tolerances(simtask_info &info, const simtask_settings &set, int64_t stack_stamp)
 {
+  int64_t &stamp = info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP];
+  if (stack_stamp == stamp) return;
+  double *di = info.dinf;
+  di[SIM_DINF_TOL_DSYS] = set.dpar[SIM_DPAR_TOL_DSYS];
+  di[SIM_DINF_TOL_PSYS] = set.dpar[SIM_DPAR_TOL_PSYS];
+  const double piv = psim_tol_pivot<R>();
+  di[SIM_DINF_TOL_PIVOT] = piv;
+  const double floor = sizeof(R) == sizeof(double) ? 1e-12 : 1e-24;
+  di[SIM_DINF_TOL_ZERO] =
+      std::max(floor, 0.001 * std::min({di[SIM_DINF_TOL_PSYS], di[SIM_DINF_TOL_DSYS], piv}));
+  stamp = stack_stamp;
+}
+
+template void psim_reset_tolerances<R64>(simtask_info &, const simtask_settings &, int64_t);
+template void psim_reset_tolerances<R128>(simtask_info &, const simtask_settings &, int64_t);
+
+template <class R>
+simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp)
+{
+  if (info && stack_stamp) psim_reset_tolerances<R>(*info, st.set, *stack_stamp);
   psim_loop<R> loop(st);
   // The run's counts are booked on every way out.
   struct book_counts {
@@ -2042,6 +2080,21 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
   } const book{loop, info};
   loop.info = info;
   if (info) {
+    // The loop's duals are not yet made, and the objective is that of the
+    // start point.
+    loop.iter_offset = info->linf[SIM_LINF_ITER] - st.iter;
+    const int32_t *ii = info->iinf;
+    loop.refine_base = ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] +
+                       ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2];
+    if (PSIM_REFINE_TOLERANCES && loop.refine_base > 1)
+      loop.xr = std::pow(0.9, loop.refine_base - 1);
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    info->iinf[SIM_IINF_DUAL_OBJ_NA] = 1;
+    R obj = R(st.dobj_const);
+    for (int32_t j = 0; j < st.nt; ++j) obj += R(st.cost[j]) * st.x[j];
+    st.kernel_ticks += 16 * static_cast<int64_t>(st.nt);
+    info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
+    info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
     loop.ray_attempts = info->iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] != 0 ? 1 : 0;
     loop.ray_tight = info->iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] != 0 ? 1 : 0;
     if (loop.ray_tight) loop.xs = std::min(1.0, loop.ray_scale(true));
@@ -2049,8 +2102,8 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
   return loop.run();
 }
 
-template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
-template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
+template simloop psim_primal<R64>(simstate<R64> &, simtask_info *, const int64_t *);
+template simloop psim_primal<R128>(simstate<R128> &, simtask_info *, const int64_t *);
 
 bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
                              simstate_progress_func func, void *handle, int64_t stack_stamp,

@@ -252,8 +252,25 @@ void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6);
 // bounds or not, fresh reduced costs right or not), the claims undone by a
 // lost primal feasibility and those undone by columns whose reduced costs
 // stayed inconsistent.
+//
+// With a record and the step stack's stamp (stack_stamp, null: none), the
+// record's working tolerances start afresh when the stamp differs from
+// PAR_RESET_CALLSTACKSTAMP (psim_reset_tolerances; the loop itself keeps
+// psim_tol_pivot of its number type). At entry the record's duals are
+// marked stale and PRIMAL_OBJ is that of the start point; each iteration
+// books LASTITER_TICKS, and x computed from the factor books
+// FRESHPRIMAL_ITERSTAMP. The primal tolerances start shrunk by the lost
+// and held claims the record counts from earlier runs.
 template <class R>
-simloop psim_primal(simstate<R> &st, simtask_info *info);
+simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp = nullptr);
+
+// The working tolerances of the record afresh when the step stack's stamp
+// differs from PAR_RESET_CALLSTACKSTAMP (which then takes it): TOL_DSYS
+// and TOL_PSYS from the settings, TOL_PIVOT = psim_tol_pivot, TOL_ZERO =
+// max(1e-12, 0.001·min(TOL_PSYS, TOL_DSYS, TOL_PIVOT)) in double, the
+// same with 1e-24 in double-double.
+template <class R>
+void psim_reset_tolerances(simtask_info &info, const simtask_settings &set, int64_t stack_stamp);
 
 // The results of the step.
 enum psim_stepres : int32_t {

@@ -1002,3 +1002,93 @@ TEST(PsimPhase1, InfeasibilityClaimHeldToTolSRay)
 }
 
 }  // namespace
+
+namespace {
+
+// The record's working tolerances start afresh only when the step stack's
+// stamp moved since the last reset; the pivot and zero tolerances follow
+// the number type.
+TEST(PsimResetTolerances, OnlyWhenTheStackStampMoved)
+{
+  simtask_settings set;
+  set.dpar[SIM_DPAR_TOL_PSYS] = 1e-9;
+  set.dpar[SIM_DPAR_TOL_DSYS] = 2e-9;
+  struct Case {
+    bool dd;
+    double pivot, zero;
+  };
+  for (const Case t : {Case{false, 1e-8, 1e-12}, Case{true, 1e-16, 1e-19}}) {
+    SCOPED_TRACE(t.dd ? "R128" : "R64");
+    auto reset = t.dd ? psim_reset_tolerances<R128> : psim_reset_tolerances<R64>;
+    simtask_info info{};
+    info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP] = 4;
+    reset(info, set, 5);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 5);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 1e-9);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_DSYS], 2e-9);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PIVOT], t.pivot);
+    EXPECT_DOUBLE_EQ(info.dinf[SIM_DINF_TOL_ZERO], t.zero);
+    // A tolerance changed in the run stays while the stamp stands.
+    info.dinf[SIM_DINF_TOL_PSYS] = 4e-9;
+    reset(info, set, 5);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 4e-9);
+    reset(info, set, 6);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 1e-9);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 6);
+  }
+}
+
+// What a primal run books at its start: the record's tolerances by the
+// stack stamp, stale duals and the objective of the start point (x0 at
+// its upper bound 10: −20), which an iteration limit of 0 leaves in
+// place; a run stopped after one iteration books that iteration's work.
+TEST(PsimPrimal, RecordItemsOfTheRun)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu{10.0, 10.0, 30.0, 30.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  for (const int64_t limit : {int64_t{0}, int64_t{1}, int64_t{-1}}) {
+    SCOPED_TRACE(limit);
+    simtask_settings set;
+    set.max_iter = limit;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_UL;
+    sta[1] = SIM_LL;
+    sta[2] = sta[3] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP] = -1;
+    info.iinf[SIM_IINF_DUAL_OBJ_NA] = 0;
+    const int64_t stamp = 3;
+    const simloop out = psim_primal(st, &info, &stamp);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 3);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PIVOT], 1e-8);
+    if (limit == 0) {
+      EXPECT_EQ(out, SIMLOOP_LIMIT);
+      EXPECT_EQ(st.iter, 0);
+      EXPECT_EQ(info.dinf[SIM_DINF_PRIMAL_OBJ], -20.0);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 0);
+      EXPECT_EQ(info.iinf[SIM_IINF_DUAL_OBJ_NA], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    } else if (limit == 1) {
+      // The one iteration's solves and updates.
+      EXPECT_EQ(out, SIMLOOP_LIMIT);
+      EXPECT_EQ(st.iter, 1);
+      EXPECT_GT(info.linf[SIM_LINF_LASTITER_TICKS], 0);
+    } else {
+      EXPECT_EQ(out, SIMLOOP_OPTIMAL);
+      EXPECT_GT(st.iter, 0);
+      EXPECT_LE(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
+      EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
+      EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
+    }
+  }
+}
+
+}  // namespace
