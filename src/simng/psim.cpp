@@ -561,6 +561,7 @@ int32_t psim_loop<R>::psim_price_once()
   if (by_score) return psim_price_scored();
   if (merits.n != nt) merits.init(nt);
   merits.update([this](int32_t j, bool &nan) { return psim_merit(j, nan); });
+  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = merits.ncand;
   if (merits.nnan > 0) return PSIM_NAN;
   const int32_t q = merits.best;
   if (q < 0) return -1;

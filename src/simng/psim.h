@@ -373,10 +373,10 @@ struct psim_leavecount {
 // may have changed) or a touch of all, the blocks whose best must be
 // searched again, and the columns whose merit is NaN. The best is the
 // first column with the largest merit above -1, the one a scan in index
-// order keeps.
+// order keeps; the candidates are the columns with a merit above -1.
 struct psim_meritset {
   static constexpr int32_t BLOCK = 64;
-  int32_t n = 0, nnan = 0, best = -1;
+  int32_t n = 0, nnan = 0, best = -1, ncand = 0;
   bool all = true;
   std::vector<double> merit;
   std::vector<int32_t> block_best, touched, dirty_blocks;
@@ -393,6 +393,7 @@ struct psim_meritset {
     block_dirty.assign(nb, 0);
     touched.clear();
     all = true;
+    ncand = 0;
   }
   void touch(int32_t j)
   {
@@ -428,6 +429,7 @@ struct psim_meritset {
 private:
   void rescore(int32_t j, double v, bool nan)
   {
+    ncand += static_cast<int32_t>(v > -1.0) - static_cast<int32_t>(merit[j] > -1.0);
     merit[j] = v;
     nnan += static_cast<int32_t>(nan) - is_nan[j];
     is_nan[j] = nan;
