@@ -58,6 +58,15 @@ constexpr int32_t PSIM_SWITCH = -1;
 // The pricing's answer for a nonbasic column whose reduced cost is NaN.
 constexpr int32_t PSIM_NAN = -2;
 
+// Whether the score pricing (GRADSCORERECIPE 1) forms again only the
+// scores of the columns whose figures changed since the last pricing, the
+// others keeping their keys and the weight scale of their last scoring
+// (all of them anew once that scale moved by 1%). Off: over netlib it
+// took 57540 primal iterations against 54371 with every score formed
+// anew at each pricing (58422 without the 1% rule; degen3 10213 against
+// 9014, pilot87 14552 against 12927), for no gain in time.
+constexpr bool PSIM_QUEUE_INCREMENTAL = false;
+
 // Whether the primal tolerances shrink by 0.9 with each lost claim of
 // phase 2 after the first.
 constexpr bool PSIM_REFINE_TOLERANCES = true;
@@ -240,18 +249,40 @@ struct psim_loop {
   std::vector<double> qscore;
   std::vector<int32_t> qitems;
   bool queue_made = false;
+  // The columns whose score must be formed again (all of them when qall
+  // is set); the others keep their score and key from the weight scale of
+  // their last scoring.
+  std::vector<int32_t> qtouched;
+  std::vector<uint8_t> qis_touched;
+  bool qall = true;
+  double qwinv = 0.0;  // the weight scale's 1/w of the last full scoring
+  void qtouch(int32_t j)
+  {
+    if (qall || qis_touched[j]) return;
+    qis_touched[j] = 1;
+    qtouched.push_back(j);
+  }
   int32_t psim_price_scored();
   // The squared merit of every column, scored again only where it changed.
   psim_meritset merits;
-  void touch(int32_t j) { merits.touch(j); }
+  void touch(int32_t j)
+  {
+    merits.touch(j);
+    if (by_score) qtouch(j);
+  }
   // Column j's merit anew, while its figures are at hand.
   void rescore(int32_t j)
   {
     bool nan = false;
     const double v = psim_merit(j, nan);
     merits.set(j, v, nan);
+    if (by_score) qtouch(j);
   }
-  void touch_all() { merits.touch_all(); }
+  void touch_all()
+  {
+    merits.touch_all();
+    qall = true;
+  }
   double psim_merit(int32_t j, bool &nan) const;
   void psim_queue_rebuild(psim_gradreset::action kind, bool reset);
   // The score exponent (the biased binary exponent of the score) of the
@@ -495,18 +526,35 @@ int32_t psim_loop<R>::psim_price_scored()
   const double w = psim_weight_scale(st, leaves.a1, complexity);
   const double winv = w > 0.0 ? 1.0 / w : 1.0;
   const uint8_t *sta = st.colsta.data();
-  for (int32_t j = 0; j < nt; ++j) {
+  // Column j scored again; false when its reduced cost is NaN.
+  auto score = [&](int32_t j) {
     double g = -1.0;
     if (sta[j] <= SIM_LL && (pp.all || pp.listed[j])) {
       const double sj = tov(st.s[j]);
-      if (std::isnan(sj)) return PSIM_NAN;
+      if (std::isnan(sj)) return false;
       g = psim_column_score(sj, sta[j], dtol(j), entry[j], winv);
       if (g > 0.0 && scale[j] < 1.0) g = scale[j] < 1e-30 ? -1.0 : g * std::sqrt(scale[j]);
     }
     qscore[j] = g;
     queue.set_score(j, g);
+    return true;
+  };
+  if (PSIM_QUEUE_INCREMENTAL && !qall && std::fabs(winv - qwinv) > 0.01 * qwinv) qall = true;
+  if (PSIM_QUEUE_INCREMENTAL && !qall) {
+    // A NaN leaves the list as it is for the next pricing.
+    for (int32_t j : qtouched)
+      if (!score(j)) return PSIM_NAN;
+    st.kernel_ticks += 16 * static_cast<int64_t>(qtouched.size());
+  } else {
+    for (int32_t j = 0; j < nt; ++j)
+      if (!score(j)) return PSIM_NAN;
+    st.kernel_ticks += 16 * static_cast<int64_t>(nt);
+    qall = false;
+    qwinv = winv;
+    qis_touched.assign(nt, 0);
   }
-  st.kernel_ticks += 16 * static_cast<int64_t>(nt);
+  for (int32_t j : qtouched) qis_touched[j] = 0;
+  qtouched.clear();
   queue.charge();
   if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = queue.count;
   int32_t q = -1;
@@ -526,8 +574,11 @@ int32_t psim_loop<R>::psim_price_scored()
   double d1 = 1.0, d2 = 1.0;  // the step keeps no drift sums
   bool reset = false;
   const psim_gradreset::action kind = resets.due(st.kernel_ticks, st.iter, d1, d2, reset);
-  if (kind == psim_gradreset::FULL || kind == psim_gradreset::LIGHT)
+  if (kind == psim_gradreset::FULL || kind == psim_gradreset::LIGHT) {
+    // The rebuild changed every unit's entry: every score anew.
     psim_queue_rebuild(kind, reset);
+    qall = true;
+  }
   return q;
 }
 
