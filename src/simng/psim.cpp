@@ -58,6 +58,15 @@ constexpr int32_t PSIM_SWITCH = -1;
 // The pricing's answer for a nonbasic column whose reduced cost is NaN.
 constexpr int32_t PSIM_NAN = -2;
 
+// Whether the score pricing (GRADSCORERECIPE 1) forms again only the
+// scores of the columns whose figures changed since the last pricing, the
+// others keeping their keys and the weight scale of their last scoring
+// (all of them anew once that scale moved by 1%). Off: over netlib it
+// took 57540 primal iterations against 54371 with every score formed
+// anew at each pricing (58422 without the 1% rule; degen3 10213 against
+// 9014, pilot87 14552 against 12927), for no gain in time.
+constexpr bool PSIM_QUEUE_INCREMENTAL = false;
+
 // Whether the primal tolerances shrink by 0.9 with each lost claim of
 // phase 2 after the first.
 constexpr bool PSIM_REFINE_TOLERANCES = true;
@@ -93,6 +102,30 @@ struct psim_loop {
   std::vector<int8_t> infeas;
   int32_t ninfeas = 0;
   std::vector<int32_t> dirty;
+  // The infeasible list: the positions with a phase-1 cost, each with its
+  // place in the list (-1 when not listed; a removal moves the last member
+  // into the freed place), the largest bound violation the cost update met
+  // (kept between iterations) and the position of the last exchange.
+  std::vector<int32_t> ilist, iplace;
+  double maxviol = 0.0;
+  int32_t last_pos = -1;
+  // The positions of the solved column that the ratio test passed over
+  // for their small entries: the step does not vouch for their bounds.
+  std::vector<int32_t> watch, ichecked;
+  void ilist_set(int32_t i, int8_t c)
+  {
+    if ((c != 0) == (iplace[i] >= 0)) return;
+    if (c != 0) {
+      iplace[i] = static_cast<int32_t>(ilist.size());
+      ilist.push_back(i);
+    } else {
+      const int32_t k = iplace[i], last = ilist.back();
+      ilist[k] = last;
+      iplace[last] = k;
+      ilist.pop_back();
+      iplace[i] = -1;
+    }
+  }
   // Nonzero positions of the solved entering column (col is kept zero
   // outside them).
   std::vector<int32_t> clist;
@@ -130,6 +163,20 @@ struct psim_loop {
   // which x was last computed from the factor (-1: not in this run).
   simtask_info *info = nullptr;
   int64_t fresh_x_iter = -1;
+  // The record's iteration count less the state's (the record counts the
+  // iterations of every run on the task).
+  int64_t iter_offset = 0;
+  // x computed from the factor in this iteration: FRESHPRIMAL_ITERSTAMP
+  // and the stale mark of PRIMAL_COLSTAFEAS follow. (The duals of phase 1
+  // belong to its own costs, so FRESHDUAL_ITERSTAMP, which tells the task
+  // that the state's duals are those of its problem, is not set here.)
+  void mark_fresh_x()
+  {
+    fresh_x_iter = st.iter;
+    if (!info) return;
+    info->linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP] = iter_offset + st.iter;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 1;
+  }
   // The scale of the primal feasibility tolerances (tpc): 1, or the ratio
   // of TOL_X_RAY to TOL_X while a ray's start point is being made feasible
   // to that size. The ray checks of the run: how many were made and
@@ -141,7 +188,18 @@ struct psim_loop {
   // of the run's phase 2 beyond the first whose fresh point left the
   // bounds, so that phase 1 leaves the next point further inside them.
   double xr = 1.0;
+  int32_t refine_base = 0;  // the claims of earlier runs (the record's)
   double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
+  // The scale of the dual feasibility tolerances (tdc) in phase 1: 1, or
+  // the ratio of TOL_S_RAY to the loop's own (td) once a claim of
+  // infeasibility had a reduced cost beyond that share of its tolerance;
+  // the phase then goes on, held to the tight tolerances, until its claim
+  // holds on them. The tolerances are lowered once per run (and not at
+  // all with the defaults, where td is TOL_DSYS and equals TOL_S_RAY).
+  double ds = 1.0;
+  bool ds_lowered = false;
+  double dtol(int32_t j) const { return phase1 ? st.tdc[j] * ds : st.tdc[j]; }
+  bool psim_certificate_holds();
   // The ray tolerance over the loop's own (tp): TOL_X_RAY's share of it
   // on a run's first check, TOL_X's afterwards.
   double ray_scale(bool first) const
@@ -160,6 +218,7 @@ struct psim_loop {
         leaves(state.nt),
         cb(state.m, 0.0),
         infeas(state.m, 0),
+        iplace(state.m, -1),
         sa(state),
         lo0(state.lo),
         up0(state.up),
@@ -190,18 +249,40 @@ struct psim_loop {
   std::vector<double> qscore;
   std::vector<int32_t> qitems;
   bool queue_made = false;
+  // The columns whose score must be formed again (all of them when qall
+  // is set); the others keep their score and key from the weight scale of
+  // their last scoring.
+  std::vector<int32_t> qtouched;
+  std::vector<uint8_t> qis_touched;
+  bool qall = true;
+  double qwinv = 0.0;  // the weight scale's 1/w of the last full scoring
+  void qtouch(int32_t j)
+  {
+    if (qall || qis_touched[j]) return;
+    qis_touched[j] = 1;
+    qtouched.push_back(j);
+  }
   int32_t psim_price_scored();
   // The squared merit of every column, scored again only where it changed.
   psim_meritset merits;
-  void touch(int32_t j) { merits.touch(j); }
+  void touch(int32_t j)
+  {
+    merits.touch(j);
+    if (by_score) qtouch(j);
+  }
   // Column j's merit anew, while its figures are at hand.
   void rescore(int32_t j)
   {
     bool nan = false;
     const double v = psim_merit(j, nan);
     merits.set(j, v, nan);
+    if (by_score) qtouch(j);
   }
-  void touch_all() { merits.touch_all(); }
+  void touch_all()
+  {
+    merits.touch_all();
+    qall = true;
+  }
   double psim_merit(int32_t j, bool &nan) const;
   void psim_queue_rebuild(psim_gradreset::action kind, bool reset);
   // The score exponent (the biased binary exponent of the score) of the
@@ -288,7 +369,7 @@ void psim_loop<R>::psim_fresh_point()
   const int64_t w0 = st.fac.work;
   const int32_t sb = st.setbacks;
   st.refactor();
-  fresh_x_iter = st.iter;
+  mark_fresh_x();
   if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
   stale = true;
@@ -314,30 +395,76 @@ void psim_loop<R>::primal_fresh_dual()
 // problem's costs when no basic column is infeasible), and the duals for
 // them: anew after a phase switch or a fresh factor, else through the
 // positions whose cost changed.
+//
+// The positions looked at again are those the last step moved. When the
+// step promised that the basic columns within their bounds stayed so
+// (phase 1 only: its ratio test keeps them within), only the infeasible
+// ones among them can change their cost: when the infeasible list is the
+// shorter, its members are looked at in place of the moved positions,
+// with the position of the exchange and those the step could not vouch
+// for. The largest violation met goes to PRIMAL_COLSTAFEAS: after a full
+// pass or a pass over the list, and else when it grew.
 template <class R>
 void psim_loop<R>::psim_phase1_cost()
 {
-  auto cost1 = [&](int32_t i) -> int8_t {
+  double viol = 0.0;
+  auto examine = [&](int32_t i) {
     const int32_t h = st.head[i];
-    const double v = tov(st.x[h]);
-    return v < st.lo[h] - tol(h) ? -1 : (v > st.up[h] + tol(h) ? 1 : 0);
+    const double v = tov(st.x[h]), t = tol(h);
+    int8_t c = 0;
+    if (v < st.lo[h] - t) {
+      c = -1;
+      viol = std::max(viol, st.lo[h] - v);
+    } else if (v > st.up[h] + t) {
+      c = 1;
+      viol = std::max(viol, v - st.up[h]);
+    }
+    ninfeas += (c != 0) - (infeas[i] != 0);
+    infeas[i] = c;
+    ilist_set(i, c);
+  };
+  auto publish = [&](bool always) {
+    const bool grew = viol > maxviol;
+    maxviol = viol;
+    if (!info || !(always || grew)) return;
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = viol;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
   };
   if (stale) {
     ninfeas = 0;
+    for (int32_t i : ilist) iplace[i] = -1;
+    ilist.clear();
     for (int32_t i = 0; i < m; ++i) {
-      infeas[i] = cost1(i);
-      ninfeas += infeas[i] != 0;
+      infeas[i] = 0;
+      examine(i);
+    }
+    publish(true);
+  } else if (phase1 && sa.feas_kept) {
+    if (ilist.size() + watch.size() < dirty.size()) {
+      ichecked.assign(ilist.begin(), ilist.end());
+      for (int32_t i : ichecked) examine(i);
+      for (int32_t i : watch) examine(i);
+      if (last_pos >= 0) examine(last_pos);
+      publish(true);
+      // Only the positions looked at can have changed their cost.
+      dirty.swap(ichecked);
+      dirty.insert(dirty.end(), watch.begin(), watch.end());
+      if (last_pos >= 0) dirty.push_back(last_pos);
+    } else {
+      for (int32_t i : dirty)
+        if (infeas[i] != 0 || i == last_pos) examine(i);
+      for (int32_t i : watch) examine(i);
+      publish(false);
     }
   } else {
-    for (int32_t i : dirty) {
-      const int8_t c = cost1(i);
-      ninfeas += (c != 0) - (infeas[i] != 0);
-      infeas[i] = c;
-    }
+    for (int32_t i : dirty) examine(i);
+    publish(false);
   }
+  last_pos = -1;
   const bool p1 = ninfeas > 0;
   if (stale || p1 != phase1) {
     dirty.clear();
+    if (!p1) ds = 1.0;
     phase1 = p1;
     for (int32_t i = 0; i < m; ++i) cb[i] = p1 ? infeas[i] : st.cost[st.head[i]];
     primal_fresh_dual();
@@ -399,19 +526,37 @@ int32_t psim_loop<R>::psim_price_scored()
   const double w = psim_weight_scale(st, leaves.a1, complexity);
   const double winv = w > 0.0 ? 1.0 / w : 1.0;
   const uint8_t *sta = st.colsta.data();
-  for (int32_t j = 0; j < nt; ++j) {
+  // Column j scored again; false when its reduced cost is NaN.
+  auto score = [&](int32_t j) {
     double g = -1.0;
     if (sta[j] <= SIM_LL && (pp.all || pp.listed[j])) {
       const double sj = tov(st.s[j]);
-      if (std::isnan(sj)) return PSIM_NAN;
-      g = psim_column_score(sj, sta[j], st.tdc[j], entry[j], winv);
+      if (std::isnan(sj)) return false;
+      g = psim_column_score(sj, sta[j], dtol(j), entry[j], winv);
       if (g > 0.0 && scale[j] < 1.0) g = scale[j] < 1e-30 ? -1.0 : g * std::sqrt(scale[j]);
     }
     qscore[j] = g;
     queue.set_score(j, g);
+    return true;
+  };
+  if (PSIM_QUEUE_INCREMENTAL && !qall && std::fabs(winv - qwinv) > 0.01 * qwinv) qall = true;
+  if (PSIM_QUEUE_INCREMENTAL && !qall) {
+    // A NaN leaves the list as it is for the next pricing.
+    for (int32_t j : qtouched)
+      if (!score(j)) return PSIM_NAN;
+    st.kernel_ticks += 16 * static_cast<int64_t>(qtouched.size());
+  } else {
+    for (int32_t j = 0; j < nt; ++j)
+      if (!score(j)) return PSIM_NAN;
+    st.kernel_ticks += 16 * static_cast<int64_t>(nt);
+    qall = false;
+    qwinv = winv;
+    qis_touched.assign(nt, 0);
   }
-  st.kernel_ticks += 16 * static_cast<int64_t>(nt);
+  for (int32_t j : qtouched) qis_touched[j] = 0;
+  qtouched.clear();
   queue.charge();
+  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = queue.count;
   int32_t q = -1;
   if (queue.bucket_items(bqueue::TOP_BUCKET, qitems) >= 0) {
     double best = -1.0;
@@ -429,8 +574,11 @@ int32_t psim_loop<R>::psim_price_scored()
   double d1 = 1.0, d2 = 1.0;  // the step keeps no drift sums
   bool reset = false;
   const psim_gradreset::action kind = resets.due(st.kernel_ticks, st.iter, d1, d2, reset);
-  if (kind == psim_gradreset::FULL || kind == psim_gradreset::LIGHT)
+  if (kind == psim_gradreset::FULL || kind == psim_gradreset::LIGHT) {
+    // The rebuild changed every unit's entry: every score anew.
     psim_queue_rebuild(kind, reset);
+    qall = true;
+  }
   return q;
 }
 
@@ -464,6 +612,7 @@ int32_t psim_loop<R>::psim_price_once()
   if (by_score) return psim_price_scored();
   if (merits.n != nt) merits.init(nt);
   merits.update([this](int32_t j, bool &nan) { return psim_merit(j, nan); });
+  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = merits.ncand;
   if (merits.nnan > 0) return PSIM_NAN;
   const int32_t q = merits.best;
   if (q < 0) return -1;
@@ -492,7 +641,7 @@ double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
     nan = true;
     return -INF;
   }
-  if (!(v > st.tdc[j]) || scale[j] < 1e-30) return -INF;
+  if (!(v > dtol(j)) || scale[j] < 1e-30) return -INF;
   const double f = entry[j].scale;
   const double score = v * v / entry[j].weight * scale[j] * (f * f);
   return std::isnan(score) ? -INF : score;
@@ -968,7 +1117,7 @@ int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
   }
   if (fresh_x_iter != st.iter) {
     st.recompute_primal();
-    fresh_x_iter = st.iter;
+    mark_fresh_x();
     stale = true;
   }
   const bool first = ray_attempts == 0;
@@ -1089,9 +1238,13 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double hs = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
     double hmax = INF;
     bps.clear();
+    watch.clear();
     for (int32_t i : clist) {
       const double a = -dir * tov(S.col[i]);
-      if (std::fabs(a) < piv) continue;
+      if (std::fabs(a) < piv) {
+        if (a != 0.0) watch.push_back(i);
+        continue;
+      }
       const int32_t h = S.head[i];
       const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h), t = tf * hs;
       if (v < l - tf) {  // below its lower bound (phase 1)
@@ -1315,6 +1468,7 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
       dirty.insert(dirty.end(), clist.begin(), clist.end());
     }
     dirty.push_back(r);
+    last_pos = r;
     S.x[q] += stp;
     S.x[p] = rtarget;
     S.head[r] = q;
@@ -1357,17 +1511,20 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       ++refine_infeas_p;
       ++feas_losses;
       verifying = false;
-      if (PSIM_REFINE_TOLERANCES && refine_feas_p + refine_infeas_p > 1) {
-        xr = std::pow(0.9, refine_feas_p + refine_infeas_p - 1);
+      if (PSIM_REFINE_TOLERANCES && refine_base + refine_feas_p + refine_infeas_p > 1) {
+        xr = std::pow(0.9, refine_base + refine_feas_p + refine_infeas_p - 1);
         stale = true;
         continue;
       }
     }
     if (phase1 != want1) return PSIM_SWITCH;
     psim_pp_tick();
+    sa.feas_kept = true;
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
+    const int64_t work0 = psim_total_work();
     const int32_t res = psim_step(sa);
+    if (info) info->linf[SIM_LINF_LASTITER_TICKS] = psim_total_work() - work0;
     // The tightened pivoting served the factorization it was made for.
     if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
     // The columns that left the basis count their leaves.
@@ -1430,10 +1587,15 @@ int32_t psim_loop<R>::psim_phase(bool want1)
           continue;
         }
       }
+      if (phase1 && !psim_certificate_holds()) {
+        touch_all();
+        continue;
+      }
       if (phase1) {
         // No column lowers the sum of infeasibilities: the phase-1 duals
         // prove infeasibility, also for the true bounds, which are no
         // wider than the perturbed ones.
+        ds = 1.0;
         st.ray_y = st.y;
         if (perturbed) {
           psim_restore_bounds();
@@ -1451,6 +1613,43 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       return SIMLOOP_OPTIMAL;
     }
   }
+}
+
+// The test of a phase-1 claim of infeasibility on fresh duals: the first
+// claim of the run holds only when no nonbasic column's phase-1 reduced
+// cost passes the tolerances lowered to TOL_S_RAY's share of td in a
+// direction its status allows; otherwise the lowered tolerances stay for
+// the rest of phase 1 and the claim fails. A later claim holds (its
+// pricing ran on the lowered tolerances). The largest such reduced cost
+// goes to DUAL_COLSTAFEAS.
+template <class R>
+bool psim_loop<R>::psim_certificate_holds()
+{
+  const double ratio = !ds_lowered && st.td > 0.0 ? st.set.dpar[SIM_DPAR_TOL_S_RAY] / st.td : 1.0;
+  double g = 0.0;
+  bool fails = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double d = tov(st.s[j]);
+    double v = 0.0;
+    switch (st.colsta[j]) {
+    case SIM_LL: v = -d; break;
+    case SIM_UL: v = d; break;
+    case SIM_SB: v = std::fabs(d); break;
+    default: continue;
+    }
+    if (!(v > 0.0)) continue;
+    g = std::max(g, v);
+    fails = fails || (ratio < 1.0 && v > st.tdc[j] * ratio);
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  if (info) {
+    info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = g;
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  }
+  if (ratio < 1.0) ds_lowered = true;
+  if (!fails) return true;
+  ds = ratio;
+  return false;
 }
 
 template <class R>
@@ -1887,8 +2086,28 @@ template void psim_restore_lu<R64>(simfactor<R64> &, double &, double &);
 template void psim_restore_lu<R128>(simfactor<R128> &, double &, double &);
 
 template <class R>
-simloop psim_primal(simstate<R> &st, simtask_info *info)
+void psim_reset_tolerances(simtask_info &info, const simtask_settings &set, int64_t stack_stamp)
 {
+  int64_t &stamp = info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP];
+  if (stack_stamp == stamp) return;
+  double *di = info.dinf;
+  di[SIM_DINF_TOL_DSYS] = set.dpar[SIM_DPAR_TOL_DSYS];
+  di[SIM_DINF_TOL_PSYS] = set.dpar[SIM_DPAR_TOL_PSYS];
+  const double piv = psim_tol_pivot<R>();
+  di[SIM_DINF_TOL_PIVOT] = piv;
+  const double floor = sizeof(R) == sizeof(double) ? 1e-12 : 1e-24;
+  di[SIM_DINF_TOL_ZERO] =
+      std::max(floor, 0.001 * std::min({di[SIM_DINF_TOL_PSYS], di[SIM_DINF_TOL_DSYS], piv}));
+  stamp = stack_stamp;
+}
+
+template void psim_reset_tolerances<R64>(simtask_info &, const simtask_settings &, int64_t);
+template void psim_reset_tolerances<R128>(simtask_info &, const simtask_settings &, int64_t);
+
+template <class R>
+simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp)
+{
+  if (info && stack_stamp) psim_reset_tolerances<R>(*info, st.set, *stack_stamp);
   psim_loop<R> loop(st);
   // The run's counts are booked on every way out.
   struct book_counts {
@@ -1913,6 +2132,21 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
   } const book{loop, info};
   loop.info = info;
   if (info) {
+    // The loop's duals are not yet made, and the objective is that of the
+    // start point.
+    loop.iter_offset = info->linf[SIM_LINF_ITER] - st.iter;
+    const int32_t *ii = info->iinf;
+    loop.refine_base = ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] +
+                       ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2];
+    if (PSIM_REFINE_TOLERANCES && loop.refine_base > 1)
+      loop.xr = std::pow(0.9, loop.refine_base - 1);
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    info->iinf[SIM_IINF_DUAL_OBJ_NA] = 1;
+    R obj = R(st.dobj_const);
+    for (int32_t j = 0; j < st.nt; ++j) obj += R(st.cost[j]) * st.x[j];
+    st.kernel_ticks += 16 * static_cast<int64_t>(st.nt);
+    info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
+    info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
     loop.ray_attempts = info->iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] != 0 ? 1 : 0;
     loop.ray_tight = info->iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] != 0 ? 1 : 0;
     if (loop.ray_tight) loop.xs = std::min(1.0, loop.ray_scale(true));
@@ -1920,8 +2154,8 @@ simloop psim_primal(simstate<R> &st, simtask_info *info)
   return loop.run();
 }
 
-template simloop psim_primal<R64>(simstate<R64> &, simtask_info *);
-template simloop psim_primal<R128>(simstate<R128> &, simtask_info *);
+template simloop psim_primal<R64>(simstate<R64> &, simtask_info *, const int64_t *);
+template simloop psim_primal<R128>(simstate<R128> &, simtask_info *, const int64_t *);
 
 bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
                              simstate_progress_func func, void *handle, int64_t stack_stamp,

@@ -158,6 +158,10 @@ struct psim_stepargs {
   int32_t stopreason = SIM_TRME_OK;  // set when the result is 1 and the loop must stop
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
   int32_t leaving = -1;  // the leaving column, -1 after a bound flip
+  // Set by the loop before the step: the basic columns within their
+  // bounds stay so (but for those the step names to the loop). The step
+  // clears it when it cannot promise that.
+  bool feas_kept = false;
   // Least accepted pivot magnitude (relative to the largest entry of the
   // solved column, at most 1) and its factor; reset after every iteration.
   double pivtol_abs = 0.0, pivtol_rel = 1.0;
@@ -248,8 +252,25 @@ void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6);
 // bounds or not, fresh reduced costs right or not), the claims undone by a
 // lost primal feasibility and those undone by columns whose reduced costs
 // stayed inconsistent.
+//
+// With a record and the step stack's stamp (stack_stamp, null: none), the
+// record's working tolerances start afresh when the stamp differs from
+// PAR_RESET_CALLSTACKSTAMP (psim_reset_tolerances; the loop itself keeps
+// psim_tol_pivot of its number type). At entry the record's duals are
+// marked stale and PRIMAL_OBJ is that of the start point; each iteration
+// books LASTITER_TICKS, and x computed from the factor books
+// FRESHPRIMAL_ITERSTAMP. The primal tolerances start shrunk by the lost
+// and held claims the record counts from earlier runs.
 template <class R>
-simloop psim_primal(simstate<R> &st, simtask_info *info);
+simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp = nullptr);
+
+// The working tolerances of the record afresh when the step stack's stamp
+// differs from PAR_RESET_CALLSTACKSTAMP (which then takes it): TOL_DSYS
+// and TOL_PSYS from the settings, TOL_PIVOT = psim_tol_pivot, TOL_ZERO =
+// max(1e-12, 0.001·min(TOL_PSYS, TOL_DSYS, TOL_PIVOT)) in double, the
+// same with 1e-24 in double-double.
+template <class R>
+void psim_reset_tolerances(simtask_info &info, const simtask_settings &set, int64_t stack_stamp);
 
 // The results of the step.
 enum psim_stepres : int32_t {
@@ -352,10 +373,10 @@ struct psim_leavecount {
 // may have changed) or a touch of all, the blocks whose best must be
 // searched again, and the columns whose merit is NaN. The best is the
 // first column with the largest merit above -1, the one a scan in index
-// order keeps.
+// order keeps; the candidates are the columns with a merit above -1.
 struct psim_meritset {
   static constexpr int32_t BLOCK = 64;
-  int32_t n = 0, nnan = 0, best = -1;
+  int32_t n = 0, nnan = 0, best = -1, ncand = 0;
   bool all = true;
   std::vector<double> merit;
   std::vector<int32_t> block_best, touched, dirty_blocks;
@@ -372,6 +393,7 @@ struct psim_meritset {
     block_dirty.assign(nb, 0);
     touched.clear();
     all = true;
+    ncand = 0;
   }
   void touch(int32_t j)
   {
@@ -407,6 +429,7 @@ struct psim_meritset {
 private:
   void rescore(int32_t j, double v, bool nan)
   {
+    ncand += static_cast<int32_t>(v > -1.0) - static_cast<int32_t>(merit[j] > -1.0);
     merit[j] = v;
     nnan += static_cast<int32_t>(nan) - is_nan[j];
     is_nan[j] = nan;

@@ -836,8 +836,9 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
   if (!phase1 && st.solsta != SIM_SOLSTA_PRIMAL_FEAS)
     SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
   engine_prepare(st, false);
-  const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([this](simstate<R> &a) {
-                                    return simalg_settle(a, psim_primal(a, &info));
+  const int64_t stamp = simstep_stamp(st.steps);
+  const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([&](simstate<R> &a) {
+                                    return simalg_settle(a, psim_primal(a, &info, &stamp));
                                   }));
   const int32_t r = engine_publish(st, out);
   if (r == SIM_TRME_MAX_SETBACKS && simalg_setback_or_boost(st, r, false) == SIM_TRME_OK)

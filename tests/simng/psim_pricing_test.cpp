@@ -26,7 +26,8 @@ namespace {
 
 // Random rounds of changed merits, scored at once or touched (few or
 // many, ties from a small set of values, non-candidates, NaN and negative
-// merits above -1) against a scan.
+// merits above -1) against a scan: the best, the NaN count and the
+// candidate count.
 TEST(PsimMeritSet, BestAsAScanFindsIt)
 {
   const double NINF = -std::numeric_limits<double>::infinity();
@@ -59,10 +60,11 @@ TEST(PsimMeritSet, BestAsAScanFindsIt)
         if (gen() % 3 == 0) set.touch(j);  // touched twice
       }
       set.update(score);
-      int32_t best = -1, nnan = 0;
+      int32_t best = -1, nnan = 0, ncand = 0;
       double top = -1.0;
       for (int32_t j = 0; j < n; ++j) {
         nnan += nan[j];
+        ncand += truth[j] > -1.0;
         if (truth[j] > top) {
           top = truth[j];
           best = j;
@@ -70,6 +72,7 @@ TEST(PsimMeritSet, BestAsAScanFindsIt)
       }
       ASSERT_EQ(set.best, best) << round;
       ASSERT_EQ(set.nnan, nnan) << round;
+      ASSERT_EQ(set.ncand, ncand) << round;
     }
   }
 }

@@ -900,3 +900,195 @@ TEST(PsimPartial, SectionsReachTheEndsOfFullPricing)
 }
 
 }  // namespace
+
+namespace {
+
+// Phase 1 looks again only at its infeasible basic columns while the step
+// keeps the feasible ones feasible, but a column the ratio test passed
+// over for its tiny entry may still leave its bounds on a long step. The
+// case: x0 (basic, at its lower bound 1) has the entry 1e-10 in the
+// column of x1, which must grow by 1e5 to make x2 feasible; x0 then lies
+// 1e-5 below its bound and x3 (cost 1) must lift it. Phase 1 sees that at
+// once, so no optimum is claimed on a point that leaves the bounds.
+TEST(PsimPhase1, TinyEntryMovesFeasibleColumnOut)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  // x0 + 1e-10 x1 − x3 = 1, −x1 + x2 = −1e5.
+  const std::vector<int64_t> ptr{0, 1, 3, 4, 5};
+  const std::vector<int32_t> sub{0, 0, 1, 1, 0};
+  const std::vector<double> val{1.0, 1e-10, -1.0, 1.0, -1.0}, c{0.0, 0.0, 0.0, 1.0};
+  const std::vector<double> b{1.0, -1e5}, bl{1.0, 0.0, 0.0, 0.0}, bu{2.0, INF, INF, 1.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  for (const bool dd : {false, true}) {
+    SCOPED_TRACE(dd ? "R128" : "R64");
+    auto run = [&](auto &st) {
+      std::vector<uint8_t> sta(st.nt, SIM_LL);
+      sta[0] = sta[2] = SIM_BS;
+      ASSERT_TRUE(st.load_basis(sta.data()));
+      st.refactor();
+      simtask_info info{};
+      EXPECT_EQ(psim_primal(st, &info), SIMLOOP_OPTIMAL);
+      EXPECT_EQ(info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS], 0);
+      EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2], 0);
+      st.recompute_primal();
+      EXPECT_NEAR(tov(st.x[1]), 1e5, 1e-6);
+      EXPECT_NEAR(tov(st.x[3]), 1e-5, 1e-9);
+      EXPECT_GE(tov(st.x[0]), 1.0 - 1e-9);
+      EXPECT_GE(tov(st.x[2]), -1e-9);
+    };
+    if (dd) {
+      simstate<R128> st(lp, set, env.get());
+      run(st);
+    } else {
+      simstate<R64> st(lp, set, env.get());
+      run(st);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A claim of infeasibility holds only when no phase-1 reduced cost passes
+// TOL_S_RAY's share of the loop's dual tolerance (here 1e-6):
+// 2e6·x2 + x0 − x1 = −10 with x ≥ 0 and x1 ≤ 1 has x2 below 0 whatever x0
+// and x1, and x1's phase-1 reduced cost −5e-7 lies within 1e-6. With
+// TOL_S_RAY = 1e-9 the first claim fails on it and x1 moves to its upper
+// bound before the claim holds; with TOL_S_RAY = 1e-6 the first claim
+// holds.
+TEST(PsimPhase1, InfeasibilityClaimHeldToTolSRay)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1.0, -1.0, 2e6}, c{0.0, 0.0, 0.0}, b{-10.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0}, bu{1e30, 1.0, 1e30};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  struct Case {
+    double tol_s_ray;
+    uint8_t x1_status;
+    double dual_viol;  // DUAL_COLSTAFEAS of the claim that held
+  };
+  for (const Case t : {Case{1e-9, SIM_UL, 0.0}, Case{1e-6, SIM_LL, 5e-7}}) {
+    SCOPED_TRACE(t.tol_s_ray);
+    simtask_settings set;
+    set.tol_s = 1e-6;
+    set.dpar[SIM_DPAR_TOL_S_RAY] = t.tol_s_ray;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = sta[1] = SIM_LL;
+    sta[2] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    ASSERT_EQ(psim_primal(st, &info), SIMLOOP_INFEASIBLE);
+    EXPECT_EQ(st.colsta[1], t.x1_status);
+    EXPECT_NEAR(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], t.dual_viol, 1e-12);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
+    // The certificate: yᵀA ≤ 0 on the columns at their lower bounds
+    // (x0 and, when there, x1), yᵀA ≥ 0 on x1 at its upper bound and
+    // yᵀb > max over the box of yᵀAx.
+    ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), 1);
+    const double y = st.ray_y[0];
+    EXPECT_LT(y, 0.0);
+    EXPECT_GE(-y * 1.0, 0.0);
+    EXPECT_GT(y * -10.0 - (t.x1_status == SIM_UL ? -y : 0.0), 0.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The record's working tolerances start afresh only when the step stack's
+// stamp moved since the last reset; the pivot and zero tolerances follow
+// the number type.
+TEST(PsimResetTolerances, OnlyWhenTheStackStampMoved)
+{
+  simtask_settings set;
+  set.dpar[SIM_DPAR_TOL_PSYS] = 1e-9;
+  set.dpar[SIM_DPAR_TOL_DSYS] = 2e-9;
+  struct Case {
+    bool dd;
+    double pivot, zero;
+  };
+  for (const Case t : {Case{false, 1e-8, 1e-12}, Case{true, 1e-16, 1e-19}}) {
+    SCOPED_TRACE(t.dd ? "R128" : "R64");
+    auto reset = t.dd ? psim_reset_tolerances<R128> : psim_reset_tolerances<R64>;
+    simtask_info info{};
+    info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP] = 4;
+    reset(info, set, 5);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 5);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 1e-9);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_DSYS], 2e-9);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PIVOT], t.pivot);
+    EXPECT_DOUBLE_EQ(info.dinf[SIM_DINF_TOL_ZERO], t.zero);
+    // A tolerance changed in the run stays while the stamp stands.
+    info.dinf[SIM_DINF_TOL_PSYS] = 4e-9;
+    reset(info, set, 5);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 4e-9);
+    reset(info, set, 6);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PSYS], 1e-9);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 6);
+  }
+}
+
+// What a primal run books at its start: the record's tolerances by the
+// stack stamp, stale duals and the objective of the start point (x0 at
+// its upper bound 10: −20), which an iteration limit of 0 leaves in
+// place; a run stopped after one iteration books that iteration's work.
+TEST(PsimPrimal, RecordItemsOfTheRun)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu{10.0, 10.0, 30.0, 30.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  for (const int64_t limit : {int64_t{0}, int64_t{1}, int64_t{-1}}) {
+    SCOPED_TRACE(limit);
+    simtask_settings set;
+    set.max_iter = limit;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_UL;
+    sta[1] = SIM_LL;
+    sta[2] = sta[3] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP] = -1;
+    info.iinf[SIM_IINF_DUAL_OBJ_NA] = 0;
+    const int64_t stamp = 3;
+    const simloop out = psim_primal(st, &info, &stamp);
+    EXPECT_EQ(info.linf[SIM_LINF_PAR_RESET_CALLSTACKSTAMP], 3);
+    EXPECT_EQ(info.dinf[SIM_DINF_TOL_PIVOT], 1e-8);
+    if (limit == 0) {
+      EXPECT_EQ(out, SIMLOOP_LIMIT);
+      EXPECT_EQ(st.iter, 0);
+      EXPECT_EQ(info.dinf[SIM_DINF_PRIMAL_OBJ], -20.0);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 0);
+      EXPECT_EQ(info.iinf[SIM_IINF_DUAL_OBJ_NA], 1);
+      EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    } else if (limit == 1) {
+      // The one iteration's solves and updates.
+      EXPECT_EQ(out, SIMLOOP_LIMIT);
+      EXPECT_EQ(st.iter, 1);
+      EXPECT_GT(info.linf[SIM_LINF_LASTITER_TICKS], 0);
+    } else {
+      EXPECT_EQ(out, SIMLOOP_OPTIMAL);
+      EXPECT_GT(st.iter, 0);
+      EXPECT_LE(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
+      EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
+      EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
+    }
+  }
+}
+
+}  // namespace
