@@ -281,9 +281,12 @@ struct simstate {
   // the settings read again, the counters and stop flags cleared.
   void restart();
 
-  // Basis set-up: the crash basis (a singleton column per row where one
-  // exists, else the row's logical), or statuses given per column.
-  void crash_basis();
+  // Basis set-up: the crash basis, or statuses given per column. The
+  // crash basis takes cand[i] (a column with its single entry in row i, or
+  // −1 for the logical) as row i's basic column; without cand each row
+  // takes the first caller column with a single entry there and a range,
+  // else its logical.
+  void crash_basis(const int32_t *cand = nullptr);
   bool load_basis(const uint8_t *sta);
   // basis_nnz from the columns in head.
   void count_basis_nnz();

@@ -634,6 +634,7 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   sim_release_vector(st.marks);
   sim_release_vector(st.cert_y);
   sim_release_vector(st.solve_work);
+  sim_release_vector(st.crash_rows);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   st.primal_point = 0;
   st.dual_point = 0;
@@ -782,7 +783,7 @@ void simtask::push_step(int32_t code)
 // state's basis, whose factor then serves again; else a new state on the
 // state's statuses, or on the crash basis when it has none).
 template <class R>
-void simtask::engine_prepare(simtask_state<R> &st, bool crash)
+void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *cand)
 {
   if (st.prepared && st.alg && !crash) return;
   st.set.algorithm = st.set.ipar[SIM_IPAR_OPTIMIZER] == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
@@ -804,7 +805,7 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash)
       }
       const std::vector<uint8_t> given =
           !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
-      simalg_start(*st.alg, given.empty() ? nullptr : given.data());
+      simalg_start(*st.alg, given.empty() ? nullptr : given.data(), crash ? cand : nullptr);
     }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
@@ -922,7 +923,7 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
 }
 
 #define SIM_TASK_ENGINE_INSTANCE(R)                                                        \
-  template void simtask::engine_prepare<R>(simtask_state<R> &, bool);                      \
+  template void simtask::engine_prepare<R>(simtask_state<R> &, bool, const int32_t *);     \
   template simloop simtask::engine_call<R>(simtask_state<R> &,                             \
                                            const std::function<simloop(simstate<R> &)> &); \
   template int32_t simtask::engine_publish<R>(simtask_state<R> &, simloop);
