@@ -407,6 +407,10 @@ struct simtask_state {
   // |coefficient| beyond the slack prefix; 0 each takes the row's first
   // singleton column with a range, else the logical.
   int32_t dual_crash_rule = 1, primal_crash_rule = 0;
+  // Where the dual loops take the long-step ratio test (simstate's
+  // long_step): 0 nowhere, 1 in the runs that start from a crash, 2 in
+  // every run.
+  int32_t dual_long_step = 0;
 };
 
 // Makes the state of number type R for a problem and the task's settings:
