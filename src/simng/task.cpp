@@ -981,6 +981,12 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
   convert_array(nw.x, old.x);
   convert_array(nw.y, old.y);
   convert_array(nw.s, old.s);
+  // The crash candidates move; the rules of the crash and of the dual
+  // ratio test stay those of the state.
+  nw.crash_rows = std::move(old.crash_rows);
+  nw.dual_crash_rule = old.dual_crash_rule;
+  nw.primal_crash_rule = old.primal_crash_rule;
+  nw.dual_long_step = old.dual_long_step;
   // The bytes read plus the bytes written per number converted.
   info.ticks += static_cast<int64_t>(sizeof(From) + sizeof(To)) *
                 static_cast<int64_t>(nw.x.size() + nw.y.size() + nw.s.size());
