@@ -143,12 +143,14 @@ struct simstate {
   std::vector<simdual_cand> ratio_cands;  // the ratio test's work list
   // The long-step ratio test (dsim_step) in place of the grouped one
   // (the task state's dual_long_step sets it per run). Off: it took the
-  // netlib dual iterations from 37127 to 33652 (pilot87 12850 to 9012,
-  // 80bau3b 3149 to 3449), but the miplib3 searches from 1510 branches to
-  // 5260 (enigma 534 to 4153, stein27 118 to 260), and still to 2337 when
-  // only the runs from a crash take it (the searches' roots). Its work:
-  // the candidates' columns, signed pivots and reduced costs, the record's
-  // arrays and result, and the column norms (made on first use).
+  // netlib dual iterations from 37127 to 33652 (pilot87 12850 to 9012 and
+  // its profile from 41K samples to 31K, 80bau3b 3149 to 3449; choosing
+  // the largest pivot in place of the score gave 36467), but the miplib3
+  // searches from 1510 branches to 5260 (enigma 534 to 4153, stein27 118
+  // to 260), and still to 2337 when only the runs from a crash take it
+  // (the searches' roots). Its work: the candidates' columns, signed
+  // pivots and reduced costs, the record's arrays and result, and the
+  // column norms (made on first use).
   bool long_step = false;
   std::vector<int32_t> step_index;
   std::vector<double> step_pivot, step_dj, colnorm;
