@@ -483,8 +483,8 @@ int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
 // from 38182 to 37127 (greenbea 4972 → 3648, degen3 1980 → 2147) and the
 // miplib3 searches from 1497 branches to 1510 (lseu 34 → 106, bell5
 // 299 → 234). The primal coefficient rule (the largest |coefficient|
-// beyond the slack prefix) took more primal iterations (80bau3b
-// 4435 → 4495, greenbea 5934 → 6524, no instance fewer) and is off. Rule
+// beyond the slack prefix) took more primal iterations (netlib
+// 35884 → 35992: 80bau3b 4467 → 4575, no instance fewer) and is off. Rule
 // 0 takes each row's first caller column with a single entry there and a
 // range, else the logical.
 template <class R>
