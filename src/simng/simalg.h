@@ -11,10 +11,11 @@
 #include "simng/simtask.h"
 
 // The first basis of st: the statuses start (n + m, or null: the crash
-// basis), factored, the nonbasic columns of a crash basis on the bounds
-// their reduced costs ask for, and x computed.
+// basis on the candidates cand, see simstate::crash_basis), factored, the
+// nonbasic columns of a crash basis on the bounds their reduced costs ask
+// for, and x computed.
 template <class R>
-void simalg_start(simstate<R> &st, const uint8_t *start);
+void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand = nullptr);
 
 // The clean-up after an algorithm that ended in out: until a fresh factor
 // confirms the optimum for the true costs, primal infeasibilities go back to

@@ -47,10 +47,12 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "cpub/ddnum.h"
 #include "simng/psim.h"
 #include "simng/simalg.h"
+#include "simng/siminit.h"
 #include "simng/simtransform.h"
 #include "simng/task.h"
 
@@ -472,20 +474,78 @@ int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
   return SIM_TRME_OK;
 }
 
-// The crash step: a new engine state on the first-singleton basis (each
-// row's first caller column with a single entry there and a range, else the
-// row's logical), its nonbasic columns on the bounds their reduced costs
-// ask for. The dual rule of siminit_dual_crash_rows (smallest cost, then
-// widest clipped range) is not taken here: on the netlib set it saved 129
-// of 41564 dual iterations, but it moved the root bases of the miplib3 set
-// to other optima (branches: dcmulti 172 → 228, lseu 34 → 106, misc03
-// 68 → 38, p0033 1 → 0). The largest-coefficient rule of
-// siminit_primal_crash_rows took more primal iterations (80bau3b
-// 4435 → 4495, greenbea 5934 → 6524, no instance fewer).
+// The crash steps: a new engine state on the basis of one candidate
+// column per row (crash_rows), its nonbasic columns on the bounds their
+// reduced costs ask for. The candidates come from the rules
+// dual_crash_rule and primal_crash_rule name. The dual cost rule (the
+// smallest |cost| among the row's singleton columns, its logical
+// included, then the widest clipped range) took the netlib dual iterations
+// from 38182 to 37127 (greenbea 4972 → 3648, degen3 1980 → 2147) and the
+// miplib3 searches from 1497 branches to 1510 (lseu 34 → 106, bell5
+// 299 → 234). The primal coefficient rule (the largest |coefficient|
+// beyond the slack prefix) took more primal iterations (netlib
+// 35884 → 35992: 80bau3b 4467 → 4575, no instance fewer) and is off. Rule
+// 0 takes each row's first caller column with a single entry there and a
+// range, else the logical.
 template <class R>
-int32_t simtask::simalg_crash(simtask_state<R> &st)
+void simtask::simalg_crash_rows(simtask_state<R> &st)
 {
-  engine_prepare(st, true);
+  const int32_t m = st.view.m;
+  if (static_cast<int32_t>(st.crash_rows.size()) == m) return;
+  st.crash_rows.resize(m);
+  for (int32_t i = 0; i < m; ++i) st.crash_rows[i] = st.view.n + i;
+  siminfo_charge(info, SIM_TIMING_CRASH_DUAL, 8 * static_cast<int64_t>(m));
+}
+
+namespace {
+
+// The bounds the crash of st sees: those of a restricted-bound transform
+// on the stack, else the view's own.
+template <class R>
+std::pair<const double *, const double *> crash_bounds(const simtask_state<R> &st)
+{
+  for (int32_t i = st.steps.depth - 1; i >= 0; --i) {
+    const simstep_frame &f = st.steps.recs[i];
+    if (sim_transform_restricted(f.transform_kind) && f.transform) {
+      const auto *tr = static_cast<const simtransform *>(f.transform);
+      if (tr->stages) return {tr->stages->lo.data(), tr->stages->up.data()};
+      break;
+    }
+  }
+  return {st.view.l.data(), st.view.u.data()};
+}
+
+}  // namespace
+
+template <class R>
+int32_t simtask::simalg_dual_crash(simtask_state<R> &st)
+{
+  simalg_crash_rows(st);
+  const int32_t *cand = nullptr;
+  if (st.dual_crash_rule == 1) {
+    int64_t ticks = 0;
+    const auto [l, u] = crash_bounds(st);
+    siminit_dual_crash_rows(st.view, st.view.c.data(), l, u, st.crash_rows.data(), &ticks);
+    siminfo_charge(info, SIM_TIMING_CRASH_DUAL, ticks);
+    cand = st.crash_rows.data();
+  }
+  engine_prepare(st, true, cand);
+  st.solsta = SIM_SOLSTA_UNKNOWN;
+  return SIM_TRME_OK;
+}
+
+template <class R>
+int32_t simtask::simalg_primal_crash(simtask_state<R> &st)
+{
+  simalg_crash_rows(st);
+  const int32_t *cand = nullptr;
+  if (st.primal_crash_rule == 1) {
+    int64_t ticks = 0;
+    siminit_primal_crash_rows(st.view, st.crash_rows.data(), &ticks);
+    siminfo_charge(info, SIM_TIMING_CRASH_PRIMAL, ticks);
+    cand = st.crash_rows.data();
+  }
+  engine_prepare(st, true, cand);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   return SIM_TRME_OK;
 }
@@ -916,7 +976,7 @@ int32_t simtask::simalg_runalg(simtask_state<R> &st, bool &switch_request, int32
     return SIM_TRME_OK;
   case SIMSTEP_DUALCRASH:
   case SIMSTEP_PRIMALCRASH: {
-    const int32_t r = simalg_crash(st);
+    const int32_t r = code == SIMSTEP_DUALCRASH ? simalg_dual_crash(st) : simalg_primal_crash(st);
     simalg_pop_step(st, true);
     return r;
   }

@@ -90,7 +90,7 @@ void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, 
   std::fill(rows, rows + m, -1);
   std::vector<double> best_cost(m), best_width(m);
   int64_t t = 4 * static_cast<int64_t>(m);
-  for (int32_t j = 0; j < lp.n; ++j) {
+  for (int32_t j = 0; j < lp.ntot; ++j) {
     int32_t r = 0;
     double a = 0.0;
     if (!singleton(lp, j, &r, &a)) continue;
@@ -105,9 +105,7 @@ void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, 
       best_width[r] = w;
     }
   }
-  for (int32_t i = 0; i < m; ++i)
-    if (rows[i] < 0) rows[i] = lp.n + i;
-  *ticks += t + 4 * static_cast<int64_t>(lp.n);
+  *ticks += t + 4 * static_cast<int64_t>(lp.ntot);
 }
 
 void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks)

@@ -97,12 +97,12 @@ inline uint8_t siminit_basic_status(double l, double u, double d, double tol_s)
 void siminit_random_heads(int32_t m, int32_t nt, int64_t seed, int32_t *head);
 
 // The dual crash: each row's candidate is a column with exactly one entry
-// a_rj in that row (the caller's columns, then the logicals), the one of
-// smallest |c_j|, ties to the larger width (min(u_j, 1e6) − max(l_j, −1e6)
-// + 1e-12)·|a_rj|, then to the earlier column. c, l, u are the working
-// costs and bounds of the ntot columns. rows gets m entries; a row without
-// a candidate keeps −1. Adds 640 ticks per singleton column, 4 per column
-// and 4 per row.
+// a_rj in that row (the caller's columns, then the logicals, which compete
+// as the rows' slack columns), the one of smallest |c_j|, ties to the
+// larger width (min(u_j, 1e6) − max(l_j, −1e6) + 1e-12)·|a_rj|, then to
+// the earlier column. c, l, u are the working costs and bounds of the ntot
+// columns. rows gets m entries (every row has its logical, so none stays
+// −1). Adds 640 ticks per singleton column, 4 per column and 4 per row.
 void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, const double *u,
                              int32_t *rows, int64_t *ticks);
 

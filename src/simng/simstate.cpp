@@ -123,15 +123,19 @@ void simstate<R>::set_nonbasic(int32_t j)
 }
 
 template <class R>
-void simstate<R>::crash_basis()
+void simstate<R>::crash_basis(const int32_t *cand)
 {
   // A column with one entry and a free range serves as its row's basic
   // column (the caller's slacks); other rows take their logical.
   std::vector<int32_t> pick(m, -1);
-  for (int32_t j = 0; j < lp.n; ++j) {
-    if (lp.cbeg[j + 1] - lp.cbeg[j] != 1 || lo[j] == up[j]) continue;
-    const int32_t i = lp.cidx[lp.cbeg[j]];
-    if (pick[i] < 0) pick[i] = j;
+  if (cand) {
+    for (int32_t i = 0; i < m; ++i) pick[i] = cand[i] >= 0 && cand[i] < lp.n ? cand[i] : -1;
+  } else {
+    for (int32_t j = 0; j < lp.n; ++j) {
+      if (lp.cbeg[j + 1] - lp.cbeg[j] != 1 || lo[j] == up[j]) continue;
+      const int32_t i = lp.cidx[lp.cbeg[j]];
+      if (pick[i] < 0) pick[i] = j;
+    }
   }
   for (int32_t j = 0; j < nt; ++j) where[j] = -1;
   for (int32_t i = 0; i < m; ++i) {

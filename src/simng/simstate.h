@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "simng/dsim_step.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -140,6 +141,21 @@ struct simstate {
   // Rows whose basic value the last bound flips moved (dsim_apply_flips).
   std::vector<int32_t> fliprows;
   std::vector<simdual_cand> ratio_cands;  // the ratio test's work list
+  // The long-step ratio test (dsim_step) in place of the grouped one
+  // (the task state's dual_long_step sets it per run). Off: it took the
+  // netlib dual iterations from 37127 to 33652 (pilot87 12850 to 9012 and
+  // its profile from 41K samples to 31K, 80bau3b 3149 to 3449; choosing
+  // the largest pivot in place of the score gave 36467), but the miplib3
+  // searches from 1510 branches to 5260 (enigma 534 to 4153, stein27 118
+  // to 260), and still to 2337 when only the runs from a crash take it
+  // (the searches' roots). Its work: the candidates' columns, signed
+  // pivots and reduced costs, the record's arrays and result, and the
+  // column norms (made on first use).
+  bool long_step = false;
+  std::vector<int32_t> step_index;
+  std::vector<double> step_pivot, step_dj, colnorm;
+  dsim_step_work step_work;
+  dsim_step_result step_res;
   std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
   // Purification marks, one per column (empty when none was given): SIM_BM
@@ -281,9 +297,12 @@ struct simstate {
   // the settings read again, the counters and stop flags cleared.
   void restart();
 
-  // Basis set-up: the crash basis (a singleton column per row where one
-  // exists, else the row's logical), or statuses given per column.
-  void crash_basis();
+  // Basis set-up: the crash basis, or statuses given per column. The
+  // crash basis takes cand[i] (a column with its single entry in row i, or
+  // −1 for the logical) as row i's basic column; without cand each row
+  // takes the first caller column with a single entry there and a range,
+  // else its logical.
+  void crash_basis(const int32_t *cand = nullptr);
   bool load_basis(const uint8_t *sta);
   // basis_nnz from the columns in head.
   void count_basis_nnz();
@@ -441,6 +460,9 @@ struct simstate {
   // with updates, to confirm on the fresh one.
   bool dsim_accept_pinfeascer(int32_t r, int32_t sigma);
   int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
+  // The long-step test of dsim_step for the leaving row (its pivot row in
+  // arow) with the pivot threshold piv.
+  int32_t dual_ratio_long(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);
   int32_t dual_ratio_at(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);
   void dual_certificate(int32_t r, int32_t sigma);
   bool limit_reached();

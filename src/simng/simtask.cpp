@@ -145,12 +145,12 @@ simloop simalg_settle(simstate<R> &st, simloop r)
 }
 
 template <class R>
-void simalg_start(simstate<R> &st, const uint8_t *start)
+void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand)
 {
   if (start) {
     st.load_basis(start);
   } else {
-    st.crash_basis();
+    st.crash_basis(cand);
   }
   st.refactor();
   // A state built anew on the task's basis (not the hot start's own state,
@@ -208,9 +208,9 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-#define SIM_SIMALG_INSTANCE(R)                                   \
-  template simloop simalg_settle<R>(simstate<R> &, simloop);     \
-  template void simalg_start<R>(simstate<R> &, const uint8_t *); \
+#define SIM_SIMALG_INSTANCE(R)                                                    \
+  template simloop simalg_settle<R>(simstate<R> &, simloop);                      \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *, const int32_t *); \
   template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)

@@ -634,6 +634,7 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   sim_release_vector(st.marks);
   sim_release_vector(st.cert_y);
   sim_release_vector(st.solve_work);
+  sim_release_vector(st.crash_rows);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   st.primal_point = 0;
   st.dual_point = 0;
@@ -782,7 +783,7 @@ void simtask::push_step(int32_t code)
 // state's basis, whose factor then serves again; else a new state on the
 // state's statuses, or on the crash basis when it has none).
 template <class R>
-void simtask::engine_prepare(simtask_state<R> &st, bool crash)
+void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *cand)
 {
   if (st.prepared && st.alg && !crash) return;
   st.set.algorithm = st.set.ipar[SIM_IPAR_OPTIMIZER] == 2 ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
@@ -804,11 +805,12 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash)
       }
       const std::vector<uint8_t> given =
           !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
-      simalg_start(*st.alg, given.empty() ? nullptr : given.data());
+      simalg_start(*st.alg, given.empty() ? nullptr : given.data(), crash ? cand : nullptr);
     }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
+  st.alg->long_step = st.dual_long_step == 2 || (st.dual_long_step == 1 && crash);
   st.prepared = true;
 }
 
@@ -922,7 +924,7 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
 }
 
 #define SIM_TASK_ENGINE_INSTANCE(R)                                                        \
-  template void simtask::engine_prepare<R>(simtask_state<R> &, bool);                      \
+  template void simtask::engine_prepare<R>(simtask_state<R> &, bool, const int32_t *);     \
   template simloop simtask::engine_call<R>(simtask_state<R> &,                             \
                                            const std::function<simloop(simstate<R> &)> &); \
   template int32_t simtask::engine_publish<R>(simtask_state<R> &, simloop);
@@ -979,6 +981,12 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
   convert_array(nw.x, old.x);
   convert_array(nw.y, old.y);
   convert_array(nw.s, old.s);
+  // The crash candidates move; the rules of the crash and of the dual
+  // ratio test stay those of the state.
+  nw.crash_rows = std::move(old.crash_rows);
+  nw.dual_crash_rule = old.dual_crash_rule;
+  nw.primal_crash_rule = old.primal_crash_rule;
+  nw.dual_long_step = old.dual_long_step;
   // The bytes read plus the bytes written per number converted.
   info.ticks += static_cast<int64_t>(sizeof(From) + sizeof(To)) *
                 static_cast<int64_t>(nw.x.size() + nw.y.size() + nw.s.size());

@@ -398,6 +398,19 @@ struct simtask_state {
   // certified answer, in this run (at most SIM_DUAL_RESTARTS).
   int32_t dual_restarts = 0;
   int32_t stop_reason = SIM_TRME_OK;  // the stop reason of the last engine poll
+  // The crash steps' candidates, one column per row (the row's logical,
+  // its slack column, until a crash rule chose another), made on first use.
+  std::vector<int32_t> crash_rows;
+  // The candidate rules of the crash steps (see simalg_dual_crash): 1 the
+  // dual crash takes each row's singleton column of smallest |cost| (then
+  // widest clipped range), the primal crash the one of largest
+  // |coefficient| beyond the slack prefix; 0 each takes the row's first
+  // singleton column with a range, else the logical.
+  int32_t dual_crash_rule = 1, primal_crash_rule = 0;
+  // Where the dual loops take the long-step ratio test (simstate's
+  // long_step): 0 nowhere, 1 in the runs that start from a crash, 2 in
+  // every run.
+  int32_t dual_long_step = 0;
 };
 
 // Makes the state of number type R for a problem and the task's settings:
@@ -569,8 +582,16 @@ private:
   int32_t simalg_seek_optimal_dual(simtask_state<R> &st, bool cold);
   template <class R>
   int32_t simalg_seek_optimal_primal(simtask_state<R> &st, bool cold);
+  // The crash steps DUALCRASH and PRIMALCRASH: a new engine state on the
+  // basis of crash_rows as the rule of dual_crash_rule, primal_crash_rule
+  // fills it (0).
   template <class R>
-  int32_t simalg_crash(simtask_state<R> &st);
+  int32_t simalg_dual_crash(simtask_state<R> &st);
+  template <class R>
+  int32_t simalg_primal_crash(simtask_state<R> &st);
+  // Makes sure crash_rows exists, filled once with the rows' logicals.
+  template <class R>
+  void simalg_crash_rows(simtask_state<R> &st);
   template <class R>
   int32_t simalg_dual_phase1(simtask_state<R> &st, int32_t mode);
   template <class R>
@@ -621,7 +642,7 @@ private:
   bool boost_possible() const;
   // The run's engine state (see task.cpp) and the calls on it.
   template <class R>
-  void engine_prepare(simtask_state<R> &st, bool crash);
+  void engine_prepare(simtask_state<R> &st, bool crash, const int32_t *cand = nullptr);
   template <class R>
   simloop engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn);
   template <class R>

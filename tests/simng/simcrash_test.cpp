@@ -16,6 +16,7 @@
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
 #include "simng/siminit.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -74,25 +75,30 @@ std::vector<int32_t> primal_rows(const lopro &lp)
 TEST(SimCrashDual, SmallestCostThenWidestClippedRangeThenFirst)
 {
   crash_data d;
-  d.m = 5;
+  d.m = 6;
+  // The rows are equations with right-hand side 0: each logical competes
+  // with cost 0 and the width of a fixed column.
   // Row 0: the slack and a structural singleton of equal |cost|; the
   // structural one's range clipped to [−1e6, 1e6] times |a| is wider.
   d.column({{0, 1.0}}, 0.0, 0.0, 10.0);
   const int32_t wide = d.column({{0, 0.5}}, 0.0, -INF, INF);
   // Row 1: a complete tie keeps the earlier column; a larger |cost| loses
   // whatever its width.
-  const int32_t first = d.column({{1, 2.0}}, -3.0, 0.0, 1.0);
-  d.column({{1, -1.0}}, 3.0, 0.0, 2.0);
+  const int32_t first = d.column({{1, 2.0}}, 0.0, 0.0, 1.0);
+  d.column({{1, -1.0}}, 0.0, 0.0, 2.0);
   d.column({{1, 1.0}}, 4.0, -INF, INF);
   // Row 2: the smaller |cost| wins over a wider range.
   d.column({{2, 1.0}}, 5.0, -INF, INF);
-  const int32_t cheap = d.column({{2, 1.0}}, -1.0, 0.0, 1.0);
-  // Row 3: a fixed singleton is a candidate too.
+  const int32_t cheap = d.column({{2, 1.0}}, 0.0, 0.0, 1.0);
+  // Row 3: a fixed singleton is a candidate too (it ties with the logical
+  // and comes first).
   const int32_t fixed = d.column({{3, 1.0}}, 0.0, 2.0, 2.0);
   // Row 4 has only entries of longer columns: its logical stands in.
   d.column({{4, 1.0}, {3, 1.0}}, 0.0, 0.0, 1.0);
+  // Row 5: a singleton of non-zero cost loses to the logical's cost 0.
+  d.column({{5, 1.0}}, -2.0, -INF, INF);
   const lopro lp = d.build();
-  EXPECT_EQ(dual_rows(lp), (std::vector<int32_t>{wide, first, cheap, fixed, lp.n + 4}));
+  EXPECT_EQ(dual_rows(lp), (std::vector<int32_t>{wide, first, cheap, fixed, lp.n + 4, lp.n + 5}));
 }
 
 TEST(SimCrashPrimal, LargestCoefficientBeyondTheSlackPrefixElseTheSlack)
@@ -317,3 +323,40 @@ TEST(SimCrashHotStart, StatusesTestedCountedAndTheBasisCompleted)
 }
 
 }  // namespace
+
+// The dual crash step of a run: each row's basic column is its singleton
+// of smallest |cost|, then widest range (the first singleton with a range
+// would be the costly a, then b). That basis is optimal here, so the run
+// ends on it without a basis change.
+TEST(SimCrashDualStep, TheRunStartsFromTheCheapestWidestSingletons)
+{
+  simtask_test::Env env;
+  simtask_test::TaskPtr t(env.sys);
+  ASSERT_NE(t.t, nullptr);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  ASSERT_EQ(t->new_problem(2, 6, 0, 8), SIM_RES_OK);
+  const double b[2] = {4.0, 1.0};
+  ASSERT_EQ(t->append_cons(2, b), SIM_RES_OK);
+  const int32_t rows[2] = {0, 1};
+  const double x0[2] = {1.0, 1.0}, x1[2] = {1.0, -1.0}, one = 1.0;
+  // x0, x1; a (row 0, cost 5), s0 (row 0, cost 0), b (row 1, cost 0,
+  // [0, 10]), f (row 1, cost 0, free).
+  ASSERT_EQ(t->append_var(1.0, 2, rows, x0, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(2.0, 2, rows, x1, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(5.0, 1, &rows[0], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 1, &rows[0], &one, 1, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 1, &rows[1], &one, 1, 0.0, 1, 10.0, 1, 0, 1), SIM_RES_OK);
+  ASSERT_EQ(t->append_var(0.0, 1, &rows[1], &one, 0, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
+  int32_t stop = -1;
+  ASSERT_EQ(t->optimize(&stop), SIM_RES_OK);
+  EXPECT_EQ(stop, SIM_TRME_OK);
+  int32_t solsta = -1;
+  ASSERT_EQ(t->get_solsta(&solsta), SIM_RES_OK);
+  EXPECT_EQ(solsta, SIM_SOLSTA_OPTIMAL);
+  std::vector<int32_t> basis(2, -1);
+  ASSERT_EQ(t->get_basis(basis.data()), SIM_RES_OK);
+  EXPECT_EQ(basis, (std::vector<int32_t>{3, 5}));
+  simtask_infoout out;
+  t->get_info(out);
+  EXPECT_LE(out.linf[SIM_OLINF_ITER], 1);
+}

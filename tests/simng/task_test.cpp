@@ -210,6 +210,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Values(0, 2),
                        ::testing::Values(SIM_STATETYPE_R64, SIM_STATETYPE_R128)));
 
+// The dual loops with the long-step ratio test in every run (the state's
+// dual_long_step 2), in both number types: the same optima, checked on the
+// caller's data, with a consistent basis.
+TEST(TaskLongStep, DualRunsReachTheReferences)
+{
+  const Instance cases[] = {
+      kInstances[1], kInstances[2], kInstances[3], {"simng/25fv47.mps.gz", 5.5018458883e+03}};
+  for (const Instance &inst : cases)
+    for (int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+      Env env;
+      const Problem p = read_instance(inst.file);
+      TaskPtr t(env.sys);
+      ASSERT_NE(t.t, nullptr);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, 0);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      load(*t, p);
+      t->make_state();
+      if (t->holder.s64) t->holder.s64->dual_long_step = 2;
+      if (t->holder.s128) t->holder.s128->dual_long_step = 2;
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL) << inst.file;
+      ASSERT_TRUE(t->holder.s64 || t->holder.s128);
+      if (t->holder.s64) {
+        ASSERT_TRUE(t->holder.s64->alg);
+        EXPECT_TRUE(t->holder.s64->alg->long_step);
+      }
+      const Solution s = fetch(*t, p);
+      const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+      const double scale = 1e-9 * std::fabs(inst.reference) + 1e-9;
+      EXPECT_NEAR(r.pobj, inst.reference, scale) << inst.file;
+      EXPECT_LE(r.pviol, 1e-6) << inst.file;
+      EXPECT_LE(r.dviol, 1e-6) << inst.file;
+    }
+}
+
 // A maximization is loaded as the minimization of -c x: its answer, read
 // back in the checker's minimization form, has the duals of afiro negated.
 TEST(TaskMaximize, AnswerIsJudgedInTheMinimizationForm)

@@ -30,6 +30,10 @@ std::unique_ptr<simtask_state<R>> sample_state()
   st->y = {R(0.5)};
   st->s = {R(0.0), R(1.0), R(-1.0)};
   simstep_push(st->steps, SIMSTEP_SEEK_OPTIMAL_DUAL, simstep_frame{});
+  st->crash_rows = {2};
+  st->dual_crash_rule = 0;
+  st->primal_crash_rule = 1;
+  st->dual_long_step = 2;
   return st;
 }
 
@@ -52,6 +56,11 @@ TEST(TaskTransfer, DoubleToDoubleDoubleWidensExactlyAndMovesTheSteps)
   EXPECT_EQ(nw.colsta, (std::vector<uint8_t>{SIM_BS, SIM_LL, SIM_UL}));
   EXPECT_EQ(nw.steps.depth, 1);
   EXPECT_EQ(nw.alg, nullptr);  // factors again when it runs
+  // The crash candidates and the algorithm rules go along.
+  EXPECT_EQ(nw.crash_rows, (std::vector<int32_t>{2}));
+  EXPECT_EQ(nw.dual_crash_rule, 0);
+  EXPECT_EQ(nw.primal_crash_rule, 1);
+  EXPECT_EQ(nw.dual_long_step, 2);
   ASSERT_EQ(nw.x.size(), 3u);
   EXPECT_EQ(nw.x[1].v.hi, 2.5);
   EXPECT_EQ(nw.x[1].v.lo, 0.0);
