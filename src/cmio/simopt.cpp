@@ -246,6 +246,10 @@ void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, cons
   // The engine's tolerances are those of its scaled view; the final check on
   // the unscaled problem decides optimality and uses the combined tolerance.
   so->settings = simtask_settings{};
+  // The node relaxations take the plain ratio test: with the long step the
+  // re-solves end at other optimal vertices and the search branches far
+  // more (miplib3 1510 → 5260 branches).
+  so->settings.ipar[SIM_IPAR_DUAL_LONG_STEP] = 0;
   so->settings.tol_check = std::min(1e-6, s.combinedtol);
   so->settings.dpar[SIM_DPAR_TOL_X] = so->settings.tol_check;
   so->settings.dpar[SIM_DPAR_TOL_S] = so->settings.tol_check;

@@ -48,6 +48,7 @@ const simsetting_entry kSettings[] = {
     {"SKIP_DISJOINT_ROWSET", 0, 17, 0, 0, 1},
     {"PURIFY_DUAL", 0, 18, 1, 0, 1},
     {"PURIFY_PRIMAL", 0, 19, 1, 0, 1},
+    {"DUAL_LONG_STEP", 0, 20, 2, 0, 2},
     {"FACTORSIZEHINT", 1, 0, 0, 0, I64MAX},
     {"MAX_ITER", 1, 1, -1, -1, I64MAX},
     {"MAX_TICKS", 1, 2, -1, -1, I64MAX},

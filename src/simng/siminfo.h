@@ -43,7 +43,10 @@ enum simsetting_int32 : int32_t {
   SIM_IPAR_SKIP_DISJOINT_ROWSET = 17,
   SIM_IPAR_PURIFY_DUAL = 18,
   SIM_IPAR_PURIFY_PRIMAL = 19,
-  SIM_IPAR_COUNT = 20
+  // Where the dual loops take the long-step ratio test with bound flips:
+  // 0 nowhere, 1 in the runs that start from a crash, 2 in every run.
+  SIM_IPAR_DUAL_LONG_STEP = 20,
+  SIM_IPAR_COUNT = 21
 };
 enum simsetting_int64 : int32_t {
   SIM_LPAR_FACTORSIZEHINT = 0,

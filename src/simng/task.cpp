@@ -810,7 +810,9 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
-  st.alg->long_step = st.dual_long_step == 2 || (st.dual_long_step == 1 && crash);
+  const int32_t longstep =
+      st.dual_long_step >= 0 ? st.dual_long_step : settings.ipar[SIM_IPAR_DUAL_LONG_STEP];
+  st.alg->long_step = longstep == 2 || (longstep == 1 && crash);
   st.prepared = true;
 }
 

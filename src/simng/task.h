@@ -409,8 +409,8 @@ struct simtask_state {
   int32_t dual_crash_rule = 1, primal_crash_rule = 0;
   // Where the dual loops take the long-step ratio test (simstate's
   // long_step): 0 nowhere, 1 in the runs that start from a crash, 2 in
-  // every run.
-  int32_t dual_long_step = 0;
+  // every run; -1 as the setting DUAL_LONG_STEP says.
+  int32_t dual_long_step = -1;
 };
 
 // Makes the state of number type R for a problem and the task's settings:
