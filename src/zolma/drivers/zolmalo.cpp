@@ -103,10 +103,12 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
   const int32_t numcon = task->numcon, numvar = task->numvar;
   rowof.assign(numcon, numcon);
   std::vector<double> cl(numcon), cu(numcon);
-  int32_t m = 0;
+  int32_t m = 0, slacks = 0;
   for (int32_t i = 0; i < numcon; ++i) {
     expandbound(task->bkc[i], task->blc[i], task->buc[i], &cl[i], &cu[i]);
-    if (task->bkc[i] != ZLM_BK_FR) rowof[i] = m++;
+    if (task->bkc[i] == ZLM_BK_FR) continue;
+    rowof[i] = m++;
+    slacks += cl[i] != cu[i];
   }
   int64_t nnz = 0;
   for (int32_t j = 0; j < numvar; ++j) {
@@ -114,8 +116,12 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
     if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
     nnz += nz;
   }
+  // Room for exactly what is appended: the task's columns and entries and
+  // one column and entry per slack. A larger reserve would take pages that
+  // the reading left behind and keep them until the presolve's matrix
+  // takes the columns over.
   presolvedlo *plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, m,
-                                        m + numvar, 4 * (int64_t{m} + numvar) + nnz + nnz / 2);
+                                        numvar + slacks, nnz + slacks);
   *out = plo;
   if (!plo) return resreport_err_space(__FILE__, __LINE__, task);
   int32_t r = 0;
