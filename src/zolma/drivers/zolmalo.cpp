@@ -330,6 +330,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
       root.plo, basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
       in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
       out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
+  // The slot's solution lives on in out: it goes back before the task's
+  // solution is written, which is where a large run peaks after a simplex.
+  lo_levelsol_free(task, root, basic);
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
   // An optimal basic slot reaches the task as optimal only with a basis;
   // without one it keeps its point with status unknown. A certificate may
@@ -341,6 +344,8 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   }
   const int32_t w = writesolution(task, which, out, rowof);
   if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
+  // The check reads the task's solution only.
+  out = losolt{};
   const residuals res = measure(task, which);
   if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
     *suspect = true;
