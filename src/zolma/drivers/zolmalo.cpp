@@ -103,10 +103,12 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
   const int32_t numcon = task->numcon, numvar = task->numvar;
   rowof.assign(numcon, numcon);
   std::vector<double> cl(numcon), cu(numcon);
-  int32_t m = 0;
+  int32_t m = 0, slacks = 0;
   for (int32_t i = 0; i < numcon; ++i) {
     expandbound(task->bkc[i], task->blc[i], task->buc[i], &cl[i], &cu[i]);
-    if (task->bkc[i] != ZLM_BK_FR) rowof[i] = m++;
+    if (task->bkc[i] == ZLM_BK_FR) continue;
+    rowof[i] = m++;
+    slacks += cl[i] != cu[i];
   }
   int64_t nnz = 0;
   for (int32_t j = 0; j < numvar; ++j) {
@@ -114,8 +116,12 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
     if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
     nnz += nz;
   }
+  // Room for exactly what is appended: the task's columns and entries and
+  // one column and entry per slack. A larger reserve would take pages that
+  // the reading left behind and keep them until the presolve's matrix
+  // takes the columns over.
   presolvedlo *plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, m,
-                                        m + numvar, 4 * (int64_t{m} + numvar) + nnz + nnz / 2);
+                                        numvar + slacks, nnz + slacks);
   *out = plo;
   if (!plo) return resreport_err_space(__FILE__, __LINE__, task);
   int32_t r = 0;
@@ -324,6 +330,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
       root.plo, basic, in.status, in.con_act_sta.data(), in.var_act_sta.data(), in.xx.data(),
       in.y.data(), in.slx.data(), in.sux.data(), &out.status, out.con_act_sta.data(),
       out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
+  // The slot's solution lives on in out: it goes back before the task's
+  // solution is written, which is where a large run peaks after a simplex.
+  lo_levelsol_free(task, root, basic);
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
   // An optimal basic slot reaches the task as optimal only with a basis;
   // without one it keeps its point with status unknown. A certificate may
@@ -335,6 +344,8 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   }
   const int32_t w = writesolution(task, which, out, rowof);
   if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
+  // The check reads the task's solution only.
+  out = losolt{};
   const residuals res = measure(task, which);
   if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
     *suspect = true;

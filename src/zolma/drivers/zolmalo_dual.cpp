@@ -6,6 +6,7 @@
 // With the solve form free the form is chosen on the task's pattern.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -66,8 +67,10 @@ void copyproblem(const presolvedlo *plo, lodual &d)
 
 // Loads the dual (rows: the dual constraints, columns: the dual variables)
 // into plo as the minimization of the negated dual objective.
-int32_t loaddual(const dualizelo *dlo, presolvedlo *plo)
+int32_t loaddual(sysenvt *sys, const lodual &d, presolvedlo *plo)
 {
+  const dualizelo *dlo = d.dlo;
+  const std::vector<int32_t> &colnz = d.colnz;
   const int32_t rows = dualizelo_getncondual(dlo), cols = dualizelo_getnvardual(dlo);
   int64_t nnz = 0;
   dualizelo_getnumanz(dlo, &nnz);
@@ -76,29 +79,39 @@ int32_t loaddual(const dualizelo *dlo, presolvedlo *plo)
   dualizelo_getvarboundslice(dlo, 0, cols, bl.data(), bu.data());
   double cfix = 0.0;
   dualizelo_getcfix(dlo, &cfix);
-  // Rows to columns.
-  std::vector<int32_t> rsub(nnz + 1), rowstart(rows + 1, 0);
-  std::vector<double> rval(nnz + 1);
-  int64_t at = 0;
+  // Rows to columns, one row at a time through a buffer of its own: a
+  // first pass counts each column's entries, a second places them, so
+  // that no row-wise copy of the dual's matrix is kept beside the
+  // column-wise one. A dual row holds at most two entries per entry of its
+  // primal column and one per bound of the primal variable.
+  int32_t longest = 0;
+  for (int32_t cnt : colnz) longest = std::max(longest, cnt);
+  const size_t room = 2 * static_cast<size_t>(longest) + 3;
+  std::vector<int32_t> rsub(room);
+  std::vector<double> rval(room);
+  std::vector<int64_t> colptr(cols + 1, 0);
   for (int32_t r = 0; r < rows; ++r) {
     double lo = 0.0, up = 0.0;
     int32_t nz = 0;
-    dualizelo_getrow(dlo, r, &lo, &nz, rsub.data() + at, rval.data() + at, &up);
+    dualizelo_getrow(dlo, r, &lo, &nz, rsub.data(), rval.data(), &up);
     rhs[r] = lo;
-    at += nz;
-    rowstart[r + 1] = static_cast<int32_t>(at);
+    for (int32_t k = 0; k < nz; ++k) ++colptr[rsub[k] + 1];
   }
-  std::vector<int64_t> colptr(cols + 1, 0);
-  for (int64_t k = 0; k < at; ++k) ++colptr[rsub[k] + 1];
   for (int32_t j = 0; j < cols; ++j) colptr[j + 1] += colptr[j];
+  const int64_t at = colptr[cols];
+  SYSENV_ASSERT(sys, at == nnz);
   std::vector<int32_t> csub(at + 1);
   std::vector<double> cval(at + 1);
   std::vector<int64_t> pos(colptr.begin(), colptr.end() - 1);
-  for (int32_t r = 0; r < rows; ++r)
-    for (int64_t k = rowstart[r]; k < rowstart[r + 1]; ++k) {
+  for (int32_t r = 0; r < rows; ++r) {
+    double lo = 0.0, up = 0.0;
+    int32_t nz = 0;
+    dualizelo_getrow(dlo, r, &lo, &nz, rsub.data(), rval.data(), &up);
+    for (int32_t k = 0; k < nz; ++k) {
       csub[pos[rsub[k]]] = r;
       cval[pos[rsub[k]]++] = rval[k];
     }
+  }
   int32_t res = 0;
   for (int32_t r = 0; r < rows && res == 0; ++r) res = presolvedlo_appendrhs(plo, rhs[r]);
   for (int32_t j = 0; j < cols && res == 0; ++j)
@@ -106,6 +119,38 @@ int32_t loaddual(const dualizelo *dlo, presolvedlo *plo)
                                 csub.data() + colptr[j], cval.data() + colptr[j], bl[j], bu[j]);
   if (res == 0) res = presolvedlo_putcfix(plo, -cfix);
   return res;
+}
+
+// Once the dual is loaded the dualizer reads the copied matrix only for the
+// fixed columns (their activities when a solution is mapped back): the
+// other columns' entries go back before the dual level is presolved, and
+// the dual's rows are not to be asked for from here on.
+void keepfixedcolumns(lodual &d)
+{
+  const int32_t n = d.problem.numvar;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  auto fixed = [&](int32_t j) { return d.blx[j] > -inf && d.bux[j] < inf && d.blx[j] == d.bux[j]; };
+  int64_t kept = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (fixed(j)) kept += d.colnz[j];
+  std::vector<int32_t> sub(kept + 1);
+  std::vector<double> val(kept + 1);
+  int64_t at = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t from = d.colptr[j];
+    d.colptr[j] = at;
+    if (!fixed(j)) {
+      d.colnz[j] = 0;
+      continue;
+    }
+    std::copy(d.sub.begin() + from, d.sub.begin() + from + d.colnz[j], sub.begin() + at);
+    std::copy(d.val.begin() + from, d.val.begin() + from + d.colnz[j], val.begin() + at);
+    at += d.colnz[j];
+  }
+  d.sub.swap(sub);
+  d.val.swap(val);
+  d.problem.acolsub = d.sub.data();
+  d.problem.acolval = d.val.data();
 }
 
 int32_t formdual(zlmtaskt *task, lodrivert &ctx)
@@ -127,11 +172,11 @@ int32_t formdual(zlmtaskt *task, lodrivert &ctx)
   level.solved = 0;
   level.kind = LO_LEVEL_DUAL;
   level.plo = plo;
-  const dualizelo *dlo = d->dlo;
   level.dual = std::move(d);
   if (!plo) return resreport_err_space(__FILE__, __LINE__, task);
-  const int32_t r = lo_presolvedlo_code(__LINE__, task, loaddual(dlo, plo));
+  const int32_t r = lo_presolvedlo_code(__LINE__, task, loaddual(task->sys, *level.dual, plo));
   if (r != ZLM_RES_OK) return r;
+  keepfixedcolumns(*level.dual);
   lo_presolve_settings(task, plo, 1, 1);
   if (ctx.noreduce) presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
   int32_t dual = 0, fold = 0;
