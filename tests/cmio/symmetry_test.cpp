@@ -126,6 +126,41 @@ TEST(MioSymmetry, BinsAreInterchangeable)
   EXPECT_TRUE(detect(d, 0).components.empty());
 }
 
+// Bins and items of equal weight share one component, whose generators
+// form no orbitope; the subgroup of the bin swaps does, and with the
+// subgroup switch on it becomes the component's group, handled through the
+// orbitope of the bins.
+TEST(MioSymmetry, BinsFormAnOrbitopeInASubgroup)
+{
+  std::vector<int32_t> y;
+  const Model d = binpacking({3, 3, 4, 4, 2}, 4, 7, &y);
+  for (const int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    ZLMI_settings s;
+    s.symmetrylevel = 2;
+    const ZLMI_prob p = toprob(d);
+    ZLMI_symmetry sym;
+    ASSERT_GT(ZLMI_symmetry_detect(p, s, &sym), 0);
+    ASSERT_EQ(sym.components.size(), 1u);
+    const size_t before = sym.components[0].generators.size();
+    sym.subgrouporbitopes = static_cast<char>(on);
+    ASSERT_EQ(ZLMI_symmetry_findorbitopes(&sym, s, p, true), ZLMI_RES_OK);
+    const ZLMI_symcomponent &c = sym.components[0];
+    if (!on) {
+      EXPECT_TRUE(c.orbitopes.empty());
+      EXPECT_EQ(c.generators.size(), before);
+      continue;
+    }
+    ASSERT_EQ(c.orbitopes.size(), 1u);
+    const ZLMI_orbitope &o = c.orbitopes[0];
+    EXPECT_EQ(o.cols, 4);  // the bins
+    EXPECT_EQ(o.rows, 6);  // five items and the bin's switch
+    EXPECT_EQ(c.generators.size(), 3u);
+    EXPECT_LT(c.generators.size(), before);
+    for (const auto &g : generators(sym)) EXPECT_TRUE(mapsonto(d, g));
+  }
+}
+
 TEST(MioSymmetry, ColoursOfAGraphColouringAreInterchangeable)
 {
   // A 5-cycle coloured with 3 colours: x_vk vertex v takes colour k, w_k
