@@ -2,158 +2,254 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
+#include <limits>
+#include <tuple>
 
 namespace {
 
-using colouring = std::vector<int32_t>;
+// One entry of the refinement trace: the count the piece's vertices had,
+// the piece's first position and its size.
+struct traceentry {
+  int32_t count, first, size;
+  bool operator==(const traceentry &o) const
+  {
+    return count == o.count && first == o.first && size == o.size;
+  }
+};
 
-int32_t numcolours(const colouring &c)
+// Where the refinement compares its trace: the first leaf's trace and the
+// end of the current level's part of it (absent before the first leaf).
+struct tracecheck {
+  const std::vector<traceentry> *reference = nullptr;
+  size_t end = 0;
+  bool ok = true;
+};
+
+}  // namespace
+
+// ---- The ordered partition ------------------------------------------------------------------
+
+void ZLMI_sympartition_init(ZLMI_sympartition *p, int32_t n)
 {
-  return c.empty() ? 0 : *std::max_element(c.begin(), c.end()) + 1;
+  const auto un = static_cast<size_t>(n);
+  p->n = n;
+  p->elem.resize(un);
+  p->pos.resize(un);
+  for (int32_t v = 0; v < n; ++v)
+    p->elem[static_cast<size_t>(v)] = p->pos[static_cast<size_t>(v)] = v;
+  p->cell.assign(un, 0);
+  p->cells.assign(un, ZLMI_symcell());
+  if (n > 0) p->cells[0].size = n;
+  p->splits.clear();
+  p->numsingletons = n == 1 ? 1 : 0;
+  p->queue.clear();
+  p->count.assign(un, 0);
 }
 
-// Renumbers vertices by their keys in ascending key order.
-template <typename Key>
-colouring renumber(const std::vector<Key> &key)
+int32_t ZLMI_sympartition_split(ZLMI_sympartition *p, int32_t c, int32_t a)
 {
-  std::vector<int32_t> order(key.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+  ZLMI_symcell &cell = p->cells[static_cast<size_t>(c)];
+  const int32_t q = c + a;
+  ZLMI_symcell &piece = p->cells[static_cast<size_t>(q)];
+  piece = ZLMI_symcell();
+  piece.size = cell.size - a;
+  cell.size = a;
+  p->splits.push_back(q);
+  if (a == 1) ++p->numsingletons;
+  if (piece.size == 1) ++p->numsingletons;
+  for (int32_t k = q; k < q + piece.size; ++k)
+    p->cell[static_cast<size_t>(p->elem[static_cast<size_t>(k)])] = q;
+  return q;
+}
+
+void ZLMI_sympartition_backtrack(ZLMI_sympartition *p, size_t depth)
+{
+  while (p->splits.size() > depth) {
+    const int32_t q = p->splits.back();
+    p->splits.pop_back();
+    const int32_t c = p->cell[static_cast<size_t>(p->elem[static_cast<size_t>(q) - 1])];
+    ZLMI_symcell &cell = p->cells[static_cast<size_t>(c)];
+    const int32_t size = p->cells[static_cast<size_t>(q)].size;
+    if (cell.size == 1) --p->numsingletons;
+    if (size == 1) --p->numsingletons;
+    for (int32_t k = q; k < q + size; ++k)
+      p->cell[static_cast<size_t>(p->elem[static_cast<size_t>(k)])] = c;
+    cell.size += size;
+  }
+}
+
+namespace {
+
+void swappositions(ZLMI_sympartition *p, int32_t a, int32_t b)
+{
+  const int32_t u = p->elem[static_cast<size_t>(a)], w = p->elem[static_cast<size_t>(b)];
+  p->elem[static_cast<size_t>(a)] = w;
+  p->elem[static_cast<size_t>(b)] = u;
+  p->pos[static_cast<size_t>(w)] = a;
+  p->pos[static_cast<size_t>(u)] = b;
+}
+
+// Queues a cell once; singletons go in front, they split fastest.
+void enqueue(ZLMI_sympartition *p, int32_t c)
+{
+  ZLMI_symcell &cell = p->cells[static_cast<size_t>(c)];
+  if (cell.inqueue) return;
+  cell.inqueue = 1;
+  if (cell.size == 1)
+    p->queue.push_front(c);
+  else
+    p->queue.push_back(c);
+}
+
+}  // namespace
+
+int32_t ZLMI_sympartition_individualize(ZLMI_sympartition *p, int32_t v)
+{
+  const int32_t c = p->cell[static_cast<size_t>(v)];
+  const int32_t last = c + p->cells[static_cast<size_t>(c)].size - 1;
+  swappositions(p, p->pos[static_cast<size_t>(v)], last);
+  return ZLMI_sympartition_split(p, c, last - c);
+}
+
+void ZLMI_sympartition_splittouched(ZLMI_sympartition *p, int32_t c)
+{
+  ZLMI_symcell &cell = p->cells[static_cast<size_t>(c)];
+  const auto nt = static_cast<int32_t>(cell.touched.size());
+  const int32_t boundary = c + cell.size - nt;
+  int32_t scan = boundary;
+  for (const int32_t w : cell.touched) {
+    if (p->pos[static_cast<size_t>(w)] >= boundary) continue;
+    while (p->count[static_cast<size_t>(p->elem[static_cast<size_t>(scan)])] > 0) ++scan;
+    swappositions(p, p->pos[static_cast<size_t>(w)], scan);
+  }
+}
+
+void ZLMI_sympartition_splitbycount(ZLMI_sympartition *p, int32_t c, std::vector<int32_t> *pieces,
+                                    int64_t *work)
+{
+  pieces->assign(1, c);
+  ZLMI_symcell &cell = p->cells[static_cast<size_t>(c)];
+  std::vector<int32_t> &touched = cell.touched;
+  const auto nt = static_cast<int32_t>(touched.size());
+  const auto countof = [&](int32_t w) { return p->count[static_cast<size_t>(w)]; };
+  std::sort(touched.begin(), touched.end(), [&](int32_t a, int32_t b) {
+    return countof(a) < countof(b) || (countof(a) == countof(b) && a < b);
   });
-  colouring c(key.size(), 0);
-  int32_t next = -1;
-  for (size_t k = 0; k < order.size(); ++k) {
-    if (k == 0 || key[static_cast<size_t>(order[k - 1])] < key[static_cast<size_t>(order[k])])
-      ++next;
-    c[static_cast<size_t>(order[k])] = next;
+  const int32_t size = cell.size;
+  if (nt < size || countof(touched.front()) != countof(touched.back())) {
+    // Untouched vertices first, then the touched ones by ascending count.
+    ZLMI_sympartition_splittouched(p, c);
+    const int32_t boundary = c + size - nt;
+    for (int32_t k = 0; k < nt; ++k) {
+      const int32_t w = touched[static_cast<size_t>(k)];
+      p->elem[static_cast<size_t>(boundary + k)] = w;
+      p->pos[static_cast<size_t>(w)] = boundary + k;
+    }
+    int32_t current = c;
+    if (nt < size) {
+      ++*work;
+      current = ZLMI_sympartition_split(p, c, size - nt);
+      pieces->push_back(current);
+    }
+    for (int32_t k = 1; k < nt; ++k)
+      if (countof(touched[static_cast<size_t>(k)]) !=
+          countof(touched[static_cast<size_t>(k) - 1])) {
+        current = ZLMI_sympartition_split(p, current, boundary + k - current);
+        pieces->push_back(current);
+      }
   }
-  return c;
+  // The pieces' counts, for the trace: 0 for the untouched ones.
+  p->piececount.clear();
+  for (const int32_t q : *pieces) p->piececount.push_back(countof(p->elem[static_cast<size_t>(q)]));
+  for (const int32_t w : touched) p->count[static_cast<size_t>(w)] = 0;
+  touched.clear();
 }
 
-// The colouring by (c, h) in ascending order: each colour of c split by
-// the values h of its vertices, colours numbered in that order. A counting
-// sort by colour, then a sort of each cell of two or more by h.
-colouring splitcells(const colouring &c, const std::vector<uint64_t> &h,
-                     std::vector<int32_t> *order, std::vector<int32_t> *start)
+namespace {
+
+// Refines the partition from the queued cells to the coarsest equitable
+// one finer than it. With a trace, every piece a touched cell leaves is
+// recorded and, with a check, compared with the first leaf's trace: on a
+// difference the refinement stops (the check's ok cleared) with the queue
+// emptied and all counts reset.
+void refine(const ZLMI_symgraph &g, ZLMI_sympartition *p, std::vector<traceentry> *trace,
+            tracecheck *check, int64_t *work)
 {
-  const auto nc = static_cast<size_t>(numcolours(c));
-  start->assign(nc + 1, 0);
-  for (int32_t k : c) ++(*start)[static_cast<size_t>(k) + 1];
-  for (size_t k = 0; k < nc; ++k) (*start)[k + 1] += (*start)[k];
-  order->resize(c.size());
-  std::vector<int32_t> next(start->begin(), start->end() - 1);
-  for (size_t v = 0; v < c.size(); ++v)
-    (*order)[static_cast<size_t>(next[static_cast<size_t>(c[v])]++)] = static_cast<int32_t>(v);
-  colouring out(c.size(), 0);
-  int32_t colour = -1;
-  for (size_t k = 0; k < nc; ++k) {
-    const auto b = order->begin() + (*start)[k], e = order->begin() + (*start)[k + 1];
-    if (e - b > 1)
-      std::sort(b, e, [&](int32_t x, int32_t y) {
-        const uint64_t hx = h[static_cast<size_t>(x)], hy = h[static_cast<size_t>(y)];
-        return hx < hy || (hx == hy && x < y);
-      });
-    for (auto it = b; it != e; ++it) {
-      if (it == b || h[static_cast<size_t>(*(it - 1))] != h[static_cast<size_t>(*it)]) ++colour;
-      out[static_cast<size_t>(*it)] = colour;
+  std::vector<int32_t> touchedcells, pieces;
+  bool stop = false;
+  while (!p->queue.empty() && !stop) {
+    const int32_t s = p->queue.front();
+    p->queue.pop_front();
+    p->cells[static_cast<size_t>(s)].inqueue = 0;
+    ++*work;
+    touchedcells.clear();
+    const int32_t end = s + p->cells[static_cast<size_t>(s)].size;
+    for (int32_t k = s; k < end; ++k)
+      for (const int32_t w : g.adj[static_cast<size_t>(p->elem[static_cast<size_t>(k)])]) {
+        ++*work;
+        const int32_t x = p->cell[static_cast<size_t>(w)];
+        ZLMI_symcell &cell = p->cells[static_cast<size_t>(x)];
+        if (cell.size == 1) continue;
+        if (p->count[static_cast<size_t>(w)]++ == 0) {
+          if (cell.touched.empty()) touchedcells.push_back(x);
+          cell.touched.push_back(w);
+        }
+      }
+    // Cells in position order, so that the trace does not depend on
+    // vertex numbers.
+    std::sort(touchedcells.begin(), touchedcells.end());
+    for (const int32_t x : touchedcells) {
+      ZLMI_symcell &cell = p->cells[static_cast<size_t>(x)];
+      if (stop) {
+        for (const int32_t w : cell.touched) p->count[static_cast<size_t>(w)] = 0;
+        cell.touched.clear();
+        continue;
+      }
+      const bool queued = cell.inqueue != 0;
+      ZLMI_sympartition_splitbycount(p, x, &pieces, work);
+      if (trace) {
+        for (size_t k = 0; k < pieces.size() && !stop; ++k) {
+          const traceentry e{p->piececount[k], pieces[k],
+                             p->cells[static_cast<size_t>(pieces[k])].size};
+          if (check && check->reference) {
+            const size_t at = trace->size();
+            if (at >= check->end || !((*check->reference)[at] == e)) {
+              check->ok = false;
+              stop = true;
+              break;
+            }
+          }
+          trace->push_back(e);
+        }
+      }
+      if (pieces.size() < 2) continue;
+      if (queued) {
+        for (size_t k = 1; k < pieces.size(); ++k) enqueue(p, pieces[k]);
+        continue;
+      }
+      // Hopcroft's rule: all pieces but the largest.
+      size_t largest = 0;
+      for (size_t k = 1; k < pieces.size(); ++k)
+        if (p->cells[static_cast<size_t>(pieces[k])].size >
+            p->cells[static_cast<size_t>(pieces[largest])].size)
+          largest = k;
+      for (size_t k = 0; k < pieces.size(); ++k)
+        if (k != largest || p->cells[static_cast<size_t>(pieces[k])].size == 1)
+          enqueue(p, pieces[k]);
     }
   }
-  return out;
+  for (const int32_t c : p->queue) p->cells[static_cast<size_t>(c)].inqueue = 0;
+  p->queue.clear();
 }
 
-// A well-mixed 64-bit image of a colour; sums of images stand for multisets
-// of colours.
-uint64_t colourimage(int32_t colour)
+// The first cell of two or more vertices in position order, -1 when the
+// partition is discrete.
+int32_t firstnonsingleton(const ZLMI_sympartition &p)
 {
-  uint64_t z = static_cast<uint64_t>(static_cast<uint32_t>(colour)) + 0x9e3779b97f4a7c15ull;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  return z ^ (z >> 31);
-}
-
-// The coarsest equitable refinement of c; a coarser one when the work
-// passes the limit (the search then ends, and generators are checked anyway).
-// Each round splits the colours by the multiset of the neighbours' colours,
-// kept as the sum of their images (two different multisets with one sum
-// would merge cells: a coarser colouring, which can only cost generators).
-colouring refine(const ZLMI_symgraph &g, colouring c, int64_t *work, int64_t limit)
-{
-  int32_t count = numcolours(c);
-  std::vector<uint64_t> h(c.size());
-  std::vector<int32_t> order, start;
-  for (;;) {
-    for (size_t v = 0; v < c.size(); ++v) {
-      uint64_t sum = 0;
-      for (int32_t w : g.adj[v]) sum += colourimage(c[static_cast<size_t>(w)]);
-      h[v] = sum;
-      *work += static_cast<int64_t>(g.adj[v].size()) + 1;
-    }
-    colouring next = splitcells(c, h, &order, &start);
-    const int32_t nextcount = numcolours(next);
-    c = std::move(next);
-    if (nextcount == count || *work > limit) return c;
-    count = nextcount;
-  }
-}
-
-// Vertex v made a colour of its own (placed right after the rest of its
-// colour), then refined; v's colour holds two or more vertices.
-colouring individualize(const ZLMI_symgraph &g, const colouring &c, int32_t v, int64_t *work,
-                        int64_t limit)
-{
-  const int32_t cv = c[static_cast<size_t>(v)];
-  colouring d(c.size());
-  for (size_t u = 0; u < c.size(); ++u)
-    d[u] = c[u] + (c[u] > cv ? 1 : 0) + (static_cast<int32_t>(u) == v ? 1 : 0);
-  return refine(g, std::move(d), work, limit);
-}
-
-// The vertices of the smallest colour held by two or more (empty when the
-// colouring is discrete), ascending.
-std::vector<int32_t> targetcell(const colouring &c)
-{
-  std::vector<int32_t> size(static_cast<size_t>(numcolours(c)), 0);
-  for (int32_t k : c) ++size[static_cast<size_t>(k)];
-  std::vector<int32_t> cell;
-  const auto it = std::find_if(size.begin(), size.end(), [](int32_t s) { return s >= 2; });
-  if (it == size.end()) return cell;
-  const auto k = static_cast<int32_t>(it - size.begin());
-  for (size_t v = 0; v < c.size(); ++v)
-    if (c[v] == k) cell.push_back(static_cast<int32_t>(v));
-  return cell;
-}
-
-// Whether two colourings have the same number of vertices in each colour.
-// Refinement is invariant under automorphisms and numbers its colours
-// canonically, so the colourings along the image of a path under an
-// automorphism have the sizes of the path's colourings.
-bool sameprofile(const colouring &a, const colouring &b)
-{
-  if (numcolours(a) != numcolours(b)) return false;
-  std::vector<int32_t> size(static_cast<size_t>(numcolours(a)), 0);
-  for (int32_t k : a) ++size[static_cast<size_t>(k)];
-  for (int32_t k : b) --size[static_cast<size_t>(k)];
-  return std::all_of(size.begin(), size.end(), [](int32_t v) { return v == 0; });
-}
-
-// Continues a path from c, at depth depth of the first path (whose
-// colourings are path), by the first-path rule down to a discrete colouring
-// (leaf). false when the path leaves the first path's profile, which no
-// image of the first path does, or the work runs out.
-bool descend(const ZLMI_symgraph &g, colouring c, const std::vector<colouring> &path, size_t depth,
-             int64_t *work, int64_t limit, colouring *leaf)
-{
-  for (;; ++depth) {
-    if (depth >= path.size() || !sameprofile(c, path[depth])) return false;
-    if (targetcell(c).empty()) {
-      *leaf = std::move(c);
-      return true;
-    }
-    if (*work > limit) return false;
-    c = individualize(g, c, targetcell(c)[0], work, limit);
-  }
+  if (p.numsingletons == p.n) return -1;
+  for (int32_t c = 0; c < p.n; c += p.cells[static_cast<size_t>(c)].size)
+    if (p.cells[static_cast<size_t>(c)].size > 1) return c;
+  return -1;
 }
 
 }  // namespace
@@ -208,66 +304,174 @@ void ZLMI_symgraph_findgenerators(const ZLMI_symgraph &g, const std::vector<int3
                                   ZLMI_orbitalpartition *orbits, std::vector<int32_t> *path)
 {
   const auto n = static_cast<int32_t>(g.adj.size());
+  const auto un = static_cast<size_t>(n);
   generators->clear();
   path->clear();
   ZLMI_orbitalpartition_init(orbits, n);
-  // Relevant vertices first, then by colour.
-  std::vector<std::pair<int32_t, int32_t>> key(static_cast<size_t>(n));
-  for (size_t v = 0; v < key.size(); ++v) key[v] = {relevant[v] ? 0 : 1, colour[v]};
-  colouring c = refine(g, renumber(key), work, worklimit);
-  // The first path; its colourings are kept, within a memory bound.
-  constexpr int64_t maxkept = 50000000;
-  std::vector<colouring> level;
-  std::vector<std::vector<int32_t>> cells;
-  for (;;) {
-    std::vector<int32_t> cell = targetcell(c);
-    if (cell.empty()) break;
-    if (*work > worklimit || static_cast<int64_t>(level.size() + 1) * n > maxkept) return;
-    level.push_back(c);
-    path->push_back(cell[0]);
-    c = individualize(g, c, cell[0], work, worklimit);
-    cells.push_back(std::move(cell));
-  }
-  const colouring first = c;
-  level.push_back(first);  // the first path's colourings, down to its leaf
-  std::vector<int32_t> firstvertex(static_cast<size_t>(n)), leafvertex(static_cast<size_t>(n));
-  for (int32_t v = 0; v < n; ++v)
-    firstvertex[static_cast<size_t>(first[static_cast<size_t>(v)])] = v;
-  std::vector<int32_t> perm(static_cast<size_t>(n));
-  colouring leaf;
-  // A graph that is regular without being symmetric leads every path to a
-  // leaf that is no automorphism: the search gives up after 100 such
-  // leaves in a row.
-  int32_t misses = 0;
-  for (size_t l = cells.size(); l-- > 0;) {
-    const int32_t chosen = cells[l][0];
-    for (size_t k = 1; k < cells[l].size(); ++k) {
-      if (*work > worklimit || misses >= 100) return;
-      const int32_t w = cells[l][k];
-      if (ZLMI_orbitalpartition_same(orbits, w, chosen)) continue;
-      if (!descend(g, individualize(g, level[l], w, work, worklimit), level, l + 1, work, worklimit,
-                   &leaf)) {
-        if (*work > worklimit) return;
-        ++misses;
-        continue;
-      }
-      for (int32_t v = 0; v < n; ++v)
-        leafvertex[static_cast<size_t>(leaf[static_cast<size_t>(v)])] = v;
-      bool movesrelevant = false;
-      for (int32_t k2 = 0; k2 < n; ++k2) {
-        const int32_t from = firstvertex[static_cast<size_t>(k2)],
-                      to = leafvertex[static_cast<size_t>(k2)];
-        perm[static_cast<size_t>(from)] = to;
-        if (from != to && relevant[static_cast<size_t>(from)]) movesrelevant = true;
-      }
-      if (!movesrelevant || !ZLMI_symgraph_isautomorphism(g, colour, perm)) {
-        ++misses;
-        continue;
-      }
-      misses = 0;
-      for (int32_t v = 0; v < n; ++v)
-        ZLMI_orbitalpartition_join(orbits, v, perm[static_cast<size_t>(v)]);
-      generators->push_back({perm, static_cast<int32_t>(l)});
+  if (n == 0) return;
+  // Initial partition: relevant vertices first, then by colour, then by
+  // the number of neighbours; every cell queued and refined.
+  ZLMI_sympartition p;
+  ZLMI_sympartition_init(&p, n);
+  const auto key = [&](int32_t v) {
+    const auto u = static_cast<size_t>(v);
+    return std::tuple<int32_t, int32_t, size_t>(relevant[u] ? 0 : 1, colour[u], g.adj[u].size());
+  };
+  std::stable_sort(p.elem.begin(), p.elem.end(),
+                   [&](int32_t a, int32_t b) { return key(a) < key(b); });
+  int32_t first = 0;
+  for (int32_t k = 0; k <= n; ++k) {
+    if (k < n) p.pos[static_cast<size_t>(p.elem[static_cast<size_t>(k)])] = k;
+    if (k == n ||
+        (k > 0 && key(p.elem[static_cast<size_t>(k) - 1]) < key(p.elem[static_cast<size_t>(k)]))) {
+      p.cells[static_cast<size_t>(first)] = ZLMI_symcell();
+      p.cells[static_cast<size_t>(first)].size = k - first;
+      for (int32_t m = first; m < k; ++m)
+        p.cell[static_cast<size_t>(p.elem[static_cast<size_t>(m)])] = first;
+      first = k;
     }
   }
+  p.numsingletons = 0;
+  for (int32_t c = 0; c < n; c += p.cells[static_cast<size_t>(c)].size) {
+    if (p.cells[static_cast<size_t>(c)].size == 1) ++p.numsingletons;
+    enqueue(&p, c);
+  }
+  refine(g, &p, nullptr, nullptr, work);
+  const int32_t root = firstnonsingleton(p);
+  if (root < 0) return;
+
+  // The search tree, depth first. A node individualizes the vertices of
+  // its target's cell one after the other, smallest first.
+  struct firstpathlevel {
+    int32_t candidate, start, length;
+  };
+  std::vector<ZLMI_symnode> stack;
+  std::vector<traceentry> trace, reference;
+  std::vector<firstpathlevel> firstpath;
+  std::vector<int32_t> referencelabels, perm(un);
+  bool haveleaf = false, tail = false;
+  constexpr int32_t never = std::numeric_limits<int32_t>::max();
+  const int32_t roottarget = p.elem[static_cast<size_t>(root)];
+  // Below the first level whose target is irrelevant, every relevant
+  // vertex is fixed: that part of the tree is searched only for the first
+  // leaf and where the first path needs it.
+  int32_t relevancedepth = relevant[static_cast<size_t>(roottarget)] ? never : 0;
+  auto prunedepth = static_cast<size_t>(n);
+  int64_t searchwork = 0;
+  // A graph that is regular without being symmetric leads paths to leaves
+  // whose labellings are no automorphism: the search gives up after 100
+  // such leaves in a row.
+  int32_t misses = 0;
+  stack.push_back({roottarget, -1, p.splits.size(), 0, 0, 0});
+  while (!stack.empty() && searchwork <= worklimit && misses < 100) {
+    const size_t t = stack.size() - 1;
+    if (haveleaf) {
+      if (static_cast<int64_t>(stack.size()) == relevancedepth) {
+        tail = true;
+      } else if (!tail && static_cast<int64_t>(stack.size()) > relevancedepth) {
+        stack.pop_back();
+        continue;
+      }
+    }
+    if (stack[t].done) {
+      stack.pop_back();
+      continue;
+    }
+    ZLMI_sympartition_backtrack(&p, stack[t].splitdepth);
+    const int32_t c = p.cell[static_cast<size_t>(stack[t].target)];
+    const int32_t csize = p.cells[static_cast<size_t>(c)].size;
+    int32_t candidate = -1;
+    for (int32_t k = c; k < c + csize; ++k) {
+      const int32_t v = p.elem[static_cast<size_t>(k)];
+      if (v <= stack[t].last || (candidate >= 0 && v >= candidate)) continue;
+      if (stack[t].orbitpruned && !ZLMI_orbitalpartition_isrep(orbits, v)) continue;
+      candidate = v;
+    }
+    if (candidate < 0) {
+      if (stack[t].orbitpruned && stack.size() == prunedepth &&
+          ZLMI_orbitalpartition_getsize(orbits, firstpath[t].candidate) == csize)
+        prunedepth = t;
+      stack.pop_back();
+      continue;
+    }
+    stack[t].last = candidate;
+    trace.resize(stack[t].tracelength);
+    tracecheck check;
+    if (haveleaf) {
+      check.reference = &reference;
+      check.end =
+          static_cast<size_t>(firstpath[t].start) + static_cast<size_t>(firstpath[t].length);
+    }
+    const int32_t single = ZLMI_sympartition_individualize(&p, candidate);
+    if (p.cells[static_cast<size_t>(c)].size == 1) enqueue(&p, c);
+    enqueue(&p, single);
+    refine(g, &p, &trace, &check, &searchwork);
+    const int32_t next = firstnonsingleton(p);
+    const auto pushchild = [&] {
+      const int32_t target = p.elem[static_cast<size_t>(next)];
+      if (!relevant[static_cast<size_t>(target)])
+        relevancedepth = std::min(relevancedepth, static_cast<int32_t>(stack.size()));
+      stack.push_back({target, -1, p.splits.size(), trace.size(), 0, 0});
+    };
+    if (!haveleaf) {
+      if (next >= 0) {
+        pushchild();
+        continue;
+      }
+      // The first leaf.
+      firstpath.resize(stack.size());
+      for (size_t i = 0; i < stack.size(); ++i) {
+        const size_t end = i + 1 < stack.size() ? stack[i + 1].tracelength : trace.size();
+        firstpath[i] = {stack[i].last, static_cast<int32_t>(stack[i].tracelength),
+                        static_cast<int32_t>(end - stack[i].tracelength)};
+        stack[i].orbitpruned = 1;
+        path->push_back(stack[i].last);
+      }
+      reference = trace;
+      referencelabels = p.elem;
+      prunedepth = stack.size();
+      haveleaf = true;
+      continue;
+    }
+    if (!check.ok ||
+        trace.size() - stack[t].tracelength < static_cast<size_t>(firstpath[t].length)) {
+      // Diverged from the first path's trace: no leaf below is its image.
+      if (stack.size() > prunedepth)
+        for (size_t i = prunedepth; i < stack.size(); ++i) stack[i].done = 1;
+      continue;
+    }
+    if (next >= 0) {
+      if (t + 1 < firstpath.size()) pushchild();
+      continue;
+    }
+    // A leaf with the first leaf's trace: the map of the first leaf's
+    // labelling onto this one, kept when it is an automorphism.
+    bool moves = false;
+    for (size_t k = 0; k < un; ++k) {
+      const int32_t from = referencelabels[k], to = p.elem[k];
+      perm[static_cast<size_t>(from)] = to;
+      if (from != to && relevant[static_cast<size_t>(from)]) moves = true;
+    }
+    if (!ZLMI_symgraph_isautomorphism(g, colour, perm)) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    size_t deepest = 0;
+    for (size_t i = stack.size(); i-- > 0;)
+      if (stack[i].orbitpruned) {
+        deepest = i;
+        break;
+      }
+    if (moves) {
+      for (int32_t v = 0; v < n; ++v)
+        if (perm[static_cast<size_t>(v)] != v)
+          ZLMI_orbitalpartition_join(orbits, v, perm[static_cast<size_t>(v)]);
+      generators->push_back({perm, static_cast<int32_t>(deepest)});
+    }
+    // Every other leaf below the deepest first-path node is the image of
+    // one seen under the group found.
+    for (size_t i = deepest + 1; i < stack.size(); ++i) stack[i].done = 1;
+  }
+  *work += searchwork;
 }

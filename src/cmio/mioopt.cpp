@@ -1685,7 +1685,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
       unresolvedbound(inf),
       start(std::chrono::steady_clock::now())
 {
-  cotton = t->cotton;
+  cotton = t ? t->cotton : nullptr;
   objstep = zlmi_objectivestep(prob);
   if (ZLMI_pscost_create(prob.numvar, &pscost, nullptr)) throw std::bad_alloc();
 }

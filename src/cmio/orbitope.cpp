@@ -86,6 +86,23 @@ int32_t chooseorbitopekind(ZLMI_orbitope *o, const ZLMI_settings &s, const ZLMI_
   return ZLMI_ORBITOPE_NONE;
 }
 
+// The number of two-cycles of an involution on the n local indices that
+// moves something; -1 for any other permutation.
+int32_t involutioncycles(const ZLMI_symgenerator &g, int32_t n)
+{
+  if (g.varperm.size() != static_cast<size_t>(n)) return -1;
+  int32_t cycles = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t t = g.varperm[static_cast<size_t>(k)];
+    if (t < 0 || t >= n) return -1;
+    if (k < t) {
+      if (g.varperm[static_cast<size_t>(t)] != k) return -1;
+      ++cycles;
+    }
+  }
+  return cycles > 0 ? cycles : -1;
+}
+
 // Whether the component's generators qualify for detection: involutions
 // on the variables, each moving something, all with one number r of
 // two-cycles.
@@ -95,20 +112,87 @@ bool commoninvolutions(const ZLMI_symcomponent &comp, int32_t *r)
   if (n == 0 || comp.generators.empty()) return false;
   *r = -1;
   for (const auto &g : comp.generators) {
-    if (g.varperm.size() != static_cast<size_t>(n)) return false;
-    int32_t cycles = 0;
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t t = g.varperm[static_cast<size_t>(k)];
-      if (t < 0 || t >= n) return false;
-      if (k < t) {
-        if (g.varperm[static_cast<size_t>(t)] != k) return false;
-        ++cycles;
-      }
-    }
-    if (cycles == 0 || (*r >= 0 && cycles != *r)) return false;
+    const int32_t cycles = involutioncycles(g, n);
+    if (cycles < 0 || (*r >= 0 && cycles != *r)) return false;
     *r = cycles;
   }
   return true;
+}
+
+// Sets up the detected orbitopes of a component; those of no kind are
+// dropped when drop is set. The number kept.
+int32_t setuporbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p, bool drop,
+                       ZLMI_symcomponent *comp, std::vector<ZLMI_orbitope> *found,
+                       bool *rowscollected, std::vector<int32_t> *collected, size_t *kept)
+{
+  *kept = 0;
+  for (auto &o : *found) {
+    const int32_t res = ZLMI_orbitope_setup(&o, s, p, rowscollected, collected, sym, comp);
+    if (res) return res;
+    if (drop && ZLMI_orbitope_isnone(o)) {
+      ZLMI_orbitope_unregister(&o);
+      ZLMI_orbitope_destroy(&o);
+      continue;
+    }
+    if (ZLMI_orbitope_ispropagated(o)) comp->hasorbitopes = 1;
+    comp->orbitopes.push_back(std::move(o));
+    ++*kept;
+  }
+  found->clear();
+  return ZLMI_RES_OK;
+}
+
+// A component whose generators together form no orbitope may still hold
+// one in a subgroup: the generators that swap the columns of a matrix
+// (bins of a packing, say) next to others that swap its rows (items of
+// equal weight). The involutions are grouped by their number of two-cycles
+// and each group, the largest first, is tried alone; the first orbitope
+// found makes its group the component's generators. Handling the
+// symmetries of a subgroup is sound, and a whole orbitope is handled far
+// better than a few more generators without one.
+int32_t subgrouporbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p, bool drop,
+                          ZLMI_symcomponent *comp, bool *rowscollected,
+                          std::vector<int32_t> *collected)
+{
+  const auto n = static_cast<int32_t>(comp->variables.size());
+  std::vector<std::pair<int32_t, int32_t>> bycycles;  // (cycles, generator)
+  for (size_t g = 0; g < comp->generators.size(); ++g) {
+    const int32_t cycles = involutioncycles(comp->generators[g], n);
+    if (cycles > 0) bycycles.emplace_back(cycles, static_cast<int32_t>(g));
+  }
+  std::sort(bycycles.begin(), bycycles.end());
+  std::vector<std::pair<size_t, size_t>> groups;  // ranges of bycycles
+  for (size_t a = 0, b = 0; a < bycycles.size(); a = b) {
+    while (b < bycycles.size() && bycycles[b].first == bycycles[a].first) ++b;
+    groups.emplace_back(a, b);
+  }
+  // Largest first; of equal ones the one with more two-cycles.
+  std::stable_sort(groups.begin(), groups.end(), [](const auto &x, const auto &y) {
+    return x.second - x.first > y.second - y.first;
+  });
+  std::vector<const int32_t *> perms;
+  std::vector<ZLMI_orbitope> found;
+  for (const auto &[a, b] : groups) {
+    if (b - a == comp->generators.size()) continue;  // the whole set, tried already
+    perms.clear();
+    for (size_t k = a; k < b; ++k)
+      perms.push_back(comp->generators[static_cast<size_t>(bycycles[k].second)].varperm.data());
+    int32_t res = ZLMI_orbitope_detect(perms, bycycles[a].first, n, &found);
+    if (res) return res;
+    if (found.empty()) continue;
+    size_t kept = 0;
+    res = setuporbitopes(sym, s, p, drop, comp, &found, rowscollected, collected, &kept);
+    if (res) return res;
+    if (kept == 0) continue;
+    std::vector<char> in(comp->generators.size(), 0);
+    for (size_t k = a; k < b; ++k) in[static_cast<size_t>(bycycles[k].second)] = 1;
+    std::vector<ZLMI_symgenerator> subgroup;
+    for (size_t g = 0; g < comp->generators.size(); ++g)
+      if (in[g]) subgroup.push_back(std::move(comp->generators[g]));
+    comp->generators = std::move(subgroup);
+    return ZLMI_RES_OK;
+  }
+  return ZLMI_RES_OK;
 }
 
 int32_t findorbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p, bool drop)
@@ -116,27 +200,25 @@ int32_t findorbitopes(ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_pro
   bool rowscollected = false;
   std::vector<int32_t> collected;
   std::vector<const int32_t *> perms;
+  std::vector<ZLMI_orbitope> found;
   for (auto &comp : sym->components) {
     int32_t r = 0;
-    if (!commoninvolutions(comp, &r)) continue;
-    perms.clear();
-    for (const auto &g : comp.generators) perms.push_back(g.varperm.data());
-    int32_t res = ZLMI_orbitope_detect(perms, r, static_cast<int32_t>(comp.variables.size()),
-                                       &comp.orbitopes);
-    if (res) return res;
-    std::vector<ZLMI_orbitope> kept;
-    for (auto &o : comp.orbitopes) {
-      res = ZLMI_orbitope_setup(&o, s, p, &rowscollected, &collected, sym, &comp);
+    if (commoninvolutions(comp, &r)) {
+      perms.clear();
+      for (const auto &g : comp.generators) perms.push_back(g.varperm.data());
+      found = std::move(comp.orbitopes);
+      comp.orbitopes.clear();
+      int32_t res =
+          ZLMI_orbitope_detect(perms, r, static_cast<int32_t>(comp.variables.size()), &found);
       if (res) return res;
-      if (drop && ZLMI_orbitope_isnone(o)) {
-        ZLMI_orbitope_unregister(&o);
-        ZLMI_orbitope_destroy(&o);
-        continue;
-      }
-      if (ZLMI_orbitope_ispropagated(o)) comp.hasorbitopes = 1;
-      kept.push_back(std::move(o));
+      size_t kept = 0;
+      res = setuporbitopes(sym, s, p, drop, &comp, &found, &rowscollected, &collected, &kept);
+      if (res) return res;
     }
-    comp.orbitopes = std::move(kept);
+    if (comp.orbitopes.empty() && sym->subgrouporbitopes) {
+      const int32_t res = subgrouporbitopes(sym, s, p, drop, &comp, &rowscollected, &collected);
+      if (res) return res;
+    }
   }
   return ZLMI_RES_OK;
 }

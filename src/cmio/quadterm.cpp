@@ -43,7 +43,7 @@ uint32_t numdigits(double c)
 
 }  // namespace
 
-int32_t ZLMI_qterm_create(double zerotol, uint32_t index, int32_t i, int32_t j,
+int32_t ZLMI_qterm_create(double zero_tol, uint32_t index, int32_t i, int32_t j,
                           const int32_t *types, const int32_t *bk, const double *bl,
                           const double *bu, std::unique_ptr<ZLMI_qterm> *out)
 {
@@ -54,9 +54,9 @@ int32_t ZLMI_qterm_create(double zerotol, uint32_t index, int32_t i, int32_t j,
   const bool inti = types[i] == ZLM_VAR_TYPE_INT, intj = types[j] == ZLM_VAR_TYPE_INT;
   const bool bini = inti && li >= 0.0 && ui <= 1.0, binj = intj && lj >= 0.0 && uj <= 1.0;
   bool fixed = true;
-  if (ui - li < zerotol) {
+  if (ui - li < zero_tol) {
     t->first = i, t->second = j;
-  } else if (uj - lj < zerotol) {
+  } else if (uj - lj < zero_tol) {
     t->first = j, t->second = i;
   } else {
     fixed = false;
@@ -121,6 +121,11 @@ void ZLMI_qterm_addoccurrence(ZLMI_qterm *term, int32_t con, double coef)
 {
   term->occcon.push_back(con);
   term->occval.push_back(coef);
+}
+
+void ZLMI_qterm_free(std::unique_ptr<ZLMI_qterm> *term)
+{
+  if (term) term->reset();
 }
 
 void ZLMI_qterm_addworking(ZLMI_qterm *term, int32_t row, double delta)

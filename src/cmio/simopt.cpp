@@ -15,6 +15,7 @@
 #include <new>
 
 #include "cmio/include/miomem.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/opti.h"
@@ -441,6 +442,21 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   } else if (hot) {
     start = so->varsta;
   }
+  // The last solve's point goes with the statuses when asked for and the
+  // statuses hold one basic column per engine row; only the first round
+  // takes it.
+  std::vector<double> xeng, seng;
+  const double *point[3] = {nullptr, nullptr, nullptr};
+  if (!start.empty() && so->hotstart_solution && so->x.size() == static_cast<size_t>(full.n) &&
+      so->s.size() == static_cast<size_t>(full.n) && so->y.size() == static_cast<size_t>(full.m) &&
+      std::count_if(start.begin(), start.end(), [](uint8_t k) { return sim_colsta_basic(k); }) ==
+          in.m) {
+    ZLMI_simopt_toengine(so, so->x, &xeng);
+    ZLMI_simopt_toengine(so, so->s, &seng);
+    point[0] = xeng.data();
+    point[1] = so->y.data();
+    point[2] = seng.data();
+  }
   // Rounds of iterations, each continuing from the basis the last ended in,
   // so that a long solve looks at the time now and then.
   int64_t round = 2000;
@@ -448,7 +464,9 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
     set.max_iter = round;
     if (so->maxiter >= 0)
       set.max_iter = std::min(round, std::max<int64_t>(0, so->maxiter - so->iter));
-    so->res = simtask_optimize(so->sys, in, set, start.empty() ? nullptr : start.data(), r);
+    so->res = simtask_optimize_warm(so->sys, in, set, start.empty() ? nullptr : start.data(),
+                                    point[0], point[1], point[2], r);
+    point[0] = point[1] = point[2] = nullptr;
     so->iter += r.iter;
     so->dual_iter += r.iter_dual;
     so->primal_iter += r.iter_primal;
@@ -885,7 +903,7 @@ void ZLMI_simopt_writetask(ZLMI_simopt *so, const char *path)
   w.flush(f, 13);
   w.put<uint8_t>(so->hotstart_basis ? 1 : 0);
   w.flush(f, 14);
-  w.put<uint8_t>(0);
+  w.put<uint8_t>(so->hotstart_solution ? 1 : 0);
   w.flush(f, 15);
   w.flush(f, 255);
   std::fclose(f);
@@ -1121,6 +1139,14 @@ int32_t ZLMI_simopt_runfile(const char *path)
   ZLMI_optienv *optienv = nullptr;
   if (ZLMI_optienv_create(env, &settings, &optienv) != ZLMI_RES_OK)
     runfile_fail("Failed to create optienv\n");
+  // The optimizer object a relaxation of the file would belong to, without
+  // task or problem.
+  ZLMI_zlmi *zlmi = nullptr;
+  try {
+    zlmi = new ZLMI_zlmi(nullptr, settings, ZLMI_prob());
+  } catch (const std::bad_alloc &) {
+    runfile_fail("Failed to create ZLMI\n");
+  }
   bufenv *buffers = bufenv_create(sys, 16, 0);
   bufenv *zbuffers = buffers ? bufenv_create(sys, 16, 1) : nullptr;
   if (!buffers) std::fputs("Failed to create bufenv\n", stderr);
@@ -1161,6 +1187,7 @@ int32_t ZLMI_simopt_runfile(const char *path)
   }
   bufenv_destroy(&zbuffers);
   bufenv_destroy(&buffers);
+  delete zlmi;
   ZLMI_optienv_free(&optienv);
   ZLM_deleteenv(&env);
   ZLMI_mem_destroy(&mem);

@@ -372,13 +372,14 @@ int32_t res_from_stop(int32_t stop)
 namespace {
 
 int32_t optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
-                      simtask_result &result, bool borrow)
+                      const double *const point[3], simtask_result &result, bool borrow)
 {
   result = simtask_result{};
   try {
     if (!load_problem(task, problem, borrow)) return SIM_RES_INVALID_PROBLEM;
     if (start) {
-      const int32_t h = task.load_hotstart_statuses(start);
+      const int32_t h = point ? task.load_hotstart_statuses(start, point[0], point[1], point[2])
+                              : task.load_hotstart_statuses(start);
       if (h != SIM_RES_OK) return h == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
     }
     int32_t stop = SIM_TRME_END;
@@ -401,19 +402,28 @@ int32_t optimize_task(simtask &task, const simlp_input &problem, const uint8_t *
 int32_t simtask_optimize_task(simtask &task, const simlp_input &problem, const uint8_t *start,
                               simtask_result &result)
 {
-  return optimize_task(task, problem, start, result, false);
+  return optimize_task(task, problem, start, nullptr, result, false);
 }
 
-int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
-                         const uint8_t *start, simtask_result &result)
+int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
+                              const simtask_settings &settings, const uint8_t *start,
+                              const double *x, const double *y, const double *s,
+                              simtask_result &result)
 {
   result = simtask_result{};
   try {
     const simtask_settings set = simtask_settings_from_knobs(settings);
     simtask task(sys, nullptr, nullptr, &set);
     if (settings.watch) task.put_callback(settings.watchhandle, settings.watch);
-    return optimize_task(task, problem, start, result, true);
+    const double *const point[3] = {x, y, s};
+    return optimize_task(task, problem, start, x || s ? point : nullptr, result, true);
   } catch (const std::bad_alloc &) {
     return SIM_RES_SPACE;
   }
+}
+
+int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
+                         const uint8_t *start, simtask_result &result)
+{
+  return simtask_optimize_warm(sys, problem, settings, start, nullptr, nullptr, nullptr, result);
 }

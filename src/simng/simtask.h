@@ -91,5 +91,13 @@ struct simtask_result {
 // without a certified answer returns SIM_RES_OK with the status UNKNOWN.
 int32_t simtask_optimize(sysenvt *sys, const simlp_input &problem, const simtask_settings &settings,
                          const uint8_t *start, simtask_result &result);
+// The same with a point besides the hot-start statuses: x and s of the n
+// columns, y of the m rows (each may be null; y counts only with s). The
+// engine takes the point as the hot start's primal and dual points; with no
+// start it is not used.
+int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
+                              const simtask_settings &settings, const uint8_t *start,
+                              const double *x, const double *y, const double *s,
+                              simtask_result &result);
 
 #endif

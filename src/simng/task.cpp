@@ -1247,13 +1247,14 @@ void simtask::load_hotstart_impl(const uint8_t *colsta, const double *x, const d
   hotstart_holder(start, colsta, x, y, s);
 }
 
-int32_t simtask::load_hotstart_statuses(const uint8_t *start)
+int32_t simtask::load_hotstart_statuses(const uint8_t *start, const double *x, const double *y,
+                                        const double *s)
 {
   try {
     const size_t nt = static_cast<size_t>(problem.numvar) + problem.numcon;
     const std::vector<uint8_t> sta(start, start + nt);
     make_state();
-    hotstart_holder(sta, nullptr, nullptr, nullptr, nullptr);
+    hotstart_holder(sta, nullptr, x, y, s);
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();

@@ -528,8 +528,10 @@ struct simtask {
                                 const double *x, const double *y, const double *s);
   // Hot start from the engine's statuses of all numvar + numcon columns
   // (the rows' unit columns after the caller's) as the engine loads them
-  // (BS basic), without marks for the dual purification.
-  int32_t load_hotstart_statuses(const uint8_t *start);
+  // (BS basic), without marks for the dual purification; x, y and s (of
+  // the variables, as load_hotstart) optional.
+  int32_t load_hotstart_statuses(const uint8_t *start, const double *x = nullptr,
+                                 const double *y = nullptr, const double *s = nullptr);
   void drop_state();
 
   int32_t get_solsta(int32_t *solsta);

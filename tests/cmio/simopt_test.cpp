@@ -424,6 +424,46 @@ TEST_F(SimFile, BasisInverseRowsAndBoundChanges)
 
 // Fixed variables that are nonbasic in the hot start may be left out of
 // the engine: the answer read back is that of the whole problem.
+// With the solution flag the last point goes with the statuses: an optimal
+// basis and its point need no iteration, and the flag travels in the file.
+// Statuses with a basic count other than the row count go alone, and the
+// run still ends at the optimum.
+TEST_F(SimFile, HotStartWithTheLastSolution)
+{
+  struct Case {
+    const char *what;
+    bool solution, leaveout, spoil;
+  };
+  const Case cases[] = {
+      {"statuses", false, false, false},
+      {"with point", true, false, false},
+      {"with point, fixed left out", true, true, false},
+      {"short basis", true, false, true},
+  };
+  for (const Case &c : cases) {
+    ZLMI_simopt t = so;
+    t.hotstart_solution = c.solution;
+    t.elim_fixed = c.leaveout ? 1 : 0;
+    if (c.leaveout) ASSERT_EQ(ZLMI_simopt_putbound(&t, 2, 2.0, 2.0), SIM_RES_OK);
+    if (c.spoil) {
+      // One basic column made nonbasic: the engine completes the basis.
+      const auto it = std::find(t.varsta.begin(), t.varsta.begin() + 6, SIM_BS);
+      ASSERT_NE(it, t.varsta.begin() + 6);
+      *it = SIM_LL;
+    }
+    ZLMI_simopt_solve(&t, -1.0);
+    ASSERT_EQ(t.solsta, SIM_SOLSTA_OPTIMAL) << c.what;
+    EXPECT_NEAR(t.pobj, -8.0, 1e-9) << c.what;
+    if (!c.spoil) EXPECT_EQ(t.iter, 0) << c.what;
+    for (size_t j = 0; j < so.x.size(); ++j) EXPECT_NEAR(t.x[j], so.x[j], 1e-9) << c.what << j;
+    ZLMI_simopt_writetask(&t, path.c_str());
+    const std::string out = read(path, true);
+    EXPECT_NE(out.find(std::string("Hotstart solution ? ") + (c.solution ? "1" : "0")),
+              std::string::npos)
+        << c.what << out;
+  }
+}
+
 TEST_F(SimFile, FixedNonbasicVariablesLeftOutGiveTheSameAnswer)
 {
   ASSERT_NE(so.varsta[2], SIM_BS);  // x2 = 2 at its upper bound

@@ -126,6 +126,41 @@ TEST(MioSymmetry, BinsAreInterchangeable)
   EXPECT_TRUE(detect(d, 0).components.empty());
 }
 
+// Bins and items of equal weight share one component, whose generators
+// form no orbitope; the subgroup of the bin swaps does, and with the
+// subgroup switch on it becomes the component's group, handled through the
+// orbitope of the bins.
+TEST(MioSymmetry, BinsFormAnOrbitopeInASubgroup)
+{
+  std::vector<int32_t> y;
+  const Model d = binpacking({3, 3, 4, 4, 2}, 4, 7, &y);
+  for (const int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    ZLMI_settings s;
+    s.symmetrylevel = 2;
+    const ZLMI_prob p = toprob(d);
+    ZLMI_symmetry sym;
+    ASSERT_GT(ZLMI_symmetry_detect(p, s, &sym), 0);
+    ASSERT_EQ(sym.components.size(), 1u);
+    const size_t before = sym.components[0].generators.size();
+    sym.subgrouporbitopes = static_cast<char>(on);
+    ASSERT_EQ(ZLMI_symmetry_findorbitopes(&sym, s, p, true), ZLMI_RES_OK);
+    const ZLMI_symcomponent &c = sym.components[0];
+    if (!on) {
+      EXPECT_TRUE(c.orbitopes.empty());
+      EXPECT_EQ(c.generators.size(), before);
+      continue;
+    }
+    ASSERT_EQ(c.orbitopes.size(), 1u);
+    const ZLMI_orbitope &o = c.orbitopes[0];
+    EXPECT_EQ(o.cols, 4);  // the bins
+    EXPECT_EQ(o.rows, 6);  // five items and the bin's switch
+    EXPECT_EQ(c.generators.size(), 3u);
+    EXPECT_LT(c.generators.size(), before);
+    for (const auto &g : generators(sym)) EXPECT_TRUE(mapsonto(d, g));
+  }
+}
+
 TEST(MioSymmetry, ColoursOfAGraphColouringAreInterchangeable)
 {
   // A 5-cycle coloured with 3 colours: x_vk vertex v takes colour k, w_k
@@ -274,6 +309,145 @@ TEST(MioSymmetry, GraphSearchEdgeCases)
     for (const auto &p : gens) EXPECT_TRUE(ZLMI_symgraph_isautomorphism(g, colour, p.image));
     EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), 6);
   }
+}
+
+// The search explores below every first-path level, not only the first
+// path's continuation: whole groups of vertex-transitive graphs are found,
+// a rigid regular graph gives nothing, and every generator is an
+// automorphism. The same graph always gives the same generators.
+TEST(MioSymmetry, GraphSearchFindsWholeGroups)
+{
+  struct graphcase {
+    const char *name;
+    int32_t n;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    int32_t orbitof0;  // size of vertex 0's orbit
+    bool symmetric;
+  };
+  std::vector<graphcase> cases;
+  {  // Petersen graph: vertex-transitive, group of order 120
+    graphcase c{"petersen", 10, {}, 10, true};
+    for (int32_t i = 0; i < 5; ++i) {
+      c.edges.push_back({i, (i + 1) % 5});
+      c.edges.push_back({i + 5, (i + 2) % 5 + 5});
+      c.edges.push_back({i, i + 5});
+    }
+    cases.push_back(c);
+  }
+  {  // three disjoint triangles: every vertex onto every other
+    graphcase c{"triangles", 9, {}, 9, true};
+    for (int32_t t = 0; t < 3; ++t)
+      for (int32_t k = 0; k < 3; ++k) c.edges.push_back({3 * t + k, 3 * t + (k + 1) % 3});
+    cases.push_back(c);
+  }
+  {  // the cube: 8 vertices in one orbit
+    graphcase c{"cube", 8, {}, 8, true};
+    for (int32_t v = 0; v < 8; ++v)
+      for (int32_t b = 1; b < 8; b <<= 1)
+        if ((v & b) == 0) c.edges.push_back({v, v | b});
+    cases.push_back(c);
+  }
+  {  // Frucht graph: 3-regular, no automorphism but the identity
+    graphcase c{"frucht", 12, {}, 1, false};
+    const int32_t lcf[12] = {-5, -2, -4, 2, 5, -2, 2, 5, -2, -5, 4, 2};
+    for (int32_t i = 0; i < 12; ++i) {
+      c.edges.push_back({i, (i + 1) % 12});
+      const int32_t j = ((i + lcf[i]) % 12 + 12) % 12;
+      if (i < j) c.edges.push_back({i, j});
+    }
+    cases.push_back(c);
+  }
+  for (const graphcase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_symgraph g;
+    for (int32_t v = 0; v < c.n; ++v) ZLMI_symgraph_addvertex(&g);
+    for (const auto &[a, b] : c.edges) ZLMI_symgraph_addedge(&g, a, b);
+    const std::vector<int32_t> colour(static_cast<size_t>(c.n), 0);
+    const std::vector<char> relevant(static_cast<size_t>(c.n), 1);
+    int64_t work = 0;
+    std::vector<ZLMI_symperm> gens, again;
+    ZLMI_orbitalpartition orbits, orbits2;
+    std::vector<int32_t> path;
+    ZLMI_symgraph_findgenerators(g, colour, relevant, 1000000, &work, &gens, &orbits, &path);
+    EXPECT_EQ(!gens.empty(), c.symmetric);
+    for (const auto &p : gens) EXPECT_TRUE(ZLMI_symgraph_isautomorphism(g, colour, p.image));
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), c.orbitof0);
+    ZLMI_symgraph_findgenerators(g, colour, relevant, 1000000, &work, &again, &orbits2, &path);
+    ASSERT_EQ(again.size(), gens.size());
+    for (size_t k = 0; k < gens.size(); ++k) EXPECT_EQ(again[k].image, gens[k].image);
+  }
+  {  // the Petersen graph with one vertex irrelevant and another coloured
+    // apart: vertex 0 is fixed, so its neighbours 1, 4, 5 form one orbit
+    ZLMI_symgraph g;
+    for (int32_t v = 0; v < 10; ++v) ZLMI_symgraph_addvertex(&g);
+    for (const auto &[a, b] : cases[0].edges) ZLMI_symgraph_addedge(&g, a, b);
+    std::vector<int32_t> colour(10, 0);
+    colour[0] = 1;
+    int64_t work = 0;
+    std::vector<ZLMI_symperm> gens;
+    ZLMI_orbitalpartition orbits;
+    std::vector<int32_t> path;
+    ZLMI_symgraph_findgenerators(g, colour, std::vector<char>(10, 1), 1000000, &work, &gens,
+                                 &orbits, &path);
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 0), 1);
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 1), 3);
+    EXPECT_TRUE(ZLMI_orbitalpartition_same(&orbits, 1, 5));
+    EXPECT_EQ(ZLMI_orbitalpartition_getsize(&orbits, 2), 6);
+  }
+  {  // a work limit of zero still makes the first path, but no generator
+    ZLMI_symgraph g;
+    ZLMI_symgraph_addvertex(&g);
+    ZLMI_symgraph_addvertex(&g);
+    int64_t work = 0;
+    std::vector<ZLMI_symperm> gens;
+    ZLMI_orbitalpartition orbits;
+    std::vector<int32_t> path;
+    ZLMI_symgraph_findgenerators(g, {0, 0}, {1, 1}, 0, &work, &gens, &orbits, &path);
+    EXPECT_EQ(path, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(gens.empty());
+  }
+}
+
+// Splits and individualizations are undone by backtracking to a depth of
+// the split stack, the singleton count with them.
+TEST(MioSymmetry, PartitionBacktracksItsSplits)
+{
+  ZLMI_sympartition p;
+  ZLMI_sympartition_init(&p, 6);
+  const int32_t q = ZLMI_sympartition_split(&p, 0, 2);
+  EXPECT_EQ(q, 2);
+  EXPECT_EQ(p.cells[0].size, 2);
+  EXPECT_EQ(p.cells[2].size, 4);
+  const size_t depth = p.splits.size();
+  const int32_t single = ZLMI_sympartition_individualize(&p, 3);
+  EXPECT_EQ(single, 5);
+  EXPECT_EQ(p.elem[5], 3);
+  EXPECT_EQ(p.cell[3], 5);
+  EXPECT_EQ(p.numsingletons, 1);
+  ZLMI_sympartition_individualize(&p, 0);
+  EXPECT_EQ(p.numsingletons, 3);  // 0 alone, and 1 left alone
+  ZLMI_sympartition_backtrack(&p, depth);
+  EXPECT_EQ(p.numsingletons, 0);
+  EXPECT_EQ(p.cells[0].size, 2);
+  EXPECT_EQ(p.cells[2].size, 4);
+  for (int32_t v = 0; v < 6; ++v)
+    EXPECT_EQ(p.cell[static_cast<size_t>(v)], p.pos[static_cast<size_t>(v)] < 2 ? 0 : 2);
+  ZLMI_sympartition_backtrack(&p, 0);
+  EXPECT_EQ(p.cells[0].size, 6);
+  // Counts split a cell: untouched first, then by ascending count.
+  for (const int32_t v : {1, 4, 5}) {
+    p.count[static_cast<size_t>(v)] = v == 4 ? 2 : 1;
+    p.cells[0].touched.push_back(v);
+  }
+  std::vector<int32_t> pieces;
+  int64_t work = 0;
+  ZLMI_sympartition_splitbycount(&p, 0, &pieces, &work);
+  EXPECT_EQ(pieces, (std::vector<int32_t>{0, 3, 5}));
+  EXPECT_EQ(p.cell[4], 5);
+  EXPECT_EQ(p.cell[1], 3);
+  EXPECT_EQ(p.cell[5], 3);
+  EXPECT_EQ(p.cell[0], 0);
+  for (int32_t v = 0; v < 6; ++v) EXPECT_EQ(p.count[static_cast<size_t>(v)], 0);
 }
 
 // The graph of the detection: colour classes within the tolerance, the

@@ -93,10 +93,14 @@ struct ZLMI_qrun {
 };
 
 // The term record of pair (i, j) from the tightened tables of run.
-int32_t ZLMI_qterm_create(double zerotol, uint32_t index, int32_t i, int32_t j,
+// A factor whose range is below zero_tol is fixed (kind 5).
+int32_t ZLMI_qterm_create(double zero_tol, uint32_t index, int32_t i, int32_t j,
                           const int32_t *types, const int32_t *bk, const double *bl,
                           const double *bu, std::unique_ptr<ZLMI_qterm> *out);
 void ZLMI_qterm_addoccurrence(ZLMI_qterm *term, int32_t con, double coef);
+// Frees the term (its working and occurrence arrays with it); nothing for
+// none.
+void ZLMI_qterm_free(std::unique_ptr<ZLMI_qterm> *term);
 // The term of key (i, j), made, listed and mapped when absent and create is
 // set; null when absent otherwise.
 int32_t ZLMI_qrun_term(ZLMI_qrun *run, int32_t i, int32_t j, bool create, ZLMI_qterm **term);

@@ -68,6 +68,9 @@ struct ZLMI_simopt {
   // Hot-start input, and after a solve the engine's statuses.
   std::vector<uint8_t> varsta;
   bool hotstart_basis = true;
+  // With the statuses, also hand the last solve's x, y and s to the engine
+  // (when the statuses hold as many basic columns as there are rows).
+  bool hotstart_solution = false;
   // With a hot start, structural variables that are fixed (lower bound
   // equal to upper) and nonbasic in it are left out of the engine: their
   // columns move into the right-hand sides and their objective into a

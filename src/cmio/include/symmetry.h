@@ -40,6 +40,12 @@ struct ZLMI_symmetry {
   char integeronly = 1;  // only integer variables are relevant to the search
   int64_t worklimit = 0;
   int32_t orbitopelevel = 0;  // 0 no orbitope detection; 1 and 2 classification variants
+  // A component whose generators form no orbitope is searched for one in
+  // the subgroup of its involutions of one cycle count, which then becomes
+  // its group (orbitope.cpp). Off: on bin packings (bins and items of equal
+  // weight in one component) the orbitope of the bins gave smaller trees on
+  // about half of the instances and much larger ones on others.
+  char subgrouporbitopes = 0;
   // Position in the component list of each component number, made by the
   // search set-up.
   std::vector<int32_t> numberpos;
