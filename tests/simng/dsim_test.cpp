@@ -158,6 +158,10 @@ simtask_settings range_settings(int32_t statetype, double limit, bool watch)
   set.statetype = statetype;
   set.dpar[SIM_DPAR_MAX_DUAL_OBJ] = limit;
   set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = watch ? 0 : 1;
+  // The plain ratio test, as the node relaxations that set such limits
+  // take it: a long step may pass a limit just below the optimum and the
+  // optimum in one iteration, and the run then ends optimal.
+  set.ipar[SIM_IPAR_DUAL_LONG_STEP] = 0;
   return set;
 }
 

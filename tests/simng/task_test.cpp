@@ -1301,9 +1301,10 @@ TEST(TaskSettings, ByNameWithRangesAndScaledTolerances)
   EXPECT_EQ(set.ipar[SIM_IPAR_SIMDEBUG_LOG], 4);
   EXPECT_EQ(set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS], int64_t{1} << 36);
   EXPECT_EQ(set.dpar[SIM_DPAR_MIN_PRIMAL_OBJ], -std::numeric_limits<double>::max());
-  ASSERT_EQ(simsetting_count(), 40);
+  ASSERT_EQ(simsetting_count(), 41);
   EXPECT_STREQ(simsetting_name(0), "ALTRETURN_INFEAS_CER");
-  EXPECT_STREQ(simsetting_name(39), "MAX_DUAL_OBJ");
+  EXPECT_STREQ(simsetting_name(20), "DUAL_LONG_STEP");
+  EXPECT_STREQ(simsetting_name(40), "MAX_DUAL_OBJ");
 
   const struct {
     const char *name;
@@ -2056,7 +2057,9 @@ TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
     ASSERT_EQ(solve(*t, &stop), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     EXPECT_EQ(stop, SIM_TRME_OK);
     EXPECT_EQ(t->step_depth(), 0);
-    EXPECT_EQ(iterations(*t), 0);
+    // The propagation settles it without an iteration; the dual simplex
+    // may take a step of bound flips before its ratio test finds no entry.
+    EXPECT_LE(iterations(*t), skip);
     const lopro_stages &sg = t->holder.s64->stages;
     EXPECT_EQ(sg.built, skip == 0);
     if (skip == 0) EXPECT_GT(sg.gap, 0.5);
