@@ -588,6 +588,18 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           best0v = sc;
         }
       };
+      // Entries that dropped to zero leave the list.
+      auto drop_zeros = [&]() {
+        for (int32_t t = 0; t < infeas.count;) {
+          const int32_t i = infeas.items[t];
+          if (infeas.values[i] == 0.0) {
+            infeas.marks[i] = 0;
+            infeas.items[t] = infeas.items[--infeas.count];
+          } else {
+            ++t;
+          }
+        }
+      };
       if (want > Q || L > 0.4 * m) {
         // Over the positions, the listed ones only.
         const int32_t s0 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * m), m - 1);
@@ -601,17 +613,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           ++nonzero;
           look(i, v);
         }
-        if (2 * nonzero < visited) {
-          for (int32_t t = 0; t < infeas.count;) {
-            const int32_t i = infeas.items[t];
-            if (infeas.values[i] == 0.0) {
-              infeas.marks[i] = 0;
-              infeas.items[t] = infeas.items[--infeas.count];
-            } else {
-              ++t;
-            }
-          }
-        }
+        if (2 * nonzero < visited) drop_zeros();
       } else {
         // Over the list entries; zero entries leave at once.
         const int32_t s1 = std::min(static_cast<int32_t>(simplex_random(&stat->seed) * L), L - 1);
@@ -623,15 +625,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           if (v == 0.0) continue;
           look(i, v);
         }
-        for (int32_t t = 0; t < infeas.count;) {
-          const int32_t i = infeas.items[t];
-          if (infeas.values[i] == 0.0) {
-            infeas.marks[i] = 0;
-            infeas.items[t] = infeas.items[--infeas.count];
-          } else {
-            ++t;
-          }
-        }
+        drop_zeros();
       }
       int32_t r = bestpos;
       if (examined > 100 && r < m) {

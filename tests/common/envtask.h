@@ -23,4 +23,22 @@ struct EnvTaskTest : public ::testing::Test {
   ZLMtask_t task = nullptr;
 };
 
+// The same pair held by a plain object, for tests that make their own.
+struct EnvTask {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EnvTask()
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  }
+  ~EnvTask()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  EnvTask(const EnvTask &) = delete;
+  EnvTask &operator=(const EnvTask &) = delete;
+};
+
 #endif

@@ -10,26 +10,14 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "math/math_fixture.h"
 #include "optimize/optconic.h"
 #include "zolma.h"
 
 namespace {
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Task()
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  ~Task()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-};
+using Task = EnvTask;
 
 // Runs the front end on the linear problem p with the given route of the
 // dense columns; the answer in the checker's form.

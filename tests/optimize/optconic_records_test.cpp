@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/envtask.h"
 #include "cpub/sysenv.h"
 #include "intpntlco/intpntco.h"
 #include "math/math_fixture.h"
@@ -53,20 +54,7 @@ TEST(OptconicSettings, DefaultsReachTheOptimizerAndDualSwapsTolerances)
   }
 }
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Task()
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  ~Task()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-};
+using Task = EnvTask;
 
 TEST(OptconicSettings, DriverFillsFromParameters)
 {

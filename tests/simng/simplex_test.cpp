@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
@@ -25,19 +26,7 @@ using zolmatest::Solution;
 constexpr double kTol = 1e-6;
 constexpr double kInf = 1e30;
 
-struct Task {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Task()
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  }
-  ~Task()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
+struct Task : EnvTask {
   // The engine on the problem as it stands: presolve off, so that its own
   // arithmetic and certificates are what the tests see.
   void use(int32_t optimizer, int32_t precision = ZLM_SIM_PRECISION_NORMAL)
