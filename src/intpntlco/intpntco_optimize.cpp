@@ -29,8 +29,11 @@ namespace {
 
 constexpr double kInvSqrt2 = 0.7071067811865475;
 // Objective movement the residuals may still cause, in units of the gap
-// tolerance, that an optimal point may keep.
-constexpr double kSettledFactor = 100.0;
+// tolerance, that an optimal point may keep: the strict margin always, the
+// wide one when the test before found a movement within kSettledBefore.
+constexpr double kSettledFactor = 10.0;
+constexpr double kSettledWideFactor = 100.0;
+constexpr double kSettledBefore = 1000.0;
 // Growth a step may give a primal residual inside its tolerance: up to a
 // tenth of the tolerance always, beyond that up to ten times the current
 // residual. A step that spent the whole tolerance at once could hand the end
@@ -87,6 +90,10 @@ struct run {
   // Direction.
   double *dx, *dxz, *ds, *dsd, *dsz, *dy, *dyz, *dyfx, *dX, *dS;
   double dtau, dkappa;
+  // The objective movement measured by the end test before the current one
+  // and by the current one (infinite before they ran).
+  double settledprev = std::numeric_limits<double>::infinity();
+  double settledcur = std::numeric_limits<double>::infinity();
   // Two further direction sets of the extra correctors: the correcting
   // direction and the candidate.
   double *cdir[2][10];
@@ -688,18 +695,30 @@ int32_t intpntco_startpoint(run &r) {
 // whose constant nearly cancels the variable part (a quadratic objective
 // moved into a cone) would otherwise pass on a gap that is small only
 // against the variable part. The bound is a margin over the gap tolerance;
-// the relaxed end test widens it by its factor as it does the others. Only
-// the optimal status is withdrawn.
-void requiresettled(const measures &m, double tau, double cfix, double tolrelgap, double factor,
-                    int32_t *prosta, int32_t *solsta)
+// the relaxed end test widens it by its factor as it does the others. The
+// estimate is first order only: right after a step that cut the movement
+// by orders of magnitude it can fall short of the true distance several
+// times over (QAFIRO in the dual form: from 3e5 to 0.8 of the tolerance
+// estimated, 3 times the tolerance off), and one more step then settles the
+// point. So a point inside the wide margin but outside the strict one
+// passes only when the test before (previous: its movement) found the
+// point close already, within kSettledBefore; at a stall the movement is
+// that of the same point. Only the optimal status is withdrawn. Returns the
+// movement.
+double requiresettled(const measures &m, double tau, double cfix, double tolrelgap, double factor,
+                      double previous, int32_t *prosta, int32_t *solsta)
 {
-  if (*solsta != 1 || !(tau > 0.0) || !(tolrelgap > 0.0)) return;
+  if (!(tau > 0.0)) return std::numeric_limits<double>::infinity();
   const double moved =
       (std::fabs(m.yrp) + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau;
+  if (*solsta != 1 || !(tolrelgap > 0.0)) return moved;
   const double size = 1.0 + std::fmin(std::fabs(cfix + m.cx / tau), std::fabs(cfix + m.by / tau));
-  if (moved <= kSettledFactor * tolrelgap * factor * size) return;
+  const double unit = tolrelgap * factor * size;
+  if (moved <= kSettledFactor * unit) return moved;
+  if (moved <= kSettledWideFactor * unit && previous <= kSettledBefore * unit) return moved;
   *prosta = 0;
   *solsta = 0;
+  return moved;
 }
 
 void intpntco_testtermination(run &r, double factor) {
@@ -710,8 +729,10 @@ void intpntco_testtermination(run &r, double factor) {
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
                     sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
                     &st->solsta);
-  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
-                 &st->prosta, &st->solsta);
+  r.settledprev = r.settledcur;
+  r.settledcur =
+      requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
+                     r.settledprev, &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
 }
 
@@ -841,8 +862,8 @@ void intpntco_fullstep(run &r, double a) {
   intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
                     tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
                     &st->solsta);
-  requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, &st->prosta,
-                 &st->solsta);
+  requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, r.settledcur,
+                 &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;
@@ -957,8 +978,8 @@ void finalpoint(run &r, double factor, bool certificate)
   int32_t p = 0, q = 0;
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
                     sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
-  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
-                 &q);
+  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
+                 r.settledprev, &p, &q);
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
@@ -981,8 +1002,8 @@ void finalpoint(run &r, double factor, bool certificate)
   rd = std::fmax(rd, rb);
   intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
                     sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
-  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor, &p,
-                 &q);
+  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
+                 r.settledprev, &p, &q);
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);

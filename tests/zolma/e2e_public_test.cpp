@@ -299,6 +299,36 @@ INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
                            return std::string(info.param ? "presolve" : "nopresolve");
                          });
 
+// The same quadratic problems solved in the dual form. QAFIRO there once
+// ended optimal one iteration early, 2.3e-6 from the optimum: its last step
+// had cut the residuals' estimated effect on the objective from 3e-3 to
+// 1e-6, and after a cut that deep the estimate fell short of the distance.
+class PublicInstancesDualForm : public PublicInstances {};
+
+TEST_P(PublicInstancesDualForm, SolveToThePublishedAnswer)
+{
+  ASSERT_NO_FATAL_FAILURE(read());
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  solvetothepublishedanswer();
+}
+
+const Instance kDualFormInstances[] = {
+    {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
+    {"HS21.QPS.gz", Answer::optimal, -9.9960000e+01, 1e-6, false},
+    {"HS35.QPS.gz", Answer::optimal, 1.1111111e-01, 1e-6, false},
+    {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quadratic, PublicInstancesDualForm,
+                         ::testing::Combine(::testing::ValuesIn(kDualFormInstances),
+                                            ::testing::Values(true)),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
+                           std::string n = std::get<0>(info.param).file;
+                           for (char &ch : n)
+                             if (!std::isalnum((unsigned char)ch)) ch = '_';
+                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Collections, PublicInstances,
                          ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
