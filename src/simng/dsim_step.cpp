@@ -190,7 +190,7 @@ void dsim_step::init(double budget_s)
       smallest = std::min(smallest, theta);
     }
   }
-  ticks += 12 * static_cast<int64_t>(nc);
+  ticks += 12 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : nc);
   nflips = 0;
   if (w.fliplist.empty()) return;
   // The flips the budget pays for, by relaxed breakpoint: the walk stops at
@@ -240,7 +240,7 @@ int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, doubl
         epos = i;
       }
     }
-    st.ticks += 20 * static_cast<int64_t>(in.ncand);
+    st.ticks += 20 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : in.ncand);
     if (epos >= 0) {
       e = in.index[epos];
       g = in.pivot[epos];

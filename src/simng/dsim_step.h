@@ -57,6 +57,10 @@ struct dsim_step_input {
   int32_t leaving = -1;   // the leaving variable
   int32_t direction = 0;  // 1: it lies above its upper limit
   int32_t ncand = 0;
+  // The entries of the pivot row the candidates were taken from, which the
+  // tick charge counts (−1: ncand); the caller may leave out entries that
+  // cannot be breakpoints.
+  int32_t nrow = -1;
   const int32_t *index = nullptr;  // the candidates' columns
   const double *pivot = nullptr;   // their pivots, signed for the direction
   const double *dj = nullptr;      // their reduced costs
