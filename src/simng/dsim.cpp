@@ -209,23 +209,22 @@ int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double floor,
   // the entries that can be breakpoints at the floor (a pivot above it,
   // towards a bound the column may leave); both tolerances' tests read
   // the same list.
-  step_index.clear();
-  step_pivot.clear();
-  step_dj.clear();
+  if (step_index.size() < arowlist.size()) {
+    step_index.resize(arowlist.size());
+    step_pivot.resize(arowlist.size());
+    step_dj.resize(arowlist.size());
+  }
   double amax = 0.0;
-  int32_t nrow = 0;
+  int32_t nrow = 0, n = 0;
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
     ++nrow;
     const double a = sigma * tov(arow[j]), m = std::fabs(a);
     amax = std::max(amax, m);
-    if (!(m > floor)) continue;
-    const uint8_t k = colsta[j];
-    if (k == SIM_EQ || sim_colsta_basic(k)) continue;
-    if (a < 0.0 ? sim_colsta_atupper(k) : sim_colsta_atlower(k)) continue;
-    step_index.push_back(j);
-    step_pivot.push_back(a);
-    step_dj.push_back(tov(s[j]));
+    if (!(m > floor) || !dsim_step::may_break(colsta[j], a)) continue;
+    step_index[n] = j;
+    step_pivot[n] = a;
+    step_dj[n++] = tov(s[j]);
   }
   const double piv = std::max(tpiv * std::min(1.0, amax), floor);
   dsim_step_input in;
@@ -242,7 +241,7 @@ int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double floor,
   in.leaving = -1;
   in.direction = sigma < 0 ? 1 : 0;
   in.nrow = nrow;
-  in.ncand = static_cast<int32_t>(step_index.size());
+  in.ncand = n;
   in.index = step_index.data();
   in.pivot = step_pivot.data();
   in.dj = step_dj.data();

@@ -165,9 +165,7 @@ void dsim_step::init(double budget_s)
     const int32_t k = in.index[i];
     const double a = in.pivot[i], m = std::fabs(a);
     if (!(m > in.tol_breakpoint)) continue;
-    const uint8_t st = in.colsta[k];
-    if (st == SIM_EQ || sim_colsta_basic(st)) continue;
-    if (a < 0.0 ? sim_colsta_atupper(st) : sim_colsta_atlower(st)) continue;
+    if (!may_break(in.colsta[k], a)) continue;
     largest = std::max(largest, m);
     const double theta = -in.dj[i] / a;
     const double relaxed = theta + in.tol_harris / m;
