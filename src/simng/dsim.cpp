@@ -188,34 +188,45 @@ int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t
   // below one. When it leaves no entering column, the test runs again down
   // to a floor the number type can still trust before the row counts as a
   // proof of infeasibility.
+  const double floor = sizeof(R) == sizeof(double) ? 1e-11 : 1e-18;
+  if (long_step && !avoid) return dual_ratio_long(sigma, delta, floor, flips);
   double amax = 0.0;
   for (int32_t j : arowlist)
     if (where[j] < 0) amax = std::max(amax, std::fabs(tov(arow[j])));
-  const double floor = sizeof(R) == sizeof(double) ? 1e-11 : 1e-18;
   const double piv = std::max(tpiv * std::min(1.0, amax), floor);
-  const bool longstep = long_step && !avoid;
-  const int32_t q = longstep ? dual_ratio_long(sigma, delta, piv, flips)
-                             : dual_ratio_at(sigma, delta, piv, flips);
+  const int32_t q = dual_ratio_at(sigma, delta, piv, flips);
   if (q >= 0 || piv <= floor) return q;
   flips.clear();
-  return longstep ? dual_ratio_long(sigma, delta, floor, flips)
-                  : dual_ratio_at(sigma, delta, floor, flips);
+  return dual_ratio_at(sigma, delta, floor, flips);
 }
 
 template <class R>
-int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double piv,
+int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double floor,
                                      std::vector<int32_t> &flips)
 {
   if (colnorm.empty()) kernel_ticks += lp.make_colnorm(colnorm);
-  step_index.clear();
-  step_pivot.clear();
-  step_dj.clear();
+  // One pass over the row finds its largest entry and hands the test only
+  // the entries that can be breakpoints at the floor (a pivot above it,
+  // towards a bound the column may leave); both tolerances' tests read
+  // the same list.
+  if (step_index.size() < arowlist.size()) {
+    step_index.resize(arowlist.size());
+    step_pivot.resize(arowlist.size());
+    step_dj.resize(arowlist.size());
+  }
+  double amax = 0.0;
+  int32_t nrow = 0, n = 0;
   for (int32_t j : arowlist) {
     if (where[j] >= 0) continue;
-    step_index.push_back(j);
-    step_pivot.push_back(sigma * tov(arow[j]));
-    step_dj.push_back(tov(s[j]));
+    ++nrow;
+    const double a = sigma * tov(arow[j]), m = std::fabs(a);
+    amax = std::max(amax, m);
+    if (!(m > floor) || !dsim_step::may_break(colsta[j], a)) continue;
+    step_index[n] = j;
+    step_pivot[n] = a;
+    step_dj[n++] = tov(s[j]);
   }
+  const double piv = std::max(tpiv * std::min(1.0, amax), floor);
   dsim_step_input in;
   in.colsta = colsta.data();
   in.lo = lo.data();
@@ -229,11 +240,16 @@ int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double piv,
   // grouped test), so it offers no breakpoint of its own.
   in.leaving = -1;
   in.direction = sigma < 0 ? 1 : 0;
-  in.ncand = static_cast<int32_t>(step_index.size());
+  in.nrow = nrow;
+  in.ncand = n;
   in.index = step_index.data();
   in.pivot = step_pivot.data();
   in.dj = step_dj.data();
-  const int32_t q = dsim_step::select(in, step_work, delta, rand_state[1], step_res, &kernel_ticks);
+  int32_t q = dsim_step::select(in, step_work, delta, rand_state[1], step_res, &kernel_ticks);
+  if (q < 0 && piv > floor) {
+    in.tol_breakpoint = floor;
+    q = dsim_step::select(in, step_work, delta, rand_state[1], step_res, &kernel_ticks);
+  }
   if (q < 0) return -1;
   flips.insert(flips.end(), step_res.flip_pos.begin(), step_res.flip_pos.end());
   flips.insert(flips.end(), step_res.flip_neg.begin(), step_res.flip_neg.end());

@@ -165,9 +165,7 @@ void dsim_step::init(double budget_s)
     const int32_t k = in.index[i];
     const double a = in.pivot[i], m = std::fabs(a);
     if (!(m > in.tol_breakpoint)) continue;
-    const uint8_t st = in.colsta[k];
-    if (st == SIM_EQ || sim_colsta_basic(st)) continue;
-    if (a < 0.0 ? sim_colsta_atupper(st) : sim_colsta_atlower(st)) continue;
+    if (!may_break(in.colsta[k], a)) continue;
     largest = std::max(largest, m);
     const double theta = -in.dj[i] / a;
     const double relaxed = theta + in.tol_harris / m;
@@ -190,7 +188,7 @@ void dsim_step::init(double budget_s)
       smallest = std::min(smallest, theta);
     }
   }
-  ticks += 12 * static_cast<int64_t>(nc);
+  ticks += 12 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : nc);
   nflips = 0;
   if (w.fliplist.empty()) return;
   // The flips the budget pays for, by relaxed breakpoint: the walk stops at
@@ -240,7 +238,7 @@ int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, doubl
         epos = i;
       }
     }
-    st.ticks += 20 * static_cast<int64_t>(in.ncand);
+    st.ticks += 20 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : in.ncand);
     if (epos >= 0) {
       e = in.index[epos];
       g = in.pivot[epos];

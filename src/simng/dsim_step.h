@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "simng/simcodes.h"
+
 // The work arrays of the test, one entry per candidate.
 struct dsim_step_work {
   std::vector<double> theta, drop, relaxed;
@@ -57,6 +59,10 @@ struct dsim_step_input {
   int32_t leaving = -1;   // the leaving variable
   int32_t direction = 0;  // 1: it lies above its upper limit
   int32_t ncand = 0;
+  // The entries of the pivot row the candidates were taken from, which the
+  // tick charge counts (−1: ncand); the caller may leave out entries that
+  // cannot be breakpoints.
+  int32_t nrow = -1;
   const int32_t *index = nullptr;  // the candidates' columns
   const double *pivot = nullptr;   // their pivots, signed for the direction
   const double *dj = nullptr;      // their reduced costs
@@ -85,6 +91,15 @@ struct dsim_step {
   int64_t ticks = 0;
 
   dsim_step(const dsim_step_input &input, dsim_step_work &work) : in(input), w(work) {}
+  // Whether an entry with signed pivot a of a column with status sta can
+  // be a breakpoint (its size aside): a nonbasic column that may move off
+  // the bound it lies at (EQ never, SB both ways). A caller may leave out
+  // the other entries.
+  static bool may_break(uint8_t sta, double a)
+  {
+    if (sta == SIM_EQ || sim_colsta_basic(sta)) return false;
+    return a < 0.0 ? !sim_colsta_atupper(sta) : !sim_colsta_atlower(sta);
+  }
   // The breakpoints, the bound and the kept flip list for the budget S'.
   void init(double budget_s);
   // The test for the initial slope S (budget 0.95·S − 0.01): the entering

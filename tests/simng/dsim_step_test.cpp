@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -201,6 +202,59 @@ TEST(DsimStepSelect, AMarkedLeavingVariableReentersItself)
   in.leaving = 0;
   in.leaving_s = -0.5;
   EXPECT_EQ(select(in, 1e-3, res), 1);
+}
+
+TEST(DsimStepSelect, LeavingOutEntriesThatCannotBreakChangesNothing)
+{
+  // The dual loop hands the test only the entries that may_break admits
+  // with a pivot above the floor, and the row's length for the ticks: the
+  // choice, the flips, the slope, the ticks and the generator must be
+  // those of the whole row, with and without a budget and at a zero bound.
+  const uint8_t stas[] = {SIM_LL, SIM_UL, SIM_SB, SIM_EQ, SIM_BS, SIM_BP, SIM_BM};
+  std::mt19937 gen(5);
+  for (int32_t trial = 0; trial < 300; ++trial) {
+    row_case all;
+    const int32_t n = 1 + static_cast<int32_t>(gen() % 60);
+    for (int32_t k = 0; k < n; ++k) {
+      const uint8_t sta = stas[gen() % 7];
+      const double a =
+          (gen() % 2 ? 1.0 : -1.0) * (gen() % 9 == 0 ? 1e-12 : 0.1 + (gen() % 50) / 10.0);
+      const double range = gen() % 3 == 0 ? INF : 0.5 + (gen() % 8);
+      const double theta = trial % 5 == 0 ? 0.0 : (gen() % 40) / 10.0;
+      all.add(sta, 0.0, range, a, -theta * a, 1.0 + (gen() % 3));
+    }
+    row_case some = all;
+    some.index.clear();
+    std::vector<double> pivot, dj;
+    for (int32_t k = 0; k < n; ++k) {
+      if (!(std::fabs(all.pivot[k]) > 1e-11) || !dsim_step::may_break(all.sta[k], all.pivot[k]))
+        continue;
+      some.index.push_back(k);
+      pivot.push_back(all.pivot[k]);
+      dj.push_back(all.dj[k]);
+    }
+    dsim_step_input in_all = all.input(1e-7), in_some = some.input(1e-7);
+    in_some.pivot = pivot.data();
+    in_some.dj = dj.data();
+    in_some.nrow = n;
+    for (double slope : {0.005, 3.0, 40.0}) {
+      dsim_step_work w1, w2;
+      dsim_step_result r1, r2;
+      uint64_t g1 = 11 + trial, g2 = 11 + trial;
+      int64_t t1 = 0, t2 = 0;
+      const int32_t q1 = dsim_step::select(in_all, w1, slope, g1, r1, &t1);
+      const int32_t q2 = dsim_step::select(in_some, w2, slope, g2, r2, &t2);
+      ASSERT_EQ(q1, q2) << "trial " << trial << " slope " << slope;
+      EXPECT_EQ(t1, t2);
+      EXPECT_EQ(g1, g2);
+      if (q1 < 0) continue;
+      EXPECT_EQ(r1.pivot, r2.pivot);
+      EXPECT_EQ(r1.theta, r2.theta);
+      EXPECT_EQ(r1.slope, r2.slope);
+      EXPECT_EQ(r1.flip_pos, r2.flip_pos);
+      EXPECT_EQ(r1.flip_neg, r2.flip_neg);
+    }
+  }
 }
 
 TEST(DsimLazyOrder, EmitsEveryEntryInKeyOrderForManySizesAndTies)
