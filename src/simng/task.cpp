@@ -1129,17 +1129,53 @@ int32_t simtask::optimize(int32_t *stopreason)
   }
 }
 
+namespace {
+
+// The bound a nonbasic variable takes by a handed point: the one nearer
+// x[j] (the lower one on a tie); SIM_COLSTA_NONE when the point leaves it
+// open (no finite x, or not two finite bounds apart).
+uint8_t nearer_bound(const simtask_problem &p, int32_t j, const double *x)
+{
+  const double l = p.blx[j], u = p.bux[j];
+  if (!x || !std::isfinite(x[j]) || !(l > -INF) || !(u < INF) || !(l < u)) return SIM_COLSTA_NONE;
+  return x[j] - l <= u - x[j] ? uint8_t{SIM_LL} : uint8_t{SIM_UL};
+}
+
+}  // namespace
+
 // Hot start: the engine state loads the statuses (completing and repairing
-// the basis), factors it and recomputes x, y and s from it.
+// the basis), factors it and recomputes x, y and s from it. A handed point
+// x decides the bound of the variables the statuses leave nonbasic without
+// one: basic ones beyond the row count, and basic ones the factor's repair
+// of a singular basis takes out; the basic values then follow from it.
 template <class R>
 void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
                        const uint8_t *given, const double *x, const double *y, const double *s)
 {
-  const int32_t n = problem.numvar;
+  const int32_t n = problem.numvar, m = problem.numcon;
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  std::vector<uint8_t> sta(start);
+  if (x) {
+    int32_t basic = 0;
+    for (size_t j = 0; j < sta.size(); ++j) {
+      if (sta[j] != SIM_BS || basic++ < m || static_cast<int32_t>(j) >= n) continue;
+      const uint8_t b = nearer_bound(problem, static_cast<int32_t>(j), x);
+      if (b != SIM_COLSTA_NONE) sta[j] = b;
+    }
+  }
   try {
-    alg->load_basis(start.data());
+    alg->load_basis(sta.data());
     alg->refactor();
+    bool moved = false;
+    for (int32_t j = 0; x && j < n; ++j) {
+      if (sta[j] != SIM_BS || alg->where[j] >= 0 || !alg->boxed(j)) continue;
+      const uint8_t b = nearer_bound(problem, j, x);
+      if (b == SIM_COLSTA_NONE || b == alg->colsta[j]) continue;
+      alg->colsta[j] = b;
+      alg->x[j] = alg->nbvalue(j);
+      moved = true;
+    }
+    if (moved) alg->recompute_primal();
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }

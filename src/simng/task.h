@@ -561,8 +561,10 @@ struct simtask {
   // stopreason receives a sim_stopreason (SIM_TRME_END when the run raised).
   int32_t optimize(int32_t *stopreason);
   int32_t optimize_impl();
-  // Prints the solution summary of the current state.
+  // Prints the solution summary of the current state; print_summary
+  // raises what print_solution_summary returns as a code.
   int32_t print_solution_summary();
+  void print_summary();
 
   // Internal steps, public for the run and the tests.
   void make_state();

@@ -578,16 +578,21 @@ void simsummary_collect(simtask &task, simtask_state<R> &st, int32_t solsta,
 
 }  // namespace
 
+void simtask::print_summary()
+{
+  const int32_t solsta = get_solsta_impl();
+  std::vector<uint8_t> colsta(problem.numvar);
+  std::vector<int32_t> basis(problem.numcon);
+  get_colsta_impl(colsta.data());
+  get_basis_impl(basis.data());
+  if (holder.s64) simsummary_collect(*this, *holder.s64, solsta, colsta, basis);
+  if (holder.s128) simsummary_collect(*this, *holder.s128, solsta, colsta, basis);
+}
+
 int32_t simtask::print_solution_summary()
 {
   try {
-    const int32_t solsta = get_solsta_impl();
-    std::vector<uint8_t> colsta(problem.numvar);
-    std::vector<int32_t> basis(problem.numcon);
-    get_colsta_impl(colsta.data());
-    get_basis_impl(basis.data());
-    if (holder.s64) simsummary_collect(*this, *holder.s64, solsta, colsta, basis);
-    if (holder.s128) simsummary_collect(*this, *holder.s128, solsta, colsta, basis);
+    print_summary();
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();

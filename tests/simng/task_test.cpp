@@ -633,6 +633,53 @@ TEST(TaskHotStart, FromStatusesCountsWhatItAccepts)
   EXPECT_NEAR(x[1], 0.0, 1e-12);
 }
 
+TEST(TaskHotStart, AHandedPointPlacesTheColumnsTheStatusesLeaveOpen)
+{
+  // min x0 − x1 subject to x0 + x1 − t = 0, t ∈ [0, 2], x ∈ [0, 1]: the
+  // optimum has t basic, x0 at 0 and x1 at 1. All three columns come as
+  // basic; the one row keeps t and the other two leave the basis: with a
+  // point each goes to the bound nearer its value (the lower one on a
+  // tie), and the hot start's point is that of those bounds.
+  struct Case {
+    const char *what;
+    std::vector<double> x;      // handed point (t, x0, x1)
+    std::vector<double> start;  // the hot start's point
+  };
+  const Case cases[] = {
+      {"point at the optimum", {1.0, 0.0, 1.0}, {1.0, 0.0, 1.0}},
+      {"point near the optimum", {0.8, 0.3, 0.7}, {1.0, 0.0, 1.0}},
+      {"point far from it", {1.0, 1.0, 0.0}, {1.0, 1.0, 0.0}},
+      {"ties", {1.0, 0.5, 0.5}, {0.0, 0.0, 0.0}},
+      {"no point", {}, {}},
+  };
+  for (const Case &c : cases) {
+    Env env;
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(1, 3, 0, 3), SIM_RES_OK);
+    const double zero = 0.0, one = 1.0, minus1 = -1.0;
+    const int32_t r0 = 0;
+    ASSERT_EQ(t->append_cons(1, &zero), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r0, &minus1, 1, 0.0, 1, 2.0, 1, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(1.0, 1, &r0, &one, 1, 0.0, 1, 1.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-1.0, 1, &r0, &one, 1, 0.0, 1, 1.0, 0, 0, 1), SIM_RES_OK);
+    const uint8_t sta[3] = {SIM_BS, SIM_BS, SIM_BS};
+    ASSERT_EQ(t->load_hotstart(sta, c.x.empty() ? nullptr : c.x.data(), nullptr, nullptr),
+              SIM_RES_OK)
+        << c.what;
+    std::vector<double> x(3);
+    EXPECT_EQ(t->has_primal(), !c.start.empty()) << c.what;
+    if (!c.start.empty()) {
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(x[j], c.start[j], 1e-12) << c.what << j;
+    }
+    EXPECT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL) << c.what;
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    EXPECT_NEAR(x[0], 1.0, 1e-12) << c.what;
+    EXPECT_NEAR(x[1], 0.0, 1e-12) << c.what;
+    EXPECT_NEAR(x[2], 1.0, 1e-12) << c.what;
+  }
+}
+
 TEST(TaskHotStart, FromAPointAloneFindsItsBasis)
 {
   // The optimum of afiro handed over as x only: the statuses derived from
