@@ -82,6 +82,10 @@ struct ZLMI_relax {
   // The objective cutoff of the next solve (ZLMI_relax_setcutoff); +inf:
   // none.
   double cutoff = std::numeric_limits<double>::infinity();
+  // A solve that starts from the basis the last optimal solve ended in
+  // (the node solved last, or its child) hands the engine that solve's
+  // point besides the basis. Off: set by no parameter.
+  bool simopt_warm_solution = false;
 };
 
 namespace {
@@ -474,6 +478,8 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   const int32_t maxdualobjna = so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA];
   if (cutoff < inf) ZLMI_simopt_putdparam(&so, 10, cutoff - so.prob->cfix);
   ZLMI_simopt_putmaxiter(&so, maxiter);
+  so.hotstart_solution = rx->simopt_warm_solution && so.solsta == SIM_SOLSTA_OPTIMAL &&
+                         (!start || *start == so.varsta);
   setsimbounds(rx, lb, ub);
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
@@ -537,6 +543,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     so.varsta.clear();
   }
   ZLMI_simopt_putmaxiter(&so, -1);
+  so.hotstart_solution = false;
   so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ] = maxdualobj;
   so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = maxdualobjna;
   so.settings.statetype = SIM_STATETYPE_R64;

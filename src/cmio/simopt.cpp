@@ -14,10 +14,13 @@
 #include <mutex>
 #include <new>
 
+#include "cmio/include/cut.h"
+#include "cmio/include/heurimpl.h"
 #include "cmio/include/miomem.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/opti.h"
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
@@ -286,6 +289,33 @@ bool ZLMI_simopt_loadprob(ZLMI_simopt *so, const ZLMI_prob &prob,
         return false;
       }
   ZLMI_simopt_setbasis(so, basis);
+  return true;
+}
+
+bool ZLMI_simopt_load(ZLMI_simopt *so, const ZLMI_babjob &job, const ZLMI_node *node)
+{
+  const ZLMI_zlmi &o = *job.optimizer;
+  const ZLMI_prob &p = o.prob;
+  std::vector<double> lb(o.glb), ub(o.gub);
+  if (lb.size() != static_cast<size_t>(p.numvar) || ub.size() != lb.size()) {
+    lb = p.lb;
+    ub = p.ub;
+  }
+  if (node && !ZLMI_node_applybounds(*node, lb, ub)) return false;
+  // The cuts are rows sum a x <= up.
+  std::vector<ZLMI_simcut> cuts;
+  for (const ZLMI_cut *cut : ZLMI_zlmi_copynodecuts(&o, node)) {
+    ZLMI_simcut &c = cuts.emplace_back();
+    c.ind = cut->ind;
+    c.val = cut->val;
+    c.lo = -inf;
+    c.up = cut->up;
+  }
+  ZLMI_relaxbasis start;
+  if (node && node->basis && ZLMI_nodebasis_torelax(*node->basis, p.numvar, &start))
+    throw std::bad_alloc();
+  if (!ZLMI_simopt_loadprob(so, p, &cuts, -1, start.empty() ? nullptr : &start)) return false;
+  ZLMI_simopt_setbounds(so, lb.data(), ub.data());
   return true;
 }
 

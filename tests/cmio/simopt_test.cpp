@@ -15,10 +15,14 @@
 
 #include <unistd.h>
 
+#include "cmio/include/cut.h"
+#include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
+#include "cmio/include/miotree.h"
 #include "cmio/include/simopt.h"
 #include "cpub/sysenv.h"
+#include "heurfixture.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
 #include "zolma.h"
@@ -523,6 +527,78 @@ TEST_F(SimFile, FixedNonbasicVariablesLeftOutGiveTheSameAnswer)
     ASSERT_EQ(eng.size(), 5u);
     EXPECT_EQ(eng[2], left.x[3]);  // engine column 2 is the first slack
   }
+}
+
+// The relaxation of a job's node: min -x0 - x1 subject to 2 x0 + x1 <= 4,
+// x0 + 2 x1 <= 4, 0 <= x <= 10, x0 integer. Root optimum (4/3, 4/3); the
+// node x0 <= 1 with the cut x1 <= 1.2 has the optimum (1, 1.2).
+class SimLoad : public heurtest::HeurFixture {};
+
+TEST_F(SimLoad, NodeBoundsCutsAndBasisOfTheJobsNode)
+{
+  prepare([](ZLMtask_t t) {
+    ZLM_appendvars(t, 2);
+    ZLM_appendcons(t, 2);
+    for (int32_t j = 0; j < 2; ++j) {
+      ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 10.0);
+      ZLM_putcj(t, j, -1.0);
+    }
+    const int32_t sub[2] = {0, 1};
+    const double a0[2] = {2.0, 1.0}, a1[2] = {1.0, 2.0};
+    ZLM_putarow(t, 0, 2, sub, a0);
+    ZLM_putarow(t, 1, 2, sub, a1);
+    ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 4.0);
+    ZLM_putconbound(t, 1, ZLM_BK_UP, -inf, 4.0);
+    ZLM_putvartype(t, 0, ZLM_VAR_TYPE_INT);
+  });
+  sysenvt *sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  ZLMI_babjob job;
+  job.optimizer = o.get();
+  ZLMI_simopt so;
+  ZLMI_simopt_init(&so, sys, o->prob, o->s);
+
+  // The root: the problem's rows, no cut, no basis.
+  ASSERT_TRUE(ZLMI_simopt_load(&so, job, nullptr));
+  EXPECT_EQ(so.m, 2);
+  EXPECT_EQ(ZLMI_simopt_numcuts(&so), 0);
+  EXPECT_TRUE(so.varsta.empty());
+  ZLMI_simopt_solve(&so, -1.0);
+  ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -8.0 / 3.0, 1e-9);
+  const std::vector<uint8_t> rootbasis = so.varsta;
+
+  ZLMI_node node;
+  node.changes.push_back(ZLMI_bndchg{0, 0.0, 1.0});
+  auto list = std::make_shared<ZLMI_cutlist>();
+  ZLMI_cut *cut = nullptr;
+  const int32_t ind[1] = {1};
+  const double val[1] = {1.0};
+  ASSERT_EQ(ZLMI_cut_create(ind, val, 1, 1.2, &cut), 0);
+  ASSERT_EQ(list->take(cut), 0);
+  node.cuts = list;
+  auto packed = std::make_shared<ZLMI_nodebasis>();
+  ASSERT_EQ(ZLMI_nodebasis_fromrelax(packed.get(), 2, rootbasis), 0);
+  node.basis = packed;
+  ASSERT_TRUE(ZLMI_simopt_load(&so, job, &node));
+  EXPECT_EQ(ZLMI_simopt_numcuts(&so), 1);
+  // The root basis, grown by the cut's slack (basic) and its logical.
+  ASSERT_EQ(so.varsta.size(), 2u + 2u * 3u);
+  EXPECT_EQ(so.varsta[4], SIM_BS);
+  EXPECT_EQ(so.ub[0], 1.0);
+  EXPECT_EQ(so.lb[0], 0.0);
+  ZLMI_simopt_solve(&so, -1.0);
+  ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(so.x[0], 1.0, 1e-9);
+  EXPECT_NEAR(so.x[1], 1.2, 1e-9);
+  EXPECT_NEAR(ZLMI_simopt_getdualobj(&so), -2.2, 1e-9);
+  EXPECT_LE(so.iter, 3);
+
+  // Bounds that cross load nothing.
+  node.changes.push_back(ZLMI_bndchg{0, 2.0, 10.0});
+  EXPECT_FALSE(ZLMI_simopt_load(&so, job, &node));
+  ZLMI_simopt_destroy(&so);
+  sysenv_destroy(&sys);
 }
 
 }  // namespace

@@ -109,6 +109,15 @@ void ZLMI_simopt_init(ZLMI_simopt *so, sysenvt *sys, const ZLMI_prob &prob, cons
 bool ZLMI_simopt_loadprob(ZLMI_simopt *so, const ZLMI_prob &prob,
                           const std::vector<ZLMI_simcut> *cuts, int32_t m,
                           const std::vector<uint8_t> *basis);
+// Loads the relaxation of a job's node (null: the root) on the job's
+// problem: the global bounds narrowed by the node's bound changes, every
+// constraint row, the root cut rows followed by the node's own cuts, and
+// the node's stored basis (none when it has none). False, with nothing
+// loaded, for a node whose bounds cross or a cut that cannot be loaded;
+// out of memory is the allocator's exception.
+struct ZLMI_babjob;
+struct ZLMI_node;
+bool ZLMI_simopt_load(ZLMI_simopt *so, const ZLMI_babjob &job, const ZLMI_node *node);
 // Frees the arrays, the cut rows and the factor; the object can be set up
 // again with ZLMI_simopt_init.
 void ZLMI_simopt_destroy(ZLMI_simopt *so);
