@@ -1,24 +1,26 @@
-// Shift-and-propagate, a pre-root heuristic. Every integer variable starts
-// at one of its bounds (the lower one unless fewer rows block moving down
-// from the upper one) and can only be shifted away from it; continuous
-// variables are left out of the rows, each row keeping room for their most
-// favourable contribution. Integer variables are taken one at a time, those
-// in the most violated row sides first, shifted by the smallest amount that
-// leaves the fewest violated row sides, fixed there and the rows propagated
-// on a copy of the bounds (propagation may move the point of other
-// variables: an integer variable's value is always the bound it starts
-// from). A row watcher on the copy queues the rows of the variables a
-// fixing changed, so that propagation visits only those, and a probing
-// record takes a failed fixing back and names the values that moved, whose
-// rows alone get their slacks updated. An infeasible fixing first goes to the bounded repair search
-// (repair.h) on the box that the failed propagation left, when every
-// variable of the rows has a finite domain; when the repaired box
-// propagates, the search goes on from it. Otherwise the fixing is undone
-// and the fixed value excluded (a value strictly inside the domain is only
-// undone); when that too is infeasible and cannot be repaired, the search
-// ends. When no violated side is left, the point is offered (its
-// continuous part solved with the integer variables fixed) and passed
-// through point completion.
+// Shift-and-propagate, a pre-root heuristic. It works on a shifted copy of
+// the problem: every integer variable starts at one of its bounds (the
+// lower one unless fewer rows block moving down from the upper one), is
+// rewritten as its distance from that bound, on [0, width], and can only
+// be shifted upwards; continuous variables are taken out of the rows, each
+// row keeping room for their most favourable contribution. Integer
+// variables are taken one at a time, those in the most violated row sides
+// first, shifted by the smallest amount that leaves the fewest violated
+// row sides, fixed there and the rows of the copy propagated (propagation
+// may move the point of other variables: an integer variable's value is
+// always its lower bound in the copy). A row watcher on the copy queues
+// the rows of the variables a fixing changed, so that propagation visits
+// only those, and a probing record takes a failed fixing back and names
+// the values that moved, whose rows alone get their slacks updated. An
+// infeasible fixing first goes to the bounded repair search (repair.h) on
+// the box that the failed propagation left, when every variable of the
+// rows has a finite domain; when the repaired box propagates, the search
+// goes on from it. Otherwise the fixing is undone and the fixed value
+// excluded (a value strictly inside the domain is only undone); when that
+// too is infeasible and cannot be repaired, the search ends. When no
+// violated side is left, the values are mapped back to the problem's
+// variables and offered (the continuous part solved with the integer
+// variables fixed) and passed through point completion.
 //
 // It ends without a point at the end of the order, after its work budget
 // (10 x nonzeros, at least 5e8 units), when more than three quarters of at
@@ -75,7 +77,7 @@ void moveslack(ZLMI_heurtrivial *ht, int32_t i, double delta)
 
 bool propagate(ZLMI_heurtrivial *ht)
 {
-  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_prob &p = ht->shiftprob;
   if (ZLMI_shiftwatch *w = ht->watch.get()) {
     char infeasible = 0;
     if (ZLMI_propagate_queue(ht->owner->s, &w->box, w->watch->queue, nullptr, &infeasible,
@@ -105,7 +107,7 @@ void setdomain(ZLMI_heurtrivial *ht, int32_t j, double l, double u)
 bool repair(ZLMI_heurtrivial *ht)
 {
   if (!ht->repairable || ht->work > ht->worklimit) return false;
-  const int32_t n = ht->prob->numvar;
+  const int32_t n = ht->shiftprob.numvar;
   for (int32_t j = 0; j < n; ++j)
     if (ht->lb[j] > ht->ub[j]) return false;
   std::vector<double> tlb(ht->lb), tub(ht->ub);
@@ -119,7 +121,7 @@ bool repair(ZLMI_heurtrivial *ht)
     // The repaired domain is propagated over every row; a failure leaves
     // the domain as the failed propagation did, for the probing record to
     // take back.
-    const ZLMI_prob &p = *ht->prob;
+    const ZLMI_prob &p = ht->shiftprob;
     std::vector<double> keeplb(ht->lb), keepub(ht->ub);
     std::copy(tlb.begin(), tlb.end(), ht->lb.begin());
     std::copy(tub.begin(), tub.end(), ht->ub.begin());
@@ -192,7 +194,7 @@ bool fix(ZLMI_heurtrivial *ht, int32_t j)
 // rows with it.
 void movevalue(ZLMI_heurtrivial *ht, int32_t j)
 {
-  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_prob &p = ht->shiftprob;
   const double v = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
   if (v == ht->x[j]) return;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k)
@@ -205,10 +207,12 @@ void movevalue(ZLMI_heurtrivial *ht, int32_t j)
 
 void ZLMI_heurtrivial_setup(ZLMI_heurtrivial *ht)
 {
-  const ZLMI_prob &p = *ht->prob;
+  if (ZLMI_prob_clone(*ht->prob, &ht->shiftprob)) throw std::bad_alloc();
+  const ZLMI_prob &p = ht->shiftprob;
   ht->lb = ht->owner->glb;
   ht->ub = ht->owner->gub;
   ht->shiftsign.assign(p.numvar, 0);
+  ht->direction.assign(p.numvar, -1);
   ht->x.assign(p.numvar, 0.0);
   const int64_t nnz = static_cast<int64_t>(p.rowind.size());
   ht->worklimit = std::max<int64_t>(500000000, 10 * nnz);
@@ -236,38 +240,91 @@ void ZLMI_heurtrivial_free(ZLMI_heurtrivial *ht)
 
 bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht)
 {
-  const ZLMI_prob &p = *ht->prob;
+  ZLMI_prob &q = ht->shiftprob;
   const ZLMI_heurstate &st = ZLMI_heur_state(ht->owner);
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (!p.isint[j]) continue;
-    if (std::isfinite(ht->lb[j]) && st.downlocks[j] <= st.uplocks[j])
-      ht->shiftsign[j] = 1;
-    else if (std::isfinite(ht->ub[j]))
-      ht->shiftsign[j] = -1;
+  const std::vector<double> &glb = ht->owner->glb, &gub = ht->owner->gub;
+  const int32_t n = q.numvar, m = q.numcon;
+  for (int32_t j = n - 1; j >= 0; --j) {
+    ht->direction[j] = -1;
+    if (!q.isint[j]) continue;
+    if (std::isfinite(glb[j]) && st.downlocks[j] <= st.uplocks[j])
+      ht->direction[j] = 1;
+    else if (std::isfinite(gub[j]))
+      ht->direction[j] = 0;
     else
       return false;
-    ht->x[j] = ht->shiftsign[j] > 0 ? ht->lb[j] : ht->ub[j];
   }
-  // Slacks of the integer point with the continuous variables at their
-  // most favourable bounds: lbslack = activity range top - lower bound,
-  // ubslack = upper bound - activity range bottom.
-  ht->nlbviolated = ht->nubviolated = 0;
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    double lo = 0.0, hi = 0.0;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-      const int32_t j = p.rowind[k];
-      const double a = p.rowval[k];
-      if (p.isint[j]) {
-        lo += a * ht->x[j];
-        hi += a * ht->x[j];
-      } else {
-        lo += a > 0 ? a * ht->lb[j] : a * ht->ub[j];
-        hi += a > 0 ? a * ht->ub[j] : a * ht->lb[j];
+  // The rows over the integer variables alone: an integer variable's
+  // starting value moves into the row bounds, a complemented one's
+  // coefficient changes sign, and a continuous variable takes the room of
+  // its most favourable contribution (none when that is unbounded).
+  std::vector<int64_t> rowbeg(static_cast<size_t>(m) + 1, 0);
+  std::vector<int32_t> rowind;
+  std::vector<double> rowval;
+  rowind.reserve(q.rowind.size());
+  rowval.reserve(q.rowval.size());
+  for (int32_t i = 0; i < m; ++i) {
+    double &lo = q.rlo[i], &up = q.rup[i];
+    for (int64_t k = q.rowbeg[i]; k < q.rowbeg[i + 1]; ++k) {
+      const int32_t j = q.rowind[k];
+      const double a = q.rowval[k];
+      if (a == 0.0) continue;
+      if (ht->direction[j] >= 0) {
+        const double at = ht->direction[j] == 1 ? glb[j] : gub[j];
+        if (std::fabs(at) > smalltol) {
+          if (std::isfinite(lo)) lo -= a * at;
+          if (std::isfinite(up)) up -= a * at;
+        }
+        rowind.push_back(j);
+        rowval.push_back(ht->direction[j] == 1 ? a : -a);
+        continue;
       }
+      const double l = glb[j], u = gub[j];
+      if (std::isfinite(up)) up -= a > 0 ? a * l : a * u;
+      if (std::isfinite(lo)) lo -= a > 0 ? a * u : a * l;
     }
-    ht->work += p.rowbeg[i + 1] - p.rowbeg[i];
-    ht->lbslacks[i] = std::isfinite(p.rlo[i]) && !std::isnan(hi) ? hi - p.rlo[i] : inf;
-    ht->ubslacks[i] = std::isfinite(p.rup[i]) && !std::isnan(lo) ? p.rup[i] - lo : inf;
+    ht->work += q.rowbeg[i + 1] - q.rowbeg[i];
+    rowbeg[i + 1] = static_cast<int64_t>(rowind.size());
+  }
+  // The columns from the rows.
+  std::vector<int64_t> colbeg(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j : rowind) ++colbeg[j + 1];
+  for (int32_t j = 0; j < n; ++j) colbeg[j + 1] += colbeg[j];
+  std::vector<int64_t> fill(colbeg.begin(), colbeg.end() - 1);
+  std::vector<int32_t> colind(rowind.size());
+  std::vector<double> colval(rowind.size());
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t k = rowbeg[i]; k < rowbeg[i + 1]; ++k) {
+      const int64_t at = fill[rowind[k]]++;
+      colind[at] = i;
+      colval[at] = rowval[k];
+    }
+  q.rowbeg = std::move(rowbeg);
+  q.rowind = std::move(rowind);
+  q.rowval = std::move(rowval);
+  q.colbeg = std::move(colbeg);
+  q.colind = std::move(colind);
+  q.colval = std::move(colval);
+  for (int32_t j = 0; j < n; ++j) {
+    if (ht->direction[j] < 0) {
+      q.lb[j] = q.ub[j] = q.c[j] = 0.0;
+      ht->shiftsign[j] = 0;
+      continue;
+    }
+    if (ht->direction[j] == 0) q.c[j] = -q.c[j];
+    q.lb[j] = 0.0;
+    q.ub[j] = gub[j] - glb[j];
+    ht->shiftsign[j] = 1;
+  }
+  q.objstale = true;
+  ht->lb = q.lb;
+  ht->ub = q.ub;
+  ht->x.assign(n, 0.0);
+  // The start is 0: the slacks are the row bounds.
+  ht->nlbviolated = ht->nubviolated = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    ht->lbslacks[i] = std::isfinite(q.rlo[i]) ? -q.rlo[i] : inf;
+    ht->ubslacks[i] = std::isfinite(q.rup[i]) ? q.rup[i] : inf;
     ht->nlbviolated += ht->lbslacks[i] < -ht->tau;
     ht->nubviolated += ht->ubslacks[i] < -ht->tau;
   }
@@ -276,7 +333,7 @@ bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht)
 
 std::vector<int32_t> ZLMI_heurtrivial_sortorder(const ZLMI_heurtrivial *ht)
 {
-  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_prob &p = ht->shiftprob;
   std::vector<int32_t> key(p.numvar, 0);
   for (int32_t i = 0; i < p.numcon; ++i) {
     const int32_t sides = (ht->lbslacks[i] < -ht->tau) + (ht->ubslacks[i] < -ht->tau);
@@ -295,7 +352,7 @@ std::vector<int32_t> ZLMI_heurtrivial_sortorder(const ZLMI_heurtrivial *ht)
 
 double ZLMI_heurtrivial_shiftvalue(ZLMI_heurtrivial *ht, int32_t j)
 {
-  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_prob &p = ht->shiftprob;
   const double tau = ht->tau;
   std::vector<std::pair<double, int32_t>> pairs;
   const double width = ht->ub[j] - ht->lb[j];
@@ -335,7 +392,7 @@ void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht)
 {
   // Propagation may move the bound an integer variable's value sits on:
   // watched, only the bounds the last fixing's record holds can have.
-  const ZLMI_prob &p = *ht->prob;
+  const ZLMI_prob &p = ht->shiftprob;
   ZLMI_shiftwatch *w = ht->watch.get();
   if (w && !w->full) {
     const ZLMI_probing &pr = w->probing;
@@ -355,10 +412,10 @@ void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht)
 int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
 {
   ZLMI_zlmi *o = ht->owner;
-  const ZLMI_prob &p = *ht->prob;
-  const int32_t ncont = p.numvar - p.numint();
-  if (ncont > 10000 && ncont > 0.9 * p.numvar) return ZLMI_RES_OK;
+  const int32_t ncont = ht->prob->numvar - ht->prob->numint();
+  if (ncont > 10000 && ncont > 0.9 * ht->prob->numvar) return ZLMI_RES_OK;
   if (!ZLMI_heurtrivial_transform(ht)) return ZLMI_RES_OK;
+  const ZLMI_prob &p = ht->shiftprob;
   const std::vector<int32_t> order = ZLMI_heurtrivial_sortorder(ht);
   int32_t best = nviolated(ht);
   ht->ninitialviolated = nviolated(ht);
@@ -371,7 +428,7 @@ int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
         ht->repairable = false;
         break;
       }
-  if (ht->repairable) ZLMI_auxprob_attach(&ht->aux, p, o->glb.data(), o->gub.data());
+  if (ht->repairable) ZLMI_auxprob_attach(&ht->aux, p, p.lb.data(), p.ub.data());
   if (!ZLMI_settings_hasdebugswitch(o->s, "shiftfull")) {
     // Every row starts in the queue, so that the first fixing's
     // propagation passes over all of them, as without the watcher.
@@ -402,12 +459,19 @@ int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
     }
   }
   if (nviolated(ht) != 0) return ZLMI_RES_OK;
-  // Continuous variables at a bound; the offer solves for them with the
-  // integer variables fixed.
-  std::vector<double> point(ht->x);
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (!p.isint[j])
-      point[j] = std::isfinite(ht->lb[j]) ? ht->lb[j] : std::isfinite(ht->ub[j]) ? ht->ub[j] : 0.0;
+  // The integer values back on the owner's variables; the continuous ones
+  // at a bound, which the offer solves for with the integer variables
+  // fixed.
+  const std::vector<double> &glb = o->glb, &gub = o->gub;
+  std::vector<double> point(p.numvar, 0.0);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (ht->direction[j] == 1)
+      point[j] = glb[j] + ht->x[j];
+    else if (ht->direction[j] == 0)
+      point[j] = gub[j] - ht->x[j];
+    else
+      point[j] = std::isfinite(glb[j]) ? glb[j] : std::isfinite(gub[j]) ? gub[j] : 0.0;
+  }
   if (int32_t r = ZLMI_heur_offer(o, ZLMI_HEUR_SHIFTPROP, point)) return r;
   return ZLMI_heur_trypoint(o, ZLMI_HEUR_SHIFTPROP, point);
 }

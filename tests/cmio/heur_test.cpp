@@ -550,7 +550,13 @@ TEST_F(Heur, ShiftAndPropagateStartsAtABoundAndShiftsToTheFewestViolatedSides)
   ZLMI_heurtrivial ht;
   ZLMI_heurtrivial_init(&ht, o.get());
   ASSERT_EQ(ZLMI_heurtrivial_run(&ht), ZLMI_RES_OK);
-  EXPECT_EQ(ht.shiftsign, (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(ht.direction, (std::vector<int32_t>{0, 1}));
+  // In the copy x0 is 7 - x0 on [0, inf]: its column and objective negated.
+  EXPECT_EQ(ht.shiftprob.lb, (std::vector<double>{0, 0}));
+  EXPECT_EQ(ht.shiftprob.ub, (std::vector<double>{inf, 1}));
+  EXPECT_EQ(ht.shiftprob.c[0], -o->prob.c[0]);
+  EXPECT_EQ(ht.shiftprob.rowval, (std::vector<double>{-1, 1, -1, -1}));
+  EXPECT_EQ(ht.shiftprob.rup, (std::vector<double>{2, 0}));
   EXPECT_EQ(ht.nfixings, 0);
   EXPECT_TRUE(o->hasinc);
   checkincumbents("shift and propagate");

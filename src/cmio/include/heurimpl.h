@@ -483,11 +483,20 @@ int32_t ZLMI_heur_shiftprop(ZLMI_zlmi *o);
 // contribution as room in the rows.
 struct ZLMI_heurtrivial {
   ZLMI_zlmi *owner = nullptr;
-  const ZLMI_prob *prob = nullptr;
+  const ZLMI_prob *prob = nullptr;  // the owner's problem, only read
   double tau = 1e-6;
-  std::vector<double> lb, ub;  // the working domain, propagated
-  // By variable: +1 shifted up from its lower bound, -1 down from its
-  // upper bound, 0 continuous; and the value of an integer variable.
+  // The shifted copy of the owner's problem that the search works on: an
+  // integer variable x with direction 1 is x - l, with direction 0 u - x
+  // (its column and objective negated), on [0, u - l]; the continuous
+  // variables are out of the rows, each row keeping room for their most
+  // favourable contribution, and fixed at 0. direction is -1 for a
+  // continuous variable.
+  ZLMI_prob shiftprob;
+  std::vector<int32_t> direction;
+  std::vector<double> lb, ub;  // the working domain of shiftprob, propagated
+  // By variable of shiftprob: +1 for an integer variable (shifted up from
+  // its lower bound 0), 0 continuous; and the value of an integer
+  // variable.
   std::vector<int32_t> shiftsign;
   std::vector<double> x;
   // By row: range top - lower bound and upper bound - range bottom
@@ -506,8 +515,9 @@ struct ZLMI_heurtrivial {
   // which propagates every row after each fixing and copies the domain.
   std::shared_ptr<struct ZLMI_shiftwatch> watch;
 };
-// Sized for the owner's problem (setup: the domain copy and the budget of
-// 10 work units per nonzero, at least 5e8).
+// Sized for the owner's problem (setup: shiftprob a copy of it, not yet
+// shifted, the domain and the budget of 10 work units per nonzero, at
+// least 5e8); out of memory is the allocator's exception.
 void ZLMI_heurtrivial_init(ZLMI_heurtrivial *ht, ZLMI_zlmi *o);
 void ZLMI_heurtrivial_setup(ZLMI_heurtrivial *ht);
 // One attempt; a point without violated sides is offered (its continuous
@@ -518,9 +528,10 @@ void ZLMI_heurtrivial_runtask(ZLMI_heurtrivial *ht);
 // Adds the work to the heuristic's record and frees the repair search.
 void ZLMI_heurtrivial_free(ZLMI_heurtrivial *ht);
 void ZLMI_heurtrivial_release(ZLMI_heurtrivial *ht);
-// The starting bound of every integer variable (the lower one unless it
-// has more down-locks than up-locks, or it is infinite) and the slacks
-// there; false when an integer variable has no finite bound.
+// Rewrites shiftprob: every integer variable shifted from its starting
+// bound (the lower one unless it has more down-locks than up-locks, or it
+// is infinite) to 0, the continuous ones out of the rows; the slacks at
+// that start. False when an integer variable has no finite bound.
 bool ZLMI_heurtrivial_transform(ZLMI_heurtrivial *ht);
 // The integer variables, those in more violated sides first, then those
 // of longer columns.
