@@ -93,10 +93,11 @@ bool squarelinearizable(const ZLMI_qterm *t)
   return t && (t->kind == ZLMI_QKIND_EXPANDED || t->kind == ZLMI_QKIND_BINSQUARE);
 }
 
-// Code 5 on one row's E triplets: the shifts from the dual of
-// min <Q, X> s.t. X_kk = 1, X psd (Q negated for a row that must be concave).
-int32_t diagsdp(ZLMI_qrun *run, zlmtaskt *clone, const ZLMI_qtrip *trips, int64_t count,
-                bool negated, ZLMI_rowmatrix *rm, std::vector<double> *shifts, bool *success)
+}  // namespace
+
+int32_t ZLMI_quadreform_diagsdp(ZLMI_qrun *run, zlmtaskt *clone, const ZLMI_qtrip *trips,
+                                int64_t count, bool negated, ZLMI_rowmatrix *rm,
+                                std::vector<double> *shifts, bool *success)
 {
   *success = false;
   if (int32_t r = ZLMI_quadreform_rowmatrix(clone, trips, count, negated, false, rm, nullptr))
@@ -152,6 +153,8 @@ int32_t diagsdp(ZLMI_qrun *run, zlmtaskt *clone, const ZLMI_qtrip *trips, int64_
   return result;
 }
 
+namespace {
+
 // Codes 4 and 5.
 int32_t diagonal(ZLMI_qrun *run, int32_t code, zlmtaskt *clone, bool *success)
 {
@@ -179,7 +182,8 @@ int32_t diagonal(ZLMI_qrun *run, int32_t code, zlmtaskt *clone, bool *success)
       apply = std::isfinite(lambda) && std::fabs(lambda) > 1e-12;
       shifts.assign(rm.vars.size(), apply ? lambda : 0.0);
     } else {
-      if (int32_t r = diagsdp(run, clone, etrips, z, negated, &rm, &shifts, &apply)) return r;
+      if (int32_t r = ZLMI_quadreform_diagsdp(run, clone, etrips, z, negated, &rm, &shifts, &apply))
+        return r;
     }
     if (apply) {
       *success = true;

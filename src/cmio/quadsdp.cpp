@@ -217,11 +217,10 @@ bool solved(int32_t trm, int32_t solsta)
          (solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_DUAL_FEAS);
 }
 
-// McCormick cuts on the products the relaxation violates, in passes, while
-// the bound moves by more than 10 % and the projected factorization work
-// stays below 1e8 flops.
-int32_t sdpcuts(ZLMI_qrun *run, zlmtaskt *relax, int32_t firstrow, double score, double flops,
-                int32_t *solsta, double *dualobj)
+}  // namespace
+
+int32_t ZLMI_quadreform_sdpcuts(ZLMI_qrun *run, zlmtaskt *relax, int32_t firstrow, double score,
+                                double flops, int32_t *solsta, double *dualobj)
 {
   const auto nd = static_cast<int32_t>(run->dvars.size());
   const int32_t dim = nd + 1;
@@ -302,6 +301,8 @@ int32_t sdpcuts(ZLMI_qrun *run, zlmtaskt *relax, int32_t firstrow, double score,
   return ZLMI_RES_OK;
 }
 
+namespace {
+
 // The new objective from the dual matrix S; the coefficient moves are
 // recorded in the terms' working copies.
 int32_t extract(ZLMI_qrun *run, zlmtaskt *relax, std::vector<ZLMI_qtrip> *diag,
@@ -360,7 +361,8 @@ int32_t relaxsdp(ZLMI_qrun *run, zlmtaskt *clone, zlmtaskt *relax, bool *success
   if (int32_t r = ZLMI_quadreform_solvechild(run, relax, &trm, &solsta, &dobj)) return r;
   if (!solved(trm, solsta)) return ZLMI_RES_OK;
   if (int32_t r = ZLM_getdouinf(relax, ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS, &flops)) return res(r);
-  if (int32_t r = sdpcuts(run, relax, numrows, score, flops, &solsta, &dobj)) return r;
+  if (int32_t r = ZLMI_quadreform_sdpcuts(run, relax, numrows, score, flops, &solsta, &dobj))
+    return r;
   std::vector<ZLMI_qtrip> diag, off;
   if (int32_t r = extract(run, relax, &diag, &off)) return r;
   std::vector<ZLMI_qtrip> trips = off;

@@ -143,6 +143,20 @@ int32_t ZLMI_quadreform_apply(ZLMI_qrun *run, int32_t code, zlmtaskt *clone, boo
 int32_t ZLMI_quadreform_linearize(ZLMI_qrun *run, zlmtaskt *clone);
 // Method 6 on the run.
 int32_t ZLMI_quadreform_relaxsdp(ZLMI_qrun *run, zlmtaskt *clone, bool *success);
+// Code 5 on one row's E triplets: the row matrix as ZLMI_quadreform_rowmatrix
+// gives it, and the shifts from the dual of min <Q, X> s.t. X_kk = 1, X psd
+// (Q negated for a row that must be concave); success when that child
+// ended optimal or dual feasible.
+int32_t ZLMI_quadreform_diagsdp(ZLMI_qrun *run, zlmtaskt *clone, const ZLMI_qtrip *trips,
+                                int64_t count, bool negated, ZLMI_rowmatrix *rm,
+                                std::vector<double> *shifts, bool *success);
+// Method 6's McCormick cuts on the products that the relaxation relax
+// violates, appended from row firstrow on in passes while the bound moves
+// by more than 10 % and the projected factorization work (score, flops so
+// far) stays below 1e8 flops; the last pass's solution status and dual
+// objective.
+int32_t ZLMI_quadreform_sdpcuts(ZLMI_qrun *run, zlmtaskt *relax, int32_t firstrow, double score,
+                                double flops, int32_t *solsta, double *dualobj);
 // Solves a child task within what is left of the run's time limit: its
 // termination code, its interior solution status and dual objective.
 int32_t ZLMI_quadreform_solvechild(ZLMI_qrun *run, zlmtaskt *child, int32_t *trm, int32_t *solsta,
