@@ -561,6 +561,27 @@ TEST_F(Heur, ShiftAndPropagateStartsAtABoundAndShiftsToTheFewestViolatedSides)
   EXPECT_TRUE(o->hasinc);
   checkincumbents("shift and propagate");
   ZLMI_heurtrivial_free(&ht);
+  // A continuous variable leaves the rows: y in [1, 3] gives x0 + 2 y >= 4
+  // the room 6 (x0 >= -2) and x0 - y <= 2 the room 3 (x0 <= 5); its column
+  // is empty and it is fixed at 0 in the copy.
+  Model c;
+  c.addvar(1, 0, 5, true);
+  c.addvar(1, 1, 3, false);
+  c.addrow({1, 2}, 4, inf);
+  c.addrow({1, -1}, -inf, 2);
+  prepare(c);
+  ZLMI_heurtrivial_init(&ht, o.get());
+  ASSERT_TRUE(ZLMI_heurtrivial_transform(&ht));
+  EXPECT_EQ(ht.direction, (std::vector<int32_t>{1, -1}));
+  EXPECT_EQ(ht.shiftprob.rlo, (std::vector<double>{-2, -inf}));
+  EXPECT_EQ(ht.shiftprob.rup, (std::vector<double>{inf, 5}));
+  EXPECT_EQ(ht.shiftprob.rowind, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(ht.shiftprob.colbeg, (std::vector<int64_t>{0, 2, 2}));
+  EXPECT_EQ(ht.shiftprob.ub, (std::vector<double>{5, 0}));
+  EXPECT_EQ(ht.nlbviolated + ht.nubviolated, 0);
+  // The owner's problem is left as it was.
+  EXPECT_EQ(o->prob.rowind.size(), 4u);
+  ZLMI_heurtrivial_free(&ht);
   // The shift walk of x from 0: x + y >= 3 is met at 3, 2 x + y >= 8 at 4
   // and x - y <= 6 is lost at 7; 4 leaves the fewest violated sides.
   Model w;
