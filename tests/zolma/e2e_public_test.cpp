@@ -303,6 +303,12 @@ INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
 // ended optimal one iteration early, 2.3e-6 from the optimum: its last step
 // had cut the residuals' estimated effect on the objective from 3e-3 to
 // 1e-6, and after a cut that deep the estimate fell short of the distance.
+// Without presolve QAFIRO was then called optimal with its dual objective
+// 6e-6 off and a dual residual of 1e-5 in its three quadratic variables:
+// the variables, the dual run's own duals, agreed with the epigraph cone's
+// dual only to the square root of the cone's final complementarity.
+// CVXQP2_M stalled there and was called optimal 1.3e-6 from the optimum,
+// and CONT-050 stalled to an unknown answer.
 class PublicInstancesDualForm : public PublicInstances {};
 
 TEST_P(PublicInstancesDualForm, SolveToThePublishedAnswer)
@@ -317,11 +323,13 @@ const Instance kDualFormInstances[] = {
     {"HS21.QPS.gz", Answer::optimal, -9.9960000e+01, 1e-6, false},
     {"HS35.QPS.gz", Answer::optimal, 1.1111111e-01, 1e-6, false},
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
+    {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
+    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, PublicInstancesDualForm,
                          ::testing::Combine(::testing::ValuesIn(kDualFormInstances),
-                                            ::testing::Values(true)),
+                                            ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
                            std::string n = std::get<0>(info.param).file;
                            for (char &ch : n)

@@ -106,12 +106,17 @@ struct qosolutiont {
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, xx, y, slc, suc, slx, sux;
   std::vector<int32_t> conestatus;
+  // 1 when the front end solved the conic dual: the task's variables are
+  // then that run's dual values (see zolmaqo_mapsolution).
+  int32_t solveddual = 0;
 };
 
 // Maps the conic answer into the task's interior solution: activities in
 // task terms, status keys of the quadratic rows from their cones, duals
 // scaled back by the norm-form factor and the objective scale, certificate
-// variables recovered from the duals of the quadratic rows.
+// variables recovered from the duals of the quadratic rows. An optimal
+// answer that misses the task's own tolerances is stored as unknown; after
+// a solve of the conic dual the gap is held to the run's own gap tolerance.
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
 // The task's objective value of the conic objective value v.
 double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,

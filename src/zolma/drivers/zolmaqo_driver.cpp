@@ -109,6 +109,7 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
       sol.slx.data(), sol.sux.data(), nullptr, 0, &extra1, &extra2, nullptr, nullptr, nullptr,
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, info, &h, progress);
   putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
+  sol.solveddual = info->solvedual;
   SYSENV_FREE(task->sys, info);
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
@@ -223,7 +224,18 @@ double norminf(const double *v, int64_t n)
 // form it carries Qx, whose error in the flat directions of Q is of the
 // order of the square root of the final complementarity even at an optimal
 // point; the gap bounds what a loose dual could hide.
-bool meetsneartolerances(zlmtaskt *task, double primalnorm)
+//
+// After a solve of the conic dual the task's variables are that run's dual
+// values. Through the epigraph cone of a quadratic term they agree with the
+// run's primal point (the duals of the task) only to the square root of the
+// cone's final complementarity: with u = 1 and the dual's t entry 1, two
+// boundary points (u, t, y) and (s_u, 1, s_y) have the product
+// |y + s_y|^2 / 2, so a product of 4e-12 leaves y = F x off by 3e-6 from
+// -s_y. The variables then carry that error (F x away from the term's dual
+// in F's range), and the gap on the quadratic problem, where the dual
+// objective holds x'Qx, shows it. Such an answer is held to the run's own
+// gap tolerance (widen false), not the widened one.
+bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
 {
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
   double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
@@ -232,7 +244,7 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm)
     return false;
   const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  const double tolg = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  const double tolg = (widen ? near : 1.0) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   const double pviol = std::max({pcon, pvar, pcone});
   const double gap =
       std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
@@ -369,7 +381,8 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
     int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
     const double primalnorm = std::max(norminf(sol.xx.data(), n), norminf(xc.data(), m));
-    if (solsta == ZLM_SOL_STA_OPTIMAL && !meetsneartolerances(task, primalnorm)) {
+    if (solsta == ZLM_SOL_STA_OPTIMAL &&
+        !meetsneartolerances(task, primalnorm, sol.solveddual == 0)) {
       prosta = ZLM_PRO_STA_UNKNOWN;
       solsta = ZLM_SOL_STA_UNKNOWN;
     }
@@ -416,8 +429,16 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
   // answer is solved again with the feasibility and gap tolerances a hundred
   // times tighter, at most twice and never below 1e-14; the iterations of
   // all runs are counted.
+  //
+  // An answer of the conic dual that is neither accepted as optimal nor a
+  // certificate (a stall, or variables that missed the task's gap, see
+  // meetsneartolerances) is solved again in the primal form first: there
+  // the variables are the run's primal point, and tighter tolerances would
+  // not help the dual form, whose answer is already at the end of what the
+  // run can reach.
   int32_t r = 0, iterations = 0;
   double tighten = 1.0;
+  bool primalform = false;
   for (int32_t attempt = 0;; ++attempt) {
     qoconict prob;
     r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
@@ -427,6 +448,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       prob.sett.tol_pfeas = std::max(prob.sett.tol_pfeas * tighten, 1e-14);
       prob.sett.tol_dfeas = std::max(prob.sett.tol_dfeas * tighten, 1e-14);
       prob.sett.tol_rel_gap = std::max(prob.sett.tol_rel_gap * tighten, 1e-14);
+      if (primalform) prob.sett.solve_form = 1;
       if (!prob.normflag)
         prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
       qosolutiont sol;
@@ -440,19 +462,30 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
         if (r == ZLM_RES_TRM_STALL && mr == 0 &&
             zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-            !stalleddualholds(task)) {
+            (sol.solveddual || !stalleddualholds(task))) {
           zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
           zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
         }
-        if (r == 0) r = mr;
-        again = r == 0 && sol.solsta == ZLM_SOL_STA_OPTIMAL && attempt < 2 &&
-                zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN &&
-                prob.sett.tol_rel_gap > 1e-14;
+        const int32_t got = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+        const bool settled = got == ZLM_SOL_STA_OPTIMAL || got == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+                             got == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+                             got == ZLM_SOL_STA_PRIM_ILLPOSED_CER ||
+                             got == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
+        if (sol.solveddual && !primalform && mr == 0 && !settled &&
+            (r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL)) {
+          primalform = again = true;
+          attempt = -1;
+          tighten = 1.0;
+        } else {
+          if (r == 0) r = mr;
+          again = r == 0 && sol.solsta == ZLM_SOL_STA_OPTIMAL && attempt < 2 &&
+                  got == ZLM_SOL_STA_UNKNOWN && prob.sett.tol_rel_gap > 1e-14;
+          if (again) tighten *= 0.01;
+        }
       }
     }
     zolmaqo_freeconic(&prob);
     if (!again) break;
-    tighten *= 0.01;
   }
   return r;
 }
