@@ -24,6 +24,7 @@
 #include "simplex/psimplexiter.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexcompress.h"
+#include "simplex/simplexpairreduce.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
 #include "simplex/simplexscale.h"
@@ -58,19 +59,7 @@ void run_scaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return;
   }
   psimplex_workproblem w(sys, prob);
-  simplexscaleprobt sp{m,
-                       n,
-                       &w.cfix,
-                       w.cc.data(),
-                       w.c.data(),
-                       w.a,
-                       w.at,
-                       w.bkc.data(),
-                       w.blc.data(),
-                       w.buc.data(),
-                       w.bkx.data(),
-                       w.blx.data(),
-                       w.bux.data()};
+  simplexscaleprobt sp = w.scaleproblem();
   std::vector<double> r(m, 1.0), s(n, 1.0), work(3 * static_cast<size_t>(m) + 2 * n + 1);
   int32_t scaled = 0;
   double sigma = 1.0;
@@ -702,6 +691,47 @@ simplexkeept analyse_start(const simplexparamt *par, const simplexprobt *prob, i
   return simplex_keeprule(kind, par->optimizer, par->tolx[0], &st);
 }
 
+void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+         int32_t hotstart, simplexsolt *sol);
+
+// The run on the problem with its pairs of absolute-value rows reduced
+// (simplex_pairreduce; never with a start or without every solution
+// array, and once per call), and the reverse step into the caller's
+// arrays. False when no pair was reduced and nothing ran.
+bool run_pairreduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  if (hotstart || par->pairreduce_state == 2 || !sol->skc || !sol->skx || !sol->xc || !sol->xx ||
+      !sol->y || !sol->slc || !sol->suc || !sol->slx || !sol->sux)
+    return false;
+  pairreducet rec;
+  if (!simplex_pairreduce(sys, par, prob, &rec)) return false;
+  simplexparamt rp = *par;
+  rp.pairreduce_state = 2;
+  const int32_t rm = std::max(rec.rm, 1), rn = std::max(rec.rn, 1);
+  std::vector<int32_t> skc(rm, 0), skx(rn, 0), head(rm, 0);
+  std::vector<double> xc(rm, 0.0), xx(rn, 0.0), y(rm, 0.0), slc(rm, 0.0), suc(rm, 0.0),
+      slx(rn, 0.0), sux(rn, 0.0);
+  simplexsolt rs{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
+                 slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
+  const simplexprobt reduced = rec.problem();
+  if (std::max(par->deblev, 0) >= 1)
+    sysenv_printf(sys, "Pair reduction: %d pairs, %d rows and %d columns left.\n", rec.npairs,
+                  rec.rm, rec.rn);
+  if (rec.rm < 1)
+    simplex_solvenoconstraints(&reduced, &rs);
+  else
+    run(sys, &rp, stat, &reduced, 0, &rs);
+  simplex_undo_reduction(&rec, prob, &rs, sol);
+  sol->prosta = rs.prosta;
+  sol->solsta = rs.solsta;
+  sol->primobj = rs.primobj;
+  sol->dualobj = rs.dualobj;
+  if (sol->basis) heading_of_keys(prob->numcon, prob->numvar, sol->skc, sol->skx, sol->basis);
+  if (sol->solsta == 1) objectives_of(prob, sol);
+  return true;
+}
+
 // The run after the progress code 50: kinds 7 to 9 go to the engines as
 // they are; a run without a start is presolved when the settings say so;
 // otherwise ranged items with equal bounds are fixed on copies of the
@@ -717,6 +747,7 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
   }
   // The free choice between the two engines (3) belongs to the clean-up run.
   SYSENV_ASSERT(sys, par->optimizer != 3);
+  if (run_pairreduced(sys, par, stat, prob, hotstart, sol)) return;
   const int32_t resp = verify_basis(sys, par, stat, prob, hotstart, sol, std::max(par->deblev, 0));
   if (resp != 0) {
     stat->trmcode = resp;
