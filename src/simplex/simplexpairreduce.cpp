@@ -198,8 +198,8 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
     int32_t code = simplex_pairclass1(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx,
                                       prob->c, r1, r2, j1, j2, p, q, b, d);
     if (code == 0) {
-      code = simplex_pairclass1(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx, prob->c,
-                                r1, r2, j2, j1, b, d, p, q);
+      code = simplex_pairclass1(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx, prob->c, r1,
+                                r2, j2, j1, b, d, p, q);
       t = j2, y = j1;
       pt = b, qt = d, by = p, dy = q;
     }
@@ -406,10 +406,8 @@ void simplex_undo_reduction(const pairreducet *rec, const simplexprobt *prob,
       full->skx[t] = ZLM_SK_BAS;
       full->xc[inv.r1] = inv.p1 * tv + inv.b1 * yv;
       full->xc[inv.r2] = inv.p2 * tv + inv.b2 * yv;
-      full->skc[inv.r1] =
-          tight == TIGHT2 ? ZLM_SK_BAS : bound_status(prob->bkc[inv.r1]);
-      full->skc[inv.r2] =
-          tight == TIGHT1 ? ZLM_SK_BAS : bound_status(prob->bkc[inv.r2]);
+      full->skc[inv.r1] = tight == TIGHT2 ? ZLM_SK_BAS : bound_status(prob->bkc[inv.r1]);
+      full->skc[inv.r2] = tight == TIGHT1 ? ZLM_SK_BAS : bound_status(prob->bkc[inv.r2]);
     }
     if (dual) {
       // The rows' multipliers in the form t - (+-z) >= 0: t's cost on the

@@ -34,11 +34,11 @@ struct simplexparamt;
 
 // The inverse map of one pair.
 struct pairinverset {
-  int32_t t, y, r1, r2;        // removed column, split column, rows
-  int32_t f;                   // first of y's two new columns
-  double g, m;                 // G and M
-  double p1, b1, p2, b2;       // a(r1, t), a(r1, y), a(r2, t), a(r2, y)
-  double ct;                   // t's cost
+  int32_t t, y, r1, r2;   // removed column, split column, rows
+  int32_t f;              // first of y's two new columns
+  double g, m;            // G and M
+  double p1, b1, p2, b2;  // a(r1, t), a(r1, y), a(r2, t), a(r2, y)
+  double ct;              // t's cost
 };
 
 struct pairreducet {

@@ -138,8 +138,8 @@ TEST(PairReduction, BuildsThePartsOfTheSplitColumn)
   simplex_default_settings(&par);
   pairreducet rec;
   ASSERT_EQ(simplex_pairreduce(env.sys, &par, &prob, &rec), 1);
-  EXPECT_EQ(simplex_pairclass1(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(),
-                               p.blx.data(), p.c.data(), 1, 2, 1, 2, 1, 1, 1, -1),
+  EXPECT_EQ(simplex_pairclass1(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                               p.c.data(), 1, 2, 1, 2, 1, 1, 1, -1),
             4);
   ASSERT_EQ(rec.npairs, 1);
   EXPECT_EQ(rec.rm, 1);
@@ -243,8 +243,7 @@ void add_pair(Builder &b, int32_t y, double mcoef, double rhs, int32_t pattern, 
               bool tfree)
 {
   b.p.c[y] = 0.0;
-  const int32_t t =
-      tfree ? b.var(ZLM_BK_FR, -kInf, kInf, ct) : b.var(ZLM_BK_LO, 0, kInf, ct);
+  const int32_t t = tfree ? b.var(ZLM_BK_FR, -kInf, kInf, ct) : b.var(ZLM_BK_LO, 0, kInf, ct);
   // t + M y >= R and t - M y >= -R.
   struct Form {
     double tc, yc, r;
@@ -289,8 +288,8 @@ TEST(PairReduction, RandomProblemsWithPairsMatchTheDirectSolve)
     }
     reduced += pairs_reduced(env.sys, b.p) > 0;
     for (int32_t optimizer : {1, 2}) {
-      const std::string what = "seed " + std::to_string(seed) + " optimizer " +
-                               std::to_string(optimizer);
+      const std::string what =
+          "seed " + std::to_string(seed) + " optimizer " + std::to_string(optimizer);
       const Outcome direct = solve(env.sys, b.p, 2, optimizer);
       if (direct.trmcode != 0) continue;
       optimal += direct.sol.solsta == ZLM_SOL_STA_OPTIMAL;
