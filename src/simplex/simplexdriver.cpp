@@ -426,10 +426,9 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
 
   // The presolve's settings from the driver's: print level, timing, use,
   // the integer options, the mode, the most reductions and the
-  // tolerances; what is
-  // kept of a start (the point updated through every reduction, and
-  // reductions that would lose a feasible start's values not made); and
-  // the records a basic postsolve needs.
+  // tolerances; what is kept of a start (the point updated through every
+  // reduction, and reductions that would lose a feasible start's values
+  // not made); and the records a basic postsolve needs.
   void fill_settings(const simplexparamt *par, const simplexkeept &keep, int32_t hotstart)
   {
     prslv_init_settings(&settings);
