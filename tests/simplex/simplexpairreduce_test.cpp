@@ -6,6 +6,7 @@
 // checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -233,6 +234,62 @@ TEST(PairReduction, DriverRecoversTheSplitRows)
     EXPECT_NEAR(r.sol.y[2], 2.0, 1e-9) << what;
     EXPECT_NEAR(r.sol.y[0], 2.0, 1e-9) << what;
     EXPECT_EQ(r.skx[0], ZLM_SK_UPR) << what;
+  }
+}
+
+TEST(PairReduction, ReverseStepWritesWhatTheStatusHolds)
+{
+  // A certificate of primal infeasibility carries duals only, one of dual
+  // infeasibility a primal direction only; without an applied reduction
+  // nothing is written.
+  Env env;
+  const Problem p = absolute_value();
+  Columns a(env.sys, p.numcon, cols_of(p));
+  const simplexprobt prob = view(p, a);
+  simplexparamt par;
+  simplex_default_settings(&par);
+  pairreducet rec;
+  ASSERT_EQ(simplex_pairreduce(env.sys, &par, &prob, &rec), 1);
+  struct Case {
+    int32_t solsta;
+    bool applied, primal, dual;
+  };
+  for (const Case &c : {Case{1, true, true, true}, Case{5, true, false, true},
+                        Case{6, true, true, false}, Case{1, false, false, false}}) {
+    const int32_t rm = rec.rm, rn = rec.rn;
+    std::vector<int32_t> rskc(rm, ZLM_SK_BAS), rskx(rn, ZLM_SK_LOW);
+    Solution rv = simplextest::zero_solution(rm, rn);
+    rv.xx = {1.0, 0.5, 0.0};
+    rv.slx = {0.0, 0.0, 2.0};
+    simplexsolt red = simplextest::solution_record(rskc, rskx, rv, nullptr);
+    red.solsta = c.solsta;
+    rskx[1] = ZLM_SK_BAS;
+    std::vector<int32_t> skc(p.numcon, -1), skx(p.numvar, -1);
+    Solution full = simplextest::zero_solution(p.numcon, p.numvar);
+    for (auto *v : {&full.xc, &full.xx, &full.y, &full.slc, &full.suc, &full.slx, &full.sux})
+      std::fill(v->begin(), v->end(), -7.0);
+    simplexsolt out = simplextest::solution_record(skc, skx, full, nullptr);
+    rec.applied = c.applied ? 1 : 0;
+    simplex_undo_reduction(&rec, &prob, &red, &out);
+    const std::string what = "solsta " + std::to_string(c.solsta);
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      EXPECT_EQ(skc[i] != -1, c.primal) << what << " row " << i;
+      EXPECT_EQ(full.xc[i] != -7.0, c.primal) << what << " row " << i;
+      EXPECT_EQ(full.y[i] != -7.0, c.dual) << what << " row " << i;
+    }
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      EXPECT_EQ(skx[j] != -1, c.primal) << what << " column " << j;
+      EXPECT_EQ(full.xx[j] != -7.0, c.primal) << what << " column " << j;
+      EXPECT_EQ(full.slx[j] != -7.0, c.dual) << what << " column " << j;
+    }
+    if (c.solsta == 1 && c.applied) {
+      // f = 0.5 basic: y = 1 - 0.5, t = 0.5 on the tight row t + y >= 1.
+      EXPECT_DOUBLE_EQ(full.xx[2], 0.5);
+      EXPECT_DOUBLE_EQ(full.xx[1], 0.5);
+      EXPECT_EQ(skc[1], ZLM_SK_LOW);
+      EXPECT_EQ(skc[2], ZLM_SK_BAS);
+      EXPECT_DOUBLE_EQ(full.y[1], 2.0);
+    }
   }
 }
 
