@@ -293,6 +293,21 @@ TEST(PairReduction, ReverseStepWritesWhatTheStatusHolds)
   }
 }
 
+TEST(PairReduction, NegativeCostOfTStaysUnbounded)
+{
+  // t >= |y - 1| with cost -2 on t is unbounded; its split parts are
+  // bounded (f - g <= 3), so the reduced problem would answer optimal.
+  Env env;
+  Problem p = absolute_value();
+  p.c[1] = -2.0;
+  for (int32_t optimizer : {1, 2}) {
+    const Outcome direct = solve(env.sys, p, 2, optimizer);
+    ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    expect_same(p, direct, solve(env.sys, p, 0, optimizer),
+                "optimizer " + std::to_string(optimizer));
+  }
+}
+
 // Appends a pair t >= |M y - R| (R of either sign) for column y, which
 // loses its cost, in one of the four sign patterns (each row multiplied by
 // 1 or -1, in either order), with t free or at least 0 and cost ct.
