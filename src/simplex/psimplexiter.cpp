@@ -1535,6 +1535,12 @@ simplexprobt psimplex_workproblem::problem() const
           bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
 }
 
+simplexscaleprobt psimplex_workproblem::scaleproblem()
+{
+  return {m,          n,          &cfix,      cc.data(),  c.data(),   a,         at,
+          bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+}
+
 psimplex_luholder::~psimplex_luholder() { ludat_free(&lu); }
 
 namespace {
@@ -1546,19 +1552,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
 {
   psimplex_workproblem w(sys, prob);
   const int32_t m = w.m, n = w.n;
-  simplexscaleprobt sp{m,
-                       n,
-                       &w.cfix,
-                       w.cc.data(),
-                       w.c.data(),
-                       w.a,
-                       w.at,
-                       w.bkc.data(),
-                       w.blc.data(),
-                       w.buc.data(),
-                       w.bkx.data(),
-                       w.blx.data(),
-                       w.bux.data()};
+  simplexscaleprobt sp = w.scaleproblem();
   std::vector<double> r(std::max(m, 1), 1.0), s(std::max(n, 1), 1.0),
       work(3 * static_cast<size_t>(m) + 2 * n + 1);
   int32_t scaled = 0;

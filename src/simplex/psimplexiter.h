@@ -28,6 +28,7 @@
 #include "simplex/dsimplex.h"
 
 struct sysenvt;
+struct simplexscaleprobt;
 struct spmatt;
 struct lut;
 struct simplexparamt;
@@ -116,6 +117,8 @@ struct psimplex_workproblem {
   void make_rows();
   // The copy as a problem of the classic simplex.
   simplexprobt problem() const;
+  // The copy as the problem the scaling rewrites in place.
+  simplexscaleprobt scaleproblem();
 };
 
 // An LU object released with its holder.

@@ -24,6 +24,7 @@
 #include "simplex/psimplexiter.h"
 #include "simplex/simplexartif.h"
 #include "simplex/simplexcompress.h"
+#include "simplex/simplexpairreduce.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
 #include "simplex/simplexscale.h"
@@ -58,19 +59,7 @@ void run_scaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return;
   }
   psimplex_workproblem w(sys, prob);
-  simplexscaleprobt sp{m,
-                       n,
-                       &w.cfix,
-                       w.cc.data(),
-                       w.c.data(),
-                       w.a,
-                       w.at,
-                       w.bkc.data(),
-                       w.blc.data(),
-                       w.buc.data(),
-                       w.bkx.data(),
-                       w.blx.data(),
-                       w.bux.data()};
+  simplexscaleprobt sp = w.scaleproblem();
   std::vector<double> r(m, 1.0), s(n, 1.0), work(3 * static_cast<size_t>(m) + 2 * n + 1);
   int32_t scaled = 0;
   double sigma = 1.0;
@@ -436,11 +425,11 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
   }
 
   // The presolve's settings from the driver's: print level, timing, use,
-  // the integer options, the most reductions and the tolerances; what is
-  // kept of a start (the point updated through every reduction, and
-  // reductions that would lose a feasible start's values not made); and
-  // the records a basic postsolve needs.
-  void fill_settings(const simplexparamt *par, const simplexkeept &keep)
+  // the integer options, the mode, the most reductions and the
+  // tolerances; what is kept of a start (the point updated through every
+  // reduction, and reductions that would lose a feasible start's values
+  // not made); and the records a basic postsolve needs.
+  void fill_settings(const simplexparamt *par, const simplexkeept &keep, int32_t hotstart)
   {
     prslv_init_settings(&settings);
     settings.log_level = std::max(par->presolvelevel, 0);
@@ -451,6 +440,11 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
     if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];
     if (par->presolveopt[3] > 0) settings.lindep_rel_work_trh = par->presolveopt[3];
     settings.max_num_reductions = par->presolvemaxred < 0 ? -1 : par->presolvemaxred;
+    // The mode bounds the passes of the repeated stages: a negative one
+    // counts as 1, but for a start of which nothing is kept.
+    const bool kept = keep.primal || keep.dual;
+    settings.max_stage_passes =
+        par->presolvemode < 0 && (kept || hotstart == 0) ? 1 : par->presolvemode;
     const double *tol = par->presolvetol;
     settings.tolx = tol[0];
     settings.tols = tol[1];
@@ -471,9 +465,9 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
   // presolve keeps in step with its reductions. Returns its code (a
   // reduction limit and the requests to dualize or fold count as success).
   int32_t reduce(const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
-                 const simplexkeept &keep, simplexsolt *sol)
+                 const simplexkeept &keep, int32_t hotstart, simplexsolt *sol)
   {
-    fill_settings(par, keep);
+    fill_settings(par, keep, hotstart);
     if (keep.primal || keep.dual) {
       link.skc = sol->skc;
       link.skx = sol->skx;
@@ -619,7 +613,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->trmcode = 1;
     return;
   }
-  const int32_t code = pre.reduce(par, stat, prob, keep, sol);
+  const int32_t code = pre.reduce(par, stat, prob, keep, hotstart, sol);
   if (code != 0) {
     stat->trmcode = code;
     return;
@@ -702,6 +696,47 @@ simplexkeept analyse_start(const simplexparamt *par, const simplexprobt *prob, i
   return simplex_keeprule(kind, par->optimizer, par->tolx[0], &st);
 }
 
+void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
+         int32_t hotstart, simplexsolt *sol);
+
+// The run on the problem with its pairs of absolute-value rows reduced
+// (simplex_pairreduce; never with a start or without every solution
+// array, and once per call), and the reverse step into the caller's
+// arrays. False when no pair was reduced and nothing ran.
+bool run_pairreduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                     const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
+{
+  if (hotstart || par->pairreduce_state == 2 || !sol->skc || !sol->skx || !sol->xc || !sol->xx ||
+      !sol->y || !sol->slc || !sol->suc || !sol->slx || !sol->sux)
+    return false;
+  pairreducet rec;
+  if (!simplex_pairreduce(sys, par, prob, &rec)) return false;
+  simplexparamt rp = *par;
+  rp.pairreduce_state = 2;
+  const int32_t rm = std::max(rec.rm, 1), rn = std::max(rec.rn, 1);
+  std::vector<int32_t> skc(rm, 0), skx(rn, 0), head(rm, 0);
+  std::vector<double> xc(rm, 0.0), xx(rn, 0.0), y(rm, 0.0), slc(rm, 0.0), suc(rm, 0.0),
+      slx(rn, 0.0), sux(rn, 0.0);
+  simplexsolt rs{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
+                 slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
+  const simplexprobt reduced = rec.problem();
+  if (std::max(par->deblev, 0) >= 1)
+    sysenv_printf(sys, "Pair reduction: %d pairs, %d rows and %d columns left.\n", rec.npairs,
+                  rec.rm, rec.rn);
+  if (rec.rm < 1)
+    simplex_solvenoconstraints(&reduced, &rs);
+  else
+    run(sys, &rp, stat, &reduced, 0, &rs);
+  simplex_undo_reduction(&rec, prob, &rs, sol);
+  sol->prosta = rs.prosta;
+  sol->solsta = rs.solsta;
+  sol->primobj = rs.primobj;
+  sol->dualobj = rs.dualobj;
+  if (sol->basis) heading_of_keys(prob->numcon, prob->numvar, sol->skc, sol->skx, sol->basis);
+  if (sol->solsta == 1) objectives_of(prob, sol);
+  return true;
+}
+
 // The run after the progress code 50: kinds 7 to 9 go to the engines as
 // they are; a run without a start is presolved when the settings say so;
 // otherwise ranged items with equal bounds are fixed on copies of the
@@ -717,6 +752,7 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
   }
   // The free choice between the two engines (3) belongs to the clean-up run.
   SYSENV_ASSERT(sys, par->optimizer != 3);
+  if (run_pairreduced(sys, par, stat, prob, hotstart, sol)) return;
   const int32_t resp = verify_basis(sys, par, stat, prob, hotstart, sol, std::max(par->deblev, 0));
   if (resp != 0) {
     stat->trmcode = resp;
