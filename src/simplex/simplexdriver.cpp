@@ -425,11 +425,11 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
   }
 
   // The presolve's settings from the driver's: print level, timing, use,
-  // the integer options, the mode, the most reductions and the
-  // tolerances; what is kept of a start (the point updated through every
-  // reduction, and reductions that would lose a feasible start's values
-  // not made); and the records a basic postsolve needs.
-  void fill_settings(const simplexparamt *par, const simplexkeept &keep, int32_t hotstart)
+  // the integer options, the most reductions and the tolerances; what is
+  // kept of a start (the point updated through every reduction, and
+  // reductions that would lose a feasible start's values not made); and
+  // the records a basic postsolve needs.
+  void fill_settings(const simplexparamt *par, const simplexkeept &keep)
   {
     prslv_init_settings(&settings);
     settings.log_level = std::max(par->presolvelevel, 0);
@@ -440,11 +440,6 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
     if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];
     if (par->presolveopt[3] > 0) settings.lindep_rel_work_trh = par->presolveopt[3];
     settings.max_num_reductions = par->presolvemaxred < 0 ? -1 : par->presolvemaxred;
-    // The mode bounds the passes of the repeated stages: a negative one
-    // counts as 1, but for a start of which nothing is kept.
-    const bool kept = keep.primal || keep.dual;
-    settings.max_stage_passes =
-        par->presolvemode < 0 && (kept || hotstart == 0) ? 1 : par->presolvemode;
     const double *tol = par->presolvetol;
     settings.tolx = tol[0];
     settings.tols = tol[1];
@@ -465,9 +460,9 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
   // presolve keeps in step with its reductions. Returns its code (a
   // reduction limit and the requests to dualize or fold count as success).
   int32_t reduce(const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
-                 const simplexkeept &keep, int32_t hotstart, simplexsolt *sol)
+                 const simplexkeept &keep, simplexsolt *sol)
   {
-    fill_settings(par, keep, hotstart);
+    fill_settings(par, keep);
     if (keep.primal || keep.dual) {
       link.skc = sol->skc;
       link.skx = sol->skx;
@@ -613,7 +608,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->trmcode = 1;
     return;
   }
-  const int32_t code = pre.reduce(par, stat, prob, keep, hotstart, sol);
+  const int32_t code = pre.reduce(par, stat, prob, keep, sol);
   if (code != 0) {
     stat->trmcode = code;
     return;
