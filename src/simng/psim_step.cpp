@@ -64,7 +64,7 @@ void psim_step<R>::pass1()
 }
 
 // Long step: the breakpoints within the Harris bound are passed while the
-// phase-1 slope stays negative; the row whose breakpoint turns it leaves,
+// phase-1 slope stays below −slope_tol; the row whose breakpoint ends it leaves,
 // or a larger pivot among the breakpoints passed before it (the latest
 // one of at least 1% of the largest). Without a turn the last breakpoint
 // counts only when nothing else bounds the step. False when no breakpoint
@@ -72,19 +72,18 @@ void psim_step<R>::pass1()
 template <class R>
 bool psim_step<R>::long_step(psim_step_result &res)
 {
-  std::sort(w.bps.begin(), w.bps.end(), [](const psim_breakpoint &a, const psim_breakpoint &b) {
-    return a.ratio < b.ratio;
-  });
+  std::sort(w.bps.begin(), w.bps.end(),
+            [](const psim_breakpoint &a, const psim_breakpoint &b) { return a.ratio < b.ratio; });
   double slope = -std::fabs(in.dj), bigmag = 0.0;
   int32_t stop = -1;
   for (size_t k = 0; k < w.bps.size() && w.bps[k].ratio <= bound; ++k) {
     slope += w.bps[k].mag;
     bigmag = std::max(bigmag, w.bps[k].mag);
     stop = static_cast<int32_t>(k);
-    if (slope >= -1e-12) break;
+    if (slope >= -in.slope_tol) break;
   }
   if (stop < 0 ||
-      !(slope >= -1e-12 || (bound == INF && stop + 1 == static_cast<int32_t>(w.bps.size()))))
+      !(slope >= -in.slope_tol || (bound == INF && stop + 1 == static_cast<int32_t>(w.bps.size()))))
     return false;
   int32_t k = stop;
   while (w.bps[k].mag < 1e-2 * bigmag && k > 0) --k;

@@ -1,7 +1,7 @@
 // The ratio test of the primal step: the entering column's own bound wins
 // a tie with the Harris bound (a bound flip); among the rows within the
 // Harris bound the largest pivot leaves; phase 1 passes the breakpoints of
-// infeasible basic columns while its slope stays negative, but not beyond
+// infeasible basic columns while its slope stays below its tolerance, but not beyond
 // a feasible column's bound; entries below the pivot tolerance are passed
 // over and listed, and one that moves its column toward a finite bound
 // still blocks an otherwise unbounded direction.
@@ -35,7 +35,7 @@ struct Case {
 
 template <class R>
 psim_step_result run(const std::vector<Row> &rows, double delta, double dj, psim_step_work &w,
-                     bool *small_blocks = nullptr)
+                     bool *small_blocks = nullptr, double slope_tol = 1e-12)
 {
   const int32_t n = static_cast<int32_t>(rows.size());
   std::vector<int32_t> list(n), head(n);
@@ -61,6 +61,7 @@ psim_step_result run(const std::vector<Row> &rows, double delta, double dj, psim
   in.dir = 1;  // a unit step changes row i's basic value by −αᵢ
   in.delta = delta;
   in.dj = dj;
+  in.slope_tol = slope_tol;
   psim_step_result res;
   psim_step<R>::select(in, w, res);
   if (small_blocks) *small_blocks = psim_step<R>::small_entry_blocks(in);
@@ -71,8 +72,15 @@ TEST(PsimStepRatio, Outcomes)
 {
   using K = psim_step_result;
   const std::vector<Case> cases{
-      {"own bound at the Harris bound flips", {{1.0, 1.0, 0.0, 2.0}}, 1.0, 1.0, K::FLIP, -1, 0.0,
-       0.0, -1},
+      {"own bound at the Harris bound flips",
+       {{1.0, 1.0, 0.0, 2.0}},
+       1.0,
+       1.0,
+       K::FLIP,
+       -1,
+       0.0,
+       0.0,
+       -1},
       {"own bound beyond it: the row leaves at its exact ratio",
        {{1.0, 1.0, 0.0, 2.0}},
        1.5,
@@ -100,8 +108,15 @@ TEST(PsimStepRatio, Outcomes)
        2.0,
        2.0,
        1},
-      {"no finite bound in the way", {{1.0, 1.0, -INF, 2.0}, {-1.0, 0.0, 0.0, INF}}, INF, 1.0,
-       K::UNBOUNDED, -1, 0.0, 0.0, -1},
+      {"no finite bound in the way",
+       {{1.0, 1.0, -INF, 2.0}, {-1.0, 0.0, 0.0, INF}},
+       INF,
+       1.0,
+       K::UNBOUNDED,
+       -1,
+       0.0,
+       0.0,
+       -1},
       // Phase 1: rows 0 and 1 lie below their lower bounds and return at
       // ratios 1 and 3 (pivot 1 each).
       {"the breakpoint that turns the slope leaves",
@@ -155,8 +170,8 @@ TEST(PsimStepRatio, Outcomes)
     for (const bool dd : {false, true}) {
       SCOPED_TRACE(dd ? "R128" : "R64");
       psim_step_work w;
-      const psim_step_result r = dd ? run<R128>(t.rows, t.delta, t.dj, w)
-                                    : run<R64>(t.rows, t.delta, t.dj, w);
+      const psim_step_result r =
+          dd ? run<R128>(t.rows, t.delta, t.dj, w) : run<R64>(t.rows, t.delta, t.dj, w);
       EXPECT_EQ(r.kind, t.kind);
       if (t.kind == K::EXCHANGE) {
         EXPECT_EQ(r.pos, t.pos);
@@ -188,6 +203,22 @@ TEST(PsimStepRatio, TieAverages)
   ASSERT_EQ(f.kind, psim_step_result::FLIP);
   f.count_ties(ties, frac);
   EXPECT_DOUBLE_EQ(ties, 0.99 + 0.02);
+}
+
+// The long step stops once the phase-1 objective no longer falls by more
+// than slope_tol per unit step: after the first breakpoint the slope is
+// −1e-6.
+TEST(PsimStepRatio, LongStepSlopeTolerance)
+{
+  const std::vector<Row> rows{{-1.0, -1.0, 0.0, INF}, {-1.0, -3.0, 0.0, INF}};
+  for (const double tol : {1e-12, 1e-5}) {
+    SCOPED_TRACE(tol);
+    psim_step_work w;
+    const psim_step_result r = run<R64>(rows, INF, 1.0 + 1e-6, w, nullptr, tol);
+    ASSERT_EQ(r.kind, psim_step_result::EXCHANGE);
+    EXPECT_EQ(r.pos, tol < 1e-6 ? 1 : 0);
+    EXPECT_EQ(r.theta, tol < 1e-6 ? 3.0 : 1.0);
+  }
 }
 
 // An entry below the pivot tolerance neither bounds the step nor leaves;
