@@ -13,7 +13,8 @@
 //     plus the pivot magnitudes passed) stays below −slope_tol; the
 //     breakpoint that ends it leaves, or the latest one before it whose
 //     pivot is at least 1% of the largest passed (the largest passed
-//     itself took 2.4% more primal iterations over netlib);
+//     itself took 2.4% more primal iterations over netlib; passing the
+//     bounds of feasible columns too, which then leave them, 5.5% more);
 //   - else the entering column's own bound, when it lies within the Harris
 //     bound, wins (a bound flip, ties included);
 //   - else pass 2 takes, among the rows whose exact ratio lies within the

@@ -986,7 +986,10 @@ TEST(PsimPhase1, InfeasibilityClaimHeldToTolSRay)
     ASSERT_TRUE(st.load_basis(sta.data()));
     st.refactor();
     simtask_info info{};
+    info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = -5;
     ASSERT_EQ(psim_primal(st, &info), SIMLOOP_INFEASIBLE);
+    // The phase-1 duals are not stamped as the problem's.
+    EXPECT_LT(info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP], 0);
     EXPECT_EQ(st.colsta[1], t.x1_status);
     EXPECT_NEAR(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], t.dual_viol, 1e-12);
     EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
@@ -1115,10 +1118,7 @@ TEST(PsimPhase1, FeasibleEndCheckedOnFreshPoint)
     int32_t before, after;  // REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1
     int32_t tight;          // ATTEMPT_TOL_X_RAY after the run (1 before)
   };
-  for (const Case t : {Case{0, 1, 1}, Case{1, 2, 1}, Case{2, 2, 1}, Case{3, 3, 0}}) {
-    SCOPED_TRACE(t.before);
-    simtask_settings set;
-    simstate<R64> st(lp, set, env.get());
+  auto run = [&](auto &st, const Case &t) {
     std::vector<uint8_t> sta(st.nt, SIM_EQ);
     sta[0] = SIM_UL;
     sta[1] = SIM_LL;
@@ -1145,6 +1145,14 @@ TEST(PsimPhase1, FeasibleEndCheckedOnFreshPoint)
       if (st.where[j] >= 0) continue;
       EXPECT_NEAR(tov(st.s[j]), st.cost[j] - tov(lopro_dot(lp, j, st.y.data())), 1e-12) << j;
     }
+  };
+  simtask_settings set;
+  for (const Case t : {Case{0, 1, 1}, Case{1, 2, 1}, Case{2, 2, 1}, Case{3, 3, 0}}) {
+    SCOPED_TRACE(t.before);
+    simstate<R64> st(lp, set, env.get());
+    run(st, t);
+    simstate<R128> dd(lp, set, env.get());
+    run(dd, t);
   }
 }
 
