@@ -21,16 +21,18 @@
 // the one its solved column gives; an inconsistent one refreshes the duals
 // or the factor, or sets the column aside for a while.
 //
-// The ratio test has two passes with Harris tolerances; the entering
-// column's own bound wins a tie (a bound flip, no basis change). In phase 1
-// the step passes the breakpoints at which infeasible basic columns become
-// feasible as long as the phase-1 objective keeps falling (long step).
+// The ratio test (psim_step.h) has two passes with Harris tolerances; the
+// entering column's own bound wins a tie (a bound flip, no basis change).
+// In phase 1 the step passes the breakpoints at which infeasible basic
+// columns become feasible as long as the phase-1 objective keeps falling
+// (long step).
 // The pivot is confirmed against the pivot row before the factor exchange;
 // a disagreement means a factor that lost accuracy, and a fresh one.
 //
 // Long runs of degenerate steps perturb the bounds of the basic columns by
 // small random amounts; the true bounds come back before the loop reports
-// an end, and the loop goes on from there until the end holds on them.
+// an end, and the loop goes on from there until the end holds on them. A
+// feasible end of phase 1 holds only on the true bounds and a fresh point.
 //
 // A phase-1 end with infeasibility left gives the Farkas certificate in
 // ray_y; an unbounded phase-2 step gives the ray in ray_x.
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include "simng/psim.h"
+#include "simng/psim_step.h"
 
 #include "simng/import/bqueue.h"
 #include "simng/import/sparsemat.h"
@@ -71,13 +74,11 @@ constexpr bool PSIM_QUEUE_INCREMENTAL = false;
 // phase 2 after the first.
 constexpr bool PSIM_REFINE_TOLERANCES = true;
 
-// A phase-1 breakpoint: an infeasible basic column that becomes feasible
-// after a step of ratio, at the bound it returns to.
-struct psim_breakpoint {
-  double ratio;
-  double mag;
-  int32_t pos;
-};
+// Whether a feasible end of phase 1 is checked on the true bounds and a
+// fresh point before phase 2 takes it. Over netlib 34674 primal
+// iterations against 35787 without (greenbea 5010 against 5604, pilot87
+// 8447 against 8861, degen3 2699 against 2767).
+constexpr bool PSIM_VERIFY_PHASE1 = true;
 
 template <class R>
 struct psim_loop {
@@ -109,9 +110,7 @@ struct psim_loop {
   std::vector<int32_t> ilist, iplace;
   double maxviol = 0.0;
   int32_t last_pos = -1;
-  // The positions of the solved column that the ratio test passed over
-  // for their small entries: the step does not vouch for their bounds.
-  std::vector<int32_t> watch, ichecked;
+  std::vector<int32_t> ichecked;
   void ilist_set(int32_t i, int8_t c)
   {
     if ((c != 0) == (iplace[i] >= 0)) return;
@@ -149,7 +148,9 @@ struct psim_loop {
   bool verifying = false;
   int32_t refine_feas_p = 0, refine_infeas_p = 0, refine_feas_d = 0, refine_infeas_d = 0;
   int64_t feas_losses = 0, gradient_stalls = 0, singular_bases = 0;
-  std::vector<psim_breakpoint> bps;
+  // The ratio test's work lists; its rows passed over for their small
+  // entries are those the step does not vouch for.
+  psim_step_work ratio_work;
   // The pivot-row product's view of the columns: the column list (all
   // columns in order), their entry counts, a mark per column (all set),
   // the runs, the row ranges; ρ's values along its listed rows and the
@@ -167,9 +168,7 @@ struct psim_loop {
   // iterations of every run on the task).
   int64_t iter_offset = 0;
   // x computed from the factor in this iteration: FRESHPRIMAL_ITERSTAMP
-  // and the stale mark of PRIMAL_COLSTAFEAS follow. (The duals of phase 1
-  // belong to its own costs, so FRESHDUAL_ITERSTAMP, which tells the task
-  // that the state's duals are those of its problem, is not set here.)
+  // and the stale mark of PRIMAL_COLSTAFEAS follow.
   void mark_fresh_x()
   {
     fresh_x_iter = st.iter;
@@ -189,6 +188,21 @@ struct psim_loop {
   // bounds, so that phase 1 leaves the next point further inside them.
   double xr = 1.0;
   int32_t refine_base = 0;  // the claims of earlier runs (the record's)
+  // The checks of phase 1's feasible ends on a fresh point (the record's
+  // REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1: those of earlier runs and of this
+  // one, which counts the first two of all) and the record's phase-2
+  // claims whose fresh point held.
+  int32_t refine_p1_base = 0, refine_p1 = 0, refine_p2_held = 0;
+  bool psim_phase1_verify();
+  // The largest shifts of the lower and upper bounds of the run's
+  // perturbations from the true ones (PERTURB_XLO and PERTURB_XUP).
+  double pert_lo = 0.0, pert_up = 0.0;
+  void publish_perturbation()
+  {
+    if (!info) return;
+    info->dinf[SIM_DINF_PERTURB_XLO] = pert_lo;
+    info->dinf[SIM_DINF_PERTURB_XUP] = pert_up;
+  }
   double tol(int32_t j) const { return st.tpc[j] * xs * xr; }
   // The scale of the dual feasibility tolerances (tdc) in phase 1: 1, or
   // the ratio of TOL_S_RAY to the loop's own (td) once a claim of
@@ -288,7 +302,7 @@ struct psim_loop {
   // The score exponent (the biased binary exponent of the score) of the
   // column the last pricing chose.
   int32_t best_key = 0;
-  int32_t psim_step(psim_stepargs<R> &a);
+  int32_t psim_iteration(psim_stepargs<R> &a);
   bool psim_doubt(int32_t q);
   // After a fresh factor that did not help: res, or the end of the phase
   // with NUMERICAL_PROBLEM once this has happened 50 times in a row.
@@ -389,6 +403,15 @@ void psim_loop<R>::primal_fresh_dual()
   stale = false;
   fresh_duals = true;
   touch_all();
+  // The record's duals are those of the problem in phase 2 only; a stamp
+  // of this iteration would vouch for phase-1 duals.
+  if (!info) return;
+  int64_t &stamp = info->linf[SIM_LINF_FRESHDUAL_ITERSTAMP];
+  if (!phase1)
+    stamp = iter_offset + st.iter;
+  else if (stamp == iter_offset + st.iter)
+    stamp = -1;
+  info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
 }
 
 // The phase-1 costs of the basic columns for the current x (or the
@@ -440,20 +463,20 @@ void psim_loop<R>::psim_phase1_cost()
     }
     publish(true);
   } else if (phase1 && sa.feas_kept) {
-    if (ilist.size() + watch.size() < dirty.size()) {
+    if (ilist.size() + ratio_work.watch.size() < dirty.size()) {
       ichecked.assign(ilist.begin(), ilist.end());
       for (int32_t i : ichecked) examine(i);
-      for (int32_t i : watch) examine(i);
+      for (int32_t i : ratio_work.watch) examine(i);
       if (last_pos >= 0) examine(last_pos);
       publish(true);
       // Only the positions looked at can have changed their cost.
       dirty.swap(ichecked);
-      dirty.insert(dirty.end(), watch.begin(), watch.end());
+      dirty.insert(dirty.end(), ratio_work.watch.begin(), ratio_work.watch.end());
       if (last_pos >= 0) dirty.push_back(last_pos);
     } else {
       for (int32_t i : dirty)
         if (infeas[i] != 0 || i == last_pos) examine(i);
-      for (int32_t i : watch) examine(i);
+      for (int32_t i : ratio_work.watch) examine(i);
       publish(false);
     }
   } else {
@@ -461,6 +484,9 @@ void psim_loop<R>::psim_phase1_cost()
     publish(false);
   }
   last_pos = -1;
+  if (PSIM_VERIFY_PHASE1 && phase1 && ninfeas == 0 && (perturbed || fresh_x_iter != st.iter) &&
+      psim_phase1_verify())
+    return;
   const bool p1 = ninfeas > 0;
   if (stale || p1 != phase1) {
     dirty.clear();
@@ -496,6 +522,37 @@ void psim_loop<R>::psim_phase1_cost()
     st.s[j] -= st.arow[j];
     rescore(j);
   }
+}
+
+// Phase 1 found no basic column out of its bounds on the updated point.
+// Before phase 2 takes it, the end is checked on a fresh point: the true
+// bounds come back when they were perturbed, x is computed from the
+// factor (the nonbasic columns on their bounds), and the phase-1 costs are
+// looked at anew (true). A point still within the bounds goes on to phase
+// 2; else phase 1 goes on from it (a setback), on a fresh factor when the
+// factor had updates. Each of a task's first two checks counts as a
+// refinement attempt; after more than two (of this kind, or of phase 2's
+// held claims) the rays are no longer held to TOL_X_RAY.
+template <class R>
+bool psim_loop<R>::psim_phase1_verify()
+{
+  psim_restore_bounds();
+  if (refine_p1_base + refine_p1 <= 1 && refine_p2_held + refine_feas_p <= 1) ++refine_p1;
+  if (refine_p1_base + refine_p1 > 2 || refine_p2_held + refine_feas_p > 2) {
+    ray_tight = 0;
+    xs = 1.0;
+  }
+  st.recompute_primal();
+  mark_fresh_x();
+  stale = true;
+  psim_phase1_cost();
+  if (ninfeas == 0) return true;
+  ++st.setbacks;
+  if (st.fac.netas() > 0) {
+    psim_fresh_point();
+    psim_phase1_cost();
+  }
+  return true;
 }
 
 template <class R>
@@ -1012,7 +1069,11 @@ void psim_loop<R>::psim_perturb()
     const double r = rand01() * base;
     if (st.lo[h] > -INF) st.lo[h] -= r * std::max(1.0, std::fabs(lo0[h]));
     if (st.up[h] < INF) st.up[h] += r * std::max(1.0, std::fabs(up0[h]));
+    // The shifts of the Harris lowering before count as well.
+    if (lo0[h] > -INF) pert_lo = std::max(pert_lo, std::fabs(lo0[h] - st.lo[h]));
+    if (up0[h] < INF) pert_up = std::max(pert_up, std::fabs(st.up[h] - up0[h]));
   }
+  publish_perturbation();
   perturbed = true;
   stale = true;
   ++sa.stalls;
@@ -1068,6 +1129,8 @@ void psim_loop<R>::psim_restore_bounds()
   touch_all();
   perturbed = false;
   ++restores;
+  pert_lo = pert_up = 0.0;
+  publish_perturbation();
 }
 
 // A step of column q that cannot be trusted: the duals are computed afresh,
@@ -1164,7 +1227,7 @@ int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
 // when the phase ends (PSIM_STEP_END: solsta OPTIMAL when no candidate is
 // left, DUAL_INFEAS_CER with the ray in ray_x, or a stop reason).
 template <class R>
-int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
+int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 {
   simstate<R> &S = st;
   for (;;) {
@@ -1231,155 +1294,69 @@ int32_t psim_loop<R>::psim_step(psim_stepargs<R> &a)
     const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
-    // Pass 1: the Harris bound over the blocking basic columns; in phase 1
-    // the breakpoints of the infeasible ones. A column counts as infeasible
-    // beyond its feasibility tolerance; the bound relaxation is the Harris
-    // share of that tolerance.
-    const double hs = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
-    double hmax = INF;
-    bps.clear();
-    watch.clear();
-    for (int32_t i : clist) {
-      const double a = -dir * tov(S.col[i]);
-      if (std::fabs(a) < piv) {
-        if (a != 0.0) watch.push_back(i);
-        continue;
-      }
-      const int32_t h = S.head[i];
-      const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h), t = tf * hs;
-      if (v < l - tf) {  // below its lower bound (phase 1)
-        if (a > 0.0) {
-          bps.push_back({(l - v) / a, a, i});
-          if (u < INF) hmax = std::min(hmax, (u - v + t) / a);
-        }
-      } else if (v > u + tf) {  // above its upper bound (phase 1)
-        if (a < 0.0) {
-          bps.push_back({(v - u) / -a, -a, i});
-          if (l > -INF) hmax = std::min(hmax, (v - l + t) / -a);
-        }
-      } else if (a < 0.0 && l > -INF) {
-        hmax = std::min(hmax, (v - l + t) / -a);
-      } else if (a > 0.0 && u < INF) {
-        hmax = std::min(hmax, (u - v + t) / a);
-      }
-    }
-    // A column beyond its bound by more than its relaxation (but within
-    // its tolerance) blocks at once.
-    hmax = std::max(hmax, 0.0);
+    psim_step_input<R> rin;
+    rin.nlist = static_cast<int32_t>(clist.size());
+    rin.list = clist.data();
+    rin.col = S.col.data();
+    rin.head = S.head.data();
+    rin.x = S.x.data();
+    rin.lo = S.lo.data();
+    rin.up = S.up.data();
+    rin.tol = S.tpc.data();
+    rin.scale1 = xs;
+    rin.scale2 = xr;
+    rin.harris_share = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
+    rin.piv = piv;
+    rin.dir = dir;
+    rin.delta = delta;
+    rin.dj = dq;
+    // The long step goes on while the phase-1 objective falls by more
+    // than √TOL_S per unit step. (A slope below −1e-12 took 34674 primal
+    // iterations over netlib against 34347, pilot87 8447 against 8148.)
+    rin.slope_tol = std::sqrt(S.set.dpar[SIM_DPAR_TOL_S]);
+    psim_step_result rres;
+    psim_step<R>::select(rin, ratio_work, rres);
+    rres.count_ties(a.ties_avg, a.tiefrac_avg);
     int32_t r = -1;
     double theta = 0.0, rtarget = 0.0;
-    if (!bps.empty()) {
-      // Long step: pass the breakpoints within the Harris bound while the
-      // phase-1 slope stays negative; the row whose breakpoint turns it
-      // leaves, or a larger pivot among the breakpoints passed before it.
-      std::sort(bps.begin(), bps.end(), [](const psim_breakpoint &a, const psim_breakpoint &b) {
-        return a.ratio < b.ratio;
-      });
-      double slope = -std::fabs(dq), bigmag = 0.0;
-      int32_t stop = -1;
-      for (size_t k = 0; k < bps.size() && bps[k].ratio <= hmax; ++k) {
-        slope += bps[k].mag;
-        bigmag = std::max(bigmag, bps[k].mag);
-        stop = static_cast<int32_t>(k);
-        if (slope >= -1e-12) break;
+    switch (rres.kind) {
+    case psim_step_result::FLIP: r = -2; break;
+    case psim_step_result::EXCHANGE:
+      r = rres.pos;
+      theta = rres.theta;
+      rtarget = rres.target;
+      break;
+    case psim_step_result::NO_ROW: psim_fresh_point(); return psim_trouble(a, PSIM_STEP_REFACTORED);
+    case psim_step_result::UNBOUNDED: {
+      if (phase1) {
+        if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
+        continue;
       }
-      if (stop >= 0 &&
-          (slope >= -1e-12 || (hmax == INF && stop + 1 == static_cast<int32_t>(bps.size())))) {
-        int32_t k = stop;
-        while (bps[k].mag < 1e-2 * bigmag && k > 0) --k;
-        const psim_breakpoint &b = bps[k];
-        if (delta <= b.ratio) {
-          r = -2;  // the entering column reaches its bound first
-        } else {
-          r = b.pos;
-          theta = b.ratio;
-          const int32_t h = S.head[r];
-          rtarget = tov(S.x[h]) < S.lo[h] ? S.lo[h] : S.up[h];
-        }
+      if (S.fac.netas() > 0) {
+        psim_fresh_point();
+        return psim_trouble(a, PSIM_STEP_REFRESHED);
       }
+      // The ratio test passes over entries below the pivot tolerance; one
+      // that moves its basic column toward a finite bound blocks the
+      // direction after all. The test runs again with the tolerance
+      // lowered, down to the floor, before a ray is claimed.
+      if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin)) {
+        a.pivtol_rel *= 0.01;
+        continue;
+      }
+      // A reduced cost this close to zero on duals that were not made
+      // afresh is checked on fresh ones first.
+      if (std::fabs(dq) < S.set.dpar[SIM_DPAR_TOL_S] && !fresh_duals) {
+        primal_fresh_dual();
+        continue;
+      }
+      if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
+      S.ray_x.assign(nt, R(0.0));
+      S.ray_x[q] = R(dir);
+      for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
+      a.solsta = SIM_SOLSTA_DUAL_INFEAS_CER;
+      return PSIM_STEP_END;
     }
-    if (r == -1) {
-      if (delta < INF && delta <= hmax) {
-        r = -2;
-      } else if (hmax == INF) {
-        if (phase1) {
-          if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
-          continue;
-        }
-        if (S.fac.netas() > 0) {
-          psim_fresh_point();
-          return psim_trouble(a, PSIM_STEP_REFRESHED);
-        }
-        // The ratio test passes over entries below the pivot tolerance; one
-        // that moves its basic column toward a finite bound blocks the
-        // direction after all. The test runs again with the tolerance
-        // lowered, down to the floor, before a ray is claimed.
-        if (piv > piv_floor) {
-          bool blocked = false;
-          for (int32_t i : clist) {
-            const double e = -dir * tov(S.col[i]);
-            if (e == 0.0 || std::fabs(e) >= piv) continue;
-            const int32_t h = S.head[i];
-            if ((e < 0.0 && S.lo[h] > -INF) || (e > 0.0 && S.up[h] < INF)) {
-              blocked = true;
-              break;
-            }
-          }
-          if (blocked) {
-            a.pivtol_rel *= 0.01;
-            continue;
-          }
-        }
-        // A reduced cost this close to zero on duals that were not made
-        // afresh is checked on fresh ones first.
-        if (std::fabs(dq) < S.set.dpar[SIM_DPAR_TOL_S] && !fresh_duals) {
-          primal_fresh_dual();
-          continue;
-        }
-        if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
-        S.ray_x.assign(nt, R(0.0));
-        S.ray_x[q] = R(dir);
-        for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
-        a.solsta = SIM_SOLSTA_DUAL_INFEAS_CER;
-        return PSIM_STEP_END;
-      } else {
-        // Pass 2: the largest pivot among the feasible rows that block
-        // within the Harris bound; the rows that do are the ties.
-        double bestmag = 0.0;
-        int32_t ncand = 0, nties = 0;
-        for (int32_t i : clist) {
-          const double a = -dir * tov(S.col[i]);
-          if (std::fabs(a) < piv) continue;
-          const int32_t h = S.head[i];
-          const double v = tov(S.x[h]), l = S.lo[h], u = S.up[h], tf = tol(h);
-          double target;
-          if (v < l - tf)
-            target = u;
-          else if (v > u + tf)
-            target = l;
-          else
-            target = a < 0.0 ? l : u;
-          if (std::fabs(target) == INF) continue;
-          if ((target - v) * a < 0.0 && std::fabs(target - v) > tf) continue;  // moves away
-          ++ncand;
-          const double ratio = std::max(0.0, (target - v) / a);
-          if (ratio <= hmax) {
-            ++nties;
-            if (std::fabs(a) > bestmag) {
-              bestmag = std::fabs(a);
-              r = i;
-              theta = ratio;
-              rtarget = target;
-            }
-          }
-        }
-        a.ties_avg = 0.99 * a.ties_avg + 0.01 * nties;
-        a.tiefrac_avg = 0.99 * a.tiefrac_avg + 0.01 * (ncand > 0 ? double(nties) / ncand : 0.0);
-        if (r < 0) {
-          psim_fresh_point();
-          return psim_trouble(a, PSIM_STEP_REFACTORED);
-        }
-      }
     }
     psim_adapt_harris(a, phase1);
     if (r == -2) {
@@ -1523,7 +1500,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     sa.stopreason = SIM_TRME_OK;
     sa.solsta = SIM_SOLSTA_UNKNOWN;
     const int64_t work0 = psim_total_work();
-    const int32_t res = psim_step(sa);
+    const int32_t res = psim_iteration(sa);
     if (info) info->linf[SIM_LINF_LASTITER_TICKS] = psim_total_work() - work0;
     // The tightened pivoting served the factorization it was made for.
     if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
@@ -2123,6 +2100,10 @@ simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       info->linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL] += l.gradient_stalls;
       int32_t *ii = info->iinf;
       ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] += l.refine_feas_p;
+      ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1] += l.refine_p1;
+      // The true bounds are back on every way out.
+      info->dinf[SIM_DINF_PERTURB_XLO] = 0.0;
+      info->dinf[SIM_DINF_PERTURB_XUP] = 0.0;
       ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] += l.refine_infeas_p;
       ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] += l.refine_feas_d;
       ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] += l.refine_infeas_d;
@@ -2138,6 +2119,8 @@ simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_st
     const int32_t *ii = info->iinf;
     loop.refine_base = ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] +
                        ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2];
+    loop.refine_p1_base = ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1];
+    loop.refine_p2_held = ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2];
     if (PSIM_REFINE_TOLERANCES && loop.refine_base > 1)
       loop.xr = std::pow(0.9, loop.refine_base - 1);
     info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;

@@ -986,7 +986,10 @@ TEST(PsimPhase1, InfeasibilityClaimHeldToTolSRay)
     ASSERT_TRUE(st.load_basis(sta.data()));
     st.refactor();
     simtask_info info{};
+    info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = -5;
     ASSERT_EQ(psim_primal(st, &info), SIMLOOP_INFEASIBLE);
+    // The phase-1 duals are not stamped as the problem's.
+    EXPECT_LT(info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP], 0);
     EXPECT_EQ(st.colsta[1], t.x1_status);
     EXPECT_NEAR(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], t.dual_viol, 1e-12);
     EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
@@ -1088,6 +1091,68 @@ TEST(PsimPrimal, RecordItemsOfTheRun)
       EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
       EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Phase 1's feasible end is checked on a fresh point before phase 2 takes
+// it: each of a task's first two checks counts in
+// REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1, and after more than two the rays
+// are no longer held to TOL_X_RAY (ATTEMPT_TOL_X_RAY goes to 0). The run
+// leaves the true bounds (no perturbation booked) and, ending optimal on
+// fresh duals of the problem's costs, stamps them with its iteration. The
+// start: x0 at its upper bound 10 makes both slacks negative.
+TEST(PsimPhase1, FeasibleEndCheckedOnFreshPoint)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu{10.0, 10.0, 30.0, 30.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  struct Case {
+    int32_t before, after;  // REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1
+    int32_t tight;          // ATTEMPT_TOL_X_RAY after the run (1 before)
+  };
+  auto run = [&](auto &st, const Case &t) {
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_UL;
+    sta[1] = SIM_LL;
+    sta[2] = sta[3] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1] = t.before;
+    info.iinf[SIM_IINF_ATTEMPT_NUM_TOL_X_RAY] = 1;
+    info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] = 1;
+    info.dinf[SIM_DINF_PERTURB_XLO] = 1.0;
+    info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = -1;
+    ASSERT_EQ(psim_primal(st, &info), SIMLOOP_OPTIMAL);
+    EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1], t.after);
+    EXPECT_EQ(info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY], t.tight);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XLO], 0.0);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XUP], 0.0);
+    EXPECT_EQ(info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP], st.iter);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
+    // The duals stamped fresh are those of the problem's costs.
+    for (int32_t j = 0; j < st.nt; ++j) {
+      if (st.where[j] >= 0) continue;
+      EXPECT_NEAR(tov(st.s[j]), st.cost[j] - tov(lopro_dot(lp, j, st.y.data())), 1e-12) << j;
+    }
+  };
+  simtask_settings set;
+  for (const Case t : {Case{0, 1, 1}, Case{1, 2, 1}, Case{2, 2, 1}, Case{3, 3, 0}}) {
+    SCOPED_TRACE(t.before);
+    simstate<R64> st(lp, set, env.get());
+    run(st, t);
+    simstate<R128> dd(lp, set, env.get());
+    run(dd, t);
   }
 }
 
