@@ -1412,13 +1412,16 @@ void detectsymmetry(ZLMI_zlmi *o)
   const ZLMI_prob &p = o->prob;
   o->symmetry.reset();
   o->symmetryrestarts = o->restart.count;
-  if (o->s.symmetrylevel <= 0 || p.nonlinear() || p.rowind.size() > 5000000) return;
+  if (o->s.symmetrylevel <= 0 || p.quadobj || p.quadcon || p.semidefinite ||
+      p.rowind.size() > 5000000)
+    return;
   const auto ts = std::chrono::steady_clock::now();
   ZLMI_prob q = p;
   q.lb = o->glb;
   q.ub = o->gub;
   auto sym = std::make_unique<ZLMI_symmetry>();
-  bool found = ZLMI_symmetry_detect(q, o->s, sym.get()) > 0;
+  const bool withrels = o->rels.vars.size() == static_cast<size_t>(q.numvar);
+  bool found = ZLMI_symmetry_detect(q, o->s, sym.get(), withrels ? &o->rels : nullptr) > 0;
   if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
   if (found) found = orbitopefixings(o, q, sym.get());
   if (found) o->symmetry = std::move(sym);
@@ -1447,7 +1450,8 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
 {
   std::vector<std::vector<int32_t>> orbits;
   ZLMI_symmetry *sym = o->symmetry.get();
-  if (!sym || !o->presolved.active) return ZLMI_RES_OK;
+  // A member's model implications would not follow it onto the first.
+  if (!sym || !o->presolved.active || o->rels.nummodel > 0) return ZLMI_RES_OK;
   if (int32_t r = ZLMI_symmetry_getaggregationorbits(sym, o->prob, &orbits)) return r;
   if (ZLMI_symmetry_getnumgenerators(sym) == 0) o->symmetry.reset();
   if (orbits.empty()) return ZLMI_RES_OK;

@@ -1642,3 +1642,177 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
 }
 
 }  // namespace
+
+namespace {
+
+// Cones and model implications: n variables of equal data under the row
+// sum x <= n (so that the rows alone let any two trade places), with the
+// cones and implications given; the generators detected, each checked to
+// keep every cone on a cone of its type, size and parameters with every
+// member in its class, and every implication on an implication.
+struct ConicCase {
+  int32_t n = 0;
+  bool integer = false;
+  double upper = 4.0;
+  std::vector<ZLMI_probcone> cones;
+  std::vector<ZLMI_modelimpl> impls;
+
+  std::vector<ZLMI_symprobperm> detect(ZLMI_symmetry *sym) const
+  {
+    std::vector<double> c(static_cast<size_t>(n), 1.0), lb(static_cast<size_t>(n), 0.0),
+        ub(static_cast<size_t>(n), upper), val(static_cast<size_t>(n), 1.0);
+    std::vector<int32_t> ind(static_cast<size_t>(n)), types(static_cast<size_t>(n), integer);
+    std::iota(ind.begin(), ind.end(), 0);
+    const int64_t beg[2] = {0, n};
+    const double rlo = -inf, rup = n;
+    ZLMI_prob p;
+    ZLMI_relations rels;
+    EXPECT_EQ(ZLMI_prob_load(&p, &rels, 1, n, c.data(), 0.0, beg, beg + 1, ind.data(), val.data(),
+                             &rlo, &rup, lb.data(), ub.data(), cones, impls, types.data()),
+              ZLMI_RES_OK);
+    ZLMI_settings s;
+    s.symmetrylevel = 3;
+    ZLMI_symmetry_detect(p, s, sym, &rels);
+    std::vector<ZLMI_symprobperm> gens = generators(*sym);
+    for (const ZLMI_symprobperm &g : gens) {
+      for (const ZLMI_probcone &a : cones) {
+        // The image cone holds the image of the first member.
+        const ZLMI_probcone *b = nullptr;
+        for (const ZLMI_probcone &e : cones)
+          if (std::find(e.members.begin(), e.members.end(), g.varimage[a.members[0]]) !=
+              e.members.end())
+            b = &e;
+        EXPECT_NE(b, nullptr);
+        if (!b) continue;
+        EXPECT_EQ(a.type, b->type);
+        EXPECT_EQ(a.params, b->params);
+        for (size_t k = 0; k < a.members.size(); ++k) {
+          const auto at = std::find(b->members.begin(), b->members.end(), g.varimage[a.members[k]]);
+          EXPECT_NE(at, b->members.end());
+          if (at == b->members.end()) continue;
+          EXPECT_EQ(
+              ZLMI_symmetry_coneclass(a.type, static_cast<int32_t>(k)),
+              ZLMI_symmetry_coneclass(b->type, static_cast<int32_t>(at - b->members.begin())));
+        }
+      }
+      for (const ZLMI_modelimpl &e : impls) {
+        bool found = false;
+        for (const ZLMI_modelimpl &f : impls)
+          found =
+              found || (f.x == g.varimage[e.x] && f.y == g.varimage[e.y] &&
+                        f.literal == e.literal && f.direction == e.direction && f.bound == e.bound);
+        EXPECT_TRUE(found) << e.x << " -> " << e.y;
+      }
+    }
+    return gens;
+  }
+};
+
+bool together(const ZLMI_symmetry &sym, int32_t a, int32_t b)
+{
+  return sym.orbit[static_cast<size_t>(a)] == sym.orbit[static_cast<size_t>(b)];
+}
+
+}  // namespace
+
+TEST(MioSymmetry, ConesKeepTheirMembersInTheirClasses)
+{
+  using Cone = ZLMI_probcone;
+  struct Case {
+    const char *name;
+    std::vector<Cone> cones;
+    std::vector<std::pair<int32_t, int32_t>> same, apart;  // in one orbit, in two
+  };
+  const Case cases[] = {
+      // The head of a quadratic cone stays; its other members and the
+      // variables outside may trade places among themselves.
+      {"quadratic",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2})},
+       {{1, 2}, {3, 4}},
+       {{0, 1}, {0, 3}, {1, 3}}},
+      {"rotated",
+       {Cone(ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2, 3})},
+       {{0, 1}, {2, 3}},
+       {{1, 2}, {3, 4}}},
+      // Two cones of one type trade places as wholes.
+      {"two quadratic",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}), Cone(ZLMI_PROBCONE_QUAD, {}, {3, 4, 5})},
+       {{0, 3}, {1, 5}},
+       {{0, 1}, {0, 4}}},
+      // Types or power parameters that differ keep the cones apart.
+      {"two types",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}), Cone(ZLMI_PROBCONE_ROTATED_QUAD, {}, {3, 4, 5})},
+       {{1, 2}},
+       {{0, 3}, {1, 4}, {2, 5}}},
+      {"power weights",
+       {Cone(ZLMI_PROBCONE_PRIMAL_POW, {0.3}, {0, 1, 2, 3}),
+        Cone(ZLMI_PROBCONE_PRIMAL_POW, {0.7}, {4, 5, 6, 7})},
+       {{2, 3}, {6, 7}},
+       {{0, 4}, {1, 5}, {2, 6}, {0, 1}, {2, 8}}},
+      {"power equal weights",
+       {Cone(ZLMI_PROBCONE_DUAL_POW, {0.3}, {0, 1, 2}),
+        Cone(ZLMI_PROBCONE_DUAL_POW, {0.3}, {3, 4, 5})},
+       {{0, 3}, {2, 5}},
+       {{0, 1}, {0, 2}, {1, 2}}},
+      // No member of an exponential cone, primal or dual, may take
+      // another's place.
+      {"dual exponential",
+       {Cone(ZLMI_PROBCONE_DUAL_EXP, {}, {0, 1, 2})},
+       {{3, 4}},
+       {{0, 1}, {0, 2}, {1, 2}, {0, 3}}},
+      {"primal exponential",
+       {Cone(ZLMI_PROBCONE_PRIMAL_EXP, {}, {0, 1, 2}),
+        Cone(ZLMI_PROBCONE_PRIMAL_EXP, {}, {3, 4, 5})},
+       {{0, 3}, {1, 4}, {2, 5}},
+       {{0, 1}, {1, 2}, {0, 5}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const bool integer : {false, true}) {
+      ConicCase c;
+      c.n = 9;
+      c.integer = integer;
+      c.cones = k.cones;
+      ZLMI_symmetry sym;
+      c.detect(&sym);
+      ASSERT_EQ(sym.orbit.size(), 9u);
+      for (auto [a, b] : k.same) EXPECT_TRUE(together(sym, a, b)) << a << " " << b;
+      for (auto [a, b] : k.apart) EXPECT_FALSE(together(sym, a, b)) << a << " " << b;
+    }
+  }
+}
+
+TEST(MioSymmetry, ModelImplicationsMapOntoModelImplications)
+{
+  // Five binaries of equal data.
+  struct Case {
+    const char *name;
+    std::vector<ZLMI_modelimpl> impls;
+    std::vector<std::pair<int32_t, int32_t>> same, apart;
+  };
+  const Case cases[] = {
+      // x0 = 1 forces x2 <= 0: x0 and x2 leave the others.
+      {"one", {{0, 2, 0, 0.0, 0}}, {{1, 3}, {3, 4}}, {{0, 1}, {2, 3}, {0, 2}}},
+      // x0 -> x2 <= 0 and x1 -> x3 <= 0: the pairs trade places.
+      {"two", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 0.0, 0}}, {{0, 1}, {2, 3}}, {{0, 2}, {0, 4}, {2, 4}}},
+      // Bounds, directions or literals that differ keep them apart.
+      {"bounds", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 1.0, 0}}, {}, {{0, 1}, {2, 3}}},
+      {"directions", {{0, 2, 0, 1.0, 0}, {1, 3, 1, 1.0, 0}}, {}, {{0, 1}, {2, 3}}},
+      {"literals", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 0.0, 1}}, {}, {{0, 1}, {2, 3}}},
+      // A chain x0 -> x1 -> x2 and x3 alone.
+      {"chain", {{0, 1, 0, 0.0, 0}, {1, 2, 0, 0.0, 0}}, {}, {{0, 1}, {1, 2}, {0, 2}, {2, 3}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    ConicCase c;
+    c.n = 5;
+    c.integer = true;
+    c.upper = 1.0;
+    c.impls = k.impls;
+    ZLMI_symmetry sym;
+    c.detect(&sym);
+    ASSERT_EQ(sym.orbit.size(), 5u);
+    for (auto [a, b] : k.same) EXPECT_TRUE(together(sym, a, b)) << a << " " << b;
+    for (auto [a, b] : k.apart) EXPECT_FALSE(together(sym, a, b)) << a << " " << b;
+  }
+}
