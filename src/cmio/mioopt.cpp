@@ -1415,6 +1415,11 @@ void detectsymmetry(ZLMI_zlmi *o)
   if (o->s.symmetrylevel <= 0 || p.quadobj || p.quadcon || p.semidefinite ||
       p.rowind.size() > 5000000)
     return;
+  // Conic rows the problem does not hold as cones would be broken unseen.
+  if (p.conic) {
+    bool all = false;
+    if (!o->task || ZLMI_prob_conicrowsascones(o->task, &all) != ZLMI_RES_OK || !all) return;
+  }
   const auto ts = std::chrono::steady_clock::now();
   ZLMI_prob q = p;
   q.lb = o->glb;

@@ -456,6 +456,20 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
   for (int32_t j = 0; j < p.numvar; ++j) sym->orbit[static_cast<size_t>(j)] = j;
   if (!known || s.symmetrylevel == 0 || p.quadobj || p.quadcon || p.semidefinite) return 0;
   if (rels && rels->nummodel > 0 && rels->vars.size() < static_cast<size_t>(p.numvar)) return 0;
+  // A conic row that is no cone of the model (one over expressions, or of a
+  // domain the model has no cone type for) is not seen here: a problem
+  // with a variable in such a row is left without symmetries.
+  if (!p.incone.empty()) {
+    std::vector<char> member(static_cast<size_t>(p.numvar), 0);
+    for (const ZLMI_probcone &cone : p.cones) {
+      for (int32_t j : cone.members)
+        if (j >= 0 && j < p.numvar) member[static_cast<size_t>(j)] = 1;
+      for (int32_t j : cone.aux)
+        if (j >= 0 && j < p.numvar) member[static_cast<size_t>(j)] = 1;
+    }
+    for (size_t j = 0; j < member.size() && j < p.incone.size(); ++j)
+      if (p.incone[j] && !member[j]) return 0;
+  }
   // The graph: vertex j for variable j, vertex numvar + i for row i, the
   // cones with their member classes, the model implications, then the
   // intermediate vertices of the coefficient classes.

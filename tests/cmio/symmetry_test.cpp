@@ -1656,6 +1656,7 @@ struct ConicCase {
   double upper = 4.0;
   std::vector<ZLMI_probcone> cones;
   std::vector<ZLMI_modelimpl> impls;
+  std::vector<int32_t> hidden;  // variables of a conic row that is no cone of the model
 
   std::vector<ZLMI_symprobperm> detect(ZLMI_symmetry *sym) const
   {
@@ -1670,6 +1671,10 @@ struct ConicCase {
     EXPECT_EQ(ZLMI_prob_load(&p, &rels, 1, n, c.data(), 0.0, beg, beg + 1, ind.data(), val.data(),
                              &rlo, &rup, lb.data(), ub.data(), cones, impls, types.data()),
               ZLMI_RES_OK);
+    for (int32_t j : hidden) {
+      p.incone.resize(static_cast<size_t>(n), 0);
+      p.incone[static_cast<size_t>(j)] = 1;
+    }
     ZLMI_settings s;
     s.symmetrylevel = 3;
     ZLMI_symmetry_detect(p, s, sym, &rels);
@@ -1766,6 +1771,18 @@ TEST(MioSymmetry, ConesKeepTheirMembersInTheirClasses)
        {{0, 3}, {1, 4}, {2, 5}},
        {{0, 1}, {1, 2}, {0, 5}}},
   };
+  // A variable of a conic row the model does not hold as a cone: the
+  // detection cannot see what that row asks, and finds nothing.
+  {
+    ConicCase c;
+    c.n = 9;
+    c.cones = {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2})};
+    c.hidden = {7};
+    ZLMI_symmetry sym;
+    EXPECT_TRUE(c.detect(&sym).empty());
+    c.hidden = {};
+    EXPECT_FALSE(c.detect(&sym).empty());
+  }
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     for (const bool integer : {false, true}) {
