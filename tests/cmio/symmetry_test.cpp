@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/conicjudge.h"
 #include "cmio/include/graph.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miorel.h"
@@ -26,6 +27,7 @@
 #include "cmio/include/orbitope.h"
 #include "cmio/include/restart.h"
 #include "cmio/include/symmetry.h"
+#include "cmio/mioload.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "common/planted_symmetry.h"
@@ -1832,4 +1834,78 @@ TEST(MioSymmetry, ModelImplicationsMapOntoModelImplications)
     for (auto [a, b] : k.same) EXPECT_TRUE(together(sym, a, b)) << a << " " << b;
     for (auto [a, b] : k.apart) EXPECT_FALSE(together(sym, a, b)) << a << " " << b;
   }
+}
+
+// Three interchangeable blocks, each the cone t_b >= |(x_b, y_b)| over
+// integers x_b, y_b in [0, 3] with x_b + y_b >= 2, linked by sum x_b >= 4,
+// at the cost sum t_b + 0.1 sum y_b: the search with symmetry handling
+// finds the optimum of the enumeration (judged by the checker), and the
+// symmetries it found show in the symmetry factor. A fourth, cheaper block
+// of the same rows but a rotated cone takes no part in them.
+TEST(MioSymmetry, SymmetricConicBlocksKeepTheOptimum)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    const int nb = rotated ? 4 : 3;
+    mioload::Model m;
+    for (int b = 0; b < nb; ++b) {
+      m.addvar(0.0, 0.0, 3.0, true);   // x_b = 3b
+      m.addvar(0.1, 0.0, 3.0, true);   // y_b = 3b + 1
+      m.addvar(1.0, 0.0, inf, false);  // t_b = 3b + 2
+    }
+    for (int b = 0; b < nb; ++b) {
+      std::vector<double> a(static_cast<size_t>(3 * nb), 0.0);
+      a[static_cast<size_t>(3 * b)] = a[static_cast<size_t>(3 * b + 1)] = 1.0;
+      m.addrow(a, 2.0, inf);
+    }
+    std::vector<double> link(static_cast<size_t>(3 * nb), 0.0);
+    for (int b = 0; b < nb; ++b) link[static_cast<size_t>(3 * b)] = 1.0;
+    m.addrow(link, 4.0, inf);
+    mioload::load(task, m);
+    for (int b = 0; b < nb; ++b) {
+      const bool rq = rotated && b == nb - 1;
+      // 2 t 0.5 >= x^2 + y^2 in the rotated block: t >= x^2 + y^2, with
+      // the constant member fixed in a variable of its own.
+      std::vector<int32_t> mem{3 * b + 2, 3 * b, 3 * b + 1};
+      if (rq) {
+        int32_t half = 0;
+        ASSERT_EQ(ZLM_getnumvar(task, &half), 0);
+        ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, half, ZLM_BK_FX, 0.5, 0.5), 0);
+        mem.insert(mem.begin() + 1, half);
+      }
+      ASSERT_EQ(ZLM_appendcone(task, rq ? ZLM_CT_RQUAD : ZLM_CT_QUAD, 0.0,
+                               static_cast<int32_t>(mem.size()), mem.data()),
+                0);
+    }
+    // The optimum by enumeration over the blocks' (x, y).
+    std::vector<std::pair<int, double>> choices[2];  // per kind of block: (x, cost)
+    for (int k = 0; k < 2; ++k)
+      for (int x = 0; x <= 3; ++x)
+        for (int y = 0; y <= 3; ++y)
+          if (x + y >= 2)
+            choices[k].push_back(
+                {x, (k == 0 ? std::sqrt(x * x + y * y) : double(x * x + y * y)) + 0.1 * y});
+    double best = inf;
+    std::function<void(int, int, double)> walk = [&](int b, int xs, double cost) {
+      if (b == nb) {
+        if (xs >= 4) best = std::min(best, cost);
+        return;
+      }
+      const auto &list = choices[rotated && b == nb - 1 ? 1 : 0];
+      for (const auto &[x, c] : list) walk(b + 1, xs + x, cost + c);
+    };
+    walk(0, 0, 0.0);
+    conicjudge::solveandjudge(task, best);
+    double factor = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, &factor), 0);
+    EXPECT_GT(factor, 0.0) << "the blocks' cones are interchangeable";
+    ZLM_deletetask(&task);
+  }
+  ZLM_deleteenv(&env);
 }
