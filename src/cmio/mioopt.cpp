@@ -63,7 +63,7 @@ int32_t makerelax(const ZLMI_zlmi *o, ZLMI_relax **relax)
 // relaxation, run with each new incumbent, whose cutoff is the one the
 // fixings test: the root's reduced costs bound every solution in the root's
 // box, which holds all solutions.
-void zlmi_cutoff_fixing(ZLMI_zlmi *o);
+int32_t zlmi_cutoff_fixing(ZLMI_zlmi *o);
 
 // Counts a solved relaxation in the statistics.
 void countrelaxation(ZLMI_zlmi *o, const ZLMI_relaxsol &sol)
@@ -134,7 +134,8 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
   ++o->incversion;
   *accepted = true;
   ZLMI_nodestore_prune(&o->store, zlmi_getcutoff(o));
-  if (o->s.redcostfixing) zlmi_cutoff_fixing(o);
+  if (o->s.redcostfixing)
+    if (int32_t r = zlmi_cutoff_fixing(o)) return r;
   return zlmi_event(o, ZLMI_EVENT_NEW_SOLUTION);
 }
 
@@ -327,16 +328,17 @@ void redcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol, const nodebounds &b,
                                             zlmi_getcutoff(o), implied, fixed, out);
 }
 
-void zlmi_cutoff_fixing(ZLMI_zlmi *o)
+int32_t zlmi_cutoff_fixing(ZLMI_zlmi *o)
 {
-  if (o->rootsol.redcost.empty()) return;
+  if (o->rootsol.redcost.empty()) return ZLMI_RES_OK;
   nodebounds b{o->rootlb, o->rootub};
   std::vector<ZLMI_bndchg> fixes;
   redcostfix(o, o->rootsol, b, o->rootimplied, {}, &fixes);
   for (const ZLMI_bndchg &c : fixes) {
-    o->glb[c.j] = std::max(o->glb[c.j], c.lo);
-    o->gub[c.j] = std::min(o->gub[c.j], c.up);
+    if (int32_t r = zlmi_setgloballb(o, c.j, std::max(o->glb[c.j], c.lo))) return r;
+    if (int32_t r = zlmi_setglobalub(o, c.j, std::min(o->gub[c.j], c.up))) return r;
   }
+  return ZLMI_RES_OK;
 }
 
 // The integer variables the node can branch on (unfixed, fractional at x)
@@ -1148,6 +1150,17 @@ void learndualray(ZLMI_zlmi *o, ZLMI_babjob *job, const nodework &w, bool infeas
     job->learned.push_back({kind, std::move(row)});
 }
 
+// Raises the bound-changed events of variable j whose global bounds were
+// l0, u0 before they were written directly. A ZLMI_res_e.
+int32_t notifyglobal(ZLMI_zlmi *o, int32_t j, double l0, double u0)
+{
+  if (o->glb[j] != l0)
+    if (int32_t r = ZLMI_eventdispatcher_raiselbchanged(&o->boundevents, j, l0)) return r;
+  if (o->gub[j] != u0)
+    if (int32_t r = ZLMI_eventdispatcher_raiseubchanged(&o->boundevents, j, u0)) return r;
+  return ZLMI_RES_OK;
+}
+
 // Takes the round's learned rows into the store job by job, which is the
 // order of selection (a job evaluates one node of a round): the passes and
 // reductions of the store rows, then the new rows (a row of one variable
@@ -1165,9 +1178,13 @@ void takelearned(ZLMI_zlmi *o, int32_t nodes)
   ZLMI_conflictstore_record(store, nodes, reduced);
   for (ZLMI_babjob *job : o->babjobs) {
     for (auto &[kind, row] : job->learned) {
-      if (!ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
-                                   &o->stats.learnedbounds))
-        continue;
+      // A row of one variable tightens its global bounds instead.
+      const int32_t j = row.ind.size() == 1 ? row.ind[0] : -1;
+      const double l0 = j >= 0 ? o->glb[j] : 0.0, u0 = j >= 0 ? o->gub[j] : 0.0;
+      const bool add = ZLMI_conflict_acceptrow(o->s, o->prob, row, o->glb.data(), o->gub.data(),
+                                               &o->stats.learnedbounds);
+      if (j >= 0 && notifyglobal(o, j, l0, u0)) throw std::bad_alloc();
+      if (!add) continue;
       if (!ZLMI_conflictstore_addrow(store, std::move(row), kind)) continue;
       ++o->stats.learnedrows[kind];
       ZLMI_conflictstore_trim(store, kind, ZLMI_conflict_cap(kind));
@@ -1395,13 +1412,21 @@ void detectsymmetry(ZLMI_zlmi *o)
   const ZLMI_prob &p = o->prob;
   o->symmetry.reset();
   o->symmetryrestarts = o->restart.count;
-  if (o->s.symmetrylevel <= 0 || p.nonlinear() || p.rowind.size() > 5000000) return;
+  if (o->s.symmetrylevel <= 0 || p.quadobj || p.quadcon || p.semidefinite ||
+      p.rowind.size() > 5000000)
+    return;
+  // Conic rows the problem does not hold as cones would be broken unseen.
+  if (p.conic) {
+    bool all = false;
+    if (!o->task || ZLMI_prob_conicrowsascones(o->task, &all) != ZLMI_RES_OK || !all) return;
+  }
   const auto ts = std::chrono::steady_clock::now();
   ZLMI_prob q = p;
   q.lb = o->glb;
   q.ub = o->gub;
   auto sym = std::make_unique<ZLMI_symmetry>();
-  bool found = ZLMI_symmetry_detect(q, o->s, sym.get()) > 0;
+  const bool withrels = o->rels.vars.size() == static_cast<size_t>(q.numvar);
+  bool found = ZLMI_symmetry_detect(q, o->s, sym.get(), withrels ? &o->rels : nullptr) > 0;
   if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
   if (found) found = orbitopefixings(o, q, sym.get());
   if (found) o->symmetry = std::move(sym);
@@ -1430,7 +1455,8 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
 {
   std::vector<std::vector<int32_t>> orbits;
   ZLMI_symmetry *sym = o->symmetry.get();
-  if (!sym || !o->presolved.active) return ZLMI_RES_OK;
+  // A member's model implications would not follow it onto the first.
+  if (!sym || !o->presolved.active || o->rels.nummodel > 0) return ZLMI_RES_OK;
   if (int32_t r = ZLMI_symmetry_getaggregationorbits(sym, o->prob, &orbits)) return r;
   if (ZLMI_symmetry_getnumgenerators(sym) == 0) o->symmetry.reset();
   if (orbits.empty()) return ZLMI_RES_OK;
@@ -1692,6 +1718,7 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
 
 ZLMI_zlmi::~ZLMI_zlmi()
 {
+  zlmi_unwatch_global_bounds(this);
   ZLMI_decomp_free(&decomp);
   ZLMI_cutgen_free(&cutgen);
   for (ZLMI_babjob *&job : babjobs) ZLMI_babjob_free(&job);
@@ -1852,6 +1879,12 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   return zlmi_search(o);
 }
 
+namespace {
+
+int32_t searchwatched(ZLMI_zlmi *o);
+
+}  // namespace
+
 int32_t zlmi_search(ZLMI_zlmi *o)
 {
   if (!o->relax) {
@@ -1861,6 +1894,21 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   if (int32_t r = zlmi_jobs_syncprob(o)) return r;
   // The propagated global box is made anew for the problem of this search.
   o->propbase = ZLMI_propbase{};
+  // The global bounds change between the rounds and whenever a solution
+  // tightens them by reduced costs, so their handler watches them for the
+  // whole search (a restart's search keeps the handler of the one around
+  // it).
+  bool own = false;
+  if (int32_t r = zlmi_watch_global_bounds(o, &own)) return r;
+  const int32_t r = searchwatched(o);
+  if (own) zlmi_unwatch_global_bounds(o);
+  return r;
+}
+
+namespace {
+
+int32_t searchwatched(ZLMI_zlmi *o)
+{
   ZLMI_restartstate &rs = o->restart;
   rs.basenodes = o->stats.solvednodes;
   rs.baseid = o->nextid;
@@ -1886,6 +1934,8 @@ int32_t zlmi_search(ZLMI_zlmi *o)
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
   return zlmi_bab_loop(o, &dives);
 }
+
+}  // namespace
 
 int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
 {
@@ -2147,31 +2197,103 @@ int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, do
   return preferredbycode(job->optimizer, job->branchrule, j, v, lb, ub, &job->pscost);
 }
 
-int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o)
+int32_t zlmi_setgloballb(ZLMI_zlmi *o, int32_t j, double v)
+{
+  const double old = o->glb[j];
+  if (v == old) return ZLMI_RES_OK;
+  o->glb[j] = v;
+  return ZLMI_eventdispatcher_raiselbchanged(&o->boundevents, j, old);
+}
+
+int32_t zlmi_setglobalub(ZLMI_zlmi *o, int32_t j, double v)
+{
+  const double old = o->gub[j];
+  if (v == old) return ZLMI_RES_OK;
+  o->gub[j] = v;
+  return ZLMI_eventdispatcher_raiseubchanged(&o->boundevents, j, old);
+}
+
+int32_t zlmi_boundchange_handler(void *user, const ZLMI_event *ev)
+{
+  auto *o = static_cast<ZLMI_zlmi *>(user);
+  const int32_t j = ZLMI_event_getvar(ev);
+  if (j < 0) return ZLMI_RES_OK;
+  const auto at = static_cast<size_t>(j);
+  try {
+    if (o->changeduses.size() <= at)
+      o->changeduses.resize(std::max(at + 1, static_cast<size_t>(o->prob.numvar)), 0);
+    if (o->changeduses[at] == 0) {
+      std::vector<int32_t> &stack = o->changedvars;
+      if (stack.size() == stack.capacity()) stack.reserve(std::max<size_t>(16, 2 * stack.size()));
+      stack.push_back(j);
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  ++o->changeduses[at];
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_watch_global_bounds(ZLMI_zlmi *o, bool *own)
+{
+  *own = false;
+  if (o->boundhandler) return ZLMI_RES_OK;
+  ZLMI_eventhandler *h = nullptr;
+  if (int32_t r = ZLMI_eventhandler_create(zlmi_boundchange_handler, o,
+                                           "Global var bound change event handler", &h))
+    return r;
+  if (ZLMI_eventdispatcher_subscribe(&o->boundevents, h, ZLMI_EVENTTYPE_LBCHANGED)) {
+    ZLMI_eventhandler_free(&h);
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (ZLMI_eventdispatcher_subscribe(&o->boundevents, h, ZLMI_EVENTTYPE_UBCHANGED)) {
+    ZLMI_eventdispatcher_unsubscribe(&o->boundevents, h, ZLMI_EVENTTYPE_LBCHANGED);
+    ZLMI_eventhandler_free(&h);
+    return ZLMI_RES_ERR_SPACE;
+  }
+  o->boundhandler = h;
+  *own = true;
+  return ZLMI_RES_OK;
+}
+
+void zlmi_unwatch_global_bounds(ZLMI_zlmi *o)
+{
+  if (!o->boundhandler) return;
+  ZLMI_eventdispatcher_unsubscribe(&o->boundevents, o->boundhandler, ZLMI_EVENTTYPE_LBCHANGED);
+  ZLMI_eventdispatcher_unsubscribe(&o->boundevents, o->boundhandler, ZLMI_EVENTTYPE_UBCHANGED);
+  ZLMI_eventhandler_free(&o->boundhandler);
+  // Later changes are not tracked.
+  o->propbase.tracked = false;
+}
+
+int32_t zlmi_apply_pending_bounds(ZLMI_zlmi *o, int64_t *count)
 {
   const ZLMI_settings &s = o->s;
-  int64_t count = 0;
+  *count = 0;
+  int32_t r = ZLMI_RES_OK;
   for (ZLMI_babjob *job : o->babjobs) {
     for (auto [j, v] : job->pendinglb) {
-      double &lb = o->glb[j], &ub = o->gub[j];
+      const double lb = o->glb[j], ub = o->gub[j];
       if (v - ub <= s.feastol && v - ub >= -s.snaptol) v = ub;
       if (v - lb > s.minboundchange) {
-        lb = v;
-        ++count;
+        const int32_t e = zlmi_setgloballb(o, j, v);
+        r = r ? r : e;
+        ++*count;
       }
     }
     for (auto [j, v] : job->pendingub) {
-      double &lb = o->glb[j], &ub = o->gub[j];
+      const double lb = o->glb[j], ub = o->gub[j];
       if (lb - v <= s.feastol && lb - v >= -s.snaptol) v = lb;
       if (ub - v > s.minboundchange) {
-        ub = v;
-        ++count;
+        const int32_t e = zlmi_setglobalub(o, j, v);
+        r = r ? r : e;
+        ++*count;
       }
     }
     job->pendinglb.clear();
     job->pendingub.clear();
   }
-  return count;
+  return r;
 }
 
 int64_t zlmi_newnodeid(ZLMI_zlmi *o, int32_t job)
@@ -2211,6 +2333,10 @@ int32_t zlmi_jobs_syncprob(ZLMI_zlmi *o)
     }
   }
   for (size_t i = 0; i < want; ++i) jobs[i]->relax = o->jobs[i];
+  if (o->changedvars.size() > o->changedseen) o->propbase.tracked = false;
+  for (const int32_t j : o->changedvars) o->changeduses[static_cast<size_t>(j)] = 0;
+  o->changedvars.clear();
+  o->changedseen = 0;
   return ZLMI_RES_OK;
 }
 
@@ -2283,8 +2409,20 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   if (b.off) return;
   const size_t n = static_cast<size_t>(p.numvar);
   bool fresh = !b.valid || b.lb.size() != n || b.fromlb.size() != n;
-  for (size_t j = 0; !fresh && j < n; ++j)
-    fresh = o->glb[j] < b.fromlb[j] || o->gub[j] > b.fromub[j];
+  // The variables whose global bounds may differ from those the box was
+  // propagated from: the changed-variable stack when it holds every change
+  // since, else all.
+  std::vector<int32_t> all;
+  const bool tracked = !fresh && b.tracked;
+  if (!tracked) {
+    all.resize(n);
+    std::iota(all.begin(), all.end(), 0);
+  }
+  const std::vector<int32_t> &changed = tracked ? o->changedvars : all;
+  for (size_t q = 0; !fresh && q < changed.size(); ++q) {
+    const auto j = static_cast<size_t>(changed[q]);
+    fresh = j >= n || o->glb[j] < b.fromlb[j] || o->gub[j] > b.fromub[j];
+  }
   if (fresh) {
     b.lb = o->glb;
     b.ub = o->gub;
@@ -2294,7 +2432,8 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   if (ZLMI_propbox_init(&box, p, nullptr, b.lb.data(), b.ub.data())) throw std::bad_alloc();
   for (int32_t i = 0; fresh && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];
   bool empty = false, crossed = false;
-  for (size_t j = 0; !fresh && j < n; ++j) {
+  for (size_t q = 0; !fresh && q < changed.size(); ++q) {
+    const auto j = static_cast<size_t>(changed[q]);
     if (o->glb[j] == b.fromlb[j] && o->gub[j] == b.fromub[j]) continue;
     b.lb[j] = std::max(b.lb[j], o->glb[j]);
     b.ub[j] = std::min(b.ub[j], o->gub[j]);
@@ -2303,8 +2442,17 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
     empty = empty || b.lb[j] - b.ub[j] > o->s.feastol * scale(b.ub[j]);
     ZLMI_propbox_markcolumn(&box, static_cast<int32_t>(j));
   }
-  b.fromlb = o->glb;
-  b.fromub = o->gub;
+  if (fresh) {
+    b.fromlb = o->glb;
+    b.fromub = o->gub;
+  } else {
+    for (const int32_t j : changed) {
+      b.fromlb[static_cast<size_t>(j)] = o->glb[static_cast<size_t>(j)];
+      b.fromub[static_cast<size_t>(j)] = o->gub[static_cast<size_t>(j)];
+    }
+  }
+  b.tracked = o->boundhandler != nullptr;
+  o->changedseen = o->changedvars.size();
   // Only points below the cutoff matter to the search, and the cutoff only
   // falls: its row tightens the box for every later node.
   ZLMI_objprop *cut = makecutoff(o, &box);
@@ -2495,7 +2643,8 @@ int32_t zlmi_process_global_bounds(ZLMI_zlmi *o, int32_t nodes)
   // The jobs keep their own cuts over the rounds (ZLMI_babjob_flushcutpools
   // is for a restart): emptying them into the global pool after every
   // round made the MIPLIB 3 trees larger.
-  zlmi_apply_pending_bounds(o);
+  int64_t changes = 0;
+  if (int32_t r = zlmi_apply_pending_bounds(o, &changes)) return r;
   try {
     takelearned(o, nodes);
   } catch (const std::bad_alloc &) {

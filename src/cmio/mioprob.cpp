@@ -701,6 +701,24 @@ int32_t ZLMI_prob::numint() const
   return static_cast<int32_t>(std::count(isint.begin(), isint.end(), 1));
 }
 
+int32_t ZLMI_prob_conicrowsascones(zlmtaskt *task, bool *all)
+{
+  *all = false;
+  ZLMI_prob q;
+  int32_t numcone = 0;
+  int64_t numacc = 0;
+  if (int32_t r = ZLM_getnumvar(task, &q.numvar)) return res(r);
+  if (int32_t r = ZLM_getnumcone(task, &numcone)) return res(r);
+  if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  try {
+    if (int32_t r = buildcones(task, &q)) return r;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  *all = !q.semidefinite && static_cast<int64_t>(q.cones.size()) == numcone + numacc;
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
 {
   *p = ZLMI_prob{};

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "cmio/include/graph.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/orbitope.h"
 #include "cmio/include/zlmipqueue.h"
@@ -35,7 +36,107 @@ bool ZLMI_symmetry_create(int32_t level, ZLMI_symmetry *sym)
   return true;
 }
 
-bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g)
+namespace {
+
+// Whether g maps every cone onto a cone of the same type, size and
+// parameters, each member onto a member of the same class (and a lifted
+// member's lifting variable onto the image's), and no two cones onto one.
+// A generator that moves a variable of two cones is not taken.
+bool conesmapped(const ZLMI_prob &p, const ZLMI_symprobperm &g)
+{
+  if (p.cones.empty()) return true;
+  const auto n = static_cast<size_t>(p.numvar);
+  std::vector<int32_t> cone(n, -1), member(n, -1);
+  for (size_t q = 0; q < p.cones.size(); ++q) {
+    const std::vector<int32_t> &m = p.cones[q].members;
+    for (size_t k = 0; k < m.size(); ++k) {
+      if (m[k] < 0 || static_cast<size_t>(m[k]) >= n) return false;
+      const auto j = static_cast<size_t>(m[k]);
+      if (cone[j] >= 0) {
+        if (g.varimage[j] != m[k]) return false;
+        continue;
+      }
+      cone[j] = static_cast<int32_t>(q);
+      member[j] = static_cast<int32_t>(k);
+    }
+  }
+  for (size_t j = 0; j < n; ++j)
+    if ((cone[j] < 0) != (cone[static_cast<size_t>(g.varimage[j])] < 0)) return false;
+  std::vector<char> taken(p.cones.size(), 0);
+  for (size_t q = 0; q < p.cones.size(); ++q) {
+    const ZLMI_probcone &a = p.cones[q];
+    if (a.members.empty()) continue;
+    const int32_t h = cone[static_cast<size_t>(g.varimage[static_cast<size_t>(a.members[0])])];
+    if (h < 0 || taken[static_cast<size_t>(h)]) return false;
+    taken[static_cast<size_t>(h)] = 1;
+    const ZLMI_probcone &b = p.cones[static_cast<size_t>(h)];
+    if (a.type != b.type || a.members.size() != b.members.size() || a.params != b.params ||
+        a.aux.size() != b.aux.size())
+      return false;
+    const int32_t lifted = static_cast<int32_t>(a.members.size() - a.aux.size());
+    for (size_t k = 0; k < a.members.size(); ++k) {
+      const int32_t t = g.varimage[static_cast<size_t>(a.members[k])];
+      const int32_t kt = member[static_cast<size_t>(t)];
+      if (cone[static_cast<size_t>(t)] != h ||
+          ZLMI_symmetry_coneclass(a.type, static_cast<int32_t>(k)) !=
+              ZLMI_symmetry_coneclass(b.type, kt))
+        return false;
+      const int32_t k0 = static_cast<int32_t>(k) - lifted, k1 = kt - lifted;
+      if ((k0 >= 0) != (k1 >= 0)) return false;
+      if (k0 >= 0 && g.varimage[static_cast<size_t>(a.aux[static_cast<size_t>(k0)])] !=
+                         b.aux[static_cast<size_t>(k1)])
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether g maps the model implications of every variable onto those of
+// its image: the same literal and direction, the implied variable's image
+// and an equal bound.
+bool implicationsmapped(const ZLMI_prob &p, const ZLMI_relations *rels, const ZLMI_symprobperm &g)
+{
+  if (!rels || rels->nummodel == 0) return true;
+  constexpr int32_t model = 1;
+  const auto n = static_cast<size_t>(p.numvar);
+  if (rels->vars.size() < n) return false;
+  for (size_t j = 0; j < n; ++j) {
+    const auto x = static_cast<int32_t>(j), e = g.varimage[j];
+    for (int32_t l = 0; l < 2; ++l)
+      for (int32_t r = 0; r < 2; ++r) {
+        const int32_t count = ZLMI_var_getnumimpls(*rels, x, l, r, model);
+        if (count != ZLMI_var_getnumimpls(*rels, e, l, r, model)) return false;
+        for (int32_t q = 0; q < count; ++q) {
+          const ZLMI_implentry &a = ZLMI_var_getimpl(*rels, x, q, l, r, model);
+          if (a.var < 0 || static_cast<size_t>(a.var) >= n) return false;
+          const int32_t y = g.varimage[static_cast<size_t>(a.var)];
+          bool found = false;
+          for (int32_t u = 0; u < count && !found; ++u) {
+            const ZLMI_implentry &b = ZLMI_var_getimpl(*rels, e, u, l, r, model);
+            found = b.var == y && std::fabs(a.bound - b.bound) <= 1e-6;
+          }
+          if (!found) return false;
+        }
+      }
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ZLMI_symmetry_coneclass(int32_t type, int32_t k)
+{
+  switch (type) {
+  case ZLMI_PROBCONE_QUAD: return k == 0 ? 0 : 1;
+  case ZLMI_PROBCONE_ROTATED_QUAD: return k < 2 ? 0 : 1;
+  case ZLMI_PROBCONE_PRIMAL_EXP:
+  case ZLMI_PROBCONE_DUAL_EXP: return std::min(k, 3);
+  default: return k < 2 ? k : 2;
+  }
+}
+
+bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g,
+                                     const ZLMI_relations *rels)
 {
   const auto n = static_cast<size_t>(p.numvar), m = static_cast<size_t>(p.numcon);
   if (g.varimage.size() != n || g.rowimage.size() != m) return false;
@@ -69,7 +170,7 @@ bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm 
         entrykey(g.rowimage[static_cast<size_t>(i)], g.varimage[static_cast<size_t>(j)]));
     if (it == entries.end() || it->second != a) return false;
   }
-  return true;
+  return conesmapped(p, g) && implicationsmapped(p, rels, g);
 }
 
 namespace {
@@ -222,6 +323,76 @@ void ZLMI_symmetry_colourrows(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<
   for (int32_t i = 0; i < p.numcon; ++i) ZLMI_symgraph_addvertex(g);
 }
 
+void ZLMI_symmetry_addcones(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                            int32_t *counter)
+{
+  const int32_t c = *counter;
+  std::vector<int32_t> vertex(p.cones.size());
+  for (size_t q = 0; q < p.cones.size(); ++q) {
+    vertex[q] = ZLMI_symgraph_addvertex(g);
+    colour->push_back(c + p.cones[q].type);
+  }
+  for (size_t q = 0; q < p.cones.size(); ++q) {
+    const ZLMI_probcone &cone = p.cones[q];
+    int32_t last = -1, classvertex = -1;
+    for (size_t k = 0; k < cone.members.size(); ++k) {
+      const int32_t f = ZLMI_symmetry_coneclass(cone.type, static_cast<int32_t>(k));
+      if (f > last) {
+        classvertex = ZLMI_symgraph_addvertex(g);
+        colour->push_back(c + 6 + f);
+        ZLMI_symgraph_addedge(g, classvertex, vertex[q]);
+        last = f;
+      }
+      const int32_t j = cone.members[k];
+      if (j >= 0 && j < p.numvar) ZLMI_symgraph_addedge(g, j, classvertex);
+    }
+  }
+  *counter = c + 10;
+}
+
+void ZLMI_symmetry_addimplications(const ZLMI_relations &rels, ZLMI_symgraph *g,
+                                   std::vector<int32_t> *colour, int32_t *counter)
+{
+  constexpr int32_t model = 1;
+  struct entry {
+    int32_t x, y, literal, direction;
+  };
+  std::vector<entry> list;
+  std::vector<double> value;
+  for (int32_t i = 0; i < ZLMI_prob_getnumimplvars(rels); ++i) {
+    const int32_t x = ZLMI_prob_getimplvar(rels, i);
+    for (int32_t l = 0; l < 2; ++l)
+      for (int32_t r = 0; r < 2; ++r)
+        for (int32_t q = 0; q < ZLMI_var_getnumimpls(rels, x, l, r, model); ++q) {
+          const ZLMI_implentry &e = ZLMI_var_getimpl(rels, x, q, l, r, model);
+          list.push_back({x, e.var, l, r});
+          value.push_back(e.bound);
+        }
+  }
+  if (list.empty()) return;
+  std::vector<int32_t> cls;
+  int32_t unused = -1;
+  const int32_t d = *counter + valueclasses(value, *counter, &cls, &unused);
+  const int32_t base = ZLMI_symgraph_addvertex(g);
+  colour->push_back(cls[0]);
+  for (size_t q = 1; q < list.size(); ++q) {
+    ZLMI_symgraph_addvertex(g);
+    colour->push_back(cls[q]);
+  }
+  for (size_t q = 0; q < list.size(); ++q) {
+    const int32_t at = base + static_cast<int32_t>(q);
+    const int32_t lit = ZLMI_symgraph_addvertex(g);
+    colour->push_back(d + list[q].literal);
+    ZLMI_symgraph_addedge(g, list[q].x, lit);
+    ZLMI_symgraph_addedge(g, lit, at);
+    const int32_t dir = ZLMI_symgraph_addvertex(g);
+    colour->push_back(d + 2 + list[q].direction);
+    ZLMI_symgraph_addedge(g, list[q].y, dir);
+    ZLMI_symgraph_addedge(g, dir, at);
+  }
+  *counter = d + 4;
+}
+
 void ZLMI_symmetry_addplainedges(const ZLMI_prob &p, ZLMI_symgraph *g)
 {
   for (int32_t i = 0; i < p.numcon; ++i)
@@ -275,21 +446,40 @@ void ZLMI_symmetry_addcoefsbycols(const ZLMI_prob &p, ZLMI_symgraph *g,
   *counter += count;
 }
 
-int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym)
+int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym,
+                             const ZLMI_relations *rels)
 {
   const bool known = ZLMI_symmetry_create(s.symmetrylevel, sym);
   sym->numvar = p.numvar;
   sym->numcon = p.numcon;
   sym->orbit.resize(static_cast<size_t>(p.numvar));
   for (int32_t j = 0; j < p.numvar; ++j) sym->orbit[static_cast<size_t>(j)] = j;
-  if (!known || s.symmetrylevel == 0 || p.nonlinear()) return 0;
-  // The graph: vertex j for variable j, vertex numvar + i for row i, then
-  // the intermediate vertices of the coefficient classes.
+  if (!known || s.symmetrylevel == 0 || p.quadobj || p.quadcon || p.semidefinite) return 0;
+  if (rels && rels->nummodel > 0 && rels->vars.size() < static_cast<size_t>(p.numvar)) return 0;
+  // A conic row that is no cone of the model (one over expressions, or of a
+  // domain the model has no cone type for) is not seen here: a problem
+  // with a variable in such a row is left without symmetries.
+  if (!p.incone.empty()) {
+    std::vector<char> member(static_cast<size_t>(p.numvar), 0);
+    for (const ZLMI_probcone &cone : p.cones) {
+      for (int32_t j : cone.members)
+        if (j >= 0 && j < p.numvar) member[static_cast<size_t>(j)] = 1;
+      for (int32_t j : cone.aux)
+        if (j >= 0 && j < p.numvar) member[static_cast<size_t>(j)] = 1;
+    }
+    for (size_t j = 0; j < member.size() && j < p.incone.size(); ++j)
+      if (p.incone[j] && !member[j]) return 0;
+  }
+  // The graph: vertex j for variable j, vertex numvar + i for row i, the
+  // cones with their member classes, the model implications, then the
+  // intermediate vertices of the coefficient classes.
   ZLMI_symgraph g;
   std::vector<int32_t> colour;
   int32_t counter = 0;
   ZLMI_symmetry_colourvars(p, &g, &colour, &counter);
   ZLMI_symmetry_colourrows(p, &g, &colour, &counter);
+  ZLMI_symmetry_addcones(p, &g, &colour, &counter);
+  if (rels && rels->nummodel > 0) ZLMI_symmetry_addimplications(*rels, &g, &colour, &counter);
   if (p.numcon < p.numvar || p.colbeg.size() != static_cast<size_t>(p.numvar) + 1)
     ZLMI_symmetry_addcoefsbyrows(p, &g, &colour, &counter);
   else
@@ -314,7 +504,7 @@ int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_sy
     gen.varimage.assign(perm.image.begin(), perm.image.begin() + p.numvar);
     for (int32_t i = 0; i < p.numcon; ++i)
       gen.rowimage.push_back(perm.image[static_cast<size_t>(p.numvar + i)] - p.numvar);
-    if (!ZLMI_symmetry_isproblemsymmetry(p, gen)) continue;
+    if (!ZLMI_symmetry_isproblemsymmetry(p, gen, rels)) continue;
     bool moves = false;
     for (int32_t j = 0; j < p.numvar; ++j) {
       moves |= gen.varimage[static_cast<size_t>(j)] != j;

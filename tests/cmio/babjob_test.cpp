@@ -207,7 +207,9 @@ TEST_F(Babjob, PendingGlobalBoundsSnapAndKeepToTheMinimumChange)
                       : ZLMI_babjob_pushglobalub(job, j, c.bound),
               0);
   }
-  EXPECT_EQ(zlmi_apply_pending_bounds(o.get()), 4);
+  int64_t count = -1;
+  EXPECT_EQ(zlmi_apply_pending_bounds(o.get(), &count), ZLMI_RES_OK);
+  EXPECT_EQ(count, 4);
   for (size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(o->glb[k], cases[k].wantlb) << k;
     EXPECT_EQ(o->gub[k], cases[k].wantub) << k;
@@ -216,7 +218,83 @@ TEST_F(Babjob, PendingGlobalBoundsSnapAndKeepToTheMinimumChange)
     EXPECT_TRUE(job->pendinglb.empty());
     EXPECT_TRUE(job->pendingub.empty());
   }
-  EXPECT_EQ(zlmi_apply_pending_bounds(o.get()), 0);
+  EXPECT_EQ(zlmi_apply_pending_bounds(o.get(), &count), ZLMI_RES_OK);
+  EXPECT_EQ(count, 0);
+}
+
+// The handler of the global bound changes puts each changed variable on the
+// stack once and counts its changes; the job synchronization clears both.
+// The propagated global box looks only at the stacked variables, and falls
+// back to every variable when a synchronization emptied the stack before
+// the box took it in or no handler watched the changes.
+TEST_F(Babjob, GlobalBoundChangesGoOnTheStackOnceAndReachThePropagatedBox)
+{
+  // x0 + x1 + x2 <= 1 and x3 + x4 <= 1 over binaries.
+  mioload::Model m;
+  for (int32_t j = 0; j < 5; ++j) m.addvar(-1.0, 0.0, 1.0, true);
+  m.addrow({1, 1, 1, 0, 0}, -inf, 1.0);
+  m.addrow({0, 0, 0, 1, 1}, -inf, 1.0);
+  mioload::load(task, m);
+  make(1);
+  jobs(1);
+  bool own = false;
+  ASSERT_EQ(zlmi_watch_global_bounds(o.get(), &own), ZLMI_RES_OK);
+  ASSERT_TRUE(own);
+  ASSERT_NE(o->boundhandler, nullptr);
+  EXPECT_EQ(o->boundhandler->name, "Global var bound change event handler");
+  bool again = true;
+  ASSERT_EQ(zlmi_watch_global_bounds(o.get(), &again), ZLMI_RES_OK);
+  EXPECT_FALSE(again) << "a second watch keeps the first handler";
+  EXPECT_EQ(ZLMI_eventdispatcher_getnumhandlers(&o->boundevents, ZLMI_EVENTTYPE_LBCHANGED), 1);
+
+  zlmi_propagate_global(o.get());  // the box starts from the global bounds
+  ASSERT_TRUE(o->propbase.valid);
+  ASSERT_TRUE(o->propbase.tracked);
+  ASSERT_EQ(zlmi_setglobalub(o.get(), 4, 0.5), ZLMI_RES_OK);
+  ASSERT_EQ(zlmi_setgloballb(o.get(), 0, 1.0), ZLMI_RES_OK);
+  ASSERT_EQ(zlmi_setglobalub(o.get(), 4, 0.0), ZLMI_RES_OK);
+  ASSERT_EQ(zlmi_setglobalub(o.get(), 4, 0.0), ZLMI_RES_OK);  // no change: no event
+  ASSERT_EQ(zlmi_setglobalub(o.get(), 0, 1.0), ZLMI_RES_OK);
+  EXPECT_EQ(o->changedvars, (std::vector<int32_t>{4, 0}));
+  EXPECT_EQ(o->changeduses[4], 2);
+  EXPECT_EQ(o->changeduses[0], 1);
+  ZLMI_babjob_pushglobalub(o->babjobs[0], 2, 0.0);
+  ZLMI_babjob_pushglobalub(o->babjobs[0], 4, -0.0);  // no change of 4's bound
+  int64_t count = 0;
+  ASSERT_EQ(zlmi_apply_pending_bounds(o.get(), &count), ZLMI_RES_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(o->changedvars, (std::vector<int32_t>{4, 0, 2}));
+  EXPECT_EQ(o->changeduses[2], 1);
+
+  // The box takes the stack in: x0 = 1 empties x1 and x2's room.
+  zlmi_propagate_global(o.get());
+  EXPECT_EQ(o->propbase.lb[0], 1.0);
+  EXPECT_EQ(o->propbase.ub[1], 0.0);
+  EXPECT_EQ(o->propbase.ub[4], 0.0);
+  EXPECT_EQ(o->propbase.ub[3], 1.0);
+  EXPECT_EQ(o->changedseen, 3u);
+  ASSERT_EQ(zlmi_jobs_syncprob(o.get()), ZLMI_RES_OK);
+  EXPECT_TRUE(o->changedvars.empty());
+  EXPECT_EQ(o->changeduses, std::vector<int64_t>(5, 0));
+  EXPECT_TRUE(o->propbase.tracked) << "the box had taken every entry in";
+
+  // A change the synchronization cleared before the box saw it.
+  ASSERT_EQ(zlmi_setgloballb(o.get(), 3, 1.0), ZLMI_RES_OK);
+  ASSERT_EQ(zlmi_jobs_syncprob(o.get()), ZLMI_RES_OK);
+  EXPECT_FALSE(o->propbase.tracked);
+  zlmi_propagate_global(o.get());
+  EXPECT_EQ(o->propbase.lb[3], 1.0) << "the box compared every variable";
+  EXPECT_TRUE(o->propbase.tracked);
+
+  // Without the handler the changes are not stacked, and not trusted.
+  zlmi_unwatch_global_bounds(o.get());
+  EXPECT_EQ(o->boundhandler, nullptr);
+  EXPECT_EQ(ZLMI_eventdispatcher_getnumhandlers(&o->boundevents, ZLMI_EVENTTYPE_UBCHANGED), 0);
+  zlmi_unwatch_global_bounds(o.get());  // nothing to do
+  ASSERT_EQ(zlmi_setglobalub(o.get(), 1, 0.0), ZLMI_RES_OK);
+  EXPECT_EQ(o->gub[1], 0.0);
+  EXPECT_TRUE(o->changedvars.empty());
+  EXPECT_FALSE(o->propbase.tracked);
 }
 
 TEST_F(Babjob, BranchRulesPreferTheChildOfTheirCode)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/conicjudge.h"
 #include "cmio/include/graph.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miorel.h"
@@ -26,6 +27,7 @@
 #include "cmio/include/orbitope.h"
 #include "cmio/include/restart.h"
 #include "cmio/include/symmetry.h"
+#include "cmio/mioload.h"
 #include "cmio/presolvecase.h"
 #include "common/checker.h"
 #include "common/planted_symmetry.h"
@@ -1642,3 +1644,268 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
 }
 
 }  // namespace
+
+namespace {
+
+// Cones and model implications: n variables of equal data under the row
+// sum x <= n (so that the rows alone let any two trade places), with the
+// cones and implications given; the generators detected, each checked to
+// keep every cone on a cone of its type, size and parameters with every
+// member in its class, and every implication on an implication.
+struct ConicCase {
+  int32_t n = 0;
+  bool integer = false;
+  double upper = 4.0;
+  std::vector<ZLMI_probcone> cones;
+  std::vector<ZLMI_modelimpl> impls;
+  std::vector<int32_t> hidden;  // variables of a conic row that is no cone of the model
+
+  std::vector<ZLMI_symprobperm> detect(ZLMI_symmetry *sym) const
+  {
+    std::vector<double> c(static_cast<size_t>(n), 1.0), lb(static_cast<size_t>(n), 0.0),
+        ub(static_cast<size_t>(n), upper), val(static_cast<size_t>(n), 1.0);
+    std::vector<int32_t> ind(static_cast<size_t>(n)), types(static_cast<size_t>(n), integer);
+    std::iota(ind.begin(), ind.end(), 0);
+    const int64_t beg[2] = {0, n};
+    const double rlo = -inf, rup = n;
+    ZLMI_prob p;
+    ZLMI_relations rels;
+    EXPECT_EQ(ZLMI_prob_load(&p, &rels, 1, n, c.data(), 0.0, beg, beg + 1, ind.data(), val.data(),
+                             &rlo, &rup, lb.data(), ub.data(), cones, impls, types.data()),
+              ZLMI_RES_OK);
+    for (int32_t j : hidden) {
+      p.incone.resize(static_cast<size_t>(n), 0);
+      p.incone[static_cast<size_t>(j)] = 1;
+    }
+    ZLMI_settings s;
+    s.symmetrylevel = 3;
+    ZLMI_symmetry_detect(p, s, sym, &rels);
+    std::vector<ZLMI_symprobperm> gens = generators(*sym);
+    for (const ZLMI_symprobperm &g : gens) {
+      for (const ZLMI_probcone &a : cones) {
+        // The image cone holds the image of the first member.
+        const ZLMI_probcone *b = nullptr;
+        for (const ZLMI_probcone &e : cones)
+          if (std::find(e.members.begin(), e.members.end(), g.varimage[a.members[0]]) !=
+              e.members.end())
+            b = &e;
+        EXPECT_NE(b, nullptr);
+        if (!b) continue;
+        EXPECT_EQ(a.type, b->type);
+        EXPECT_EQ(a.params, b->params);
+        for (size_t k = 0; k < a.members.size(); ++k) {
+          const auto at = std::find(b->members.begin(), b->members.end(), g.varimage[a.members[k]]);
+          EXPECT_NE(at, b->members.end());
+          if (at == b->members.end()) continue;
+          EXPECT_EQ(
+              ZLMI_symmetry_coneclass(a.type, static_cast<int32_t>(k)),
+              ZLMI_symmetry_coneclass(b->type, static_cast<int32_t>(at - b->members.begin())));
+        }
+      }
+      for (const ZLMI_modelimpl &e : impls) {
+        bool found = false;
+        for (const ZLMI_modelimpl &f : impls)
+          found =
+              found || (f.x == g.varimage[e.x] && f.y == g.varimage[e.y] &&
+                        f.literal == e.literal && f.direction == e.direction && f.bound == e.bound);
+        EXPECT_TRUE(found) << e.x << " -> " << e.y;
+      }
+    }
+    return gens;
+  }
+};
+
+bool together(const ZLMI_symmetry &sym, int32_t a, int32_t b)
+{
+  return sym.orbit[static_cast<size_t>(a)] == sym.orbit[static_cast<size_t>(b)];
+}
+
+}  // namespace
+
+TEST(MioSymmetry, ConesKeepTheirMembersInTheirClasses)
+{
+  using Cone = ZLMI_probcone;
+  struct Case {
+    const char *name;
+    std::vector<Cone> cones;
+    std::vector<std::pair<int32_t, int32_t>> same, apart;  // in one orbit, in two
+  };
+  const Case cases[] = {
+      // The head of a quadratic cone stays; its other members and the
+      // variables outside may trade places among themselves.
+      {"quadratic",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2})},
+       {{1, 2}, {3, 4}},
+       {{0, 1}, {0, 3}, {1, 3}}},
+      {"rotated",
+       {Cone(ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2, 3})},
+       {{0, 1}, {2, 3}},
+       {{1, 2}, {3, 4}}},
+      // Two cones of one type trade places as wholes.
+      {"two quadratic",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}), Cone(ZLMI_PROBCONE_QUAD, {}, {3, 4, 5})},
+       {{0, 3}, {1, 5}},
+       {{0, 1}, {0, 4}}},
+      // Types or power parameters that differ keep the cones apart.
+      {"two types",
+       {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}), Cone(ZLMI_PROBCONE_ROTATED_QUAD, {}, {3, 4, 5})},
+       {{1, 2}},
+       {{0, 3}, {1, 4}, {2, 5}}},
+      {"power weights",
+       {Cone(ZLMI_PROBCONE_PRIMAL_POW, {0.3}, {0, 1, 2, 3}),
+        Cone(ZLMI_PROBCONE_PRIMAL_POW, {0.7}, {4, 5, 6, 7})},
+       {{2, 3}, {6, 7}},
+       {{0, 4}, {1, 5}, {2, 6}, {0, 1}, {2, 8}}},
+      {"power equal weights",
+       {Cone(ZLMI_PROBCONE_DUAL_POW, {0.3}, {0, 1, 2}),
+        Cone(ZLMI_PROBCONE_DUAL_POW, {0.3}, {3, 4, 5})},
+       {{0, 3}, {2, 5}},
+       {{0, 1}, {0, 2}, {1, 2}}},
+      // No member of an exponential cone, primal or dual, may take
+      // another's place.
+      {"dual exponential",
+       {Cone(ZLMI_PROBCONE_DUAL_EXP, {}, {0, 1, 2})},
+       {{3, 4}},
+       {{0, 1}, {0, 2}, {1, 2}, {0, 3}}},
+      {"primal exponential",
+       {Cone(ZLMI_PROBCONE_PRIMAL_EXP, {}, {0, 1, 2}),
+        Cone(ZLMI_PROBCONE_PRIMAL_EXP, {}, {3, 4, 5})},
+       {{0, 3}, {1, 4}, {2, 5}},
+       {{0, 1}, {1, 2}, {0, 5}}},
+  };
+  // A variable of a conic row the model does not hold as a cone: the
+  // detection cannot see what that row asks, and finds nothing.
+  {
+    ConicCase c;
+    c.n = 9;
+    c.cones = {Cone(ZLMI_PROBCONE_QUAD, {}, {0, 1, 2})};
+    c.hidden = {7};
+    ZLMI_symmetry sym;
+    EXPECT_TRUE(c.detect(&sym).empty());
+    c.hidden = {};
+    EXPECT_FALSE(c.detect(&sym).empty());
+  }
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const bool integer : {false, true}) {
+      ConicCase c;
+      c.n = 9;
+      c.integer = integer;
+      c.cones = k.cones;
+      ZLMI_symmetry sym;
+      c.detect(&sym);
+      ASSERT_EQ(sym.orbit.size(), 9u);
+      for (auto [a, b] : k.same) EXPECT_TRUE(together(sym, a, b)) << a << " " << b;
+      for (auto [a, b] : k.apart) EXPECT_FALSE(together(sym, a, b)) << a << " " << b;
+    }
+  }
+}
+
+TEST(MioSymmetry, ModelImplicationsMapOntoModelImplications)
+{
+  // Five binaries of equal data.
+  struct Case {
+    const char *name;
+    std::vector<ZLMI_modelimpl> impls;
+    std::vector<std::pair<int32_t, int32_t>> same, apart;
+  };
+  const Case cases[] = {
+      // x0 = 1 forces x2 <= 0: x0 and x2 leave the others.
+      {"one", {{0, 2, 0, 0.0, 0}}, {{1, 3}, {3, 4}}, {{0, 1}, {2, 3}, {0, 2}}},
+      // x0 -> x2 <= 0 and x1 -> x3 <= 0: the pairs trade places.
+      {"two", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 0.0, 0}}, {{0, 1}, {2, 3}}, {{0, 2}, {0, 4}, {2, 4}}},
+      // Bounds, directions or literals that differ keep them apart.
+      {"bounds", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 1.0, 0}}, {}, {{0, 1}, {2, 3}}},
+      {"directions", {{0, 2, 0, 1.0, 0}, {1, 3, 1, 1.0, 0}}, {}, {{0, 1}, {2, 3}}},
+      {"literals", {{0, 2, 0, 0.0, 0}, {1, 3, 0, 0.0, 1}}, {}, {{0, 1}, {2, 3}}},
+      // A chain x0 -> x1 -> x2 and x3 alone.
+      {"chain", {{0, 1, 0, 0.0, 0}, {1, 2, 0, 0.0, 0}}, {}, {{0, 1}, {1, 2}, {0, 2}, {2, 3}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    ConicCase c;
+    c.n = 5;
+    c.integer = true;
+    c.upper = 1.0;
+    c.impls = k.impls;
+    ZLMI_symmetry sym;
+    c.detect(&sym);
+    ASSERT_EQ(sym.orbit.size(), 5u);
+    for (auto [a, b] : k.same) EXPECT_TRUE(together(sym, a, b)) << a << " " << b;
+    for (auto [a, b] : k.apart) EXPECT_FALSE(together(sym, a, b)) << a << " " << b;
+  }
+}
+
+// Three interchangeable blocks, each the cone t_b >= |(x_b, y_b)| over
+// integers x_b, y_b in [0, 3] with x_b + y_b >= 2, linked by sum x_b >= 4,
+// at the cost sum t_b + 0.1 sum y_b: the search with symmetry handling
+// finds the optimum of the enumeration (judged by the checker), and the
+// symmetries it found show in the symmetry factor. A fourth, cheaper block
+// of the same rows but a rotated cone takes no part in them.
+TEST(MioSymmetry, SymmetricConicBlocksKeepTheOptimum)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    const int nb = rotated ? 4 : 3;
+    mioload::Model m;
+    for (int b = 0; b < nb; ++b) {
+      m.addvar(0.0, 0.0, 3.0, true);   // x_b = 3b
+      m.addvar(0.1, 0.0, 3.0, true);   // y_b = 3b + 1
+      m.addvar(1.0, 0.0, inf, false);  // t_b = 3b + 2
+    }
+    for (int b = 0; b < nb; ++b) {
+      std::vector<double> a(static_cast<size_t>(3 * nb), 0.0);
+      a[static_cast<size_t>(3 * b)] = a[static_cast<size_t>(3 * b + 1)] = 1.0;
+      m.addrow(a, 2.0, inf);
+    }
+    std::vector<double> link(static_cast<size_t>(3 * nb), 0.0);
+    for (int b = 0; b < nb; ++b) link[static_cast<size_t>(3 * b)] = 1.0;
+    m.addrow(link, 4.0, inf);
+    mioload::load(task, m);
+    for (int b = 0; b < nb; ++b) {
+      const bool rq = rotated && b == nb - 1;
+      // 2 t 0.5 >= x^2 + y^2 in the rotated block: t >= x^2 + y^2, with
+      // the constant member fixed in a variable of its own.
+      std::vector<int32_t> mem{3 * b + 2, 3 * b, 3 * b + 1};
+      if (rq) {
+        int32_t half = 0;
+        ASSERT_EQ(ZLM_getnumvar(task, &half), 0);
+        ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, half, ZLM_BK_FX, 0.5, 0.5), 0);
+        mem.insert(mem.begin() + 1, half);
+      }
+      ASSERT_EQ(ZLM_appendcone(task, rq ? ZLM_CT_RQUAD : ZLM_CT_QUAD, 0.0,
+                               static_cast<int32_t>(mem.size()), mem.data()),
+                0);
+    }
+    // The optimum by enumeration over the blocks' (x, y).
+    std::vector<std::pair<int, double>> choices[2];  // per kind of block: (x, cost)
+    for (int k = 0; k < 2; ++k)
+      for (int x = 0; x <= 3; ++x)
+        for (int y = 0; y <= 3; ++y)
+          if (x + y >= 2)
+            choices[k].push_back(
+                {x, (k == 0 ? std::sqrt(x * x + y * y) : double(x * x + y * y)) + 0.1 * y});
+    double best = inf;
+    std::function<void(int, int, double)> walk = [&](int b, int xs, double cost) {
+      if (b == nb) {
+        if (xs >= 4) best = std::min(best, cost);
+        return;
+      }
+      const auto &list = choices[rotated && b == nb - 1 ? 1 : 0];
+      for (const auto &[x, c] : list) walk(b + 1, xs + x, cost + c);
+    };
+    walk(0, 0, 0.0);
+    conicjudge::solveandjudge(task, best);
+    double factor = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_SYMMETRY_FACTOR, &factor), 0);
+    EXPECT_GT(factor, 0.0) << "the blocks' cones are interchangeable";
+    ZLM_deletetask(&task);
+  }
+  ZLM_deleteenv(&env);
+}

@@ -127,6 +127,9 @@ struct ZLMI_propbase {
   // cutoff: no open node can improve the incumbent.
   bool empty = false;
   int64_t cutoffchanges = 0;
+  // Every change of the global bounds since fromlb, fromub were taken is on
+  // the optimizer's changed-variable stack: only those variables need a look.
+  bool tracked = false;
 };
 
 // A worker of the branch-and-bound search, one per parallel job of a round.
@@ -206,6 +209,19 @@ struct ZLMI_zlmi {
   std::vector<ZLMI_babjob *> babjobs;  // the jobs of these relaxations (zlmi_jobs_syncprob)
   cottont *cotton = nullptr;       // the task's parallel-loop context
   std::vector<double> glb, gub;    // global bounds
+  // Changes of the global bounds (zlmi_setgloballb, zlmi_setglobalub) raise
+  // the bound-changed events (types 4 and 5) on boundevents. While a search
+  // runs, its handler (zlmi_boundchange_handler, boundhandler) keeps the
+  // changed-variable stack: the variables whose global bounds changed since
+  // the jobs were last brought in line with them (zlmi_jobs_syncprob), each
+  // once, and per variable its use counter (changes seen since it was
+  // pushed; 0 for a variable not on the stack). changedseen counts the
+  // entries the propagated global box has taken in.
+  ZLMI_eventdispatcher boundevents;
+  ZLMI_eventhandler *boundhandler = nullptr;
+  std::vector<int32_t> changedvars;
+  std::vector<int64_t> changeduses;
+  size_t changedseen = 0;
   // The incumbent in the minimized sense.
   bool hasinc = false;
   double incobj = 0.0;
@@ -360,8 +376,11 @@ int64_t zlmi_newnodeid(ZLMI_zlmi *o, int32_t job);
 // Brings the jobs in line with the relaxations: one job per relaxation,
 // each on it; surplus jobs are freed after their counters were added to
 // the statistics. When the number of jobs changes, the jobs' next node ids
-// start anew above every id given so far, job j at that base plus j. A
-// ZLMI_res_e.
+// start anew above every id given so far, job j at that base plus j. The
+// jobs then read the global bounds as they are: the use counters of the
+// changed-variable stack are cleared and the stack emptied (entries the
+// propagated global box has not taken in leave it to compare every
+// variable at its next update). A ZLMI_res_e.
 int32_t zlmi_jobs_syncprob(ZLMI_zlmi *o);
 
 // The job record (see ZLMI_babjob). create allocates and initializes a job
@@ -536,8 +555,26 @@ int32_t ZLMI_babjob_preferreddir(const ZLMI_babjob *job, int32_t j, double v, do
 // and empties the lists: a new lower bound within -snap..feasibility
 // tolerance above the upper bound becomes it, and a bound moves only when
 // it tightens by more than the minimum bound change (likewise for upper
-// bounds). Returns the number of bounds changed.
-int64_t zlmi_apply_pending_bounds(ZLMI_zlmi *o);
+// bounds). The number of bounds changed goes to *count; a ZLMI_res_e (a
+// bound-changed handler's answer).
+int32_t zlmi_apply_pending_bounds(ZLMI_zlmi *o, int64_t *count);
+// Sets the global lower (upper) bound of variable j to v; a change raises
+// the bound-changed event with the old bound, whose handlers' first
+// nonzero answer is returned (the bound stays changed).
+int32_t zlmi_setgloballb(ZLMI_zlmi *o, int32_t j, double v);
+int32_t zlmi_setglobalub(ZLMI_zlmi *o, int32_t j, double v);
+// The handler of the global bound changes (user data: the optimizer): the
+// event's variable goes onto the changed-variable stack when its use
+// counter is 0 (the stack doubles its room when full), then its counter
+// grows. 1 when out of space.
+int32_t zlmi_boundchange_handler(void *user, const ZLMI_event *ev);
+// Subscribes the handler, named "Global var bound change event handler",
+// to the global bounds' lower- and upper-bound-changed events; *own tells
+// whether this call did (a handler subscribed already stays). A ZLMI_res_e.
+int32_t zlmi_watch_global_bounds(ZLMI_zlmi *o, bool *own);
+// Unsubscribes the handler from both types and frees it; nothing without
+// one.
+void zlmi_unwatch_global_bounds(ZLMI_zlmi *o);
 // One round: up to quota open nodes per job (in AUTO selection the dive
 // children in dives first, so that each job goes on with its dive) have
 // their relaxations solved in parallel, the i-th selected by job i modulo

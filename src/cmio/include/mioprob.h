@@ -80,6 +80,11 @@ struct ZLMI_prob {
 
 // Builds the problem from the task; a ZLMI_res_e.
 int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
+// Whether every conic row of the task becomes a cone of the problem that
+// ZLMI_prob_build makes (a conic row over expressions, or of a domain
+// without a cone type of the model, stays the relaxation's alone); false
+// with semidefinite variables. A ZLMI_res_e.
+int32_t ZLMI_prob_conicrowsascones(zlmtaskt *task, bool *all);
 
 // A model implication of the problem's arrays: variable x at the literal
 // (0: x = 1, 1: x = 0) forces y >= bound (direction 1) or y <= bound

@@ -1,12 +1,17 @@
-// Symmetries of a linear mixed-integer problem: permutations of the
-// variables, with a matching permutation of the rows, that map the bounds,
-// types, costs, row sides and coefficients onto themselves.
+// Symmetries of a mixed-integer problem: permutations of the variables,
+// with a matching permutation of the rows, that map the bounds, types,
+// costs, row sides, coefficients, cones and model implications onto
+// themselves.
 //
 // The problem becomes a coloured graph: a vertex per variable (coloured by
-// type, bounds and cost), a vertex per row (coloured by its sides), and the
-// coefficients as edges between them: those of one frequent value directly,
-// the others through a vertex coloured by the value, one per value at each
-// row (or at each column, when there are fewer columns). The generators
+// type, bounds and cost), a vertex per row (coloured by its sides), a
+// vertex per cone (by its type) with one vertex per class of members that
+// may trade places, the model implications as small gadgets between the
+// implying and the implied variable (coloured by literal, direction and
+// bound), and the coefficients as edges between variables and rows: those
+// of one frequent value directly, the others through a vertex coloured by
+// the value, one per value at each row (or at each column, when there are
+// fewer columns). The generators
 // found on the graph are checked once more on the problem itself, so every
 // generator the record keeps is a symmetry.
 #ifndef ZOLMA_CMIO_SYMMETRY_H
@@ -58,9 +63,12 @@ bool ZLMI_symmetry_create(int32_t level, ZLMI_symmetry *sym);
 
 // Fills the record for the problem at the settings' symmetry level: the
 // generators found on the graph that map the problem onto itself, grouped
-// into components. Level 0, a level outside 0..4 and a problem with
-// nonlinear parts give an empty record. Returns the number of generators.
-int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym);
+// into components; rels, when given, holds the problem's model
+// implications. Level 0, a level outside 0..4 and a problem with quadratic
+// or semidefinite parts give an empty record. Returns the number of
+// generators.
+int32_t ZLMI_symmetry_detect(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_symmetry *sym,
+                             const ZLMI_relations *rels = nullptr);
 
 // ---- The graph of the detection ----
 //
@@ -92,13 +100,37 @@ void ZLMI_symmetry_colourrows(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<
 // other class present there gets one vertex of its colour, joined to the
 // row (column) and to the other side of each of its entries.
 void ZLMI_symmetry_addplainedges(const ZLMI_prob &p, ZLMI_symgraph *g);
+// The class of member k of a cone of the type: members of one class may
+// trade places. Quadratic: the first, then the others; rotated: the first
+// two, then the others; exponential: every member its own; power: the
+// first, the second, then the others.
+int32_t ZLMI_symmetry_coneclass(int32_t type, int32_t k);
+// A vertex per cone coloured by its type (counter + type), then at each
+// cone one vertex per class of its members (counter + 6 + class), joined
+// to the cone's vertex and to its members' vertices. The counter grows by
+// 10, also without cones.
+void ZLMI_symmetry_addcones(const ZLMI_prob &p, ZLMI_symgraph *g, std::vector<int32_t> *colour,
+                            int32_t *counter);
+// The model implications of the implication variables x, lists (literal,
+// direction) (0,0), (0,1), (1,0), (1,1), numbered q in that order: a value
+// vertex per implication coloured by the class of its bound (from the
+// counter on, d one past the last class), then per implication a literal
+// vertex (d + literal) joined to x's vertex and the value vertex, and a
+// direction vertex (d + 2 + direction) joined to the implied variable's
+// vertex and the value vertex. The counter ends at d + 4; nothing without
+// implications.
+void ZLMI_symmetry_addimplications(const ZLMI_relations &rels, ZLMI_symgraph *g,
+                                   std::vector<int32_t> *colour, int32_t *counter);
 void ZLMI_symmetry_addcoefsbyrows(const ZLMI_prob &p, ZLMI_symgraph *g,
                                   std::vector<int32_t> *colour, int32_t *counter);
 void ZLMI_symmetry_addcoefsbycols(const ZLMI_prob &p, ZLMI_symgraph *g,
                                   std::vector<int32_t> *colour, int32_t *counter);
 
-// Whether the permutations map the problem onto itself.
-bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g);
+// Whether the permutations map the problem onto itself: bounds, types,
+// costs, rows, the cones (same type, size and parameters, members in the
+// same class) and, with rels, the model implications.
+bool ZLMI_symmetry_isproblemsymmetry(const ZLMI_prob &p, const ZLMI_symprobperm &g,
+                                     const ZLMI_relations *rels = nullptr);
 
 // Orbit statistics of the detection: the symmetry factor (the share of the
 // variables in orbits of two or more) and the branching switch, cleared
