@@ -1325,30 +1325,41 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // The end of the iteration: the progress record, and a renewal when
     // due or after a failure.
     clear_vectors();
+    bool setback = false;
     if (iterated && stat->trmcode == 0) {
-      // The objective of the working costs: with them the basic solution
-      // and the duals have the same objective, which the dual steps raise.
+      // The dual objective of the working costs: the rows read A x - x_c =
+      // 0, so it is the sum of the nonbasic items' reduced costs times
+      // their values, in either phase (in the auxiliary one x_B holds the
+      // auxiliary values, which say nothing of it). The nonbasic fixed
+      // columns stay out of the pivot rows, so their reduced costs come
+      // from the duals through their activity.
       double ob = p.cfix;
-      for (int32_t i = 0; i < m; ++i) {
-        const int32_t kb = basis[i];
-        ob += (kb < m ? p.cc[kb] : p.c[kb - m]) * xb[i];
-      }
       for (int32_t i = 0; i < m; ++i)
-        if (skc[i] != ZLM_SK_BAS) ob += p.cc[i] * xc[i];
-      for (int32_t j = 0; j < n; ++j)
-        if (skx[j] != ZLM_SK_BAS) ob += p.c[j] * xx[j];
+        if (skc[i] != ZLM_SK_BAS) ob += slc[i] * xc[i];
+      for (int32_t j = 0; j < n; ++j) {
+        if (skx[j] == ZLM_SK_BAS) continue;
+        ob += skx[j] == ZLM_SK_FIX && wb.bkx[j] == ZLM_BK_FX ? p.c[j] * xx[j] : slx[j] * xx[j];
+      }
+      if (fixflag)
+        for (int32_t i = 0; i < m; ++i) ob -= y[i] * fixact[i];
       ob /= p.objscale;
       if (!trendset) {
         simplex_trend_init(sys, &trend, stat->iter[slot], sumdbi, ob);
         trendset = true;
       } else {
-        // A step back is only counted: renewing the factorization on it
-        // costs more iterations than it saves (pilot87 10299 -> 25030).
-        simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob);
+        // A clear step back renews the factorization and the values,
+        // unless they were renewed at the head of this very iteration:
+        // the step back is then the renewal's own correction of values
+        // that had drifted (boxed items put on the bound their reduced
+        // cost asks for), and renewing again changes nothing.
+        if (simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob) < 0 && !recomputed) {
+          setback = true;
+          recompute = true;
+        }
       }
     }
     if (stat->trmcode == 0 &&
-        (fail || due || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
+        (fail || due || setback || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
       if (!refactor()) break;
     } else if (fail) {
       recompute = true;
