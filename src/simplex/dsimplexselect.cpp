@@ -244,6 +244,43 @@ void shift_costs(simplexstatt *stat, const simplexparamt *par, int32_t level, bo
   }
 }
 
+// The repair record of a pass's factorization (singular positions given
+// to logicals) over its problem and solution, with work arrays of its own.
+struct passrepair {
+  std::vector<int32_t> iw;
+  std::vector<double> dw;
+  simplexrepairt rep{};
+  passrepair(const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu)
+      : iw(8 * std::max(p.m, 1) + 4 * std::max(p.n, 1) + 64, 0), dw(iw.size(), 0.0)
+  {
+    rep.m = p.m;
+    rep.n = p.n;
+    rep.a = p.a;
+    rep.bkc = p.work.bkc;
+    rep.cs = p.cc;
+    rep.blc = p.work.blc;
+    rep.buc = p.work.buc;
+    rep.bkx = p.work.bkx;
+    rep.c = p.c;
+    rep.blx = p.work.blx;
+    rep.bux = p.work.bux;
+    rep.skc = s.skc;
+    rep.skx = s.skx;
+    rep.xc = s.xc;
+    rep.xx = s.xx;
+    rep.y = s.y;
+    rep.heading = s.basis;
+    rep.xb = s.xb;
+    rep.lu = lu;
+    rep.isz = static_cast<int64_t>(iw.size());
+    rep.iwork = iw.data();
+    rep.dsz = static_cast<int64_t>(dw.size());
+    rep.dwork = dw.data();
+  }
+  passrepair(const passrepair &) = delete;
+  passrepair &operator=(const passrepair &) = delete;
+};
+
 }  // namespace
 
 void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
@@ -252,6 +289,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   // A copy of the settings: the dual tolerance tightens once the saved
   // costs are back.
   simplexparamt lp = *par;
+  if (stat->coldstart) lp.hotstart = 0;
   const int32_t m = p.m, n = p.n, none = m + n, slot = stat->slot;
   SYSENV_ASSERT(sys, m >= 0 && n >= 0);
   const spmatt *a = p.a;
@@ -268,10 +306,19 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   double tolx2 = std::min(100.0 * lp.tolx[slot], 10.0);
   const int32_t U = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
   const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
-  // The pricing rule and the kind of weights its updates keep: 4 dual
-  // steepest edge (exact weights), 3 the approximate ones; the loop may
-  // go over from 4 to 3 when the exact weights cost too much.
-  int32_t rule = lp.select_method[slot] == 3 ? 3 : 4;
+  // The pricing rule, which is also the kind of weights the updates
+  // keep: 1 a short list of the worst violations refilled by partial
+  // scans, 2 the largest violation, 3 and 4 the violation over the root
+  // of the weight (3 approximate weights, 4 dual steepest edge with exact
+  // ones; the loop may go over from 4 to 3 when the exact weights cost too
+  // much). A hot start keeps weights of its own and starts from rule 3
+  // unless they are exact.
+  const int32_t method = lp.select_method[slot];
+  int32_t rule = 4;
+  if (method == 0 || method == 5)
+    rule = lp.hotstart != 0 && (!s.weightstate || *s.weightstate != 4) ? 3 : 4;
+  else if (method >= 1 && method <= 3)
+    rule = method;
   const int32_t Kswitch = std::min(std::max(static_cast<int32_t>(0.05 * m), 5000), 50000);
   stat->dse_iters = stat->dse_rho = stat->dse_row = stat->dse_col = 0;
   stat->dse_tau = stat->dse_upd = stat->dse_listupd = 0;
@@ -285,6 +332,18 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   std::vector<double> lvalues(mm + 1, 0.0);
   simplexlistt infeas{};
   simplex_list_init(m, n, m, m, items.data(), lmarks.data(), lvalues.data(), &infeas);
+  // Rule 1 keeps its short list itself: the updates write their
+  // infeasibilities into a list that is emptied after each of them.
+  std::vector<int32_t> sitems, smarks;
+  std::vector<double> svalues;
+  simplexlistt scratch{};
+  if (rule == 1) {
+    sitems.assign(mm + 1, 0);
+    smarks.assign(mm + 1, 0);
+    svalues.assign(mm + 1, 0.0);
+    simplex_list_init(m, n, m, m, sitems.data(), smarks.data(), svalues.data(), &scratch);
+  }
+  simplexlistt *const updlist = rule == 1 ? &scratch : &infeas;
   std::vector<double> fixact(mm, 0.0), dense(mm, 0.0), solved(mm, 0.0), spike(mm, 0.0);
   std::vector<int32_t> spikelist(mm + 1, 0);
   std::vector<int32_t> mrindex(nn + 1), mrflips(nn + 1), gstart(nn + 1), gend(nn + 1);
@@ -305,33 +364,43 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   auto value = [&](int32_t k) -> double & { return k < m ? xc[k] : xx[k - m]; };
   auto markof = [&](int32_t k) -> int32_t & { return k < m ? rowmark[k] : colmark[k - m]; };
 
-  // Weights: unit start (2 = 1 + |e_i|^2 for a basis of logicals), exact
-  // for a cold start whose basis holds structurals.
-  if (!s.weightstate || *s.weightstate != 4) {
-    for (int32_t i = 0; i < m; ++i) roww[i] = 2.0;
-    for (int32_t j = 0; j < n; ++j) colw[j] = 2.0;
-    bool structural = false;
-    for (int32_t i = 0; i < m; ++i) structural = structural || basis[i] >= m;
-    if (structural && lp.hotstart == 0) {
-      for (int32_t i = 0; i < m; ++i) {
-        unit.value[i] = 1.0;
-        unit.list[0] = i;
-        unit.marker[i] = 1;
-        unit.count = 1;
-        if (dsimplex_btran(sys, &lp, stat, 0, lu, 1, unit.value.data(), unit.list.data(),
-                           &rho.count, rho.value.data(), rho.list.data(), rho.marker.data(), iws,
-                           iw.data(), static_cast<int32_t>(dw.size()), dw.data()) != 0)
-          sysenv_fatal(sys, __FILE__, __LINE__, "LU");
-        unit.clearall(m);
-        double w = 1.0;
-        for (int32_t t = 0; t < rho.count; ++t)
-          w += rho.value[rho.list[t]] * rho.value[rho.list[t]];
-        wt(basis[i]) = std::min(std::max(w, 1.0), 1e20);
-        rho.clearall(m);
-      }
-    }
-    if (s.weightstate) *s.weightstate = 4;
+  // Weights: a unit start (2 = 1 + |e_i|^2 for a basis of logicals; 1
+  // for the rules that do not weigh) unless the caller keeps weights, of
+  // which those of the basic items stay; exact ones for a cold start of
+  // dual steepest edge whose basis holds structurals.
+  const bool exactstart = rule == 4;
+  const double unitw = rule <= 2 ? 1.0 : 2.0;
+  if (!s.weightstate || *s.weightstate == 2) {
+    std::fill(roww, roww + m, unitw);
+    std::fill(colw, colw + n, unitw);
+  } else {
+    for (int32_t i = 0; i < m; ++i)
+      if (skc[i] != ZLM_SK_BAS) roww[i] = 2.0;
+    for (int32_t j = 0; j < n; ++j)
+      if (skx[j] != ZLM_SK_BAS) colw[j] = 2.0;
   }
+  bool structural = false;
+  for (int32_t i = 0; i < m; ++i) structural = structural || basis[i] >= m;
+  if (structural && exactstart && lp.hotstart == 0 && (!s.weightstate || *s.weightstate != 4)) {
+    for (int32_t i = 0; i < m; ++i) {
+      unit.value[i] = 1.0;
+      unit.list[0] = i;
+      unit.marker[i] = 1;
+      unit.count = 1;
+      if (dsimplex_btran(sys, &lp, stat, 0, lu, 1, unit.value.data(), unit.list.data(), &rho.count,
+                         rho.value.data(), rho.list.data(), rho.marker.data(), iws, iw.data(),
+                         static_cast<int32_t>(dw.size()), dw.data()) != 0)
+        sysenv_fatal(sys, __FILE__, __LINE__, "LU");
+      unit.clearall(m);
+      double w = 1.0;
+      for (int32_t t = 0; t < rho.count; ++t) w += rho.value[rho.list[t]] * rho.value[rho.list[t]];
+      if (w < 1.0) w = 1.0 + 1e-8 * simplex_random(&stat->seed);
+      if (w > 1e20) w = 1.0 - 1e-8 * simplex_random(&stat->seed);
+      wt(basis[i]) = w;
+      rho.clearall(m);
+    }
+  }
+  if (s.weightstate) *s.weightstate = exactstart ? 4 : rule == 3 ? 3 : 2;
 
   // The activity of the nonbasic fixed columns (they stay out of the
   // pivot row).
@@ -384,33 +453,8 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     level = 0;
   };
 
-  simplexrepairt rep{};
-  rep.m = m;
-  rep.n = n;
-  rep.a = a;
-  rep.bkc = wb.bkc;
-  rep.cs = p.cc;
-  rep.blc = wb.blc;
-  rep.buc = wb.buc;
-  rep.bkx = wb.bkx;
-  rep.c = p.c;
-  rep.blx = wb.blx;
-  rep.bux = wb.bux;
-  rep.skc = skc;
-  rep.skx = skx;
-  rep.xc = xc;
-  rep.xx = xx;
-  rep.y = y;
-  rep.heading = basis;
-  rep.xb = xb;
-  rep.lu = lu;
-  const int32_t wsz = 8 * mm + 4 * nn + 64;
-  std::vector<int32_t> repiw(wsz, 0);
-  std::vector<double> repdw(wsz, 0.0);
-  rep.isz = wsz;
-  rep.iwork = repiw.data();
-  rep.dsz = wsz;
-  rep.dwork = repdw.data();
+  passrepair repair(p, s, lu);
+  const simplexrepairt &rep = repair.rep;
 
   int32_t numdbi = 0, noiter = -1, updates = 0, rejections = 0, cleanups = 0, repeats = 0;
   int32_t lastrefactor = -10, lastrecompute = -1;
@@ -444,6 +488,18 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return true;
   };
 
+  // The violation of position i in its phase: zero bounds and the primal
+  // tolerance of the auxiliary problem, else the problem's bounds.
+  auto viol = [&](int32_t i, bool phase1) {
+    const int32_t k = basis[i];
+    return phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
+                  : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
+  };
+  auto score_of = [&](int32_t i, double v) {
+    if (rule == 2) return v;
+    const double w = wt(basis[i]);
+    return w > 0.0 ? v / std::sqrt(w) : v;
+  };
   // The values from the factorization: duals and reduced costs, the phase
   // (boxed items put on the bound their reduced cost asks for), the basic
   // values of the phase and the infeasibility list.
@@ -483,12 +539,11 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       stat->dualobj = (stat->maximize ? -obj : obj) / p.objscale;
     }
     simplex_list_clear(&infeas);
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t k = basis[i];
-      const double v = *solsta == 0 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
-                                    : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
-      if (v > 0.0) simplex_list_set(sys, &infeas, i, v / std::sqrt(wt(k)));
-    }
+    if (rule != 1)
+      for (int32_t i = 0; i < m; ++i) {
+        const double v = viol(i, *solsta == 0);
+        if (v > 0.0) simplex_list_set(sys, &infeas, i, score_of(i, v));
+      }
     updates = 0;
     lastrecompute = stat->iter[slot];
     recompute = false;
@@ -503,20 +558,9 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     drhs.wipe();
     tau.wipe();
     flipdir.wipe();
+    if (rule == 1) simplex_list_clear(&scratch);
   };
 
-  // The violation of position i in its phase: zero bounds and the primal
-  // tolerance of the auxiliary problem, else the problem's bounds.
-  auto viol = [&](int32_t i, bool phase1) {
-    const int32_t k = basis[i];
-    return phase1 ? violation(wkey(k), 0.0, 0.0, xb[i], tolx1, true)
-                  : violation(pkey(k), plo(k), pup(k), xb[i], tolx2, false);
-  };
-  auto score_of = [&](int32_t i, double v) {
-    if (rule == 2) return v;
-    const double w = wt(basis[i]);
-    return w > 0.0 ? v / std::sqrt(w) : v;
-  };
   // Candidates examined by the walk grow with the density of the
   // factorization (dearer iterations are worth a longer search).
   auto examine_count = [&](int32_t L) {
@@ -535,7 +579,45 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     return std::max(std::min(static_cast<int32_t>(c), L), 10);
   };
   const int32_t Q = std::min(std::max(static_cast<int32_t>(0.3 * m), 300), 20000);
+  // Rule 1: the short list refreshed (entries that no longer violate
+  // leave, at most C stay, the largest first), then filled by a cyclic scan
+  // from the cursor that stops early once the list is full enough; the
+  // largest entry leaves.
+  const int32_t C = m < 10000 ? 10 : m < 30000 ? 15 : m < 50000 ? 20 : 25;
+  const int32_t a1 = m < 10000 ? m / 50 : m < 30000 ? m / 75 : m < 50000 ? m / 100 : m / 200;
+  const int32_t a2 = m < 10000 ? m / 3 : m < 30000 ? m / 4 : m < 50000 ? m / 5 : m / 6;
+  auto price_partial = [&](bool phase1) -> int32_t {
+    if (m == 0) return m;
+    const int32_t start = infeas.cursor % m;
+    for (int32_t t = 0; t < infeas.count; ++t) {
+      const int32_t i = infeas.items[t];
+      const double v = viol(i, phase1);
+      infeas.values[i] = v > 0.0 ? v : -1.0;
+    }
+    simplex_list_sort(&infeas, -0.5);
+    while (infeas.count > C) {
+      const int32_t i = infeas.items[--infeas.count];
+      infeas.marks[i] = 0;
+      infeas.values[i] = 0.0;
+    }
+    const double tol = phase1 ? tolx1 : tolx2;
+    int32_t j = 0;
+    for (; j < m; ++j) {
+      const int32_t i = (start + j) % m;
+      if (infeas.marks[i]) continue;
+      const double v = viol(i, phase1);
+      if (v > 0.0) simplex_list_insert(&infeas, i, v, C, tol);
+      if ((j > a1 && infeas.count >= C) || (j > a2 && infeas.count >= 0.5 * C)) break;
+    }
+    infeas.cursor = (start + j) % m;
+    if (infeas.count == 0) return m;
+    int32_t r = m;
+    double v = 0.0;
+    simplex_list_pop(&infeas, &r, &v);
+    return r;
+  };
   auto price = [&](bool phase1) -> int32_t {
+    if (rule == 1) return price_partial(phase1);
     for (int32_t pass = 0; pass < 3; ++pass) {
       if (infeas.count == 0) {
         // A full scan: every violating position listed, the largest first
@@ -1102,7 +1184,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           flipdir.list[flipdir.count++] = i;
         }
         dsimplex_update_xb(sys, 3, rule, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
-                           -1.0, flipdir.w(), &infeas, 4 * m, 2 * m, 2 * m);
+                           -1.0, flipdir.w(), updlist, 4 * m, 2 * m, 2 * m);
         flipdir.wipe();
         stat->boundswaps[slot] += nflips;
       }
@@ -1160,7 +1242,7 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       ud.acoltnnz = acoltnnz;
       ud.rowlen = rowlen.data();
       ud.acoltlist = &listed;
-      ud.infeas = &infeas;
+      ud.infeas = updlist;
       double td = theta;
       // The leaving row's weight is |rho|^2 itself (rho is at hand): the
       // updated weights of the others rest on it.
@@ -1243,30 +1325,44 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // The end of the iteration: the progress record, and a renewal when
     // due or after a failure.
     clear_vectors();
+    bool setback = false;
     if (iterated && stat->trmcode == 0) {
-      // The objective of the working costs: with them the basic solution
-      // and the duals have the same objective, which the dual steps raise.
+      // The dual objective of the working costs: the rows read A x - x_c =
+      // 0, so it is the sum of the nonbasic items' reduced costs times
+      // their values, in either phase (in the auxiliary one x_B holds the
+      // auxiliary values, which say nothing of it). The nonbasic fixed
+      // columns stay out of the pivot rows, so their reduced costs come
+      // from the duals through their activity.
       double ob = p.cfix;
-      for (int32_t i = 0; i < m; ++i) {
-        const int32_t kb = basis[i];
-        ob += (kb < m ? p.cc[kb] : p.c[kb - m]) * xb[i];
-      }
       for (int32_t i = 0; i < m; ++i)
-        if (skc[i] != ZLM_SK_BAS) ob += p.cc[i] * xc[i];
-      for (int32_t j = 0; j < n; ++j)
-        if (skx[j] != ZLM_SK_BAS) ob += p.c[j] * xx[j];
+        if (skc[i] != ZLM_SK_BAS) ob += slc[i] * xc[i];
+      for (int32_t j = 0; j < n; ++j) {
+        if (skx[j] == ZLM_SK_BAS) continue;
+        ob += skx[j] == ZLM_SK_FIX && wb.bkx[j] == ZLM_BK_FX ? p.c[j] * xx[j] : slx[j] * xx[j];
+      }
+      if (fixflag)
+        for (int32_t i = 0; i < m; ++i) ob -= y[i] * fixact[i];
       ob /= p.objscale;
       if (!trendset) {
         simplex_trend_init(sys, &trend, stat->iter[slot], sumdbi, ob);
         trendset = true;
       } else {
-        // A step back is only counted: renewing the factorization on it
-        // costs more iterations than it saves (pilot87 10299 -> 25030).
-        simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob);
+        // A clear step back renews the factorization and the values,
+        // unless they were renewed at the head of this very iteration:
+        // the step back is then the renewal's own correction of values
+        // that had drifted (boxed items put on the bound their reduced
+        // cost asks for), and renewing again changes nothing.
+        if (simplex_trend_update(sys, &trend, stat->iter[slot], sumdbi, ob) < 0 && !recomputed) {
+          setback = true;
+          recompute = true;
+        }
       }
     }
-    if (stat->trmcode == 0 &&
-        (fail || due || ludat_getnumupdates(lu) >= 100 || !ludat_isfactored(lu))) {
+    // The factorization is renewed on evidence: a failed or inaccurate
+    // step, a step back, or the update's own request (code 23); a fixed
+    // count of updates renews it more often than the values need (netlib
+    // 35085 -> 33082 iterations without one).
+    if (stat->trmcode == 0 && (fail || due || setback || !ludat_isfactored(lu))) {
       if (!refactor()) break;
     } else if (fail) {
       recompute = true;
@@ -1398,42 +1494,16 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   }
   stat->initbas_number[slot] = m;
   // The factorization, with singular positions given to logicals.
-  simplexrepairt rep{};
-  rep.m = m;
-  rep.n = n;
-  rep.a = p.a;
-  rep.bkc = wb.bkc;
-  rep.cs = p.cc;
-  rep.blc = wb.blc;
-  rep.buc = wb.buc;
-  rep.bkx = wb.bkx;
-  rep.c = p.c;
-  rep.blx = wb.blx;
-  rep.bux = wb.bux;
-  rep.skc = s.skc;
-  rep.skx = s.skx;
-  rep.xc = s.xc;
-  rep.xx = s.xx;
-  rep.y = s.y;
-  rep.heading = s.basis;
-  rep.xb = s.xb;
-  rep.lu = lu;
-  const int32_t wsz = 8 * std::max(m, 1) + 4 * std::max(n, 1) + 64;
-  std::vector<int32_t> iw(wsz, 0);
-  std::vector<double> dw(wsz, 0.0);
-  rep.isz = wsz;
-  rep.iwork = iw.data();
-  rep.dsz = wsz;
-  rep.dwork = dw.data();
+  passrepair repair(p, s, lu);
   int32_t refactored = 0;
   ludat_invalidate(lu);
-  simplex_handle_lresp(sys, par, slot, stat, &rep, 14, &refactored);
+  simplex_handle_lresp(sys, par, slot, stat, &repair.rep, 14, &refactored);
   if (stat->trmcode) return;
   // Duals of the basis (every basic reduced cost zero, so the push loop
   // has nothing to take).
   dsimplex_compute_duals(sys, par, stat, 0, m, n, s.basis, lu, p.cc, p.c, p.cc, p.c, p.a, s.y,
-                         s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(dw.size()),
-                         dw.data());
+                         s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(repair.dw.size()),
+                         repair.dw.data());
   (void)t;
   simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_SETUP, &setup);
   dsimplex_select(sys, par, stat, p, s, lu);

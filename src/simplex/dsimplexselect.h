@@ -9,8 +9,11 @@
 // sign (the auxiliary problem of dsimplexupdate, whose basic values measure
 // the dual infeasibility), 3 once the basis is dual feasible (the dual
 // simplex on the working bounds). Each iteration prices the leaving
-// position by infeasibility^2 / weight (dual steepest edge), solves for
-// rho and the pivot row, runs the bound-flipping ratio test of
+// position by the rule of the settings' select method (1 a short list of
+// the worst violations refilled by partial scans, 2 the largest violation,
+// 3 and 4 the violation over the root of the weight: approximate and dual
+// steepest edge weights; 0 and 5 dual steepest edge on a cold start),
+// solves for rho and the pivot row, runs the bound-flipping ratio test of
 // dsimplexratio, checks the recomputed leaving value, updates the
 // factorization and then the values through the update routine of its
 // phase. Values are recomputed from the factorization when it is renewed,

@@ -274,18 +274,24 @@ TEST(DualSelectLoop, DegenerateAndBoxedProblemsReachTheEnginesOptimum)
     p.sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
     p.cfix = 0.0;
     const LoopRun ref = run_entry(p, 0);
-    const LoopRun loop = run_loop(p);
-    const std::string what = "seed " + std::to_string(seed);
-    if (ref.sol.solsta != ZLM_SOL_STA_OPTIMAL) {
-      // Then the loop must not claim optimality either (free columns with
-      // costs can leave the problem unbounded).
-      EXPECT_NE(loop.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
-      continue;
+    // The automatic pricing, the short list and the largest violation.
+    for (int32_t rule : {0, 1, 2}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.select_method[2] = rule;
+      const LoopRun loop = run_loop(p, &par);
+      const std::string what = "seed " + std::to_string(seed) + " rule " + std::to_string(rule);
+      if (ref.sol.solsta != ZLM_SOL_STA_OPTIMAL) {
+        // Then the loop must not claim optimality either (free columns
+        // with costs can leave the problem unbounded).
+        EXPECT_NE(loop.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+        continue;
+      }
+      const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+      expect_optimal(p, loop, optimum, 1e-7, what);
+      EXPECT_TRUE(loop.costs_kept) << what;
+      solved += rule == 0;
     }
-    const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
-    expect_optimal(p, loop, optimum, 1e-7, what);
-    EXPECT_TRUE(loop.costs_kept) << what;
-    ++solved;
   }
   EXPECT_GE(solved, 10);
 }
@@ -346,17 +352,18 @@ TEST(DualSelectLoop, StopsAtTheObjectiveBound)
   }
 }
 
-// Each pricing rule of the settings (0 the automatic choice, 3 the
+// Each pricing rule of the settings (0 the automatic choice, 1 the short
+// list refilled by partial scans, 2 the largest violation, 3 the
 // approximate weights from the start, 4 the exact ones) reaches the
-// optimum.
-TEST(DualSelectLoop, ReachesTheOptimumWithEitherWeightKind)
+// optimum; stocfor2 has rows enough for the partial scans to stop early.
+TEST(DualSelectLoop, ReachesTheOptimumWithEachPricingRule)
 {
-  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1"}) {
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226", "scfxm1", "stocfor2"}) {
     const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
     const LoopRun ref = run_loop(p);
     ASSERT_EQ(ref.sol.solsta, ZLM_SOL_STA_OPTIMAL) << name;
     const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
-    for (int32_t rule : {3, 4}) {
+    for (int32_t rule : {1, 2, 3, 4}) {
       simplexparamt par;
       simplex_default_settings(&par);
       par.select_method[2] = rule;
