@@ -512,7 +512,7 @@ void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &flips)
 // (a row whose sum cancelled and grew again comes twice), so that neither
 // the solve nor the update sweeps all rows; the list is sorted and freed
 // of repeats and of exact zeros, which gives the solve the very list (and
-// so the very result) a sweep would. When the columns touch more than an
+// so the very result) a sweep would. When the columns' entries reach an
 // eighth of the rows the sweep is the cheaper way to that list.
 template <class R>
 void simstate<R>::flip_delta_x(const std::vector<int32_t> &flips)
@@ -1056,7 +1056,6 @@ struct dsim_price {
 };
 
 // Scores every row anew.
-
 template <class R>
 void dsim_price_rebuild(dsim_price<R> &pr, const simstate<R> &st)
 {
