@@ -190,9 +190,9 @@ int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t
   // proof of infeasibility.
   const double floor = sizeof(R) == sizeof(double) ? 1e-11 : 1e-18;
   if (long_step && !avoid) return dual_ratio_long(sigma, delta, floor, flips);
+  // The pivot row lists nonbasic columns only.
   double amax = 0.0;
-  for (int32_t j : arowlist)
-    if (where[j] < 0) amax = std::max(amax, std::fabs(tov(arow[j])));
+  for (int32_t j : arowlist) amax = std::max(amax, std::fabs(tov(arow[j])));
   const double piv = std::max(tpiv * std::min(1.0, amax), floor);
   const int32_t q = dual_ratio_at(sigma, delta, piv, flips);
   if (q >= 0 || piv <= floor) return q;
@@ -215,16 +215,22 @@ int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double floor,
     step_dj.resize(arowlist.size());
   }
   double amax = 0.0;
-  int32_t nrow = 0, n = 0;
+  // The pivot row lists nonbasic columns only.
+  const auto nrow = static_cast<int32_t>(arowlist.size());
+  int32_t n = 0;
+  // Without a branch per entry: each entry is written at the end of the
+  // list and kept there when it may break (a nonbasic column off the
+  // bound bit the sign names: status bit 1 for a < 0, bit 2 otherwise,
+  // and EQ has both), the test of dsim_step::may_break.
   for (int32_t j : arowlist) {
-    if (where[j] >= 0) continue;
-    ++nrow;
     const double a = sigma * tov(arow[j]), m = std::fabs(a);
     amax = std::max(amax, m);
-    if (!(m > floor) || !dsim_step::may_break(colsta[j], a)) continue;
+    const int32_t bits = a < 0.0 ? SIM_UL | SIM_BS : SIM_LL | SIM_BS;
+    const bool keep = (m > floor) & ((colsta[j] & bits) == 0);
     step_index[n] = j;
     step_pivot[n] = a;
-    step_dj[n++] = tov(s[j]);
+    step_dj[n] = tov(s[j]);
+    n += keep;
   }
   const double piv = std::max(tpiv * std::min(1.0, amax), floor);
   dsim_step_input in;
@@ -271,7 +277,6 @@ int32_t simstate<R>::dual_ratio_at(int32_t sigma, double delta, double piv,
   simdual_cand *cands = ratio_cands.data();
   size_t nc = 0;
   for (int32_t j : arowlist) {
-    if (where[j] >= 0) continue;
     const double a = sigma * tov(arow[j]);
     if (std::fabs(a) < piv) continue;
     const double d = tov(s[j]);
@@ -503,23 +508,52 @@ void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &flips)
   for (int32_t j : flips) colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
 }
 
+// The right-hand side's rows are listed as the flipped columns are added
+// (a row whose sum cancelled and grew again comes twice), so that neither
+// the solve nor the update sweeps all rows; the list is sorted and freed
+// of repeats and of exact zeros, which gives the solve the very list (and
+// so the very result) a sweep would. When the columns' entries reach an
+// eighth of the rows the sweep is the cheaper way to that list.
 template <class R>
 void simstate<R>::flip_delta_x(const std::vector<int32_t> &flips)
 {
-  for (int32_t j : flips) lopro_addcol(lp, j, R(nbvalue(j)) - x[j], dx.data());
-  fac.ftran(dx.data());
+  fliprows.clear();
+  for (int32_t j : flips) {
+    const R t = R(nbvalue(j)) - x[j];
+    if (j >= lp.n) {
+      const int32_t i = j - lp.n;
+      if (dx[i] == R(0.0)) fliprows.push_back(i);
+      dx[i] += t;
+      continue;
+    }
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
+      const int32_t i = lp.cidx[k];
+      if (dx[i] == R(0.0)) fliprows.push_back(i);
+      dx[i] += t * R(lp.cval[k]);
+    }
+  }
+  if (8 * fliprows.size() >= static_cast<size_t>(m)) {
+    fac.ftran(dx.data());
+  } else {
+    std::sort(fliprows.begin(), fliprows.end());
+    size_t n = 0;
+    for (size_t k = 0; k < fliprows.size(); ++k) {
+      const int32_t i = fliprows[k];
+      if (dx[i] != R(0.0) && (n == 0 || fliprows[n - 1] != i)) fliprows[n++] = i;
+    }
+    fac.ftran(dx.data(), fliprows.data(), static_cast<int32_t>(n));
+  }
+  // The solve leaves dx zero outside the rows it lists.
+  fliprows.assign(fac.result(), fac.result() + fac.nresult());
 }
 
 template <class R>
 void simstate<R>::dsim_apply_flips(const std::vector<int32_t> &flips)
 {
   for (int32_t j : flips) x[j] = nbvalue(j);
-  fliprows.clear();
-  for (int32_t i = 0; i < m; ++i) {
-    if (dx[i] == R(0.0)) continue;
+  for (int32_t i : fliprows) {
     x[head[i]] -= dx[i];
     dx[i] = 0.0;
-    fliprows.push_back(i);
   }
 }
 

@@ -168,10 +168,12 @@ void dsim_step::init(double budget_s)
     if (!may_break(in.colsta[k], a)) continue;
     largest = std::max(largest, m);
     const double theta = -in.dj[i] / a;
-    const double relaxed = theta + in.tol_harris / m;
+    // The relaxed breakpoint (a second division) only for the entries
+    // that are kept.
     if (budget > 0.0) {
       if (theta >= bound) continue;
       w.theta[i] = theta;
+      const double relaxed = theta + in.tol_harris / m;
       const bool boxed = in.lo[k] > -INF && in.up[k] < INF;
       const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (in.up[k] - in.lo[k]) : INF;
       if (boxed && budget > drop) {
@@ -184,7 +186,7 @@ void dsim_step::init(double budget_s)
       }
     } else if (theta <= bound) {
       w.theta[i] = theta;
-      bound = std::min(bound, relaxed);
+      bound = std::min(bound, theta + in.tol_harris / m);
       smallest = std::min(smallest, theta);
     }
   }

@@ -319,29 +319,40 @@ void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int
                                      iwork.size(), iwork.data(), acc.size(), acc.data(), &w1);
   if (r) throw simfactor_error{r};
   // Bᵀx = e_k: the first stage solved Uᵀy = e_k, the vector a replacement
-  // at position k needs; it is kept for that.
+  // at position k needs; it is kept for that. An ftran with keep keeps its
+  // first stage, the spike. Either is taken over from the intermediate
+  // once the second stage has read it, by exchanging the two arrays (the
+  // kept one's old entries cleared first, so that the intermediate comes
+  // back all zero) rather than by copying.
+  bool saveu = false;
   if (flag != 1) {
     for (int32_t i : ulist) urow[i] = 0.0;
     ulist.clear();
     upos = -1;
-    if (nb == 1 && x[rhslist[0]] == R(1.0)) {
-      upos = rhslist[0];
-      ulist.assign(midlist.begin(), midlist.begin() + nmid);
-      for (int32_t i : ulist) urow[i] = mid[i];
-    }
+    saveu = nb == 1 && x[rhslist[0]] == R(1.0);
   }
   for (int32_t i : rhslist) x[i] = 0.0;
   if (keep) {
     for (int32_t i : spikelist) spike[i] = 0.0;
-    spikelist.assign(midlist.begin(), midlist.begin() + nmid);
-    for (int32_t i : spikelist) spike[i] = mid[i];
-    havespike = true;
+    spikelist.clear();
+    havespike = false;
   }
   r = flag == 1 ? lux_usolve(lu, 1, tol, nmid, mv, midlist.data(), &nx, xv, xlist.data(),
                              iwork.size(), iwork.data(), acc.size(), acc.data(), &w2)
                 : lux_lsolve(lu, 0, tol, nmid, mv, midlist.data(), &nx, xv, xlist.data(),
                              iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
   if (r) throw simfactor_error{r};
+  if (saveu) {
+    upos = rhslist[0];
+    ulist.assign(midlist.begin(), midlist.begin() + nmid);
+    mid.swap(urow);
+    nmid = 0;
+  } else if (keep) {
+    spikelist.assign(midlist.begin(), midlist.begin() + nmid);
+    mid.swap(spike);
+    nmid = 0;
+    havespike = true;
+  }
   nres = nx;
   work += w1 + w2;
 }

@@ -299,4 +299,66 @@ TEST(DualPhase2, ObjectiveRangeCountsTheObjectiveConstant)
   }
 }
 
+// Bound flips on the slack basis of a sparse problem (m rows, column j
+// with entries 1 in row j mod m and 2 in row (7j + 3) mod m, every
+// column in [0, 3] at its lower bound): the basic values that the flips'
+// solve and update leave equal those of a fresh primal point, whether the
+// flipped columns touch few rows (their rows listed for the solve) or
+// many (the rows swept), and the change vector comes back all zero.
+template <class R>
+void flips_move_the_basic_values()
+{
+  TestEnv env = make_test_env();
+  const int32_t m = 64, n = 48;
+  Covering q;
+  q.m = m;
+  q.n = n + m;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t a = j % m, b = (7 * j + 3) % m;
+    q.sub.insert(q.sub.end(), {std::min(a, b), std::max(a, b)});
+    q.val.insert(q.val.end(), {a < b ? 1.0 : 2.0, a < b ? 2.0 : 1.0});
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(1.0);
+    q.bl.push_back(0.0);
+    q.bu.push_back(3.0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    q.sub.push_back(i);
+    q.val.push_back(-1.0);
+    q.ptr.push_back(static_cast<int64_t>(q.sub.size()));
+    q.c.push_back(0.0);
+    q.bl.push_back(-10.0);
+    q.bu.push_back(10.0);
+  }
+  q.b.assign(m, 0.5);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, q.input(), false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  std::vector<uint8_t> sta(q.n, SIM_LL);
+  for (int32_t i = 0; i < m; ++i) sta[n + i] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  // One column (2 rows, listed), then a dozen at once (swept), then one
+  // back down.
+  for (const std::vector<int32_t> &flips :
+       std::vector<std::vector<int32_t>>{{5}, {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}, {5}}) {
+    st.dsim_flip_statuses(flips);
+    st.flip_delta_x(flips);
+    st.dsim_apply_flips(flips);
+    const std::vector<R> updated = st.x;
+    st.recompute_primal();
+    for (int32_t j = 0; j < q.n; ++j) EXPECT_NEAR(tov(updated[j]), tov(st.x[j]), 1e-12) << j;
+    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(tov(st.dx[i]), 0.0) << i;
+  }
+  EXPECT_EQ(tov(st.x[5]), 0.0);
+  EXPECT_EQ(tov(st.x[12]), 3.0);
+}
+
+TEST(DualPhase2, FlipsMoveTheBasicValues)
+{
+  flips_move_the_basic_values<R64>();
+  flips_move_the_basic_values<R128>();
+}
+
 }  // namespace

@@ -31,6 +31,14 @@ lopro hilbert_view(int32_t n)
   return simtask_test::view_from_columns(n, ptr, sub, val, zero, zero, lo, up);
 }
 
+template <class R>
+bool all_zero(const std::vector<R> &v)
+{
+  for (const R &a : v)
+    if (a != R(0.0)) return false;
+  return true;
+}
+
 // Largest error of x = B⁻¹(B·1) and of y = B⁻ᵀ(Bᵀ·1) against 1, with the
 // products formed exactly enough in double-double from the view.
 template <class R>
@@ -168,9 +176,12 @@ lopro random_view(int32_t m, int32_t n, uint32_t seed)
 // Long runs of replacements, as a simplex run makes them: the entering
 // column goes to the position of its largest entry, past the points where
 // the factor rebuilds its pivot sequence; after every change the solves
-// must agree with the basis.
+// must agree with the basis. With dual_order each replacement follows the
+// dual loop's solves: the row e_rᵀB⁻¹ (whose first stage the replacement
+// takes over) and a solve without keep after the kept column. Returns
+// B⁻¹·1 after the run.
 template <class R>
-void replacement_run(double bound)
+std::vector<R> replacement_run(double bound, bool dual_order = false)
 {
   TestEnv env = make_test_env();
   const int32_t m = 40, n = 160;
@@ -198,6 +209,14 @@ void replacement_run(double bound)
     for (int32_t i = 1; i < m; ++i)
       if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
     if (std::fabs(tov(alpha[r])) < 0.1) continue;
+    if (dual_order) {
+      std::vector<R> rho(m, R(0.0)), other(m, R(0.0));
+      rho[r] = 1.0;
+      f.btran(rho.data(), &r, 1);
+      EXPECT_EQ(f.upos, r);
+      other[(r + 1) % m] = 1.0;
+      f.ftran(other.data());
+    }
     basic[head[r]] = 0;
     basic[q] = 1;
     head[r] = q;
@@ -205,17 +224,34 @@ void replacement_run(double bound)
       ++updates;
     else
       f.factor(lp, head.data(), &dropped);
-    ASSERT_TRUE(dropped.empty());
-    ASSERT_LE(roundtrip_error(f, lp, head), bound) << "after step " << step;
+    EXPECT_TRUE(all_zero(f.mid));
+    EXPECT_TRUE(all_zero(f.spike));
+    EXPECT_TRUE(all_zero(f.urow));
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_LE(roundtrip_error(f, lp, head), bound) << "after step " << step;
   }
   EXPECT_GT(updates, 30);
   EXPECT_EQ(f.netas(), updates);
+  std::vector<R> ones(m, R(1.0));
+  f.ftran(ones.data());
+  return ones;
 }
 
 TEST(SimFactor, LongRunsOfReplacementsKeepTheSolvesRight)
 {
   replacement_run<R64>(1e-9);
   replacement_run<R128>(1e-24);
+}
+
+// The row of U⁻¹ a replacement needs, kept from the solve of e_rᵀB⁻¹,
+// gives the very factor the replacement's own solve gives.
+TEST(SimFactor, AReplacementAfterTheRowSolveMakesTheSameFactor)
+{
+  const std::vector<R64> a = replacement_run<R64>(1e-9), b = replacement_run<R64>(1e-9, true);
+  EXPECT_EQ(a, b);
+  const std::vector<R128> c = replacement_run<R128>(1e-24), d = replacement_run<R128>(1e-24, true);
+  ASSERT_EQ(c.size(), d.size());
+  for (size_t i = 0; i < c.size(); ++i) EXPECT_TRUE(c[i] == d[i]) << i;
 }
 
 TEST(SimFactor, AReplacementWithoutItsColumnIsRefused)
