@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "cpub/bufenv.h"
+#include "cpub/mialloc.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/foldlo.h"
@@ -62,6 +64,12 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
                               int32_t *found)
 {
   *found = 0;
+  // The large scratch blocks that the passes before left in the buffer
+  // pools go back to the system first: the check's copy of the problem
+  // would not reuse them and they would add to its peak.
+  bufenv_trim(p->bufenv1, size_t{1} << 20);
+  bufenv_trim(p->bufenv2, size_t{1} << 20);
+  mialloc().collect();
   const int32_t m = p->numcon, n = p->numvar;
   std::vector<int32_t> row(m, -1);
   std::vector<double> rhs;

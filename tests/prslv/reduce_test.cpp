@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "cpub/bufenv.h"
 #include "prslv/prlog.h"
 #include "prslv/prslvstk.h"
 #include "prslv/reduce.h"
@@ -335,6 +336,34 @@ TEST(PrslvReduce, DualizeAndFoldRequests)
   }
 }
 
+// Whether the pool holds a kept block of at least 1 MB.
+bool holdslargeblock(const bufenv *b)
+{
+  for (int32_t i = 0; i < b->numbuckets; ++i)
+    for (int32_t k = 20; k < BUFENV_NUMCLASSES; ++k)
+      if (b->buckets[i].heads[k]) return true;
+  return false;
+}
+
+TEST(PrslvReduce, FoldCheckGivesTheLargeScratchBlocksBack)
+{
+  // A large scratch block left in the pool by an earlier stage goes back
+  // to the system before the folding check copies the problem; without the
+  // check the pool keeps it.
+  for (int32_t fold : {1, 0}) {
+    Lp lp = banded_lp(30, 20);
+    PresolveFixture f(lp);
+    f.settings().fold_mode = fold;
+    f.settings().elim_max_num_tries = 0;
+    bufenv *pool = f.p()->bufenv1;
+    void *block = bufenv_alloc(__FILE__, __LINE__, pool, size_t{3} << 20);
+    ASSERT_NE(block, nullptr);
+    bufenv_free(__FILE__, __LINE__, pool, &block);
+    ASSERT_TRUE(holdslargeblock(pool));
+    EXPECT_EQ(reduce(f), fold ? PRSLV_FOLD : 0);
+    EXPECT_EQ(holdslargeblock(pool), fold == 0) << fold;
+  }
+}
 
 TEST(PrslvReduce, DualizeWhenWorthIt)
 {
