@@ -25,6 +25,16 @@
 
 namespace {
 
+// min −2 x0 − x1 s.t. x0 − x1 + x2 = 0, x0 + x1 + x3 = 2, 0 ≤ x ≤ bu.
+bool build_two_rows(lopro &lp, const std::vector<double> &bu)
+{
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0);
+  return lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false);
+}
+
 TEST(PsimLeaveCount, PenaltyOnRepeatedLeaving)
 {
   psim_leavecount lc(3);
@@ -470,12 +480,8 @@ TEST(PsimPrimal, BooksDegenerateIterations)
   // the start basis {x2, x3} has x2 = 0, and x0 (the better candidate)
   // entering is blocked by x2 at once (a degenerate step). Optimum
   // x0 = x1 = 1.
-  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
-  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
-  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
-  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu(4, 10.0);
   lopro lp;
-  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  ASSERT_TRUE(build_two_rows(lp, std::vector<double>(4, 10.0)));
   simtask_settings set;
   int64_t iters[2] = {0, 0};
   for (const bool book : {true, false}) {
@@ -1048,12 +1054,8 @@ TEST(PsimResetTolerances, OnlyWhenTheStackStampMoved)
 TEST(PsimPrimal, RecordItemsOfTheRun)
 {
   TestEnv env = make_test_env();
-  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
-  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
-  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
-  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu{10.0, 10.0, 30.0, 30.0};
   lopro lp;
-  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  ASSERT_TRUE(build_two_rows(lp, {10.0, 10.0, 30.0, 30.0}));
   for (const int64_t limit : {int64_t{0}, int64_t{1}, int64_t{-1}}) {
     SCOPED_TRACE(limit);
     simtask_settings set;
@@ -1108,12 +1110,8 @@ namespace {
 TEST(PsimPhase1, FeasibleEndCheckedOnFreshPoint)
 {
   TestEnv env = make_test_env();
-  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
-  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
-  const std::vector<double> val{1.0, 1.0, -1.0, 1.0, 1.0, 1.0}, c{-2.0, -1.0, 0.0, 0.0};
-  const std::vector<double> b{0.0, 2.0}, bl(4, 0.0), bu{10.0, 10.0, 30.0, 30.0};
   lopro lp;
-  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  ASSERT_TRUE(build_two_rows(lp, {10.0, 10.0, 30.0, 30.0}));
   struct Case {
     int32_t before, after;  // REFINEATTEMPT_FEAS_PRIMALVAR_PHASE1
     int32_t tight;          // ATTEMPT_TOL_X_RAY after the run (1 before)

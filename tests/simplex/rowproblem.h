@@ -214,6 +214,53 @@ inline zolmatest::Problem random_problem(uint32_t seed, int32_t m, int32_t n)
   return b.p;
 }
 
+// One run of the classic simplex driver: its solution with the status keys
+// and the basis heading, the termination code and what the tests read of
+// the statistics.
+struct Outcome {
+  zolmatest::Solution sol;
+  std::vector<int32_t> skc, skx, basis;
+  int32_t trmcode = -1;
+  int32_t dualdecision = -1;
+  int32_t iterations = 0;
+};
+
+// A run on a transformed problem (its dual, a reduced copy) against the
+// direct one: the same statuses; for an optimum the checker's residuals and
+// the objective, a valid basis and a heading of basic items; for a
+// certificate its own test.
+inline void expect_same(const zolmatest::Problem &p, const Outcome &direct, const Outcome &r,
+                        const std::string &what, double tol = 1e-7)
+{
+  ASSERT_EQ(r.trmcode, 0) << what;
+  ASSERT_EQ(r.sol.solsta, direct.sol.solsta) << what;
+  EXPECT_EQ(r.sol.prosta, direct.sol.prosta) << what;
+  if (direct.sol.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+    const zolmatest::Check kd = zolmatest::check(p, direct.sol, 1.0, 1e-6);
+    const double scale = 1.0 + std::fabs(kd.pobj);
+    EXPECT_LT(k.pviol, tol * scale) << what;
+    EXPECT_LT(k.dviol, tol * scale) << what;
+    EXPECT_NEAR(k.pobj, kd.pobj, tol * scale) << what;
+    EXPECT_NEAR(k.dobj, kd.pobj, tol * scale) << what;
+    EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-6), "") << what;
+    const int32_t m = p.numcon;
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t h = r.basis[q];
+      ASSERT_TRUE(h >= 0 && h < m + p.numvar) << what << ": position " << q;
+      EXPECT_EQ(h < m ? r.skc[h] : r.skx[h - m], ZLM_SK_BAS) << what;
+    }
+  } else if (direct.sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
+    EXPECT_LT(k.dviol, tol) << what;
+    EXPECT_GT(k.dobj, 0.0) << what;
+  } else if (direct.sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
+    EXPECT_LT(k.pviol, tol) << what;
+    EXPECT_LT(k.pobj, 0.0) << what;
+  }
+}
+
 }  // namespace simplextest
 
 #endif

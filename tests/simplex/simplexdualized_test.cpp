@@ -28,19 +28,13 @@ namespace {
 
 using simplextest::Builder;
 using simplextest::Env;
+using simplextest::expect_same;
+using simplextest::Outcome;
 using simplextest::random_problem;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
 constexpr double INF = 1e30;
-
-struct Outcome {
-  Solution sol;
-  std::vector<int32_t> skc, skx, basis;
-  int32_t trmcode = -1;
-  int32_t dualdecision = -1;
-  int32_t iterations = 0;
-};
 
 // One call of the driver, on the dual when dualize is 2, never with 1, by
 // the driver's rule with 0; cc, when given, costs the row activities;
@@ -91,41 +85,6 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t dualize, int32_t optimizer
   s.prosta = sol.prosta;
   s.solsta = sol.solsta;
   return r;
-}
-
-// The run on the dual against the direct one: the same statuses, and for an
-// optimum a basic solution the checker accepts at the same objective, with
-// the heading naming the basic items.
-void expect_same(const Problem &p, const Outcome &direct, const Outcome &viadual,
-                 const std::string &what, double tol = 1e-7)
-{
-  ASSERT_EQ(viadual.trmcode, 0) << what;
-  ASSERT_EQ(viadual.sol.solsta, direct.sol.solsta) << what;
-  EXPECT_EQ(viadual.sol.prosta, direct.sol.prosta) << what;
-  if (direct.sol.solsta == ZLM_SOL_STA_OPTIMAL) {
-    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 1.0, 1e-6);
-    const zolmatest::Check kd = zolmatest::check(p, direct.sol, 1.0, 1e-6);
-    const double scale = 1.0 + std::fabs(kd.pobj);
-    EXPECT_LT(k.pviol, tol * scale) << what;
-    EXPECT_LT(k.dviol, tol * scale) << what;
-    EXPECT_NEAR(k.pobj, kd.pobj, tol * scale) << what;
-    EXPECT_NEAR(k.dobj, kd.pobj, tol * scale) << what;
-    EXPECT_EQ(zolmatest::check_basis(p, viadual.skc, viadual.skx, viadual.sol, 1e-6), "") << what;
-    const int32_t m = p.numcon;
-    for (int32_t q = 0; q < m; ++q) {
-      const int32_t h = viadual.basis[q];
-      ASSERT_TRUE(h >= 0 && h < m + p.numvar) << what << ": position " << q;
-      EXPECT_EQ(h < m ? viadual.skc[h] : viadual.skx[h - m], ZLM_SK_BAS) << what;
-    }
-  } else if (direct.sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 0.0, 1e-6);
-    EXPECT_LT(k.dviol, tol) << what;
-    EXPECT_GT(k.dobj, 0.0) << what;
-  } else if (direct.sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
-    const zolmatest::Check k = zolmatest::check(p, viadual.sol, 0.0, 1e-6);
-    EXPECT_LT(k.pviol, tol) << what;
-    EXPECT_LT(k.pobj, 0.0) << what;
-  }
 }
 
 // Every bound key on rows and columns, a fixed variable, a ranged row with

@@ -30,7 +30,9 @@ namespace {
 
 using simplextest::Builder;
 using simplextest::Env;
+using simplextest::expect_same;
 using simplextest::kInf;
+using simplextest::Outcome;
 using zolmatest::Problem;
 using zolmatest::Solution;
 
@@ -45,12 +47,6 @@ simplexprobt view(const Problem &p, const Columns &a, const std::vector<double> 
   if (cc) v.cc = cc->data();
   return v;
 }
-
-struct Outcome {
-  Solution sol;
-  std::vector<int32_t> skc, skx, basis;
-  int32_t trmcode = -1;
-};
 
 // One cold run of the driver, with the pair reduction (state 0) or without
 // it (2).
@@ -76,40 +72,6 @@ Outcome solve(sysenvt *sys, const Problem &p, int32_t state, int32_t optimizer)
   r.sol.prosta = sol.prosta;
   r.sol.solsta = sol.solsta;
   return r;
-}
-
-// The reduced run against the direct one: the same statuses; for an
-// optimum the checker's residuals, the objective, a valid basis and a
-// heading of basic items; for a certificate its own test.
-void expect_same(const Problem &p, const Outcome &direct, const Outcome &r, const std::string &what,
-                 double tol = 1e-7)
-{
-  ASSERT_EQ(r.trmcode, 0) << what;
-  ASSERT_EQ(r.sol.solsta, direct.sol.solsta) << what;
-  EXPECT_EQ(r.sol.prosta, direct.sol.prosta) << what;
-  if (direct.sol.solsta == ZLM_SOL_STA_OPTIMAL) {
-    const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
-    const zolmatest::Check kd = zolmatest::check(p, direct.sol, 1.0, 1e-6);
-    const double scale = 1.0 + std::fabs(kd.pobj);
-    EXPECT_LT(k.pviol, tol * scale) << what;
-    EXPECT_LT(k.dviol, tol * scale) << what;
-    EXPECT_NEAR(k.pobj, kd.pobj, tol * scale) << what;
-    EXPECT_NEAR(k.dobj, kd.pobj, tol * scale) << what;
-    EXPECT_EQ(zolmatest::check_basis(p, r.skc, r.skx, r.sol, 1e-6), "") << what;
-    for (int32_t q = 0; q < p.numcon; ++q) {
-      const int32_t h = r.basis[q];
-      ASSERT_TRUE(h >= 0 && h < p.numcon + p.numvar) << what << ": position " << q;
-      EXPECT_EQ(h < p.numcon ? r.skc[h] : r.skx[h - p.numcon], ZLM_SK_BAS) << what;
-    }
-  } else if (direct.sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-    const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
-    EXPECT_LT(k.dviol, tol) << what;
-    EXPECT_GT(k.dobj, 0.0) << what;
-  } else if (direct.sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
-    const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
-    EXPECT_LT(k.pviol, tol) << what;
-    EXPECT_LT(k.pobj, 0.0) << what;
-  }
 }
 
 // The pair t + y >= 1, t - y >= -1 (t >= |y - 1|, t free with cost 2, y in
