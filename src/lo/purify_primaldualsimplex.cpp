@@ -1112,18 +1112,21 @@ struct pds {
     return PDS_GO_ON;
   }
 
-  // Perturbations that make the current basis feasible at λ = 1. Every
-  // condition gets a small random share of its size; one violated at λ = 0
-  // (value g0 < 0) gets a slope that makes it hold at λ = 1 besides:
-  //   - with the margin (a start anywhere, the slack basis say), the same
-  //     slope G·(1 + 0.1·u) for every violated condition of its kind
-  //     (primal: basic values beyond a bound, dual: reduced costs of the
-  //     wrong sign), G the kind's largest violation, so that it breaks at
-  //     λ = −g0 / (G·(1 + 0.1·u)): the largest violations come first, as in
-  //     Dantzig's pricing, the random factor only keeping ties apart (a
-  //     fifth fewer steps on Netlib than breaking them in random order);
-  //   - without it (a start near the optimum), −g0·(1 + u), which breaks
-  //     each violation at a random λ in [0.5, 1).
+  // Perturbations that make the current basis feasible at λ = 1:
+  //   - with the margin (a start anywhere, the slack basis say), every
+  //     condition of a kind with a violation (primal: basic values beyond a
+  //     bound, dual: reduced costs of the wrong sign) gets the slope G·r, G
+  //     the kind's largest violation and r = 2 − u a random factor in
+  //     (1, 2]: a violated one (value g0 < 0) breaks at λ = −g0 / (G·r), the
+  //     largest violations first, as in Dantzig's pricing, and the ones that
+  //     hold keep a room that shrinks with λ (on Netlib 46077 steps against
+  //     48437 when they only got a small share of their size, greenbea 4873
+  //     against 7436, and 4% fewer with two other seeds; one slope G for
+  //     both kinds took 53264);
+  //   - a condition of a kind without violations, and every condition
+  //     without the margin, gets a small random share of its size; without
+  //     the margin (a start near the optimum) a violated one gets
+  //     −g0·(1 + u) besides, which breaks it at a random λ in [0.5, 1).
   void perturb()
   {
     const int64_t kept = shifts;
@@ -1140,11 +1143,14 @@ struct pds {
       const int32_t k = conditions(j, g, side);
       const double big = largest[status[j] == SIM_BS ? 0 : 1];
       for (int32_t e = 0; e < k; ++e) {
+        if (big > 0.0) {
+          shift(j, side[e], big * rng_state.factor());
+          continue;
+        }
         const double g0 = tov(g[e].dot);
         const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
         double s = PERTURB * (1.0 + std::fabs(base)) * rng_state.next();
-        if (g0 < 0.0)
-          s += withmargin ? big * (1.0 + 0.1 * rng_state.next()) : -g0 * (1.0 + rng_state.next());
+        if (g0 < 0.0) s += -g0 * (1.0 + rng_state.next());
         shift(j, side[e], s);
       }
     }
