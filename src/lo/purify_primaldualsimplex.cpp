@@ -187,7 +187,7 @@ template <class R>
 struct pds {
   const lopro &lp;
   int32_t m, ntot;
-  double tol_primal, tol_dual;
+  double primal_tol, dual_tol;
   std::vector<uint8_t> status;
   std::vector<int32_t> head, where;
   std::vector<R> hl, hu, hc, w;
@@ -209,19 +209,19 @@ struct pds {
   int64_t repairs = 0, replaced = 0;
   // The run's one generator of perturbations, and whether conditions are
   // kept the margin inside (else only violations are moved inside).
-  pdsrandom rand_state{932510};
+  pdsrandom rng_state{932510};
   bool withmargin = true;
   // Set-ups made, the iteration of the last one, and breakpoints taken at
   // the λ of the step before (degenerate steps).
-  int64_t setups = 0, setupiter = 0, degenerate = 0;
+  int64_t num_setups = 0, setupiter = 0, degenerate = 0;
   // Conditions failing at λ = 0 as the last count found them.
   int64_t npinf = 0, ndinf = 0;
   // Feasibility at λ = 0 of every variable as its last breakpoint update
   // left it (primal: its value within its bounds; dual: the sign of reduced
   // cost its status needs), and how many of each flag are set. Both counts
   // at ntot: the basis at hand is optimal up to the final check.
-  std::vector<uint8_t> primal_feas, dual_feas;
-  int64_t num_primal_feas = 0, num_dual_feas = 0;
+  std::vector<uint8_t> primal_feasible, dual_feasible;
+  int64_t num_primal_feasible = 0, num_dual_feasible = 0;
   // Work units counted so far (they decide when progress reports and
   // heartbeats come, never a step), the work at which the next of each is
   // due, the start tick and the answer that stopped the run.
@@ -235,8 +235,8 @@ struct pds {
       : lp(l),
         m(l.m),
         ntot(l.ntot),
-        tol_primal(pt),
-        tol_dual(dt),
+        primal_tol(pt),
+        dual_tol(dt),
         status(l.ntot, SIM_LL),
         head(l.m),
         where(l.ntot, -1),
@@ -251,8 +251,8 @@ struct pds {
         alpha(l.ntot, 0.0),
         col(l.m, 0.0),
         mark(l.ntot, 0),
-        primal_feas(l.ntot, 0),
-        dual_feas(l.ntot, 0)
+        primal_feasible(l.ntot, 0),
+        dual_feasible(l.ntot, 0)
   {}
 
   bool fixed(int32_t j) const { return lp.l[j] == lp.u[j]; }
@@ -285,7 +285,7 @@ struct pds {
   void placedropped(int32_t j)
   {
     const double v = tov(x[j].at(lambda));
-    if (lp.l[j] + tol_primal < v && v < lp.u[j] - tol_primal) {
+    if (lp.l[j] + primal_tol < v && v < lp.u[j] - primal_tol) {
       where[j] = -1;
       status[j] = SIM_SB;
       x[j] = {v, 0.0};
@@ -444,12 +444,12 @@ struct pds {
         const double margin = withmargin ? pds_margin(tov(lambda)) : 0.0;
         if (v < R(margin)) {
           const R s =
-              withmargin ? (R(rand_state.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
+              withmargin ? (R(rng_state.factor() * margin) - v) / lambda : R(-2.0) * v / lambda;
           shift(j, side[e], s);
           g[e].bar += s;
         }
       }
-      const double tolj = status[j] == SIM_BS ? tol_primal : tol_dual;
+      const double tolj = status[j] == SIM_BS ? primal_tol : dual_tol;
       if (!(g[e].dot < R(-tolj))) continue;
       if (!(R(0.0) < g[e].bar)) continue;
       const double bp = tov(-g[e].dot / g[e].bar);
@@ -486,19 +486,19 @@ struct pds {
     const pdsbreak bp = pds_breakpoint(j);
     work += 64;
     pds_heapupdate(bp.j >= 0 ? bp.lambda : 0.0, j);
-    pds_updateprimalflag(j);
-    pds_updatedualflag(j);
+    pds_setprimalflag(j);
+    pds_setdualflag(j);
   }
-  void pds_updateprimalbreak(int32_t j) { refile(j); }
-  void pds_updatedualbreak(int32_t j) { refile(j); }
+  void pds_primalbreak(int32_t j) { refile(j); }
+  void pds_dualbreak(int32_t j) { refile(j); }
   void rebuild()
   {
     heap.reset(ntot);
     istouched.assign(ntot, 0);
     touched.clear();
-    std::fill(primal_feas.begin(), primal_feas.end(), uint8_t{0});
-    std::fill(dual_feas.begin(), dual_feas.end(), uint8_t{0});
-    num_primal_feas = num_dual_feas = 0;
+    std::fill(primal_feasible.begin(), primal_feasible.end(), uint8_t{0});
+    std::fill(dual_feasible.begin(), dual_feasible.end(), uint8_t{0});
+    num_primal_feasible = num_dual_feasible = 0;
     for (int32_t j = 0; j < ntot; ++j) refile(j);
   }
   void touch(int32_t j)
@@ -547,11 +547,11 @@ struct pds {
   void countinfeasible()
   {
     for (int32_t j = 0; j < ntot; ++j) {
-      pds_updateprimalflag(j);
-      pds_updatedualflag(j);
+      pds_setprimalflag(j);
+      pds_setdualflag(j);
     }
-    npinf = ntot - num_primal_feas;
-    ndinf = ntot - num_dual_feas;
+    npinf = ntot - num_primal_feasible;
+    ndinf = ntot - num_dual_feasible;
   }
 
   // rho = B⁻ᵀe_r and the pivot row over the nonbasic columns.
@@ -628,7 +628,7 @@ struct pds {
   // with every nonbasic variable on its unperturbed bound (or its value
   // between them), and by how much it lies beyond p's bound side (side 0
   // its lower bound): positive when it misses the bound.
-  double pds_rowresidual(int32_t p, int32_t side, R *xp) const
+  double purify_rowresidual(int32_t p, int32_t side, R *xp) const
   {
     *xp = 0.0;
     for (int32_t i : rlist) *xp += rho[i] * lp.b[i];
@@ -648,9 +648,9 @@ struct pds {
   int32_t dualray(int32_t p, int32_t side)
   {
     R xp = 0.0;
-    const double v = pds_rowresidual(p, side, &xp);
-    if (v >= tol_primal) return PDS_PRIMAL_INFEASIBLE;
-    if (v < -tol_primal) return PDS_TROUBLE;
+    const double v = purify_rowresidual(p, side, &xp);
+    if (v >= primal_tol) return PDS_PRIMAL_INFEASIBLE;
+    if (v < -primal_tol) return PDS_TROUBLE;
     x[p].dot = xp;
     touch(p);
     return PDS_GO_ON;
@@ -666,8 +666,8 @@ struct pds {
     R wq = lp.c[q];
     for (int32_t i : clist) wq -= R(lp.c[head[i]]) * col[i];
     const double v = -dir * tov(wq);
-    if (v > tol_dual) return PDS_DUAL_INFEASIBLE;
-    if (v < -tol_dual) return PDS_TROUBLE;
+    if (v > dual_tol) return PDS_DUAL_INFEASIBLE;
+    if (v < -dual_tol) return PDS_TROUBLE;
     d[q].dot = wq;
     touch(q);
     return PDS_GO_ON;
@@ -690,7 +690,7 @@ struct pds {
   // The basic variables along the loaded column as the entering variable
   // changes by delta (both parts); the one at row skip (none when −1), which
   // leaves, is left alone. The entering variable itself is not moved here.
-  void pds_moveprimal(const pdspair<R> &delta, int32_t skip = -1)
+  void pds_updatebasics(const pdspair<R> &delta, int32_t skip = -1)
   {
     for (int32_t i : clist) {
       if (i == skip) continue;
@@ -702,7 +702,7 @@ struct pds {
 
   // The reduced costs of the loaded pivot row but the entering q's as the
   // duals move by theta (both parts).
-  void pds_movedual(const pdspair<R> &theta, int32_t q)
+  void pds_updateduals(const pdspair<R> &theta, int32_t q)
   {
     for (int32_t j : alist) {
       if (j == q) continue;
@@ -717,7 +717,7 @@ struct pds {
   {
     const int32_t p = head[r];
     if (!istouched.empty()) touch(p);
-    pds_moveprimal(delta, r);
+    pds_updatebasics(delta, r);
     x[q].dot += delta.dot;
     x[q].bar += delta.bar;
     x[p] = boundvalue(p, side);
@@ -769,21 +769,21 @@ struct pds {
   }
 
   // Refresh the feasibility flags of j, and their counts.
-  void pds_updateprimalflag(int32_t j)
+  void pds_setprimalflag(int32_t j)
   {
-    const uint8_t now = pds_isprimalfeasible(tol_primal, j) ? 1 : 0;
-    num_primal_feas += now - primal_feas[j];
-    primal_feas[j] = now;
+    const uint8_t now = pds_isprimalfeasible(primal_tol, j) ? 1 : 0;
+    num_primal_feasible += now - primal_feasible[j];
+    primal_feasible[j] = now;
   }
-  void pds_updatedualflag(int32_t j)
+  void pds_setdualflag(int32_t j)
   {
-    const uint8_t now = pds_isdualfeasible(tol_dual, j) ? 1 : 0;
-    num_dual_feas += now - dual_feas[j];
-    dual_feas[j] = now;
+    const uint8_t now = pds_isdualfeasible(dual_tol, j) ? 1 : 0;
+    num_dual_feasible += now - dual_feasible[j];
+    dual_feasible[j] = now;
   }
   // Whether every variable was feasible at λ = 0, primal and dual, when
   // its breakpoint was last updated.
-  bool allfeasible() const { return num_primal_feas >= ntot && num_dual_feas >= ntot; }
+  bool allfeasible() const { return num_primal_feasible >= ntot && num_dual_feasible >= ntot; }
 
   // The dump of variable j to the print sinks: its cost, status and
   // breakpoint; its value at λ between its perturbed bounds (lo(λ) =
@@ -844,10 +844,10 @@ struct pds {
     }
     sysenv_printf(sys, "dot_r + lambda * bar_r                    = (%e) + (%e) * (%e) = r = %e\n",
                   dotr, lam, barr, dotr + lam * barr);
-    const int32_t pnow = pds_isprimalfeasible(tol_primal, j);
-    const int32_t dnow = pds_isdualfeasible(tol_dual, j);
-    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, int32_t{primal_feas[j]});
-    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, int32_t{dual_feas[j]});
+    const int32_t pnow = pds_isprimalfeasible(primal_tol, j);
+    const int32_t dnow = pds_isdualfeasible(dual_tol, j);
+    sysenv_printf(sys, "Primal feasible=%d,%d\n", pnow, int32_t{primal_feasible[j]});
+    sysenv_printf(sys, "Dual   feasible=%d,%d\n", dnow, int32_t{dual_feasible[j]});
   }
 
   // A step whose pivot is refused leaves the basis as it is; the condition
@@ -867,11 +867,15 @@ struct pds {
       if (!(R(0.0) < lambda)) break;
       if (status[j] == SIM_LL || status[j] == SIM_UL) {
         // At its breakpoint the mirror doubles the slope.
-        if (R(0.0) < g[e].bar) code = pds_widendualslack(j);
+        if (R(0.0) < g[e].bar) code = pds_doubledualshift(j);
         break;
       }
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
       if (!(R(0.0) < s)) break;
+      if (status[j] == SIM_BS) {
+        code = side == 0 ? pds_shiftlo(j, -s) : pds_shiftup(j, s);
+        break;
+      }
       shift(j, side, s);
       if (!istouched.empty()) touch(j);
       if (!(tov(rabs(perturbation(j, side))) > PERTURB_LIMIT)) code = PDS_GO_ON;
@@ -886,7 +890,7 @@ struct pds {
   // that a reduced cost that breaks at λ breaks again at λ/2; a column
   // between its bounds keeps its box. PDS_TROUBLE when the cost
   // perturbation has passed the limit.
-  int32_t pds_widendualslack(int32_t j)
+  int32_t pds_doubledualshift(int32_t j)
   {
     SYSENV_ASSERT(env, status[j] != SIM_BS);
     switch (status[j]) {
@@ -920,12 +924,33 @@ struct pds {
       if (sides[e] != side) continue;
       const R room = g[e].at(lambda);
       if (!(R(0.0) < lambda) || !(R(0.0) < room)) break;
-      shift(p, side, room / lambda);
-      if (!istouched.empty()) touch(p);
-      if (tov(rabs(perturbation(p, side))) > PERTURB_LIMIT) return PDS_TROUBLE;
-      break;
+      return side == 0 ? pds_shiftlo(p, -room / lambda) : pds_shiftup(p, room / lambda);
     }
     return PDS_GO_ON;
+  }
+
+  // Moves the perturbed lower bound of the basic j by λ·delta (its
+  // perturbation in the form lo_j(λ) = l_j + λ·hat, hat = −hl_j, grows by
+  // delta) or the upper bound u_j + λ·hu_j likewise; j's breakpoint is
+  // filed again before the next pricing. PDS_TROUBLE when the perturbation
+  // has passed the limit.
+  int32_t pds_shiftlo(int32_t j, const R &delta)
+  {
+    ++shifts;
+    hl[j] -= delta;
+    work += 128;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(hl[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+  }
+  int32_t pds_shiftup(int32_t j, const R &delta)
+  {
+    SYSENV_ASSERT(env, status[j] == SIM_BS);
+    SYSENV_ASSERT(env, !(delta < R(0.0)));
+    ++shifts;
+    hu[j] += delta;
+    work += 128;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(hu[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
 
   // The pivot of q at r as the column has it against the row's: whether
@@ -967,7 +992,7 @@ struct pds {
   {
     const R aq = alpha[q];
     const pdspair<R> theta{d[q].dot / aq, d[q].bar / aq};
-    pds_movedual(theta, q);
+    pds_updateduals(theta, q);
     const int32_t p = head[r];
     const pdspair<R> target = boundvalue(p, side);
     const R piv = col[r];
@@ -980,7 +1005,7 @@ struct pds {
   // none blocks), the reduced costs moving by delta·s·α_j for a step s ≥ 0,
   // and the step: the dual conditions the step tightens enter the ratio
   // test with their room at λ.
-  int32_t pds_dualratiotest(double delta, double *step)
+  int32_t pds_dualratio(double delta, double *step)
   {
     ratio.clear();
     for (size_t k = 0; k < alist.size(); ++k) {
@@ -1003,14 +1028,14 @@ struct pds {
       default: break;
       }
     }
-    return ratio.choose(tol_dual, step);
+    return ratio.choose(dual_tol, step);
   }
 
   // The leaving row of a primal step along the loaded column (−1 when none
   // blocks), x_q moving by dir, and the step: the basic variables the step
   // moves towards a bound enter the ratio test with their room at λ (x_k
   // changes by −dir·α_k per unit step).
-  int32_t pds_primalratiotest(double dir, double *step)
+  int32_t pds_primalratio(double dir, double *step)
   {
     ratio.clear();
     for (int32_t i : clist) {
@@ -1022,7 +1047,7 @@ struct pds {
       else if (dir * a < 0.0 && lp.u[k] < INF)
         ratio.add(i, a, pds_distup(k));
     }
-    return ratio.choose(tol_primal, step);
+    return ratio.choose(primal_tol, step);
   }
 
   // The basic variable p leaves onto the bound it would pass below λ. With
@@ -1033,7 +1058,7 @@ struct pds {
     const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
     pds_pivotrow(r);
     double step = INF;
-    const int32_t q = pds_dualratiotest(delta, &step);
+    const int32_t q = pds_dualratio(delta, &step);
     if (q < 0) {
       const int32_t code = conclude ? dualray(p, side) : PDS_RAY;
       clear();
@@ -1056,7 +1081,7 @@ struct pds {
     column(q);
     const double xql = tov(x[q].at(lambda));
     double step = INF;
-    const int32_t r = pds_primalratiotest(dir, &step);
+    const int32_t r = pds_primalratio(dir, &step);
     const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
     // A bound flip when q reaches its bound in the direction first (the
     // other bound, or one of the two of a nonbasic q between them).
@@ -1065,7 +1090,7 @@ struct pds {
       const pdspair<R> other = boundvalue(q, dir > 0.0 ? 1 : 0);
       const double flip = std::fabs(tov(other.at(lambda)) - xql);
       if (flip <= step) {
-        pds_moveprimal({other.dot - x[q].dot, other.bar - x[q].bar});
+        pds_updatebasics({other.dot - x[q].dot, other.bar - x[q].bar});
         x[q] = other;
         work += 512 * static_cast<int64_t>(clist.size());
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
@@ -1087,18 +1112,21 @@ struct pds {
     return PDS_GO_ON;
   }
 
-  // Perturbations that make the current basis feasible at λ = 1. Every
-  // condition gets a small random share of its size; one violated at λ = 0
-  // (value g0 < 0) gets a slope that makes it hold at λ = 1 besides:
-  //   - with the margin (a start anywhere, the slack basis say), the same
-  //     slope G·(1 + 0.1·u) for every violated condition of its kind
-  //     (primal: basic values beyond a bound, dual: reduced costs of the
-  //     wrong sign), G the kind's largest violation, so that it breaks at
-  //     λ = −g0 / (G·(1 + 0.1·u)): the largest violations come first, as in
-  //     Dantzig's pricing, the random factor only keeping ties apart (a
-  //     fifth fewer steps on Netlib than breaking them in random order);
-  //   - without it (a start near the optimum), −g0·(1 + u), which breaks
-  //     each violation at a random λ in [0.5, 1).
+  // Perturbations that make the current basis feasible at λ = 1:
+  //   - with the margin (a start anywhere, the slack basis say), every
+  //     condition of a kind with a violation (primal: basic values beyond a
+  //     bound, dual: reduced costs of the wrong sign) gets the slope G·r, G
+  //     the kind's largest violation and r = 2 − u a random factor in
+  //     (1, 2]: a violated one (value g0 < 0) breaks at λ = −g0 / (G·r), the
+  //     largest violations first, as in Dantzig's pricing, and the ones that
+  //     hold keep a room that shrinks with λ (on Netlib 46077 steps against
+  //     48437 when they only got a small share of their size, greenbea 4873
+  //     against 7436, and 4% fewer with two other seeds; one slope G for
+  //     both kinds took 53264);
+  //   - a condition of a kind without violations, and every condition
+  //     without the margin, gets a small random share of its size; without
+  //     the margin (a start near the optimum) a violated one gets
+  //     −g0·(1 + u) besides, which breaks it at a random λ in [0.5, 1).
   void perturb()
   {
     const int64_t kept = shifts;
@@ -1115,11 +1143,14 @@ struct pds {
       const int32_t k = conditions(j, g, side);
       const double big = largest[status[j] == SIM_BS ? 0 : 1];
       for (int32_t e = 0; e < k; ++e) {
+        if (big > 0.0) {
+          shift(j, side[e], big * rng_state.factor());
+          continue;
+        }
         const double g0 = tov(g[e].dot);
         const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
-        double s = PERTURB * (1.0 + std::fabs(base)) * rand_state.next();
-        if (g0 < 0.0)
-          s += withmargin ? big * (1.0 + 0.1 * rand_state.next()) : -g0 * (1.0 + rand_state.next());
+        double s = PERTURB * (1.0 + std::fabs(base)) * rng_state.next();
+        if (g0 < 0.0) s += -g0 * (1.0 + rng_state.next());
         shift(j, side[e], s);
       }
     }
@@ -1132,7 +1163,7 @@ struct pds {
   // new perturbations from the run's generator make it feasible at λ = 1.
   void setup(bool current)
   {
-    ++setups;
+    ++num_setups;
     setupiter = iter;
     std::fill(hl.begin(), hl.end(), R(0.0));
     std::fill(hu.begin(), hu.end(), R(0.0));
@@ -1167,7 +1198,7 @@ struct pds {
   bool candidate(int32_t q) const
   {
     const bool free = lp.l[q] == -INF && lp.u[q] == INF;
-    return !free || tov(rabs(x[q].dot)) > tol_primal;
+    return !free || tov(rabs(x[q].dot)) > primal_tol;
   }
 
   // How far q can move up (dir +1) or down along the loaded column before
@@ -1175,7 +1206,7 @@ struct pds {
   double reach(int32_t q, double dir)
   {
     double step = INF;
-    if (pds_primalratiotest(dir, &step) < 0) step = INF;
+    if (pds_primalratio(dir, &step) < 0) step = INF;
     const double own = dir > 0.0 ? lp.u[q] : lp.l[q];
     if (std::fabs(own) < INF) step = std::fmin(step, std::fabs(own - tov(x[q].at(lambda))));
     return step;
@@ -1201,7 +1232,7 @@ struct pds {
       const double up = reach(q, 1.0), down = reach(q, -1.0), v = tov(x[q].dot);
       if (lp.l[q] == -INF && lp.u[q] == INF &&
           ((v <= 0.0 && up >= -v) || (v >= 0.0 && down >= v))) {
-        pds_moveprimal({-x[q].dot, -x[q].bar});
+        pds_updatebasics({-x[q].dot, -x[q].bar});
         x[q] = {0.0, 0.0};
         work += 512 * static_cast<int64_t>(clist.size());
         ++flips;
@@ -1245,8 +1276,8 @@ struct pds {
     purify_pds_progress st;
     st.event = event;
     if (event == PURIFY_EVENT_PDS) {
-      st.npinf = ntot - num_primal_feas;
-      st.ndinf = ntot - num_dual_feas;
+      st.npinf = ntot - num_primal_feasible;
+      st.ndinf = ntot - num_dual_feasible;
     }
     st.primaliter = before.primaliter + primaliter;
     st.dualiter = before.dualiter + iter - primaliter;
@@ -1304,7 +1335,7 @@ struct pds {
         dropslacks();
         // A basis that fails the final check gets one more set-up; the
         // engine's check finishes from one that fails again.
-        if (setups >= MAX_SETUPS || holds()) {
+        if (num_setups >= MAX_SETUPS || holds()) {
           // The final steps moved variables without updating their flags.
           countinfeasible();
           return report(set, before) ? limited(PDS_OPTIMAL) : PDS_STOPPED;
@@ -1329,7 +1360,7 @@ struct pds {
       }
       if (r == PDS_GO_ON) continue;
       if (r == PDS_PRIMAL_INFEASIBLE || r == PDS_DUAL_INFEASIBLE) return limited(r);
-      if (r != PDS_TROUBLE || setups >= MAX_SETUPS) return r;
+      if (r != PDS_TROUBLE || num_setups >= MAX_SETUPS) return r;
       setup(false);
     }
   }
@@ -1343,18 +1374,20 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
 [[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
 [[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
-[[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
-[[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
+[[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_primalbreak;
+[[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_dualbreak;
 [[maybe_unused]] constexpr auto pds_widenprimalslack_dd = &pds_dd::pds_widenprimalslack;
-[[maybe_unused]] constexpr auto pds_widendualslack_dd = &pds_dd::pds_widendualslack;
+[[maybe_unused]] constexpr auto pds_shiftlo_dd = &pds_dd::pds_shiftlo;
+[[maybe_unused]] constexpr auto pds_shiftup_dd = &pds_dd::pds_shiftup;
+[[maybe_unused]] constexpr auto pds_widendualslack_dd = &pds_dd::pds_doubledualshift;
 [[maybe_unused]] constexpr auto pds_pivotrow_dd = &pds_dd::pds_pivotrow;
 [[maybe_unused]] constexpr auto pds_gatherduals_dd = &pds_dd::pds_gatherduals;
-[[maybe_unused]] constexpr auto pds_dualratiotest_dd = &pds_dd::pds_dualratiotest;
-[[maybe_unused]] constexpr auto pds_primalratiotest_dd = &pds_dd::pds_primalratiotest;
+[[maybe_unused]] constexpr auto pds_dualratiotest_dd = &pds_dd::pds_dualratio;
+[[maybe_unused]] constexpr auto pds_primalratiotest_dd = &pds_dd::pds_primalratio;
 [[maybe_unused]] constexpr auto purify_checkpivot_dd = &pds_dd::purify_checkpivot;
-[[maybe_unused]] constexpr auto pds_rowresidual_dd = &pds_dd::pds_rowresidual;
-[[maybe_unused]] constexpr auto pds_moveprimal_dd = &pds_dd::pds_moveprimal;
-[[maybe_unused]] constexpr auto pds_movedual_dd = &pds_dd::pds_movedual;
+[[maybe_unused]] constexpr auto pds_rowresidual_dd = &pds_dd::purify_rowresidual;
+[[maybe_unused]] constexpr auto pds_moveprimal_dd = &pds_dd::pds_updatebasics;
+[[maybe_unused]] constexpr auto pds_movedual_dd = &pds_dd::pds_updateduals;
 [[maybe_unused]] constexpr auto pds_primalvalue_dd = &pds_dd::pds_primalvalue;
 [[maybe_unused]] constexpr auto pds_distlo_dd = &pds_dd::pds_distlo;
 [[maybe_unused]] constexpr auto pds_distup_dd = &pds_dd::pds_distup;
@@ -1446,7 +1479,7 @@ int32_t purify_pds_solve(sysenvt *sys, const lopro &lp, const purify_pds_setting
   stats.refactors += s.refactors;
   stats.repairs += s.repairs;
   stats.replaced += s.replaced;
-  stats.setups += s.setups;
+  stats.setups += s.num_setups;
   stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;
   stats.work += s.work;
