@@ -129,7 +129,7 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
   if (rx->minimizes) {
     if (int32_t r = ZLM_putobjsense(t, ZLM_OBJECTIVE_SENSE_MINIMIZE)) return res(r);
     if (int32_t r = ZLM_putcslice(t, 0, p.numvar, p.c.data())) return res(r);
-    if (int32_t r = ZLM_putcfix(t, p.cfix)) return res(r);
+    if (int32_t r = ZLMI_opti_putcfix(rx->opti, p.cfix)) return r;
   }
   return ZLMI_RES_OK;
 }
@@ -328,47 +328,14 @@ int32_t ZLMI_relax_setprecise(ZLMI_relax *rx, bool precise)
 
 namespace {
 
-// A child's certificate of infeasibility is trusted when its dual objective
-// is positive, at least 1000 times its violations and not small beside its
-// largest dual; a doubtful one leaves the node undecided rather than pruned.
-int32_t certificateok(ZLMI_relax *rx, bool *ok)
-{
-  ZLMtask_t t = rx->child;
-  double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
-  if (int32_t r = ZLM_getsolutioninfo(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, &dobj, &dcon, &dvar, &dbar, &dcone))
-    return res(r);
-  int32_t m = 0;
-  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
-  double big = 0.0;
-  std::vector<double> v;
-  v.resize(std::max<int32_t>(m, rx->prob->numvar));
-  for (int32_t k = 0; k < 4; ++k) {
-    const int32_t r = k == 0   ? ZLM_getslc(t, ZLM_SOL_ITR, v.data())
-                      : k == 1 ? ZLM_getsuc(t, ZLM_SOL_ITR, v.data())
-                      : k == 2 ? ZLM_getslx(t, ZLM_SOL_ITR, v.data())
-                               : ZLM_getsux(t, ZLM_SOL_ITR, v.data());
-    if (r) return res(r);
-    const int32_t len = k < 2 ? m : rx->prob->numvar;
-    for (int32_t i = 0; i < len; ++i) big = std::max(big, std::fabs(v[i]));
-  }
-  const double viol = std::max({dcon, dvar, dcone, 0.0});
-  *ok = dobj > 0.0 && dobj >= 1000.0 * viol && dobj >= rx->combinedtol * big;
-  return ZLMI_RES_OK;
-}
-
 // The row multipliers of the child's infeasibility certificate, slc - suc
 // per row (the child has no cut rows), with the sign of the simplex ones.
 int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
-  ZLMtask_t t = rx->child;
-  int32_t m = 0;
-  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
-  std::vector<double> suc(m);
-  sol->y.resize(m);
-  if (int32_t r = ZLM_getslc(t, ZLM_SOL_ITR, sol->y.data())) return res(r);
-  if (int32_t r = ZLM_getsuc(t, ZLM_SOL_ITR, suc.data())) return res(r);
-  for (int32_t i = 0; i < m; ++i) sol->y[i] -= suc[i];
+  std::vector<double> suc;
+  if (int32_t r = ZLMI_opti_getslcvec(rx->opti, &sol->y)) return r;
+  if (int32_t r = ZLMI_opti_getsucvec(rx->opti, &suc)) return r;
+  for (size_t i = 0; i < sol->y.size(); ++i) sol->y[i] -= suc[i];
   return ZLMI_RES_OK;
 }
 
@@ -393,9 +360,9 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
               : trm == ZLM_RES_TRM_OBJECTIVE_RANGE ? 8u
                                                    : 0u;
   int32_t ipiter = 0, primal = 0, dual = 0;
-  ZLM_getintinf(t, ZLM_IINF_INTPNT_ITER, &ipiter);
-  ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &primal);
-  ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &dual);
+  ZLMI_opti_getintinf18(rx->opti, &ipiter);
+  ZLMI_opti_getintinf129(rx->opti, &primal);
+  ZLMI_opti_getintinf122(rx->opti, &dual);
   sol->simplexiterations = static_cast<int64_t>(primal) + dual;
   sol->iterations = ipiter + sol->simplexiterations;
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
@@ -407,7 +374,7 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
     bool ok = true;
     if (rx->linear)
-      if (int32_t rr = certificateok(rx, &ok)) return rr;
+      if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
@@ -789,7 +756,7 @@ int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
 int32_t ZLMI_prob_loadrelaxsol(const ZLMI_prob &prob, ZLMI_opti *child, ZLMI_relaxsol *sol)
 {
   if (int32_t r = ZLMI_opti_getsolsta(child, &sol->solsta)) return r;
-  if (int32_t r = ZLMI_opti_getxx(child, &sol->x)) return r;
+  if (int32_t r = ZLMI_opti_getxxslice(child, &sol->x)) return r;
   std::vector<double> sux;
   try {
     if (int32_t r = ZLMI_opti_getslx(child, &sol->redcost)) return r;

@@ -12,10 +12,15 @@
 #include <mutex>
 #include <new>
 
+#include "cmio/include/mioprob.h"
 #include "cmio/include/miores.h"
 #include "zolma/drivers/zolmaopt.h"
+#include "zolma/zolmabas.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasol.h"
+#include "zolma/zolmasys.h"
 
 namespace {
 
@@ -41,35 +46,6 @@ constexpr int32_t numiinf = 138, numdinf = 134;
 std::mutex logmutex;
 bool logopen = false;
 
-void logprinter(void *, const char *text)
-{
-  std::lock_guard<std::mutex> lock(logmutex);
-  const char *p = text;
-  while (*p) {
-    const char *nl = p;
-    while (*nl && *nl != '\n') ++nl;
-    if (!logopen) std::fputs("> ", stdout);
-    if (*nl == '\n') {
-      std::printf("%.*s", static_cast<int>(nl - p + 1), p);
-      logopen = false;
-      p = nl + 1;
-    } else {
-      std::printf("%.*s", static_cast<int>(nl - p), p);
-      logopen = true;
-      p = nl;
-    }
-  }
-}
-
-void accumulate(ZLMI_opti *o)
-{
-  ZLMI_optienv *e = o->optienv;
-  std::lock_guard<std::mutex> lock(e->mutex);
-  ++e->optimizations;
-  for (int32_t k : sumiinf) e->isum[k] += zolmainfo_getiinf(o->task, k);
-  for (int32_t k : sumdinf) e->dsum[k] += zolmainfo_getdinf(o->task, k);
-}
-
 // Numbers the dump files of every child task of the process.
 std::atomic<int32_t> dumpcounter{0};
 
@@ -81,7 +57,7 @@ int32_t resolve(ZLMI_opti *o)
   const int32_t r = zolmaopt_optimizelocaltrm(o->task, &trm);
   o->trmcode = trm;
   if (r != ZLM_RES_OK) return OPTI_RES(r);
-  accumulate(o);
+  ZLMI_opti_accumulateinfo(o);
   if (o->log) ZLM_solutionsummary(o->task, ZLM_STREAM_LOG);
   return ZLMI_RES_OK;
 }
@@ -177,7 +153,70 @@ int32_t getvector(ZLMI_opti *o, bool rows, ZLMrescodee (*get)(ZLMtask_t, ZLMint3
   return OPTI_RES(get(o->task, which, v->data()));
 }
 
+// A whole solution vector of the basic-else-interior solution.
+int32_t getslice(ZLMI_opti *o, bool rows, int32_t item, std::vector<double> *v)
+{
+  try {
+    int32_t n = 0;
+    if (int32_t r = rows ? ZLM_getnumcon(o->task, &n) : ZLM_getnumvar(o->task, &n))
+      return OPTI_RES(r);
+    int32_t which = 0;
+    if (int32_t r = whichsol(o, &which)) return r;
+    v->assign(n, 0.0);
+    return OPTI_RES(ZLM_getsolutionslice(o->task, which, item, 0, n, v->data()));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+// The solution the unchecked element reads use.
+int32_t elementsol(const ZLMI_opti *o)
+{
+  return zolmasol_isdefined(o->task, ZLM_SOL_BAS) ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+}
+
+int32_t iinf(ZLMI_opti *o, int32_t k, int32_t *v)
+{
+  *v = 0;
+  return OPTI_RES(ZLM_getintinf(o->task, k, v));
+}
+
+int32_t iinfcount(ZLMI_opti *o, int32_t k)
+{
+  int32_t v = 0;
+  return iinf(o, k, &v) == ZLMI_RES_OK ? v : -1;
+}
+
 }  // namespace
+
+void ZLMI_opti_logprinter(void *, const char *text)
+{
+  std::lock_guard<std::mutex> lock(logmutex);
+  const char *p = text;
+  while (*p) {
+    const char *nl = p;
+    while (*nl && *nl != '\n') ++nl;
+    if (!logopen) std::fputs("> ", stdout);
+    if (*nl == '\n') {
+      std::printf("%.*s", static_cast<int>(nl - p + 1), p);
+      logopen = false;
+      p = nl + 1;
+    } else {
+      std::printf("%.*s", static_cast<int>(nl - p), p);
+      logopen = true;
+      p = nl;
+    }
+  }
+}
+
+void ZLMI_opti_accumulateinfo(ZLMI_opti *o)
+{
+  ZLMI_optienv *e = o->optienv;
+  std::lock_guard<std::mutex> lock(e->mutex);
+  ++e->optimizations;
+  for (int32_t k : sumiinf) e->isum[k] += zolmainfo_getiinf(o->task, k);
+  for (int32_t k : sumdinf) e->dsum[k] += zolmainfo_getdinf(o->task, k);
+}
 
 int32_t ZLMI_optienv_create(ZLMenv_t env, const ZLMI_settings *settings, ZLMI_optienv **out)
 {
@@ -278,15 +317,137 @@ int32_t ZLMI_opti_setnumcon(ZLMI_opti *o, int32_t n)
 {
   int32_t m = 0;
   if (int32_t r = ZLM_getnumcon(o->task, &m)) return OPTI_RES(r);
-  if (n > m) return OPTI_RES(ZLM_appendcons(o->task, n - m));
+  if (n > m) return ZLMI_opti_appendcons(o, n - m);
   if (n >= m) return ZLMI_RES_OK;
   try {
     std::vector<int32_t> list;
     for (int32_t i = m - 1; i >= std::max(n, 0); --i) list.push_back(i);
-    return OPTI_RES(ZLM_removecons(o->task, static_cast<int32_t>(list.size()), list.data()));
+    return ZLMI_opti_removecons(o, list.data(), static_cast<int32_t>(list.size()));
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t ZLMI_opti_putvarbounds(ZLMI_opti *o, const ZLMI_prob &p)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (int32_t r = ZLMI_opti_putvarbound(o, j, ZLMI_var_getlb(p, j), ZLMI_var_getub(p, j)))
+      return r;
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_opti_getvarbound(ZLMI_opti *o, int32_t j, double *lb, double *ub)
+{
+  int32_t key = 0;
+  return OPTI_RES(ZLM_getvarbound(o->task, j, &key, lb, ub));
+}
+
+int32_t ZLMI_opti_getconbound(ZLMI_opti *o, int32_t i, double *lb, double *ub)
+{
+  int32_t key = 0;
+  return OPTI_RES(ZLM_getconbound(o->task, i, &key, lb, ub));
+}
+
+int32_t ZLMI_opti_appendvars(ZLMI_opti *o, int32_t n)
+{
+  return n == 0 ? ZLMI_RES_OK : OPTI_RES(ZLM_appendvars(o->task, n));
+}
+
+int32_t ZLMI_opti_removevars(ZLMI_opti *o, const int32_t *list, int32_t n)
+{
+  return OPTI_RES(ZLM_removevars(o->task, n, list));
+}
+
+int32_t ZLMI_opti_appendcons(ZLMI_opti *o, int32_t n)
+{
+  return n == 0 ? ZLMI_RES_OK : OPTI_RES(ZLM_appendcons(o->task, n));
+}
+
+int32_t ZLMI_opti_removecons(ZLMI_opti *o, const int32_t *list, int32_t n)
+{
+  return OPTI_RES(ZLM_removecons(o->task, n, list));
+}
+
+int32_t ZLMI_opti_getnumvar(ZLMI_opti *o)
+{
+  int32_t n = 0;
+  return ZLM_getnumvar(o->task, &n) == ZLM_RES_OK ? n : -1;
+}
+
+int32_t ZLMI_opti_getnumcon(ZLMI_opti *o)
+{
+  int32_t m = 0;
+  return ZLM_getnumcon(o->task, &m) == ZLM_RES_OK ? m : -1;
+}
+
+int32_t ZLMI_opti_putvarinteger(ZLMI_opti *o, int32_t j)
+{
+  return OPTI_RES(ZLM_putvartype(o->task, j, ZLM_VAR_TYPE_INT));
+}
+
+int32_t ZLMI_opti_putvarname(ZLMI_opti *o, int32_t j, const char *name)
+{
+  return OPTI_RES(ZLM_putvarname(o->task, j, name));
+}
+
+int32_t ZLMI_opti_putconname(ZLMI_opti *o, int32_t i, const char *name)
+{
+  return OPTI_RES(ZLM_putconname(o->task, i, name));
+}
+
+int32_t ZLMI_opti_putarow(ZLMI_opti *o, const double *values, const int32_t *subs, int32_t nz,
+                          int32_t i)
+{
+  return OPTI_RES(ZLM_putarow(o->task, i, nz, subs, values));
+}
+
+int32_t ZLMI_opti_putcj(ZLMI_opti *o, int32_t j, double c)
+{
+  return OPTI_RES(ZLM_putcj(o->task, j, c));
+}
+
+int32_t ZLMI_opti_putcfix(ZLMI_opti *o, double cfix)
+{
+  return OPTI_RES(ZLM_putcfix(o->task, cfix));
+}
+
+int32_t ZLMI_opti_appendcone(ZLMI_opti *o, const int32_t *members, int32_t count, int32_t type,
+                             bool hasparameter, double parameter)
+{
+  const int32_t ct = type >= 0 && type < 6 ? type : 1;
+  return OPTI_RES(ZLM_appendcone(o->task, ct, hasparameter ? parameter : 0.0, count, members));
+}
+
+int32_t ZLMI_opti_removecones(ZLMI_opti *o)
+{
+  int32_t k = 0;
+  if (int32_t r = ZLM_getnumcone(o->task, &k)) return OPTI_RES(r);
+  for (int32_t c = k - 1; c >= 0; --c)
+    if (int32_t r = ZLM_removecones(o->task, 1, &c)) return OPTI_RES(r);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_opti_putmaxnumvar(ZLMI_opti *o, int32_t n)
+{
+  return OPTI_RES(ZLM_putmaxnumvar(o->task, n));
+}
+
+int32_t ZLMI_opti_putmaxnumcon(ZLMI_opti *o, int32_t n)
+{
+  return OPTI_RES(ZLM_putmaxnumcon(o->task, n));
+}
+
+int32_t ZLMI_opti_putmaxnumanz(ZLMI_opti *o, int64_t n)
+{
+  return OPTI_RES(ZLM_putmaxnumanz(o->task, n));
+}
+
+int32_t ZLMI_opti_write(ZLMI_opti *o, const char *path)
+{
+  if (int32_t r = setint(o, ZLM_IPAR_OPF_WRITE_PARAMETERS, 1)) return r;
+  if (int32_t r = setint(o, ZLM_IPAR_OPF_WRITE_SOLUTIONS, 1)) return r;
+  if (int32_t r = ZLM_putobjname(o->task, "OBJ")) return OPTI_RES(r);
+  return OPTI_RES(ZLM_writedata(o->task, path));
 }
 
 int32_t ZLMI_opti_putrelaxparams(ZLMI_opti *o, bool conic)
@@ -366,8 +527,9 @@ int32_t ZLMI_opti_putlogparams(ZLMI_opti *o, bool on)
                                                 {ZLM_IPAR_LOG_SIM_FREQ, 500}};
   for (auto [k, v] : params)
     if (int32_t r = setint(o, k, v)) return r;
-  const int32_t r = on ? ZLM_linkfunctotaskstream(o->task, ZLM_STREAM_LOG, nullptr, logprinter)
-                       : ZLM_unlinkfuncfromtaskstream(o->task, ZLM_STREAM_LOG);
+  const int32_t r =
+      on ? ZLM_linkfunctotaskstream(o->task, ZLM_STREAM_LOG, nullptr, ZLMI_opti_logprinter)
+         : ZLM_unlinkfuncfromtaskstream(o->task, ZLM_STREAM_LOG);
   if (r != ZLM_RES_OK) return OPTI_RES(r);
   o->log = on;
   return ZLMI_RES_OK;
@@ -394,6 +556,23 @@ int32_t ZLMI_opti_clearobjcut(ZLMI_opti *o)
 int32_t ZLMI_opti_puthotstartlu(ZLMI_opti *o, bool on)
 {
   return setint(o, ZLM_IPAR_SIM_HOTSTART_LU, on ? 1 : 0);
+}
+
+int32_t ZLMI_opti_putbasistol(ZLMI_opti *o, double tol)
+{
+  return setdou(o, ZLM_DPAR_BASIS_TOL_S, tol);
+}
+
+int32_t ZLMI_opti_putpresolve(ZLMI_opti *o, bool on)
+{
+  return setint(o, ZLM_IPAR_PRESOLVE_USE, on ? 1 : 0);
+}
+
+int32_t ZLMI_opti_resetbasisfactor(ZLMI_opti *o)
+{
+  if (int32_t r = ZLMI_opti_puthotstartlu(o, false)) return r;
+  if (int32_t r = zolmabas_getbasisobject(o->task)) return OPTI_RES(r);
+  return ZLMI_opti_puthotstartlu(o, true);
 }
 
 int32_t ZLMI_opti_dump(ZLMI_opti *o)
@@ -463,6 +642,27 @@ int32_t ZLMI_opti_optimize_hotstart(ZLMI_opti *o)
 
 bool ZLMI_opti_itlimreached(const ZLMI_opti *o) { return o->trmcode == ZLM_RES_TRM_MAX_ITERATIONS; }
 
+bool ZLMI_opti_isinterior(const ZLMI_opti *o) { return o->interior; }
+
+int32_t ZLMI_opti_getintinf122(ZLMI_opti *o, int32_t *iters)
+{
+  return iinf(o, ZLM_IINF_SIM_DUAL_ITER, iters);
+}
+
+int32_t ZLMI_opti_getintinf129(ZLMI_opti *o, int32_t *iters)
+{
+  return iinf(o, ZLM_IINF_SIM_PRIMAL_ITER, iters);
+}
+
+int32_t ZLMI_opti_getintinf18(ZLMI_opti *o, int32_t *iters)
+{
+  return iinf(o, ZLM_IINF_INTPNT_ITER, iters);
+}
+
+int32_t ZLMI_opti_simdualiter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_SIM_DUAL_ITER); }
+int32_t ZLMI_opti_simprimaliter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_SIM_PRIMAL_ITER); }
+int32_t ZLMI_opti_intpntiter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_INTPNT_ITER); }
+
 int32_t ZLMI_opti_certificateok(ZLMI_opti *o, bool *ok)
 {
   *ok = true;
@@ -510,6 +710,32 @@ int32_t ZLMI_opti_getsolsta(ZLMI_opti *o, int32_t *solsta)
   return ZLMI_RES_OK;
 }
 
+int32_t ZLMI_opti_getprosta(ZLMI_opti *o, int32_t *prosta)
+{
+  *prosta = 0;
+  int32_t which = 0;
+  if (int32_t r = whichsol(o, &which)) return r;
+  // No solution at all: unknown.
+  if (which == ZLM_SOL_ITR) {
+    ZLMbooleant def = 0;
+    if (int32_t r = ZLM_solutiondef(o->task, ZLM_SOL_ITR, &def)) return OPTI_RES(r);
+    if (!def) return ZLMI_RES_OK;
+  }
+  int32_t p = 0;
+  if (int32_t r = ZLM_getprosta(o->task, which, &p)) return OPTI_RES(r);
+  switch (p) {
+  case ZLM_PRO_STA_PRIM_AND_DUAL_FEAS: *prosta = 3; break;
+  case ZLM_PRO_STA_PRIM_FEAS: *prosta = 1; break;
+  case ZLM_PRO_STA_DUAL_FEAS: *prosta = 2; break;
+  case ZLM_PRO_STA_PRIM_INFEAS: *prosta = 4; break;
+  case ZLM_PRO_STA_DUAL_INFEAS: *prosta = 5; break;
+  case ZLM_PRO_STA_PRIM_AND_DUAL_INFEAS: *prosta = 6; break;
+  case ZLM_PRO_STA_ILL_POSED: *prosta = 7; break;
+  default: *prosta = 0; break;
+  }
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_opti_getprimalobj(ZLMI_opti *o, double *obj)
 {
   int32_t which = 0;
@@ -524,23 +750,69 @@ int32_t ZLMI_opti_getdualobj(ZLMI_opti *o, double *obj)
   return OPTI_RES(ZLM_getdualobj(o->task, which, obj));
 }
 
-int32_t ZLMI_opti_getxx(ZLMI_opti *o, std::vector<double> *xx)
+int32_t ZLMI_opti_getxxslice(ZLMI_opti *o, std::vector<double> *xx)
+{
+  return getslice(o, false, ZLM_SOL_ITEM_XX, xx);
+}
+
+int32_t ZLMI_opti_getxcslice(ZLMI_opti *o, std::vector<double> *xc)
+{
+  return getslice(o, true, ZLM_SOL_ITEM_XC, xc);
+}
+
+int32_t ZLMI_opti_getyslice(ZLMI_opti *o, std::vector<double> *y)
+{
+  return getslice(o, true, ZLM_SOL_ITEM_Y, y);
+}
+
+int32_t ZLMI_opti_getslcvec(ZLMI_opti *o, std::vector<double> *slc)
 {
   try {
-    return getvector(o, false, ZLM_getxx, xx);
+    return getvector(o, true, ZLM_getslc, slc);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
 }
 
-int32_t ZLMI_opti_gety(ZLMI_opti *o, std::vector<double> *y)
+int32_t ZLMI_opti_getsucvec(ZLMI_opti *o, std::vector<double> *suc)
 {
   try {
-    return getvector(o, true, ZLM_gety, y);
+    return getvector(o, true, ZLM_getsuc, suc);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
 }
+
+int32_t ZLMI_opti_getsnx(ZLMI_opti *o, std::vector<double> *snx)
+{
+  try {
+    int32_t n = 0;
+    if (int32_t r = ZLM_getnumvar(o->task, &n)) return OPTI_RES(r);
+    snx->assign(n, 0.0);
+    return OPTI_RES(ZLM_getsnx(o->task, ZLM_SOL_ITR, snx->data()));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+namespace {
+
+// One element of a vector of the element reads' solution; 0 for a
+// solution that is not there or an index out of range.
+double element(ZLMI_opti *o, bool rows, double *(*get)(const zlmtaskt *, int32_t), int32_t k)
+{
+  const int32_t n = rows ? ZLMI_opti_getnumcon(o) : ZLMI_opti_getnumvar(o);
+  const double *v = get(o->task, elementsol(o));
+  return v && k >= 0 && k < n ? v[k] : 0.0;
+}
+
+}  // namespace
+
+double ZLMI_opti_getxxj(ZLMI_opti *o, int32_t j) { return element(o, false, zolmasol_getxx, j); }
+double ZLMI_opti_getslxj(ZLMI_opti *o, int32_t j) { return element(o, false, zolmasol_getslx, j); }
+double ZLMI_opti_getsuxj(ZLMI_opti *o, int32_t j) { return element(o, false, zolmasol_getsux, j); }
+double ZLMI_opti_getslci(ZLMI_opti *o, int32_t i) { return element(o, true, zolmasol_getslc, i); }
+double ZLMI_opti_getsuci(ZLMI_opti *o, int32_t i) { return element(o, true, zolmasol_getsuc, i); }
 
 int32_t ZLMI_opti_getslx(ZLMI_opti *o, std::vector<double> *slx)
 {
@@ -619,4 +891,78 @@ int32_t ZLMI_opti_putbasis(ZLMI_opti *o, const std::vector<int32_t> &skc,
 {
   if (int32_t r = ZLM_putskc(o->task, ZLM_SOL_BAS, skc.data())) return OPTI_RES(r);
   return OPTI_RES(ZLM_putskx(o->task, ZLM_SOL_BAS, skx.data()));
+}
+
+namespace {
+
+// The basis code of entry k of the element reads' solution (3, at lower,
+// when there is none).
+int32_t basisentry(ZLMI_opti *o, bool rows, int32_t k)
+{
+  const int32_t which = elementsol(o);
+  const int32_t n = rows ? ZLMI_opti_getnumcon(o) : ZLMI_opti_getnumvar(o);
+  const int32_t *sk = rows ? zolmasol_getskc(o->task, which) : zolmasol_getskx(o->task, which);
+  if (!sk || k < 0 || k >= n) return 3;
+  const double *sl = rows ? zolmasol_getslc(o->task, which) : zolmasol_getslx(o->task, which);
+  const double *su = rows ? zolmasol_getsuc(o->task, which) : zolmasol_getsux(o->task, which);
+  return ZLMI_opti_basiscode(sk[k], sl ? sl[k] : 0.0, su ? su[k] : 0.0);
+}
+
+}  // namespace
+
+int32_t ZLMI_opti_getbasisvar(ZLMI_opti *o, int32_t j) { return basisentry(o, false, j); }
+int32_t ZLMI_opti_getbasiscon(ZLMI_opti *o, int32_t i) { return basisentry(o, true, i); }
+
+int32_t ZLMI_opti_putskxj(ZLMI_opti *o, int32_t key, int32_t j)
+{
+  return OPTI_RES(zolmasol_setvarsol(o->task, j, ZLM_SOL_BAS, key, 0.0, 0.0, 0.0, 0.0));
+}
+
+int32_t ZLMI_opti_putskci(ZLMI_opti *o, int32_t key, int32_t i)
+{
+  return OPTI_RES(zolmasol_setconsol(o->task, i, ZLM_SOL_BAS, key, 0.0, 0.0, 0.0));
+}
+
+int32_t ZLMI_opti_copybasis(ZLMI_opti *dest, ZLMI_opti *source)
+{
+  if (!zolmasol_isdefined(source->task, ZLM_SOL_BAS)) return ZLMI_RES_OK;
+  if (ZLMI_opti_getnumvar(dest) != ZLMI_opti_getnumvar(source) ||
+      ZLMI_opti_getnumcon(dest) != ZLMI_opti_getnumcon(source))
+    return ZLMI_RES_ERR_MIO_INTERNAL;
+  zolmasol_setsolsta(dest->task, ZLM_SOL_BAS, ZLM_SOL_STA_UNKNOWN);
+  if (!zolmasol_isdefined(dest->task, ZLM_SOL_BAS))
+    if (int32_t r = zolmasol_alloc(dest->task, ZLM_SOL_BAS)) return OPTI_RES(r);
+  const int32_t m = ZLMI_opti_getnumcon(source), n = ZLMI_opti_getnumvar(source);
+  const int32_t *skc = zolmasol_getskc(source->task, ZLM_SOL_BAS);
+  const int32_t *skx = zolmasol_getskx(source->task, ZLM_SOL_BAS);
+  std::copy(skc, skc + m, zolmasol_getskc(dest->task, ZLM_SOL_BAS));
+  std::copy(skx, skx + n, zolmasol_getskx(dest->task, ZLM_SOL_BAS));
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_opti_initbasissolve(ZLMI_opti *o, int32_t *basis, bool *singular, bool freshlu)
+{
+  *singular = false;
+  if (freshlu)
+    if (int32_t r = ZLMI_opti_puthotstartlu(o, false)) return r;
+  const int32_t r = ZLM_initbasissolve(o->task, basis);
+  if (freshlu)
+    if (int32_t rr = ZLMI_opti_puthotstartlu(o, true)) return rr;
+  if (r == ZLM_RES_ERR_BASIS_SINGULAR) {
+    *singular = true;
+    return ZLMI_RES_OK;
+  }
+  return OPTI_RES(r);
+}
+
+int32_t ZLMI_opti_solvewithbasis(ZLMI_opti *o, int32_t i, double *work, int32_t *list,
+                                 int32_t *count)
+{
+  int32_t m = 0;
+  if (int32_t r = ZLM_getnumcon(o->task, &m)) return OPTI_RES(r);
+  *count = 0;
+  if (i < 0 || i >= m) return ZLMI_RES_ERR_MIO_INTERNAL;
+  work[i] = 1.0;
+  list[0] = i;
+  return OPTI_RES(ZLM_solvewithbasis(o->task, 1, 1, list, work, count));
 }
