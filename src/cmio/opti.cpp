@@ -932,11 +932,8 @@ int32_t ZLMI_opti_copybasis(ZLMI_opti *dest, ZLMI_opti *source)
   zolmasol_setsolsta(dest->task, ZLM_SOL_BAS, ZLM_SOL_STA_UNKNOWN);
   if (!zolmasol_isdefined(dest->task, ZLM_SOL_BAS))
     if (int32_t r = zolmasol_alloc(dest->task, ZLM_SOL_BAS)) return OPTI_RES(r);
-  const int32_t m = ZLMI_opti_getnumcon(source), n = ZLMI_opti_getnumvar(source);
-  const int32_t *skc = zolmasol_getskc(source->task, ZLM_SOL_BAS);
-  const int32_t *skx = zolmasol_getskx(source->task, ZLM_SOL_BAS);
-  std::copy(skc, skc + m, zolmasol_getskc(dest->task, ZLM_SOL_BAS));
-  std::copy(skx, skx + n, zolmasol_getskx(dest->task, ZLM_SOL_BAS));
+  zolmasol_copyskc(source->task, ZLM_SOL_BAS, zolmasol_getskc(dest->task, ZLM_SOL_BAS));
+  zolmasol_copyskx(source->task, ZLM_SOL_BAS, zolmasol_getskx(dest->task, ZLM_SOL_BAS));
   return ZLMI_RES_OK;
 }
 

@@ -62,6 +62,45 @@ double *zolmasol_getbars(const zlmtaskt *task, int32_t s) { return sol(task, s).
 int64_t zolmasol_getbarlen(const zlmtaskt *task, int32_t s) { return sol(task, s).barlen; }
 double *zolmasol_getdotyall(const zlmtaskt *task, int32_t s) { return sol(task, s).doty; }
 
+// Unchecked copies of one vector of a defined solution into a caller array
+// of numcon (numvar) entries.
+void zolmasol_copyskc(const zlmtaskt *task, int32_t s, int32_t *out)
+{
+  std::copy_n(sol(task, s).skc, task->numcon, out);
+}
+void zolmasol_copyskx(const zlmtaskt *task, int32_t s, int32_t *out)
+{
+  std::copy_n(sol(task, s).skx, task->numvar, out);
+}
+void zolmasol_copyxc(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).xc, task->numcon, out);
+}
+void zolmasol_copyxx(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).xx, task->numvar, out);
+}
+void zolmasol_copyy(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).y, task->numcon, out);
+}
+void zolmasol_copyslc(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).slc, task->numcon, out);
+}
+void zolmasol_copysuc(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).suc, task->numcon, out);
+}
+void zolmasol_copyslx(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).slx, task->numvar, out);
+}
+void zolmasol_copysux(const zlmtaskt *task, int32_t s, double *out)
+{
+  std::copy_n(sol(task, s).sux, task->numvar, out);
+}
+
 double *zolmasol_getdoty(const zlmtaskt *task, int32_t s, int64_t acc)
 {
   double *doty = sol(task, s).doty;
