@@ -175,8 +175,11 @@ TEST_F(ProbNamesTask, TheNamingModeDecidesTheNamesAndAChildTakesThem)
     EXPECT_EQ(nameof(ZLMI_cone_getname(p.cones[0])), c.cone0);
     EXPECT_EQ(nameof(ZLMI_cone_getname(p.cones[1])), c.cone1);
     if (c.mode != 2) continue;
-    // A child made from the problem carries its names.
+    // A child made from the problem carries its names; a variable added
+    // since has none and leaves the child's empty.
+    const int32_t added = ZLMI_prob_newvar(&p, 0.0, 1.0, 0.0, 0);
     ASSERT_EQ(ZLMI_prob_createopti(p, settings, optienv, &child), ZLMI_RES_OK);
+    EXPECT_EQ(childname(ZLM_getvarname, added), "");
     EXPECT_EQ(childname(ZLM_getvarname, 0), "cx0");
     EXPECT_EQ(childname(ZLM_getvarname, 1), "gx1");
     EXPECT_EQ(childname(ZLM_getconname, 0), "c0");
