@@ -1944,10 +1944,10 @@ int32_t ZLMI_prob_createopti(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_op
 
 namespace {
 
-// The problem's names onto the child's variables and constraints (when the
-// problem names any of the kind; an item without a name gets an empty one)
-// and, with cones, onto the cones that have one.
-int32_t putnames(const ZLMI_prob &p, ZLMtask_t t, bool cones)
+// The problem's names onto the child's variables and constraints, when
+// the problem names any of the kind; an item without a name gets an empty
+// one.
+int32_t putnames(const ZLMI_prob &p, ZLMtask_t t)
 {
   const auto text = [](const char *name) { return name ? name : ""; };
   if (!p.varname.empty())
@@ -1956,9 +1956,6 @@ int32_t putnames(const ZLMI_prob &p, ZLMtask_t t, bool cones)
   if (!p.conname.empty())
     for (int32_t i = 0; i < p.numcon; ++i)
       if (int32_t r = ZLM_putconname(t, i, text(ZLMI_con_getname(p, i)))) return res(r);
-  for (int32_t k = 0; cones && k < ZLMI_prob_getnumcones(p); ++k)
-    if (const char *name = ZLMI_cone_getname(p.cones[static_cast<size_t>(k)]))
-      if (int32_t r = ZLM_putconename(t, k, name)) return res(r);
   return ZLMI_RES_OK;
 }
 
@@ -1994,7 +1991,7 @@ int32_t ZLMI_prob_syncopti(const ZLMI_prob &p, ZLMI_opti *child, bool names, boo
   }
   if (int32_t r = ZLM_putcfix(t, p.cfix)) return res(r);
   if (int32_t r = cones ? ZLMI_prob_synccones(p, child) : ZLMI_RES_OK) return r;
-  return names ? putnames(p, t, cones) : ZLMI_RES_OK;
+  return names ? putnames(p, t) : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_prob_synccones(const ZLMI_prob &p, ZLMI_opti *child)

@@ -183,7 +183,6 @@ TEST_F(ProbNamesTask, TheNamingModeDecidesTheNamesAndAChildTakesThem)
     EXPECT_EQ(childname(ZLM_getvarname, 0), "cx0");
     EXPECT_EQ(childname(ZLM_getvarname, 1), "gx1");
     EXPECT_EQ(childname(ZLM_getconname, 0), "c0");
-    EXPECT_EQ(childname(ZLM_getconename, 0), "CONETYPE_QUAD_0");
   }
 }
 

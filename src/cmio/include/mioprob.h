@@ -383,10 +383,9 @@ int32_t ZLMI_prob_createopti(const ZLMI_prob &prob, const ZLMI_settings &s, ZLMI
 // objective coefficient and bounds, with inttypes the integer type of an
 // integer variable (a continuous one is left as the child has it), the
 // objective constant, and with cones ZLMI_prob_synccones; with names the
-// problem's names (ZLMI_var_getname, ZLMI_con_getname, ZLMI_cone_getname):
-// when the problem names any variable (row), every variable (constraint) of
-// the child takes its name, empty for one without; cones with a name pass
-// it on (with cones).
+// problem's names (ZLMI_var_getname, ZLMI_con_getname): when the problem
+// names any variable (row), every variable (constraint) of the child takes
+// its name, empty for one without.
 int32_t ZLMI_prob_syncopti(const ZLMI_prob &prob, ZLMI_opti *child, bool names, bool inttypes,
                            bool cones);
 // Replaces every cone of the child by the problem's cones, in order, with
