@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <numbers>
 
 #include "cmio/include/mioprob.h"
@@ -238,11 +239,24 @@ void ZLMI_cone_removevar(ZLMI_probcone *cone, int32_t k)
   }
 }
 
-std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id)
+int32_t ZLMI_cone_setname(ZLMI_probcone *cone, const char *text)
+{
+  try {
+    if (text)
+      cone->name.assign(text);
+    else
+      std::string().swap(cone->name);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_cone_setdefaultname(ZLMI_probcone *cone, const char *prefix)
 {
   char name[512];
-  std::snprintf(name, sizeof name, "%s%s_%d", prefix, ZLMI_conetype_name(cone.type), id);
-  return name;
+  std::snprintf(name, sizeof name, "%s%s_%d", prefix, ZLMI_conetype_name(cone->type), cone->id);
+  return ZLMI_cone_setname(cone, name);
 }
 
 int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible)

@@ -74,22 +74,38 @@ int32_t writestatus(zlmtaskt *task, int32_t result)
   return result;
 }
 
+}  // namespace
+
+int32_t miomain_getstartsol(ZLMI_settings *settings, zlmtaskt *task, int32_t n,
+                            std::vector<double> *values, bool *defined)
+{
+  *defined = false;
+  ZLMbooleant isdef = 0;
+  if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &isdef))
+    return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  if (!isdef) {
+    values->clear();
+    settings->constructsol = false;
+    return ZLMI_RES_OK;
+  }
+  values->resize(static_cast<size_t>(n));
+  if (n > 0)
+    if (int32_t r = ZLM_getxxslice(task, ZLM_SOL_ITG, 0, n, values->data()))
+      return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  *defined = true;
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
 int32_t run(zlmtaskt *task, ZLMI_settings &settings)
 {
   ZLMI_prob prob;
   if (int32_t r = ZLMI_prob_build(task, &prob)) return r;
-  // The task's integer solution holds the start values.
   std::vector<double> start;
-  ZLMbooleant defined = 0;
-  if (int32_t r = ZLM_solutiondef(task, ZLM_SOL_ITG, &defined))
-    return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
-  if (defined) {
-    start.resize(prob.numvar);
-    if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, start.data()))
-      return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
-  } else {
-    settings.constructsol = false;
-  }
+  bool defined = false;
+  if (int32_t r = miomain_getstartsol(&settings, task, prob.numvar, &start, &defined)) return r;
+  if (int32_t r = miomain_setnames(task, settings.namingmode, &prob)) return r;
   auto optimizer = std::make_unique<ZLMI_zlmi>(task, settings, std::move(prob));
   optimizer->startx = std::move(start);
   ZLMI_mainreporting reporting;

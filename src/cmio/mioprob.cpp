@@ -618,6 +618,8 @@ int32_t ZLMI_prob_nextconid(ZLMI_prob *p)
   return p->nextconid++;
 }
 
+int32_t ZLMI_prob_nextconeid(ZLMI_prob *p) { return p->nextconeid++; }
+
 void ZLMI_prob_updateobjcon(ZLMI_prob *p)
 {
   if (!p->objstale && p->objcon.id >= 0 && holdsobjective(*p)) return;
@@ -756,6 +758,7 @@ int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
     ZLMI_prob_buildcolumns(p);
     if (p->conic)
       if (int32_t r = buildcones(task, p)) return r;
+    for (ZLMI_probcone &cone : p->cones) cone.id = ZLMI_prob_nextconeid(p);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -1679,8 +1682,130 @@ std::string ZLMI_var_formatname(const ZLMI_prob &p, int32_t j, const char *prefi
   const char *format = "%scx%d";
   if (ZLMI_var_isinteger(p, j)) format = p.lb[j] >= 0.0 && p.ub[j] <= 1.0 ? "%sbx%d" : "%sgx%d";
   char name[512];
-  std::snprintf(name, sizeof name, format, prefix, j);
+  std::snprintf(name, sizeof name, format, prefix, ZLMI_prob_getvarid(p, j));
   return name;
+}
+
+namespace {
+
+// Stores a copy of the text as the name of the id, or removes it.
+int32_t setnamebyid(std::vector<std::string> *names, int32_t id, const char *text)
+{
+  const auto at = static_cast<size_t>(id);
+  try {
+    if (!text) {
+      if (at < names->size()) std::string().swap((*names)[at]);
+      return ZLMI_RES_OK;
+    }
+    std::string copy(text);
+    if (at >= names->size()) names->resize(at + 1);
+    (*names)[at] = std::move(copy);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+const char *namebyid(const std::vector<std::string> &names, int32_t id)
+{
+  const auto at = static_cast<size_t>(id);
+  return at < names.size() && !names[at].empty() ? names[at].c_str() : nullptr;
+}
+
+}  // namespace
+
+int32_t ZLMI_var_setrawname(ZLMI_prob *p, int32_t j, const char *text)
+{
+  return setnamebyid(&p->varname, ZLMI_prob_getvarid(*p, j), text);
+}
+
+int32_t ZLMI_var_setname(ZLMI_prob *p, int32_t j, const char *prefix)
+{
+  std::string name;
+  try {
+    name = ZLMI_var_formatname(*p, j, prefix);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_var_setrawname(p, j, name.c_str());
+}
+
+const char *ZLMI_var_getname(const ZLMI_prob &p, int32_t j)
+{
+  return namebyid(p.varname, ZLMI_prob_getvarid(p, j));
+}
+
+int32_t ZLMI_con_setname(ZLMI_prob *p, int32_t i, const char *text)
+{
+  return setnamebyid(&p->conname, ZLMI_prob_getconid(*p, i), text);
+}
+
+int32_t ZLMI_con_setdefaultname(ZLMI_prob *p, int32_t i, const char *prefix)
+{
+  char name[512];
+  std::snprintf(name, sizeof name, "%sc%d", prefix, ZLMI_prob_getconid(*p, i));
+  return ZLMI_con_setname(p, i, name);
+}
+
+const char *ZLMI_con_getname(const ZLMI_prob &p, int32_t i)
+{
+  return namebyid(p.conname, ZLMI_prob_getconid(p, i));
+}
+
+int32_t miomain_setnames(zlmtaskt *task, int32_t mode, ZLMI_prob *p)
+{
+  int32_t numcone = 0;
+  if (int32_t r = ZLM_getnumcone(task, &numcone)) return res(r);
+  const int32_t legacy = std::min(numcone, ZLMI_prob_getnumcones(*p));
+  std::vector<char> text;
+  // The task's name of item k through its length and getter.
+  const auto taskname = [&](auto getlen, auto get, int32_t k, const char **out) -> int32_t {
+    int32_t len = 0;
+    if (int32_t r = getlen(task, k, &len)) return res(r);
+    text.resize(static_cast<size_t>(len) + 1);
+    if (int32_t r = get(task, k, len + 1, text.data())) return res(r);
+    *out = text.data();
+    return ZLMI_RES_OK;
+  };
+  try {
+    for (int32_t j = 0; mode != 0 && j < p->numvar; ++j) {
+      const char *name = nullptr;
+      if (mode == 1) {
+        if (int32_t r = taskname(ZLM_getvarnamelen, ZLM_getvarname, j, &name)) return r;
+      }
+      if (int32_t r = mode == 1 ? ZLMI_var_setrawname(p, j, name) : ZLMI_var_setname(p, j, ""))
+        return r;
+    }
+    for (int32_t i = 0; mode != 0 && i < p->numcon; ++i) {
+      const char *name = nullptr;
+      if (mode == 1) {
+        if (int32_t r = taskname(ZLM_getconnamelen, ZLM_getconname, i, &name)) return r;
+      }
+      if (int32_t r = mode == 1 ? ZLMI_con_setname(p, i, name) : ZLMI_con_setdefaultname(p, i, ""))
+        return r;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  for (int32_t k = 0; k < ZLMI_prob_getnumcones(*p); ++k) {
+    ZLMI_probcone *cone = &p->cones[static_cast<size_t>(k)];
+    int32_t r = ZLMI_RES_OK;
+    if (k >= legacy)
+      r = mode == 0 ? ZLMI_cone_setdefaultname(cone, "acc_aux_") : ZLMI_RES_OK;
+    else if (mode == 2)
+      r = ZLMI_cone_setdefaultname(cone, "");
+    else if (mode == 1) {
+      const char *name = nullptr;
+      try {
+        r = taskname(ZLM_getconenamelen, ZLM_getconename, k, &name);
+      } catch (const std::bad_alloc &) {
+        r = ZLMI_RES_ERR_SPACE;
+      }
+      if (r == ZLMI_RES_OK) r = ZLMI_cone_setname(cone, name);
+    }
+    if (r) return r;
+  }
+  return ZLMI_RES_OK;
 }
 
 namespace {
@@ -1817,11 +1942,28 @@ int32_t ZLMI_prob_createopti(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_op
   return ZLMI_RES_OK;
 }
 
+namespace {
+
+// The problem's names onto the child's variables and constraints, when
+// the problem names any of the kind; an item without a name gets an empty
+// one.
+int32_t putnames(const ZLMI_prob &p, ZLMtask_t t)
+{
+  const auto text = [](const char *name) { return name ? name : ""; };
+  if (!p.varname.empty())
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (int32_t r = ZLM_putvarname(t, j, text(ZLMI_var_getname(p, j)))) return res(r);
+  if (!p.conname.empty())
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if (int32_t r = ZLM_putconname(t, i, text(ZLMI_con_getname(p, i)))) return res(r);
+  return ZLMI_RES_OK;
+}
+
+}  // namespace
+
 int32_t ZLMI_prob_syncopti(const ZLMI_prob &p, ZLMI_opti *child, bool names, bool inttypes,
                            bool cones)
 {
-  // The model keeps no names: there are none to send.
-  (void)names;
   ZLMtask_t t = child->task;
   try {
     if (cones)
@@ -1848,7 +1990,8 @@ int32_t ZLMI_prob_syncopti(const ZLMI_prob &p, ZLMI_opti *child, bool names, boo
       if (int32_t r = ZLM_putvartype(t, j, ZLM_VAR_TYPE_INT)) return res(r);
   }
   if (int32_t r = ZLM_putcfix(t, p.cfix)) return res(r);
-  return cones ? ZLMI_prob_synccones(p, child) : ZLMI_RES_OK;
+  if (int32_t r = cones ? ZLMI_prob_synccones(p, child) : ZLMI_RES_OK) return r;
+  return names ? putnames(p, t) : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_prob_synccones(const ZLMI_prob &p, ZLMI_opti *child)
@@ -2261,6 +2404,7 @@ int32_t ZLMI_prob_addcone(ZLMI_prob *p, ZLMI_probcone cone)
   }
   for (int32_t j : cone.members) p->incone[j] = 1;
   for (int32_t j : cone.aux) p->incone[j] = 1;
+  cone.id = ZLMI_prob_nextconeid(p);
   p->cones.push_back(std::move(cone));
   p->conic = true;
   return static_cast<int32_t>(p->cones.size()) - 1;

@@ -634,9 +634,15 @@ TEST(ConeModel, MembersNamesAndFeasibility)
   std::vector<int32_t> pos(2, -1);
   ZLMI_cone_getvarpositions(c, pos.data());
   EXPECT_EQ(pos, (std::vector<int32_t>{7, 1}));
-  EXPECT_EQ(ZLMI_cone_setdefaultname(c, "x", 3), "xCONETYPE_QUAD_3");
-  const ZLMI_probcone rot{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}};
-  EXPECT_EQ(ZLMI_cone_setdefaultname(rot, "", 0), "CONETYPE_ROTATED_QUAD_0");
+  c.id = 3;
+  ASSERT_EQ(ZLMI_cone_setdefaultname(&c, "x"), ZLMI_RES_OK);
+  EXPECT_STREQ(ZLMI_cone_getname(c), "xCONETYPE_QUAD_3");
+  ASSERT_EQ(ZLMI_cone_setname(&c, nullptr), ZLMI_RES_OK);
+  EXPECT_EQ(ZLMI_cone_getname(c), nullptr);
+  ZLMI_probcone rot{ZLMI_PROBCONE_ROTATED_QUAD, {}, {0, 1, 2}};
+  rot.id = 0;
+  ASSERT_EQ(ZLMI_cone_setdefaultname(&rot, ""), ZLMI_RES_OK);
+  EXPECT_STREQ(ZLMI_cone_getname(rot), "CONETYPE_ROTATED_QUAD_0");
 
   // (1, 0, 0) is in Q^3, (0, 1, 0) at distance 1/sqrt 2, (-1, 0, 0) at 1.
   const ZLMI_probcone q{ZLMI_PROBCONE_QUAD, {}, {0, 1, 2}};

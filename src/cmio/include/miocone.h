@@ -39,6 +39,10 @@ struct ZLMI_probcone {
       : type(t), params(std::move(p)), members(std::move(m))
   {}
   int32_t type = ZLMI_PROBCONE_QUAD;
+  // Taken from the problem's cone counter when the cone joins it
+  // (ZLMI_prob_addcone); -1 before. A copy of the problem keeps the ids.
+  int32_t id = -1;
+  std::string name;              // empty: no name
   std::vector<double> params;    // power cones read a from the first
   std::vector<int32_t> members;  // variable positions, in order
   // The lifting variables of a large quadratic or rotated quadratic cone
@@ -79,8 +83,17 @@ inline int32_t ZLMI_cone_firstlifted(const ZLMI_probcone &cone)
 {
   return cone.type == ZLMI_PROBCONE_ROTATED_QUAD ? 2 : 1;
 }
-// The name prefix, type name and number: "%s%s_%d", as in "xCONETYPE_QUAD_3".
-std::string ZLMI_cone_setdefaultname(const ZLMI_probcone &cone, const char *prefix, int32_t id);
+// The cone's name: a copy of the text, or none for a null text; the
+// default name is the prefix, the type's name and the cone's id, "%s%s_%d"
+// as in "xCONETYPE_QUAD_3". 1 when out of space (the name is then as it
+// was).
+int32_t ZLMI_cone_setname(ZLMI_probcone *cone, const char *text);
+int32_t ZLMI_cone_setdefaultname(ZLMI_probcone *cone, const char *prefix);
+// The name; null when the cone has none.
+inline const char *ZLMI_cone_getname(const ZLMI_probcone &cone)
+{
+  return cone.name.empty() ? nullptr : cone.name.c_str();
+}
 // Whether the point x (by variable) lies within tol of a quadratic or
 // rotated quadratic cone, in *feasible; 1 (flag unset) when the distance
 // of the cone's type is not measured here.

@@ -70,6 +70,11 @@ struct ZLMI_prob {
   std::vector<int32_t> varid, conid;
   std::vector<int32_t> varpos, conpos;
   int32_t nextvarid = 0, nextconid = 0;
+  // The next cone id (ZLMI_prob_nextconeid); cones carry theirs.
+  int32_t nextconeid = 0;
+  // Names of the variables and rows by id, an empty text for an item
+  // without a name: a name stays with its item whatever its position.
+  std::vector<std::string> varname, conname;
   // The objective as a row outside the problem (ZLMI_prob_getobjcon).
   ZLMI_objcon objcon;
   bool objstale = true;
@@ -131,6 +136,31 @@ int32_t ZLMI_prob_getnumconids(const ZLMI_prob &prob);
 // variables of the problem keep theirs.
 int32_t ZLMI_prob_nextvarid(ZLMI_prob *prob);
 int32_t ZLMI_prob_nextconid(ZLMI_prob *prob);
+int32_t ZLMI_prob_nextconeid(ZLMI_prob *prob);
+
+// Names. The raw setters store a copy of the text, or remove the name for
+// a null text; ZLMI_var_setname stores ZLMI_var_formatname with the
+// prefix, ZLMI_con_setdefaultname the prefix, "c" and the row's id
+// ("%sc%d"). 1 when out of space (the name is then as it was). The getters
+// answer null for an item without a name.
+int32_t ZLMI_var_setrawname(ZLMI_prob *prob, int32_t j, const char *text);
+int32_t ZLMI_var_setname(ZLMI_prob *prob, int32_t j, const char *prefix);
+const char *ZLMI_var_getname(const ZLMI_prob &prob, int32_t j);
+int32_t ZLMI_con_setname(ZLMI_prob *prob, int32_t i, const char *text);
+int32_t ZLMI_con_setdefaultname(ZLMI_prob *prob, int32_t i, const char *prefix);
+const char *ZLMI_con_getname(const ZLMI_prob &prob, int32_t i);
+
+// Names the items of a problem built from the task (ZLMI_prob_build) by
+// the naming mode: 1 the task's own names of its variables, constraints
+// and cones (the cones of its conic rows get none); 2 generated names with
+// an empty prefix for all of them; 0 no names, except generated names with
+// the prefix "acc_aux_" for the cones of the conic rows. A ZLMI_res_e.
+int32_t miomain_setnames(zlmtaskt *task, int32_t mode, ZLMI_prob *prob);
+// The start values of the task's n variables: the task's integer solution
+// when it is defined (*defined set); otherwise none, and the settings'
+// switch for constructing a solution from them goes off. A ZLMI_res_e.
+int32_t miomain_getstartsol(ZLMI_settings *settings, zlmtaskt *task, int32_t n,
+                            std::vector<double> *values, bool *defined);
 
 // The objective row: ZLMI_prob_updateobjcon rebuilds it, with a fresh row
 // id, when it was marked stale (ZLMI_prob_setobjchanged, ZLMI_var_setobj,
@@ -352,8 +382,10 @@ int32_t ZLMI_prob_createopti(const ZLMI_prob &prob, const ZLMI_settings &s, ZLMI
 // ones appended; every row's nonzeros and bounds, every variable's
 // objective coefficient and bounds, with inttypes the integer type of an
 // integer variable (a continuous one is left as the child has it), the
-// objective constant, and with cones ZLMI_prob_synccones. The model keeps
-// no names, so names sends none.
+// objective constant, and with cones ZLMI_prob_synccones; with names the
+// problem's names (ZLMI_var_getname, ZLMI_con_getname): when the problem
+// names any variable (row), every variable (constraint) of the child takes
+// its name, empty for one without.
 int32_t ZLMI_prob_syncopti(const ZLMI_prob &prob, ZLMI_opti *child, bool names, bool inttypes,
                            bool cones);
 // Replaces every cone of the child by the problem's cones, in order, with
@@ -683,7 +715,7 @@ inline int32_t ZLMI_var_getnumnz(const ZLMI_prob &prob, int32_t j)
 }
 // The name of variable j with a prefix: "%sbx%d" for a binary-bounded
 // (bounds within [0, 1]) integer, "%sgx%d" for another integer, "%scx%d"
-// for a continuous variable, the position as the number.
+// for a continuous variable, the variable's id as the number.
 std::string ZLMI_var_formatname(const ZLMI_prob &prob, int32_t j, const char *prefix);
 // max(v - upper, lower - v, 0) for variable j.
 double ZLMI_var_boundviolation(const ZLMI_prob &prob, int32_t j, double v);

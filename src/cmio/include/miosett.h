@@ -110,6 +110,9 @@ struct ZLMI_settings {
   int64_t initialnodequota = 50;
   int64_t initialworklimit = 10000000;
   bool constructsol = false;
+  // The names of the problem's items: 0 none, 1 the task's, 2 generated
+  // (miomain_setnames).
+  int32_t namingmode = 2;
   // The preferred child of a branching: the ZLM_BRANCH_DIR_* codes, or
   // ZLMI_BRANCHDIR_ROOM.
   int32_t branchdir = 0;
