@@ -158,7 +158,12 @@ void simtask_problem::print_solution_summary(sysenvt *sys, simtask_info *info, i
     charge(16 * nn);
     const std::vector<R> ax = activity();
     for (int32_t i = 0; i < m; ++i) rmax(con, rabs(ray ? ax[i] : R(b[i]) - ax[i]));
-    if (ray) charge(8 * mm);
+    // The activity reads every entry once; the point's residual check is
+    // primal checking work.
+    if (ray)
+      charge(76 * numanz + 8 * mm);
+    else
+      charge_in(SIM_TIMING_CHECK_PRIMAL, 76 * numanz + 24 * mm);
     if (keys && !ray) {
       var = check_nonbasic(colsta, x, info);
     } else {
@@ -291,7 +296,7 @@ void simtask_problem::print_solution_summary(sysenvt *sys, simtask_info *info, i
         charge(76 * nzb + 344 * mm);
         const std::vector<R> ax = activity();
         for (int32_t i = 0; i < m; ++i) rmax(compy, rabs(y[i] * (R(b[i]) - ax[i])));
-        charge(32 * mm);
+        charge(76 * numanz + 32 * mm);
         for (int32_t j = 0; j < n; ++j) {
           if (bit(j))
             rmax(comps, rabs((x[j] - R(bitl(j) ? blx[j] : bux[j])) * s[j]));

@@ -377,13 +377,22 @@ TEST(TaskSummaryBasis, WorkIsChargedByTheNumbersRead)
     EXPECT_EQ(info.ticks - ticks, w * (m + n) + 76 * nz + 20 * n + 16 * m + 288 * n) << w;
     EXPECT_EQ(info.tickstot[SIM_TIMING_CHECK_DUAL] - dual, 136 * n) << w;
   }
-  // A point with statuses: the nonbasic check charges CHECK_PRIMAL, 25 per
-  // column and 128 more for each of the two without a bound bit.
+  // A point with statuses: the residual check (76 per entry of the row
+  // activity, 24 per row) and the nonbasic check (25 per column and 128
+  // more for each of the two without a bound bit) charge CHECK_PRIMAL.
   const uint8_t sta[3] = {SIM_BS, SIM_BS, SIM_LL};
   const int64_t primal = t->info.tickstot[SIM_TIMING_CHECK_PRIMAL];
   p.print_solution_summary<R64>(env.sys, &t->info, SIM_SOLSTA_PRIMAL_FEAS, nullptr, sta, head, true,
                                 false, x, y, s);
-  EXPECT_EQ(t->info.tickstot[SIM_TIMING_CHECK_PRIMAL] - primal, 25 * n + 128 * 2);
+  EXPECT_EQ(t->info.tickstot[SIM_TIMING_CHECK_PRIMAL] - primal,
+            76 * nz + 24 * m + 25 * n + 128 * 2);
+  // A primal ray without statuses: |x|, its objective, the row activity
+  // with 8 per row and the bound test, none of it primal checking.
+  const int64_t ticks = t->info.ticks, primal2 = t->info.tickstot[SIM_TIMING_CHECK_PRIMAL];
+  p.print_solution_summary<R64>(env.sys, &t->info, SIM_SOLSTA_DUAL_INFEAS_CER, nullptr, nullptr,
+                                head, true, false, x, y, s);
+  EXPECT_EQ(t->info.ticks - ticks, 8 * n + 16 * n + 76 * nz + 8 * m + 136 * n);
+  EXPECT_EQ(t->info.tickstot[SIM_TIMING_CHECK_PRIMAL], primal2);
 }
 
 // A task's made state: the problem as the state builder gives it, no basis

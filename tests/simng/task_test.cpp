@@ -1610,6 +1610,141 @@ TEST(TaskSummary, TextsOfTheSections)
   EXPECT_NE(s.find(" cond: NA       hash: 00000000000"), std::string::npos) << s;
 }
 
+// The figure that follows a label in a summary text, the label searched
+// from position from on (NaN when it is missing).
+double figure_after(const std::string &text, const std::string &label, size_t from = 0)
+{
+  const size_t at = text.find(label, from);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+double max_abs(const std::vector<double> &v)
+{
+  double r = 0.0;
+  for (const double e : v) r = std::max(r, std::fabs(e));
+  return r;
+}
+
+std::string magnitude(double v) { return fmt::format("{:<7}", fmt::format("{:.0e}", v)); }
+
+// The summary of afiro's optimum states the objective the checker finds,
+// the magnitudes of the values read out, violations and complementarity
+// at rounding level and the basis figures; in both number types.
+TEST(TaskSummary, FiguresOfANetlibOptimum)
+{
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  const double ref = -4.6475314286e+02;
+  for (const int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    SCOPED_TRACE(type);
+    Env env;
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, type);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const int32_t m = t->get_numcon(), n = t->get_numvar();
+    std::vector<double> x(n), y(m), sv(n);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_s(sv.data()), SIM_RES_OK);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
+    env.text.clear();
+    ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
+    const std::string s = env.text;
+    EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : OPTIMAL\n", 0), 0u) << s;
+    const size_t dual = s.find("  Dual.    obj: ");
+    ASSERT_NE(dual, std::string::npos) << s;
+    // Objectives to the printed seven digits.
+    const double pobj = figure_after(s, "  Primal.  obj: "), dobj = figure_after(s, "obj: ", dual);
+    EXPECT_NEAR(pobj, r.pobj, 1e-6 * std::fabs(ref)) << s;
+    EXPECT_NEAR(pobj, ref, 1e-6 * std::fabs(ref)) << s;
+    EXPECT_NEAR(dobj, ref, 1e-6 * std::fabs(ref)) << s;
+    EXPECT_NE(s.find("  |x|: " + magnitude(max_abs(x))), std::string::npos) << s;
+    EXPECT_NE(s.find("  |y|: " + magnitude(max_abs(y)) + "  |s|: " + magnitude(max_abs(sv))),
+              std::string::npos)
+        << s;
+    for (const size_t from : {size_t{0}, dual}) {
+      EXPECT_LE(figure_after(s, "  Viol.  con: ", from), 1e-9) << s;
+      EXPECT_LE(figure_after(s, "  var: ", from), 1e-9) << s;
+    }
+    EXPECT_LE(figure_after(s, "  gap: "), 1e-9 * std::fabs(ref)) << s;
+    for (const char *label : {"(compx: ", ", compy: ", ", comps: ", ", compmap: "})
+      EXPECT_LE(figure_after(s, label), 1e-8) << label << s;
+    // The basis line: a finite condition estimate, an eleven-character
+    // fingerprint and three shares in percent.
+    const size_t basis = s.find("  Basis.  cond: ");
+    ASSERT_NE(basis, std::string::npos) << s;
+    const double cond = figure_after(s, " cond: ", basis);
+    EXPECT_GE(cond, 1.0) << s;
+    EXPECT_LT(cond, 1e12) << s;
+    const size_t h = s.find("  hash: ", basis) + 8;
+    const std::string hash = s.substr(h, 11);
+    EXPECT_EQ(
+        hash.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-="),
+        std::string::npos)
+        << s;
+    EXPECT_EQ(s[h + 11], ' ') << s;
+    for (const char *label : {"  sicol: ", "  sirow: ", "  tri: "}) {
+      const double share = figure_after(s, label, basis);
+      EXPECT_GT(share, 0.0) << label << s;
+      EXPECT_LE(share, 100.0) << label << s;
+    }
+    EXPECT_EQ(s.back(), '\n');
+  }
+}
+
+// afiro with X01 at least 100 against its row X05 (X01 ≤ 80): the summary
+// of the infeasibility certificate has no primal and no optimality line;
+// its dual line reports the ray, whose objective (the bound terms the
+// column statuses name; the right-hand sides of the equality form are 0)
+// is positive and whose residual |aⱼᵀy + sⱼ| is at rounding level. The
+// bound propagation settles it before an iteration.
+TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
+{
+  Problem p = read_instance("netlib/afiro.mps.gz");
+  ASSERT_TRUE(has_low(p.bkx[0]) && !has_up(p.bkx[0]));
+  p.blx[0] = 100.0;
+  const int32_t m = p.numcon, n = p.numvar;
+  Env env;
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+  std::vector<double> y(m), sv(n + m);
+  std::vector<uint8_t> sta(n + m);
+  ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+  ASSERT_EQ(t->get_s(sv.data()), SIM_RES_OK);
+  ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+  double value = 0.0;
+  for (int32_t j = 0; j < n + m; ++j) {
+    const bool var = j < n;
+    const int32_t bk = var ? p.bkx[j] : p.bkc[j - n];
+    const double lo = var ? p.blx[j] : p.blc[j - n], up = var ? p.bux[j] : p.buc[j - n];
+    if (sim_colsta_atlower(sta[j])) {
+      ASSERT_TRUE(has_low(bk));
+      value += lo * sv[j];
+    } else if (sim_colsta_atupper(sta[j])) {
+      ASSERT_TRUE(has_up(bk));
+      value += up * sv[j];
+    }
+  }
+  ASSERT_GT(value, 0.0);
+  env.text.clear();
+  ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
+  const std::string s = env.text;
+  EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : PRIMAL_INFEAS_CER\n", 0), 0u)
+      << s;
+  EXPECT_EQ(s.find("Primal."), std::string::npos) << s;
+  EXPECT_EQ(s.find("Optima."), std::string::npos) << s;
+  const size_t dual = s.find("  Dual.    obj: ");
+  ASSERT_NE(dual, std::string::npos) << s;
+  EXPECT_NEAR(figure_after(s, "obj: ", dual), value, 1e-6 * value) << s;
+  EXPECT_NE(s.find("  |y|: " + magnitude(max_abs(y)) + "  |s|: " + magnitude(max_abs(sv))),
+            std::string::npos)
+      << s;
+  EXPECT_LE(figure_after(s, "  Viol.  con: ", dual), 1e-9) << s;
+  EXPECT_LE(figure_after(s, "  var: ", dual), 1e-9) << s;
+}
+
 // B z = r and Bᵀ z = e_k against the dense basis of the caller's columns.
 void expect_factor_solves(int32_t statetype)
 {
