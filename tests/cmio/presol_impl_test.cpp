@@ -442,42 +442,46 @@ TEST(MioPresolveImplications, PresolveRoundsReduceTheModelImplications)
        0,
        0},
   };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.what);
-    Dense d;
-    for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], true);
-    for (size_t i = 0; i < k.rows.size(); ++i) d.addrow(k.rows[i], k.rlo[i], k.rup[i]);
-    const ZLMI_prob p = toprob(d);
-    ZLMI_relations before, rels;
-    ZLMI_relations_reset(&before, p.numvar);
-    for (const Impl &e : k.impls)
-      ASSERT_EQ(ZLMI_var_addimpl(&before, e.x, e.y, e.literal, e.v, e.direction, model), 0);
-    ASSERT_EQ(ZLMI_relations_clone(before, true, true, &rels), 0);
-    const Kept orig = withimplications(p, enumerate(p), before);
-    ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, nullptr, &rels);
-    if (k.kind == 0) {
-      EXPECT_TRUE(res.infeasible);
-      EXPECT_TRUE(orig.points.empty());
-      continue;
+  for (const Case &k : cases)
+    for (bool queue : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (queue ? ", rows queued" : ", rows swept"));
+      Dense d;
+      for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], true);
+      for (size_t i = 0; i < k.rows.size(); ++i) d.addrow(k.rows[i], k.rlo[i], k.rup[i]);
+      const ZLMI_prob p = toprob(d);
+      ZLMI_relations before, rels;
+      ZLMI_relations_reset(&before, p.numvar);
+      for (const Impl &e : k.impls)
+        ASSERT_EQ(ZLMI_var_addimpl(&before, e.x, e.y, e.literal, e.v, e.direction, model), 0);
+      ASSERT_EQ(ZLMI_relations_clone(before, true, true, &rels), 0);
+      const Kept orig = withimplications(p, enumerate(p), before);
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      pre.queuerows = queue;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre, &rels);
+      if (k.kind == 0) {
+        EXPECT_TRUE(res.infeasible);
+        EXPECT_TRUE(orig.points.empty());
+        continue;
+      }
+      ASSERT_FALSE(res.infeasible);
+      EXPECT_GT(res.stats[k.kind], 0);
+      EXPECT_LT(rels.nummodel, before.nummodel);
+      int32_t bigm = 0;
+      for (int32_t o : res.roworigin) bigm += o >= p.numcon;
+      EXPECT_EQ(bigm, k.newrows);
+      const Kept red = withimplications(res.reduced, enumerate(res.reduced), rels);
+      ASSERT_FALSE(orig.points.empty());
+      ASSERT_FALSE(red.points.empty());
+      EXPECT_NEAR(red.best, orig.best, 1e-9);
+      for (const std::vector<double> &y : red.points) {
+        std::vector<double> x(y);
+        ZLMI_presolve_expand(res.stack, x.data());
+        EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
+        for (int32_t j : before.implvars)
+          EXPECT_TRUE(ZLMI_var_checkimpls(before, j, x.data(), 1e-9, 1e-9));
+        EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
+      }
     }
-    ASSERT_FALSE(res.infeasible);
-    EXPECT_GT(res.stats[k.kind], 0);
-    EXPECT_LT(rels.nummodel, before.nummodel);
-    int32_t bigm = 0;
-    for (int32_t o : res.roworigin) bigm += o >= p.numcon;
-    EXPECT_EQ(bigm, k.newrows);
-    const Kept red = withimplications(res.reduced, enumerate(res.reduced), rels);
-    ASSERT_FALSE(orig.points.empty());
-    ASSERT_FALSE(red.points.empty());
-    EXPECT_NEAR(red.best, orig.best, 1e-9);
-    for (const std::vector<double> &y : red.points) {
-      std::vector<double> x(y);
-      ZLMI_presolve_expand(res.stack, x.data());
-      EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
-      for (int32_t j : before.implvars)
-        EXPECT_TRUE(ZLMI_var_checkimpls(before, j, x.data(), 1e-9, 1e-9));
-      EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
-    }
-  }
 }
