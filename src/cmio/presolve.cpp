@@ -88,6 +88,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/presol_dioph.h"
 #include "cmio/include/presol_domcols.h"
+#include "cmio/include/presol_impl.h"
 #include "cmio/include/presol_pairwise.h"
 #include "cmio/include/zlmipqueue.h"
 #include "zolma.h"
@@ -116,9 +117,10 @@ struct work {
   std::vector<double> lb, ub, c;
   double cfix = 0.0;
   std::vector<char> isint;
-  // Variables of the conic parts: a cone locks them both ways, and they
-  // keep their columns (no substitution, aggregation or merge replaces
-  // them), so that the cones, which stay in the task, read them unchanged.
+  // Variables of the conic parts and of the model implications: a cone or
+  // an implication locks them both ways, and they keep their columns (no
+  // substitution, aggregation or merge replaces them), so that the cones,
+  // which stay in the task, and the implications read them unchanged.
   std::vector<char> conic;
   bool anyconic = false;
   std::vector<std::vector<int32_t>> rind;
@@ -136,6 +138,9 @@ struct work {
   ZLMI_domcols_state domcols;
   ZLMI_pairwise_state pairwise;
   ZLMI_presolve &pre;  // enable flags and counters
+  // The model implications over the problem's variables (null: none); the
+  // rounds reduce them in place.
+  ZLMI_relations *rels = nullptr;
   // The rows marked modified since the row pass last took them, and the
   // problem's changed flag, set whenever a row is marked. While the row
   // rounds run (queueing), a row that becomes marked joins the front of the
@@ -174,6 +179,14 @@ void setup(const ZLMI_prob &p, work *w)
   w->isint = p.isint;
   w->conic = p.incone;
   w->conic.resize(w->n, 0);
+  if (w->rels)
+    for (int32_t x : w->rels->implvars)
+      for (int32_t l = 0; l < 2; ++l)
+        for (int32_t r = 0; r < 2; ++r)
+          for (int32_t k = ZLMI_var_getnumimpls(*w->rels, x, l, r, 1); k-- > 0;) {
+            w->conic[x] = 1;
+            w->conic[ZLMI_impl_getvar(ZLMI_var_getimpl(*w->rels, x, k, l, r, 1))] = 1;
+          }
   w->anyconic = std::find(w->conic.begin(), w->conic.end(), 1) != w->conic.end();
   w->rlo = p.rlo;
   w->rup = p.rup;
@@ -1219,6 +1232,84 @@ void ZLMI_presolve_objcutoff(work *w, double cutoff)
   w->rup.pop_back();
 }
 
+// Appends a row of two entries made from an implication; it waits for the
+// row pass like a changed row.
+void addbigmrow(work *w, const ZLMI_presolve_bigmrow &row)
+{
+  const int32_t i = w->m++;
+  const bool swap = row.vars[0] > row.vars[1];
+  w->rind.push_back({row.vars[swap ? 1 : 0], row.vars[swap ? 0 : 1]});
+  w->rval.push_back({row.coefs[swap ? 1 : 0], row.coefs[swap ? 0 : 1]});
+  w->rlo.push_back(row.lo);
+  w->rup.push_back(row.up);
+  w->rowalive.push_back(1);
+  w->rowchanged.push_back(0);
+  w->rowmodified.push_back(0);
+  if (!w->seenlo.empty()) {
+    w->seenlo.push_back(row.lo);
+    w->seenup.push_back(row.up);
+    w->seenlen.push_back(2);
+  }
+  for (int32_t j : row.vars) w->colrows[j].push_back(i);
+  touchrow(w, i);
+}
+
+// The reductions of the model implications, over the variables that carry
+// them from the last to the first: one that carries none any more leaves
+// the list; otherwise its implications that the bounds satisfy are
+// dropped, a fixed indicator (or one whose literal the bounds make
+// impossible, which fixes it) has its live implications applied to the
+// bounds and all of them discarded, and the implications of an unfixed one
+// whose big-M is within the settings' limit become rows. The bounds these
+// change are rounded for integers and checked, and their rows wait for the
+// row pass.
+void ZLMI_presolve_implications(work *w)
+{
+  ZLMI_relations *rels = w->rels;
+  if (!rels || w->infeasible || rels->implvars.empty()) return;
+  constexpr int32_t order[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+  const std::vector<double> lb0 = w->lb, ub0 = w->ub;
+  std::vector<ZLMI_presolve_bigmrow> rows;
+  for (int32_t i = ZLMI_prob_getnumimplvars(*rels); i-- > 0 && !w->infeasible;) {
+    const int32_t x = ZLMI_prob_getimplvar(*rels, i);
+    if (ZLMI_var_getnumimplstotal(*rels, x) == 0) {
+      ZLMI_prob_removeimplvar(rels, i);
+      continue;
+    }
+    int64_t dropped = 0;
+    for (const auto &[l, r] : order)
+      dropped += ZLMI_presolve_dropsatisfiedimpls(rels, w->s, w->lb.data(), w->ub.data(), x, l, r);
+    if (dropped > 0) w->count(ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REDUNDANCY_DETECTION, dropped);
+    int64_t removed = 0, fixedcount = 0;
+    bool infeasible = false;
+    ZLMI_presolve_fixedindicator(rels, w->s, w->lb.data(), w->ub.data(), x, true, &removed,
+                                 &fixedcount, &infeasible);
+    if (removed > 0) w->count(ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IND_VAR, removed);
+    if (fixedcount > 0) w->count(ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IMPL_VAR, fixedcount);
+    if (infeasible) {
+      w->infeasible = true;
+      return;
+    }
+    if (w->lb[x] == w->ub[x] || !w->colalive[x]) continue;
+    for (const auto &[l, r] : order) {
+      rows.clear();
+      bool space = false;
+      const int64_t n = ZLMI_presolve_linearizeimpls(rels, w->s, w->lb.data(), w->ub.data(), x, l,
+                                                     r, w->pre.bigmlimit, w->m, &rows, &space);
+      if (space) throw std::bad_alloc();
+      for (const ZLMI_presolve_bigmrow &row : rows) addbigmrow(w, row);
+      if (n > 0) w->count(ZLMI_PRESOLVETYPE_MANDATORY_IMPL_LINEARIZE, n);
+    }
+  }
+  for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
+    if (w->lb[j] == lb0[j] && w->ub[j] == ub0[j]) continue;
+    ZLMI_presolve_roundintbounds(w, j);
+    if (w->lb[j] > w->ub[j] + margin(w->s, w->ub[j])) w->infeasible = true;
+    if (w->lb[j] > w->ub[j]) w->lb[j] = w->ub[j];
+    if (w->colalive[j]) touchcol(w, j);
+  }
+}
+
 // ---- Column pass --------------------------------------------------------------------------------
 
 // Whether decreasing (down) or increasing x_j may violate some row or a
@@ -2198,6 +2289,7 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
       const int64_t before = w->changes;
       ZLMI_presolve_rowpass(w);
       ZLMI_presolve_objcutoff(w, cutoff);
+      ZLMI_presolve_implications(w);
       if (w->infeasible || !w->pre.repeatrowpass || w->changes == before || k == maxrepeats) return;
     }
   }
@@ -2215,6 +2307,7 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
       ZLMI_prob_setchanged(w, false);
       ZLMI_presolve_rowpass(w);
       ZLMI_presolve_objcutoff(w, cutoff);
+      ZLMI_presolve_implications(w);
       notechanges(w);
       if (w->infeasible) break;
       if (print) ZLMI_presolve_printstats(&w->pre, false);
@@ -2435,7 +2528,7 @@ const char *ZLMI_presolvetype_name(int32_t kind)
 }
 
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
-                          double cutoff, ZLMI_presolve *pre)
+                          double cutoff, ZLMI_presolve *pre, ZLMI_relations *rels)
 {
   ZLMI_presolve own;
   if (!pre) {
@@ -2443,6 +2536,8 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
     pre = &own;
   }
   work w(s, *pre);
+  if (rels && rels->nummodel > 0 && rels->vars.size() == static_cast<size_t>(p.numvar))
+    w.rels = rels;
   setup(p, &w);
   if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
@@ -2712,7 +2807,7 @@ void dump(zlmtaskt *rowtask, const ZLMI_prob &r)
 }  // namespace
 
 int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible)
+                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
 {
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;
@@ -2722,7 +2817,10 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   // every row in every round.
   pre.queuerows = !ZLMI_settings_hasdebugswitch(s, "presolve_sweeprows");
   ZLMI_presolve_result res;
-  ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre);
+  if (rels && rels->nummodel > 0)
+    if (int32_t r = ZLM_getdouparam(task, ZLM_DPAR_MIO_DJC_MAX_BIGM, &pre.bigmlimit))
+      return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
+  ZLMI_presolve_reduce(*prob, s, &res, std::numeric_limits<double>::infinity(), &pre, rels);
   *infeasible = res.infeasible;
   for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) out->stats[k] += res.stats[k];
   if (res.infeasible) return ZLMI_RES_OK;

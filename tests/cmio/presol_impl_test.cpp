@@ -1,8 +1,9 @@
 // The presolve's reductions on implications: satisfied and impossible
 // implications, fixed indicators, big-M rows whose points are checked
 // against the implication they replace, implications derived from rows
-// checked against every point of the row, and the removal of stale
-// implications and variable-bound relations.
+// checked against every point of the row, the removal of stale
+// implications and variable-bound relations, and the presolve rounds on
+// small problems with model implications, against enumeration.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -327,3 +328,160 @@ TEST(MioPresolveImplications, StaleImplicationsAndRelationsLeave)
 }
 
 }  // namespace
+
+// The points of an enumeration that also meet the model implications, and
+// the best objective among them.
+struct Kept {
+  std::vector<std::vector<double>> points;
+  double best = inf;
+};
+
+Kept withimplications(const ZLMI_prob &p, const Enumerated &e, const ZLMI_relations &rels)
+{
+  Kept k;
+  for (const std::vector<double> &x : e.solutions) {
+    bool ok = true;
+    for (int32_t j : rels.implvars) ok = ok && ZLMI_var_checkimpls(rels, j, x.data(), 1e-9, 1e-9);
+    if (!ok) continue;
+    k.points.push_back(x);
+    k.best = std::min(k.best, ZLMI_prob_linobj(p, x.data()));
+  }
+  return k;
+}
+
+// Small integer problems whose model implications the presolve rounds
+// reduce: the reduction of each case's kind takes place, and the reduced
+// problem with the implications left to it has the optimum of the
+// original with all of them (both enumerated); every point of the reduced
+// problem expands into a point of the original that meets the original
+// implications.
+TEST(MioPresolveImplications, PresolveRoundsReduceTheModelImplications)
+{
+  struct Impl {
+    int32_t x, y, literal;
+    double v;
+    int32_t direction;
+  };
+  struct Case {
+    const char *what;
+    std::vector<double> c, lb, ub;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> rlo, rup;
+    std::vector<Impl> impls;
+    int32_t kind;  // the kind that must count; 0 for an infeasible case
+    int32_t newrows;
+  };
+  const std::vector<Case> cases = {
+      // x = 1 => y <= 2 with y in [0, 5] becomes the row y + 3 x <= 5.
+      {"big-M row",
+       {-3, 0, 1},
+       {0, 0, 0},
+       {1, 5, 3},
+       {{0, 1, 1}},
+       {3},
+       {inf},
+       {{0, 1, 0, 2, 0}},
+       ZLMI_PRESOLVETYPE_MANDATORY_IMPL_LINEARIZE,
+       1},
+      // The same for x = 0 => y >= 2, and x = 1 => z <= 1: y + 2 x >= 2 and
+      // z + 2 x <= 3.
+      {"big-M rows of both literals",
+       {1, 1, -1},
+       {0, 0, 0},
+       {1, 4, 3},
+       {{1, 1, 1}},
+       {-inf},
+       {6},
+       {{0, 1, 1, 2, 1}, {0, 2, 0, 1, 0}},
+       ZLMI_PRESOLVETYPE_MANDATORY_IMPL_LINEARIZE,
+       2},
+      // x = 1 => y >= 3 with y in [0, 2] fixes x at 0, whose x = 0 => z >= 1
+      // then becomes z's bound.
+      {"impossible literal",
+       {-5, 1, 1},
+       {0, 0, 0},
+       {1, 2, 3},
+       {{1, 1, 1}},
+       {-inf},
+       {4},
+       {{0, 1, 0, 3, 1}, {0, 2, 1, 1, 1}},
+       ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IMPL_VAR,
+       0},
+      // x = 1 => y >= 3 with y in [4, 6] holds anyway.
+      {"satisfied",
+       {-1, 1, 0},
+       {0, 4, 0},
+       {1, 6, 2},
+       {{1, 1, 1}},
+       {-inf},
+       {7},
+       {{0, 1, 0, 3, 1}},
+       ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REDUNDANCY_DETECTION,
+       0},
+      // The row x >= 1 fixes x, and its x = 1 => y <= 2 becomes y's bound
+      // (y's cost wants it at 5).
+      {"fixed indicator",
+       {0, -1, 1},
+       {0, 0, 0},
+       {1, 5, 3},
+       {{1, 0, 0}, {0, 1, 1}},
+       {1, 1},
+       {inf, inf},
+       {{0, 1, 0, 2, 0}},
+       ZLMI_PRESOLVETYPE_MANDATORY_IMPL_REMOVE_VIA_IND_VAR,
+       0},
+      // x fixed at 1 with x = 1 => y >= 3 and x = 1 => y <= 1: infeasible.
+      {"contradicting implications",
+       {0, 1, 1},
+       {1, 0, 0},
+       {1, 5, 3},
+       {{0, 1, 1}},
+       {1},
+       {inf},
+       {{0, 1, 0, 3, 1}, {0, 1, 0, 1, 0}},
+       0,
+       0},
+  };
+  for (const Case &k : cases)
+    for (bool queue : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (queue ? ", rows queued" : ", rows swept"));
+      Dense d;
+      for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], true);
+      for (size_t i = 0; i < k.rows.size(); ++i) d.addrow(k.rows[i], k.rlo[i], k.rup[i]);
+      const ZLMI_prob p = toprob(d);
+      ZLMI_relations before, rels;
+      ZLMI_relations_reset(&before, p.numvar);
+      for (const Impl &e : k.impls)
+        ASSERT_EQ(ZLMI_var_addimpl(&before, e.x, e.y, e.literal, e.v, e.direction, model), 0);
+      ASSERT_EQ(ZLMI_relations_clone(before, true, true, &rels), 0);
+      const Kept orig = withimplications(p, enumerate(p), before);
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(ZLMI_settings{}, &pre);
+      pre.queuerows = queue;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(p, ZLMI_settings{}, &res, inf, &pre, &rels);
+      if (k.kind == 0) {
+        EXPECT_TRUE(res.infeasible);
+        EXPECT_TRUE(orig.points.empty());
+        continue;
+      }
+      ASSERT_FALSE(res.infeasible);
+      EXPECT_GT(res.stats[k.kind], 0);
+      EXPECT_LT(rels.nummodel, before.nummodel);
+      int32_t bigm = 0;
+      for (int32_t o : res.roworigin) bigm += o >= p.numcon;
+      EXPECT_EQ(bigm, k.newrows);
+      const Kept red = withimplications(res.reduced, enumerate(res.reduced), rels);
+      ASSERT_FALSE(orig.points.empty());
+      ASSERT_FALSE(red.points.empty());
+      EXPECT_NEAR(red.best, orig.best, 1e-9);
+      for (const std::vector<double> &y : red.points) {
+        std::vector<double> x(y);
+        ZLMI_presolve_expand(res.stack, x.data());
+        EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
+        for (int32_t j : before.implvars)
+          EXPECT_TRUE(ZLMI_var_checkimpls(before, j, x.data(), 1e-9, 1e-9));
+        EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
+      }
+    }
+}

@@ -31,6 +31,7 @@
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
+struct ZLMI_relations;
 
 // Statistics kinds of the reductions, numbered as the presolve's counters.
 enum ZLMI_presolvetype_e : int32_t {
@@ -133,6 +134,10 @@ struct ZLMI_presolve {
   // The run is the first of its solve: with the settings' column-scaling
   // switch on, rows and continuous columns are scaled before the rounds.
   bool firstrun = false;
+  // The largest big-M coefficient of a row made from a model implication
+  // (the parameter MIO_DJC_MAX_BIGM); one that would need more stays an
+  // implication.
+  double bigmlimit = 1e6;
 };
 
 // A presolve object for a run under the settings: every kind enabled but the
@@ -237,9 +242,20 @@ struct ZLMI_presolve_result {
 // that makes their coefficients integral) before the first round; a scaled
 // column holds x / b for its variable x, b its scale, and its record gives
 // back x = b (x / b).
+// With rels, the model implications over p's variables (miorel.h), every
+// round also reduces them (presol_impl.h): implications that the bounds
+// satisfy are dropped, a fixed indicator's are applied to the bounds and
+// discarded, an indicator whose literal the bounds make impossible is
+// fixed, and an unfixed indicator's implications with a big-M up to pre's
+// limit become rows of the reduced problem (after its other rows; their
+// roworigin is their index in the working problem, past p's rows). rels
+// then holds the implications of the reduced problem. The variables of the
+// implications are locked both ways and keep their columns, like those of
+// the cones. Every one of these reductions holds for each point that meets
+// the implications, so that no record is needed to undo it.
 void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_presolve_result *out,
                           double cutoff = std::numeric_limits<double>::infinity(),
-                          ZLMI_presolve *pre = nullptr);
+                          ZLMI_presolve *pre = nullptr, ZLMI_relations *rels = nullptr);
 
 // Turns a point of the reduced problem into one of the original, in place:
 // the substitutions undone from the last to the first.
@@ -297,9 +313,12 @@ struct ZLMI_presolved {
 // reduced problem and out keeps the original and the way back. Called again
 // with out active (after probing tightened prob's bounds), it reduces the
 // reduced problem further and adds to the records. infeasible is set when
-// the reductions prove that no solution exists. A ZLMI_res_e.
+// the reductions prove that no solution exists. With rels, the model
+// implications over prob's variables are reduced with it (as by
+// ZLMI_presolve_reduce, the big-M limit the task's MIO_DJC_MAX_BIGM). A
+// ZLMI_res_e.
 int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible);
+                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels = nullptr);
 
 // The original problem's point of a reduced problem's point and whether it
 // meets the original problem within the feasibility tolerance (always true
