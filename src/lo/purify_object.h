@@ -90,6 +90,16 @@ int32_t purify_ordresp(purifyt *obj, int32_t ord_resp);
 int32_t purify_initialize(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t *cand,
                           int32_t ncand, simfactor<double> *lux);
 
+// The primal-dual simplex optimizer from the basis that the set-up
+// (purify_initialize over view with the factor fac) built: the run of
+// purify_optimize_pds (purify.h) on view from that basis and its factor.
+// The run takes view and fac over and releases them (the object keeps
+// neither); the object's profiling section 3 receives the run's ticks, one
+// call and its work. A purification response.
+int32_t purify_optimize_pds(purifyt *obj, const simlp_input &in, const purify_pds_settings &set,
+                            simtask_result &res, purify_pds_stats &stats, lopro &view,
+                            std::unique_ptr<simfactor<double>> &fac);
+
 // The double-double object: the same defaults, precision 128 in iinf 0.
 purifyt_dd *purify_create_dd(sysenvt *sys, int32_t maxm, int32_t maxn);
 void purify_free(purifyt_dd **obj);

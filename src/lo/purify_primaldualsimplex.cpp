@@ -44,6 +44,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -52,6 +53,7 @@
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
+#include "lo/purify_object.h"
 #include "lo/purify_pivotrow.h"
 #include "lo/purify_primaldualsimplex_heap.h"
 #include "simng/factor.h"
@@ -1604,5 +1606,31 @@ int32_t purify_optimize_pds(sysenvt *sys, const simlp_input &in, const purify_pd
     r = end;
     res = simtask_result{};
   }
+  return r;
+}
+
+int32_t purify_optimize_pds(purifyt *obj, const simlp_input &in, const purify_pds_settings &set,
+                            simtask_result &res, purify_pds_stats &stats, lopro &view,
+                            std::unique_ptr<simfactor<double>> &fac)
+{
+  SYSENV_ASSERT(obj->sys, obj->lo == &view && obj->lux == fac.get());
+  const int32_t m = view.m;
+  const int64_t t0 = osutil_now();
+  // The set-up's basis: its columns basic position by position, every
+  // other column on its lower bound (where it has one) for the run to
+  // place; the factor goes over to the run with it.
+  std::vector<uint8_t> from(static_cast<size_t>(view.ntot), SIM_LL);
+  std::vector<int32_t> head(obj->basis.begin(), obj->basis.begin() + m);
+  for (int32_t j : head) from[j] = SIM_BS;
+  purify_handover hand;
+  hand.fac = std::move(fac);
+  hand.current = hand.fac != nullptr;
+  hand.head = &head;
+  obj->lux = nullptr;
+  obj->lo = nullptr;
+  const int32_t r = purify_optimize_pds(obj->sys, in, set, res, stats, from.data(), &view, &hand);
+  obj->sec_ticks[3] += osutil_elapsed(t0);
+  obj->sec_calls[3] += 1;
+  obj->sec_work[3] += stats.work;
   return r;
 }

@@ -1,6 +1,7 @@
 // The purification object: its defaults, and the set-up's starting basis
 // from a trial factorization of the candidates, its statuses, counts,
-// refusals and the progress function's say at its begin and end.
+// refusals and the progress function's say at its begin and end; and the
+// primal-dual simplex run from the set-up's basis and factor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "prslv/lo.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
+#include "simng/simtask.h"
 
 namespace {
 
@@ -266,6 +268,56 @@ TEST_F(PurifySetup, ProgressAtBeginAndEnd)
 // 1000 in B⁻¹ (condition about 4000). Above the threshold one slack takes
 // the position of such an entry, and the basis it leaves is well
 // conditioned; at or below it nothing changes.
+// The primal-dual simplex from the set-up: the run takes the view and the
+// factor over (released when it ends, also when stopped at its begin) and
+// reaches the optimum the run from the slack basis reaches, x = (0, ½, 0)
+// of value ½; section 3 counts the run.
+int32_t stopatbegin(void *, const purify_pds_progress &st)
+{
+  return st.event == PURIFY_EVENT_BEGIN_PDS ? 3 : 0;
+}
+TEST_F(PurifySetup, PrimalDualSimplexFromTheSetUp)
+{
+  const simlp_input in = zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu);
+  const std::vector<int32_t> codes{0, 0, 0, 2, 2};
+  const std::vector<int32_t> cand{0, 2};
+  purify_pds_settings set;
+  set.scale = 0;
+  simtask_result plain;
+  purify_pds_stats plainstats;
+  ASSERT_EQ(purify_optimize_pds(sys, in, set, plain, plainstats), PURIFY_RES_OK);
+  ASSERT_EQ(plain.solsta, SIM_SOLSTA_OPTIMAL);
+
+  ASSERT_EQ(purify_initialize(p, lp, codes.data(), cand.data(), 2, &fac), PURIFY_RES_OK);
+  simtask_result res;
+  purify_pds_stats stats;
+  ASSERT_EQ(purify_optimize_pds(p, in, set, res, stats, lp, owned), PURIFY_RES_OK);
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(p->lux, nullptr);
+  EXPECT_EQ(p->lo, nullptr);
+  EXPECT_EQ(lp.ntot, 0);
+  ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  ASSERT_EQ(res.x.size(), 3u);
+  EXPECT_NEAR(res.pobj, plain.pobj, 1e-12);
+  EXPECT_NEAR(res.pobj, 0.5, 1e-12);
+  EXPECT_NEAR(res.x[1], 0.5, 1e-12);
+  EXPECT_EQ(p->sec_calls[3], 1);
+  EXPECT_EQ(p->sec_work[3], stats.work);
+
+  // Stopped at its begin: no solution, view and factor released all the
+  // same.
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  owned = std::make_unique<simfactor<double>>();
+  owned->create(sys, 2);
+  ASSERT_EQ(purify_initialize(p, lp, codes.data(), cand.data(), 2, owned.get()), PURIFY_RES_OK);
+  set.progress = stopatbegin;
+  EXPECT_EQ(purify_optimize_pds(p, in, set, res, stats, lp, owned), PURIFY_RES_STOPPED);
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(lp.ntot, 0);
+  EXPECT_TRUE(res.x.empty());
+  EXPECT_EQ(p->sec_calls[3], 2);
+}
+
 TEST(PurifyObject, ConditioningPutsASlackIntoTheBasis)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);

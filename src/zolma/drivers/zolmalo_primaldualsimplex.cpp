@@ -92,50 +92,6 @@ std::vector<int32_t> boundclasses(const lopro &lp)
   return codes;
 }
 
-// The run's starting basis through the purification's set-up: the
-// candidates of from (its basic columns) that the trial factorization
-// pivots on, the logicals of the rows they leave, factored (a basis that
-// is ill-conditioned exchanged for slacks where it is worst). from gets
-// the basis the set-up chose, head its columns position by position and
-// hand the factor, for the run to start on without factoring again. A
-// purification response.
-int32_t setupstart(sysenvt *sys, const lopro &lp, std::vector<uint8_t> &from,
-                   std::vector<int32_t> &head, purify_handover &hand)
-{
-  std::vector<int32_t> cand;
-  for (int32_t j = 0; j < lp.ntot; ++j)
-    if (from[j] == SIM_BS) cand.push_back(j);
-  purifyt *obj = purify_create(sys, lp.m, lp.ntot);
-  if (!obj) return PURIFY_RES_SPACE;
-  purify_putiparam(obj, 4, 100000000000);
-  purify_putiparam(obj, 3, 1000000);
-  int32_t r = PURIFY_RES_OK;
-  try {
-    hand.fac = std::make_unique<simfactor<double>>();
-    hand.fac->create(sys, lp.m);
-    const std::vector<int32_t> codes = boundclasses(lp);
-    r = purify_initialize(obj, lp, codes.data(), cand.data(), static_cast<int32_t>(cand.size()),
-                          hand.fac.get());
-    if (r == PURIFY_RES_OK) {
-      head.assign(obj->basis.begin(), obj->basis.begin() + lp.m);
-      for (int32_t j : cand) from[j] = SIM_LL;
-      for (int32_t j : head) from[j] = SIM_BS;
-      hand.head = &head;
-      hand.current = true;
-    }
-  } catch (const simfactor_error &) {
-    r = PURIFY_RES_SPACE;
-  } catch (const std::bad_alloc &) {
-    r = PURIFY_RES_SPACE;
-  }
-  purify_free(&obj);
-  if (r != PURIFY_RES_OK) {
-    hand.fac.reset();
-    hand.current = false;
-  }
-  return r;
-}
-
 }  // namespace
 
 int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_progressctx *pc)
@@ -163,23 +119,41 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   set.handle = &pr;
   simtask_result res;
   purify_pds_stats stats;
-  // The view and the starting basis with its factor are the set-up's; the
-  // run takes both over and releases them.
+  // The purification object over the run's view: its set-up picks the
+  // starting basis among the candidates (the basic columns of the slack
+  // start) by a trial factorization and factors it; the run takes the view
+  // and the factor over from it and releases them.
   std::vector<uint8_t> from = slackstart(p);
   int32_t r = PURIFY_RES_OK;
-  {
+  purifyt *obj = nullptr;
+  try {
     lopro lp;
-    std::vector<int32_t> head;
-    purify_handover hand;
-    try {
-      r = lopro_build(lp, in, set.scale != 0) ? setupstart(task->sys, lp, from, head, hand)
-                                              : PURIFY_RES_INVALID;
-    } catch (const std::bad_alloc &) {
-      r = PURIFY_RES_SPACE;
+    if (!lopro_build(lp, in, set.scale != 0)) {
+      r = PURIFY_RES_INVALID;
+    } else {
+      obj = purify_create(task->sys, lp.m, lp.ntot);
+      if (!obj) r = PURIFY_RES_SPACE;
     }
-    if (r == PURIFY_RES_OK)
-      r = purify_optimize_pds(task->sys, in, set, res, stats, from.data(), &lp, &hand);
+    std::unique_ptr<simfactor<double>> fac;
+    if (r == PURIFY_RES_OK) {
+      purify_putiparam(obj, 4, 100000000000);
+      purify_putiparam(obj, 3, 1000000);
+      fac = std::make_unique<simfactor<double>>();
+      fac->create(task->sys, lp.m);
+      std::vector<int32_t> cand;
+      for (int32_t j = 0; j < lp.ntot; ++j)
+        if (from[j] == SIM_BS) cand.push_back(j);
+      const std::vector<int32_t> codes = boundclasses(lp);
+      r = purify_initialize(obj, lp, codes.data(), cand.data(), static_cast<int32_t>(cand.size()),
+                            fac.get());
+    }
+    if (r == PURIFY_RES_OK) r = purify_optimize_pds(obj, in, set, res, stats, lp, fac);
+  } catch (const simfactor_error &) {
+    r = PURIFY_RES_SPACE;
+  } catch (const std::bad_alloc &) {
+    r = PURIFY_RES_SPACE;
   }
+  purify_free(&obj);
   // A stop through the progress function is the router's answer; the
   // engine's failure to take the problem is no failure of its bounds.
   int32_t code = ZLM_RES_OK;
