@@ -335,7 +335,7 @@ void flips_move_the_basic_values()
   ASSERT_TRUE(lopro_build(lp, q.input(), false));
   simtask_settings set;
   simstate<R> st(lp, set, env.get());
-  std::vector<uint8_t> sta(q.n, SIM_LL);
+  std::vector<uint8_t> sta(st.nt, SIM_LL);
   for (int32_t i = 0; i < m; ++i) sta[n + i] = SIM_BS;
   ASSERT_TRUE(st.load_basis(sta.data()));
   st.refactor();

@@ -357,6 +357,8 @@ TEST_P(PairReductionNetlib, ReachesTheDirectOptimumWithABasis)
     if (b.p.bkx[y] != ZLM_BK_FX)
       add_pair(b, y, 1.0 + (k % 3), 0.5 * (k % 5) - 0.5, k % 8, 1.0 + std::fabs(b.p.c[y]),
                k % 4 != 0);
+  // The added columns are continuous, as the file's own are.
+  if (!b.p.vartype.empty()) b.p.vartype.resize(b.p.numvar, ZLM_VAR_TYPE_CONT);
   const int32_t pairs = pairs_reduced(env.sys, b.p);
   EXPECT_GT(pairs, 0);
   std::printf("%s: %d pairs reduced\n", GetParam().file, pairs);
