@@ -694,12 +694,24 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
 // transform's entry pivots marked columns out of the basis (to the bounds
 // they lean on) until at most arg of them (one when none is given) are
 // left; the transform's release judges the result. With fewer marks the
-// certificate stands as it is.
+// certificate stands as it is, and its mark (the leaving column of a dual
+// iteration) goes into the statuses: every basic column BS, the marked one
+// B+ or B-.
 template <class R>
 int32_t simtask::simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg)
 {
   std::vector<uint8_t> marks;
-  if (!st.alg || certificate_marks(*st.alg, marks, info.ticks) < 2) {
+  if (!st.alg) {
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
+  if (certificate_marks(*st.alg, marks, info.ticks) < 2) {
+    simstate<R> &alg = *st.alg;
+    for (int32_t i = 0; i < alg.m; ++i) {
+      const int32_t j = alg.head[i];
+      alg.colsta[j] = marks[j] != 0 ? marks[j] : uint8_t{SIM_BS};
+      if (st.colsta.size() == alg.colsta.size()) st.colsta[j] = alg.colsta[j];
+    }
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
@@ -1028,7 +1040,14 @@ int32_t simtask::simalg_run(simtask_state<R> &st, bool &switch_request, int32_t 
                             settings.ipar[SIM_IPAR_MAX_SETBACKS_PRECISION_BOOST];
     ii[SIM_IINF_MAX_SETBACKS] = static_cast<int32_t>(std::min<int64_t>(trm, allowed));
   }
-  simtimeit total, side;
+  // The run's OPTIMIZER section is the task's own timer, so that the
+  // engine's poll can tell the callback the ticks of the run so far.
+  struct stop_timer {
+    simtimeit &t;
+    ~stop_timer() { t.stop(); }
+  } guard{timer};
+  simtimeit &total = timer;
+  simtimeit side;
   total.start(info, SIM_TIMING_OPTIMIZER);
   int32_t category = -1;
   int32_t result = SIM_TRME_OK;
