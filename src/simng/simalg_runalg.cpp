@@ -694,24 +694,12 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
 // transform's entry pivots marked columns out of the basis (to the bounds
 // they lean on) until at most arg of them (one when none is given) are
 // left; the transform's release judges the result. With fewer marks the
-// certificate stands as it is, and its mark (the leaving column of a dual
-// iteration) goes into the statuses: every basic column BS, the marked one
-// B+ or B-.
+// certificate stands as it is.
 template <class R>
 int32_t simtask::simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg)
 {
   std::vector<uint8_t> marks;
-  if (!st.alg) {
-    simalg_pop_step(st, true);
-    return SIM_TRME_OK;
-  }
-  if (certificate_marks(*st.alg, marks, info.ticks) < 2) {
-    simstate<R> &alg = *st.alg;
-    for (int32_t i = 0; i < alg.m; ++i) {
-      const int32_t j = alg.head[i];
-      alg.colsta[j] = marks[j] != 0 ? marks[j] : uint8_t{SIM_BS};
-      if (st.colsta.size() == alg.colsta.size()) st.colsta[j] = alg.colsta[j];
-    }
+  if (!st.alg || certificate_marks(*st.alg, marks, info.ticks) < 2) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }

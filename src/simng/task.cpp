@@ -851,9 +851,12 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
   const int32_t setbacks0 = alg.setbacks;
   const int64_t freeze0 = alg.num_gradfreeze, lock0 = alg.num_movelock,
                 premature0 = alg.num_premature_weights;
-  poll_context pc{this,          info.linf[SIM_LINF_ITER] - iter0,
-                  info.ticks - work0, &alg.fac.work,
-                  &st.steps.stamp,  std::chrono::steady_clock::now()};
+  poll_context pc{this,
+                  info.linf[SIM_LINF_ITER] - iter0,
+                  info.ticks - work0,
+                  &alg.fac.work,
+                  &st.steps.stamp,
+                  std::chrono::steady_clock::now()};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;
   alg.dobj_const = problem.cfix;

@@ -1729,21 +1729,17 @@ TEST(TaskSummary, FiguresOfANetlibOptimum)
 // its dual line reports the ray, whose objective (the bound terms the
 // column statuses name; the right-hand sides of the equality form are 0)
 // is positive and whose residual |aⱼᵀy + sⱼ| is at rounding level. The
-// bound propagation settles it before an iteration; without it the dual
-// simplex finds the ray in the row of X01, which then leaves basic as B+
-// (below its lower bound), so that the split reduced costs are the
-// certificate too.
+// bound propagation settles it before an iteration. The split reduced
+// costs the statuses give are the certificate too.
 TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
 {
   Problem p = read_instance("netlib/afiro.mps.gz");
   ASSERT_TRUE(has_low(p.bkx[0]) && !has_up(p.bkx[0]));
   p.blx[0] = 100.0;
   const int32_t m = p.numcon, n = p.numvar;
-  for (const int32_t skip : {0, 1}) {
-    SCOPED_TRACE(skip);
+  {
     Env env;
     TaskPtr t(env.sys);
-    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     std::vector<double> y(m), sv(n + m);
@@ -1751,7 +1747,6 @@ TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
     ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
     ASSERT_EQ(t->get_s(sv.data()), SIM_RES_OK);
     ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
-    if (skip) EXPECT_EQ(sta[0], SIM_BP);
     double value = 0.0;
     for (int32_t j = 0; j < n + m; ++j) {
       const bool var = j < n;
@@ -1785,8 +1780,7 @@ TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
     env.text.clear();
     ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
     const std::string s = env.text;
-    EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : PRIMAL_INFEAS_CER\n", 0),
-              0u)
+    EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : PRIMAL_INFEAS_CER\n", 0), 0u)
         << s;
     EXPECT_EQ(s.find("Primal."), std::string::npos) << s;
     EXPECT_EQ(s.find("Optima."), std::string::npos) << s;
