@@ -1028,7 +1028,14 @@ int32_t simtask::simalg_run(simtask_state<R> &st, bool &switch_request, int32_t 
                             settings.ipar[SIM_IPAR_MAX_SETBACKS_PRECISION_BOOST];
     ii[SIM_IINF_MAX_SETBACKS] = static_cast<int32_t>(std::min<int64_t>(trm, allowed));
   }
-  simtimeit total, side;
+  // The run's OPTIMIZER section is the task's own timer, so that the
+  // engine's poll can tell the callback the ticks of the run so far.
+  struct stop_timer {
+    simtimeit &t;
+    ~stop_timer() { t.stop(); }
+  } guard{timer};
+  simtimeit &total = timer;
+  simtimeit side;
   total.start(info, SIM_TIMING_OPTIMIZER);
   int32_t category = -1;
   int32_t result = SIM_TRME_OK;

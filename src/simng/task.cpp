@@ -12,6 +12,7 @@
 
 #include "cpub/ddnum.h"
 #include "cpub/sysenv.h"
+#include "simng/psim.h"
 #include "simng/simalg.h"
 #include "simng/siminit.h"
 #include "simng/simtransform.h"
@@ -143,16 +144,33 @@ bool hand_rows_to_singletons(simstate<R> &alg, const simtask_problem &p)
 
 // The poll of a running engine: the limits MAX_TIME (seconds of this run)
 // and MAX_TICKS (the work the factor reported, counted with the task's
-// ticks), then the caller's callback with SIM_CB_POLL, and a progress row
-// every PROGRESSLOG_FREQ_ITER iterations when that is set. A stop leaves
-// its reason in the context.
+// ticks), then a progress row when one is due (simstate_progress_event:
+// the step stack's stamp moved, or PROGRESSLOG_FREQ_ITER iterations or
+// PROGRESSLOG_FREQ_TICKS ticks passed since the last row) and the caller's
+// callback with SIM_CB_POLL once per iteration (the heartbeat the drivers
+// and user stops rely on). The callback sees the OPTIMIZER ticks of the
+// run so far. A stop leaves its reason in the context.
 struct poll_context {
   simtask *task;
   int64_t iter0;
   int64_t ticks0;
-  const int64_t *work;  // the factor's work counter of the running state
+  const int64_t *work;   // the factor's work counter of the running state
+  const int64_t *stamp;  // the step stack's stamp of the running state
   std::chrono::steady_clock::time_point t0;
   int32_t reason = SIM_TRME_OK;
+};
+
+// Hands the progress event's calls on to the caller's callback and keeps
+// the code of the last one.
+struct poll_relay {
+  const simtask_callback *callback;
+  int32_t last = -1;
+  static int32_t call(void *h, int32_t code, int64_t ticks, const simtask_infoout *copy)
+  {
+    auto *r = static_cast<poll_relay *>(h);
+    r->last = code;
+    return r->callback->func(r->callback->handle, code, ticks, copy);
+  }
 };
 
 int32_t engine_poll(void *handle, int64_t iter)
@@ -162,7 +180,8 @@ int32_t engine_poll(void *handle, int64_t iter)
   t.info.linf[SIM_LINF_ITER] = pc->iter0 + iter;
   const double maxtime = t.settings.dpar[SIM_DPAR_MAX_TIME];
   const int64_t maxticks = t.settings.lpar[SIM_LPAR_MAX_TICKS];
-  if (maxticks >= 0 && pc->ticks0 + *pc->work >= maxticks) {
+  const int64_t live = pc->ticks0 + *pc->work;
+  if (maxticks >= 0 && live >= maxticks) {
     pc->reason = SIM_TRME_MAX_TICKS;
     return 1;
   }
@@ -172,22 +191,26 @@ int32_t engine_poll(void *handle, int64_t iter)
     return 1;
   }
   if (!t.callback.func) return 0;
-  const int64_t freq = t.settings.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER];
-  if (freq > 0 && iter > 0 && iter % freq == 0) {
-    simalg_publish_views(t.info);
-    simtask_infoout copy;
-    siminfo_copy(t.info, copy);
-    t.callback.func(t.callback.handle, SIM_CB_PROGRESS, t.info.tickstot[SIM_TIMING_OPTIMIZER],
-                    &copy);
-    t.info.linf[SIM_LINF_PROGRESSLOG_ITERSTAMP] = t.info.linf[SIM_LINF_ITER];
+  // The OPTIMIZER total is booked when the run's section ends; until then
+  // the section's ticks so far are lent to it for the callback.
+  int64_t &total = t.info.tickstot[SIM_TIMING_OPTIMIZER];
+  const int64_t booked = total;
+  if (t.timer.running && t.timer.slot == SIM_TIMING_OPTIMIZER) total += live - t.timer.ticks0;
+  poll_relay relay{&t.callback};
+  int32_t reason = SIM_TRME_OK;
+  bool stop = simstate_progress_event(t.info, t.settings, poll_relay::call, &relay, *pc->stamp,
+                                      SIM_CB_PROGRESS, reason, simalg_publish_views);
+  if (!stop && relay.last != SIM_CB_POLL) {
+    const int32_t r = t.callback.func(t.callback.handle, SIM_CB_POLL, total, nullptr);
+    if (r != 0) {
+      t.info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
+      reason = SIM_TRME_USERCALLBACK;
+      stop = true;
+    }
   }
-  const int32_t r = t.callback.func(t.callback.handle, SIM_CB_POLL,
-                                    t.info.tickstot[SIM_TIMING_OPTIMIZER], nullptr);
-  if (r != 0) {
-    t.info.iinf[SIM_IINF_TRM_USERCALLBACK_EXITCODE] = r;
-    pc->reason = SIM_TRME_USERCALLBACK;
-  }
-  return r;
+  total = booked;
+  if (stop) pc->reason = reason;
+  return stop ? 1 : 0;
 }
 
 }  // namespace
@@ -828,7 +851,11 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
   const int32_t setbacks0 = alg.setbacks;
   const int64_t freeze0 = alg.num_gradfreeze, lock0 = alg.num_movelock,
                 premature0 = alg.num_premature_weights;
-  poll_context pc{this, info.linf[SIM_LINF_ITER] - iter0, info.ticks - work0, &alg.fac.work,
+  poll_context pc{this,
+                  info.linf[SIM_LINF_ITER] - iter0,
+                  info.ticks - work0,
+                  &alg.fac.work,
+                  &st.steps.stamp,
                   std::chrono::steady_clock::now()};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;

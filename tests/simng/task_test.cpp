@@ -1130,28 +1130,59 @@ TEST(TaskRun, LimitsProgressRowsAndUnwinding)
     EXPECT_EQ(stop, SIM_TRME_OK);
   }
   {
-    // Progress rows every ten iterations and a last one at the end, each
-    // with the iteration count and available objectives at the end.
-    TaskPtr t(env.sys);
-    load(*t, p);
-    t->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, 10);
+    // Progress rows when the step stack's stamp moves (the first poll of
+    // the run is one), every PROGRESSLOG_FREQ_ITER iterations or every
+    // PROGRESSLOG_FREQ_TICKS ticks since the last row; the last one carries
+    // the final iteration count. The heartbeat poll comes every iteration
+    // whatever the rows do.
     struct Rows {
       std::vector<simtask_infoout> rows;
-      static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *copy)
+      std::vector<int64_t> ticks;
+      int64_t polls = 0;
+      static int32_t call(void *h, int32_t code, int64_t ticks, const simtask_infoout *copy)
       {
-        if (code == SIM_CB_PROGRESS) static_cast<Rows *>(h)->rows.push_back(*copy);
+        auto *r = static_cast<Rows *>(h);
+        r->polls += code == SIM_CB_POLL;
+        if (code != SIM_CB_PROGRESS) return 0;
+        r->rows.push_back(*copy);
+        r->ticks.push_back(ticks);
         return 0;
       }
-    } rows;
-    t->put_callback(&rows, Rows::call);
-    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-    const int64_t iters = iterations(*t);
-    ASSERT_GE(rows.rows.size(), static_cast<size_t>(iters / 10));
-    const simtask_infoout &last = rows.rows.back();
-    EXPECT_EQ(last.linf[SIM_OLINF_ITER], iters);
-    EXPECT_EQ(last.iinf[SIM_OIINF_PRIMAL_OBJ_NA], 0);
-    EXPECT_NEAR(last.dinf[SIM_ODINF_PRIMAL_OBJ], 2.2549496316e+05, 1e-4);
-    EXPECT_EQ(rows.rows.front().linf[SIM_OLINF_ITER], 10);
+    };
+    const struct {
+      int64_t freq_iter, freq_ticks;
+    } cases[] = {{10, 0}, {0, 0}, {0, 1}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.freq_iter);
+      SCOPED_TRACE(c.freq_ticks);
+      TaskPtr t(env.sys);
+      load(*t, p);
+      t->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, c.freq_iter);
+      t->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, c.freq_ticks);
+      Rows rows;
+      t->put_callback(&rows, Rows::call);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      const int64_t iters = iterations(*t);
+      ASSERT_FALSE(rows.rows.empty());
+      EXPECT_EQ(rows.rows.front().linf[SIM_OLINF_ITER], 0);
+      EXPECT_EQ(rows.rows.back().linf[SIM_OLINF_ITER], iters);
+      EXPECT_GE(rows.polls, iters);
+      for (size_t k = 1; k < rows.rows.size(); ++k) {
+        EXPECT_GE(rows.ticks[k], rows.ticks[k - 1]);
+        if (c.freq_iter > 0)
+          EXPECT_LE(rows.rows[k].linf[SIM_OLINF_ITER] - rows.rows[k - 1].linf[SIM_OLINF_ITER],
+                    c.freq_iter);
+      }
+      if (c.freq_iter > 0) EXPECT_GE(rows.rows.size(), static_cast<size_t>(iters / c.freq_iter));
+      // Without a frequency only the step stack's changes give rows; with
+      // a tick every poll does.
+      if (c.freq_iter == 0 && c.freq_ticks == 0) EXPECT_LT(rows.rows.size(), 10u);
+      if (c.freq_ticks > 0) EXPECT_GE(rows.rows.size(), static_cast<size_t>(iters));
+      simtask_infoout out;
+      t->get_info(out);
+      EXPECT_EQ(out.iinf[SIM_OIINF_PRIMAL_OBJ_NA], 0);
+      EXPECT_NEAR(out.dinf[SIM_ODINF_PRIMAL_OBJ], 2.2549496316e+05, 1e-4);
+    }
   }
   {
     // A planned transform the engine cannot undo makes closing fail; the
@@ -1698,51 +1729,70 @@ TEST(TaskSummary, FiguresOfANetlibOptimum)
 // its dual line reports the ray, whose objective (the bound terms the
 // column statuses name; the right-hand sides of the equality form are 0)
 // is positive and whose residual |aⱼᵀy + sⱼ| is at rounding level. The
-// bound propagation settles it before an iteration.
+// bound propagation settles it before an iteration. The split reduced
+// costs the statuses give are the certificate too.
 TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
 {
   Problem p = read_instance("netlib/afiro.mps.gz");
   ASSERT_TRUE(has_low(p.bkx[0]) && !has_up(p.bkx[0]));
   p.blx[0] = 100.0;
   const int32_t m = p.numcon, n = p.numvar;
-  Env env;
-  TaskPtr t(env.sys);
-  load(*t, p);
-  ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
-  std::vector<double> y(m), sv(n + m);
-  std::vector<uint8_t> sta(n + m);
-  ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
-  ASSERT_EQ(t->get_s(sv.data()), SIM_RES_OK);
-  ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
-  double value = 0.0;
-  for (int32_t j = 0; j < n + m; ++j) {
-    const bool var = j < n;
-    const int32_t bk = var ? p.bkx[j] : p.bkc[j - n];
-    const double lo = var ? p.blx[j] : p.blc[j - n], up = var ? p.bux[j] : p.buc[j - n];
-    if (sim_colsta_atlower(sta[j])) {
-      ASSERT_TRUE(has_low(bk));
-      value += lo * sv[j];
-    } else if (sim_colsta_atupper(sta[j])) {
-      ASSERT_TRUE(has_up(bk));
-      value += up * sv[j];
+  {
+    Env env;
+    TaskPtr t(env.sys);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
+    std::vector<double> y(m), sv(n + m);
+    std::vector<uint8_t> sta(n + m);
+    ASSERT_EQ(t->get_y(y.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_s(sv.data()), SIM_RES_OK);
+    ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+    double value = 0.0;
+    for (int32_t j = 0; j < n + m; ++j) {
+      const bool var = j < n;
+      const int32_t bk = var ? p.bkx[j] : p.bkc[j - n];
+      const double lo = var ? p.blx[j] : p.blc[j - n], up = var ? p.bux[j] : p.buc[j - n];
+      if (sim_colsta_atlower(sta[j])) {
+        ASSERT_TRUE(has_low(bk));
+        value += lo * sv[j];
+      } else if (sim_colsta_atupper(sta[j])) {
+        ASSERT_TRUE(has_up(bk));
+        value += up * sv[j];
+      }
     }
+    ASSERT_GT(value, 0.0);
+    // The checker judges y with the split reduced costs the statuses give.
+    std::vector<double> slx(n + m), sux(n + m);
+    ASSERT_EQ(t->get_slx_sux(slx.data(), sux.data(), nullptr), SIM_RES_OK);
+    Solution cer;
+    cer.y = y;
+    cer.xx.assign(n, 0.0);
+    cer.xc.assign(m, 0.0);
+    cer.snx.assign(n, 0.0);
+    cer.slx.assign(slx.begin(), slx.begin() + n);
+    cer.sux.assign(sux.begin(), sux.begin() + n);
+    cer.slc.assign(slx.begin() + n, slx.end());
+    cer.suc.assign(sux.begin() + n, sux.end());
+    const Check r = zolmatest::check(p, cer, 0.0, 1e-9);
+    EXPECT_GT(r.dobj, 0.0);
+    EXPECT_NEAR(r.dobj, value, 1e-9 * value);
+    EXPECT_LE(r.dviol, 1e-9);
+    env.text.clear();
+    ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
+    const std::string s = env.text;
+    EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : PRIMAL_INFEAS_CER\n", 0), 0u)
+        << s;
+    EXPECT_EQ(s.find("Primal."), std::string::npos) << s;
+    EXPECT_EQ(s.find("Optima."), std::string::npos) << s;
+    const size_t dual = s.find("  Dual.    obj: ");
+    ASSERT_NE(dual, std::string::npos) << s;
+    EXPECT_NEAR(figure_after(s, "obj: ", dual), value, 1e-6 * value) << s;
+    EXPECT_NE(s.find("  |y|: " + magnitude(max_abs(y)) + "  |s|: " + magnitude(max_abs(sv))),
+              std::string::npos)
+        << s;
+    EXPECT_LE(figure_after(s, "  Viol.  con: ", dual), 1e-9) << s;
+    EXPECT_LE(figure_after(s, "  var: ", dual), 1e-9) << s;
   }
-  ASSERT_GT(value, 0.0);
-  env.text.clear();
-  ASSERT_EQ(t->print_solution_summary(), SIM_RES_OK);
-  const std::string s = env.text;
-  EXPECT_EQ(s.rfind("Simplex solution summary\n  Solution status : PRIMAL_INFEAS_CER\n", 0), 0u)
-      << s;
-  EXPECT_EQ(s.find("Primal."), std::string::npos) << s;
-  EXPECT_EQ(s.find("Optima."), std::string::npos) << s;
-  const size_t dual = s.find("  Dual.    obj: ");
-  ASSERT_NE(dual, std::string::npos) << s;
-  EXPECT_NEAR(figure_after(s, "obj: ", dual), value, 1e-6 * value) << s;
-  EXPECT_NE(s.find("  |y|: " + magnitude(max_abs(y)) + "  |s|: " + magnitude(max_abs(sv))),
-            std::string::npos)
-      << s;
-  EXPECT_LE(figure_after(s, "  Viol.  con: ", dual), 1e-9) << s;
-  EXPECT_LE(figure_after(s, "  var: ", dual), 1e-9) << s;
 }
 
 // B z = r and Bᵀ z = e_k against the dense basis of the caller's columns.
