@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "cmio/include/miorel.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorel.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
