@@ -167,7 +167,7 @@ int32_t runblock(ZLMI_block *b, int64_t quota)
   const bool first = s == nullptr;
   if (first) {
     ZLMI_prob prob;
-    if (int32_t r = ZLMI_prob_build(b->task, &prob)) return r;
+    if (int32_t r = miomain_buildfromtask(b->task, &prob)) return r;
     b->submip = std::make_unique<ZLMI_zlmi>(b->task, b->settings, std::move(prob));
     s = b->submip.get();
   }

@@ -218,7 +218,7 @@ void ZLMI_dive_init(ZLMI_dive *d, int32_t kind, const std::vector<double> &lb,
     throw std::bad_alloc();
   d->box.extraintonly = !d->p.cones.empty() && !o->s.conicouterapprox;
   if (ZLMI_conwatch_create(&d->box, &d->watch)) throw std::bad_alloc();
-  ZLMI_probing_init(&d->probing, d->p.numvar);
+  ZLMI_probing_create(&d->probing, d->p.numvar);
   if (o->s.nodeobjprop && ZLMI_objprop_make(&d->box, o->s, zlmi_getcutoff(o), &d->cut))
     throw std::bad_alloc();
 }

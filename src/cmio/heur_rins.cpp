@@ -111,7 +111,7 @@ int32_t nestedsolve(ZLMI_zlmi *o, int32_t id, ZLMtask_t t, ZLMI_subresult *out)
   try {
     ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
     ZLMI_prob prob;
-    if (int32_t r = ZLMI_prob_build(t, &prob)) return r;
+    if (int32_t r = miomain_buildfromtask(t, &prob)) return r;
     auto sub = std::make_unique<ZLMI_zlmi>(t, s, std::move(prob));
     const int32_t r = ZLMI_submip_solve_for_heur(o, sub.get(), nullptr, {}, true);
     const ZLMI_stats &st = sub->stats;

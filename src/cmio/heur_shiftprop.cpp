@@ -437,7 +437,7 @@ int32_t ZLMI_heurtrivial_run(ZLMI_heurtrivial *ht)
     if (ZLMI_propbox_init(&w.box, p, nullptr, ht->lb.data(), ht->ub.data()) ||
         ZLMI_conwatch_create(&w.box, &w.watch))
       throw std::bad_alloc();
-    ZLMI_probing_init(&w.probing, p.numvar);
+    ZLMI_probing_create(&w.probing, p.numvar);
     for (int32_t i = 0; i < p.numcon; ++i)
       if (ZLMI_con_setmodified(&w.box, i, 1)) throw std::bad_alloc();
   }

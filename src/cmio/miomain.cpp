@@ -101,7 +101,7 @@ namespace {
 int32_t run(zlmtaskt *task, ZLMI_settings &settings)
 {
   ZLMI_prob prob;
-  if (int32_t r = ZLMI_prob_build(task, &prob)) return r;
+  if (int32_t r = miomain_buildfromtask(task, &prob)) return r;
   std::vector<double> start;
   bool defined = false;
   if (int32_t r = miomain_getstartsol(&settings, task, prob.numvar, &start, &defined)) return r;

@@ -1548,6 +1548,16 @@ void revalidatesymmetry(ZLMI_zlmi *o)
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
 }
 
+// The model implications over the problem's variables, when there are any:
+// the reductions must keep the points that meet them (and may turn them into
+// big-M rows).
+ZLMI_relations *modelimplications(ZLMI_zlmi *o)
+{
+  const bool any =
+      o->rels.nummodel > 0 && o->rels.vars.size() == static_cast<size_t>(o->prob.numvar);
+  return any ? &o->rels : nullptr;
+}
+
 // Prepares the global bounds, then propagates and probes them; 16 when they
 // are infeasible.
 int32_t presolve(ZLMI_zlmi *o)
@@ -1560,7 +1570,8 @@ int32_t presolve(ZLMI_zlmi *o)
   // The reductions keep the cones, which stay in the task; quadratic terms
   // and semidefinite parts would not pass the task of the reduced rows.
   if (o->s.presolve && !p.quadobj && !p.quadcon && !p.semidefinite) {
-    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
+    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
+                                      modelimplications(o)))
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
@@ -1661,7 +1672,8 @@ int32_t presolve(ZLMI_zlmi *o)
     if (reduce) {
       o->prob.lb = o->glb;
       o->prob.ub = o->gub;
-      if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible))
+      if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
+                                        modelimplications(o)))
         return r;
       feasible = !infeasible;
       o->glb = p.lb;

@@ -721,7 +721,7 @@ int32_t ZLMI_prob_conicrowsascones(zlmtaskt *task, bool *all)
   return ZLMI_RES_OK;
 }
 
-int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *p)
+int32_t miomain_buildfromtask(zlmtaskt *task, ZLMI_prob *p)
 {
   *p = ZLMI_prob{};
   int32_t sense = 0;
@@ -1046,7 +1046,7 @@ bool ZLMI_prob_prepare(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, d
   return true;
 }
 
-void ZLMI_probing_init(ZLMI_probing *node, int32_t numvar)
+void ZLMI_probing_create(ZLMI_probing *node, int32_t numvar)
 {
   *node = ZLMI_probing{};
   node->lowermark.assign(static_cast<size_t>(numvar), 0);
@@ -1270,7 +1270,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, nullptr, lb, ub)) throw std::bad_alloc();
   ZLMI_probing nodes[2];
-  for (ZLMI_probing &node : nodes) ZLMI_probing_init(&node, p.numvar);
+  for (ZLMI_probing &node : nodes) ZLMI_probing_create(&node, p.numvar);
   // The implications that earlier runs stored, by probed variable and
   // value; applied[v] marks, by variable, the bounds (1 upper, 2 lower) that
   // one of them set in the side v of the current probe.

@@ -83,7 +83,7 @@ int32_t tightenbounds(ZLMI_qrun *run)
     if (run->bk[j] == ZLM_BK_LO || run->bk[j] == ZLM_BK_FR) run->bu[j] = inf;
   }
   ZLMI_prob prob;
-  if (int32_t r = ZLMI_prob_build(task, &prob)) return r;
+  if (int32_t r = miomain_buildfromtask(task, &prob)) return r;
   std::vector<double> lb = prob.lb, ub = prob.ub;
   if (!ZLMI_prob_prepare(prob, *run->s, lb.data(), ub.data()) ||
       !ZLMI_prob_propagate(prob, *run->s, lb.data(), ub.data(), nullptr))

@@ -62,8 +62,20 @@ int32_t represolve(ZLMI_zlmi *o)
     ZLMI_prob p = o->prob;
     p.lb = o->glb;
     p.ub = o->gub;
+    // The model implications keep their variables locked and may become
+    // big-M rows; the reduced ones replace them once the result is taken.
+    const bool withimpls =
+        o->rels.nummodel > 0 && o->rels.vars.size() == static_cast<size_t>(p.numvar);
+    ZLMI_relations rels;
+    if (withimpls && ZLMI_relations_clone(o->rels, false, false, &rels)) return ZLMI_RES_ERR_SPACE;
+    ZLMI_presolve presolver;
+    ZLMI_presolve_create(s, &presolver);
+    if (withimpls)
+      if (int32_t r = ZLM_getdouparam(o->task, ZLM_DPAR_MIO_DJC_MAX_BIGM, &presolver.bigmlimit))
+        return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
     ZLMI_presolve_result res;
-    ZLMI_presolve_reduce(p, s, &res, o->hasinc ? o->incobj : inf);
+    ZLMI_presolve_reduce(p, s, &res, o->hasinc ? o->incobj : inf, &presolver,
+                         withimpls ? &rels : nullptr);
     if (res.infeasible || (res.stack.empty() && !res.rowschanged)) return ZLMI_RES_OK;
     std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
     const size_t first = stack.size();
@@ -99,10 +111,13 @@ int32_t represolve(ZLMI_zlmi *o)
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) o->presolved.stats[k] += res.stats[k];
     o->presolved.rowsremoved += res.rowsremoved;
     o->presolved.colsremoved += res.colsremoved;
+    // A row past the problem's rows is a big-M row of a model implication:
+    // a row of the model, not one derived by the search.
     std::vector<char> derived(res.roworigin.size(), 0);
+    const auto numcon = std::min(static_cast<size_t>(o->prob.numcon), o->rowderived.size());
     for (size_t i = 0; i < derived.size(); ++i) {
-      const auto from = static_cast<size_t>(res.roworigin[i]);
-      derived[i] = from < o->rowderived.size() ? o->rowderived[from] : 0;
+      const int32_t from = res.roworigin[i];
+      derived[i] = from >= 0 && static_cast<size_t>(from) < numcon ? o->rowderived[from] : 0;
     }
     o->rowderived = std::move(derived);
     o->prob = std::move(res.reduced);
@@ -114,7 +129,7 @@ int32_t represolve(ZLMI_zlmi *o)
     if (int32_t r = zlmi_distribute_rows(o, kept, first)) return r;
     // Relations and heuristic state were made over the variables' former
     // meaning.
-    o->rels = ZLMI_relations{};
+    o->rels = withimpls ? std::move(rels) : ZLMI_relations{};
     ZLMI_cliquetable_clear(&o->cliques);
     o->relsbuilt = o->relsinfeasible = false;
     o->heur.reset();

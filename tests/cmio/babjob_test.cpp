@@ -60,7 +60,7 @@ protected:
   void make(int32_t threads)
   {
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, threads, prob.sign);
     s.relgaptol = 0.0;
     s.absgaptol = 0.0;

@@ -50,7 +50,7 @@ TEST(MioBabRound, SharedNodesKeepTheOptimum)
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
   {
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.relgaptol = 1e-9;
     s.debugswitches.push_back("nodequota");

@@ -205,7 +205,7 @@ protected:
     load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
     for (auto [k, v] : params) EXPECT_EQ(ZLM_putintparam(task, k, v), 0);
     ZLMI_prob prob;
-    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    EXPECT_EQ(miomain_buildfromtask(task, &prob), 0);
     const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
   }

@@ -39,7 +39,7 @@ protected:
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 5, x), 0);
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_RQUAD, 0.0, 4, y), 0);
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, z), 0);
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
     ASSERT_EQ(ZLMI_prob_getnumcones(prob), 3);
   }
   void TearDown() override

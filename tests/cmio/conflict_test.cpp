@@ -977,7 +977,7 @@ TEST_F(ConflictSearch, StoredRowsNeverCutOffAFeasiblePoint)
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 0.0), 0);
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_ABS_GAP, 0.0), 0);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     // Every other pair of searches with two jobs, whose rounds take two
     // nodes.
     ZLMI_settings s = ZLMI_settings_fromtask(task, t % 4 < 2 ? 1 : 2, prob.sign);

@@ -199,7 +199,7 @@ protected:
                std::vector<double> *ub)
   {
     load(task, m);
-    ASSERT_EQ(ZLMI_prob_build(task, prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, prob), 0);
     *lb = prob->lb;
     *ub = prob->ub;
     ASSERT_TRUE(ZLMI_prob_prepare(*prob, s, lb->data(), ub->data()));
@@ -216,7 +216,7 @@ TEST_F(CutValidity, NoCutOfAnyFamilyCutsOffAFeasiblePoint)
     SetUp();
     load(task, m);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.cutlipro = true;  // off by default
     std::vector<double> lb(prob.lb), ub(prob.ub);
@@ -1612,7 +1612,7 @@ TEST_F(CutValidity, RestartKeepsThePoolCutsThatAreNoRows)
   const Model m = knapsackwithcardinality();
   load(task, m);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_zlmi o(task, s, std::move(prob));
   ASSERT_EQ(ZLMI_cutgen_create(o.s, &o.cutgen), 0);
@@ -1661,7 +1661,7 @@ TEST_F(CutValidity, RootCutOffLeavesNoRootToSolve)
 {
   load(task, knapsackwithcardinality());
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_zlmi o(task, s, std::move(prob));
   EXPECT_FALSE(ZLMI_cutgen_rootcutoff(&o));
@@ -1871,7 +1871,7 @@ TEST_F(CutValidity, RootRowsAreNumberedAndEitherDropKeepsTheOptimum)
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     {
       ZLMI_prob prob;
-      ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+      ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
       ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
       if (bybasis) s.debugswitches.push_back("dropbasiccuts");
       ZLMI_zlmi o(task, s, std::move(prob));

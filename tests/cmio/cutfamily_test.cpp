@@ -30,7 +30,7 @@ protected:
   void prepare(const Model &m)
   {
     load(task, m);
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     lb = prob.lb;
     ub = prob.ub;
     ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
@@ -144,7 +144,7 @@ TEST_F(CutFamily, KnapsackWithoutPointsEndsTheCoverExecution)
   m.addrow({5, 5, 5}, -inf, 9);
   m.addrow({0, 0, 0, 1, 1, 1, 1, 1, 1}, 5, inf);
   load(task, m);
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   const std::vector<double> x = {0.5, 0.5, 0.5, 0, 0, 0.75, 0.75, 0.75, 0.75};
   for (const bool fixed : {false, true}) {
     SCOPED_TRACE(fixed);
@@ -180,7 +180,7 @@ TEST_F(CutFamily, RoundingOfOneRowWithItsComplementation)
   m.addvar(0, 0, 2, false);
   m.addvar(0, -inf, 5, false);
   load(task, m);
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   struct rowcase {
     const char *name;
     std::vector<double> a;  // dense over x0, x1, y, z

@@ -57,7 +57,7 @@ protected:
   std::unique_ptr<ZLMI_zlmi> make(int32_t restartlimit)
   {
     ZLMI_prob prob;
-    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    EXPECT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     s.restartlimit = restartlimit;
     s.relgaptol = 0.0;

@@ -508,7 +508,7 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     load(task, in.model);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     s.blocklevel = in.level;
     ZLMI_zlmi o(task, s, std::move(prob));

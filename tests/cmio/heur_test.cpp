@@ -1573,7 +1573,7 @@ TEST_F(Heur, SubproblemRootStartsFromTheGivenBasis)
     ASSERT_EQ(ZLMI_heur_clonetask(o.get(), &c.t), ZLMI_RES_OK);
     if (withbasis) ASSERT_EQ(ZLMI_submip_putstart(o->prob, o->rootsol.basis, c.t), ZLMI_RES_OK);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(c.t, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(c.t, &prob), 0);
     const ZLMI_settings s = ZLMI_settings_fromtask(c.t, 1, prob.sign);
     ZLMI_zlmi sub(c.t, s, std::move(prob));
     ASSERT_TRUE(ZLMI_prob_prepare(sub.prob, sub.s, sub.glb.data(), sub.gub.data()));

@@ -47,7 +47,7 @@ protected:
     fill(task);
     problem = zolmatest::gather(task);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
     ASSERT_TRUE(ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data()));

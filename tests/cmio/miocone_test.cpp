@@ -403,7 +403,7 @@ TEST(ConeModel, BuiltFromTheTasksCones)
   ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &dom), 0);
   ASSERT_EQ(ZLM_appendacc(task, dom, 2, afes, nullptr), 0);
   ZLMI_prob p;
-  ASSERT_EQ(ZLMI_prob_build(task, &p), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &p), 0);
   ASSERT_EQ(p.cones.size(), 2u);
   EXPECT_EQ(p.cones[0].type, ZLMI_PROBCONE_PRIMAL_POW);
   EXPECT_EQ(p.cones[0].params, std::vector<double>{0.3});

@@ -104,7 +104,7 @@ protected:
       ASSERT_EQ(ZLM_putconbound(task, i, boundkey(lp.rlo[i], lp.rup[i]), lp.rlo[i], lp.rup[i]), 0);
     }
     prob = ZLMI_prob{};
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
     settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   }
@@ -625,7 +625,7 @@ TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
   ZLMI_relax_free(&relax);
   ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
   prob = ZLMI_prob{};
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
   ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   EXPECT_NE(ZLMI_relax_setmode(relax, ZLMI_RELAXMODE_SIMPLEX), ZLMI_RES_OK);
   const int32_t ind[1] = {0};
@@ -649,7 +649,7 @@ void approximate(ZLMtask_t task, const ZLMI_settings &settings, bool lift, int32
   ZLMI_relax *&relax = *relaxp;
   ZLMI_relax_free(&relax);
   prob = ZLMI_prob{};
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
   ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   ASSERT_NE(ZLMI_relax_cones(relax), nullptr);
   if (lift) ASSERT_EQ(ZLMI_relax_liftcones(relax), ZLMI_RES_OK);

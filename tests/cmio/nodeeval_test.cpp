@@ -40,7 +40,7 @@ protected:
     mioload::load(task, m);
     data = zolmatest::gather(task);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     s.restartlimit = 0;
     o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));

@@ -481,7 +481,7 @@ TEST_F(NodeListCuts, EveryCandidateOfTheNodeListHolds)
     SetUp();
     load(task, m);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     std::vector<double> lb(prob.lb), ub(prob.ub);
     ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
     ZLMI_relations rels;
@@ -558,7 +558,7 @@ TEST_F(NodeListCuts, RoundingLeavesOutDerivedRowsLongerThanTheGivenOnes)
   load(task, m);
   ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   std::vector<double> lb(prob.lb), ub(prob.ub);
   ASSERT_TRUE(ZLMI_prob_prepare(prob, s, lb.data(), ub.data()));
   ASSERT_EQ(prob.numcon, 2);

@@ -306,7 +306,7 @@ protected:
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_PROPAGATE_OBJECTIVE_CONSTRAINT, on), 0);
     for (auto [k, v] : params) EXPECT_EQ(ZLM_putintparam(task, k, v), 0);
     ZLMI_prob prob;
-    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    EXPECT_EQ(miomain_buildfromtask(task, &prob), 0);
     const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     EXPECT_EQ(s.nodeobjprop, on != 0);
     return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));

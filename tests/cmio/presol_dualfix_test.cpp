@@ -231,7 +231,7 @@ TEST_F(MioPresolveDualFixingTask, SearchesAreJudgedOnTheOriginal)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
     const zolmatest::Problem prob = zolmatest::gather(task);
     ZLMI_prob mp;
-    ASSERT_EQ(ZLMI_prob_build(task, &mp), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &mp), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, mp.sign);
     s.presolvedualfix = true;
     auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(mp));

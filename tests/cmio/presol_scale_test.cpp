@@ -186,7 +186,7 @@ TEST_F(MioColumnScalingTask, OnlyTheFirstRunScales)
   d.addrow({-1, -0.004, 1}, -1, 1);
   load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   ZLMI_settings s;
   s.presolvescalecolumns = true;
   ZLMI_presolved pre;

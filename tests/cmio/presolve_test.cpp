@@ -580,7 +580,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     const ZLMI_prob original = prob;
     ZLMI_presolved pre;
     bool infeasible = false;

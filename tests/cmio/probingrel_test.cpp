@@ -143,7 +143,7 @@ TEST(MioProbingNode, RecordsFirstChangesAndTakesThemBack)
   ZLMI_propbox box;
   ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
   ZLMI_probing node;
-  ZLMI_probing_init(&node, p.numvar);
+  ZLMI_probing_create(&node, p.numvar);
   for (int32_t round = 0; round < 2; ++round) {
     ZLMI_probing_begin(&node, &box);
     ASSERT_EQ(ZLMI_propbox_setbound(&box, 0, 1.0, false, -1), 0);

@@ -167,7 +167,7 @@ TEST_F(ProbNamesTask, TheNamingModeDecidesTheNamesAndAChildTakesThem)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mode);
     ZLMI_prob p;
-    ASSERT_EQ(ZLMI_prob_build(task, &p), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &p), ZLMI_RES_OK);
     ASSERT_EQ(ZLMI_prob_getnumcones(p), 2);
     ASSERT_EQ(miomain_setnames(task, c.mode, &p), ZLMI_RES_OK);
     EXPECT_EQ(nameof(ZLMI_var_getname(p, 1)), c.var1);

@@ -196,7 +196,7 @@ TEST_F(ProbSync, RelaxationChildSolvesTheProblemsRows)
   ASSERT_EQ(ZLM_putarow(task, 0, 2, sub, one), 0);
   ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -inf, 4.0), 0);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
   ZLMI_con_setub(&prob, 0, 3.0);
   ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   ZLMI_relaxsol simplex, fromchild;
@@ -244,7 +244,7 @@ TEST_F(ProbSync, ConicChildSolvesTheProblemsRowsAndCones)
   ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1.0, inf), 0);
   ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, 3, members), 0);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
   ASSERT_EQ(ZLMI_prob_getnumcones(prob), 1);
   ZLMI_con_setlb(&prob, 0, 2.0);
   ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);

@@ -58,7 +58,7 @@ protected:
       ASSERT_EQ(ZLM_putconbound(task, i, mioload::boundkey(lo, up), lo, up), 0);
     }
     prob = ZLMI_prob{};
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
     settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   }

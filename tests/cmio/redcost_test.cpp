@@ -177,7 +177,7 @@ TEST_F(MioRedcostRandom, NeverCutsOffAPointBelowTheCutoff)
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
     const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     ZLMI_relax *relax = nullptr;
     ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), ZLMI_RES_OK);

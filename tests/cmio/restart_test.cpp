@@ -97,7 +97,7 @@ protected:
   void make(int32_t restartlimit, int32_t threads = 1)
   {
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, threads, prob.sign);
     s.restartlimit = restartlimit;
     s.relgaptol = 0.0;

@@ -662,7 +662,7 @@ TEST_F(MioSearchTreeSolve, InferenceRecordedAndOptimumKept)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0), 0);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   const Enumerated e = enumerate(prob);
   ASSERT_TRUE(e.feasible);
   const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
@@ -716,7 +716,7 @@ TEST_F(MioSearchTreeSolve, OptimizerObjectAnswers)
   load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   ZLMI_prob prob;
-  ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
   const Enumerated e = enumerate(prob);
   ASSERT_TRUE(e.feasible);
   ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);

@@ -163,7 +163,7 @@ TEST(SimCutoff, NodeSolvesStopAtTheCutoffWithAValidBound)
     std::mt19937 rng(seed);
     ZLMtask_t task = randomtask(env, rng, 40, 25);
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
     const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
     ZLMI_relax *relax = nullptr;
     ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);

@@ -78,7 +78,7 @@ struct Fixture : ::testing::Test {
   std::unique_ptr<ZLMI_zlmi> make()
   {
     ZLMI_prob prob;
-    EXPECT_EQ(ZLMI_prob_build(task, &prob), 0);
+    EXPECT_EQ(miomain_buildfromtask(task, &prob), 0);
     return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
   }
   // A parent in the middle of its search: one open node of unknown bound.
@@ -185,7 +185,7 @@ TEST_F(MioSubmip, SideBySideInRoundsUntilEachFinishes)
     load(tasks[k], m);
     subs[k].task = tasks[k];
     subs[k].settings = s;
-    ASSERT_EQ(ZLMI_prob_build(tasks[k], &subs[k].prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(tasks[k], &subs[k].prob), 0);
     subs[k].slot = &slots[k];
     subs[k].quota = 5;
   }

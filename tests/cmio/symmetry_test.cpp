@@ -1569,7 +1569,7 @@ TEST(MioSymmetry, PresolveAggregatesOrbitsThatAnOptimumTakesEqual)
     EXPECT_NEAR(on, off, 1e-7);
     ZLMtask_t task = buildtask(env, e.d, e.level, {});
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
     zlmi_solve(o.get());
@@ -1609,7 +1609,7 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
     solve(env, d, 0, &off, false);
     ZLMtask_t task = buildtask(env, d, 2, {});
     ZLMI_prob prob;
-    ASSERT_EQ(ZLMI_prob_build(task, &prob), 0);
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
     ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
     s.restartlimit = 1;
     s.relgaptol = 0.0;

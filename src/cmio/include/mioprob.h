@@ -84,9 +84,9 @@ struct ZLMI_prob {
 };
 
 // Builds the problem from the task; a ZLMI_res_e.
-int32_t ZLMI_prob_build(zlmtaskt *task, ZLMI_prob *prob);
+int32_t miomain_buildfromtask(zlmtaskt *task, ZLMI_prob *prob);
 // Whether every conic row of the task becomes a cone of the problem that
-// ZLMI_prob_build makes (a conic row over expressions, or of a domain
+// miomain_buildfromtask makes (a conic row over expressions, or of a domain
 // without a cone type of the model, stays the relaxation's alone); false
 // with semidefinite variables. A ZLMI_res_e.
 int32_t ZLMI_prob_conicrowsascones(zlmtaskt *task, bool *all);
@@ -150,7 +150,7 @@ int32_t ZLMI_con_setname(ZLMI_prob *prob, int32_t i, const char *text);
 int32_t ZLMI_con_setdefaultname(ZLMI_prob *prob, int32_t i, const char *prefix);
 const char *ZLMI_con_getname(const ZLMI_prob &prob, int32_t i);
 
-// Names the items of a problem built from the task (ZLMI_prob_build) by
+// Names the items of a problem built from the task (miomain_buildfromtask) by
 // the naming mode: 1 the task's own names of its variables, constraints
 // and cones (the cones of its conic rows get none); 2 generated names with
 // an empty prefix for all of them; 0 no names, except generated names with
@@ -936,7 +936,7 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
 // variable and old value, in the order of the changes; at the undo the
 // value each recorded bound reached is kept by variable until the next
 // begin. The node is sized for the problem's variables by
-// ZLMI_probing_init; containers raise std::bad_alloc when memory runs out.
+// ZLMI_probing_create; containers raise std::bad_alloc when memory runs out.
 struct ZLMI_probing {
   ZLMI_propbox *box = nullptr;
   ZLMI_proptrail trail;
@@ -946,7 +946,7 @@ struct ZLMI_probing {
   std::vector<double> lowerreached, upperreached;  // by variable, where marked, after the undo
 };
 
-void ZLMI_probing_init(ZLMI_probing *node, int32_t numvar);
+void ZLMI_probing_create(ZLMI_probing *node, int32_t numvar);
 // Forgets the records and starts recording the changes made through box
 // (which must have no trail of its own meanwhile).
 void ZLMI_probing_begin(ZLMI_probing *node, ZLMI_propbox *box);
