@@ -16,11 +16,15 @@
 void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas)
 {
   bas.resize(p.m, p.n);
-  static const int32_t act[5] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
-                                 LO_ACT_STA_FIXED, LO_ACT_STA_BASIC};
-  for (int32_t j = 0; j < p.n; ++j) bas.var_act_sta[j] = act[res.colsta[j]];
+  // Every status with the basic bit (B, B- and B+) is basic; the others
+  // by their bound bits.
+  static const int32_t act[4] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
+                                 LO_ACT_STA_FIXED};
+  const auto basic = [&](int32_t k) { return (res.colsta[k] & SIM_BS) != 0; };
+  for (int32_t j = 0; j < p.n; ++j)
+    bas.var_act_sta[j] = basic(j) ? LO_ACT_STA_BASIC : act[res.colsta[j] & 3];
   for (int32_t i = 0; i < p.m; ++i)
-    bas.con_act_sta[i] = res.colsta[p.n + i] == SIM_BS ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
+    bas.con_act_sta[i] = basic(p.n + i) ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
   switch (res.solsta) {
   case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
   case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
