@@ -783,6 +783,9 @@ int32_t solve(ZLMenv_t env, const Model &d, int32_t level, double *obj, bool sym
               const std::vector<std::pair<int32_t, int32_t>> &params = {})
 {
   ZLMtask_t task = buildtask(env, d, level, params);
+  // The node counts compared here depend on how many jobs a round runs:
+  // the same four threads on every machine.
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 4), ZLM_RES_OK);
   const zolmatest::Problem prob = zolmatest::gather(task);
   EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
   int32_t prosta = 0;
