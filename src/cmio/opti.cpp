@@ -141,20 +141,10 @@ int32_t infeascheck(ZLMI_opti *o)
   return setint(o, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_STATUS_KEYS);
 }
 
-int32_t getvector(ZLMI_opti *o, bool rows, ZLMrescodee (*get)(ZLMtask_t, ZLMint32t, ZLMrealt *),
-                  std::vector<double> *v)
-{
-  int32_t n = 0;
-  if (int32_t r = rows ? ZLM_getnumcon(o->task, &n) : ZLM_getnumvar(o->task, &n))
-    return OPTI_RES(r);
-  int32_t which = 0;
-  if (int32_t r = whichsol(o, &which)) return r;
-  v->assign(n, 0.0);
-  return OPTI_RES(get(o->task, which, v->data()));
-}
-
-// A whole solution vector of the basic-else-interior solution.
-int32_t getslice(ZLMI_opti *o, bool rows, int32_t item, std::vector<double> *v)
+// Sizes v to the rows or columns of the task and fills it from the
+// basic-else-interior solution through fill(task, which, data).
+template <class Fill>
+int32_t solutionvector(ZLMI_opti *o, bool rows, std::vector<double> *v, Fill fill)
 {
   try {
     int32_t n = 0;
@@ -163,10 +153,25 @@ int32_t getslice(ZLMI_opti *o, bool rows, int32_t item, std::vector<double> *v)
     int32_t which = 0;
     if (int32_t r = whichsol(o, &which)) return r;
     v->assign(n, 0.0);
-    return OPTI_RES(ZLM_getsolutionslice(o->task, which, item, 0, n, v->data()));
+    return OPTI_RES(fill(which, n, v->data()));
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t getvector(ZLMI_opti *o, bool rows, ZLMrescodee (*get)(ZLMtask_t, ZLMint32t, ZLMrealt *),
+                  std::vector<double> *v)
+{
+  return solutionvector(o, rows, v,
+                        [&](int32_t which, int32_t, double *data) { return get(o->task, which, data); });
+}
+
+// A whole solution vector of the basic-else-interior solution.
+int32_t getslice(ZLMI_opti *o, bool rows, int32_t item, std::vector<double> *v)
+{
+  return solutionvector(o, rows, v, [&](int32_t which, int32_t n, double *data) {
+    return ZLM_getsolutionslice(o->task, which, item, 0, n, data);
+  });
 }
 
 // The solution the unchecked element reads use.
@@ -767,20 +772,12 @@ int32_t ZLMI_opti_getyslice(ZLMI_opti *o, std::vector<double> *y)
 
 int32_t ZLMI_opti_getslcvec(ZLMI_opti *o, std::vector<double> *slc)
 {
-  try {
-    return getvector(o, true, ZLM_getslc, slc);
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
+  return getvector(o, true, ZLM_getslc, slc);
 }
 
 int32_t ZLMI_opti_getsucvec(ZLMI_opti *o, std::vector<double> *suc)
 {
-  try {
-    return getvector(o, true, ZLM_getsuc, suc);
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
+  return getvector(o, true, ZLM_getsuc, suc);
 }
 
 int32_t ZLMI_opti_getsnx(ZLMI_opti *o, std::vector<double> *snx)
@@ -816,20 +813,12 @@ double ZLMI_opti_getsuci(ZLMI_opti *o, int32_t i) { return element(o, true, zolm
 
 int32_t ZLMI_opti_getslx(ZLMI_opti *o, std::vector<double> *slx)
 {
-  try {
-    return getvector(o, false, ZLM_getslx, slx);
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
+  return getvector(o, false, ZLM_getslx, slx);
 }
 
 int32_t ZLMI_opti_getsux(ZLMI_opti *o, std::vector<double> *sux)
 {
-  try {
-    return getvector(o, false, ZLM_getsux, sux);
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
+  return getvector(o, false, ZLM_getsux, sux);
 }
 
 int32_t ZLMI_opti_hasbasis(ZLMI_opti *o, bool *has)
