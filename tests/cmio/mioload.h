@@ -2,7 +2,8 @@
 // a pair of bounds, and the variables with their objective coefficients,
 // bounds and integrality; the optimizer's problem of dense rows; and a
 // small model of dense rows with its optimum by enumeration; the
-// optimizer's incumbent judged on the task.
+// optimizer's incumbent judged on the task; a fixture of a quiet task and
+// the optimizer object built from it.
 #ifndef ZOLMA_TESTS_CMIO_MIOLOAD_H
 #define ZOLMA_TESTS_CMIO_MIOLOAD_H
 
@@ -10,11 +11,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
 #include "common/checker.h"
 #include "zolma.h"
 
@@ -168,6 +171,41 @@ inline double judgeincumbent(ZLMtask_t task, const ZLMI_zlmi &o)
   EXPECT_LE(c.intviol, 1e-9);
   return c.pobj;
 }
+
+// A quiet task on one thread in its own environment, and the optimizer
+// object the test builds from what it loads into the task.
+class TaskFixture : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  }
+  void TearDown() override
+  {
+    o.reset();
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  // The optimizer object of the task, with at most restartlimit restarts
+  // and a zero gap tolerance, so that it proves the optimum.
+  void make(int32_t restartlimit, int32_t threads = 1)
+  {
+    ZLMI_prob prob;
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_fromtask(task, threads, prob.sign);
+    s.restartlimit = restartlimit;
+    s.relgaptol = 0.0;
+    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  }
+
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  std::unique_ptr<ZLMI_zlmi> o;
+};
 
 }  // namespace mioload
 

@@ -28,22 +28,8 @@ struct Impl {
   double bound;
 };
 
-class ModelImplications : public ::testing::Test {
+class ModelImplications : public mioload::TaskFixture {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
-    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
-  }
-  void TearDown() override
-  {
-    o.reset();
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-
   // k pairs of a binary x_i (index i) that costs and an integer y_i in
   // [0, u] (index k + i) that pays, with a knapsack row over the x and a
   // capacity row over the y. The implications: x_i = 0 forces y_i <= 0 and
@@ -92,16 +78,11 @@ protected:
     return m;
   }
 
-  void make(int32_t restartlimit)
+  // The optimizer object of the task, carrying the implications.
+  void makewithimplications(int32_t restartlimit)
   {
-    ZLMI_prob prob;
-    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
-    ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
-    s.restartlimit = restartlimit;
-    s.relgaptol = 0.0;
-    const int32_t n = prob.numvar;
-    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
-    ZLMI_relations_reset(&o->rels, n);
+    make(restartlimit);
+    ZLMI_relations_reset(&o->rels, o->prob.numvar);
     for (const Impl &e : impls)
       ASSERT_EQ(ZLMI_var_addimpl(&o->rels, e.x, e.y, e.literal, e.bound, e.direction, 1), 0);
   }
@@ -120,9 +101,6 @@ protected:
   }
 
   static constexpr double inf = std::numeric_limits<double>::infinity();
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  std::unique_ptr<ZLMI_zlmi> o;
   mioload::Model model;
   std::vector<Impl> impls;
 };
@@ -139,7 +117,7 @@ TEST_F(ModelImplications, OptimumOfRowsAndImplications)
     const double expected = mioload::enumerate(withrows());
     const double loose = mioload::enumerate(model);
     ASSERT_GT(loose, expected + 0.5) << "the implications must matter";
-    make(0);
+    makewithimplications(0);
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
     ASSERT_TRUE(o->hasinc);
     EXPECT_TRUE(meetsimplications());

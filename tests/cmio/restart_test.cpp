@@ -24,22 +24,8 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-class Restart : public ::testing::Test {
+class Restart : public mioload::TaskFixture {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
-    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
-  }
-  void TearDown() override
-  {
-    o.reset();
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
-
   // A knapsack with n binaries, maximized, loaded into the task.
   void knapsack(uint32_t seed, int32_t n, int32_t rows)
   {
@@ -93,17 +79,6 @@ protected:
     }
   }
 
-  // The optimizer object of the task.
-  void make(int32_t restartlimit, int32_t threads = 1)
-  {
-    ZLMI_prob prob;
-    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
-    ZLMI_settings s = ZLMI_settings_fromtask(task, threads, prob.sign);
-    s.restartlimit = restartlimit;
-    s.relgaptol = 0.0;
-    o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
-  }
-
   // An open node at a depth with bound changes.
   void pushnode(int32_t depth, std::vector<ZLMI_bndchg> changes)
   {
@@ -116,10 +91,6 @@ protected:
 
   // The incumbent judged by the checker on the task's problem; its objective.
   double judge() { return mioload::judgeincumbent(task, *o); }
-
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  std::unique_ptr<ZLMI_zlmi> o;
 };
 
 TEST_F(Restart, HullOfTheOpenNodes)
