@@ -329,4 +329,107 @@ TEST_F(AnalyzeProblem, ConeAndDomainTypesAreListedInAscendingCodeOrder)
   EXPECT_NE(full.find(accs), std::string::npos) << full;
 }
 
+// One constraint (A: x1 = 0.5) with a barA term on the 2 x 2 matrix
+// variable; AFE 0 (2 x0 and a barF term on the matrix variable) is listed
+// by two ACCs, AFE 1 (3 x1) by a third. A row listed twice counts twice in
+// the scalarized nonzeros, in the entry counts of its scalar and matrix
+// variables and in the coefficient statistics.
+TEST_F(AnalyzeProblem, AfeRowsListedByTwoAccsCountTwice)
+{
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 0.5), 0);
+  const ZLMint32t dim[] = {2};
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, dim), 0);
+  const ZLMint32t subi[] = {0}, subj[] = {0};
+  const double one[] = {1.0};
+  ZLMint64t mat = -1;
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, subi, subj, one, &mat), 0);
+  ASSERT_EQ(ZLM_putbaraij(task, 0, 0, 1, &mat, one), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 2.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 1, 1, 3.0), 0);
+  ASSERT_EQ(ZLM_putafebarfentry(task, 0, 0, 1, &mat, one), 0);
+  ZLMint64t r = -1;
+  ASSERT_EQ(ZLM_appendrdomain(task, 1, &r), 0);
+  const ZLMint64t afe0[] = {0}, afe1[] = {1};
+  ASSERT_EQ(ZLM_appendacc(task, r, 1, afe0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendacc(task, r, 1, afe0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendacc(task, r, 1, afe1, nullptr), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const std::string s = run();
+  // Rows 1 + 3, columns 2 + 3, nonzeros 1 (A) + 2 (AFE 0 twice) + 1 (AFE 1)
+  // + 1 (the barA triplet): density 100 * 5 / 20.
+  ZLMint64t rows = 0, cols = 0, nnz = 0;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows),
+            0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_COLUMNS, &cols),
+            0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &nnz), 0);
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(cols, 5);
+  EXPECT_EQ(nnz, 5);
+  EXPECT_NE(s.find(pad("4             5             5             2.50e+01    \n")),
+            std::string::npos)
+      << s;
+  // Entry counts: x0 2 (AFE 0 twice), x1 2 (A and AFE 1); the matrix
+  // variable 3 (its barF term twice and its barA term).
+  const std::string scalar =
+      "\n" + pad("Scalar variables\n\n") +
+      pad("Rows          Columns       Nzs           Density(%)  \n") +
+      pad("4             2             4             5.00e+01    \n") + "\n\n" +
+      pad("# of column entries\n") + pad("Min           Max         \n") +
+      pad("2             2           \n") + "\n\n" +
+      pad("Frequency analysis of column nonzeros\n") +
+      "               #Nzs   #Cols         Rel.(%)     \n" +
+      row("2", "2             100.00      \n") + row("All", "2           \n");
+  EXPECT_NE(s.find(scalar), std::string::npos) << s;
+  const std::string matrix =
+      "\n" + pad("Matrix variables\n\n") +
+      pad("Rows          Columns       Entries       Density(%)  \n") +
+      pad("4             1             3             7.50e+01    \n") + "\n\n" +
+      pad("# of column entries\n") + pad("Min           Max         \n") +
+      pad("3             3           \n") + "\n\n" + pad("Frequency analysis of column entries\n") +
+      "           #Entries   #Cols         Rel.(%)     \n" +
+      row("[3,4]", "1             100.00      \n") + row("All", "1           \n");
+  EXPECT_NE(s.find(matrix), std::string::npos) << s;
+  // Coefficients 0.5 (A), 2 and 2 (AFE 0 twice) and 3 (AFE 1).
+  const std::string data =
+      "\n*** Constraint matrix data analysis\n\n" + pad("Scalar variables\n\n") +
+      pad("Range of matrix coefficents\n") + pad("Min abs nzs   Max abs nzs \n") +
+      pad("5.00e-01      3.00e+00    \n") + "\n" +
+      pad("Frequency of nonzero matrix coeficients\n") +
+      "           Interval   #            Rel.(%)     \n" +
+      row("[10^-1,10^0[", "1            25.00       \n") +
+      row("[10^0,10^1[", "3            75.00       \n") + row("All", "4           \n");
+  EXPECT_NE(s.find(data), std::string::npos) << s;
+}
+
+// A matrix without a nonzero (its one stored entry is 0) and an objective
+// of zeros: both analyses print zero magnitudes and a table with only its
+// "All" row.
+TEST_F(AnalyzeProblem, DataAnalysesOfOnlyZeros)
+{
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 0.0), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+  const std::string s = run();
+  const std::string tablehead = "           Interval   #            Rel.(%)     \n";
+  const std::string expected =
+      "\n*** Objective data analysis\n\n" + pad("Scalar variables\n\n") +
+      pad("Range of objective coefficent\n") +
+      pad("Min all       Max all       Min abs nzs   Max abs nzs \n") +
+      pad("0.00e+00      0.00e+00      0.00e+00      0.00e+00    \n") + "\n" +
+      pad("Frequency of nonzero objective coeficients\n") + tablehead +
+      row("All", "0           \n") + "\n*** Constraint matrix data analysis\n\n" +
+      pad("Scalar variables\n\n") + pad("Range of matrix coefficents\n") +
+      pad("Min abs nzs   Max abs nzs \n") + pad("0.00e+00      0.00e+00    \n") + "\n" +
+      pad("Frequency of nonzero matrix coeficients\n") + tablehead + row("All", "0           \n") +
+      "\n*** Bounds data analysis\n";
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
+}
+
 }  // namespace

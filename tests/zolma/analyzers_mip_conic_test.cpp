@@ -139,6 +139,127 @@ TEST_F(AnalyzersMipConic, IntegerSolutionOfP0033HasNoDualSide)
       << a;
 }
 
+// The problem report of the conic library file rijc781 at the highest level,
+// whole. The figures come from the file itself: 24 free variables, 5 of
+// them in three-member exponential cones (15 rows of identity); 17 rows
+// in the groups L= 6, L- 1, L= 9, L- 1, so 9 ACCs of 32 rows in all (two
+// zero, two non-positive, five exponential domains). ACOORD holds 33 entries
+// of magnitude 1: with the 15 cone rows 48 nonzeros, density 48 / (32 * 24);
+// variable 0 has 1 entry, variable 1 three, every other two. The objective
+// is -x0.
+TEST_F(AnalyzersMipConic, ProblemReportOfTheConicFileRijc781)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/rijc781.cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string expected =
+      "\n"
+      "                    Analyzing the problem\n"
+      "\n"
+      "*** Structural report\n"
+      "                      Dimensions\n"
+      "                      Constraints   Variables     Matrix var.   Cones         ACC           "
+      "DJC         \n"
+      "                      0             24            0             0             9             "
+      "0\n"
+      "\n"
+      "                      Constraint and bound types\n"
+      "                      Free          Lower         Upper         Ranged        Fixed       \n"
+      "          Variables:  24            0             0             0             0           \n"
+      "\n"
+      "                      Constraint matrix for the scalarized problem\n"
+      "                      Rows          Columns       Nzs           Density(%)  \n"
+      "                      32            24            48            6.25e+00    \n"
+      "\n"
+      "  Affine conic constraints\n"
+      "\n"
+      "                      Overview\n"
+      "                      #ACC          Sum of dimensions\n"
+      "                      9             32          \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of ACC domain types\n"
+      "        Domain type   #           \n"
+      "                  0:  2           \n"
+      "                 R-:  2           \n"
+      "        Primal exp.:  5           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of ACC dimensions\n"
+      "          Dimension   #             Rel.(%)     \n"
+      "                  1:  2             22.22       \n"
+      "              [3,4]:  5             55.56       \n"
+      "              [5,8]:  1             11.11       \n"
+      "             [9,16]:  1             11.11       \n"
+      "                All:  9           \n"
+      "\n"
+      "*** Constraint matrix\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Rows          Columns       Nzs           Density(%)  \n"
+      "                      32            24            48            6.25e+00    \n"
+      "\n"
+      "\n"
+      "                      # of column entries\n"
+      "                      Min           Max         \n"
+      "                      1             3           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of column nonzeros\n"
+      "               #Nzs   #Cols         Rel.(%)     \n"
+      "                  1:  1             4.17        \n"
+      "                  2:  22            91.67       \n"
+      "              [3,4]:  1             4.17        \n"
+      "                All:  24          \n"
+      "\n"
+      "*** Objective data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Range of objective coefficent\n"
+      "                      Min all       Max all       Min abs nzs   Max abs nzs \n"
+      "                      -1.00e+00     0.00e+00      1.00e+00      1.00e+00    \n"
+      "\n"
+      "                      Frequency of nonzero objective coeficients\n"
+      "           Interval   #            Rel.(%)     \n"
+      "       [10^-1,10^0[:  1            100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "*** Constraint matrix data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Range of matrix coefficents\n"
+      "                      Min abs nzs   Max abs nzs \n"
+      "                      1.00e+00      1.00e+00    \n"
+      "\n"
+      "                      Frequency of nonzero matrix coeficients\n"
+      "           Interval   #            Rel.(%)     \n"
+      "       [10^-1,10^0[:  48           100.00      \n"
+      "                All:  48          \n"
+      "\n"
+      "*** Bounds data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "\n"
+      "                      Overview of bounds\n"
+      "                      # zero        # non zero  \n"
+      "              Lower:  0             0           \n"
+      "              Upper:  0             0           \n"
+      "              Fixed:  0             0           \n"
+      "\n"
+      "*** Done analyzing the problem\n"
+      "\n";
+  EXPECT_EQ(text(), expected);
+  ZLMint32t freevars = 0;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_VAR_FR, &freevars), 0);
+  EXPECT_EQ(freevars, 24);
+}
+
 TEST_F(AnalyzersMipConic, ConicCertificateListsTheAccRowsOverAllAccs)
 {
   buildconic();

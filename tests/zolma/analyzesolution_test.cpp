@@ -212,4 +212,82 @@ TEST_F(AnalyzeSolution, NoScratchSpaceSkipsTheKeptSteps)
   reports.clear();
 }
 
+// Which parts a report holds, by solution and status, with the violation
+// lists on and nothing above their tolerance: a primal certificate has no
+// primal side (its dual lists are the certificate's), a dual certificate
+// no dual side, the integer solution no dual side and no gap lines. The
+// basis section belongs to the basic solution.
+TEST_F(AnalyzeSolution, SectionsBySolutionAndStatus)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_ANA_SOL_INFEAS_TOL, 1e3), 0);
+  const char *const parts[] = {"Primal objective",
+                               "Dual objective",
+                               "Absolute duality gap",
+                               "  Primal solution analysis.\n",
+                               "  Dual infeasibility certificate analysis.\n",
+                               "  Dual solution analysis.\n",
+                               "\n  Solution status key statistics.\n",
+                               "\n  Basis matrix condition number.\n",
+                               "Violations tolerance",
+                               "  Large primal solution violations.\n",
+                               "  Large dual solution violations.\n",
+                               "  Large primal infeasibility certificate violations.\n"};
+  const struct {
+    ZLMint32t whichsol, solsta;
+    const char *shown;  // one letter per part: 1 shown, 0 not
+  } cases[] = {
+      {ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL, "111101101110"},
+      {ZLM_SOL_BAS, ZLM_SOL_STA_OPTIMAL, "111101111110"},
+      {ZLM_SOL_ITG, ZLM_SOL_STA_INTEGER_OPTIMAL, "100100101100"},
+      {ZLM_SOL_ITR, ZLM_SOL_STA_PRIM_INFEAS_CER, "000001101001"},
+      {ZLM_SOL_ITR, ZLM_SOL_STA_DUAL_INFEAS_CER, "100010101100"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "solution " << c.whichsol << " status " << c.solsta);
+    put(c.whichsol, c.solsta);
+    ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, c.whichsol), 0);
+    const std::string t = text();
+    for (size_t k = 0; k < std::size(parts); ++k)
+      EXPECT_EQ(t.find(parts[k]) != std::string::npos, c.shown[k] == '1') << parts[k] << "\n" << t;
+    // Nothing exceeds the tolerance: no list has a heading of its own.
+    EXPECT_EQ(t.find("Index     Violation"), std::string::npos) << t;
+    reports.clear();
+  }
+}
+
+// The key table has its six rows always; a key ZLM_SK_INF is counted in
+// none of them.
+TEST_F(AnalyzeSolution, StatusKeyTableLeavesOutInfeasibleKeys)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  const ZLMint32t skc[] = {ZLM_SK_INF}, skx[] = {ZLM_SK_INF, ZLM_SK_UNK};
+  const double xc[] = {1.0}, xx[] = {1.0, 0.0}, zero[] = {0, 0};
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, skc, skx, nullptr, xc, xx, zero, zero, zero, zero,
+                            zero, zero),
+            0);
+  reports.clear();
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  const std::string t = text();
+  char line[256];
+  std::string table;
+  std::snprintf(line, sizeof line, "%2s%-30s  %-12s  %-12s  %-12s\n", "", "Type", "#Constraints",
+                "#Variables", "Total");
+  table += line;
+  const struct {
+    const char *label;
+    int cons, vars;
+  } rows[] = {{"Basic", 0, 0},    {"Super basic", 0, 0}, {"At lower", 0, 0},
+              {"At upper", 0, 0}, {"Fixed", 0, 0},       {"Unknown", 0, 1}};
+  for (const auto &r : rows) {
+    std::snprintf(line, sizeof line, "%2s%-30s  %-12d  %-12d  %-12d\n", "", r.label, r.cons, r.vars,
+                  r.cons + r.vars);
+    table += line;
+  }
+  EXPECT_NE(t.find("\n  Solution status key statistics.\n" + table), std::string::npos) << t;
+}
+
 }  // namespace

@@ -317,4 +317,80 @@ TEST_F(DualProblem, NoMemoryForTheNewTask)
   EXPECT_EQ(n, 17);
 }
 
+// Every ACC and every legacy cone gets a dual domain of its own (two ACCs
+// sharing one domain give two), of the dual kind: exponential to dual
+// exponential, zero to free, free to zero, a zero cone to a free ACC. A
+// named ACC names the rows of its dual variables by their place in it.
+TEST_F(DualProblem, DualDomainsOnePerAccAndCone)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 6), 0);
+  for (ZLMint32t j = 0; j < 6; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 6), 0);
+  for (ZLMint64t k = 0; k < 6; ++k) ASSERT_EQ(ZLM_putafefentry(task, k, k, 1.0), 0);
+  ZLMint64t exp = -1, zero = -1, free = -1;
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &exp), 0);
+  ASSERT_EQ(ZLM_appendrzerodomain(task, 1, &zero), 0);
+  ASSERT_EQ(ZLM_appendrdomain(task, 1, &free), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, exp, 3, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, zero, 1, 3, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, free, 1, 4, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, free, 1, 5, nullptr), 0);
+  ASSERT_EQ(ZLM_putaccname(task, 0, "e"), 0);
+  const ZLMint32t members[] = {5, 4};
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_ZERO, 0.0, 2, members), 0);
+  ASSERT_EQ(ZLM_getdualproblem(task, &dual), 0);
+  ZLMint64t numacc = 0, numdomain = 0;
+  ASSERT_EQ(ZLM_getnumacc(dual, &numacc), 0);
+  ASSERT_EQ(ZLM_getnumdomain(dual, &numdomain), 0);
+  const struct {
+    ZLMint32t type;
+    ZLMint64t n;
+  } expected[] = {{ZLM_DOMAIN_DUAL_EXP_CONE, 3},
+                  {ZLM_DOMAIN_R, 1},
+                  {ZLM_DOMAIN_RZERO, 1},
+                  {ZLM_DOMAIN_RZERO, 1},
+                  {ZLM_DOMAIN_R, 2}};
+  ASSERT_EQ(numacc, 5);
+  EXPECT_EQ(numdomain, 5);
+  for (ZLMint64t a = 0; a < numacc; ++a) {
+    SCOPED_TRACE(a);
+    ZLMint64t dom = -1, n = -1;
+    ZLMint32t type = -1;
+    ASSERT_EQ(ZLM_getaccdomain(dual, a, &dom), 0);
+    ASSERT_EQ(ZLM_getdomaintype(dual, dom, &type), 0);
+    ASSERT_EQ(ZLM_getaccn(dual, a, &n), 0);
+    EXPECT_EQ(type, expected[a].type);
+    EXPECT_EQ(n, expected[a].n);
+  }
+  // No constraints and free variables: the w variables come first.
+  EXPECT_EQ(varname(0), "e_doty_0");
+  EXPECT_EQ(varname(2), "e_doty_2");
+  EXPECT_EQ(varname(3), "");
+}
+
+// ACCs of dimension 0 and nothing else that makes an AFE: the dual has no
+// AFE at all and still one empty ACC per primal ACC.
+TEST_F(DualProblem, ZeroDimensionalAccsWithoutAnyAfe)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ZLMint64t free = -1;
+  ASSERT_EQ(ZLM_appendrdomain(task, 0, &free), 0);
+  ASSERT_EQ(ZLM_appendacc(task, free, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLM_appendacc(task, free, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLM_putaccname(task, 1, "b"), 0);
+  ASSERT_EQ(ZLM_getdualproblem(task, &dual), 0);
+  ZLMint64t numacc = -1, numafe = -1, n = -1;
+  ASSERT_EQ(ZLM_getnumacc(dual, &numacc), 0);
+  ASSERT_EQ(ZLM_getnumafe(dual, &numafe), 0);
+  EXPECT_EQ(numacc, 2);
+  EXPECT_EQ(numafe, 0);
+  ASSERT_EQ(ZLM_getaccn(dual, 1, &n), 0);
+  EXPECT_EQ(n, 0);
+  char name[16] = "";
+  ASSERT_EQ(ZLM_getaccname(dual, 1, sizeof name, name), 0);
+  EXPECT_STREQ(name, "b_dacc");
+  ASSERT_EQ(ZLM_getaccname(dual, 0, sizeof name, name), 0);
+  EXPECT_STREQ(name, "");
+}
+
 }  // namespace

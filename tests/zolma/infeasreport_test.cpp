@@ -219,4 +219,33 @@ TEST_F(InfeasReport, AccRowsAreNumberedOverAllAccs)
         << own;
 }
 
+// A task without constraints: the primal report has no constraint section
+// but its bound section with the header, even when no bound takes part; the
+// dual report has both of its sections always.
+TEST_F(InfeasReport, NoConstraintsKeepsTheAlwaysPrintedSections)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 0.0), 0);
+  link(ZLM_STREAM_MSG, out);
+  define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  EXPECT_EQ(text(),
+            "\nPrimal infeasibility report\n\nProblem status: The problem is primal "
+            "infeasible\n\n\n\n\nThe following bound constraints are involved in the "
+            "primal infeasibility.\n\n\n" +
+                header(8));
+  define(ZLM_SOL_BAS, ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
+  const std::string dualheader =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", 8,
+                  "Activity", 16, "Objective", 16, "Lower bound", 16, "Upper bound", 16);
+  EXPECT_EQ(text(),
+            "\nDual infeasibility report\n\nProblem status: The problem is dual "
+            "infeasible\n\n\nThe following constraints are involved in the dual "
+            "infeasibility.\n\n\n" +
+                dualheader +
+                "\n\nThe following variables are involved in the dual infeasibility.\n\n\n" +
+                dualheader);
+}
+
 }  // namespace

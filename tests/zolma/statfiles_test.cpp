@@ -267,4 +267,48 @@ TEST_F(StatFiles, SolutionRowFieldsAndStatusWords)
   }
 }
 
+// A file that takes no byte (/dev/full opens but every write fails): the
+// write errors are not returned, so all three writers give the open result
+// 0; the solution writer still returns the code of its last row's dual
+// queries, 0 here.
+TEST_F(StatFiles, WriteErrorsAreNotReturned)
+{
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  makelp();
+  define(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
+  define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_COMPRESS_STATFILE, 1), 0);
+  EXPECT_EQ(ZLM_writetermination(task, "/dev/full", 0), 0);
+  EXPECT_EQ(ZLM_writestat(task, "/dev/full"), 0);
+  EXPECT_EQ(ZLM_writesolutionstat(task, "/dev/full"), 0);
+  EXPECT_EQ(ZLM_writestat(nullptr, "/dev/full"), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_writesolutionstat(nullptr, "/dev/full"), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_writetermination(nullptr, "/dev/full", 0), ZLM_RES_ERR_NULL_TASK);
+  EXPECT_EQ(ZLM_writestat(task, nullptr), ZLM_RES_ERR_INVALID_FILE_NAME);
+  EXPECT_EQ(ZLM_writesolutionstat(task, nullptr), ZLM_RES_ERR_INVALID_FILE_NAME);
+  reports.clear();
+}
+
+// All three solutions: rows in the order interior, basic, integer with the
+// ids 0, 1, 2; tags written as they are, commas included.
+TEST_F(StatFiles, RowsOfAllThreeSolutions)
+{
+  makelp();
+  define(ZLM_SOL_ITG, ZLM_PRO_STA_PRIM_FEAS, ZLM_SOL_STA_PRIM_FEAS);
+  define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
+  define(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, "a,b"), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_KEY, "k"), 0);
+  const std::string f = path("three.csv");
+  ASSERT_EQ(ZLM_writesolutionstat(task, f.c_str()), 0);
+  std::istringstream in(read(f));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[1].starts_with("a,b,k,0,itr,min,PRIMAL_INFEASIBLE_CERTIFICATE,")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("a,b,k,1,bas,min,OPTIMAL,")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("a,b,k,2,itg,min,FEASIBLE,")) << lines[3];
+  for (size_t k = 1; k < 4; ++k) EXPECT_EQ(count(lines[k], ','), 28u) << lines[k];
+}
+
 }  // namespace
