@@ -266,6 +266,9 @@ struct homoptlp_state {
   // uncertain indicators so far.
   std::vector<int32_t> xstatus, ustatus, xwork, uwork;
   int32_t bestuncertain = 0;
+  // Iterative refinement of both Newton equations in every solve: on from
+  // the first regularization level, or after a step too short to take.
+  bool refineall = false;
 
   // Solves −D dx + Aᵀdy = r, A dx = q by the normal equations
   // A D⁻¹ Aᵀ dy = q + A D⁻¹ r, dx = D⁻¹ (Aᵀdy − r). The refinement measures
@@ -280,7 +283,7 @@ struct homoptlp_state {
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
-    if (regux > 0.0 || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
+    if (regux > 0.0 || refineall || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
     const auto primal = [&](std::vector<double> &x) { recoverdx(r, dy, x); };
     primal(dx);
     double last = HUGE_VAL;
@@ -1604,6 +1607,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   // falls. Above the largest level the run ends as stalled.
   const int32_t allow = sett->allowregu ? 1 : 0;
   int32_t regulevel = 0, pending = 0, delay = 0;
+  // A step too short to take asks for iterative refinement from the next
+  // pass on (the retry that follows at once runs without it).
+  bool refinerequest = false;
   // The fast flag of the last predictor: its step nearly full and few
   // changes of the basis guess (with usefast it relaxes the tests).
   bool fast = false;
@@ -1688,14 +1694,16 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       break;
     }
     if (pending > 0) {
-      // From the first level on the solves refine both Newton equations
-      // against the unregularized system (normalsolve).
-      const bool refineon = regulevel == 0;
       regulevel += pending;
       if (sv.loglevel >= 1)
         sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
-      if (refineon && sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
       pending = 0;
+    }
+    // From the first level on, or on request, the solves refine both Newton
+    // equations against the unregularized system (normalsolve).
+    if ((regulevel > 0 || refinerequest) && !sv.refineall) {
+      if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
+      sv.refineall = true;
     }
     // The regularization of the level: primal from level 1 on, the dual
     // pivot regularization from level 2 on.
@@ -1732,6 +1740,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // The smallest eigenvalue of the cone's scaling.
       sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
+    refinerequest = false;
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
@@ -1899,7 +1908,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
                           a, aaff);
           sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
         }
-        if (!(sett->tolstepsize > f * a)) extra = false;
+        // A step too short for the corrector asks for refinement; one short
+        // against the predictor's drops the extra correctors instead.
+        refinerequest = sett->tolstepsize > f * a;
+        if (!refinerequest) extra = false;
         corrector = false;
         level = level < 1 ? level + 1 : 2;
         continue;
