@@ -1747,27 +1747,25 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
     int32_t predictchanges = 0;
+    // The basis guess of this predictor in the working statuses; a guess
+    // more uncertain than the best one so far is kept out of the reported
+    // guess while the steps are short, unless the step is taken.
+    bool guessaccepted = false;
     {
-      // The basis guess of this predictor; a worse guess is kept out while
-      // the steps are short.
       int32_t changes = 0, uncertain = 0;
-      std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
-      homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
+      homoptlp_indicators(sv, p, da, sv.xwork, sv.uwork, &changes, &uncertain);
       predictchanges = changes;
       const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
       if (accept) sv.bestuncertain = uncertain;
+      guessaccepted = accept;
       if (sv.loglevel >= 1) {
-        const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
+        const int32_t sbas = homoptlp_countbasic(sv, sv.xwork, sv.uwork);
         sysenv_printf(sv.sys, "%-12s: %-12d", "# changes", changes);
         sysenv_printf(sv.sys, "  %-12s: %-12d", "# uncer", uncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d  %-12s: %-12d\n", "sbas", sbas, "low", n + nu - sbas);
         sysenv_printf(sv.sys, "%-12s: %-12.4e", "aalpmin", std::min(ap, ad));
         sysenv_printf(sv.sys, "  %-12s: %-12d", "Best # uncer", sv.bestuncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d\n", "Accept sta", accept ? 1 : 0);
-      }
-      if (accept) {
-        sv.xwork.swap(xw);
-        sv.uwork.swap(uw);
       }
     }
     // Centering weight and corrector level from the predictor's step.
@@ -2016,8 +2014,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         res->iter == 0 || (meritok && gapok) ||
         (regulevel > 0 && sv.pfeasf <= 1e-8 * std::max(sv.nb, sv.nuu) && sv.dfeasf <= 1e-8 * sv.nc);
     if (sv.loglevel >= 1)
-      sysenv_printf(sv.sys, "%d: accepstatus: %d acceptnew: %d isaccurate: %d\n", 6285, 1,
-                    accepted ? 1 : 0, 1);
+      sysenv_printf(sv.sys, "%d: accepstatus: %d acceptnew: %d isaccurate: %d\n", 6285,
+                    guessaccepted ? 1 : 0, accepted ? 1 : 0, 1);
     if (accepted) {
       p.x.swap(q.x);
       p.s.swap(q.s);
@@ -2065,8 +2063,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       pending = std::max(pending, 1);
       homoptlp_residuals(sv, p);
     }
-    sv.xstatus = sv.xwork;
-    sv.ustatus = sv.uwork;
+    if (guessaccepted || accepted) {
+      sv.xstatus = sv.xwork;
+      sv.ustatus = sv.uwork;
+    }
     ++res->iter;
   }
   // A stalled run gets one more plain test on its last point.
