@@ -29,10 +29,13 @@
 namespace {
 
 constexpr double kInf = 1e30;
-// The log line of a raised relative pivot regularization (its text as one
-// piece, so that a search for it finds it).
+// The log lines of a raised relative pivot regularization and of a step
+// short against the predictor's (their texts as one piece, so that a
+// search for them finds them).
 constexpr const char *kRelativeRegularization =
     "Increase relative relative regularization and add iterative refinement. %e\n";
+constexpr const char *kShortAgainstAffine =
+    "Turn corrector off due to short stepsize compared to affine step.  (%e,%e)\n";
 
 double infnorm(const std::vector<double> &v)
 {
@@ -1900,10 +1903,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
           if (sett->tolstepsize > f * a)
             sysenv_printf(sv.sys, "Short stepsize. Corrector is %s.\n", corrector ? "on" : "off");
           else
-            sysenv_printf(sv.sys,
-                          "Turn corrector off due to short stepsize compared to affine step.  "
-                          "(%e,%e)\n",
-                          a, aaff);
+            sysenv_printf(sv.sys, kShortAgainstAffine, a, aaff);
           sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
         }
         // A step too short for the corrector asks for refinement; one short

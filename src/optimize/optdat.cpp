@@ -60,6 +60,12 @@ int32_t keystatus(int32_t bk, bool column)
   }
 }
 
+// The warning of a basic record of the dual form whose number of basic
+// entries is not the number of rows (its text as one piece, so that a
+// search for it finds it).
+constexpr const char *kWrongBasicCount =
+    "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: %d\n";
+
 [[noreturn]] void fail(const optlpt *lp, int line, const char *message)
 {
   sysenv_fatal(lp->env, __FILE__, line, "%s", message);
@@ -1892,10 +1898,7 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
       for (int32_t i = 0; i < m; ++i) nbasic += bas->skc[i] == SK_BS;
       for (int32_t j = 0; j < n; ++j) nbasic += bas->skx[j] == SK_BS;
       if (nbasic != m)
-        sysenv_printf(lp->env,
-                      "Incorrect number of basis variables. Got %d but expected %d prosta: %d "
-                      "solsta: %d\n",
-                      nbasic, m, bas->prosta, bas->solsta);
+        sysenv_printf(lp->env, kWrongBasicCount, nbasic, m, bas->prosta, bas->solsta);
     } else {
       bas->prosta = bas->solsta = 0;
       if (r > 0) result = r;
