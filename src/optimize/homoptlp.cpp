@@ -29,10 +29,13 @@
 namespace {
 
 constexpr double kInf = 1e30;
-// The log line of a raised relative pivot regularization (its text as one
-// piece, so that a search for it finds it).
+// The log lines of a raised relative pivot regularization and of a step
+// short against the predictor's (their texts as one piece, so that a
+// search for them finds them).
 constexpr const char *kRelativeRegularization =
     "Increase relative relative regularization and add iterative refinement. %e\n";
+constexpr const char *kShortAgainstAffine =
+    "Turn corrector off due to short stepsize compared to affine step.  (%e,%e)\n";
 
 double infnorm(const std::vector<double> &v)
 {
@@ -266,6 +269,9 @@ struct homoptlp_state {
   // uncertain indicators so far.
   std::vector<int32_t> xstatus, ustatus, xwork, uwork;
   int32_t bestuncertain = 0;
+  // Iterative refinement of both Newton equations in every solve: on from
+  // the first regularization level, or after a step too short to take.
+  bool refineall = false;
 
   // Solves −D dx + Aᵀdy = r, A dx = q by the normal equations
   // A D⁻¹ Aᵀ dy = q + A D⁻¹ r, dx = D⁻¹ (Aᵀdy − r). The refinement measures
@@ -280,7 +286,7 @@ struct homoptlp_state {
     homoptlp_mulA(*this, 1.0, rhs, 1.0, t);
     dy.assign(m, 0.0);
     if (int32_t st = cholsolve(rhs, dy)) return st;
-    if (regux > 0.0 || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
+    if (regux > 0.0 || refineall || (k > 0 && sett->conerefine)) return refinewhole(r, q, dx, dy);
     const auto primal = [&](std::vector<double> &x) { recoverdx(r, dy, x); };
     primal(dx);
     double last = HUGE_VAL;
@@ -1604,6 +1610,9 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   // falls. Above the largest level the run ends as stalled.
   const int32_t allow = sett->allowregu ? 1 : 0;
   int32_t regulevel = 0, pending = 0, delay = 0;
+  // A step too short to take asks for iterative refinement from the next
+  // pass on (the retry that follows at once runs without it).
+  bool refinerequest = false;
   // The fast flag of the last predictor: its step nearly full and few
   // changes of the basis guess (with usefast it relaxes the tests).
   bool fast = false;
@@ -1688,14 +1697,16 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       break;
     }
     if (pending > 0) {
-      // From the first level on the solves refine both Newton equations
-      // against the unregularized system (normalsolve).
-      const bool refineon = regulevel == 0;
       regulevel += pending;
       if (sv.loglevel >= 1)
         sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
-      if (refineon && sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
       pending = 0;
+    }
+    // From the first level on, or on request, the solves refine both Newton
+    // equations against the unregularized system (normalsolve).
+    if ((regulevel > 0 || refinerequest) && !sv.refineall) {
+      if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
+      sv.refineall = true;
     }
     // The regularization of the level: primal from level 1 on, the dual
     // pivot regularization from level 2 on.
@@ -1732,33 +1743,32 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // The smallest eigenvalue of the cone's scaling.
       sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
+    refinerequest = false;
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
     int32_t predictchanges = 0;
+    // The basis guess of this predictor in the working statuses; a guess
+    // more uncertain than the best one so far is kept out of the reported
+    // guess while the steps are short, unless the step is taken.
+    bool guessaccepted = false;
     {
-      // The basis guess of this predictor; a worse guess is kept out while
-      // the steps are short.
       int32_t changes = 0, uncertain = 0;
-      std::vector<int32_t> xw = sv.xwork, uw = sv.uwork;
-      homoptlp_indicators(sv, p, da, xw, uw, &changes, &uncertain);
+      homoptlp_indicators(sv, p, da, sv.xwork, sv.uwork, &changes, &uncertain);
       predictchanges = changes;
       const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
       if (accept) sv.bestuncertain = uncertain;
+      guessaccepted = accept;
       if (sv.loglevel >= 1) {
-        const int32_t sbas = homoptlp_countbasic(sv, xw, uw);
+        const int32_t sbas = homoptlp_countbasic(sv, sv.xwork, sv.uwork);
         sysenv_printf(sv.sys, "%-12s: %-12d", "# changes", changes);
         sysenv_printf(sv.sys, "  %-12s: %-12d", "# uncer", uncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d  %-12s: %-12d\n", "sbas", sbas, "low", n + nu - sbas);
         sysenv_printf(sv.sys, "%-12s: %-12.4e", "aalpmin", std::min(ap, ad));
         sysenv_printf(sv.sys, "  %-12s: %-12d", "Best # uncer", sv.bestuncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d\n", "Accept sta", accept ? 1 : 0);
-      }
-      if (accept) {
-        sv.xwork.swap(xw);
-        sv.uwork.swap(uw);
       }
     }
     // Centering weight and corrector level from the predictor's step.
@@ -1893,13 +1903,13 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
           if (sett->tolstepsize > f * a)
             sysenv_printf(sv.sys, "Short stepsize. Corrector is %s.\n", corrector ? "on" : "off");
           else
-            sysenv_printf(sv.sys,
-                          "Turn corrector off due to short stepsize compared to affine step.  "
-                          "(%e,%e)\n",
-                          a, aaff);
+            sysenv_printf(sv.sys, kShortAgainstAffine, a, aaff);
           sysenv_printf(sv.sys, "Warning: Skipping update of the solution\n");
         }
-        if (!(sett->tolstepsize > f * a)) extra = false;
+        // A step too short for the corrector asks for refinement; one short
+        // against the predictor's drops the extra correctors instead.
+        refinerequest = sett->tolstepsize > f * a;
+        if (!refinerequest) extra = false;
         corrector = false;
         level = level < 1 ? level + 1 : 2;
         continue;
@@ -2004,8 +2014,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         res->iter == 0 || (meritok && gapok) ||
         (regulevel > 0 && sv.pfeasf <= 1e-8 * std::max(sv.nb, sv.nuu) && sv.dfeasf <= 1e-8 * sv.nc);
     if (sv.loglevel >= 1)
-      sysenv_printf(sv.sys, "%d: accepstatus: %d acceptnew: %d isaccurate: %d\n", 6285, 1,
-                    accepted ? 1 : 0, 1);
+      sysenv_printf(sv.sys, "%d: accepstatus: %d acceptnew: %d isaccurate: %d\n", 6285,
+                    guessaccepted ? 1 : 0, accepted ? 1 : 0, 1);
     if (accepted) {
       p.x.swap(q.x);
       p.s.swap(q.s);
@@ -2053,8 +2063,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       pending = std::max(pending, 1);
       homoptlp_residuals(sv, p);
     }
-    sv.xstatus = sv.xwork;
-    sv.ustatus = sv.uwork;
+    if (guessaccepted || accepted) {
+      sv.xstatus = sv.xwork;
+      sv.ustatus = sv.uwork;
+    }
     ++res->iter;
   }
   // A stalled run gets one more plain test on its last point.

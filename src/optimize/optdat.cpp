@@ -60,6 +60,12 @@ int32_t keystatus(int32_t bk, bool column)
   }
 }
 
+// The warning of a basic record of the dual form whose number of basic
+// entries is not the number of rows (its text as one piece, so that a
+// search for it finds it).
+constexpr const char *kWrongBasicCount =
+    "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: %d\n";
+
 [[noreturn]] void fail(const optlpt *lp, int line, const char *message)
 {
   sysenv_fatal(lp->env, __FILE__, line, "%s", message);
@@ -1363,9 +1369,11 @@ void restoredual(const optlpt *lp, const optdatt *od, optitrsolt *sol)
     } else if (sol->skc[i] == SK_UP) {
       sol->slc[i] = 0.0;
       sol->suc[i] = -t;
-    } else {
+    } else if (sol->skc[i] == SK_FX) {
       sol->slc[i] = std::max(t, 0.0);
       sol->suc[i] = std::max(-t, 0.0);
+    } else {
+      fail(lp, __LINE__, "Undetermined statuskey");
     }
   }
   // Columns without a dual row that own no bound: reduced costs.
@@ -1475,6 +1483,15 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
   }
 }
 
+// A basic record of the dual form that does not map: the fault is told in
+// the environment's log and the caller drops the basic solution (the
+// interior one stands). Returns −1.
+int32_t unmapped(const optlpt *lp, const char *why)
+{
+  sysenv_printf(lp->env, "%s\n", why);
+  return -1;
+}
+
 // The dual form's basic solution back to the LP. The basis of the dual
 // form is the complement of the LP's: a bound multiplier that is basic
 // puts its column at that bound, a row multiplier strictly inside its
@@ -1485,19 +1502,24 @@ void restoreprimalbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, in
 // a bound takes what its row's equation leaves. bas holds the analysis's
 // statuses and values on entry (those of the interior record). Returns 0,
 // 12 when both multipliers of a double-bounded column are basic, or −1
-// when the basis does not map (statuses that do not fit); the caller then
-// drops the basic solution. A certificate (problem status 4 to 6) maps with
-// bounds and costs zero: its nonbasic values are 0.
+// when the basis does not map (statuses that do not fit; the fault is told
+// in the log); the caller then drops the basic solution. A certificate
+// (problem status 4 to 6) maps with bounds and costs zero: its nonbasic
+// values are 0.
 int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, int32_t nrow,
                          const int32_t *rowlist)
 {
   const int32_t m = lp->m, n = lp->n, none = m + n;
   const int32_t nq = od->ndcol, mc = od->ndrow;
+  char why[160];
   if (bas->prosta == 4)
     bas->prosta = 5;
   else if (bas->prosta == 5)
     bas->prosta = 4;
-  if (bas->solsta > 6) return -1;
+  if (bas->solsta > 6) {
+    sysenv_snprintf(sizeof why, why, "Invalid solsta: %d", bas->solsta);
+    return unmapped(lp, why);
+  }
   if (bas->solsta == 2)
     bas->solsta = 3;
   else if (bas->solsta == 3)
@@ -1570,7 +1592,11 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
             bas->xx[j] = v;
           }
         } else {
-          return -1;
+          if (bk == BK_LO)
+            sysenv_snprintf(sizeof why, why, "LO: Unexpected status key bskx[%d]=%d", b, bsk[b]);
+          else
+            sysenv_snprintf(sizeof why, why, "UP: Unexpected status key bskx[%d]=%d", b, bsk[b]);
+          return unmapped(lp, why);
         }
         break;
       }
@@ -1600,7 +1626,7 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     case SK_LO:
     case SK_FX: bas->xx[j] = bl * g; break;
     case SK_UP: bas->xx[j] = bu * g; break;
-    default: return -1;
+    default: return unmapped(lp, "3. Unexpected status key");
     }
   }
   // Rows with a dual column other than ranged ones: the multiplier, and
@@ -1618,7 +1644,7 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     } else if (lo && !upb) {
       bas->y[i] = od->lbnd[i] * g + bx[q];
     } else if (lo && upb) {
-      if (lown == uown) return -1;
+      if (lown == uown) return unmapped(lp, "y is fixed");
       if (std::fabs(od->ubnd[i]) >= std::fabs(od->lbnd[i])) {
         bas->y[i] = od->lbnd[i] * g + bx[q];
       } else {
@@ -1629,12 +1655,15 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
       bas->y[i] = bx[q];
     }
     if (bk == BK_FX) bas->y[i] -= rowcost(lp, i) * g;
-    // An owner at its bound, or basic.
-    const auto atbound = [&](int32_t own, bool lower) {
+    // An owner at its bound, or basic; each gives the fault that keeps it
+    // from it, or null.
+    const auto atbound = [&](int32_t own, bool lower) -> const char * {
       if (own < m) {
+        if (!(lower ? haslower(lp->bkc[own]) : hasupper(lp->bkc[own])))
+          return lower ? "No lower bound" : "Does not has lowwer bound";
         bas->skc[own] = lower ? SK_LO : SK_UP;
         bas->xc[own] = (lower ? lp->blc[own] : lp->buc[own]) * g;
-        return lower ? haslower(lp->bkc[own]) : hasupper(lp->bkc[own]);
+        return nullptr;
       }
       const int32_t jj = own - m, bkj = lp->bkx[jj];
       if (bkj == BK_LO) {
@@ -1643,39 +1672,44 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
       } else if (bkj == BK_UP) {
         bas->skx[jj] = SK_UP;
         bas->xx[jj] = lp->bux[jj] * g;
+      } else if (bkj == BK_FR) {
+        return lower ? "4. Unexpected free column singleton" : "Unexpected free column singleton";
       } else {
-        return false;
+        return "opt_isran(bkx[j])";
       }
-      return true;
+      return nullptr;
     };
-    const auto basic = [&](int32_t own) {
-      if (own == none) return false;
+    const auto basic = [&](int32_t own, bool lower) -> const char * {
+      if (own == none) return lower ? "1. k==nil" : "2. k==nil";
       if (own < m) {
         bas->skc[own] = SK_BS;
       } else {
         bas->skx[own - m] = SK_BS;
         basicsingle[i] = own - m;
       }
-      return true;
+      return nullptr;
     };
-    bool fits = true;
+    const char *fault = nullptr;
     switch (w) {
     case SK_BS:
     case SK_SB:
-      if (lo) fits = atbound(lown, true);
-      if (upb && fits) fits = atbound(uown, false);
+      if (lo) fault = atbound(lown, true);
+      if (upb && !fault) fault = atbound(uown, false);
       break;
     case SK_LO:
-      fits = basic(lown);
-      if (upb && fits) fits = atbound(uown, false);
+      fault = basic(lown, true);
+      if (upb && !fault) fault = atbound(uown, false);
       break;
     case SK_UP:
-      fits = basic(uown);
-      if (lo && fits) fits = atbound(lown, true);
+      fault = basic(uown, false);
+      if (lo && !fault) fault = atbound(lown, true);
       break;
-    default: fits = false;
+    default:
+      sysenv_snprintf(sizeof why, why, "Unexpected dski=%d bassol->solsta: %d bassol->prosta: %d",
+                      w, bas->solsta, bas->prosta);
+      fault = why;
     }
-    if (!fits) return -1;
+    if (fault) return unmapped(lp, fault);
   }
   // Rows of the form whose slack is basic: their LP column leaves the
   // basis at a bound.
@@ -1744,11 +1778,11 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     bas->y[i] = od->lbnd[i] * g;
     const int32_t own = od->lref[i];
     if (own == i) {
-      if (lp->bkc[i] != BK_FR) return -1;
+      if (lp->bkc[i] != BK_FR) return unmapped(lp, "Not a free row");
       bas->skc[i] = SK_BS;
       continue;
     }
-    if (own == none || own < m) return -1;
+    if (own == none || own < m) return unmapped(lp, "gly[i]==nil");
     const int32_t jj = own - m;
     bas->skx[jj] = SK_BS;
     bas->xx[jj] = 0.0;
@@ -1759,7 +1793,8 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     const int32_t jj = basicsingle[i] >= 0 ? basicsingle[i] : fixedsingle[i];
     if (jj < 0) continue;
     double p = 0.0, v = 0.0;
-    if (!coef(jj, i, &p) || !rowbound(i, &v)) return -1;
+    if (!coef(jj, i, &p)) return unmapped(lp, "4. t==nzj");
+    if (!rowbound(i, &v)) return unmapped(lp, "Undetermined statuskey");
     bas->xx[jj] = (v - act[i]) / p;
     bas->xc[i] = v;
   }
@@ -1863,10 +1898,7 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
       for (int32_t i = 0; i < m; ++i) nbasic += bas->skc[i] == SK_BS;
       for (int32_t j = 0; j < n; ++j) nbasic += bas->skx[j] == SK_BS;
       if (nbasic != m)
-        sysenv_printf(lp->env,
-                      "Incorrect number of basis variables. Got %d but expected %d prosta: %d "
-                      "solsta: %d\n",
-                      nbasic, m, bas->prosta, bas->solsta);
+        sysenv_printf(lp->env, kWrongBasicCount, nbasic, m, bas->prosta, bas->solsta);
     } else {
       bas->prosta = bas->solsta = 0;
       if (r > 0) result = r;

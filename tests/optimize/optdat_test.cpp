@@ -294,6 +294,50 @@ TEST(OptimizerData, DualRestoreOfACertificateAndAnImpossibleBoundPair)
                "bux\\[j\\]=5\\.0+e\\+00.*s=5  dcc\\[s\\]=.*xj=");
 }
 
+// A basic record of the dual form whose statuses do not map tells the fault
+// in the log and is dropped (both statuses unknown), where an interior
+// record's fault would end the run: the interior answer still stands.
+// Columns of the dual form: r0's multiplier 0, r1's 1, r2's free dual 2,
+// r0's second multiplier 3, x0's lower-bound column 4, x2's pair 5 and 6.
+TEST(OptimizerData, DualBasicRecordThatDoesNotMap)
+{
+  struct Case {
+    const char *what;
+    std::vector<int32_t> bsk;
+    int32_t solsta;
+    const char *told;
+  };
+  const std::vector<Case> cases = {
+      {"a bound column out of the status range",
+       {1, 1, 1, 3, 0, 3, 3},
+       1,
+       "LO: Unexpected status key bskx[4]=0\n"},
+      {"a row multiplier out of the status range",
+       {1, 0, 1, 3, 1, 3, 3},
+       1,
+       "Unexpected dski=0 bassol->solsta: 1 bassol->prosta: 1\n"},
+      {"a solution status past the last one", {1, 1, 1, 3, 1, 3, 3}, 7, "Invalid solsta: 7\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DualRecord d(smalldual());
+    ASSERT_EQ(d.created, 0);
+    optdatt *od = d.od;
+    ASSERT_EQ(od->nc, 7);
+    od->bsk = c.bsk;
+    od->bx.assign(od->nc, 0.0);
+    od->by.assign(od->mc, 0.0);
+    Solution bas(d.lp.m, d.lp.n);
+    bas.rec.prosta = 1;
+    bas.rec.solsta = c.solsta;
+    d.env.printed.clear();
+    EXPECT_EQ(optdat_restore(&d.l, od, nullptr, &bas.rec), 0);
+    EXPECT_EQ(bas.rec.prosta, 0);
+    EXPECT_EQ(bas.rec.solsta, 0);
+    EXPECT_EQ(d.env.printed, c.told);
+  }
+}
+
 TEST(HomogeneousSettings, DefaultsAndClamps)
 {
   homoptlp_settings sett;
