@@ -162,8 +162,8 @@ int32_t solutionvector(ZLMI_opti *o, bool rows, std::vector<double> *v, Fill fil
 int32_t getvector(ZLMI_opti *o, bool rows, ZLMrescodee (*get)(ZLMtask_t, ZLMint32t, ZLMrealt *),
                   std::vector<double> *v)
 {
-  return solutionvector(o, rows, v,
-                        [&](int32_t which, int32_t, double *data) { return get(o->task, which, data); });
+  return solutionvector(
+      o, rows, v, [&](int32_t which, int32_t, double *data) { return get(o->task, which, data); });
 }
 
 // A whole solution vector of the basic-else-interior solution.
