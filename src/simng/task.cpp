@@ -800,6 +800,14 @@ void simtask::push_step(int32_t code)
   simstep_push(steps, code, rec);
 }
 
+template <class R>
+void simtask::save_rowlist(simstate<R> &alg)
+{
+  if (problem.consingleton.size() < static_cast<size_t>(alg.m))
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  simstate_save_rowlist(alg, problem.consingleton.data(), info.ticks);
+}
+
 // The engine state of a run: made once per run, by the crash steps (a
 // new state on the crash basis) or by the first step that needs one (the
 // engine state of the hot start or of the run before when it holds the
@@ -817,6 +825,7 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
       st.alg->restart();
     } else {
       st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+      save_rowlist(*st.alg);
       // A restricted-bound transform on the stack gives the new state its
       // bounds.
       for (int32_t i = st.steps.depth - 1; i >= 0; --i) {
@@ -1181,6 +1190,7 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
 {
   const int32_t n = problem.numvar, m = problem.numcon;
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  save_rowlist(*alg);
   std::vector<uint8_t> sta(start);
   if (x) {
     int32_t basic = 0;

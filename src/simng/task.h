@@ -647,6 +647,10 @@ private:
   // The run's engine state (see task.cpp) and the calls on it.
   template <class R>
   void engine_prepare(simtask_state<R> &st, bool crash, const int32_t *cand = nullptr);
+  // Gives a new engine state the singleton column of each row
+  // (simstate_save_rowlist), its work charged to the tick counter.
+  template <class R>
+  void save_rowlist(simstate<R> &alg);
   template <class R>
   simloop engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn);
   template <class R>
