@@ -638,6 +638,12 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
   simtask_settings_engine(st->set);
   if (!lopro_build(st->view, problem.input(), st->set.scale != 0)) SIM_RAISE(sys, SIM_RES_INTERNAL);
   siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
+  // The view's own costs and bounds: 12 ticks per variable; no
+  // perturbation of them is in force yet.
+  info.ticks += 12 * static_cast<int64_t>(problem.numvar);
+  info.dinf[SIM_DINF_PERTURB_C] = 0.0;
+  info.dinf[SIM_DINF_PERTURB_XLO] = 0.0;
+  info.dinf[SIM_DINF_PERTURB_XUP] = 0.0;
   st->colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
   return st;
 }

@@ -425,7 +425,9 @@ struct simtask_state {
 // view cannot hold is SIM_RES_INTERNAL. The random generator copies the
 // three words of rand_from when given, else it starts from the setting
 // RANDOMSEED (seed and running word the seed, all bits set for a seed of 0;
-// third word 1). simstate_free closes an open run
+// third word 1). The information items PERTURB_C, PERTURB_XLO and
+// PERTURB_XUP become 0, and the view's costs and bounds cost 12 ticks per
+// variable. simstate_free closes an open run
 // of a state (without certification), frees it and nulls the pointer; a
 // null state is ignored.
 template <class R>

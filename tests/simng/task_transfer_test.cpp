@@ -133,7 +133,16 @@ TEST(TaskRandom, SeededOrCopiedAndCarriedOverASwitch)
   for (const Case &k : {Case{0, ~0ull}, Case{1, 1}, Case{99, 99}}) {
     simtask_settings set;
     set.lpar[SIM_LPAR_RANDOMSEED] = k.seed;
+    // A new state has no perturbation in force; its view's costs and
+    // bounds cost 12 ticks per variable (and the view's caches their own).
+    info.dinf[SIM_DINF_PERTURB_C] = info.dinf[SIM_DINF_PERTURB_XLO] =
+        info.dinf[SIM_DINF_PERTURB_XUP] = 1.0;
+    const int64_t ticks0 = info.ticks;
     auto st = simstate_create<R64>(env.sys, t->problem, set, info);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_C], 0.0);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XLO], 0.0);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XUP], 0.0);
+    EXPECT_EQ(info.ticks - ticks0, 12 * 6 + st->view.product_ticks);
     EXPECT_EQ(st->rand_state[0], k.word);
     EXPECT_EQ(st->rand_state[1], k.word);
     EXPECT_EQ(st->rand_state[2], 1u);
