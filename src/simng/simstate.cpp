@@ -507,7 +507,87 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
   if (want_weights) st.gsw_valid = true;
 }
 
+namespace {
+
+// Whether nb blocks of bs items fit count items: at least one block, no
+// more blocks than items (one when there are none), and every block start
+// k·bs within the items.
+bool partpric_shape_fits(int32_t nb, int32_t bs, int32_t count)
+{
+  if (nb < 1 || bs < 0 || nb > std::max(count, 1)) return false;
+  return static_cast<int64_t>(nb - 1) * bs <= count;
+}
+
+// Block starts: k·bs for the blocks, count as the end entry.
+void partpric_starts(std::vector<int32_t> &start, int32_t nb, int32_t bs, int32_t count)
+{
+  start.resize(static_cast<size_t>(nb) + 1);
+  for (int32_t k = 0; k < nb; ++k) start[k] = k * bs;
+  start[nb] = count;
+}
+
+}  // namespace
+
+template <class R>
+void psim_init_partpric(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
+                        int64_t &ticks)
+{
+  if (st.partpric_valid) {
+    if (nb != st.partpric_nblocks || bs != st.partpric_blocksize || nbp != st.partpric_nrowblocks ||
+        bsp != st.partpric_rowblocksize)
+      SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+    return;
+  }
+  const lopro &lp = st.lp;
+  const int32_t m = lp.m, first = std::min(lp.idslack, lp.n);
+  const int32_t count = lp.n - first;
+  // The engine's view has no terms (their pieces are columns).
+  const int32_t nterms = 0;
+  if (lp.rowwise_built != 2 || !partpric_shape_fits(nb, bs, count) ||
+      !partpric_shape_fits(nbp, bsp, nterms))
+    SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+  partpric_starts(st.partpric_start, nb, bs, count);
+  partpric_starts(st.partpric_rowstart, nbp, bsp, nterms);
+  const size_t w = static_cast<size_t>(nb) + 1;
+  st.partpric_cols.assign(static_cast<size_t>(m) * w, 0);
+  st.partpric_rows.assign(static_cast<size_t>(m) * (static_cast<size_t>(nbp) + 1), 0);
+  for (int32_t r = 0; r < m; ++r) {
+    // The row's entries come in increasing column order: one sweep finds
+    // the first entry at or beyond each block start.
+    const int64_t beg = lp.rbeg[r], end = lp.rbeg[r + 1];
+    int64_t e = beg;
+    int32_t *off = st.partpric_cols.data() + static_cast<size_t>(r) * w;
+    for (int32_t k = 0; k <= nb; ++k) {
+      const int64_t from = k < nb ? static_cast<int64_t>(first) + st.partpric_start[k] : lp.n;
+      while (e < end && lp.ridx[e] < from) ++e;
+      off[k] = static_cast<int32_t>(e - beg);
+    }
+    ticks += 8 * (end - beg);
+  }
+  ticks += 8 * static_cast<int64_t>(m) * static_cast<int64_t>(w + nbp + 1);
+  st.partpric_nblocks = nb;
+  st.partpric_blocksize = bs;
+  st.partpric_nrowblocks = nbp;
+  st.partpric_rowblocksize = bsp;
+  st.partpric_valid = true;
+}
+
+template <class R>
+void simstate_save_rowlist(simstate<R> &st, const int32_t *consingleton, int64_t &ticks)
+{
+  if (st.consingleton_copy_valid) return;
+  st.consingleton_copy.assign(consingleton, consingleton + st.m);
+  ticks += 8 * static_cast<int64_t>(st.m);
+  st.consingleton_copy_valid = true;
+}
+
 template struct simstate<R64>;
 template struct simstate<R128>;
+template void psim_init_partpric<R64>(simstate<R64> &, int32_t, int32_t, int32_t, int32_t,
+                                      int64_t &);
+template void psim_init_partpric<R128>(simstate<R128> &, int32_t, int32_t, int32_t, int32_t,
+                                       int64_t &);
+template void simstate_save_rowlist<R64>(simstate<R64> &, const int32_t *, int64_t &);
+template void simstate_save_rowlist<R128>(simstate<R128> &, const int32_t *, int64_t &);
 template void simstate_init_weights<R64>(simstate<R64> &, int32_t, bool, bool, int64_t &);
 template void simstate_init_weights<R128>(simstate<R128> &, int32_t, bool, bool, int64_t &);

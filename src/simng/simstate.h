@@ -112,6 +112,24 @@ struct simstate {
   // (colweights_valid) and written back by every primal loop.
   std::vector<double> colweights;
   bool colweights_valid = false;
+  // The partition of the primal partial pricing (psim_init_partpric),
+  // made once per state: the ordinary columns (index idslack on) in
+  // partpric_nblocks blocks of partpric_blocksize columns, the terms in
+  // partpric_nrowblocks blocks of partpric_rowblocksize terms. The block
+  // starts count from the first ordinary column (term), the last entry
+  // being the number of them; for every row r, partpric_cols[r·(blocks + 1)
+  // + k] is the offset within the row's entries of the row-wise copy of the
+  // first entry whose column lies in block k or later (entry k = blocks:
+  // the row's entry count), so that a row's entries inside a range of
+  // blocks are contiguous; partpric_rows the same for the terms.
+  int32_t partpric_nblocks = 0, partpric_blocksize = 0;
+  int32_t partpric_nrowblocks = 0, partpric_rowblocksize = 0;
+  std::vector<int32_t> partpric_start, partpric_cols, partpric_rowstart, partpric_rows;
+  bool partpric_valid = false;
+  // The singleton column of each row as the view's owner registered it
+  // (-1 for none), saved once per state by simstate_save_rowlist.
+  std::vector<int32_t> consingleton_copy;
+  bool consingleton_copy_valid = false;
   // The per-row data of the dual pricing: the row counts of the sparse
   // sprint (sprint_rowcount, c_r an estimate of the nonzeros of the pivot
   // row of row r) with their cap sprint_count, present while sprint_valid;
@@ -484,5 +502,23 @@ struct simstate {
 template <class R>
 void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bool want_weights,
                            int64_t &ticks);
+
+// Builds the partial-pricing partition of the state (see partpric_start)
+// for nb blocks of bs ordinary columns and nbp blocks of bsp terms; block k
+// starts at k·bs, the last block taking the rest. The view's row-wise copy
+// must be built. Once built, a request of another shape, or a shape whose
+// blocks do not fit the columns (a negative count or size, a block start
+// beyond the last column), is SIM_RES_INTERNAL. The engine's view holds the
+// pieces of terms as columns of their own, so its term part is empty: every
+// term block is empty and every term offset 0. Adds 8 ticks per row and
+// block entry to ticks.
+template <class R>
+void psim_init_partpric(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
+                        int64_t &ticks);
+// Saves the singleton column of each of the state's rows (consingleton,
+// m entries, -1 for none) into consingleton_copy, once per state; 8 ticks
+// per row.
+template <class R>
+void simstate_save_rowlist(simstate<R> &st, const int32_t *consingleton, int64_t &ticks);
 
 #endif

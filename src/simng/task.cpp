@@ -622,13 +622,28 @@ int32_t simtask::step_code(int32_t i) const
 template <class R>
 std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
                                                   const simtask_settings &settings,
-                                                  simtask_info &info)
+                                                  simtask_info &info, const uint64_t *rand_from)
 {
   auto st = std::make_unique<simtask_state<R>>();
   st->set = settings;
+  if (rand_from) {
+    std::copy(rand_from, rand_from + 3, st->rand_state);
+  } else {
+    const int64_t seed = settings.lpar[SIM_LPAR_RANDOMSEED];
+    const uint64_t word = seed != 0 ? static_cast<uint64_t>(seed) : ~0ull;
+    st->rand_state[0] = word;
+    st->rand_state[1] = word;
+    st->rand_state[2] = 1;
+  }
   simtask_settings_engine(st->set);
   if (!lopro_build(st->view, problem.input(), st->set.scale != 0)) SIM_RAISE(sys, SIM_RES_INTERNAL);
   siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
+  // The view's own costs and bounds: 12 ticks per variable; no
+  // perturbation of them is in force yet.
+  info.ticks += 12 * static_cast<int64_t>(problem.numvar);
+  info.dinf[SIM_DINF_PERTURB_C] = 0.0;
+  info.dinf[SIM_DINF_PERTURB_XLO] = 0.0;
+  info.dinf[SIM_DINF_PERTURB_XUP] = 0.0;
   st->colsta.assign(static_cast<size_t>(problem.numvar) + problem.numcon, SIM_COLSTA_NONE);
   return st;
 }
@@ -678,11 +693,9 @@ void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st)
 template std::unique_ptr<simtask_state<R64>> simstate_create<R64>(sysenvt *,
                                                                   const simtask_problem &,
                                                                   const simtask_settings &,
-                                                                  simtask_info &);
-template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(sysenvt *,
-                                                                    const simtask_problem &,
-                                                                    const simtask_settings &,
-                                                                    simtask_info &);
+                                                                  simtask_info &, const uint64_t *);
+template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(
+    sysenvt *, const simtask_problem &, const simtask_settings &, simtask_info &, const uint64_t *);
 template void simstate_destroy<R64>(sysenvt *, simtask_state<R64> &) noexcept;
 template void simstate_destroy<R128>(sysenvt *, simtask_state<R128> &) noexcept;
 template void simstate_free<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &);
@@ -690,7 +703,7 @@ template void simstate_free<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>
 
 // A state for the current problem and settings, without a basis yet: the
 // first run starts from the crash basis.
-void simtask::make_state()
+void simtask::make_state(const uint64_t *rand_from)
 {
   if (holder.has_state()) drop_state();
   if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
@@ -702,9 +715,9 @@ void simtask::make_state()
     SIM_RAISE(env.sysenv, SIM_RES_UNSUPPORTED_STATETYPE_R128);
   check_type();
   if (holder.statetype == SIM_STATETYPE_R128)
-    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info);
+    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info, rand_from);
   else
-    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info);
+    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info, rand_from);
   info.iinf[SIM_IINF_STATETYPE] = holder.statetype;
 }
 
@@ -800,6 +813,14 @@ void simtask::push_step(int32_t code)
   simstep_push(steps, code, rec);
 }
 
+template <class R>
+void simtask::save_rowlist(simstate<R> &alg)
+{
+  if (problem.consingleton.size() < static_cast<size_t>(alg.m))
+    SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+  simstate_save_rowlist(alg, problem.consingleton.data(), info.ticks);
+}
+
 // The engine state of a run: made once per run, by the crash steps (a
 // new state on the crash basis) or by the first step that needs one (the
 // engine state of the hot start or of the run before when it holds the
@@ -816,7 +837,11 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
     if (resume) {
       st.alg->restart();
     } else {
+      // The new engine state draws on where the one before stopped.
+      if (st.alg) std::copy(st.alg->rand_state, st.alg->rand_state + 3, st.rand_state);
       st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+      st.alg->seed_random(st.rand_state);
+      save_rowlist(*st.alg);
       // A restricted-bound transform on the stack gives the new state its
       // bounds.
       for (int32_t i = st.steps.depth - 1; i >= 0; --i) {
@@ -989,6 +1014,9 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
   nw.view = std::move(old.view);
   nw.stages = std::move(old.stages);
   nw.set = old.set;
+  // The random generator continues its sequence.
+  const uint64_t *words = simstate_random(old);
+  std::copy(words, words + 3, nw.rand_state);
   // The planned steps move: the old state keeps none.
   nw.steps = old.steps;
   old.steps = simstep_stack{};
@@ -1181,6 +1209,8 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
 {
   const int32_t n = problem.numvar, m = problem.numcon;
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
+  alg->seed_random(simstate_random(st));
+  save_rowlist(*alg);
   std::vector<uint8_t> sta(start);
   if (x) {
     int32_t basic = 0;
@@ -1341,13 +1371,18 @@ void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map
 {
   const int32_t type = settings.ipar[SIM_IPAR_STATETYPE];
   const std::vector<uint8_t> *srcsta = nullptr;
+  const uint64_t *srcrand = nullptr;
   int32_t srcn = 0;
   if (source && source != this && map) {
     srcn = source->problem.numvar;
-    if (type == SIM_STATETYPE_R64 && source->holder.s64 && source->holder.s64->alg)
+    if (type == SIM_STATETYPE_R64 && source->holder.s64 && source->holder.s64->alg) {
       srcsta = &source->holder.s64->colsta;
-    if (type == SIM_STATETYPE_R128 && source->holder.s128 && source->holder.s128->alg)
+      srcrand = simstate_random(*source->holder.s64);
+    }
+    if (type == SIM_STATETYPE_R128 && source->holder.s128 && source->holder.s128->alg) {
       srcsta = &source->holder.s128->colsta;
+      srcrand = simstate_random(*source->holder.s128);
+    }
   }
   if (!srcsta) {
     load_hotstart_impl(colsta, x, y, s);
@@ -1368,7 +1403,11 @@ void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map
   if (source->problem.numcon == m)
     for (int32_t i = 0; i < m; ++i)
       start[n + i] = (*srcsta)[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};
-  make_state();
+  // The new state continues the source's random sequence (copied before
+  // the source could change).
+  uint64_t words[3];
+  std::copy(srcrand, srcrand + 3, words);
+  make_state(words);
   hotstart_holder(start, mapped.data(), x, y, s);
   info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
   info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 1;

@@ -373,6 +373,12 @@ struct simtask_state {
   simtask_settings set;
   std::unique_ptr<simstate<R>> alg;  // null until a run or a hot start made one
   simstep_stack steps;
+  // The random generator of the state (seed word, running word, third
+  // word, see simstate::rand_state): every engine state made for this state
+  // draws on from it, and a state made from another one continues its
+  // sequence. While an engine state lives its words are the current ones
+  // (simstate_random).
+  uint64_t rand_state[3] = {1, 1, 1};
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
   // The points the state holds: primal_point 0 none, 1 stale, 3 fresh;
   // dual_point 0 none, 2 stale, 3 fresh.
@@ -416,13 +422,26 @@ struct simtask_state {
 // Makes the state of number type R for a problem and the task's settings:
 // the engine's scaled view of the problem and no basis yet (every status
 // not given), so that the first run starts from the crash basis; input the
-// view cannot hold is SIM_RES_INTERNAL. simstate_free closes an open run
+// view cannot hold is SIM_RES_INTERNAL. The random generator copies the
+// three words of rand_from when given, else it starts from the setting
+// RANDOMSEED (seed and running word the seed, all bits set for a seed of 0;
+// third word 1). The information items PERTURB_C, PERTURB_XLO and
+// PERTURB_XUP become 0, and the view's costs and bounds cost 12 ticks per
+// variable. simstate_free closes an open run
 // of a state (without certification), frees it and nulls the pointer; a
 // null state is ignored.
 template <class R>
 std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
                                                   const simtask_settings &settings,
-                                                  simtask_info &info);
+                                                  simtask_info &info,
+                                                  const uint64_t *rand_from = nullptr);
+// The current words of the state's random generator: its engine state's
+// while it has one.
+template <class R>
+const uint64_t *simstate_random(const simtask_state<R> &st)
+{
+  return st.alg ? st.alg->rand_state : st.rand_state;
+}
 template <class R>
 void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st);
 // Releases everything a state owns (its open run closed without
@@ -566,8 +585,9 @@ struct simtask {
   int32_t print_solution_summary();
   void print_summary();
 
-  // Internal steps, public for the run and the tests.
-  void make_state();
+  // Internal steps, public for the run and the tests. make_state's
+  // generator starts from rand_from when given (see simstate_create).
+  void make_state(const uint64_t *rand_from = nullptr);
   int64_t step_stamp() const;
   int32_t step_depth() const;
   int32_t step_code(int32_t i) const;
@@ -647,6 +667,10 @@ private:
   // The run's engine state (see task.cpp) and the calls on it.
   template <class R>
   void engine_prepare(simtask_state<R> &st, bool crash, const int32_t *cand = nullptr);
+  // Gives a new engine state the singleton column of each row
+  // (simstate_save_rowlist), its work charged to the tick counter.
+  template <class R>
+  void save_rowlist(simstate<R> &alg);
   template <class R>
   simloop engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn);
   template <class R>

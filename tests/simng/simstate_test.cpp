@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -236,6 +237,131 @@ TEST(SimStateTransforms, BoundedRayBoxesEveryColumnAndPopsBack)
   }
   EXPECT_EQ(tr, nullptr);
   EXPECT_EQ(st.lo, boxed_lo);
+}
+
+// Three rows; columns 0 and 1 are the slacks −e_0, −e_1 (the identity
+// prefix), then six ordinary columns 2..7 with entries spread over the
+// rows: row 0 holds 2, 3, 6; row 1 holds 4, 5, 7; row 2 holds 2, 5, 6, 7.
+lopro blocked_view()
+{
+  const std::vector<int64_t> ptr{0, 1, 2, 4, 5, 6, 8, 10, 12};
+  const std::vector<int32_t> sub{0, 1, 0, 2, 0, 1, 1, 2, 0, 2, 1, 2};
+  const std::vector<double> val{-1, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<double> c(8, 1.0), b{1.0, 1.0, 1.0}, bl(8, 0.0), bu(8, 5.0);
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(3, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+int32_t raised_code(const std::function<void()> &f)
+{
+  try {
+    f();
+  } catch (const sim_res_errorbase &e) {
+    return e.res_code();
+  }
+  return SIM_RES_OK;
+}
+
+// The partition of the partial pricing: block starts from the first
+// ordinary column, and per row the offsets that make a row's entries in a
+// range of blocks one contiguous stretch of its row-wise entries.
+TEST(SimStatePartialPricing, PartitionOffsetsBoundEachBlocksEntries)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = blocked_view();
+  ASSERT_EQ(lp.idslack, 2);
+  simtask_settings set;
+  struct Case {
+    int32_t nb, bs;
+    std::vector<int32_t> start, cols;
+  };
+  // Row 0's entries are columns 0, 2, 3, 6; row 1's 1, 4, 5, 7; row 2's
+  // 2, 5, 6, 7 (the slacks first, then by column).
+  const std::vector<Case> cases{
+      {3, 2, {0, 2, 4, 6}, {1, 3, 3, 4, /**/ 1, 1, 3, 4, /**/ 0, 1, 2, 4}},
+      {2, 2, {0, 2, 6}, {1, 3, 4, /**/ 1, 1, 4, /**/ 0, 1, 4}},
+      {1, 0, {0, 6}, {1, 4, /**/ 1, 4, /**/ 0, 4}},
+  };
+  for (const Case &k : cases) {
+    simstate<R64> st(lp, set, env.get());
+    int64_t ticks = 0;
+    psim_init_partpric(st, k.nb, k.bs, 1, 0, ticks);
+    EXPECT_TRUE(st.partpric_valid);
+    EXPECT_EQ(st.partpric_start, k.start) << k.nb;
+    EXPECT_EQ(st.partpric_cols, k.cols) << k.nb;
+    // The view has no terms: one empty term block, every offset 0.
+    EXPECT_EQ(st.partpric_rowstart, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(st.partpric_rows, (std::vector<int32_t>(6, 0)));
+    // Every entry between two offsets lies in its block.
+    const size_t w = static_cast<size_t>(k.nb) + 1;
+    for (int32_t r = 0; r < lp.m; ++r)
+      for (int32_t b = 0; b < k.nb; ++b)
+        for (int32_t e = st.partpric_cols[r * w + b]; e < st.partpric_cols[r * w + b + 1]; ++e) {
+          const int32_t j = lp.ridx[lp.rbeg[r] + e];
+          EXPECT_GE(j, lp.idslack + k.start[b]) << r << " " << b;
+          EXPECT_LT(j, lp.idslack + k.start[b + 1]) << r << " " << b;
+        }
+    EXPECT_EQ(ticks, 8 * 12 + 8 * 3 * static_cast<int64_t>(w + 2));
+    // Built once: the same shape again does nothing, another one is an
+    // internal error and leaves the partition as it was.
+    psim_init_partpric(st, k.nb, k.bs, 1, 0, ticks);
+    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb + 1, k.bs, 1, 0, ticks); }),
+              SIM_RES_INTERNAL);
+    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb, k.bs, 1, 1, ticks); }),
+              SIM_RES_INTERNAL);
+    EXPECT_EQ(st.partpric_start, k.start);
+    EXPECT_EQ(st.partpric_nblocks, k.nb);
+  }
+}
+
+// Shapes the columns cannot hold are refused before anything is built
+// (no blocks, more blocks than columns, a block start past the last
+// column, negative sizes, term blocks on a view without terms), as is a
+// view without its row-wise copy.
+TEST(SimStatePartialPricing, ShapesThatDoNotFitAreInternalErrors)
+{
+  TestEnv env = make_test_env();
+  lopro lp = blocked_view();
+  simtask_settings set;
+  struct Case {
+    int32_t nb, bs, nbp, bsp;
+  };
+  for (const Case &k :
+       {Case{0, 2, 1, 0}, Case{7, 1, 1, 0}, Case{5, 2, 1, 0}, Case{2, -1, 1, 0}, Case{-1, 2, 1, 0},
+        Case{2, 2, 2, 0}, Case{2, 2, 0, 0}, Case{2, 2, 1, -1}, Case{1 << 30, 0, 1, 0}}) {
+    simstate<R64> st(lp, set, env.get());
+    int64_t ticks = 0;
+    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb, k.bs, k.nbp, k.bsp, ticks); }),
+              SIM_RES_INTERNAL)
+        << k.nb << " " << k.bs << " " << k.nbp << " " << k.bsp;
+    EXPECT_FALSE(st.partpric_valid);
+    EXPECT_TRUE(st.partpric_cols.empty());
+    EXPECT_EQ(ticks, 0);
+  }
+  lp.rowwise_built = 0;
+  simstate<R128> st(lp, set, env.get());
+  int64_t ticks = 0;
+  EXPECT_EQ(raised_code([&] { psim_init_partpric(st, 3, 2, 1, 0, ticks); }), SIM_RES_INTERNAL);
+}
+
+// The singleton columns of the rows are saved once per state.
+TEST(SimStatePartialPricing, RowSingletonsSavedOnce)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = blocked_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  EXPECT_FALSE(st.consingleton_copy_valid);
+  const std::vector<int32_t> first{0, 1, -1}, later{4, 4, 4};
+  int64_t ticks = 0;
+  simstate_save_rowlist(st, first.data(), ticks);
+  EXPECT_TRUE(st.consingleton_copy_valid);
+  EXPECT_EQ(st.consingleton_copy, first);
+  EXPECT_EQ(ticks, 24);
+  simstate_save_rowlist(st, later.data(), ticks);
+  EXPECT_EQ(st.consingleton_copy, first);
+  EXPECT_EQ(ticks, 24);
 }
 
 }  // namespace

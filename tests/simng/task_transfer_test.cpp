@@ -117,4 +117,77 @@ TEST(TaskTransfer, UnknownTypeIsRefusedBeforeTheOldStateIsTouched)
   EXPECT_EQ(info.ticks, 0);
 }
 
+// The state's random generator: seeded from RANDOMSEED (a seed of 0 as
+// all bits set) or copied word for word, and carried over a switch of
+// number type.
+TEST(TaskRandom, SeededOrCopiedAndCarriedOverASwitch)
+{
+  Env env;
+  simtask_test::TaskPtr t(env.sys);
+  simtask_test::load_packing(*t, 3);
+  simtask_info info{};
+  struct Case {
+    int64_t seed;
+    uint64_t word;
+  };
+  for (const Case &k : {Case{0, ~0ull}, Case{1, 1}, Case{99, 99}}) {
+    simtask_settings set;
+    set.lpar[SIM_LPAR_RANDOMSEED] = k.seed;
+    // A new state has no perturbation in force; its view's costs and
+    // bounds cost 12 ticks per variable (and the view's caches their own).
+    info.dinf[SIM_DINF_PERTURB_C] = info.dinf[SIM_DINF_PERTURB_XLO] =
+        info.dinf[SIM_DINF_PERTURB_XUP] = 1.0;
+    const int64_t ticks0 = info.ticks;
+    auto st = simstate_create<R64>(env.sys, t->problem, set, info);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_C], 0.0);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XLO], 0.0);
+    EXPECT_EQ(info.dinf[SIM_DINF_PERTURB_XUP], 0.0);
+    EXPECT_EQ(info.ticks - ticks0, 12 * 6 + st->view.product_ticks);
+    EXPECT_EQ(st->rand_state[0], k.word);
+    EXPECT_EQ(st->rand_state[1], k.word);
+    EXPECT_EQ(st->rand_state[2], 1u);
+  }
+  const uint64_t given[3] = {5, 6, 7};
+  auto st = simstate_create<R64>(env.sys, t->problem, simtask_settings{}, info, given);
+  EXPECT_EQ(std::vector<uint64_t>(st->rand_state, st->rand_state + 3),
+            (std::vector<uint64_t>{5, 6, 7}));
+  simstate_holder next;
+  simstate_switch_from(env.sys, st, next, SIM_STATETYPE_R64, info);
+  ASSERT_NE(next.s64, nullptr);
+  EXPECT_EQ(std::vector<uint64_t>(next.s64->rand_state, next.s64->rand_state + 3),
+            (std::vector<uint64_t>{5, 6, 7}));
+}
+
+// The engine state a run makes draws from the state's generator, and the
+// state a hot start from another task makes continues the sequence where
+// that task's engine state left it.
+TEST(TaskRandom, EngineStatesContinueTheSequence)
+{
+  Env env;
+  simtask_test::TaskPtr t(env.sys), hot(env.sys);
+  simtask_test::load_packing(*t, 6);
+  const uint64_t given[3] = {5, 6, 7};
+  t->make_state(given);
+  int32_t reason = -1;
+  ASSERT_EQ(t->optimize(&reason), SIM_RES_OK);
+  simtask_state<R64> &st = *t->holder.s64;
+  ASSERT_NE(st.alg, nullptr);
+  // The seed and third words travel unchanged; the running word is 6 or
+  // where the run's draws left it.
+  EXPECT_EQ(st.alg->rand_state[0], 5u);
+  EXPECT_EQ(st.alg->rand_state[2], 7u);
+  for (int32_t d = 0; d < 7; ++d) st.alg->rand01();
+  uint64_t w = st.alg->rand_state[1];
+  const double next = sim_xorshift_draw(w);
+  // The source's words before the hot start draws anything.
+  simtask_test::load_packing(*hot, 6);
+  std::vector<int32_t> map(hot->get_numvar());
+  for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+  ASSERT_EQ(hot->load_hotstart_basis(t.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+            SIM_RES_OK);
+  ASSERT_NE(hot->holder.s64, nullptr);
+  ASSERT_NE(hot->holder.s64->alg, nullptr);
+  EXPECT_EQ(hot->holder.s64->alg->rand01(), next);
+}
+
 }  // namespace
