@@ -131,6 +131,26 @@ int32_t certificate_marks(const simstate<R> &a, std::vector<uint8_t> &marks, int
   return count;
 }
 
+// The certificate's marks on the statuses: each basic column is BS, B+ or
+// B- by its mark, in the engine state and in the statuses the task hands
+// out (the split reduced costs and the summary read a marked column's
+// reduced cost at its bound). Returns the count of marked basic columns.
+template <class R>
+int32_t certificate_statuses(simtask_state<R> &st, int64_t &ticks)
+{
+  simstate<R> &a = *st.alg;
+  std::vector<uint8_t> marks;
+  const int32_t count = certificate_marks(a, marks, ticks);
+  if (a.ray_y.size() != static_cast<size_t>(a.m)) return count;
+  for (int32_t i = 0; i < a.m; ++i) {
+    const int32_t j = a.head[i];
+    a.colsta[j] = marks[j] != 0 ? marks[j] : uint8_t{SIM_BS};
+  }
+  ticks += 4 * static_cast<int64_t>(a.m);
+  st.colsta = a.colsta;
+  return count;
+}
+
 // Whether the engine holds an optimal basis in which a column marked for
 // the dual purification is basic.
 template <class R>
@@ -698,12 +718,18 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
 template <class R>
 int32_t simtask::simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg)
 {
-  std::vector<uint8_t> marks;
-  if (!st.alg || certificate_marks(*st.alg, marks, info.ticks) < 2) {
+  if (!st.alg) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
   simstate<R> &alg = *st.alg;
+  std::vector<uint8_t> marks;
+  if (certificate_marks(alg, marks, info.ticks) < 2) {
+    // The certificate stands: its marks go to the statuses.
+    certificate_statuses(st, info.ticks);
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
   st.cert_y = alg.ray_y;
   st.marks = std::move(marks);
   simtransform *tr = nullptr;
@@ -767,13 +793,20 @@ int32_t simtask::simalg_release_dualray(simtask_state<R> &st)
   if (!ours || !st.alg) return SIM_TRME_OK;
   std::vector<R> held = std::move(st.cert_y);
   st.cert_y.clear();
+  // The certificate read out: the marks it leaves on basic columns go to
+  // the statuses.
+  auto certified = [this, &st](int32_t r) {
+    if (r == SIM_TRME_OK && st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER)
+      certificate_statuses(st, info.ticks);
+    return r;
+  };
   if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
     const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
-    if (r != SIM_TRME_OK || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return r;
+    if (r != SIM_TRME_OK || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return certified(r);
   }
   if (held.size() != static_cast<size_t>(st.alg->m)) return SIM_TRME_OK;
   st.alg->ray_y = std::move(held);
-  return engine_publish(st, SIMLOOP_INFEASIBLE);
+  return certified(engine_publish(st, SIMLOOP_INFEASIBLE));
 }
 
 template <class R>

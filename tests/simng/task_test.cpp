@@ -1737,9 +1737,15 @@ TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
   ASSERT_TRUE(has_low(p.bkx[0]) && !has_up(p.bkx[0]));
   p.blx[0] = 100.0;
   const int32_t m = p.numcon, n = p.numvar;
-  {
+  // With the bound propagation the certificate comes from the crossing of
+  // X01's bounds; without it from the dual simplex, whose leaving column
+  // X01 alone leans on its bound: its status must say so (B+), or the
+  // split reduced costs lose it.
+  for (const int32_t skip : {0, 1}) {
+    SCOPED_TRACE(skip);
     Env env;
     TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     std::vector<double> y(m), sv(n + m);
