@@ -382,7 +382,7 @@ void psim_loop<R>::psim_fresh_point()
 {
   const int64_t w0 = st.fac.work;
   const int32_t sb = st.setbacks;
-  st.refactor();
+  psim_factorize(st, st.tp * xs * xr);
   mark_fresh_x();
   if (st.setbacks > sb) ++singular_bases;  // columns were replaced by logicals
   luwork.fresh(st.fac.work - w0);
@@ -1738,6 +1738,71 @@ bool psim_luwork::keep_update(double e, int64_t nnz, int64_t dnnz, bool no_refac
 }
 
 template <class R>
+bool psim_repair_singular(simstate<R> &st, double tol, const int32_t *head0, const R *x0,
+                          int32_t &count, int32_t *entering, int32_t *leaving)
+{
+  const double tx = st.set.dpar[SIM_DPAR_TOL_X];
+  bool outside = false, self = false;
+  int32_t repaired = 0;
+  for (int32_t k = 0; k < st.m; ++k) {
+    const int32_t j = head0[k], i = st.head[k];
+    if (i == j) continue;
+    if (st.where[j] >= 0) {
+      self = true;
+      continue;
+    }
+    ++repaired;
+    const double l = st.lo[j], u = st.up[j], xj = tov(x0[k]);
+    const bool hl = l > -INF, hu = u < INF;
+    uint8_t sta;
+    if (hl && hu && l == u) {
+      sta = SIM_EQ;
+    } else {
+      double v = xj;
+      if (hl) v = std::max(l, v);
+      if (hu) v = std::min(u, v);
+      const bool near_lo = hl && v - l <= tx, near_up = hu && u - v <= tx;
+      if (near_lo != near_up)
+        sta = near_lo ? SIM_LL : SIM_UL;
+      else if (hl && hu)
+        sta = u - v >= v - l ? SIM_LL : SIM_UL;
+      else
+        sta = hl ? SIM_LL : (hu ? SIM_UL : SIM_SB);
+    }
+    if (st.colsta[j] != sta) {
+      st.colsta[j] = sta;
+      st.x[j] = st.nbvalue(j);
+      ++st.dual_stamp;
+    }
+    if (entering) entering[count] = i;
+    if (leaving) leaving[count] = j;
+    ++count;
+    if ((hu && xj - u > tol) || (hl && l - xj > tol)) outside = true;
+  }
+  st.kernel_ticks += 4 * static_cast<int64_t>(st.m) + 64 * static_cast<int64_t>(repaired);
+  if (self) SIM_RAISE(st.sys, SIM_RES_INTERNAL);
+  return outside;
+}
+
+template <class R>
+int32_t psim_factorize(simstate<R> &st, double tol, bool *outside)
+{
+  const std::vector<int32_t> head0 = st.head;
+  std::vector<R> x0(st.m);
+  for (int32_t k = 0; k < st.m; ++k) x0[k] = st.x[head0[k]];
+  st.refactor();
+  const auto stamp0 = st.dual_stamp;
+  int32_t count = 0;
+  const bool out = psim_repair_singular(st, tol, head0.data(), x0.data(), count,
+                                        static_cast<int32_t *>(nullptr), nullptr);
+  if (outside) *outside = out;
+  // A column the repair put at another bound than the factorization gave
+  // it moves the basic values.
+  if (st.dual_stamp != stamp0) st.recompute_primal();
+  return count;
+}
+
+template <class R>
 bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw, int64_t dnnz)
 {
   const bool gain = st.fac.netas() > 0;
@@ -1747,11 +1812,17 @@ bool psim_update_factor(simstate<R> &st, int32_t r, psim_luwork *lw, int64_t dnn
     if (lw->keep_update(e, st.basis_nnz - dnnz, dnnz, !gain)) return false;
   }
   const int64_t w0 = st.fac.work;
-  st.refactor();
+  psim_factorize(st, st.tp);
   if (lw) lw->fresh(st.fac.work - w0);
   return true;
 }
 
+template bool psim_repair_singular<R64>(simstate<R64> &, double, const int32_t *, const R64 *,
+                                        int32_t &, int32_t *, int32_t *);
+template bool psim_repair_singular<R128>(simstate<R128> &, double, const int32_t *, const R128 *,
+                                         int32_t &, int32_t *, int32_t *);
+template int32_t psim_factorize<R64>(simstate<R64> &, double, bool *);
+template int32_t psim_factorize<R128>(simstate<R128> &, double, bool *);
 template bool psim_update_factor<R64>(simstate<R64> &, int32_t, psim_luwork *, int64_t);
 template bool psim_update_factor<R128>(simstate<R128> &, int32_t, psim_luwork *, int64_t);
 
