@@ -25,7 +25,7 @@
 // entering column's own bound wins a tie (a bound flip, no basis change).
 // In phase 1 the step passes the breakpoints at which infeasible basic
 // columns become feasible as long as the phase-1 objective keeps falling
-// (long step).
+// and a tenth of the work of the last iteration is not spent (long step).
 // The pivot is confirmed against the pivot row before the factor exchange;
 // a disagreement means a factor that lost accuracy, and a fresh one.
 //
@@ -151,6 +151,9 @@ struct psim_loop {
   // The ratio test's work lists; its rows passed over for their small
   // entries are those the step does not vouch for.
   psim_step_work ratio_work;
+  // The work of the last iteration (LASTITER_TICKS), which bounds the
+  // work of the phase-1 long step.
+  int64_t last_iter_work = 0;
   // The pivot-row product's view of the columns: the column list (all
   // columns in order), their entry counts, a mark per column (all set),
   // the runs, the row ranges; ρ's values along its listed rows and the
@@ -1314,8 +1317,14 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // than √TOL_S per unit step. (A slope below −1e-12 took 34674 primal
     // iterations over netlib against 34347, pilot87 8447 against 8148.)
     rin.slope_tol = std::sqrt(S.set.dpar[SIM_DPAR_TOL_S]);
+    // Its passing may spend a tenth of the work of the last iteration (no
+    // limit before the first one has been measured): over netlib 34271
+    // primal iterations against 34347 without the limit (pilot87 8072
+    // against 8148, no other instance moved).
+    rin.budget = last_iter_work > 0 ? last_iter_work / 10 : -1;
     psim_step_result rres;
     psim_step<R>::select(rin, ratio_work, rres);
+    S.kernel_ticks += rres.work;
     rres.count_ties(a.ties_avg, a.tiefrac_avg);
     int32_t r = -1;
     double theta = 0.0, rtarget = 0.0;
@@ -1501,7 +1510,8 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     sa.solsta = SIM_SOLSTA_UNKNOWN;
     const int64_t work0 = psim_total_work();
     const int32_t res = psim_iteration(sa);
-    if (info) info->linf[SIM_LINF_LASTITER_TICKS] = psim_total_work() - work0;
+    last_iter_work = psim_total_work() - work0;
+    if (info) info->linf[SIM_LINF_LASTITER_TICKS] = last_iter_work;
     // The tightened pivoting served the factorization it was made for.
     if (res <= PSIM_STEP_END) psim_restore_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6);
     // The columns that left the basis count their leaves.
