@@ -249,6 +249,7 @@ struct psim_loop {
   int32_t psim_phase1() { return psim_phase(true); }
   int32_t psim_phase2() { return psim_phase(false); }
   void psim_fresh_point();
+  void psim_fresh_measures();
   void unscale();
   void psim_phase1_cost();
   void primal_fresh_dual();
@@ -392,6 +393,38 @@ void psim_loop<R>::psim_fresh_point()
   stale = true;
   touch_all();
   unscale();
+  psim_fresh_measures();
+}
+
+// The record's figures of the fresh point: the duals are those of the
+// problem's costs (the factorization made them, unless the state keeps
+// its own), PRIMAL_OBJ = cᵀx with the objective constant (16 ticks per
+// column), PRIMAL_COLSTAFEAS the largest bound violation of x and
+// DUAL_COLSTAFEAS the largest s_j of a column whose status lacks the
+// lower-bound bit and −s_j of one that lacks the upper-bound bit, never
+// below 0 (9 ticks per column).
+template <class R>
+void psim_loop<R>::psim_fresh_measures()
+{
+  if (!info) return;
+  R obj = R(st.dobj_const);
+  double pv = 0.0, dv = 0.0;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double v = tov(st.x[j]), d = tov(st.s[j]);
+    obj += R(st.cost[j]) * st.x[j];
+    pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
+    if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
+    if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
+  }
+  st.kernel_ticks += 25 * static_cast<int64_t>(nt);
+  info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
+  info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
+  info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
+  info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  if (st.keep_dual) return;
+  info->linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = iter_offset + st.iter;
+  info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
+  info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
 }
 
 // y = B⁻ᵀ cb and s for the nonbasic costs of the phase.

@@ -1195,6 +1195,14 @@ TEST(PsimPrimal, RecordItemsOfTheRun)
       EXPECT_LE(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
       EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
       EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
+      // The optimum held on a fresh point, whose figures the record keeps.
+      EXPECT_EQ(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
+      EXPECT_EQ(info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP], st.iter);
+      EXPECT_NEAR(info.dinf[SIM_DINF_PRIMAL_OBJ], -3.0, 1e-12);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 0);
+      EXPECT_LE(info.dinf[SIM_DINF_PRIMAL_COLSTAFEAS], 1e-12);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA], 0);
+      EXPECT_LE(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], 1e-12);
     }
   }
 }
