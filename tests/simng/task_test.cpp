@@ -3347,7 +3347,8 @@ TEST(TaskStall, PerturbationKeepsDualFeasibilityAndLeavesBeforeTheOptimum)
 // zero-cost problem pivots marked columns out of the basis until at most
 // one is left, and the released certificate, judged by the checker on the
 // data, leans on at most one basic column. Without dual purification the
-// certificate of the row stands as it was, leaning on both.
+// certificate of the row stands as it was, leaning on both. The statuses
+// mark each leaning basic column with the bound it leans on.
 TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualRay)
 {
   Env env;
@@ -3388,9 +3389,14 @@ TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualR
       for (int32_t i = 0; i < m; ++i) aty[n + i] = -y[i];
       double big = 0.0;
       for (double v : y) big = std::max(big, std::fabs(v));
+      // A basic column that leans on a bound says so: B+ for s_j > 0 (its
+      // lower bound), B- for s_j < 0.
       int32_t leaning = 0;
-      for (int32_t j = 0; j < n + m; ++j)
-        leaning += sta[j] == SIM_BS && std::fabs(aty[j]) > 1e-9 * big;
+      for (int32_t j = 0; j < n + m; ++j) {
+        if (!sim_colsta_basic(sta[j]) || std::fabs(aty[j]) <= 1e-9 * big) continue;
+        ++leaning;
+        EXPECT_EQ(sta[j], -aty[j] > 0.0 ? SIM_BP : SIM_BM) << j;
+      }
       EXPECT_EQ(leaning, purify == 1 ? 1 : 2);
     }
 }
