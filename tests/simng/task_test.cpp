@@ -1740,12 +1740,13 @@ TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
   // With the bound propagation the certificate comes from the crossing of
   // X01's bounds; without it from the dual simplex, whose leaving column
   // X01 alone leans on its bound: its status must say so (B+), or the
-  // split reduced costs lose it.
-  for (const int32_t skip : {0, 1}) {
-    SCOPED_TRACE(skip);
+  // split reduced costs lose it. The primal simplex finds its own.
+  for (const int32_t run : {0, 1, 2}) {
+    SCOPED_TRACE(run);
     Env env;
     TaskPtr t(env.sys);
-    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, skip);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, run == 1 ? 1 : 0);
+    if (run == 2) t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     std::vector<double> y(m), sv(n + m);
