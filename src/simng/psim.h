@@ -54,6 +54,32 @@ double psim_weight_scale(const simstate<R> &st, double a, double q);
 // no column lies outside).
 double psim_complexity(const lopro &lp);
 
+// The basis factorized anew for the primal loops (simstate::refactor,
+// which puts logicals into the positions it finds singular), and the
+// columns that left that way re-statused by psim_repair_singular with tol.
+// Returns the number of repaired positions (0: the basis factorized as it
+// stood); outside, when given, tells whether a column that left lay
+// outside one of its finite bounds by more than tol.
+template <class R>
+int32_t psim_factorize(simstate<R> &st, double tol, bool *outside = nullptr);
+
+// After a factorization that replaced columns by logicals: the heads
+// before it (head0) and the basic values then (x0, by position) name the
+// columns that left. Each takes the status its value suggests: EQ when
+// fixed; else, with v its value clamped into its finite bounds, LL when v
+// lies within TOL_X of the lower bound and not of the upper, UL the other
+// way round, and within both the bound with the larger gap on the far
+// side (LL on a tie). The engine keeps no superbasic columns, so one
+// within neither takes the nearer finite bound by the same rule (SB when
+// free). The pairs (entering logical, leaving column) are appended at
+// entering[count], leaving[count] (either may be null). True when a
+// leaving column lay beyond a finite bound by more than tol. The point is
+// not recomputed; a logical equal to the column it replaces is an
+// internal fault.
+template <class R>
+bool psim_repair_singular(simstate<R> &st, double tol, const int32_t *head0, const R *x0,
+                          int32_t &count, int32_t *entering, int32_t *leaving);
+
 // The static start of the primal loops' reference weights, once per
 // state (while the state holds none): column j gets √((n_j + d)/d), n_j
 // its entries and d the weight scale of a fresh run (a = 1, the view's

@@ -74,16 +74,26 @@ bool psim_step<R>::long_step(psim_step_result &res)
 {
   std::sort(w.bps.begin(), w.bps.end(),
             [](const psim_breakpoint &a, const psim_breakpoint &b) { return a.ratio < b.ratio; });
+  int32_t lg = 0;
+  while ((size_t{1} << lg) < w.bps.size() + 1) ++lg;
+  res.work += 8 * static_cast<int64_t>(lg) * static_cast<int64_t>(w.bps.size());
   double slope = -std::fabs(in.dj), bigmag = 0.0;
   int32_t stop = -1;
   for (size_t k = 0; k < w.bps.size() && w.bps[k].ratio <= bound; ++k) {
+    // The first breakpoint is always looked at; passing on stops with the
+    // budget.
+    if (stop >= 0 && in.budget >= 0 && res.work >= in.budget) {
+      res.out_of_budget = true;
+      break;
+    }
+    res.work += 12;
     slope += w.bps[k].mag;
     bigmag = std::max(bigmag, w.bps[k].mag);
     stop = static_cast<int32_t>(k);
     if (slope >= -in.slope_tol) break;
   }
-  if (stop < 0 ||
-      !(slope >= -in.slope_tol || (bound == INF && stop + 1 == static_cast<int32_t>(w.bps.size()))))
+  if (stop < 0 || !(res.out_of_budget || slope >= -in.slope_tol ||
+                    (bound == INF && stop + 1 == static_cast<int32_t>(w.bps.size()))))
     return false;
   int32_t k = stop;
   while (w.bps[k].mag < 1e-2 * bigmag && k > 0) --k;
@@ -107,6 +117,7 @@ template <class R>
 void psim_step<R>::pass2(psim_step_result &res)
 {
   res.pass2 = true;
+  res.work += 16 * static_cast<int64_t>(in.nlist);
   res.kind = psim_step_result::NO_ROW;
   double bestmag = 0.0;
   for (int32_t k = 0; k < in.nlist; ++k) {
@@ -145,6 +156,7 @@ void psim_step<R>::select(const psim_step_input<R> &in, psim_step_work &work, ps
   res = psim_step_result{};
   psim_step t(in, work);
   t.pass1();
+  res.work += 16 * static_cast<int64_t>(in.nlist);
   res.bound = t.bound;
   if (!work.bps.empty() && t.long_step(res)) return;
   if (in.delta < INF && in.delta <= t.bound) {

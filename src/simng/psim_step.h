@@ -15,6 +15,8 @@
 //     pivot is at least 1% of the largest passed (the largest passed
 //     itself took 2.4% more primal iterations over netlib; passing the
 //     bounds of feasible columns too, which then leave them, 5.5% more);
+//     the passing ends, by the same rule for the breakpoint that leaves,
+//     once the work of the test reaches its budget;
 //   - else the entering column's own bound, when it lies within the Harris
 //     bound, wins (a bound flip, ties included);
 //   - else pass 2 takes, among the rows whose exact ratio lies within the
@@ -59,6 +61,11 @@ struct psim_step_input {
   // The long step stops once the phase-1 slope is no longer below
   // −slope_tol.
   double slope_tol = 1e-12;
+  // The work the test may spend before the long step stops passing
+  // breakpoints, in ticks (negative: no limit). Its work: 16 ticks per
+  // entry of α in pass 1 and in pass 2; for the long step 8·⌈log₂(b + 1)⌉
+  // per breakpoint b for their order, and 12 per breakpoint passed.
+  int64_t budget = -1;
 };
 
 // A phase-1 breakpoint: an infeasible basic column that becomes feasible
@@ -92,6 +99,8 @@ struct psim_step_result {
   double bound = 0.0;  // the Harris bound (∞: none)
   bool pass2 = false;  // pass 2 ran: ties of ncand candidates
   int32_t ncand = 0, nties = 0;
+  int64_t work = 0;            // ticks the test spent
+  bool out_of_budget = false;  // the budget ended the long step
   // The running averages (0.99/0.01) of the ties of pass 2 and of their
   // share of its candidates, when pass 2 ran.
   void count_ties(double &ties_avg, double &tiefrac_avg) const;

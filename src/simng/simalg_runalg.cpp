@@ -131,6 +131,36 @@ int32_t certificate_marks(const simstate<R> &a, std::vector<uint8_t> &marks, int
   return count;
 }
 
+// The certificate's marks on the statuses: each basic column is BS, B+ or
+// B- by its mark, in the engine state and in the statuses the task hands
+// out (the split reduced costs and the summary read a marked column's
+// reduced cost at its bound). Returns the count of marked basic columns.
+template <class R>
+int32_t certificate_statuses(simtask_state<R> &st, int64_t &ticks)
+{
+  simstate<R> &a = *st.alg;
+  std::vector<uint8_t> marks;
+  const int32_t count = certificate_marks(a, marks, ticks);
+  if (a.ray_y.size() != static_cast<size_t>(a.m)) return count;
+  for (int32_t i = 0; i < a.m; ++i) {
+    const int32_t j = a.head[i];
+    a.colsta[j] = marks[j] != 0 ? marks[j] : uint8_t{SIM_BS};
+  }
+  ticks += 4 * static_cast<int64_t>(a.m);
+  st.colsta = a.colsta;
+  return count;
+}
+
+// After a read-out with stop reason r: a certificate's marks go to the
+// statuses. Returns r.
+template <class R>
+int32_t with_certificate_statuses(simtask_state<R> &st, int64_t &ticks, int32_t r)
+{
+  if (r == SIM_TRME_OK && st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER && st.alg)
+    certificate_statuses(st, ticks);
+  return r;
+}
+
 // Whether the engine holds an optimal basis in which a column marked for
 // the dual purification is basic.
 template <class R>
@@ -442,7 +472,8 @@ int32_t simtask::simalg_release_restrict(simtask_state<R> &st)
   simalg_pop_step(st, true);
   if (before == SIM_SOLSTA_PRIMAL_INFEAS_CER && st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
       st.alg) {
-    const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
+    const int32_t r =
+        with_certificate_statuses(st, info.ticks, engine_publish(st, SIMLOOP_INFEASIBLE));
     if (r != SIM_TRME_OK) return r;
     if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return SIM_TRME_OK;
     st.solsta = SIM_SOLSTA_UNKNOWN;
@@ -622,7 +653,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
       return a.dual_phase2();
     });
     if (out == SIMLOOP_LIMIT) {
-      const int32_t r = engine_publish(st, out);
+      const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
       if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
     }
     st.solsta = out == SIMLOOP_OPTIMAL      ? SIM_SOLSTA_OPTIMAL
@@ -648,7 +679,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     }
     if (out == SIMLOOP_LIMIT) {
       // A limit or a stop keeps the step; a stall is no optimum.
-      const int32_t r = engine_publish(st, out);
+      const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
       if (r != SIM_TRME_OK && r != SIM_TRME_MAX_SETBACKS) return r;
     }
     // No optimum of the boxed problem: the release test answers no (a
@@ -661,7 +692,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     if (a.dsim_make_dualfeas()) a.recompute_primal();
     return simalg_settle(a, a.dual_phase2());
   });
-  const int32_t r = engine_publish(st, out);
+  const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
   if (r == SIM_TRME_MAX_SETBACKS) return simalg_setback_or_boost(st, r, true);
   if (r != SIM_TRME_OK) return r;
   if (final_status(st.solsta)) {
@@ -698,12 +729,18 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
 template <class R>
 int32_t simtask::simalg_dual_purify_certificate(simtask_state<R> &st, int32_t arg)
 {
-  std::vector<uint8_t> marks;
-  if (!st.alg || certificate_marks(*st.alg, marks, info.ticks) < 2) {
+  if (!st.alg) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
   simstate<R> &alg = *st.alg;
+  std::vector<uint8_t> marks;
+  if (certificate_marks(alg, marks, info.ticks) < 2) {
+    // The certificate stands: its marks go to the statuses.
+    certificate_statuses(st, info.ticks);
+    simalg_pop_step(st, true);
+    return SIM_TRME_OK;
+  }
   st.cert_y = alg.ray_y;
   st.marks = std::move(marks);
   simtransform *tr = nullptr;
@@ -768,12 +805,13 @@ int32_t simtask::simalg_release_dualray(simtask_state<R> &st)
   std::vector<R> held = std::move(st.cert_y);
   st.cert_y.clear();
   if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
-    const int32_t r = engine_publish(st, SIMLOOP_INFEASIBLE);
+    const int32_t r =
+        with_certificate_statuses(st, info.ticks, engine_publish(st, SIMLOOP_INFEASIBLE));
     if (r != SIM_TRME_OK || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return r;
   }
   if (held.size() != static_cast<size_t>(st.alg->m)) return SIM_TRME_OK;
   st.alg->ray_y = std::move(held);
-  return engine_publish(st, SIMLOOP_INFEASIBLE);
+  return with_certificate_statuses(st, info.ticks, engine_publish(st, SIMLOOP_INFEASIBLE));
 }
 
 template <class R>
@@ -799,7 +837,7 @@ int32_t simtask::simalg_dual_purify(simtask_state<R> &st, bool seek_optimal, int
                     const simloop o = a.dsim_purify(limit);
                     return o == SIMLOOP_OPTIMAL ? simalg_settle(a, o) : o;
                   }));
-  const int32_t r = engine_publish(st, out);
+  const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
   // The marks serve the run after it; a stopped purification keeps those
   // it has not reached.
   if (r == SIM_TRME_OK)
@@ -900,7 +938,7 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
   const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([&](simstate<R> &a) {
                                     return simalg_settle(a, psim_primal(a, &info, &stamp));
                                   }));
-  const int32_t r = engine_publish(st, out);
+  const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
   if (r == SIM_TRME_MAX_SETBACKS && simalg_setback_or_boost(st, r, false) == SIM_TRME_OK)
     return SIM_TRME_OK;
   if (r != SIM_TRME_OK) {

@@ -185,8 +185,10 @@ bool simstate<R>::load_basis(const uint8_t *sta)
 {
   int32_t nb = 0;
   for (int32_t j = 0; j < nt; ++j) where[j] = -1;
+  // B- and B+ are basic too (a certificate's statuses carry them).
+  auto basic = [](uint8_t k) { return k == SIM_BS || k == SIM_BM || k == SIM_BP; };
   for (int32_t j = 0; j < nt && nb < m; ++j)
-    if (sta[j] == SIM_BS) {
+    if (basic(sta[j])) {
       head[nb] = j;
       where[j] = nb++;
     }
@@ -204,7 +206,7 @@ bool simstate<R>::load_basis(const uint8_t *sta)
       continue;
     }
     uint8_t st = sta[j];
-    if (st == SIM_BS) st = SIM_LL;
+    if (basic(st)) st = st == SIM_BM ? SIM_UL : SIM_LL;
     if (st == SIM_LL && lo[j] == -INF) st = up[j] < INF ? SIM_UL : SIM_SB;
     if (st == SIM_UL && up[j] == INF) st = lo[j] > -INF ? SIM_LL : SIM_SB;
     if (st == SIM_EQ && lo[j] != up[j])

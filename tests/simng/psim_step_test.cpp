@@ -35,7 +35,7 @@ struct Case {
 
 template <class R>
 psim_step_result run(const std::vector<Row> &rows, double delta, double dj, psim_step_work &w,
-                     bool *small_blocks = nullptr, double slope_tol = 1e-12)
+                     bool *small_blocks = nullptr, double slope_tol = 1e-12, int64_t budget = -1)
 {
   const int32_t n = static_cast<int32_t>(rows.size());
   std::vector<int32_t> list(n), head(n);
@@ -62,6 +62,7 @@ psim_step_result run(const std::vector<Row> &rows, double delta, double dj, psim
   in.delta = delta;
   in.dj = dj;
   in.slope_tol = slope_tol;
+  in.budget = budget;
   psim_step_result res;
   psim_step<R>::select(in, w, res);
   if (small_blocks) *small_blocks = psim_step<R>::small_entry_blocks(in);
@@ -218,6 +219,36 @@ TEST(PsimStepRatio, LongStepSlopeTolerance)
     ASSERT_EQ(r.kind, psim_step_result::EXCHANGE);
     EXPECT_EQ(r.pos, tol < 1e-6 ? 1 : 0);
     EXPECT_EQ(r.theta, tol < 1e-6 ? 3.0 : 1.0);
+  }
+}
+
+// The long step passes breakpoints only while the test's work stays below
+// its budget; the breakpoint where it stopped leaves (the first one is
+// always looked at). Three breakpoints at ratios 1, 3 and 5 that leave the
+// slope falling: pass 1 costs 16 ticks per entry (48), their order
+// 8·⌈log₂ 4⌉ per breakpoint (48), each one passed 12.
+TEST(PsimStepRatio, LongStepWorkBudget)
+{
+  const std::vector<Row> rows{
+      {-1.0, -1.0, 0.0, INF}, {-1.0, -3.0, 0.0, INF}, {-1.0, -5.0, 0.0, INF}};
+  struct Budget {
+    int64_t budget;
+    int32_t pos;
+    bool out;
+  };
+  for (const Budget &b : {Budget{-1, 2, false}, Budget{0, 0, true}, Budget{100, 0, true},
+                          Budget{110, 1, true}, Budget{121, 2, false}}) {
+    SCOPED_TRACE(b.budget);
+    for (const bool dd : {false, true}) {
+      psim_step_work w;
+      const psim_step_result r = dd ? run<R128>(rows, INF, 10.0, w, nullptr, 1e-12, b.budget)
+                                    : run<R64>(rows, INF, 10.0, w, nullptr, 1e-12, b.budget);
+      ASSERT_EQ(r.kind, psim_step_result::EXCHANGE);
+      EXPECT_EQ(r.pos, b.pos);
+      EXPECT_EQ(r.theta, 1.0 + 2.0 * b.pos);
+      EXPECT_EQ(r.out_of_budget, b.out);
+      EXPECT_EQ(r.work, 96 + 12 * (b.pos + 1));
+    }
   }
 }
 

@@ -296,6 +296,109 @@ TEST(PsimUpdateFactor, ReplacesOrFactorsAnew)
   }
 }
 
+// A column that a rank-deficient factorization put out of the basis takes
+// the status its value suggests (TOL_X 1e-6): the bound it lies within
+// TOL_X of, the bound with the larger gap beyond it when within both (LL
+// on a tie), the nearer bound when within neither (the engine keeps no
+// superbasic columns), EQ when fixed and SB when free. The flag tells a
+// value beyond a finite bound by more than tol.
+TEST(PsimRepairSingular, StatusOfTheLeavingColumnFromItsValue)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  const double tiny = std::ldexp(1.0, -20);  // below TOL_X
+  struct Case {
+    double lo, up, x;
+    uint8_t sta;
+    bool outside;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 5e-7, SIM_LL, false},        {0.0, 1.0, 1.0 - 5e-7, SIM_UL, false},
+      {0.0, tiny, 0.5 * tiny, SIM_LL, false}, {0.0, tiny, 0.75 * tiny, SIM_UL, false},
+      {0.0, 1.0, 0.3, SIM_LL, false},         {0.0, 1.0, 0.7, SIM_UL, false},
+      {0.0, 1.0, -1.0, SIM_LL, true},         {0.0, 1.0, 1.0 + 1e-9, SIM_UL, false},
+      {1.0, 1.0, 7.0, SIM_EQ, true},          {-INF, INF, 3.0, SIM_SB, false},
+      {-INF, 2.0, -5.0, SIM_UL, false},       {-1.0, INF, 4.0, SIM_LL, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.lo << " " << k.up << " " << k.x);
+    // One row x0 − t = 0 over the case's bounds on x0.
+    const std::vector<int64_t> ptr{0, 1};
+    const std::vector<int32_t> sub{0};
+    const std::vector<double> val{1.0}, c{0.0}, b{0.0}, bl{k.lo}, bu{k.up};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    // The logical holds the row; x0 was basic before.
+    st.head[0] = lp.n;
+    st.where[lp.n] = 0;
+    st.where[0] = -1;
+    st.colsta[0] = SIM_BS;
+    const int32_t head0[] = {0};
+    const R64 x0[] = {R64(k.x)};
+    // The pairs go after the one already listed.
+    int32_t count = 1, entering[2] = {-1, -1}, leaving[2] = {-1, -1};
+    const bool outside = psim_repair_singular(st, 1e-6, head0, x0, count, entering, leaving);
+    EXPECT_EQ(st.colsta[0], k.sta);
+    EXPECT_EQ(outside, k.outside);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(entering[1], lp.n);
+    EXPECT_EQ(leaving[1], 0);
+    EXPECT_EQ(st.x[0], st.nbvalue(0));
+    // Nothing repaired: nothing changes.
+    count = 0;
+    const int32_t same[] = {lp.n};
+    EXPECT_FALSE(psim_repair_singular(st, 1e-6, same, x0, count, entering, leaving));
+    EXPECT_EQ(count, 0);
+  }
+}
+
+// The primal loops' factorization of a singular basis: two equal columns
+// basic at 1 − 5e-7 under their upper bound 1; the one the factor drops
+// goes to that bound (not to the lower one a zero reduced cost gives) and
+// the point is recomputed for the repaired basis.
+TEST(PsimFactorize, SingularBasisRepairedByValue)
+{
+  TestEnv env = make_test_env();
+  // Rows x0 + x1 + x2 = 2, x0 + x1 = 2 − 1e-6 over 0 <= x <= 1.
+  const std::vector<int64_t> ptr{0, 2, 4, 5};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0};
+  const std::vector<double> val{1.0, 1.0, 1.0, 1.0, 1.0}, c{0.0, 0.0, 0.0};
+  const std::vector<double> b{2.0, 2.0 - 1e-6}, bl(3, 0.0), bu(3, 1.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  for (int32_t j = 0; j < st.nt; ++j) st.where[j] = -1;
+  st.head = {0, 1};
+  st.where[0] = 0;
+  st.where[1] = 1;
+  st.colsta[0] = st.colsta[1] = SIM_BS;
+  for (int32_t j = 2; j < st.nt; ++j) {
+    st.colsta[j] = SIM_LL;
+    st.x[j] = st.lo[j];
+  }
+  st.x[0] = st.x[1] = 1.0 - 5e-7;
+  bool outside = true;
+  EXPECT_EQ(psim_factorize(st, 1e-6, &outside), 1);
+  EXPECT_FALSE(outside);
+  const int32_t left = st.where[0] < 0 ? 0 : 1;
+  EXPECT_LT(st.where[left], 0);
+  EXPECT_EQ(st.colsta[left], SIM_UL);
+  EXPECT_EQ(st.x[left], 1.0);
+  // The rows hold for the point of the repaired basis.
+  for (int32_t i = 0; i < st.m; ++i) {
+    double act = -st.rhs[i];
+    for (int32_t j = 0; j < st.nt; ++j) {
+      std::vector<double> a(st.m, 0.0);
+      lopro_addcol(lp, j, 1.0, a.data());
+      act += a[i] * st.x[j];
+    }
+    EXPECT_NEAR(act, 0.0, 1e-12) << "row " << i;
+  }
+}
+
 // The work-vector guard clears the entries listed when the scope is left,
 // the list as it stands then, also when an exception passes; disarmed it
 // leaves them.
@@ -1092,6 +1195,14 @@ TEST(PsimPrimal, RecordItemsOfTheRun)
       EXPECT_LE(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
       EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-9);
       EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-9);
+      // The optimum held on a fresh point, whose figures the record keeps.
+      EXPECT_EQ(info.linf[SIM_LINF_FRESHPRIMAL_ITERSTAMP], st.iter);
+      EXPECT_EQ(info.linf[SIM_LINF_FRESHDUAL_ITERSTAMP], st.iter);
+      EXPECT_NEAR(info.dinf[SIM_DINF_PRIMAL_OBJ], -3.0, 1e-12);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 0);
+      EXPECT_LE(info.dinf[SIM_DINF_PRIMAL_COLSTAFEAS], 1e-12);
+      EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA], 0);
+      EXPECT_LE(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], 1e-12);
     }
   }
 }

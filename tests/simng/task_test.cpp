@@ -1737,9 +1737,16 @@ TEST(TaskSummary, FiguresOfAnInfeasibleNetlibVariant)
   ASSERT_TRUE(has_low(p.bkx[0]) && !has_up(p.bkx[0]));
   p.blx[0] = 100.0;
   const int32_t m = p.numcon, n = p.numvar;
-  {
+  // With the bound propagation the certificate comes from the crossing of
+  // X01's bounds; without it from the dual simplex, whose leaving column
+  // X01 alone leans on its bound: its status must say so (B+), or the
+  // split reduced costs lose it. The primal simplex finds its own.
+  for (const int32_t run : {0, 1, 2}) {
+    SCOPED_TRACE(run);
     Env env;
     TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, run == 1 ? 1 : 0);
+    if (run == 2) t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
     load(*t, p);
     ASSERT_EQ(solve(*t), SIM_SOLSTA_PRIMAL_INFEAS_CER);
     std::vector<double> y(m), sv(n + m);
@@ -3341,7 +3348,8 @@ TEST(TaskStall, PerturbationKeepsDualFeasibilityAndLeavesBeforeTheOptimum)
 // zero-cost problem pivots marked columns out of the basis until at most
 // one is left, and the released certificate, judged by the checker on the
 // data, leans on at most one basic column. Without dual purification the
-// certificate of the row stands as it was, leaning on both.
+// certificate of the row stands as it was, leaning on both. The statuses
+// mark each leaning basic column with the bound it leans on.
 TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualRay)
 {
   Env env;
@@ -3382,9 +3390,14 @@ TEST(TaskTransforms, ACertificateWithMarkedBasicColumnsIsPurifiedThroughTheDualR
       for (int32_t i = 0; i < m; ++i) aty[n + i] = -y[i];
       double big = 0.0;
       for (double v : y) big = std::max(big, std::fabs(v));
+      // A basic column that leans on a bound says so: B+ for s_j > 0 (its
+      // lower bound), B- for s_j < 0.
       int32_t leaning = 0;
-      for (int32_t j = 0; j < n + m; ++j)
-        leaning += sta[j] == SIM_BS && std::fabs(aty[j]) > 1e-9 * big;
+      for (int32_t j = 0; j < n + m; ++j) {
+        if (!sim_colsta_basic(sta[j]) || std::fabs(aty[j]) <= 1e-9 * big) continue;
+        ++leaning;
+        EXPECT_EQ(sta[j], -aty[j] > 0.0 ? SIM_BP : SIM_BM) << j;
+      }
       EXPECT_EQ(leaning, purify == 1 ? 1 : 2);
     }
 }
