@@ -230,6 +230,7 @@ struct pds {
   // The run's one generator of perturbations, and whether conditions are
   // kept the margin inside (else only violations are moved inside).
   pdsrandom rand_state{932510};
+  pdsrandom &rng_state() { return rand_state; }
   bool withmargin = true;
   // Set-ups made, the iteration of the last one, and breakpoints taken at
   // the λ of the step before (degenerate steps).
@@ -433,15 +434,16 @@ struct pds {
       g[k] = {-d[j].dot, w[j] - d[j].bar};
       side[k++] = 1;
       break;
-    default: break;
+    case SIM_EQ: break;  // fixed: never infeasible on the way to 0
+    default: sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%d]: %d", j, int32_t{status[j]});
     }
     return k;
   }
 
   // Widen the perturbed bounds of j by s: the lower bound l_j − λ·hl_j
   // moves down, the upper bound u_j + λ·hu_j up (for s ≥ 0).
-  void pds_addhatlo(int32_t j, const R &s) { hl[j] += s; }
-  void pds_addhatup(int32_t j, const R &s) { hu[j] += s; }
+  void widenlo(int32_t j, const R &s) { hl[j] += s; }
+  void widenup(int32_t j, const R &s) { hu[j] += s; }
 
   // Enlarges the perturbation of condition (j, side) by s.
   void shift(int32_t j, int32_t side, const R &s)
@@ -450,9 +452,9 @@ struct pds {
     switch (status[j]) {
     case SIM_BS:
       if (side == 0)
-        pds_addhatlo(j, s);
+        widenlo(j, s);
       else
-        pds_addhatup(j, s);
+        widenup(j, s);
       break;
     case SIM_LL:
       hc[j] += s;
@@ -558,7 +560,12 @@ struct pds {
     std::fill(primal_feas.begin(), primal_feas.end(), uint8_t{0});
     std::fill(dual_feas.begin(), dual_feas.end(), uint8_t{0});
     num_primal_feas = num_dual_feas = 0;
-    for (int32_t j = 0; j < ntot; ++j) refile(j);
+    for (int32_t j = 0; j < ntot; ++j) {
+      if (status[j] == SIM_BS)
+        pds_primalbreak(j);
+      else
+        pds_dualbreak(j);
+    }
   }
   void touch(int32_t j)
   {
@@ -633,7 +640,7 @@ struct pds {
   {
     gathered.resize(alist.size());
     for (size_t k = 0; k < alist.size(); ++k) gathered[k] = d[alist[k]];
-    work += 148 * static_cast<int64_t>(alist.size());
+    work += (std::is_same_v<R, double> ? 148 : 164) * static_cast<int64_t>(alist.size());
   }
 
   // col = B⁻¹a_q, kept for the replacement.
@@ -688,6 +695,10 @@ struct pds {
   // with every nonbasic variable on its unperturbed bound (or its value
   // between them), and by how much it lies beyond p's bound side (side 0
   // its lower bound): positive when it misses the bound.
+  double purify_rowresidual(int32_t p, int32_t side, R *xp) const
+  {
+    return pds_rowresidual(p, side, xp);
+  }
   double pds_rowresidual(int32_t p, int32_t side, R *xp) const
   {
     *xp = 0.0;
@@ -708,7 +719,7 @@ struct pds {
   int32_t dualray(int32_t p, int32_t side)
   {
     R xp = 0.0;
-    const double v = pds_rowresidual(p, side, &xp);
+    const double v = purify_rowresidual(p, side, &xp);
     if (v >= primal_tol()) return PDS_PRIMAL_INFEASIBLE;
     if (v < -primal_tol()) return PDS_TROUBLE;
     x[p].dot = xp;
@@ -760,6 +771,7 @@ struct pds {
       x[k].dot += t.dot * col[i];
       x[k].bar += t.bar * col[i];
     }
+    work += 512 * static_cast<int64_t>(clist.size());
   }
   // The same as the entering variable changes by delta.
   void pds_updatebasics(const pdspair<R> &delta, int32_t skip = -1)
@@ -782,6 +794,7 @@ struct pds {
       if (j == q) continue;
       pds_movedualvar(j, t, alpha[j]);
     }
+    work += (std::is_same_v<R, double> ? 212 : 228) * static_cast<int64_t>(alist.size());
   }
   // The same as the duals move by theta.
   void pds_updateduals(const pdspair<R> &theta, int32_t q)
@@ -955,7 +968,7 @@ struct pds {
       if (!(R(0.0) < lambda)) break;
       if (status[j] == SIM_LL || status[j] == SIM_UL) {
         // At its breakpoint the mirror doubles the slope.
-        if (R(0.0) < g[e].bar) code = pds_widendualslack(j);
+        if (R(0.0) < g[e].bar) code = pds_doubledualshift(j);
         break;
       }
       const R s = R(-2.0) * g[e].dot / lambda - g[e].bar;
@@ -978,6 +991,7 @@ struct pds {
   // that a reduced cost that breaks at λ breaks again at λ/2; a column
   // between its bounds keeps its box. PDS_TROUBLE when the cost
   // perturbation has passed the limit.
+  int32_t pds_doubledualshift(int32_t j) { return pds_widendualslack(j); }
   int32_t pds_widendualslack(int32_t j)
   {
     SYSENV_ASSERT(env, status[j] != SIM_BS);
@@ -1012,17 +1026,17 @@ struct pds {
       if (sides[e] != side) continue;
       const R room = g[e].at(lambda);
       if (!(R(0.0) < lambda) || !(R(0.0) < room)) break;
-      return side == 0 ? pds_shiftlo(p, -room / lambda) : pds_shiftup(p, room / lambda);
+      return side == 0 ? pds_addhatlo(p, -room / lambda) : pds_addhatup(p, room / lambda);
     }
     return PDS_GO_ON;
   }
 
   // Moves the perturbed lower bound of the basic j by λ·delta (its
   // perturbation in the form lo_j(λ) = l_j + λ·hat, hat = −hl_j, grows by
-  // delta) or the upper bound u_j + λ·hu_j likewise; j's breakpoint is
-  // filed again before the next pricing. PDS_TROUBLE when the perturbation
-  // has passed the limit.
-  int32_t pds_shiftlo(int32_t j, const R &delta)
+  // delta) or the upper bound u_j + λ·hu_j likewise (delta ≥ 0, j basic);
+  // j's breakpoint is filed again before the next pricing. PDS_TROUBLE
+  // when the perturbation has passed the limit.
+  int32_t pds_addhatlo(int32_t j, const R &delta)
   {
     ++shifts;
     hl[j] -= delta;
@@ -1030,7 +1044,7 @@ struct pds {
     if (!istouched.empty()) touch(j);
     return tov(rabs(hl[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
-  int32_t pds_shiftup(int32_t j, const R &delta)
+  int32_t pds_addhatup(int32_t j, const R &delta)
   {
     SYSENV_ASSERT(env, status[j] == SIM_BS);
     SYSENV_ASSERT(env, !(delta < R(0.0)));
@@ -1040,6 +1054,9 @@ struct pds {
     if (!istouched.empty()) touch(j);
     return tov(rabs(hu[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
+  // The same as the pricing and the steps move a bound (shift).
+  int32_t pds_shiftlo(int32_t j, const R &delta) { return pds_addhatlo(j, delta); }
+  int32_t pds_shiftup(int32_t j, const R &delta) { return pds_addhatup(j, delta); }
 
   // The pivot of q at r as the column has it against the row's: whether
   // the two agree, and whether it stands clear of cancellation.
@@ -1093,9 +1110,11 @@ struct pds {
   // none blocks), the reduced costs moving by delta·s·α_j for a step s ≥ 0,
   // and the step: the dual conditions the step tightens enter the ratio
   // test with their room at λ.
+  int32_t pds_dualratio(double delta, double *step) { return pds_dualratiotest(delta, step); }
   int32_t pds_dualratiotest(double delta, double *step)
   {
     ratio.clear();
+    work += (std::is_same_v<R, double> ? 92 : 116) * static_cast<int64_t>(alist.size());
     for (size_t k = 0; k < alist.size(); ++k) {
       const int32_t j = alist[k];
       const double a = tov(alpha[j]);
@@ -1134,6 +1153,7 @@ struct pds {
   // blocks), x_q moving by dir, and the step: the basic variables the step
   // moves towards a bound enter the ratio test with their room at λ (x_k
   // changes by −dir·α_k per unit step).
+  int32_t pds_primalratio(double dir, double *step) { return pds_primalratiotest(dir, step); }
   int32_t pds_primalratiotest(double dir, double *step)
   {
     ratio.clear();
@@ -1157,7 +1177,7 @@ struct pds {
     const double delta = side == 0 ? 1.0 : -1.0;  // d_j moves by delta·s·α_j, s ≥ 0
     pds_pivotrow(r);
     double step = INF;
-    const int32_t q = pds_dualratiotest(delta, &step);
+    const int32_t q = pds_dualratio(delta, &step);
     if (q < 0) {
       const int32_t code = conclude ? dualray(p, side) : PDS_RAY;
       clear();
@@ -1180,7 +1200,7 @@ struct pds {
     column(q);
     const double xql = tov(x[q].at(lambda));
     double step = INF;
-    const int32_t r = pds_primalratiotest(dir, &step);
+    const int32_t r = pds_primalratio(dir, &step);
     const int32_t rside = r >= 0 && dir * tov(col[r]) > 0.0 ? 0 : 1;
     // A bound flip when q reaches its bound in the direction first (the
     // other bound, or one of the two of a nonbasic q between them).
@@ -1191,7 +1211,6 @@ struct pds {
       if (flip <= step) {
         pds_updatebasics({other.dot - x[q].dot, other.bar - x[q].bar});
         x[q] = other;
-        work += 512 * static_cast<int64_t>(clist.size());
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
         if (!istouched.empty()) touch(q);
         ++flips;
@@ -1243,13 +1262,13 @@ struct pds {
       const double big = largest[status[j] == SIM_BS ? 0 : 1];
       for (int32_t e = 0; e < k; ++e) {
         if (big > 0.0) {
-          shift(j, side[e], big * rand_state.factor());
+          shift(j, side[e], big * rng_state().factor());
           continue;
         }
         const double g0 = tov(g[e].dot);
         const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
-        double s = PERTURB * (1.0 + std::fabs(base)) * rand_state.next();
-        if (g0 < 0.0) s += -g0 * (1.0 + rand_state.next());
+        double s = PERTURB * (1.0 + std::fabs(base)) * rng_state().next();
+        if (g0 < 0.0) s += -g0 * (1.0 + rng_state().next());
         shift(j, side[e], s);
       }
     }
@@ -1305,7 +1324,7 @@ struct pds {
   double reach(int32_t q, double dir)
   {
     double step = INF;
-    if (pds_primalratiotest(dir, &step) < 0) step = INF;
+    if (pds_primalratio(dir, &step) < 0) step = INF;
     const double own = dir > 0.0 ? lp.u[q] : lp.l[q];
     if (std::fabs(own) < INF) step = std::fmin(step, std::fabs(own - tov(x[q].at(lambda))));
     return step;
@@ -1333,7 +1352,6 @@ struct pds {
           ((v <= 0.0 && up >= -v) || (v >= 0.0 && down >= v))) {
         pds_updatebasics({-x[q].dot, -x[q].bar});
         x[q] = {0.0, 0.0};
-        work += 512 * static_cast<int64_t>(clist.size());
         ++flips;
         clear();
         ++iter;
@@ -1477,8 +1495,6 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;
 [[maybe_unused]] constexpr auto pds_updatedualbreak_dd = &pds_dd::pds_updatedualbreak;
 [[maybe_unused]] constexpr auto pds_widenprimalslack_dd = &pds_dd::pds_widenprimalslack;
-[[maybe_unused]] constexpr auto pds_shiftlo_dd = &pds_dd::pds_shiftlo;
-[[maybe_unused]] constexpr auto pds_shiftup_dd = &pds_dd::pds_shiftup;
 [[maybe_unused]] constexpr auto pds_widendualslack_dd = &pds_dd::pds_widendualslack;
 [[maybe_unused]] constexpr auto pds_pivotrow_dd = &pds_dd::pds_pivotrow;
 [[maybe_unused]] constexpr auto pds_gatherduals_dd = &pds_dd::pds_gatherduals;

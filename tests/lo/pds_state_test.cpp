@@ -184,6 +184,78 @@ TYPED_TEST(PdsState, MovesAlongColumnAndRow)
   EXPECT_EQ(tov(s.d[1].bar), -2.0);
 }
 
+// Doubling a primal slack moves the perturbed bound away by the room at λ
+// (the room doubles), nothing at λ = 0; a move past the limit is applied
+// and reported as trouble. Doubling a reduced-cost slope gives the cost
+// perturbation the old slope, so the dual residual stays; a column between
+// its bounds keeps its box.
+TYPED_TEST(PdsState, WideningSlacks)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.status[0] = SIM_BS;
+  s.x[0] = {R(1.0), R(0.0)};
+  s.lambda = 0.5;
+  EXPECT_EQ(s.pds_widenprimalslack(0, 0), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hl[0]), 2.0);
+  EXPECT_EQ(s.pds_distlo(0), 2.0);
+  EXPECT_EQ(s.pds_widenprimalslack(0, 1), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hu[0]), 6.0);
+  EXPECT_EQ(s.pds_distup(0), 6.0);
+  s.lambda = 0.0;
+  EXPECT_EQ(s.pds_widenprimalslack(0, 0), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hl[0]), 2.0);
+  s.lambda = 1e-12;
+  EXPECT_EQ(s.pds_widenprimalslack(0, 1), pdsdetail::PDS_TROUBLE);
+  EXPECT_GT(tov(s.hu[0]), pdsdetail::PERTURB_LIMIT);
+
+  s.lambda = 1.0;
+  s.status[2] = SIM_LL;
+  s.d[2] = {R(-1.0), R(3.0)};
+  s.hc[2] = 0.5;
+  const double residual = tov(s.d[2].bar - s.hc[2]);
+  EXPECT_EQ(s.pds_widendualslack(2), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.d[2].bar), 6.0);
+  EXPECT_EQ(tov(s.hc[2]), 3.5);
+  EXPECT_EQ(tov(s.d[2].bar - s.hc[2]), residual);
+  s.status[2] = SIM_SB;
+  EXPECT_EQ(s.pds_widendualslack(2), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.d[2].bar), 6.0);
+  s.status[2] = SIM_UL;
+  s.d[2] = {R(1.0), R(-3e10)};
+  EXPECT_EQ(s.pds_widendualslack(2), pdsdetail::PDS_TROUBLE);
+  EXPECT_EQ(tov(s.d[2].bar), -6e10);
+}
+
+// The dual ratio test over a gathered pivot row: the column whose reduced
+// cost first reaches its wrong side enters; a fixed column never blocks, a
+// pivot below the tolerance is skipped, and a row of fixed columns blocks
+// nowhere.
+TYPED_TEST(PdsState, DualRatioTest)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.lambda = 1.0;
+  s.status = {SIM_LL, SIM_EQ, SIM_UL, SIM_LL};
+  s.alist = {0, 1, 2, 3};
+  s.alpha = {R(-2.0), R(-1e3), R(1.0), R(-1e-12)};
+  s.gathered = {{R(0.5), R(0.5)}, {R(0.0), R(0.0)}, {R(-3.0), R(0.0)}, {R(0.0), R(0.0)}};
+  double step = -1.0;
+  EXPECT_EQ(s.pds_dualratiotest(1.0, &step), 0);
+  EXPECT_NEAR(step, 0.5, 1e-15);
+  // Downwards the upper-bound column's reduced cost falls away from its
+  // side and the lower-bound one's rises: nothing blocks.
+  step = -1.0;
+  EXPECT_EQ(s.pds_dualratiotest(-1.0, &step), -1);
+  // Only the fixed column left in the row.
+  s.alist = {1};
+  s.gathered = {{R(-5.0), R(0.0)}};
+  EXPECT_EQ(s.pds_dualratiotest(1.0, &step), -1);
+  EXPECT_EQ(s.pds_dualratio(-1.0, &step), -1);
+}
+
 // The margin is λ·0.001 below λ = 1 and 0.001 from there on; in
 // double-double a λ just below 1 by its low part is below 1.
 TEST(PdsMargin, BelowAndAboveOne)
