@@ -117,6 +117,11 @@ int32_t purify_pds_solve(sysenvt *sys, const lopro &lp, const purify_pds_setting
   stats.degenerate += s.degenerate;
   stats.dualiter += s.iter - s.primaliter;
   stats.work += s.work;
+  for (int32_t k = 0; k < PURIFY_PDS_NSECTIONS; ++k) {
+    stats.sec_ticks[k] += s.sec_ticks[k];
+    stats.sec_calls[k] += s.sec_calls[k];
+    stats.sec_work[k] += s.sec_work[k];
+  }
   if (r == PDS_STOPPED) *reply = s.reply;
   for (int32_t j = 0; j < lp.ntot; ++j) start[j] = s.status[j];
   return r;
@@ -264,5 +269,10 @@ int32_t purify_optimize_pds(purifyt *obj, const simlp_input &in, const purify_pd
   obj->sec_ticks[3] += osutil_elapsed(t0);
   obj->sec_calls[3] += 1;
   obj->sec_work[3] += stats.work;
+  for (int32_t k = 0; k < PURIFY_PDS_NSECTIONS; ++k) {
+    obj->sec_ticks[PURIFY_PDS_SECTION0 + k] += stats.sec_ticks[k];
+    obj->sec_calls[PURIFY_PDS_SECTION0 + k] += stats.sec_calls[k];
+    obj->sec_work[PURIFY_PDS_SECTION0 + k] += stats.sec_work[k];
+  }
   return r;
 }

@@ -156,6 +156,17 @@ enum pdsoutcome : int32_t {
   PDS_STOPPED = PURIFY_PDS_STOPPED
 };
 
+// The operations profiled, by their offset from PURIFY_PDS_SECTION0.
+enum : int32_t {
+  PDS_SEC_PRIMALRATIO,
+  PDS_SEC_PRIMALMOVE,
+  PDS_SEC_PIVOTROW,
+  PDS_SEC_GATHER,
+  PDS_SEC_DUALRATIO,
+  PDS_SEC_DUALMOVE,
+  PDS_SEC_HEAPUPDATE
+};
+
 // A feasibility condition that breaks below λ: variable j; side 0 is its
 // lower bound (basic) or a reduced cost that must not fall (nonbasic),
 // side 1 the upper bound or a reduced cost that must not rise; the λ
@@ -248,6 +259,16 @@ struct pds {
   // due, the start tick and the answer that stopped the run.
   int64_t work = 0, nextreport = 0, nextbeat = 0, t0 = 0;
   int32_t reply = 0;
+  // The profile of the operations that feed the purification's sections
+  // PURIFY_PDS_SECTION0 + k (PDS_SEC_*): elapsed ticks, calls and work.
+  int64_t sec_ticks[PURIFY_PDS_NSECTIONS] = {}, sec_calls[PURIFY_PDS_NSECTIONS] = {},
+          sec_work[PURIFY_PDS_NSECTIONS] = {};
+  void charge(int32_t k, int64_t start, int64_t w)
+  {
+    sec_ticks[k] += osutil_elapsed(start);
+    sec_calls[k] += 1;
+    sec_work[k] += w;
+  }
   // Where the dump of a variable that ends the run in trouble goes (none
   // when null), and the environment of internal errors.
   sysenvt *sys = nullptr, *env = nullptr;
@@ -521,7 +542,11 @@ struct pds {
   // Files j with breakpoint lam (0: none, j leaves the heap).
   void pds_heapupdate(const R &lam, int32_t j)
   {
+    // Calls and work only: the updates are too many for a clock read each
+    // (one doubled the run's time on fit2p).
     heap.pds_heapupdate(lam, j);
+    sec_calls[PDS_SEC_HEAPUPDATE] += 1;
+    sec_work[PDS_SEC_HEAPUPDATE] += heap.work;
     heapwork();
   }
   // Evaluates j again (its conditions within the margin moved inside),
@@ -627,10 +652,29 @@ struct pds {
     rho[r] = 1.0;
     fac.btran(rho.data(), &r, 1);
     rlist.assign(fac.result(), fac.result() + fac.nresult());
+    const int64_t start = osutil_now();
     const uint8_t *st = status.data();
-    purify_pivotrow_cheaper(
+    const bool bycolumns = purify_pivotrow_cheaper(
         lp, rho.data(), rlist, [st](int32_t q) { return st[q] == SIM_BS || st[q] == SIM_EQ; },
         alpha.data(), mark.data(), alist);
+    // Column-wise: 128 per entry of rho and 64 per entry of a nonbasic
+    // column; row-wise: per entry of rho and of its rows, and per column
+    // listed.
+    const int64_t nrho = static_cast<int64_t>(rlist.size());
+    int64_t units = 0;
+    if (bycolumns) {
+      int64_t basic = 0;
+      for (int32_t p = 0; p < m; ++p)
+        basic += head[p] >= lp.n ? 1 : lp.cbeg[head[p] + 1] - lp.cbeg[head[p]];
+      units = 128 * nrho + 64 * (lp.cbeg[lp.n] + m - basic);
+    } else {
+      int64_t entries = nrho;
+      for (int32_t i : rlist) entries += 1 + lp.rbeg[i + 1] - lp.rbeg[i];
+      units = (std::is_same_v<R, double> ? 140 : 148) * entries +
+              132 * static_cast<int64_t>(alist.size());
+    }
+    work += units;
+    charge(PDS_SEC_PIVOTROW, start, units);
     pds_gatherduals();
   }
 
@@ -638,9 +682,13 @@ struct pds {
   // the dual ratio test reads them.
   void pds_gatherduals()
   {
+    const int64_t start = osutil_now();
     gathered.resize(alist.size());
     for (size_t k = 0; k < alist.size(); ++k) gathered[k] = d[alist[k]];
-    work += (std::is_same_v<R, double> ? 148 : 164) * static_cast<int64_t>(alist.size());
+    const int64_t units =
+        (std::is_same_v<R, double> ? 148 : 164) * static_cast<int64_t>(alist.size());
+    work += units;
+    charge(PDS_SEC_GATHER, start, units);
   }
 
   // col = B⁻¹a_q, kept for the replacement.
@@ -765,13 +813,16 @@ struct pds {
   // is cleared (clear()), in the order the step met them.
   void pds_moveprimal(const pdspair<R> &t, int32_t skip = -1)
   {
+    const int64_t start = osutil_now();
     for (int32_t i : clist) {
       if (i == skip) continue;
       const int32_t k = head[i];
       x[k].dot += t.dot * col[i];
       x[k].bar += t.bar * col[i];
     }
-    work += 512 * static_cast<int64_t>(clist.size());
+    const int64_t units = 512 * static_cast<int64_t>(clist.size());
+    work += units;
+    charge(PDS_SEC_PRIMALMOVE, start, units);
   }
   // The same as the entering variable changes by delta.
   void pds_updatebasics(const pdspair<R> &delta, int32_t skip = -1)
@@ -790,11 +841,15 @@ struct pds {
   // variables they get their new breakpoints when the row is cleared.
   void pds_movedual(const pdspair<R> &t, int32_t q)
   {
+    const int64_t start = osutil_now();
     for (int32_t j : alist) {
       if (j == q) continue;
       pds_movedualvar(j, t, alpha[j]);
     }
-    work += (std::is_same_v<R, double> ? 212 : 228) * static_cast<int64_t>(alist.size());
+    const int64_t units =
+        (std::is_same_v<R, double> ? 212 : 228) * static_cast<int64_t>(alist.size());
+    work += units;
+    charge(PDS_SEC_DUALMOVE, start, units);
   }
   // The same as the duals move by theta.
   void pds_updateduals(const pdspair<R> &theta, int32_t q)
@@ -1113,8 +1168,11 @@ struct pds {
   int32_t pds_dualratio(double delta, double *step) { return pds_dualratiotest(delta, step); }
   int32_t pds_dualratiotest(double delta, double *step)
   {
+    const int64_t start = osutil_now();
     ratio.clear();
-    work += (std::is_same_v<R, double> ? 92 : 116) * static_cast<int64_t>(alist.size());
+    const int64_t units =
+        (std::is_same_v<R, double> ? 92 : 116) * static_cast<int64_t>(alist.size());
+    work += units;
     for (size_t k = 0; k < alist.size(); ++k) {
       const int32_t j = alist[k];
       const double a = tov(alpha[j]);
@@ -1146,7 +1204,9 @@ struct pds {
       default: sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%d]=%d", j, int32_t{status[j]});
       }
     }
-    return ratio.choose(tol_dual, step);
+    const int32_t q = ratio.choose(tol_dual, step);
+    charge(PDS_SEC_DUALRATIO, start, units);
+    return q;
   }
 
   // The leaving row of a primal step along the loaded column (−1 when none
@@ -1156,6 +1216,7 @@ struct pds {
   int32_t pds_primalratio(double dir, double *step) { return pds_primalratiotest(dir, step); }
   int32_t pds_primalratiotest(double dir, double *step)
   {
+    const int64_t start = osutil_now();
     ratio.clear();
     for (int32_t i : clist) {
       const double a = tov(col[i]);
@@ -1166,7 +1227,9 @@ struct pds {
       else if (dir * a < 0.0 && lp.u[k] < INF)
         ratio.add(i, a, pds_distup(k));
     }
-    return ratio.choose(tol_primal, step);
+    const int32_t r = ratio.choose(tol_primal, step);
+    charge(PDS_SEC_PRIMALRATIO, start, 0);
+    return r;
   }
 
   // The basic variable p leaves onto the bound it would pass below λ. With
