@@ -583,6 +583,8 @@ struct purify_pds_settings {
   void *handle = nullptr;
 };
 
+constexpr int32_t PURIFY_PDS_SECTION0 = 59, PURIFY_PDS_NSECTIONS = 7;
+
 struct purify_pds_stats {
   int64_t iter64 = 0, iter128 = 0;       // parametric iterations in double and double-double
   int64_t primaliter = 0, dualiter = 0;  // of them, primal and dual steps (bound flips included)
@@ -598,6 +600,13 @@ struct purify_pds_stats {
   double time64 = 0.0, time128 = 0.0, checktime = 0.0;
   int32_t outcome = 0;   // the parametric run's conclusion (PURIFY_PDS_*)
   int32_t restarts = 0;  // double-double repetitions
+  // The profile of the runs' operations, for the purification's sections
+  // PURIFY_PDS_SECTION0 + k: the primal ratio test, the primal move, the
+  // pivot row, the gathering of its reduced costs, the dual ratio test,
+  // the dual move and the breakpoint heap's updates (elapsed ticks, calls,
+  // work units).
+  int64_t sec_ticks[PURIFY_PDS_NSECTIONS] = {}, sec_calls[PURIFY_PDS_NSECTIONS] = {},
+          sec_work[PURIFY_PDS_NSECTIONS] = {};
 };
 
 // Conclusions of the parametric run.

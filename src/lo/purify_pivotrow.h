@@ -69,8 +69,9 @@ void purify_pivotrow_bycolumns(const lopro &lp, const R *rho, Skip skip, R *alph
 // The pivot row by rows or by columns, whichever reaches fewer entries: by
 // rows the lengths of the rows in ρ's nonzeros, by columns every entry of
 // A (a scattered entry by rows costs about twice a gathered one).
+// True when it took the column-wise form.
 template <class R, class Skip>
-void purify_pivotrow_cheaper(const lopro &lp, const R *rho, const std::vector<int32_t> &rows,
+bool purify_pivotrow_cheaper(const lopro &lp, const R *rho, const std::vector<int32_t> &rows,
                              Skip skip, R *alpha, uint8_t *mark, std::vector<int32_t> &alist)
 {
   const int64_t bycols = lp.cbeg[lp.n] + lp.ntot;
@@ -79,10 +80,12 @@ void purify_pivotrow_cheaper(const lopro &lp, const R *rho, const std::vector<in
     byrows += 2 * (lp.rbeg[i + 1] - lp.rbeg[i] + 1);
     if (byrows > bycols) break;
   }
-  if (byrows > bycols)
+  if (byrows > bycols) {
     purify_pivotrow_bycolumns(lp, rho, skip, alpha, alist);
-  else
-    purify_pivotrow(lp, rho, rows, skip, alpha, mark, alist);
+    return true;
+  }
+  purify_pivotrow(lp, rho, rows, skip, alpha, mark, alist);
+  return false;
 }
 
 #endif

@@ -1,16 +1,18 @@
 // The breakpoint heap of the parametric primal-dual simplex: a binary
-// max-heap over the n variables keyed by heap_key.
+// max-heap over the n variables keyed by break_key.
 //
 // Slots are numbered from 1 (the children of slot k are 2k and 2k + 1);
-// slots 1 .. heap_end − 1 hold variable indices, slot 0 holds n, and
-// heap_pos[j] is the slot of j or 0 when j is not in the heap, so an empty
-// heap has heap_end = 1. Keys are upper bounds of the breakpoints: an
+// slots 1 .. break_next − 1 hold variable indices, slot 0 holds n, and
+// break_pos[j] is the slot of j or 0 when j is not in the heap, so an empty
+// heap has break_next = 1. Keys are upper bounds of the breakpoints: an
 // update only raises a key, and the caller lowers the key of the top, or
 // removes it, when it finds that the key exceeds the breakpoint. No key in
 // the heap is 0.
 //
 // Every operation adds the work units it costs to work, so that the run's
-// effort is counted independently of the machine.
+// effort is counted independently of the machine. The keys have the run's
+// number type K (double or double-double); a key is 0 only when it equals
+// K(0) exactly, so a NaN or a double-double with a nonzero low part stays.
 #ifndef ZOLMA_LO_PURIFY_PRIMALDUALSIMPLEX_HEAP_H
 #define ZOLMA_LO_PURIFY_PRIMALDUALSIMPLEX_HEAP_H
 
@@ -18,26 +20,32 @@
 #include <utility>
 #include <vector>
 
-struct pdsheap {
-  std::vector<double> heap_key;
-  std::vector<int32_t> heap, heap_pos;
-  int64_t heap_end = 1;
+template <class K>
+struct pdsbreakheap {
+  std::vector<K> break_key;
+  std::vector<int32_t> break_heap, break_pos;
+  int64_t break_next = 1;
   int64_t work = 0;
 
   // An empty heap for n variables.
   void reset(int32_t n)
   {
-    heap_key.assign(static_cast<size_t>(n), 0.0);
-    heap.assign(static_cast<size_t>(n) + 1, 0);
-    heap[0] = n;
-    heap_pos.assign(static_cast<size_t>(n), 0);
-    heap_end = 1;
+    break_key.assign(static_cast<size_t>(n), K(0.0));
+    break_heap.assign(static_cast<size_t>(n) + 1, 0);
+    break_heap[0] = n;
+    break_pos.assign(static_cast<size_t>(n), 0);
+    break_next = 1;
   }
 
-  bool empty() const { return heap_end < 2; }
-  int32_t top() const { return heap[1]; }
-  bool contains(int32_t j) const { return heap_pos[j] != 0; }
-  double key(int32_t j) const { return heap_key[j]; }
+  bool empty() const { return break_next < 2; }
+  int32_t top() const { return break_heap[1]; }
+  bool contains(int32_t j) const { return break_pos[j] != 0; }
+  const K &key(int32_t j) const { return break_key[j]; }
+  // The heap as the pricing reads it: the key and slot of j, and the next
+  // free slot.
+  const K &heap_key(int32_t j) const { return break_key[j]; }
+  int32_t heap_pos(int32_t j) const { return break_pos[j]; }
+  int64_t heap_end() const { return break_next; }
 
   // Restores the order around slot k: up while its key is strictly above
   // its parent's (an equal parent stops it), else down, where the right
@@ -55,9 +63,9 @@ struct pdsheap {
       return;
     }
     work += 192;
-    while (2 * k < heap_end) {
+    while (2 * k < break_next) {
       int64_t c = 2 * k;
-      if (c + 1 < heap_end && !(keyat(c + 1) < keyat(c))) ++c;
+      if (c + 1 < break_next && !(keyat(c + 1) < keyat(c))) ++c;
       if (!(keyat(c) > keyat(k))) return;
       swapslots(k, c);
       k = c;
@@ -68,25 +76,25 @@ struct pdsheap {
   // Files j with key x: 0 removes j, a key above the stored one raises
   // it, a lower one is left for the caller to find at the top, and a
   // variable not in the heap enters with a key other than 0.
-  void pds_heapupdate(double x, int32_t j)
+  void pds_heapupdate(const K &x, int32_t j)
   {
-    const int64_t at = heap_pos[j];
-    if (at != 0 && x == 0.0) {
+    const int64_t at = break_pos[j];
+    if (at != 0 && x == K(0.0)) {
       remove(j);
     } else if (at != 0) {
-      if (x > heap_key[j]) {
+      if (x > break_key[j]) {
         work += 256;
-        heap_key[j] = x;
+        break_key[j] = x;
         pds_heapsift(at);
       } else {
         work += 128;
       }
-    } else if (x != 0.0) {
+    } else if (!(x == K(0.0))) {
       work += 256;
-      const int64_t k = heap_end++;
-      heap[k] = j;
-      heap_pos[j] = static_cast<int32_t>(k);
-      heap_key[j] = x;
+      const int64_t k = break_next++;
+      break_heap[k] = j;
+      break_pos[j] = static_cast<int32_t>(k);
+      break_key[j] = x;
       pds_heapsift(k);
     } else {
       work += 64;
@@ -97,35 +105,37 @@ struct pdsheap {
   // into j's slot (nothing moves when that is j's own).
   void remove(int32_t j)
   {
-    const int64_t at = heap_pos[j];
-    const int64_t last = --heap_end;
-    heap_pos[j] = 0;
+    const int64_t at = break_pos[j];
+    const int64_t last = --break_next;
+    break_pos[j] = 0;
     if (at == last) {
       work += 192;
       return;
     }
     work += 384;
-    heap[at] = heap[last];
-    heap_pos[heap[at]] = static_cast<int32_t>(at);
+    break_heap[at] = break_heap[last];
+    break_pos[break_heap[at]] = static_cast<int32_t>(at);
     pds_heapsift(at);
   }
 
   // Lowers the key of j, which is in the heap, to x > 0.
-  void lower(int32_t j, double x)
+  void lower(int32_t j, const K &x)
   {
     work += 192;
-    heap_key[j] = x;
-    pds_heapsift(heap_pos[j]);
+    break_key[j] = x;
+    pds_heapsift(break_pos[j]);
   }
 
 private:
-  double keyat(int64_t k) const { return heap_key[heap[k]]; }
+  const K &keyat(int64_t k) const { return break_key[break_heap[k]]; }
   void swapslots(int64_t a, int64_t b)
   {
-    std::swap(heap[a], heap[b]);
-    heap_pos[heap[a]] = static_cast<int32_t>(a);
-    heap_pos[heap[b]] = static_cast<int32_t>(b);
+    std::swap(break_heap[a], break_heap[b]);
+    break_pos[break_heap[a]] = static_cast<int32_t>(a);
+    break_pos[break_heap[b]] = static_cast<int32_t>(b);
   }
 };
+
+using pdsheap = pdsbreakheap<double>;
 
 #endif

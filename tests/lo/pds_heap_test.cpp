@@ -18,15 +18,15 @@ namespace {
 // is 0, and no child's key lies above its parent's.
 void expectvalid(const pdsheap &h, int32_t n)
 {
-  ASSERT_EQ(h.heap[0], n);
+  ASSERT_EQ(h.break_heap[0], n);
   int64_t inheap = 0;
   for (int32_t j = 0; j < n; ++j) inheap += h.contains(j) ? 1 : 0;
-  ASSERT_EQ(inheap, h.heap_end - 1);
-  for (int64_t k = 1; k < h.heap_end; ++k) {
-    const int32_t j = h.heap[k];
-    ASSERT_EQ(h.heap_pos[j], k);
+  ASSERT_EQ(inheap, h.break_next - 1);
+  for (int64_t k = 1; k < h.break_next; ++k) {
+    const int32_t j = h.break_heap[k];
+    ASSERT_EQ(h.break_pos[j], k);
     ASSERT_NE(h.key(j), 0.0);
-    if (k >= 2) ASSERT_LE(h.key(j), h.key(h.heap[k / 2])) << "slot " << k;
+    if (k >= 2) ASSERT_LE(h.key(j), h.key(h.break_heap[k / 2])) << "slot " << k;
   }
 }
 
@@ -35,8 +35,8 @@ TEST(PdsHeap, EmptyHeapLayout)
   pdsheap h;
   h.reset(5);
   EXPECT_TRUE(h.empty());
-  EXPECT_EQ(h.heap_end, 1);
-  EXPECT_EQ(h.heap[0], 5);
+  EXPECT_EQ(h.break_next, 1);
+  EXPECT_EQ(h.break_heap[0], 5);
   for (int32_t j = 0; j < 5; ++j) EXPECT_FALSE(h.contains(j));
   // A zero key for a variable outside the heap files nothing.
   h.pds_heapupdate(0.0, 3);
@@ -54,8 +54,8 @@ TEST(PdsHeap, EqualKeys)
   h.pds_heapupdate(2.0, 1);
   h.pds_heapupdate(2.0, 2);
   EXPECT_EQ(h.top(), 0);
-  EXPECT_EQ(h.heap[2], 1);
-  EXPECT_EQ(h.heap[3], 2);
+  EXPECT_EQ(h.break_heap[2], 1);
+  EXPECT_EQ(h.break_heap[3], 2);
   // Sifting down between equal children takes the right one: removing the
   // top moves the last element, 3 with key 1, into slot 1, below children
   // 1 and 2 of equal keys 2; the right child (slot 3) rises.
@@ -63,8 +63,8 @@ TEST(PdsHeap, EqualKeys)
   h.remove(0);
   expectvalid(h, 4);
   EXPECT_EQ(h.top(), 2);
-  EXPECT_EQ(h.heap[2], 1);
-  EXPECT_EQ(h.heap[3], 3);
+  EXPECT_EQ(h.break_heap[2], 1);
+  EXPECT_EQ(h.break_heap[3], 3);
 }
 
 TEST(PdsHeap, UpdatesOnlyRaiseKeys)
@@ -98,13 +98,13 @@ TEST(PdsHeap, RemovingTheLastSlotMovesNothing)
   pdsheap h;
   h.reset(4);
   for (int32_t j = 0; j < 4; ++j) h.pds_heapupdate(4.0 - j, j);
-  const std::vector<int32_t> before(h.heap.begin(), h.heap.begin() + 4);
-  const int32_t last = h.heap[4];
+  const std::vector<int32_t> before(h.break_heap.begin(), h.break_heap.begin() + 4);
+  const int32_t last = h.break_heap[4];
   h.work = 0;
   h.remove(last);
   EXPECT_EQ(h.work, 192);
-  EXPECT_EQ(h.heap_end, 4);
-  EXPECT_EQ(std::vector<int32_t>(h.heap.begin(), h.heap.begin() + 4), before);
+  EXPECT_EQ(h.break_next, 4);
+  EXPECT_EQ(std::vector<int32_t>(h.break_heap.begin(), h.break_heap.begin() + 4), before);
   expectvalid(h, 4);
 }
 
@@ -144,7 +144,7 @@ TEST(PdsHeap, RandomSequenceMatchesAMapOfKeys)
         model[t] -= 1.0;
       }
     }
-    ASSERT_EQ(h.heap_end - 1, static_cast<int64_t>(model.size()));
+    ASSERT_EQ(h.break_next - 1, static_cast<int64_t>(model.size()));
     if (!model.empty()) {
       double best = 0.0;
       for (const auto &kv : model) best = std::max(best, kv.second);

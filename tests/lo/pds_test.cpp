@@ -220,6 +220,18 @@ TEST(PrimalDualSimplex, SmallProblems)
                                        : PURIFY_PDS_DUAL_INFEASIBLE;
           EXPECT_EQ(stats.outcome, expected) << what;
           EXPECT_EQ(statetype == SIM_STATETYPE_R128 ? stats.iter64 : stats.iter128, 0) << what;
+          // The profile: every step files breakpoints; a pivot row comes with
+          // the gathering of its reduced costs; the profiled work is part of
+          // the run's.
+          if (stats.iter64 + stats.iter128 > 0) EXPECT_GT(stats.sec_calls[6], 0) << what;
+          EXPECT_EQ(stats.sec_calls[2], stats.sec_calls[3]) << what;
+          int64_t profiled = 0;
+          for (int32_t sec = 0; sec < PURIFY_PDS_NSECTIONS; ++sec) {
+            EXPECT_EQ(stats.sec_work[sec], twice.sec_work[sec]) << what << " " << sec;
+            EXPECT_EQ(stats.sec_calls[sec], twice.sec_calls[sec]) << what << " " << sec;
+            if (sec != 6) profiled += stats.sec_work[sec];
+          }
+          EXPECT_LE(profiled, stats.work) << what;
           if (k.solsta != SIM_SOLSTA_OPTIMAL) continue;
           double obj = 0.0;
           for (size_t j = 0; j < k.c.size(); ++j) obj += k.c[j] * res.x[j];
