@@ -352,6 +352,21 @@ private:
   // its step (deblev 6).
   void print_head();
   void print_step(int32_t ifmethod);
+  // The objective, and the count and sum of the basic items' bound
+  // violations beyond delta, at the current point.
+  void point_values(double *obj, double *sumpbi, int32_t *numpbi);
+  // The objective (negated on a dualized problem) and the infeasibility
+  // sum into the statistics the progress function reads.
+  void store_report();
+  // The progress code 55 at the head of a pass: only for a new iteration
+  // (the count moved since the last pass and is not 0, or the first report
+  // of the run is still due) whose count the slot's log frequency (at least
+  // 1) divides. True when the progress function asks to stop (the code is
+  // then the termination code).
+  bool report_iteration(int32_t iter);
+  // The progress code 90 at the end of phase one or two (log frequency not
+  // 0); its answer becomes the termination code.
+  void report_end();
   void print_target();
   void check_marks() const;
   bool remove_perturbation();
@@ -388,6 +403,9 @@ private:
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
+  // The iteration count at the previous pass of the loop (new iterations
+  // are reported).
+  int32_t lastpass_ = 0;
   int32_t sinceweights_ = 0;
   // Factorizations that found the basis singular: the iteration of the
   // last one (-2 before any), the artificials (logicals) they put in, and
@@ -893,6 +911,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   *prosta = 0;
   solsta_ = *solsta;
   iterstart_ = stat_->iter[slot_];
+  lastpass_ = iterstart_;
   if (stat_->iter[slot_] >= maxiter) {
     stat_->trmcode = 2;
     return;
@@ -948,10 +967,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
-    if (const int32_t stop = psimplex_progress(sys_, stat_, 55)) {
-      stat_->trmcode = stop;
-      break;
-    }
+    if (report_iteration(iter)) break;
     if (par_->deblev >= 4) print_head();
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
@@ -1038,6 +1054,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         solsta_ = 5;
         std::copy(y1_.begin(), y1_.begin() + m, y_);
       }
+      report_end();
       break;
     }
     // The entering reduced cost from the current duals: a candidate whose
@@ -1278,24 +1295,60 @@ void primal::print_head()
 // The objective at the current point (the basic items at their basic
 // values) and the count and sum of the basic items' violations beyond the
 // feasibility tolerance.
-void primal::print_step(int32_t ifmethod)
+void primal::point_values(double *obj, double *sumpbi, int32_t *numpbi)
 {
-  double obj = cfix_, sumpbi = 0.0;
-  int32_t numpbi = 0;
+  *obj = cfix_;
+  *sumpbi = 0.0;
+  *numpbi = 0;
   for (int32_t k = 0; k < N_; ++k)
-    if (status(k) != ZLM_SK_BAS) obj += cost(k) * value(k);
+    if (status(k) != ZLM_SK_BAS) *obj += cost(k) * value(k);
   for (int32_t p = 0; p < m_; ++p) {
     const int32_t k = head_[p], bk = boundkey(k);
     const double x = xb_[p];
-    obj += cost(k) * x;
+    *obj += cost(k) * x;
     double v = 0.0;
     if (simplex_haslower(bk) && lower(k) - x > delta_) v = lower(k) - x;
     if (simplex_hasupper(bk) && x - upper(k) > delta_) v = x - upper(k);
     if (v > 0.0) {
-      ++numpbi;
-      sumpbi += v;
+      ++*numpbi;
+      *sumpbi += v;
     }
   }
+}
+
+void primal::store_report()
+{
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
+  stat_->primobj = stat_->dualized ? -obj : obj;
+  stat_->priminf = sumpbi;
+}
+
+bool primal::report_iteration(int32_t iter)
+{
+  const bool isnew = (iter != lastpass_ && iter != 0) || stat_->firstreport;
+  stat_->firstreport = 0;
+  lastpass_ = iter;
+  const int32_t freq = par_->logfreq[slot_];
+  if (!stat_->progress || !isnew || freq < 1 || iter % freq != 0) return false;
+  store_report();
+  stat_->trmcode = psimplex_progress(sys_, stat_, 55);
+  return stat_->trmcode != 0;
+}
+
+void primal::report_end()
+{
+  if (!stat_->progress || par_->logfreq[slot_] == 0) return;
+  store_report();
+  stat_->trmcode = psimplex_progress(sys_, stat_, 90);
+}
+
+void primal::print_step(int32_t ifmethod)
+{
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
   sysenv_printf(sys_, "%-20s: %-24.12e\n", "pobj (upd)", obj);
   sysenv_printf(sys_, "%-20s: %d\n", "solsta", solsta_);
   sysenv_printf(sys_, "%-20s: %-d\n", "numpbi", numpbi);

@@ -346,6 +346,7 @@ TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
     simplex_default_settings(&par);
     par.sift = 0;
     par.select_method[1] = 1;
+    par.logfreq[1] = 1;
     Run r{};
     simplex_stat_init(env.sys, &r.stat);
     r.stat.dualized = dualized;
@@ -374,9 +375,11 @@ TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
   EXPECT_EQ(dual.seen.codes.front(), 57);
   EXPECT_EQ(dual.seen.codes.back(), 61);
   ASSERT_EQ(dual.seen.codes.size(), plain.seen.codes.size());
+  // Between them the iterations, and the ends of the runs' phases (90).
   for (size_t t = 1; t + 1 < plain.seen.codes.size(); ++t) {
-    EXPECT_EQ(plain.seen.codes[t], 55) << t;
-    EXPECT_EQ(dual.seen.codes[t], 60) << t;
+    const int32_t code = plain.seen.codes[t];
+    EXPECT_TRUE(code == 55 || code == 90) << t;
+    EXPECT_EQ(dual.seen.codes[t], code == 55 ? 60 : 90) << t;
   }
   // The run solved the same problem; only the report differs (the
   // objective of a dual problem carries the other sign).
@@ -1473,6 +1476,64 @@ TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibilit
   iterate(1);
   expect_optimum({1.6, 1.2}, {-0.4, -0.2});
   EXPECT_NE(out.text().find("Num. bounds reset   : ", before), std::string::npos);
+}
+
+TEST_F(IterateFixture, ProgressFollowsTheLogFrequencyAndTheNewIterations)
+{
+  // The events a run raises: each code with the iteration count it came
+  // at; a stop answered at the first iteration event.
+  struct Seen {
+    std::vector<std::pair<int32_t, int32_t>> events;
+    int32_t answer = 0;
+  };
+  const auto watched = [this](int32_t logfreq, int32_t firstreport, int32_t answer) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    stat.firstreport = firstreport;
+    make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    par.logfreq[1] = logfreq;
+    Seen seen;
+    seen.answer = answer;
+    stat.progresshandle = &seen;
+    stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+      Seen *s = static_cast<Seen *>(h);
+      s->events.emplace_back(code, st->iter[1]);
+      return code == 55 ? s->answer : 0;
+    };
+    iterate(0);
+    return seen.events;
+  };
+  // Log frequency 0: no event at all.
+  EXPECT_TRUE(watched(0, 1, 0).empty());
+  // Log frequency 1: once per new iteration, the first report at iteration
+  // 0 included, then the end of phase two.
+  std::vector<std::pair<int32_t, int32_t>> events = watched(1, 1, 0);
+  expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+  const int32_t iterations = stat.iter[1];
+  ASSERT_GE(iterations, 1);
+  ASSERT_EQ(events.size(), static_cast<size_t>(iterations) + 2);
+  for (int32_t t = 0; t <= iterations; ++t) EXPECT_EQ(events[t], std::make_pair(55, t)) << t;
+  EXPECT_EQ(events.back(), std::make_pair(90, iterations));
+  // Without the first report iteration 0 is not new; log frequency 2 keeps
+  // the even counts.
+  events = watched(1, 0, 0);
+  ASSERT_EQ(events.size(), static_cast<size_t>(iterations) + 1);
+  EXPECT_EQ(events.front(), std::make_pair(55, 1));
+  events = watched(2, 1, 0);
+  for (size_t t = 0; t + 1 < events.size(); ++t) {
+    EXPECT_EQ(events[t].first, 55);
+    EXPECT_EQ(events[t].second % 2, 0);
+  }
+  EXPECT_EQ(events.size(), static_cast<size_t>(iterations / 2) + 2);
+  // A stop answered at an iteration event is the termination code, with no
+  // status and the bounds as given.
+  events = watched(1, 1, 3);
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{55, 0}}));
+  EXPECT_EQ(stat.trmcode, 5);
+  EXPECT_EQ(solsta, 0);
+  EXPECT_EQ(buc, (std::vector<double>{4, 6}));
 }
 
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
