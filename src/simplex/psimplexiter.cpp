@@ -59,15 +59,17 @@ bool weighted_method(int32_t method) { return method != 1 && method != 2 && meth
 class primal {
 public:
   primal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m, int32_t n,
-         double cfix, const double *cc, const double *c, const spmatt *a, const int32_t *bkc,
-         double *blc, double *buc, const int32_t *bkx, double *blx, double *bux, int32_t *skc,
-         int32_t *skx, double *xc, double *xx, double *y, int32_t *head, double *xb, lut *lu)
+         double objscale, double cfix, const double *cc, const double *c, const spmatt *a,
+         const int32_t *bkc, double *blc, double *buc, const int32_t *bkx, double *blx, double *bux,
+         int32_t *skc, int32_t *skx, double *xc, double *xx, double *y, int32_t *head, double *xb,
+         lut *lu)
       : sys_(sys),
         par_(par),
         stat_(stat),
         m_(m),
         n_(n),
         N_(m + n),
+        objscale_(objscale > 0.0 ? objscale : 1.0),
         cfix_(cfix),
         cc_(cc),
         c_(c),
@@ -367,6 +369,12 @@ private:
   // The progress code 90 at the end of phase one or two (log frequency not
   // 0); its answer becomes the termination code.
   void report_end();
+  // The objective limit of the settings that the point of phase two has
+  // passed: 1 the lower limit (a problem minimized as given: the objective
+  // below it), 2 the upper one (a negated or dualized objective: the value,
+  // negated back with objsense, above it), 0 none (or the statistics skip
+  // the limits).
+  int32_t objective_limit();
   void print_target();
   void check_marks() const;
   bool remove_perturbation();
@@ -376,6 +384,8 @@ private:
   const simplexparamt *par_;
   simplexstatt *stat_;
   int32_t m_, n_, N_, slot_ = 1;
+  // Every objective value reported or compared is divided by it.
+  double objscale_;
   double cfix_;
   const double *cc_, *c_;
   const spmatt *a_;
@@ -999,6 +1009,16 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           framework ? std::max(10000, std::min(m, std::max(1000, m / 10))) : std::max(2000, m / 10);
       if (sinceweights_ > period) rescore_all(framework);
     }
+    // Phase two stops at an objective limit; on perturbed bounds the
+    // perturbation goes first and the point is judged again.
+    if (phase2()) {
+      if (const int32_t hit = objective_limit()) {
+        if (remove_perturbation()) continue;
+        (hit == 1 ? stat_->objbound_hit_lo : stat_->objbound_hit_up) = 1;
+        stat_->trmcode = 15;
+        break;
+      }
+    }
     psimplex_pricedata pd{m,    n,    cc_,       c_,         a_,         bkc_,       bkx_,
                           blc_, buc_, blx_,      bux_,       skc_,       skx_,       xc_,
                           xx_,  y_,   d_.data(), y1_.data(), d1_.data(), wc_.data(), wx_.data()};
@@ -1321,8 +1341,21 @@ void primal::store_report()
   double obj = 0.0, sumpbi = 0.0;
   int32_t numpbi = 0;
   point_values(&obj, &sumpbi, &numpbi);
-  stat_->primobj = stat_->dualized ? -obj : obj;
+  stat_->primobj = (stat_->dualized ? -obj : obj) / objscale_;
   stat_->priminf = sumpbi;
+}
+
+int32_t primal::objective_limit()
+{
+  if (stat_->skip_objbounds || stat_->ignore_objbounds) return 0;
+  const bool negated = stat_->dualized || par_->objsense;
+  if (negated ? !par_->objbound_up_on : !par_->objbound_lo_on) return 0;
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
+  const double v = obj / objscale_;
+  if (!negated) return v < par_->objbound_lo ? 1 : 0;
+  return (par_->objsense ? -v : v) > par_->objbound_up ? 2 : 0;
 }
 
 bool primal::report_iteration(int32_t iter)
@@ -1419,14 +1452,17 @@ void primal::finish(int32_t *prosta, int32_t *solsta)
       stat_->perturbed = 0;
     }
   }
-  if (stat_->trmcode != 0 && solsta_ != 1 && solsta_ != 5 && solsta_ != 6) {
+  // A point stopped at an objective limit keeps its primal feasibility.
+  const bool limit = stat_->trmcode == 15 && solsta_ == 2;
+  if (limit) *prosta = 2;
+  if (stat_->trmcode != 0 && solsta_ != 1 && solsta_ != 5 && solsta_ != 6 && !limit) {
     *prosta = 0;
     solsta_ = 0;
   }
   *solsta = solsta_;
   double obj = cfix_;
   for (int32_t k = 0; k < N_; ++k) obj += cost(k) * value(k);
-  stat_->primobj = obj;
+  stat_->primobj = obj / objscale_;
 }
 
 }  // namespace
@@ -1470,9 +1506,9 @@ int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)
 }
 
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
-                      int32_t numvar, double cfix, const double *cc, const double *c,
-                      const spmatt *a, const int32_t *bkc, double *blc, double *buc,
-                      const int32_t *bkx, double *blx, double *bux, int32_t perturb,
+                      int32_t numvar, double objscale, double cfix, const double *cc,
+                      const double *c, const spmatt *a, const int32_t *bkc, double *blc,
+                      double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu, int32_t target,
                       int32_t targetpos)
@@ -1486,8 +1522,8 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
     keep.insert(keep.end(), buc, buc + numcon);
     keep.insert(keep.end(), blx, blx + numvar);
     keep.insert(keep.end(), bux, bux + numvar);
-    primal it(sys, par, stat, numcon, numvar, cfix, cc, c, a, bkc, blc, buc, bkx, blx, bux, skc,
-              skx, xc, xx, y, head, xb, lu);
+    primal it(sys, par, stat, numcon, numvar, objscale, cfix, cc, c, a, bkc, blc, buc, bkx, blx,
+              bux, skc, skx, xc, xx, y, head, xb, lu);
     it.start_target(target, targetpos);
     it.run(perturb, prosta, solsta);
   } catch (const std::bad_alloc &) {
@@ -1660,13 +1696,13 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
   const int32_t before = stat->iter[1];
   int32_t prosta = 0, solsta = 0;
   stat->slot = 1;
-  psimplex_iterate(sys, par, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+  psimplex_iterate(sys, par, stat, m, n, sigma, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 1, &prosta,
                    &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                    xb.data(), lh.lu);
   *iterations = stat->iter[1] - before;
   *solstaout = solsta;
-  if (stat->trmcode != 0 && stat->trmcode != 2) return false;
+  if (stat->trmcode != 0 && stat->trmcode != 2 && stat->trmcode != 15) return false;
   simplex_unscale(sys, &sc, stat, &sp, &ss, scaled, sigma, r.data(), s.data());
   std::copy(skc.begin(), skc.begin() + m, sol->skc);
   std::copy(skx.begin(), skx.begin() + n, sol->skx);
@@ -1709,7 +1745,7 @@ bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
   int32_t prosta = 0, solsta = 0;
   stat->slot = 1;
-  psimplex_iterate(sys, &fp, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+  psimplex_iterate(sys, &fp, stat, m, n, 1.0, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 0, &prosta,
                    &solsta, sol->skc, sol->skx, xc.data(), xx.data(), y.data(), head.data(),
                    xb.data(), lh.lu);
@@ -1779,8 +1815,9 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     keys.xx = xx.data();
     int32_t solsta = 0;
     done = cold_run(sys, par, stat, prob, &keys, &iterations, &solsta);
-    if (done && stat->trmcode == 2) {
-      // The iteration limit: the point reached, without a status.
+    if (done && (stat->trmcode == 2 || stat->trmcode == 15)) {
+      // The iteration limit: the point reached, without a status; an
+      // objective limit: the primal feasible point reached.
       if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
       if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
       if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
@@ -1791,6 +1828,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         for (int32_t k = 0; k < m + n && p < m; ++k)
           if ((k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) sol->basis[p++] = k;
         while (p < m) sol->basis[p++] = m + n;
+      }
+      if (stat->trmcode == 15 && solsta == 2) {
+        sol->prosta = sol->solsta = 2;
+        double obj = prob->cfix;
+        for (int32_t i = 0; i < m && prob->cc; ++i) obj += prob->cc[i] * xc[i];
+        for (int32_t j = 0; j < n; ++j) obj += prob->c[j] * xx[j];
+        sol->primobj = obj;
       }
       stat->iter[2] = stat->iter[1];
       return;

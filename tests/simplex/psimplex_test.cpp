@@ -1059,6 +1059,52 @@ TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
   EXPECT_EQ(basic, p.numcon);
 }
 
+// The classic iteration of a select method stops at an objective limit the
+// problem's objective passes, with the primal feasible point it reached on
+// the problem as given; a limit below the optimum lets it end optimal.
+TEST(PsimplexIterate, ObjectiveLimitStopsWithAPrimalFeasiblePoint)
+{
+  const Problem p = read_netlib("e226");
+  const double optimum = -11.6389290724;
+  for (const double limit : {optimum + 1.0, optimum - 1.0}) {
+    Env env;
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns cols(env.sys, m, columns_of(p));
+    simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
+    Outcome r;
+    r.sol = simplextest::zero_solution(m, n);
+    r.skc.assign(m, 0);
+    r.skx.assign(n, 0);
+    simplexsolt sol = simplextest::solution_record(r.skc, r.skx, r.sol, nullptr);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.presolveuse = 0;
+    par.optimizer = 1;
+    par.select_method[1] = 7;
+    par.objbound_lo_on = 1;
+    par.objbound_lo = limit;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+    r.sol.prosta = sol.prosta;
+    r.sol.solsta = sol.solsta;
+    r.trmcode = stat.trmcode;
+    if (limit < optimum) {
+      expect_optimal(p, r, optimum, "limit below the optimum");
+      continue;
+    }
+    EXPECT_EQ(r.trmcode, 15);
+    EXPECT_EQ(stat.objbound_hit_lo, 1);
+    EXPECT_EQ(sol.prosta, 2);
+    ASSERT_EQ(sol.solsta, 2);
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+    EXPECT_LE(k.pviol, 1e-6);
+    EXPECT_LT(k.pobj, limit);
+    EXPECT_GT(k.pobj, optimum - 1e-6);
+    EXPECT_NEAR(sol.primobj, k.pobj, 1e-8 * std::fabs(optimum));
+  }
+}
+
 // The duals a run left: the reduced costs d of y (constraints y[i], as
 // the costs of the activities are zero here; variables c - A'y) vanish on
 // the basic items and are split by sign into the bound duals.
@@ -1286,6 +1332,8 @@ struct IterateFixture : ::testing::Test {
     stat.slot = 1;
   }
   void TearDown() override { ludat_free(&lu); }
+  // The factor the objective values are divided by.
+  double objscale = 1.0;
   // Rows are given with their keys and bounds, variables at lower bound.
   void make(const std::vector<std::vector<std::pair<int32_t, double>>> &columns,
             std::vector<double> cost, std::vector<int32_t> rowkeys, std::vector<double> lo,
@@ -1316,10 +1364,10 @@ struct IterateFixture : ::testing::Test {
   }
   void iterate(int32_t perturb)
   {
-    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
-                     blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), perturb, &prosta,
-                     &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
-                     xb.data(), lu);
+    psimplex_iterate(env.sys, &par, &stat, m, n, objscale, 0.0, nullptr, c.data(), cols->a,
+                     bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
+                     perturb, &prosta, &solsta, skc.data(), skx.data(), xc.data(), xx.data(),
+                     y.data(), head.data(), xb.data(), lu);
   }
   // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9, started from
   // the basis of both variables, which is singular (their columns are
@@ -1384,7 +1432,7 @@ TEST_F(IterateFixture, SingleTargetStartsFromTheTargetGiven)
     make({{{0, 1.0}}, {{1, 1.0}}}, {0, 0}, {ZLM_BK_LO, ZLM_BK_LO}, {10, 5}, {inf, inf},
          {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {20, 1});
     for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
-    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
+    psimplex_iterate(env.sys, &par, &stat, m, n, 1.0, 0.0, nullptr, c.data(), cols->a, bkc.data(),
                      blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), 0, &prosta,
                      &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                      xb.data(), lu, k.target, k.pos);
@@ -1534,6 +1582,63 @@ TEST_F(IterateFixture, ProgressFollowsTheLogFrequencyAndTheNewIterations)
   EXPECT_EQ(stat.trmcode, 5);
   EXPECT_EQ(solsta, 0);
   EXPECT_EQ(buc, (std::vector<double>{4, 6}));
+}
+
+TEST_F(IterateFixture, PhaseTwoStopsAtAnObjectiveLimit)
+{
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 3 x1 + x2 <= 6 (optimum -2.8 at
+  // (1.6, 1.2)) from the feasible slack basis. A limit the objective
+  // passes stops phase two with code 15, the limit's mark and the primal
+  // feasible point reached; one it does not pass, a limit on the other
+  // side, a skip of the limits or the objective scale (the values compared
+  // are divided by it) lets the run end optimal.
+  struct Case {
+    const char *what;
+    int32_t sense, loon, upon, skip, perturb;
+    double lo, up, scale;
+    bool hit;
+  };
+  for (const Case &k : {Case{"below lower", 0, 1, 0, 0, 0, -1.0, 0.0, 1.0, true},
+                        Case{"perturbed", 0, 1, 0, 0, 1, -1.0, 0.0, 1.0, true},
+                        Case{"not reached", 0, 1, 0, 0, 0, -3.0, 0.0, 1.0, false},
+                        Case{"scaled", 0, 1, 0, 0, 0, -1.0, 0.0, 4.0, false},
+                        Case{"upper unused", 0, 0, 1, 0, 0, 0.0, -1.0, 1.0, false},
+                        Case{"negated above", 1, 0, 1, 0, 0, 0.0, 1.0, 1.0, true},
+                        Case{"negated lower", 1, 1, 0, 0, 0, -1.0, 0.0, 1.0, false},
+                        Case{"skipped", 0, 1, 0, 1, 0, -1.0, 0.0, 1.0, false}}) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    stat.skip_objbounds = k.skip;
+    make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    par.objsense = k.sense;
+    par.objbound_lo_on = k.loon;
+    par.objbound_lo = k.lo;
+    par.objbound_up_on = k.upon;
+    par.objbound_up = k.up;
+    objscale = k.scale;
+    solsta = 2;
+    iterate(k.perturb);
+    EXPECT_EQ(buc, (std::vector<double>{4, 6})) << k.what;
+    EXPECT_EQ(blx, (std::vector<double>{0, 0})) << k.what;
+    if (!k.hit) {
+      expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+      EXPECT_EQ(stat.objbound_hit_lo + stat.objbound_hit_up, 0) << k.what;
+      continue;
+    }
+    EXPECT_EQ(stat.trmcode, 15) << k.what;
+    EXPECT_EQ(prosta, 2) << k.what;
+    EXPECT_EQ(solsta, 2) << k.what;
+    EXPECT_EQ(stat.objbound_hit_lo, k.sense ? 0 : 1) << k.what;
+    EXPECT_EQ(stat.objbound_hit_up, k.sense ? 1 : 0) << k.what;
+    const double x1 = xx[0], x2 = xx[1];
+    EXPECT_LT(-x1 - x2, -1.0) << k.what;
+    EXPECT_GE(std::min(x1, x2), -1e-9) << k.what;
+    EXPECT_LE(x1 + 2 * x2, 4 + 1e-9) << k.what;
+    EXPECT_LE(3 * x1 + x2, 6 + 1e-9) << k.what;
+    EXPECT_NEAR(xc[0], x1 + 2 * x2, 1e-9) << k.what;
+  }
 }
 
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
