@@ -33,14 +33,16 @@ struct methods {
 };
 
 // The automatic choice by the shape r = ((n - fixed) + 1.5 m) / m, the
-// longest column that is not fixed, and the partial-pricing percentage z.
+// longest column that is not fixed, and the partial-pricing percentage z;
+// it sets *shape to 2 when r > 50 (many columns per row).
 methods choose_method(int32_t s, int32_t z, bool hotstart, int32_t m, int32_t n, int32_t nfixed,
-                      int32_t maxcol, int32_t maxiter)
+                      int32_t maxcol, int32_t maxiter, int32_t *shape)
 {
   if (s == 1 || (s >= 6 && s <= 9)) return {s, s};
   if (s >= 2 && s <= 5) return z >= 51 ? methods{s + 4, s + 4} : methods{s, s};
   if (s >= 10) return z >= 30 ? methods{7, 7} : methods{3, 3};
   const double r = ((n - nfixed) + 1.5 * m) / std::max(m, 1);
+  if (r > 50) *shape = 2;
   if (hotstart) {
     if (r < 10) return maxiter < 2000 && z < 50 ? methods{3, 3} : methods{10, 7};
     if (r < 60) return {10, 1};
@@ -938,7 +940,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     maxcol = std::max(maxcol, static_cast<int32_t>(a_->end[j] - a_->begin[j]));
   }
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
-                          nfixed, maxcol, maxiter);
+                          nfixed, maxcol, maxiter, &stat_->shape);
   // 0 is the sum of the violations, as 1; a value other than 1 or 2 stops
   // the first phase-one dual computation.
   const int32_t ifmethod = par_->selectifmethod[slot_] == 0 ? 1 : par_->selectifmethod[slot_];
@@ -949,7 +951,12 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   const bool allowed =
       par_->perturb_method != 0 && stat_->perturb_allowed && stat_->iter[slot_] < maxiter - 40;
   if (allowed) {
-    mode_ = par_->hotstart != 0 || par_->perturb_method == 4 ? 2 : 3;
+    // A hot start (or switch 4) watches by the milder rules, the mildest on
+    // a problem with many columns per row.
+    if (par_->hotstart != 0 || par_->perturb_method == 4)
+      mode_ = stat_->shape == 2 ? 1 : 2;
+    else
+      mode_ = 3;
     if (perturb) {
       const int32_t moved =
           psimplex_perturbbounds(sys_, stat_, m, n, nullptr, nullptr, 1.0, cc_, c_, bkc_, blc_,

@@ -1584,6 +1584,33 @@ TEST_F(IterateFixture, ProgressFollowsTheLogFrequencyAndTheNewIterations)
   EXPECT_EQ(buc, (std::vector<double>{4, 6}));
 }
 
+TEST_F(IterateFixture, AutomaticPricingMarksProblemsWithManyColumnsPerRow)
+{
+  // Two rows: with 2 columns the shape r = (n + 1.5 m) / m is 2.5, with 120
+  // columns 61.5, beyond 50; only the automatic choice marks it, and the
+  // run ends optimal either way.
+  for (const auto &[columns, select, marked] :
+       {std::tuple{2, 0, 0}, std::tuple{120, 0, 2}, std::tuple{120, 3, 0}}) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(columns);
+    std::vector<double> cost(columns);
+    for (int32_t j = 0; j < columns; ++j) {
+      cols[j] = {{0, 1.0}, {1, 1.0 + j % 3}};
+      cost[j] = -1.0 - 0.1 * (j % 5);
+    }
+    make(cols, cost, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf}, {10, 20},
+         std::vector<int32_t>(columns, ZLM_BK_LO), std::vector<double>(columns, 0.0),
+         std::vector<double>(columns, inf));
+    par.select_method[1] = select;
+    iterate(1);
+    EXPECT_EQ(stat.trmcode, 0) << columns;
+    EXPECT_EQ(solsta, 1) << columns;
+    EXPECT_EQ(stat.shape, marked) << columns << " select " << select;
+  }
+}
+
 TEST_F(IterateFixture, PhaseTwoStopsAtAnObjectiveLimit)
 {
   // min -x1 - x2 with x1 + 2 x2 <= 4 and 3 x1 + x2 <= 6 (optimum -2.8 at
