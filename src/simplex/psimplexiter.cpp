@@ -33,14 +33,16 @@ struct methods {
 };
 
 // The automatic choice by the shape r = ((n - fixed) + 1.5 m) / m, the
-// longest column that is not fixed, and the partial-pricing percentage z.
+// longest column that is not fixed, and the partial-pricing percentage z;
+// it sets *shape to 2 when r > 50 (many columns per row).
 methods choose_method(int32_t s, int32_t z, bool hotstart, int32_t m, int32_t n, int32_t nfixed,
-                      int32_t maxcol, int32_t maxiter)
+                      int32_t maxcol, int32_t maxiter, int32_t *shape)
 {
   if (s == 1 || (s >= 6 && s <= 9)) return {s, s};
   if (s >= 2 && s <= 5) return z >= 51 ? methods{s + 4, s + 4} : methods{s, s};
   if (s >= 10) return z >= 30 ? methods{7, 7} : methods{3, 3};
   const double r = ((n - nfixed) + 1.5 * m) / std::max(m, 1);
+  if (r > 50) *shape = 2;
   if (hotstart) {
     if (r < 10) return maxiter < 2000 && z < 50 ? methods{3, 3} : methods{10, 7};
     if (r < 60) return {10, 1};
@@ -59,15 +61,17 @@ bool weighted_method(int32_t method) { return method != 1 && method != 2 && meth
 class primal {
 public:
   primal(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m, int32_t n,
-         double cfix, const double *cc, const double *c, const spmatt *a, const int32_t *bkc,
-         double *blc, double *buc, const int32_t *bkx, double *blx, double *bux, int32_t *skc,
-         int32_t *skx, double *xc, double *xx, double *y, int32_t *head, double *xb, lut *lu)
+         double objscale, double cfix, const double *cc, const double *c, const spmatt *a,
+         const int32_t *bkc, double *blc, double *buc, const int32_t *bkx, double *blx, double *bux,
+         int32_t *skc, int32_t *skx, double *xc, double *xx, double *y, int32_t *head, double *xb,
+         lut *lu)
       : sys_(sys),
         par_(par),
         stat_(stat),
         m_(m),
         n_(n),
         N_(m + n),
+        objscale_(objscale > 0.0 ? objscale : 1.0),
         cfix_(cfix),
         cc_(cc),
         c_(c),
@@ -352,6 +356,27 @@ private:
   // its step (deblev 6).
   void print_head();
   void print_step(int32_t ifmethod);
+  // The objective, and the count and sum of the basic items' bound
+  // violations beyond delta, at the current point.
+  void point_values(double *obj, double *sumpbi, int32_t *numpbi);
+  // The objective (negated on a dualized problem) and the infeasibility
+  // sum into the statistics the progress function reads.
+  void store_report();
+  // The progress code 55 at the head of a pass: only for a new iteration
+  // (the count moved since the last pass and is not 0, or the first report
+  // of the run is still due) whose count the slot's log frequency (at least
+  // 1) divides. True when the progress function asks to stop (the code is
+  // then the termination code).
+  bool report_iteration(int32_t iter);
+  // The progress code 90 at the end of phase one or two (log frequency not
+  // 0); its answer becomes the termination code.
+  void report_end();
+  // The objective limit of the settings that the point of phase two has
+  // passed: 1 the lower limit (a problem minimized as given: the objective
+  // below it), 2 the upper one (a negated or dualized objective: the value,
+  // negated back with objsense, above it), 0 none (or the statistics skip
+  // the limits).
+  int32_t objective_limit();
   void print_target();
   void check_marks() const;
   bool remove_perturbation();
@@ -361,6 +386,8 @@ private:
   const simplexparamt *par_;
   simplexstatt *stat_;
   int32_t m_, n_, N_, slot_ = 1;
+  // Every objective value reported or compared is divided by it.
+  double objscale_;
   double cfix_;
   const double *cc_, *c_;
   const spmatt *a_;
@@ -388,6 +415,9 @@ private:
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
   int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
+  // The iteration count at the previous pass of the loop (new iterations
+  // are reported).
+  int32_t lastpass_ = 0;
   int32_t sinceweights_ = 0;
   // Factorizations that found the basis singular: the iteration of the
   // last one (-2 before any), the artificials (logicals) they put in, and
@@ -893,6 +923,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   *prosta = 0;
   solsta_ = *solsta;
   iterstart_ = stat_->iter[slot_];
+  lastpass_ = iterstart_;
   if (stat_->iter[slot_] >= maxiter) {
     stat_->trmcode = 2;
     return;
@@ -909,7 +940,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     maxcol = std::max(maxcol, static_cast<int32_t>(a_->end[j] - a_->begin[j]));
   }
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
-                          nfixed, maxcol, maxiter);
+                          nfixed, maxcol, maxiter, &stat_->shape);
   // 0 is the sum of the violations, as 1; a value other than 1 or 2 stops
   // the first phase-one dual computation.
   const int32_t ifmethod = par_->selectifmethod[slot_] == 0 ? 1 : par_->selectifmethod[slot_];
@@ -920,7 +951,12 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   const bool allowed =
       par_->perturb_method != 0 && stat_->perturb_allowed && stat_->iter[slot_] < maxiter - 40;
   if (allowed) {
-    mode_ = par_->hotstart != 0 || par_->perturb_method == 4 ? 2 : 3;
+    // A hot start (or switch 4) watches by the milder rules, the mildest on
+    // a problem with many columns per row.
+    if (par_->hotstart != 0 || par_->perturb_method == 4)
+      mode_ = stat_->shape == 2 ? 1 : 2;
+    else
+      mode_ = 3;
     if (perturb) {
       const int32_t moved =
           psimplex_perturbbounds(sys_, stat_, m, n, nullptr, nullptr, 1.0, cc_, c_, bkc_, blc_,
@@ -948,10 +984,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       stat_->trmcode = 2;
       break;
     }
-    if (const int32_t stop = psimplex_progress(sys_, stat_, 55)) {
-      stat_->trmcode = stop;
-      break;
-    }
+    if (report_iteration(iter)) break;
     if (par_->deblev >= 4) print_head();
     if (needrefactor_ || updates_ >= 100) {
       if (!refresh(true)) {
@@ -982,6 +1015,16 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       const int32_t period =
           framework ? std::max(10000, std::min(m, std::max(1000, m / 10))) : std::max(2000, m / 10);
       if (sinceweights_ > period) rescore_all(framework);
+    }
+    // Phase two stops at an objective limit; on perturbed bounds the
+    // perturbation goes first and the point is judged again.
+    if (phase2()) {
+      if (const int32_t hit = objective_limit()) {
+        if (remove_perturbation()) continue;
+        (hit == 1 ? stat_->objbound_hit_lo : stat_->objbound_hit_up) = 1;
+        stat_->trmcode = 15;
+        break;
+      }
     }
     psimplex_pricedata pd{m,    n,    cc_,       c_,         a_,         bkc_,       bkx_,
                           blc_, buc_, blx_,      bux_,       skc_,       skx_,       xc_,
@@ -1038,6 +1081,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         solsta_ = 5;
         std::copy(y1_.begin(), y1_.begin() + m, y_);
       }
+      report_end();
       break;
     }
     // The entering reduced cost from the current duals: a candidate whose
@@ -1278,24 +1322,73 @@ void primal::print_head()
 // The objective at the current point (the basic items at their basic
 // values) and the count and sum of the basic items' violations beyond the
 // feasibility tolerance.
-void primal::print_step(int32_t ifmethod)
+void primal::point_values(double *obj, double *sumpbi, int32_t *numpbi)
 {
-  double obj = cfix_, sumpbi = 0.0;
-  int32_t numpbi = 0;
+  *obj = cfix_;
+  *sumpbi = 0.0;
+  *numpbi = 0;
   for (int32_t k = 0; k < N_; ++k)
-    if (status(k) != ZLM_SK_BAS) obj += cost(k) * value(k);
+    if (status(k) != ZLM_SK_BAS) *obj += cost(k) * value(k);
   for (int32_t p = 0; p < m_; ++p) {
     const int32_t k = head_[p], bk = boundkey(k);
     const double x = xb_[p];
-    obj += cost(k) * x;
+    *obj += cost(k) * x;
     double v = 0.0;
     if (simplex_haslower(bk) && lower(k) - x > delta_) v = lower(k) - x;
     if (simplex_hasupper(bk) && x - upper(k) > delta_) v = x - upper(k);
     if (v > 0.0) {
-      ++numpbi;
-      sumpbi += v;
+      ++*numpbi;
+      *sumpbi += v;
     }
   }
+}
+
+void primal::store_report()
+{
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
+  stat_->primobj = (stat_->dualized ? -obj : obj) / objscale_;
+  stat_->priminf = sumpbi;
+}
+
+int32_t primal::objective_limit()
+{
+  if (stat_->skip_objbounds || stat_->ignore_objbounds) return 0;
+  const bool negated = stat_->dualized || par_->objsense;
+  if (negated ? !par_->objbound_up_on : !par_->objbound_lo_on) return 0;
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
+  const double v = obj / objscale_;
+  if (!negated) return v < par_->objbound_lo ? 1 : 0;
+  return (par_->objsense ? -v : v) > par_->objbound_up ? 2 : 0;
+}
+
+bool primal::report_iteration(int32_t iter)
+{
+  const bool isnew = (iter != lastpass_ && iter != 0) || stat_->firstreport;
+  stat_->firstreport = 0;
+  lastpass_ = iter;
+  const int32_t freq = par_->logfreq[slot_];
+  if (!stat_->progress || !isnew || freq < 1 || iter % freq != 0) return false;
+  store_report();
+  stat_->trmcode = psimplex_progress(sys_, stat_, 55);
+  return stat_->trmcode != 0;
+}
+
+void primal::report_end()
+{
+  if (!stat_->progress || par_->logfreq[slot_] == 0) return;
+  store_report();
+  stat_->trmcode = psimplex_progress(sys_, stat_, 90);
+}
+
+void primal::print_step(int32_t ifmethod)
+{
+  double obj = 0.0, sumpbi = 0.0;
+  int32_t numpbi = 0;
+  point_values(&obj, &sumpbi, &numpbi);
   sysenv_printf(sys_, "%-20s: %-24.12e\n", "pobj (upd)", obj);
   sysenv_printf(sys_, "%-20s: %d\n", "solsta", solsta_);
   sysenv_printf(sys_, "%-20s: %-d\n", "numpbi", numpbi);
@@ -1366,14 +1459,17 @@ void primal::finish(int32_t *prosta, int32_t *solsta)
       stat_->perturbed = 0;
     }
   }
-  if (stat_->trmcode != 0 && solsta_ != 1 && solsta_ != 5 && solsta_ != 6) {
+  // A point stopped at an objective limit keeps its primal feasibility.
+  const bool limit = stat_->trmcode == 15 && solsta_ == 2;
+  if (limit) *prosta = 2;
+  if (stat_->trmcode != 0 && solsta_ != 1 && solsta_ != 5 && solsta_ != 6 && !limit) {
     *prosta = 0;
     solsta_ = 0;
   }
   *solsta = solsta_;
   double obj = cfix_;
   for (int32_t k = 0; k < N_; ++k) obj += cost(k) * value(k);
-  stat_->primobj = obj;
+  stat_->primobj = obj / objscale_;
 }
 
 }  // namespace
@@ -1417,9 +1513,9 @@ int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)
 }
 
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
-                      int32_t numvar, double cfix, const double *cc, const double *c,
-                      const spmatt *a, const int32_t *bkc, double *blc, double *buc,
-                      const int32_t *bkx, double *blx, double *bux, int32_t perturb,
+                      int32_t numvar, double objscale, double cfix, const double *cc,
+                      const double *c, const spmatt *a, const int32_t *bkc, double *blc,
+                      double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu, int32_t target,
                       int32_t targetpos)
@@ -1433,8 +1529,8 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
     keep.insert(keep.end(), buc, buc + numcon);
     keep.insert(keep.end(), blx, blx + numvar);
     keep.insert(keep.end(), bux, bux + numvar);
-    primal it(sys, par, stat, numcon, numvar, cfix, cc, c, a, bkc, blc, buc, bkx, blx, bux, skc,
-              skx, xc, xx, y, head, xb, lu);
+    primal it(sys, par, stat, numcon, numvar, objscale, cfix, cc, c, a, bkc, blc, buc, bkx, blx,
+              bux, skc, skx, xc, xx, y, head, xb, lu);
     it.start_target(target, targetpos);
     it.run(perturb, prosta, solsta);
   } catch (const std::bad_alloc &) {
@@ -1607,13 +1703,13 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
   const int32_t before = stat->iter[1];
   int32_t prosta = 0, solsta = 0;
   stat->slot = 1;
-  psimplex_iterate(sys, par, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+  psimplex_iterate(sys, par, stat, m, n, sigma, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 1, &prosta,
                    &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                    xb.data(), lh.lu);
   *iterations = stat->iter[1] - before;
   *solstaout = solsta;
-  if (stat->trmcode != 0 && stat->trmcode != 2) return false;
+  if (stat->trmcode != 0 && stat->trmcode != 2 && stat->trmcode != 15) return false;
   simplex_unscale(sys, &sc, stat, &sp, &ss, scaled, sigma, r.data(), s.data());
   std::copy(skc.begin(), skc.begin() + m, sol->skc);
   std::copy(skx.begin(), skx.begin() + n, sol->skx);
@@ -1656,7 +1752,7 @@ bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
   int32_t prosta = 0, solsta = 0;
   stat->slot = 1;
-  psimplex_iterate(sys, &fp, stat, m, n, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
+  psimplex_iterate(sys, &fp, stat, m, n, 1.0, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 0, &prosta,
                    &solsta, sol->skc, sol->skx, xc.data(), xx.data(), y.data(), head.data(),
                    xb.data(), lh.lu);
@@ -1726,8 +1822,9 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     keys.xx = xx.data();
     int32_t solsta = 0;
     done = cold_run(sys, par, stat, prob, &keys, &iterations, &solsta);
-    if (done && stat->trmcode == 2) {
-      // The iteration limit: the point reached, without a status.
+    if (done && (stat->trmcode == 2 || stat->trmcode == 15)) {
+      // The iteration limit: the point reached, without a status; an
+      // objective limit: the primal feasible point reached.
       if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
       if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
       if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
@@ -1738,6 +1835,13 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         for (int32_t k = 0; k < m + n && p < m; ++k)
           if ((k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) sol->basis[p++] = k;
         while (p < m) sol->basis[p++] = m + n;
+      }
+      if (stat->trmcode == 15 && solsta == 2) {
+        sol->prosta = sol->solsta = 2;
+        double obj = prob->cfix;
+        for (int32_t i = 0; i < m && prob->cc; ++i) obj += prob->cc[i] * xc[i];
+        for (int32_t j = 0; j < n; ++j) obj += prob->c[j] * xx[j];
+        sol->primobj = obj;
       }
       stat->iter[2] = stat->iter[1];
       return;

@@ -41,8 +41,13 @@ struct simplexstatt;
 //   1/1 optimal, with y the duals;
 //   4/5 primal infeasible, y the phase-one duals (the certificate);
 //   5/6 unbounded, xc, xx and xb the ray (the entering item +-1, superbasic);
+//   2/2 primal feasible with stat->trmcode 15: phase two passed an
+//       objective limit of the settings (stat->objbound_hit_lo or _up);
 //   0/0 with stat->trmcode (1 memory, 2 iterations, 27 bad events, 31 no
-//       progress in phase one, 7 a failed factorization).
+//       progress in phase one, 7 a failed factorization, or the progress
+//       function's stop).
+// Objective values, reported or compared with the limits, are divided by
+// objscale (the factor the costs and cfix were scaled with).
 // The bound arrays are changed on the way and restored bit for bit.
 // The iterations count in stat->iter of the current slot.
 // With selectifmethod 2 (a single target) phase one starts from the target
@@ -51,9 +56,9 @@ struct simplexstatt;
 // taken then). A selectifmethod other than 0, 1 or 2 is fatal once phase
 // one computes its duals.
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
-                      int32_t numvar, double cfix, const double *cc, const double *c,
-                      const spmatt *a, const int32_t *bkc, double *blc, double *buc,
-                      const int32_t *bkx, double *blx, double *bux, int32_t perturb,
+                      int32_t numvar, double objscale, double cfix, const double *cc,
+                      const double *c, const spmatt *a, const int32_t *bkc, double *blc,
+                      double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu,
                       int32_t target = -1, int32_t targetpos = -1);

@@ -111,6 +111,10 @@ struct simplexstatt {
   // none made yet; a later undecided call follows a 1.
   int32_t dualdecision;
   int32_t perturbed;
+  // 2 marks a problem with many columns per row: the primal iteration's
+  // automatic pricing choice sets it, and its degeneracy watch of a hot
+  // start then perturbs by the mildest rule.
+  int32_t shape;
   int32_t primalchanged;
   int32_t primal_subrun;
   int32_t subrun;

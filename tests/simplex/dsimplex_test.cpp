@@ -460,6 +460,9 @@ TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
     simplexparamt par;
     simplex_default_settings(&par);
     par.presolveuse = 0;
+    // The classic iteration reports each new iteration only with the log
+    // frequency 1.
+    par.logfreq[1] = 1;
     par.select_method[1] = v.select;
     par.feasrun = v.feasrun;
     par.colprep = v.colprep;

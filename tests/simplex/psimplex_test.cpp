@@ -346,6 +346,7 @@ TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
     simplex_default_settings(&par);
     par.sift = 0;
     par.select_method[1] = 1;
+    par.logfreq[1] = 1;
     Run r{};
     simplex_stat_init(env.sys, &r.stat);
     r.stat.dualized = dualized;
@@ -374,9 +375,11 @@ TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
   EXPECT_EQ(dual.seen.codes.front(), 57);
   EXPECT_EQ(dual.seen.codes.back(), 61);
   ASSERT_EQ(dual.seen.codes.size(), plain.seen.codes.size());
+  // Between them the iterations, and the ends of the runs' phases (90).
   for (size_t t = 1; t + 1 < plain.seen.codes.size(); ++t) {
-    EXPECT_EQ(plain.seen.codes[t], 55) << t;
-    EXPECT_EQ(dual.seen.codes[t], 60) << t;
+    const int32_t code = plain.seen.codes[t];
+    EXPECT_TRUE(code == 55 || code == 90) << t;
+    EXPECT_EQ(dual.seen.codes[t], code == 55 ? 60 : 90) << t;
   }
   // The run solved the same problem; only the report differs (the
   // objective of a dual problem carries the other sign).
@@ -1056,6 +1059,52 @@ TEST(PsimplexIterate, IterationLimitLeavesTheBasisReachedWithoutAStatus)
   EXPECT_EQ(basic, p.numcon);
 }
 
+// The classic iteration of a select method stops at an objective limit the
+// problem's objective passes, with the primal feasible point it reached on
+// the problem as given; a limit below the optimum lets it end optimal.
+TEST(PsimplexIterate, ObjectiveLimitStopsWithAPrimalFeasiblePoint)
+{
+  const Problem p = read_netlib("e226");
+  const double optimum = -11.6389290724;
+  for (const double limit : {optimum + 1.0, optimum - 1.0}) {
+    Env env;
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns cols(env.sys, m, columns_of(p));
+    simplexprobt prob = simplextest::simplex_problem(p, cols.a, p.c.data(), p.cfix);
+    Outcome r;
+    r.sol = simplextest::zero_solution(m, n);
+    r.skc.assign(m, 0);
+    r.skx.assign(n, 0);
+    simplexsolt sol = simplextest::solution_record(r.skc, r.skx, r.sol, nullptr);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.presolveuse = 0;
+    par.optimizer = 1;
+    par.select_method[1] = 7;
+    par.objbound_lo_on = 1;
+    par.objbound_lo = limit;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+    r.sol.prosta = sol.prosta;
+    r.sol.solsta = sol.solsta;
+    r.trmcode = stat.trmcode;
+    if (limit < optimum) {
+      expect_optimal(p, r, optimum, "limit below the optimum");
+      continue;
+    }
+    EXPECT_EQ(r.trmcode, 15);
+    EXPECT_EQ(stat.objbound_hit_lo, 1);
+    EXPECT_EQ(sol.prosta, 2);
+    ASSERT_EQ(sol.solsta, 2);
+    const zolmatest::Check k = zolmatest::check(p, r.sol, 1.0, 1e-6);
+    EXPECT_LE(k.pviol, 1e-6);
+    EXPECT_LT(k.pobj, limit);
+    EXPECT_GT(k.pobj, optimum - 1e-6);
+    EXPECT_NEAR(sol.primobj, k.pobj, 1e-8 * std::fabs(optimum));
+  }
+}
+
 // The duals a run left: the reduced costs d of y (constraints y[i], as
 // the costs of the activities are zero here; variables c - A'y) vanish on
 // the basic items and are split by sign into the bound duals.
@@ -1283,6 +1332,8 @@ struct IterateFixture : ::testing::Test {
     stat.slot = 1;
   }
   void TearDown() override { ludat_free(&lu); }
+  // The factor the objective values are divided by.
+  double objscale = 1.0;
   // Rows are given with their keys and bounds, variables at lower bound.
   void make(const std::vector<std::vector<std::pair<int32_t, double>>> &columns,
             std::vector<double> cost, std::vector<int32_t> rowkeys, std::vector<double> lo,
@@ -1313,10 +1364,10 @@ struct IterateFixture : ::testing::Test {
   }
   void iterate(int32_t perturb)
   {
-    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
-                     blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), perturb, &prosta,
-                     &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
-                     xb.data(), lu);
+    psimplex_iterate(env.sys, &par, &stat, m, n, objscale, 0.0, nullptr, c.data(), cols->a,
+                     bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
+                     perturb, &prosta, &solsta, skc.data(), skx.data(), xc.data(), xx.data(),
+                     y.data(), head.data(), xb.data(), lu);
   }
   // min -x1 - x2 with x1 + 2 x2 <= 4 and 2 x1 + 4 x2 <= 9, started from
   // the basis of both variables, which is singular (their columns are
@@ -1381,7 +1432,7 @@ TEST_F(IterateFixture, SingleTargetStartsFromTheTargetGiven)
     make({{{0, 1.0}}, {{1, 1.0}}}, {0, 0}, {ZLM_BK_LO, ZLM_BK_LO}, {10, 5}, {inf, inf},
          {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {20, 1});
     for (int32_t s = 0; s < 4; ++s) par.selectifmethod[s] = 2;
-    psimplex_iterate(env.sys, &par, &stat, m, n, 0.0, nullptr, c.data(), cols->a, bkc.data(),
+    psimplex_iterate(env.sys, &par, &stat, m, n, 1.0, 0.0, nullptr, c.data(), cols->a, bkc.data(),
                      blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), 0, &prosta,
                      &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
                      xb.data(), lu, k.target, k.pos);
@@ -1473,6 +1524,148 @@ TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibilit
   iterate(1);
   expect_optimum({1.6, 1.2}, {-0.4, -0.2});
   EXPECT_NE(out.text().find("Num. bounds reset   : ", before), std::string::npos);
+}
+
+TEST_F(IterateFixture, ProgressFollowsTheLogFrequencyAndTheNewIterations)
+{
+  // The events a run raises: each code with the iteration count it came
+  // at; a stop answered at the first iteration event.
+  struct Seen {
+    std::vector<std::pair<int32_t, int32_t>> events;
+    int32_t answer = 0;
+  };
+  const auto watched = [this](int32_t logfreq, int32_t firstreport, int32_t answer) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    stat.firstreport = firstreport;
+    make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    par.logfreq[1] = logfreq;
+    Seen seen;
+    seen.answer = answer;
+    stat.progresshandle = &seen;
+    stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+      Seen *s = static_cast<Seen *>(h);
+      s->events.emplace_back(code, st->iter[1]);
+      return code == 55 ? s->answer : 0;
+    };
+    iterate(0);
+    return seen.events;
+  };
+  // Log frequency 0: no event at all.
+  EXPECT_TRUE(watched(0, 1, 0).empty());
+  // Log frequency 1: once per new iteration, the first report at iteration
+  // 0 included, then the end of phase two.
+  std::vector<std::pair<int32_t, int32_t>> events = watched(1, 1, 0);
+  expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+  const int32_t iterations = stat.iter[1];
+  ASSERT_GE(iterations, 1);
+  ASSERT_EQ(events.size(), static_cast<size_t>(iterations) + 2);
+  for (int32_t t = 0; t <= iterations; ++t) EXPECT_EQ(events[t], std::make_pair(55, t)) << t;
+  EXPECT_EQ(events.back(), std::make_pair(90, iterations));
+  // Without the first report iteration 0 is not new; log frequency 2 keeps
+  // the even counts.
+  events = watched(1, 0, 0);
+  ASSERT_EQ(events.size(), static_cast<size_t>(iterations) + 1);
+  EXPECT_EQ(events.front(), std::make_pair(55, 1));
+  events = watched(2, 1, 0);
+  for (size_t t = 0; t + 1 < events.size(); ++t) {
+    EXPECT_EQ(events[t].first, 55);
+    EXPECT_EQ(events[t].second % 2, 0);
+  }
+  EXPECT_EQ(events.size(), static_cast<size_t>(iterations / 2) + 2);
+  // A stop answered at an iteration event is the termination code, with no
+  // status and the bounds as given.
+  events = watched(1, 1, 3);
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{55, 0}}));
+  EXPECT_EQ(stat.trmcode, 5);
+  EXPECT_EQ(solsta, 0);
+  EXPECT_EQ(buc, (std::vector<double>{4, 6}));
+}
+
+TEST_F(IterateFixture, AutomaticPricingMarksProblemsWithManyColumnsPerRow)
+{
+  // Two rows: with 2 columns the shape r = (n + 1.5 m) / m is 2.5, with 120
+  // columns 61.5, beyond 50; only the automatic choice marks it, and the
+  // run ends optimal either way.
+  for (const auto &[columns, select, marked] :
+       {std::tuple{2, 0, 0}, std::tuple{120, 0, 2}, std::tuple{120, 3, 0}}) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    std::vector<std::vector<std::pair<int32_t, double>>> cols(columns);
+    std::vector<double> cost(columns);
+    for (int32_t j = 0; j < columns; ++j) {
+      cols[j] = {{0, 1.0}, {1, 1.0 + j % 3}};
+      cost[j] = -1.0 - 0.1 * (j % 5);
+    }
+    make(cols, cost, {ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf}, {10, 20},
+         std::vector<int32_t>(columns, ZLM_BK_LO), std::vector<double>(columns, 0.0),
+         std::vector<double>(columns, inf));
+    par.select_method[1] = select;
+    iterate(1);
+    EXPECT_EQ(stat.trmcode, 0) << columns;
+    EXPECT_EQ(solsta, 1) << columns;
+    EXPECT_EQ(stat.shape, marked) << columns << " select " << select;
+  }
+}
+
+TEST_F(IterateFixture, PhaseTwoStopsAtAnObjectiveLimit)
+{
+  // min -x1 - x2 with x1 + 2 x2 <= 4 and 3 x1 + x2 <= 6 (optimum -2.8 at
+  // (1.6, 1.2)) from the feasible slack basis. A limit the objective
+  // passes stops phase two with code 15, the limit's mark and the primal
+  // feasible point reached; one it does not pass, a limit on the other
+  // side, a skip of the limits or the objective scale (the values compared
+  // are divided by it) lets the run end optimal.
+  struct Case {
+    const char *what;
+    int32_t sense, loon, upon, skip, perturb;
+    double lo, up, scale;
+    bool hit;
+  };
+  for (const Case &k : {Case{"below lower", 0, 1, 0, 0, 0, -1.0, 0.0, 1.0, true},
+                        Case{"perturbed", 0, 1, 0, 0, 1, -1.0, 0.0, 1.0, true},
+                        Case{"not reached", 0, 1, 0, 0, 0, -3.0, 0.0, 1.0, false},
+                        Case{"scaled", 0, 1, 0, 0, 0, -1.0, 0.0, 4.0, false},
+                        Case{"upper unused", 0, 0, 1, 0, 0, 0.0, -1.0, 1.0, false},
+                        Case{"negated above", 1, 0, 1, 0, 0, 0.0, 1.0, 1.0, true},
+                        Case{"negated lower", 1, 1, 0, 0, 0, -1.0, 0.0, 1.0, false},
+                        Case{"skipped", 0, 1, 0, 1, 0, -1.0, 0.0, 1.0, false}}) {
+    TearDown();
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    stat.skip_objbounds = k.skip;
+    make({{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}}, {-1, -1}, {ZLM_BK_UP, ZLM_BK_UP},
+         {-inf, -inf}, {4, 6}, {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {inf, inf});
+    par.objsense = k.sense;
+    par.objbound_lo_on = k.loon;
+    par.objbound_lo = k.lo;
+    par.objbound_up_on = k.upon;
+    par.objbound_up = k.up;
+    objscale = k.scale;
+    solsta = 2;
+    iterate(k.perturb);
+    EXPECT_EQ(buc, (std::vector<double>{4, 6})) << k.what;
+    EXPECT_EQ(blx, (std::vector<double>{0, 0})) << k.what;
+    if (!k.hit) {
+      expect_optimum({1.6, 1.2}, {-0.4, -0.2});
+      EXPECT_EQ(stat.objbound_hit_lo + stat.objbound_hit_up, 0) << k.what;
+      continue;
+    }
+    EXPECT_EQ(stat.trmcode, 15) << k.what;
+    EXPECT_EQ(prosta, 2) << k.what;
+    EXPECT_EQ(solsta, 2) << k.what;
+    EXPECT_EQ(stat.objbound_hit_lo, k.sense ? 0 : 1) << k.what;
+    EXPECT_EQ(stat.objbound_hit_up, k.sense ? 1 : 0) << k.what;
+    const double x1 = xx[0], x2 = xx[1];
+    EXPECT_LT(-x1 - x2, -1.0) << k.what;
+    EXPECT_GE(std::min(x1, x2), -1e-9) << k.what;
+    EXPECT_LE(x1 + 2 * x2, 4 + 1e-9) << k.what;
+    EXPECT_LE(3 * x1 + x2, 6 + 1e-9) << k.what;
+    EXPECT_NEAR(xc[0], x1 + 2 * x2, 1e-9) << k.what;
+  }
 }
 
 TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
