@@ -114,6 +114,21 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
 
+// F z = w backward over the factor's rows (each row's pivot is its first
+// entry, and the rows after it hold the other variables it touches): the
+// pivot variables solve the rows, the others keep their values in z.
+void backsolve(int32_t rows, const int64_t *ptr, const int32_t *col, const double *val,
+               const double *w, double *z)
+{
+  for (int32_t q = rows - 1; q >= 0; --q) {
+    if (ptr[q + 1] == ptr[q]) continue;
+    double s = w[q];
+    for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) s -= val[e] * z[col[e]];
+    const double piv = val[ptr[q]];
+    z[col[ptr[q]]] = piv > 0.0 ? s / piv : s;
+  }
+}
+
 // Variables of a primal infeasibility certificate from the duals of the
 // quadratic rows: with H = sum_j (-y_j) Q_j = F^T F, xx = -F^+ A'^T y', where
 // y' holds the duals of the terms' new rows.
@@ -191,15 +206,8 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
       w[q] = piv > 0.0 ? b[col[ptr[q]]] / piv : 0.0;
       for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) b[col[e]] -= val[e] * w[q];
     }
-    // F z = w, backward over the rows.
     std::vector<double> z(static_cast<size_t>(n), 0.0);
-    for (int32_t q = rows - 1; q >= 0; --q) {
-      if (ptr[q + 1] == ptr[q]) continue;
-      double s = w[q];
-      for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) s -= val[e] * z[col[e]];
-      const double piv = val[ptr[q]];
-      z[col[ptr[q]]] = piv > 0.0 ? s / piv : s;
-    }
+    backsolve(rows, ptr, col, val, w.data(), z.data());
     for (int32_t k = 0; k < n; ++k) xx[k] = -z[k];
   }
   zolmaqo_freefactor(task, &factor);
@@ -235,20 +243,33 @@ double norminf(const double *v, int64_t n)
 // in F's range), and the gap on the quadratic problem, where the dual
 // objective holds x'Qx, shows it. Such an answer is held to the run's own
 // gap tolerance (widen false), not the widened one.
-bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
+// The stored interior solution measured on the quadratic problem: its
+// largest primal violation and the relative gap (both infinite when the
+// measures are not available).
+struct qomeasuret {
+  double pviol = HUGE_VAL, gap = HUGE_VAL;
+};
+
+qomeasuret measure(zlmtaskt *task)
 {
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
   double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
+  qomeasuret got;
   if (ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
                           &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
-    return false;
+    return got;
+  got.pviol = std::max({pcon, pvar, pcone});
+  got.gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  return got;
+}
+
+bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
+{
   const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double tolg = (widen ? near : 1.0) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
-  const double pviol = std::max({pcon, pvar, pcone});
-  const double gap =
-      std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
-  return pviol <= tolp * (1.0 + primalnorm) && gap <= tolg;
+  const qomeasuret got = measure(task);
+  return got.pviol <= tolp * (1.0 + primalnorm) && got.gap <= tolg;
 }
 
 // Whether a solution that a stalled run calls optimal has a dual that holds
@@ -288,6 +309,90 @@ bool stalleddualholds(zlmtaskt *task)
   const double tol = std::sqrt(zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS));
   const double scale = 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
   return std::max({dcon, dvar, dcone}) <= tol * scale;
+}
+
+// After a solve of the conic dual: the move dx of the task's variables that
+// makes the objective's factor rows meet F x = -s_y exactly, s_y the duals
+// of the rows y = F x (see meetsneartolerances for why the run's own x
+// misses that). Only the pivot variables of the factor move, by the
+// solution of the triangular system F dx = -s_y - F x. The move serves an
+// objective term with its rows (not a term placed in its cone) on a task
+// without quadratic constraints. Returns 1 when dx (n entries) holds a
+// move, 0 when the move does not apply, or a response code (negated) when
+// the factorization failed.
+int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                      std::vector<double> &dx)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (!sol.solveddual || prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
+      sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
+    return 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0) return 0;
+  // The rows hold a F x - y = 0 (a the root of the objective scale), so the
+  // target is F x = -e s_y / a, with e = 1 in the rotated cone (u = 1 and the
+  // dual's t entry 1) and e = t in the norm form's cone (t, y), where the
+  // optimum has y = -t s_y.
+  const afcocot *cones = prob.cones;
+  const int32_t k = prob.conemap[0] - 1;
+  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  if (!(e > 0.0) || !std::isfinite(e)) return 0;
+  const double a = std::sqrt(std::fabs(prob.objscale)) / e;
+  int64_t nnz = 0;
+  if (const int32_t r = ZLM_getnumqobjnz64(task, &nnz)) return -r;
+  if (nnz < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
+  std::vector<double> qv(static_cast<size_t>(nnz));
+  int64_t got = 0;
+  if (const int32_t r = ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data())) return -r;
+  if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    for (double &v : qv) v = -v;
+  // The factorization the conic form was built from.
+  qofactort *factor = nullptr;
+  if (const int32_t r = zolmaqo_makefactor(task, n, got, &factor)) return -r;
+  int32_t ispsd = 0;
+  double maxpert = 0.0;
+  const int32_t r = zolmaqo_factorq(
+      factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX), task->atruncatetol, n, got,
+      qi.data(), qj.data(), qv.data(), &ispsd, &maxpert);
+  int32_t moved = 0;
+  if (r == 0 && ispsd) {
+    int32_t rows = 0;
+    int32_t *rowvar = nullptr, *col = nullptr;
+    int64_t *ptr = nullptr;
+    double *val = nullptr;
+    zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
+    if (rows == prob.objrowcount) {
+      std::vector<double> w(static_cast<size_t>(rows), 0.0);
+      for (int32_t q = 0; q < rows; ++q) {
+        double fx = 0.0;
+        for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fx += val[p] * sol.xx[col[p]];
+        w[q] = -sol.y[prob.objfirstrow + q] / a - fx;
+      }
+      dx.assign(static_cast<size_t>(n), 0.0);
+      backsolve(rows, ptr, col, val, w.data(), dx.data());
+      moved = 1;
+      for (const double v : dx) moved = moved && std::isfinite(v);
+    }
+  }
+  zolmaqo_freefactor(task, &factor);
+  return r != 0 ? -r : moved;
+}
+
+// The answer with the share theta of the move dx: the variables and the
+// activities of the task's rows.
+qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                        const std::vector<double> &dx, double theta)
+{
+  qosolutiont moved = sol;
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    if (dx[j] == 0.0) continue;
+    moved.xx[j] += theta * dx[j];
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+      if (prob.sub[e] < task->numcon) moved.xc[prob.sub[e]] += prob.val[e] * theta * dx[j];
+  }
+  return moved;
 }
 
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
@@ -407,7 +512,35 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
 
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
-  return zolmaerror_guard(task, [&] { return map_solution(task, prob, sol); });
+  return zolmaerror_guard(task, [&] {
+    // The answer of the conic dual is mapped as it came, and then with its
+    // variables moved towards F x = -s_y: the full move, then a half and a
+    // quarter of it. The first moved answer with a smaller gap on the
+    // quadratic problem and a primal violation within the tolerance (or no
+    // larger than before) is kept. The full move can push variables out of
+    // their bounds or rows (only the factor's pivot variables move, whatever
+    // their bounds), and a share of it then still closes most of the gap.
+    std::vector<double> dx;
+    const int32_t mv = dualform_move(task, prob, sol, dx);
+    if (mv < 0) return -mv;
+    if (const int32_t r = map_solution(task, prob, sol)) return r;
+    if (mv == 0) return 0;
+    const qomeasuret before = measure(task);
+    const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+    for (const double theta : {1.0, 0.5, 0.25}) {
+      qosolutiont moved = movedanswer(task, prob, sol, dx, theta);
+      const double primalnorm =
+          std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
+      if (map_solution(task, prob, moved) != 0) break;
+      const qomeasuret after = measure(task);
+      if (after.gap < before.gap &&
+          after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
+        sol = std::move(moved);
+        return 0;
+      }
+    }
+    return map_solution(task, prob, sol);
+  });
 }
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
@@ -431,8 +564,9 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
   // all runs are counted.
   //
   // An answer of the conic dual that is neither accepted as optimal nor a
-  // certificate (a stall, or variables that missed the task's gap, see
-  // meetsneartolerances) is solved again in the primal form first: there
+  // certificate (a stall, or variables that missed the task's gap even after
+  // their move onto the epigraph's duals, see meetsneartolerances and
+  // zolmaqo_mapsolution) is solved again in the primal form first: there
   // the variables are the run's primal point, and tighter tolerances would
   // not help the dual form, whose answer is already at the end of what the
   // run can reach.
