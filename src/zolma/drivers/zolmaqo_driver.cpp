@@ -114,6 +114,43 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
 
+// The triplets (one triangle) with equal positions added up, ordered.
+void mergetriplets(const std::vector<int32_t> &hi, const std::vector<int32_t> &hj,
+                   const std::vector<double> &hv, std::vector<int32_t> &si,
+                   std::vector<int32_t> &sj, std::vector<double> &sv)
+{
+  std::vector<size_t> order(hv.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b];
+  });
+  si.clear();
+  sj.clear();
+  sv.clear();
+  for (const size_t k : order) {
+    if (!si.empty() && si.back() == hi[k] && sj.back() == hj[k]) {
+      sv.back() += hv[k];
+    } else {
+      si.push_back(hi[k]);
+      sj.push_back(hj[k]);
+      sv.push_back(hv[k]);
+    }
+  }
+}
+
+// F^T w = b forward over the factor's rows (each row's pivot is its first
+// entry); b is used up.
+void forwardsolve(int32_t rows, const int64_t *ptr, const int32_t *col, const double *val,
+                  double *b, double *w)
+{
+  for (int32_t q = 0; q < rows; ++q) {
+    if (ptr[q + 1] == ptr[q]) continue;
+    const double piv = val[ptr[q]];
+    w[q] = piv > 0.0 ? b[col[ptr[q]]] / piv : 0.0;
+    for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) b[col[e]] -= val[e] * w[q];
+  }
+}
+
 // F z = w backward over the factor's rows (each row's pivot is its first
 // entry, and the rows after it hold the other variables it touches): the
 // pivot variables solve the rows, the others keep their values in z.
@@ -161,23 +198,9 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
   }
   std::fill(xx.begin(), xx.begin() + n, 0.0);
   if (hv.empty()) return 0;
-  // Equal positions added up.
-  std::vector<size_t> order(hv.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b];
-  });
   std::vector<int32_t> si, sj;
   std::vector<double> sv;
-  for (const size_t k : order) {
-    if (!si.empty() && si.back() == hi[k] && sj.back() == hj[k]) {
-      sv.back() += hv[k];
-    } else {
-      si.push_back(hi[k]);
-      sj.push_back(hj[k]);
-      sv.push_back(hv[k]);
-    }
-  }
+  mergetriplets(hi, hj, hv, si, sj, sv);
   qofactort *factor = nullptr;
   if (const int32_t r =
           zolmaqo_makefactor(task, n, static_cast<int64_t>(sv.size()), &factor))
@@ -198,14 +221,8 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
     int64_t *ptr = nullptr;
     double *val = nullptr;
     zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
-    // F^T w = xx, forward over the rows; each row's pivot is its first entry.
     std::vector<double> b(xx.begin(), xx.begin() + n), w(static_cast<size_t>(rows), 0.0);
-    for (int32_t q = 0; q < rows; ++q) {
-      if (ptr[q + 1] == ptr[q]) continue;
-      const double piv = val[ptr[q]];
-      w[q] = piv > 0.0 ? b[col[ptr[q]]] / piv : 0.0;
-      for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) b[col[e]] -= val[e] * w[q];
-    }
+    forwardsolve(rows, ptr, col, val, b.data(), w.data());
     std::vector<double> z(static_cast<size_t>(n), 0.0);
     backsolve(rows, ptr, col, val, w.data(), z.data());
     for (int32_t k = 0; k < n; ++k) xx[k] = -z[k];
@@ -311,6 +328,98 @@ bool stalleddualholds(zlmtaskt *task)
   return std::max({dcon, dvar, dcone}) <= tol * scale;
 }
 
+// Keeps the move dx of the task's variables off the constraints that hold
+// at the answer: a variable at one of its bounds (its distance to the bound
+// no larger than the bound's dual) does not move, and the move of the
+// others is projected onto the null space of the rows that hold (equality
+// rows, and rows at a bound by the same test): dx <- W dx - W A' v with
+// (A W A') v = A W dx, W the moving variables. The duals are compared in
+// the task's terms (the answer's duals times dscale). The projection is
+// left out when the product A W A' would be too large to form. Returns 0 or
+// a response code.
+int32_t projectmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, double dscale,
+                    std::vector<double> &dx)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  auto haslower = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  auto hasupper = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  std::vector<char> moving(static_cast<size_t>(n), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = prob.bkx[j];
+    moving[j] = !((haslower(bk) && sol.xx[j] - prob.blx[j] <= dscale * sol.slx[j]) ||
+                  (hasupper(bk) && prob.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
+    if (!moving[j]) dx[j] = 0.0;
+  }
+  // The rows that hold, numbered in order.
+  std::vector<int32_t> pos(static_cast<size_t>(m), -1);
+  int32_t count = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = prob.bkc[i];
+    if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - prob.blc[i] <= dscale * sol.slc[i]) ||
+        (hasupper(bk) && prob.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
+      pos[i] = count++;
+  }
+  if (count == 0) return 0;
+  int64_t pairs = 0, entries = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    entries += prob.ptre[j] - prob.ptrb[j];
+    if (!moving[j]) continue;
+    int64_t k = 0;
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+      if (prob.sub[e] < m && pos[prob.sub[e]] >= 0) ++k;
+    pairs += k * (k + 1) / 2;
+  }
+  if (pairs > 16 * (entries + count) + 1000000) return 0;
+  std::vector<int32_t> hi, hj;
+  std::vector<double> hv, v(static_cast<size_t>(count), 0.0);
+  hi.reserve(static_cast<size_t>(pairs));
+  hj.reserve(static_cast<size_t>(pairs));
+  hv.reserve(static_cast<size_t>(pairs));
+  for (int32_t j = 0; j < n; ++j) {
+    if (!moving[j]) continue;
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e) {
+      if (prob.sub[e] >= m || pos[prob.sub[e]] < 0) continue;
+      const int32_t ra = pos[prob.sub[e]];
+      v[ra] += prob.val[e] * dx[j];
+      for (int64_t f = prob.ptrb[j]; f <= e; ++f) {
+        if (prob.sub[f] >= m || pos[prob.sub[f]] < 0) continue;
+        const int32_t rb = pos[prob.sub[f]];
+        hi.push_back(std::max(ra, rb));
+        hj.push_back(std::min(ra, rb));
+        hv.push_back(prob.val[e] * prob.val[f]);
+      }
+    }
+  }
+  std::vector<int32_t> si, sj;
+  std::vector<double> sv;
+  mergetriplets(hi, hj, hv, si, sj, sv);
+  if (sv.empty()) return 0;
+  qofactort *factor = nullptr;
+  if (const int32_t r = zolmaqo_makefactor(task, count, static_cast<int64_t>(sv.size()), &factor))
+    return r;
+  int32_t ispsd = 0;
+  double maxpert = 0.0;
+  const int32_t r = zolmaqo_factorq(factor, 1e-12, 1e-14, count, static_cast<int64_t>(sv.size()),
+                                    si.data(), sj.data(), sv.data(), &ispsd, &maxpert);
+  if (r == 0 && ispsd) {
+    int32_t rows = 0;
+    int32_t *rowvar = nullptr, *col = nullptr;
+    int64_t *ptr = nullptr;
+    double *val = nullptr;
+    zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
+    std::vector<double> w(static_cast<size_t>(rows), 0.0), z(static_cast<size_t>(count), 0.0);
+    forwardsolve(rows, ptr, col, val, v.data(), w.data());
+    backsolve(rows, ptr, col, val, w.data(), z.data());
+    for (int32_t j = 0; j < n; ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+        if (prob.sub[e] < m && pos[prob.sub[e]] >= 0) dx[j] -= prob.val[e] * z[pos[prob.sub[e]]];
+    }
+  }
+  zolmaqo_freefactor(task, &factor);
+  return r;
+}
+
 // After a solve of the conic dual: the move dx of the task's variables that
 // makes the objective's factor rows meet F x = -s_y exactly, s_y the duals
 // of the rows y = F x (see meetsneartolerances for why the run's own x
@@ -373,6 +482,10 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       dx.assign(static_cast<size_t>(n), 0.0);
       backsolve(rows, ptr, col, val, w.data(), dx.data());
       moved = 1;
+      if (const int32_t pr = projectmove(task, prob, sol, e / std::fabs(prob.objscale), dx)) {
+        zolmaqo_freefactor(task, &factor);
+        return -pr;
+      }
       for (const double v : dx) moved = moved && std::isfinite(v);
     }
   }
