@@ -261,10 +261,10 @@ double norminf(const double *v, int64_t n)
 // objective holds x'Qx, shows it. Such an answer is held to the run's own
 // gap tolerance (widen false), not the widened one.
 // The stored interior solution measured on the quadratic problem: its
-// largest primal violation and the relative gap (both infinite when the
-// measures are not available).
+// largest primal and dual violations and the relative gap (all infinite
+// when the measures are not available).
 struct qomeasuret {
-  double pviol = HUGE_VAL, gap = HUGE_VAL;
+  double pviol = HUGE_VAL, dviol = HUGE_VAL, gap = HUGE_VAL;
 };
 
 qomeasuret measure(zlmtaskt *task)
@@ -276,6 +276,7 @@ qomeasuret measure(zlmtaskt *task)
                           &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
     return got;
   got.pviol = std::max({pcon, pvar, pcone});
+  got.dviol = std::max({dcon, dvar, dcone});
   got.gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
   return got;
 }
@@ -629,8 +630,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // The answer of the conic dual is mapped as it came, and then with its
     // variables moved towards F x = -s_y: the full move, then a half and a
     // quarter of it. The first moved answer with a smaller gap on the
-    // quadratic problem and a primal violation within the tolerance (or no
-    // larger than before) is kept. The full move can push variables out of
+    // quadratic problem, a dual violation no larger than before and a primal
+    // violation within the tolerance (or no larger than before) is kept. The full move can push variables out of
     // their bounds or rows (only the factor's pivot variables move, whatever
     // their bounds), and a share of it then still closes most of the gap.
     std::vector<double> dx;
@@ -646,7 +647,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
           std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
       if (map_solution(task, prob, moved) != 0) break;
       const qomeasuret after = measure(task);
-      if (after.gap < before.gap &&
+      if (after.gap < before.gap && after.dviol <= before.dviol &&
           after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
         sol = std::move(moved);
         return 0;
