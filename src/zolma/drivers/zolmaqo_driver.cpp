@@ -121,9 +121,8 @@ void mergetriplets(const std::vector<int32_t> &hi, const std::vector<int32_t> &h
 {
   std::vector<size_t> order(hv.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b];
-  });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b]; });
   si.clear();
   sj.clear();
   sv.clear();
@@ -421,11 +420,12 @@ int32_t projectmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol
   return r;
 }
 
-// After a solve of the conic dual: the move dx of the task's variables that
-// makes the objective's factor rows meet F x = -s_y exactly, s_y the duals
-// of the rows y = F x (see meetsneartolerances for why the run's own x
-// misses that). Only the pivot variables of the factor move, by the
-// solution of the triangular system F dx = -s_y - F x. The move serves an
+// After a solve of the conic dual: the move dx of the task's variables
+// towards F x = -s_y, s_y the duals of the rows y = F x (see
+// meetsneartolerances for why the run's own x misses that). The solution of
+// the triangular system F dx = -s_y - F x (only the factor's pivot
+// variables move) is kept off the bounds and rows that hold by projectmove,
+// so F x = -s_y holds exactly only where nothing holds. The move serves an
 // objective term with its rows (not a term placed in its cone) on a task
 // without quadratic constraints. Returns 1 when dx (n entries) holds a
 // move, 0 when the move does not apply, or a response code (negated) when
@@ -631,9 +631,9 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // variables moved towards F x = -s_y: the full move, then a half and a
     // quarter of it. The first moved answer with a smaller gap on the
     // quadratic problem, a dual violation no larger than before and a primal
-    // violation within the tolerance (or no larger than before) is kept. The full move can push variables out of
-    // their bounds or rows (only the factor's pivot variables move, whatever
-    // their bounds), and a share of it then still closes most of the gap.
+    // violation within the tolerance (or no larger than before) is kept. The
+    // activity test that picks the rows and bounds that hold is a guess, and
+    // a share of a move that leaves some of them still closes most of the gap.
     std::vector<double> dx;
     const int32_t mv = dualform_move(task, prob, sol, dx);
     if (mv < 0) return -mv;
