@@ -325,17 +325,15 @@ const Instance kDualFormInstances[] = {
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
     {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
     {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
-    {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
 };
 
-// DUAL2 in the dual form missed the gap on the quadratic problem (1.3e-7
-// with presolve, 4.5e-8 without, against 1e-8): the variables, the dual
-// run's own duals, agreed with the epigraph cone's dual only to the root of
-// the cone's final complementarity, and the answer was solved once more in
-// the primal form. With the variables moved onto the epigraph's duals the
-// dual form's answer stands by itself: the conic form is built once. (DUAL1
-// is still solved again: its move raises the dual violation on the
-// variables held at their bounds, and is not kept; see the table above.)
+// DUAL1 and DUAL2 in the dual form missed the gap on the quadratic problem
+// (3e-8 to 1.3e-7 against 1e-8, dual violations up to 9e-5): the variables,
+// the dual run's own duals, agreed with the epigraph cone's dual only to the
+// root of the cone's final complementarity, and every answer was solved once
+// more in the primal form. With the variables moved towards the epigraph's
+// duals (and the duals of the constraints that hold taking the rest) the
+// dual form's answer stands by itself: the conic form is built once.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -354,6 +352,7 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
 }
 
 const Instance kDualFormOneSolve[] = {
+    {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
     {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
 };
 

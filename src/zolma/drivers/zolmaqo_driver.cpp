@@ -328,110 +328,152 @@ bool stalleddualholds(zlmtaskt *task)
   return std::max({dcon, dvar, dcone}) <= tol * scale;
 }
 
-// Keeps the move dx of the task's variables off the constraints that hold
-// at the answer: a variable at one of its bounds (its distance to the bound
-// no larger than the bound's dual) does not move, and the move of the
-// others is projected onto the null space of the rows that hold (equality
-// rows, and rows at a bound by the same test): dx <- W dx - W A' v with
-// (A W A') v = A W dx, W the moving variables. The duals are compared in
-// the task's terms (the answer's duals times dscale). The projection is
-// left out when the product A W A' would be too large to form. Returns 0 or
-// a response code.
-int32_t projectmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, double dscale,
-                    std::vector<double> &dx)
-{
-  const int32_t m = task->numcon, n = task->numvar;
-  auto haslower = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
-  auto hasupper = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
-  std::vector<char> moving(static_cast<size_t>(n), 0);
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t bk = prob.bkx[j];
-    moving[j] = !((haslower(bk) && sol.xx[j] - prob.blx[j] <= dscale * sol.slx[j]) ||
-                  (hasupper(bk) && prob.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
-    if (!moving[j]) dx[j] = 0.0;
-  }
-  // The rows that hold, numbered in order.
-  std::vector<int32_t> pos(static_cast<size_t>(m), -1);
+// The subspace in which a move of the task's variables leaves the
+// constraints that hold at the answer as they are: a variable at one of its
+// bounds (its distance to the bound no larger than the bound's dual) does
+// not move, and the others move in the null space of the rows that hold
+// (equality rows, and rows at a bound by the same test). With W the moving
+// variables and A those rows, multipliers(v) solves (A W A') z = A W v and
+// project(v) makes v <- W v - W A' z. The duals are compared in the task's
+// terms (the answer's duals times dscale). Without rows that hold, or when
+// the product A W A' would be too large to form, the projection only holds
+// the variables at their bounds (ready() false).
+struct qoprojector {
+  zlmtaskt *task = nullptr;
+  const qoconict *prob = nullptr;
+  std::vector<char> moving;
+  std::vector<int32_t> pos;  // per task row: its place among the rows that hold, or -1
   int32_t count = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t bk = prob.bkc[i];
-    if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - prob.blc[i] <= dscale * sol.slc[i]) ||
-        (hasupper(bk) && prob.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
-      pos[i] = count++;
+  qofactort *factor = nullptr;
+  bool haverows = false;
+
+  ~qoprojector()
+  {
+    if (factor) zolmaqo_freefactor(task, &factor);
   }
-  if (count == 0) return 0;
-  int64_t pairs = 0, entries = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    entries += prob.ptre[j] - prob.ptrb[j];
-    if (!moving[j]) continue;
-    int64_t k = 0;
-    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
-      if (prob.sub[e] < m && pos[prob.sub[e]] >= 0) ++k;
-    pairs += k * (k + 1) / 2;
-  }
-  if (pairs > 16 * (entries + count) + 1000000) return 0;
-  std::vector<int32_t> hi, hj;
-  std::vector<double> hv, v(static_cast<size_t>(count), 0.0);
-  hi.reserve(static_cast<size_t>(pairs));
-  hj.reserve(static_cast<size_t>(pairs));
-  hv.reserve(static_cast<size_t>(pairs));
-  for (int32_t j = 0; j < n; ++j) {
-    if (!moving[j]) continue;
-    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e) {
-      if (prob.sub[e] >= m || pos[prob.sub[e]] < 0) continue;
-      const int32_t ra = pos[prob.sub[e]];
-      v[ra] += prob.val[e] * dx[j];
-      for (int64_t f = prob.ptrb[j]; f <= e; ++f) {
-        if (prob.sub[f] >= m || pos[prob.sub[f]] < 0) continue;
-        const int32_t rb = pos[prob.sub[f]];
-        hi.push_back(std::max(ra, rb));
-        hj.push_back(std::min(ra, rb));
-        hv.push_back(prob.val[e] * prob.val[f]);
+  bool ready() const { return haverows; }
+
+  int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale)
+  {
+    task = t;
+    prob = &p;
+    const int32_t m = task->numcon, n = task->numvar;
+    auto haslower = [](int32_t bk) {
+      return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    };
+    auto hasupper = [](int32_t bk) {
+      return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    };
+    moving.assign(static_cast<size_t>(n), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t bk = p.bkx[j];
+      moving[j] = !((haslower(bk) && sol.xx[j] - p.blx[j] <= dscale * sol.slx[j]) ||
+                    (hasupper(bk) && p.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
+    }
+    pos.assign(static_cast<size_t>(m), -1);
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = p.bkc[i];
+      if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i]) ||
+          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
+        pos[i] = count++;
+    }
+    if (count == 0) return 0;
+    int64_t pairs = 0, entries = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      entries += p.ptre[j] - p.ptrb[j];
+      if (!moving[j]) continue;
+      int64_t k = 0;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) ++k;
+      pairs += k * (k + 1) / 2;
+    }
+    if (pairs > 16 * (entries + count) + 1000000) return 0;
+    std::vector<int32_t> hi, hj;
+    std::vector<double> hv;
+    hi.reserve(static_cast<size_t>(pairs));
+    hj.reserve(static_cast<size_t>(pairs));
+    hv.reserve(static_cast<size_t>(pairs));
+    for (int32_t j = 0; j < n; ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e) {
+        if (!held(p.sub[e])) continue;
+        const int32_t ra = pos[p.sub[e]];
+        for (int64_t f = p.ptrb[j]; f <= e; ++f) {
+          if (!held(p.sub[f])) continue;
+          const int32_t rb = pos[p.sub[f]];
+          hi.push_back(std::max(ra, rb));
+          hj.push_back(std::min(ra, rb));
+          hv.push_back(p.val[e] * p.val[f]);
+        }
       }
     }
-  }
-  std::vector<int32_t> si, sj;
-  std::vector<double> sv;
-  mergetriplets(hi, hj, hv, si, sj, sv);
-  if (sv.empty()) return 0;
-  qofactort *factor = nullptr;
-  if (const int32_t r = zolmaqo_makefactor(task, count, static_cast<int64_t>(sv.size()), &factor))
+    std::vector<int32_t> si, sj;
+    std::vector<double> sv;
+    mergetriplets(hi, hj, hv, si, sj, sv);
+    if (sv.empty()) return 0;
+    if (const int32_t r = zolmaqo_makefactor(task, count, static_cast<int64_t>(sv.size()), &factor))
+      return r;
+    int32_t ispsd = 0;
+    double maxpert = 0.0;
+    const int32_t r = zolmaqo_factorq(factor, 1e-12, 1e-14, count, static_cast<int64_t>(sv.size()),
+                                      si.data(), sj.data(), sv.data(), &ispsd, &maxpert);
+    haverows = r == 0 && ispsd;
     return r;
-  int32_t ispsd = 0;
-  double maxpert = 0.0;
-  const int32_t r = zolmaqo_factorq(factor, 1e-12, 1e-14, count, static_cast<int64_t>(sv.size()),
-                                    si.data(), sj.data(), sv.data(), &ispsd, &maxpert);
-  if (r == 0 && ispsd) {
+  }
+
+  bool held(int32_t row) const { return row < static_cast<int32_t>(pos.size()) && pos[row] >= 0; }
+
+  std::vector<double> multipliers(const std::vector<double> &v) const
+  {
+    const qoconict &p = *prob;
+    std::vector<double> b(static_cast<size_t>(count), 0.0), z(static_cast<size_t>(count), 0.0);
+    if (!haverows) return z;
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) b[pos[p.sub[e]]] += p.val[e] * v[j];
+    }
     int32_t rows = 0;
     int32_t *rowvar = nullptr, *col = nullptr;
     int64_t *ptr = nullptr;
     double *val = nullptr;
     zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
-    std::vector<double> w(static_cast<size_t>(rows), 0.0), z(static_cast<size_t>(count), 0.0);
-    forwardsolve(rows, ptr, col, val, v.data(), w.data());
+    std::vector<double> w(static_cast<size_t>(rows), 0.0);
+    forwardsolve(rows, ptr, col, val, b.data(), w.data());
     backsolve(rows, ptr, col, val, w.data(), z.data());
-    for (int32_t j = 0; j < n; ++j) {
-      if (!moving[j]) continue;
-      for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
-        if (prob.sub[e] < m && pos[prob.sub[e]] >= 0) dx[j] -= prob.val[e] * z[pos[prob.sub[e]]];
+    return z;
+  }
+
+  void project(std::vector<double> &v) const
+  {
+    const qoconict &p = *prob;
+    const std::vector<double> z = multipliers(v);
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) {
+        v[j] = 0.0;
+        continue;
+      }
+      if (!haverows) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) v[j] -= p.val[e] * z[pos[p.sub[e]]];
     }
   }
-  zolmaqo_freefactor(task, &factor);
-  return r;
-}
+};
 
 // After a solve of the conic dual: the move dx of the task's variables
 // towards F x = -s_y, s_y the duals of the rows y = F x (see
-// meetsneartolerances for why the run's own x misses that). The solution of
-// the triangular system F dx = -s_y - F x (only the factor's pivot
-// variables move) is kept off the bounds and rows that hold by projectmove,
-// so F x = -s_y holds exactly only where nothing holds. The move serves an
+// meetsneartolerances for why the run's own x misses that), with the
+// changes of the bound duals (dsl, dsu, per variable) and row duals (dslc,
+// dsuc, per task row) in the answer's terms. dx minimizes |F (x + dx) +
+// s_y| within the moves that keep the bounds and rows that hold (see
+// qoprojector), from the solution of the triangular system F dx = -s_y - F x
+// (where nothing holds, F x = -s_y then holds exactly). The move serves an
 // objective term with its rows (not a term placed in its cone) on a task
-// without quadratic constraints. Returns 1 when dx (n entries) holds a
-// move, 0 when the move does not apply, or a response code (negated) when
-// the factorization failed.
+// without quadratic constraints. Returns 1 when a move is given, 0 when it
+// does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                      std::vector<double> &dx)
+                      std::vector<double> &dx, std::vector<double> &dsl, std::vector<double> &dsu,
+                      std::vector<double> &dslc, std::vector<double> &dsuc)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (!sol.solveddual || prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
@@ -482,12 +524,77 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       }
       dx.assign(static_cast<size_t>(n), 0.0);
       backsolve(rows, ptr, col, val, w.data(), dx.data());
-      moved = 1;
-      if (const int32_t pr = projectmove(task, prob, sol, e / std::fabs(prob.objscale), dx)) {
+      const double dscale = e / std::fabs(prob.objscale);
+      qoprojector proj;
+      if (const int32_t pr = proj.build(task, prob, sol, dscale)) {
         zolmaqo_freefactor(task, &factor);
         return -pr;
       }
+      // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
+      // on the quadratic problem (zero at F x = -s_y); conjugate gradients
+      // minimize |F d - w|^2 over the moves the projection allows, from the
+      // projected triangular solution.
+      auto residual = [&](const std::vector<double> &d, bool withw) {
+        std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
+        for (int32_t q = 0; q < rows; ++q) {
+          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fd[q] += val[p] * d[col[p]];
+          if (withw) fd[q] -= w[q];
+        }
+        for (int32_t q = 0; q < rows; ++q)
+          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) out[col[p]] += val[p] * fd[q];
+        return out;
+      };
+      auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
+        double t = 0.0;
+        for (size_t j = 0; j < u.size(); ++j) t += u[j] * v[j];
+        return t;
+      };
+      proj.project(dx);
+      std::vector<double> g = residual(dx, true);
+      proj.project(g);
+      std::vector<double> dir(g);
+      for (double &v : dir) v = -v;
+      double gg = dot(g, g);
+      const double gg0 = gg;
+      for (int32_t it = 0; it < 50 && gg > 1e-24 * gg0 && gg > 0.0; ++it) {
+        std::vector<double> qd = residual(dir, false);
+        const double curv = dot(dir, qd);
+        if (!(curv > 0.0)) break;
+        const double alpha = gg / curv;
+        for (int32_t j = 0; j < n; ++j) dx[j] += alpha * dir[j];
+        proj.project(qd);
+        for (int32_t j = 0; j < n; ++j) g[j] += alpha * qd[j];
+        const double ggnew = dot(g, g);
+        for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
+        gg = ggnew;
+      }
+      moved = 1;
       for (const double v : dx) moved = moved && std::isfinite(v);
+      // What is left of R on the moving variables lies near the span of the
+      // rows that hold: their duals take it, and a variable held at its bound
+      // takes its part into the bound's dual, where the signs allow it (in
+      // the answer's terms: divided by dscale). Only for a minimization,
+      // where the factor is the one of the task's Q.
+      dsl.assign(static_cast<size_t>(n), 0.0);
+      dsu.assign(static_cast<size_t>(n), 0.0);
+      dslc.assign(static_cast<size_t>(m), 0.0);
+      dsuc.assign(static_cast<size_t>(m), 0.0);
+      if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE) {
+        const std::vector<double> rr = residual(dx, true);
+        auto share = [dscale](double l, double u, double d, double &dl, double &du) {
+          if (l >= u && l + d / dscale >= 0.0)
+            dl = d / dscale;
+          else if (u > l && u - d / dscale >= 0.0)
+            du = -d / dscale;
+        };
+        for (int32_t j = 0; j < n; ++j)
+          if (!proj.moving[j]) share(sol.slx[j], sol.sux[j], rr[j], dsl[j], dsu[j]);
+        if (proj.ready()) {
+          const std::vector<double> z = proj.multipliers(rr);
+          for (int32_t i = 0; i < m; ++i)
+            if (proj.held(i)) share(sol.slc[i], sol.suc[i], z[proj.pos[i]], dslc[i], dsuc[i]);
+        }
+      }
     }
   }
   zolmaqo_freefactor(task, &factor);
@@ -496,10 +603,24 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
 
 // The answer with the share theta of the move dx: the variables and the
 // activities of the task's rows.
+struct qomovet {
+  std::vector<double> dx, dsl, dsu, dslc, dsuc;
+};
+
 qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                        const std::vector<double> &dx, double theta)
+                        const qomovet &mv, double theta)
 {
   qosolutiont moved = sol;
+  const std::vector<double> &dx = mv.dx;
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    moved.slx[j] += theta * mv.dsl[j];
+    moved.sux[j] += theta * mv.dsu[j];
+  }
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    moved.slc[i] += theta * mv.dslc[i];
+    moved.suc[i] += theta * mv.dsuc[i];
+    moved.y[i] = moved.slc[i] - moved.suc[i];
+  }
   for (int32_t j = 0; j < task->numvar; ++j) {
     if (dx[j] == 0.0) continue;
     moved.xx[j] += theta * dx[j];
@@ -634,15 +755,16 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // violation within the tolerance (or no larger than before) is kept. The
     // activity test that picks the rows and bounds that hold is a guess, and
     // a share of a move that leaves some of them still closes most of the gap.
-    std::vector<double> dx;
-    const int32_t mv = dualform_move(task, prob, sol, dx);
+    qomovet move;
+    const int32_t mv =
+        dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     if (mv == 0) return 0;
     const qomeasuret before = measure(task);
     const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
     for (const double theta : {1.0, 0.5, 0.25}) {
-      qosolutiont moved = movedanswer(task, prob, sol, dx, theta);
+      qosolutiont moved = movedanswer(task, prob, sol, move, theta);
       const double primalnorm =
           std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
       if (map_solution(task, prob, moved) != 0) break;
