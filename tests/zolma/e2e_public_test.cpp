@@ -327,6 +327,45 @@ const Instance kDualFormInstances[] = {
     {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
 };
 
+// DUAL1 and DUAL2 in the dual form missed the gap on the quadratic problem
+// (3e-8 to 1.3e-7 against 1e-8, dual violations up to 9e-5): the variables,
+// the dual run's own duals, agreed with the epigraph cone's dual only to the
+// root of the cone's final complementarity, and every answer was solved once
+// more in the primal form. With the variables moved towards the epigraph's
+// duals (and the duals of the constraints that hold taking the rest) the
+// dual form's answer stands by itself: the conic form is built once.
+class DualFormOneSolve : public PublicInstances {};
+
+TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
+{
+  ASSERT_NO_FATAL_FAILURE(read());
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  int32_t builds = 0;
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    if (caller == ZLM_CALLBACK_BEGIN_QCQO_REFORMULATE) ++*static_cast<int32_t *>(handle);
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &builds), 0);
+  solvetothepublishedanswer();
+  EXPECT_EQ(builds, 1);
+}
+
+const Instance kDualFormOneSolve[] = {
+    {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
+    {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,
+                         ::testing::Combine(::testing::ValuesIn(kDualFormOneSolve),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
+                           std::string n = std::get<0>(info.param).file;
+                           for (char &ch : n)
+                             if (!std::isalnum((unsigned char)ch)) ch = '_';
+                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Quadratic, PublicInstancesDualForm,
                          ::testing::Combine(::testing::ValuesIn(kDualFormInstances),
                                             ::testing::Bool()),

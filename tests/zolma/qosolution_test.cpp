@@ -124,4 +124,67 @@ TEST_F(QoSolutionTest, ObjectiveValueInTaskTerms)
   EXPECT_EQ(zolmaqo_objective(task, 0, 1.0, -1.0, 3.0), -2.0);
 }
 
+// min 1/2 (x1^2 + x2^2) with x1 + x2 = 2, free variables: the optimum is
+// x = (1, 1) with the row's dual 1, and in the conic form (x1, x2, u, t, y1,
+// y2; rows: the task's row, then x - y = 0) the duals of the rows y = F x
+// are s_y = (-1, -1). A solve of the conic dual leaves x off the optimum
+// along the row by about the root of the final complementarity while its
+// duals are right; the mapping moves x onto F x = -s_y inside the row, so the
+// answer meets the quadratic problem's gap. An answer of the primal form is
+// stored as it came.
+TEST_F(QoSolutionTest, DualFormVariablesMoveOntoTheEpigraphDuals)
+{
+  struct Case {
+    int32_t solveddual;
+    double x1;  // the stored first variable
+    int32_t solsta;
+  };
+  const Case cases[] = {{1, 1.0, ZLM_SOL_STA_OPTIMAL}, {0, 1.001, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.solveddual);
+    ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
+    if (task->numvar == 0) {
+      ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+      ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+      for (int32_t j = 0; j < 2; ++j) {
+        ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
+        ASSERT_EQ(ZLM_putaij(task, 0, j, 1.0), 0);
+      }
+      ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, 2.0, 2.0), 0);
+      const int32_t q[] = {0, 1};
+      const double v[] = {1.0, 1.0};
+      ASSERT_EQ(ZLM_putqobj(task, 2, q, q, v), 0);
+    }
+    qoconict p;
+    ASSERT_EQ(zolmaqo_buildconic(task, 1, 0, 0, &p), 0);
+    ASSERT_EQ(p.numvar, 6);
+    ASSERT_EQ(p.numcon, 3);
+    qosolutiont s = answer(p);
+    s.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+    s.solsta = ZLM_SOL_STA_OPTIMAL;
+    s.solveddual = c.solveddual;
+    s.xx = {1.001, 0.999, 1.0, 1.0000010000000002, 1.001, 0.999};
+    s.xc = {2.0, 0.0, 0.0};
+    s.y = {1.0, -1.0, -1.0};
+    s.slc = {1.0, 0.0, 0.0};
+    s.conestatus = {0};
+    ASSERT_EQ(zolmaqo_mapsolution(task, p, s), 0);
+    std::vector<double> xx(2), xc(1);
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx.data()), 0);
+    ASSERT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, xc.data()), 0);
+    EXPECT_NEAR(xx[0], c.x1, 1e-12);
+    EXPECT_NEAR(xx[0] + xx[1], 2.0, 1e-12);
+    EXPECT_NEAR(xc[0], 2.0, 1e-12);
+    if (c.solsta >= 0) {
+      EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_ITR), c.solsta);
+      double pobj = 0.0, dobj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &pobj), 0);
+      ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dobj), 0);
+      EXPECT_NEAR(pobj, 1.0, 1e-12);
+      EXPECT_NEAR(dobj, 1.0, 1e-12);
+    }
+    zolmaqo_freeconic(&p);
+  }
+}
+
 }  // namespace

@@ -114,6 +114,57 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
 
+// The triplets (one triangle) with equal positions added up, ordered.
+void mergetriplets(const std::vector<int32_t> &hi, const std::vector<int32_t> &hj,
+                   const std::vector<double> &hv, std::vector<int32_t> &si,
+                   std::vector<int32_t> &sj, std::vector<double> &sv)
+{
+  std::vector<size_t> order(hv.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b]; });
+  si.clear();
+  sj.clear();
+  sv.clear();
+  for (const size_t k : order) {
+    if (!si.empty() && si.back() == hi[k] && sj.back() == hj[k]) {
+      sv.back() += hv[k];
+    } else {
+      si.push_back(hi[k]);
+      sj.push_back(hj[k]);
+      sv.push_back(hv[k]);
+    }
+  }
+}
+
+// F^T w = b forward over the factor's rows (each row's pivot is its first
+// entry); b is used up.
+void forwardsolve(int32_t rows, const int64_t *ptr, const int32_t *col, const double *val,
+                  double *b, double *w)
+{
+  for (int32_t q = 0; q < rows; ++q) {
+    if (ptr[q + 1] == ptr[q]) continue;
+    const double piv = val[ptr[q]];
+    w[q] = piv > 0.0 ? b[col[ptr[q]]] / piv : 0.0;
+    for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) b[col[e]] -= val[e] * w[q];
+  }
+}
+
+// F z = w backward over the factor's rows (each row's pivot is its first
+// entry, and the rows after it hold the other variables it touches): the
+// pivot variables solve the rows, the others keep their values in z.
+void backsolve(int32_t rows, const int64_t *ptr, const int32_t *col, const double *val,
+               const double *w, double *z)
+{
+  for (int32_t q = rows - 1; q >= 0; --q) {
+    if (ptr[q + 1] == ptr[q]) continue;
+    double s = w[q];
+    for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) s -= val[e] * z[col[e]];
+    const double piv = val[ptr[q]];
+    z[col[ptr[q]]] = piv > 0.0 ? s / piv : s;
+  }
+}
+
 // Variables of a primal infeasibility certificate from the duals of the
 // quadratic rows: with H = sum_j (-y_j) Q_j = F^T F, xx = -F^+ A'^T y', where
 // y' holds the duals of the terms' new rows.
@@ -146,23 +197,9 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
   }
   std::fill(xx.begin(), xx.begin() + n, 0.0);
   if (hv.empty()) return 0;
-  // Equal positions added up.
-  std::vector<size_t> order(hv.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b];
-  });
   std::vector<int32_t> si, sj;
   std::vector<double> sv;
-  for (const size_t k : order) {
-    if (!si.empty() && si.back() == hi[k] && sj.back() == hj[k]) {
-      sv.back() += hv[k];
-    } else {
-      si.push_back(hi[k]);
-      sj.push_back(hj[k]);
-      sv.push_back(hv[k]);
-    }
-  }
+  mergetriplets(hi, hj, hv, si, sj, sv);
   qofactort *factor = nullptr;
   if (const int32_t r =
           zolmaqo_makefactor(task, n, static_cast<int64_t>(sv.size()), &factor))
@@ -183,23 +220,10 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
     int64_t *ptr = nullptr;
     double *val = nullptr;
     zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
-    // F^T w = xx, forward over the rows; each row's pivot is its first entry.
     std::vector<double> b(xx.begin(), xx.begin() + n), w(static_cast<size_t>(rows), 0.0);
-    for (int32_t q = 0; q < rows; ++q) {
-      if (ptr[q + 1] == ptr[q]) continue;
-      const double piv = val[ptr[q]];
-      w[q] = piv > 0.0 ? b[col[ptr[q]]] / piv : 0.0;
-      for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) b[col[e]] -= val[e] * w[q];
-    }
-    // F z = w, backward over the rows.
+    forwardsolve(rows, ptr, col, val, b.data(), w.data());
     std::vector<double> z(static_cast<size_t>(n), 0.0);
-    for (int32_t q = rows - 1; q >= 0; --q) {
-      if (ptr[q + 1] == ptr[q]) continue;
-      double s = w[q];
-      for (int64_t e = ptr[q] + 1; e < ptr[q + 1]; ++e) s -= val[e] * z[col[e]];
-      const double piv = val[ptr[q]];
-      z[col[ptr[q]]] = piv > 0.0 ? s / piv : s;
-    }
+    backsolve(rows, ptr, col, val, w.data(), z.data());
     for (int32_t k = 0; k < n; ++k) xx[k] = -z[k];
   }
   zolmaqo_freefactor(task, &factor);
@@ -235,20 +259,34 @@ double norminf(const double *v, int64_t n)
 // in F's range), and the gap on the quadratic problem, where the dual
 // objective holds x'Qx, shows it. Such an answer is held to the run's own
 // gap tolerance (widen false), not the widened one.
-bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
+// The stored interior solution measured on the quadratic problem: its
+// largest primal and dual violations and the relative gap (all infinite
+// when the measures are not available).
+struct qomeasuret {
+  double pviol = HUGE_VAL, dviol = HUGE_VAL, gap = HUGE_VAL;
+};
+
+qomeasuret measure(zlmtaskt *task)
 {
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
   double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
+  qomeasuret got;
   if (ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
                           &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
-    return false;
+    return got;
+  got.pviol = std::max({pcon, pvar, pcone});
+  got.dviol = std::max({dcon, dvar, dcone});
+  got.gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  return got;
+}
+
+bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
+{
   const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double tolg = (widen ? near : 1.0) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
-  const double pviol = std::max({pcon, pvar, pcone});
-  const double gap =
-      std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
-  return pviol <= tolp * (1.0 + primalnorm) && gap <= tolg;
+  const qomeasuret got = measure(task);
+  return got.pviol <= tolp * (1.0 + primalnorm) && got.gap <= tolg;
 }
 
 // Whether a solution that a stalled run calls optimal has a dual that holds
@@ -288,6 +326,308 @@ bool stalleddualholds(zlmtaskt *task)
   const double tol = std::sqrt(zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS));
   const double scale = 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
   return std::max({dcon, dvar, dcone}) <= tol * scale;
+}
+
+// The subspace in which a move of the task's variables leaves the
+// constraints that hold at the answer as they are: a variable at one of its
+// bounds (its distance to the bound no larger than the bound's dual) does
+// not move, and the others move in the null space of the rows that hold
+// (equality rows, and rows at a bound by the same test). With W the moving
+// variables and A those rows, multipliers(v) solves (A W A') z = A W v and
+// project(v) makes v <- W v - W A' z. The duals are compared in the task's
+// terms (the answer's duals times dscale). Without rows that hold, or when
+// the product A W A' would be too large to form, the projection only holds
+// the variables at their bounds (ready() false).
+struct qoprojector {
+  zlmtaskt *task = nullptr;
+  const qoconict *prob = nullptr;
+  std::vector<char> moving;
+  std::vector<int32_t> pos;  // per task row: its place among the rows that hold, or -1
+  int32_t count = 0;
+  qofactort *factor = nullptr;
+  bool haverows = false;
+
+  ~qoprojector()
+  {
+    if (factor) zolmaqo_freefactor(task, &factor);
+  }
+  bool ready() const { return haverows; }
+
+  int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale)
+  {
+    task = t;
+    prob = &p;
+    const int32_t m = task->numcon, n = task->numvar;
+    auto haslower = [](int32_t bk) {
+      return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    };
+    auto hasupper = [](int32_t bk) {
+      return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    };
+    moving.assign(static_cast<size_t>(n), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t bk = p.bkx[j];
+      moving[j] = !((haslower(bk) && sol.xx[j] - p.blx[j] <= dscale * sol.slx[j]) ||
+                    (hasupper(bk) && p.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
+    }
+    pos.assign(static_cast<size_t>(m), -1);
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = p.bkc[i];
+      if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i]) ||
+          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
+        pos[i] = count++;
+    }
+    if (count == 0) return 0;
+    int64_t pairs = 0, entries = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      entries += p.ptre[j] - p.ptrb[j];
+      if (!moving[j]) continue;
+      int64_t k = 0;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) ++k;
+      pairs += k * (k + 1) / 2;
+    }
+    if (pairs > 16 * (entries + count) + 1000000) return 0;
+    std::vector<int32_t> hi, hj;
+    std::vector<double> hv;
+    hi.reserve(static_cast<size_t>(pairs));
+    hj.reserve(static_cast<size_t>(pairs));
+    hv.reserve(static_cast<size_t>(pairs));
+    for (int32_t j = 0; j < n; ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e) {
+        if (!held(p.sub[e])) continue;
+        const int32_t ra = pos[p.sub[e]];
+        for (int64_t f = p.ptrb[j]; f <= e; ++f) {
+          if (!held(p.sub[f])) continue;
+          const int32_t rb = pos[p.sub[f]];
+          hi.push_back(std::max(ra, rb));
+          hj.push_back(std::min(ra, rb));
+          hv.push_back(p.val[e] * p.val[f]);
+        }
+      }
+    }
+    std::vector<int32_t> si, sj;
+    std::vector<double> sv;
+    mergetriplets(hi, hj, hv, si, sj, sv);
+    if (sv.empty()) return 0;
+    if (const int32_t r = zolmaqo_makefactor(task, count, static_cast<int64_t>(sv.size()), &factor))
+      return r;
+    int32_t ispsd = 0;
+    double maxpert = 0.0;
+    const int32_t r = zolmaqo_factorq(factor, 1e-12, 1e-14, count, static_cast<int64_t>(sv.size()),
+                                      si.data(), sj.data(), sv.data(), &ispsd, &maxpert);
+    haverows = r == 0 && ispsd;
+    return r;
+  }
+
+  bool held(int32_t row) const { return row < static_cast<int32_t>(pos.size()) && pos[row] >= 0; }
+
+  std::vector<double> multipliers(const std::vector<double> &v) const
+  {
+    const qoconict &p = *prob;
+    std::vector<double> b(static_cast<size_t>(count), 0.0), z(static_cast<size_t>(count), 0.0);
+    if (!haverows) return z;
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) b[pos[p.sub[e]]] += p.val[e] * v[j];
+    }
+    int32_t rows = 0;
+    int32_t *rowvar = nullptr, *col = nullptr;
+    int64_t *ptr = nullptr;
+    double *val = nullptr;
+    zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
+    std::vector<double> w(static_cast<size_t>(rows), 0.0);
+    forwardsolve(rows, ptr, col, val, b.data(), w.data());
+    backsolve(rows, ptr, col, val, w.data(), z.data());
+    return z;
+  }
+
+  void project(std::vector<double> &v) const
+  {
+    const qoconict &p = *prob;
+    const std::vector<double> z = multipliers(v);
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) {
+        v[j] = 0.0;
+        continue;
+      }
+      if (!haverows) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) v[j] -= p.val[e] * z[pos[p.sub[e]]];
+    }
+  }
+};
+
+// After a solve of the conic dual: the move dx of the task's variables
+// towards F x = -s_y, s_y the duals of the rows y = F x (see
+// meetsneartolerances for why the run's own x misses that), with the
+// changes of the bound duals (dsl, dsu, per variable) and row duals (dslc,
+// dsuc, per task row) in the answer's terms. dx minimizes |F (x + dx) +
+// s_y| within the moves that keep the bounds and rows that hold (see
+// qoprojector), from the solution of the triangular system F dx = -s_y - F x
+// (where nothing holds, F x = -s_y then holds exactly). The move serves an
+// objective term with its rows (not a term placed in its cone) on a task
+// without quadratic constraints. Returns 1 when a move is given, 0 when it
+// does not apply, or a response code (negated) when a factorization failed.
+int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                      std::vector<double> &dx, std::vector<double> &dsl, std::vector<double> &dsu,
+                      std::vector<double> &dslc, std::vector<double> &dsuc)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (!sol.solveddual || prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
+      sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
+    return 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0) return 0;
+  // The rows hold a F x - y = 0 (a the root of the objective scale), so the
+  // target is F x = -e s_y / a, with e = 1 in the rotated cone (u = 1 and the
+  // dual's t entry 1) and e = t in the norm form's cone (t, y), where the
+  // optimum has y = -t s_y.
+  const afcocot *cones = prob.cones;
+  const int32_t k = prob.conemap[0] - 1;
+  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  if (!(e > 0.0) || !std::isfinite(e)) return 0;
+  const double a = std::sqrt(std::fabs(prob.objscale)) / e;
+  int64_t nnz = 0;
+  if (const int32_t r = ZLM_getnumqobjnz64(task, &nnz)) return -r;
+  if (nnz < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
+  std::vector<double> qv(static_cast<size_t>(nnz));
+  int64_t got = 0;
+  if (const int32_t r = ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data())) return -r;
+  if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    for (double &v : qv) v = -v;
+  // The factorization the conic form was built from.
+  qofactort *factor = nullptr;
+  if (const int32_t r = zolmaqo_makefactor(task, n, got, &factor)) return -r;
+  int32_t ispsd = 0;
+  double maxpert = 0.0;
+  const int32_t r = zolmaqo_factorq(
+      factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX), task->atruncatetol, n, got,
+      qi.data(), qj.data(), qv.data(), &ispsd, &maxpert);
+  int32_t moved = 0;
+  if (r == 0 && ispsd) {
+    int32_t rows = 0;
+    int32_t *rowvar = nullptr, *col = nullptr;
+    int64_t *ptr = nullptr;
+    double *val = nullptr;
+    zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
+    if (rows == prob.objrowcount) {
+      std::vector<double> w(static_cast<size_t>(rows), 0.0);
+      for (int32_t q = 0; q < rows; ++q) {
+        double fx = 0.0;
+        for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fx += val[p] * sol.xx[col[p]];
+        w[q] = -sol.y[prob.objfirstrow + q] / a - fx;
+      }
+      dx.assign(static_cast<size_t>(n), 0.0);
+      backsolve(rows, ptr, col, val, w.data(), dx.data());
+      const double dscale = e / std::fabs(prob.objscale);
+      qoprojector proj;
+      if (const int32_t pr = proj.build(task, prob, sol, dscale)) {
+        zolmaqo_freefactor(task, &factor);
+        return -pr;
+      }
+      // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
+      // on the quadratic problem (zero at F x = -s_y); conjugate gradients
+      // minimize |F d - w|^2 over the moves the projection allows, from the
+      // projected triangular solution.
+      auto residual = [&](const std::vector<double> &d, bool withw) {
+        std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
+        for (int32_t q = 0; q < rows; ++q) {
+          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fd[q] += val[p] * d[col[p]];
+          if (withw) fd[q] -= w[q];
+        }
+        for (int32_t q = 0; q < rows; ++q)
+          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) out[col[p]] += val[p] * fd[q];
+        return out;
+      };
+      auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
+        double t = 0.0;
+        for (size_t j = 0; j < u.size(); ++j) t += u[j] * v[j];
+        return t;
+      };
+      proj.project(dx);
+      std::vector<double> g = residual(dx, true);
+      proj.project(g);
+      std::vector<double> dir(g);
+      for (double &v : dir) v = -v;
+      double gg = dot(g, g);
+      const double gg0 = gg;
+      for (int32_t it = 0; it < 50 && gg > 1e-24 * gg0 && gg > 0.0; ++it) {
+        std::vector<double> qd = residual(dir, false);
+        const double curv = dot(dir, qd);
+        if (!(curv > 0.0)) break;
+        const double alpha = gg / curv;
+        for (int32_t j = 0; j < n; ++j) dx[j] += alpha * dir[j];
+        proj.project(qd);
+        for (int32_t j = 0; j < n; ++j) g[j] += alpha * qd[j];
+        const double ggnew = dot(g, g);
+        for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
+        gg = ggnew;
+      }
+      moved = 1;
+      for (const double v : dx) moved = moved && std::isfinite(v);
+      // What is left of R on the moving variables lies near the span of the
+      // rows that hold: their duals take it, and a variable held at its bound
+      // takes its part into the bound's dual, where the signs allow it (in
+      // the answer's terms: divided by dscale). Only for a minimization,
+      // where the factor is the one of the task's Q.
+      dsl.assign(static_cast<size_t>(n), 0.0);
+      dsu.assign(static_cast<size_t>(n), 0.0);
+      dslc.assign(static_cast<size_t>(m), 0.0);
+      dsuc.assign(static_cast<size_t>(m), 0.0);
+      if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE) {
+        const std::vector<double> rr = residual(dx, true);
+        auto share = [dscale](double l, double u, double d, double &dl, double &du) {
+          if (l >= u && l + d / dscale >= 0.0)
+            dl = d / dscale;
+          else if (u > l && u - d / dscale >= 0.0)
+            du = -d / dscale;
+        };
+        for (int32_t j = 0; j < n; ++j)
+          if (!proj.moving[j]) share(sol.slx[j], sol.sux[j], rr[j], dsl[j], dsu[j]);
+        if (proj.ready()) {
+          const std::vector<double> z = proj.multipliers(rr);
+          for (int32_t i = 0; i < m; ++i)
+            if (proj.held(i)) share(sol.slc[i], sol.suc[i], z[proj.pos[i]], dslc[i], dsuc[i]);
+        }
+      }
+    }
+  }
+  zolmaqo_freefactor(task, &factor);
+  return r != 0 ? -r : moved;
+}
+
+// The answer with the share theta of the move dx: the variables and the
+// activities of the task's rows.
+struct qomovet {
+  std::vector<double> dx, dsl, dsu, dslc, dsuc;
+};
+
+qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                        const qomovet &mv, double theta)
+{
+  qosolutiont moved = sol;
+  const std::vector<double> &dx = mv.dx;
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    moved.slx[j] += theta * mv.dsl[j];
+    moved.sux[j] += theta * mv.dsu[j];
+  }
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    moved.slc[i] += theta * mv.dslc[i];
+    moved.suc[i] += theta * mv.dsuc[i];
+    moved.y[i] = moved.slc[i] - moved.suc[i];
+  }
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    if (dx[j] == 0.0) continue;
+    moved.xx[j] += theta * dx[j];
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+      if (prob.sub[e] < task->numcon) moved.xc[prob.sub[e]] += prob.val[e] * theta * dx[j];
+  }
+  return moved;
 }
 
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
@@ -407,7 +747,36 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
 
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
-  return zolmaerror_guard(task, [&] { return map_solution(task, prob, sol); });
+  return zolmaerror_guard(task, [&] {
+    // The answer of the conic dual is mapped as it came, and then with its
+    // variables moved towards F x = -s_y: the full move, then a half and a
+    // quarter of it. The first moved answer with a smaller gap on the
+    // quadratic problem, a dual violation no larger than before and a primal
+    // violation within the tolerance (or no larger than before) is kept. The
+    // activity test that picks the rows and bounds that hold is a guess, and
+    // a share of a move that leaves some of them still closes most of the gap.
+    qomovet move;
+    const int32_t mv =
+        dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
+    if (mv < 0) return -mv;
+    if (const int32_t r = map_solution(task, prob, sol)) return r;
+    if (mv == 0) return 0;
+    const qomeasuret before = measure(task);
+    const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+    for (const double theta : {1.0, 0.5, 0.25}) {
+      qosolutiont moved = movedanswer(task, prob, sol, move, theta);
+      const double primalnorm =
+          std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
+      if (map_solution(task, prob, moved) != 0) break;
+      const qomeasuret after = measure(task);
+      if (after.gap < before.gap && after.dviol <= before.dviol &&
+          after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
+        sol = std::move(moved);
+        return 0;
+      }
+    }
+    return map_solution(task, prob, sol);
+  });
 }
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
@@ -431,8 +800,9 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
   // all runs are counted.
   //
   // An answer of the conic dual that is neither accepted as optimal nor a
-  // certificate (a stall, or variables that missed the task's gap, see
-  // meetsneartolerances) is solved again in the primal form first: there
+  // certificate (a stall, or variables that missed the task's gap even after
+  // their move onto the epigraph's duals, see meetsneartolerances and
+  // zolmaqo_mapsolution) is solved again in the primal form first: there
   // the variables are the run's primal point, and tighter tolerances would
   // not help the dual form, whose answer is already at the end of what the
   // run can reach.
