@@ -1176,9 +1176,10 @@ void rowstep(work *w, int32_t i)
 }
 
 // The row pass: the rows of the queue from its back until it is empty
-// (rows marked on the way join its front and are taken too), each row's
-// mark taken away as the row is taken; without the queue, every live row in
-// position order.
+// (rows marked on the way join its front and are taken too; a row marked
+// by its own reductions is taken again at once), each row's mark taken
+// away as the row is taken; without the queue, every live row in position
+// order.
 void ZLMI_presolve_rowpass(work *w)
 {
   if (!w->pre.queuerows) {
@@ -1197,10 +1198,16 @@ void ZLMI_presolve_rowpass(work *w)
     }
     const int32_t i = queue.back();
     queue.pop_back();
-    ZLMI_con_setmodified(w, i, false);
-    if (!w->rowalive[i]) continue;
-    ++w->rowvisits;
-    rowstep(w, i);
+    for (;;) {
+      ZLMI_con_setmodified(w, i, false);
+      if (!w->rowalive[i]) break;
+      ++w->rowvisits;
+      rowstep(w, i);
+      // A row that its own reductions marked again waits at the front of
+      // the queue; it is taken again at once, before any other row.
+      if (w->infeasible || queue.empty() || queue.front() != i || w->rowvisits >= limit) break;
+      queue.pop_front();
+    }
   }
 }
 
@@ -1681,20 +1688,30 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
   return r;
 }
 
+// Rows of one hash are compared pairwise, each row with at most 301 later
+// rows of its hash that are not its multiples; a multiple's sides join the
+// earlier row's, and the multiple goes.
 void parallelrows(work *w)
 {
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t i = 0; i < w->m; ++i)
     if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+  // Rows of one hash that are not multiples of each other: a row stops
+  // looking for partners after this many of them.
+  constexpr int32_t maxfailures = 300;
   for (auto &[h, rows] : buckets) {
     for (size_t a = 0; a < rows.size(); ++a) {
       const int32_t i = rows[a];
       if (!w->rowalive[i]) continue;
-      for (size_t b = a + 1; b < rows.size(); ++b) {
+      int32_t failures = 0;
+      for (size_t b = a + 1; b < rows.size() && failures <= maxfailures; ++b) {
         const int32_t k = rows[b];
         if (!w->rowalive[k]) continue;
         const double r = ZLMI_presolve_isparallel(*w, i, k);
-        if (r == 0.0) continue;
+        if (r == 0.0) {
+          ++failures;
+          continue;
+        }
         // lo_k <= r * row_i <= up_k.
         double lo = w->rlo[k] / r, up = w->rup[k] / r;
         if (r < 0) std::swap(lo, up);
@@ -2002,6 +2019,38 @@ void ZLMI_presolve_dualimplint(work *w)
   }
 }
 
+// The live rows of the working problem as rows (both ways) of r, whose
+// variables are set already; origin receives each row's position in the
+// working problem.
+void ZLMI_presolve_liverows(const work &w, ZLMI_prob *out, std::vector<int32_t> *origin)
+{
+  ZLMI_prob &r = *out;
+  r.rowbeg.push_back(0);
+  for (int32_t i = 0; i < w.m; ++i) {
+    if (!w.rowalive[i]) continue;
+    r.rowind.insert(r.rowind.end(), w.rind[i].begin(), w.rind[i].end());
+    r.rowval.insert(r.rowval.end(), w.rval[i].begin(), w.rval[i].end());
+    r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
+    r.rlo.push_back(w.rlo[i]);
+    r.rup.push_back(w.rup[i]);
+    origin->push_back(i);
+  }
+  r.numcon = static_cast<int32_t>(r.rlo.size());
+  r.rowlinear.assign(r.numcon, 1);
+  r.colbeg.assign(r.numvar + 1, 0);
+  for (int32_t j : r.rowind) ++r.colbeg[j + 1];
+  for (int32_t j = 0; j < r.numvar; ++j) r.colbeg[j + 1] += r.colbeg[j];
+  std::vector<int64_t> next(r.colbeg.begin(), r.colbeg.end() - 1);
+  r.colind.resize(r.rowind.size());
+  r.colval.resize(r.rowind.size());
+  for (int32_t i = 0; i < r.numcon; ++i)
+    for (int64_t k = r.rowbeg[i]; k < r.rowbeg[i + 1]; ++k) {
+      const int64_t at = next[r.rowind[k]]++;
+      r.colind[at] = i;
+      r.colval[at] = r.rowval[k];
+    }
+}
+
 void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
 {
   ZLMI_prob &r = out->reduced;
@@ -2019,31 +2068,8 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
   r.semidefinite = p.semidefinite;
   r.cones = p.cones;
   r.incone = p.incone;
-  r.rowbeg.push_back(0);
-  for (int32_t i = 0; i < w.m; ++i) {
-    if (!w.rowalive[i]) continue;
-    r.rowind.insert(r.rowind.end(), w.rind[i].begin(), w.rind[i].end());
-    r.rowval.insert(r.rowval.end(), w.rval[i].begin(), w.rval[i].end());
-    r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
-    r.rlo.push_back(w.rlo[i]);
-    r.rup.push_back(w.rup[i]);
-    out->roworigin.push_back(i);
-    out->rowschanged = out->rowschanged || w.rowchanged[i];
-  }
-  r.numcon = static_cast<int32_t>(r.rlo.size());
-  r.rowlinear.assign(r.numcon, 1);
-  r.colbeg.assign(r.numvar + 1, 0);
-  for (int32_t j : r.rowind) ++r.colbeg[j + 1];
-  for (int32_t j = 0; j < r.numvar; ++j) r.colbeg[j + 1] += r.colbeg[j];
-  std::vector<int64_t> next(r.colbeg.begin(), r.colbeg.end() - 1);
-  r.colind.resize(r.rowind.size());
-  r.colval.resize(r.rowind.size());
-  for (int32_t i = 0; i < r.numcon; ++i)
-    for (int64_t k = r.rowbeg[i]; k < r.rowbeg[i + 1]; ++k) {
-      const int64_t at = next[r.rowind[k]]++;
-      r.colind[at] = i;
-      r.colval[at] = r.rowval[k];
-    }
+  ZLMI_presolve_liverows(w, &r, &out->roworigin);
+  for (int32_t i : out->roworigin) out->rowschanged = out->rowschanged || w.rowchanged[i];
   out->rowsremoved = p.numcon - r.numcon;
   out->colsremoved = 0;
   out->varstatus = w.status;
@@ -2252,11 +2278,26 @@ void singletonequations(work *w)
     }
 }
 
+// The dominated columns, with the cliques of the live rows' binaries when
+// the object's switch domcliques is on.
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
   const int64_t moved = w->domcols.moved;
-  ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
+  ZLMI_domcols_problem dp = view(w);
+  ZLMI_relations rels;
+  if (w->pre.domcliques && w->domcols.enabled) {
+    ZLMI_prob rows;
+    rows.numvar = w->n;
+    rows.isint = w->isint;
+    std::vector<int32_t> origin;
+    ZLMI_presolve_liverows(*w, &rows, &origin);
+    ZLMI_cliquetable cliques;
+    ZLMI_relations_reset(&rels, w->n);
+    ZLMI_cliquetable_build(&cliques, rows, w->lb.data(), w->ub.data(), &rels);
+    dp.cliques = &rels;
+  }
+  ZLMI_presolve_domcols(dp, w->s, &w->domcols, &fixed);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
            static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
