@@ -923,16 +923,21 @@ int32_t lockcount(work *w, int32_t j, bool up)
 // absorbs every value of b y, some optimum has the row tight, and
 // x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
 // variables integer and b / a, e / a integral.
-bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
+//
+// The test: with only set (not -1), x must be that variable, and x may
+// leave its bounds by slack more than the rounding allows. The side e and
+// x's entry found, or false.
+bool dualaggregatetest(work *w, int32_t i, int32_t only, double slack, double *side, size_t *entry)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
-  for (int32_t side = 0; side < 2; ++side) {
-    const bool upper = side == 0;
+  for (int32_t s = 0; s < 2; ++s) {
+    const bool upper = s == 0;
     const double e = upper ? w->rup[i] : w->rlo[i];
     if (!std::isfinite(e)) continue;
     for (size_t t = 0; t < 2; ++t) {
       const int32_t x = w->rind[i][t], y = w->rind[i][1 - t];
+      if (only >= 0 && x != only) continue;
       const double a = w->rval[i][t], b = w->rval[i][1 - t];
       auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
       if (w->conic[x]) continue;
@@ -946,14 +951,25 @@ bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
       const double xl = w->lb[x], xu = w->ub[x];
       const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
       // x = (e - b y) / a leaves its bounds by at most 1e-9.
-      const double tol = 1e-9 * std::fabs(a);
+      const double tol = 1e-9 * std::fabs(a) + slack;
       if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
-      eliminate(w, i, t, e);
-      w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+      *side = e;
+      *entry = t;
       return true;
     }
   }
   return false;
+}
+
+// The test and, when it holds, the aggregation.
+bool ZLMI_presolve_dualaggregate(work *w, int32_t i, int32_t only = -1, double slack = 0.0)
+{
+  double e = 0.0;
+  size_t t = 0;
+  if (!dualaggregatetest(w, i, only, slack, &e, &t)) return false;
+  eliminate(w, i, t, e);
+  w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+  return true;
 }
 
 // Dual fixing of an inequality: a continuous x whose cost pushes it
@@ -2364,6 +2380,61 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
   w->queueing = false;
 }
 
+// The dual aggregations of the rows of two entries that the two-row bound
+// tightening found: the other variable y keeps within the bounds that the
+// pair implies for its term (by more than the bound-improvement threshold
+// tighter than its own, with a slack for the relaxation's rounding), and
+// with them x may absorb every value of y's term; then y takes these
+// bounds and the row's dual aggregation replaces x. Rows changed since,
+// or whose test fails, keep y's bounds.
+void pairaggregate(work *w)
+{
+  for (const ZLMI_pairwise_state::candidate &cand : w->pairwise.candidates) {
+    const int32_t i = cand.row, x = cand.x, y = cand.y;
+    if (w->infeasible) return;
+    if (!w->rowalive[i] || w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) continue;
+    if (std::find(w->rind[i].begin(), w->rind[i].end(), x) == w->rind[i].end() ||
+        std::find(w->rind[i].begin(), w->rind[i].end(), y) == w->rind[i].end())
+      continue;
+    if (!w->colalive[x] || !w->colalive[y] || w->conic[x] || w->conic[y]) continue;
+    const double tau = w->s.minboundchange;
+    double lo = cand.lb - 1e-12 * std::max(1.0, std::fabs(cand.lb));
+    double up = cand.ub + 1e-12 * std::max(1.0, std::fabs(cand.ub));
+    if (w->isint[y]) {
+      lo = std::ceil(lo - w->s.feastol);
+      up = std::floor(up + w->s.feastol);
+    }
+    lo = lo > w->lb[y] + tau ? lo : w->lb[y];
+    up = up < w->ub[y] - tau ? up : w->ub[y];
+    if (lo > up || (lo == w->lb[y] && up == w->ub[y])) continue;
+    // The relaxation's bounds keep a safety margin for its rounding, while
+    // the rows keep y within the exact ones: x may leave its bounds by as
+    // much as y's term by the margin.
+    const size_t at = w->rind[i][0] == y ? 0 : 1;
+    const double slack =
+        std::fabs(w->rval[i][at]) * 1e-7 * std::max({1.0, std::fabs(lo), std::fabs(up)});
+    // The test with y's new bounds, which only x may use.
+    const double oldlo = w->lb[y], oldup = w->ub[y];
+    w->lb[y] = lo;
+    w->ub[y] = up;
+    double e = 0.0;
+    size_t t = 0;
+    const bool ok = dualaggregatetest(w, i, x, slack, &e, &t);
+    w->lb[y] = oldlo;
+    w->ub[y] = oldup;
+    if (!ok) continue;
+    // y keeps within the values for which x = (e - b y) / a stays within
+    // its bounds, which the new ones meet within the margin.
+    const double a = w->rval[i][t], b = w->rval[i][1 - t];
+    double ylo = (e - a * (a > 0 ? w->ub[x] : w->lb[x])) / b;
+    double yup = (e - a * (a > 0 ? w->lb[x] : w->ub[x])) / b;
+    if (b < 0) std::swap(ylo, yup);
+    tighten(w, y, std::max(lo, ylo), std::min(up, yup), 0);
+    if (w->infeasible) return;
+    ZLMI_presolve_dualaggregate(w, i, x, slack);
+  }
+}
+
 // The two-row bound tightening of the pairwise passes, once per run with
 // the object's switch pairboundsonce.
 void pairbounds(work *w)
@@ -2373,10 +2444,13 @@ void pairbounds(work *w)
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   w->pairwise.allsides = w->pre.pairallsides;
   w->pairwise.keepresiduals = w->pre.pairkeepresiduals;
+  w->pairwise.collect = w->pre.pairaggregate && w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+  w->pairwise.candidates.clear();
   const int64_t coefs = w->pairwise.coefs;
   w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
-  if (w->pairwise.coefs == coefs) return;
+  pairaggregate(w);
+  if (w->infeasible || w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
   // Coefficients that the follow-up made vanish leave their rows; the rows
   // whose coefficients it changed wait for the row pass (which of them is

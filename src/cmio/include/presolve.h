@@ -116,6 +116,10 @@ struct ZLMI_presolve {
   // nothing on the test instances and found fewer bounds on small random
   // models.
   bool pairkeepresiduals = false;
+  // The two-row bound tightening hands the rows of two entries whose
+  // residual activities it tightened to the row's dual aggregation, with
+  // the bounds of the other variable that the pair implies.
+  bool pairaggregate = true;
   // The substitution of a column through one of its equations also takes
   // integer columns that the equation keeps integral. Off: on the test
   // instances it removed nothing, and it takes from a restart's presolve
