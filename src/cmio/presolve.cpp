@@ -49,7 +49,8 @@
 // towards that one (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
-// (presol_pairwise.h).
+// (presol_pairwise.h); a row of two entries whose rest it bounded that way
+// goes to the dual aggregation with those bounds on its other variable.
 //
 // At the end, a continuous variable that an equation over integers keeps
 // integral becomes an integer variable of the reduced problem, one that it

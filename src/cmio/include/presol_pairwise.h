@@ -12,6 +12,12 @@
 // bounds, rounded inward with a slack for rounding errors, so every integer
 // point that meets both rows keeps its place in the box.
 //
+// A row of two entries a x + b y (no equation) whose residual activity of
+// x's term the pair tightened to [m, M] has b y within [m, M] at every
+// point of both rows: the presolve may then bound y so and aggregate x
+// dually (its cost pushes it against the row, its only lock that way),
+// x = (side - b y) / a, where x within its bounds absorbs every such b y.
+//
 // Candidate pairs share at least two variables; a row serves as the second
 // row of a pair at most ten times without a bound change, and the pass
 // stops for good when its pairs stop reaching the relaxation or stop
