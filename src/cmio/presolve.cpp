@@ -1739,7 +1739,8 @@ void parallelrows(work *w)
             w->infeasible = true;
             return;
           }
-          w->rlo[i] = w->rup[i];
+          // Sides that cross within the tolerance meet halfway.
+          w->rlo[i] = w->rup[i] = 0.5 * (w->rlo[i] + w->rup[i]);
         }
         touchrow(w, i);
         killrow(w, k);

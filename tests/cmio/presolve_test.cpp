@@ -444,6 +444,34 @@ TEST(MioPresolve, EachReductionTakesEffect)
     ASSERT_EQ(res.reduced.numcon, 1);
     EXPECT_EQ(res.reduced.rup[0], 3.0);
   }
+  {  // parallel rows whose sides cross within the tolerance: x + 2y <= 4
+     // and 2x + 4y >= 8 + 2e-7 meet halfway, x + 2y = 4 + 5e-8; beyond
+     // ten times the feasibility tolerance they prove infeasibility
+    for (const double gap : {2e-7, 1e-3}) {
+      SCOPED_TRACE(gap);
+      Dense d;
+      d.addvar(1, 0, 10, false);
+      d.addvar(1, 0, 10, false);
+      d.addrow({1, 2}, -inf, 4);
+      d.addrow({2, 4}, 8 + gap, inf);
+      ZLMI_presolve_result res;
+      const ZLMI_prob p = toprob(d);
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(s, &pre);
+      for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+        ZLMI_presolve_setenabled(&pre, k,
+                                 k == ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+      ZLMI_presolve_reduce(p, s, &res, inf, &pre);
+      if (gap > 1e-4) {
+        EXPECT_TRUE(res.infeasible);
+        continue;
+      }
+      ASSERT_FALSE(res.infeasible);
+      ASSERT_EQ(res.reduced.numcon, 1);
+      EXPECT_DOUBLE_EQ(res.reduced.rlo[0], 4 + 0.25 * gap);
+      EXPECT_DOUBLE_EQ(res.reduced.rup[0], 4 + 0.25 * gap);
+    }
+  }
   {  // coefficient tightening: 3x + y <= 3.5 over binaries; x=1 forces y=0
      // (y + z <= 1 keeps y from dominating x). The row, tightened to a
      // multiple of x + y <= 1, then aggregates x = 1 - y (x is pushed up by
