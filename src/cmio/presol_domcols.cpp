@@ -139,6 +139,16 @@ private:
     return false;
   }
 
+  // Whether x at the end of its move in sx (xend; else at its start) and y
+  // at the start of its move in sy (xend; else at its end) share a clique.
+  // Literal 0 of a binary is its value 1, literal 1 its value 0.
+  bool cliquepair(int32_t x, double sx, bool xend, int32_t y, double sy) const
+  {
+    if (!p_.cliques) return false;
+    const bool xone = (sx > 0) == xend, yone = (sy > 0) != xend;
+    return ZLMI_var_shareclique(*p_.cliques, x, xone ? 0 : 1, y, yone ? 0 : 1);
+  }
+
   void fix(int32_t j, double v)
   {
     (*p_.lb)[j] = (*p_.ub)[j] = v;
@@ -242,7 +252,12 @@ private:
     // move of y; an integer x moves by whole units, y by lambda per unit
     // (continuous y) or by q units per p of x (both integer, q / p an
     // admissible ratio).
-    if (std::isfinite(by) && (std::isinf(bx) || implied(x, sx))) {
+    // With lambda = 1 a clique of x at its bound (the end of its move) and
+    // y at the start of its move does as well as an implied bound: both
+    // are binaries, and an optimum with x at its bound has y at its own.
+    const bool unit = bothint && r.holds(1.0);
+    if (std::isfinite(by) &&
+        (std::isinf(bx) || implied(x, sx) || (unit && cliquepair(x, sx, true, y, sy)))) {
       if ((!xint && r.hi > 0.0) || (bothint && r.holds(1.0))) {
         fix(y, by);
         return;
@@ -258,7 +273,8 @@ private:
     }
     // x towards its bound, y following without reaching its own: per unit
     // of y, x moves 1 / lambda.
-    if (std::isfinite(bx) && (std::isinf(by) || implied(y, sy))) {
+    if (std::isfinite(bx) &&
+        (std::isinf(by) || implied(y, sy) || (unit && cliquepair(x, sx, false, y, sy)))) {
       if (!yint || (bothint && r.holds(1.0))) {
         fix(x, bx);
         return;
@@ -343,6 +359,23 @@ private:
 };
 
 }  // namespace
+
+bool ZLMI_var_shareclique(const ZLMI_relations &rels, int32_t x, int32_t litx, int32_t y,
+                          int32_t lity)
+{
+  const int32_t nx = ZLMI_var_getnumcliques(rels, x, litx != 0);
+  const int32_t ny = ZLMI_var_getnumcliques(rels, y, lity != 0);
+  for (int32_t i = 0, k = 0; i < nx && k < ny;) {
+    const int32_t a = ZLMI_var_getclique(rels, x, i, litx != 0);
+    const int32_t b = ZLMI_var_getclique(rels, y, k, lity != 0);
+    if (a == b) return true;
+    if (a < b)
+      ++i;
+    else
+      ++k;
+  }
+  return false;
+}
 
 void ZLMI_presolve_domcols(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                            ZLMI_domcols_state *state, std::vector<int32_t> *fixed)

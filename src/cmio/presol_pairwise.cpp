@@ -286,6 +286,25 @@ struct pairpass {
     return changed;
   }
 
+  // For a row i of two entries that is no equation: for each entry (the
+  // last first), the bounds of the other variable y that the entry's
+  // residual activities [m, M], the range of y's term b y, imply.
+  void ZLMI_presolve_aggregatecandidates(int32_t i,
+                                         std::vector<ZLMI_pairwise_state::candidate> *out) const
+  {
+    const auto ii = static_cast<size_t>(i);
+    const auto &ind = (*p.rind)[ii];
+    const auto &val = (*p.rval)[ii];
+    if (ind.size() != 2 || (*p.rlo)[ii] == (*p.rup)[ii]) return;
+    for (size_t k = 2; k-- > 0;) {
+      const double b = val[1 - k];
+      if (!(std::fabs(b) > s.zerotol)) continue;
+      double l = resmin[k] / b, u = resmax[k] / b;
+      if (b < 0) std::swap(l, u);
+      out->push_back({i, ind[k], ind[1 - k], l, u});
+    }
+  }
+
   // Tightens the integer bounds of row i by its residual activities; the
   // number of bounds changed.
   int64_t propagate(int32_t i)
@@ -473,6 +492,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         const int64_t c = pass.propagate(r1);
         changes += c;
         recent += c;
+        if (state->collect) pass.ZLMI_presolve_aggregatecandidates(r1, &state->candidates);
         if (state->followup) {
           const int64_t f = pass.ZLMI_presolve_pairfollowup(r1);
           state->coefs += f;
@@ -489,6 +509,7 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         const int64_t c = pass.propagate(r2);
         changes += c;
         recent += c;
+        if (state->collect) pass.ZLMI_presolve_aggregatecandidates(r2, &state->candidates);
         if (state->followup) {
           const int64_t f = pass.ZLMI_presolve_pairfollowup(r2);
           state->coefs += f;

@@ -49,7 +49,8 @@
 // towards that one (presol_domcols.h). Once,
 // when a round changes nothing else, pairs of rows tighten integer bounds
 // through the linear relaxation of one row subject to the other
-// (presol_pairwise.h).
+// (presol_pairwise.h); a row of two entries whose rest it bounded that way
+// goes to the dual aggregation with those bounds on its other variable.
 //
 // At the end, a continuous variable that an equation over integers keeps
 // integral becomes an integer variable of the reduced problem, one that it
@@ -923,16 +924,21 @@ int32_t lockcount(work *w, int32_t j, bool up)
 // absorbs every value of b y, some optimum has the row tight, and
 // x = (e - b y) / a replaces x (eliminate). An integer x needs the row's
 // variables integer and b / a, e / a integral.
-bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
+//
+// The test: with only set (not -1), x must be that variable, and x may
+// leave its bounds by slack more than the rounding allows. The side e and
+// x's entry found, or false.
+bool dualaggregatetest(work *w, int32_t i, int32_t only, double slack, double *side, size_t *entry)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION)) return false;
   if (w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) return false;
-  for (int32_t side = 0; side < 2; ++side) {
-    const bool upper = side == 0;
+  for (int32_t s = 0; s < 2; ++s) {
+    const bool upper = s == 0;
     const double e = upper ? w->rup[i] : w->rlo[i];
     if (!std::isfinite(e)) continue;
     for (size_t t = 0; t < 2; ++t) {
       const int32_t x = w->rind[i][t], y = w->rind[i][1 - t];
+      if (only >= 0 && x != only) continue;
       const double a = w->rval[i][t], b = w->rval[i][1 - t];
       auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
       if (w->conic[x]) continue;
@@ -946,14 +952,25 @@ bool ZLMI_presolve_dualaggregate(work *w, int32_t i)
       const double xl = w->lb[x], xu = w->ub[x];
       const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
       // x = (e - b y) / a leaves its bounds by at most 1e-9.
-      const double tol = 1e-9 * std::fabs(a);
+      const double tol = 1e-9 * std::fabs(a) + slack;
       if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
-      eliminate(w, i, t, e);
-      w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+      *side = e;
+      *entry = t;
       return true;
     }
   }
   return false;
+}
+
+// The test and, when it holds, the aggregation.
+bool ZLMI_presolve_dualaggregate(work *w, int32_t i, int32_t only = -1, double slack = 0.0)
+{
+  double e = 0.0;
+  size_t t = 0;
+  if (!dualaggregatetest(w, i, only, slack, &e, &t)) return false;
+  eliminate(w, i, t, e);
+  w->count(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+  return true;
 }
 
 // Dual fixing of an inequality: a continuous x whose cost pushes it
@@ -1176,9 +1193,10 @@ void rowstep(work *w, int32_t i)
 }
 
 // The row pass: the rows of the queue from its back until it is empty
-// (rows marked on the way join its front and are taken too), each row's
-// mark taken away as the row is taken; without the queue, every live row in
-// position order.
+// (rows marked on the way join its front and are taken too; a row marked
+// by its own reductions is taken again at once), each row's mark taken
+// away as the row is taken; without the queue, every live row in position
+// order.
 void ZLMI_presolve_rowpass(work *w)
 {
   if (!w->pre.queuerows) {
@@ -1197,10 +1215,16 @@ void ZLMI_presolve_rowpass(work *w)
     }
     const int32_t i = queue.back();
     queue.pop_back();
-    ZLMI_con_setmodified(w, i, false);
-    if (!w->rowalive[i]) continue;
-    ++w->rowvisits;
-    rowstep(w, i);
+    for (;;) {
+      ZLMI_con_setmodified(w, i, false);
+      if (!w->rowalive[i]) break;
+      ++w->rowvisits;
+      rowstep(w, i);
+      // A row that its own reductions marked again waits at the front of
+      // the queue; it is taken again at once, before any other row.
+      if (w->infeasible || queue.empty() || queue.front() != i || w->rowvisits >= limit) break;
+      queue.pop_front();
+    }
   }
 }
 
@@ -1681,20 +1705,30 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
   return r;
 }
 
+// Rows of one hash are compared pairwise, each row with at most 301 later
+// rows of its hash that are not its multiples; a multiple's sides join the
+// earlier row's, and the multiple goes.
 void parallelrows(work *w)
 {
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
   for (int32_t i = 0; i < w->m; ++i)
     if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+  // Rows of one hash that are not multiples of each other: a row stops
+  // looking for partners after this many of them.
+  constexpr int32_t maxfailures = 300;
   for (auto &[h, rows] : buckets) {
     for (size_t a = 0; a < rows.size(); ++a) {
       const int32_t i = rows[a];
       if (!w->rowalive[i]) continue;
-      for (size_t b = a + 1; b < rows.size(); ++b) {
+      int32_t failures = 0;
+      for (size_t b = a + 1; b < rows.size() && failures <= maxfailures; ++b) {
         const int32_t k = rows[b];
         if (!w->rowalive[k]) continue;
         const double r = ZLMI_presolve_isparallel(*w, i, k);
-        if (r == 0.0) continue;
+        if (r == 0.0) {
+          ++failures;
+          continue;
+        }
         // lo_k <= r * row_i <= up_k.
         double lo = w->rlo[k] / r, up = w->rup[k] / r;
         if (r < 0) std::swap(lo, up);
@@ -1705,7 +1739,8 @@ void parallelrows(work *w)
             w->infeasible = true;
             return;
           }
-          w->rlo[i] = w->rup[i];
+          // Sides that cross within the tolerance meet halfway.
+          w->rlo[i] = w->rup[i] = 0.5 * (w->rlo[i] + w->rup[i]);
         }
         touchrow(w, i);
         killrow(w, k);
@@ -2002,6 +2037,38 @@ void ZLMI_presolve_dualimplint(work *w)
   }
 }
 
+// The live rows of the working problem as rows (both ways) of r, whose
+// variables are set already; origin receives each row's position in the
+// working problem.
+void ZLMI_presolve_liverows(const work &w, ZLMI_prob *out, std::vector<int32_t> *origin)
+{
+  ZLMI_prob &r = *out;
+  r.rowbeg.push_back(0);
+  for (int32_t i = 0; i < w.m; ++i) {
+    if (!w.rowalive[i]) continue;
+    r.rowind.insert(r.rowind.end(), w.rind[i].begin(), w.rind[i].end());
+    r.rowval.insert(r.rowval.end(), w.rval[i].begin(), w.rval[i].end());
+    r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
+    r.rlo.push_back(w.rlo[i]);
+    r.rup.push_back(w.rup[i]);
+    origin->push_back(i);
+  }
+  r.numcon = static_cast<int32_t>(r.rlo.size());
+  r.rowlinear.assign(r.numcon, 1);
+  r.colbeg.assign(r.numvar + 1, 0);
+  for (int32_t j : r.rowind) ++r.colbeg[j + 1];
+  for (int32_t j = 0; j < r.numvar; ++j) r.colbeg[j + 1] += r.colbeg[j];
+  std::vector<int64_t> next(r.colbeg.begin(), r.colbeg.end() - 1);
+  r.colind.resize(r.rowind.size());
+  r.colval.resize(r.rowind.size());
+  for (int32_t i = 0; i < r.numcon; ++i)
+    for (int64_t k = r.rowbeg[i]; k < r.rowbeg[i + 1]; ++k) {
+      const int64_t at = next[r.rowind[k]]++;
+      r.colind[at] = i;
+      r.colval[at] = r.rowval[k];
+    }
+}
+
 void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
 {
   ZLMI_prob &r = out->reduced;
@@ -2019,31 +2086,8 @@ void buildreduced(const ZLMI_prob &p, const work &w, ZLMI_presolve_result *out)
   r.semidefinite = p.semidefinite;
   r.cones = p.cones;
   r.incone = p.incone;
-  r.rowbeg.push_back(0);
-  for (int32_t i = 0; i < w.m; ++i) {
-    if (!w.rowalive[i]) continue;
-    r.rowind.insert(r.rowind.end(), w.rind[i].begin(), w.rind[i].end());
-    r.rowval.insert(r.rowval.end(), w.rval[i].begin(), w.rval[i].end());
-    r.rowbeg.push_back(static_cast<int64_t>(r.rowind.size()));
-    r.rlo.push_back(w.rlo[i]);
-    r.rup.push_back(w.rup[i]);
-    out->roworigin.push_back(i);
-    out->rowschanged = out->rowschanged || w.rowchanged[i];
-  }
-  r.numcon = static_cast<int32_t>(r.rlo.size());
-  r.rowlinear.assign(r.numcon, 1);
-  r.colbeg.assign(r.numvar + 1, 0);
-  for (int32_t j : r.rowind) ++r.colbeg[j + 1];
-  for (int32_t j = 0; j < r.numvar; ++j) r.colbeg[j + 1] += r.colbeg[j];
-  std::vector<int64_t> next(r.colbeg.begin(), r.colbeg.end() - 1);
-  r.colind.resize(r.rowind.size());
-  r.colval.resize(r.rowind.size());
-  for (int32_t i = 0; i < r.numcon; ++i)
-    for (int64_t k = r.rowbeg[i]; k < r.rowbeg[i + 1]; ++k) {
-      const int64_t at = next[r.rowind[k]]++;
-      r.colind[at] = i;
-      r.colval[at] = r.rowval[k];
-    }
+  ZLMI_presolve_liverows(w, &r, &out->roworigin);
+  for (int32_t i : out->roworigin) out->rowschanged = out->rowschanged || w.rowchanged[i];
   out->rowsremoved = p.numcon - r.numcon;
   out->colsremoved = 0;
   out->varstatus = w.status;
@@ -2252,11 +2296,26 @@ void singletonequations(work *w)
     }
 }
 
+// The dominated columns, with the cliques of the live rows' binaries when
+// the object's switch domcliques is on.
 void dominatedcols(work *w)
 {
   std::vector<int32_t> fixed;
   const int64_t moved = w->domcols.moved;
-  ZLMI_presolve_domcols(view(w), w->s, &w->domcols, &fixed);
+  ZLMI_domcols_problem dp = view(w);
+  ZLMI_relations rels;
+  if (w->pre.domcliques && w->domcols.enabled) {
+    ZLMI_prob rows;
+    rows.numvar = w->n;
+    rows.isint = w->isint;
+    std::vector<int32_t> origin;
+    ZLMI_presolve_liverows(*w, &rows, &origin);
+    ZLMI_cliquetable cliques;
+    ZLMI_relations_reset(&rels, w->n);
+    ZLMI_cliquetable_build(&cliques, rows, w->lb.data(), w->ub.data(), &rels);
+    dp.cliques = &rels;
+  }
+  ZLMI_presolve_domcols(dp, w->s, &w->domcols, &fixed);
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS,
            static_cast<int64_t>(fixed.size()) + w->domcols.moved - moved);
   for (int32_t j : fixed) ZLMI_presolve_removefixed(w, j);
@@ -2323,6 +2382,61 @@ void ZLMI_presolve_rowrounds(work *w, double cutoff)
   w->queueing = false;
 }
 
+// The dual aggregations of the rows of two entries that the two-row bound
+// tightening found: the other variable y keeps within the bounds that the
+// pair implies for its term (by more than the bound-improvement threshold
+// tighter than its own, with a slack for the relaxation's rounding), and
+// with them x may absorb every value of y's term; then y takes these
+// bounds and the row's dual aggregation replaces x. Rows changed since,
+// or whose test fails, keep y's bounds.
+void pairaggregate(work *w)
+{
+  for (const ZLMI_pairwise_state::candidate &cand : w->pairwise.candidates) {
+    const int32_t i = cand.row, x = cand.x, y = cand.y;
+    if (w->infeasible) return;
+    if (!w->rowalive[i] || w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) continue;
+    if (std::find(w->rind[i].begin(), w->rind[i].end(), x) == w->rind[i].end() ||
+        std::find(w->rind[i].begin(), w->rind[i].end(), y) == w->rind[i].end())
+      continue;
+    if (!w->colalive[x] || !w->colalive[y] || w->conic[x] || w->conic[y]) continue;
+    const double tau = w->s.minboundchange;
+    double lo = cand.lb - 1e-12 * std::max(1.0, std::fabs(cand.lb));
+    double up = cand.ub + 1e-12 * std::max(1.0, std::fabs(cand.ub));
+    if (w->isint[y]) {
+      lo = std::ceil(lo - w->s.feastol);
+      up = std::floor(up + w->s.feastol);
+    }
+    lo = lo > w->lb[y] + tau ? lo : w->lb[y];
+    up = up < w->ub[y] - tau ? up : w->ub[y];
+    if (lo > up || (lo == w->lb[y] && up == w->ub[y])) continue;
+    // The relaxation's bounds keep a safety margin for its rounding, while
+    // the rows keep y within the exact ones: x may leave its bounds by as
+    // much as y's term by the margin.
+    const size_t at = w->rind[i][0] == y ? 0 : 1;
+    const double slack =
+        std::fabs(w->rval[i][at]) * 1e-7 * std::max({1.0, std::fabs(lo), std::fabs(up)});
+    // The test with y's new bounds, which only x may use.
+    const double oldlo = w->lb[y], oldup = w->ub[y];
+    w->lb[y] = lo;
+    w->ub[y] = up;
+    double e = 0.0;
+    size_t t = 0;
+    const bool ok = dualaggregatetest(w, i, x, slack, &e, &t);
+    w->lb[y] = oldlo;
+    w->ub[y] = oldup;
+    if (!ok) continue;
+    // y keeps within the values for which x = (e - b y) / a stays within
+    // its bounds, which the new ones meet within the margin.
+    const double a = w->rval[i][t], b = w->rval[i][1 - t];
+    double ylo = (e - a * (a > 0 ? w->ub[x] : w->lb[x])) / b;
+    double yup = (e - a * (a > 0 ? w->lb[x] : w->ub[x])) / b;
+    if (b < 0) std::swap(ylo, yup);
+    tighten(w, y, std::max(lo, ylo), std::min(up, yup), 0);
+    if (w->infeasible) return;
+    ZLMI_presolve_dualaggregate(w, i, x, slack);
+  }
+}
+
 // The two-row bound tightening of the pairwise passes, once per run with
 // the object's switch pairboundsonce.
 void pairbounds(work *w)
@@ -2332,10 +2446,13 @@ void pairbounds(work *w)
   w->pairwise.followup = w->pre.pairfollowup && w->on(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING);
   w->pairwise.allsides = w->pre.pairallsides;
   w->pairwise.keepresiduals = w->pre.pairkeepresiduals;
+  w->pairwise.collect = w->pre.pairaggregate && w->on(ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+  w->pairwise.candidates.clear();
   const int64_t coefs = w->pairwise.coefs;
   w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
-  if (w->pairwise.coefs == coefs) return;
+  pairaggregate(w);
+  if (w->infeasible || w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
   // Coefficients that the follow-up made vanish leave their rows; the rows
   // whose coefficients it changed wait for the row pass (which of them is

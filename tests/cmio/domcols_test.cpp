@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "cmio/include/cliquetable.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presol_domcols.h"
 #include "cmio/include/presolve.h"
@@ -50,7 +51,19 @@ struct Model {
 // The pass run alone on a model; its bounds are tightened in place and the
 // fixed variables returned (moved, when given, receives the number of
 // bounds moved without fixing).
-std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr)
+// A clique of two binary literals that no row alone shows (as probing
+// finds them): x at value xone and y at value yone are not both taken.
+struct Pair {
+  int32_t x;
+  bool xone;
+  int32_t y;
+  bool yone;
+};
+
+// The pass run alone on a model, with the cliques of its rows' binaries
+// (withcliques) and the given pairs besides.
+std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr, bool withcliques = true,
+                             const std::vector<Pair> &pairs = {})
 {
   const auto nrow = m->rows.size();
   std::vector<std::vector<int32_t>> rind(nrow), colrows(static_cast<size_t>(m->n()));
@@ -76,6 +89,24 @@ std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr)
   p.isint = &m->isint;
   p.lb = &m->lb;
   p.ub = &m->ub;
+  // The cliques of the rows' binaries, as the presolve hands them over.
+  ZLMI_relations rels;
+  if (withcliques) {
+    presolvecase::Dense d;
+    d.c = m->c;
+    d.lb = m->lb;
+    d.ub = m->ub;
+    d.isint = m->isint;
+    d.rows = m->rows;
+    d.rlo = m->rlo;
+    d.rup = m->rup;
+    const ZLMI_prob prob = presolvecase::toprob(d);
+    ZLMI_cliquetable table;
+    ZLMI_relations_reset(&rels, prob.numvar);
+    ZLMI_cliquetable_build(&table, prob, m->lb.data(), m->ub.data(), &rels);
+    for (const Pair &q : pairs) ZLMI_cliquetable_addpair(&table, &rels, q.x, !q.xone, q.y, !q.yone);
+    p.cliques = &rels;
+  }
   ZLMI_settings s;
   ZLMI_domcols_state st;
   std::vector<int32_t> fixed;
@@ -85,11 +116,11 @@ std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr)
   return fixed;
 }
 
-// The optimum of an all-integer model by enumeration (inf when infeasible).
-double enumerate(const Model &m)
+// Calls f(x, objective) for every feasible point of an all-integer model.
+template <class F>
+void forpoints(const Model &m, F f)
 {
   std::vector<double> x(m.lb);
-  double best = inf;
   for (;;) {
     bool ok = true;
     for (size_t i = 0; i < m.rows.size() && ok; ++i) {
@@ -100,16 +131,24 @@ double enumerate(const Model &m)
     if (ok) {
       double z = 0.0;
       for (size_t j = 0; j < x.size(); ++j) z += m.c[j] * x[j];
-      best = std::min(best, z);
+      f(x, z);
     }
     size_t j = 0;
     while (j < x.size() && x[j] >= m.ub[j]) {
       x[j] = m.lb[j];
       ++j;
     }
-    if (j == x.size()) return best;
+    if (j == x.size()) return;
     x[j] += 1;
   }
+}
+
+// The optimum of an all-integer model by enumeration (inf when infeasible).
+double enumerate(const Model &m)
+{
+  double best = inf;
+  forpoints(m, [&](const std::vector<double> &, double z) { best = std::min(best, z); });
+  return best;
 }
 
 // A random integer model whose columns are often copies of others with one
@@ -372,6 +411,105 @@ TEST(MioDomcols, NamedCases)
       EXPECT_EQ(cs.m.ub[j], ub[j]);
     }
   }
+}
+
+// Binaries x, y, z whose rows together exclude one pair of values of x
+// and y, a clique that no row alone shows: with it, x up and y down at the
+// ratio 1 end with the partner at its bound; without it nothing is fixed.
+// Each fixing keeps the optimum of the enumeration.
+TEST(MioDomcols, CliquesOfTwoLiteralsFixThePartner)
+{
+  struct Case {
+    const char *what;
+    Model m;
+    Pair clique;
+    int32_t fixed;
+    double value;
+  };
+  std::vector<Case> cases;
+  {  // x = y = 1 leaves z <= 0 and z >= 1; costs -2, -1: y goes to 0
+    Model m;
+    m.addvar(-2, 0, 1, true);
+    m.addvar(-1, 0, 1, true);
+    m.addvar(0, 0, 1, true);
+    m.addrow({1, 1, 1}, -inf, 2);
+    m.addrow({1, 1, -1}, -inf, 1);
+    cases.push_back({"x at its end, y at its start", m, {0, true, 1, true}, 1, 0.0});
+  }
+  {  // x = y = 0 leaves z >= 1 and z <= 0; x + y <= 2 blocks x's move up
+     // and costs -1, -1 confine lambda to 1: x goes to 1
+    Model m;
+    m.addvar(-1, 0, 1, true);
+    m.addvar(-1, 0, 1, true);
+    m.addvar(0, 0, 1, true);
+    m.addrow({1, 1, 1}, 1, inf);
+    m.addrow({1, 1, -1}, 0, inf);
+    m.addrow({1, 1, 0}, -inf, 2);
+    cases.push_back({"x at its start, y at its end", m, {0, false, 1, false}, 0, 1.0});
+  }
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    Model bare = cs.m, with = cs.m;
+    EXPECT_TRUE(runpass(&bare, nullptr, true).empty());
+    const std::vector<int32_t> fixed = runpass(&with, nullptr, true, {cs.clique});
+    ASSERT_EQ(fixed, std::vector<int32_t>{cs.fixed});
+    EXPECT_EQ(with.lb[static_cast<size_t>(cs.fixed)], cs.value);
+    EXPECT_EQ(with.ub[static_cast<size_t>(cs.fixed)], cs.value);
+    EXPECT_EQ(enumerate(with), enumerate(cs.m));
+  }
+  // The literal test itself: lists walked in step.
+  ZLMI_relations rels;
+  ZLMI_relations_reset(&rels, 3);
+  ZLMI_cliquetable table;
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 2, true);
+  ZLMI_cliquetable_addpair(&table, &rels, 1, false, 2, false);
+  ZLMI_cliquetable_addpair(&table, &rels, 0, false, 1, true);
+  EXPECT_TRUE(ZLMI_var_shareclique(rels, 0, 0, 1, 1));
+  EXPECT_TRUE(ZLMI_var_shareclique(rels, 2, 0, 1, 0));
+  EXPECT_FALSE(ZLMI_var_shareclique(rels, 0, 0, 1, 0));
+  EXPECT_FALSE(ZLMI_var_shareclique(rels, 0, 1, 2, 1));
+}
+
+// The random integer models with every pair of binary literals that no
+// feasible point takes together handed over as cliques: the optimum stays.
+TEST(MioDomcols, RandomModelsWithEnumeratedCliquesKeepTheOptimum)
+{
+  std::mt19937 rng(31);
+  int withpairs = 0, extra = 0;
+  for (int t = 0; t < 6000; ++t) {
+    SCOPED_TRACE(t);
+    Model m = randommodel(rng);
+    std::vector<int32_t> bin;
+    for (int32_t j = 0; j < m.n(); ++j)
+      if (m.lb[static_cast<size_t>(j)] == 0.0 && m.ub[static_cast<size_t>(j)] == 1.0)
+        bin.push_back(j);
+    // seen[a][b][va][vb]: some feasible point has x_a = va and x_b = vb.
+    const size_t nb = bin.size();
+    std::vector<char> seen(nb * nb * 4, 0);
+    const double before = enumerate(m);
+    forpoints(m, [&](const std::vector<double> &x, double) {
+      for (size_t a = 0; a < nb; ++a)
+        for (size_t b = 0; b < nb; ++b)
+          seen[((a * nb + b) * 2 + (x[static_cast<size_t>(bin[a])] > 0.5)) * 2 +
+               (x[static_cast<size_t>(bin[b])] > 0.5)] = 1;
+    });
+    std::vector<Pair> pairs;
+    for (size_t a = 0; a < nb; ++a)
+      for (size_t b = a + 1; b < nb; ++b)
+        for (int va = 0; va < 2; ++va)
+          for (int vb = 0; vb < 2; ++vb)
+            if (!seen[((a * nb + b) * 2 + va) * 2 + vb])
+              pairs.push_back({bin[a], va == 1, bin[b], vb == 1});
+    if (pairs.empty() || !std::isfinite(before)) continue;
+    ++withpairs;
+    Model bare = m;
+    const std::vector<int32_t> fixed = runpass(&m, nullptr, true, pairs);
+    extra += static_cast<int>(fixed.size()) - static_cast<int>(runpass(&bare).size());
+    EXPECT_EQ(enumerate(m), before);
+  }
+  // The pairs must give fixings of their own, not only the rows'.
+  EXPECT_GT(withpairs, 500);
+  EXPECT_GT(extra, 20);
 }
 
 // Mixed problems with continuous near-copies of columns, solved with the

@@ -151,6 +151,10 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
     ZLMI_presolve pre;
     ZLMI_presolve_create(s, &pre);
     pre.queuerows = t % 2 == 0;
+    // Every other pair of problems with the cliques in the dominated
+    // columns and without the two-row pass's dual aggregations.
+    pre.domcliques = t % 4 < 2;
+    pre.pairaggregate = t % 8 < 4;
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(p, s, &res, inf, &pre);
     for (int32_t k = 0; k < ZLMI_PRESOLVETYPE_NUM; ++k) kinds[k] += res.stats[k];
@@ -362,6 +366,56 @@ TEST(MioPresolve, CrushingIsTheIdentityOnExpandedPoints)
 }
 
 // Named problems, each showing one reduction with its expected effect.
+// Continuous x in [0, 2] (cost -1) and y in [0, 5] (cost 0.5), binary z
+// (cost 1): x + y <= 5 and 2x + y + z >= 8. The rows together keep
+// y >= 3, which no row alone gives a continuous y in the row pass; with
+// it, x (pushed up by its cost, held up only by the first row) absorbs
+// every value of y there, and the two-row bound tightening hands the row
+// to the dual aggregation: x = 5 - y, y in [3, 5]. The optimum 0.5
+// (x = 2, y = 3, z = 1) stays.
+TEST(MioPresolve, PairsHandTwoEntryRowsToTheDualAggregation)
+{
+  Dense d;
+  d.addvar(-1, 0, 2, false);
+  d.addvar(0.5, 0, 5, false);
+  d.addvar(1, 0, 1, true);
+  d.addrow({1, 1, 0}, -inf, 5);
+  d.addrow({2, 1, 1}, 8, inf);
+  const ZLMI_prob p = toprob(d);
+  ZLMI_settings s;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    pre.pairaggregate = on;
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+      ZLMI_presolve_setenabled(
+          &pre, k,
+          k == ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT || k == ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(p, s, &res, inf, &pre);
+    ASSERT_FALSE(res.infeasible);
+    if (!on) {
+      EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], 0);
+      EXPECT_EQ(res.reduced.lb[1], 0.0);
+      continue;
+    }
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION], 1);
+    EXPECT_EQ(res.reduced.lb[1], 3.0);
+    const Enumerated red = enumerate(res.reduced);
+    ASSERT_TRUE(red.determined);
+    ASSERT_TRUE(red.feasible);
+    EXPECT_NEAR(red.best, 0.5, 1e-8);
+    for (const auto &y : red.solutions) {
+      std::vector<double> x(y);
+      ZLMI_presolve_expand(res.stack, x.data());
+      EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-9);
+      EXPECT_LE(x[0], 2.0);
+      EXPECT_NEAR(ZLMI_prob_linobj(p, x.data()), ZLMI_prob_linobj(res.reduced, y.data()), 1e-9);
+    }
+  }
+}
+
 TEST(MioPresolve, EachReductionTakesEffect)
 {
   ZLMI_settings s;
@@ -389,6 +443,34 @@ TEST(MioPresolve, EachReductionTakesEffect)
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
     ASSERT_EQ(res.reduced.numcon, 1);
     EXPECT_EQ(res.reduced.rup[0], 3.0);
+  }
+  {  // parallel rows whose sides cross within the tolerance: x + 2y <= 4
+     // and 2x + 4y >= 8 + 2e-7 meet halfway, x + 2y = 4 + 5e-8; beyond
+     // ten times the feasibility tolerance they prove infeasibility
+    for (const double gap : {2e-7, 1e-3}) {
+      SCOPED_TRACE(gap);
+      Dense d;
+      d.addvar(1, 0, 10, false);
+      d.addvar(1, 0, 10, false);
+      d.addrow({1, 2}, -inf, 4);
+      d.addrow({2, 4}, 8 + gap, inf);
+      ZLMI_presolve_result res;
+      const ZLMI_prob p = toprob(d);
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(s, &pre);
+      for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+        ZLMI_presolve_setenabled(&pre, k,
+                                 k == ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+      ZLMI_presolve_reduce(p, s, &res, inf, &pre);
+      if (gap > 1e-4) {
+        EXPECT_TRUE(res.infeasible);
+        continue;
+      }
+      ASSERT_FALSE(res.infeasible);
+      ASSERT_EQ(res.reduced.numcon, 1);
+      EXPECT_DOUBLE_EQ(res.reduced.rlo[0], 4 + 0.25 * gap);
+      EXPECT_DOUBLE_EQ(res.reduced.rup[0], 4 + 0.25 * gap);
+    }
   }
   {  // coefficient tightening: 3x + y <= 3.5 over binaries; x=1 forces y=0
      // (y + z <= 1 keeps y from dominating x). The row, tightened to a
@@ -568,6 +650,60 @@ TEST_F(MioPresolveTask, SolvedProblemsMatchEnumeration)
 // A second run on the reduced problem with bounds tightened in between (as
 // after probing): the records of both runs take every solution of the final
 // problem back to the original, and the reduced task holds its rows.
+// Random problems of a two-entry row a x + b y <= e over continuous x
+// (pushed up by its cost) and y and a second row over x, y and two
+// integers, the shape the two-row bound tightening hands to the dual
+// aggregation: solved with the presolve on, they match the solve without
+// it, and the presolve aggregates some of them only with the hand-over.
+TEST_F(MioPresolveTask, PairAggregationsKeepTheOptimum)
+{
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> pick(0, 9);
+  int aggregated = 0;
+  for (int t = 0; t < 60; ++t) {
+    SCOPED_TRACE(t);
+    // x in [0, ux], y in [0, e], x + y <= e, and a x + y + z1 + z2 >= s
+    // with s near the value that keeps y >= e - ux; z2 sometimes in a
+    // third row with z1.
+    Dense d;
+    const double ux = 1 + pick(rng) % 3, e = ux + 2 + pick(rng) % 3, zmax = 1 + pick(rng) % 2;
+    const double a = 1 + pick(rng) % 3;
+    d.addvar(-1, 0, ux, false);
+    d.addvar(0.5 * (pick(rng) % 3), 0, e, false);
+    d.addvar(pick(rng) % 3 - 1, 0, zmax, true);
+    d.addvar(pick(rng) % 3 - 1, 0, 1, true);
+    d.addrow({1, 1, 0, 0}, -inf, e);
+    const double z2 = pick(rng) % 3 - 1.0;
+    d.addrow({a, 1, 1, z2}, a * ux + e - ux + zmax + std::max(z2, 0.0) + pick(rng) % 3 - 1, inf);
+    if (pick(rng) < 5) d.addrow({0, 0, 1, 1}, -inf, 1 + pick(rng) % 2);
+    // The solve without the presolve is the reference.
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    int32_t solsta = 0;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+    double best = 0.0;
+    const bool feasible = solsta == ZLM_SOL_STA_INTEGER_OPTIMAL;
+    if (feasible) ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &best), 0);
+    solvedwith(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, {{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON}},
+               feasible, best);
+    ZLMI_settings s;
+    for (const bool on : {true, false}) {
+      ZLMI_presolve pre;
+      ZLMI_presolve_create(s, &pre);
+      pre.pairaggregate = on;
+      ZLMI_presolve_result res;
+      ZLMI_presolve_reduce(toprob(d), s, &res, inf, &pre);
+      aggregated +=
+          (on ? 1 : -1) * static_cast<int>(res.stats[ZLMI_PRESOLVETYPE_CON_DUAL_AGGREGATION]);
+    }
+  }
+  EXPECT_GT(aggregated, 0);
+}
+
 TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
 {
   std::mt19937 rng(23);

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/miorel.h"
 #include "cmio/include/miosett.h"
 
 // The presolve's working problem as the pass sees it: rows as index and
@@ -50,7 +51,18 @@ struct ZLMI_domcols_problem {
   const std::vector<double> *c = nullptr;  // minimized
   const std::vector<char> *isint = nullptr;
   std::vector<double> *lb = nullptr, *ub = nullptr;
+  // The cliques of the rows' binaries at the start of the pass, as each
+  // variable's lists of clique indices (ascending), or null: a pair at the
+  // ratio 1 whose move would bring one of them to its bound while the
+  // other is still at its start, two literals that no solution takes
+  // together, ends with the partner at its bound.
+  const ZLMI_relations *cliques = nullptr;
 };
+
+// Whether the literals of x and y (literal 0: the value 1, literal 1: the
+// value 0) lie in a common clique of the relations' lists.
+bool ZLMI_var_shareclique(const ZLMI_relations &rels, int32_t x, int32_t litx, int32_t y,
+                          int32_t lity);
 
 // The pass's state across the rounds of one presolve: the work done (one
 // unit per partner examined and per entry read of its column), the

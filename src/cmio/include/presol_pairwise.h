@@ -12,6 +12,12 @@
 // bounds, rounded inward with a slack for rounding errors, so every integer
 // point that meets both rows keeps its place in the box.
 //
+// A row of two entries a x + b y (no equation) whose residual activity of
+// x's term the pair tightened to [m, M] has b y within [m, M] at every
+// point of both rows: the presolve may then bound y so and aggregate x
+// dually (its cost pushes it against the row, its only lock that way),
+// x = (side - b y) / a, where x within its bounds absorbs every such b y.
+//
 // Candidate pairs share at least two variables; a row serves as the second
 // row of a pair at most ten times without a bound change, and the pass
 // stops for good when its pairs stop reaching the relaxation or stop
@@ -40,6 +46,17 @@ struct ZLMI_pairwise_state {
   // its later pairs (each entry the tightest of them and the box's), else
   // each pair starts from the box's.
   bool keepresiduals = false;
+  // A row of two entries (no equation) whose residual activities a pair
+  // tightened records, for each entry x, the bounds of the other variable
+  // y that the residual activity of x's entry implies (it is the range of
+  // y's term) with the row; the presolve takes them for the dual
+  // aggregation of x after the pass.
+  bool collect = false;
+  struct candidate {
+    int32_t row = -1, x = -1, y = -1;
+    double lb = 0.0, ub = 0.0;
+  };
+  std::vector<candidate> candidates;
   int64_t pairs = 0;    // pairs examined
   int64_t work = 0;     // the sizes of the pairs' unions
   int64_t changes = 0;  // bound changes made

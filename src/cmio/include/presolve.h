@@ -116,11 +116,21 @@ struct ZLMI_presolve {
   // nothing on the test instances and found fewer bounds on small random
   // models.
   bool pairkeepresiduals = false;
+  // The two-row bound tightening hands the rows of two entries whose
+  // residual activities it tightened to the row's dual aggregation, with
+  // the bounds of the other variable that the pair implies.
+  bool pairaggregate = true;
   // The substitution of a column through one of its equations also takes
   // integer columns that the equation keeps integral. Off: on the test
   // instances it removed nothing, and it takes from a restart's presolve
   // the equations that the hull of the open nodes would let it aggregate.
   bool substituteintegers = false;
+  // The dominated columns take the cliques of the live rows' binaries,
+  // built at the start of each of their passes (presol_domcols.h). Off: a
+  // clique of one row gives nothing that the pass's bounds from the rows
+  // shared at the ratio 1 do not, and on the test instances it changed no
+  // branch and cost presolve time.
+  bool domcliques = false;
   // The rows marked modified that wait for the row pass, while the row
   // rounds run: a row that becomes marked joins the front, the row pass
   // takes from the back.
