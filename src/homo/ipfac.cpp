@@ -111,6 +111,9 @@ void ipfac_free(ipfact **fac) {
   SYSENV_FREE(env, f->prodstart);
   SYSENV_FREE(env, f->prodidx);
   SYSENV_FREE(env, f->dupcol);
+  SYSENV_FREE(env, f->diagadd_pos);
+  SYSENV_FREE(env, f->diagadd_coef);
+  SYSENV_FREE(env, f->diagadd_col);
   ipfac_freeproducts(f);
   ipfac_freebarschur(f);
   ipfacnextgen2_free(f, &f->ng2);

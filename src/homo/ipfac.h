@@ -272,6 +272,17 @@ struct ipfact {
   int32_t *dupcol;
   spaatt *aatsetup;
 
+  // Direct additions to the diagonal of the normal matrix after the
+  // product: entry diagadd_pos[k] of the Cholesky's value array gains
+  // d_j·diagadd_coef[k] with j = diagadd_col[k] and d the scaling after the
+  // duplicate merge. The set-up leaves them off (diagadd_on 0); the arrays
+  // belong to the object.
+  int32_t diagadd_on;
+  int64_t diagadd_count;
+  int64_t *diagadd_pos;
+  double *diagadd_coef;
+  int32_t *diagadd_col;
+
   ipfac_barschur bar;
 
   // Dense-column part: the record and the column blocks of its YᵀY product.

@@ -383,10 +383,10 @@ int32_t formc(ipfact *f)
   std::fill(d->c, d->c + static_cast<int64_t>(g) * g, 0.0);
   ipfacnextgen2_prodctx ctx{f,        f->env,    f->mathenv, g,   d->bremain,
                             d->bsize, d->bstart, d->ident,   d->c};
-  int32_t r =
-      spaat_evaluate(d->prod, f->cotton, std::max(f->numthreads, 1), 0, nullptr, d->rcnt, d->rstart,
-                     d->rranks, d->rval, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, &ctx, ipfac_densecb_a, ipfac_densecb_b, nullptr);
+  int32_t r = spaat_evaluate(d->prod, f->cotton, std::max(f->numthreads, 1), 0, nullptr, d->rcnt,
+                             d->rstart, d->rranks, d->rval, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, &ctx, ipfac_densecb_a,
+                             ipfac_densecb_b, reinterpret_cast<const void *>(&ipfac_densecb_c));
   return r == 0 ? 0 : 1;
 }
 

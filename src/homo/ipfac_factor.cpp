@@ -3,11 +3,12 @@
 // matrix
 //
 //   M = Σⱼ dⱼ aⱼ aⱼᵀ + Σₖ ±|wₖ| (A xₖ)(A xₖ)ᵀ + Σₚ (A pₚ)(A qₚ)ᵀ + (A qₚ)(A pₚ)ᵀ
-//       + semidefinite Schur terms
+//       + direct diagonal additions + semidefinite Schur terms
 //
 // over the patterns that the set-up fixed (the sparse columns through the
 // A·D·Aᵀ product object into the sparse Cholesky factor; duplicate columns
-// merged into their group's head), factors it, adds the dense columns by a
+// merged into their group's head; the diagonal additions at their fixed
+// places of the factor's values), factors it, adds the dense columns by a
 // small Schur complement, and in homogeneous mode eliminates tau.
 //
 // Result: 0, 1 out of space, 2 a dense-kernel failure of the Cholesky, 4 a
@@ -57,6 +58,15 @@ int32_t ipfac_aatcb_b(void *user, cottont *cotton, int32_t nthreads, int32_t n, 
   return ipfac_mapspcholfactor(
       rec->env, spchol_loadcolumns(rec->chol, cotton, nthreads, n, nglobal, globalpos, program,
                                    signbits, colcount, colstart, rowidx, values));
+}
+
+int32_t ipfac_aatcb_c(void *user, cottont *cotton, int32_t nthreads, double alpha, int32_t mode,
+                      int32_t m, int32_t b, int32_t c, const int32_t *rows, const double *V,
+                      int32_t ld)
+{
+  const ipfac_aatcbrec *rec = static_cast<const ipfac_aatcbrec *>(user);
+  return ipfac_mapspcholfactor(
+      rec->env, spchol_adddense(rec->chol, cotton, nthreads, alpha, mode, m, b, c, rows, V, ld));
 }
 
 namespace {
@@ -124,6 +134,23 @@ bool lowrankvalues(ipfact *f, const spm32t *W, const double *weight, const spmat
   return negative;
 }
 
+// The direct diagonal additions d_j·coef into their places of the factor's
+// values (d after the duplicate merge).
+void diagonaladditions(ipfact *f, const double *dscaled)
+{
+  systimert t7;
+  ipfac_phasebegin(f, &t7);
+  int32_t dim = 0, npanels = 0, *width = nullptr, *prows = nullptr, *colpanel = nullptr;
+  int32_t *rowidx = nullptr;
+  int64_t *rowoff = nullptr, *valoff = nullptr;
+  double *values = nullptr;
+  spchol_getstructure(f->chol, &dim, &npanels, &width, &prows, &colpanel, &rowoff, &rowidx, &valoff,
+                      &values);
+  for (int64_t k = 0; k < f->diagadd_count; ++k)
+    values[f->diagadd_pos[k]] += dscaled[f->diagadd_col[k]] * f->diagadd_coef[k];
+  ipfac_phaseend(f, 7, &t7, 2);
+}
+
 // The sparse part of the normal matrix loaded into the Cholesky object.
 int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const double *weight,
                  const spm32t *P, const spm32t *Q, const spmatt *A) {
@@ -174,11 +201,13 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   ipfac_phasebegin(f, &t6);
   const ipfac_pattern &p2 = f->grp2, &p3 = f->grp3;
   ipfac_aatcbrec cbrec{f->env, f->chol};
-  int32_t r = spaat_evaluate(
-      f->aatsetup, f->cotton, f->numthreads, 0, negative ? a.signbits : nullptr, f->prodcnt,
-      f->prodstart, f->prodidx, a.scaledval, p2.colcnt, p2.colstart, p2.colrows, a.val2, p3.colcnt,
-      p3.colstart, p3.colrows, a.val3, &cbrec, ipfac_aatcb_a, ipfac_aatcb_b, nullptr);
+  int32_t r =
+      spaat_evaluate(f->aatsetup, f->cotton, f->numthreads, 0, negative ? a.signbits : nullptr,
+                     f->prodcnt, f->prodstart, f->prodidx, a.scaledval, p2.colcnt, p2.colstart,
+                     p2.colrows, a.val2, p3.colcnt, p3.colstart, p3.colrows, a.val3, &cbrec,
+                     ipfac_aatcb_a, ipfac_aatcb_b, reinterpret_cast<const void *>(&ipfac_aatcb_c));
   ipfac_phaseend(f, 6, &t6, 2);
+  if (r == 0 && f->diagadd_on > 0) diagonaladditions(f, a.dscaled);
   freeassembly(f, &a);
   ipfac_phaseend(f, 4, &t4, 2);
   if (r != 0 && r != 1 && r != 2) sysenv_fatal(f->env, __FILE__, __LINE__, "spaar_rese: %d\n", r);

@@ -186,8 +186,8 @@ int32_t ipfacnextgen2_trapezoidupdate(const ipfacnextgen2_prodctx *ctx, cottont 
 // Dense-kernel status of the factor kernel: 0, 1 as they are, 3 as 4;
 // anything else is the fatal error "mres: %d\n" at the given line.
 int32_t ipfacnextgen2_mapmres(int32_t line, ipfact *f, int32_t status);
-// The block and global functions of the product set-up's evaluation (user
-// data: the product context).
+// The block, global and Gram functions of the product set-up's evaluation
+// (user data: the product context).
 int32_t ipfac_densecb_a(void *user, cottont *cotton, int32_t threads, int32_t k, int32_t n,
                         const int32_t *program, const int32_t *signbits, const int32_t *ycnt,
                         const int64_t *ystart, const int32_t *yranks, const double *yval,
@@ -199,5 +199,9 @@ int32_t ipfac_densecb_b(void *user, cottont *cotton, int32_t threads, int32_t n,
                         const int64_t *globalpos, const int32_t *program, const int32_t *signbits,
                         const int32_t *ycnt, const int64_t *ystart, const int32_t *yranks,
                         const double *yval);
+// The Gram callback of the same evaluation: ipfacnextgen2_gramupdatecb.
+int32_t ipfac_densecb_c(void *user, cottont *cotton, int32_t threads, int32_t unused,
+                        int32_t colmajor, int32_t nrow, int32_t ncol, int32_t ncol2,
+                        const int32_t *ranks, const double *values, int32_t ld);
 
 #endif

@@ -422,3 +422,12 @@ int32_t ipfac_densecb_b(void *user, cottont *cotton, int32_t threads, int32_t, i
                                    threads, 0, nglobal, globalpos, program, signbits, ycnt, ystart,
                                    yranks, yval);
 }
+
+int32_t ipfac_densecb_c(void *user, cottont *cotton, int32_t threads, int32_t unused,
+                        int32_t colmajor, int32_t nrow, int32_t ncol, int32_t ncol2,
+                        const int32_t *ranks, const double *values, int32_t ld)
+{
+  return ipfacnextgen2_gramupdatecb(static_cast<const ipfacnextgen2_prodctx *>(user), cotton,
+                                    threads, unused, colmajor, nrow, ncol, ncol2, ranks, values,
+                                    ld);
+}

@@ -45,6 +45,13 @@ int32_t ipfac_aatcb_b(void *user, cottont *cotton, int32_t nthreads, int32_t n, 
                       const int32_t *colcount, const int64_t *colstart, const int32_t *rowidx,
                       const double *values);
 
+// The dense-update callback of the product: α·(V₁·V₁ᵀ − V₂·V₂ᵀ) over the
+// ascending rows (V₁ the first c of the b columns of V) added into the
+// factor by its dense loading operation, the status mapped as above.
+int32_t ipfac_aatcb_c(void *user, cottont *cotton, int32_t nthreads, double alpha, int32_t mode,
+                      int32_t m, int32_t b, int32_t c, const int32_t *rows, const double *V,
+                      int32_t ld);
+
 // Values of the images A·h_j of one pair half on the pattern rows of each
 // pair: the pattern holds positions that rowmap turns into rows of A; dense
 // A columns are skipped. work (m doubles) is zero on entry and on exit.

@@ -1,6 +1,8 @@
 // Kernels of the dense-column part: C = YᵀY through the product set-up's
 // operation lists (column blocks, dense rows, tail runs) against a dense
 // product, on staircase patterns like those of L⁻¹V.
+#include <algorithm>
+
 #include "homo_fixture.h"
 #include "math/spaat.h"
 
@@ -93,7 +95,7 @@ std::set<int32_t> checkproduct(const YPattern &y, int32_t threads, int32_t block
   EXPECT_EQ(0, spaat_evaluate(rec, s.cotton, threads, 0, nullptr, y.cnt.data(), y.start.data(),
                               y.ranks.data(), y.val.data(), nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr, nullptr, nullptr, &ctx, ipfac_densecb_a,
-                              ipfac_densecb_b, nullptr));
+                              ipfac_densecb_b, reinterpret_cast<const void *>(&ipfac_densecb_c)));
   std::vector<double> dense(static_cast<size_t>(g) * g, 0.0);
   for (int32_t r = 0; r < y.m; ++r)
     for (int64_t a = y.start[r]; a < y.start[r] + y.cnt[r]; ++a)
@@ -134,6 +136,35 @@ TEST(DenseColumnKernels, SingleRowsAndEmptyLists) {
   y.ranks = {2, 0, 3, 0};
   y.val = {2.0, 1.5, -1.0, 0.0};
   checkproduct(y, 1, 64);
+}
+
+// The Gram callback adds the Gram matrix V·Vᵀ of a dense block (rows on
+// the given ranks, column-major with its leading dimension) into the lower
+// triangle of C; a row-major block is an internal fault.
+TEST(DenseColumnKernels, GramCallbackAddsTheBlockOnItsRanks)
+{
+  Problem p;
+  p.m = 2;
+  Fac s(p);
+  const int32_t g = 5;
+  std::vector<int32_t> bsize = {g}, remain = {g}, ident = {0, 1, 2, 3, 4};
+  std::vector<int64_t> bstart = {0};
+  std::vector<double> c(g * g, 1.0);
+  ipfacnextgen2_prodctx ctx{s.f,          s.sys,         s.menv,       g,       remain.data(),
+                            bsize.data(), bstart.data(), ident.data(), c.data()};
+  int32_t ranks[] = {0, 2, 3};
+  const int32_t ld = 4;  // 3 rows, 2 columns
+  double v[] = {1.0, -2.0, 0.5, 9.0, 3.0, 0.25, -1.5, 9.0};
+  ASSERT_EQ(0, ipfac_densecb_c(&ctx, s.cotton, 1, 7, 1, 3, 2, 2, ranks, v, ld));
+  for (int32_t j = 0; j < g; ++j)
+    for (int32_t i = j; i < g; ++i) {
+      double want = 1.0;
+      const int32_t *ri = std::find(ranks, ranks + 3, i), *rj = std::find(ranks, ranks + 3, j);
+      if (ri != ranks + 3 && rj != ranks + 3)
+        want += v[ri - ranks] * v[rj - ranks] + v[ld + (ri - ranks)] * v[ld + (rj - ranks)];
+      EXPECT_DOUBLE_EQ(want, c[static_cast<size_t>(j) * g + i]) << i << " " << j;
+    }
+  EXPECT_DEATH(ipfac_densecb_c(&ctx, s.cotton, 1, 0, 0, 3, 2, 2, ranks, v, ld), "Assertion failed");
 }
 
 TEST(DenseColumnKernelsDeathTest, UnknownOperationIsFatal) {

@@ -4,12 +4,14 @@
 // columns and semidefinite blocks, the homogeneous solve with its tau row
 // (through ipfac_solve and through the factor call's own right-hand side),
 // the tau pivot fallback, iterative refinement and the progress stops.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "homo/ipfacblkschur.h"
 #include "homo/ipfacnumeric.h"
 #include "homo/ipfacops.h"
+#include "homo/ipfacsupport.h"
 #include "homo_fixture.h"
 #include "math/spchol/spchol.h"
 
@@ -127,6 +129,7 @@ struct Num {
       outer(image(s, s.P, k), image(s, s.Q, k), 1.0);
       outer(image(s, s.Q, k), image(s, s.P, k), 1.0);
     }
+    for (size_t i = 0; i < extra.size(); ++i) M[i] += extra[i];
     return M;
   }
   // The homogeneous system (x, y, τ) of ipfacops.h, dense.
@@ -170,6 +173,7 @@ struct Num {
   Fac s;
   Scaling sc;
   Dense colscale, weight, c, h, gval;
+  Dense extra;  // added to the normal matrix (row order) when given
   std::vector<int32_t> gidx;
   double scaltau = 0.7, beta = 0.3;
 };
@@ -339,6 +343,125 @@ TEST(IpfacFactor, NormalEquationSolveMatchesDenseReference) {
       checknormalsolve(u, 31, 1e-8);
     }
   }
+}
+
+// The place in the factor's value array of its lower-triangle entry at
+// factor positions (r, c), r >= c (-1 off the pattern), and the entry.
+int64_t factorplace(spcholt *chol, int32_t r, int32_t c, double **values = nullptr)
+{
+  int32_t n = 0, np = 0, *width, *prows, *colpanel, *rowidx;
+  int64_t *rowoff, *valoff;
+  double *v;
+  spchol_getstructure(chol, &n, &np, &width, &prows, &colpanel, &rowoff, &rowidx, &valoff, &v);
+  if (values) *values = v;
+  int32_t sn = colpanel[c], first = rowidx[rowoff[sn]];
+  for (int32_t q = 0; q < prows[sn]; ++q)
+    if (rowidx[rowoff[sn] + q] == r)
+      return valoff[sn] + static_cast<int64_t>(q) * width[sn] + (c - first);
+  return -1;
+}
+double *factorentry(spcholt *chol, int32_t r, int32_t c)
+{
+  double *values = nullptr;
+  int64_t place = factorplace(chol, r, c, &values);
+  return place < 0 ? nullptr : values + place;
+}
+
+// Direct diagonal additions of the set-up's lists enter the normal matrix
+// after the product with the scaling of their column as merged with its
+// duplicates (single-entry columns on one row are duplicates of the row's
+// unit column), and only while they are switched on.
+TEST(IpfacFactor, DirectDiagonalAdditionsUseTheMergedScaling)
+{
+  Problem p = withslacks(randomproblem(5, 30, 40, 4, 0, 0, 0, 0));
+  p.acols.push_back({2});
+  p.acols.push_back({2});
+  Num u(p);
+  ASSERT_EQ(0, u.setup());
+  u.randomtau(4);
+  ipfact *f = u.s.f;
+  int32_t m = p.m, n = p.n();
+  // The head of the duplicates on row 2, and a column without duplicates.
+  int32_t head = -1, plain = -1;
+  for (int32_t j = 0; j < n; ++j)
+    if (f->dupcol[j] != n) head = f->dupcol[j];
+  for (int32_t j = 0; j < n && plain < 0; ++j) {
+    bool reached = false;
+    for (int32_t q = 0; q < n; ++q) reached = reached || f->dupcol[q] == j;
+    if (f->dupcol[j] == n && !reached) plain = j;
+  }
+  ASSERT_GE(head, 0);
+  ASSERT_GE(plain, 0);
+  ASSERT_EQ(n, f->dupcol[head]);
+  auto first = [&](int32_t j) { return u.s.A->value[u.s.A->begin[j]]; };
+  double merged = u.colscale[head];
+  for (int32_t j = 0; j < n; ++j)
+    if (f->dupcol[j] == head) merged += std::pow(first(j) / first(head), 2) * u.colscale[j];
+  ASSERT_EQ(0, u.factor());
+  Dense before(m);
+  for (int32_t i = 0; i < m; ++i) before[i] = *factorentry(f->chol, i, i);
+  // Additions at three diagonal places, one of them twice.
+  std::vector<int32_t> at = {0, m / 2, m - 1, m / 2}, col = {head, plain, head, plain};
+  std::vector<double> coef = {0.7, 1.3, 2.0, 0.4};
+  f->diagadd_count = static_cast<int64_t>(at.size());
+  f->diagadd_pos = SYSENV_ALLOC(u.s.sys, at.size(), int64_t);
+  f->diagadd_coef = SYSENV_ALLOC(u.s.sys, at.size(), double);
+  f->diagadd_col = SYSENV_ALLOC(u.s.sys, at.size(), int32_t);
+  u.extra.assign(static_cast<size_t>(m) * m, 0.0);
+  for (size_t k = 0; k < at.size(); ++k) {
+    f->diagadd_pos[k] = factorplace(f->chol, at[k], at[k]);
+    f->diagadd_coef[k] = coef[k];
+    f->diagadd_col[k] = col[k];
+    int32_t r = f->perm[at[k]];
+    u.extra[r + static_cast<size_t>(r) * m] +=
+        coef[k] * (col[k] == head ? merged : u.colscale[plain]);
+  }
+  // Switched off: the lists are not read.
+  ASSERT_EQ(0, u.factor());
+  for (int32_t i = 0; i < m; ++i) EXPECT_EQ(before[i], *factorentry(f->chol, i, i));
+  f->diagadd_on = 1;
+  for (int32_t threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    f->numthreads = threads;
+    ASSERT_EQ(0, u.factor());
+    checknormalsolve(u, 31, 1e-8);
+  }
+  f->numthreads = 1;
+}
+
+// The dense-update callback of the product adds α·(V₁V₁ᵀ − V₂V₂ᵀ) over its
+// rows into the factor's lower triangle; the statuses of the Cholesky's
+// loading and factoring operations map to the object's codes.
+TEST(IpfacFactor, DenseUpdateCallbackLoadsTheFactor)
+{
+  Problem p = withslacks(randomproblem(7, 6, 3, 2, 0, 0, 0, 0));
+  p.acols.push_back({0, 1, 2, 3, 4, 5});  // a full normal matrix
+  Num u(p, 1, 0);
+  ASSERT_EQ(0, u.setup());
+  spchol_clearvalues(u.s.f->chol);
+  std::vector<int32_t> rows = {0, 2, 3, 5};
+  Dense V = {1.0, -2.0, 0.5, 3.0, 0.25, 1.5, -1.0, 2.0, 4.0, 0.0, 1.0, -0.5};  // 4 × 3, ld 4
+  ipfac_aatcbrec rec{u.s.sys, u.s.f->chol};
+  ASSERT_EQ(0, ipfac_aatcb_c(&rec, u.s.cotton, 1, 2.0, 1, 4, 3, 2, rows.data(), V.data(), 4));
+  int32_t m = p.m;
+  for (int32_t c = 0; c < m; ++c)
+    for (int32_t r = c; r < m; ++r) {
+      double want = 0.0;
+      auto ir = std::find(rows.begin(), rows.end(), r), ic = std::find(rows.begin(), rows.end(), c);
+      if (ir != rows.end() && ic != rows.end()) {
+        size_t a = ir - rows.begin(), b = ic - rows.begin();
+        want = 2.0 * (V[a] * V[b] + V[4 + a] * V[4 + b] - V[8 + a] * V[8 + b]);
+      }
+      double *e = factorentry(u.s.f->chol, r, c);
+      ASSERT_NE(nullptr, e) << r << " " << c;
+      EXPECT_DOUBLE_EQ(want, *e) << r << " " << c;
+    }
+  EXPECT_EQ(0, ipfac_mapspcholfactor(u.s.sys, SPCHOL_OK));
+  EXPECT_EQ(1, ipfac_mapspcholfactor(u.s.sys, SPCHOL_ERR_SPACE));
+  EXPECT_EQ(3, ipfac_mapspcholfactor(u.s.sys, SPCHOL_ERR_PIVOT));
+  EXPECT_EQ(2, ipfac_mapspcholfactor(u.s.sys, SPCHOL_ERR_KERNEL));
+  EXPECT_DEATH(ipfac_mapspcholfactor(u.s.sys, 2), "spcholr: 2");
+  EXPECT_DEATH(ipfac_mapspcholfactor(u.s.sys, 5), "spcholr: 5");
 }
 
 // Dense columns are kept out of the sparse factor only where that is
