@@ -4,6 +4,7 @@
 // each basic result judged by the shared checker and the basis check.
 #include "basic/purif.h"
 #include "basic/purifbas.h"
+#include "basic/purifblk.h"
 #include "basic/purifext.h"
 
 #include <gtest/gtest.h>
@@ -1800,6 +1801,32 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
   r.s.sk[n + 5] = PURIF_SK_BS;
   EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
+}
+
+// The group phase walks the rows of the ordered basis once and counts off
+// the entries of each superbasic column: a row pattern that lists a column
+// in a row its column does not reach (twice in the walk) is fatal, and the
+// pattern as the columns have it passes.
+TEST(PurificationPrimalDeathTest, GroupWalkCountsEachEntryOnce)
+{
+  for (const bool corrupt : {false, true}) {
+    SCOPED_TRACE(corrupt ? "corrupt row pattern" : "consistent row pattern");
+    Rig r;
+    for (int32_t j = 0; j < 3; ++j) r.column({{j, 1.0}}, 1.0);
+    r.bounds(3, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 2.0);
+    r.skx.assign(3, PURIF_SK_SB);
+    r.xx.assign(3, 1.0);
+    r.make(false);
+    ASSERT_TRUE(r.start());
+    if (!corrupt) {
+      EXPECT_EQ(purif_primal_groups(&r.s), 0);
+      continue;
+    }
+    sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+    // Row 1 names column 0 in place of column 1.
+    r.s.rcol[r.s.rbeg[1]] = 0;
+    EXPECT_DEATH(purif_primal_groups(&r.s), "nnzj\\[j\\]<0");
+  }
 }
 
 // A basis position takes a column or a row's logical: an index past the
