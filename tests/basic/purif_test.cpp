@@ -1803,6 +1803,50 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
 }
 
+// The rows start from the interior solution's activities when it has them
+// (else from those of its column values): a row inside its bounds starts
+// superbasic, one at a bound starts there. The hook sees the start at the
+// crash's first code; the run ends optimal from either start.
+TEST(Purification, RowsStartFromTheInteriorActivities)
+{
+  struct Case {
+    const char *name;
+    bool given;
+    double xc;
+    int32_t status;
+  };
+  const Case cases[] = {{"from the columns, at the lower bound", false, 0.0, PURIF_SK_LO},
+                        {"given inside the bounds", true, 2.0, PURIF_SK_SB},
+                        {"given at the upper bound", true, 3.0, PURIF_SK_UP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.column({{0, 1.0}}, 1.0);
+    r.bounds(1, PURIF_BK_RA, 1.0, 3.0, PURIF_BK_RA, 0.0, 5.0);
+    r.make(true);
+    const int32_t iskx[] = {PURIF_SK_SB};
+    const double xx[] = {1.0}, y[] = {0.5}, xc[] = {c.xc};
+    const purif_interior in{nullptr, iskx, xx, y, c.given ? xc : nullptr};
+    struct Seen {
+      const purif_result *res;
+      int32_t status = -1;
+    } seen{&r.res};
+    const auto hook = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+      auto *h = static_cast<Seen *>(handle);
+      if (code == 10) h->status = h->res->skc[0];
+      return 0;
+    };
+    purif_info info{};
+    purif_optimize(r.sys, &r.param, &r.prob, &in, &r.res, &info, &seen, hook);
+    EXPECT_EQ(seen.status, c.status);
+    EXPECT_EQ(info.solsta, 1);
+    // x = 1 is basic, the row at its lower bound.
+    EXPECT_EQ(r.skx[0], PURIF_SK_BS);
+    EXPECT_EQ(r.skc[0], PURIF_SK_LO);
+    EXPECT_NEAR(r.xx[0], 1.0, 1e-12);
+  }
+}
+
 // The group phase walks the rows of the ordered basis once and counts off
 // the entries of each superbasic column: a row pattern that lists a column
 // in a row its column does not reach (twice in the walk) is fatal, and the
