@@ -2293,7 +2293,23 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
     EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
     EXPECT_GE(r.info.dualcrash, K / 2) << what;
     // The sub-problems' log lines leave the outcome alone.
-    if (!coupling) EXPECT_EQ(purify(p, f.in, 4).skx, r.skx);
+    if (coupling) continue;
+    const Outcome logged = purify(p, f.in, 4);
+    EXPECT_EQ(logged.skx, r.skx);
+    // The log of the first round (whitespace runs read as one space): the
+    // 4K positions with K candidates reduce to the 2K rows of the priced
+    // problems, K blocks of 2 rows, solved one by one.
+    std::string log;
+    for (const char ch : logged.log)
+      if (!std::isspace(static_cast<unsigned char>(ch)) || (!log.empty() && log.back() != ' '))
+        log += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+    for (const std::string &line :
+         {"rsze: " + std::to_string(K),
+          "Blk. red.: dim(B): " + std::to_string(4 * K) + " |sbas|: " + std::to_string(K),
+          "Blk. red.: dim(B11): " + std::to_string(2 * K) + " dim(B): " + std::to_string(2 * K),
+          "Blk. ana.: num. blks: " + std::to_string(K) + " max dim.: 2",
+          std::string("Sub pro.: dim(B): 2 num piv.: 1")})
+      EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   // Each priced problem brings two candidates: 1000 of them stay with the
   // whole basis, 1002 are split.
