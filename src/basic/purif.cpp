@@ -109,16 +109,20 @@ void startcolumns(sysenvt *sys, const purif_problem *prob, const purif_interior 
 }
 
 // Starting statuses and activities of the rows: given, or SB when the
-// activity lies more than tolx inside the bounds; a row at a bound is put
-// there.
+// activity (the interior solution's, else that of its column values) lies
+// more than tolx inside the bounds; a row at a bound is put there.
 void startrows(const purif_settings *param, const purif_problem *prob, const purif_interior *in,
                purif_result *res)
 {
   const spmatt *a = prob->acols;
-  std::fill(res->xc, res->xc + prob->m, 0.0);
-  for (int32_t j = 0; j < prob->n; ++j)
-    for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
-      res->xc[a->index[t]] += a->value[t] * in->xx_in[j];
+  if (in->xc_in) {
+    if (in->xc_in != res->xc) std::copy(in->xc_in, in->xc_in + prob->m, res->xc);
+  } else {
+    std::fill(res->xc, res->xc + prob->m, 0.0);
+    for (int32_t j = 0; j < prob->n; ++j)
+      for (int64_t t = a->begin[j]; t < a->end[j]; ++t)
+        res->xc[a->index[t]] += a->value[t] * in->xx_in[j];
+  }
   for (int32_t i = 0; i < prob->m; ++i) {
     const int32_t bk = prob->bkc[i];
     const double bl = prob->blc[i], bu = prob->buc[i], v = res->xc[i];

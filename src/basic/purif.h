@@ -156,6 +156,8 @@ struct purif_interior {
   const int32_t *iskx;  // SB, LO, UP or FX per column
   const double *xx_in;  // n
   const double *y_in;   // m, may be null
+  // The row activities (m); null: A·xx_in.
+  const double *xc_in = nullptr;
 };
 
 // The basic solution written by the driver (caller-sized; the bound duals

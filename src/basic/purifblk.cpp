@@ -506,14 +506,27 @@ int32_t purif_primal_groups(purif_state *s)
       sysenv_printbegin(sys, "Last triangular block", 2, prlev);
       last = true;
     }
+    // Each row is walked once, and a superbasic column counted its entries
+    // in the rows walked here: a count below zero is a row pattern that
+    // disagrees with the columns. (A column pushed out of a block's basis
+    // by an artificial turns superbasic with count 0, but its rows are
+    // behind the walk.)
+    const bool kernel = p >= g && p < dim - v;
     const int32_t row = P[p];
     for (int64_t t = pat.rbeg[row]; t < pat.rbeg[row + 1]; ++t) {
       const int32_t j = pat.rcol[t];
-      if (cnt[j] > 0 && --cnt[j] == 0 && s->sk[j] == PURIF_SK_SB) ready.push_back(j);
+      if (s->sk[j] != PURIF_SK_SB) continue;
+      if (--cnt[j] == 0) ready.push_back(j);
+      if (cnt[j] >= 0) continue;
+      if (kernel) sysenv_fatal(sys, __FILE__, __LINE__, "%s", "");
+      if (last) {
+        sysenv_printf(sys, "\nj=%d", j);
+        sysenv_printf(sys, "\nnnz=%d", cnt[j]);
+      }
+      sysenv_fatal(sys, __FILE__, __LINE__, "nnzj[j]<0");
     }
     // The leading p + 1 positions can be solved alone in the triangular
     // stretches and at the end of the kernel.
-    const bool kernel = p >= g && p < dim - v;
     if (static_cast<int32_t>(ready.size()) >= PURIF_GROUPSIZE && (!kernel || p == dim - v - 1)) {
       termcode = purif_primal_decompose(s, &order, pat, nsbrows, sbrows.data(), p + 1,
                                         static_cast<int32_t>(ready.size()), ready.data(), lu);

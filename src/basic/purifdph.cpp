@@ -957,6 +957,14 @@ bool triangularize(const purif_state &s, int32_t d, int32_t *pos, int32_t *rows,
   return true;
 }
 
+// One table line of the sub-problems' log: a label and two figures.
+void printtable(sysenvt *sys, const char *label, const char *first, int32_t a, const char *second,
+                int32_t b)
+{
+  sysenv_printf(sys, "%*s: %*s %*s: %*d %*s: %*d\n", 10, label, 0, "", 10, first, 8, a, 10, second,
+                8, b);
+}
+
 // The number of candidates from which the dual phase first solves the
 // sub-problems of the basis one by one, and the number that suffices after
 // the null block.
@@ -1068,6 +1076,9 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     else
       unitpos[b.index] = p;
   }
+  const int32_t nsbas = static_cast<int32_t>(list.size());
+  if (prlev > 2) sysenv_printf(sys, "rsze: %d\n", nsbas);
+  if (prlev > 3) printtable(sys, "Blk. red.", "dim(B)", m, "|sbas|", nsbas);
   // The needed positions: the closure of the candidates.
   std::vector<char> needed(m, 0), neededrow(m, 0);
   std::vector<int32_t> stack;
@@ -1087,6 +1098,7 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
   int32_t dim = 0;
   for (int32_t p = 0; p < m; ++p) dim += needed[p];
   info->phasecount[3] += m - dim;
+  if (prlev > 3) printtable(sys, "Blk. red.", "dim(B11)", m - dim, "dim(B)", dim);
   // The parts of the needed rows.
   std::vector<int32_t> parent(m, -1);
   for (int32_t i = 0; i < m; ++i)
@@ -1111,14 +1123,19 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
     if (neededrow[i] && purif_findroot(parent, i) == i) part[i] = nparts++;
   for (int32_t i = 0; i < m; ++i)
     if (neededrow[i]) part[i] = part[purif_findroot(parent, i)];
-  std::vector<int32_t> cands(nparts, 0);
+  std::vector<int32_t> cands(nparts, 0), partrows(nparts, 0);
   for (int32_t p : list) ++cands[part[rowof[p]]];
+  for (int32_t i = 0; i < m; ++i)
+    if (neededrow[i]) ++partrows[part[i]];
   int32_t busy = 0;
   for (int32_t c = 0; c < nparts; ++c) busy += cands[c] > 0;
   if (prlev > 2) sysenv_printf(sys, "numcon after crash and reduction: %d\n", dim);
-  if (prlev > 3)
+  if (prlev > 3) {
     sysenv_printf(sys, "%*s %*s: %*d %*s: %*d\n", 10, "Decomp.", 10, "dim(B)", 8, dim, 10,
-                  "num. piv.", 8, static_cast<int32_t>(list.size()));
+                  "num. piv.", 8, nsbas);
+    const int32_t largest = nparts > 0 ? *std::max_element(partrows.begin(), partrows.end()) : 0;
+    printtable(sys, "Blk. ana.", "num. blks", nparts, "max dim.", largest);
+  }
   // One part holding all of the basis is the whole problem, unless its
   // triangular order gives it leading blocks.
   if (busy <= 1 && dim == m && list.size() <= kDualBlockCands) return 0;
@@ -1174,6 +1191,7 @@ int32_t subproblems(dualrun &r, const std::vector<int32_t> &list, purif_info *in
       }
       for (int64_t t = a->begin[k]; t < a->end[k]; ++t) mark(a->index[t]);
     };
+    if (prlev > 3) printtable(sys, "Sub pro.", "dim(B)", v.d, "num piv.", cands[c]);
     int32_t inserted = 0;
     termcode = insertsingletons(r, v, a, entered, &inserted);
     singletons += inserted;

@@ -4,6 +4,7 @@
 // each basic result judged by the shared checker and the basis check.
 #include "basic/purif.h"
 #include "basic/purifbas.h"
+#include "basic/purifblk.h"
 #include "basic/purifext.h"
 
 #include <gtest/gtest.h>
@@ -1802,6 +1803,76 @@ TEST(PurificationDualDeathTest, NullBlockSetUpChecksItsRows)
   EXPECT_DEATH(purif_dual(&r.s, r.y.data(), &info), "Constraint variable in the basis on 5");
 }
 
+// The rows start from the interior solution's activities when it has them
+// (else from those of its column values): a row inside its bounds starts
+// superbasic, one at a bound starts there. The hook sees the start at the
+// crash's first code; the run ends optimal from either start.
+TEST(Purification, RowsStartFromTheInteriorActivities)
+{
+  struct Case {
+    const char *name;
+    bool given;
+    double xc;
+    int32_t status;
+  };
+  const Case cases[] = {{"from the columns, at the lower bound", false, 0.0, PURIF_SK_LO},
+                        {"given inside the bounds", true, 2.0, PURIF_SK_SB},
+                        {"given at the upper bound", true, 3.0, PURIF_SK_UP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.column({{0, 1.0}}, 1.0);
+    r.bounds(1, PURIF_BK_RA, 1.0, 3.0, PURIF_BK_RA, 0.0, 5.0);
+    r.make(true);
+    const int32_t iskx[] = {PURIF_SK_SB};
+    const double xx[] = {1.0}, y[] = {0.5}, xc[] = {c.xc};
+    const purif_interior in{nullptr, iskx, xx, y, c.given ? xc : nullptr};
+    struct Seen {
+      const purif_result *res;
+      int32_t status = -1;
+    } seen{&r.res};
+    const auto hook = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+      auto *h = static_cast<Seen *>(handle);
+      if (code == 10) h->status = h->res->skc[0];
+      return 0;
+    };
+    purif_info info{};
+    purif_optimize(r.sys, &r.param, &r.prob, &in, &r.res, &info, &seen, hook);
+    EXPECT_EQ(seen.status, c.status);
+    EXPECT_EQ(info.solsta, 1);
+    // x = 1 is basic, the row at its lower bound.
+    EXPECT_EQ(r.skx[0], PURIF_SK_BS);
+    EXPECT_EQ(r.skc[0], PURIF_SK_LO);
+    EXPECT_NEAR(r.xx[0], 1.0, 1e-12);
+  }
+}
+
+// The group phase walks the rows of the ordered basis once and counts off
+// the entries of each superbasic column: a row pattern that lists a column
+// in a row its column does not reach (twice in the walk) is fatal, and the
+// pattern as the columns have it passes.
+TEST(PurificationPrimalDeathTest, GroupWalkCountsEachEntryOnce)
+{
+  for (const bool corrupt : {false, true}) {
+    SCOPED_TRACE(corrupt ? "corrupt row pattern" : "consistent row pattern");
+    Rig r;
+    for (int32_t j = 0; j < 3; ++j) r.column({{j, 1.0}}, 1.0);
+    r.bounds(3, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_RA, 0.0, 2.0);
+    r.skx.assign(3, PURIF_SK_SB);
+    r.xx.assign(3, 1.0);
+    r.make(false);
+    ASSERT_TRUE(r.start());
+    if (!corrupt) {
+      EXPECT_EQ(purif_primal_groups(&r.s), 0);
+      continue;
+    }
+    sysenv_putfatalfunc(r.sys, nullptr, fataltostderr);
+    // Row 1 names column 0 in place of column 1.
+    r.s.rcol[r.s.rbeg[1]] = 0;
+    EXPECT_DEATH(purif_primal_groups(&r.s), "nnzj\\[j\\]<0");
+  }
+}
+
 // A basis position takes a column or a row's logical: an index past the
 // logicals (an artificial) is fatal, and a logical is accepted.
 TEST(PurificationDeathTest, ReplacementTakesVariablesOnly)
@@ -2222,7 +2293,23 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
     EXPECT_GE(r.info.phasecount[3], 2 * K) << what;
     EXPECT_GE(r.info.dualcrash, K / 2) << what;
     // The sub-problems' log lines leave the outcome alone.
-    if (!coupling) EXPECT_EQ(purify(p, f.in, 4).skx, r.skx);
+    if (coupling) continue;
+    const Outcome logged = purify(p, f.in, 4);
+    EXPECT_EQ(logged.skx, r.skx);
+    // The log of the first round (whitespace runs read as one space): the
+    // 4K positions with K candidates reduce to the 2K rows of the priced
+    // problems, K blocks of 2 rows, solved one by one.
+    std::string log;
+    for (const char ch : logged.log)
+      if (!std::isspace(static_cast<unsigned char>(ch)) || (!log.empty() && log.back() != ' '))
+        log += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+    for (const std::string &line :
+         {"rsze: " + std::to_string(K),
+          "Blk. red.: dim(B): " + std::to_string(4 * K) + " |sbas|: " + std::to_string(K),
+          "Blk. red.: dim(B11): " + std::to_string(2 * K) + " dim(B): " + std::to_string(2 * K),
+          "Blk. ana.: num. blks: " + std::to_string(K) + " max dim.: 2",
+          std::string("Sub pro.: dim(B): 2 num piv.: 1")})
+      EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   // Each priced problem brings two candidates: 1000 of them stay with the
   // whole basis, 1002 are split.
