@@ -2,6 +2,7 @@
 #include "cmio/include/miotree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -374,6 +375,9 @@ int32_t ZLMI_node_addcut(ZLMI_node *node, ZLMI_cut *cut)
     node->cuts = std::move(own);
     return 0;
   }
+  // The holder that dropped the list last (a sibling on another job that
+  // took its own copy) read it before: its reads come before the writes.
+  std::atomic_thread_fence(std::memory_order_acquire);
   return node->cuts->add(cut);
 }
 
