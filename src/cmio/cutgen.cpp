@@ -492,36 +492,38 @@ int32_t oarootrounds(ZLMI_zlmi *o, const std::vector<ZLMI_cone> &cones)
   return ZLMI_RES_OK;
 }
 
-// The node's cut list copied, for a round to append to.
-int32_t copycuts(const ZLMI_node &node, std::shared_ptr<ZLMI_cutlist> *next)
+// The node's cuts in a list of the round's own, for a round to append to
+// (the selections skip the cuts a list holds).
+int32_t roundlist(const ZLMI_node &node, std::unique_ptr<ZLMI_cutlist> *next)
 {
-  *next = std::make_shared<ZLMI_cutlist>(true);
+  *next = std::make_unique<ZLMI_cutlist>(false);
   if (node.cuts)
     for (ZLMI_cut *cut : node.cuts->cuts)
       if (int32_t r = (*next)->add(cut)) return r;
   return ZLMI_RES_OK;
 }
 
-// Gives the node the round's list next (of which it held the first c0
-// cuts), counts the round, loads the rows into the job's relaxation and
-// solves it again into again; *before keeps the node's former list.
-int32_t solvewith(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
-                  std::shared_ptr<ZLMI_cutlist> next, int32_t c0, const double *lb,
-                  const double *ub, double timelimit, std::shared_ptr<const ZLMI_cutlist> *before,
-                  ZLMI_relaxsol *again)
+// Gives the node the cuts the round appended to next (past the first c0,
+// the node's own), counts the round, loads the rows into the job's
+// relaxation and solves it again into again; *before keeps the node's
+// former list.
+int32_t solvewith(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, const ZLMI_cutlist &next,
+                  int32_t c0, const double *lb, const double *ub, double timelimit,
+                  std::shared_ptr<ZLMI_cutlist> *before, ZLMI_relaxsol *again)
 {
   ZLMI_jobcuts &jc = *o->cutgen->jobs[job];
   ++jc.rounds;
-  jc.added += next->size() - c0;
+  jc.added += next.size() - c0;
   *before = node->cuts;
-  node->cuts = std::move(next);
+  for (int32_t k = c0; k < next.size(); ++k)
+    if (ZLMI_node_addcut(node, next.cuts[k])) return ZLMI_RES_ERR_SPACE;
   if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
   return ZLMI_relax_solve(o->jobs[job], lb, ub, timelimit, again);
 }
 
 // Takes a round back: the node's former list and rows.
 int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
-                std::shared_ptr<const ZLMI_cutlist> before)
+                std::shared_ptr<ZLMI_cutlist> before)
 {
   node->cuts = std::move(before);
   return ZLMI_cutgen_loadnode(o, job, *node);
@@ -554,8 +556,8 @@ int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *no
       const bool integral = sol->status == ZLMI_RELAX_CONEVIOLATED;
       if (!integral && (sol->status != ZLMI_RELAX_OPTIMAL || sol->bound >= cutoff)) break;
       if (int32_t r = ZLMI_cutgen_loadnode(o, job, *node)) return r;
-      std::shared_ptr<ZLMI_cutlist> next;
-      if (int32_t r = copycuts(*node, &next)) return r;
+      std::unique_ptr<ZLMI_cutlist> next;
+      if (int32_t r = roundlist(*node, &next)) return r;
       const int32_t c0 = next->size();
       const std::vector<double> x = fullpoint(*sol);
       // Every cut of the pool that the point violates; only an integral
@@ -569,10 +571,9 @@ int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *no
         if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
           return r;
       if (next->size() == c0) break;
-      std::shared_ptr<const ZLMI_cutlist> before;
+      std::shared_ptr<ZLMI_cutlist> before;
       ZLMI_relaxsol again;
-      if (int32_t r =
-              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+      if (int32_t r = solvewith(o, job, node, *next, c0, lb, ub, timelimit, &before, &again))
         return r;
       again.iterations += sol->iterations;
       again.simplexiterations += sol->simplexiterations;
@@ -1111,8 +1112,8 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
                                                   nullptr, nullptr, nullptr, &cutoffflag))
           return r;
       }
-      std::shared_ptr<ZLMI_cutlist> next;
-      if (int32_t r = copycuts(*node, &next)) return r;
+      std::unique_ptr<ZLMI_cutlist> next;
+      if (int32_t r = roundlist(*node, &next)) return r;
       const int32_t c0 = next->size();
       const int32_t limit = std::min(s.node_cut_limit, room - c0);
       if (int32_t r =
@@ -1127,10 +1128,9 @@ int32_t ZLMI_cutgen_separate(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node, c
           if (next->cuts[q]->family == sep->family) ++sep->selected;
         sep->totalselected += sep->selected;
       }
-      std::shared_ptr<const ZLMI_cutlist> before;
+      std::shared_ptr<ZLMI_cutlist> before;
       ZLMI_relaxsol again;
-      if (int32_t r =
-              solvewith(o, job, node, std::move(next), c0, lb, ub, timelimit, &before, &again))
+      if (int32_t r = solvewith(o, job, node, *next, c0, lb, ub, timelimit, &before, &again))
         return r;
       if (again.status == ZLMI_RELAX_INFEAS) {
         // The node holds no integer point: its cuts proved it.

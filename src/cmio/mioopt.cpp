@@ -961,28 +961,28 @@ int32_t dropcuts(ZLMI_node *node, ZLMI_babjob *job, nodework *w, bool inactive, 
       sol.basis.size() != static_cast<size_t>(n) + 2 * static_cast<size_t>(m))
     return ZLMI_RES_OK;
   try {
-    auto kept = std::make_shared<ZLMI_cutlist>(true);
-    std::vector<int32_t> rows;
-    for (int32_t i = 0; i < first; ++i) rows.push_back(i);
+    std::vector<uint8_t> removable(static_cast<size_t>(count), 0);
     for (int32_t k = 0; k < count; ++k) {
       // The engine's row codes: 0 superbasic, 4 to 6 basic.
       const uint8_t sta = sol.basis[static_cast<size_t>(n + first + k)];
-      if ((sta >= 4 && sta <= 6) || (inactive && sta == 0)) {
-        *removed = true;
-        continue;
-      }
-      if (kept->add(node->cuts->cuts[k])) return ZLMI_RES_ERR_SPACE;
-      rows.push_back(first + k);
+      removable[static_cast<size_t>(k)] = (sta >= 4 && sta <= 6) || (inactive && sta == 0);
     }
-    job->cutsdropped += count - kept->size();
+    if (std::find(removable.begin(), removable.end(), 1) == removable.end()) return ZLMI_RES_OK;
+    // The reduced basis first: the node keeps its cuts when it cannot be had.
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < first; ++i) rows.push_back(i);
+    for (int32_t k = 0; k < count; ++k)
+      if (!removable[static_cast<size_t>(k)]) rows.push_back(first + k);
     std::vector<uint8_t> reduced(sol.basis.begin(), sol.basis.begin() + n);
     for (int32_t i : rows) reduced.push_back(sol.basis[static_cast<size_t>(n + i)]);
     for (int32_t i : rows) reduced.push_back(sol.basis[static_cast<size_t>(n + m + i)]);
-    if (!*removed) return ZLMI_RES_OK;
-    auto packed = std::make_shared<ZLMI_nodebasis>();
-    if (ZLMI_nodebasis_fromrelax(packed.get(), n, reduced)) return ZLMI_RES_ERR_SPACE;
-    node->cuts = std::move(kept);
-    ZLMI_node_adoptbasis(node, std::move(packed));
+    ZLMI_node trial;
+    if (ZLMI_node_setbasis(&trial, n, reduced)) return ZLMI_RES_ERR_SPACE;
+    const int32_t dropped = ZLMI_node_dropremovablecuts(node, removable, nullptr);
+    if (dropped < 0) return ZLMI_RES_ERR_SPACE;
+    *removed = true;
+    job->cutsdropped += dropped;
+    ZLMI_node_adoptbasis(node, std::move(trial.basis));
     sol.basis = std::move(reduced);
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
@@ -1010,11 +1010,8 @@ int32_t ZLMI_babjob_resetnodebasis(ZLMI_babjob *job, ZLMI_node *node)
     ZLMI_node_dropbasis(node);
     return ZLMI_RES_OK;
   }
-  auto packed = std::make_shared<ZLMI_nodebasis>();
-  if (ZLMI_nodebasis_fromrelax(packed.get(),
-                               o->prob.numvar + ZLMI_relax_numaux(o->jobs[job->index]), root.basis))
+  if (ZLMI_node_setbasis(node, o->prob.numvar + ZLMI_relax_numaux(o->jobs[job->index]), root.basis))
     return ZLMI_RES_ERR_SPACE;
-  ZLMI_node_adoptbasis(node, std::move(packed));
   return ZLMI_RES_OK;
 }
 
@@ -1321,12 +1318,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (w.sol.hasbasis && static_cast<double>(ZLMI_nodestore_count(&o->store) + 2) *
                                 static_cast<double>(w.sol.basis.size()) * 0.25 <
                             5.12e8) {
-    auto packed = std::make_shared<ZLMI_nodebasis>();
-    ZLMI_probrelax rel;
-    if (ZLMI_prob_loadbasissim(w.sol.basis, o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]),
-                               &rel) == 0 &&
-        ZLMI_prob_storebasis(rel, packed.get()) == 0)
-      here.basis = std::move(packed);
+    // Out of space the children start without one.
+    ZLMI_node_setbasis(&here, o->prob.numvar + ZLMI_relax_numaux(o->jobs[w.job]), w.sol.basis);
   }
   // A variable of a symmetric orbit, else strong branching's choice, else
   // the pseudocosts'.
@@ -2635,6 +2628,10 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64
       ++job->nodesclosed;
       job->closedweight += std::ldexp(1.0, -depth);
     }
+    // Closed or branched, the node leaves the search (its children hold
+    // their own references to its basis and cuts); a node that went back
+    // to the store is no longer here.
+    ZLMI_node_free(&work[i].node);
     if (next >= 0) dives->push_back(next);
   }
   return zlmi_process_global_bounds(o, n);

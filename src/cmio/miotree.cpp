@@ -2,6 +2,7 @@
 #include "cmio/include/miotree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -202,13 +203,15 @@ int64_t ZLMI_nodestore_prune(ZLMI_nodestore *store, double cutoff)
   return static_cast<int64_t>(drop.size());
 }
 
-void ZLMI_node_release(std::unique_ptr<ZLMI_node> *node)
+void ZLMI_node_free(std::unique_ptr<ZLMI_node> *node)
 {
   if (!node || !*node) return;
-  (*node)->basis.reset();
-  (*node)->cuts.reset();
+  ZLMI_node_dropbasis(node->get());
+  ZLMI_node_releasecuts(node->get());
   node->reset();
 }
+
+void ZLMI_node_release(std::unique_ptr<ZLMI_node> *node) { ZLMI_node_free(node); }
 
 int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,
                          double value, std::unique_ptr<ZLMI_node> *out)
@@ -331,6 +334,100 @@ const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i)
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut)
 {
   return node.cuts ? node.cuts->find(cut) : -1;
+}
+
+namespace {
+
+// A new active list holding the cuts of the node's list at the positions
+// keep (all of them when null), with room for extra more; null when out of
+// space.
+std::shared_ptr<ZLMI_cutlist> owncopy(const ZLMI_node &node, const std::vector<int32_t> *keep,
+                                      size_t extra)
+{
+  std::shared_ptr<ZLMI_cutlist> own;
+  try {
+    own = std::make_shared<ZLMI_cutlist>(true);
+    const size_t count = keep ? keep->size() : static_cast<size_t>(ZLMI_node_getnumcuts(node));
+    own->cuts.reserve(count + extra);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  // With the room reserved the appends cannot fail.
+  if (keep) {
+    for (int32_t k : *keep) own->add(node.cuts->cuts[static_cast<size_t>(k)]);
+  } else if (node.cuts) {
+    for (ZLMI_cut *cut : node.cuts->cuts) own->add(cut);
+  }
+  return own;
+}
+
+}  // namespace
+
+int32_t ZLMI_node_addcut(ZLMI_node *node, ZLMI_cut *cut)
+{
+  // The node appends in place only to a list no one else holds: a child's
+  // list starts as its parent's, and the job's relaxation keeps the list
+  // whose rows it holds.
+  if (!node->cuts || node->cuts.use_count() > 1) {
+    std::shared_ptr<ZLMI_cutlist> own = owncopy(*node, nullptr, 1);
+    if (!own) return 1;
+    own->add(cut);
+    node->cuts = std::move(own);
+    return 0;
+  }
+  // The holder that dropped the list last (a sibling on another job that
+  // took its own copy) read it before: its reads come before the writes.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return node->cuts->add(cut);
+}
+
+int32_t ZLMI_node_copycuts(ZLMI_node *node, const ZLMI_cutlist &source)
+{
+  if (source.cuts.empty()) return 0;
+  if (!node->cuts) {
+    node->cuts = owncopy(*node, nullptr, source.cuts.size());
+    if (!node->cuts) return 1;
+  }
+  for (ZLMI_cut *cut : source.cuts)
+    if (ZLMI_node_addcut(node, cut)) return 1;
+  return 0;
+}
+
+void ZLMI_node_releasecuts(ZLMI_node *node) { node->cuts.reset(); }
+
+int32_t ZLMI_node_dropremovablecuts(ZLMI_node *node, const std::vector<uint8_t> &removable,
+                                    std::vector<int32_t> *kept)
+{
+  const int32_t count = ZLMI_node_getnumcuts(*node);
+  std::vector<int32_t> keep;
+  try {
+    keep.reserve(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+      if (static_cast<size_t>(k) >= removable.size() || !removable[static_cast<size_t>(k)])
+        keep.push_back(k);
+    if (kept) *kept = keep;
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  const int32_t removed = count - static_cast<int32_t>(keep.size());
+  if (removed == 0) return 0;
+  std::shared_ptr<ZLMI_cutlist> own = owncopy(*node, &keep, 0);
+  if (!own) return -1;
+  // The former list releases its references when its last holder drops it.
+  node->cuts = std::move(own);
+  return removed;
+}
+
+int32_t ZLMI_node_setbasis(ZLMI_node *node, int32_t numcols, const std::vector<uint8_t> &sta)
+{
+  try {
+    auto own = std::make_shared<ZLMI_nodebasis>();
+    if (ZLMI_nodebasis_fromrelax(own.get(), numcols, sta)) return 1;
+    ZLMI_node_adoptbasis(node, std::move(own));
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
 }
 
 int32_t ZLMI_nodebasis_create(ZLMI_nodebasis **out)

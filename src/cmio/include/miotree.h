@@ -48,10 +48,13 @@ struct ZLMI_node {
   // relaxation; null when there is none.
   std::shared_ptr<const ZLMI_nodebasis> basis;
   // Cuts found at the node and its ancestors (beyond the root cut rows),
-  // shared by its children; null when there are none. sepdepth: per
-  // position of a job's node separator list, the depth at which that
-  // separator last ran on the path to the node.
-  std::shared_ptr<const ZLMI_cutlist> cuts;
+  // one reference each (an active one), in the order of their rows in the
+  // job's relaxation; null when there are none. Children share the list of
+  // their parent until one of them changes its own (ZLMI_node_addcut takes
+  // a private copy of a list another holder sees). sepdepth: per position
+  // of a job's node separator list, the depth at which that separator last
+  // ran on the path to the node.
+  std::shared_ptr<ZLMI_cutlist> cuts;
   std::array<int32_t, 4> sepdepth{};
   // Whether cut rounds run at the node: not for a dive's child, which the
   // search takes for its primal value rather than for its bound.
@@ -77,9 +80,13 @@ struct ZLMI_node {
 // empty).
 int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar, int32_t dir,
                          double value, std::unique_ptr<ZLMI_node> *out);
-// Releases a node that leaves the search: its references to the stored
-// basis and the cut list it shares with its relatives, then the node
-// itself. An empty pointer is ignored.
+// Frees one node record: its reference to the stored basis, its cuts
+// (ZLMI_node_releasecuts), then the record; nulls the pointer. An empty
+// pointer is ignored.
+void ZLMI_node_free(std::unique_ptr<ZLMI_node> *node);
+// Releases a node that leaves the search. A node holds no link to its
+// parent (its changes and path are copied from the root), so no ancestor
+// waits on it: the record alone is freed (ZLMI_node_free).
 void ZLMI_node_release(std::unique_ptr<ZLMI_node> *node);
 // Whether the node has a bound (an estimate), written to *out when given.
 bool ZLMI_node_getbound(const ZLMI_node &node, double *out);
@@ -120,12 +127,38 @@ inline void ZLMI_node_adoptbasis(ZLMI_node *node, std::shared_ptr<const ZLMI_nod
 {
   node->basis = std::move(b);
 }
+// The node's own record of the simplex engine's statuses sta of numcols
+// columns (ZLMI_nodebasis_fromrelax) in place of the one it held, which
+// its relatives may share and which is never written. 1 when sta does not
+// fit or out of space (the node then keeps its former record).
+int32_t ZLMI_node_setbasis(ZLMI_node *node, int32_t numcols, const std::vector<uint8_t> &sta);
+
 // The node's cuts beyond the root cut rows: their number, the i-th, and
 // the position of a cut among them (-1 when absent).
 struct ZLMI_cut;
 int32_t ZLMI_node_getnumcuts(const ZLMI_node &node);
 const ZLMI_cut *ZLMI_node_getcut(const ZLMI_node &node, int32_t i);
 int32_t ZLMI_node_findcut(const ZLMI_node &node, const ZLMI_cut *cut);
+// Appends the cut to the node's list with an active reference; the list is
+// made when missing, and copied first when another holder shares it (its
+// other holders keep it as it was). 1 when out of space: the node then
+// holds its former list and no reference was taken.
+int32_t ZLMI_node_addcut(ZLMI_node *node, ZLMI_cut *cut);
+// Appends every cut of source (ZLMI_node_addcut), room for all of them
+// taken first when the node has no list. 1 when out of space: the node then
+// holds the cuts added so far.
+int32_t ZLMI_node_copycuts(ZLMI_node *node, const ZLMI_cutlist &source);
+// Drops the node's list: its last holder releases every cut and frees it.
+void ZLMI_node_releasecuts(ZLMI_node *node);
+// Takes out of the node's list every cut whose position k has
+// removable[k] set (positions past removable stay), the others keeping
+// their order (the order of their rows in the job's relaxation), and
+// releases them; kept, when given, receives the positions of the kept cuts
+// in the former list, ascending. A list other holders share is not
+// changed: the node takes a new one. Answers the number of cuts removed;
+// -1 when out of space (the node then holds its former list).
+int32_t ZLMI_node_dropremovablecuts(ZLMI_node *node, const std::vector<uint8_t> &removable,
+                                    std::vector<int32_t> *kept);
 
 // A stored basis of a node's relaxation: the statuses 1 basic, 2
 // superbasic, 3 at lower bound, 4 at upper bound of the variables and of
