@@ -35,6 +35,20 @@ bool build_two_rows(lopro &lp, const std::vector<double> &bu)
   return lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false);
 }
 
+// The state's point solves the rows: A x = rhs within 1e-12.
+void expect_rows_hold(const lopro &lp, const simstate<R64> &st)
+{
+  for (int32_t i = 0; i < st.m; ++i) {
+    double act = -st.rhs[i];
+    for (int32_t j = 0; j < st.nt; ++j) {
+      std::vector<double> a(st.m, 0.0);
+      lopro_addcol(lp, j, 1.0, a.data());
+      act += a[i] * st.x[j];
+    }
+    EXPECT_NEAR(act, 0.0, 1e-12) << "row " << i;
+  }
+}
+
 TEST(PsimLeaveCount, PenaltyOnRepeatedLeaving)
 {
   psim_leavecount lc(3);
@@ -284,15 +298,7 @@ TEST(PsimUpdateFactor, ReplacesOrFactorsAnew)
     st.fac.ftran(col.data());
     for (int32_t i = 0; i < st.m; ++i) EXPECT_NEAR(col[i], i == r ? 1.0 : 0.0, 1e-12) << way;
     if (anew)
-      for (int32_t i = 0; i < st.m; ++i) {
-        double act = -st.rhs[i];
-        for (int32_t j = 0; j < st.nt; ++j) {
-          std::vector<double> a(st.m, 0.0);
-          lopro_addcol(lp, j, 1.0, a.data());
-          act += a[i] * st.x[j];
-        }
-        EXPECT_NEAR(act, 0.0, 1e-12) << "row " << i;
-      }
+      expect_rows_hold(lp, st);
   }
 }
 
@@ -388,15 +394,7 @@ TEST(PsimFactorize, SingularBasisRepairedByValue)
   EXPECT_EQ(st.colsta[left], SIM_UL);
   EXPECT_EQ(st.x[left], 1.0);
   // The rows hold for the point of the repaired basis.
-  for (int32_t i = 0; i < st.m; ++i) {
-    double act = -st.rhs[i];
-    for (int32_t j = 0; j < st.nt; ++j) {
-      std::vector<double> a(st.m, 0.0);
-      lopro_addcol(lp, j, 1.0, a.data());
-      act += a[i] * st.x[j];
-    }
-    EXPECT_NEAR(act, 0.0, 1e-12) << "row " << i;
-  }
+  expect_rows_hold(lp, st);
 }
 
 // The work-vector guard clears the entries listed when the scope is left,

@@ -351,6 +351,15 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
   EXPECT_EQ(builds, 1);
 }
 
+// The test name of an instance with or without presolve.
+std::string instancename(const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info)
+{
+  std::string n = std::get<0>(info.param).file;
+  for (char &ch : n)
+    if (!std::isalnum((unsigned char)ch)) ch = '_';
+  return n + (std::get<1>(info.param) ? "" : "_nopresolve");
+}
+
 const Instance kDualFormOneSolve[] = {
     {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
     {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
@@ -359,30 +368,15 @@ const Instance kDualFormOneSolve[] = {
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,
                          ::testing::Combine(::testing::ValuesIn(kDualFormOneSolve),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
-                           std::string n = std::get<0>(info.param).file;
-                           for (char &ch : n)
-                             if (!std::isalnum((unsigned char)ch)) ch = '_';
-                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
-                         });
+                         instancename);
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, PublicInstancesDualForm,
                          ::testing::Combine(::testing::ValuesIn(kDualFormInstances),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
-                           std::string n = std::get<0>(info.param).file;
-                           for (char &ch : n)
-                             if (!std::isalnum((unsigned char)ch)) ch = '_';
-                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
-                         });
+                         instancename);
 
 INSTANTIATE_TEST_SUITE_P(Collections, PublicInstances,
                          ::testing::Combine(::testing::ValuesIn(kInstances), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info) {
-                           std::string n = std::get<0>(info.param).file;
-                           for (char &ch : n)
-                             if (!std::isalnum((unsigned char)ch)) ch = '_';
-                           return n + (std::get<1>(info.param) ? "" : "_nopresolve");
-                         });
+                         instancename);
 
 }  // namespace
