@@ -297,8 +297,7 @@ TEST(PsimUpdateFactor, ReplacesOrFactorsAnew)
     lopro_addcol(lp, q, 1.0, col.data());
     st.fac.ftran(col.data());
     for (int32_t i = 0; i < st.m; ++i) EXPECT_NEAR(col[i], i == r ? 1.0 : 0.0, 1e-12) << way;
-    if (anew)
-      expect_rows_hold(lp, st);
+    if (anew) expect_rows_hold(lp, st);
   }
 }
 
