@@ -986,9 +986,19 @@ void psim_loop<R>::psim_pp_pass()
   int32_t pos0, pos1, grp0, grp1;
   pp.sec.range(pp.c, lp.n, 0, 0, lp.idslack, pos0, pos1, grp0, grp1);
   for (int32_t j = pos0; j < pos1; ++j) pp.list.push_back(j);
-  for (int32_t j : pp.keep)
-    if (j < pos0 || j >= pos1) pp.list.push_back(j);
+  // Bit 4 marks the kept candidates and row singletons that joined.
+  auto join = [&](int32_t j) {
+    if ((j >= pos0 && j < pos1) || (pp.listed[j] & 4) != 0) return;
+    pp.listed[j] |= 4;
+    pp.list.push_back(j);
+  };
+  for (int32_t j : pp.keep) join(j);
   pp.keep.clear();
+  // Every tenth section also the nonbasic singleton column of each row
+  // that may move (the logicals and the prefix are always listed).
+  if (pp.c % 10 == 0 && st.consingleton_copy_valid)
+    for (const int32_t j : st.consingleton_copy)
+      if (j >= lp.idslack && j < lp.n && st.colsta[j] <= SIM_LL) join(j);
   pp.list_nnz = 0;
   for (int32_t j : pp.list) pp.list_nnz += lopro_colnnz(lp, j);
   const int32_t nnew = static_cast<int32_t>(pp.list.size()) - lp.idslack;
@@ -998,7 +1008,7 @@ void psim_loop<R>::psim_pp_pass()
   // old weights kept, 9879 with the reset; 8861 under full pricing).
   for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
     const int32_t j = pp.list[t];
-    if (pp.listed[j] == 0) entry[j].weight = 1.0;
+    if ((pp.listed[j] & 3) == 0) entry[j].weight = 1.0;
     pp.listed[j] = 1;
     touch(j);
   }
