@@ -1224,3 +1224,51 @@ TEST(PsimPartial, SectionsEndAtTheOptimumOfFullPricing)
 }
 
 }  // namespace
+
+namespace {
+
+// The primal loops' transposed solve: Bᵀ z = ±r for a packed right-hand
+// side by position agrees with the dense solve, lists z's nonzeros, and
+// charges the scatter (76 per entry, 132 negated).
+TEST(PsimBtran, PackedRightHandSideSolvesWithItsSign)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  ASSERT_TRUE(build_two_rows(lp, std::vector<double>(4, 10.0)));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_EQ);
+  sta[0] = sta[1] = SIM_BS;
+  sta[2] = sta[3] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  struct Case {
+    bool negate;
+    std::vector<int32_t> idx;
+    std::vector<R64> val;
+    int64_t ticks;
+  };
+  const Case cases[] = {
+      {false, {0}, {1.0}, 76},
+      {true, {1}, {1.0}, 132},
+      {false, {1, 0}, {4.0, 2.0}, 152},
+      {true, {0, 1}, {2.0, -4.0}, 264},
+  };
+  for (const Case &k : cases) {
+    std::vector<R64> rhs(2, 0.0), want(2, 0.0), z(2, 0.0);
+    for (size_t t = 0; t < k.idx.size(); ++t) rhs[k.idx[t]] = k.negate ? -k.val[t] : k.val[t];
+    ASSERT_EQ(st.fac.btran_dense(2, rhs.data(), want.data()), SIM_TRM_OK);
+    int64_t ticks = 0;
+    psim_btran(st.fac, k.negate, static_cast<int32_t>(k.idx.size()), k.idx.data(), k.val.data(),
+               z.data(), ticks);
+    EXPECT_EQ(ticks, k.ticks);
+    std::vector<uint8_t> listed(2, 0);
+    for (int32_t t = 0; t < st.fac.nresult(); ++t) listed[st.fac.result()[t]] = 1;
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(tov(z[i]), tov(want[i]), 1e-14) << i;
+      if (tov(z[i]) != 0.0) EXPECT_TRUE(listed[i]) << i;
+    }
+  }
+}
+
+}  // namespace
