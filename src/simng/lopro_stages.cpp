@@ -263,7 +263,9 @@ void lopro::make_stages(double tol_x, bool skip)
   st.gap = 0.0;
   st.conflict_row = -1;
   st.conflict_side = 0;
-  st.ticks += 16 * static_cast<int64_t>(lp.ntot);
+  // The copies of the bound bits into both sets (8 per word of each) and
+  // of the bounds (16 per column).
+  st.ticks += 2 * 8 * (static_cast<int64_t>(lp.ntot) / 32 + 1) + 16 * static_cast<int64_t>(lp.ntot);
   st.relaxed.assign(lp.ntot, 0);
   for (int32_t j = 0; j < lp.ntot; ++j)
     st.relaxed[j] = static_cast<uint8_t>((lp.l[j] > -INF ? 1 : 0) | (lp.u[j] < INF ? 2 : 0));
