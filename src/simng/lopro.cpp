@@ -53,6 +53,8 @@ void geometric(lopro &lp)
 bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
 {
   const int32_t m = in.m, n = in.n;
+  // Stages of an earlier build belong to other data.
+  lp.release_stages();
   if (m < 0 || n < 0) return false;
   lp.m = m;
   lp.n = n;

@@ -31,6 +31,25 @@ struct simlp_input {
   const double *c = nullptr, *b = nullptr, *bl = nullptr, *bu = nullptr;
 };
 
+// The bound stages of a view, from bound propagation over its rows: the
+// restricted set of column bounds that the rows imply (each tightening
+// recorded with the row that implied it) and the largest crossing of
+// implied bounds met (a proof of infeasibility through one row).
+struct lopro_stages {
+  bool built = false;
+  std::vector<double> lo, up;  // ntot, the restricted bounds
+  // ntot, the relaxed set: the view's own bounds less those the rows
+  // already imply (bit 0: the lower bound kept, bit 1: the upper one; a
+  // kept bound has its own value).
+  std::vector<uint8_t> relaxed;
+  std::vector<int32_t> rec_row;   // the row of each tightening
+  std::vector<uint32_t> rec_col;  // 2·column + side (1 a lower bound, 0 an upper one)
+  double gap = 0.0;               // largest crossing L − U met, 0 when none
+  int32_t conflict_row = -1;
+  uint32_t conflict_side = 0;  // 2·column + side of the crossing
+  int64_t ticks = 0;           // the work of the propagation
+};
+
 struct lopro {
   int32_t m = 0, n = 0, ntot = 0;  // rows, caller's columns, columns with logicals
   std::vector<int64_t> cbeg;       // n + 1
@@ -57,6 +76,9 @@ struct lopro {
   int32_t rowset_count = 0;
   int64_t rowset_total = 0;
   int64_t product_ticks = 0;
+  // The bound stages, made by make_stages on the first request and kept
+  // until the view is built again or release_stages frees them.
+  lopro_stages stages;
 
   // Builds the row-wise copy of the caller's columns (once after each
   // build of the view): entries of each row in increasing column order.
@@ -65,6 +87,19 @@ struct lopro {
   // the view; the row set needs the row-wise copy).
   void analyse_columns();
   void rowset_disjoint();
+  // Ensures the bound stages: at once when built, nothing when skip is
+  // set; otherwise bound propagation with the tightening threshold
+  // max(tol_x, 1e-4) relative, at most four sweeps of row activities and
+  // one tightening pass each, until a pass records nothing. The relaxed set
+  // drops, after the first sweep, every own bound that the rows imply from
+  // the own bounds of the other columns (each dropped bound then counts as
+  // an infinite contribution to its rows, so that no two bounds are
+  // dropped on the strength of each other), and after the last sweep every
+  // own bound that the restricted set tightens by more than 1% relative.
+  // Its work goes to stages.ticks.
+  void make_stages(double tol_x, bool skip);
+  // Frees the arrays of the bound stages and marks them not built.
+  void release_stages();
   // The pivot row α_j = −ρᵀa_j over the nonbasic columns (colsta bit 4
   // clear) of all ntot columns, the logicals after the caller's columns in
   // the order of ρ's list. The row-wise product runs when the row-wise
@@ -252,40 +287,9 @@ inline int32_t lopro_colnnz(const lopro &lp, int32_t j)
   return j >= lp.n ? 1 : static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
 }
 
-// The bound stages of a view, from bound propagation over its rows: the
-// restricted set of column bounds that the rows imply (each tightening
-// recorded with the row that implied it) and the largest crossing of
-// implied bounds met (a proof of infeasibility through one row).
-struct lopro_stages {
-  bool built = false;
-  std::vector<double> lo, up;  // ntot, the restricted bounds
-  // ntot, the relaxed set: the view's own bounds less those the rows
-  // already imply (bit 0: the lower bound kept, bit 1: the upper one; a
-  // kept bound has its own value).
-  std::vector<uint8_t> relaxed;
-  std::vector<int32_t> rec_row;   // the row of each tightening
-  std::vector<uint32_t> rec_col;  // 2·column + side (1 a lower bound, 0 an upper one)
-  double gap = 0.0;               // largest crossing L − U met, 0 when none
-  int32_t conflict_row = -1;
-  uint32_t conflict_side = 0;  // 2·column + side of the crossing
-  int64_t ticks = 0;           // the work of the propagation
-};
-
-// Ensures the stages of lp: at once when built, nothing when skip is set;
-// otherwise bound propagation with the tightening threshold
-// max(tol_x, 1e-4) relative, at most four sweeps of row activities and
-// one tightening pass each, until a pass records nothing. The relaxed set
-// drops, after the first sweep, every own bound that the rows imply from
-// the own bounds of the other columns (each dropped bound then counts as an
-// infinite contribution to its rows, so that no two bounds are dropped on
-// the strength of each other), and after the last sweep every own bound
-// that the restricted set tightens by more than 1% relative.
-void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &st);
-
-// The bounds of the relaxed set of st (built) into lo and up: a dropped
-// bound is ±infinity, a kept one the view's own.
-void lopro_relaxed_bounds(const lopro &lp, const lopro_stages &st, std::vector<double> &lo,
-                          std::vector<double> &up);
+// The bounds of the relaxed set of the view's stages (built) into lo and
+// up: a dropped bound is ±infinity, a kept one the view's own.
+void lopro_relaxed_bounds(const lopro &lp, std::vector<double> &lo, std::vector<double> &up);
 
 // a_rj of the view (0 when absent); logical n + i is +e_i.
 double lopro_entry(const lopro &lp, int32_t r, int32_t j);

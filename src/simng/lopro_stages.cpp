@@ -19,7 +19,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-struct row_activity {
+struct activity_sums {
   std::vector<double> minfin, maxfin, tol;
   std::vector<int32_t> mininf, maxinf;
 };
@@ -36,7 +36,7 @@ void for_column(const lopro &lp, int32_t j, F &&f)
 }
 
 void activity_bounds(const lopro &lp, const std::vector<double> &lo, const std::vector<double> &up,
-                     bool with_tol, row_activity &act, int64_t &ticks)
+                     bool with_tol, activity_sums &act, int64_t &ticks)
 {
   const int32_t m = lp.m;
   act.minfin.assign(m, 0.0);
@@ -67,7 +67,7 @@ void activity_bounds(const lopro &lp, const std::vector<double> &lo, const std::
 
 // The implied bounds of column j with bounds l, u (already counted in the
 // activities), with the rows that give them (-1: none).
-void lopro_implied_bounds(const lopro &lp, int32_t j, double l, double u, const row_activity &act,
+void lopro_implied_bounds(const lopro &lp, int32_t j, double l, double u, const activity_sums &act,
                           double &L, int32_t &rL, double &U, int32_t &rU, int64_t &ticks)
 {
   L = -INF;
@@ -106,7 +106,7 @@ void lopro_implied_bounds(const lopro &lp, int32_t j, double l, double u, const 
 }
 
 // One tightening pass; returns the records made.
-int64_t tighten(const lopro &lp, double tolx, const row_activity &act, lopro_stages &st,
+int64_t tighten(const lopro &lp, double tolx, const activity_sums &act, lopro_stages &st,
                 int64_t capacity)
 {
   const int64_t before = static_cast<int64_t>(st.rec_row.size());
@@ -166,7 +166,7 @@ int64_t tighten(const lopro &lp, double tolx, const row_activity &act, lopro_sta
 // that the rows imply is dropped and counts from then on as an infinite
 // contribution to the activities of its rows, whose finite parts stay as
 // they are.
-void relax_by_activity(const lopro &lp, int32_t j, row_activity &act, lopro_stages &st)
+void relax_by_activity(const lopro &lp, int32_t j, activity_sums &act, lopro_stages &st)
 {
   st.ticks += 192;
   const double l = lp.l[j], u = lp.u[j];
@@ -228,9 +228,9 @@ void for_marked(const lopro &lp, const lopro_stages &st, size_t from, std::vecto
 
 }  // namespace
 
-void lopro_relaxed_bounds(const lopro &lp, const lopro_stages &st, std::vector<double> &lo,
-                          std::vector<double> &up)
+void lopro_relaxed_bounds(const lopro &lp, std::vector<double> &lo, std::vector<double> &up)
 {
+  const lopro_stages &st = lp.stages;
   lo = lp.l;
   up = lp.u;
   for (int32_t j = 0; j < lp.ntot; ++j) {
@@ -247,8 +247,12 @@ double lopro_entry(const lopro &lp, int32_t r, int32_t j)
   return 0.0;
 }
 
-void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &st)
+void lopro::release_stages() { stages = lopro_stages{}; }
+
+void lopro::make_stages(double tol_x, bool skip)
 {
+  lopro_stages &st = stages;
+  const lopro &lp = *this;
   if (st.built || skip) return;
   const int64_t capacity = static_cast<int64_t>(lp.cidx.size()) + lp.m;
   st.lo = lp.l;
@@ -259,12 +263,14 @@ void lopro_make_stages(const lopro &lp, double tol_x, bool skip, lopro_stages &s
   st.gap = 0.0;
   st.conflict_row = -1;
   st.conflict_side = 0;
-  st.ticks += 16 * static_cast<int64_t>(lp.ntot);
+  // The copies of the bound bits into both sets (8 per word of each) and
+  // of the bounds (16 per column).
+  st.ticks += 2 * 8 * (static_cast<int64_t>(lp.ntot) / 32 + 1) + 16 * static_cast<int64_t>(lp.ntot);
   st.relaxed.assign(lp.ntot, 0);
   for (int32_t j = 0; j < lp.ntot; ++j)
     st.relaxed[j] = static_cast<uint8_t>((lp.l[j] > -INF ? 1 : 0) | (lp.u[j] < INF ? 2 : 0));
   const double tolx = std::max(tol_x, 1e-4);
-  row_activity act;
+  activity_sums act;
   std::vector<uint8_t> seen;
   size_t marked = 0;
   for (int32_t sweep = 0; sweep < 4; ++sweep) {

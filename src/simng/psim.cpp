@@ -317,6 +317,7 @@ struct psim_loop {
     return PSIM_STEP_END;
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
+  std::vector<R> dcost;  // the phase-1 cost changes of the positions in changed
   void psim_pivot_row_setup();
   // Partial pricing: the columns beyond the identity-ordered slack prefix
   // are priced one section at a time (psim_sections), together with the
@@ -547,11 +548,13 @@ void psim_loop<R>::psim_phase1_cost()
   }
   // dy = B⁻ᵀ Δc; y += dy and s_j −= a_jᵀ dy over the nonbasic columns.
   for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  dcost.clear();
   for (int32_t i : changed) {
-    st.rho[i] = R(infeas[i] - cb[i]);
+    dcost.push_back(R(infeas[i] - cb[i]));
     cb[i] = infeas[i];
   }
-  st.fac.btran(st.rho.data(), changed.data(), static_cast<int32_t>(changed.size()));
+  psim_btran(st.fac, false, static_cast<int32_t>(changed.size()), changed.data(), dcost.data(),
+             st.rho.data(), st.kernel_ticks);
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) {
@@ -1022,9 +1025,19 @@ void psim_loop<R>::psim_pp_pass()
   int32_t pos0, pos1, grp0, grp1;
   pp.sec.range(pp.c, lp.n, 0, 0, lp.idslack, pos0, pos1, grp0, grp1);
   for (int32_t j = pos0; j < pos1; ++j) pp.list.push_back(j);
-  for (int32_t j : pp.keep)
-    if (j < pos0 || j >= pos1) pp.list.push_back(j);
+  // Bit 4 marks the kept candidates and row singletons that joined.
+  auto join = [&](int32_t j) {
+    if ((j >= pos0 && j < pos1) || (pp.listed[j] & 4) != 0) return;
+    pp.listed[j] |= 4;
+    pp.list.push_back(j);
+  };
+  for (int32_t j : pp.keep) join(j);
   pp.keep.clear();
+  // Every tenth section also the nonbasic singleton column of each row
+  // that may move (the logicals and the prefix are always listed).
+  if (pp.c % 10 == 0 && st.consingleton_copy_valid)
+    for (const int32_t j : st.consingleton_copy)
+      if (j >= lp.idslack && j < lp.n && st.colsta[j] <= SIM_LL) join(j);
   pp.list_nnz = 0;
   for (int32_t j : pp.list) pp.list_nnz += lopro_colnnz(lp, j);
   const int32_t nnew = static_cast<int32_t>(pp.list.size()) - lp.idslack;
@@ -1034,7 +1047,7 @@ void psim_loop<R>::psim_pp_pass()
   // old weights kept, 9879 with the reset; 8861 under full pricing).
   for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
     const int32_t j = pp.list[t];
-    if (pp.listed[j] == 0) entry[j].weight = 1.0;
+    if ((pp.listed[j] & 3) == 0) entry[j].weight = 1.0;
     pp.listed[j] = 1;
     touch(j);
   }
@@ -1434,8 +1447,8 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // Row solve and pivot check.
     const int32_t p = S.head[r];
     for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
-    S.rho[r] = 1.0;
-    S.fac.btran(S.rho.data(), &r, 1);
+    const R unit = 1.0;
+    psim_btran(S.fac, false, 1, &r, &unit, S.rho.data(), S.kernel_ticks);
     psim_pivot_row(S.fac.result(), S.fac.nresult());
     const R arq = S.col[r];
     if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
@@ -2171,6 +2184,20 @@ void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6)
   }
 }
 
+template <class R>
+void psim_btran(simfactor<R> &fac, bool negate, int32_t n, const int32_t *idx, const R *val,
+                R *dense, int64_t &ticks)
+{
+  for (int32_t k = 0; k < n; ++k) dense[idx[k]] = negate ? R(-val[k]) : val[k];
+  const int64_t plain = sizeof(R) == sizeof(double) ? 76 : 84;
+  ticks += (negate ? 132 : plain) * static_cast<int64_t>(n);
+  fac.btran(dense, idx, n);
+}
+
+template void psim_btran<R64>(simfactor<R64> &, bool, int32_t, const int32_t *, const R64 *, R64 *,
+                              int64_t &);
+template void psim_btran<R128>(simfactor<R128> &, bool, int32_t, const int32_t *, const R128 *,
+                               R128 *, int64_t &);
 template bool psim_tighten_lu<R64>(simfactor<R64> &, double &, double &);
 template bool psim_tighten_lu<R128>(simfactor<R128> &, double &, double &);
 template void psim_restore_lu<R64>(simfactor<R64> &, double &, double &);

@@ -272,6 +272,17 @@ bool psim_tighten_lu(simfactor<R> &fac, double &saved3, double &saved6);
 template <class R>
 void psim_restore_lu(simfactor<R> &fac, double &saved3, double &saved6);
 
+// The transposed solve of the primal loops, Bᵀ z = r (−r with negate
+// set), for the right-hand side r by basis position given as its n
+// positions idx with their values val: dense (m values, zero on entry)
+// gets z by row, and the factor lists z's nonzeros (result(), nresult()).
+// A unit right-hand side leaves its first stage with the factor for the
+// next basis exchange. Adds 76 ticks per scattered entry (132 negated; 84
+// plain in double-double) to ticks.
+template <class R>
+void psim_btran(simfactor<R> &fac, bool negate, int32_t n, const int32_t *idx, const R *val,
+                R *dense, int64_t &ticks);
+
 // The primal simplex on the state, booking into the information record,
 // when one is given, its degenerate iterations, progress stalls and
 // singular bases, the checks of its optimality claims (fresh x within its

@@ -322,12 +322,12 @@ void simtask::simalg_gradient_view(simtask_state<R> &st)
   simstate<R> &a = *st.alg;
   int32_t g = info.iinf[SIM_IINF_DUALGRADIENT];
   if (g == 0) g = settings.ipar[SIM_IPAR_DUALGRADIENT];
-  if (g == 0) g = st.stages.built ? 0 : 1;
+  if (g == 0) g = st.view.stages.built ? 0 : 1;
   if (g > 2) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
   const bool own = a.lo == st.view.l && a.up == st.view.u;
-  if (!st.stages.built || (!own && !inside_restrict(st.steps))) g = 1;
+  if (!st.view.stages.built || (!own && !inside_restrict(st.steps))) g = 1;
   if (g != 1 && a.rlo.empty()) {
-    lopro_relaxed_bounds(st.view, st.stages, a.rlo, a.rup);
+    lopro_relaxed_bounds(st.view, a.rlo, a.rup);
     info.ticks += 16 * static_cast<int64_t>(a.nt);
   }
   a.gradient = g;
@@ -376,17 +376,17 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
   // infeasible through one row. A warm start's engine state holds its
   // basis, whose nonbasic columns the push moves onto the restricted
   // bounds (where those differ, no feasible point has them there).
-  lopro_make_stages(st.view, settings.dpar[SIM_DPAR_TOL_X],
-                    settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0, st.stages);
-  siminfo_charge(info, SIM_TIMING_BOUND_PROPAGATION, st.stages.ticks);
-  st.stages.ticks = 0;
+  st.view.make_stages(settings.dpar[SIM_DPAR_TOL_X],
+                      settings.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION] != 0);
+  siminfo_charge(info, SIM_TIMING_BOUND_PROPAGATION, st.view.stages.ticks);
+  st.view.stages.ticks = 0;
   if (!cold) engine_prepare(st, false);
-  if (st.stages.built) {
+  if (st.view.stages.built) {
     const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
     simstep_frame f;
     f.transform_kind = kind;
     try {
-      f.transform = rxbound_push(st.alg.get(), st.view, &st.stages, info, kind);
+      f.transform = rxbound_push(st.alg.get(), st.view, &st.view.stages, info, kind);
     } catch (const simfactor_error &e) {
       simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
     }
@@ -429,7 +429,7 @@ int32_t simtask::simalg_seek_optimal_dual(simtask_state<R> &st, bool cold)
 template <class R>
 bool simtask::propagation_certificate(simtask_state<R> &st)
 {
-  const lopro_stages &sg = st.stages;
+  const lopro_stages &sg = st.view.stages;
   const double tol_x = settings.dpar[SIM_DPAR_TOL_X];
   if (!sg.built || !(sg.gap > tol_x) || sg.conflict_row < 0) return false;
   const lopro &lp = st.view;

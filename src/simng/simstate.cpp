@@ -531,8 +531,8 @@ void partpric_starts(std::vector<int32_t> &start, int32_t nb, int32_t bs, int32_
 }  // namespace
 
 template <class R>
-void psim_init_partpric(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
-                        int64_t &ticks)
+void psim_pricing_sections(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
+                           int64_t &ticks)
 {
   if (st.partpric_valid) {
     if (nb != st.partpric_nblocks || bs != st.partpric_blocksize || nbp != st.partpric_nrowblocks ||
@@ -564,9 +564,12 @@ void psim_init_partpric(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, in
       while (e < end && lp.ridx[e] < from) ++e;
       off[k] = static_cast<int32_t>(e - beg);
     }
-    ticks += 8 * (end - beg);
+    ticks += 4 * static_cast<int64_t>(off[nb]);
   }
-  ticks += 8 * static_cast<int64_t>(m) * static_cast<int64_t>(w + nbp + 1);
+  // 4 per block start; per row table 12 per row and 64 per row and block
+  // (the term table's rows end at 0).
+  ticks += 4 * (static_cast<int64_t>(nb) + nbp + 2);
+  ticks += static_cast<int64_t>(m) * (24 + 64 * (static_cast<int64_t>(nb) + nbp));
   st.partpric_nblocks = nb;
   st.partpric_blocksize = bs;
   st.partpric_nrowblocks = nbp;
@@ -585,10 +588,10 @@ void simstate_save_rowlist(simstate<R> &st, const int32_t *consingleton, int64_t
 
 template struct simstate<R64>;
 template struct simstate<R128>;
-template void psim_init_partpric<R64>(simstate<R64> &, int32_t, int32_t, int32_t, int32_t,
-                                      int64_t &);
-template void psim_init_partpric<R128>(simstate<R128> &, int32_t, int32_t, int32_t, int32_t,
-                                       int64_t &);
+template void psim_pricing_sections<R64>(simstate<R64> &, int32_t, int32_t, int32_t, int32_t,
+                                         int64_t &);
+template void psim_pricing_sections<R128>(simstate<R128> &, int32_t, int32_t, int32_t, int32_t,
+                                          int64_t &);
 template void simstate_save_rowlist<R64>(simstate<R64> &, const int32_t *, int64_t &);
 template void simstate_save_rowlist<R128>(simstate<R128> &, const int32_t *, int64_t &);
 template void simstate_init_weights<R64>(simstate<R64> &, int32_t, bool, bool, int64_t &);

@@ -112,7 +112,7 @@ struct simstate {
   // (colweights_valid) and written back by every primal loop.
   std::vector<double> colweights;
   bool colweights_valid = false;
-  // The partition of the primal partial pricing (psim_init_partpric),
+  // The partition of the primal partial pricing (psim_pricing_sections),
   // made once per state: the ordinary columns (index idslack on) in
   // partpric_nblocks blocks of partpric_blocksize columns, the terms in
   // partpric_nrowblocks blocks of partpric_rowblocksize terms. The block
@@ -510,11 +510,12 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
 // blocks do not fit the columns (a negative count or size, a block start
 // beyond the last column), is SIM_RES_INTERNAL. The engine's view holds the
 // pieces of terms as columns of their own, so its term part is empty: every
-// term block is empty and every term offset 0. Adds 8 ticks per row and
-// block entry to ticks.
+// term block is empty and every term offset 0. Adds to ticks 4 per block
+// start, and per row table 12 per row, 64 per row and block and 4 per
+// entry up to the row's last offset.
 template <class R>
-void psim_init_partpric(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
-                        int64_t &ticks);
+void psim_pricing_sections(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
+                           int64_t &ticks);
 // Saves the singleton column of each of the state's rows (consingleton,
 // m entries, -1 for none) into consingleton_copy, once per state; 8 ticks
 // per row.

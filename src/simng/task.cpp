@@ -663,7 +663,6 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   st.steps = simstep_stack{};
   st.alg.reset();
   st.view = lopro{};
-  st.stages = lopro_stages{};
   sim_release_vector(st.colsta);
   sim_release_vector(st.head);
   sim_release_vector(st.x);
@@ -1012,7 +1011,6 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
 {
   if (static_cast<const void *>(&nw) == static_cast<const void *>(&old)) return;
   nw.view = std::move(old.view);
-  nw.stages = std::move(old.stages);
   nw.set = old.set;
   // The random generator continues its sequence.
   const uint64_t *words = simstate_random(old);
@@ -1021,12 +1019,12 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
   nw.steps = old.steps;
   old.steps = simstep_stack{};
   // Restricted-bound transforms name the stages, which now live in the new
-  // state.
+  // state's view.
   for (int32_t i = 0; i < nw.steps.depth; ++i) {
     const simstep_frame &f = nw.steps.recs[i];
     if (sim_transform_restricted(f.transform_kind) && f.transform &&
         static_cast<simtransform *>(f.transform)->stages)
-      static_cast<simtransform *>(f.transform)->stages = &nw.stages;
+      static_cast<simtransform *>(f.transform)->stages = &nw.view.stages;
   }
   nw.solsta = old.solsta;
   nw.primal_point = old.primal_point;

@@ -274,8 +274,8 @@ struct simtask_problem {
   int32_t prop_state = 0;
   // The value of the single entry of each constraint's singleton column
   // (0 for a constraint without one).
-  std::vector<double> slackval;
-  int32_t slackval_state = 0;
+  std::vector<double> slackcoef;
+  int32_t slackcoef_state = 0;
   // numpwl / Σ_t (pwlsize_t − 1) / (c_last − c_first): the mean cost step of
   // the terms (0 without terms, and 0 when the costs of a term do not rise).
   double pwl_meanstep = 0.0;
@@ -323,7 +323,7 @@ struct simtask_problem {
   // the row-wise copies it needs, make_colpattern reads them when built.
   void make_rowwise(simtask_info *info);
   void propagate_bounds(double tol_x, simtask_info *info);
-  void make_slackval(simtask_info *info);
+  void make_slackcoef(simtask_info *info);
   void make_pwl_meanstep();
   void make_disjointrows(simtask_info *info);
   void make_colpattern(simtask_info *info);
@@ -397,7 +397,6 @@ struct simtask_state {
   // The work vector of the basis solves for callers (simstate_factor_solve):
   // numcon numbers, all zero between solves.
   std::vector<R> solve_work;
-  lopro_stages stages;  // bound propagation over view, made on the first request
   // The run's engine state is made (alg serves the steps of this run).
   bool prepared = false;
   // Restarts of the dual phases after a dual phase 2 that ended without a

@@ -134,9 +134,9 @@ void simtask_problem::propagate_bounds(double tol_x, simtask_info *info)
   // The engine's propagation on an unscaled view of the problem (the pieces
   // of a term as columns of their own, each with the term's entries).
   lopro lp;
-  lopro_stages st;
   const bool built = lopro_build(lp, input(), false);
-  if (built) lopro_make_stages(lp, tol_x, false, st);
+  if (built) lp.make_stages(tol_x, false);
+  const lopro_stages &st = lp.stages;
   propbnd.reset(numvar);
   implbnd.reset(numvar);
   implbnd.lo.assign(static_cast<size_t>(numvar), 0.0);
@@ -170,16 +170,16 @@ void simtask_problem::propagate_bounds(double tol_x, simtask_info *info)
   prop_state = 2;
 }
 
-void simtask_problem::make_slackval(simtask_info *info)
+void simtask_problem::make_slackcoef(simtask_info *info)
 {
-  if (slackval_state == 2) return;
-  slackval.assign(static_cast<size_t>(numcon), 0.0);
+  if (slackcoef_state == 2) return;
+  slackcoef.assign(static_cast<size_t>(numcon), 0.0);
   for (int32_t i = 0; i < numcon; ++i) {
     const int32_t j = consingleton[i];
-    if (j >= 0) slackval[i] = val[colptr[j]];
+    if (j >= 0) slackcoef[i] = val[colptr[j]];
   }
   charge(info, 332 * static_cast<int64_t>(numcon));
-  slackval_state = 2;
+  slackcoef_state = 2;
 }
 
 void simtask_problem::make_pwl_meanstep()
@@ -322,7 +322,7 @@ void simtask_problem::make_colpattern(simtask_info *info)
 void simtask_problem::invalidate_derived()
 {
   rows_state = 0;
-  slackval_state = 0;
+  slackcoef_state = 0;
   pwl_meanstep_state = 0;
   disjoint_state = 0;
   pat_state = 0;

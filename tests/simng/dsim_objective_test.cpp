@@ -186,8 +186,8 @@ TEST(DualRecoveryObjective, ChangeIsTheDualObjectiveMovedOnTheRestrictedBounds)
   const std::vector<double> bl{-inf, 0.0, 0.0}, bu{inf, 1.0, 2.0};
   lopro lp;
   ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
-  lopro_stages sg;
-  lopro_make_stages(lp, 1e-6, false, sg);
+  const lopro_stages &sg = lp.stages;
+  lp.make_stages(1e-6, false);
   ASSERT_TRUE(sg.built);
   ASSERT_FALSE(sg.rec_row.empty());
   ASSERT_TRUE(std::isfinite(sg.lo[0]) || std::isfinite(sg.up[0]));

@@ -1263,3 +1263,120 @@ TEST(PsimPhase1, FeasibleEndCheckedOnFreshPoint)
 }
 
 }  // namespace
+
+namespace {
+
+// Partial pricing by sections on a wide problem (10 rows, 2010 columns,
+// twenty sections): from the logical basis (infeasible, b = 20) the loop
+// ends at the optimum of full pricing, also when each row registers its
+// singleton column, whose nonbasic statuses join every tenth section.
+TEST(PsimPartial, SectionsEndAtTheOptimumOfFullPricing)
+{
+  TestEnv env = make_test_env();
+  const int32_t m = 10, nwide = 2000, n = m + nwide;
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, bl(n, 0.0), bu(n, 1.0), b(m, 20.0);
+  // The singletons: x_i in [0, 30] with cost 1 covers row i.
+  for (int32_t i = 0; i < m; ++i) {
+    sub.push_back(i);
+    val.push_back(1.0);
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(1.0);
+    bu[i] = 30.0;
+  }
+  uint64_t word = 88172645463325252ull;
+  auto draw = [&word] {
+    word ^= word << 13;
+    word ^= word >> 7;
+    word ^= word << 17;
+    return static_cast<double>(word >> 11) * 0x1p-53;
+  };
+  for (int32_t k = 0; k < nwide; ++k) {
+    for (const int32_t r : {k % m, (k + 3) % m, (k + 7) % m}) {
+      sub.push_back(r);
+      val.push_back(0.5 + draw());
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(-draw());
+  }
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
+  double objective[3] = {0.0, 0.0, 0.0};
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    simtask_settings set;
+    set.primal_partial = mode > 0 ? 1 : 0;
+    simstate<R64> st(lp, set, env.get());
+    if (mode == 2) {
+      std::vector<int32_t> rows(m);
+      for (int32_t i = 0; i < m; ++i) rows[i] = i;
+      int64_t ticks = 0;
+      simstate_save_rowlist(st, rows.data(), ticks);
+    }
+    std::vector<uint8_t> sta(st.nt, SIM_LL);
+    for (int32_t i = 0; i < m; ++i) sta[n + i] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    ASSERT_EQ(psim_primal(st, &info), SIMLOOP_OPTIMAL);
+    for (int32_t j = 0; j < n; ++j) {
+      EXPECT_GE(tov(st.x[j]), bl[j] - 1e-9);
+      EXPECT_LE(tov(st.x[j]), bu[j] + 1e-9);
+      objective[mode] += c[j] * tov(st.x[j]);
+    }
+    for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(tov(st.x[n + i]), 0.0, 1e-9);
+  }
+  EXPECT_NEAR(objective[1], objective[0], 1e-7 * std::fabs(objective[0]));
+  EXPECT_NEAR(objective[2], objective[0], 1e-7 * std::fabs(objective[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// The primal loops' transposed solve: Bᵀ z = ±r for a packed right-hand
+// side by position agrees with the dense solve, lists z's nonzeros, and
+// charges the scatter (76 per entry, 132 negated).
+TEST(PsimBtran, PackedRightHandSideSolvesWithItsSign)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  ASSERT_TRUE(build_two_rows(lp, std::vector<double>(4, 10.0)));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_EQ);
+  sta[0] = sta[1] = SIM_BS;
+  sta[2] = sta[3] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  struct Case {
+    bool negate;
+    std::vector<int32_t> idx;
+    std::vector<R64> val;
+    int64_t ticks;
+  };
+  const Case cases[] = {
+      {false, {0}, {1.0}, 76},
+      {true, {1}, {1.0}, 132},
+      {false, {1, 0}, {4.0, 2.0}, 152},
+      {true, {0, 1}, {2.0, -4.0}, 264},
+  };
+  for (const Case &k : cases) {
+    std::vector<R64> rhs(2, 0.0), want(2, 0.0), z(2, 0.0);
+    for (size_t t = 0; t < k.idx.size(); ++t) rhs[k.idx[t]] = k.negate ? -k.val[t] : k.val[t];
+    ASSERT_EQ(st.fac.btran_dense(2, rhs.data(), want.data()), SIM_TRM_OK);
+    int64_t ticks = 0;
+    psim_btran(st.fac, k.negate, static_cast<int32_t>(k.idx.size()), k.idx.data(), k.val.data(),
+               z.data(), ticks);
+    EXPECT_EQ(ticks, k.ticks);
+    std::vector<uint8_t> listed(2, 0);
+    for (int32_t t = 0; t < st.fac.nresult(); ++t) listed[st.fac.result()[t]] = 1;
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(tov(z[i]), tov(want[i]), 1e-14) << i;
+      if (tov(z[i]) != 0.0) EXPECT_TRUE(listed[i]) << i;
+    }
+  }
+}
+
+}  // namespace

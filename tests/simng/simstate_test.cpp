@@ -286,7 +286,7 @@ TEST(SimStatePartialPricing, PartitionOffsetsBoundEachBlocksEntries)
   for (const Case &k : cases) {
     simstate<R64> st(lp, set, env.get());
     int64_t ticks = 0;
-    psim_init_partpric(st, k.nb, k.bs, 1, 0, ticks);
+    psim_pricing_sections(st, k.nb, k.bs, 1, 0, ticks);
     EXPECT_TRUE(st.partpric_valid);
     EXPECT_EQ(st.partpric_start, k.start) << k.nb;
     EXPECT_EQ(st.partpric_cols, k.cols) << k.nb;
@@ -302,13 +302,15 @@ TEST(SimStatePartialPricing, PartitionOffsetsBoundEachBlocksEntries)
           EXPECT_GE(j, lp.idslack + k.start[b]) << r << " " << b;
           EXPECT_LT(j, lp.idslack + k.start[b + 1]) << r << " " << b;
         }
-    EXPECT_EQ(ticks, 8 * 12 + 8 * 3 * static_cast<int64_t>(w + 2));
+    // 4 per block start, 12 per row and table, 64 per row and block, 4 per
+    // entry up to a row's last offset (4 entries in each of the 3 rows).
+    EXPECT_EQ(ticks, 4 * (k.nb + 3) + 3 * (24 + 64 * (k.nb + 1)) + 4 * 12);
     // Built once: the same shape again does nothing, another one is an
     // internal error and leaves the partition as it was.
-    psim_init_partpric(st, k.nb, k.bs, 1, 0, ticks);
-    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb + 1, k.bs, 1, 0, ticks); }),
+    psim_pricing_sections(st, k.nb, k.bs, 1, 0, ticks);
+    EXPECT_EQ(raised_code([&] { psim_pricing_sections(st, k.nb + 1, k.bs, 1, 0, ticks); }),
               SIM_RES_INTERNAL);
-    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb, k.bs, 1, 1, ticks); }),
+    EXPECT_EQ(raised_code([&] { psim_pricing_sections(st, k.nb, k.bs, 1, 1, ticks); }),
               SIM_RES_INTERNAL);
     EXPECT_EQ(st.partpric_start, k.start);
     EXPECT_EQ(st.partpric_nblocks, k.nb);
@@ -332,7 +334,7 @@ TEST(SimStatePartialPricing, ShapesThatDoNotFitAreInternalErrors)
         Case{2, 2, 2, 0}, Case{2, 2, 0, 0}, Case{2, 2, 1, -1}, Case{1 << 30, 0, 1, 0}}) {
     simstate<R64> st(lp, set, env.get());
     int64_t ticks = 0;
-    EXPECT_EQ(raised_code([&] { psim_init_partpric(st, k.nb, k.bs, k.nbp, k.bsp, ticks); }),
+    EXPECT_EQ(raised_code([&] { psim_pricing_sections(st, k.nb, k.bs, k.nbp, k.bsp, ticks); }),
               SIM_RES_INTERNAL)
         << k.nb << " " << k.bs << " " << k.nbp << " " << k.bsp;
     EXPECT_FALSE(st.partpric_valid);
@@ -342,7 +344,7 @@ TEST(SimStatePartialPricing, ShapesThatDoNotFitAreInternalErrors)
   lp.rowwise_built = 0;
   simstate<R128> st(lp, set, env.get());
   int64_t ticks = 0;
-  EXPECT_EQ(raised_code([&] { psim_init_partpric(st, 3, 2, 1, 0, ticks); }), SIM_RES_INTERNAL);
+  EXPECT_EQ(raised_code([&] { psim_pricing_sections(st, 3, 2, 1, 0, ticks); }), SIM_RES_INTERNAL);
 }
 
 // The singleton columns of the rows are saved once per state.

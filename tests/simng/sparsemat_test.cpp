@@ -552,6 +552,17 @@ TEST(SparsematSwitchPoint, ModelAndWarning)
               "WARNING: suspicious maxsparsexnz: 10 (m: 1000 n: 1000 basprobability: 100.0%)\n");
     // 1000 rows, 5000 columns, 20000 entries: u = 4, ⌊(16000 + 1000 − 20)/40⌋ + 1.
     EXPECT_EQ(sparsemat_maxsparsexnz_trm(env.get(), true, 1000, 5000, 20000, 8), 425);
+    // The group product: 1000 groups over 1000 piece columns of n = 1000
+    // (g = 1, no expected nonbasic group), 50000 entries: u = 50 and
+    // ⌊(0 + 1000 − 50)/100⌋ + 1; the group count follows n unspaced.
+    out.text.clear();
+    EXPECT_EQ(sparsemat_maxsparsexnz_pwl(env.get(), false, 1000, 1000, 1000, 1000, 50000, 8), 10);
+    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(sparsemat_maxsparsexnz_pwl(env.get(), true, 1000, 1000, 1000, 1000, 50000, 8), 10);
+    EXPECT_EQ(out.text,
+              "WARNING: suspicious maxsparsexnz: 10 (m: 1000 n: 1000numpwl: 1000 "
+              "basprobability: 100.0%)\n");
+    EXPECT_EQ(sparsemat_maxsparsexnz_pwl(env.get(), true, 1000, 1000, 1000, 1000, 0, 8), 1000);
     // A footprint beyond the cache raises the column cost.
     EXPECT_GT(sparsemat_maxsparsexnz_trm(env.get(), true, 100000, 500000, 2000000, 8),
               sparsemat_maxsparsexnz_trm(env.get(), true, 100000, 500000, 2000000, 1));

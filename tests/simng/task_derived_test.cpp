@@ -131,8 +131,8 @@ TEST(TaskDerived, SingletonValuesAndMeanCostStep)
   simtask_problem &p = t->problem;
   EXPECT_EQ(p.consingleton, (std::vector<int32_t>{1, -1, 4}));
   simtask_info info{};
-  p.make_slackval(&info);
-  EXPECT_EQ(p.slackval, (std::vector<double>{-2.5, 0.0, 4.0}));
+  p.make_slackcoef(&info);
+  EXPECT_EQ(p.slackcoef, (std::vector<double>{-2.5, 0.0, 4.0}));
   EXPECT_EQ(info.ticks, 3 * 332);
 
   // 2 terms / (2/(5−1) + 1/(4−0)).

@@ -2193,11 +2193,11 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
 {
   {
     // x0 − x1 = 0 with x0 in [0, 10] and x1 in [1, 10]: x0 ≥ 1 − margin.
-    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0});
-    lopro_stages st;
-    lopro_make_stages(lp, 1e-9, true, st);
+    lopro lp = small_view(1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0});
+    const lopro_stages &st = lp.stages;
+    lp.make_stages(1e-9, true);
     EXPECT_FALSE(st.built);
-    lopro_make_stages(lp, 1e-9, false, st);
+    lp.make_stages(1e-9, false);
     ASSERT_TRUE(st.built);
     EXPECT_NEAR(st.lo[0], 1.0, 1e-5);
     EXPECT_LE(st.lo[0], 1.0);
@@ -2209,9 +2209,9 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
   }
   {
     // Already tight: x0 + x1 = 1 over [0, 1]².
-    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0});
-    lopro_stages st;
-    lopro_make_stages(lp, 1e-6, false, st);
+    lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {1.0}, {0.0, 0.0}, {1.0, 1.0});
+    const lopro_stages &st = lp.stages;
+    lp.make_stages(1e-6, false);
     ASSERT_TRUE(st.built);
     EXPECT_TRUE(st.rec_row.empty());
     EXPECT_EQ(st.lo, lp.l);
@@ -2219,9 +2219,9 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
   }
   {
     // x0 + x1 = 4 with x1 in [0, 1] and x0 free: x0 in [3, 4].
-    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
-    lopro_stages st;
-    lopro_make_stages(lp, 1e-6, false, st);
+    lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+    const lopro_stages &st = lp.stages;
+    lp.make_stages(1e-6, false);
     EXPECT_NEAR(st.lo[0], 3.0, 1e-5);
     EXPECT_NEAR(st.up[0], 4.0, 1e-5);
     EXPECT_LE(st.lo[0], 3.0);
@@ -2230,13 +2230,42 @@ TEST(TaskStages, PropagationRecordsImpliedBoundsAndConflicts)
   }
   {
     // x0 + x1 = 5 over [0, 1]²: the row cannot reach 5.
-    const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {5.0}, {0.0, 0.0}, {1.0, 1.0});
-    lopro_stages st;
-    lopro_make_stages(lp, 1e-6, false, st);
+    lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {5.0}, {0.0, 0.0}, {1.0, 1.0});
+    const lopro_stages &st = lp.stages;
+    lp.make_stages(1e-6, false);
     EXPECT_NEAR(st.gap, 3.0, 1e-5);
     EXPECT_EQ(st.conflict_row, 0);
     EXPECT_LT(st.conflict_side >> 1, 2u);
   }
+}
+
+// The stages live with the view: built once (a second request with other
+// settings changes nothing), freed by release_stages, and dropped when the
+// view is built again from other data, whose request then propagates anew.
+TEST(TaskStages, StagesBelongToTheViewAndGoWithARebuild)
+{
+  lopro lp = small_view(1, {{{0, 1.0}}, {{0, -1.0}}}, {0.0}, {0.0, 1.0}, {10.0, 10.0});
+  lp.make_stages(1e-9, false);
+  ASSERT_TRUE(lp.stages.built);
+  ASSERT_EQ(lp.stages.rec_row.size(), 1u);
+  lp.make_stages(0.5, false);
+  EXPECT_EQ(lp.stages.rec_row.size(), 1u);
+  lp.release_stages();
+  EXPECT_FALSE(lp.stages.built);
+  EXPECT_TRUE(lp.stages.lo.empty());
+  EXPECT_TRUE(lp.stages.rec_row.empty());
+  lp.make_stages(1e-9, false);
+  ASSERT_TRUE(lp.stages.built);
+  // Rebuilt as x0 + x1 = 1 over [0, 1]², where nothing is implied.
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, c{0.0, 0.0}, b{1.0}, bl{0.0, 0.0}, bu{1.0, 1.0};
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  EXPECT_FALSE(lp.stages.built);
+  lp.make_stages(1e-9, false);
+  ASSERT_TRUE(lp.stages.built);
+  EXPECT_TRUE(lp.stages.rec_row.empty());
+  EXPECT_EQ(lp.stages.lo, lp.l);
 }
 
 // The relaxed set drops the own bounds the rows imply: from the own bounds
@@ -2267,14 +2296,14 @@ TEST(TaskStages, RelaxedSetDropsTheBoundsTheRowsImply)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const lopro lp = small_view(c.m, c.cols, c.b, c.lo, c.up);
-    lopro_stages st;
-    lopro_make_stages(lp, 1e-6, false, st);
+    lopro lp = small_view(c.m, c.cols, c.b, c.lo, c.up);
+    const lopro_stages &st = lp.stages;
+    lp.make_stages(1e-6, false);
     ASSERT_TRUE(st.built);
     ASSERT_EQ(st.relaxed.size(), static_cast<size_t>(lp.ntot));
     for (size_t j = 0; j < c.relaxed.size(); ++j) EXPECT_EQ(st.relaxed[j], c.relaxed[j]) << j;
     std::vector<double> lo, up;
-    lopro_relaxed_bounds(lp, st, lo, up);
+    lopro_relaxed_bounds(lp, lo, up);
     for (int32_t j = 0; j < lp.ntot; ++j) {
       EXPECT_EQ(lo[j], (st.relaxed[j] & 1) ? lp.l[j] : -kInf) << j;
       EXPECT_EQ(up[j], (st.relaxed[j] & 2) ? lp.u[j] : kInf) << j;
@@ -2299,7 +2328,7 @@ TEST(TaskStages, ACrossingGivesTheInfeasibilityCertificate)
     // The propagation settles it without an iteration; the dual simplex
     // may take a step of bound flips before its ratio test finds no entry.
     EXPECT_LE(iterations(*t), skip);
-    const lopro_stages &sg = t->holder.s64->stages;
+    const lopro_stages &sg = t->holder.s64->view.stages;
     EXPECT_EQ(sg.built, skip == 0);
     if (skip == 0) EXPECT_GT(sg.gap, 0.5);
     // y ≠ 0 with bᵀy + the bound terms of s = −Aᵀy positive.
@@ -2828,9 +2857,9 @@ TEST(TaskHotStart, AfterACostChangeTheRestrictedRouteReachesTheColdOptimum)
 // a side the column lacks.
 TEST(TaskTransforms, DualRecoveryMovesAReducedCostOntoTheImplyingRow)
 {
-  const lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
-  lopro_stages sg;
-  lopro_make_stages(lp, 1e-6, false, sg);
+  lopro lp = small_view(1, {{{0, 1.0}}, {{0, 1.0}}}, {4.0}, {-kInf, 0.0}, {kInf, 1.0});
+  const lopro_stages &sg = lp.stages;
+  lp.make_stages(1e-6, false);
   ASSERT_EQ(sg.rec_row.size(), 2u);
   const double c[3] = {-1.0, 0.0, 0.0};  // x0, x1, the row's logical
   const std::vector<double> own_lo = lp.l, own_up = lp.u;
@@ -2994,7 +3023,7 @@ TEST(TaskSteps, ADualStallPricesOnTheRelaxedSetUntilTheOwnBoundsConfirm)
       continue;
     }
     ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-    ASSERT_TRUE(t->holder.s64->stages.built);
+    ASSERT_TRUE(t->holder.s64->view.stages.built);
     EXPECT_EQ(t->info.linf[SIM_LINF_NUM_PROGRESS_STALL] > 0, gradient == 0);
     EXPECT_EQ(t->info.iinf[SIM_IINF_DUALGRADIENT], 1);
     expect_reference(*t, p, -9.3807552782e+03);
@@ -3053,7 +3082,7 @@ TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
   load(*t, p);
   ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
   simstate<R64> &alg = *t->holder.s64->alg;
-  const lopro_stages &sg = t->holder.s64->stages;
+  const lopro_stages &sg = t->holder.s64->view.stages;
   ASSERT_TRUE(sg.built);
   ASSERT_LT(sg.up[0], kInf);
   const std::vector<double> lo = alg.lo, up = alg.up;
