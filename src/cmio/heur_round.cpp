@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr double smalltol = 1e-6;
-
 double frac(double v) { return std::min(v - std::floor(v), std::ceil(v) - v); }
 
 // Up-slack U = upper bound - activity and down-slack D = activity - lower.
@@ -104,7 +102,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       if (!(fu < f0 - 1e-5 || fd < f0 - 1e-5)) continue;
       double delta = up;
       if (fd <= fu && fd < f0 - 1e-5 && dn >= 1e-5 &&
-          (std::fabs(fu - fd) > smalltol || p.c[j] <= 0))
+          (std::fabs(fu - fd) > o->s.smalltol || p.c[j] <= 0))
         delta = -dn;
       ZLMI_ziround_shift(p, j, x.data(), v, delta, sl.up.data(), sl.down.data());
       if (frac(x[j]) < inttol) ++fixed;
@@ -135,7 +133,8 @@ public:
         fractional_(p_.numvar),
         uphist_(p_.numvar),
         downhist_(p_.numvar),
-        seed_(static_cast<uint32_t>(o->s.seed == -1 ? 0 : o->s.seed))
+        seed_(static_cast<uint32_t>(o->s.seed == -1 ? 0 : o->s.seed)),
+        smalltol_(o->s.smalltol)
   {
     double largest = 0.0;
     for (double v : x_) largest = std::max(largest, std::fabs(v));
@@ -205,13 +204,13 @@ private:
     for (int32_t j : fractional_.items) {
       const double v = x_[j];
       const double cd = (std::floor(v) - v) * p_.c[j], cu = (std::ceil(v) - v) * p_.c[j];
-      if (st_.uplocks[j] > best || (st_.uplocks[j] == best && cd < change - smalltol)) {
+      if (st_.uplocks[j] > best || (st_.uplocks[j] == best && cd < change - smalltol_)) {
         best = st_.uplocks[j];
         pick = j;
         down = true;
         change = cd;
       }
-      if (st_.downlocks[j] > best || (st_.downlocks[j] == best && cu < change - smalltol)) {
+      if (st_.downlocks[j] > best || (st_.downlocks[j] == best && cu < change - smalltol_)) {
         best = st_.downlocks[j];
         pick = j;
         down = false;
@@ -255,7 +254,7 @@ private:
       const bool d = above ? a > 0 : a <= 0;
       const int32_t locks = d ? st_.downlocks[j] : st_.uplocks[j];
       const double ch = ((d ? std::floor(v) : std::ceil(v)) - v) * p_.c[j];
-      if (pick < 0 || locks < fewest || (locks == fewest && ch < change - smalltol)) {
+      if (pick < 0 || locks < fewest || (locks == fewest && ch < change - smalltol_)) {
         pick = j;
         fewest = locks;
         down = d;
@@ -292,7 +291,7 @@ private:
       if (!candec && !caninc) continue;
       const double pen =
           (p_.isint[j] ? 1.0 : 0.0) + penalty(candec ? uphist_[j] : downhist_[j], iter);
-      if (pen < best - smalltol) {
+      if (pen < best - smalltol_) {
         best = pen;
         pick = j;
         increase = caninc;
@@ -323,6 +322,7 @@ private:
   std::vector<std::vector<int32_t>> uphist_, downhist_;
   std::vector<int32_t> nint_;
   uint32_t seed_;
+  double smalltol_;
   double cap_ = 1e10;
 };
 

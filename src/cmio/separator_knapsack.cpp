@@ -28,6 +28,7 @@
 #include <new>
 #include <numeric>
 
+#include "cmio/include/mioutil.h"
 #include "cmio/include/separator.h"
 #include "cmio/include/zlmipqueue.h"
 
@@ -70,7 +71,7 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
         const double aa = side == 0 ? a : -a, cc = side == 0 ? c : -c;
         // aa y + cc z <= b.
         const varbound v{z, -cc / aa, b / aa};
-        if (std::fabs(v.d) > 100000.0) continue;
+        if (std::fabs(v.d) > 100000.0 || std::fabs(v.k) > 100000.0) continue;
         (aa > 0 ? vb->upper : vb->lower)[y].push_back(v);
       }
     }

@@ -444,6 +444,91 @@ TEST_F(Heur, ZiRoundShiftsWithinSlacksAndBreaksTiesByTheObjective)
   EXPECT_EQ(down[0], 0.5);
 }
 
+// The largest violation of a row or of a global bound at x, relative to
+// the size of the row's terms; integrality is not looked at.
+double rowboundviol(const ZLMI_zlmi &o, const std::vector<double> &x)
+{
+  const ZLMI_prob &p = o.prob;
+  double worst = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    worst = std::max({worst, o.glb[j] - x[j], x[j] - o.gub[j]});
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    double act = 0.0, size = 1.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      act += p.rowval[k] * x[p.rowind[k]];
+      size = std::max(size, std::fabs(p.rowval[k] * x[p.rowind[k]]));
+    }
+    worst = std::max({worst, (p.rlo[i] - act) / size, (act - p.rup[i]) / size});
+  }
+  return worst;
+}
+
+bool integral(const ZLMI_zlmi &o, const std::vector<double> &x)
+{
+  for (int32_t j = 0; j < o.prob.numvar; ++j)
+    if (o.prob.isint[j] && std::fabs(x[j] - std::nearbyint(x[j])) > o.s.inttol) return false;
+  return true;
+}
+
+TEST_F(Heur, RoundingsOfNodePointsHoldWhatTheyClaim)
+{
+  // Relaxation points of random nodes (integer bounds tightened around the
+  // root point): lock rounding never leaves a row, ZI round never makes a
+  // row or bound worse than the start, and whatever a rounding reports as
+  // rounded is integral and meets every row and bound. Each rounding must
+  // succeed somewhere, so the checks see its points.
+  int32_t succeeded[4] = {};
+  std::mt19937 rng(11);
+  for (const Named &f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    prepare(f.model);
+    solveroot();
+    const ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+    const double tol = o->s.feastol;
+    for (int32_t node = 0; node < 12; ++node) {
+      std::vector<double> lb(o->glb), ub(o->gub);
+      std::vector<double> x = o->rootsol.x;
+      for (int32_t depth = 0; depth < node % 4; ++depth) {
+        std::vector<int32_t> fractional;
+        for (int32_t j = 0; j < o->prob.numvar; ++j)
+          if (o->prob.isint[j] && std::fabs(x[j] - std::nearbyint(x[j])) > o->s.inttol)
+            fractional.push_back(j);
+        if (fractional.empty()) break;
+        const int32_t j = fractional[rng() % fractional.size()];
+        (rng() % 2 ? lb[j] : ub[j]) = rng() % 2 ? std::ceil(x[j]) : std::floor(x[j]);
+        ZLMI_relaxsol sol;
+        ASSERT_EQ(ZLMI_relax_solve(o->relax, lb.data(), ub.data(), -1.0, &sol), 0);
+        if (sol.status != ZLMI_RELAX_OPTIMAL) break;
+        x = sol.x;
+      }
+      x.resize(o->prob.numvar);
+      const double start = rowboundviol(*o, x);
+      ASSERT_LE(start, tol);
+      std::vector<double> y(x);
+      if (ZLMI_sol_lockround(o->prob, o->s, st, y.data())) {
+        EXPECT_TRUE(integral(*o, y));
+        ++succeeded[0];
+      }
+      EXPECT_LE(rowboundviol(*o, y), tol) << "simple round";
+      y = x;
+      const bool zi = ZLMI_sol_ziround(o.get(), y);
+      EXPECT_LE(rowboundviol(*o, y), std::max(start, 1e-9)) << "zi round";
+      if (zi) {
+        EXPECT_TRUE(integral(*o, y)) << "zi round";
+        ++succeeded[1];
+      }
+      for (const bool shift : {false, true}) {
+        y = x;
+        if (!ZLMI_sol_roundrepair(o.get(), st, y, shift)) continue;
+        EXPECT_TRUE(integral(*o, y)) << shift;
+        EXPECT_LE(rowboundviol(*o, y), tol) << shift;
+        ++succeeded[2 + shift];
+      }
+    }
+  }
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GT(succeeded[k], 0) << k;
+}
+
 TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
 {
   // x0 is locked downwards only (x0 - x2 >= 1), so the locks' point puts it
