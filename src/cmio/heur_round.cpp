@@ -10,8 +10,10 @@
 // - "shift": the same, and a violated row without such a rounding has one of
 //   its variables shifted, penalised by its recent moves the other way.
 //
-// A rounded point is completed (polished) before the search has branched,
-// and in every case offered when it meets the problem.
+// Rows that a restart made from cuts hold at every solution of the other
+// rows: the slack-based roundings leave them out and only the final test
+// reads them. A rounded point is completed (polished) before the search has
+// branched, and in every case offered when it meets the problem.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,14 +26,24 @@ namespace {
 
 double frac(double v) { return std::min(v - std::floor(v), std::ceil(v) - v); }
 
-// Up-slack U = upper bound - activity and down-slack D = activity - lower.
+// Rows made from cuts hold at every solution of the problem's own rows, so
+// the roundings leave them to the final feasibility test.
+bool isderived(const std::vector<char> &derived, int32_t i)
+{
+  return static_cast<size_t>(i) < derived.size() && derived[i];
+}
+
+// Up-slack U = upper bound - activity and down-slack D = activity - lower,
+// 0 for a derived row.
 struct slacks {
   std::vector<double> up, down;
-  slacks(const ZLMI_prob &p, const double *x) : up(p.numcon), down(p.numcon)
+  slacks(const ZLMI_prob &p, const std::vector<char> &derived, const double *x)
+      : up(p.numcon), down(p.numcon)
   {
     std::vector<double> act(p.numcon);
     ZLMI_prob_activities(p, x, act.data());
     for (int32_t i = 0; i < p.numcon; ++i) {
+      if (isderived(derived, i)) continue;
       up[i] = p.rup[i] - act[i];
       down[i] = act[i] - p.rlo[i];
     }
@@ -40,24 +52,26 @@ struct slacks {
 
 }  // namespace
 
-void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
-                        double *up, double *down)
+void ZLMI_ziround_shift(const ZLMI_prob &p, const std::vector<char> &derived, int32_t j, double *x,
+                        double value, double delta, double *up, double *down)
 {
   x[j] = value + delta;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+    if (isderived(derived, p.colind[k])) continue;
     up[p.colind[k]] -= p.colval[k] * delta;
     down[p.colind[k]] += p.colval[k] * delta;
   }
 }
 
-void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
-                               double *x, double *up, double *down, posset *violated,
-                               posset *fractional)
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p,
+                               const std::vector<char> &derived, int32_t j, double v, double *x,
+                               double *up, double *down, posset *violated, posset *fractional)
 {
   const double delta = v - x[j];
   x[j] = v;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
     const int32_t i = p.colind[k];
+    if (isderived(derived, i)) continue;
     up[i] -= p.colval[k] * delta;
     down[i] += p.colval[k] * delta;
     if (up[i] < -s.feastol || down[i] < -s.feastol)
@@ -72,7 +86,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
 {
   const ZLMI_prob &p = o->prob;
   const double inttol = o->s.inttol;
-  slacks sl(p, x.data());
+  slacks sl(p, o->rowderived, x.data());
   int64_t previous = std::numeric_limits<int32_t>::max();
   for (int32_t pass = 0; pass < 11; ++pass) {
     int64_t met = 0, fixed = 0;
@@ -85,6 +99,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1] && (up > 1e-5 || dn > 1e-5); ++k) {
         const int32_t i = p.colind[k];
         const double a = p.colval[k];
+        if (isderived(o->rowderived, i)) continue;
         if (a > 0) {
           up = std::min(up, sl.up[i] / a);
           dn = std::min(dn, sl.down[i] / a);
@@ -104,7 +119,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       if (fd <= fu && fd < f0 - 1e-5 && dn >= 1e-5 &&
           (std::fabs(fu - fd) > o->s.smalltol || p.c[j] <= 0))
         delta = -dn;
-      ZLMI_ziround_shift(p, j, x.data(), v, delta, sl.up.data(), sl.down.data());
+      ZLMI_ziround_shift(p, o->rowderived, j, x.data(), v, delta, sl.up.data(), sl.down.data());
       if (frac(x[j]) < inttol) ++fixed;
       shifted = true;
     }
@@ -128,7 +143,7 @@ public:
         st_(st),
         x_(x),
         shift_(shift),
-        sl_(p_, x.data()),
+        sl_(p_, o->rowderived, x.data()),
         violated_(p_.numcon),
         fractional_(p_.numvar),
         uphist_(p_.numvar),
@@ -140,7 +155,7 @@ public:
     for (double v : x_) largest = std::max(largest, std::fabs(v));
     cap_ = std::max(1e10, 1.05 * largest);
     for (int32_t i = 0; i < p_.numcon; ++i)
-      if (isviolated(i)) violated_.add(i);
+      if (!isderived(o_->rowderived, i) && isviolated(i)) violated_.add(i);
     for (int32_t j = 0; j < p_.numvar; ++j)
       if (p_.isint[j] && frac(x_[j]) >= o_->s.inttol) fractional_.add(j);
     nint_.assign(p_.numcon, 0);
@@ -190,8 +205,8 @@ private:
 
   void setvalue(int32_t j, double v)
   {
-    ZLMI_roundrepair_setvalue(o_->s, p_, j, v, x_.data(), sl_.up.data(), sl_.down.data(),
-                              &violated_, &fractional_);
+    ZLMI_roundrepair_setvalue(o_->s, p_, o_->rowderived, j, v, x_.data(), sl_.up.data(),
+                              sl_.down.data(), &violated_, &fractional_);
   }
 
   // The fractional variable with the most locks in one direction, rounded

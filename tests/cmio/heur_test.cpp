@@ -438,7 +438,7 @@ TEST_F(Heur, ZiRoundShiftsWithinSlacksAndBreaksTiesByTheObjective)
   EXPECT_FALSE(ZLMI_sol_ziround(o.get(), x));
   EXPECT_EQ(x, (std::vector<double>{1.5, 1.5}));
   std::vector<double> up = {0.0}, down = {0.0};
-  ZLMI_ziround_shift(o->prob, 0, x.data(), 1.5, 0.5, up.data(), down.data());
+  ZLMI_ziround_shift(o->prob, o->rowderived, 0, x.data(), 1.5, 0.5, up.data(), down.data());
   EXPECT_EQ(x[0], 2.0);
   EXPECT_EQ(up[0], -0.5);
   EXPECT_EQ(down[0], 0.5);
@@ -527,6 +527,40 @@ TEST_F(Heur, RoundingsOfNodePointsHoldWhatTheyClaim)
     }
   }
   for (int32_t k = 0; k < 4; ++k) EXPECT_GT(succeeded[k], 0) << k;
+}
+
+TEST_F(Heur, RoundingsLeaveDerivedRowsToTheFinalTest)
+{
+  // Row 1 (x0 <= 1.5) is marked as made from a cut. ZI round ignores its
+  // zero slack and takes the tie upwards (c > 0); the row repair ignores
+  // its violation at an integral start and reports success. Neither point
+  // passes the final test, which reads every row, so nothing is offered.
+  Model m;
+  m.addvar(1, 0, 4, true);
+  m.addvar(0, 0, 10, false);
+  m.addrow({1, 1}, -inf, 10);
+  m.addrow({1, 0}, -inf, 1.5);
+  prepare(m);
+  o->rowderived = {0, 1};
+  std::vector<double> x = {1.5, 0};
+  EXPECT_TRUE(ZLMI_sol_ziround(o.get(), x));
+  EXPECT_EQ(x[0], 2.0);
+  x = {2, 0};
+  for (const bool shift : {false, true}) {
+    std::vector<double> y(x);
+    EXPECT_TRUE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), y, shift)) << shift;
+    EXPECT_EQ(y, x) << shift;
+  }
+  for (const int32_t kind : {ZLMI_HEUR_ZIROUND, ZLMI_HEUR_ROUNDROWS, ZLMI_HEUR_SHIFT}) {
+    ASSERT_EQ(
+        ZLMI_heur_rounding(o.get(), kind,
+                           kind == ZLMI_HEUR_ZIROUND ? std::vector<double>{1.5, 0} : x, false),
+        ZLMI_RES_OK);
+    EXPECT_FALSE(o->hasinc) << kind;
+  }
+  // Without the mark the repair gives up at the violated row.
+  o->rowderived.clear();
+  EXPECT_FALSE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, false));
 }
 
 TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
