@@ -386,12 +386,11 @@ int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double>
   return ZLMI_heur_offer(o, kind, x);
 }
 
-int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
-{
-  return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polish);
-}
-
 namespace {
+
+// Polishing belongs to the search before it branches: a root that a
+// restart brings after branching has started is not polished.
+bool polishing(const ZLMI_zlmi *o, bool polish) { return polish && !o->stats.babstarted; }
 
 // The slack-based roundings read only the linear rows: conic constraints
 // or implications of the model keep them off, since the points they make
@@ -403,17 +402,25 @@ bool linearonly(const ZLMI_zlmi *o)
 
 }  // namespace
 
+int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polishing(o, polish));
+}
+
 int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }

@@ -563,6 +563,25 @@ TEST_F(Heur, RoundingsLeaveDerivedRowsToTheFinalTest)
   EXPECT_FALSE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, false));
 }
 
+TEST_F(Heur, RoundingsPolishOnlyBeforeBranchingStarts)
+{
+  // Lock rounding takes x0 down to 1 (the row locks it upwards); polishing
+  // then moves y to its lower bound (c = 1). Once branching has started a
+  // root (after a restart, say) is rounded without polishing.
+  Model m;
+  m.addvar(-1, 0, 3, true);
+  m.addvar(1, 0, 5, false);
+  m.addrow({1, 1}, -inf, 10);
+  for (const bool started : {false, true}) {
+    prepare(m);
+    o->stats.babstarted = started;
+    ASSERT_EQ(ZLMI_heur_simpleround(o.get(), {1.5, 3}, true), ZLMI_RES_OK);
+    ASSERT_TRUE(o->hasinc) << started;
+    EXPECT_EQ(o->incx[1], started ? 3.0 : 0.0) << started;
+    checkincumbents("simple round");
+  }
+}
+
 TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)
 {
   // x0 is locked downwards only (x0 - x2 >= 1), so the locks' point puts it
