@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
@@ -367,23 +368,27 @@ bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vec
 int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &relaxx,
                            bool polish)
 {
-  const ZLMI_heurstate &st = ZLMI_heur_state(o);
-  std::vector<double> x(relaxx);
-  bool rounded = false;
-  switch (kind) {
-  case ZLMI_HEUR_SIMPLEROUND: rounded = ZLMI_sol_lockround(o->prob, o->s, st, x.data()); break;
-  case ZLMI_HEUR_ZIROUND: rounded = ZLMI_sol_ziround(o, x); break;
-  default: rounded = ZLMI_sol_roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT); break;
+  try {
+    const ZLMI_heurstate &st = ZLMI_heur_state(o);
+    std::vector<double> x(relaxx);
+    bool rounded = false;
+    switch (kind) {
+    case ZLMI_HEUR_SIMPLEROUND: rounded = ZLMI_sol_lockround(o->prob, o->s, st, x.data()); break;
+    case ZLMI_HEUR_ZIROUND: rounded = ZLMI_sol_ziround(o, x); break;
+    default: rounded = ZLMI_sol_roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT); break;
+    }
+    if (rounded && polish) {
+      std::vector<double> y(x);
+      if (int32_t r = ZLMI_heur_trypoint(o, kind, y)) return r;
+    }
+    // Integer values within the integrality tolerance count as integral.
+    for (int32_t j = 0; j < o->prob.numvar; ++j)
+      if (o->prob.isint[j] && frac(x[j]) < o->s.inttol) x[j] = std::nearbyint(x[j]);
+    if (ZLMI_prob_maxviol(o->prob, x.data()) > o->s.feastol) return ZLMI_RES_OK;
+    return ZLMI_heur_offer(o, kind, x);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
-  if (rounded && polish) {
-    std::vector<double> y(x);
-    if (int32_t r = ZLMI_heur_trypoint(o, kind, y)) return r;
-  }
-  // Integer values within the integrality tolerance count as integral.
-  for (int32_t j = 0; j < o->prob.numvar; ++j)
-    if (o->prob.isint[j] && frac(x[j]) < o->s.inttol) x[j] = std::nearbyint(x[j]);
-  if (ZLMI_prob_maxviol(o->prob, x.data()) > o->s.feastol) return ZLMI_RES_OK;
-  return ZLMI_heur_offer(o, kind, x);
 }
 
 namespace {
