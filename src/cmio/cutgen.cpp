@@ -711,7 +711,10 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
     delete cg;
     return r;
   }
-  for (ZLMI_separator *sep : cg->seps) sep->pool = &cg->pool;
+  // The root separators keep their cuts in the global pool unless the
+  // pool link is off.
+  if (s.separator_pool_link)
+    for (ZLMI_separator *sep : cg->seps) sep->pool = &cg->pool;
   *out = cg;
   return ZLMI_RES_OK;
 }

@@ -10,11 +10,14 @@
 // - "shift": the same, and a violated row without such a rounding has one of
 //   its variables shifted, penalised by its recent moves the other way.
 //
-// A rounded point is completed (polished) before the search has branched,
-// and in every case offered when it meets the problem.
+// Rows that a restart made from cuts hold at every solution of the other
+// rows: the slack-based roundings leave them out and only the final test
+// reads them. A rounded point is completed (polished) before the search has
+// branched, and in every case offered when it meets the problem.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
@@ -22,18 +25,26 @@
 
 namespace {
 
-constexpr double smalltol = 1e-6;
-
 double frac(double v) { return std::min(v - std::floor(v), std::ceil(v) - v); }
 
-// Up-slack U = upper bound - activity and down-slack D = activity - lower.
+// Rows made from cuts hold at every solution of the problem's own rows, so
+// the roundings leave them to the final feasibility test.
+bool isderived(const std::vector<char> &derived, int32_t i)
+{
+  return static_cast<size_t>(i) < derived.size() && derived[i];
+}
+
+// Up-slack U = upper bound - activity and down-slack D = activity - lower,
+// 0 for a derived row.
 struct slacks {
   std::vector<double> up, down;
-  slacks(const ZLMI_prob &p, const double *x) : up(p.numcon), down(p.numcon)
+  slacks(const ZLMI_prob &p, const std::vector<char> &derived, const double *x)
+      : up(p.numcon), down(p.numcon)
   {
     std::vector<double> act(p.numcon);
     ZLMI_prob_activities(p, x, act.data());
     for (int32_t i = 0; i < p.numcon; ++i) {
+      if (isderived(derived, i)) continue;
       up[i] = p.rup[i] - act[i];
       down[i] = act[i] - p.rlo[i];
     }
@@ -42,24 +53,26 @@ struct slacks {
 
 }  // namespace
 
-void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
-                        double *up, double *down)
+void ZLMI_ziround_shift(const ZLMI_prob &p, const std::vector<char> &derived, int32_t j, double *x,
+                        double value, double delta, double *up, double *down)
 {
   x[j] = value + delta;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+    if (isderived(derived, p.colind[k])) continue;
     up[p.colind[k]] -= p.colval[k] * delta;
     down[p.colind[k]] += p.colval[k] * delta;
   }
 }
 
-void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
-                               double *x, double *up, double *down, posset *violated,
-                               posset *fractional)
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p,
+                               const std::vector<char> &derived, int32_t j, double v, double *x,
+                               double *up, double *down, posset *violated, posset *fractional)
 {
   const double delta = v - x[j];
   x[j] = v;
   for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
     const int32_t i = p.colind[k];
+    if (isderived(derived, i)) continue;
     up[i] -= p.colval[k] * delta;
     down[i] += p.colval[k] * delta;
     if (up[i] < -s.feastol || down[i] < -s.feastol)
@@ -74,7 +87,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
 {
   const ZLMI_prob &p = o->prob;
   const double inttol = o->s.inttol;
-  slacks sl(p, x.data());
+  slacks sl(p, o->rowderived, x.data());
   int64_t previous = std::numeric_limits<int32_t>::max();
   for (int32_t pass = 0; pass < 11; ++pass) {
     int64_t met = 0, fixed = 0;
@@ -87,6 +100,7 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1] && (up > 1e-5 || dn > 1e-5); ++k) {
         const int32_t i = p.colind[k];
         const double a = p.colval[k];
+        if (isderived(o->rowderived, i)) continue;
         if (a > 0) {
           up = std::min(up, sl.up[i] / a);
           dn = std::min(dn, sl.down[i] / a);
@@ -104,9 +118,9 @@ bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x)
       if (!(fu < f0 - 1e-5 || fd < f0 - 1e-5)) continue;
       double delta = up;
       if (fd <= fu && fd < f0 - 1e-5 && dn >= 1e-5 &&
-          (std::fabs(fu - fd) > smalltol || p.c[j] <= 0))
+          (std::fabs(fu - fd) > o->s.smalltol || p.c[j] <= 0))
         delta = -dn;
-      ZLMI_ziround_shift(p, j, x.data(), v, delta, sl.up.data(), sl.down.data());
+      ZLMI_ziround_shift(p, o->rowderived, j, x.data(), v, delta, sl.up.data(), sl.down.data());
       if (frac(x[j]) < inttol) ++fixed;
       shifted = true;
     }
@@ -130,18 +144,19 @@ public:
         st_(st),
         x_(x),
         shift_(shift),
-        sl_(p_, x.data()),
+        sl_(p_, o->rowderived, x.data()),
         violated_(p_.numcon),
         fractional_(p_.numvar),
         uphist_(p_.numvar),
         downhist_(p_.numvar),
-        seed_(static_cast<uint32_t>(o->s.seed == -1 ? 0 : o->s.seed))
+        seed_(static_cast<uint32_t>(o->s.seed == -1 ? 0 : o->s.seed)),
+        smalltol_(o->s.smalltol)
   {
     double largest = 0.0;
     for (double v : x_) largest = std::max(largest, std::fabs(v));
     cap_ = std::max(1e10, 1.05 * largest);
     for (int32_t i = 0; i < p_.numcon; ++i)
-      if (isviolated(i)) violated_.add(i);
+      if (!isderived(o_->rowderived, i) && isviolated(i)) violated_.add(i);
     for (int32_t j = 0; j < p_.numvar; ++j)
       if (p_.isint[j] && frac(x_[j]) >= o_->s.inttol) fractional_.add(j);
     nint_.assign(p_.numcon, 0);
@@ -191,8 +206,8 @@ private:
 
   void setvalue(int32_t j, double v)
   {
-    ZLMI_roundrepair_setvalue(o_->s, p_, j, v, x_.data(), sl_.up.data(), sl_.down.data(),
-                              &violated_, &fractional_);
+    ZLMI_roundrepair_setvalue(o_->s, p_, o_->rowderived, j, v, x_.data(), sl_.up.data(),
+                              sl_.down.data(), &violated_, &fractional_);
   }
 
   // The fractional variable with the most locks in one direction, rounded
@@ -205,13 +220,13 @@ private:
     for (int32_t j : fractional_.items) {
       const double v = x_[j];
       const double cd = (std::floor(v) - v) * p_.c[j], cu = (std::ceil(v) - v) * p_.c[j];
-      if (st_.uplocks[j] > best || (st_.uplocks[j] == best && cd < change - smalltol)) {
+      if (st_.uplocks[j] > best || (st_.uplocks[j] == best && cd < change - smalltol_)) {
         best = st_.uplocks[j];
         pick = j;
         down = true;
         change = cd;
       }
-      if (st_.downlocks[j] > best || (st_.downlocks[j] == best && cu < change - smalltol)) {
+      if (st_.downlocks[j] > best || (st_.downlocks[j] == best && cu < change - smalltol_)) {
         best = st_.downlocks[j];
         pick = j;
         down = false;
@@ -255,7 +270,7 @@ private:
       const bool d = above ? a > 0 : a <= 0;
       const int32_t locks = d ? st_.downlocks[j] : st_.uplocks[j];
       const double ch = ((d ? std::floor(v) : std::ceil(v)) - v) * p_.c[j];
-      if (pick < 0 || locks < fewest || (locks == fewest && ch < change - smalltol)) {
+      if (pick < 0 || locks < fewest || (locks == fewest && ch < change - smalltol_)) {
         pick = j;
         fewest = locks;
         down = d;
@@ -292,7 +307,7 @@ private:
       if (!candec && !caninc) continue;
       const double pen =
           (p_.isint[j] ? 1.0 : 0.0) + penalty(candec ? uphist_[j] : downhist_[j], iter);
-      if (pen < best - smalltol) {
+      if (pen < best - smalltol_) {
         best = pen;
         pick = j;
         increase = caninc;
@@ -323,6 +338,7 @@ private:
   std::vector<std::vector<int32_t>> uphist_, downhist_;
   std::vector<int32_t> nint_;
   uint32_t seed_;
+  double smalltol_;
   double cap_ = 1e10;
 };
 
@@ -352,31 +368,34 @@ bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vec
 int32_t ZLMI_heur_rounding(ZLMI_zlmi *o, int32_t kind, const std::vector<double> &relaxx,
                            bool polish)
 {
-  const ZLMI_heurstate &st = ZLMI_heur_state(o);
-  std::vector<double> x(relaxx);
-  bool rounded = false;
-  switch (kind) {
-  case ZLMI_HEUR_SIMPLEROUND: rounded = ZLMI_sol_lockround(o->prob, o->s, st, x.data()); break;
-  case ZLMI_HEUR_ZIROUND: rounded = ZLMI_sol_ziround(o, x); break;
-  default: rounded = ZLMI_sol_roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT); break;
+  try {
+    const ZLMI_heurstate &st = ZLMI_heur_state(o);
+    std::vector<double> x(relaxx);
+    bool rounded = false;
+    switch (kind) {
+    case ZLMI_HEUR_SIMPLEROUND: rounded = ZLMI_sol_lockround(o->prob, o->s, st, x.data()); break;
+    case ZLMI_HEUR_ZIROUND: rounded = ZLMI_sol_ziround(o, x); break;
+    default: rounded = ZLMI_sol_roundrepair(o, st, x, kind == ZLMI_HEUR_SHIFT); break;
+    }
+    if (rounded && polish) {
+      std::vector<double> y(x);
+      if (int32_t r = ZLMI_heur_trypoint(o, kind, y)) return r;
+    }
+    // Integer values within the integrality tolerance count as integral.
+    for (int32_t j = 0; j < o->prob.numvar; ++j)
+      if (o->prob.isint[j] && frac(x[j]) < o->s.inttol) x[j] = std::nearbyint(x[j]);
+    if (ZLMI_prob_maxviol(o->prob, x.data()) > o->s.feastol) return ZLMI_RES_OK;
+    return ZLMI_heur_offer(o, kind, x);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
   }
-  if (rounded && polish) {
-    std::vector<double> y(x);
-    if (int32_t r = ZLMI_heur_trypoint(o, kind, y)) return r;
-  }
-  // Integer values within the integrality tolerance count as integral.
-  for (int32_t j = 0; j < o->prob.numvar; ++j)
-    if (o->prob.isint[j] && frac(x[j]) < o->s.inttol) x[j] = std::nearbyint(x[j]);
-  if (ZLMI_prob_maxviol(o->prob, x.data()) > o->s.feastol) return ZLMI_RES_OK;
-  return ZLMI_heur_offer(o, kind, x);
-}
-
-int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
-{
-  return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polish);
 }
 
 namespace {
+
+// Polishing belongs to the search before it branches: a root that a
+// restart brings after branching has started is not polished.
+bool polishing(const ZLMI_zlmi *o, bool polish) { return polish && !o->stats.babstarted; }
 
 // The slack-based roundings read only the linear rows: conic constraints
 // or implications of the model keep them off, since the points they make
@@ -388,17 +407,25 @@ bool linearonly(const ZLMI_zlmi *o)
 
 }  // namespace
 
+int32_t ZLMI_heur_simpleround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
+{
+  return ZLMI_heur_rounding(o, ZLMI_HEUR_SIMPLEROUND, x, polishing(o, polish));
+}
+
 int32_t ZLMI_heur_ziround(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ZIROUND, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_roundrows(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_ROUNDROWS, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }
 
 int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 {
-  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polish) : ZLMI_RES_OK;
+  return linearonly(o) ? ZLMI_heur_rounding(o, ZLMI_HEUR_SHIFT, x, polishing(o, polish))
+                       : ZLMI_RES_OK;
 }

@@ -70,7 +70,7 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
         const double aa = side == 0 ? a : -a, cc = side == 0 ? c : -c;
         // aa y + cc z <= b.
         const varbound v{z, -cc / aa, b / aa};
-        if (std::fabs(v.d) > 100000.0) continue;
+        if (std::fabs(v.d) > 100000.0 || std::fabs(v.k) > 100000.0) continue;
         (aa > 0 ? vb->upper : vb->lower)[y].push_back(v);
       }
     }
@@ -325,6 +325,9 @@ struct aggregation {
         if (std::isfinite(l)) Alo[j] = gt(x, l) ? x - l : -inf;
         if (std::isfinite(u)) Aup[j] = gt(u, x) ? u - x : -inf;
       }
+      // A linear congruential step: xorshift keys (ZLMI_rand_uniform) made
+      // the MIPLIB 3 trees larger over seeds 0 to 3 (10405 branches against
+      // 10062, p0201 647 against 321).
       *rng = *rng * 1664525u + 1013904223u;
       g[j] = static_cast<double>(*rng >> 8) / 16777216.0;
     }

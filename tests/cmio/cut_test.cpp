@@ -1433,6 +1433,107 @@ TEST_F(CutValidity, KnapsackWithoutPointsCutsOff)
   }
 }
 
+// Knapsack covers of random problems built for them: binary knapsack rows
+// with negative coefficients, continuous variables bounded by binaries
+// (y <= u z) entering the knapsacks, an equation and a covering row, so
+// that single rows, aggregations, complemented items, variable bounds,
+// the equation's second side and the objective row are all tried. The
+// separator runs at the relaxation points of random nodes (with the
+// relaxation's duals and bound) and at random points of the box; each cut
+// must hold at every feasible point.
+TEST_F(CutValidity, KnapsackCoversOfRandomProblemsHold)
+{
+  std::mt19937 gen(2026);
+  std::uniform_int_distribution<int> w(1, 9), sign(0, 3), pick(0, 6);
+  int64_t cuts = 0;
+  for (int k = 0; k < 24; ++k) {
+    SCOPED_TRACE(k);
+    Model m;
+    const int nb = 7;
+    for (int j = 0; j < nb; ++j) m.addvar(-w(gen), 0, 1, true);
+    m.addvar(-2.0, 0, 6, false);
+    m.addvar(-1.5, 0, 4, false);
+    for (int r = 0; r < 3; ++r) {
+      std::vector<double> a(nb + 2, 0.0);
+      double pos = 0.0;
+      for (int j = 0; j < nb; ++j) {
+        a[j] = sign(gen) == 0 ? -w(gen) : w(gen);
+        pos += std::max(a[j], 0.0);
+      }
+      a[nb + r % 2] = r == 2 ? 0.0 : 1.0 + r;
+      m.addrow(a, -inf, std::floor(0.5 * pos) + r);
+    }
+    // y <= 6 z and y' <= 4 z' on two of the binaries.
+    const int z = pick(gen), z2 = (z + 1 + pick(gen) % 6) % nb;
+    std::vector<double> vb(nb + 2, 0.0), vb2(nb + 2, 0.0);
+    vb[nb] = 1.0;
+    vb[z] = -6.0;
+    vb2[nb + 1] = 1.0;
+    vb2[z2] = -4.0;
+    m.addrow(vb, -inf, 0.0);
+    m.addrow(vb2, -inf, 0.0);
+    // An equation over three binaries and y', and a covering row.
+    std::vector<double> eq(nb + 2, 0.0), cover(nb + 2, 0.0);
+    eq[pick(gen)] += 2.0;
+    eq[pick(gen)] += 3.0;
+    eq[pick(gen)] += 1.0;
+    eq[nb + 1] = 1.0;
+    m.addrow(eq, 2.0, 2.0);
+    for (int j = 0; j < nb; j += 2) cover[j] = 1.0;
+    m.addrow(cover, 1.0, inf);
+    if (maxactivity(m, std::vector<double>(nb + 2, 0.0)) == -inf) continue;  // infeasible
+    TearDown();
+    SetUp();
+    ZLMI_prob prob;
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    std::vector<double> lb, ub;
+    ASSERT_NO_FATAL_FAILURE(prepare(m, s, &prob, &lb, &ub));
+    ASSERT_EQ(prob.numvar, nb + 2);
+    ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(s);
+    ASSERT_NE(sep, nullptr);
+    ZLMI_relax *relax = nullptr;
+    ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), 0);
+    std::vector<double> act(prob.numcon);
+    const auto run = [&](const double *x, const double *y, double bound) {
+      ZLMI_prob_activities(prob, x, act.data());
+      ZLMI_sepdata d = pointdata(prob, s, lb, ub, x, act.data());
+      d.rowdual = y;
+      d.bound = bound;
+      sep->executions = 0;
+      int32_t result = 0;
+      ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+      ASSERT_NE(result, ZLMI_SEPARATORRES_CUT_OFF);  // every problem here has points
+      checkcandidates(m, {sep}, nullptr);
+      cuts += sep->candidates.size();
+      sep->candidates.clear();
+    };
+    for (int node = 0; node < 6; ++node) {
+      // A node: up to two binaries fixed at random values.
+      std::vector<double> l(lb), u(ub);
+      for (int f = 0; f < node % 3; ++f) {
+        const int j = pick(gen);
+        l[j] = u[j] = static_cast<double>(sign(gen) % 2);
+      }
+      ZLMI_relaxsol sol;
+      ASSERT_EQ(ZLMI_relax_solve(relax, l.data(), u.data(), -1.0, &sol), 0);
+      if (sol.status != ZLMI_RELAX_OPTIMAL) continue;
+      const bool duals = static_cast<int32_t>(sol.y.size()) >= prob.numcon;
+      // The node's bound holds only within the node: the objective row is
+      // tried with the root's bound alone.
+      run(sol.x.data(), duals ? sol.y.data() : nullptr, node == 0 ? sol.bound : -inf);
+    }
+    for (int t = 0; t < 6; ++t) {
+      std::vector<double> x(prob.numvar);
+      for (int32_t j = 0; j < prob.numvar; ++j)
+        x[j] = std::uniform_real_distribution<double>(lb[j], ub[j])(gen);
+      run(x.data(), nullptr, -inf);
+    }
+    ZLMI_relax_free(&relax);
+    ZLMI_separator_free(&sep);
+  }
+  EXPECT_GT(cuts, 500);
+}
+
 // Pool cuts kept across a restart are rewritten by the presolve records of
 // the new search: the substitution x5 = x0 + x1 + x4 of the equation row.
 TEST_F(CutValidity, RenewedPoolCutsHoldWhereTheOriginalsHeld)

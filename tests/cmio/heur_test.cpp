@@ -438,10 +438,148 @@ TEST_F(Heur, ZiRoundShiftsWithinSlacksAndBreaksTiesByTheObjective)
   EXPECT_FALSE(ZLMI_sol_ziround(o.get(), x));
   EXPECT_EQ(x, (std::vector<double>{1.5, 1.5}));
   std::vector<double> up = {0.0}, down = {0.0};
-  ZLMI_ziround_shift(o->prob, 0, x.data(), 1.5, 0.5, up.data(), down.data());
+  ZLMI_ziround_shift(o->prob, o->rowderived, 0, x.data(), 1.5, 0.5, up.data(), down.data());
   EXPECT_EQ(x[0], 2.0);
   EXPECT_EQ(up[0], -0.5);
   EXPECT_EQ(down[0], 0.5);
+}
+
+// The largest violation of a row or of a global bound at x, relative to
+// the size of the row's terms; integrality is not looked at.
+double rowboundviol(const ZLMI_zlmi &o, const std::vector<double> &x)
+{
+  const ZLMI_prob &p = o.prob;
+  double worst = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    worst = std::max({worst, o.glb[j] - x[j], x[j] - o.gub[j]});
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    double act = 0.0, size = 1.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      act += p.rowval[k] * x[p.rowind[k]];
+      size = std::max(size, std::fabs(p.rowval[k] * x[p.rowind[k]]));
+    }
+    worst = std::max({worst, (p.rlo[i] - act) / size, (act - p.rup[i]) / size});
+  }
+  return worst;
+}
+
+bool integral(const ZLMI_zlmi &o, const std::vector<double> &x)
+{
+  for (int32_t j = 0; j < o.prob.numvar; ++j)
+    if (o.prob.isint[j] && std::fabs(x[j] - std::nearbyint(x[j])) > o.s.inttol) return false;
+  return true;
+}
+
+TEST_F(Heur, RoundingsOfNodePointsHoldWhatTheyClaim)
+{
+  // Relaxation points of random nodes (integer bounds tightened around the
+  // root point): lock rounding never leaves a row, ZI round never makes a
+  // row or bound worse than the start, and whatever a rounding reports as
+  // rounded is integral and meets every row and bound. Each rounding must
+  // succeed somewhere, so the checks see its points.
+  int32_t succeeded[4] = {};
+  std::mt19937 rng(11);
+  for (const Named &f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    prepare(f.model);
+    solveroot();
+    const ZLMI_heurstate &st = ZLMI_heur_state(o.get());
+    const double tol = o->s.feastol;
+    for (int32_t node = 0; node < 12; ++node) {
+      std::vector<double> lb(o->glb), ub(o->gub);
+      std::vector<double> x = o->rootsol.x;
+      for (int32_t depth = 0; depth < node % 4; ++depth) {
+        std::vector<int32_t> fractional;
+        for (int32_t j = 0; j < o->prob.numvar; ++j)
+          if (o->prob.isint[j] && std::fabs(x[j] - std::nearbyint(x[j])) > o->s.inttol)
+            fractional.push_back(j);
+        if (fractional.empty()) break;
+        const int32_t j = fractional[rng() % fractional.size()];
+        (rng() % 2 ? lb[j] : ub[j]) = rng() % 2 ? std::ceil(x[j]) : std::floor(x[j]);
+        ZLMI_relaxsol sol;
+        ASSERT_EQ(ZLMI_relax_solve(o->relax, lb.data(), ub.data(), -1.0, &sol), 0);
+        if (sol.status != ZLMI_RELAX_OPTIMAL) break;
+        x = sol.x;
+      }
+      x.resize(o->prob.numvar);
+      const double start = rowboundviol(*o, x);
+      ASSERT_LE(start, tol);
+      std::vector<double> y(x);
+      if (ZLMI_sol_lockround(o->prob, o->s, st, y.data())) {
+        EXPECT_TRUE(integral(*o, y));
+        ++succeeded[0];
+      }
+      EXPECT_LE(rowboundviol(*o, y), tol) << "simple round";
+      y = x;
+      const bool zi = ZLMI_sol_ziround(o.get(), y);
+      EXPECT_LE(rowboundviol(*o, y), std::max(start, 1e-9)) << "zi round";
+      if (zi) {
+        EXPECT_TRUE(integral(*o, y)) << "zi round";
+        ++succeeded[1];
+      }
+      for (const bool shift : {false, true}) {
+        y = x;
+        if (!ZLMI_sol_roundrepair(o.get(), st, y, shift)) continue;
+        EXPECT_TRUE(integral(*o, y)) << shift;
+        EXPECT_LE(rowboundviol(*o, y), tol) << shift;
+        ++succeeded[2 + shift];
+      }
+    }
+  }
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GT(succeeded[k], 0) << k;
+}
+
+TEST_F(Heur, RoundingsLeaveDerivedRowsToTheFinalTest)
+{
+  // Row 1 (x0 <= 1.5) is marked as made from a cut. ZI round ignores its
+  // zero slack and takes the tie upwards (c > 0); the row repair ignores
+  // its violation at an integral start and reports success. Neither point
+  // passes the final test, which reads every row, so nothing is offered.
+  Model m;
+  m.addvar(1, 0, 4, true);
+  m.addvar(0, 0, 10, false);
+  m.addrow({1, 1}, -inf, 10);
+  m.addrow({1, 0}, -inf, 1.5);
+  prepare(m);
+  o->rowderived = {0, 1};
+  std::vector<double> x = {1.5, 0};
+  EXPECT_TRUE(ZLMI_sol_ziround(o.get(), x));
+  EXPECT_EQ(x[0], 2.0);
+  x = {2, 0};
+  for (const bool shift : {false, true}) {
+    std::vector<double> y(x);
+    EXPECT_TRUE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), y, shift)) << shift;
+    EXPECT_EQ(y, x) << shift;
+  }
+  for (const int32_t kind : {ZLMI_HEUR_ZIROUND, ZLMI_HEUR_ROUNDROWS, ZLMI_HEUR_SHIFT}) {
+    ASSERT_EQ(
+        ZLMI_heur_rounding(o.get(), kind,
+                           kind == ZLMI_HEUR_ZIROUND ? std::vector<double>{1.5, 0} : x, false),
+        ZLMI_RES_OK);
+    EXPECT_FALSE(o->hasinc) << kind;
+  }
+  // Without the mark the repair gives up at the violated row.
+  o->rowderived.clear();
+  EXPECT_FALSE(ZLMI_sol_roundrepair(o.get(), ZLMI_heur_state(o.get()), x, false));
+}
+
+TEST_F(Heur, RoundingsPolishOnlyBeforeBranchingStarts)
+{
+  // Lock rounding takes x0 down to 1 (the row locks it upwards); polishing
+  // then moves y to its lower bound (c = 1). Once branching has started a
+  // root (after a restart, say) is rounded without polishing.
+  Model m;
+  m.addvar(-1, 0, 3, true);
+  m.addvar(1, 0, 5, false);
+  m.addrow({1, 1}, -inf, 10);
+  for (const bool started : {false, true}) {
+    prepare(m);
+    o->stats.babstarted = started;
+    ASSERT_EQ(ZLMI_heur_simpleround(o.get(), {1.5, 3}, true), ZLMI_RES_OK);
+    ASSERT_TRUE(o->hasinc) << started;
+    EXPECT_EQ(o->incx[1], started ? 3.0 : 0.0) << started;
+    checkincumbents("simple round");
+  }
 }
 
 TEST_F(Heur, LockPointAndPolishingMoveOnlyWhereTheyShould)

@@ -406,6 +406,33 @@ TEST(NodeList, HoldsTheSwitchedFamiliesAtTheirIndices)
   ZLMI_cutpool_destroy(&pool);
 }
 
+// The separators of the optimizer's list feed the global pool, and those
+// of a job's node list the job pool, only while the pool link is on.
+TEST(PoolLink, SeparatorsFeedThePoolsOnlyWithTheLinkOn)
+{
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link);
+    ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+    s.separator_pool_link = link;
+    ZLMI_cutgen *cg = nullptr;
+    ASSERT_EQ(ZLMI_cutgen_create(s, &cg), 0);
+    ASSERT_FALSE(cg->seps.empty());
+    for (const ZLMI_separator *sep : cg->seps)
+      EXPECT_EQ(sep->pool, link ? &cg->pool : nullptr) << sep->name;
+    ZLMI_cutpool pool;
+    ZLMI_cutpool_init(&pool, &cg->pool, -1, -1, -1, true);
+    std::vector<ZLMI_separator *> list;
+    ASSERT_EQ(ZLMI_cutgen_makenodelist(s, &pool, &list), 0);
+    ASSERT_FALSE(list.empty());
+    for (ZLMI_separator *&sep : list) {
+      EXPECT_EQ(sep->pool, link ? &pool : nullptr) << sep->name;
+      ZLMI_separator_free(&sep);
+    }
+    ZLMI_cutpool_destroy(&pool);
+    ZLMI_cutgen_free(&cg);
+  }
+}
+
 // The optimizer's list holds each implied-bound separator by its own
 // switch; the parameter sets both.
 class RootList : public EnvTaskTest {};

@@ -343,20 +343,21 @@ int32_t ZLMI_heur_shift(ZLMI_zlmi *o, const std::vector<double> &x, bool polish)
 // when every variable met in the last pass became integral.
 bool ZLMI_sol_ziround(const ZLMI_zlmi *o, std::vector<double> &x);
 // Sets x[j] = value + delta and moves the up-slacks (upper bound -
-// activity) and down-slacks (activity - lower bound) of j's rows with it.
-void ZLMI_ziround_shift(const ZLMI_prob &p, int32_t j, double *x, double value, double delta,
-                        double *up, double *down);
+// activity) and down-slacks (activity - lower bound) of j's rows with it;
+// rows marked in derived (rows made from cuts) are left alone.
+void ZLMI_ziround_shift(const ZLMI_prob &p, const std::vector<char> &derived, int32_t j, double *x,
+                        double value, double delta, double *up, double *down);
 // The row-repair rounding of "round" (shift false) and "shift" in place;
 // true when no integer variable is fractional and no row violated.
 bool ZLMI_sol_roundrepair(const ZLMI_zlmi *o, const ZLMI_heurstate &st, std::vector<double> &x,
                           bool shift);
 // One value change of the row repair: x[j] = v, the slacks of j's rows
-// moved, each of those rows entered into or taken out of violated, and j
-// taken out of fractional when v is within the integrality tolerance of
-// an integer.
-void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p, int32_t j, double v,
-                               double *x, double *up, double *down, posset *violated,
-                               posset *fractional);
+// (but the derived ones) moved, each of those rows entered into or taken
+// out of violated, and j taken out of fractional when v is within the
+// integrality tolerance of an integer.
+void ZLMI_roundrepair_setvalue(const ZLMI_settings &s, const ZLMI_prob &p,
+                               const std::vector<char> &derived, int32_t j, double v, double *x,
+                               double *up, double *down, posset *violated, posset *fractional);
 // A dive of a kind (ZLMI_HEUR_MINLOCKDIVE to ZLMI_HEUR_VECLENDIVE) from a
 // node with bounds lb, ub and relaxation point x; the four dives by name.
 // The first relaxation solve of a dive starts from start (the node
