@@ -4,6 +4,7 @@
 // answer judged by the shared checker; and the same loop reached through
 // the dual simplex entry with its setting.
 #include "simplex/dsimplexselect.h"
+#include "simplex/dsimplexiterate.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   stat.slot = 2;
-  dsimplex_iterate(sys, &par, &stat, pass, sol, lu, 0);
+  dsimplex_iterate(sys, &par, &stat, 0, pass, sol, lu);
   s.prosta = prosta;
   s.solsta = solsta;
   r.trmcode = stat.trmcode;

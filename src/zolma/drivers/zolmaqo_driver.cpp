@@ -149,9 +149,8 @@ int32_t certificate_variables(zlmtaskt *task, const qoconict &prob, qosolutiont 
   // Equal positions added up.
   std::vector<size_t> order(hv.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b];
-  });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return hi[a] != hi[b] ? hi[a] < hi[b] : hj[a] < hj[b]; });
   std::vector<int32_t> si, sj;
   std::vector<double> sv;
   for (const size_t k : order) {
