@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,16 +40,22 @@ struct LoopRun {
   std::vector<int32_t> skc, skx;
   int32_t trmcode = -1;
   int32_t iterations = 0;
+  int32_t initbas = -1, initrank = -1;  // the start's basic items and rank
   int32_t hitlo = 0, hitup = 0;
   bool costs_kept = true;  // the working costs came back as given
 };
 
 // The classic form of p (minimization) solved by dsimplex_iterate alone,
-// with the settings given (the defaults when none).
-LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
+// with the settings given (the defaults when none) and, for a hot start,
+// the status keys of rows and columns to start from.
+LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
+                 const std::vector<int32_t> *startc = nullptr,
+                 const std::vector<int32_t> *startx = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
+  // Messages (the fatal ones among them) go to stderr.
+  sysenv_setprintfunc(sys, 0, nullptr, [](void *, const char *text) { std::fputs(text, stderr); });
   const int32_t m = p.numcon, n = p.numvar;
   const auto cols = simplextest::columns_of(p);
   std::vector<int64_t> cb(n + 1, 0), ce(n + 1, 0);
@@ -105,6 +112,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   r.sol = simplextest::zero_solution(m, n);
   r.skc.assign(std::max(m, 1), 0);
   r.skx.assign(std::max(n, 1), 0);
+  if (startc) std::copy(startc->begin(), startc->end(), r.skc.begin());
+  if (startx) std::copy(startx->begin(), startx->end(), r.skx.begin());
   std::vector<int32_t> basis(std::max(m, 1), 0);
   std::vector<double> xb(std::max(m, 1), 0.0), roww(std::max(m, 1), 0.0), colw(std::max(n, 1), 0.0);
   int32_t prosta = -1, solsta = -1, ws = 2;
@@ -128,6 +137,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   for (int32_t i = 0; i < m; ++i) r.costs_kept = r.costs_kept && cc[i] == 0.0;
   for (int32_t j = 0; j < n; ++j) r.costs_kept = r.costs_kept && c[j] == sgn * p.c[j];
   r.iterations = stat.iter[2];
+  r.initbas = stat.initbas_number[2];
+  r.initrank = stat.initbas_rank[2];
   r.skc.resize(m);
   r.skx.resize(n);
   ludat_free(&lu);
@@ -372,6 +383,75 @@ TEST(DualSelectLoop, ReachesTheOptimumWithEachPricingRule)
       expect_optimal(p, r, optimum, 1e-6, std::string(name) + " rule " + std::to_string(rule));
     }
   }
+}
+
+// Hot starts of the pass from status keys: the optimal keys of a cold run
+// (rebuilt, and placed by their given duals), keys with no basic item (the
+// heading made up by logicals in the factorization), keys with every item
+// basic (the first m taken, rows first), and the cold start with the dual
+// crash and the dual infeasibility reduction: every answer optimal by the
+// checker at the cold run's optimum.
+TEST(DualPass, StartsFromStatusKeysAndFromTheDualCrash)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const int32_t m = p.numcon, n = p.numvar;
+    const LoopRun cold = run_loop(p);
+    const double optimum = zolmatest::check(p, cold.sol, 1.0, 1e-6).pobj;
+    EXPECT_EQ(cold.initbas, 0) << name;
+    for (int32_t kind : {4, 5}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.hotstart = kind;
+      const LoopRun warm = run_loop(p, &par, &cold.skc, &cold.skx);
+      const std::string what =
+          std::string(name) + " optimal keys, hotstart " + std::to_string(kind);
+      expect_optimal(p, warm, optimum, 1e-6, what);
+      EXPECT_EQ(warm.initbas, m) << what;
+      EXPECT_LE(warm.iterations, 2) << what;
+    }
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.hotstart = 4;
+    const std::vector<int32_t> lowc(m, ZLM_SK_LOW), lowx(n, ZLM_SK_LOW);
+    const LoopRun none = run_loop(p, &par, &lowc, &lowx);
+    expect_optimal(p, none, optimum, 1e-6, std::string(name) + " no basic key");
+    EXPECT_EQ(none.initbas, 0) << name;
+    EXPECT_EQ(none.initrank, 0) << name;
+    const std::vector<int32_t> allc(m, ZLM_SK_BAS), allx(n, ZLM_SK_BAS);
+    const LoopRun all = run_loop(p, &par, &allc, &allx);
+    expect_optimal(p, all, optimum, 1e-6, std::string(name) + " every key basic");
+    EXPECT_EQ(all.initbas, m) << name;
+    for (int32_t crash : {1, 50}) {
+      simplexparamt cp;
+      simplex_default_settings(&cp);
+      cp.crash[2] = crash;
+      const LoopRun crashed = run_loop(p, &cp);
+      expect_optimal(p, crashed, optimum, 1e-6,
+                     std::string(name) + " crash " + std::to_string(crash));
+    }
+  }
+}
+
+// Start kinds the pass does not know, and status keys outside 1 to 5 after
+// the rebuild, end the run with their messages.
+TEST(DualPass, RefusesUnknownStartKindsAndStatusKeys)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.hotstart = 2;
+  EXPECT_DEATH(run_loop(p, &par), "Implement hotstart: 2");
+  par.hotstart = 4;
+  const std::vector<int32_t> badc{ZLM_SK_BAS, 7}, keysx{ZLM_SK_BAS, ZLM_SK_LOW};
+  EXPECT_DEATH(run_loop(p, &par, &badc, &keysx), "Status key error i : 1 skc : 7 bkc : 1");
+  par.hotstart = 1;
+  const std::vector<int32_t> onec{ZLM_SK_LOW, ZLM_SK_UPR};
+  EXPECT_DEATH(run_loop(p, &par, &onec, &keysx),
+               "Incorrect number of basic variables: 1 numcon: 2");
 }
 
 }  // namespace
