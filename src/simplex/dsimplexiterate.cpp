@@ -442,3 +442,64 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   const int32_t after = *s.solsta;
   if (after != 1 && after != 5 && after != 6 && !rerun) dsimplex_select(sys, par, stat, p, s, lu);
 }
+
+void dsimplex_verify_infeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu)
+{
+  stat->slot = stat->dualized ? 1 : 2;
+  if (*s.solsta == 5) {
+    const int32_t m = p.m, n = p.n;
+    double *zc = m > 0 ? SYSENV_CALLOC(sys, m, double) : nullptr;
+    double *zx = n > 0 ? SYSENV_CALLOC(sys, n, double) : nullptr;
+    stat->objcut_on = 1;
+    stat->objcut = stat->maximize ? stat->primobj : stat->dualobj;
+    if ((m > 0 && !zc) || (n > 0 && !zx)) {
+      stat->trmcode = 1;
+    } else {
+      dsimplexpasst zero = p;
+      zero.cc = zc;
+      zero.c = zx;
+      zero.cfix = 0.0;
+      zero.problem = zero.work;
+      simplexparamt run = *par;
+      run.hotstart = 8;
+      dsimplex_iterate(sys, &run, stat, 0, zero, s, lu);
+      if (*s.solsta == 5) {
+        *s.prosta = 4;
+      } else {
+        // The bound duals of the reduced costs by status and key.
+        auto split = [](int32_t sk, int32_t bk, double *l, double *u) {
+          if (sk == ZLM_SK_FIX) {
+            *u = std::max(-*l, 0.0);
+            *l = std::max(*l, 0.0);
+          } else if (sk == ZLM_SK_UPR) {
+            *u = -*l;
+            *l = 0.0;
+          } else if (sk == ZLM_SK_LOW) {
+            *u = 0.0;
+          } else {
+            *u = simplex_hasupper(bk) ? std::max(-*l, 0.0) : 0.0;
+            *l = simplex_haslower(bk) ? std::max(*l, 0.0) : 0.0;
+          }
+        };
+        for (int32_t i = 0; i < m; ++i) split(s.skc[i], p.work.bkc[i], &s.slc[i], &s.suc[i]);
+        for (int32_t j = 0; j < n; ++j) split(s.skx[j], p.work.bkx[j], &s.slx[j], &s.sux[j]);
+        run.hotstart = 1;
+        stat->subrun = 2;
+        dsimplex_iterate(sys, &run, stat, 0, zero, s, lu);
+        if (stat->trmcode == 15) {
+          *s.solsta = 5;
+          *s.prosta = 4;
+        }
+        if (*s.solsta != 5) {
+          *s.prosta = *s.solsta = 0;
+          if (stat->trmcode == 0) stat->trmcode = 7;
+        }
+      }
+    }
+    stat->objcut_on = 0;
+    SYSENV_FREE(sys, zc);
+    SYSENV_FREE(sys, zx);
+  }
+  stat->subrun = 0;
+}

@@ -36,4 +36,18 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       int32_t docallback, const dsimplexpasst &p, const dsimplexpasssolt &s,
                       lut *lu);
 
+// Checks a certificate of primal infeasibility (*s.solsta 5) left by a run
+// on p, whose bounds must be the caller's own: the push loop of a pass with
+// zero costs (hotstart 8) takes the basic reduced costs of the certificate
+// while the progress reports give the run's objective as the objective
+// cut; when it does not end with a certificate, the reduced costs are split
+// into bound duals and one more pass from this basis (hotstart 1, subrun
+// 2) must end with one or reach the cut (trmcode 15). A confirmed
+// certificate leaves prosta 4 and solsta 5; otherwise both become 0 with
+// trmcode 7 unless another code is set. Any other solsta is left as it is.
+// subrun and objcut_on are clear on return; trmcode 1 when the zero costs
+// cannot be had.
+void dsimplex_verify_infeasible(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                                const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu);
+
 #endif

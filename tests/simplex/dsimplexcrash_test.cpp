@@ -206,8 +206,8 @@ Crashed crash(const std::vector<std::vector<double>> &dense, const std::vector<i
   std::vector<double> dwork(4096, 0.0);
   dsimplex_crash(env.sys, &par, &stat, kTol, m, n, cc.data(), c.data(), A.a, A.at, given,
                  bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
-                 r.skc.data(), r.skx.data(), y.data(), sc.data(), suc.data(), sx.data(),
-                 sux.data(), r.xc.data(), xx.data(), heading.data(), lu, &r.count,
+                 r.skc.data(), r.skx.data(), y.data(), sc.data(), suc.data(), sx.data(), sux.data(),
+                 r.xc.data(), xx.data(), heading.data(), lu, &r.count,
                  static_cast<int64_t>(iwork.size()), iwork.data(),
                  static_cast<int64_t>(dwork.size()), dwork.data());
   r.heading = heading;
@@ -246,8 +246,8 @@ TEST(DualCrash, CrashesOnlyAnAllLogicalColdStart)
   EXPECT_EQ(hot.skc, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_BAS}));
 
   const std::vector<int32_t> fr{ZLM_BK_FR, ZLM_BK_FR};
-  const Crashed free = crash(diag, fr, {-1e30, -1e30}, {1e30, 1e30}, {0.0, 0.0}, {0.0, 0.0}, 1, 0,
-                             {0, 1});
+  const Crashed free =
+      crash(diag, fr, {-1e30, -1e30}, {1e30, 1e30}, {0.0, 0.0}, {0.0, 0.0}, 1, 0, {0, 1});
   EXPECT_EQ(free.count, 0);
   EXPECT_EQ(free.skc, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_BAS}));
   EXPECT_EQ(free.xc, (std::vector<double>{0.0, 0.0}));

@@ -41,16 +41,19 @@ struct LoopRun {
   int32_t trmcode = -1;
   int32_t iterations = 0;
   int32_t initbas = -1, initrank = -1;  // the start's basic items and rank
+  int32_t subrun = -1, objcut_on = -1;
   int32_t hitlo = 0, hitup = 0;
   bool costs_kept = true;  // the working costs came back as given
 };
 
 // The classic form of p (minimization) solved by dsimplex_iterate alone,
 // with the settings given (the defaults when none) and, for a hot start,
-// the status keys of rows and columns to start from.
+// the status keys of rows and columns to start from. verify 1 then checks
+// the run's certificate of primal infeasibility, 2 checks one claimed for
+// whatever the run ended with.
 LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
                  const std::vector<int32_t> *startc = nullptr,
-                 const std::vector<int32_t> *startx = nullptr)
+                 const std::vector<int32_t> *startx = nullptr, int32_t verify = 0)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -129,6 +132,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
   simplex_stat_init(sys, &stat);
   stat.slot = 2;
   dsimplex_iterate(sys, &par, &stat, 0, pass, sol, lu);
+  if (verify == 2) solsta = 5;
+  if (verify) dsimplex_verify_infeasible(sys, &par, &stat, pass, sol, lu);
   s.prosta = prosta;
   s.solsta = solsta;
   r.trmcode = stat.trmcode;
@@ -138,6 +143,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
   for (int32_t j = 0; j < n; ++j) r.costs_kept = r.costs_kept && c[j] == sgn * p.c[j];
   r.iterations = stat.iter[2];
   r.initbas = stat.initbas_number[2];
+  r.subrun = stat.subrun;
+  r.objcut_on = stat.objcut_on;
   r.initrank = stat.initbas_rank[2];
   r.skc.resize(m);
   r.skx.resize(n);
@@ -452,6 +459,34 @@ TEST(DualPass, RefusesUnknownStartKindsAndStatusKeys)
   const std::vector<int32_t> onec{ZLM_SK_LOW, ZLM_SK_UPR};
   EXPECT_DEATH(run_loop(p, &par, &onec, &keysx),
                "Incorrect number of basic variables: 1 numcon: 2");
+}
+
+// The check of a certificate of primal infeasibility: the loop's own
+// certificate is confirmed (and still one by the checker); one claimed
+// for the optimum of a feasible problem is refused with trmcode 7 and no
+// status; a run without a certificate is left as it is.
+TEST(DualPass, VerifiesACertificateOfPrimalInfeasibility)
+{
+  const Problem infeasible = make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 4, kInfB}},
+                                  {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const LoopRun run = run_loop(infeasible, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(run.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(run.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  const zolmatest::Check c = zolmatest::check(infeasible, run.sol, 0.0, 1e-7);
+  EXPECT_GT(c.dobj, 1e-6);
+  EXPECT_LT(c.dviol, 1e-7);
+  EXPECT_EQ(run.subrun, 0);
+  EXPECT_EQ(run.objcut_on, 0);
+
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  const LoopRun fake = run_loop(p, nullptr, nullptr, nullptr, 2);
+  EXPECT_EQ(fake.sol.solsta, 0);
+  EXPECT_EQ(fake.sol.prosta, 0);
+  EXPECT_EQ(fake.trmcode, 7);
+  EXPECT_EQ(fake.subrun, 0);
+  const LoopRun kept = run_loop(p, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(kept.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(kept.trmcode, 0);
 }
 
 }  // namespace
