@@ -1010,8 +1010,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     if (q != none) agemark[r] = stat->iter[slot];
     if (q == none) {
       if (!phase1 && P > lp.pivottol[slot]) {
+        // The ratio test once more with the pivot tolerance of the
+        // settings, on the same factorization: a renewal here would raise
+        // the tolerance again (two renewals in a row) and the row would
+        // never reach the ray check.
         P = lp.pivottol[slot];
-        fail = true;
+        clear_vectors();
+        continue;
       } else if (!phase1) {
         const dsimplexspvect rv{rho.list.data(), rho.value.data(), rho.count};
         const dsimplexspvect pv{prow.list.data(), prow.value.data(), prow.count};

@@ -326,6 +326,21 @@ TEST(DualSelectLoop, EndsWithTheCertificateOfEachKind)
   const LoopRun r = run_loop(infeasible);
   EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  // x1 + x2 >= 5, x1 <= 1 with 0 <= x <= 2: the row without an entering
+  // variable is met while renewals of the factorization in consecutive
+  // iterations have raised the pivot tolerance; it used to be retried
+  // with a renewal each time (raising the tolerance again) until the
+  // bad-event limit ended the run (trmcode 27).
+  const Problem twice =
+      make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}, {{{0, 1}}, ZLM_BK_UP, -kInfB, 1}},
+           {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {2, 2});
+  const LoopRun t = run_loop(twice);
+  EXPECT_EQ(t.trmcode, 0);
+  EXPECT_EQ(t.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(t.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check tc = zolmatest::check(twice, t.sol, 0.0, 1e-7);
+  EXPECT_GT(tc.dobj, 1e-6);
+  EXPECT_LT(tc.dviol, 1e-7);
   // min -x1, x1 - x2 <= 1, x >= 0: the ray (1, 1).
   const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}},
                                  {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
