@@ -46,14 +46,29 @@ struct LoopRun {
   bool costs_kept = true;  // the working costs came back as given
 };
 
+// The progress codes a run raised, and the one at which it asks to stop
+// (with answer 3, a user break).
+struct ProgressWatch {
+  std::vector<int32_t> codes;
+  int32_t stopat = -1;
+  static int32_t call(void *handle, int32_t code, const simplexstatt *)
+  {
+    auto *w = static_cast<ProgressWatch *>(handle);
+    w->codes.push_back(code);
+    return code == w->stopat ? 3 : 0;
+  }
+};
+
 // The classic form of p (minimization) solved by dsimplex_iterate alone,
 // with the settings given (the defaults when none) and, for a hot start,
 // the status keys of rows and columns to start from. verify 1 then checks
 // the run's certificate of primal infeasibility, 2 checks one claimed for
-// whatever the run ended with.
+// whatever the run ended with. With watch the pass makes its set-up
+// callbacks to it.
 LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
                  const std::vector<int32_t> *startc = nullptr,
-                 const std::vector<int32_t> *startx = nullptr, int32_t verify = 0)
+                 const std::vector<int32_t> *startx = nullptr, int32_t verify = 0,
+                 ProgressWatch *watch = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
@@ -131,7 +146,11 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   stat.slot = 2;
-  dsimplex_iterate(sys, &par, &stat, 0, pass, sol, lu);
+  if (watch) {
+    stat.progress = ProgressWatch::call;
+    stat.progresshandle = watch;
+  }
+  dsimplex_iterate(sys, &par, &stat, watch ? 1 : 0, pass, sol, lu);
   if (verify == 2) solsta = 5;
   if (verify) dsimplex_verify_infeasible(sys, &par, &stat, pass, sol, lu);
   s.prosta = prosta;
@@ -502,6 +521,35 @@ TEST(DualPass, VerifiesACertificateOfPrimalInfeasibility)
   const LoopRun kept = run_loop(p, nullptr, nullptr, nullptr, 1);
   EXPECT_EQ(kept.sol.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_EQ(kept.trmcode, 0);
+}
+
+// The set-up is framed by the progress codes 58 and 59: a stop asked at
+// the begin is not taken, one asked at the end ends the pass before any
+// iteration with the user break. A problem without constraints passes
+// the start-up with an empty heading.
+TEST(DualPass, SetUpCallbacksAndEmptyHeading)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  ProgressWatch begin;
+  begin.stopat = 58;
+  const LoopRun r = run_loop(p, nullptr, nullptr, nullptr, 0, &begin);
+  EXPECT_EQ(r.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  ASSERT_GE(begin.codes.size(), 2u);
+  EXPECT_EQ(begin.codes[0], 58);
+  EXPECT_EQ(begin.codes[1], 59);
+  ProgressWatch end;
+  end.stopat = 59;
+  const LoopRun e = run_loop(p, nullptr, nullptr, nullptr, 0, &end);
+  EXPECT_EQ(e.trmcode, 5);
+  EXPECT_EQ(e.iterations, 0);
+  EXPECT_EQ(e.sol.solsta, 0);
+  EXPECT_EQ(end.codes, (std::vector<int32_t>{58, 59}));
+
+  const Problem none = make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_UP}, {1, -kInfB}, {kInfB, 3});
+  const LoopRun z = run_loop(none);
+  EXPECT_EQ(z.trmcode, 0);
+  EXPECT_EQ(z.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(z.sol.xx, (std::vector<double>{1, 3}));
 }
 
 }  // namespace
