@@ -236,8 +236,8 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         recount();
         recompute = false;
       }
-      objective = simplex_dualobjective(sys, s, par, stat, *solsta, m, n, T, cc, c, cfix, a, bkc,
-                                        blc, buc, bkx, blx, bux, y, skc, slc, skx, slx, xc, xx);
+      objective = simplex_dualobj(sys, s, par, stat, *solsta, m, n, T, cc, c, cfix, a, bkc, blc,
+                                  buc, bkx, blx, bux, y, skc, slc, skx, slx, xc, xx);
       stat->dualobj = (stat->maximize ? -objective : objective) / objscale;
       stat->dualinf = sumdbi;
       dsimplex_progress(sys, par, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
