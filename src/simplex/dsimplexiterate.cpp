@@ -149,33 +149,6 @@ bool wrong_sign(double t, double d, int32_t sk, int32_t bk)
   return false;
 }
 
-// A superbasic item of the re-run of a certificate check put on a bound.
-void bound_superbasic(double t, int32_t bk, double lo, double up, double d, int32_t *sk, double *x)
-{
-  if (*sk != ZLM_SK_SUPBAS) return;
-  switch (bk) {
-  case ZLM_BK_LO:
-    *sk = ZLM_SK_LOW;
-    *x = lo;
-    break;
-  case ZLM_BK_UP:
-    *sk = ZLM_SK_UPR;
-    *x = up;
-    break;
-  case ZLM_BK_FR: *x = 0.0; break;
-  case ZLM_BK_RA:
-    if (d > t || (!(d < -t) && std::fabs(*x - up) > std::fabs(*x - lo))) {
-      *sk = ZLM_SK_LOW;
-      *x = lo;
-    } else {
-      *sk = ZLM_SK_UPR;
-      *x = up;
-    }
-    break;
-  default: break;
-  }
-}
-
 }  // namespace
 
 void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
@@ -412,9 +385,9 @@ void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   for (int32_t i = 0; i < m; ++i) xb[i] = value_of(basis[i]);
   if (stat->subrun == 2) {
     for (int32_t i = 0; i < m; ++i)
-      bound_superbasic(t, wb.bkc[i], wb.blc[i], wb.buc[i], slc[i], &skc[i], &xc[i]);
+      dsimplex_boundsuperbasic(t, wb.bkc[i], wb.blc[i], wb.buc[i], slc[i], &skc[i], &xc[i]);
     for (int32_t j = 0; j < n; ++j)
-      bound_superbasic(t, wb.bkx[j], wb.blx[j], wb.bux[j], slx[j], &skx[j], &xx[j]);
+      dsimplex_boundsuperbasic(t, wb.bkx[j], wb.blx[j], wb.bux[j], slx[j], &skx[j], &xx[j]);
   }
   stat->keepduals = 0;
   if (docallback && stat->progress) {
