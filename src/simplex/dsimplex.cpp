@@ -53,6 +53,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/dsimplexiterate.h"
 #include "simplex/dsimplexselect.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexiter.h"
@@ -2029,7 +2030,7 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   simplexparamt sp = *par;
   sp.hotstart = 0;
   const int32_t before = stat->iter[2];
-  dsimplex_iterate(sys, &sp, stat, p, s, lu, 0);
+  dsimplex_iterate(sys, &sp, stat, 0, p, s, lu);
   ludat_free(&lu);
   spmat_destroy(&acolt);
   *selsta = solsta;

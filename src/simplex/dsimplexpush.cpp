@@ -100,6 +100,33 @@ void dsimplex_dualinfeas(int32_t slot, const simplexparamt *par, int32_t *phase,
   if (*numdbi > 0) *phase = 0;
 }
 
+bool dsimplex_boundsuperbasic(double t, int32_t bk, double lo, double up, double d, int32_t *sk,
+                              double *x)
+{
+  if (*sk != ZLM_SK_SUPBAS) return false;
+  switch (bk) {
+  case ZLM_BK_LO:
+    *sk = ZLM_SK_LOW;
+    *x = lo;
+    return true;
+  case ZLM_BK_UP:
+    *sk = ZLM_SK_UPR;
+    *x = up;
+    return true;
+  case ZLM_BK_FR: *x = 0.0; return true;
+  case ZLM_BK_RA:
+    if (d > t || (d >= -t && std::fabs(*x - up) > std::fabs(*x - lo))) {
+      *sk = ZLM_SK_LOW;
+      *x = lo;
+    } else {
+      *sk = ZLM_SK_UPR;
+      *x = up;
+    }
+    return true;
+  default: return false;
+  }
+}
+
 int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
                       int32_t n, double objscale, double cfix, double *cc, double *c,
                       const spmatt *a, spmatt *acolt, const int32_t *bkc, const double *blc,
@@ -236,8 +263,8 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
         recount();
         recompute = false;
       }
-      objective = simplex_dualobjective(sys, s, par, stat, *solsta, m, n, T, cc, c, cfix, a, bkc,
-                                        blc, buc, bkx, blx, bux, y, skc, slc, skx, slx, xc, xx);
+      objective = simplex_dualobj(sys, s, par, stat, *solsta, m, n, T, cc, c, cfix, a, bkc, blc,
+                                  buc, bkx, blx, bux, y, skc, slc, skx, slx, xc, xx);
       stat->dualobj = (stat->maximize ? -objective : objective) / objscale;
       stat->dualinf = sumdbi;
       dsimplex_progress(sys, par, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
@@ -566,29 +593,7 @@ int32_t dsimplex_push(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
   if (*solsta == 6) *prosta = 5;
   if (stat->subrun == 2 && par->hotstart != 8 && par->hotstart != 9 && *solsta != 6) {
     auto settle = [&](int32_t bk, double lo, double up, double d, int32_t *sk, double *x) {
-      if (*sk != ZLM_SK_SUPBAS) return;
-      switch (bk) {
-      case ZLM_BK_LO:
-        *sk = ZLM_SK_LOW;
-        *x = lo;
-        break;
-      case ZLM_BK_UP:
-        *sk = ZLM_SK_UPR;
-        *x = up;
-        break;
-      case ZLM_BK_FR: *x = 0.0; break;
-      case ZLM_BK_RA:
-        if (d > T || (d >= -T && std::fabs(*x - up) > std::fabs(*x - lo))) {
-          *sk = ZLM_SK_LOW;
-          *x = lo;
-        } else {
-          *sk = ZLM_SK_UPR;
-          *x = up;
-        }
-        break;
-      default: return;
-      }
-      *solsta = 0;
+      if (dsimplex_boundsuperbasic(T, bk, lo, up, d, sk, x)) *solsta = 0;
     };
     for (int32_t i = 0; i < m; ++i) settle(bkc[i], blc[i], buc[i], slc[i], &skc[i], &xc[i]);
     for (int32_t j = 0; j < n; ++j) settle(bkx[j], blx[j], bux[j], slx[j], &skx[j], &xx[j]);

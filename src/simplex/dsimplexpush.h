@@ -33,6 +33,13 @@ void dsimplex_dualinfeas(int32_t slot, const simplexparamt *par, int32_t *phase,
                          double *xc, double *xx, const double *slc, const double *slx,
                          int32_t *rowmark, int32_t *colmark, int32_t flip);
 
+// A superbasic item put on a bound by its key: LO and UP on their bound,
+// FR at 0 (still superbasic), RA at the lower bound for a reduced cost d
+// above t, at the upper one below -t, else at the nearer one (the upper on
+// a tie). True when the item was changed; other statuses and keys stay.
+bool dsimplex_boundsuperbasic(double t, int32_t bk, double lo, double up, double d, int32_t *sk,
+                              double *x);
+
 // The push loop: takes the basic variables whose reduced costs are not zero
 // one at a time (at most five passes over the candidates) and either moves
 // the duals until that reduced cost is zero while the basis stays, or

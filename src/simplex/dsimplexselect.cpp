@@ -1010,8 +1010,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     if (q != none) agemark[r] = stat->iter[slot];
     if (q == none) {
       if (!phase1 && P > lp.pivottol[slot]) {
+        // The ratio test once more with the pivot tolerance of the
+        // settings, on the same factorization: a renewal here would raise
+        // the tolerance again (two renewals in a row) and the row would
+        // never reach the ray check.
         P = lp.pivottol[slot];
-        fail = true;
+        clear_vectors();
+        continue;
       } else if (!phase1) {
         const dsimplexspvect rv{rho.list.data(), rho.value.data(), rho.count};
         const dsimplexspvect pv{prow.list.data(), prow.value.data(), prow.count};
@@ -1405,106 +1410,4 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        s.suc, s.sux, basis, xb);
   stat->dualinf = sumdbi;
   (void)P;
-}
-
-void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, int32_t hotstart)
-{
-  const int32_t m = p.m, n = p.n, slot = stat->slot;
-  const dsimplexboundsett &wb = p.work;
-  *s.prosta = *s.solsta = 0;
-  if (stat->trmcode) return;
-  systimert setup;
-  sysenv_timerstart(sys, &setup);
-  stat->primobj = stat->priminf = stat->dualobj = stat->dualinf = 0.0;
-  const double t = par->tols[slot];
-  // A nonbasic item on the bound its key and status name (free at zero).
-  auto snap = [&](int32_t bk, double lo, double up, int32_t *sk, double *x) {
-    switch (bk) {
-    case ZLM_BK_LO:
-      *sk = ZLM_SK_LOW;
-      *x = lo;
-      break;
-    case ZLM_BK_UP:
-      *sk = ZLM_SK_UPR;
-      *x = up;
-      break;
-    case ZLM_BK_FX:
-      *sk = ZLM_SK_FIX;
-      *x = lo;
-      break;
-    case ZLM_BK_RA:
-      if (*sk == ZLM_SK_UPR || (*sk != ZLM_SK_LOW && std::fabs(*x - up) < std::fabs(*x - lo))) {
-        *sk = ZLM_SK_UPR;
-        *x = up;
-      } else {
-        *sk = ZLM_SK_LOW;
-        *x = lo;
-      }
-      break;
-    default:
-      *sk = ZLM_SK_SUPBAS;
-      *x = 0.0;
-      break;
-    }
-  };
-  if (hotstart == 0) {
-    for (int32_t i = 0; i < m; ++i) {
-      s.basis[i] = i;
-      s.skc[i] = ZLM_SK_BAS;
-      s.xc[i] = 0.0;
-    }
-    for (int32_t j = 0; j < n; ++j) {
-      // A ranged column starts at the bound of smaller magnitude as the
-      // problem gives it.
-      const int32_t gk = p.problem.bkx[j];
-      const bool upper = wb.bkx[j] == ZLM_BK_RA && simplex_hasupper(gk) &&
-                         std::fabs(p.problem.bux[j]) < std::fabs(p.problem.blx[j]);
-      s.skx[j] = upper ? ZLM_SK_UPR : ZLM_SK_LOW;
-      s.xx[j] = upper ? wb.bux[j] : wb.blx[j];
-      snap(wb.bkx[j], wb.blx[j], wb.bux[j], &s.skx[j], &s.xx[j]);
-      if (wb.bkx[j] == ZLM_BK_RA) {
-        s.skx[j] = upper ? ZLM_SK_UPR : ZLM_SK_LOW;
-        s.xx[j] = upper ? wb.bux[j] : wb.blx[j];
-      }
-    }
-  } else {
-    // The first m basic items, rows first; the others on a bound; the
-    // positions left over take logicals that are not basic.
-    int32_t count = 0;
-    std::vector<uint8_t> inbasis(std::max(m, 1), 0);
-    for (int32_t k = 0; k < m + n; ++k) {
-      int32_t *sk = k < m ? &s.skc[k] : &s.skx[k - m];
-      if (*sk == ZLM_SK_BAS && count < m) {
-        s.basis[count++] = k;
-        if (k < m) inbasis[k] = 1;
-        continue;
-      }
-      if (k < m)
-        snap(wb.bkc[k], wb.blc[k], wb.buc[k], sk, &s.xc[k]);
-      else
-        snap(wb.bkx[k - m], wb.blx[k - m], wb.bux[k - m], sk, &s.xx[k - m]);
-    }
-    for (int32_t i = 0; count < m && i < m; ++i) {
-      if (inbasis[i]) continue;
-      s.basis[count++] = i;
-      s.skc[i] = ZLM_SK_BAS;
-      inbasis[i] = 1;
-    }
-  }
-  stat->initbas_number[slot] = m;
-  // The factorization, with singular positions given to logicals.
-  passrepair repair(p, s, lu);
-  int32_t refactored = 0;
-  ludat_invalidate(lu);
-  simplex_handle_lresp(sys, par, slot, stat, &repair.rep, 14, &refactored);
-  if (stat->trmcode) return;
-  // Duals of the basis (every basic reduced cost zero, so the push loop
-  // has nothing to take).
-  dsimplex_compute_duals(sys, par, stat, 0, m, n, s.basis, lu, p.cc, p.c, p.cc, p.c, p.a, s.y,
-                         s.skc, s.skx, s.slc, s.slx, 1, 0, static_cast<int64_t>(repair.dw.size()),
-                         repair.dw.data());
-  (void)t;
-  simplex_timer_add(sys, par, stat, slot, SIMPLEX_TIMER_SETUP, &setup);
-  dsimplex_select(sys, par, stat, p, s, lu);
 }

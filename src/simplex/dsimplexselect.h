@@ -73,13 +73,4 @@ struct dsimplexpasssolt {
 void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu);
 
-// One pass: the start (hotstart 0 the slack basis; otherwise the basis the
-// status keys name, with its first m basic items, rows first, and the
-// missing positions made up by logicals), the factorization through the
-// repair of simplexartif, the duals of the basis, the push loop of
-// dsimplexpush when basic reduced costs are left, and then the main loop.
-// The lu object must exist; it is factored anew.
-void dsimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, int32_t hotstart);
-
 #endif

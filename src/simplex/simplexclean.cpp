@@ -255,14 +255,12 @@ int32_t simplex_cleancallback(void *handle, int32_t code, const simplexstatt *st
   return pair->func(pair->handle, simplex_cleancode(code), stat);
 }
 
-double simplex_dualobjective(sysenvt *sys, int32_t group, const simplexparamt *par,
-                             simplexstatt *stat, int32_t status, int32_t numcon, int32_t numvar,
-                             double tol, const double *cc, const double *c, double start,
-                             const spmatt *a, const int32_t *bkc, const double *blc,
-                             const double *buc, const int32_t *bkx, const double *blx,
-                             const double *bux, const double *y, const int32_t *skc,
-                             const double *slc, const int32_t *skx, const double *slx,
-                             const double *xc, const double *xx)
+double simplex_dualobj(sysenvt *sys, int32_t group, const simplexparamt *par, simplexstatt *stat,
+                       int32_t status, int32_t numcon, int32_t numvar, double tol, const double *cc,
+                       const double *c, double start, const spmatt *a, const int32_t *bkc,
+                       const double *blc, const double *buc, const int32_t *bkx, const double *blx,
+                       const double *bux, const double *y, const int32_t *skc, const double *slc,
+                       const int32_t *skx, const double *slx, const double *xc, const double *xx)
 {
   systimert t0;
   if (par->timing) sysenv_timerstart(sys, &t0);
@@ -1050,10 +1048,10 @@ void cleanrun::run(int32_t given, int32_t crash)
     for (int32_t i = 0; i < m; ++i) pobj += (prob_->cc ? prob_->cc[i] : 0.0) * sol_->xc[i];
     for (int32_t j = 0; j < n; ++j) pobj += (prob_->c ? prob_->c[j] : 0.0) * sol_->xx[j];
     sol_->primobj = pobj;
-    sol_->dualobj = simplex_dualobjective(
-        sys_, 0, par_, stat_, 3, m, n, par_->tols[0], prob_->cc, prob_->c, prob_->cfix, prob_->a,
-        prob_->bkc, prob_->blc, prob_->buc, prob_->bkx, prob_->blx, prob_->bux, sol_->y, sol_->skc,
-        nullptr, sol_->skx, nullptr, sol_->xc, sol_->xx);
+    sol_->dualobj = simplex_dualobj(sys_, 0, par_, stat_, 3, m, n, par_->tols[0], prob_->cc,
+                                    prob_->c, prob_->cfix, prob_->a, prob_->bkc, prob_->blc,
+                                    prob_->buc, prob_->bkx, prob_->blx, prob_->bux, sol_->y,
+                                    sol_->skc, nullptr, sol_->skx, nullptr, sol_->xc, sol_->xx);
   }
 }
 

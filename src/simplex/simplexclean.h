@@ -58,14 +58,12 @@ int32_t simplex_cleancallback(void *handle, int32_t code, const simplexstatt *st
 // status is 3; variables: when status is not 3); basic and superbasic items
 // and items without a status take the bound D presses on beyond tol. Booked
 // to timer 28 of the group.
-double simplex_dualobjective(sysenvt *sys, int32_t group, const simplexparamt *par,
-                             simplexstatt *stat, int32_t status, int32_t numcon, int32_t numvar,
-                             double tol, const double *cc, const double *c, double start,
-                             const spmatt *a, const int32_t *bkc, const double *blc,
-                             const double *buc, const int32_t *bkx, const double *blx,
-                             const double *bux, const double *y, const int32_t *skc,
-                             const double *slc, const int32_t *skx, const double *slx,
-                             const double *xc, const double *xx);
+double simplex_dualobj(sysenvt *sys, int32_t group, const simplexparamt *par, simplexstatt *stat,
+                       int32_t status, int32_t numcon, int32_t numvar, double tol, const double *cc,
+                       const double *c, double start, const spmatt *a, const int32_t *bkc,
+                       const double *blc, const double *buc, const int32_t *bkx, const double *blx,
+                       const double *bux, const double *y, const int32_t *skc, const double *slc,
+                       const int32_t *skx, const double *slx, const double *xc, const double *xx);
 
 // The measurement of a solution against costs and bounds (tp, td the primal
 // and dual tolerances): a dual infeasibility is s < -td with status BS, SB or

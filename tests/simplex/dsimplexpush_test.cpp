@@ -147,7 +147,7 @@ struct Watch {
     ++w->reports;
     if (*w->solsta != 3) return 0;
     simplexstatt scratch = *st;
-    const double fresh = simplex_dualobjective(
+    const double fresh = simplex_dualobj(
         w->sys, 2, w->par, &scratch, 3, w->m, w->n, w->par->tols[2], w->cc, w->c, 0.0, w->a, w->bkc,
         w->blc, w->buc, w->bkx, w->blx, w->bux, w->y, w->skc, w->slc, w->skx, w->slx, w->xc, w->xx);
     // The run's objective scale is 2.

@@ -4,11 +4,13 @@
 // answer judged by the shared checker; and the same loop reached through
 // the dual simplex entry with its setting.
 #include "simplex/dsimplexselect.h"
+#include "simplex/dsimplexiterate.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,16 +40,40 @@ struct LoopRun {
   std::vector<int32_t> skc, skx;
   int32_t trmcode = -1;
   int32_t iterations = 0;
+  int32_t initbas = -1, initrank = -1;  // the start's basic items and rank
+  int32_t subrun = -1, objcut_on = -1;
   int32_t hitlo = 0, hitup = 0;
   bool costs_kept = true;  // the working costs came back as given
 };
 
+// The progress codes a run raised, and the one at which it asks to stop
+// (with answer 3, a user break).
+struct ProgressWatch {
+  std::vector<int32_t> codes;
+  int32_t stopat = -1;
+  static int32_t call(void *handle, int32_t code, const simplexstatt *)
+  {
+    auto *w = static_cast<ProgressWatch *>(handle);
+    w->codes.push_back(code);
+    return code == w->stopat ? 3 : 0;
+  }
+};
+
 // The classic form of p (minimization) solved by dsimplex_iterate alone,
-// with the settings given (the defaults when none).
-LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
+// with the settings given (the defaults when none) and, for a hot start,
+// the status keys of rows and columns to start from. verify 1 then checks
+// the run's certificate of primal infeasibility, 2 checks one claimed for
+// whatever the run ended with. With watch the pass makes its set-up
+// callbacks to it.
+LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr,
+                 const std::vector<int32_t> *startc = nullptr,
+                 const std::vector<int32_t> *startx = nullptr, int32_t verify = 0,
+                 ProgressWatch *watch = nullptr)
 {
   sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(sys, nullptr);
+  // Messages (the fatal ones among them) go to stderr.
+  sysenv_setprintfunc(sys, 0, nullptr, [](void *, const char *text) { std::fputs(text, stderr); });
   const int32_t m = p.numcon, n = p.numvar;
   const auto cols = simplextest::columns_of(p);
   std::vector<int64_t> cb(n + 1, 0), ce(n + 1, 0);
@@ -104,6 +130,8 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   r.sol = simplextest::zero_solution(m, n);
   r.skc.assign(std::max(m, 1), 0);
   r.skx.assign(std::max(n, 1), 0);
+  if (startc) std::copy(startc->begin(), startc->end(), r.skc.begin());
+  if (startx) std::copy(startx->begin(), startx->end(), r.skx.begin());
   std::vector<int32_t> basis(std::max(m, 1), 0);
   std::vector<double> xb(std::max(m, 1), 0.0), roww(std::max(m, 1), 0.0), colw(std::max(n, 1), 0.0);
   int32_t prosta = -1, solsta = -1, ws = 2;
@@ -118,7 +146,13 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   stat.slot = 2;
-  dsimplex_iterate(sys, &par, &stat, pass, sol, lu, 0);
+  if (watch) {
+    stat.progress = ProgressWatch::call;
+    stat.progresshandle = watch;
+  }
+  dsimplex_iterate(sys, &par, &stat, watch ? 1 : 0, pass, sol, lu);
+  if (verify == 2) solsta = 5;
+  if (verify) dsimplex_verify_infeasible(sys, &par, &stat, pass, sol, lu);
   s.prosta = prosta;
   s.solsta = solsta;
   r.trmcode = stat.trmcode;
@@ -127,6 +161,10 @@ LoopRun run_loop(const Problem &p, const simplexparamt *given = nullptr)
   for (int32_t i = 0; i < m; ++i) r.costs_kept = r.costs_kept && cc[i] == 0.0;
   for (int32_t j = 0; j < n; ++j) r.costs_kept = r.costs_kept && c[j] == sgn * p.c[j];
   r.iterations = stat.iter[2];
+  r.initbas = stat.initbas_number[2];
+  r.subrun = stat.subrun;
+  r.objcut_on = stat.objcut_on;
+  r.initrank = stat.initbas_rank[2];
   r.skc.resize(m);
   r.skx.resize(n);
   ludat_free(&lu);
@@ -307,6 +345,21 @@ TEST(DualSelectLoop, EndsWithTheCertificateOfEachKind)
   const LoopRun r = run_loop(infeasible);
   EXPECT_EQ(r.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(r.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  // x1 + x2 >= 5, x1 <= 1 with 0 <= x <= 2: the row without an entering
+  // variable is met while renewals of the factorization in consecutive
+  // iterations have raised the pivot tolerance; it used to be retried
+  // with a renewal each time (raising the tolerance again) until the
+  // bad-event limit ended the run (trmcode 27).
+  const Problem twice =
+      make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 5, kInfB}, {{{0, 1}}, ZLM_BK_UP, -kInfB, 1}},
+           {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {2, 2});
+  const LoopRun t = run_loop(twice);
+  EXPECT_EQ(t.trmcode, 0);
+  EXPECT_EQ(t.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  EXPECT_EQ(t.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check tc = zolmatest::check(twice, t.sol, 0.0, 1e-7);
+  EXPECT_GT(tc.dobj, 1e-6);
+  EXPECT_LT(tc.dviol, 1e-7);
   // min -x1, x1 - x2 <= 1, x >= 0: the ray (1, 1).
   const Problem unbounded = make(2, {-1, 0}, {{{{0, 1}, {1, -1}}, ZLM_BK_UP, -kInfB, 1}},
                                  {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
@@ -371,6 +424,132 @@ TEST(DualSelectLoop, ReachesTheOptimumWithEachPricingRule)
       expect_optimal(p, r, optimum, 1e-6, std::string(name) + " rule " + std::to_string(rule));
     }
   }
+}
+
+// Hot starts of the pass from status keys: the optimal keys of a cold run
+// (rebuilt, and placed by their given duals), keys with no basic item (the
+// heading made up by logicals in the factorization), keys with every item
+// basic (the first m taken, rows first), and the cold start with the dual
+// crash and the dual infeasibility reduction: every answer optimal by the
+// checker at the cold run's optimum.
+TEST(DualPass, StartsFromStatusKeysAndFromTheDualCrash)
+{
+  for (const char *name : {"afiro", "sc50a", "adlittle", "e226"}) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+    const int32_t m = p.numcon, n = p.numvar;
+    const LoopRun cold = run_loop(p);
+    const double optimum = zolmatest::check(p, cold.sol, 1.0, 1e-6).pobj;
+    EXPECT_EQ(cold.initbas, 0) << name;
+    for (int32_t kind : {4, 5}) {
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.hotstart = kind;
+      const LoopRun warm = run_loop(p, &par, &cold.skc, &cold.skx);
+      const std::string what =
+          std::string(name) + " optimal keys, hotstart " + std::to_string(kind);
+      expect_optimal(p, warm, optimum, 1e-6, what);
+      EXPECT_EQ(warm.initbas, m) << what;
+      EXPECT_LE(warm.iterations, 2) << what;
+    }
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.hotstart = 4;
+    const std::vector<int32_t> lowc(m, ZLM_SK_LOW), lowx(n, ZLM_SK_LOW);
+    const LoopRun none = run_loop(p, &par, &lowc, &lowx);
+    expect_optimal(p, none, optimum, 1e-6, std::string(name) + " no basic key");
+    EXPECT_EQ(none.initbas, 0) << name;
+    EXPECT_EQ(none.initrank, 0) << name;
+    const std::vector<int32_t> allc(m, ZLM_SK_BAS), allx(n, ZLM_SK_BAS);
+    const LoopRun all = run_loop(p, &par, &allc, &allx);
+    expect_optimal(p, all, optimum, 1e-6, std::string(name) + " every key basic");
+    EXPECT_EQ(all.initbas, m) << name;
+    for (int32_t crash : {1, 50}) {
+      simplexparamt cp;
+      simplex_default_settings(&cp);
+      cp.crash[2] = crash;
+      const LoopRun crashed = run_loop(p, &cp);
+      expect_optimal(p, crashed, optimum, 1e-6,
+                     std::string(name) + " crash " + std::to_string(crash));
+    }
+  }
+}
+
+// Start kinds the pass does not know, and status keys outside 1 to 5 after
+// the rebuild, end the run with their messages.
+TEST(DualPass, RefusesUnknownStartKindsAndStatusKeys)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.hotstart = 2;
+  EXPECT_DEATH(run_loop(p, &par), "Implement hotstart: 2");
+  par.hotstart = 4;
+  const std::vector<int32_t> badc{ZLM_SK_BAS, 7}, keysx{ZLM_SK_BAS, ZLM_SK_LOW};
+  EXPECT_DEATH(run_loop(p, &par, &badc, &keysx), "Status key error i : 1 skc : 7 bkc : 1");
+  par.hotstart = 1;
+  const std::vector<int32_t> onec{ZLM_SK_LOW, ZLM_SK_UPR};
+  EXPECT_DEATH(run_loop(p, &par, &onec, &keysx),
+               "Incorrect number of basic variables: 1 numcon: 2");
+}
+
+// The check of a certificate of primal infeasibility: the loop's own
+// certificate is confirmed (and still one by the checker); one claimed
+// for the optimum of a feasible problem is refused with trmcode 7 and no
+// status; a run without a certificate is left as it is.
+TEST(DualPass, VerifiesACertificateOfPrimalInfeasibility)
+{
+  const Problem infeasible = make(2, {1, 1}, {{{{0, 1}, {1, 1}}, ZLM_BK_LO, 4, kInfB}},
+                                  {ZLM_BK_RA, ZLM_BK_RA}, {0, 0}, {1, 1});
+  const LoopRun run = run_loop(infeasible, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(run.sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  EXPECT_EQ(run.sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  const zolmatest::Check c = zolmatest::check(infeasible, run.sol, 0.0, 1e-7);
+  EXPECT_GT(c.dobj, 1e-6);
+  EXPECT_LT(c.dviol, 1e-7);
+  EXPECT_EQ(run.subrun, 0);
+  EXPECT_EQ(run.objcut_on, 0);
+
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  const LoopRun fake = run_loop(p, nullptr, nullptr, nullptr, 2);
+  EXPECT_EQ(fake.sol.solsta, 0);
+  EXPECT_EQ(fake.sol.prosta, 0);
+  EXPECT_EQ(fake.trmcode, 7);
+  EXPECT_EQ(fake.subrun, 0);
+  const LoopRun kept = run_loop(p, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(kept.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(kept.trmcode, 0);
+}
+
+// The set-up is framed by the progress codes 58 and 59: a stop asked at
+// the begin is not taken, one asked at the end ends the pass before any
+// iteration with the user break. A problem without constraints passes
+// the start-up with an empty heading.
+TEST(DualPass, SetUpCallbacksAndEmptyHeading)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz");
+  ProgressWatch begin;
+  begin.stopat = 58;
+  const LoopRun r = run_loop(p, nullptr, nullptr, nullptr, 0, &begin);
+  EXPECT_EQ(r.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  ASSERT_GE(begin.codes.size(), 2u);
+  EXPECT_EQ(begin.codes[0], 58);
+  EXPECT_EQ(begin.codes[1], 59);
+  ProgressWatch end;
+  end.stopat = 59;
+  const LoopRun e = run_loop(p, nullptr, nullptr, nullptr, 0, &end);
+  EXPECT_EQ(e.trmcode, 5);
+  EXPECT_EQ(e.iterations, 0);
+  EXPECT_EQ(e.sol.solsta, 0);
+  EXPECT_EQ(end.codes, (std::vector<int32_t>{58, 59}));
+
+  const Problem none = make(2, {1, -1}, {}, {ZLM_BK_LO, ZLM_BK_UP}, {1, -kInfB}, {kInfB, 3});
+  const LoopRun z = run_loop(none);
+  EXPECT_EQ(z.trmcode, 0);
+  EXPECT_EQ(z.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(z.sol.xx, (std::vector<double>{1, 3}));
 }
 
 }  // namespace

@@ -166,10 +166,10 @@ TEST(SimplexClean, DualObjectiveCountsTheBoundsTheDualsPressOn)
   const std::vector<int32_t> atupper{ZLM_SK_UPR, ZLM_SK_UPR}, basic{ZLM_SK_BAS, ZLM_SK_BAS};
   auto dobj = [&](int32_t status, const std::vector<double> &yy, const int32_t *skc,
                   const int32_t *skx) {
-    return simplex_dualobjective(env.sys, 0, &par, &stat, status, 2, 2, 1e-9, nullptr, p.c.data(),
-                                 1.5, cols.a, p.bkc.data(), p.blc.data(), p.buc.data(),
-                                 p.bkx.data(), p.blx.data(), p.bux.data(), yy.data(), skc, nullptr,
-                                 skx, nullptr, nullptr, nullptr);
+    return simplex_dualobj(env.sys, 0, &par, &stat, status, 2, 2, 1e-9, nullptr, p.c.data(), 1.5,
+                           cols.a, p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(),
+                           p.blx.data(), p.bux.data(), yy.data(), skc, nullptr, skx, nullptr,
+                           nullptr, nullptr);
   };
   // Rows at their upper bounds with duals -0.4 and -0.2, basic columns.
   EXPECT_NEAR(dobj(3, y, atupper.data(), basic.data()), 1.5 - 2.8, 1e-12);
