@@ -95,10 +95,9 @@ int32_t analyze(foldlot *f)
   f->istat[10] = markduplicates(
       R, f->rows, [f](int32_t i) { return f->rows.start[i + 1] - f->rows.start[i]; }, duprow,
       &f->istat[9], &f->istat[22]);
-  f->dstat[8] =
-      static_cast<double>(int64_t{f->istat[7]} + f->istat[9] + C.ncells + R.ncells - f->istat[8] -
-                          f->istat[10] + 1) /
-      static_cast<double>(int64_t{m} + n + 1);
+  f->dstat[8] = static_cast<double>(int64_t{f->istat[7]} + f->istat[9] + C.ncells + R.ncells -
+                                    f->istat[8] - f->istat[10] + 1) /
+                static_cast<double>(int64_t{m} + n + 1);
   std::vector<blockentry> blocks;
   blocks.reserve(f->cols.idx.size());
   for (int32_t j = 0; j < n; ++j)
