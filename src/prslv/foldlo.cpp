@@ -195,7 +195,12 @@ void refine(foldlot *f)
     f->status = FOLDLO_STATUS_ERROR;
     return;
   }
-  f->cols.count = f->colnz;
+  // The active counts start as the entry counts; a discarding record
+  // needs no second copy of them.
+  if (f->ipar[FOLDLO_IPAR_DISCARD])
+    f->colnz = std::vector<int32_t>();
+  else
+    f->cols.count = f->colnz;
   std::vector<int32_t> stack;
   stack.reserve(static_cast<size_t>(m) + n);
   for (int32_t c = 0; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
