@@ -196,8 +196,8 @@ void refine(foldlot *f)
     return;
   }
   // The active counts start as the entry counts; a discarding record
-  // needs no second copy of them.
-  if (f->ipar[FOLDLO_IPAR_DISCARD])
+  // needs no second copy of them unless the analysis reads them.
+  if (f->ipar[FOLDLO_IPAR_DISCARD] && !f->ipar[FOLDLO_IPAR_ANALYZE])
     f->colnz = std::vector<int32_t>();
   else
     f->cols.count = f->colnz;

@@ -254,6 +254,17 @@ TEST(FoldLoAnalysis, OneElementCellsMakeEveryBlockTrivial)
   foldlo_free(&f);
 }
 
+TEST(FoldLoAnalysis, RunsInADiscardingRecordToo)
+{
+  foldlot *f =
+      build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}, {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}});
+  foldlo_putintparam(f, FOLDLO_IPAR_DISCARD, 1);
+  runanalysis(f);
+  EXPECT_EQ(foldlo_getintstat(f, 7), 2);
+  EXPECT_EQ(foldlo_getintstat(f, 8), 1);
+  foldlo_free(&f);
+}
+
 TEST(FoldLoAnalysis, DuplicateCellsAreComparedExactlyAfterSorting)
 {
   // The same entries stored in another order: a duplicate column cell.
