@@ -167,3 +167,46 @@ TEST_F(PresolvedLo, RelayTurnsPresolveEventsIntoProgressEventsAndStatistics)
 }
 
 }  // namespace
+
+// The LO problem's costs and bounds are read from the presolved problem:
+// after the free singleton x3 (cost 2, only in row 0) is substituted out,
+// row 0 is gone, its multiple moved into the costs (c_j − 2 a_0j) and the
+// constant (2 · 4), and the bound that row 0 implies on x1 is dropped.
+TEST_F(PresolvedLo, TheLoProblemCarriesThePresolvedCostsAndBounds)
+{
+  plo = presolvedlo_create(env.get(), buffers, buffers, menv, 3, 5, 16);
+  ASSERT_NE(plo, nullptr);
+  for (double b : {4.0, 3.0, 5.0}) ASSERT_EQ(presolvedlo_appendrhs(plo, b), 0);
+  const int32_t s012[] = {0, 1, 2}, s0[] = {0}, s12[] = {1, 2};
+  const double v0[] = {1.0, 1.0, 1.0}, v1[] = {1.0, -1.0, 2.0}, v2[] = {1.0, 1.0, -1.0},
+               v3[] = {1.0}, v4[] = {2.0, 1.0};
+  ASSERT_EQ(presolvedlo_appendcol(plo, 1.0, 3, s012, v0, 0.0, 10.0), 0);
+  ASSERT_EQ(presolvedlo_appendcol(plo, 2.0, 3, s012, v1, 0.0, 10.0), 0);
+  ASSERT_EQ(presolvedlo_appendcol(plo, 3.0, 3, s012, v2, 0.0, 10.0), 0);
+  ASSERT_EQ(presolvedlo_appendcol(plo, 2.0, 1, s0, v3, -kInf, kInf), 0);
+  ASSERT_EQ(presolvedlo_appendcol(plo, -1.0, 2, s12, v4, 0.0, 5.0), 0);
+  for (int32_t slot : {PRESOLVEDLO_IPAR_DUALIZE, PRESOLVEDLO_IPAR_FOLDING})
+    presolvedlo_putipar(plo, slot, 1);
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, -1);
+  ASSERT_EQ(presolvedlo_run(plo), 0);
+  ASSERT_FALSE(presolvedlo_issolved(plo));
+  ASSERT_EQ(presolvedlo_getnumcon(plo), 2);
+  ASSERT_EQ(presolvedlo_getnumvar(plo), 4);
+  EXPECT_DOUBLE_EQ(presolvedlo_getcfix(plo), 8.0);
+  const double c[] = {-1.0, 0.0, 1.0, -1.0}, lower[] = {0.0, 0.0, 0.0, 0.0},
+               upper[] = {10.0, kInf, 10.0, 5.0};
+  for (int32_t j = 0; j < 4; ++j) {
+    EXPECT_DOUBLE_EQ(presolvedlo_getc(plo, j), c[j]) << j;
+    EXPECT_EQ(presolvedlo_getblx(plo, j), lower[j]) << j;
+    EXPECT_EQ(presolvedlo_getbux(plo, j), upper[j]) << j;
+  }
+  // The columns in LO row numbering: rows 1 and 2 are now rows 0 and 1.
+  int32_t cnt = 0, sub[2];
+  double val[2];
+  presolvedlo_getcol(plo, 3, &cnt, sub, val);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(sub[0], 0);
+  EXPECT_EQ(sub[1], 1);
+  EXPECT_EQ(val[0], 2.0);
+  EXPECT_EQ(val[1], 1.0);
+}
