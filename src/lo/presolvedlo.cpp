@@ -118,43 +118,6 @@ struct presolvedlo {
 
 namespace {
 
-int32_t mapprslvres(sysenvt *sys, int32_t r)
-{
-  switch (r) {
-  case 0:
-  case 1:
-  case 3: return r;
-  case 5:
-  case 33: return 2;
-  case PRSLV_DUALIZE: return 5;
-  case PRSLV_FOLD: return 6;
-  case PRSLV_DUALIZE_FOLD: return 7;
-  default: SYSENV_ASSERT(sys, false); return 1;
-  }
-}
-
-int32_t relayprogress(void *handle, int32_t code, prslv_stats *stats)
-{
-  auto *rec = static_cast<presolvedlo *>(handle);
-  int32_t event = 6;
-  switch (code) {
-  case ',': event = 2; break;
-  case '-':
-    event = 3;
-    rec->stat[1] = stats->elim_freed_last;
-    rec->stat[8] = 0;
-    break;
-  case '.': event = 4; break;
-  case '/':
-    event = 5;
-    rec->stat[4] = stats->num_lindep_rows;
-    rec->stat[7] = stats->num_lindep_cols;
-    break;
-  default: break;
-  }
-  return rec->progress ? rec->progress(rec->progressdata, event) : 0;
-}
-
 // Presolve's modes from a request slot: 0 always (2), 1 never (0), 2 the
 // presolve decides (1).
 int32_t mode(int64_t slot) { return slot == 0 ? 2 : (slot == 1 ? 0 : 1); }
@@ -379,8 +342,8 @@ int32_t runpresolve(presolvedlo *rec)
   for (int32_t i = 0; i < m; ++i) rec->blc[i] = rec->buc[i] = rec->rhs[i];
   for (int32_t j = 0; j < n; ++j) rec->bkx[j] = boundkey(rec->blx[j], rec->bux[j]);
   pointsol(rec->sol, rec->itr, rec->bas);
-  int32_t r = prslv_reduce(&rec->settings, p, &rec->sol, &rec->stats, rec, relayprogress, 0,
-                           nullptr, 0, nullptr);
+  int32_t r = prslv_reduce(&rec->settings, p, &rec->sol, &rec->stats, rec,
+                           presolvedlo_relayprogress, 0, nullptr, 0, nullptr);
   if (spmat_setlimit(rec->a, rec->a->size) != 1)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
   rec->stat[2] = rec->stats.num_lindep_row_passes;
@@ -390,7 +353,7 @@ int32_t runpresolve(presolvedlo *rec)
   rec->stat[6] = rec->stats.num_lindep_col_factors;
   rec->stat[7] = rec->stats.num_lindep_cols;
   if (r == PRSLV_MAXREDUCTIONS) r = 0;
-  r = mapprslvres(rec->sys, r);
+  r = presolvedlo_mapprslvres(rec->sys, r);
   if (r == 1 || r == 2 || r == 3) return r;
   rec->solved = rec->stats.status != 0;
   if (!rec->solved) {
@@ -410,6 +373,43 @@ int32_t runpresolve(presolvedlo *rec)
 }
 
 }  // namespace
+
+int32_t presolvedlo_mapprslvres(sysenvt *sys, int32_t r)
+{
+  switch (r) {
+  case 0:
+  case 1:
+  case 3: return r;
+  case 5:
+  case 33: return 2;
+  case PRSLV_DUALIZE: return 5;
+  case PRSLV_FOLD: return 6;
+  case PRSLV_DUALIZE_FOLD: return 7;
+  default: SYSENV_ASSERT(sys, false); return 1;
+  }
+}
+
+int32_t presolvedlo_relayprogress(void *handle, int32_t code, prslv_stats *stats)
+{
+  auto *rec = static_cast<presolvedlo *>(handle);
+  int32_t event = 6;
+  switch (code) {
+  case ',': event = 2; break;
+  case '-':
+    event = 3;
+    rec->stat[1] = stats->elim_freed_last;
+    rec->stat[8] = 0;
+    break;
+  case '.': event = 4; break;
+  case '/':
+    event = 5;
+    rec->stat[4] = stats->num_lindep_rows;
+    rec->stat[7] = stats->num_lindep_cols;
+    break;
+  default: break;
+  }
+  return rec->progress ? rec->progress(rec->progressdata, event) : 0;
+}
 
 presolvedlo *presolvedlo_create(sysenvt *sys, bufenv *bufenv0, bufenv *bufenv1, mathenvt *mathenv,
                                 int32_t maxnumcon, int32_t maxnumvar, int64_t maxnumanz)
@@ -665,7 +665,7 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
                             skx.data(), nullptr, nullptr, xc.data(), xx, y_out, nullptr, nullptr,
                             slc.data(), suc.data(), slx_out, sux_out);
   }
-  r = mapprslvres(rec->sys, r);
+  r = presolvedlo_mapprslvres(rec->sys, r);
   if (r != 0) return r;
   *solsta_out = lo_solsta_to_lo(rec->sys, tsolsta);
   lo_sk_to_status(rec->sys, m, skc.data(), rowsta_out);

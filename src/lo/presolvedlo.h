@@ -48,6 +48,19 @@ enum : int32_t {
 // dependency check begin/end, 6 anything else. A nonzero answer stops.
 typedef int32_t (*presolvedlo_progressfunc)(void *data, int32_t event);
 
+// A presolve response as a result code of the run: 0, 1 and 3 stay, 5 and
+// 33 (stopped) give 2, the requests to dualize, to fold or both (37, 38,
+// 39) give 5, 6 and 7; any other response fails an assertion.
+int32_t presolvedlo_mapprslvres(sysenvt *sys, int32_t r);
+
+// The progress function the run hands to the presolve (handle: the
+// record): presolve events ',' '-' '.' '/' become events 2 to 5, any other
+// 6. On '-' statistics slot 1 takes the constraints the eliminator freed
+// and slot 8 is cleared; on '/' slots 4 and 7 take the primal and dual
+// linear dependencies. Answers the record's progress function (0 without
+// one); nonzero asks the presolve to stop.
+int32_t presolvedlo_relayprogress(void *handle, int32_t code, prslv_stats *stats);
+
 presolvedlo *presolvedlo_create(sysenvt *sys, bufenv *bufenv0, bufenv *bufenv1, mathenvt *mathenv,
                                 int32_t maxnumcon, int32_t maxnumvar, int64_t maxnumanz);
 void presolvedlo_free(presolvedlo **rec);

@@ -13,6 +13,7 @@
 
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "prslv/foldlo_impl.h"
 #include "prslv/foldpart.h"
 #include "prslv/lo.h"
 
@@ -21,30 +22,6 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 }  // namespace
-
-struct foldlot {
-  sysenvt *sys = nullptr;
-  mathenvt *mathenv = nullptr;
-  int32_t status = FOLDLO_STATUS_NOT_INVOKED;
-  int32_t phase = 0;
-  int32_t ipar[5] = {0, 0, 1, 0, 0};
-  double dpar[3] = {1e-9, 0.8, 1e-12};
-  int32_t istat[23] = {};
-  int64_t lstat[8] = {};
-  double dstat[11] = {};
-  int32_t maxrows = 0, maxcols = 0;
-  int64_t maxnz = 0;
-  // The problem by columns (entry counts in colnz; the view's counts are
-  // the refinement's active counts) and its row-wise copy.
-  foldviewt cols, rows;
-  std::vector<int32_t> colnz;
-  std::vector<double> c, l, u, b;
-  std::vector<uint8_t> mirror;
-  foldpartt colpart, rowpart;
-  foldsplitt work;
-  std::vector<int32_t> colclass, rowclass;
-  int64_t foldednz = -1;
-};
 
 const char *foldlo_statustext(int32_t status)
 {
@@ -218,7 +195,12 @@ void refine(foldlot *f)
     f->status = FOLDLO_STATUS_ERROR;
     return;
   }
-  f->cols.count = f->colnz;
+  // The active counts start as the entry counts; a discarding record
+  // needs no second copy of them unless the analysis reads them.
+  if (f->ipar[FOLDLO_IPAR_DISCARD] && !f->ipar[FOLDLO_IPAR_ANALYZE])
+    f->colnz = std::vector<int32_t>();
+  else
+    f->cols.count = f->colnz;
   std::vector<int32_t> stack;
   stack.reserve(static_cast<size_t>(m) + n);
   for (int32_t c = 0; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
@@ -291,6 +273,8 @@ int32_t runfold(foldlot *f, int32_t *folded)
   f->dstat[9] =
       m + n > 0 ? static_cast<double>(f->rowpart.ncells + f->colpart.ncells) / (m + n) : 1.0;
   f->dstat[10] = static_cast<double>(f->foldednz + 1) / static_cast<double>(f->lstat[0] + 1);
+  // The analysis only describes the folding; its result is not needed.
+  if (*folded && f->ipar[FOLDLO_IPAR_ANALYZE]) foldlo_analyze(f);
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {
     f->phase = 4;
     f->cols = foldviewt{};

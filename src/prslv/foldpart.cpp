@@ -42,6 +42,16 @@ int64_t swapnumbers(foldpartt &P, int32_t a, int32_t b)
   return work;
 }
 
+// Room for more classes: the tree grows with the number of classes one
+// cell needs, which is mostly far below the number of elements.
+void growtree(foldkeytree &T)
+{
+  const size_t cap = std::max<size_t>(64, T.key.size() + T.key.size() / 2);
+  T.key.resize(cap, 0.0);
+  T.left.resize(cap, -1);
+  T.right.resize(cap, -1);
+}
+
 // Starts the classes of one cell with the class of value u.
 void keytree_start(foldkeytree &T, double u)
 {
@@ -51,15 +61,18 @@ void keytree_start(foldkeytree &T, double u)
   T.nclasses = 1;
 }
 
-// The tolerance classes of one cell: each entry's class, the number of
-// classes answered.
-int32_t formclasses(foldkeytree &T, int32_t k, const double *values, int32_t *cls)
+// The tolerance classes of the k elements of one cell (values indexed by
+// element): each element's class, the number of classes answered.
+int32_t formclasses(foldkeytree &T, int32_t k, const int32_t *elems, const double *values,
+                    int32_t *cls)
 {
-  keytree_start(T, values[0]);
+  if (T.key.empty()) growtree(T);
+  keytree_start(T, values[elems[0]]);
   cls[0] = 0;
-  for (int32_t t = 1; t < k; ++t)
-    cls[t] =
-        std::fabs(values[t] - T.key[T.root]) <= T.tol ? T.root : foldkeytree_find(T, values[t]);
+  for (int32_t t = 1; t < k; ++t) {
+    const double u = values[elems[t]];
+    cls[t] = std::fabs(u - T.key[T.root]) <= T.tol ? T.root : foldkeytree_find(T, u);
+  }
   return T.nclasses;
 }
 
@@ -93,18 +106,16 @@ int64_t splitcell(foldpartt &P, int32_t c, int32_t kc, const int32_t *elems, con
 void foldsplit_init(foldsplitt &w, int32_t n)
 {
   const size_t cells = static_cast<size_t>(n) + 1;
-  w.tree.key.assign(cells, 0.0);
-  w.tree.left.assign(cells, -1);
-  w.tree.right.assign(cells, -1);
+  w.tree.key.clear();
+  w.tree.left.clear();
+  w.tree.right.clear();
   w.cellstamp.assign(cells, 0);
   w.touchcount.assign(cells, 0);
-  w.offset.assign(cells, 0);
   w.stamp = 0;
   w.touchedcells.clear();
   w.touchedcells.reserve(cells);
   w.belem.assign(cells, 0);
   w.bclass.assign(cells, 0);
-  w.bvalue.assign(cells, 0.0);
   w.sumstamp.assign(cells, 0);
   w.sumcounter = 0;
   w.sum.assign(cells, 0.0);
@@ -161,6 +172,7 @@ int32_t foldkeytree_find(foldkeytree &T, double u)
   T.root = t;
   if (std::fabs(u - T.key[t]) <= tol) return t;
   const int32_t z = T.nclasses++;
+  if (static_cast<size_t>(z) >= T.key.size()) growtree(T);
   T.key[z] = u;
   if (u < T.key[t] - tol) {
     T.left[z] = T.left[t];
@@ -210,25 +222,29 @@ int32_t foldpart_split(foldpartt &P, foldsplitt &w, int32_t k, const int32_t *el
     }
   }
   work += 9 * int64_t{k} + 3 * static_cast<int64_t>(w.touchedcells.size());
+  // The buckets lie in the order of the touched cells; the counts become
+  // the running offsets and end as each bucket's end.
   int32_t total = 0;
   for (const int32_t c : w.touchedcells) {
-    w.offset[c] = total;
-    total += w.touchcount[c];
+    const int32_t kc = w.touchcount[c];
+    w.touchcount[c] = total;
+    total += kc;
   }
   for (int32_t t = 0; t < k; ++t) {
-    const int32_t e = elements[t], at = w.offset[P.cell[e]]++;
-    w.belem[at] = e;
-    w.bvalue[at] = values[e];
+    const int32_t e = elements[t];
+    w.belem[w.touchcount[P.cell[e]]++] = e;
   }
   const int64_t steps = w.tree.steps, rotations = w.tree.rotations;
+  int32_t first = 0;
   for (const int32_t c : w.touchedcells) {
     work += 3;
-    const int32_t kc = w.touchcount[c], first = w.offset[c] - kc;
+    const int32_t kc = w.touchcount[c] - first, at = first;
+    first += kc;
     if (P.size[c] < 2) continue;
     work += 2 * int64_t{kc};
-    const int32_t q = formclasses(w.tree, kc, &w.bvalue[first], &w.bclass[first]);
+    const int32_t q = formclasses(w.tree, kc, &w.belem[at], values, &w.bclass[at]);
     if (P.size[c] == kc && q == 1) continue;
-    work += splitcell(P, c, kc, &w.belem[first], &w.bclass[first], q);
+    work += splitcell(P, c, kc, &w.belem[at], &w.bclass[at], q);
   }
   w.work.counter[2] += 2 * (w.tree.steps - steps) + 3 * (w.tree.rotations - rotations);
   return before;

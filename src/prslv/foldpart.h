@@ -73,13 +73,13 @@ struct foldworkt {
 struct foldsplitt {
   foldkeytree tree;
   foldworkt work;
-  // per cell number
-  std::vector<int32_t> cellstamp, touchcount, offset;
+  // per cell number: the stamp of the split that touched it, its count of
+  // touched elements (then the running offset of its bucket)
+  std::vector<int32_t> cellstamp, touchcount;
   int32_t stamp = 0;
   std::vector<int32_t> touchedcells;
-  // buckets of the touched elements grouped by cell
+  // buckets of the touched elements grouped by cell, with their classes
   std::vector<int32_t> belem, bclass;
-  std::vector<double> bvalue;
   // accumulator per element
   std::vector<int32_t> sumstamp;
   int32_t sumcounter = 0;

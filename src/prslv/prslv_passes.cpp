@@ -57,9 +57,10 @@ int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)
 }
 
 // Whether the reduced problem folds: its standard form (kept rows as
-// equalities, kept columns, a slack column −1 for every inequality row,
-// fixed columns moved into the right-hand side) handed to the folding
-// record with the fold-factor limit in force. 0, or 1 out of space.
+// equalities, kept columns, a slack column −1 costing the row's dual shift
+// for every inequality row, fixed columns moved into the right-hand side)
+// handed to the folding record with the fold-factor limit in force. 0, or
+// 1 out of space.
 int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, prslv_work *,
                               int32_t *found)
 {
@@ -119,7 +120,8 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
   const double minus1 = -1.0;
   for (int32_t i = 0; i < m && r == 0; ++i) {
     if (row[i] < 0 || p->bkc[i] == BK_FX) continue;
-    r = foldlo_addcol(f, 0.0, 1, &row[i], &minus1, prslv_haslower(p->bkc[i]) ? p->blc[i] : -inf,
+    r = foldlo_addcol(f, p->cc ? p->cc[i] : 0.0, 1, &row[i], &minus1,
+                      prslv_haslower(p->bkc[i]) ? p->blc[i] : -inf,
                       prslv_hasupper(p->bkc[i]) ? p->buc[i] : inf);
   }
   if (r == 0) r = foldlo_run(f, found);

@@ -226,4 +226,110 @@ TEST(FoldLo, DiscardingRecordReachesTheSameOutcome)
   }
 }
 
+// Runs the folding with the analysis on (no fold-factor limit) and expects
+// it to apply and the analysis to complete.
+void runanalysis(foldlot *f)
+{
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+  foldlo_putintparam(f, FOLDLO_IPAR_ANALYZE, 1);
+  int32_t folded = 0;
+  ASSERT_EQ(foldlo_run(f, &folded), 0);
+  ASSERT_EQ(folded, 1);
+  EXPECT_EQ(foldlo_getintstat(f, 6), 1);
+}
+
+TEST(FoldLoAnalysis, OneElementCellsMakeEveryBlockTrivial)
+{
+  foldlot *f =
+      build({1.0, 2.0}, {{1.0, {0}, {1.0}, 0.0, kInf}, {2.0, {0, 1}, {1.0, 3.0}, 0.0, kInf}});
+  runanalysis(f);
+  ASSERT_EQ(foldlo_getintstat(f, 2), 2);
+  ASSERT_EQ(foldlo_getintstat(f, 3), 2);
+  for (int32_t k = 7; k <= 10; ++k) EXPECT_EQ(foldlo_getintstat(f, k), 0) << k;
+  EXPECT_EQ(foldlo_getintstat(f, 11), 2);
+  EXPECT_EQ(foldlo_getintstat(f, 16), 2);
+  EXPECT_EQ(foldlo_getlintstat(f, 5), 3);
+  for (int32_t k : {3, 4, 6, 7}) EXPECT_EQ(foldlo_getlintstat(f, k), 0) << k;
+  EXPECT_DOUBLE_EQ(foldlo_getdoustat(f, 8), 1.0);
+  foldlo_free(&f);
+}
+
+TEST(FoldLoAnalysis, RunsInADiscardingRecordToo)
+{
+  foldlot *f =
+      build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}, {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}});
+  foldlo_putintparam(f, FOLDLO_IPAR_DISCARD, 1);
+  runanalysis(f);
+  EXPECT_EQ(foldlo_getintstat(f, 7), 2);
+  EXPECT_EQ(foldlo_getintstat(f, 8), 1);
+  foldlo_free(&f);
+}
+
+TEST(FoldLoAnalysis, DuplicateCellsAreComparedExactlyAfterSorting)
+{
+  // The same entries stored in another order: a duplicate column cell.
+  foldlot *f =
+      build({1.0, 2.0}, {{3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0}, {3.0, {1, 0}, {4.0, 1.0}, 0.0, 5.0}});
+  runanalysis(f);
+  ASSERT_EQ(foldlo_getintstat(f, 2), 1);
+  EXPECT_EQ(foldlo_getintstat(f, 7), 2);
+  EXPECT_EQ(foldlo_getintstat(f, 8), 1);
+  EXPECT_EQ(foldlo_getintstat(f, 21), 0);
+  EXPECT_EQ(foldlo_getintstat(f, 12), 1);
+  EXPECT_EQ(foldlo_getintstat(f, 16), 2);
+  // (2 + 0 + 1 + 2 - 1 - 0 + 1) / (2 + 2 + 1)
+  EXPECT_DOUBLE_EQ(foldlo_getdoustat(f, 8), 1.0);
+  foldlo_free(&f);
+
+  // Coefficients 1e-15 apart fold under the tolerance but are no duplicates.
+  f = build({1.0}, {{3.0, {0}, {1.0}, 0.0, 5.0}, {3.0, {0}, {1.0 + 1e-15}, 0.0, 5.0}});
+  runanalysis(f);
+  ASSERT_EQ(foldlo_getintstat(f, 2), 1);
+  EXPECT_EQ(foldlo_getintstat(f, 7), 0);
+  EXPECT_EQ(foldlo_getintstat(f, 8), 0);
+  EXPECT_EQ(foldlo_getintstat(f, 21), 1);
+  // (0 + 0 + 1 + 1 + 1) / (1 + 2 + 1)
+  EXPECT_DOUBLE_EQ(foldlo_getdoustat(f, 8), 3.0 / 4.0);
+  foldlo_free(&f);
+}
+
+TEST(FoldLoAnalysis, KindsOfBlocks)
+{
+  struct Case {
+    const char *name;
+    std::vector<double> b;
+    std::vector<Col> cols;
+    int32_t kind;  // the 64-bit statistic that counts the one block
+  };
+  const std::vector<Case> cases = {
+      {"permutation", {1.0, 1.0}, {{1.0, {0}, {1.0}, 0.0, kInf}, {1.0, {1}, {1.0}, 0.0, kInf}}, 3},
+      {"cycle",
+       {1.0, 1.0, 1.0},
+       {{1.0, {0, 1}, {1.0, 1.0}, 0.0, kInf},
+        {1.0, {1, 2}, {1.0, 1.0}, 0.0, kInf},
+        {1.0, {2, 0}, {1.0, 1.0}, 0.0, kInf}},
+       4},
+      {"zero sum",
+       {0.0, 0.0},
+       {{1.0, {0, 1}, {1.0, -1.0}, 0.0, kInf}, {1.0, {0, 1}, {-1.0, 1.0}, 0.0, kInf}},
+       6},
+      {"non-uniform",
+       {1.0, 1.0},
+       {{1.0, {0, 1}, {1.0, 2.0}, 0.0, kInf}, {1.0, {0, 1}, {2.0, 1.0}, 0.0, kInf}},
+       7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    foldlot *f = build(c.b, c.cols);
+    runanalysis(f);
+    ASSERT_EQ(foldlo_getintstat(f, 2), 1);
+    ASSERT_EQ(foldlo_getintstat(f, 3), 1);
+    EXPECT_EQ(foldlo_getintstat(f, 8) + foldlo_getintstat(f, 10), 0);
+    EXPECT_EQ(foldlo_getintstat(f, 21), 1);
+    EXPECT_EQ(foldlo_getintstat(f, 22), 1);
+    for (int32_t k = 3; k <= 7; ++k) EXPECT_EQ(foldlo_getlintstat(f, k), k == c.kind ? 1 : 0) << k;
+    foldlo_free(&f);
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "lo/presolvedlo.h"
 #include "math/mathenv.h"
 #include "prslv/lo.h"
+#include "prslv/prslv.h"
 
 namespace {
 
@@ -121,6 +122,48 @@ TEST_F(PresolvedLo, APresolveThatSolvesTheProblemHandsOutItsSolution)
   // Dual feasibility: c − Aᵀy = slx − sux.
   EXPECT_NEAR(1.0 - yout[0] - yout[1], sl[0] - su[0], 1e-9);
   EXPECT_NEAR(2.0 - yout[0] + yout[1], sl[1] - su[1], 1e-9);
+}
+
+TEST(PresolvedLoCodes, PresolveResponsesMapToRunResults)
+{
+  TestEnv env = make_test_env();
+  const int32_t table[][2] = {{0, 0}, {1, 1}, {3, 3}, {5, 2}, {33, 2}, {37, 5}, {38, 6}, {39, 7}};
+  for (const auto &row : table)
+    EXPECT_EQ(presolvedlo_mapprslvres(env.get(), row[0]), row[1]) << row[0];
+}
+
+TEST_F(PresolvedLo, RelayTurnsPresolveEventsIntoProgressEventsAndStatistics)
+{
+  load(-1);
+  struct Seen {
+    std::vector<int32_t> events;
+    int32_t answer = 0;
+  } seen;
+  presolvedlo_putprogress(
+      plo,
+      [](void *data, int32_t event) {
+        auto *s = static_cast<Seen *>(data);
+        s->events.push_back(event);
+        return s->answer;
+      },
+      &seen);
+  prslv_stats stats{};
+  stats.elim_freed_last = 4;
+  stats.num_lindep_rows = 2;
+  stats.num_lindep_cols = 3;
+  for (int32_t code : {',', '-', '.', '/', 'x'})
+    EXPECT_EQ(presolvedlo_relayprogress(plo, code, &stats), 0);
+  EXPECT_EQ(seen.events, (std::vector<int32_t>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(presolvedlo_getstat(plo, 1), 4);
+  EXPECT_EQ(presolvedlo_getstat(plo, 4), 2);
+  EXPECT_EQ(presolvedlo_getstat(plo, 7), 3);
+  EXPECT_EQ(presolvedlo_getstat(plo, 8), 0);
+  // A nonzero answer of the progress function asks the presolve to stop;
+  // without a function the relay answers 0.
+  seen.answer = 1;
+  EXPECT_EQ(presolvedlo_relayprogress(plo, 'x', &stats), 1);
+  presolvedlo_putprogress(plo, nullptr, nullptr);
+  EXPECT_EQ(presolvedlo_relayprogress(plo, 'x', &stats), 0);
 }
 
 }  // namespace

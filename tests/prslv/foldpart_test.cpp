@@ -88,6 +88,28 @@ TEST(FoldPart, SplitNumbersTheLargestPieceWithTheOldCell)
   }
 }
 
+TEST(FoldPart, SplitIntoMoreClassesThanTheTreeFirstHolds)
+{
+  // 500 elements, all touched, with 300 distinct values in scrambled
+  // order: one cell per value, whatever room the key tree starts with.
+  const int32_t n = 500, values = 300;
+  std::mt19937 rng(11);
+  std::vector<int32_t> elems(n);
+  std::iota(elems.begin(), elems.end(), 0);
+  std::shuffle(elems.begin(), elems.end(), rng);
+  std::vector<double> value(n);
+  for (int32_t e = 0; e < n; ++e) value[e] = (e * 7) % values;
+  foldpartt P;
+  foldsplitt w;
+  foldsplit_init(w, n);
+  foldpart_reset(P, n);
+  foldpart_split(P, w, n, elems.data(), value.data());
+  const Cells cells = cellsof(P);
+  ASSERT_EQ(static_cast<int32_t>(cells.size()), values);
+  for (const std::set<int32_t> &c : cells)
+    for (int32_t e : c) EXPECT_EQ(value[e], value[*c.begin()]);
+}
+
 TEST(FoldPart, KeyTreeKeepsOneClassPerToleranceWindow)
 {
   // Many values handled in a scrambled order: the classes are the groups

@@ -711,6 +711,71 @@ TEST_F(LoOptimize, SolutionStatusesOfTheLevelAndOfTheTask)
   EXPECT_TRUE(rec.xx.empty() && rec.con_act_sta.empty());
 }
 
+TEST_F(LoOptimize, LevelSolutionSlotsAllocateStoreAndRelease)
+{
+  // Empty vectors allocate nothing and succeed.
+  losolt empty;
+  empty.status = LO_SOL_STA_OPTIMAL;
+  ASSERT_EQ(losol_allocvectors(task, 0, 0, empty), ZLM_RES_OK);
+  EXPECT_EQ(empty.status, LO_SOL_STA_OPTIMAL);
+  EXPECT_TRUE(empty.xx.empty() && empty.y.empty());
+
+  // A level whose presolved problem has 1 row and 2 columns (no
+  // reductions): x0 + x1 = 1, both in [0, 1].
+  lolevelt level;
+  level.plo = presolvedlo_create(task->sys, task->bufa, task->bufb, task->math, 1, 2, 2);
+  ASSERT_NE(level.plo, nullptr);
+  const int32_t sub[] = {0};
+  const double one[] = {1.0};
+  ASSERT_EQ(presolvedlo_appendrhs(level.plo, 1.0), 0);
+  for (int32_t j = 0; j < 2; ++j)
+    ASSERT_EQ(presolvedlo_appendcol(level.plo, 1.0 + j, 1, sub, one, 0.0, 1.0), 0);
+  for (int32_t slot : {PRESOLVEDLO_IPAR_DUALIZE, PRESOLVEDLO_IPAR_FOLDING})
+    presolvedlo_putipar(level.plo, slot, 1);
+  presolvedlo_putipar(level.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  ASSERT_EQ(presolvedlo_run(level.plo), 0);
+  ASSERT_EQ(presolvedlo_getnumcon(level.plo), 1);
+  ASSERT_EQ(presolvedlo_getnumvar(level.plo), 2);
+
+  // Releasing an undefined slot does nothing; allocating defines it with
+  // the level's sizes and leaves it unmapped.
+  lo_levelsol_free(task, level, 1);
+  EXPECT_FALSE(level.bas.defined);
+  ASSERT_EQ(lo_levelsol_alloc(task, level, 1), ZLM_RES_OK);
+  EXPECT_TRUE(level.bas.defined);
+  EXPECT_FALSE(level.bas.mapped);
+  EXPECT_EQ(level.bas.sol.xx.size(), 2u);
+  EXPECT_EQ(level.bas.sol.y.size(), 1u);
+  // A defined slot keeps its contents when allocated again.
+  level.bas.sol.xx[1] = 7.0;
+  ASSERT_EQ(lo_levelsol_alloc(task, level, 1), ZLM_RES_OK);
+  EXPECT_EQ(level.bas.sol.xx[1], 7.0);
+
+  // Storing into a defined slot overwrites it and marks it mapped.
+  losolt sol;
+  ASSERT_EQ(losol_create(task, 1, 2, sol), ZLM_RES_OK);
+  sol.status = LO_SOL_STA_OPTIMAL;
+  sol.xx = {1.0, 0.0};
+  ASSERT_EQ(lo_storesolution(task, level, 1, std::move(sol)), ZLM_RES_OK);
+  EXPECT_TRUE(level.bas.defined && level.bas.mapped);
+  EXPECT_EQ(level.bas.sol.status, LO_SOL_STA_OPTIMAL);
+  EXPECT_EQ(level.bas.sol.xx, (std::vector<double>{1.0, 0.0}));
+  lo_levelsol_free(task, level, 1);
+  EXPECT_FALSE(level.bas.defined || level.bas.mapped);
+  EXPECT_TRUE(level.bas.sol.xx.empty());
+
+  // The records of a level: null handles are left alone, held ones go.
+  std::unique_ptr<lodual> dual;
+  std::unique_ptr<lofoldt> fold = std::make_unique<lofoldt>();
+  std::unique_ptr<lobirec> bi = std::make_unique<lobirec>();
+  lo_freedual(task, dual);
+  lo_freefold(task, fold);
+  lo_biinput_free(task, bi);
+  EXPECT_EQ(dual, nullptr);
+  EXPECT_EQ(fold, nullptr);
+  EXPECT_EQ(bi, nullptr);
+}
+
 ZLMint32t recordandstopatbegin(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
                                const ZLMint32t *, const ZLMint64t *)
 {

@@ -36,12 +36,9 @@ int32_t lo_levelsol_alloc(zlmtaskt *task, lolevelt &level, int32_t which)
 {
   lolevelsol &slot = level.slot(which);
   if (slot.defined) return ZLM_RES_OK;
-  try {
-    slot.sol.resize(presolvedlo_getnumcon(level.plo), presolvedlo_getnumvar(level.plo));
-  } catch (const std::bad_alloc &) {
-    slot.sol = losolt{};
-    return resreport_err_space(__FILE__, __LINE__, task);
-  }
+  const int32_t r = losol_allocvectors(task, presolvedlo_getnumcon(level.plo),
+                                       presolvedlo_getnumvar(level.plo), slot.sol);
+  if (r != ZLM_RES_OK) return r;
   slot.defined = true;
   return ZLM_RES_OK;
 }
@@ -629,16 +626,25 @@ void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
   p.val.resize(p.colptr[n]);
 }
 
-int32_t losol_create(zlmtaskt *task, int32_t m, int32_t n, losolt &out)
+int32_t losol_allocvectors(zlmtaskt *task, int32_t m, int32_t n, losolt &sol)
 {
   try {
-    out.status = LO_SOL_STA_UNKNOWN;
-    out.resize(m, n);
+    sol.resize(m, n);
   } catch (const std::bad_alloc &) {
-    losol_free(task, out);
+    const int32_t status = sol.status;
+    losol_free(task, sol);
+    sol.status = status;
     return resreport_err_space(__FILE__, __LINE__, task);
   }
   return ZLM_RES_OK;
+}
+
+int32_t losol_create(zlmtaskt *task, int32_t m, int32_t n, losolt &out)
+{
+  out.status = LO_SOL_STA_UNKNOWN;
+  const int32_t r = losol_allocvectors(task, m, n, out);
+  if (r != ZLM_RES_OK) losol_free(task, out);
+  return r;
 }
 
 void losol_free(zlmtaskt *, losolt &rec) { rec = losolt{}; }

@@ -98,6 +98,11 @@ simlp_input lo_simplex_input(const loproblem &p);
 // losol_free gives its vectors back and leaves it empty.
 int32_t losol_create(zlmtaskt *task, int32_t m, int32_t n, losolt &out);
 void losol_free(zlmtaskt *task, losolt &rec);
+// The six vectors of a solution for m rows and n columns, every status
+// unknown and every value 0 (the status field is left as it is); when
+// memory is short ZLM_RES_ERR_SPACE is reported and the vectors are given
+// back, so that no half-sized solution remains.
+int32_t losol_allocvectors(zlmtaskt *task, int32_t m, int32_t n, losolt &sol);
 
 // An LO solution status (0 to 5) as the task's solution status; any other
 // value fails an assertion.

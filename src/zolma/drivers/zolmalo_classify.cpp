@@ -253,6 +253,8 @@ bool columnrecord(zlmtaskt *task, lobirec &rec, int32_t j, bool pcert, bool dcer
 
 lobirec::~lobirec() { lux_free(&lux); }
 
+void lo_biinput_free(zlmtaskt *, std::unique_ptr<lobirec> &rec) { rec.reset(); }
+
 int32_t lo_bi_makerec(zlmtaskt *task, int32_t kind, int32_t dualized, double sign,
                       const lodatat<double> &lo, const int32_t *basislist, int32_t basislen,
                       int32_t *solsta, double *x, double *y, double *sl, double *su,

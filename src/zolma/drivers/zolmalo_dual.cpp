@@ -457,6 +457,8 @@ bool choosedual(zlmtaskt *task, int32_t *r)
 
 }  // namespace
 
+void lo_freedual(zlmtaskt *, std::unique_ptr<lodual> &rec) { rec.reset(); }
+
 int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx)
 {
   SYSENV_ASSERT(task->sys, ctx.numlevels > 0);

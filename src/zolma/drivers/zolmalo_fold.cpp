@@ -65,6 +65,8 @@ int32_t presolvenew(zlmtaskt *task, lodrivert &ctx, lolevelt &level, int32_t *du
 
 }  // namespace
 
+void lo_freefold(zlmtaskt *, std::unique_ptr<lofoldt> &rec) { rec.reset(); }
+
 int32_t lo_fold(zlmtaskt *task, lodrivert &ctx, int32_t *applied)
 {
   *applied = 0;

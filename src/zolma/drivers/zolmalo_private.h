@@ -52,6 +52,12 @@ struct lofoldt {
   ~lofoldt() { foldlo_free(&fold); }
 };
 
+// Release of the records a level or a basis repair owns: each gives the
+// record and everything it holds back and nulls the handle; a null handle
+// is left alone.
+void lo_freedual(zlmtaskt *task, std::unique_ptr<lodual> &rec);
+void lo_freefold(zlmtaskt *task, std::unique_ptr<lofoldt> &rec);
+
 struct lolevelt {
   double sign = 1.0;
   int32_t dualized = 0;
@@ -67,8 +73,8 @@ struct lolevelt {
   void release()
   {
     presolvedlo_free(&plo);
-    dual.reset();
-    fold.reset();
+    lo_freedual(nullptr, dual);
+    lo_freefold(nullptr, fold);
     itr = lolevelsol{};  // as lo_levelsol_free
     bas = lolevelsol{};
   }
@@ -164,6 +170,10 @@ struct lobirec {
   luxt<double> *lux = nullptr;
   ~lobirec();
 };
+// Gives a basis repair's record back (its own vectors and its basis factor
+// object; the borrowed problem and point stay) and nulls the handle; a
+// null handle is left alone.
+void lo_biinput_free(zlmtaskt *task, std::unique_ptr<lobirec> &rec);
 // Builds the record from a classified point (lo_bi_classify); out stays
 // empty when crossed bounds prove the problem primal infeasible (solsta 4,
 // every row basic, the crossed columns at their lower bound).
