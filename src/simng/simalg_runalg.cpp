@@ -451,8 +451,8 @@ bool simtask::propagation_certificate(simtask_state<R> &st)
   simstate<R> &alg = *st.alg;
   // The state's points are no longer those of the answer: the certificate
   // replaces them, and the read-out after the map back measures it.
-  st.dual_point = 0;
-  st.primal_point = 0;
+  st.dual_status = 0;
+  st.primal_status = 0;
   for (const int32_t k : {SIM_IINF_DUAL_COLSTAFEAS_NA, SIM_IINF_DUAL_OBJ_NA,
                           SIM_IINF_PRIMAL_COLSTAFEAS_NA, SIM_IINF_PRIMAL_OBJ_NA})
     info.iinf[k] = 1;

@@ -673,8 +673,8 @@ void simstate_destroy(sysenvt *sys, simtask_state<R> &st) noexcept
   sim_release_vector(st.solve_work);
   sim_release_vector(st.crash_rows);
   st.solsta = SIM_SOLSTA_UNKNOWN;
-  st.primal_point = 0;
-  st.dual_point = 0;
+  st.primal_status = 0;
+  st.dual_status = 0;
   st.has_basis = false;
   st.prepared = false;
   st.dual_restarts = 0;
@@ -953,8 +953,8 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
   st.colsta = alg.colsta;
   st.head = alg.head;
   st.has_basis = true;
-  st.primal_point = ray_y ? 1 : 3;
-  st.dual_point = ray_x ? 2 : 3;
+  st.primal_status = ray_y ? 1 : 3;
+  st.dual_status = ray_x ? 2 : 3;
 
   info.dinf[SIM_DINF_PRIMAL_OBJ] = res.pobj + (ray_x ? 0.0 : problem.cfix);
   info.dinf[SIM_DINF_DUAL_OBJ] = res.dobj + (ray_y ? 0.0 : problem.cfix);
@@ -1027,8 +1027,8 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
       static_cast<simtransform *>(f.transform)->stages = &nw.view.stages;
   }
   nw.solsta = old.solsta;
-  nw.primal_point = old.primal_point;
-  nw.dual_point = old.dual_point;
+  nw.primal_status = old.primal_status;
+  nw.dual_status = old.dual_status;
   nw.has_basis = old.has_basis;
   nw.colsta = std::move(old.colsta);
   nw.head = std::move(old.head);
@@ -1258,11 +1258,11 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   st.has_basis = true;
   st.alg = std::move(alg);
   st.solsta = SIM_SOLSTA_UNKNOWN;
-  st.primal_point = x ? 3 : 0;
-  st.dual_point = s ? (y ? 3 : 2) : 0;
+  st.primal_status = x ? 3 : 0;
+  st.dual_status = s ? (y ? 3 : 2) : 0;
   info.iinf[SIM_IINF_HOTSTART] = 1;
-  info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_point != 0;
-  info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_point != 0;
+  info.iinf[SIM_IINF_HOTSTART_PRIMALPOINT] = st.primal_status != 0;
+  info.iinf[SIM_IINF_HOTSTART_DUALPOINT] = st.dual_status != 0;
   info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_INPUT] = stats.examined;
   info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = stats.accepted;
   info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = stats.basic;

@@ -380,9 +380,9 @@ struct simtask_state {
   // (simstate_random).
   uint64_t rand_state[3] = {1, 1, 1};
   int32_t solsta = SIM_SOLSTA_UNKNOWN;
-  // The points the state holds: primal_point 0 none, 1 stale, 3 fresh;
-  // dual_point 0 none, 2 stale, 3 fresh.
-  int32_t primal_point = 0, dual_point = 0;
+  // The points the state holds: primal_status 0 none, 1 stale, 3 fresh;
+  // dual_status 0 none, 2 stale, 3 fresh.
+  int32_t primal_status = 0, dual_status = 0;
   bool has_basis = false;                      // colsta and head hold a basis to start from
   std::vector<uint8_t>
       colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns

@@ -118,14 +118,14 @@ bool measure_value(simtask_state<R> &st, const simlp_input &in, int32_t measure,
     v = basic_colnorm(st, in) * invnorm_estimate(st);
     break;
   case SIM_MEASURE_DUAL_INFEAS:
-    if (st.dual_point != 3) return false;
+    if (st.dual_status != 3) return false;
     for (int32_t j = 0; j < n; ++j) {
       if (in.bl[j] == -INF) v = std::max(v, sv(j));
       if (in.bu[j] == INF) v = std::max(v, -sv(j));
     }
     break;
   case SIM_MEASURE_BASIC_S:
-    if (st.dual_point == 0) return false;
+    if (st.dual_status == 0) return false;
     for (int32_t j = 0; j < n; ++j) {
       const uint8_t k = st.colsta[j];
       if (k == SIM_COLSTA_NONE || !sim_colsta_basic(k)) continue;
@@ -134,7 +134,7 @@ bool measure_value(simtask_state<R> &st, const simlp_input &in, int32_t measure,
     }
     break;
   case SIM_MEASURE_DUAL_RESIDUAL:
-    if (st.dual_point != 3) return false;
+    if (st.dual_status != 3) return false;
     for (int32_t j = 0; j < n; ++j) {
       R d = R(in.c[j]) - st.s[j];
       for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) d -= R(in.val[k]) * st.y[in.sub[k]];
@@ -142,14 +142,14 @@ bool measure_value(simtask_state<R> &st, const simlp_input &in, int32_t measure,
     }
     break;
   case SIM_MEASURE_PRIMAL_INFEAS:
-    if (st.primal_point != 3) return false;
+    if (st.primal_status != 3) return false;
     for (int32_t j = 0; j < n; ++j) {
       if (in.bl[j] > -INF) v = std::max(v, in.bl[j] - xv(j));
       if (in.bu[j] < INF) v = std::max(v, xv(j) - in.bu[j]);
     }
     break;
   case SIM_MEASURE_NONBASIC_X:
-    if (st.primal_point == 0) return false;
+    if (st.primal_status == 0) return false;
     for (int32_t j = 0; j < n; ++j) {
       const uint8_t k = st.colsta[j];
       if (k == SIM_COLSTA_NONE || sim_colsta_basic(k)) continue;
@@ -164,7 +164,7 @@ bool measure_value(simtask_state<R> &st, const simlp_input &in, int32_t measure,
     }
     break;
   case SIM_MEASURE_PRIMAL_RESIDUAL: {
-    if (st.primal_point != 3) return false;
+    if (st.primal_status != 3) return false;
     std::vector<R> r(in.b, in.b + m);
     for (int32_t j = 0; j < n; ++j)
       for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k)
@@ -262,7 +262,7 @@ bool simtask::has_primal_impl() const
   if (!holder.has_state() || info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] == 0) return false;
   auto test = [this](const auto &st) {
     return static_cast<int32_t>(st.x.size()) == problem.numvar &&
-           (st.primal_point == 3 || st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER);
+           (st.primal_status == 3 || st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER);
   };
   return holder.s64 ? test(*holder.s64) : test(*holder.s128);
 }
@@ -273,7 +273,7 @@ bool simtask::has_dual_impl() const
   auto test = [this](const auto &st) {
     return static_cast<int32_t>(st.y.size()) == problem.numcon &&
            static_cast<int32_t>(st.s.size()) == problem.numvar &&
-           (st.dual_point == 3 || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER);
+           (st.dual_status == 3 || st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER);
   };
   return holder.s64 ? test(*holder.s64) : test(*holder.s128);
 }

@@ -22,7 +22,7 @@ std::unique_ptr<simtask_state<R>> sample_state()
 {
   auto st = std::make_unique<simtask_state<R>>();
   st->solsta = SIM_SOLSTA_PRIMAL_FEAS;
-  st->primal_point = 3;
+  st->primal_status = 3;
   st->has_basis = true;
   st->colsta = {SIM_BS, SIM_LL, SIM_UL};
   st->head = {0};
@@ -51,7 +51,7 @@ TEST(TaskTransfer, DoubleToDoubleDoubleWidensExactlyAndMovesTheSteps)
   EXPECT_EQ(next.statetype, SIM_STATETYPE_R128);
   const simtask_state<R128> &nw = *next.s128;
   EXPECT_EQ(nw.solsta, SIM_SOLSTA_PRIMAL_FEAS);
-  EXPECT_EQ(nw.primal_point, 3);
+  EXPECT_EQ(nw.primal_status, 3);
   EXPECT_TRUE(nw.has_basis);
   EXPECT_EQ(nw.colsta, (std::vector<uint8_t>{SIM_BS, SIM_LL, SIM_UL}));
   EXPECT_EQ(nw.steps.depth, 1);

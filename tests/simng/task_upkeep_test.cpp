@@ -334,8 +334,8 @@ TEST(SimstateDestroy, ReleasesEverythingAndMayBeRepeated)
     EXPECT_TRUE(st.colsta.empty() && st.head.empty() && st.x.empty() && st.y.empty() &&
                 st.s.empty() && st.solve_work.empty());
     EXPECT_EQ(st.solsta, SIM_SOLSTA_UNKNOWN);
-    EXPECT_EQ(st.primal_point, 0);
-    EXPECT_EQ(st.dual_point, 0);
+    EXPECT_EQ(st.primal_status, 0);
+    EXPECT_EQ(st.dual_status, 0);
     EXPECT_FALSE(st.has_basis);
   }
   // The task then drops the destroyed state as any other, and a new run
