@@ -765,6 +765,67 @@ int32_t miomain_buildfromtask(zlmtaskt *task, ZLMI_prob *p)
   return ZLMI_RES_OK;
 }
 
+int32_t miomain_countaccdjc(zlmtaskt *task, ZLMI_accdjccounts *counts)
+{
+  *counts = ZLMI_accdjccounts{};
+  ZLMI_accdjccounts k;
+  std::vector<int64_t> afes;
+  // The affine expressions of one ACC or DJC into k's sums.
+  const auto addexprs = [&](int64_t n, int64_t *count, int64_t *nz) -> int32_t {
+    k.maxafe = std::max(k.maxafe, n);
+    *count += n;
+    for (int64_t f : afes) {
+      int32_t numnz = 0;
+      if (int32_t r = ZLM_getafefrownumnz(task, f, &numnz)) return res(r);
+      *nz += numnz + 1;
+    }
+    return ZLMI_RES_OK;
+  };
+  try {
+    if (int32_t r = ZLM_getnumacc(task, &k.numacc)) return res(r);
+    for (int64_t a = 0; a < k.numacc; ++a) {
+      int64_t n = 0;
+      if (int32_t r = ZLM_getaccn(task, a, &n)) return res(r);
+      afes.resize(static_cast<size_t>(n));
+      if (int32_t r = ZLM_getaccafeidxlist(task, a, afes.data())) return res(r);
+      if (int32_t r = addexprs(n, &k.accafe, &k.accnz)) return r;
+    }
+    if (int32_t r = ZLM_getnumdjc(task, &k.numdjc)) return res(r);
+    for (int64_t d = 0; d < k.numdjc; ++d) {
+      int64_t n = 0, terms = 0;
+      if (int32_t r = ZLM_getdjcnumterm(task, d, &terms)) return res(r);
+      if (int32_t r = ZLM_getdjcnumafe(task, d, &n)) return res(r);
+      afes.resize(static_cast<size_t>(n));
+      if (int32_t r = ZLM_getdjcafeidxlist(task, d, afes.data())) return res(r);
+      k.djcterm += terms;
+      if (int32_t r = addexprs(n, &k.djcafe, &k.djcnz)) return r;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  k.djcimpl = 2 * k.djcafe;
+  *counts = k;
+  return ZLMI_RES_OK;
+}
+
+int32_t miomain_buildprob(ZLMI_settings *settings, zlmtaskt *task, bool permute, ZLMI_prob *prob,
+                          std::vector<double> *start, bool *defined)
+{
+  *defined = false;
+  ZLMI_accdjccounts counts;
+  if (int32_t r = miomain_countaccdjc(task, &counts)) return r;
+  if (counts.numdjc > 0) return ZLMI_RES_ERR_MIO_INTERNAL;
+  if (int32_t r = miomain_buildfromtask(task, prob)) return r;
+  if (int32_t r = miomain_getstartsol(settings, task, prob->numvar, start, defined)) return r;
+  if (int32_t r = miomain_setnames(task, settings->namingmode, prob)) return r;
+  int32_t method = 0;
+  if (int32_t r = ZLM_getintparam(task, ZLM_IPAR_MIO_DATA_PERMUTATION_METHOD, &method))
+    return res(r);
+  if (!permute || method == ZLM_MIO_DATA_PERMUTATION_METHOD_NONE) return ZLMI_RES_OK;
+  return miomain_permute(prob, method, static_cast<uint32_t>(settings->seed), nullptr, nullptr,
+                         nullptr);
+}
+
 double ZLMI_prob_linobj(const ZLMI_prob &p, const double *x)
 {
   double z = p.cfix;
@@ -2520,6 +2581,43 @@ void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowk
     ZLMI_prob_permutecons(p, order.data());
     if (rowperm) *rowperm = std::move(order);
   }
+}
+
+int32_t miomain_permute(ZLMI_prob *p, int32_t method, uint32_t seed, std::vector<int32_t> *varperm,
+                        std::vector<int32_t> *conperm, std::vector<int32_t> *coneperm)
+{
+  if (method == ZLM_MIO_DATA_PERMUTATION_METHOD_NONE) return ZLMI_RES_OK;
+  const int32_t counts[3] = {p->numvar, p->numcon, ZLMI_prob_getnumcones(*p)};
+  std::vector<int32_t> perms[3];
+  try {
+    uint32_t state = seed;
+    for (int32_t w = 0; w < 3; ++w) {
+      const int32_t c = counts[w];
+      perms[w] = identity(c);
+      if (method == ZLM_MIO_DATA_PERMUTATION_METHOD_CYCLIC_SHIFT) {
+        int64_t shift = 0;
+        if (c > 1) {
+          state = ZLMI_rand_next(state);
+          shift = static_cast<int64_t>(state % static_cast<uint32_t>(c - 1)) + 1;
+        }
+        for (int32_t i = 0; i < c; ++i) perms[w][i] = static_cast<int32_t>((shift + i) % c);
+      } else if (c > 0) {
+        ZLMI_shuffle(perms[w].data(), c, seed);
+      }
+    }
+    ZLMI_prob_permutevars(p, perms[0].data());
+    ZLMI_prob_permutecons(p, perms[1].data());
+    std::vector<ZLMI_probcone> cones(p->cones.size());
+    for (size_t k = 0; k < cones.size(); ++k)
+      cones[k] = std::move(p->cones[static_cast<size_t>(perms[2][k])]);
+    p->cones = std::move(cones);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (varperm) *varperm = std::move(perms[0]);
+  if (conperm) *conperm = std::move(perms[1]);
+  if (coneperm) *coneperm = std::move(perms[2]);
+  return ZLMI_RES_OK;
 }
 
 void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,
