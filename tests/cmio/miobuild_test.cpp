@@ -55,9 +55,9 @@ void addacc(ZLMtask_t task, int64_t domain, const std::vector<Expr> &exprs)
   std::vector<double> b;
   for (const Expr &e : exprs) {
     const int64_t f = first + static_cast<int64_t>(afes.size());
-    ASSERT_EQ(ZLM_putafefrow(task, f, static_cast<int32_t>(e.var.size()), e.var.data(),
-                             e.coef.data()),
-              0);
+    ASSERT_EQ(
+        ZLM_putafefrow(task, f, static_cast<int32_t>(e.var.size()), e.var.data(), e.coef.data()),
+        0);
     ASSERT_EQ(ZLM_putafeg(task, f, e.g), 0);
     afes.push_back(f);
     b.push_back(e.b);
@@ -70,10 +70,10 @@ int64_t linear(ZLMtask_t task, int32_t type, int64_t n)
 {
   int64_t d = -1;
   switch (type) {
-    case ZLM_DOMAIN_RZERO: EXPECT_EQ(ZLM_appendrzerodomain(task, n, &d), 0); break;
-    case ZLM_DOMAIN_RPLUS: EXPECT_EQ(ZLM_appendrplusdomain(task, n, &d), 0); break;
-    case ZLM_DOMAIN_RMINUS: EXPECT_EQ(ZLM_appendrminusdomain(task, n, &d), 0); break;
-    default: EXPECT_EQ(ZLM_appendrdomain(task, n, &d), 0);
+  case ZLM_DOMAIN_RZERO: EXPECT_EQ(ZLM_appendrzerodomain(task, n, &d), 0); break;
+  case ZLM_DOMAIN_RPLUS: EXPECT_EQ(ZLM_appendrplusdomain(task, n, &d), 0); break;
+  case ZLM_DOMAIN_RMINUS: EXPECT_EQ(ZLM_appendrminusdomain(task, n, &d), 0); break;
+  default: EXPECT_EQ(ZLM_appendrdomain(task, n, &d), 0);
   }
   return d;
 }
@@ -150,6 +150,33 @@ TEST_F(MioBuild, ConicRowsBindTheIntegerOptimum)
          addacc(t, q, {{{0}, {1.0}, 0.0, 0.0}, {{1}, {1.0}, -0.5, 0.0}, {{2}, {1.0}, 0.0, 0.5}});
        },
        ZLM_OBJECTIVE_SENSE_MINIMIZE, std::sqrt(2.5)},
+      // t >= exp(x - 0.3) over an integer x in [1, 3]: exp(0.7) at x = 1.
+      {"exponential cone over expressions",
+       [](ZLMtask_t t) {
+         addvar(t, 1.0, -inf, inf, false);
+         addvar(t, 0.0, 1.0, 3.0, true);
+         int64_t d = -1;
+         ASSERT_EQ(ZLM_appendprimalexpconedomain(t, &d), 0);
+         addacc(t, d, {{{0}, {1.0}, 0.0, 0.0}, {{}, {}, 1.0, 0.0}, {{1}, {1.0}, -0.3, 0.0}});
+       },
+       ZLM_OBJECTIVE_SENSE_MINIMIZE, std::exp(0.7)},
+      // z <= sqrt(x y) with x + y <= 5 over integers: sqrt(6) at (2, 3),
+      // where the relaxation reaches 2.5.
+      {"geometric mean cone",
+       [](ZLMtask_t t) {
+         addvar(t, 0.0, 0.0, 5.0, true);
+         addvar(t, 0.0, 0.0, 5.0, true);
+         addvar(t, 1.0, -inf, inf, false);
+         ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+         const int32_t sub[] = {0, 1};
+         const double val[] = {1.0, 1.0};
+         ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 5.0), 0);
+         int64_t d = -1;
+         ASSERT_EQ(ZLM_appendprimalgeomeanconedomain(t, 3, &d), 0);
+         addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
+       },
+       ZLM_OBJECTIVE_SENSE_MAXIMIZE, std::sqrt(6.0)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,8 +269,8 @@ ZLMI_prob smallprob()
   for (int32_t j : {3, 1, 2}) ZLMI_cone_addvar(&cones[1], j);
   cones[1].type = ZLMI_PROBCONE_ROTATED_QUAD;
   ZLMI_prob p;
-  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 3, 4, obj, 0.0, beg, end, ind, val, rlo, rup, lb, ub,
-                           cones, {}, types),
+  EXPECT_EQ(ZLMI_prob_load(&p, nullptr, 3, 4, obj, 0.0, beg, end, ind, val, rlo, rup, lb, ub, cones,
+                           {}, types),
             ZLMI_RES_OK);
   return p;
 }
