@@ -396,8 +396,10 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
 namespace {
 
 // The conic row a as a model cone when it is one: a cone domain of the
-// model's types (a power cone of two left-hand members) over expressions
-// that are single variables (single, by expression) and no constants.
+// model's types (a power cone of one left-hand member as the quadratic
+// cone, of two as a power cone; a geometric mean cone of two or three
+// members) over expressions that are single variables (single, by
+// expression) and no constants.
 int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
                 std::vector<int64_t> *afes, std::vector<double> *b, ZLMI_prob *p)
 {
@@ -420,6 +422,8 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
   case ZLM_DOMAIN_DUAL_POWER_CONE: {
     int64_t size = 0, nleft = 0;
     if (int32_t r = ZLM_getpowerdomaininfo(task, dom, &size, &nleft)) return res(r);
+    // One left member: x_1 >= ||x_2..||, the quadratic cone.
+    if (nleft == 1) break;
     if (nleft != 2) return ZLMI_RES_OK;
     double alpha[2] = {0.0, 0.0};
     if (int32_t r = ZLM_getpowerdomainalpha(task, dom, alpha)) return res(r);
@@ -429,6 +433,19 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
     c.params = {alpha[0] / (alpha[0] + alpha[1])};
     break;
   }
+  // The geometric mean cones of three members are the power cones of equal
+  // weights; of two, x_1 >= |x_2|, the quadratic cone. Larger ones need
+  // more weights than a cone of the model has.
+  case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE:
+  case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE:
+    if (n == 3) {
+      c.type = type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ? ZLMI_PROBCONE_PRIMAL_POW
+                                                       : ZLMI_PROBCONE_DUAL_POW;
+      c.params = {0.5};
+    } else if (n != 2) {
+      return ZLMI_RES_OK;
+    }
+    break;
   default: return ZLMI_RES_OK;
   }
   for (size_t k = 0; k < afes->size(); ++k) {
@@ -481,17 +498,27 @@ int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
     if (nz == 1 && val[0] == 1.0 && g == 0.0) single[f] = sub[0];
   }
   if (p->semidefinite) return ZLMI_RES_OK;  // expressions may hold semidefinite terms
+  int64_t made = 0;
+  return miomain_convertaccs(task, single, p, &made);
+}
+
+}  // namespace
+
+int32_t miomain_convertaccs(zlmtaskt *task, const std::vector<int32_t> &single, ZLMI_prob *p,
+                            int64_t *numcones)
+{
+  *numcones = 0;
   int64_t numacc = 0;
   if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  const size_t before = p->cones.size();
   std::vector<int64_t> afes;
   std::vector<double> b;
   for (int64_t a = 0; a < numacc; ++a) {
     if (int32_t r = readacc(task, a, single, &afes, &b, p)) return r;
   }
+  *numcones = static_cast<int64_t>(p->cones.size() - before);
   return ZLMI_RES_OK;
 }
-
-}  // namespace
 
 namespace {
 

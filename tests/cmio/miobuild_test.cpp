@@ -177,6 +177,41 @@ TEST_F(MioBuild, ConicRowsBindTheIntegerOptimum)
          addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
        },
        ZLM_OBJECTIVE_SENSE_MAXIMIZE, std::sqrt(6.0)},
+      // 2 sqrt(x y) >= |z| (the dual geometric mean cone) with x + y <= 5:
+      // 2 sqrt(6) at (2, 3).
+      {"dual geometric mean cone",
+       [](ZLMtask_t t) {
+         addvar(t, 0.0, 0.0, 5.0, true);
+         addvar(t, 0.0, 0.0, 5.0, true);
+         addvar(t, 1.0, -inf, inf, false);
+         ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+         const int32_t sub[] = {0, 1};
+         const double val[] = {1.0, 1.0};
+         ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 5.0), 0);
+         int64_t d = -1;
+         ASSERT_EQ(ZLM_appenddualgeomeanconedomain(t, 3, &d), 0);
+         addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
+       },
+       ZLM_OBJECTIVE_SENSE_MAXIMIZE, 2.0 * std::sqrt(6.0)},
+      // A power cone of one left member, t >= ||(x, y)||, with x + y >= 3
+      // over integers: sqrt(5) at (1, 2).
+      {"power cone of one left member",
+       [](ZLMtask_t t) {
+         addvar(t, 1.0, 0.0, inf, false);
+         addvar(t, 0.0, 0.0, 3.0, true);
+         addvar(t, 0.0, 0.0, 3.0, true);
+         ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+         const int32_t sub[] = {1, 2};
+         const double val[] = {1.0, 1.0};
+         ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
+         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_LO, 3.0, inf), 0);
+         const double alpha[] = {3.0};
+         int64_t d = -1;
+         ASSERT_EQ(ZLM_appendprimalpowerconedomain(t, 3, 1, alpha, &d), 0);
+         addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
+       },
+       ZLM_OBJECTIVE_SENSE_MINIMIZE, std::sqrt(5.0)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,6 +280,46 @@ TEST_F(MioBuild, CountsConicRowsAndDisjunctionsAndRefusesAnUnconvertedDisjunctio
   EXPECT_EQ(n.maxafe, 3);
   EXPECT_EQ(miomain_buildprob(&settings, task, false, &prob, &start, &defined),
             ZLMI_RES_ERR_MIO_INTERNAL);
+}
+
+// Conic rows over plain variables become cones of the problem where the
+// model has their type: a power cone of one left member is the quadratic
+// cone, geometric mean cones of three members are power cones of weight
+// 1/2 and of two the quadratic cone; a geometric mean cone of four members
+// and a row with a constant stay the relaxations'.
+TEST_F(MioBuild, ConicRowsAsConesOfTheModel)
+{
+  for (int k = 0; k < 4; ++k) addvar(task, 0.0, 0.0, 4.0, false);
+  const double alpha[] = {2.0};
+  int64_t d = -1;
+  ASSERT_EQ(ZLM_appendprimalpowerconedomain(task, 3, 1, alpha, &d), 0);
+  addacc(task, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
+  ASSERT_EQ(ZLM_appendprimalgeomeanconedomain(task, 3, &d), 0);
+  addacc(task, d, {{{1}, {1.0}}, {{2}, {1.0}}, {{3}, {1.0}}});
+  ASSERT_EQ(ZLM_appenddualgeomeanconedomain(task, 3, &d), 0);
+  addacc(task, d, {{{3}, {1.0}}, {{2}, {1.0}}, {{0}, {1.0}}});
+  ASSERT_EQ(ZLM_appendprimalgeomeanconedomain(task, 2, &d), 0);
+  addacc(task, d, {{{0}, {1.0}}, {{1}, {1.0}}});
+  ASSERT_EQ(ZLM_appendprimalgeomeanconedomain(task, 4, &d), 0);
+  addacc(task, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}, {{3}, {1.0}}});
+  ASSERT_EQ(ZLM_appendquadraticconedomain(task, 2, &d), 0);
+  addacc(task, d, {{{0}, {1.0}}, {{1}, {1.0}, 0.5}});
+  ZLMI_prob p;
+  ASSERT_EQ(miomain_buildfromtask(task, &p), ZLMI_RES_OK);
+  ASSERT_EQ(p.cones.size(), 4u);
+  EXPECT_EQ(p.cones[0].type, ZLMI_PROBCONE_QUAD);
+  EXPECT_TRUE(p.cones[0].params.empty());
+  EXPECT_EQ(p.cones[1].type, ZLMI_PROBCONE_PRIMAL_POW);
+  EXPECT_EQ(p.cones[1].params, std::vector<double>{0.5});
+  EXPECT_EQ(p.cones[1].members, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(p.cones[2].type, ZLMI_PROBCONE_DUAL_POW);
+  EXPECT_EQ(p.cones[2].params, std::vector<double>{0.5});
+  EXPECT_EQ(p.cones[2].members, (std::vector<int32_t>{3, 2, 0}));
+  EXPECT_EQ(p.cones[3].type, ZLMI_PROBCONE_QUAD);
+  EXPECT_EQ(p.cones[3].members, (std::vector<int32_t>{0, 1}));
+  bool all = true;
+  ASSERT_EQ(ZLMI_prob_conicrowsascones(task, &all), ZLMI_RES_OK);
+  EXPECT_FALSE(all);
 }
 
 TEST_F(MioBuild, ObjectiveSign)

@@ -97,7 +97,18 @@ struct ZLMI_accdjccounts {
   int64_t numdjc = 0, djcterm = 0, djcimpl = 0, djcafe = 0, djcnz = 0;
   int64_t maxafe = 0;
 };
-// Counts them; a ZLMI_res_e (the counts are 0 on a failure).
+// The task's conic rows that are cones over variables, appended to the
+// problem's cones in the task's order, *numcones the number made: a row of
+// a cone domain of the model's types (the quadratic, rotated quadratic,
+// exponential and power cones of one or two left-hand members, the
+// geometric mean cones of two or three members) whose expressions are
+// single variables with coefficient 1, no constants and b = 0; single
+// names the variable of each expression of the task (-1 for another
+// expression). The other rows stay the relaxations' alone (their child is a
+// clone of the task). May raise std::bad_alloc; a ZLMI_res_e.
+int32_t miomain_convertaccs(zlmtaskt *task, const std::vector<int32_t> &single, ZLMI_prob *prob,
+                            int64_t *numcones);
+// The counts of the task into *counts; a ZLMI_res_e (all 0 on a failure).
 int32_t miomain_countaccdjc(zlmtaskt *task, ZLMI_accdjccounts *counts);
 
 // The problem of a search, built from the task: the model
