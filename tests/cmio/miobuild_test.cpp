@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmio/include/miocone.h"
+#include "cmio/include/miodjc.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
@@ -320,6 +321,44 @@ TEST_F(MioBuild, ConicRowsAsConesOfTheModel)
   bool all = true;
   ASSERT_EQ(ZLMI_prob_conicrowsascones(task, &all), ZLMI_RES_OK);
   EXPECT_FALSE(all);
+}
+
+// x <= 2, or x >= 7, or 2x = 16, at the start point x = 8: the second
+// term is the first that the point meets, so its indicator starts at 1;
+// the auxiliaries start at F x (without the constants).
+TEST_F(MioBuild, DisjunctionStartsAtTheFirstTermThePointMeets)
+{
+  addvar(task, 1.0, 0.0, 10.0, false);
+  int64_t first = 0;
+  ASSERT_EQ(ZLM_getnumafe(task, &first), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  const int32_t sub[] = {0};
+  const double one[] = {1.0}, two[] = {2.0};
+  ASSERT_EQ(ZLM_putafefrow(task, first, 1, sub, one), 0);
+  ASSERT_EQ(ZLM_putafeg(task, first, -2.0), 0);
+  ASSERT_EQ(ZLM_putafefrow(task, first + 1, 1, sub, one), 0);
+  ASSERT_EQ(ZLM_putafeg(task, first + 1, -7.0), 0);
+  ASSERT_EQ(ZLM_putafefrow(task, first + 2, 1, sub, two), 0);
+  ASSERT_EQ(ZLM_putafeg(task, first + 2, -16.0), 0);
+  const int64_t doms[] = {linear(task, ZLM_DOMAIN_RMINUS, 1), linear(task, ZLM_DOMAIN_RPLUS, 1),
+                          linear(task, ZLM_DOMAIN_RZERO, 1)};
+  const int64_t afes[] = {first, first + 1, first + 2}, sizes[] = {1, 1, 1};
+  ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+  ASSERT_EQ(ZLM_putdjc(task, 0, 3, doms, 3, afes, nullptr, 3, sizes), 0);
+  ZLMtask_t clone = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &clone), 0);
+  const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  const std::vector<double> lb{0.0}, ub{10.0}, x{8.0};
+  std::vector<double> start;
+  bool unsupported = true;
+  EXPECT_EQ(miomain_convertdjcs(task, settings, 1e6, lb, ub, &x, clone, &start, &unsupported),
+            ZLMI_RES_OK);
+  EXPECT_FALSE(unsupported);
+  EXPECT_EQ(start, (std::vector<double>{0.0, 1.0, 0.0, 8.0, 8.0, 16.0}));
+  int32_t n = 0;
+  EXPECT_EQ(ZLM_getnumvar(clone, &n), 0);
+  EXPECT_EQ(n, 1 + 6);
+  ZLM_deletetask(&clone);
 }
 
 TEST_F(MioBuild, ObjectiveSign)
