@@ -361,6 +361,21 @@ TEST_F(MioBuild, DisjunctionStartsAtTheFirstTermThePointMeets)
   ZLM_deletetask(&clone);
 }
 
+// A semidefinite conic row ([[x, 1], [1, z]] PSD) in an integer problem is
+// refused with its code rather than searched without the row.
+TEST_F(MioBuild, SemidefiniteConicRowIsRefused)
+{
+  addvar(task, 1.0, 0.0, 5.0, true);
+  addvar(task, 1.0, 0.0, inf, false);
+  int64_t d = -1;
+  ASSERT_EQ(ZLM_appendsvecpsdconedomain(task, 3, &d), 0);
+  addacc(task, d, {{{0}, {1.0}}, {{}, {}, std::sqrt(2.0), 0.0}, {{1}, {1.0}}});
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_ERR_GLOBAL_INV_CONIC_PROBLEM);
+  ZLMbooleant defined = 1;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+  EXPECT_FALSE(defined);
+}
+
 TEST_F(MioBuild, ObjectiveSign)
 {
   EXPECT_EQ(miomain_objsign(task), 1.0);
