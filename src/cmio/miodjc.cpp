@@ -192,6 +192,26 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
 
 }  // namespace
 
+int32_t miomain_convertdjcs(zlmtaskt *task, const ZLMI_settings &s, double bigmlimit,
+                            const std::vector<double> &lb, const std::vector<double> &ub,
+                            const std::vector<double> *x, zlmtaskt *clone,
+                            std::vector<double> *start, bool *unsupported)
+{
+  *unsupported = false;
+  start->clear();
+  int64_t numdjc = 0;
+  if (int32_t r = ZLM_getnumdjc(task, &numdjc)) return res(r);
+  for (int64_t k = 0; k < numdjc && !*unsupported; ++k) {
+    std::vector<std::vector<expression>> terms;
+    std::vector<double> part;
+    if (int32_t r = readdjc(task, k, &terms, unsupported)) return r;
+    if (*unsupported) break;
+    if (int32_t r = convert(clone, s, bigmlimit, terms, lb, ub, x, &part, unsupported)) return r;
+    start->insert(start->end(), part.begin(), part.end());
+  }
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigmlimit,
                              zlmtaskt **out, bool *unsupported)
 {
@@ -216,17 +236,10 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
     const bool defined = !x.empty();
     auto drop = [&] { ZLMI_reform_drop(&clone); };
     std::vector<double> start;
-    for (int64_t k = 0; k < numdjc && !*unsupported; ++k) {
-      std::vector<std::vector<expression>> terms;
-      int32_t r = readdjc(task, k, &terms, unsupported);
-      std::vector<double> part;
-      if (r == ZLMI_RES_OK && !*unsupported)
-        r = convert(clone, s, bigmlimit, terms, lb, ub, defined ? &x : nullptr, &part, unsupported);
-      if (r) {
-        drop();
-        return r;
-      }
-      start.insert(start.end(), part.begin(), part.end());
+    if (int32_t r = miomain_convertdjcs(task, s, bigmlimit, lb, ub, defined ? &x : nullptr, clone,
+                                        &start, unsupported)) {
+      drop();
+      return r;
     }
     if (*unsupported) {
       drop();

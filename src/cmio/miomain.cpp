@@ -101,11 +101,9 @@ namespace {
 int32_t run(zlmtaskt *task, ZLMI_settings &settings)
 {
   ZLMI_prob prob;
-  if (int32_t r = miomain_buildfromtask(task, &prob)) return r;
   std::vector<double> start;
   bool defined = false;
-  if (int32_t r = miomain_getstartsol(&settings, task, prob.numvar, &start, &defined)) return r;
-  if (int32_t r = miomain_setnames(task, settings.namingmode, &prob)) return r;
+  if (int32_t r = miomain_buildprob(&settings, task, false, &prob, &start, &defined)) return r;
   auto optimizer = std::make_unique<ZLMI_zlmi>(task, settings, std::move(prob));
   optimizer->startx = std::move(start);
   ZLMI_mainreporting reporting;
@@ -176,11 +174,16 @@ int32_t respond(zlmtaskt *task, int32_t result)
 
 }  // namespace
 
+double miomain_objsign(zlmtaskt *task)
+{
+  return zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+}
+
 int32_t ZLMI_miomain(zlmtaskt *task)
 {
   int32_t threads = 1;
   if (int32_t r = ZLM_getmionumthreads(task, &threads)) return r;
-  const double sign = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double sign = miomain_objsign(task);
   int32_t result = ZLMI_RES_OK;
   try {
     ZLMI_settings settings = ZLMI_settings_fromtask(task, threads, sign);

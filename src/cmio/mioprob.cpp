@@ -396,8 +396,10 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
 namespace {
 
 // The conic row a as a model cone when it is one: a cone domain of the
-// model's types (a power cone of two left-hand members) over expressions
-// that are single variables (single, by expression) and no constants.
+// model's types (a power cone of one left-hand member as the quadratic
+// cone, of two as a power cone; a geometric mean cone of two or three
+// members) over expressions that are single variables (single, by
+// expression) and no constants.
 int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
                 std::vector<int64_t> *afes, std::vector<double> *b, ZLMI_prob *p)
 {
@@ -420,6 +422,8 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
   case ZLM_DOMAIN_DUAL_POWER_CONE: {
     int64_t size = 0, nleft = 0;
     if (int32_t r = ZLM_getpowerdomaininfo(task, dom, &size, &nleft)) return res(r);
+    // One left member: x_1 >= ||x_2..||, the quadratic cone.
+    if (nleft == 1) break;
     if (nleft != 2) return ZLMI_RES_OK;
     double alpha[2] = {0.0, 0.0};
     if (int32_t r = ZLM_getpowerdomainalpha(task, dom, alpha)) return res(r);
@@ -429,6 +433,19 @@ int32_t readacc(zlmtaskt *task, int64_t a, const std::vector<int32_t> &single,
     c.params = {alpha[0] / (alpha[0] + alpha[1])};
     break;
   }
+  // The geometric mean cones of three members are the power cones of equal
+  // weights; of two, x_1 >= |x_2|, the quadratic cone. Larger ones need
+  // more weights than a cone of the model has.
+  case ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE:
+  case ZLM_DOMAIN_DUAL_GEO_MEAN_CONE:
+    if (n == 3) {
+      c.type = type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ? ZLMI_PROBCONE_PRIMAL_POW
+                                                       : ZLMI_PROBCONE_DUAL_POW;
+      c.params = {0.5};
+    } else if (n != 2) {
+      return ZLMI_RES_OK;
+    }
+    break;
   default: return ZLMI_RES_OK;
   }
   for (size_t k = 0; k < afes->size(); ++k) {
@@ -481,17 +498,27 @@ int32_t buildcones(zlmtaskt *task, ZLMI_prob *p)
     if (nz == 1 && val[0] == 1.0 && g == 0.0) single[f] = sub[0];
   }
   if (p->semidefinite) return ZLMI_RES_OK;  // expressions may hold semidefinite terms
+  int64_t made = 0;
+  return miomain_convertaccs(task, single, p, &made);
+}
+
+}  // namespace
+
+int32_t miomain_convertaccs(zlmtaskt *task, const std::vector<int32_t> &single, ZLMI_prob *p,
+                            int64_t *numcones)
+{
+  *numcones = 0;
   int64_t numacc = 0;
   if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  const size_t before = p->cones.size();
   std::vector<int64_t> afes;
   std::vector<double> b;
   for (int64_t a = 0; a < numacc; ++a) {
     if (int32_t r = readacc(task, a, single, &afes, &b, p)) return r;
   }
+  *numcones = static_cast<int64_t>(p->cones.size() - before);
   return ZLMI_RES_OK;
 }
-
-}  // namespace
 
 namespace {
 
@@ -763,6 +790,67 @@ int32_t miomain_buildfromtask(zlmtaskt *task, ZLMI_prob *p)
     return ZLMI_RES_ERR_SPACE;
   }
   return ZLMI_RES_OK;
+}
+
+int32_t miomain_countaccdjc(zlmtaskt *task, ZLMI_accdjccounts *counts)
+{
+  *counts = ZLMI_accdjccounts{};
+  ZLMI_accdjccounts k;
+  std::vector<int64_t> afes;
+  // The affine expressions of one ACC or DJC into k's sums.
+  const auto addexprs = [&](int64_t n, int64_t *count, int64_t *nz) -> int32_t {
+    k.maxafe = std::max(k.maxafe, n);
+    *count += n;
+    for (int64_t f : afes) {
+      int32_t numnz = 0;
+      if (int32_t r = ZLM_getafefrownumnz(task, f, &numnz)) return res(r);
+      *nz += numnz + 1;
+    }
+    return ZLMI_RES_OK;
+  };
+  try {
+    if (int32_t r = ZLM_getnumacc(task, &k.numacc)) return res(r);
+    for (int64_t a = 0; a < k.numacc; ++a) {
+      int64_t n = 0;
+      if (int32_t r = ZLM_getaccn(task, a, &n)) return res(r);
+      afes.resize(static_cast<size_t>(n));
+      if (int32_t r = ZLM_getaccafeidxlist(task, a, afes.data())) return res(r);
+      if (int32_t r = addexprs(n, &k.accafe, &k.accnz)) return r;
+    }
+    if (int32_t r = ZLM_getnumdjc(task, &k.numdjc)) return res(r);
+    for (int64_t d = 0; d < k.numdjc; ++d) {
+      int64_t n = 0, terms = 0;
+      if (int32_t r = ZLM_getdjcnumterm(task, d, &terms)) return res(r);
+      if (int32_t r = ZLM_getdjcnumafe(task, d, &n)) return res(r);
+      afes.resize(static_cast<size_t>(n));
+      if (int32_t r = ZLM_getdjcafeidxlist(task, d, afes.data())) return res(r);
+      k.djcterm += terms;
+      if (int32_t r = addexprs(n, &k.djcafe, &k.djcnz)) return r;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  k.djcimpl = 2 * k.djcafe;
+  *counts = k;
+  return ZLMI_RES_OK;
+}
+
+int32_t miomain_buildprob(ZLMI_settings *settings, zlmtaskt *task, bool permute, ZLMI_prob *prob,
+                          std::vector<double> *start, bool *defined)
+{
+  *defined = false;
+  ZLMI_accdjccounts counts;
+  if (int32_t r = miomain_countaccdjc(task, &counts)) return r;
+  if (counts.numdjc > 0) return ZLMI_RES_ERR_MIO_INTERNAL;
+  if (int32_t r = miomain_buildfromtask(task, prob)) return r;
+  if (int32_t r = miomain_getstartsol(settings, task, prob->numvar, start, defined)) return r;
+  if (int32_t r = miomain_setnames(task, settings->namingmode, prob)) return r;
+  int32_t method = 0;
+  if (int32_t r = ZLM_getintparam(task, ZLM_IPAR_MIO_DATA_PERMUTATION_METHOD, &method))
+    return res(r);
+  if (!permute || method == ZLM_MIO_DATA_PERMUTATION_METHOD_NONE) return ZLMI_RES_OK;
+  return miomain_permute(prob, method, static_cast<uint32_t>(settings->seed), nullptr, nullptr,
+                         nullptr);
 }
 
 double ZLMI_prob_linobj(const ZLMI_prob &p, const double *x)
@@ -2520,6 +2608,43 @@ void ZLMI_prob_permute(ZLMI_prob *p, const int64_t *varkeys, const int64_t *rowk
     ZLMI_prob_permutecons(p, order.data());
     if (rowperm) *rowperm = std::move(order);
   }
+}
+
+int32_t miomain_permute(ZLMI_prob *p, int32_t method, uint32_t seed, std::vector<int32_t> *varperm,
+                        std::vector<int32_t> *conperm, std::vector<int32_t> *coneperm)
+{
+  if (method == ZLM_MIO_DATA_PERMUTATION_METHOD_NONE) return ZLMI_RES_OK;
+  const int32_t counts[3] = {p->numvar, p->numcon, ZLMI_prob_getnumcones(*p)};
+  std::vector<int32_t> perms[3];
+  try {
+    uint32_t state = seed;
+    for (int32_t w = 0; w < 3; ++w) {
+      const int32_t c = counts[w];
+      perms[w] = identity(c);
+      if (method == ZLM_MIO_DATA_PERMUTATION_METHOD_CYCLIC_SHIFT) {
+        int64_t shift = 0;
+        if (c > 1) {
+          state = ZLMI_rand_next(state);
+          shift = static_cast<int64_t>(state % static_cast<uint32_t>(c - 1)) + 1;
+        }
+        for (int32_t i = 0; i < c; ++i) perms[w][i] = static_cast<int32_t>((shift + i) % c);
+      } else if (c > 0) {
+        ZLMI_shuffle(perms[w].data(), c, seed);
+      }
+    }
+    ZLMI_prob_permutevars(p, perms[0].data());
+    ZLMI_prob_permutecons(p, perms[1].data());
+    std::vector<ZLMI_probcone> cones(p->cones.size());
+    for (size_t k = 0; k < cones.size(); ++k)
+      cones[k] = std::move(p->cones[static_cast<size_t>(perms[2][k])]);
+    p->cones = std::move(cones);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (varperm) *varperm = std::move(perms[0]);
+  if (conperm) *conperm = std::move(perms[1]);
+  if (coneperm) *coneperm = std::move(perms[2]);
+  return ZLMI_RES_OK;
 }
 
 void ZLMI_prob_sort(ZLMI_prob *p, bool vars, bool nonzeros, bool intfirst,

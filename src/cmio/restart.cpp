@@ -305,7 +305,6 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted)
   ZLMI_restartstate &st = o->restart;
   const int64_t N = o->stats.solvednodes - st.basenodes;
   if (st.count >= o->s.restartlimit || N < st.nextcheck || o->prob.nonlinear()) return ZLMI_RES_OK;
-  st.nextcheck = N + std::max<int64_t>(100, std::llround(static_cast<double>(N) / 100.0));
   const double F = zlmi_closedfraction(o);
   const double d =
       2.0 * std::max(0.0, (static_cast<double>(closedleaves(o)) - 0.5) / static_cast<double>(N));
@@ -320,7 +319,11 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted)
       for (int32_t j = 0; j < n; ++j) fixed += o->glb[j] == o->gub[j];
       const double m = n > 0 ? std::clamp(1.0 - static_cast<double>(fixed) / n, 0.0, 1.0) : 0.0;
       const double threshold = std::floor(std::pow(1.5, st.count) * m * 10.0 + 0.5);
-      if (st.votes >= threshold) return zlmi_restart(o, restarted);
+      if (st.votes >= threshold)
+        if (int32_t r = zlmi_restart(o, restarted); r != ZLMI_RES_OK || *restarted) return r;
+      // A vote waits a while for the next; a check that only records the
+      // tree is repeated after the next round.
+      st.nextcheck = N + std::max<int64_t>(100, std::llround(static_cast<double>(N) / 100.0));
       return ZLMI_RES_OK;
     }
   }

@@ -170,9 +170,12 @@ TEST_F(Restart, RuleVotesBeforeItRestarts)
     ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
     EXPECT_EQ(o->restart.lastnodes, 1000);
     EXPECT_EQ(o->restart.votes, 0);
+    // A check that only recorded the tree leaves the check point: the
+    // next round votes at once.
+    EXPECT_EQ(o->restart.nextcheck, 1000);
     const int32_t threshold = done == 0 ? 10 : 15;
     for (int32_t v = 1; v < threshold; ++v) {
-      o->stats.solvednodes += 100;
+      o->stats.solvednodes += v == 1 ? 1 : 100;
       ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
       EXPECT_FALSE(restarted);
       EXPECT_EQ(o->restart.votes, v);

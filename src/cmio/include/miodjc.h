@@ -28,6 +28,21 @@ int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out, std::vector<double> *s
 // Deletes such a clone (null accepted) and empties the reference.
 void ZLMI_reform_drop(zlmtaskt **clone);
 
+// The task's disjunctions in turn as columns and rows appended to clone
+// (a copy of the task's variables and rows): the indicators of a
+// disjunction's terms, its term-choice row, and per affine expression the
+// auxiliary, its defining row and its big-M rows, over the variables'
+// bounds lb, ub. With the task's point x, start receives the start values
+// of the new columns in their order: the auxiliaries at F x, and the
+// indicator of the first term that x meets within the feasibility
+// tolerance at 1, the others at 0. *unsupported is set (and the conversion
+// stops) as ZLMI_djc_reformulate describes. May raise std::bad_alloc; a
+// ZLMI_res_e.
+int32_t miomain_convertdjcs(zlmtaskt *task, const ZLMI_settings &s, double bigmlimit,
+                            const std::vector<double> &lb, const std::vector<double> &ub,
+                            const std::vector<double> *x, zlmtaskt *clone,
+                            std::vector<double> *start, bool *unsupported);
+
 // The clone of the task with its disjunctions in rows, in *out (owned by the
 // caller, its log and progress forwarded to the task's). *out stays null and
 // *unsupported is set when a term's bound needs a big-M above bigmlimit (or

@@ -85,6 +85,59 @@ struct ZLMI_prob {
 
 // Builds the problem from the task; a ZLMI_res_e.
 int32_t miomain_buildfromtask(zlmtaskt *task, ZLMI_prob *prob);
+
+// The sizes of the task's conic rows (ACCs) and disjunctions (DJCs): the
+// ACCs, their affine expressions and the sum over those of (row nonzeros +
+// 1); the DJCs, their terms, twice their affine expressions (the bound
+// records of their indicators), their affine expressions and the sum over
+// those of (row nonzeros + 1); and the most affine expressions of any one
+// ACC or DJC.
+struct ZLMI_accdjccounts {
+  int64_t numacc = 0, accafe = 0, accnz = 0;
+  int64_t numdjc = 0, djcterm = 0, djcimpl = 0, djcafe = 0, djcnz = 0;
+  int64_t maxafe = 0;
+};
+// The task's conic rows that are cones over variables, appended to the
+// problem's cones in the task's order, *numcones the number made: a row of
+// a cone domain of the model's types (the quadratic, rotated quadratic,
+// exponential and power cones of one or two left-hand members, the
+// geometric mean cones of two or three members) whose expressions are
+// single variables with coefficient 1, no constants and b = 0; single
+// names the variable of each expression of the task (-1 for another
+// expression). The other rows stay the relaxations' alone (their child is a
+// clone of the task). May raise std::bad_alloc; a ZLMI_res_e.
+int32_t miomain_convertaccs(zlmtaskt *task, const std::vector<int32_t> &single, ZLMI_prob *prob,
+                            int64_t *numcones);
+// The counts of the task into *counts; a ZLMI_res_e (all 0 on a failure).
+int32_t miomain_countaccdjc(zlmtaskt *task, ZLMI_accdjccounts *counts);
+
+// The problem of a search, built from the task: the model
+// (miomain_buildfromtask), the start values of the task's integer solution
+// (miomain_getstartsol), the names (miomain_setnames) and the order of the
+// problem (miomain_permute with the task's data permutation method and the
+// settings' seed). The task's disjunctions must have been turned into rows
+// before (the entry's reformulation): a task that still has one is refused
+// with ZLMI_RES_ERR_MIO_INTERNAL rather than searched without it.
+//
+// The search writes its solution and clones the task for its relaxations
+// by variable position, so a problem that it is to search keeps the task's
+// order: the permutation applies only where the task's method is nonzero
+// and permute is set. A ZLMI_res_e.
+int32_t miomain_buildprob(ZLMI_settings *settings, zlmtaskt *task, bool permute, ZLMI_prob *prob,
+                          std::vector<double> *start, bool *defined);
+
+// Reorders the variables, rows and cones of the problem by the data
+// permutation method: 0 leaves them; 1 shifts each of the three cyclically,
+// with shifts drawn in that order from one xorshift32 state started at the
+// seed (for a count c > 1, the next state r gives the shift (r mod (c -
+// 1)) + 1, so nothing stays in place; a single item stays), position i
+// taking the item at (shift + i) mod c; any other method shuffles each of
+// the three with a generator started afresh from the seed (ZLMI_shuffle).
+// The permutations applied (perm[new] = old) go to varperm, conperm and
+// coneperm when given. A ZLMI_res_e.
+int32_t miomain_permute(ZLMI_prob *prob, int32_t method, uint32_t seed,
+                        std::vector<int32_t> *varperm, std::vector<int32_t> *conperm,
+                        std::vector<int32_t> *coneperm);
 // Whether every conic row of the task becomes a cone of the problem that
 // miomain_buildfromtask makes (a conic row over expressions, or of a domain
 // without a cone type of the model, stays the relaxation's alone); false
@@ -156,6 +209,9 @@ const char *ZLMI_con_getname(const ZLMI_prob &prob, int32_t i);
 // an empty prefix for all of them; 0 no names, except generated names with
 // the prefix "acc_aux_" for the cones of the conic rows. A ZLMI_res_e.
 int32_t miomain_setnames(zlmtaskt *task, int32_t mode, ZLMI_prob *prob);
+// 1 for a task that minimizes, -1 for one that maximizes: the sign of the
+// objective cuts of the settings.
+double miomain_objsign(zlmtaskt *task);
 // The start values of the task's n variables: the task's integer solution
 // when it is defined (*defined set); otherwise none, and the settings'
 // switch for constructing a solution from them goes off. A ZLMI_res_e.
