@@ -3,6 +3,8 @@
 // malformed files with their codes, messages and line positions.
 #include "files_fixture.h"
 
+#include "zolma/zolmanam.h"
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -96,6 +98,32 @@ TEST_F(MpsReadTest, FreeFormSectionsBuildTheTask)
   EXPECT_STREQ(name, "sample");
   ZLM_getobjname(task, sizeof name, name);
   EXPECT_STREQ(name, "obj");
+}
+
+// The reader's name indexes do not outlive the reading (the column index
+// of a large file is tens of MB through the whole solve): the task holds
+// none afterwards, and lookups build them again with every name found.
+TEST_F(MpsReadTest, NameIndexesGoWithTheReadingAndLookupsBuildThemAgain)
+{
+  ASSERT_EQ(readstring("a.mps", kFreeMps), 0);
+  EXPECT_EQ(task->names.index[ZOLMANAM_CON], nullptr);
+  EXPECT_EQ(task->names.index[ZOLMANAM_VAR], nullptr);
+  const char *vars[] = {"x1", "y", "x2", "x3", "x4", "x5"};
+  for (ZLMint32t j = 0; j < 6; ++j) {
+    ZLMint32t found = 0, at = -1;
+    ASSERT_EQ(ZLM_getvarnameindex(task, vars[j], &found, &at), 0);
+    EXPECT_EQ(found, 1) << vars[j];
+    EXPECT_EQ(at, j) << vars[j];
+  }
+  ZLMint32t found = 1, at = -1;
+  ASSERT_EQ(ZLM_getconnameindex(task, "ge", &found, &at), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(at, 1);
+  ASSERT_EQ(ZLM_getvarnameindex(task, "nope", &found, &at), 0);
+  EXPECT_EQ(found, 0);
+  // Built again, the index refuses a name another column holds.
+  EXPECT_NE(task->names.index[ZOLMANAM_VAR], nullptr);
+  EXPECT_EQ(ZLM_putvarname(task, 0, "x2"), ZLM_RES_ERR_DUP_NAME);
 }
 
 }  // namespace

@@ -932,5 +932,10 @@ int32_t mps_read(zlmtaskt *task, int32_t form, sysfilet *stream)
     throw;
   }
   readmps_delete(&rd);
+  // The name indexes of the rows and columns served the reading's lookups;
+  // over a million columns the column index alone holds 32 MB through the
+  // whole solve. They go now and are built again at the next lookup.
+  zolmanam_dropconindex(task);
+  zolmanam_dropvarindex(task);
   return r;
 }
