@@ -3,6 +3,8 @@
 // malformed files with their codes, messages and line positions.
 #include "files_fixture.h"
 
+#include "zolma/zolmanam.h"
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -96,6 +98,68 @@ TEST_F(MpsReadTest, FreeFormSectionsBuildTheTask)
   EXPECT_STREQ(name, "sample");
   ZLM_getobjname(task, sizeof name, name);
   EXPECT_STREQ(name, "obj");
+}
+
+// The reader's name indexes do not outlive the reading (the column index
+// of a large file is tens of MB through the whole solve): the task holds
+// none afterwards, and lookups build them again with every name found.
+TEST_F(MpsReadTest, NameIndexesGoWithTheReadingAndLookupsBuildThemAgain)
+{
+  ASSERT_EQ(readstring("a.mps", kFreeMps), 0);
+  EXPECT_EQ(task->names.index[ZOLMANAM_CON], nullptr);
+  EXPECT_EQ(task->names.index[ZOLMANAM_VAR], nullptr);
+  const char *vars[] = {"x1", "y", "x2", "x3", "x4", "x5"};
+  for (ZLMint32t j = 0; j < 6; ++j) {
+    ZLMint32t found = 0, at = -1;
+    ASSERT_EQ(ZLM_getvarnameindex(task, vars[j], &found, &at), 0);
+    EXPECT_EQ(found, 1) << vars[j];
+    EXPECT_EQ(at, j) << vars[j];
+  }
+  ZLMint32t found = 1, at = -1;
+  ASSERT_EQ(ZLM_getconnameindex(task, "ge", &found, &at), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(at, 1);
+  ASSERT_EQ(ZLM_getvarnameindex(task, "nope", &found, &at), 0);
+  EXPECT_EQ(found, 0);
+  // Built again, the index refuses a name another column holds.
+  EXPECT_NE(task->names.index[ZOLMANAM_VAR], nullptr);
+  EXPECT_EQ(ZLM_putvarname(task, 0, "x2"), ZLM_RES_ERR_DUP_NAME);
+}
+
+// The matrix grows by steps while a large file's columns come in; the
+// room left over when the reading ends goes back, and the columns stay as
+// read (and the store grows again for columns appended afterwards).
+TEST_F(MpsReadTest, LargeFileKeepsLittleRoomBeyondItsEntries)
+{
+  constexpr int kCols = 100000;
+  std::string text = "NAME big\nROWS\n N obj\n L a\n L b\n L c\nCOLUMNS\n";
+  const char *rows[] = {"a", "b", "c"};
+  for (int j = 0; j < kCols; ++j) {
+    const std::string x = " x" + std::to_string(j);
+    text += x + " obj " + std::to_string(j % 7 + 1) + " " + rows[j % 3] + " 1\n" + x + " " +
+            rows[(j + 1) % 3] + " " + std::to_string(j % 5 + 2) + "\n";
+  }
+  text += "RHS\n rhs a 10 b 10 c 10\nENDATA\n";
+  ASSERT_EQ(readstring("big.mps", text), 0);
+  ZLMint64t nz = 0, room = 0;
+  ASSERT_EQ(ZLM_getnumanz64(task, &nz), 0);
+  ASSERT_EQ(ZLM_getmaxnumanz64(task, &room), 0);
+  EXPECT_EQ(nz, 2 * kCols);
+  EXPECT_LE(room - nz - numcon(task), std::max<ZLMint64t>(nz / 8, 1 << 16));
+  for (const int j : {0, 1, 2, 77777, kCols - 1}) {
+    ZLMint32t n = 0, sub[2];
+    double val[2];
+    ASSERT_EQ(ZLM_getacol(task, j, &n, sub, val), 0);
+    ASSERT_EQ(n, 2);
+    std::map<ZLMint32t, double> col{{sub[0], val[0]}, {sub[1], val[1]}};
+    EXPECT_EQ(col, (std::map<ZLMint32t, double>{{j % 3, 1.0}, {(j + 1) % 3, j % 5 + 2.0}})) << j;
+  }
+  ASSERT_EQ(ZLM_appendvars(task, 1000), 0);
+  const ZLMint32t sub[3] = {0, 1, 2};
+  const double val[3] = {1, 2, 3};
+  for (ZLMint32t j = kCols; j < kCols + 1000; ++j) ASSERT_EQ(ZLM_putacol(task, j, 3, sub, val), 0);
+  ASSERT_EQ(ZLM_getnumanz64(task, &nz), 0);
+  EXPECT_EQ(nz, 2 * kCols + 3000);
 }
 
 }  // namespace

@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
+#include "sprmat/sprmat.h"
 #include "zolma.h"
 #include "zolma/formats/readmps.h"
 #include "zolma/formats/zolmareadwrite.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
+#include "zolma/zolmaa.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
@@ -932,5 +934,20 @@ int32_t mps_read(zlmtaskt *task, int32_t form, sysfilet *stream)
     throw;
   }
   readmps_delete(&rd);
+  // The name indexes of the rows and columns served the reading's lookups;
+  // over a million columns the column index alone holds 32 MB through the
+  // whole solve. They go now and are built again at the next lookup.
+  zolmanam_dropconindex(task);
+  zolmanam_dropvarindex(task);
+  if (r != ZLM_RES_OK || !task->astore) return r;
+  // The matrix grew by steps while the columns came in: the room left over
+  // (its values zero-filled, so resident) goes back when it is large. When
+  // the smaller copy cannot be had the store stays as it is.
+  int64_t nz = 0;
+  if (const int32_t rr = ZLM_getnumanz64(task, &nz)) return rr;
+  const int64_t room = zolmaa_getmaxnumanz(task), fit = nz + task->maxnumcon;
+  if (room - fit > std::max<int64_t>(nz / 8, int64_t{1} << 16) &&
+      sprmat32_setmaxsize(task->astore, fit) == SPRMAT_OK)
+    zolmaa_notegrowth(task, room);
   return r;
 }
