@@ -162,6 +162,12 @@ TEST(DualGradientWeights, UpdatesKeepTheWeightsExact)
     weights_stay_exact<R64>(p);
     weights_stay_exact<R128>(p);
   }
+  // Every column in every row: each entering column solves dense, so
+  // nearly every row changes in each exchange and the pricing takes its
+  // pass over all rows instead of the queue.
+  const covering dense(20, 20, 20);
+  weights_stay_exact<R64>(dense);
+  weights_stay_exact<R128>(dense);
 }
 
 // The weight update never leaves a row below the bound the exchange
