@@ -460,9 +460,23 @@ struct qoprojector {
   }
 };
 
-// After a solve of the conic dual: the move dx of the task's variables
-// towards F x = -s_y, s_y the duals of the rows y = F x (see
-// meetsneartolerances for why the run's own x misses that), with the
+// Puts a correction d (in the task's terms) of the reduced costs into the
+// duals of a bound or row that holds, in the answer's terms (divided by
+// dscale), where the signs allow it: into the lower side's dual when that
+// one leads, else into the upper side's.
+void sharedual(double dscale, double l, double u, double d, double &dl, double &du)
+{
+  if (l >= u && l + d / dscale >= 0.0)
+    dl = d / dscale;
+  else if (u > l && u - d / dscale >= 0.0)
+    du = -d / dscale;
+}
+
+// The move dx of the task's variables towards F x = -s_y, s_y the duals of
+// the rows y = F x (see meetsneartolerances for why the run's own x misses
+// that after a solve of the conic dual; after one of the primal form x and
+// s_y both carry an error of that order, and x pays for its error in F's
+// range only with its square in the objective), with the
 // changes of the bound duals (dsl, dsu, per variable) and row duals (dslc,
 // dsuc, per task row) in the answer's terms. dx minimizes |F (x + dx) +
 // s_y| within the moves that keep the bounds and rows that hold (see
@@ -476,7 +490,7 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
                       std::vector<double> &dslc, std::vector<double> &dsuc)
 {
   const int32_t m = task->numcon, n = task->numvar;
-  if (!sol.solveddual || prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
+  if (prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
       sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
       sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
     return 0;
@@ -582,10 +596,7 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE) {
         const std::vector<double> rr = residual(dx, true);
         auto share = [dscale](double l, double u, double d, double &dl, double &du) {
-          if (l >= u && l + d / dscale >= 0.0)
-            dl = d / dscale;
-          else if (u > l && u - d / dscale >= 0.0)
-            du = -d / dscale;
+          sharedual(dscale, l, u, d, dl, du);
         };
         for (int32_t j = 0; j < n; ++j)
           if (!proj.moving[j]) share(sol.slx[j], sol.sux[j], rr[j], dsl[j], dsu[j]);
@@ -628,6 +639,84 @@ qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont 
       if (prob.sub[e] < task->numcon) moved.xc[prob.sub[e]] += prob.val[e] * theta * dx[j];
   }
   return moved;
+}
+
+// After a solve of the primal form: a correction of the duals (dsl, dsu,
+// dslc, dsuc in the answer's terms; dx zero) that takes up the reduced costs
+// R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
+// duals satisfy their equations with the dual s_y of the epigraph cone in
+// place of F x, and the two agree only to the square root of the cone's
+// final complementarity (see meetsneartolerances), times |F|: Q x = F'F x
+// then misses -F's_y by far more than the run's tolerance, also after the
+// move of x towards F x = -s_y (dualform_move) where the rows and bounds
+// that hold stop it. With Q x from the task's own Q, the rows that hold
+// take the least-squares part of R on the moving variables (qoprojector's
+// multipliers), and each variable takes what is left of R on it into a
+// bound's dual, where the signs allow it. The correction serves an optimal
+// answer of a minimization with an objective term only (no quadratic
+// constraints, no column placed in the cone).
+// Returns 1 when a correction is given, 0 when it does not apply, or a
+// response code (negated) when a factorization failed.
+int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
+      !prob.colscale.empty() || zolmadat_getobjsense(task) != ZLM_OBJECTIVE_SENSE_MINIMIZE)
+    return 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0) return 0;
+  const afcocot *cones = prob.cones;
+  const int32_t k = prob.conemap[0] - 1;
+  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  const double dscale = e / prob.objscale;  // answer's duals -> task's duals
+  if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
+  std::vector<double> r(static_cast<size_t>(n), 0.0);
+  int64_t nnz = 0;
+  if (n > 0 && ZLM_getc(task, r.data()) != ZLM_RES_OK) return 0;
+  if (ZLM_getnumqobjnz64(task, &nnz) != ZLM_RES_OK || nnz < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
+  std::vector<double> qv(static_cast<size_t>(nnz));
+  int64_t got = 0;
+  if (ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK) return 0;
+  for (int64_t t = 0; t < got; ++t) {
+    r[qi[t]] += qv[t] * sol.xx[qj[t]];
+    if (qi[t] != qj[t]) r[qj[t]] += qv[t] * sol.xx[qi[t]];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    r[j] -= dscale * (sol.slx[j] - sol.sux[j]);
+    for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
+      if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
+  }
+  qoprojector proj;
+  if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
+  mv.dx.assign(static_cast<size_t>(n), 0.0);
+  mv.dsl.assign(static_cast<size_t>(n), 0.0);
+  mv.dsu.assign(static_cast<size_t>(n), 0.0);
+  mv.dslc.assign(static_cast<size_t>(m), 0.0);
+  mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+  if (proj.ready()) {
+    const std::vector<double> z = proj.multipliers(r);
+    for (int32_t i = 0; i < m; ++i)
+      if (proj.held(i))
+        sharedual(dscale, sol.slc[i], sol.suc[i], z[proj.pos[i]], mv.dslc[i], mv.dsuc[i]);
+    // What the rows took, as it was taken (a sign may have refused a share).
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p) {
+        const int32_t i = prob.sub[p];
+        if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
+      }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j]);
+  for (const double v : mv.dsl)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dslc)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dsu)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dsuc)
+    if (!std::isfinite(v)) return 0;
+  return 1;
 }
 
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
@@ -745,37 +834,80 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
   return sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -value : value;
 }
 
+// Whether a changed answer of the primal form is closer to the optimum of
+// the quadratic problem: a smaller dual violation with a gap no larger than
+// before, or a dual violation cut at least tenfold with a gap that stays a
+// tenth of the gap tolerance (the gap of the run's own answer can be far
+// below what its dual violation allows, and a move that trades a little of
+// it for the dual equations is still kept).
+bool closer(const qomeasuret &before, const qomeasuret &after, double gaptol)
+{
+  if (!(after.dviol < before.dviol)) return false;
+  return after.gap <= before.gap ||
+         (after.gap <= 0.1 * gaptol && after.dviol <= 0.1 * before.dviol);
+}
+
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   return zolmaerror_guard(task, [&] {
-    // The answer of the conic dual is mapped as it came, and then with its
-    // variables moved towards F x = -s_y: the full move, then a half and a
-    // quarter of it. The first moved answer with a smaller gap on the
-    // quadratic problem, a dual violation no larger than before and a primal
+    // The answer is mapped as it came, and then with its variables moved
+    // towards F x = -s_y: the full move, then a half and a quarter of it.
+    // The first moved answer that is closer to the optimum (of the conic
+    // dual: a smaller gap on the quadratic problem and a dual violation no
+    // larger than before; of the primal form: see closer) with a primal
     // violation within the tolerance (or no larger than before) is kept. The
     // activity test that picks the rows and bounds that hold is a guess, and
-    // a share of a move that leaves some of them still closes most of the gap.
+    // a share of a move that leaves some of them still closes most of the
+    // gap.
     qomovet move;
     const int32_t mv =
         dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
-    if (mv == 0) return 0;
-    const qomeasuret before = measure(task);
-    const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-    for (const double theta : {1.0, 0.5, 0.25}) {
-      qosolutiont moved = movedanswer(task, prob, sol, move, theta);
-      const double primalnorm =
-          std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
-      if (map_solution(task, prob, moved) != 0) break;
-      const qomeasuret after = measure(task);
-      if (after.gap < before.gap && after.dviol <= before.dviol &&
-          after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
-        sol = std::move(moved);
-        return 0;
+    bool mapped = true;  // the stored solution is that of sol
+    const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+    if (mv == 1) {
+      const qomeasuret before = measure(task);
+      const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+      bool kept = false;
+      for (const double theta : {1.0, 0.5, 0.25}) {
+        qosolutiont moved = movedanswer(task, prob, sol, move, theta);
+        const double primalnorm = std::max(norminf(moved.xx.data(), task->numvar),
+                                           norminf(moved.xc.data(), task->numcon));
+        if (map_solution(task, prob, moved) != 0) break;
+        const qomeasuret after = measure(task);
+        const bool better = sol.solveddual ? after.gap < before.gap && after.dviol <= before.dviol
+                                           : closer(before, after, gaptol);
+        if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
+          sol = std::move(moved);
+          kept = true;
+          break;
+        }
       }
+      mapped = kept;
     }
-    return map_solution(task, prob, sol);
+    // An answer of the primal form then takes the duals recomputed from its
+    // variables when that brings it closer to the optimum.
+    qomovet fix;
+    const int32_t pf = primalform_duals(task, prob, sol, fix);
+    if (pf < 0) return -pf;
+    if (pf == 1) {
+      if (!mapped) {
+        if (const int32_t r = map_solution(task, prob, sol)) return r;
+        mapped = true;
+      }
+      const qomeasuret before = measure(task);
+      qosolutiont fixed = movedanswer(task, prob, sol, fix, 1.0);
+      if (map_solution(task, prob, fixed) == 0) {
+        const qomeasuret after = measure(task);
+        if (closer(before, after, gaptol)) {
+          sol = std::move(fixed);
+          return 0;
+        }
+      }
+      mapped = false;
+    }
+    return mapped ? 0 : map_solution(task, prob, sol);
   });
 }
 
