@@ -295,7 +295,9 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
 // is compared with what an optimal point can show there: the error of Qx
 // through the epigraph cone is of the order of the square root of the final
 // complementarity (see above), so sqrt(tol_dfeas) relative to
-// 1 + |c| + |Qx| (largest entries). A converged run is not judged here. At a
+// 1 + |c| + |Qx| (largest entries). A converged run is not judged here
+// unless its answer was changed into one that passes the optimality test
+// (see zolmaqo_mapsolution). At a
 // stall the conic form met only its widened tolerances, and a dual that is
 // off makes the near test's gap meaningless: the two objectives need not
 // enclose the optimum, so the primal objective can be far from it while the
@@ -836,78 +838,84 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
 
 // Whether a changed answer of the primal form is closer to the optimum of
 // the quadratic problem: a smaller dual violation with a gap no larger than
-// before, or a dual violation cut at least tenfold with a gap that stays a
-// tenth of the gap tolerance (the gap of the run's own answer can be far
-// below what its dual violation allows, and a move that trades a little of
-// it for the dual equations is still kept).
+// before, or a dual violation cut at least tenfold with a gap within the
+// run's own gap tolerance (the run's own gap can be far below what its dual
+// violation allows, and a change that trades a little of it for the dual
+// equations is still kept).
 bool closer(const qomeasuret &before, const qomeasuret &after, double gaptol)
 {
   if (!(after.dviol < before.dviol)) return false;
-  return after.gap <= before.gap ||
-         (after.gap <= 0.1 * gaptol && after.dviol <= 0.1 * before.dviol);
+  return after.gap <= before.gap || (after.gap <= gaptol && after.dviol <= 0.1 * before.dviol);
 }
 
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   return zolmaerror_guard(task, [&] {
-    // The answer is mapped as it came, and then with its variables moved
-    // towards F x = -s_y: the full move, then a half and a quarter of it.
-    // The first moved answer that is closer to the optimum (of the conic
-    // dual: a smaller gap on the quadratic problem and a dual violation no
-    // larger than before; of the primal form: see closer) with a primal
-    // violation within the tolerance (or no larger than before) is kept. The
-    // activity test that picks the rows and bounds that hold is a guess, and
-    // a share of a move that leaves some of them still closes most of the
-    // gap.
+    // The answer is mapped as it came, and then changed towards the optimum
+    // of the quadratic problem: its variables moved towards F x = -s_y (the
+    // full move, a half and a quarter of it: the activity test that picks
+    // the rows and bounds that hold is a guess, and a share of a move that
+    // leaves some of them still closes most of the gap), and for an answer
+    // of the primal form also its duals recomputed from Q x, as it came and
+    // after each move. A change is kept only with a primal violation within
+    // the tolerance (or no larger than before). Of the conic dual the first
+    // move with a smaller gap on the quadratic problem and a dual violation
+    // no larger than before is kept; of the primal form the change closer to
+    // the optimum (see closer) with the smallest dual violation.
     qomovet move;
     const int32_t mv =
         dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
-    bool mapped = true;  // the stored solution is that of sol
+    const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+    std::vector<qosolutiont> changed;
+    if (mv == 1)
+      for (const double theta : {1.0, 0.5, 0.25})
+        changed.push_back(movedanswer(task, prob, sol, move, theta));
+    if (!sol.solveddual) {
+      std::vector<qosolutiont> fixed;
+      for (size_t i = 0; i <= changed.size(); ++i) {
+        const qosolutiont &from = i < changed.size() ? changed[i] : sol;
+        qomovet fix;
+        const int32_t pf = primalform_duals(task, prob, from, fix);
+        if (pf < 0) return -pf;
+        if (pf == 1) fixed.push_back(movedanswer(task, prob, from, fix, 1.0));
+      }
+      for (qosolutiont &f : fixed) changed.push_back(std::move(f));
+    }
+    if (changed.empty()) return 0;
+    const qomeasuret before = measure(task);
+    const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
     const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
-    if (mv == 1) {
-      const qomeasuret before = measure(task);
-      const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-      bool kept = false;
-      for (const double theta : {1.0, 0.5, 0.25}) {
-        qosolutiont moved = movedanswer(task, prob, sol, move, theta);
-        const double primalnorm = std::max(norminf(moved.xx.data(), task->numvar),
-                                           norminf(moved.xc.data(), task->numcon));
-        if (map_solution(task, prob, moved) != 0) break;
-        const qomeasuret after = measure(task);
-        const bool better = sol.solveddual ? after.gap < before.gap && after.dviol <= before.dviol
-                                           : closer(before, after, gaptol);
-        if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
-          sol = std::move(moved);
-          kept = true;
-          break;
-        }
+    size_t best = changed.size();
+    double bestdviol = HUGE_VAL;
+    for (size_t i = 0; i < changed.size(); ++i) {
+      qosolutiont &c = changed[i];
+      const double primalnorm =
+          std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
+      if (map_solution(task, prob, c) != 0) break;
+      const qomeasuret after = measure(task);
+      const bool better = sol.solveddual ? after.gap < before.gap && after.dviol <= before.dviol
+                                         : closer(before, after, gaptol);
+      if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
+          after.dviol < bestdviol) {
+        best = i;
+        bestdviol = after.dviol;
+        if (sol.solveddual) break;
       }
-      mapped = kept;
     }
-    // An answer of the primal form then takes the duals recomputed from its
-    // variables when that brings it closer to the optimum.
-    qomovet fix;
-    const int32_t pf = primalform_duals(task, prob, sol, fix);
-    if (pf < 0) return -pf;
-    if (pf == 1) {
-      if (!mapped) {
-        if (const int32_t r = map_solution(task, prob, sol)) return r;
-        mapped = true;
-      }
-      const qomeasuret before = measure(task);
-      qosolutiont fixed = movedanswer(task, prob, sol, fix, 1.0);
-      if (map_solution(task, prob, fixed) == 0) {
-        const qomeasuret after = measure(task);
-        if (closer(before, after, gaptol)) {
-          sol = std::move(fixed);
-          return 0;
-        }
-      }
-      mapped = false;
+    if (best < changed.size()) sol = std::move(changed[best]);
+    if (const int32_t r = map_solution(task, prob, sol)) return r;
+    // A changed answer of the primal form that passes the optimality test
+    // where the run's own answer did not is optimal only with a dual that
+    // holds on the quadratic problem: its gap alone could come from the
+    // changed duals.
+    if (!sol.solveddual && asgot != ZLM_SOL_STA_OPTIMAL &&
+        zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL && !stalleddualholds(task)) {
+      zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
     }
-    return mapped ? 0 : map_solution(task, prob, sol);
+    return 0;
   });
 }
 
