@@ -355,8 +355,12 @@ struct qoprojector {
   }
   bool ready() const { return haverows; }
 
+  // Builds the projection once: later calls keep the first one's activity
+  // test (made on the run's own answer, whose changes keep the rows and
+  // bounds that hold as they are).
   int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale)
   {
+    if (task) return 0;
     task = t;
     prob = &p;
     const int32_t m = task->numcon, n = task->numvar;
@@ -488,8 +492,9 @@ void sharedual(double dscale, double l, double u, double d, double &dl, double &
 // without quadratic constraints. Returns 1 when a move is given, 0 when it
 // does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                      std::vector<double> &dx, std::vector<double> &dsl, std::vector<double> &dsu,
-                      std::vector<double> &dslc, std::vector<double> &dsuc)
+                      qoprojector &proj, std::vector<double> &dx, std::vector<double> &dsl,
+                      std::vector<double> &dsu, std::vector<double> &dslc,
+                      std::vector<double> &dsuc)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
@@ -541,7 +546,6 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       dx.assign(static_cast<size_t>(n), 0.0);
       backsolve(rows, ptr, col, val, w.data(), dx.data());
       const double dscale = e / std::fabs(prob.objscale);
-      qoprojector proj;
       if (const int32_t pr = proj.build(task, prob, sol, dscale)) {
         zolmaqo_freefactor(task, &factor);
         return -pr;
@@ -659,7 +663,8 @@ qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont 
 // constraints, no column placed in the cone).
 // Returns 1 when a correction is given, 0 when it does not apply, or a
 // response code (negated) when a factorization failed.
-int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, qomovet &mv)
+int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                         qoprojector &proj, qomovet &mv)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
@@ -689,7 +694,6 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
       if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
   }
-  qoprojector proj;
   if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
   mv.dx.assign(static_cast<size_t>(n), 0.0);
   mv.dsl.assign(static_cast<size_t>(n), 0.0);
@@ -863,8 +867,9 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // no larger than before is kept; of the primal form the change closer to
     // the optimum (see closer) with the smallest dual violation.
     qomovet move;
+    qoprojector proj;  // shared by the moves and the dual recomputations
     const int32_t mv =
-        dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
+        dualform_move(task, prob, sol, proj, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
@@ -874,10 +879,11 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
         changed.push_back(movedanswer(task, prob, sol, move, theta));
     if (!sol.solveddual) {
       std::vector<qosolutiont> fixed;
-      for (size_t i = 0; i <= changed.size(); ++i) {
-        const qosolutiont &from = i < changed.size() ? changed[i] : sol;
+      for (size_t i = 0; i < 2; ++i) {
+        if (i == 1 && changed.empty()) break;
+        const qosolutiont &from = i == 1 ? changed[0] : sol;
         qomovet fix;
-        const int32_t pf = primalform_duals(task, prob, from, fix);
+        const int32_t pf = primalform_duals(task, prob, from, proj, fix);
         if (pf < 0) return -pf;
         if (pf == 1) fixed.push_back(movedanswer(task, prob, from, fix, 1.0));
       }
