@@ -861,7 +861,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // the rows and bounds that hold is a guess, and a share of a move that
     // leaves some of them still closes most of the gap), and for an answer
     // of the primal form also its duals recomputed from Q x, as it came and
-    // after each move. A change is kept only with a primal violation within
+    // after the full move. A change is kept only with a primal violation within
     // the tolerance (or no larger than before). Of the conic dual the first
     // move with a smaller gap on the quadratic problem and a dual violation
     // no larger than before is kept; of the primal form the change closer to
