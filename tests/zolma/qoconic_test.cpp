@@ -4,8 +4,10 @@
 // quadratic tasks solved end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/checker.h"
@@ -503,6 +505,46 @@ TEST_F(QoOptimizeTest, SingularSemidefiniteObjectiveIsSolved)
   const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
   EXPECT_LE(c.pviol, 1e-6);
   EXPECT_NEAR(c.pobj, c.dobj, 1e-5 * (1.0 + std::fabs(c.pobj)));
+}
+
+// Quadratic problems solved in the primal conic form, with and without
+// presolve: the run's duals satisfy their equations with the epigraph
+// cone's dual in place of F x, which agree only to the square root of the
+// final complementarity (HS21 ended 1.5e-5 off in its reduced costs,
+// CVXQP1_S 2e-4). The driver moves x onto the cone's dual and recomputes the
+// duals from Q x, and the checker finds reduced costs that hold to the run's
+// own order of tolerance.
+TEST_F(QoOptimizeTest, PrimalFormDualsHoldOnTheQuadraticProblem)
+{
+  struct Case {
+    const char *file;
+    double optimum;
+  };
+  const Case cases[] = {{"HS21.QPS.gz", -9.9960000e+01}, {"CVXQP1_S.QPS.gz", 1.1590718e+04}};
+  for (const Case &c : cases)
+    for (const bool presolve : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + c.file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0) << path;
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), 0);
+      if (!presolve) ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      const zolmatest::Solution s = zolmatest::fetch(t, p);
+      EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+      double cmax = 0.0;
+      for (const double v : p.c) cmax = std::max(cmax, std::fabs(v));
+      const double scale = 1.0 + std::fabs(c.optimum);
+      EXPECT_NEAR(r.pobj, c.optimum, 1e-6 * scale);
+      EXPECT_NEAR(r.dobj, c.optimum, 1e-6 * scale);
+      EXPECT_LE(r.pviol, 1e-6 * (1.0 + std::fabs(c.optimum)));
+      EXPECT_LE(r.dviol, 1e-7 * (1.0 + cmax + r.qxmax)) << r.dviol;
+      ASSERT_EQ(ZLM_deletetask(&t), 0);
+    }
 }
 
 }  // namespace

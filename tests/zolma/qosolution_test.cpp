@@ -132,14 +132,16 @@ TEST_F(QoSolutionTest, ObjectiveValueInTaskTerms)
 // duals are right; the mapping moves x onto F x = -s_y inside the row, so the
 // answer meets the quadratic problem's gap. An answer of the primal form is
 // stored as it came.
-TEST_F(QoSolutionTest, DualFormVariablesMoveOntoTheEpigraphDuals)
+// Minimize 1/2 |x|^2 subject to x1 + x2 = 2: an answer whose variables miss
+// F x = -s_y by 1e-3 is moved onto it, in either form.
+TEST_F(QoSolutionTest, VariablesMoveOntoTheEpigraphDuals)
 {
   struct Case {
     int32_t solveddual;
     double x1;  // the stored first variable
     int32_t solsta;
   };
-  const Case cases[] = {{1, 1.0, ZLM_SOL_STA_OPTIMAL}, {0, 1.001, -1}};
+  const Case cases[] = {{1, 1.0, ZLM_SOL_STA_OPTIMAL}, {0, 1.0, ZLM_SOL_STA_OPTIMAL}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.solveddual);
     ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
@@ -183,6 +185,60 @@ TEST_F(QoSolutionTest, DualFormVariablesMoveOntoTheEpigraphDuals)
       EXPECT_NEAR(pobj, 1.0, 1e-12);
       EXPECT_NEAR(dobj, 1.0, 1e-12);
     }
+    zolmaqo_freeconic(&p);
+  }
+}
+
+// Minimize 1/2 |x|^2 subject to x1 + x2 = 2 with the exact x = (1, 1) and a
+// row dual 1.002 that the conic equations carry through s_y = -1.002: on the
+// quadratic problem the reduced costs Q x - y are off by 2e-3 and the gap by
+// 4e-3, far from optimal. The row holds x where it is, and the row takes the
+// reduced costs into its dual (y = 1, optimal) in either form; an answer of
+// the primal form once kept y = 1.002 and was reported unknown.
+TEST_F(QoSolutionTest, DualsRecomputedFromQx)
+{
+  struct Case {
+    int32_t solveddual;
+    double y;  // the stored row dual
+    int32_t solsta;
+  };
+  const Case cases[] = {{0, 1.0, ZLM_SOL_STA_OPTIMAL}, {1, 1.0, ZLM_SOL_STA_OPTIMAL}};
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  for (int32_t j = 0; j < 2; ++j) {
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, 0.0, 0.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, j, 1.0), 0);
+  }
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, 2.0, 2.0), 0);
+  const int32_t q[] = {0, 1};
+  const double v[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putqobj(task, 2, q, q, v), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.solveddual);
+    ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
+    qoconict p;
+    ASSERT_EQ(zolmaqo_buildconic(task, 1, 0, 0, &p), 0);
+    ASSERT_EQ(p.numvar, 6);  // x1, x2, u, t, y1, y2
+    qosolutiont s = answer(p);
+    s.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+    s.solsta = ZLM_SOL_STA_OPTIMAL;
+    s.solveddual = c.solveddual;
+    s.xx = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    s.xc = {2.0, 0.0, 0.0};
+    s.y = {1.002, -1.002, -1.002};
+    s.slc = {1.002, 0.0, 0.0};
+    s.conestatus = {0};
+    ASSERT_EQ(zolmaqo_mapsolution(task, p, s), 0);
+    std::vector<double> xx(2), y(1);
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xx.data()), 0);
+    ASSERT_EQ(ZLM_gety(task, ZLM_SOL_ITR, y.data()), 0);
+    EXPECT_NEAR(xx[0], 1.0, 1e-12);
+    EXPECT_NEAR(xx[1], 1.0, 1e-12);
+    EXPECT_NEAR(y[0], c.y, 1e-12);
+    EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_ITR), c.solsta);
+    double dobj = 0.0;
+    ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dobj), 0);
+    EXPECT_NEAR(dobj, 2.0 * c.y - 1.0, 1e-12);
     zolmaqo_freeconic(&p);
   }
 }

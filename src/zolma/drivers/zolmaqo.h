@@ -116,9 +116,12 @@ struct qosolutiont {
 // scaled back by the norm-form factor and the objective scale, certificate
 // variables recovered from the duals of the quadratic rows. An optimal
 // answer that misses the task's own tolerances is stored as unknown; after
-// a solve of the conic dual the gap is held to the run's own gap tolerance,
-// and the variables are moved towards the objective's epigraph duals
-// (F x = -s_y) when that shrinks the gap without a primal violation.
+// a solve of the conic dual the gap is held to the run's own gap tolerance.
+// The variables are moved towards the objective's epigraph duals
+// (F x = -s_y) when that brings the answer closer to the optimum without a
+// primal violation, and an answer of the primal form then takes the duals
+// recomputed from its variables (with Q x from the task's Q) when they
+// shrink its dual violation on the quadratic problem.
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
 // The task's objective value of the conic objective value v.
 double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,

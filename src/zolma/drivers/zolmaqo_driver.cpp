@@ -295,7 +295,9 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
 // is compared with what an optimal point can show there: the error of Qx
 // through the epigraph cone is of the order of the square root of the final
 // complementarity (see above), so sqrt(tol_dfeas) relative to
-// 1 + |c| + |Qx| (largest entries). A converged run is not judged here. At a
+// 1 + |c| + |Qx| (largest entries). A converged run is not judged here
+// unless its answer was changed into one that passes the optimality test
+// (see zolmaqo_mapsolution). At a
 // stall the conic form met only its widened tolerances, and a dual that is
 // off makes the near test's gap meaningless: the two objectives need not
 // enclose the optimum, so the primal objective can be far from it while the
@@ -353,8 +355,12 @@ struct qoprojector {
   }
   bool ready() const { return haverows; }
 
+  // Builds the projection once: later calls keep the first one's activity
+  // test (made on the run's own answer, whose changes keep the rows and
+  // bounds that hold as they are).
   int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale)
   {
+    if (task) return 0;
     task = t;
     prob = &p;
     const int32_t m = task->numcon, n = task->numvar;
@@ -460,9 +466,23 @@ struct qoprojector {
   }
 };
 
-// After a solve of the conic dual: the move dx of the task's variables
-// towards F x = -s_y, s_y the duals of the rows y = F x (see
-// meetsneartolerances for why the run's own x misses that), with the
+// Puts a correction d (in the task's terms) of the reduced costs into the
+// duals of a bound or row that holds, in the answer's terms (divided by
+// dscale), where the signs allow it: into the lower side's dual when that
+// one leads, else into the upper side's.
+void sharedual(double dscale, double l, double u, double d, double &dl, double &du)
+{
+  if (l >= u && l + d / dscale >= 0.0)
+    dl = d / dscale;
+  else if (u > l && u - d / dscale >= 0.0)
+    du = -d / dscale;
+}
+
+// The move dx of the task's variables towards F x = -s_y, s_y the duals of
+// the rows y = F x (see meetsneartolerances for why the run's own x misses
+// that after a solve of the conic dual; after one of the primal form x and
+// s_y both carry an error of that order, and x pays for its error in F's
+// range only with its square in the objective), with the
 // changes of the bound duals (dsl, dsu, per variable) and row duals (dslc,
 // dsuc, per task row) in the answer's terms. dx minimizes |F (x + dx) +
 // s_y| within the moves that keep the bounds and rows that hold (see
@@ -472,11 +492,12 @@ struct qoprojector {
 // without quadratic constraints. Returns 1 when a move is given, 0 when it
 // does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                      std::vector<double> &dx, std::vector<double> &dsl, std::vector<double> &dsu,
-                      std::vector<double> &dslc, std::vector<double> &dsuc)
+                      qoprojector &proj, std::vector<double> &dx, std::vector<double> &dsl,
+                      std::vector<double> &dsu, std::vector<double> &dslc,
+                      std::vector<double> &dsuc)
 {
   const int32_t m = task->numcon, n = task->numvar;
-  if (!sol.solveddual || prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
+  if (prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
       sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
       sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
     return 0;
@@ -525,7 +546,6 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       dx.assign(static_cast<size_t>(n), 0.0);
       backsolve(rows, ptr, col, val, w.data(), dx.data());
       const double dscale = e / std::fabs(prob.objscale);
-      qoprojector proj;
       if (const int32_t pr = proj.build(task, prob, sol, dscale)) {
         zolmaqo_freefactor(task, &factor);
         return -pr;
@@ -582,10 +602,7 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE) {
         const std::vector<double> rr = residual(dx, true);
         auto share = [dscale](double l, double u, double d, double &dl, double &du) {
-          if (l >= u && l + d / dscale >= 0.0)
-            dl = d / dscale;
-          else if (u > l && u - d / dscale >= 0.0)
-            du = -d / dscale;
+          sharedual(dscale, l, u, d, dl, du);
         };
         for (int32_t j = 0; j < n; ++j)
           if (!proj.moving[j]) share(sol.slx[j], sol.sux[j], rr[j], dsl[j], dsu[j]);
@@ -628,6 +645,84 @@ qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont 
       if (prob.sub[e] < task->numcon) moved.xc[prob.sub[e]] += prob.val[e] * theta * dx[j];
   }
   return moved;
+}
+
+// After a solve of the primal form: a correction of the duals (dsl, dsu,
+// dslc, dsuc in the answer's terms; dx zero) that takes up the reduced costs
+// R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
+// duals satisfy their equations with the dual s_y of the epigraph cone in
+// place of F x, and the two agree only to the square root of the cone's
+// final complementarity (see meetsneartolerances), times |F|: Q x = F'F x
+// then misses -F's_y by far more than the run's tolerance, also after the
+// move of x towards F x = -s_y (dualform_move) where the rows and bounds
+// that hold stop it. With Q x from the task's own Q, the rows that hold
+// take the least-squares part of R on the moving variables (qoprojector's
+// multipliers), and each variable takes what is left of R on it into a
+// bound's dual, where the signs allow it. The correction serves an optimal
+// answer of a minimization with an objective term only (no quadratic
+// constraints, no column placed in the cone).
+// Returns 1 when a correction is given, 0 when it does not apply, or a
+// response code (negated) when a factorization failed.
+int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                         qoprojector &proj, qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
+      !prob.colscale.empty() || zolmadat_getobjsense(task) != ZLM_OBJECTIVE_SENSE_MINIMIZE)
+    return 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0) return 0;
+  const afcocot *cones = prob.cones;
+  const int32_t k = prob.conemap[0] - 1;
+  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  const double dscale = e / prob.objscale;  // answer's duals -> task's duals
+  if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
+  std::vector<double> r(static_cast<size_t>(n), 0.0);
+  int64_t nnz = 0;
+  if (n > 0 && ZLM_getc(task, r.data()) != ZLM_RES_OK) return 0;
+  if (ZLM_getnumqobjnz64(task, &nnz) != ZLM_RES_OK || nnz < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
+  std::vector<double> qv(static_cast<size_t>(nnz));
+  int64_t got = 0;
+  if (ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK) return 0;
+  for (int64_t t = 0; t < got; ++t) {
+    r[qi[t]] += qv[t] * sol.xx[qj[t]];
+    if (qi[t] != qj[t]) r[qj[t]] += qv[t] * sol.xx[qi[t]];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    r[j] -= dscale * (sol.slx[j] - sol.sux[j]);
+    for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
+      if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
+  }
+  if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
+  mv.dx.assign(static_cast<size_t>(n), 0.0);
+  mv.dsl.assign(static_cast<size_t>(n), 0.0);
+  mv.dsu.assign(static_cast<size_t>(n), 0.0);
+  mv.dslc.assign(static_cast<size_t>(m), 0.0);
+  mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+  if (proj.ready()) {
+    const std::vector<double> z = proj.multipliers(r);
+    for (int32_t i = 0; i < m; ++i)
+      if (proj.held(i))
+        sharedual(dscale, sol.slc[i], sol.suc[i], z[proj.pos[i]], mv.dslc[i], mv.dsuc[i]);
+    // What the rows took, as it was taken (a sign may have refused a share).
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p) {
+        const int32_t i = prob.sub[p];
+        if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
+      }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j]);
+  for (const double v : mv.dsl)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dslc)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dsu)
+    if (!std::isfinite(v)) return 0;
+  for (const double v : mv.dsuc)
+    if (!std::isfinite(v)) return 0;
+  return 1;
 }
 
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
@@ -745,37 +840,88 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
   return sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -value : value;
 }
 
+// Whether a changed answer of the primal form is closer to the optimum of
+// the quadratic problem: a smaller dual violation with a gap no larger than
+// before, or a dual violation cut at least tenfold with a gap within the
+// run's own gap tolerance (the run's own gap can be far below what its dual
+// violation allows, and a change that trades a little of it for the dual
+// equations is still kept).
+bool closer(const qomeasuret &before, const qomeasuret &after, double gaptol)
+{
+  if (!(after.dviol < before.dviol)) return false;
+  return after.gap <= before.gap || (after.gap <= gaptol && after.dviol <= 0.1 * before.dviol);
+}
+
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   return zolmaerror_guard(task, [&] {
-    // The answer of the conic dual is mapped as it came, and then with its
-    // variables moved towards F x = -s_y: the full move, then a half and a
-    // quarter of it. The first moved answer with a smaller gap on the
-    // quadratic problem, a dual violation no larger than before and a primal
-    // violation within the tolerance (or no larger than before) is kept. The
-    // activity test that picks the rows and bounds that hold is a guess, and
-    // a share of a move that leaves some of them still closes most of the gap.
+    // The answer is mapped as it came, and then changed towards the optimum
+    // of the quadratic problem: its variables moved towards F x = -s_y (the
+    // full move, a half and a quarter of it: the activity test that picks
+    // the rows and bounds that hold is a guess, and a share of a move that
+    // leaves some of them still closes most of the gap), and for an answer
+    // of the primal form also its duals recomputed from Q x, as it came and
+    // after the full move. A change is kept only with a primal violation within
+    // the tolerance (or no larger than before). Of the conic dual the first
+    // move with a smaller gap on the quadratic problem and a dual violation
+    // no larger than before is kept; of the primal form the change closer to
+    // the optimum (see closer) with the smallest dual violation.
     qomovet move;
+    qoprojector proj;  // shared by the moves and the dual recomputations
     const int32_t mv =
-        dualform_move(task, prob, sol, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
+        dualform_move(task, prob, sol, proj, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
-    if (mv == 0) return 0;
+    const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+    std::vector<qosolutiont> changed;
+    if (mv == 1)
+      for (const double theta : {1.0, 0.5, 0.25})
+        changed.push_back(movedanswer(task, prob, sol, move, theta));
+    if (!sol.solveddual) {
+      std::vector<qosolutiont> fixed;
+      for (size_t i = 0; i < 2; ++i) {
+        if (i == 1 && changed.empty()) break;
+        const qosolutiont &from = i == 1 ? changed[0] : sol;
+        qomovet fix;
+        const int32_t pf = primalform_duals(task, prob, from, proj, fix);
+        if (pf < 0) return -pf;
+        if (pf == 1) fixed.push_back(movedanswer(task, prob, from, fix, 1.0));
+      }
+      for (qosolutiont &f : fixed) changed.push_back(std::move(f));
+    }
+    if (changed.empty()) return 0;
     const qomeasuret before = measure(task);
     const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-    for (const double theta : {1.0, 0.5, 0.25}) {
-      qosolutiont moved = movedanswer(task, prob, sol, move, theta);
+    const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+    size_t best = changed.size();
+    double bestdviol = HUGE_VAL;
+    for (size_t i = 0; i < changed.size(); ++i) {
+      qosolutiont &c = changed[i];
       const double primalnorm =
-          std::max(norminf(moved.xx.data(), task->numvar), norminf(moved.xc.data(), task->numcon));
-      if (map_solution(task, prob, moved) != 0) break;
+          std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
+      if (map_solution(task, prob, c) != 0) break;
       const qomeasuret after = measure(task);
-      if (after.gap < before.gap && after.dviol <= before.dviol &&
-          after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm))) {
-        sol = std::move(moved);
-        return 0;
+      const bool better = sol.solveddual ? after.gap < before.gap && after.dviol <= before.dviol
+                                         : closer(before, after, gaptol);
+      if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
+          after.dviol < bestdviol) {
+        best = i;
+        bestdviol = after.dviol;
+        if (sol.solveddual) break;
       }
     }
-    return map_solution(task, prob, sol);
+    if (best < changed.size()) sol = std::move(changed[best]);
+    if (const int32_t r = map_solution(task, prob, sol)) return r;
+    // A changed answer of the primal form that passes the optimality test
+    // where the run's own answer did not is optimal only with a dual that
+    // holds on the quadratic problem: its gap alone could come from the
+    // changed duals.
+    if (!sol.solveddual && asgot != ZLM_SOL_STA_OPTIMAL &&
+        zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL && !stalleddualholds(task)) {
+      zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+    }
+    return 0;
   });
 }
 
