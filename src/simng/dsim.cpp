@@ -1060,6 +1060,20 @@ struct dsim_price {
     counted[i] = c;
     queue.set_score(i, c ? score(st, i, v) : -1.0);
   }
+  // Takes row i of violation v when its score (v squared over the row's
+  // weight when the pricing is weighted) beats the best so far.
+  void consider(const simstate<R> &st, int32_t i, double v, double &best, int32_t &r) const
+  {
+    if (!weighted) {
+      if (v * v > best) {
+        best = v * v;
+        r = i;
+      }
+    } else if (v * v > best * st.gsw[i]) {
+      best = v * v / st.gsw[i];
+      r = i;
+    }
+  }
   int32_t pick(const simstate<R> &st)
   {
     const dsim_viol_view<R> viol(st);
@@ -1076,14 +1090,8 @@ struct dsim_price {
             best = g;
             r = i;
           }
-        } else if (!weighted) {
-          if (v * v > best) {
-            best = v * v;
-            r = i;
-          }
-        } else if (v * v > best * st.gsw[i]) {
-          best = v * v / st.gsw[i];
-          r = i;
+        } else {
+          consider(st, i, v, best, r);
         }
       }
       if (r >= 0) return r;
@@ -1103,15 +1111,7 @@ struct dsim_price {
       const double v = viol(i);
       if (v <= 0.0) continue;
       ++n;
-      if (!weighted) {
-        if (v * v > best) {
-          best = v * v;
-          r = i;
-        }
-      } else if (v * v > best * st.gsw[i]) {
-        best = v * v / st.gsw[i];
-        r = i;
-      }
+      consider(st, i, v, best, r);
     }
     return r;
   }

@@ -19,6 +19,7 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/mioutil.h"
+#include "cmio/mioload.h"
 #include "common/checker.h"
 #include "common/envtask.h"
 #include "zolma.h"
@@ -27,16 +28,20 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-void addvar(ZLMtask_t task, double c, double lb, double ub, bool integer)
+using mioload::addvar;
+
+// Integers x, y in [0, 5] with x + y <= 5 and a free z that the
+// objective maximizes.
+void integerpairbelowfive(ZLMtask_t t)
 {
-  int32_t j = 0;
-  ASSERT_EQ(ZLM_getnumvar(task, &j), 0);
-  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
-  ASSERT_EQ(ZLM_putcj(task, j, c), 0);
-  const int32_t bk = std::isfinite(lb) ? (std::isfinite(ub) ? ZLM_BK_RA : ZLM_BK_LO)
-                                       : (std::isfinite(ub) ? ZLM_BK_UP : ZLM_BK_FR);
-  ASSERT_EQ(ZLM_putvarbound(task, j, bk, lb, ub), 0);
-  if (integer) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  addvar(t, 0.0, 0.0, 5.0, true);
+  addvar(t, 0.0, 0.0, 5.0, true);
+  addvar(t, 1.0, -inf, inf, false);
+  ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+  const int32_t sub[] = {0, 1};
+  const double val[] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
+  ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 5.0), 0);
 }
 
 // One expression of an ACC: sum_k coef_k x_{var_k} + g, and its entry of b.
@@ -165,14 +170,7 @@ TEST_F(MioBuild, ConicRowsBindTheIntegerOptimum)
       // where the relaxation reaches 2.5.
       {"geometric mean cone",
        [](ZLMtask_t t) {
-         addvar(t, 0.0, 0.0, 5.0, true);
-         addvar(t, 0.0, 0.0, 5.0, true);
-         addvar(t, 1.0, -inf, inf, false);
-         ASSERT_EQ(ZLM_appendcons(t, 1), 0);
-         const int32_t sub[] = {0, 1};
-         const double val[] = {1.0, 1.0};
-         ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
-         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 5.0), 0);
+         integerpairbelowfive(t);
          int64_t d = -1;
          ASSERT_EQ(ZLM_appendprimalgeomeanconedomain(t, 3, &d), 0);
          addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});
@@ -182,14 +180,7 @@ TEST_F(MioBuild, ConicRowsBindTheIntegerOptimum)
       // 2 sqrt(6) at (2, 3).
       {"dual geometric mean cone",
        [](ZLMtask_t t) {
-         addvar(t, 0.0, 0.0, 5.0, true);
-         addvar(t, 0.0, 0.0, 5.0, true);
-         addvar(t, 1.0, -inf, inf, false);
-         ASSERT_EQ(ZLM_appendcons(t, 1), 0);
-         const int32_t sub[] = {0, 1};
-         const double val[] = {1.0, 1.0};
-         ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
-         ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 5.0), 0);
+         integerpairbelowfive(t);
          int64_t d = -1;
          ASSERT_EQ(ZLM_appenddualgeomeanconedomain(t, 3, &d), 0);
          addacc(t, d, {{{0}, {1.0}}, {{1}, {1.0}}, {{2}, {1.0}}});

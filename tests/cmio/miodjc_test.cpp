@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cmio/mioload.h"
 #include "common/checker.h"
 #include "common/envtask.h"
 #include "zolma.h"
@@ -61,17 +62,7 @@ void adddjc(ZLMtask_t task, const std::vector<Term> &terms)
             0);
 }
 
-void addvar(ZLMtask_t task, double c, double lb, double ub, bool integer)
-{
-  int32_t j = 0;
-  ASSERT_EQ(ZLM_getnumvar(task, &j), 0);
-  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
-  ASSERT_EQ(ZLM_putcj(task, j, c), 0);
-  const int32_t bk = std::isfinite(lb) ? (std::isfinite(ub) ? ZLM_BK_RA : ZLM_BK_LO)
-                                       : (std::isfinite(ub) ? ZLM_BK_UP : ZLM_BK_FR);
-  ASSERT_EQ(ZLM_putvarbound(task, j, bk, lb, ub), 0);
-  if (integer) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-}
+using mioload::addvar;
 
 class MioDjc : public EnvTaskTest {};
 

@@ -56,6 +56,17 @@ inline int32_t boundkey(double lo, double up)
   return std::isfinite(lo) ? ZLM_BK_LO : std::isfinite(up) ? ZLM_BK_UP : ZLM_BK_FR;
 }
 
+// Appends one variable with its objective coefficient, bounds and type.
+inline void addvar(ZLMtask_t task, double c, double lb, double ub, bool integer)
+{
+  int32_t j = 0;
+  ASSERT_EQ(ZLM_getnumvar(task, &j), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  ASSERT_EQ(ZLM_putcj(task, j, c), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, j, boundkey(lb, ub), lb, ub), 0);
+  if (integer) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+}
+
 // Appends the variables and sets the objective sense.
 inline void putvariables(ZLMtask_t task, int32_t sense, const std::vector<double> &c,
                          const std::vector<double> &lb, const std::vector<double> &ub,

@@ -478,6 +478,20 @@ void sharedual(double dscale, double l, double u, double d, double &dl, double &
     du = -d / dscale;
 }
 
+// The scale e of the objective's cone in an answer whose rows carry no cone
+// of their own: 1 in the rotated cone (u = 1 and the dual's t entry 1) and
+// t in the norm form's cone (t, y), where the optimum has y = -t s_y; 0
+// when the objective has no cone or a row has one.
+double epigraphscale(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol)
+{
+  if (prob.conemap[0] == 0) return 0.0;
+  for (int32_t i = 0; i < task->numcon; ++i)
+    if (prob.conemap[i + 1] != 0) return 0.0;
+  const afcocot *cones = prob.cones;
+  const int32_t k = prob.conemap[0] - 1;
+  return prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+}
+
 // The move dx of the task's variables towards F x = -s_y, s_y the duals of
 // the rows y = F x (see meetsneartolerances for why the run's own x misses
 // that after a solve of the conic dual; after one of the primal form x and
@@ -501,15 +515,9 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
       sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
     return 0;
-  for (int32_t i = 0; i < m; ++i)
-    if (prob.conemap[i + 1] != 0) return 0;
   // The rows hold a F x - y = 0 (a the root of the objective scale), so the
-  // target is F x = -e s_y / a, with e = 1 in the rotated cone (u = 1 and the
-  // dual's t entry 1) and e = t in the norm form's cone (t, y), where the
-  // optimum has y = -t s_y.
-  const afcocot *cones = prob.cones;
-  const int32_t k = prob.conemap[0] - 1;
-  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  // target is F x = -e s_y / a.
+  const double e = epigraphscale(task, prob, sol);
   if (!(e > 0.0) || !std::isfinite(e)) return 0;
   const double a = std::sqrt(std::fabs(prob.objscale)) / e;
   int64_t nnz = 0;
@@ -670,11 +678,7 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
       !prob.colscale.empty() || zolmadat_getobjsense(task) != ZLM_OBJECTIVE_SENSE_MINIMIZE)
     return 0;
-  for (int32_t i = 0; i < m; ++i)
-    if (prob.conemap[i + 1] != 0) return 0;
-  const afcocot *cones = prob.cones;
-  const int32_t k = prob.conemap[0] - 1;
-  const double e = prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
+  const double e = epigraphscale(task, prob, sol);
   const double dscale = e / prob.objscale;  // answer's duals -> task's duals
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
   std::vector<double> r(static_cast<size_t>(n), 0.0);
