@@ -164,8 +164,8 @@ struct stagerun {
 
   void compress()
   {
-    stat->trmcode = simplex_compress(sys, par->hotstart, &m, &n, p.basis, 0, 1, &cfix, p.a,
-                                     p.acolt, arr(), &rec);
+    stat->trmcode = simplex_compress(sys, par->hotstart, &m, &n, p.basis, 0, 1, &cfix, p.a, p.acolt,
+                                     arr(), &rec);
   }
 
   void expand()
@@ -181,8 +181,7 @@ struct stagerun {
   {
     simplexparamt rp = *par;
     if (rp.hotstart != 0) {
-      const int32_t count =
-          dsimplex_headingfromkeys(m, n, arr().skc, arr().skx, p.basis);
+      const int32_t count = dsimplex_headingfromkeys(m, n, arr().skc, arr().skx, p.basis);
       rp.hotstart = count == m ? 1 : 4;
       ludat_invalidate(lu);
     }
@@ -204,10 +203,9 @@ struct stagerun {
     pp.acolt = p.acolt;
     pp.work = {a.bkc, a.blc, a.buc, a.bkx, a.blx, a.bux};
     pp.problem = pp.work;
-    const dsimplexpasssolt ss{p.prosta, p.solsta, a.skc,  a.skx,  a.xc,
-                              a.xx,     a.y,      a.slc,  a.suc,  a.slx,
-                              a.sux,    p.basis,  p.xb,   p.weightstate, p.roww,
-                              p.colw};
+    const dsimplexpasssolt ss{p.prosta, p.solsta,      a.skc,  a.skx, a.xc,  a.xx,
+                              a.y,      a.slc,         a.suc,  a.slx, a.sux, p.basis,
+                              p.xb,     p.weightstate, p.roww, p.colw};
     const simplexparamt rp = run_settings();
     dsimplex_iterate(sys, &rp, stat, 0, pp, ss, lu);
   }
@@ -226,8 +224,8 @@ struct stagerun {
     const int32_t primal_subrun = stat->primal_subrun;
     stat->primal_subrun = 2;
     const simplexprobt prob{m, n, p.a, a.cc, a.c, cfix, a.bkc, a.blc, a.buc, a.bkx, a.blx, a.bux};
-    simplexsolt sol{*p.prosta, *p.solsta, a.skc, a.skx, a.xc, a.xx, a.y,
-                    a.slc,     a.suc,     a.slx, a.sux, p.basis, 0.0, 0.0};
+    simplexsolt sol{*p.prosta, *p.solsta, a.skc, a.skx, a.xc,    a.xx, a.y,
+                    a.slc,     a.suc,     a.slx, a.sux, p.basis, 0.0,  0.0};
     if (stat->trmcode == 0) psimplex_optimize(sys, &rp, stat, &prob, rp.hotstart != 0, &sol);
     *p.prosta = sol.prosta;
     *p.solsta = sol.solsta;

@@ -55,8 +55,8 @@ struct Work {
     value.push_back(0.0);
     begin.push_back(0);
     end.push_back(0);
-    spmatt *over = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0,
-                                    nnz + 1, begin.data(), end.data(), index.data(), value.data());
+    spmatt *over = spmat_createover(sys, nullptr, std::max(n, 1), std::max(m, 1), n, m, 0, nnz + 1,
+                                    begin.data(), end.data(), index.data(), value.data());
     a = spmat_copy(over, nnz + 1);
     spmat_destroy(&over);
     spmat_transpose(a, nullptr, 0, 0, &at);
@@ -94,9 +94,10 @@ struct Work {
                                  bkx.data(), blx.data(), bux.data(), skc.data(), skx.data(),
                                  xc.data(),  xx.data(),  y.data(),   slc.data(), suc.data(),
                                  slx.data(), sux.data()};
-    const dsimplexcompressedt p{m,          n,           1.0,       0.0,          a,
-                                at,         &arr,        &prosta,   &solsta,      basis.data(),
-                                xb.data(),  &weightstate, roww.data(), colw.data()};
+    const dsimplexcompressedt p{
+        m,           n,          1.0,     0.0,          a,         at,
+        &arr,        &prosta,    &solsta, basis.data(), xb.data(), &weightstate,
+        roww.data(), colw.data()};
     dsimplex_compressedstart(sys, &par, stat, 1, 0, compress != 1, compress >= 3, p, lu);
     return par.hotstart;
   }
