@@ -103,16 +103,19 @@ struct Work {
   }
 };
 
-// Minimize -x0 - 2 x1 + 3 x2 with boxed x0, x1, fixed x2, free x3, an
-// equality, a free row and an upper-bounded row.
+// Minimize -x0 - 2 x1 + 3 x2 - x4 with boxed x0, x1, fixed x2, free x3, an
+// equality, a free row and an upper-bounded row. The slack basis is not
+// dual feasible: x4 (key LO) has a negative cost, so the start has to
+// pivot.
 Problem mixed()
 {
-  return make(4, {-1, -2, 3, 0},
+  return make(5, {-1, -2, 3, 0, -1},
               {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 0, 3.5},
                {{{0, 1}, {2, 1}, {3, 1}}, ZLM_BK_FX, 2.5, 2.5},
                {{{1, 1}, {3, -1}}, ZLM_BK_FR, -kInf, kInf},
-               {{{0, 1}, {1, -1}, {3, 2}}, ZLM_BK_UP, -kInf, 4}},
-              {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FX, ZLM_BK_FR}, {0, 0, 1, -kInf}, {2, 2, 1, kInf});
+               {{{0, 1}, {1, -1}, {3, 2}, {4, 1}}, ZLM_BK_UP, -kInf, 4}},
+              {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FX, ZLM_BK_FR, ZLM_BK_LO}, {0, 0, 1, -kInf, 0},
+              {2, 2, 1, kInf, kInf});
 }
 
 // The reduced cost d of an item has the sign its status asks for.
@@ -154,7 +157,9 @@ TEST(DualCompressedStart, LeavesADualFeasibleBasisOnTheProblemAsGiven)
     EXPECT_EQ(stat.skip_objbounds, 0);
     EXPECT_EQ(stat.stop_at_dualfeas, 0);
     EXPECT_EQ(stat.swapobjinf, 0);
-    EXPECT_EQ(stat.infiter[2], stat.iter[2]);
+    EXPECT_GT(stat.iter[2], 0);
+    // Every iteration of the call counts as an infeasible-phase one.
+    EXPECT_GE(stat.infiter[2], stat.iter[2]);
     std::vector<int32_t> basic;
     for (int32_t i = 0; i < w.m; ++i) {
       if (w.skc[i] == ZLM_SK_BAS) basic.push_back(i);
