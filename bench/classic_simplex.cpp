@@ -17,7 +17,8 @@
 // it first solves the problem with its duplicate columns merged.
 //
 // Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N]
-//        [-dupvec] [-dualloop N] [-nopeer] [NAME ...]
+//        [-dupvec] [-dualloop N] [-compress N] [-nopeer]
+//        [NAME ...]
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +140,10 @@ int32_t dupvec = 0;
 // The dual simplex's loop (-dualloop N): 0 the engine, 1 the loop over the
 // update routines.
 int32_t dualloop = 0;
+// The dual simplex's compressed start of a cold run (-compress N): 0 none,
+// 1 boxed items at zero, 2 random boxes first, 3 one-sided bounds and the
+// primal simplex first.
+int32_t compress = 0;
 
 Result ours(const Lp &lp, int32_t optimizer)
 {
@@ -170,6 +175,7 @@ Result ours(const Lp &lp, int32_t optimizer)
   par.feasrun = feasrun;
   par.colprep = dupvec;
   par.dual_loop = dualloop;
+  par.compress = compress;
   simplexstatt stat;
   simplex_stat_init(sys, &stat);
   const auto t0 = std::chrono::steady_clock::now();
@@ -242,7 +248,7 @@ int main(int argc, char **argv)
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N] "
-                 "[-dupvec] [-dualloop N] "
+                 "[-dupvec] [-dualloop N] [-compress N] "
                  "[-nopeer] "
                  "[NAME ...]\n",
                  argv[0]);
@@ -265,6 +271,8 @@ int main(int argc, char **argv)
       selectmethod = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-dualloop") && i + 1 < argc)
       dualloop = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-compress") && i + 1 < argc)
+      compress = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-feasrun") && i + 1 < argc)
       feasrun = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-dupvec"))

@@ -53,6 +53,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "simplex/bsimplex.h"
+#include "simplex/dsimplexcompress.h"
 #include "simplex/dsimplexiterate.h"
 #include "simplex/dsimplexselect.h"
 #include "simplex/psimplex.h"
@@ -61,6 +62,7 @@
 #include "simplex/psimplexstart.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexclean.h"
+#include "simplex/simplexcompress.h"
 #include "simplex/simplexdriver.h"
 #include "simplex/simplexflip.h"
 #include "simplex/simplexparam.h"
@@ -2000,13 +2002,20 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   spmatt *acolt =
       spmat_createover(sys, nullptr, std::max(m, 1), std::max(n, 1), m, n, 0,
                        static_cast<int64_t>(ri.size()), rb.data(), re.data(), ri.data(), rv.data());
+  // The compressed start works on the problem in place: its own copies of
+  // the bounds and of the column store.
+  const bool compressed = par->compress >= 1;
+  std::vector<double> lov(lp.lo), upv(lp.up);
+  spmatt *acol = compressed ? spmat_copy(lp.a, std::max<int64_t>(spmat_nnz(lp.a), 1)) : nullptr;
   lut *lu = nullptr;
-  if (!acolt || ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) {
+  if (!acolt || (compressed && !acol) ||
+      ludat_create(sys, std::max(m, 1), std::max(m, 1), &lu) != 0) {
     spmat_destroy(&acolt);
+    spmat_destroy(&acol);
     return false;
   }
-  const int32_t *bkc = bk.data(), *bkx = bk.data() + m;
-  const double *lo = lp.lo.data(), *up = lp.up.data();
+  int32_t *bkc = bk.data(), *bkx = bk.data() + m;
+  double *lo = lov.data(), *up = upv.data();
   dsimplexpasst p{};
   p.m = m;
   p.n = n;
@@ -2014,7 +2023,7 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   p.cfix = lp.cfix;
   p.cc = cost.data();
   p.c = cost.data() + m;
-  p.a = lp.a;
+  p.a = compressed ? acol : lp.a;
   p.acolt = acolt;
   p.work = {bkc, lo, up, bkx, lo + m, up + m};
   p.problem = p.work;
@@ -2030,9 +2039,25 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
   simplexparamt sp = *par;
   sp.hotstart = 0;
   const int32_t before = stat->iter[2];
-  dsimplex_iterate(sys, &sp, stat, 0, p, s, lu);
+  if (compressed) {
+    const simplex_comparrays arr{p.cc,     p.c,        bkc,        lo,         up,        bkx,
+                                 lo + m,   up + m,     skc.data(), skx.data(), xc.data(), xx.data(),
+                                 y.data(), slc.data(), suc.data(), slx.data(), sux.data()};
+    const dsimplexcompressedt cp{
+        m,       n,       1.0,          lp.cfix,   acol,         acolt,       &arr,
+        &prosta, &solsta, basis.data(), xb.data(), &weightstate, roww.data(), colw.data()};
+    stat->compress_mode = par->compress < 3 ? 4 : 2;
+    dsimplex_compressedstart(sys, &sp, stat, 0, 0, par->compress != 1, par->compress >= 3, cp, lu);
+    stat->compress_mode = 0;
+    // A heading that the status keys do not fill is rebuilt from them.
+    if (sp.hotstart != 0 &&
+        dsimplex_headingfromkeys(m, n, skc.data(), skx.data(), basis.data()) != m)
+      sp.hotstart = 4;
+  }
+  if (solsta != 1 && solsta != 5 && solsta != 6) dsimplex_iterate(sys, &sp, stat, 0, p, s, lu);
   ludat_free(&lu);
   spmat_destroy(&acolt);
+  spmat_destroy(&acol);
   *selsta = solsta;
   const bool done = solsta == 1 || solsta == 2 || solsta == 5 || solsta == 6;
   if (!done) {
@@ -2259,10 +2284,9 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   sol->primobj = sol->dualobj = 0.0;
   stat->trmcode = 0;
   stat->slot = 2;
-  stat->iter[2] = 0;
-  stat->boundswaps[2] = 0;
-  stat->badevents[2] = 0;
-  stat->refactors[2] = 0;
+  // The counters and timers of the dual slot count this run alone.
+  simplex_stat_start(sys, stat, 2, prob->numcon, prob->numvar);
+  simplex_print_settings(sys, par, 2, 1);
   try {
     if (hotstart || par->objbound_lo_on || par->objbound_up_on)
       run_dual(sys, par, stat, prob, hotstart, sol);
@@ -2273,6 +2297,9 @@ void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     sol->solsta = 0;
     stat->trmcode = 1;
   }
+  simplex_stat_stop(sys, stat, 2);
+  simplex_print_statistics(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 2,
+                           1);
 }
 
 void psimplex_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,

@@ -818,6 +818,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     if (*solsta != 0 && *solsta != 3) break;
     const bool phase1 = *solsta == 0;
     if (!phase1) *prosta = ZLM_PRO_STA_DUAL_FEAS;
+    // A run that looks for a dual feasible basis only ends at one, on the
+    // costs of the problem.
+    if (stat->stop_at_dualfeas && !phase1) {
+      if (!perturbed) break;
+      remove = true;
+      mode = 0;
+      continue;
+    }
     stat->dualinf = sumdbi;
     dsimplex_progress(sys, &lp, stat, stat->dualinf_preset_on ? stat->dualinf_preset : sumdbi,
                       stat->objcut_on ? stat->objcut : stat->dualobj, iterated ? 1 : 0, &noiter);

@@ -719,10 +719,10 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
   sysenv_printbegin(sys, label, 1, par->deblev);
   sol->prosta = sol->solsta = 0;
   // The counters and timers of the primal slot count this run alone.
-  simplex_resetslot(sys, stat, 1, prob->numcon, prob->numvar);
+  simplex_stat_start(sys, stat, 1, prob->numcon, prob->numvar);
   // The begin code: a stop asked here ends the entry before any stage.
   stat->trmcode = psimplex_progress(sys, stat, 52);
-  simplex_printsettings(sys, par, 1, 1);
+  simplex_print_settings(sys, par, 1, 1);
   if (stat->trmcode == 0) {
     primal_stages(sys, par, stat, prob, hotstart, sol);
     // A run that ended without an answer leaves the duals of the basis it
@@ -731,7 +731,8 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
     if (sol->solsta == 0 && kind != 7 && kind != 9) psimplex_refineduals(sys, prob, sol);
   }
   simplex_timer_start(sys, stat, 1);
-  simplex_printsummary(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1, 1);
+  simplex_print_statistics(sys, par, stat, prob->numcon, prob->numvar, sol->prosta, sol->solsta, 1,
+                           1);
   // The end code's stop counts only when the run left no code of its own.
   const int32_t stop = psimplex_progress(sys, stat, 56);
   if (stat->trmcode == 0) stat->trmcode = stop;

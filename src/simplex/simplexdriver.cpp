@@ -365,7 +365,7 @@ void run_after_presolve(sysenvt *sys, const simplexparamt *par, simplexstatt *st
                         const simplexprobt *prob, int32_t hotstart, int32_t presolved,
                         simplexsolt *sol)
 {
-  if (par->compress)
+  if (par->compress || par->driver_compress)
     run_compressed(sys, par, stat, prob, hotstart, presolved, sol);
   else
     run_reduced(sys, par, stat, prob, hotstart, sol);
@@ -635,7 +635,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // whatever the compress switch says (measured on netlib: without it
     // the primal simplex needs 65856 iterations instead of 49732).
     simplexparamt cpar = *par;
-    cpar.compress = 1;
+    cpar.driver_compress = 1;
     run_after_presolve(sys, &cpar, stat, &reduced, keep.primal || keep.dual ? hotstart : 0, 1, sol);
   }
   // A run stopped by a limit or by the progress function leaves a point

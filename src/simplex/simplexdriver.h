@@ -12,7 +12,7 @@
 // postsolved as well. Without presolve the driver solves a ranged item
 // with equal bounds as fixed (returning it at
 // upper when its upper bound dual is the larger, else at lower), with
-// par->compress set takes fixed variables and free constraints out by the
+// par->compress or par->driver_compress set takes fixed variables and free constraints out by the
 // compression rule (simplexrules) and puts them back afterwards, and runs
 // simplex_runengines on what is left. When simplex_dualizedecision says so
 // it solves the dual (dualize) with the engines instead and maps the

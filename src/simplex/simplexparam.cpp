@@ -14,6 +14,7 @@ void simplex_default_settings(simplexparamt *par)
   par->driver_flag_c = 1;
   par->driver_count_a = 50;
   par->compress = 0;
+  par->driver_compress = 0;
   for (int s = 0; s < 4; ++s) {
     par->maxiter[s] = 10000000;
     par->reserved6[s] = 5;

@@ -43,7 +43,14 @@ struct simplexparamt {
   // simplex on the problem without costs; the main run then starts from
   // the basis found.
   int32_t feasrun;
+  // The dual simplex's compressed start of a cold run: 0 none (the
+  // default), 1 the run with boxed and fixed items at zero, 2 a run on
+  // random boxes first, 3 or more a primal run on one-sided bounds first.
   int32_t compress;
+  // Not 0: the driver compresses fixed variables and free constraints away
+  // before the engines (as it always does after its presolve); 0, the
+  // default, by the compress switch alone.
+  int32_t driver_compress;
   int32_t crash[4];
   int32_t maxiter[4];
   int32_t reserved4[4];

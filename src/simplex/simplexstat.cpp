@@ -55,7 +55,7 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat)
     bigint_zero(b);
 }
 
-void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
+void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n)
 {
   sysenv_timerstart(sys, &stat->slot_start[s]);
   stat->iter[s] = 0;
@@ -186,20 +186,7 @@ void simplex_primaldualobj(sysenvt *sys, int32_t slot, const simplexparamt *par,
   if (dualobj) *dualobj = dobj;
 }
 
-const char *simplex_solstaname(int32_t solsta)
-{
-  switch (solsta) {
-    case 0: return "UNKNOWN";
-    case 1: return "OPTIMAL";
-    case 2: return "PRIFEAS";
-    case 3: return "DUAFEAS";
-    case 5: return "PRIINFEASCER";
-    case 6: return "DUAINFEASCER";
-    default: return "UNDEFINED";
-  }
-}
-
-void simplex_printsettings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level)
+void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level)
 {
   if (par->deblev < level) return;
   sysenv_printf(sys, "%-20s: %d\n", "optimizer", s);
@@ -213,9 +200,9 @@ void simplex_printsettings(sysenvt *sys, const simplexparamt *par, int32_t s, in
   sysenv_printf(sys, "%-20s: %e\n", "tols", par->tols[s]);
 }
 
-void simplex_printsummary(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
-                          int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
-                          int32_t level)
+void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                              int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
+                              int32_t level)
 {
   if (par->deblev < level) return;
   char name[OPTDAT_NAMELEN];
@@ -223,7 +210,8 @@ void simplex_printsummary(sysenvt *sys, const simplexparamt *par, const simplexs
                 optdat_termname(static_cast<uint32_t>(stat->trmcode), name));
   optdat_solstaname(static_cast<uint32_t>(prosta), name);
   sysenv_printf(sys, "%-20s: %-s\n", "Problem status", name);
-  sysenv_printf(sys, "%-20s: %-s\n", "Solution status", simplex_solstaname(solsta));
+  optdat_prostaname(static_cast<uint32_t>(solsta), name);
+  sysenv_printf(sys, "%-20s: %-s\n", "Solution status", name);
   sysenv_printf(sys, "%-20s: %-d\n", "Init. bas. number", stat->initbas_number[s]);
   sysenv_printf(sys, "%-20s: %-d\n", "Init. bas rank", stat->initbas_rank[s]);
   sysenv_printf(sys, "%-20s: %-d\n", "Init. LU is factored", stat->initbas_factored[s]);

@@ -172,7 +172,7 @@ void simplex_stat_init(sysenvt *sys, simplexstatt *stat);
 inline constexpr auto &simplex_initobject = simplex_stat_init;
 // Resets the counters, timers and queue-search statistics of slot s, records
 // m and n and the start time; the initial-basis statistics stay.
-void simplex_resetslot(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
+void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
 void simplex_stat_stop(sysenvt *sys, simplexstatt *stat, int32_t s);
 // With timing set, adds the time since start to timer k of slot s.
 void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t s,
@@ -208,13 +208,14 @@ void simplex_primaldualobj(sysenvt *sys, int32_t slot, const simplexparamt *par,
                            const int32_t *skx, const double *d, const double *cc, const double *c,
                            const double *xc, const double *xx);
 
-// Name of a solution status of the classic simplex ("UNDEFINED" when none).
-const char *simplex_solstaname(int32_t solsta);
-
-void simplex_printsettings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level);
-void simplex_printsummary(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
-                          int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
-                          int32_t level);
+// The three printing routines print when deblev is at least the level. The
+// settings of slot s; the run's statuses, counters and (level 1) timers of
+// slot s with its queue-search averages; the timers of slot s when timing is
+// set.
+void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, int32_t level);
+void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
+                              int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
+                              int32_t level);
 void simplex_print_timers(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
                           int32_t s, int32_t level);
 

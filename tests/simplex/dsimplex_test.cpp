@@ -675,7 +675,7 @@ TEST(DualSimplex, DriverCompressesFixedVariablesAndFreeRows)
   simplexparamt par;
   simplex_default_settings(&par);
   par.presolveuse = 0;
-  par.compress = 1;
+  par.driver_compress = 1;
   for (int32_t variant : {0, 1, 2}) {
     const Outcome r = solve(p, nullptr, nullptr, variant, nullptr, &par);
     expect_optimal(p, r, -1.5, "compressed " + std::to_string(variant));
@@ -1099,4 +1099,103 @@ TEST(DualSimplex, SingleTargetPhaseOneCertifiesInfeasibility)
   const zolmatest::Check k = zolmatest::check(p, r.sol, 0.0, 1e-6);
   EXPECT_LT(k.dviol, 1e-9);
   EXPECT_GT(k.dobj, 0.0);
+}
+
+namespace {
+
+// Boxed, fixed and free items of every kind: two ranged columns, a fixed
+// one, a free one, an equality, a free row and a ranged row (the optimum
+// -5.5 at x = (1.5, 2, 1, 0)).
+Problem mixed_problem()
+{
+  return make(4, {-1, -2, 3, 0},
+              {{{{0, 1}, {1, 1}}, ZLM_BK_RA, 0, 3.5},
+               {{{0, 1}, {2, 1}, {3, 1}}, ZLM_BK_FX, 2.5, 2.5},
+               {{{1, 1}, {3, -1}}, ZLM_BK_FR, -kInfB, kInfB},
+               {{{0, 1}, {1, -1}, {3, 2}}, ZLM_BK_UP, -kInfB, 4}},
+              {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FX, ZLM_BK_FR}, {0, 0, 1, -kInfB}, {2, 2, 1, kInfB});
+}
+
+}  // namespace
+
+TEST(DualSimplex, CompressedStartReachesTheSameOptimum)
+{
+  // Every kind of compressed start (boxed items at zero; random boxes
+  // first; one-sided bounds and the primal simplex first) hands the loop a
+  // basis from which it ends at the optimum of the problem as given, with
+  // the bounds and costs it was given.
+  const Problem p = mixed_problem();
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.presolveuse = 0;
+  par.dual_loop = 1;
+  Outcome plain;
+  for (int32_t compress : {0, 1, 2, 3}) {
+    par.compress = compress;
+    const Outcome r = solve(p, nullptr, nullptr, 2, nullptr, &par);
+    expect_optimal(p, r, -2.5, "compress " + std::to_string(compress));
+    EXPECT_EQ(r.trmcode, 0);
+    if (compress == 0) plain = r;
+  }
+  // The maximization of the same rows.
+  Problem q = mixed_problem();
+  q.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  for (int32_t compress : {0, 1, 2, 3}) {
+    par.compress = compress;
+    const Outcome r = solve(q, nullptr, nullptr, 2, nullptr, &par);
+    ASSERT_EQ(r.sol.solsta, 1) << compress;
+    if (compress == 0)
+      plain = r;
+    else
+      EXPECT_NEAR(zolmatest::check(q, r.sol, 1.0, 1e-6).pobj,
+                  zolmatest::check(q, plain.sol, 1.0, 1e-6).pobj, 1e-9)
+          << compress;
+  }
+}
+
+TEST(DualSimplex, PrintsItsSettingsAndStatisticsAtItsPrintLevel)
+{
+  const Problem p =
+      make(2, {-1, -1},
+           {{{{0, 1}, {1, 2}}, ZLM_BK_UP, -kInfB, 4}, {{{0, 3}, {1, 1}}, ZLM_BK_UP, -kInfB, 6}},
+           {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  std::string out;
+  sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  sysenv_setprintfunc(
+      env, 0, &out, [](void *h, const char *text) { static_cast<std::string *>(h)->append(text); });
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.presolveuse = 0;
+  Outcome r = solve(p, nullptr, nullptr, 2, env, &par);
+  ASSERT_EQ(r.sol.solsta, 1);
+  EXPECT_EQ(out, "");
+  par.deblev = 1;
+  r = solve(p, nullptr, nullptr, 2, env, &par);
+  ASSERT_EQ(r.sol.solsta, 1);
+  EXPECT_NE(out.find("optimizer           : 2\n"
+                     "deblev              : 1\n"
+                     "log freq            : 0\n"
+                     "select_method       : 0\n"
+                     "selectifmethod      : 0\n"
+                     "max iterations      : 10000000\n"
+                     "hotstart            : 0\n"
+                     "tolx                : 1.000000e-06\n"
+                     "tols                : 1.000000e-06\n"),
+            std::string::npos)
+      << out;
+  const size_t at = out.find(
+      "Solver status       : NORMAL [0]\n"
+      "Problem status      : PDFEAS\n"
+      "Solution status     : OPTIMAL\n"
+      "Init. bas. number   : ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string tail = out.substr(at);
+  EXPECT_NE(tail.find("\nInit. bas rank      : "), std::string::npos);
+  EXPECT_NE(tail.find("\nInit. LU is factored: "), std::string::npos);
+  EXPECT_NE(tail.find("\nIterations          : " + std::to_string(r.iterations) +
+                      "\nDeg. iterations     : "),
+            std::string::npos)
+      << tail;
+  EXPECT_NE(tail.find("\nInf. iterations     : "), std::string::npos);
+  sysenv_destroy(&env);
 }

@@ -55,7 +55,7 @@ TEST_F(StatFixture, InitialStateAndSlotStartKeepInitialBasisStatistics)
   stat.initbas_number[2] = 7;
   stat.initbas_rank[2] = 6;
   stat.iter[1] = 5;
-  simplex_resetslot(env.get(), &stat, 2, 3, 4);
+  simplex_stat_start(env.get(), &stat, 2, 3, 4);
   EXPECT_EQ(stat.iter[2], 0);
   EXPECT_EQ(stat.badevents[2], 0);
   EXPECT_EQ(stat.quesearch_count[2], 0);
@@ -123,10 +123,10 @@ TEST_F(StatFixture, ScatterWritesEachBasisPositionToItsVariable)
 
 TEST_F(StatFixture, PrintSettingsFollowsTheLevel)
 {
-  simplex_printsettings(env.get(), &par, 2, 1);
+  simplex_print_settings(env.get(), &par, 2, 1);
   EXPECT_TRUE(out.empty());
   par.deblev = 1;
-  simplex_printsettings(env.get(), &par, 2, 1);
+  simplex_print_settings(env.get(), &par, 2, 1);
   EXPECT_EQ(lines(), 9);
   EXPECT_NE(out.find("optimizer           : 2\n"), std::string::npos);
   EXPECT_NE(out.find("tolx                : 1.000000e-06\n"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(StatFixture, StatisticsPrintQueueLinesOnlyWhenSearched)
   par.deblev = 1;
   stat.trmcode = 26;
   stat.iter[0] = 12;
-  simplex_printsummary(env.get(), &par, &stat, 3, 4, 1, 4, 0, 1);
+  simplex_print_statistics(env.get(), &par, &stat, 3, 4, 1, 4, 0, 1);
   EXPECT_NE(out.find("Solver status       : SINGULAR BASIS [26]\n"), std::string::npos);
   EXPECT_NE(out.find("Problem status      : PDFEAS\n"), std::string::npos);
   EXPECT_NE(out.find("Solution status     : UNDEFINED\n"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(StatFixture, StatisticsPrintQueueLinesOnlyWhenSearched)
     out.clear();
     stat.quesearch_count[c.slot] = 2;
     stat.quesearch_total[c.slot] = 16;
-    simplex_printsummary(env.get(), &par, &stat, 3, 4, 9, 5, c.slot, 1);
+    simplex_print_statistics(env.get(), &par, &stat, 3, 4, 9, 5, c.slot, 1);
     EXPECT_NE(out.find("Avg. que search     : 8\n"), std::string::npos);
     EXPECT_NE(out.find(std::string("Rel. avg. que search: ") + c.rel), std::string::npos) << c.slot;
     EXPECT_NE(out.find("UNKNOWN STATUS(9)"), std::string::npos);
