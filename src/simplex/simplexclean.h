@@ -64,6 +64,8 @@ double simplex_dualobj(sysenvt *sys, int32_t group, const simplexparamt *par, si
                        const double *blc, const double *buc, const int32_t *bkx, const double *blx,
                        const double *bux, const double *y, const int32_t *skc, const double *slc,
                        const int32_t *skx, const double *slx, const double *xc, const double *xx);
+// The same under the name the classic driver's clean-up run knows it by.
+inline constexpr auto &simplex_dualobjective = simplex_dualobj;
 
 // The measurement of a solution against costs and bounds (tp, td the primal
 // and dual tolerances): a dual infeasibility is s < -td with status BS, SB or

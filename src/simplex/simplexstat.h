@@ -173,6 +173,8 @@ inline constexpr auto &simplex_initobject = simplex_stat_init;
 // Resets the counters, timers and queue-search statistics of slot s, records
 // m and n and the start time; the initial-basis statistics stay.
 void simplex_stat_start(sysenvt *sys, simplexstatt *stat, int32_t s, int32_t m, int32_t n);
+// The same under the name the classic driver and the primal simplex know it by.
+inline constexpr auto &simplex_resetslot = simplex_stat_start;
 void simplex_stat_stop(sysenvt *sys, simplexstatt *stat, int32_t s);
 // With timing set, adds the time since start to timer k of slot s.
 void simplex_timer_add(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t s,
@@ -216,6 +218,10 @@ void simplex_print_settings(sysenvt *sys, const simplexparamt *par, int32_t s, i
 void simplex_print_statistics(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
                               int32_t m, int32_t n, int32_t prosta, int32_t solsta, int32_t s,
                               int32_t level);
+// The first two under the names the classic driver and the primal simplex
+// know them by.
+inline constexpr auto &simplex_printsettings = simplex_print_settings;
+inline constexpr auto &simplex_printsummary = simplex_print_statistics;
 void simplex_print_timers(sysenvt *sys, const simplexparamt *par, const simplexstatt *stat,
                           int32_t s, int32_t level);
 
