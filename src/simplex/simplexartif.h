@@ -45,6 +45,8 @@ struct simplexrepairt {
 // stat->trmcode: 0 factored, else the code of simplex_lufactor (1, 5, 23).
 void simplex_insert_artificials(sysenvt *sys, const simplexparamt *par, int32_t slot,
                                 simplexstatt *stat, const simplexrepairt *rep);
+// The same under the name the primal simplex's start knows it by.
+inline constexpr auto &simplex_insertartificials = simplex_insert_artificials;
 // Reacts to an LU update code: 13 and 14 refactor through
 // simplex_insert_artificials (refactored set; the outcome in trmcode), 0 does
 // nothing, 19 becomes the user break 5; other codes are fatal. Returns lresp.
