@@ -133,6 +133,33 @@ void dsimplex_ftran(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
   if (par->timing) simplex_timer_add(sys, par, stat, stat->slot, SIMPLEX_TIMER_UPDATECOL, &start);
 }
 
+int32_t dsimplex_solvecolumn(lut *lu, int32_t m, bool sparse, double *b, int32_t *blist,
+                             int32_t blen, int32_t *bmarks, double *x, int32_t *xlist,
+                             int32_t *iwork, double *dwork)
+{
+  if (m <= 0) return 0;
+  int32_t xlen = 0;
+  if (sparse) {
+    int32_t len = blen;
+    lufslv_solvesparse(lu, b, &len, blist, bmarks, 2 * m, iwork, dwork, nullptr);
+    for (int32_t t = 0; t < len; ++t) bmarks[blist[t]] = 0;
+    if (len > 0)
+      lufslv_solvegeneral(1e-18, lu, b, len, blist, x, &xlen, xlist, 2 * m, iwork, m, bmarks,
+                          nullptr);
+    for (int32_t t = 0; t < len; ++t) b[blist[t]] = 0.0;
+    int32_t nz = 0;
+    for (int32_t t = 0; t < xlen; ++t)
+      if (x[xlist[t]] != 0.0) xlist[nz++] = xlist[t];
+    return nz;
+  }
+  for (int32_t t = 0; t < blen; ++t) bmarks[blist[t]] = 0;
+  lufslv_solvedense(lu, b, x);
+  std::fill(b, b + m, 0.0);
+  for (int32_t i = 0; i < m; ++i)
+    if (x[i] != 0.0) xlist[xlen++] = i;
+  return xlen;
+}
+
 void dsimplex_pivotrow(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t m,
                        int32_t n, const spmatt *a, const spmatt *acolt, const int32_t *skx,
                        const int32_t *rowlen, const int32_t *rholist, const double *rho,

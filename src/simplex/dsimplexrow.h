@@ -51,6 +51,16 @@ void dsimplex_ftran(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
                     lut *lu, int32_t onlyfirst, int32_t isz, int32_t *iwork, int32_t dsz,
                     double *dwork);
 
+// x = B^-1 b for b by row with its list and markers (1 exactly on the
+// listed rows, count blen; zero beyond them): through both stages of the
+// sparse forward solve when sparse is set, else by the dense solve. b and
+// its markers come back zero; x (by position, zero on entry) gets its
+// nonzeros listed in xlist. iwork holds 2m entries, dwork m. Returns the
+// count of xlist.
+int32_t dsimplex_solvecolumn(lut *lu, int32_t m, bool sparse, double *b, int32_t *blist,
+                             int32_t blen, int32_t *bmarks, double *x, int32_t *xlist,
+                             int32_t *iwork, double *dwork);
+
 // alpha = rho' A over the columns of acolt and the listed columns, into the
 // result (list, markers, values, count; empty on entry). Entries of rho up
 // to 1e-20 in magnitude are passed over while the result is sparse; listed

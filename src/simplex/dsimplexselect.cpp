@@ -325,6 +325,18 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   std::vector<int32_t> agemark(mm, -1), walkorder;
 
   dsimplexworkstore rho(m), prow(n), unit(m), alpha(m), dxb(m), drhs(m), tau(m), flipdir(m);
+  // The right-hand side of the forward solves of the entering column and
+  // the bound flips, and the running fill of their results: the sparse
+  // solve while they stay below a tenth of m (dense until they show it).
+  dsimplexworkstore rhs(m);
+  double coldensity = 1.0, flipdensity = 1.0;
+  auto rhs_add = [&](int32_t i, double v) {
+    if (!rhs.marker[i]) {
+      rhs.marker[i] = 1;
+      rhs.list[rhs.count++] = i;
+    }
+    rhs.value[i] += v;
+  };
   std::vector<int32_t> rowmark(mm, 0), colmark(nn, 0), rowlen(mm, 0);
   std::vector<int32_t> acl(nn + 1, 0), aclpos(nn + 1, 0);
   simplexacoltlistt listed{0, acl.data(), aclpos.data()};
@@ -352,6 +364,13 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   std::vector<int32_t> iw(iws, 0), marks(iws, 0);
   std::vector<double> dw(4 * mm + 16, 0.0), dw2(4 * mm + 16, 0.0);
 
+  auto solve_rhs = [&](dsimplexworkstore *out, double *density) {
+    out->count = dsimplex_solvecolumn(lu, m, *density < 0.1, rhs.value.data(), rhs.list.data(),
+                                      rhs.count, rhs.marker.data(), out->value.data(),
+                                      out->list.data(), iw.data(), dw.data());
+    rhs.count = 0;
+    *density = 0.95 * *density + 0.05 * out->count / mm;
+  };
   auto rc = [&](int32_t k) -> double & { return k < m ? slc[k] : slx[k - m]; };
   auto wt = [&](int32_t k) -> double & { return k < m ? roww[k] : colw[k - m]; };
   auto wkey = [&](int32_t k) { return k < m ? wb.bkc[k] : wb.bkx[k - m]; };
@@ -1127,15 +1146,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     if (!fail) {
       // The entering column in the old basis, and its agreement with the
       // pivot row.
-      std::fill(dense.begin(), dense.end(), 0.0);
       if (q < m) {
-        dense[q] = -1.0;
+        rhs_add(q, -1.0);
       } else {
-        for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) dense[a->index[e]] = a->value[e];
+        for (int64_t e = a->begin[q - m]; e < a->end[q - m]; ++e) rhs_add(a->index[e], a->value[e]);
       }
-      lufslv_solvedense(lu, dense.data(), solved.data());
+      solve_rhs(&alpha, &coldensity);
       const double arow = orient * (q < m ? -rho.value[q] : prow.value[q - m]);
-      const double acol = solved[r];
+      const double acol = alpha.value[r];
       const int32_t nupd = ludat_getnumupdates(lu);
       if (std::fabs(acol) > 0.01) {
         const double rel = std::max(std::fabs(acol - arow) / (std::fabs(acol) + 1.0), 1e-15);
@@ -1150,13 +1168,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
           fail = true;
         }
       }
-      if (!fail) {
-        for (int32_t i = 0; i < m; ++i) {
-          if (solved[i] == 0.0) continue;
-          alpha.value[i] = solved[i];
-          alpha.list[alpha.count++] = i;
-        }
-      }
     }
 
     // Bound flips of boxed nonbasic items passed by the step: their
@@ -1164,7 +1175,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // change), solved before the basis changes.
     int32_t nflips = 0;
     if (!fail && !phase1 && mr.nflips > 0) {
-      std::fill(dense.begin(), dense.end(), 0.0);
       for (int32_t t = 0; t < mr.nflips; ++t) {
         const int32_t f = mr.flips[t];
         if (f == q) continue;
@@ -1183,19 +1193,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
         const double dlt = nv - old;
         ++nflips;
         if (f < m) {
-          dense[f] -= dlt;
+          rhs_add(f, -dlt);
         } else {
           for (int64_t e = a->begin[f - m]; e < a->end[f - m]; ++e)
-            dense[a->index[e]] += dlt * a->value[e];
+            rhs_add(a->index[e], dlt * a->value[e]);
         }
       }
       if (nflips > 0) {
-        lufslv_solvedense(lu, dense.data(), solved.data());
-        for (int32_t i = 0; i < m; ++i) {
-          if (solved[i] == 0.0) continue;
-          flipdir.value[i] = solved[i];
-          flipdir.list[flipdir.count++] = i;
-        }
+        solve_rhs(&flipdir, &flipdensity);
         dsimplex_update_xb(sys, 3, rule, tolx2, m, pb, p.cc, p.c, roww, colw, xb, &objval, basis,
                            -1.0, flipdir.w(), updlist, 4 * m, 2 * m, 2 * m);
         flipdir.wipe();
@@ -1346,12 +1351,14 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       // auxiliary values, which say nothing of it). The nonbasic fixed
       // columns stay out of the pivot rows, so their reduced costs come
       // from the duals through their activity.
+      // (Items at zero add nothing; most nonbasic columns sit there.)
       double ob = p.cfix;
       for (int32_t i = 0; i < m; ++i)
-        if (skc[i] != ZLM_SK_BAS) ob += slc[i] * xc[i];
+        if (xc[i] != 0.0 && skc[i] != ZLM_SK_BAS) ob += slc[i] * xc[i];
       for (int32_t j = 0; j < n; ++j) {
-        if (skx[j] == ZLM_SK_BAS) continue;
-        ob += skx[j] == ZLM_SK_FIX && wb.bkx[j] == ZLM_BK_FX ? p.c[j] * xx[j] : slx[j] * xx[j];
+        const double x = xx[j];
+        if (x == 0.0 || skx[j] == ZLM_SK_BAS) continue;
+        ob += skx[j] == ZLM_SK_FIX && wb.bkx[j] == ZLM_BK_FX ? p.c[j] * x : slx[j] * x;
       }
       if (fixflag)
         for (int32_t i = 0; i < m; ++i) ob -= y[i] * fixact[i];

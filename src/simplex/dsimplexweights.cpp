@@ -6,6 +6,7 @@
 #include "cpub/bigint.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "simplex/dsimplexrow.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
@@ -61,7 +62,21 @@ void dsimplex_update_weights(sysenvt *sys, const simplexparamt *par, simplexstat
     // rho is consumed: by the solve, or cleared when alpha has one entry.
     const bool rholist = *rho.count != m && *rho.count < 0.3 * m;
     const int32_t rlen = rholist ? *rho.count : m;
-    if (acount != 1) {
+    // tau = B^-1 rho: solved sparse, on rho itself, while rho is listed
+    // and the earlier solves of the period (dse_iters counts this one)
+    // stay below a tenth of m on average; dense in its first update.
+    const bool sparse = rholist && rho.marker && stat->dse_iters > 1 &&
+                        static_cast<double>(stat->dse_tau) < 0.1 * m * (stat->dse_iters - 1);
+    if (acount != 1 && sparse) {
+      const int32_t nz = dsimplex_solvecolumn(lu, m, true, rho.value, rho.list, *rho.count,
+                                              rho.marker, tau.value, tau.list, iwork, dwork);
+      *rho.count = 0;
+      *tau.count = m;
+      stat->dse_tau += nz;
+      bigint_adduint64(&stat->dse_work, static_cast<uint64_t>(nz));
+      taur = s * tau.value[r];
+      solved = true;
+    } else if (acount != 1) {
       for (int32_t i = 0; i < m; ++i) dwork[i] = 0.0;
       for (int32_t k = 0; k < rlen; ++k) {
         const int32_t i = rholist ? rho.list[k] : k;

@@ -180,4 +180,61 @@ TEST(DualFtran, EnteringColumnsMatchTheDenseSolve)
   ludat_free(&lu);
 }
 
+// A forward solve of a right-hand side with several entries, sparse and
+// dense, before and after a basis change in the factorization, agrees with
+// the dense solve; the right-hand side and its markers come back zero and
+// only the nonzeros of the result are listed.
+TEST(DualSolveColumn, SparseAndDenseSolvesAgreeAndLeaveTheRightHandSideClear)
+{
+  Env env;
+  const int32_t m = 4, n = 3;
+  const colvec cols = {{{0, 2.0}, {2, 1.0}}, {{1, -1.0}, {3, 4.0}}, {{0, 1.0}, {1, 1.0}, {3, 1.0}}};
+  Columns a(env.sys, m, cols);
+  std::vector<int32_t> heading = {m + 0, m + 1, 2, 3};
+  lut *lu = nullptr;
+  ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+  ASSERT_EQ(simplex_lufactor(env.sys, m, n, a.a, heading.data(), lu, 0, nullptr, 0, nullptr), 0);
+  const std::vector<std::vector<std::pair<int32_t, double>>> rhss = {
+      {{0, 1.0}}, {{3, -2.0}, {1, 0.5}}, {{0, 1.0}, {1, -1.0}, {2, 3.0}, {3, 0.25}}};
+  for (int32_t updated = 0; updated < 2; ++updated) {
+    if (updated) {
+      // Position 3 (the logical of row 3) gets column 2.
+      std::vector<double> spike(m, 0.0);
+      std::vector<int32_t> spikelist(m + 1), iw(8 * m, 0), marks(8 * m, 0);
+      std::vector<double> dw(8 * m, 0.0);
+      ASSERT_EQ(dsimplex_replacecolumn(lu, a.a, m, m + 2, 3, 1e-9, spike.data(), spikelist.data(),
+                                       8 * m, iw.data(), marks.data(), 8 * m, dw.data()),
+                0);
+    }
+    for (const auto &rhs : rhss)
+      for (int32_t sparse = 0; sparse < 2; ++sparse) {
+        std::vector<double> b(m, 0.0), want(m, 0.0), x(m, 0.0), dwork(m);
+        std::vector<int32_t> blist(m + 1), bmarks(m, 0), xlist(m + 1), iwork(2 * m);
+        int32_t blen = 0;
+        for (const auto &[i, v] : rhs) {
+          b[i] = v;
+          bmarks[i] = 1;
+          blist[blen++] = i;
+        }
+        std::vector<double> bd(b);
+        lufslv_solvedense(lu, bd.data(), want.data());
+        const int32_t xlen =
+            dsimplex_solvecolumn(lu, m, sparse != 0, b.data(), blist.data(), blen, bmarks.data(),
+                                 x.data(), xlist.data(), iwork.data(), dwork.data());
+        EXPECT_EQ(b, std::vector<double>(m, 0.0));
+        EXPECT_EQ(bmarks, std::vector<int32_t>(m, 0));
+        std::vector<double> got(m, 0.0);
+        for (int32_t t = 0; t < xlen; ++t) {
+          EXPECT_NE(x[xlist[t]], 0.0);
+          got[xlist[t]] = x[xlist[t]];
+        }
+        for (int32_t i = 0; i < m; ++i) {
+          EXPECT_NEAR(got[i], want[i], 1e-12) << updated << " " << sparse << " " << i;
+          EXPECT_NEAR(x[i], want[i], 1e-12) << updated << " " << sparse << " " << i;
+        }
+      }
+  }
+  ludat_free(&lu);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -45,15 +46,31 @@ TEST(DualWeights, ExactUpdateGivesTheWeightsOfTheNewBasis)
   simplexparamt par;
   simplex_default_settings(&par);
   int32_t checked = 0;
-  for (int32_t trial = 0; trial < 120; ++trial) {
-    const int32_t m = 6, n = 8;
+  int32_t listedchecks = 0;
+  for (int32_t trial = 0; trial < 160; ++trial) {
+    // Odd trials: a larger sparse basis whose rho is handed over by its
+    // list, which the update solves sparse on rho itself.
+    const bool listed = trial % 2 == 1;
+    const int32_t m = listed ? 24 : 6, n = listed ? 26 : 8;
     std::vector<std::vector<std::pair<int32_t, double>>> cols(n);
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < m; ++i)
-        if (std::fabs(u(gen)) < 0.5) cols[j].push_back({i, 2.0 * u(gen)});
+        if (std::fabs(u(gen)) < (listed ? 0.12 : 0.5)) cols[j].push_back({i, 2.0 * u(gen)});
+    // (The sparse basis gets a diagonal for its columns.)
+    for (int32_t j = 0; listed && j < 3; ++j) {
+      bool has = false;
+      for (auto &[i, v] : cols[j])
+        if (i == j) {
+          v = 1.5;
+          has = true;
+        }
+      if (!has) cols[j].insert(cols[j].begin(), {j, 1.5});
+      std::sort(cols[j].begin(), cols[j].end());
+    }
     Columns a(env.sys, m, cols);
-    // Old heading: columns 0..2 and the logicals 3..5.
-    std::vector<int32_t> heading = {m + 0, m + 1, m + 2, 3, 4, 5};
+    // Old heading: columns 0..2 and the logicals of the other rows.
+    std::vector<int32_t> heading(m);
+    for (int32_t i = 0; i < m; ++i) heading[i] = i < 3 ? m + i : i;
     lut *lu = nullptr;
     ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
     if (simplex_lufactor(env.sys, m, n, a.a, heading.data(), lu, 0, nullptr, 0, nullptr) != 0) {
@@ -85,12 +102,26 @@ TEST(DualWeights, ExactUpdateGivesTheWeightsOfTheNewBasis)
     ASSERT_EQ(simplex_lufactor(env.sys, m, n, a.a, heading.data(), lu, 0, nullptr, 0, nullptr), 0);
     std::vector<int32_t> rholist(m), rhomark(m, 1), alist(m), amark(m, 0), tlist(m), imark(m, 1);
     for (int32_t i = 0; i < m; ++i) rholist[i] = alist[i] = i;
+    int32_t rhocount = m;
+    if (listed) {
+      rhocount = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        rhomark[i] = rho[i] != 0.0;
+        if (rho[i] != 0.0) rholist[rhocount++] = i;
+      }
+      if (rhocount >= 0.3 * m) {
+        ludat_free(&lu);
+        continue;
+      }
+    }
     std::vector<double> tau(m, 0.0), dwork(2 * m);
     std::vector<int32_t> iwork(2 * m);
-    int32_t rhocount = m, acount = m, tcount = 0, refcount = 0;
+    int32_t acount = m, tcount = 0, refcount = 0;
     const std::vector<double> alpha0 = alpha;
     simplexstatt stat{};
     simplex_stat_init(env.sys, &stat);
+    // (A period of sparse solves so far: the listed rho is solved sparse.)
+    if (listed) stat.dse_iters = 2;
     dsimplex_update_weights(env.sys, &par, &stat, r, 4, imark.data(), m, heading.data(), lu, q, 0,
                             alpha[r], wr, {rholist.data(), rhomark.data(), rho.data(), &rhocount},
                             {tlist.data(), nullptr, tau.data(), &tcount},
@@ -115,6 +146,12 @@ TEST(DualWeights, ExactUpdateGivesTheWeightsOfTheNewBasis)
       EXPECT_EQ(alpha[i], 0.5 * alpha0[i]);
     }
     EXPECT_EQ(rhocount, 0);
+    if (listed) {
+      // rho is consumed by the sparse solve: values and markers zero.
+      EXPECT_EQ(rho, std::vector<double>(m, 0.0));
+      EXPECT_EQ(rhomark, std::vector<int32_t>(m, 0));
+      ++listedchecks;
+    }
     EXPECT_EQ(refcount, 1);
     EXPECT_EQ(stat.dse_exact_on, 1);
     EXPECT_GT(stat.dse_upd, 0);
@@ -123,6 +160,7 @@ TEST(DualWeights, ExactUpdateGivesTheWeightsOfTheNewBasis)
     ludat_free(&lu);
   }
   EXPECT_GT(checked, 30);
+  EXPECT_GT(listedchecks, 10);
 }
 
 // Type 3: the reset after 200 updates, the clamping into [1, 1e20], and a
