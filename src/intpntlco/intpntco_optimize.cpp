@@ -1541,10 +1541,18 @@ trialresult trial(run &r, double a) {
   // further: it passes. Without this floor a point near an infeasibility
   // certificate, where tau goes to 0 and with it the absolute bound, has
   // every step refused and stalls.
+  // A dual residual that falls by the step's factor in the unscaled space
+  // passes too. Near an optimum with a large semidefinite primal block the
+  // scaled measure is dominated by the error with which the trial's scaling
+  // reproduces its own dual block: it jumps between 2e-13 and 8e-13 from one
+  // trial to the next, down to steps of 1e-6, against a current value of
+  // 2e-13, while the residual itself falls with every step. Every step was
+  // refused and the run stalled 4e-8 off the optimum (hinf1 with its
+  // constants in b).
   const double dfloor = 100.0 * std::numeric_limits<double>::epsilon() * tm.dsize;
   if (ok && d1 > 0.0)
     ok = tm.dfeassc <= f * d1 || tm.dfeas <= tp.tau * (2.0 + nc) * sett->toldfeas ||
-         tm.dfeas <= dfloor;
+         tm.dfeas <= dfloor || tm.dfeas <= f * sc.dfeas;
   double d2 = 0.0;
   for (int32_t i = 0; i < r.nb; ++i)
     d2 = std::fmax(d2, std::fabs((cur.yz[i] + cur.sz[i]) / ts.bndscale[i]));

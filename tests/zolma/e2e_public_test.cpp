@@ -190,7 +190,10 @@ const Instance kInstances[] = {
     {"truss1.cbf.gz", Answer::optimal, -8.999996e+00, 1e-6, false},
     {"qap5.cbf.gz", Answer::optimal, -4.360e+02, 5e-4, false},
     {"theta1.cbf.gz", Answer::optimal, 2.300000e+01, 1e-6, false},
-    {"hinf1.cbf.gz", Answer::optimal, 2.0326e+00, 5e-5, true},
+    // With its constants in b the run once stalled 4e-8 off the optimum,
+    // every step refused on a scaled dual residual at its noise level, and
+    // answered unknown.
+    {"hinf1.cbf.gz", Answer::optimal, 2.0326e+00, 5e-5, false},
     {"infp1.cbf.gz", Answer::infeasible, 0.0, 0.0, true},
     {"infd1.cbf.gz", Answer::unbounded, 0.0, 0.0, false},
     // Linear problems.
