@@ -177,9 +177,11 @@ struct pdsbreak {
   R lambda = 0.0;
 };
 
-// Harris' two passes over the candidates of a ratio test (index, pivot,
-// room at λ): the bound on the step that the tolerance allows, then the
-// largest pivot among the candidates whose ratio lies within it.
+// The candidates of a ratio test (index, pivot, room at λ) and the one that
+// blocks first: the smallest ratio room/|pivot|, the earlier candidate kept
+// on a tie. (Harris' two passes, the largest pivot among the ratios within
+// the tolerance, took 46077 steps on Netlib against 45977, and 2787 against
+// 2575 in the clean-up after the interior point.)
 struct pdsratio {
   std::vector<int32_t> idx;
   std::vector<double> piv, room;
@@ -196,20 +198,19 @@ struct pdsratio {
     room.push_back(r > 0.0 ? r : 0.0);  // fmax(r, 0), NaN included, without the call
   }
   // The chosen index (−1 when there is no candidate) and its ratio.
-  int32_t choose(double tol, double *step) const
+  int32_t choose(double *step) const
   {
-    double bound = INF;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      const double b = (room[k] + tol) / piv[k];
-      if (b < bound) bound = b;
-    }
     int32_t best = -1;
+    double first = INF;
     for (size_t k = 0; k < idx.size(); ++k) {
       const double t = room[k] / piv[k];
-      if (t <= bound && (best < 0 || piv[k] > piv[best])) best = static_cast<int32_t>(k);
+      if (best < 0 || t < first) {
+        best = static_cast<int32_t>(k);
+        first = t;
+      }
     }
     if (best < 0) return -1;
-    *step = room[best] / piv[best];
+    *step = first;
     return idx[best];
   }
 };
@@ -1204,7 +1205,7 @@ struct pds {
       default: sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%d]=%d", j, int32_t{status[j]});
       }
     }
-    const int32_t q = ratio.choose(tol_dual, step);
+    const int32_t q = ratio.choose(step);
     charge(PDS_SEC_DUALRATIO, start, units);
     return q;
   }
@@ -1227,7 +1228,7 @@ struct pds {
       else if (dir * a < 0.0 && lp.u[k] < INF)
         ratio.add(i, a, pds_distup(k));
     }
-    const int32_t r = ratio.choose(tol_primal, step);
+    const int32_t r = ratio.choose(step);
     charge(PDS_SEC_PRIMALRATIO, start, 0);
     return r;
   }

@@ -256,6 +256,32 @@ TYPED_TEST(PdsState, DualRatioTest)
   EXPECT_EQ(s.pds_dualratio(-1.0, &step), -1);
 }
 
+// A ratio test takes the candidate that blocks first, room/|pivot|
+// smallest, whatever the size of its pivot; on a tie the earlier one; a
+// negative room counts as none; no candidate, no choice.
+TEST(PdsRatio, SmallestRatioFirstOnTies)
+{
+  struct ratiocase {
+    std::vector<int32_t> idx;
+    std::vector<double> piv, room;
+    int32_t chosen;
+    double step;
+  };
+  const ratiocase cases[] = {
+      {{4, 7, 9}, {1.0, -1e-6, 2.0}, {3.0, 1e-7, 1.0}, 7, 0.1},
+      {{4, 7}, {1.0, 2.0}, {1.0, 2.0}, 4, 1.0},
+      {{5, 6}, {1.0, 1.0}, {0.5, -3.0}, 6, 0.0},
+      {{}, {}, {}, -1, -2.0},
+  };
+  for (const ratiocase &c : cases) {
+    pdsdetail::pdsratio ratio;
+    for (size_t k = 0; k < c.idx.size(); ++k) ratio.add(c.idx[k], c.piv[k], c.room[k]);
+    double step = -2.0;
+    EXPECT_EQ(ratio.choose(&step), c.chosen);
+    EXPECT_DOUBLE_EQ(step, c.step);
+  }
+}
+
 // The margin is λ·0.001 below λ = 1 and 0.001 from there on; in
 // double-double a λ just below 1 by its low part is below 1.
 TEST(PdsMargin, BelowAndAboveOne)
