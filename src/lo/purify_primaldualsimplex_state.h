@@ -77,9 +77,9 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // The largest perturbation a condition may get: beyond it the run is taken
 // to be in numerical trouble.
 constexpr double PERTURB_LIMIT = 27271342415.357616;
-// Pivots below this magnitude are never taken. (1e-8 took 60919 steps on
-// Netlib against 60910.)
-constexpr double PIVOT_TOL = 1e-9;
+// Pivots below this magnitude are never taken: the purification's pivot
+// tolerance. (Netlib takes 45977 steps with it as with 1e-9.)
+constexpr double PIVOT_TOL = 1e-8;
 // Relative agreement of the pivot from the column and from the row, in
 // double (2^-13) and in double-double (2^-26): their difference within
 // this share of the larger of the two.
