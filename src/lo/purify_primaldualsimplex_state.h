@@ -1110,6 +1110,20 @@ struct pds {
     if (!istouched.empty()) touch(j);
     return tov(rabs(hu[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
+  // Moves the perturbed lower bound (side 0) or upper bound of the basic j
+  // to its value at λ, so that j sits on that bound there; nothing at
+  // λ = 0. PDS_TROUBLE when the perturbation has passed the limit.
+  int32_t pds_shiftbound(int32_t j, int32_t side)
+  {
+    if (lambda == R(0.0)) return PDS_GO_ON;
+    ++shifts;
+    work += 128;
+    const R xj = x[j].at(lambda);
+    R &h = side == 0 ? hl[j] : hu[j];
+    h = side == 0 ? (R(lp.l[j]) - xj) / lambda : (xj - R(lp.u[j])) / lambda;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(h)) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+  }
   // The same as the pricing and the steps move a bound (shift).
   int32_t pds_shiftlo(int32_t j, const R &delta) { return pds_addhatlo(j, delta); }
   int32_t pds_shiftup(int32_t j, const R &delta) { return pds_addhatup(j, delta); }
@@ -1289,6 +1303,18 @@ struct pds {
       return code;
     }
     pds_pivotrow(r);
+    // The row of the blocking variable misses the entering column: its
+    // slope of reduced cost doubles, the blocking variable is put on the
+    // bound it reached, and the factor is renewed; the basis stays.
+    if (alpha[q] == R(0.0)) {
+      int32_t code = pds_doubledualshift(q);
+      if (sys) pds_printvar(q);
+      const int32_t moved = pds_shiftbound(head[r], rside);
+      if (code == PDS_GO_ON) code = moved;
+      stale = true;
+      clear();
+      return code;
+    }
     if (const int32_t code = spoiled(q, r, q, side, rside); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
@@ -1554,6 +1580,7 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_printvar_dd = &pds_dd::pds_printvar;
 [[maybe_unused]] constexpr auto pds_addhatlo_dd = &pds_dd::pds_addhatlo;
 [[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
+[[maybe_unused]] constexpr auto pds_shiftbound_dd = &pds_dd::pds_shiftbound;
 [[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
 [[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;

@@ -228,6 +228,35 @@ TYPED_TEST(PdsState, WideningSlacks)
   EXPECT_EQ(tov(s.d[2].bar), -6e10);
 }
 
+// Shifting a bound onto the value at λ: the basic variable sits on that
+// perturbed bound there (distance 0), the other bound keeps its
+// perturbation; nothing at λ = 0; a shift past the limit is applied and
+// reported as trouble.
+TYPED_TEST(PdsState, ShiftingABoundOntoTheValue)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.status[0] = SIM_BS;
+  s.x[0] = {R(-1.0), R(1.0)};
+  s.hu[0] = 3.0;
+  s.lambda = 0.5;
+  EXPECT_EQ(s.pds_shiftbound(0, 0), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hl[0]), 1.0);
+  EXPECT_EQ(s.pds_distlo(0), 0.0);
+  EXPECT_EQ(tov(s.hu[0]), 3.0);
+  s.x[0] = {R(5.0), R(0.0)};
+  EXPECT_EQ(s.pds_shiftbound(0, 1), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hu[0]), 2.0);
+  EXPECT_EQ(s.pds_distup(0), 0.0);
+  s.lambda = 0.0;
+  EXPECT_EQ(s.pds_shiftbound(0, 0), pdsdetail::PDS_GO_ON);
+  EXPECT_EQ(tov(s.hl[0]), 1.0);
+  s.lambda = 1e-12;
+  EXPECT_EQ(s.pds_shiftbound(0, 1), pdsdetail::PDS_TROUBLE);
+  EXPECT_GT(tov(s.hu[0]), pdsdetail::PERTURB_LIMIT);
+}
+
 // The dual ratio test over a gathered pivot row: the column whose reduced
 // cost first reaches its wrong side enters; a fixed column never blocks, a
 // pivot below the tolerance is skipped, and a row of fixed columns blocks
