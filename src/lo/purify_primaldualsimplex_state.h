@@ -180,8 +180,9 @@ struct pdsbreak {
 // The candidates of a ratio test (index, pivot, room at λ) and the one that
 // blocks first: the smallest ratio room/|pivot|, the earlier candidate kept
 // on a tie. (Harris' two passes, the largest pivot among the ratios within
-// the tolerance, took 46077 steps on Netlib against 45977, and 2787 against
-// 2575 in the clean-up after the interior point.)
+// the tolerance, took on Netlib 46077 steps against 45977, without
+// presolve 65860 against 66009, on the dual form 65548 against 65568, and
+// 2787 against 2575 in the clean-up after the interior point.)
 struct pdsratio {
   std::vector<int32_t> idx;
   std::vector<double> piv, room;
