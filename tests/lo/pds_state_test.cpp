@@ -229,32 +229,36 @@ TYPED_TEST(PdsState, WideningSlacks)
 }
 
 // Shifting a bound onto the value at λ: the basic variable sits on that
-// perturbed bound there (distance 0), the other bound keeps its
-// perturbation; nothing at λ = 0; a shift past the limit is applied and
-// reported as trouble.
+// perturbed bound there, the other bound keeps its perturbation; nothing
+// at λ = 0; a shift past the limit is applied and reported as trouble.
 TYPED_TEST(PdsState, ShiftingABoundOntoTheValue)
 {
   using R = TypeParam;
+  struct shiftcase {
+    double dot, bar, lambda;
+    int32_t side;
+    double hat;  // the shifted side's perturbation afterwards
+    int32_t code;
+  };
+  const shiftcase cases[] = {
+      {-1.0, 1.0, 0.5, 0, 1.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 0.5, 1, 2.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 0.0, 1, 7.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 1e-12, 1, 1e12, pdsdetail::PDS_TROUBLE},
+  };
   const lopro lp = smallview();
-  pds<R> s(lp, 1e-7, 1e-7, nullptr);
-  s.status[0] = SIM_BS;
-  s.x[0] = {R(-1.0), R(1.0)};
-  s.hu[0] = 3.0;
-  s.lambda = 0.5;
-  EXPECT_EQ(s.pds_shiftbound(0, 0), pdsdetail::PDS_GO_ON);
-  EXPECT_EQ(tov(s.hl[0]), 1.0);
-  EXPECT_EQ(s.pds_distlo(0), 0.0);
-  EXPECT_EQ(tov(s.hu[0]), 3.0);
-  s.x[0] = {R(5.0), R(0.0)};
-  EXPECT_EQ(s.pds_shiftbound(0, 1), pdsdetail::PDS_GO_ON);
-  EXPECT_EQ(tov(s.hu[0]), 2.0);
-  EXPECT_EQ(s.pds_distup(0), 0.0);
-  s.lambda = 0.0;
-  EXPECT_EQ(s.pds_shiftbound(0, 0), pdsdetail::PDS_GO_ON);
-  EXPECT_EQ(tov(s.hl[0]), 1.0);
-  s.lambda = 1e-12;
-  EXPECT_EQ(s.pds_shiftbound(0, 1), pdsdetail::PDS_TROUBLE);
-  EXPECT_GT(tov(s.hu[0]), pdsdetail::PERTURB_LIMIT);
+  for (const shiftcase &c : cases) {
+    pds<R> s(lp, 1e-7, 1e-7, nullptr);
+    s.status[0] = SIM_BS;
+    s.x[0] = {R(c.dot), R(c.bar)};
+    s.hl[0] = s.hu[0] = 7.0;
+    s.lambda = c.lambda;
+    EXPECT_EQ(s.pds_shiftbound(0, c.side), c.code);
+    EXPECT_DOUBLE_EQ(tov(c.side == 0 ? s.hl[0] : s.hu[0]), c.hat);
+    EXPECT_EQ(tov(c.side == 0 ? s.hu[0] : s.hl[0]), 7.0);
+    if (c.code == pdsdetail::PDS_GO_ON && c.lambda > 0.0)
+      EXPECT_EQ(c.side == 0 ? s.pds_distlo(0) : s.pds_distup(0), 0.0);
+  }
 }
 
 // The dual ratio test over a gathered pivot row: the column whose reduced
