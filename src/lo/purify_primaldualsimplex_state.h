@@ -77,9 +77,9 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // The largest perturbation a condition may get: beyond it the run is taken
 // to be in numerical trouble.
 constexpr double PERTURB_LIMIT = 27271342415.357616;
-// Pivots below this magnitude are never taken. (1e-8 took 60919 steps on
-// Netlib against 60910.)
-constexpr double PIVOT_TOL = 1e-9;
+// Pivots below this magnitude are never taken: the purification's pivot
+// tolerance. (Netlib takes 45977 steps with it as with 1e-9.)
+constexpr double PIVOT_TOL = 1e-8;
 // Relative agreement of the pivot from the column and from the row, in
 // double (2^-13) and in double-double (2^-26): their difference within
 // this share of the larger of the two.
@@ -177,9 +177,12 @@ struct pdsbreak {
   R lambda = 0.0;
 };
 
-// Harris' two passes over the candidates of a ratio test (index, pivot,
-// room at λ): the bound on the step that the tolerance allows, then the
-// largest pivot among the candidates whose ratio lies within it.
+// The candidates of a ratio test (index, pivot, room at λ) and the one that
+// blocks first: the smallest ratio room/|pivot|, the earlier candidate kept
+// on a tie. (Harris' two passes, the largest pivot among the ratios within
+// the tolerance, took on Netlib 46077 steps against 45977, without
+// presolve 65860 against 66009, on the dual form 65548 against 65568, and
+// 2787 against 2575 in the clean-up after the interior point.)
 struct pdsratio {
   std::vector<int32_t> idx;
   std::vector<double> piv, room;
@@ -196,20 +199,19 @@ struct pdsratio {
     room.push_back(r > 0.0 ? r : 0.0);  // fmax(r, 0), NaN included, without the call
   }
   // The chosen index (−1 when there is no candidate) and its ratio.
-  int32_t choose(double tol, double *step) const
+  int32_t choose(double *step) const
   {
-    double bound = INF;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      const double b = (room[k] + tol) / piv[k];
-      if (b < bound) bound = b;
-    }
     int32_t best = -1;
+    double first = INF;
     for (size_t k = 0; k < idx.size(); ++k) {
       const double t = room[k] / piv[k];
-      if (t <= bound && (best < 0 || piv[k] > piv[best])) best = static_cast<int32_t>(k);
+      if (best < 0 || t < first) {
+        best = static_cast<int32_t>(k);
+        first = t;
+      }
     }
     if (best < 0) return -1;
-    *step = room[best] / piv[best];
+    *step = first;
     return idx[best];
   }
 };
@@ -1109,6 +1111,20 @@ struct pds {
     if (!istouched.empty()) touch(j);
     return tov(rabs(hu[j])) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
   }
+  // Moves the perturbed lower bound (side 0) or upper bound of the basic j
+  // to its value at λ, so that j sits on that bound there; nothing at
+  // λ = 0. PDS_TROUBLE when the perturbation has passed the limit.
+  int32_t pds_shiftbound(int32_t j, int32_t side)
+  {
+    if (lambda == R(0.0)) return PDS_GO_ON;
+    ++shifts;
+    work += 128;
+    const R xj = x[j].at(lambda);
+    R &h = side == 0 ? hl[j] : hu[j];
+    h = side == 0 ? (R(lp.l[j]) - xj) / lambda : (xj - R(lp.u[j])) / lambda;
+    if (!istouched.empty()) touch(j);
+    return tov(rabs(h)) > PERTURB_LIMIT ? PDS_TROUBLE : PDS_GO_ON;
+  }
   // The same as the pricing and the steps move a bound (shift).
   int32_t pds_shiftlo(int32_t j, const R &delta) { return pds_addhatlo(j, delta); }
   int32_t pds_shiftup(int32_t j, const R &delta) { return pds_addhatup(j, delta); }
@@ -1204,7 +1220,7 @@ struct pds {
       default: sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%d]=%d", j, int32_t{status[j]});
       }
     }
-    const int32_t q = ratio.choose(tol_dual, step);
+    const int32_t q = ratio.choose(step);
     charge(PDS_SEC_DUALRATIO, start, units);
     return q;
   }
@@ -1227,7 +1243,7 @@ struct pds {
       else if (dir * a < 0.0 && lp.u[k] < INF)
         ratio.add(i, a, pds_distup(k));
     }
-    const int32_t r = ratio.choose(tol_primal, step);
+    const int32_t r = ratio.choose(step);
     charge(PDS_SEC_PRIMALRATIO, start, 0);
     return r;
   }
@@ -1288,6 +1304,18 @@ struct pds {
       return code;
     }
     pds_pivotrow(r);
+    // The row of the blocking variable misses the entering column: its
+    // slope of reduced cost doubles, the blocking variable is put on the
+    // bound it reached, and the factor is renewed; the basis stays.
+    if (alpha[q] == R(0.0)) {
+      int32_t code = pds_doubledualshift(q);
+      if (sys) pds_printvar(q);
+      const int32_t moved = pds_shiftbound(head[r], rside);
+      if (code == PDS_GO_ON) code = moved;
+      stale = true;
+      clear();
+      return code;
+    }
     if (const int32_t code = spoiled(q, r, q, side, rside); code >= 0) return code;
     pivot(q, r, rside);
     return PDS_GO_ON;
@@ -1553,6 +1581,7 @@ using pds_dd = pds<R128>;
 [[maybe_unused]] constexpr auto pds_printvar_dd = &pds_dd::pds_printvar;
 [[maybe_unused]] constexpr auto pds_addhatlo_dd = &pds_dd::pds_addhatlo;
 [[maybe_unused]] constexpr auto pds_addhatup_dd = &pds_dd::pds_addhatup;
+[[maybe_unused]] constexpr auto pds_shiftbound_dd = &pds_dd::pds_shiftbound;
 [[maybe_unused]] constexpr auto pds_breakpoint_dd = &pds_dd::pds_breakpoint;
 [[maybe_unused]] constexpr auto pds_heapupdate_dd = &pds_dd::pds_heapupdate;
 [[maybe_unused]] constexpr auto pds_updateprimalbreak_dd = &pds_dd::pds_updateprimalbreak;

@@ -231,6 +231,18 @@ void *mathenv_alloc(mathenvt *menv, const char *file, int line, int64_t n)
   return sysenv_alloc(menv->env, file, line, static_cast<size_t>(n), 8);
 }
 
+double *mathenv_dalloc(mathenvt *menv, const char *file, int line, int64_t n)
+{
+  return static_cast<double *>(mathenv_alloc(menv, file, line, n > 0 ? n : 1));
+}
+
+void mathenv_dfree(mathenvt *menv, const char *file, int line, double **a)
+{
+  void *block = *a;
+  mathenv_freebuf(menv, file, line, &block);
+  *a = nullptr;
+}
+
 void mathenv_freebuf(mathenvt *menv, const char *file, int line, void **block)
 {
   if (!*block) return;

@@ -290,6 +290,12 @@ mathenvt *mathenv_create(sysenvt *env, bufenv *buffers);
 // Frees and nulls; a null pointer does nothing.
 void mathenv_free(mathenvt **menv);
 
+// n doubles, uninitialised, from the environment's allocator (none when
+// memory is short); mathenv_dfree gives them back and nulls the pointer,
+// a null one is left alone.
+double *mathenv_dalloc(mathenvt *menv, const char *file, int line, int64_t n);
+void mathenv_dfree(mathenvt *menv, const char *file, int line, double **a);
+
 // 2^k, exact for |k| <= 1023; beyond that infinity, or 0 for negative k.
 double mathenv_pow2(int32_t k);
 

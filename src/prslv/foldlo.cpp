@@ -155,8 +155,8 @@ int32_t identicalclasses(foldlot *f, int32_t m, int32_t n)
   foldpartt P;
   const double tol = f->work.tree.tol;
   f->work.tree.tol = 0.0;
-  int32_t r = foldpart_identical(P, f->work, n, m, f->rows, f->colclass.data());
-  if (r == 0) r = foldpart_identical(P, f->work, m, n, f->cols, f->rowclass.data());
+  int32_t r = foldpart_identical(f->mathenv, P, f->work, n, m, f->rows, f->colclass.data());
+  if (r == 0) r = foldpart_identical(f->mathenv, P, f->work, m, n, f->cols, f->rowclass.data());
   f->work.tree.tol = tol;
   f->dstat[3] = osutil_tickstosec(osutil_elapsed(t));
   return r;

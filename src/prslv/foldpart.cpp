@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "math/mathenv.h"
+
 namespace {
 
 void unlink(foldpartt &P, int32_t e)
@@ -315,22 +317,20 @@ int32_t foldpart_canonical(foldpartt &P)
   return moved;
 }
 
-int32_t foldpart_identical(foldpartt &P, foldsplitt &w, int32_t n, int32_t nvec,
+int32_t foldpart_identical(mathenvt *menv, foldpartt &P, foldsplitt &w, int32_t n, int32_t nvec,
                            const foldviewt &view, int32_t *classes)
 {
   foldpart_reset(P, n);
-  std::vector<double> dense;
-  try {
-    dense.assign(static_cast<size_t>(P.n), 0.0);
-  } catch (const std::bad_alloc &) {
-    return 1;
-  }
+  // The split reads only the entries of the vector just scattered.
+  double *dense = mathenv_dalloc(menv, __FILE__, __LINE__, P.n);
+  if (!dense) return 1;
   for (int32_t v = 0; v < nvec; ++v) {
     const int64_t s = view.start[v];
     const int32_t cnt = view.count[v];
     for (int64_t k = s; k < s + cnt; ++k) dense[view.idx[k]] = view.val[k];
-    foldpart_split(P, w, cnt, &view.idx[s], dense.data());
+    foldpart_split(P, w, cnt, &view.idx[s], dense);
   }
+  mathenv_dfree(menv, __FILE__, __LINE__, &dense);
   std::copy(P.cell.begin(), P.cell.end(), classes);
   return 0;
 }

@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <vector>
 
+struct mathenvt;
+
 struct foldpartt {
   int32_t n = 0;                    // elements 0 .. n-1
   int32_t ncells = 0;               // cells 0 .. ncells-1 in use
@@ -118,9 +120,10 @@ int32_t foldpart_canonical(foldpartt &P);
 // The classes of identical elements among n (equal coefficients, within
 // the tree's tolerance, in each of the nvec vectors of the view; an absent
 // entry counts as the common untouched value), stored per element. P is
-// reset to n elements first and holds the classes afterwards. Answers 1
-// when the dense value array cannot be had, else 0.
-int32_t foldpart_identical(foldpartt &P, foldsplitt &w, int32_t n, int32_t nvec,
+// reset to n elements first and holds the classes afterwards. The dense
+// value array comes from the math environment menv. Answers 1 when it
+// cannot be had, else 0.
+int32_t foldpart_identical(mathenvt *menv, foldpartt &P, foldsplitt &w, int32_t n, int32_t nvec,
                            const foldviewt &view, int32_t *classes);
 
 // Moves element e out of its cell into a new cell of its own (number

@@ -213,7 +213,8 @@ void splitidentical(run &r, foldpartt &P, int32_t nvec, const foldviewt &view)
 {
   std::vector<int32_t> cls(P.n);
   foldpartt classes;
-  if (foldpart_identical(classes, r.w, P.n, nvec, view, cls.data())) throw std::bad_alloc();
+  if (foldpart_identical(r.sett->mathenv, classes, r.w, P.n, nvec, view, cls.data()))
+    throw std::bad_alloc();
   std::vector<uint8_t> seen(static_cast<size_t>(P.n) + 1, 0);
   for (int32_t e = 0; e < P.n; ++e) {
     if (!seen[cls[e]]) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "math/math_fixture.h"
 #include "prslv/foldlo.h"
 #include "prslv/lo.h"
 
@@ -20,12 +21,13 @@ struct Col {
   double l, u;
 };
 
-foldlot *build(const std::vector<double> &b, const std::vector<Col> &cols)
+foldlot *build(const std::vector<double> &b, const std::vector<Col> &cols,
+               const MathEnv *m = nullptr)
 {
   int64_t nz = 0;
   for (const Col &c : cols) nz += static_cast<int64_t>(c.sub.size());
-  foldlot *f = foldlo_create(nullptr, nullptr, static_cast<int32_t>(b.size()),
-                             static_cast<int32_t>(cols.size()), nz);
+  foldlot *f = foldlo_create(m ? m->env() : nullptr, m ? m->menv() : nullptr,
+                             static_cast<int32_t>(b.size()), static_cast<int32_t>(cols.size()), nz);
   for (double v : b) EXPECT_EQ(foldlo_addrow(f, v), 0);
   for (const Col &c : cols)
     EXPECT_EQ(foldlo_addcol(f, c.c, static_cast<int32_t>(c.sub.size()), c.sub.data(), c.val.data(),
@@ -85,9 +87,10 @@ TEST(FoldLo, SplitIdenticalDissolvesCellsOfIdenticalColumns)
                                  {3.0, {0, 1}, {1.0, 4.0}, 0.0, 5.0},
                                  {1.0, {2, 3}, {1.0, 2.0}, 0.0, 5.0},
                                  {1.0, {2, 3}, {2.0, 1.0}, 0.0, 5.0}};
+  const MathEnv m;
   for (const int32_t split : {0, 1}) {
     SCOPED_TRACE(split);
-    foldlot *f = build({1.0, 2.0, 6.0, 6.0}, cols);
+    foldlot *f = build({1.0, 2.0, 6.0, 6.0}, cols, &m);
     foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
     foldlo_putintparam(f, FOLDLO_IPAR_SPLIT_IDENTICAL, split);
     int32_t folded = 0;

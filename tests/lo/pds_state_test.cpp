@@ -228,6 +228,39 @@ TYPED_TEST(PdsState, WideningSlacks)
   EXPECT_EQ(tov(s.d[2].bar), -6e10);
 }
 
+// Shifting a bound onto the value at λ: the basic variable sits on that
+// perturbed bound there, the other bound keeps its perturbation; nothing
+// at λ = 0; a shift past the limit is applied and reported as trouble.
+TYPED_TEST(PdsState, ShiftingABoundOntoTheValue)
+{
+  using R = TypeParam;
+  struct shiftcase {
+    double dot, bar, lambda;
+    int32_t side;
+    double hat;  // the shifted side's perturbation afterwards
+    int32_t code;
+  };
+  const shiftcase cases[] = {
+      {-1.0, 1.0, 0.5, 0, 1.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 0.5, 1, 2.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 0.0, 1, 7.0, pdsdetail::PDS_GO_ON},
+      {5.0, 0.0, 1e-12, 1, 1e12, pdsdetail::PDS_TROUBLE},
+  };
+  const lopro lp = smallview();
+  for (const shiftcase &c : cases) {
+    pds<R> s(lp, 1e-7, 1e-7, nullptr);
+    s.status[0] = SIM_BS;
+    s.x[0] = {R(c.dot), R(c.bar)};
+    s.hl[0] = s.hu[0] = 7.0;
+    s.lambda = c.lambda;
+    EXPECT_EQ(s.pds_shiftbound(0, c.side), c.code);
+    EXPECT_DOUBLE_EQ(tov(c.side == 0 ? s.hl[0] : s.hu[0]), c.hat);
+    EXPECT_EQ(tov(c.side == 0 ? s.hu[0] : s.hl[0]), 7.0);
+    if (c.code == pdsdetail::PDS_GO_ON && c.lambda > 0.0)
+      EXPECT_EQ(c.side == 0 ? s.pds_distlo(0) : s.pds_distup(0), 0.0);
+  }
+}
+
 // The dual ratio test over a gathered pivot row: the column whose reduced
 // cost first reaches its wrong side enters; a fixed column never blocks, a
 // pivot below the tolerance is skipped, and a row of fixed columns blocks
@@ -254,6 +287,32 @@ TYPED_TEST(PdsState, DualRatioTest)
   s.gathered = {{R(-5.0), R(0.0)}};
   EXPECT_EQ(s.pds_dualratiotest(1.0, &step), -1);
   EXPECT_EQ(s.pds_dualratio(-1.0, &step), -1);
+}
+
+// A ratio test takes the candidate that blocks first, room/|pivot|
+// smallest, whatever the size of its pivot; on a tie the earlier one; a
+// negative room counts as none; no candidate, no choice.
+TEST(PdsRatio, SmallestRatioFirstOnTies)
+{
+  struct ratiocase {
+    std::vector<int32_t> idx;
+    std::vector<double> piv, room;
+    int32_t chosen;
+    double step;
+  };
+  const ratiocase cases[] = {
+      {{4, 7, 9}, {1.0, -1e-6, 2.0}, {3.0, 1e-7, 1.0}, 7, 0.1},
+      {{4, 7}, {1.0, 2.0}, {1.0, 2.0}, 4, 1.0},
+      {{5, 6}, {1.0, 1.0}, {0.5, -3.0}, 6, 0.0},
+      {{}, {}, {}, -1, -2.0},
+  };
+  for (const ratiocase &c : cases) {
+    pdsdetail::pdsratio ratio;
+    for (size_t k = 0; k < c.idx.size(); ++k) ratio.add(c.idx[k], c.piv[k], c.room[k]);
+    double step = -2.0;
+    EXPECT_EQ(ratio.choose(&step), c.chosen);
+    EXPECT_DOUBLE_EQ(step, c.step);
+  }
 }
 
 // The margin is λ·0.001 below λ = 1 and 0.001 from there on; in

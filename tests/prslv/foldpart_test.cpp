@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "common/planted_symmetry.h"
+#include "cpub/sysenv.h"
+#include "math/math_fixture.h"
+#include "math/mathenv.h"
 #include "prslv/foldlo.h"
 #include "prslv/foldpart.h"
 
@@ -213,7 +216,8 @@ TEST(FoldPart, IdenticalVectorsAndTheirDissolving)
   foldsplitt w;
   foldsplit_init(w, 5);
   std::vector<int32_t> cls(5, -1);
-  ASSERT_EQ(foldpart_identical(P, w, 5, 2, rows, cls.data()), 0);
+  MathEnv m;
+  ASSERT_EQ(foldpart_identical(m.menv(), P, w, 5, 2, rows, cls.data()), 0);
   EXPECT_EQ(cls[0], cls[2]);
   EXPECT_EQ(cls[0], cls[3]);
   EXPECT_NE(cls[0], cls[1]);
@@ -356,6 +360,40 @@ bool equitable(const Lp &p, const std::vector<int32_t> &rc, int32_t nr,
   return true;
 }
 
+// The dense value array comes from the math environment: with the
+// allocation limit at every step, a failed allocation answers 1 and leaks
+// nothing (the debug memory manager checks at release), and every run that
+// gets its array finds the same classes.
+TEST(FoldPart, IdenticalVectorsUnderAnAllocationLimit)
+{
+  const foldviewt rows = rowview({{1, 1, 1, 1, 0}, {2, 0, 2, 2, 2}});
+  bool failed = false, passed = false;
+  for (int64_t limit = 0; limit < 64 && !passed; ++limit) {
+    sysenvt *env = sysenv_create(1, 1, limit, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!env) continue;
+    mathenvt *menv = mathenv_create(env, nullptr);
+    if (menv) {
+      foldpartt P;
+      foldsplitt w;
+      foldsplit_init(w, 5);
+      std::vector<int32_t> cls(5, -1);
+      const int32_t r = foldpart_identical(menv, P, w, 5, 2, rows, cls.data());
+      if (r == 1) {
+        failed = true;
+      } else {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(cls[0], cls[2]);
+        EXPECT_EQ(cls[0], cls[3]);
+        EXPECT_NE(cls[0], cls[1]);
+        passed = true;
+      }
+      mathenv_free(&menv);
+    }
+    sysenv_destroy(&env);
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(passed);
+}
 TEST(FoldPart, RefinementFindsTheCoarsestEquitablePartition)
 {
   std::mt19937 rng(2024);
