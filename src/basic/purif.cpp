@@ -407,8 +407,11 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
       std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
     else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);
-    else if (res->y)
+    else if (res->y) {
+      // The duals of the basis, refined once against the basic costs.
       purif_state_duals(&st, res->y);
+      purif_state_refineduals(&st, res->y);
+    }
   }
   purif_state_finish(&st, res);
   return termcode;

@@ -2657,3 +2657,40 @@ TEST(PurificationDual, BasicVariablesInsideTheirBoundsStepOnlyWhenTheirDualContr
     EXPECT_NEAR(r.y[0], 0.0, 1e-12);
   }
 }
+
+// The duals' refinement on the basis (x0, slack of row 1, artificial of
+// row 2): Bᵀy = c_B reads 2y0 + y1 + 3y2 = 4, -y1 = 0 and -y2 = 0 (the
+// artificial is -e of its row in the factor, like the slack), so one step
+// from a perturbed y reaches y = (2, 0, 0); a residual within tols leaves
+// y as it is.
+TEST(PurificationHelpers, DualsRefinedAgainstTheBasicCosts)
+{
+  for (const double tols : {1e-9, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "tols " << tols);
+    Rig r;
+    r.column({{0, 2.0}, {1, 1.0}, {2, 3.0}}, 4.0);
+    r.column({{1, 1.0}}, 0.0);
+    r.bounds(3, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_LO, 0.0, INFINITY);
+    r.bkc[1] = PURIF_BK_RA;
+    r.buc[1] = 5.0;
+    r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_SLACK, 1}, {PURIF_VT_ART, 2}};
+    r.skc = {PURIF_SK_FX, PURIF_SK_BS, PURIF_SK_FX};
+    r.skx = {PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {0.5, 0.0};
+    r.xb = {0.5, 0.5, 0.0};
+    r.param.tols = tols;
+    r.make(true);
+    ASSERT_TRUE(r.start());
+    double y[3] = {1.999, 0.01, -0.02};
+    purif_state_refineduals(&r.s, y);
+    if (tols < 0.1) {
+      EXPECT_NEAR(y[0], 2.0, 1e-14);
+      EXPECT_NEAR(y[1], 0.0, 1e-14);
+      EXPECT_NEAR(y[2], 0.0, 1e-14);
+    } else {
+      EXPECT_EQ(y[0], 1.999);
+      EXPECT_EQ(y[1], 0.01);
+      EXPECT_EQ(y[2], -0.02);
+    }
+  }
+}
