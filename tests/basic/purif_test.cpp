@@ -2694,3 +2694,41 @@ TEST(PurificationHelpers, DualsRefinedAgainstTheBasicCosts)
     }
   }
 }
+
+// A stop asked by the hook at the start (code 9) runs nothing: no crash and
+// none of its codes, the end code 27 still; a stop at code 10 leaves the
+// crash's work out but sends its code 11. Either way the basis is all
+// artificial, the termcode is the stop's and no status is given.
+TEST(Purification, StopAtTheStartLeavesTheCrashOut)
+{
+  const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {1, 1});
+  const Interior in{{0.5, 0.5}, {0.0}, {0, 0}, {0, 0}};
+  struct Case {
+    int32_t stopat;
+    std::vector<int32_t> codes;
+    int64_t crashcount;
+  };
+  const Case cases[] = {{9, {9, 27}, 0}, {10, {9, 10, 11, 27}, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "stop at " << c.stopat);
+    struct Seen {
+      int32_t stopat;
+      std::vector<int32_t> codes;
+    } seen{c.stopat, {}};
+    const auto hook = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+      auto *s = static_cast<Seen *>(handle);
+      s->codes.push_back(code);
+      return code == s->stopat ? 3 : 0;
+    };
+    const Outcome r = purify(p, in, 0, 0, &seen, hook);
+    EXPECT_EQ(seen.codes, c.codes);
+    EXPECT_EQ(r.info.termcode, 5);
+    EXPECT_EQ(r.info.solsta, 0);
+    EXPECT_EQ(r.info.prosta, 0);
+    EXPECT_EQ(r.info.numart_basic, 1);
+    EXPECT_EQ(r.info.basisnnz, 0);
+    EXPECT_EQ(r.info.stagecount[PURIF_STAGE_CRASH], c.crashcount);
+    EXPECT_EQ(r.basis[0].vt, PURIF_VT_ART);
+  }
+}
