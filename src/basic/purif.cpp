@@ -407,8 +407,11 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
       std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
     else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);
-    else if (res->y)
+    else if (res->y) {
+      // The duals of the basis, refined once against the basic costs.
       purif_state_duals(&st, res->y);
+      purif_state_refineduals(&st, res->y);
+    }
   }
   purif_state_finish(&st, res);
   return termcode;
@@ -509,13 +512,23 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   int32_t stop = purif_callhook(sys, hookhandle, hook, 9, info);
   startcolumns(sys, prob, in, res);
   startrows(param, prob, in, res);
-  if (stop == 0) stop = purif_callhook(sys, hookhandle, hook, 10, info);
-  const int64_t crashstart = osutil_now();
-  // The crash's section is opened only: its factorization's lines follow.
-  sysenv_printbegin(sys, "Crash basis", 2, param->prlev);
-  purif_crashbasis(sys, param, prob, res, info);
-  purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
-  purif_callhook(sys, hookhandle, hook, 11, info);
+  // A stop leaves the crash out (the basis stays all artificial); one asked
+  // at the start also its two codes.
+  for (int32_t p = 0; p < prob->m; ++p) {
+    res->basis[p] = {PURIF_VT_ART, p};
+    res->xb[p] = 0.0;
+  }
+  if (stop == 0) {
+    stop = purif_callhook(sys, hookhandle, hook, 10, info);
+    const int64_t crashstart = osutil_now();
+    if (stop == 0) {
+      // The crash's section is opened only: its factorization's lines follow.
+      sysenv_printbegin(sys, "Crash basis", 2, param->prlev);
+      purif_crashbasis(sys, param, prob, res, info);
+    }
+    purif_addstagetime(info, PURIF_STAGE_CRASH, osutil_now() - crashstart, 1, 0);
+    purif_callhook(sys, hookhandle, hook, 11, info);
+  }
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y_in && res->y) std::copy(in->y_in, in->y_in + prob->m, res->y);
   bool solved = false, primalfeasible = false, certified = false;

@@ -8,6 +8,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "pivot/pivlpext.h"
 #include "simplex/bsimplex.h"
 
 bool purif_varhaslower(const purif_state &s, int32_t k) { return purif_haslower(s.bk[k]); }
@@ -430,6 +431,20 @@ void purif_state_duals(purif_state *s, double *y)
     cb[p] = s->basis[p].kind == BASVAR_VARIABLE ? s->cost[s->basis[p].index] : 0.0;
   purif_state_btran(s, cb, y);
   std::fill(cb, cb + m, 0.0);
+}
+
+void purif_state_refineduals(purif_state *s, double *y)
+{
+  const int32_t m = s->m;
+  if (m == 0 || !ludat_isfactored(s->lu)) return;
+  // The factor holds an artificial as the unit column -e of its row, like
+  // a slack: read as a slack of zero cost, the residual is the same.
+  std::vector<basvar> heading(s->basis);
+  for (basvar &b : heading)
+    if (b.kind == BASVAR_ARTIFICIAL) b.kind = BASVAR_SLACK;
+  pivlpext_refinedual(s->sys, s->param->tols, m, s->prob->acols, s->cost.data() + s->n,
+                      s->cost.data(), heading.data(), y, s->lu,
+                      static_cast<int64_t>(s->dscratch.size()), s->dscratch.data());
 }
 
 int32_t purif_state_hook(const purif_state &s, int32_t code)

@@ -172,6 +172,10 @@ int32_t purif_state_replace(purif_state *s, int32_t p, int32_t k, bool *accepted
 void purif_state_basicvalues(purif_state *s);
 // The duals from the basic costs: Bᵀ y = c_B (an artificial costs 0).
 void purif_state_duals(purif_state *s, double *y);
+// One refinement step of the duals y on the factored basis: with the
+// residual r = c_B - B'y (a unit column of the basis, slack or artificial,
+// is -e of its row), y += B'⁻¹r when max|r| exceeds the settings' tols.
+void purif_state_refineduals(purif_state *s, double *y);
 
 // The hook's termcode at code (0 without a hook).
 int32_t purif_state_hook(const purif_state &s, int32_t code);

@@ -2657,3 +2657,78 @@ TEST(PurificationDual, BasicVariablesInsideTheirBoundsStepOnlyWhenTheirDualContr
     EXPECT_NEAR(r.y[0], 0.0, 1e-12);
   }
 }
+
+// The duals' refinement on the basis (x0, slack of row 1, artificial of
+// row 2): Bᵀy = c_B reads 2y0 + y1 + 3y2 = 4, -y1 = 0 and -y2 = 0 (the
+// artificial is -e of its row in the factor, like the slack), so one step
+// from a perturbed y reaches y = (2, 0, 0); a residual within tols leaves
+// y as it is.
+TEST(PurificationHelpers, DualsRefinedAgainstTheBasicCosts)
+{
+  for (const double tols : {1e-9, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "tols " << tols);
+    Rig r;
+    r.column({{0, 2.0}, {1, 1.0}, {2, 3.0}}, 4.0);
+    r.column({{1, 1.0}}, 0.0);
+    r.bounds(3, PURIF_BK_FX, 1.0, 1.0, PURIF_BK_LO, 0.0, INFINITY);
+    r.bkc[1] = PURIF_BK_RA;
+    r.buc[1] = 5.0;
+    r.basis = {{PURIF_VT_STRUCT, 0}, {PURIF_VT_SLACK, 1}, {PURIF_VT_ART, 2}};
+    r.skc = {PURIF_SK_FX, PURIF_SK_BS, PURIF_SK_FX};
+    r.skx = {PURIF_SK_BS, PURIF_SK_LO};
+    r.xx = {0.5, 0.0};
+    r.xb = {0.5, 0.5, 0.0};
+    r.param.tols = tols;
+    r.make(true);
+    ASSERT_TRUE(r.start());
+    double y[3] = {1.999, 0.01, -0.02};
+    purif_state_refineduals(&r.s, y);
+    if (tols < 0.1) {
+      EXPECT_NEAR(y[0], 2.0, 1e-14);
+      EXPECT_NEAR(y[1], 0.0, 1e-14);
+      EXPECT_NEAR(y[2], 0.0, 1e-14);
+    } else {
+      EXPECT_EQ(y[0], 1.999);
+      EXPECT_EQ(y[1], 0.01);
+      EXPECT_EQ(y[2], -0.02);
+    }
+  }
+}
+
+// A stop asked by the hook at the start (code 9) runs nothing: no crash and
+// none of its codes, the end code 27 still; a stop at code 10 leaves the
+// crash's work out but sends its code 11. Either way the basis is all
+// artificial, the termcode is the stop's and no status is given.
+TEST(Purification, StopAtTheStartLeavesTheCrashOut)
+{
+  const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {1, 1});
+  const Interior in{{0.5, 0.5}, {0.0}, {0, 0}, {0, 0}};
+  struct Case {
+    int32_t stopat;
+    std::vector<int32_t> codes;
+    int64_t crashcount;
+  };
+  const Case cases[] = {{9, {9, 27}, 0}, {10, {9, 10, 11, 27}, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "stop at " << c.stopat);
+    struct Seen {
+      int32_t stopat;
+      std::vector<int32_t> codes;
+    } seen{c.stopat, {}};
+    const auto hook = [](void *handle, int32_t code, const purif_info *) -> int32_t {
+      auto *s = static_cast<Seen *>(handle);
+      s->codes.push_back(code);
+      return code == s->stopat ? 3 : 0;
+    };
+    const Outcome r = purify(p, in, 0, 0, &seen, hook);
+    EXPECT_EQ(seen.codes, c.codes);
+    EXPECT_EQ(r.info.termcode, 5);
+    EXPECT_EQ(r.info.solsta, 0);
+    EXPECT_EQ(r.info.prosta, 0);
+    EXPECT_EQ(r.info.numart_basic, 1);
+    EXPECT_EQ(r.info.basisnnz, 0);
+    EXPECT_EQ(r.info.stagecount[PURIF_STAGE_CRASH], c.crashcount);
+    EXPECT_EQ(r.basis[0].vt, PURIF_VT_ART);
+  }
+}

@@ -433,7 +433,9 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
     iskx[j] = classify(task->bkx[j], task->blx[j], task->bux[j], ixx[j], h * islx[j], h * isux[j]);
   std::vector<double> yin(m);
   for (int32_t i = 0; i < m; ++i) yin[i] = h * iy[i];
-  const purif_interior interior{nullptr, iskx.data(), ixx, yin.data()};
+  // The rows start from the interior solution's activities.
+  const purif_interior interior{nullptr, iskx.data(), ixx, yin.data(),
+                                zolmasol_getxc(task, ZLM_SOL_ITR)};
   std::vector<purif_basisentry> basis(m);
   std::vector<int32_t> skc(m), skx(n);
   std::vector<double> xc(m), xx(n), xb(m), y(m), slc(m), suc(m), slx(n), sux(n);
