@@ -2188,48 +2188,53 @@ TEST(TaskSteps, PrimalPhasesLeaveEarlyOnAFeasibleHotStart)
       return 0;
     }
   };
-  TaskPtr base(env.sys);
-  load_small(*base);
-  ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
   struct Case {
     const char *name;
     uint8_t x0;  // the status of x0 in the slack basis; 255: base's optimal basis
     int32_t at_phase2;
     bool loop;  // whether a primal loop runs (and iterates)
   };
-  for (const Case c : {Case{"optimal", 255, SIM_SOLSTA_PRIMAL_FEAS, false},
-                       Case{"feasible", SIM_LL, SIM_SOLSTA_PRIMAL_FEAS, true},
-                       Case{"infeasible", SIM_UL, SIM_SOLSTA_OPTIMAL, true}}) {
-    SCOPED_TRACE(c.name);
-    TaskPtr t(env.sys);
-    t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
-    load_small(*t);
-    if (c.x0 == 255) {
-      std::vector<int32_t> map(t->get_numvar());
-      for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
-      ASSERT_EQ(t->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
-                SIM_RES_OK);
-    } else {
-      const std::vector<uint8_t> slacks = {c.x0, SIM_EQ, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ};
-      ASSERT_EQ(t->load_hotstart_statuses(slacks.data()), SIM_RES_OK);
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    SCOPED_TRACE(statetype);
+    TaskPtr base(env.sys);
+    base->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    load_small(*base);
+    ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+    for (const Case c : {Case{"optimal", 255, SIM_SOLSTA_PRIMAL_FEAS, false},
+                         Case{"feasible", SIM_LL, SIM_SOLSTA_PRIMAL_FEAS, true},
+                         Case{"infeasible", SIM_UL, SIM_SOLSTA_OPTIMAL, true}}) {
+      SCOPED_TRACE(c.name);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+      load_small(*t);
+      if (c.x0 == 255) {
+        std::vector<int32_t> map(t->get_numvar());
+        for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+        ASSERT_EQ(t->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+                  SIM_RES_OK);
+      } else {
+        const std::vector<uint8_t> slacks = {c.x0, SIM_EQ, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ};
+        ASSERT_EQ(t->load_hotstart_statuses(slacks.data()), SIM_RES_OK);
+      }
+      AtPhase2 at;
+      at.task = t.t;
+      t->put_callback(&at, AtPhase2::call);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(at.solsta, c.at_phase2);
+      if (c.at_phase2 == SIM_SOLSTA_PRIMAL_FEAS) {
+        EXPECT_EQ(at.colstafeas_na, 0);
+        EXPECT_GE(at.colstafeas, 0.0);
+        EXPECT_LE(at.colstafeas, 1e-9);
+      }
+      EXPECT_EQ(iterations(*t) > 0, c.loop);
+      // The loop's kernels are booked on DELTA_S when it runs.
+      EXPECT_EQ(t->info.tickstot[SIM_TIMING_DELTA_S] > 0, c.loop);
+      std::vector<double> x(t->get_numvar());
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_NEAR(x[0], 2.0, 1e-9);
+      EXPECT_NEAR(x[1], 2.0, 1e-9);
     }
-    AtPhase2 at;
-    at.task = t.t;
-    t->put_callback(&at, AtPhase2::call);
-    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-    EXPECT_EQ(at.solsta, c.at_phase2);
-    if (c.at_phase2 == SIM_SOLSTA_PRIMAL_FEAS) {
-      EXPECT_EQ(at.colstafeas_na, 0);
-      EXPECT_GE(at.colstafeas, 0.0);
-      EXPECT_LE(at.colstafeas, 1e-9);
-    }
-    EXPECT_EQ(iterations(*t) > 0, c.loop);
-    // The loop's kernels are booked on DELTA_S when it runs.
-    EXPECT_EQ(t->info.tickstot[SIM_TIMING_DELTA_S] > 0, c.loop);
-    std::vector<double> x(t->get_numvar());
-    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
-    EXPECT_NEAR(x[0], 2.0, 1e-9);
-    EXPECT_NEAR(x[1], 2.0, 1e-9);
   }
 }
 
