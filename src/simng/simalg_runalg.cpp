@@ -1036,8 +1036,16 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
                                     return simalg_settle(a, psim_primal(a, &info, &stamp));
                                   }));
   const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
-  if (r == SIM_TRME_MAX_SETBACKS && simalg_setback_or_boost(st, r, false) == SIM_TRME_OK)
-    return SIM_TRME_OK;
+  // The retry in double-double. Phase 2 runs on a primal feasible point
+  // only, so when its loop stopped short of one, phase 1 runs first.
+  auto boosted = [&](int32_t reason) {
+    const bool back = !phase1 && st.solsta != SIM_SOLSTA_PRIMAL_FEAS;
+    if (back) simalg_push_step(st, SIMSTEP_PRIMALPHASE1, 0, 0);
+    if (simalg_setback_or_boost(st, reason, false) == SIM_TRME_OK) return true;
+    if (back) simalg_pop_step(st, true);
+    return false;
+  };
+  if (r == SIM_TRME_MAX_SETBACKS && boosted(r)) return SIM_TRME_OK;
   if (r != SIM_TRME_OK) {
     if (phase1) simalg_pop_step(st, true);
     return r;
@@ -1046,8 +1054,7 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
-  if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, false) == SIM_TRME_OK)
-    return SIM_TRME_OK;
+  if (boosted(SIM_TRME_NUMERICAL_PROBLEM)) return SIM_TRME_OK;
   if (phase1) simalg_pop_step(st, true);
   return SIM_TRME_NUMERICAL_PROBLEM;
 }
