@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "simng/siminfo.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
 
@@ -27,5 +28,24 @@ simloop simalg_settle(simstate<R> &st, simloop out);
 // statuses and figures in res, judged on the caller's data.
 template <class R>
 int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res);
+
+// The largest bound violation of st's x on the working bounds: the maximum
+// of 0, of lower_j − x_j over the columns with a finite lower bound and of
+// x_j − upper_j over those with a finite upper bound; a value that is not a
+// number violates every bound it has. 152 ticks per column, also charged to
+// CHECK_PRIMAL.
+template <class R>
+double primal_bound_violation(const simstate<R> &st, simtask_info &info);
+
+// PRIMAL_COLSTAFEAS of st's x for its column statuses: a column whose status
+// names a bound (the lower one when it has the lower-bound bit) gives its
+// distance from that bound while that is within tol_x; a column further
+// from the bound its status names, and the columns without one (SB, BS),
+// give their bound violations. 0 without columns. 25 ticks per column and
+// 128 more per column measured by its bounds, also charged to CHECK_PRIMAL.
+// (The statuses stay: the engine keeps its nonbasic columns on the bound
+// their status names, so a column far from it is measured, not re-marked.)
+template <class R>
+double simalg_primal_colstafeas(const simstate<R> &st, double tol_x, simtask_info &info);
 
 #endif

@@ -99,6 +99,15 @@ double lopro_dual_residual(const simstate<R> &a, simtask_info &info)
   return r;
 }
 
+// How far v lies outside its finite bounds (0 inside); a value that is not a
+// number lies outside every bound it has.
+double bound_excess(double lo, double up, double v)
+{
+  const bool lf = lo > -INF, uf = up < INF;
+  if (std::isnan(v)) return lf || uf ? INF : 0.0;
+  return std::max({0.0, lf ? lo - v : 0.0, uf ? v - up : 0.0});
+}
+
 // Whether the entry below the top is a dual-ray transform step (the dual
 // purification on top then works on the zero-cost problem).
 bool inside_dualray(const simstep_stack &s)
@@ -174,6 +183,44 @@ bool marked_basic(const simtask_state<R> &st)
 }
 
 }  // namespace
+
+template <class R>
+double primal_bound_violation(const simstate<R> &a, simtask_info &info)
+{
+  double d = 0.0;
+  for (int32_t j = 0; j < a.nt; ++j) d = std::max(d, bound_excess(a.lo[j], a.up[j], tov(a.x[j])));
+  siminfo_charge(info, SIM_TIMING_CHECK_PRIMAL, 152 * static_cast<int64_t>(a.nt));
+  return d;
+}
+
+template <class R>
+double simalg_primal_colstafeas(const simstate<R> &a, double tol_x, simtask_info &info)
+{
+  double m = 0.0;
+  int64_t ticks = 25 * static_cast<int64_t>(a.nt);
+  for (int32_t j = 0; j < a.nt; ++j) {
+    const double v = tov(a.x[j]);
+    const uint8_t sta = a.colsta[j];
+    if (sim_colsta_atlower(sta) || sim_colsta_atupper(sta)) {
+      const double d = std::fabs((sim_colsta_atlower(sta) ? a.lo[j] : a.up[j]) - v);
+      if (d <= tol_x) {
+        m = std::max(m, d);
+        continue;
+      }
+    }
+    ticks += 128;
+    m = std::max(m, bound_excess(a.lo[j], a.up[j], v));
+  }
+  siminfo_charge(info, SIM_TIMING_CHECK_PRIMAL, ticks);
+  return m;
+}
+
+#define SIM_ALG_MEASURE_INSTANCE(R)                                               \
+  template double primal_bound_violation<R>(const simstate<R> &, simtask_info &); \
+  template double simalg_primal_colstafeas<R>(const simstate<R> &, double, simtask_info &);
+SIM_ALG_MEASURE_INSTANCE(R64)
+SIM_ALG_MEASURE_INSTANCE(R128)
+#undef SIM_ALG_MEASURE_INSTANCE
 
 bool simtask::boost_possible() const
 {
@@ -284,16 +331,19 @@ int32_t simtask::simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t
   return 0;
 }
 
-// The dual phase 2 shortcut: on the view's own bounds and costs, a fresh
-// factor whose basic values are feasible and whose reduced costs have the
-// signs of their statuses is optimal as it stands (the loop would end at
-// once and factor twice more to confirm it). Published when the read-out
-// confirms it on the caller's data.
+// The phase 2 shortcut of both sides: on the view's own bounds and costs, a
+// fresh factor whose basic values are feasible and whose reduced costs have
+// the signs of their statuses is optimal as it stands (the loop would end
+// at once and factor twice more to confirm it). Published when the read-out
+// confirms it on the caller's data; otherwise the state keeps the status it
+// came with (DUAL_FEAS before the dual loop, PRIMAL_FEAS before the primal
+// one).
 template <class R>
-bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
+bool simtask::simalg_phase2_shortcut(simtask_state<R> &st)
 {
   const simstate<R> &a = *st.alg;
   const lopro &lp = a.lp;
+  const int32_t entry = st.solsta;
   info.ticks += 16 * static_cast<int64_t>(a.nt);
   if (a.lo != lp.l) return false;
   info.ticks += 16 * static_cast<int64_t>(a.nt);
@@ -306,7 +356,7 @@ bool simtask::simalg_dual_phase2_shortcut(simtask_state<R> &st)
   info.ticks += 24 * static_cast<int64_t>(a.nt);
   if (engine_publish(st, SIMLOOP_OPTIMAL) == SIM_TRME_OK && st.solsta == SIM_SOLSTA_OPTIMAL)
     return true;
-  st.solsta = SIM_SOLSTA_DUAL_FEAS;
+  st.solsta = entry;
   return false;
 }
 
@@ -664,7 +714,7 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
   }
   if (const int32_t trm = simalg_fresh_primal(st))
     simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
-  if (!inside_box(st.steps) && simalg_dual_phase2_shortcut(st)) {
+  if (!inside_box(st.steps) && simalg_phase2_shortcut(st)) {
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
@@ -908,10 +958,38 @@ int32_t simtask::simalg_primal_boundedray(simtask_state<R> &st)
   return SIM_TRME_OK;
 }
 
+// The primal phase 1 has nothing to do when the point it would start from
+// is feasible already: x fresh for the factor, within the tolerance of its
+// bounds (TOL_X_RAY while a ray's tolerance is being tried, else TOL_X) and
+// with rows whose residual is within TOL_PSYS_NEAR. PRIMAL_COLSTAFEAS is
+// measured on the way: by the statuses when the point is within its bounds,
+// else as the bound violation found.
+template <class R>
+bool simtask::simalg_primal_feasible_start(simtask_state<R> &st)
+{
+  if (const int32_t trm = simalg_fresh_primal(st))
+    simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
+  const simstate<R> &a = *st.alg;
+  const double *dp = settings.dpar;
+  const double tol =
+      info.iinf[SIM_IINF_ATTEMPT_TOL_X_RAY] == 1 ? dp[SIM_DPAR_TOL_X_RAY] : dp[SIM_DPAR_TOL_X];
+  const double d = primal_bound_violation(a, info);
+  const bool within = tol >= d;
+  info.dinf[SIM_DINF_PRIMAL_COLSTAFEAS] =
+      within ? simalg_primal_colstafeas(a, dp[SIM_DPAR_TOL_X], info) : d;
+  info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  if (!within) return false;
+  siminfo_charge(info, SIM_TIMING_CHECK_PRIMAL, 76 * static_cast<int64_t>(a.lp.cidx.size() + a.m));
+  const double residual = tov(a.lp.check_primal(a.x.data()));
+  return residual <= dp[SIM_DPAR_TOL_PSYS_NEAR];
+}
+
 // PRIMALPHASE1 and PRIMALPHASE2: the engine's primal loop passes between
 // its phases itself (phase 2 goes back to phase 1 when a fresh factor shows
 // infeasibility), so the first primal step runs it to its end and the
-// second finds the final status.
+// second finds the final status. A start within its bounds passes from
+// phase 1 to phase 2 without the loop, and an optimal one also leaves phase
+// 2 before it.
 template <class R>
 int32_t simtask::simalg_primal_phase1(simtask_state<R> &st)
 {
@@ -934,13 +1012,40 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
   if (!phase1 && st.solsta != SIM_SOLSTA_PRIMAL_FEAS)
     SIM_RAISE(env.sysenv, SIM_RES_ALG_PRECONDITION);
   engine_prepare(st, false);
+  if (!inside_box(st.steps) && !inside_restrict(st.steps)) {
+    // A feasible start leaves phase 1 at once; phase 2 ends before its
+    // loop when the start is optimal as well.
+    if (phase1 && simalg_primal_feasible_start(st)) {
+      st.solsta = SIM_SOLSTA_PRIMAL_FEAS;
+      simalg_pop_step(st, true);
+      return SIM_TRME_OK;
+    }
+    if (!phase1) {
+      if (const int32_t trm = simalg_fresh_primal(st))
+        simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
+      if (const int32_t trm = simalg_fresh_dual(st))
+        simfactor_fail(trm, env.sysenv, __FILE__, __LINE__);
+      if (simalg_phase2_shortcut(st)) {
+        simalg_pop_step(st, true);
+        return SIM_TRME_OK;
+      }
+    }
+  }
   const int64_t stamp = simstep_stamp(st.steps);
   const simloop out = engine_call(st, std::function<simloop(simstate<R> &)>([&](simstate<R> &a) {
                                     return simalg_settle(a, psim_primal(a, &info, &stamp));
                                   }));
   const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));
-  if (r == SIM_TRME_MAX_SETBACKS && simalg_setback_or_boost(st, r, false) == SIM_TRME_OK)
-    return SIM_TRME_OK;
+  // The retry in double-double. Phase 2 runs on a primal feasible point
+  // only, so when its loop stopped short of one, phase 1 runs first.
+  auto boosted = [&](int32_t reason) {
+    const bool back = !phase1 && st.solsta != SIM_SOLSTA_PRIMAL_FEAS;
+    if (back) simalg_push_step(st, SIMSTEP_PRIMALPHASE1, 0, 0);
+    if (simalg_setback_or_boost(st, reason, false) == SIM_TRME_OK) return true;
+    if (back) simalg_pop_step(st, true);
+    return false;
+  };
+  if (r == SIM_TRME_MAX_SETBACKS && boosted(r)) return SIM_TRME_OK;
   if (r != SIM_TRME_OK) {
     if (phase1) simalg_pop_step(st, true);
     return r;
@@ -949,8 +1054,7 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
     simalg_pop_step(st, true);
     return SIM_TRME_OK;
   }
-  if (simalg_setback_or_boost(st, SIM_TRME_NUMERICAL_PROBLEM, false) == SIM_TRME_OK)
-    return SIM_TRME_OK;
+  if (boosted(SIM_TRME_NUMERICAL_PROBLEM)) return SIM_TRME_OK;
   if (phase1) simalg_pop_step(st, true);
   return SIM_TRME_NUMERICAL_PROBLEM;
 }

@@ -648,7 +648,9 @@ private:
   template <class R, class F>
   int32_t simalg_fresh_point(simtask_state<R> &st, int32_t stamp, int32_t na, F &&recompute);
   template <class R>
-  bool simalg_dual_phase2_shortcut(simtask_state<R> &st);
+  bool simalg_phase2_shortcut(simtask_state<R> &st);
+  template <class R>
+  bool simalg_primal_feasible_start(simtask_state<R> &st);
   template <class R>
   void simalg_gradient_view(simtask_state<R> &st);
   template <class R>

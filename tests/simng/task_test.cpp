@@ -2162,6 +2162,82 @@ TEST(TaskSteps, WarmRoutesAfterAHotStart)
   }
 }
 
+// The primal phases on a hot start (load_small's columns x0, x1, t0, t1
+// and the rows' unit columns): a start within its bounds leaves phase 1 to
+// phase 2 before the loop, with the status PRIMAL_FEAS and PRIMAL_COLSTAFEAS
+// measured; an optimal one also ends phase 2 before its loop; a start
+// outside its bounds (x0 at its upper bound 3 gives t0 = −1) goes through
+// the phase 1 loop. Each run ends at the optimum x = (2, 2).
+TEST(TaskSteps, PrimalPhasesLeaveEarlyOnAFeasibleHotStart)
+{
+  Env env;
+  struct AtPhase2 {
+    simtask *task = nullptr;
+    int32_t solsta = -1, colstafeas_na = -1;
+    double colstafeas = -1.0;
+    static int32_t call(void *h, int32_t code, int64_t, const simtask_infoout *)
+    {
+      auto *a = static_cast<AtPhase2 *>(h);
+      const int32_t d = a->task->step_depth();
+      if (code != SIM_CB_POLL || d == 0 || a->solsta >= 0 ||
+          a->task->step_code(d - 1) != SIMSTEP_PRIMALPHASE2)
+        return 0;
+      EXPECT_EQ(a->task->get_solsta(&a->solsta), SIM_RES_OK);
+      a->colstafeas_na = a->task->info.iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA];
+      a->colstafeas = a->task->info.dinf[SIM_DINF_PRIMAL_COLSTAFEAS];
+      return 0;
+    }
+  };
+  struct Case {
+    const char *name;
+    uint8_t x0;  // the status of x0 in the slack basis; 255: base's optimal basis
+    int32_t at_phase2;
+    bool loop;  // whether a primal loop runs (and iterates)
+  };
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    SCOPED_TRACE(statetype);
+    TaskPtr base(env.sys);
+    base->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    load_small(*base);
+    ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+    for (const Case c : {Case{"optimal", 255, SIM_SOLSTA_PRIMAL_FEAS, false},
+                         Case{"feasible", SIM_LL, SIM_SOLSTA_PRIMAL_FEAS, true},
+                         Case{"infeasible", SIM_UL, SIM_SOLSTA_OPTIMAL, true}}) {
+      SCOPED_TRACE(c.name);
+      TaskPtr t(env.sys);
+      t->set_iparam(SIM_IPAR_STATETYPE, statetype);
+      t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+      load_small(*t);
+      if (c.x0 == 255) {
+        std::vector<int32_t> map(t->get_numvar());
+        for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+        ASSERT_EQ(t->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
+                  SIM_RES_OK);
+      } else {
+        const std::vector<uint8_t> slacks = {c.x0, SIM_EQ, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ};
+        ASSERT_EQ(t->load_hotstart_statuses(slacks.data()), SIM_RES_OK);
+      }
+      AtPhase2 at;
+      at.task = t.t;
+      t->put_callback(&at, AtPhase2::call);
+      ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(at.solsta, c.at_phase2);
+      if (c.at_phase2 == SIM_SOLSTA_PRIMAL_FEAS) {
+        EXPECT_EQ(at.colstafeas_na, 0);
+        EXPECT_GE(at.colstafeas, 0.0);
+        EXPECT_LE(at.colstafeas, 1e-9);
+      }
+      EXPECT_EQ(iterations(*t) > 0, c.loop);
+      // The loop's kernels are booked on DELTA_S when it runs.
+      EXPECT_EQ(t->info.tickstot[SIM_TIMING_DELTA_S] > 0, c.loop);
+      std::vector<double> x(t->get_numvar());
+      ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+      EXPECT_NEAR(x[0], 2.0, 1e-9);
+      EXPECT_NEAR(x[1], 2.0, 1e-9);
+    }
+  }
+}
+
 namespace {
 
 // A view of rows A x = b over columns with bounds (unscaled).
