@@ -600,8 +600,9 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
       // on the quadratic problem (zero at F x = -s_y); conjugate gradients
       // minimize |F d - w|^2 over the moves the projection allows, from the
-      // projected triangular solution, in at most n steps (the bound in exact
-      // arithmetic; 50 steps left DUAL1's dual form short of its gap).
+      // projected triangular solution, in at most 3n steps (n is the bound in
+      // exact arithmetic; 50 steps left DUAL1's dual form short of its gap,
+      // and GOULDQP2's needs several hundred), 2000 at most.
       auto residual = [&](const std::vector<double> &d, bool withw) {
         std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
         for (int32_t q = 0; q < rows; ++q) {
@@ -624,7 +625,16 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       for (double &v : dir) v = -v;
       double gg = dot(g, g);
       const double gg0 = gg;
-      for (int32_t it = 0; it < std::max(50, n) && gg > 1e-24 * gg0 && gg > 0.0; ++it) {
+      // Rounding puts a floor under gg, and there the steps stop paying: the
+      // run ends when a hundred steps have not cut the smallest gg by a
+      // tenth.
+      double best = gg, checkpoint = gg;
+      for (int32_t it = 0; it < std::max(50, std::min(2000, 3 * n)) && gg > 1e-24 * gg0 && gg > 0.0;
+           ++it) {
+        if (it > 0 && it % 100 == 0) {
+          if (best > 0.9 * checkpoint) break;
+          checkpoint = best;
+        }
         std::vector<double> qd = residual(dir, false);
         const double curv = dot(dir, qd);
         if (!(curv > 0.0)) break;
@@ -635,6 +645,7 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
         const double ggnew = dot(g, g);
         for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
         gg = ggnew;
+        best = std::min(best, gg);
       }
       moved = 1;
       for (const double v : dx) moved = moved && std::isfinite(v);
