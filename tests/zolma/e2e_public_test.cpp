@@ -349,6 +349,10 @@ const Instance kDualFormInstances[] = {
 // more in the primal form. With the variables moved towards the epigraph's
 // duals (and the duals of the constraints that hold taking the rest) the
 // dual form's answer stands by itself: the conic form is built once.
+// Without presolve GENHS28 (equality rows only) missed the gap by the dual
+// run's own tolerance on those rows (5e-8) until the move also put the
+// equality rows at their bounds, and HS118 was solved twice until the duals
+// of the rows that hold took their share of the move first.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -378,6 +382,8 @@ std::string instancename(const ::testing::TestParamInfo<std::tuple<Instance, boo
 const Instance kDualFormOneSolve[] = {
     {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
     {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
+    {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
+    {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,

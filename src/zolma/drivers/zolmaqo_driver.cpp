@@ -345,6 +345,7 @@ struct qoprojector {
   const qoconict *prob = nullptr;
   std::vector<char> moving;
   std::vector<int32_t> pos;  // per task row: its place among the rows that hold, or -1
+  std::vector<double> target;  // per row that holds: the bound it holds at
   int32_t count = 0;
   qofactort *factor = nullptr;
   bool haverows = false;
@@ -379,9 +380,12 @@ struct qoprojector {
     pos.assign(static_cast<size_t>(m), -1);
     for (int32_t i = 0; i < m; ++i) {
       const int32_t bk = p.bkc[i];
-      if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i]) ||
-          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
+      const bool atlower = haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i];
+      if (bk == ZLM_BK_FX || atlower ||
+          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i])) {
         pos[i] = count++;
+        target.push_back(bk == ZLM_BK_FX ? p.blc[i] : HUGE_VAL);
+      }
     }
     if (count == 0) return 0;
     int64_t pairs = 0, entries = 0;
@@ -432,20 +436,49 @@ struct qoprojector {
   std::vector<double> multipliers(const std::vector<double> &v) const
   {
     const qoconict &p = *prob;
-    std::vector<double> b(static_cast<size_t>(count), 0.0), z(static_cast<size_t>(count), 0.0);
-    if (!haverows) return z;
+    std::vector<double> b(static_cast<size_t>(count), 0.0);
+    if (!haverows) return b;
     for (size_t j = 0; j < moving.size(); ++j) {
       if (!moving[j]) continue;
       for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
         if (held(p.sub[e])) b[pos[p.sub[e]]] += p.val[e] * v[j];
     }
+    return solve(b);
+  }
+
+  // The least move W A' z of the moving variables that puts the rows that
+  // hold at their bounds: (A W A') z = the rows' distances from them at x.
+  std::vector<double> ontorows(const std::vector<double> &x) const
+  {
+    const qoconict &p = *prob;
+    std::vector<double> dx(moving.size(), 0.0);
+    if (!haverows) return dx;
+    std::vector<double> b(target);
+    for (size_t j = 0; j < moving.size(); ++j)
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) b[pos[p.sub[e]]] -= p.val[e] * x[j];
+    for (double &v : b)
+      if (!std::isfinite(v)) v = 0.0;
+    const std::vector<double> z = solve(b);
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) dx[j] += p.val[e] * z[pos[p.sub[e]]];
+    }
+    return dx;
+  }
+
+  // z with (A W A') z = b.
+  std::vector<double> solve(const std::vector<double> &b) const
+  {
+    std::vector<double> rhs(b), z(static_cast<size_t>(count), 0.0);
     int32_t rows = 0;
     int32_t *rowvar = nullptr, *col = nullptr;
     int64_t *ptr = nullptr;
     double *val = nullptr;
     zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
     std::vector<double> w(static_cast<size_t>(rows), 0.0);
-    forwardsolve(rows, ptr, col, val, b.data(), w.data());
+    forwardsolve(rows, ptr, col, val, rhs.data(), w.data());
     backsolve(rows, ptr, col, val, w.data(), z.data());
     return z;
   }
@@ -619,6 +652,10 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
         return t;
       };
       proj.project(dx);
+      // The rows that hold are put at their bounds as well (the dual run meets
+      // them only to its dual tolerance); the steps below keep them there.
+      const std::vector<double> dr = proj.ontorows(sol.xx);
+      for (int32_t j = 0; j < n; ++j) dx[j] += dr[j];
       std::vector<double> g = residual(dx, true);
       proj.project(g);
       std::vector<double> dir(g);
