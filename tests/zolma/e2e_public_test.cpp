@@ -312,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
 // dual only to the square root of the cone's final complementarity.
 // CVXQP2_M stalled there and was called optimal 1.3e-6 from the optimum,
 // and CONT-050 stalled to an unknown answer.
+// The duals of a dual-form answer are the dual run's own point, and its
+// variables are moved onto the epigraph's duals, the constraints and bounds
+// that hold taking the rest of the reduced costs: its dual residual on the
+// quadratic problem is held to 1e-6 relative. An equality row whose dual
+// had to change sign once refused its share (STCQP1 6e-3, CVXQP1_S without
+// presolve 2e-2), and the variables held at a bound took their share before
+// the rows' duals had changed (CVXQP2_M 7e-3, with duals of 4e3).
 class PublicInstancesDualForm : public PublicInstances {};
 
 TEST_P(PublicInstancesDualForm, SolveToThePublishedAnswer)
@@ -319,6 +326,11 @@ TEST_P(PublicInstancesDualForm, SolveToThePublishedAnswer)
   ASSERT_NO_FATAL_FAILURE(read());
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
   solvetothepublishedanswer();
+  const Problem p = zolmatest::gather(task);
+  const Solution s = zolmatest::fetch(task, p);
+  if (s.solsta != ZLM_SOL_STA_OPTIMAL) return;
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_LE(r.dviol, 1e-6 * (1.0 + largest(p.c) + r.qxmax));
 }
 
 const Instance kDualFormInstances[] = {
@@ -328,6 +340,9 @@ const Instance kDualFormInstances[] = {
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
     {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
     {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
+    {"CVXQP1_S.QPS.gz", Answer::optimal, 1.1590718e+04, 1e-6, false},
+    {"STCQP1.QPS.gz", Answer::optimal, 1.5514356e+05, 1e-6, false},
+    {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
 };
 
 // DUAL1 and DUAL2 in the dual form missed the gap on the quadratic problem
@@ -337,6 +352,10 @@ const Instance kDualFormInstances[] = {
 // more in the primal form. With the variables moved towards the epigraph's
 // duals (and the duals of the constraints that hold taking the rest) the
 // dual form's answer stands by itself: the conic form is built once.
+// Without presolve GENHS28 (equality rows only) missed the gap by the dual
+// run's own tolerance on those rows (5e-8) until the move also put the
+// equality rows at their bounds, and HS118 was solved twice until the duals
+// of the rows that hold took their share of the move first.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -366,6 +385,8 @@ std::string instancename(const ::testing::TestParamInfo<std::tuple<Instance, boo
 const Instance kDualFormOneSolve[] = {
     {"DUAL1.QPS.gz", Answer::optimal, 3.5012966e-02, 1e-6, false},
     {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
+    {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
+    {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,

@@ -345,6 +345,7 @@ struct qoprojector {
   const qoconict *prob = nullptr;
   std::vector<char> moving;
   std::vector<int32_t> pos;  // per task row: its place among the rows that hold, or -1
+  std::vector<double> target;  // per row that holds: the bound it holds at
   int32_t count = 0;
   qofactort *factor = nullptr;
   bool haverows = false;
@@ -379,9 +380,12 @@ struct qoprojector {
     pos.assign(static_cast<size_t>(m), -1);
     for (int32_t i = 0; i < m; ++i) {
       const int32_t bk = p.bkc[i];
-      if (bk == ZLM_BK_FX || (haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i]) ||
-          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i]))
+      const bool atlower = haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i];
+      if (bk == ZLM_BK_FX || atlower ||
+          (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i])) {
         pos[i] = count++;
+        target.push_back(bk == ZLM_BK_FX ? p.blc[i] : HUGE_VAL);
+      }
     }
     if (count == 0) return 0;
     int64_t pairs = 0, entries = 0;
@@ -432,20 +436,49 @@ struct qoprojector {
   std::vector<double> multipliers(const std::vector<double> &v) const
   {
     const qoconict &p = *prob;
-    std::vector<double> b(static_cast<size_t>(count), 0.0), z(static_cast<size_t>(count), 0.0);
-    if (!haverows) return z;
+    std::vector<double> b(static_cast<size_t>(count), 0.0);
+    if (!haverows) return b;
     for (size_t j = 0; j < moving.size(); ++j) {
       if (!moving[j]) continue;
       for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
         if (held(p.sub[e])) b[pos[p.sub[e]]] += p.val[e] * v[j];
     }
+    return solve(b);
+  }
+
+  // The least move W A' z of the moving variables that puts the rows that
+  // hold at their bounds: (A W A') z = the rows' distances from them at x.
+  std::vector<double> ontorows(const std::vector<double> &x) const
+  {
+    const qoconict &p = *prob;
+    std::vector<double> dx(moving.size(), 0.0);
+    if (!haverows) return dx;
+    std::vector<double> b(target);
+    for (size_t j = 0; j < moving.size(); ++j)
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) b[pos[p.sub[e]]] -= p.val[e] * x[j];
+    for (double &v : b)
+      if (!std::isfinite(v)) v = 0.0;
+    const std::vector<double> z = solve(b);
+    for (size_t j = 0; j < moving.size(); ++j) {
+      if (!moving[j]) continue;
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) dx[j] += p.val[e] * z[pos[p.sub[e]]];
+    }
+    return dx;
+  }
+
+  // z with (A W A') z = b.
+  std::vector<double> solve(const std::vector<double> &b) const
+  {
+    std::vector<double> rhs(b), z(static_cast<size_t>(count), 0.0);
     int32_t rows = 0;
     int32_t *rowvar = nullptr, *col = nullptr;
     int64_t *ptr = nullptr;
     double *val = nullptr;
     zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
     std::vector<double> w(static_cast<size_t>(rows), 0.0);
-    forwardsolve(rows, ptr, col, val, b.data(), w.data());
+    forwardsolve(rows, ptr, col, val, rhs.data(), w.data());
     backsolve(rows, ptr, col, val, w.data(), z.data());
     return z;
   }
@@ -469,13 +502,53 @@ struct qoprojector {
 // Puts a correction d (in the task's terms) of the reduced costs into the
 // duals of a bound or row that holds, in the answer's terms (divided by
 // dscale), where the signs allow it: into the lower side's dual when that
-// one leads, else into the upper side's.
-void sharedual(double dscale, double l, double u, double d, double &dl, double &du)
+// one leads, else into the upper side's. The dual of a fixed bound or an
+// equality row has no sign: it takes all of d, and its two sides are its
+// positive and negative parts again.
+void sharedual(double dscale, double l, double u, double d, double &dl, double &du, bool fixed)
 {
-  if (l >= u && l + d / dscale >= 0.0)
+  if (fixed) {
+    const double v = l - u + d / dscale;
+    dl = std::max(v, 0.0) - l;
+    du = std::max(-v, 0.0) - u;
+  } else if (l >= u && l + d / dscale >= 0.0)
     dl = d / dscale;
   else if (u > l && u - d / dscale >= 0.0)
     du = -d / dscale;
+}
+
+// A change of the answer: a move dx of the task's variables and the changes
+// of the bound duals (dsl, dsu, per variable) and row duals (dslc, dsuc, per
+// task row), in the answer's terms.
+struct qomovet {
+  std::vector<double> dx, dsl, dsu, dslc, dsuc;
+};
+
+// Takes a residual r of the reduced costs c + Q x - A'y - s_l + s_u (in the
+// task's terms) into the duals of mv: the rows that hold take the
+// least-squares part of r on the moving variables (qoprojector's
+// multipliers), and each variable takes what is left on it into a bound's
+// dual, where the signs allow it (sharedual). mv's dual changes must be
+// zero on entry.
+void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                 const qoprojector &proj, double dscale, std::vector<double> r, qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (proj.ready()) {
+    const std::vector<double> z = proj.multipliers(r);
+    for (int32_t i = 0; i < m; ++i)
+      if (proj.held(i))
+        sharedual(dscale, sol.slc[i], sol.suc[i], z[proj.pos[i]], mv.dslc[i], mv.dsuc[i],
+                  prob.bkc[i] == ZLM_BK_FX);
+    // What the rows took, as it was taken (a sign may have refused a share).
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p) {
+        const int32_t i = prob.sub[p];
+        if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
+      }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j], prob.bkx[j] == ZLM_BK_FX);
 }
 
 // The scale e of the objective's cone in an answer whose rows carry no cone
@@ -506,10 +579,9 @@ double epigraphscale(const zlmtaskt *task, const qoconict &prob, const qosolutio
 // without quadratic constraints. Returns 1 when a move is given, 0 when it
 // does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                      qoprojector &proj, std::vector<double> &dx, std::vector<double> &dsl,
-                      std::vector<double> &dsu, std::vector<double> &dslc,
-                      std::vector<double> &dsuc)
+                      qoprojector &proj, qomovet &mv)
 {
+  std::vector<double> &dx = mv.dx;
   const int32_t m = task->numcon, n = task->numvar;
   if (prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
       sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
@@ -561,7 +633,9 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
       // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
       // on the quadratic problem (zero at F x = -s_y); conjugate gradients
       // minimize |F d - w|^2 over the moves the projection allows, from the
-      // projected triangular solution.
+      // projected triangular solution, in at most 3n steps (n is the bound in
+      // exact arithmetic; 50 steps left DUAL1's dual form short of its gap,
+      // and GOULDQP2's needs several hundred), 2000 at most.
       auto residual = [&](const std::vector<double> &d, bool withw) {
         std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
         for (int32_t q = 0; q < rows; ++q) {
@@ -578,13 +652,26 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
         return t;
       };
       proj.project(dx);
+      // The rows that hold are put at their bounds as well (the dual run meets
+      // them only to its dual tolerance); the steps below keep them there.
+      const std::vector<double> dr = proj.ontorows(sol.xx);
+      for (int32_t j = 0; j < n; ++j) dx[j] += dr[j];
       std::vector<double> g = residual(dx, true);
       proj.project(g);
       std::vector<double> dir(g);
       for (double &v : dir) v = -v;
       double gg = dot(g, g);
       const double gg0 = gg;
-      for (int32_t it = 0; it < 50 && gg > 1e-24 * gg0 && gg > 0.0; ++it) {
+      // Rounding puts a floor under gg, and there the steps stop paying: the
+      // run ends when a hundred steps have not cut the smallest gg by a
+      // tenth.
+      double best = gg, checkpoint = gg;
+      for (int32_t it = 0; it < std::max(50, std::min(2000, 3 * n)) && gg > 1e-24 * gg0 && gg > 0.0;
+           ++it) {
+        if (it > 0 && it % 100 == 0) {
+          if (best > 0.9 * checkpoint) break;
+          checkpoint = best;
+        }
         std::vector<double> qd = residual(dir, false);
         const double curv = dot(dir, qd);
         if (!(curv > 0.0)) break;
@@ -595,31 +682,20 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
         const double ggnew = dot(g, g);
         for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
         gg = ggnew;
+        best = std::min(best, gg);
       }
       moved = 1;
       for (const double v : dx) moved = moved && std::isfinite(v);
       // What is left of R on the moving variables lies near the span of the
-      // rows that hold: their duals take it, and a variable held at its bound
-      // takes its part into the bound's dual, where the signs allow it (in
-      // the answer's terms: divided by dscale). Only for a minimization,
-      // where the factor is the one of the task's Q.
-      dsl.assign(static_cast<size_t>(n), 0.0);
-      dsu.assign(static_cast<size_t>(n), 0.0);
-      dslc.assign(static_cast<size_t>(m), 0.0);
-      dsuc.assign(static_cast<size_t>(m), 0.0);
-      if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE) {
-        const std::vector<double> rr = residual(dx, true);
-        auto share = [dscale](double l, double u, double d, double &dl, double &du) {
-          sharedual(dscale, l, u, d, dl, du);
-        };
-        for (int32_t j = 0; j < n; ++j)
-          if (!proj.moving[j]) share(sol.slx[j], sol.sux[j], rr[j], dsl[j], dsu[j]);
-        if (proj.ready()) {
-          const std::vector<double> z = proj.multipliers(rr);
-          for (int32_t i = 0; i < m; ++i)
-            if (proj.held(i)) share(sol.slc[i], sol.suc[i], z[proj.pos[i]], dslc[i], dsuc[i]);
-        }
-      }
+      // rows that hold: their duals take it, and each variable takes what is
+      // left on it into a bound's dual, where the signs allow it. Only for a
+      // minimization, where the factor is the one of the task's Q.
+      mv.dsl.assign(static_cast<size_t>(n), 0.0);
+      mv.dsu.assign(static_cast<size_t>(n), 0.0);
+      mv.dslc.assign(static_cast<size_t>(m), 0.0);
+      mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+      if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE)
+        absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
     }
   }
   zolmaqo_freefactor(task, &factor);
@@ -628,10 +704,6 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
 
 // The answer with the share theta of the move dx: the variables and the
 // activities of the task's rows.
-struct qomovet {
-  std::vector<double> dx, dsl, dsu, dslc, dsuc;
-};
-
 qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                         const qomovet &mv, double theta)
 {
@@ -704,20 +776,7 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   mv.dsu.assign(static_cast<size_t>(n), 0.0);
   mv.dslc.assign(static_cast<size_t>(m), 0.0);
   mv.dsuc.assign(static_cast<size_t>(m), 0.0);
-  if (proj.ready()) {
-    const std::vector<double> z = proj.multipliers(r);
-    for (int32_t i = 0; i < m; ++i)
-      if (proj.held(i))
-        sharedual(dscale, sol.slc[i], sol.suc[i], z[proj.pos[i]], mv.dslc[i], mv.dsuc[i]);
-    // What the rows took, as it was taken (a sign may have refused a share).
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p) {
-        const int32_t i = prob.sub[p];
-        if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
-      }
-  }
-  for (int32_t j = 0; j < n; ++j)
-    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j]);
+  absorbduals(task, prob, sol, proj, dscale, std::move(r), mv);
   for (const double v : mv.dsl)
     if (!std::isfinite(v)) return 0;
   for (const double v : mv.dslc)
@@ -872,8 +931,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // the optimum (see closer) with the smallest dual violation.
     qomovet move;
     qoprojector proj;  // shared by the moves and the dual recomputations
-    const int32_t mv =
-        dualform_move(task, prob, sol, proj, move.dx, move.dsl, move.dsu, move.dslc, move.dsuc);
+    const int32_t mv = dualform_move(task, prob, sol, proj, move);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
@@ -905,13 +963,12 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
           std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
       if (map_solution(task, prob, c) != 0) break;
       const qomeasuret after = measure(task);
-      const bool better = sol.solveddual ? after.gap < before.gap && after.dviol <= before.dviol
-                                         : closer(before, after, gaptol);
+      const bool better = closer(before, after, gaptol) ||
+                          (sol.solveddual && after.gap < before.gap && after.dviol <= before.dviol);
       if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
           after.dviol < bestdviol) {
         best = i;
         bestdviol = after.dviol;
-        if (sol.solveddual) break;
       }
     }
     if (best < changed.size()) sol = std::move(changed[best]);
