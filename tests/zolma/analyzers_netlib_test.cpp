@@ -94,6 +94,58 @@ std::string expectedprimalreport(ZLMtask_t task, ZLMint32t whichsol)
          header + rows(false, n);
 }
 
+// The dual infeasibility report that the row rules give for the
+// certificate held by solution whichsol: the constraints and variables whose
+// activity or value exceeds 1e-8 in magnitude, with their bounds ("none" for
+// a side without one) and, for the variables, their objective coefficients.
+std::string expecteddualreport(ZLMtask_t task, ZLMint32t whichsol)
+{
+  ZLMint32t m = 0, n = 0, maxname = 0;
+  EXPECT_EQ(ZLM_getnumcon(task, &m), 0);
+  EXPECT_EQ(ZLM_getnumvar(task, &n), 0);
+  EXPECT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
+  const int w = std::max(maxname, 6) + 2;
+  const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
+  const std::string header =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                  "Activity", 16, "Objective", 16, "Lower bound", 16, "Upper bound", 16);
+  const auto rows = [&](bool constraints, ZLMint32t count) {
+    std::vector<double> x(count + 1), bl(count + 1), bu(count + 1), c(count + 1);
+    std::vector<ZLMint32t> bk(count + 1);
+    if (count > 0) {
+      if (constraints) {
+        EXPECT_EQ(ZLM_getxc(task, whichsol, x.data()), 0);
+        EXPECT_EQ(ZLM_getconboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+      } else {
+        EXPECT_EQ(ZLM_getxx(task, whichsol, x.data()), 0);
+        EXPECT_EQ(ZLM_getvarboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+        EXPECT_EQ(ZLM_getc(task, c.data()), 0);
+      }
+    }
+    std::string t;
+    for (ZLMint32t i = 0; i < count; ++i) {
+      if (!(std::fabs(x[i]) > 1e-8)) continue;
+      std::vector<char> name(static_cast<size_t>(maxname) + 1);
+      if (constraints)
+        EXPECT_EQ(ZLM_getconname(task, i, maxname + 1, name.data()), 0);
+      else
+        EXPECT_EQ(ZLM_getvarname(task, i, maxname + 1, name.data()), 0);
+      const bool haslo = bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA;
+      const bool hasup = bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA;
+      t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", i, 12, name.data(), w,
+                       number(x[i]), 16, constraints ? std::string() : number(c[i]), 16,
+                       haslo ? number(bl[i]) : std::string("none"), 16,
+                       hasup ? number(bu[i]) : std::string("none"), 16);
+    }
+    return t;
+  };
+  return "\nDual infeasibility report\n\nProblem status: The problem is dual infeasible\n\n\n"
+         "The following constraints are involved in the dual infeasibility.\n\n\n" +
+         header + rows(true, m) +
+         "\n\nThe following variables are involved in the dual infeasibility.\n\n\n" + header +
+         rows(false, n);
+}
+
 class AfiroAnalyzers : public TaskTest {
 protected:
   void SetUp() override
@@ -493,8 +545,10 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
 
 std::string cutname(const ::testing::TestParamInfo<CutCase> &info)
 {
-  return std::string(info.param.instance) +
-         (info.param.optimizer == ZLM_OPTIMIZER_INTPNT ? "_intpnt" : "_dualsimplex");
+  const ZLMint32t o = info.param.optimizer;
+  return std::string(info.param.instance) + (o == ZLM_OPTIMIZER_INTPNT         ? "_intpnt"
+                                             : o == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dualsimplex"
+                                                                               : "_primalsimplex");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -509,6 +563,87 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"scfxm1", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
                       CutCase{"e226", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
                       CutCase{"e226", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
+    cutname);
+
+// Netlib instances that are unbounded when maximized. The certificate of
+// dual infeasibility, judged by the checker, is explained by the report
+// (called directly and written by the optimizer by itself), the solution
+// analyzer shows only its primal side under the certificate's heading, and
+// the statistics row names it, with max as the sense.
+class NetlibUnbounded : public TaskTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(NetlibUnbounded, TheReportsOfTheCertificate)
+{
+  const CutCase &cc = GetParam();
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + cc.instance + ".mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  Sink msg;
+  link(ZLM_STREAM_MSG, msg);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, cc.optimizer), 0);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  const std::string log = msg.all();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution cer = zolmatest::fetch(task, p, cc.whichsol);
+  ASSERT_EQ(cer.prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  ASSERT_EQ(cer.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  const zolmatest::Check c = zolmatest::check(p, cer, 0.0, 1e-8);
+  ASSERT_GT(c.pobj, 0.0);  // c'x > 0: the objective grows along the ray
+  ASSERT_LE(c.pviol, 1e-6 * c.pobj);
+
+  const std::string expected = expecteddualreport(task, cc.whichsol);
+  msg.pieces.clear();
+  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, cc.whichsol), 0);
+  EXPECT_EQ(msg.all(), expected);
+  ZLMbooleant hasbasic = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &hasbasic), 0);
+  EXPECT_NE(log.find(expecteddualreport(task, hasbasic ? ZLM_SOL_BAS : ZLM_SOL_ITR)),
+            std::string::npos)
+      << log;
+  // A ray has at least one variable with a nonzero value.
+  EXPECT_FALSE(expected.ends_with("Upper bound     \n")) << expected;
+
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
+  msg.pieces.clear();
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, cc.whichsol), 0);
+  const std::string analysis = msg.all();
+  EXPECT_NE(analysis.find("  Primal objective"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("Dual objective"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("Dual solution analysis."), std::string::npos) << analysis;
+  EXPECT_NE(analysis.find("  Dual infeasibility certificate analysis.\n"), std::string::npos)
+      << analysis;
+  EXPECT_NE(analysis.find("  Large primal solution violations.\n"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("Large dual solution violations."), std::string::npos) << analysis;
+
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, cc.instance), 0);
+  const std::string file =
+      (zolmatest::scratch() / (std::string(cc.instance) + "_max_solstat.csv")).string();
+  ASSERT_EQ(ZLM_writesolutionstat(task, file.c_str()), 0);
+  std::ifstream in(file, std::ios::binary);
+  const char *const types[] = {"itr", "bas", "itg"};
+  bool found = false;
+  for (std::string l; std::getline(in, l);)
+    if (l.find(fmt::format(",{},max,", types[cc.whichsol])) != std::string::npos) {
+      EXPECT_TRUE(l.starts_with(fmt::format("{},,", cc.instance))) << l;
+      EXPECT_NE(l.find(",max,DUAL_INFEASIBLE_CERTIFICATE,"), std::string::npos) << l;
+      found = true;
+    }
+  EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instances, NetlibUnbounded,
+    ::testing::Values(CutCase{"adlittle", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"adlittle", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"stocfor2", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"stocfor2", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
     cutname);
 
 // The problem analyzer at its highest level on instances with every kind of
