@@ -646,6 +646,137 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"stocfor2", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
     cutname);
 
+// Sensitivity analysis of netlib optima, judged by reoptimizing: inside its
+// range a bound or an objective coefficient may move while the basis stays
+// optimal, so the optimal value follows the shadow price linearly. For a
+// few items of each kind, a move by half the range (at most 1) towards each
+// side is solved again and the new optimum compared with that prediction.
+// Every range holds left <= 0 <= right, and a zero end is +0, so that the
+// tables never print a negative zero.
+class NetlibSensitivity : public TaskTest, public ::testing::WithParamInterface<const char *> {
+protected:
+  double reoptimized(ZLMtask_t t)
+  {
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_optimize(t), ZLM_RES_OK);
+    ZLMint32t solsta = -1;
+    EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double z = 0.0;
+    EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &z), 0);
+    return z;
+  }
+  static void ranged(double left, double right)
+  {
+    EXPECT_LE(left, 0.0);
+    EXPECT_GE(right, 0.0);
+    EXPECT_FALSE(left == 0.0 && std::signbit(left));
+    EXPECT_FALSE(right == 0.0 && std::signbit(right));
+  }
+};
+
+TEST_P(NetlibSensitivity, MovesInsideTheRangesFollowTheShadowPrices)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam() + ".mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const double z = reoptimized(task);
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  std::vector<ZLMint32t> bkc(m), bkx(n);
+  std::vector<double> blc(m), buc(m), blx(n), bux(n), c(n);
+  ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), blc.data(), buc.data()), 0);
+  ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), blx.data(), bux.data()), 0);
+  ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+  // Every bound that an item has: upper for UP, lower for LO, RA and FX.
+  std::vector<ZLMint32t> subi, marki, subj, markj;
+  for (ZLMint32t i = 0; i < m; ++i)
+    if (bkc[i] != ZLM_BK_FR) {
+      subi.push_back(i);
+      marki.push_back(bkc[i] == ZLM_BK_UP ? ZLM_MARK_UP : ZLM_MARK_LO);
+    }
+  for (ZLMint32t j = 0; j < n; ++j)
+    if (bkx[j] != ZLM_BK_FR) {
+      subj.push_back(j);
+      markj.push_back(bkx[j] == ZLM_BK_UP ? ZLM_MARK_UP : ZLM_MARK_LO);
+    }
+  const auto ni = static_cast<ZLMint32t>(subi.size()), nj = static_cast<ZLMint32t>(subj.size());
+  std::vector<double> lpi(ni), rpi(ni), lri(ni), rri(ni), lpj(nj), rpj(nj), lrj(nj), rrj(nj);
+  ASSERT_EQ(ZLM_primalsensitivity(task, ni, subi.data(), marki.data(), nj, subj.data(),
+                                  markj.data(), lpi.data(), rpi.data(), lri.data(), rri.data(),
+                                  lpj.data(), rpj.data(), lrj.data(), rrj.data()),
+            0);
+  std::vector<ZLMint32t> all(n);
+  for (ZLMint32t j = 0; j < n; ++j) all[j] = j;
+  std::vector<double> lpo(n), rpo(n), lro(n), rro(n);
+  ASSERT_EQ(
+      ZLM_dualsensitivity(task, n, all.data(), lpo.data(), rpo.data(), lro.data(), rro.data()), 0);
+  for (ZLMint32t k = 0; k < ni; ++k) ranged(lri[k], rri[k]);
+  for (ZLMint32t k = 0; k < nj; ++k) ranged(lrj[k], rrj[k]);
+  for (ZLMint32t j = 0; j < n; ++j) ranged(lro[j], rro[j]);
+
+  const double tol = 1e-6 * (1.0 + std::fabs(z));
+  // The move of a side: half the range, at most 1, none for a zero range.
+  const auto step = [](double range) {
+    return range > 0.0   ? std::min(0.5 * range, 1.0)
+           : range < 0.0 ? std::max(0.5 * range, -1.0)
+                         : 0.0;
+  };
+  int probes = 0;
+  // Bounds: the rate of the optimum is the price of a lower bound, minus
+  // the price of an upper bound, the price y of a fixed constraint and
+  // minus the price sux - slx of a fixed variable.
+  for (const bool cons : {true, false}) {
+    const auto &sub = cons ? subi : subj;
+    const auto &lr = cons ? lri : lrj, &rr = cons ? rri : rrj, &price = cons ? lpi : lpj;
+    int done = 0;
+    for (size_t k = 0; k < sub.size() && done < 6; ++k) {
+      const ZLMint32t q = sub[k], bk = cons ? bkc[q] : bkx[q];
+      const bool upper = bk == ZLM_BK_UP;
+      const double rate = (upper || (bk == ZLM_BK_FX && !cons)) ? -price[k] : price[k];
+      if (rate == 0.0) continue;
+      ++done;
+      for (const double range : {lr[k], rr[k]}) {
+        const double d = step(range);
+        if (d == 0.0) continue;
+        ZLMtask_t t = nullptr;
+        ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+        const double l = cons ? blc[q] : blx[q], u = cons ? buc[q] : bux[q];
+        const double nl = upper ? l : l + d, nu = (upper || bk == ZLM_BK_FX) ? u + d : u;
+        if (cons)
+          ASSERT_EQ(ZLM_putconbound(t, q, bk, nl, nu), 0);
+        else
+          ASSERT_EQ(ZLM_putvarbound(t, q, bk, nl, nu), 0);
+        EXPECT_NEAR(reoptimized(t), z + rate * d, tol)
+            << (cons ? "constraint " : "variable ") << q << " move " << d;
+        ++probes;
+        ASSERT_EQ(ZLM_deletetask(&t), 0);
+      }
+    }
+  }
+  // Objective coefficients: the optimum moves by the value of the variable.
+  int done = 0;
+  for (ZLMint32t j = 0; j < n && done < 6; ++j) {
+    if (lpo[j] == 0.0) continue;
+    ++done;
+    EXPECT_EQ(lpo[j], rpo[j]);
+    for (const double range : {lro[j], rro[j]}) {
+      const double d = step(range);
+      if (d == 0.0) continue;
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+      ASSERT_EQ(ZLM_putcj(t, j, c[j] + d), 0);
+      EXPECT_NEAR(reoptimized(t), z + lpo[j] * d, tol) << "objective of " << j << " move " << d;
+      ++probes;
+      ASSERT_EQ(ZLM_deletetask(&t), 0);
+    }
+  }
+  EXPECT_GE(probes, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, NetlibSensitivity,
+                         ::testing::Values("afiro", "sc50a", "adlittle", "e226"));
+
 // The problem analyzer at its highest level on instances with every kind of
 // bound (perold: free, ranged and fixed variables; e226 and stocfor2: lower
 // and upper rows) and with integer variables (p0033, mod008: binaries): the
