@@ -428,6 +428,104 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
   }
 }
 
+// A netlib instance whose variant has a certificate, and the optimizer and
+// solution that hold it.
+struct CutCase {
+  const char *instance;
+  ZLMint32t optimizer;
+  ZLMint32t whichsol;
+};
+
+std::string cutname(const ::testing::TestParamInfo<CutCase> &info)
+{
+  const ZLMint32t o = info.param.optimizer;
+  return std::string(info.param.instance) + (o == ZLM_OPTIMIZER_INTPNT         ? "_intpnt"
+                                             : o == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dualsimplex"
+                                                                               : "_primalsimplex");
+}
+
+// The steps shared by the certificate tests: the solve with the automatic
+// report on, the checker's judgement, both reports, the solution analysis
+// and the statistics row of the case's solution.
+class CertificateTest : public TaskTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+  void read()
+  {
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam().instance + ".mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  }
+  // Optimizes with the case's optimizer; what the message stream received.
+  // The subject here is the report, not the optimizer's stopping rule: a
+  // termination code is accepted when the certificate passes the checker.
+  std::string solve()
+  {
+    link(ZLM_STREAM_MSG, msg);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, GetParam().optimizer), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    return msg.all();
+  }
+  zolmatest::Check judged(ZLMint32t prosta, ZLMint32t solsta)
+  {
+    const zolmatest::Problem p = zolmatest::gather(task);
+    const zolmatest::Solution cer = zolmatest::fetch(task, p, GetParam().whichsol);
+    EXPECT_EQ(cer.prosta, prosta);
+    EXPECT_EQ(cer.solsta, solsta);
+    return zolmatest::check(p, cer, 0.0, 1e-8);
+  }
+  // The report of the case's solution, which must be the expected one; the
+  // optimizer's own report (of the basic solution when there is one) must
+  // be in its log.
+  std::string reported(const std::string &log, std::string (*expected)(ZLMtask_t, ZLMint32t))
+  {
+    const std::string text = expected(task, GetParam().whichsol);
+    msg.pieces.clear();
+    EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, GetParam().whichsol), 0);
+    EXPECT_EQ(msg.all(), text);
+    ZLMbooleant hasbasic = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &hasbasic), 0);
+    EXPECT_NE(log.find(expected(task, hasbasic ? ZLM_SOL_BAS : ZLM_SOL_ITR)), std::string::npos)
+        << log;
+    return text;
+  }
+  // The solution analysis with the violation lists on.
+  std::string analysis()
+  {
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
+    msg.pieces.clear();
+    EXPECT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, GetParam().whichsol), 0);
+    return msg.all();
+  }
+  // The row of the case's solution in the solution statistics file, tagged
+  // with the instance's name; empty when there is none.
+  std::string statrow()
+  {
+    const CutCase &cc = GetParam();
+    EXPECT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, cc.instance), 0);
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    std::replace(suite.begin(), suite.end(), '/', '_');
+    const std::string file =
+        (zolmatest::scratch() /
+         (cutname(::testing::TestParamInfo<CutCase>(cc, 0)) + "_" + suite + "_solstat.csv"))
+            .string();
+    EXPECT_EQ(ZLM_writesolutionstat(task, file.c_str()), 0);
+    std::ifstream in(file, std::ios::binary);
+    const char *const types[] = {"itr", "bas", "itg"};
+    const std::string front = fmt::format("{},,", cc.instance);
+    for (std::string l; std::getline(in, l);)
+      if (l.starts_with(front) &&
+          l.find(fmt::format(",{},", types[cc.whichsol])) == front.size() + 1)
+        return l;
+    return "";
+  }
+  Sink msg;
+};
+
 // Netlib instances made infeasible by an objective cut: the row c'x with the
 // upper bound z* - 1e-3 max(1, |z*|) below the optimum z*. The original
 // problem is feasible, so every certificate of the variant uses the cut,
@@ -436,19 +534,11 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
 // report, both called directly and written by the optimizer by itself,
 // the solution analyzer's certificate sections and the solution statistics
 // row are read.
-struct CutCase {
-  const char *instance;
-  ZLMint32t optimizer;
-  ZLMint32t whichsol;
-};
-
-class NetlibObjectiveCut : public TaskTest, public ::testing::WithParamInterface<CutCase> {};
+class NetlibObjectiveCut : public CertificateTest {};
 
 TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
 {
-  const CutCase &cc = GetParam();
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + cc.instance + ".mps.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  read();
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
   const zolmatest::Problem original = zolmatest::gather(task);
@@ -457,7 +547,6 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
   const zolmatest::Check oc = zolmatest::check(original, opt, 1.0, 1e-7);
   ASSERT_LE(oc.pviol, 1e-6 * (1.0 + std::fabs(oc.pobj)));
   const double zstar = oc.pobj, cutbound = zstar - 1e-3 * std::max(1.0, std::fabs(zstar));
-
   ZLMint32t m = 0, n = 0;
   ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
   ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
@@ -473,37 +562,11 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
   ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -1e30, cutbound - original.cfix), 0);
   ASSERT_EQ(ZLM_putconname(task, m, "cut"), 0);
 
-  // The optimizer writes the report on the message stream by itself.
-  Sink msg;
-  link(ZLM_STREAM_MSG, msg);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 1), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, cc.optimizer), 0);
-  // The subject here is the report, not the optimizer's stopping rule: a
-  // termination code is accepted when the certificate passes the checker.
-  ZLMrescodee trm = ZLM_RES_OK;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-  const std::string log = msg.all();
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-
-  const zolmatest::Problem p = zolmatest::gather(task);
-  const zolmatest::Solution cer = zolmatest::fetch(task, p, cc.whichsol);
-  ASSERT_EQ(cer.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-  ASSERT_EQ(cer.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-  const zolmatest::Check c = zolmatest::check(p, cer, 0.0, 1e-8);
+  const std::string log = solve();
+  const zolmatest::Check c = judged(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
   ASSERT_GT(c.dobj, 0.0);
   ASSERT_LE(c.dviol, 1e-6 * c.dobj);
-
-  const std::string expected = expectedprimalreport(task, cc.whichsol);
-  msg.pieces.clear();
-  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, cc.whichsol), 0);
-  EXPECT_EQ(msg.all(), expected);
-  // The automatic report is that of the basic solution when there is one.
-  ZLMbooleant hasbasic = 0;
-  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &hasbasic), 0);
-  const std::string automatic =
-      hasbasic ? expectedprimalreport(task, ZLM_SOL_BAS) : expectedprimalreport(task, ZLM_SOL_ITR);
-  EXPECT_NE(log.find(automatic), std::string::npos) << log;
+  const std::string expected = reported(log, expectedprimalreport);
   // The cut is listed with its bound, whatever else the certificate uses.
   ZLMint32t maxname = 0;
   ASSERT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
@@ -512,43 +575,15 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
                   "none", 16, cutbound - original.cfix, 16, 4);
   EXPECT_NE(expected.find(cutrow), std::string::npos) << expected;
 
-  // The solution analyzer has no primal side for the certificate and heads
-  // the dual lists as those of the certificate.
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
-  msg.pieces.clear();
-  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, cc.whichsol), 0);
-  const std::string analysis = msg.all();
-  EXPECT_EQ(analysis.find("Primal objective"), std::string::npos) << analysis;
-  EXPECT_EQ(analysis.find("Primal solution analysis."), std::string::npos) << analysis;
-  EXPECT_NE(analysis.find("  Dual solution analysis.\n"), std::string::npos) << analysis;
-  EXPECT_NE(analysis.find("  Large primal infeasibility certificate violations.\n"),
-            std::string::npos)
-      << analysis;
-
-  // The statistics row names the certificate.
-  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, cc.instance), 0);
-  const std::string file =
-      (zolmatest::scratch() / (std::string(cc.instance) + "_cut_solstat.csv")).string();
-  ASSERT_EQ(ZLM_writesolutionstat(task, file.c_str()), 0);
-  std::ifstream in(file, std::ios::binary);
-  const char *const types[] = {"itr", "bas", "itg"};
-  bool found = false;
-  for (std::string l; std::getline(in, l);)
-    if (l.starts_with(fmt::format("{},,", cc.instance)) &&
-        l.find(fmt::format(",{},min,", types[cc.whichsol])) != std::string::npos) {
-      EXPECT_NE(l.find(",min,PRIMAL_INFEASIBLE_CERTIFICATE,"), std::string::npos) << l;
-      found = true;
-    }
-  EXPECT_TRUE(found);
-}
-
-std::string cutname(const ::testing::TestParamInfo<CutCase> &info)
-{
-  const ZLMint32t o = info.param.optimizer;
-  return std::string(info.param.instance) + (o == ZLM_OPTIMIZER_INTPNT         ? "_intpnt"
-                                             : o == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dualsimplex"
-                                                                               : "_primalsimplex");
+  // No primal side for the certificate; the dual lists are headed as those
+  // of the certificate.
+  const std::string a = analysis();
+  EXPECT_EQ(a.find("Primal objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Primal solution analysis."), std::string::npos) << a;
+  EXPECT_NE(a.find("  Dual solution analysis.\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("  Large primal infeasibility certificate violations.\n"), std::string::npos)
+      << a;
+  EXPECT_NE(statrow().find(",min,PRIMAL_INFEASIBLE_CERTIFICATE,"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -570,70 +605,28 @@ INSTANTIATE_TEST_SUITE_P(
 // (called directly and written by the optimizer by itself), the solution
 // analyzer shows only its primal side under the certificate's heading, and
 // the statistics row names it, with max as the sense.
-class NetlibUnbounded : public TaskTest, public ::testing::WithParamInterface<CutCase> {};
+class NetlibUnbounded : public CertificateTest {};
 
 TEST_P(NetlibUnbounded, TheReportsOfTheCertificate)
 {
-  const CutCase &cc = GetParam();
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + cc.instance + ".mps.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  read();
   ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
-  Sink msg;
-  link(ZLM_STREAM_MSG, msg);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, cc.optimizer), 0);
-  ZLMrescodee trm = ZLM_RES_OK;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-  const std::string log = msg.all();
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-
-  const zolmatest::Problem p = zolmatest::gather(task);
-  const zolmatest::Solution cer = zolmatest::fetch(task, p, cc.whichsol);
-  ASSERT_EQ(cer.prosta, ZLM_PRO_STA_DUAL_INFEAS);
-  ASSERT_EQ(cer.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-  const zolmatest::Check c = zolmatest::check(p, cer, 0.0, 1e-8);
+  const std::string log = solve();
+  const zolmatest::Check c = judged(ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER);
   ASSERT_GT(c.pobj, 0.0);  // c'x > 0: the objective grows along the ray
   ASSERT_LE(c.pviol, 1e-6 * c.pobj);
-
-  const std::string expected = expecteddualreport(task, cc.whichsol);
-  msg.pieces.clear();
-  ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, cc.whichsol), 0);
-  EXPECT_EQ(msg.all(), expected);
-  ZLMbooleant hasbasic = 0;
-  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &hasbasic), 0);
-  EXPECT_NE(log.find(expecteddualreport(task, hasbasic ? ZLM_SOL_BAS : ZLM_SOL_ITR)),
-            std::string::npos)
-      << log;
+  const std::string expected = reported(log, expecteddualreport);
   // A ray has at least one variable with a nonzero value.
   EXPECT_FALSE(expected.ends_with("Upper bound     \n")) << expected;
 
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
-  msg.pieces.clear();
-  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, cc.whichsol), 0);
-  const std::string analysis = msg.all();
-  EXPECT_NE(analysis.find("  Primal objective"), std::string::npos) << analysis;
-  EXPECT_EQ(analysis.find("Dual objective"), std::string::npos) << analysis;
-  EXPECT_EQ(analysis.find("Dual solution analysis."), std::string::npos) << analysis;
-  EXPECT_NE(analysis.find("  Dual infeasibility certificate analysis.\n"), std::string::npos)
-      << analysis;
-  EXPECT_NE(analysis.find("  Large primal solution violations.\n"), std::string::npos) << analysis;
-  EXPECT_EQ(analysis.find("Large dual solution violations."), std::string::npos) << analysis;
-
-  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, cc.instance), 0);
-  const std::string file =
-      (zolmatest::scratch() / (std::string(cc.instance) + "_max_solstat.csv")).string();
-  ASSERT_EQ(ZLM_writesolutionstat(task, file.c_str()), 0);
-  std::ifstream in(file, std::ios::binary);
-  const char *const types[] = {"itr", "bas", "itg"};
-  bool found = false;
-  for (std::string l; std::getline(in, l);)
-    if (l.find(fmt::format(",{},max,", types[cc.whichsol])) != std::string::npos) {
-      EXPECT_TRUE(l.starts_with(fmt::format("{},,", cc.instance))) << l;
-      EXPECT_NE(l.find(",max,DUAL_INFEASIBLE_CERTIFICATE,"), std::string::npos) << l;
-      found = true;
-    }
-  EXPECT_TRUE(found);
+  const std::string a = analysis();
+  EXPECT_NE(a.find("  Primal objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Dual objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Dual solution analysis."), std::string::npos) << a;
+  EXPECT_NE(a.find("  Dual infeasibility certificate analysis.\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("  Large primal solution violations.\n"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Large dual solution violations."), std::string::npos) << a;
+  EXPECT_NE(statrow().find(",max,DUAL_INFEASIBLE_CERTIFICATE,"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
