@@ -256,18 +256,24 @@ TEST_F(AnalyzeProblem, NoScratchSpaceEndsTheReportWithTheClosingLine)
   EXPECT_EQ(r, ZLM_RES_ERR_SPACE);
   const std::string s = out.all();
   EXPECT_TRUE(s.ends_with("\n*** Done analyzing the problem\n\n")) << s;
-  // With memory again the whole report comes out.
+  // The tallies need no scratch space: after a bound key changes, the
+  // items and the structural report show the new tallies also without
+  // memory (the scalarized size, whose queries fail without memory, keeps
+  // the values of the run before), and the first section that takes an
+  // array (the matrix variables) ends the report right after the
+  // structural one.
+  run();
+  ASSERT_EQ(ZLM_putvarbound(task, 3, ZLM_BK_FR, -1e30, 1e30), 0);
+  failallocations(task->sys, true);
+  const std::string failed = run(ZLM_RES_ERR_SPACE);
+  failallocations(task->sys, false);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_FR), 1);
+  EXPECT_EQ(iinf(ZLM_IINF_ANA_PRO_NUM_VAR_RA), 2);
   const std::string full = run();
-  // The counting cannot take its arrays: the structural report still comes,
-  // with the values the items hold from the run before, and the closing
-  // line follows it at once.
   const std::string scalarized = "Constraint matrix for the scalarized problem\n";
   const size_t at = full.find(scalarized);
   ASSERT_NE(at, std::string::npos) << full;
   const size_t end = full.find('\n', full.find('\n', full.find('\n', at) + 1) + 1) + 1;
-  failallocations(task->sys, true);
-  const std::string failed = run(ZLM_RES_ERR_SPACE);
-  failallocations(task->sys, false);
   EXPECT_EQ(failed, full.substr(0, end) + "\n*** Done analyzing the problem\n\n");
 }
 

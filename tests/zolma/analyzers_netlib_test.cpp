@@ -13,9 +13,12 @@
 
 #include "common/checker.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,6 +28,123 @@
 namespace {
 
 constexpr double kAfiroOptimum = -4.6475314286e+02;
+
+// The primal infeasibility report that the row rules give for the
+// certificate held by solution whichsol, built from the task's data and the
+// certificate's own duals through the public interface: an item is listed
+// when one of its duals, with the sign of the objective sense, exceeds 1e-8;
+// a bound counts as a number when its dual does, else "unimportant". Tasks
+// without ACCs and matrix variables.
+std::string expectedprimalreport(ZLMtask_t task, ZLMint32t whichsol)
+{
+  ZLMint32t m = 0, n = 0, sense = 0, maxname = 0;
+  EXPECT_EQ(ZLM_getnumcon(task, &m), 0);
+  EXPECT_EQ(ZLM_getnumvar(task, &n), 0);
+  EXPECT_EQ(ZLM_getobjsense(task, &sense), 0);
+  EXPECT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
+  const double s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const int w = std::max(maxname, 6) + 2;
+  const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
+  const std::string header =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                  "Lower bound", 16, "Upper bound", 16, "Dual lower", 16, "Dual upper", 16);
+  const auto rows = [&](bool constraints, ZLMint32t count) {
+    std::vector<double> sl(count + 1), su(count + 1), bl(count + 1), bu(count + 1);
+    std::vector<ZLMint32t> bk(count + 1);
+    if (count > 0) {
+      if (constraints) {
+        EXPECT_EQ(ZLM_getslc(task, whichsol, sl.data()), 0);
+        EXPECT_EQ(ZLM_getsuc(task, whichsol, su.data()), 0);
+        EXPECT_EQ(ZLM_getconboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+      } else {
+        EXPECT_EQ(ZLM_getslx(task, whichsol, sl.data()), 0);
+        EXPECT_EQ(ZLM_getsux(task, whichsol, su.data()), 0);
+        EXPECT_EQ(ZLM_getvarboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+      }
+    }
+    std::string t;
+    for (ZLMint32t i = 0; i < count; ++i) {
+      const bool lo = s * sl[i] > 1e-8, up = s * su[i] > 1e-8;
+      if (!lo && !up) continue;
+      std::vector<char> name(static_cast<size_t>(maxname) + 1);
+      if (constraints)
+        EXPECT_EQ(ZLM_getconname(task, i, maxname + 1, name.data()), 0);
+      else
+        EXPECT_EQ(ZLM_getvarname(task, i, maxname + 1, name.data()), 0);
+      const bool fixed = bk[i] == ZLM_BK_FX;
+      const bool haslo = bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_RA;
+      const bool hasup = bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_RA;
+      const auto cell = [&](bool has, bool involved, double v) {
+        return fixed ? number(v)
+                     : has ? (involved ? number(v) : std::string("unimportant")) : std::string("none");
+      };
+      t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", i, 12,
+                       name.data(), w, cell(haslo, lo, bl[i]), 16, cell(hasup, up, bu[i]), 16,
+                       sl[i], 16, 4, su[i], 16, 4);
+    }
+    return t;
+  };
+  std::string expected =
+      "\nPrimal infeasibility report\n\nProblem status: The problem is primal infeasible\n\n\n";
+  if (m > 0)
+    expected += "The following constraints are involved in the primal infeasibility.\n\n\n" +
+                header + rows(true, m);
+  return expected +
+         "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
+         header + rows(false, n);
+}
+
+// The dual infeasibility report that the row rules give for the
+// certificate held by solution whichsol: the constraints and variables whose
+// activity or value exceeds 1e-8 in magnitude, with their bounds ("none" for
+// a side without one) and, for the variables, their objective coefficients.
+std::string expecteddualreport(ZLMtask_t task, ZLMint32t whichsol)
+{
+  ZLMint32t m = 0, n = 0, maxname = 0;
+  EXPECT_EQ(ZLM_getnumcon(task, &m), 0);
+  EXPECT_EQ(ZLM_getnumvar(task, &n), 0);
+  EXPECT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
+  const int w = std::max(maxname, 6) + 2;
+  const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
+  const std::string header =
+      fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
+                  "Activity", 16, "Objective", 16, "Lower bound", 16, "Upper bound", 16);
+  const auto rows = [&](bool constraints, ZLMint32t count) {
+    std::vector<double> x(count + 1), bl(count + 1), bu(count + 1), c(count + 1);
+    std::vector<ZLMint32t> bk(count + 1);
+    if (count > 0) {
+      if (constraints) {
+        EXPECT_EQ(ZLM_getxc(task, whichsol, x.data()), 0);
+        EXPECT_EQ(ZLM_getconboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+      } else {
+        EXPECT_EQ(ZLM_getxx(task, whichsol, x.data()), 0);
+        EXPECT_EQ(ZLM_getvarboundslice(task, 0, count, bk.data(), bl.data(), bu.data()), 0);
+        EXPECT_EQ(ZLM_getc(task, c.data()), 0);
+      }
+    }
+    std::string t;
+    for (ZLMint32t i = 0; i < count; ++i) {
+      if (!(std::fabs(x[i]) > 1e-8)) continue;
+      std::vector<char> name(static_cast<size_t>(maxname) + 1);
+      if (constraints)
+        EXPECT_EQ(ZLM_getconname(task, i, maxname + 1, name.data()), 0);
+      else
+        EXPECT_EQ(ZLM_getvarname(task, i, maxname + 1, name.data()), 0);
+      const bool haslo = bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA;
+      const bool hasup = bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA;
+      t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", i, 12, name.data(), w,
+                       number(x[i]), 16, constraints ? std::string() : number(c[i]), 16,
+                       haslo ? number(bl[i]) : std::string("none"), 16,
+                       hasup ? number(bu[i]) : std::string("none"), 16);
+    }
+    return t;
+  };
+  return "\nDual infeasibility report\n\nProblem status: The problem is dual infeasible\n\n\n"
+         "The following constraints are involved in the dual infeasibility.\n\n\n" +
+         header + rows(true, m) +
+         "\n\nThe following variables are involved in the dual infeasibility.\n\n\n" + header +
+         rows(false, n);
+}
 
 class AfiroAnalyzers : public TaskTest {
 protected:
@@ -278,9 +398,6 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
   ASSERT_EQ(ZLM_getvarnameindex(task, "X02", &asgn, &x02), 0);
   ASSERT_EQ(asgn, 1);
   ASSERT_EQ(ZLM_putvarbound(task, x02, ZLM_BK_LO, 100.0, 1e30), 0);
-  ZLMint32t m = 0, n = 0;
-  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
-  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
   for (const ZLMint32t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
     SCOPED_TRACE(sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? "minimize" : "maximize");
     ASSERT_EQ(ZLM_putobjsense(task, sense), 0);
@@ -293,58 +410,14 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
     const double s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
     ASSERT_LE(c.dviol, 1e-9);
     ASSERT_GT(s * c.dobj, 0.0);  // in the problem's sense, so negative when maximizing
-    // The duals as the solution holds them, before any change of sign.
-    std::vector<double> slc(m), suc(m), slx(n), sux(n), blc(m), buc(m), blx(n), bux(n);
-    std::vector<ZLMint32t> bkc(m), bkx(n);
-    ASSERT_EQ(ZLM_getslc(task, ZLM_SOL_BAS, slc.data()), 0);
-    ASSERT_EQ(ZLM_getsuc(task, ZLM_SOL_BAS, suc.data()), 0);
-    ASSERT_EQ(ZLM_getslx(task, ZLM_SOL_BAS, slx.data()), 0);
-    ASSERT_EQ(ZLM_getsux(task, ZLM_SOL_BAS, sux.data()), 0);
-    ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), blc.data(), buc.data()), 0);
-    ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), blx.data(), bux.data()), 0);
-    const int w = 8;  // afiro's names have at most 6 characters
-    const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
-    const auto cell = [&](bool has, bool involved, double v) {
-      return has ? (involved ? number(v) : std::string("unimportant")) : std::string("none");
-    };
-    const std::string header =
-        fmt::format("{:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s} {:<{}s}\n", "Index", 12, "Name", w,
-                    "Lower bound", 16, "Upper bound", 16, "Dual lower", 16, "Dual upper", 16);
-    const auto rows = [&](bool constraints, int count, const std::vector<ZLMint32t> &bk,
-                          const std::vector<double> &bl, const std::vector<double> &bu,
-                          const std::vector<double> &sl, const std::vector<double> &su) {
-      std::string t;
-      int listed = 0;
-      for (int i = 0; i < count; ++i) {
-        const bool lo = s * sl[i] > 1e-8, up = s * su[i] > 1e-8;
-        if (!lo && !up) continue;
-        ++listed;
-        char name[16] = "";
-        if (constraints)
-          EXPECT_EQ(ZLM_getconname(task, i, sizeof name, name), 0);
-        else
-          EXPECT_EQ(ZLM_getvarname(task, i, sizeof name, name), 0);
-        const bool fixed = bk[i] == ZLM_BK_FX;
-        const bool haslo = bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_RA;
-        const bool hasup = bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_RA;
-        const std::string l = fixed ? number(bl[i]) : cell(haslo, lo, bl[i]);
-        const std::string u = fixed ? number(bu[i]) : cell(hasup, up, bu[i]);
-        t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", i, 12, name, w,
-                         l, 16, u, 16, sl[i], 16, 4, su[i], 16, 4);
-      }
-      EXPECT_GT(listed, 0);
-      return t;
-    };
-    const std::string expected =
-        "\nPrimal infeasibility report\n\nProblem status: The problem is primal infeasible\n\n\n"
-        "The following constraints are involved in the primal infeasibility.\n\n\n" +
-        header + rows(true, m, bkc, blc, buc, slc, suc) +
-        "\n\nThe following bound constraints are involved in the primal infeasibility.\n\n\n" +
-        header + rows(false, n, bkx, blx, bux, slx, sux);
+    const std::string expected = expectedprimalreport(task, ZLM_SOL_BAS);
+    EXPECT_NE(expected.find("The following constraints are involved"), std::string::npos);
     out.pieces.clear();
     ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
     const std::string report = text();
     EXPECT_EQ(report, expected);
+    const int w = 8;  // afiro's names have at most 6 characters
+    const auto number = [](double v) { return fmt::format("{:<{}.{}g}", v, 16, 4); };
     // The contradiction itself: X05's upper bound 80 and X02's lower bound
     // 100 are among the bounds listed with their numbers.
     EXPECT_NE(report.find(fmt::format(" {:<{}s} {:<{}s} ", "X05", w, "none", 16) + number(80.0)),
@@ -354,5 +427,498 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
         << report;
   }
 }
+
+// A netlib instance whose variant has a certificate, and the optimizer and
+// solution that hold it.
+struct CutCase {
+  const char *instance;
+  ZLMint32t optimizer;
+  ZLMint32t whichsol;
+};
+
+std::string cutname(const ::testing::TestParamInfo<CutCase> &info)
+{
+  const ZLMint32t o = info.param.optimizer;
+  return std::string(info.param.instance) + (o == ZLM_OPTIMIZER_INTPNT         ? "_intpnt"
+                                             : o == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dualsimplex"
+                                                                               : "_primalsimplex");
+}
+
+// The steps shared by the certificate tests: the solve with the automatic
+// report on, the checker's judgement, both reports, the solution analysis
+// and the statistics row of the case's solution.
+class CertificateTest : public TaskTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+  void read()
+  {
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam().instance + ".mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  }
+  // Optimizes with the case's optimizer; what the message stream received.
+  // The subject here is the report, not the optimizer's stopping rule: a
+  // termination code is accepted when the certificate passes the checker.
+  std::string solve()
+  {
+    link(ZLM_STREAM_MSG, msg);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_REPORT_AUTO, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, GetParam().optimizer), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    return msg.all();
+  }
+  zolmatest::Check judged(ZLMint32t prosta, ZLMint32t solsta)
+  {
+    const zolmatest::Problem p = zolmatest::gather(task);
+    const zolmatest::Solution cer = zolmatest::fetch(task, p, GetParam().whichsol);
+    EXPECT_EQ(cer.prosta, prosta);
+    EXPECT_EQ(cer.solsta, solsta);
+    return zolmatest::check(p, cer, 0.0, 1e-8);
+  }
+  // The report of the case's solution, which must be the expected one; the
+  // optimizer's own report (of the basic solution when there is one) must
+  // be in its log.
+  std::string reported(const std::string &log, std::string (*expected)(ZLMtask_t, ZLMint32t))
+  {
+    const std::string text = expected(task, GetParam().whichsol);
+    msg.pieces.clear();
+    EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, GetParam().whichsol), 0);
+    EXPECT_EQ(msg.all(), text);
+    ZLMbooleant hasbasic = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &hasbasic), 0);
+    EXPECT_NE(log.find(expected(task, hasbasic ? ZLM_SOL_BAS : ZLM_SOL_ITR)), std::string::npos)
+        << log;
+    return text;
+  }
+  // The solution analysis with the violation lists on.
+  std::string analysis()
+  {
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_BASIS, 0), 0);
+    msg.pieces.clear();
+    EXPECT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, GetParam().whichsol), 0);
+    return msg.all();
+  }
+  // The row of the case's solution in the solution statistics file, tagged
+  // with the instance's name; empty when there is none.
+  std::string statrow()
+  {
+    const CutCase &cc = GetParam();
+    EXPECT_EQ(ZLM_putstrparam(task, ZLM_SPAR_STAT_NAME, cc.instance), 0);
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    std::replace(suite.begin(), suite.end(), '/', '_');
+    const std::string file =
+        (zolmatest::scratch() /
+         (cutname(::testing::TestParamInfo<CutCase>(cc, 0)) + "_" + suite + "_solstat.csv"))
+            .string();
+    EXPECT_EQ(ZLM_writesolutionstat(task, file.c_str()), 0);
+    std::ifstream in(file, std::ios::binary);
+    const char *const types[] = {"itr", "bas", "itg"};
+    const std::string front = fmt::format("{},,", cc.instance);
+    for (std::string l; std::getline(in, l);)
+      if (l.starts_with(front) &&
+          l.find(fmt::format(",{},", types[cc.whichsol])) == front.size() + 1)
+        return l;
+    return "";
+  }
+  Sink msg;
+};
+
+// Netlib instances made infeasible by an objective cut: the row c'x with the
+// upper bound z* - 1e-3 max(1, |z*|) below the optimum z*. The original
+// problem is feasible, so every certificate of the variant uses the cut,
+// which the report must list with its bound. For each instance and
+// optimizer the certificate is judged by the checker first; then the
+// report, both called directly and written by the optimizer by itself,
+// the solution analyzer's certificate sections and the solution statistics
+// row are read.
+class NetlibObjectiveCut : public CertificateTest {};
+
+TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
+{
+  read();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Problem original = zolmatest::gather(task);
+  const zolmatest::Solution opt = zolmatest::fetch(task, original, ZLM_SOL_BAS);
+  ASSERT_EQ(opt.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check oc = zolmatest::check(original, opt, 1.0, 1e-7);
+  ASSERT_LE(oc.pviol, 1e-6 * (1.0 + std::fabs(oc.pobj)));
+  const double zstar = oc.pobj, cutbound = zstar - 1e-3 * std::max(1.0, std::fabs(zstar));
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  std::vector<ZLMint32t> sub;
+  std::vector<double> val;
+  for (ZLMint32t j = 0; j < n; ++j)
+    if (original.c[j] != 0.0) {
+      sub.push_back(j);
+      val.push_back(original.c[j]);
+    }
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putarow(task, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()), 0);
+  ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -1e30, cutbound - original.cfix), 0);
+  ASSERT_EQ(ZLM_putconname(task, m, "cut"), 0);
+
+  const std::string log = solve();
+  const zolmatest::Check c = judged(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  ASSERT_GT(c.dobj, 0.0);
+  ASSERT_LE(c.dviol, 1e-6 * c.dobj);
+  const std::string expected = reported(log, expectedprimalreport);
+  // The cut is listed with its bound, whatever else the certificate uses.
+  ZLMint32t maxname = 0;
+  ASSERT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
+  const std::string cutrow =
+      fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}.{}g} ", m, 12, "cut", std::max(maxname, 6) + 2,
+                  "none", 16, cutbound - original.cfix, 16, 4);
+  EXPECT_NE(expected.find(cutrow), std::string::npos) << expected;
+
+  // No primal side for the certificate; the dual lists are headed as those
+  // of the certificate.
+  const std::string a = analysis();
+  EXPECT_EQ(a.find("Primal objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Primal solution analysis."), std::string::npos) << a;
+  EXPECT_NE(a.find("  Dual solution analysis.\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("  Large primal infeasibility certificate violations.\n"), std::string::npos)
+      << a;
+  EXPECT_NE(statrow().find(",min,PRIMAL_INFEASIBLE_CERTIFICATE,"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instances, NetlibObjectiveCut,
+    ::testing::Values(CutCase{"afiro", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"afiro", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"adlittle", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"adlittle", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"sc50a", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"sc50a", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"e226", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"e226", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
+    cutname);
+
+// Netlib instances that are unbounded when maximized. The certificate of
+// dual infeasibility, judged by the checker, is explained by the report
+// (called directly and written by the optimizer by itself), the solution
+// analyzer shows only its primal side under the certificate's heading, and
+// the statistics row names it, with max as the sense.
+class NetlibUnbounded : public CertificateTest {};
+
+TEST_P(NetlibUnbounded, TheReportsOfTheCertificate)
+{
+  read();
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  const std::string log = solve();
+  const zolmatest::Check c = judged(ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  ASSERT_GT(c.pobj, 0.0);  // c'x > 0: the objective grows along the ray
+  ASSERT_LE(c.pviol, 1e-6 * c.pobj);
+  const std::string expected = reported(log, expecteddualreport);
+  // A ray has at least one variable with a nonzero value.
+  EXPECT_FALSE(expected.ends_with("Upper bound     \n")) << expected;
+
+  const std::string a = analysis();
+  EXPECT_NE(a.find("  Primal objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Dual objective"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Dual solution analysis."), std::string::npos) << a;
+  EXPECT_NE(a.find("  Dual infeasibility certificate analysis.\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("  Large primal solution violations.\n"), std::string::npos) << a;
+  EXPECT_EQ(a.find("Large dual solution violations."), std::string::npos) << a;
+  EXPECT_NE(statrow().find(",max,DUAL_INFEASIBLE_CERTIFICATE,"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instances, NetlibUnbounded,
+    ::testing::Values(CutCase{"adlittle", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"adlittle", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"scfxm1", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      CutCase{"stocfor2", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS},
+                      CutCase{"stocfor2", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
+    cutname);
+
+// Sensitivity analysis of netlib optima, judged by reoptimizing: inside its
+// range a bound or an objective coefficient may move while the basis stays
+// optimal, so the optimal value follows the shadow price linearly. For a
+// few items of each kind, a move by half the range (at most 1) towards each
+// side is solved again and the new optimum compared with that prediction.
+// Every range holds left <= 0 <= right, and a zero end is +0, so that the
+// tables never print a negative zero.
+class NetlibSensitivity : public TaskTest, public ::testing::WithParamInterface<const char *> {
+protected:
+  double reoptimized(ZLMtask_t t)
+  {
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_optimize(t), ZLM_RES_OK);
+    ZLMint32t solsta = -1;
+    EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double z = 0.0;
+    EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &z), 0);
+    return z;
+  }
+  static void ranged(double left, double right)
+  {
+    EXPECT_LE(left, 0.0);
+    EXPECT_GE(right, 0.0);
+    EXPECT_FALSE(left == 0.0 && std::signbit(left));
+    EXPECT_FALSE(right == 0.0 && std::signbit(right));
+  }
+};
+
+TEST_P(NetlibSensitivity, MovesInsideTheRangesFollowTheShadowPrices)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam() + ".mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const double z = reoptimized(task);
+  ZLMint32t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  std::vector<ZLMint32t> bkc(m), bkx(n);
+  std::vector<double> blc(m), buc(m), blx(n), bux(n), c(n);
+  ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), blc.data(), buc.data()), 0);
+  ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), blx.data(), bux.data()), 0);
+  ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+  // Every bound that an item has: upper for UP, lower for LO, RA and FX.
+  std::vector<ZLMint32t> subi, marki, subj, markj;
+  for (ZLMint32t i = 0; i < m; ++i)
+    if (bkc[i] != ZLM_BK_FR) {
+      subi.push_back(i);
+      marki.push_back(bkc[i] == ZLM_BK_UP ? ZLM_MARK_UP : ZLM_MARK_LO);
+    }
+  for (ZLMint32t j = 0; j < n; ++j)
+    if (bkx[j] != ZLM_BK_FR) {
+      subj.push_back(j);
+      markj.push_back(bkx[j] == ZLM_BK_UP ? ZLM_MARK_UP : ZLM_MARK_LO);
+    }
+  const auto ni = static_cast<ZLMint32t>(subi.size()), nj = static_cast<ZLMint32t>(subj.size());
+  std::vector<double> lpi(ni), rpi(ni), lri(ni), rri(ni), lpj(nj), rpj(nj), lrj(nj), rrj(nj);
+  ASSERT_EQ(ZLM_primalsensitivity(task, ni, subi.data(), marki.data(), nj, subj.data(),
+                                  markj.data(), lpi.data(), rpi.data(), lri.data(), rri.data(),
+                                  lpj.data(), rpj.data(), lrj.data(), rrj.data()),
+            0);
+  std::vector<ZLMint32t> all(n);
+  for (ZLMint32t j = 0; j < n; ++j) all[j] = j;
+  std::vector<double> lpo(n), rpo(n), lro(n), rro(n);
+  ASSERT_EQ(
+      ZLM_dualsensitivity(task, n, all.data(), lpo.data(), rpo.data(), lro.data(), rro.data()), 0);
+  for (ZLMint32t k = 0; k < ni; ++k) ranged(lri[k], rri[k]);
+  for (ZLMint32t k = 0; k < nj; ++k) ranged(lrj[k], rrj[k]);
+  for (ZLMint32t j = 0; j < n; ++j) ranged(lro[j], rro[j]);
+
+  const double tol = 1e-6 * (1.0 + std::fabs(z));
+  // The move of a side: half the range, at most 1, none for a zero range.
+  const auto step = [](double range) {
+    return range > 0.0   ? std::min(0.5 * range, 1.0)
+           : range < 0.0 ? std::max(0.5 * range, -1.0)
+                         : 0.0;
+  };
+  int probes = 0;
+  // Bounds: the rate of the optimum is the price of a lower bound, minus
+  // the price of an upper bound, the price y of a fixed constraint and
+  // minus the price sux - slx of a fixed variable.
+  for (const bool cons : {true, false}) {
+    const auto &sub = cons ? subi : subj;
+    const auto &lr = cons ? lri : lrj, &rr = cons ? rri : rrj, &price = cons ? lpi : lpj;
+    int done = 0;
+    for (size_t k = 0; k < sub.size() && done < 6; ++k) {
+      const ZLMint32t q = sub[k], bk = cons ? bkc[q] : bkx[q];
+      const bool upper = bk == ZLM_BK_UP;
+      const double rate = (upper || (bk == ZLM_BK_FX && !cons)) ? -price[k] : price[k];
+      if (rate == 0.0) continue;
+      ++done;
+      for (const double range : {lr[k], rr[k]}) {
+        const double d = step(range);
+        if (d == 0.0) continue;
+        ZLMtask_t t = nullptr;
+        ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+        const double l = cons ? blc[q] : blx[q], u = cons ? buc[q] : bux[q];
+        const double nl = upper ? l : l + d, nu = (upper || bk == ZLM_BK_FX) ? u + d : u;
+        if (cons)
+          ASSERT_EQ(ZLM_putconbound(t, q, bk, nl, nu), 0);
+        else
+          ASSERT_EQ(ZLM_putvarbound(t, q, bk, nl, nu), 0);
+        EXPECT_NEAR(reoptimized(t), z + rate * d, tol)
+            << (cons ? "constraint " : "variable ") << q << " move " << d;
+        ++probes;
+        ASSERT_EQ(ZLM_deletetask(&t), 0);
+      }
+    }
+  }
+  // Objective coefficients: the optimum moves by the value of the variable.
+  int done = 0;
+  for (ZLMint32t j = 0; j < n && done < 6; ++j) {
+    if (lpo[j] == 0.0) continue;
+    ++done;
+    EXPECT_EQ(lpo[j], rpo[j]);
+    for (const double range : {lro[j], rro[j]}) {
+      const double d = step(range);
+      if (d == 0.0) continue;
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+      ASSERT_EQ(ZLM_putcj(t, j, c[j] + d), 0);
+      EXPECT_NEAR(reoptimized(t), z + lpo[j] * d, tol) << "objective of " << j << " move " << d;
+      ++probes;
+      ASSERT_EQ(ZLM_deletetask(&t), 0);
+    }
+  }
+  EXPECT_GE(probes, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, NetlibSensitivity,
+                         ::testing::Values("afiro", "sc50a", "adlittle", "e226"));
+
+// The problem analyzer at its highest level on instances with every kind of
+// bound (perold: free, ranged and fixed variables; e226 and stocfor2: lower
+// and upper rows) and with integer variables (p0033, mod008: binaries): the
+// structural tables, the column counts, the ranges of the objective and of
+// the matrix and the overview of bounds, each recomputed in the test from
+// the task's data, and the information items of the counting.
+class NetlibProblemReport : public TaskTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(NetlibProblemReport, TablesAgreeWithTheData)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + GetParam() + ".mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ZLMint32t m = 0, n = 0;
+  ZLMint64t nnz = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  ASSERT_EQ(ZLM_getnumanz64(task, &nnz), 0);
+  std::vector<ZLMint32t> bkc(m), bkx(n), type(n);
+  std::vector<double> blc(m), buc(m), blx(n), bux(n), c(n);
+  ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), blc.data(), buc.data()), 0);
+  ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), blx.data(), bux.data()), 0);
+  ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+  for (ZLMint32t j = 0; j < n; ++j) ASSERT_EQ(ZLM_getvartype(task, j, &type[j]), 0);
+  // Tallies in the report's column order FR, LO, UP, RA, FX.
+  const auto tally = [](const std::vector<ZLMint32t> &bk) {
+    std::array<int, 5> t{};
+    const ZLMint32t order[] = {ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_UP, ZLM_BK_RA, ZLM_BK_FX};
+    for (const ZLMint32t k : bk)
+      for (int o = 0; o < 5; ++o)
+        if (k == order[o]) ++t[o];
+    return t;
+  };
+  const std::array<int, 5> tc = tally(bkc), tx = tally(bkx);
+  int binary = 0, general = 0;
+  for (ZLMint32t j = 0; j < n; ++j)
+    if (type[j] == ZLM_VAR_TYPE_INT)
+      ++((bkx[j] == ZLM_BK_RA && blx[j] == 0.0 && bux[j] == 1.0) ? binary : general);
+  // Column counts and coefficient magnitudes from the columns of A.
+  ZLMint64t lo = -1, hi = -1;
+  double amin = 0.0, amax = 0.0;
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ZLMint32t k = 0;
+    ASSERT_EQ(ZLM_getacolnumnz(task, j, &k), 0);
+    std::vector<ZLMint32t> sub(k + 1);
+    std::vector<double> val(k + 1);
+    ASSERT_EQ(ZLM_getacol(task, j, &k, sub.data(), val.data()), 0);
+    lo = lo < 0 ? k : std::min<ZLMint64t>(lo, k);
+    hi = std::max<ZLMint64t>(hi, k);
+    for (ZLMint32t e = 0; e < k; ++e) {
+      const double a = std::fabs(val[e]);
+      if (a == 0.0) continue;
+      amin = amin == 0.0 ? a : std::min(amin, a);
+      amax = std::max(amax, a);
+    }
+  }
+  double cmin = 0.0, cmax = 0.0;
+  for (const double v : c) {
+    const double a = std::fabs(v);
+    if (a == 0.0) continue;
+    cmin = cmin == 0.0 ? a : std::min(cmin, a);
+    cmax = std::max(cmax, a);
+  }
+  // Zero and nonzero lower, upper and fixed bounds of the variables.
+  int zeros[3] = {0, 0, 0}, nonzeros[3] = {0, 0, 0};
+  for (ZLMint32t j = 0; j < n; ++j) {
+    const auto count = [&](int list, double v) { ++(v == 0.0 ? zeros : nonzeros)[list]; };
+    if (bkx[j] == ZLM_BK_LO || bkx[j] == ZLM_BK_RA) count(0, blx[j]);
+    if (bkx[j] == ZLM_BK_UP || bkx[j] == ZLM_BK_RA) count(1, bux[j]);
+    if (bkx[j] == ZLM_BK_FX) count(2, blx[j]);
+  }
+
+  Sink out;
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  ASSERT_EQ(ZLM_analyzeproblem(task, ZLM_STREAM_MSG), 0);
+  const std::string s = out.all();
+  const auto row5 = [](const char *label, const std::array<int, 5> &t) {
+    return fmt::sprintf("%*s:  %-12d  %-12d  %-12d  %-12d  %-12d\n", 19, label, t[0], t[1], t[2],
+                        t[3], t[4]);
+  };
+  const double density = 100.0 * static_cast<double>(nnz) / (static_cast<double>(m) * n);
+  std::vector<std::string> expected = {
+      fmt::sprintf("%*s  %-12d  %-12d  %-12d  %-12d  %-12lld  %-lld\n", 20, "", m, n, 0, 0, 0LL,
+                   0LL),
+      row5("Constraints", tc),
+      row5("Variables", tx),
+      fmt::sprintf("%*s  %-12lld  %-12lld  %-12lld  %-12.2e\n", 20, "", static_cast<long long>(m),
+                   static_cast<long long>(n), static_cast<long long>(nnz), density) +
+          "\n*** Constraint matrix\n",
+      fmt::sprintf("%*s  %-12s  %-12s\n%*s  %-12lld  %-12lld\n", 20, "", "Min", "Max", 20, "",
+                   static_cast<long long>(lo), static_cast<long long>(hi)),
+      fmt::sprintf("%*s  %-12.2e  %-12.2e  %-12.2e  %-12.2e\n", 20, "",
+                   *std::min_element(c.begin(), c.end()), *std::max_element(c.begin(), c.end()),
+                   cmin, cmax),
+      fmt::sprintf("%*s  %-12s  %-12s\n%*s  %-12.2e  %-12.2e\n", 20, "", "Min abs nzs",
+                   "Max abs nzs", 20, "", amin, amax),
+      fmt::sprintf("%*s:  %-12d  %-12d\n%*s:  %-12d  %-12d\n%*s:  %-12d  %-12d\n", 19, "Lower",
+                   zeros[0], nonzeros[0], 19, "Upper", zeros[1], nonzeros[1], 19, "Fixed", zeros[2],
+                   nonzeros[2])};
+  if (binary + general > 0)
+    expected.push_back(fmt::sprintf("%*s  %-12s  %-12s\n%*s  %-12d  %-12d\n", 20, "", "Binary",
+                                    "General", 20, "", binary, general));
+  for (const std::string &e : expected) EXPECT_NE(s.find(e), std::string::npos) << e << s;
+  EXPECT_EQ(s.find("Integer constraint types") != std::string::npos, binary + general > 0) << s;
+  // One table per nonempty bound list, in the order lower, upper, fixed.
+  size_t at = 0;
+  const char *const titles[] = {"Frequency of non zero finite lower bounds",
+                                "Frequency of non zero finite upper bounds",
+                                "Frequency of non zero fixed bounds"};
+  for (int k = 0; k < 3; ++k) {
+    const size_t found = s.find(titles[k]);
+    EXPECT_EQ(found != std::string::npos, nonzeros[k] > 0) << titles[k];
+    if (found != std::string::npos) {
+      EXPECT_GT(found, at) << titles[k];
+      at = found;
+    }
+  }
+  const struct {
+    ZLMiinfitem_enum item;
+    int value;
+  } items[] = {{ZLM_IINF_ANA_PRO_NUM_CON_FR, tc[0]},
+               {ZLM_IINF_ANA_PRO_NUM_CON_LO, tc[1]},
+               {ZLM_IINF_ANA_PRO_NUM_CON_UP, tc[2]},
+               {ZLM_IINF_ANA_PRO_NUM_CON_RA, tc[3]},
+               {ZLM_IINF_ANA_PRO_NUM_CON_EQ, tc[4]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_FR, tx[0]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_LO, tx[1]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_UP, tx[2]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_RA, tx[3]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_EQ, tx[4]},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_BIN, binary},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_INT, general},
+               {ZLM_IINF_ANA_PRO_NUM_VAR_CONT, n - binary - general}};
+  for (const auto &it : items) {
+    ZLMint32t v = -1;
+    ASSERT_EQ(ZLM_getintinf(task, it.item, &v), 0);
+    EXPECT_EQ(v, it.value) << it.item;
+  }
+  ZLMint64t numnz = -1;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &numnz), 0);
+  EXPECT_EQ(numnz, nnz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, NetlibProblemReport,
+                         ::testing::Values("netlib/perold", "netlib/e226", "netlib/stocfor2",
+                                           "netlib/scfxm1", "miplib3/p0033", "miplib3/mod008"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           std::string name = info.param;
+                           return name.substr(name.find('/') + 1);
+                         });
 
 }  // namespace

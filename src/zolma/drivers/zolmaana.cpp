@@ -17,6 +17,7 @@
 #include "zolma.h"
 #include "zolma/drivers/zolmaana.h"
 #include "zolma/messages/resreport.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
@@ -63,26 +64,20 @@ struct Tally {
   }
 };
 
+// The tallies run over the task's own key arrays: the counting needs no
+// scratch space.
 void storecounts(zlmtaskt *task, const Problem &P)
 {
   Tally c, v;
-  const int64_t size = std::max(P.m, P.n);
-  zolmadiag_array<int32_t> bk(task, size);
-  zolmadiag_array<double> bl(task, size), bu(task, size);
-  if (P.m > 0)
-    zolmaerror_check(ZLM_getconboundslice(task, 0, P.m, bk.data(), bl.data(), bu.data()));
-  for (int32_t i = 0; i < P.m; ++i) c.add(bk[i]);
+  for (int32_t i = 0; i < P.m; ++i) c.add(task->bkc[i]);
   int32_t binary = 0, general = 0;
-  if (P.n > 0) {
-    zolmaerror_check(ZLM_getvarboundslice(task, 0, P.n, bk.data(), bl.data(), bu.data()));
-    for (int32_t j = 0; j < P.n; ++j) {
-      v.add(bk[j]);
-      int32_t type = 0;
-      zolmaerror_check(ZLM_getvartype(task, j, &type));
-      if (type != ZLM_VAR_TYPE_INT) continue;
-      const bool bin = (bk[j] == ZLM_BK_RA || bk[j] == ZLM_BK_FX) && bl[j] == 0.0 && bu[j] == 1.0;
-      ++(bin ? binary : general);
-    }
+  for (int32_t j = 0; j < P.n; ++j) {
+    const int32_t bk = task->bkx[j];
+    v.add(bk);
+    if (zolmadat_getvartype(task, j) != ZLM_VAR_TYPE_INT) continue;
+    const bool bin =
+        (bk == ZLM_BK_RA || bk == ZLM_BK_FX) && task->blx[j] == 0.0 && task->bux[j] == 1.0;
+    ++(bin ? binary : general);
   }
   zolmainfo_putiinf(task, ZLM_IINF_ANA_PRO_NUM_CON, P.m);
   zolmainfo_putiinf(task, ZLM_IINF_ANA_PRO_NUM_CON_LO, c.lo);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpub/sort.h"
+#include "math/mathenv.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaana.h"
 #include "zolma/messages/resreport.h"
@@ -72,15 +73,12 @@ int32_t fetch(zlmtaskt *task, int32_t whichsol, const ViolFunc *funcs, Side &sid
 void sidetable(zlmtaskt *task, int32_t s, const Side &side)
 {
   ZLM_echotask(task, s, "  %-30s  %-16s  %-16s\n", "", "Max viol's", "Sum viol's");
+  const mathenv_table &kernels = task->math->k;
   for (int32_t k = 0; k < 4; ++k) {
-    double largest = 0.0, sum = 0.0;
     const zolmadiag_array<double> &viol = *side.viol[k];
-    for (int64_t i = 0; i < viol.size(); ++i) {
-      const double v = viol[i];
-      largest = std::max(largest, std::fabs(v));
-      sum += std::fabs(v);
-    }
-    ZLM_echotask(task, s, "  %-30s: %-16.2e  %-16.2e\n", kKindLabels[k], largest, sum);
+    ZLM_echotask(task, s, "  %-30s: %-16.2e  %-16.2e\n", kKindLabels[k],
+                 kernels.amax64(viol.size(), viol.data(), 1),
+                 kernels.asum64(viol.size(), viol.data(), 1));
   }
 }
 

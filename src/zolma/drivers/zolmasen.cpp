@@ -73,6 +73,10 @@ int32_t readbasic(zlmtaskt *task, Basic &B)
   return r;
 }
 
+// A range end of value zero is +0: a zero change has no sign, and a -0 from
+// a quotient 0 / -a would print as a negative zero in the tables.
+double rangeend(double v) { return v == 0.0 ? 0.0 : v; }
+
 bool nolower(int32_t bk, double l) { return bk == ZLM_BK_UP || bk == ZLM_BK_FR || l == -kInf; }
 bool noupper(int32_t bk, double u) { return bk == ZLM_BK_LO || bk == ZLM_BK_FR || u == kInf; }
 
@@ -187,8 +191,8 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
         default: break;
       }
     }
-    items.leftrange[k] = left;
-    items.rightrange[k] = right;
+    items.leftrange[k] = rangeend(left);
+    items.rightrange[k] = rangeend(right);
     double price = 0.0;
     bool priced = true;
     const double sl = con ? B.slc[i] : B.slx[i], su = con ? B.suc[i] : B.sux[i];
@@ -306,8 +310,8 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
         alpha[q] = 0.0;
       }
     }
-    leftrange[k] = left;
-    rightrange[k] = right;
+    leftrange[k] = rangeend(left);
+    rightrange[k] = rangeend(right);
     if (log)
       if (const int32_t r = logrow(task, false, j, "", left, right, leftprice[k], rightprice[k]))
         return r;

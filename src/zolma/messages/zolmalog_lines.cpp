@@ -163,11 +163,17 @@ void sensitivityline(zlmtaskt *task, const char *text)
   if (plaingate(task, ZLM_IPAR_LOG_SENSITIVITY)) echo(task, text);
 }
 
-void sensitivityend(zlmtaskt *task, const char *what, int32_t timeitem)
+// The end line of the primal or the dual analysis with its time item.
+void sensitivityend(zlmtaskt *task, bool primal)
 {
-  if (plaingate(task, ZLM_IPAR_LOG_SENSITIVITY))
-    ZLM_echotask(task, ZLM_STREAM_MSG, "%s sensitivity analysis is terminated. Time: %-.2f.\n\n",
-                 what, pd(task, timeitem));
+  if (!plaingate(task, ZLM_IPAR_LOG_SENSITIVITY)) return;
+  if (primal)
+    ZLM_echotask(task, ZLM_STREAM_MSG,
+                 "Primal sensitivity analysis is terminated. Time: %-.2f.\n\n",
+                 pd(task, ZOLMA_PDINF_SENSITIVITY_PRIMAL_TIME));
+  else
+    ZLM_echotask(task, ZLM_STREAM_MSG, "Dual sensitivity analysis is terminated. Time: %-.2f.\n\n",
+                 pd(task, ZOLMA_PDINF_SENSITIVITY_DUAL_TIME));
 }
 
 void infeasanaline(zlmtaskt *task, const char *text)
@@ -255,9 +261,7 @@ bool sharedlines(zlmtaskt *task, int32_t code)
   case ZLM_CALLBACK_BEGIN_READ: logmsg_readingstarted(task); return true;
   case ZLM_CALLBACK_BEGIN_SIMPLEX: logmsg_simplexstarted(task); return true;
   case ZLM_CALLBACK_BEGIN_TO_CONIC: logmsg_conicreformstarted(task); return true;
-  case ZLM_CALLBACK_END_DUAL_SENSITIVITY:
-    sensitivityend(task, "Dual", ZOLMA_PDINF_SENSITIVITY_DUAL_TIME);
-    return true;
+  case ZLM_CALLBACK_END_DUAL_SENSITIVITY: sensitivityend(task, false); return true;
   case ZLM_CALLBACK_END_INFEAS_ANA:
     infeasanaline(task, "Infeasibility analyzer ended.\n");
     return true;
@@ -265,9 +269,7 @@ bool sharedlines(zlmtaskt *task, int32_t code)
     logmsg_optimizerterminated(task, 8, 2, task->dinf[ZLM_DINF_OPTIMIZER_TIME]);
     return true;
   case ZLM_CALLBACK_END_PRIMAL_REPAIR: logmsg_repairterminated(task); return true;
-  case ZLM_CALLBACK_END_PRIMAL_SENSITIVITY:
-    sensitivityend(task, "Primal", ZOLMA_PDINF_SENSITIVITY_PRIMAL_TIME);
-    return true;
+  case ZLM_CALLBACK_END_PRIMAL_SENSITIVITY: sensitivityend(task, true); return true;
   case ZLM_CALLBACK_END_QCQO_REFORMULATE:
     logmsg_qtoconicterminated(task, 8, 2, task->dinf[ZLM_DINF_QCQO_REFORMULATE_TIME]);
     return true;
