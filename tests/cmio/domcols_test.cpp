@@ -382,6 +382,27 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 1}, 1, inf);
     cases.push_back({"shared rows at the ratio 1", m, {}, {{0, 1.0, 3.0}, {1, 0.0, 2.0}}});
   }
+  {  // integers with lambda in [2, 5/2], neither bound implied: x up one
+     // unit, y down two leaves some optimum with x at 2 or y at most 1;
+     // with y at most 1 the second row keeps x at least 1, with x at 2 the
+     // first keeps y at most 4
+    Model m;
+    m.addvar(-5, 0, 2, true);
+    m.addvar(-2, 0, 6, true);
+    m.addrow({2, 1}, -inf, 8);
+    m.addrow({3, 1}, 4, inf);
+    cases.push_back({"shared rows at the ratio 2", m, {}, {{0, 1.0, 2.0}, {1, 0.0, 4.0}}});
+  }
+  {  // integer x and continuous y with lambda in [1, 2]: some optimum has x
+     // at 3 or y at most 1; with y at most 1 the second row keeps x at
+     // least 1 (y's bound stays: only integers are tightened)
+    Model m;
+    m.addvar(-2, 0, 3, true);
+    m.addvar(-1, 0, 4.5, false);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({2, 1}, 3, inf);
+    cases.push_back({"shared rows, continuous partner", m, {}, {{0, 1.0, 3.0}}});
+  }
   {  // an equation holding both with equal coefficients, x free to move up:
      // y at its lower bound
     Model m;

@@ -170,7 +170,9 @@ TEST_F(MioParallelColumnsTask, ContinuousCopiesMergeOrOneIsFixed)
 }
 
 // Integer columns with t's column twice s's (and its cost twice s's) are
-// neither merged nor fixed by the dual rule.
+// neither merged nor fixed by the dual rule. The whole presolve may
+// reduce them otherwise (dominated columns move t's and s's bounds first)
+// and keeps the optimum.
 TEST(MioParallelColumns, IntegerColumnsWithRatioTwoStay)
 {
   Dense d;
@@ -180,10 +182,12 @@ TEST(MioParallelColumns, IntegerColumnsWithRatioTwoStay)
   d.addrow({1, 1, 2}, -inf, 5);
   d.addrow({1, -1, -2}, -4, inf);
   const ZLMI_prob p = toprob(d);
+  const ZLMI_presolve_result alone = parallelonly(p);
+  EXPECT_EQ(parallelcount(alone), 0);
+  EXPECT_FALSE(hasmerge(alone));
+  expectkeepsoptimum(p, alone, enumerate(p));
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
-  EXPECT_EQ(parallelcount(res), 0);
-  EXPECT_FALSE(hasmerge(res));
   expectkeepsoptimum(p, res, enumerate(p));
 }
 
