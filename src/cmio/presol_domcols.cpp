@@ -325,15 +325,19 @@ private:
   // Moves the bound of u opposite to dir up to the bound that the rows
   // holding both u and w (x's rows, xrow_) imply with w between wa and wb,
   // every other variable within its bounds; never beyond du units short of
-  // u's bound in dir.
+  // u's bound in dir. When moving u alone in dir does not worsen the
+  // objective, u also goes as far in dir as no row of its column blocks
+  // (every row that blocks it holds w, see pair), w again between wa and
+  // wb: the bound moves to that point as well.
   void ZLMI_presolve_domtighten(int32_t u, double dir, double du, int32_t w, double wa, double wb)
   {
     const double wlo = std::max(std::min(wa, wb), (*p_.lb)[w]);
     const double wup = std::min(std::max(wa, wb), (*p_.ub)[w]);
     if (wlo > wup) return;
-    double t = dir > 0 ? -inf : inf;
+    const bool push = dir * (*p_.c)[u] <= 0.0;
+    double t = dir > 0 ? -inf : inf, reach = -t;
     for (int32_t i : (*p_.colrows)[u]) {
-      if (!(*p_.rowalive)[i] || xrow_[i] == 0.0) continue;
+      if (!(*p_.rowalive)[i] || (xrow_[i] == 0.0 && !push)) continue;
       const auto &ind = (*p_.rind)[i];
       const auto &val = (*p_.rval)[i];
       st_->work += static_cast<int64_t>(ind.size());
@@ -350,8 +354,19 @@ private:
         if (j == w) shared = true;
         act.add(v, j == w ? wlo : (*p_.lb)[j], j == w ? wup : (*p_.ub)[j]);
       }
-      if (!shared || std::fabs(cu) <= s_.zerotol) continue;
       const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
+      if (push && blocks(i, cu, dir)) {
+        // The farthest point in dir that keeps the row's blocking side
+        // whatever the others take.
+        double v = dir > 0 ? -inf : inf;
+        if ((cu > 0.0) == (dir > 0)) {
+          if (act.mxinf == 0) v = (up - act.mx) / cu;
+        } else if (act.mninf == 0) {
+          v = (lo - act.mn) / cu;
+        }
+        reach = dir > 0 ? std::min(reach, v) : std::max(reach, v);
+      }
+      if (!shared || xrow_[i] == 0.0 || std::fabs(cu) <= s_.zerotol) continue;
       // The lower bound of u (dir > 0) or its upper bound (dir < 0) that a
       // finite side gives.
       const bool fromup = (dir > 0) == (cu < 0);
@@ -362,6 +377,13 @@ private:
     }
     const double b = bound(u, dir);
     double &o = dir > 0 ? (*p_.lb)[u] : (*p_.ub)[u];
+    if (push && std::isfinite(reach)) {
+      if (integer(u))
+        reach = dir > 0 ? std::floor(reach + s_.zerotol) : std::ceil(reach - s_.zerotol);
+      t = dir > 0 ? std::max(t, std::min(reach, b)) : std::min(t, std::max(reach, b));
+    } else if (push && reach == dir * inf) {
+      t = b;
+    }
     if (std::isinf(t)) return;
     // Integers round inwards; a continuous bound keeps a margin for the
     // sum's rounding.

@@ -230,16 +230,23 @@ TEST(MioParallelColumns, PlantedCopiesKeepTheOptimum)
     for (const ZLMI_presolve_record &r : res.stack) merged += r.kind == ZLMI_presolve_record::MERGE;
     merges += merged;
     // The statuses tell the merged columns and the substituted ones apart;
-    // the column that holds a merge's new variable stays active.
+    // the column that holds a merge's new variable stays active unless a
+    // later merge takes it in turn.
     if (!res.infeasible) {
       ASSERT_EQ(res.varstatus.size(), static_cast<size_t>(p.numvar));
-      for (const ZLMI_presolve_record &r : res.stack)
+      for (auto at = res.stack.begin(); at != res.stack.end(); ++at) {
+        const ZLMI_presolve_record &r = *at;
         if (r.kind == ZLMI_presolve_record::MERGE) {
           EXPECT_EQ(res.varstatus[r.k], ZLMI_VARSTA_MERGED);
-          EXPECT_NE(res.varstatus[r.j], ZLMI_VARSTA_MERGED);
+          const bool mergedlater =
+              std::any_of(at + 1, res.stack.end(), [&](const ZLMI_presolve_record &q) {
+                return q.kind == ZLMI_presolve_record::MERGE && q.k == r.j;
+              });
+          EXPECT_EQ(res.varstatus[r.j] == ZLMI_VARSTA_MERGED, mergedlater);
         } else if (std::find(r.ind.begin(), r.ind.end(), r.j) == r.ind.end()) {
           EXPECT_EQ(res.varstatus[r.j], ZLMI_VARSTA_AGGREGATED);
         }
+      }
     }
     fixings += parallelcount(res) - merged;
   }

@@ -22,7 +22,10 @@
 // bounds finite ends with x within its last step of its bound or y within
 // its own: with y there, the rows holding both keep x within the bound
 // they imply, so x's other bound moves there (or to the edge of x's last
-// step, whichever is further out), and likewise for y.
+// step, whichever is further out), and likewise for y. When x's cost lets
+// it move alone in its direction, it does so in that optimum until a row
+// stops it (every row that blocks it holds y), so its other bound moves
+// up to that point as well; likewise for y.
 //
 // The pass only fixes variables at bounds and moves bounds inwards, so
 // every solution of the reduced problem is one of the original and no
