@@ -21,6 +21,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // per yieldwork units.
 constexpr int64_t worklimit = 20000000;
 constexpr int64_t yieldwork = 5000;
+// The most units one integer of a pair moves per step.
+constexpr int64_t maxstep = 10000000;
 
 struct interval {
   double lo = 0.0, hi = inf;
@@ -172,23 +174,21 @@ private:
     ++st_->moved;
   }
 
-  // The least number of units q that the follower moves per p units of the
-  // leader with the ratio q / p in [lo, hi] (both moves integral), at most
-  // maxq; 0 when there is none. The fraction is checked against the
-  // interval itself, as its ends are approximated.
-  static int64_t ZLMI_presolve_dom_stepfraction(const interval &r, int64_t maxq)
+  // The step of two integers moving together, p units of x and q of y
+  // with q / p in the interval, the simplest such fraction, with p at most
+  // maxp and q at most maxq; false when there is none. The fraction is
+  // checked against the interval itself, as its ends are approximated.
+  static bool ZLMI_presolve_dom_stepfraction(const interval &r, int64_t maxp, int64_t maxq,
+                                             int64_t *p, int64_t *q)
   {
     constexpr double tol = 1e-9;
     constexpr int64_t searchlimit = 10000000;
-    int64_t p = 0, q = 0;
-    const double a = std::isinf(r.hi) ? 0.0 : 1.0 / r.hi;
-    const double b = r.lo > 0.0 ? 1.0 / r.lo : inf;
-    if (!ZLMI_simplestfraction(a, b, &p, &q, maxq, tol, searchlimit) || p <= 0 || q <= 0 ||
-        q > maxq)
-      return 0;
-    const auto pd = static_cast<double>(p), qd = static_cast<double>(q);
-    if (qd < r.lo * pd * (1.0 - tol) || qd > r.hi * pd * (1.0 + tol)) return 0;
-    return q;
+    if (maxp <= 0 || maxq <= 0) return false;
+    if (!ZLMI_simplestfraction(r.lo, r.hi, q, p, maxp, tol, searchlimit) || *p <= 0 || *q <= 0 ||
+        *p > maxp || *q > maxq)
+      return false;
+    const auto pd = static_cast<double>(*p), qd = static_cast<double>(*q);
+    return qd >= r.lo * pd * (1.0 - tol) && qd <= r.hi * pd * (1.0 + tol);
   }
 
   // The largest step limit of variable j: its range rounded, at most 10000.
@@ -263,8 +263,9 @@ private:
         return;
       }
       if (bothint) {
-        const int64_t q = ZLMI_presolve_dom_stepfraction(r, steplimit(y));
-        if (q > 0) narrow(y, sy, static_cast<double>(q - 1));
+        int64_t p = 0, q = 0;
+        if (ZLMI_presolve_dom_stepfraction(r, maxstep, steplimit(y), &p, &q))
+          narrow(y, sy, static_cast<double>(q - 1));
       } else if (r.hi > 0.0) {
         // Steps of y between lo and hi per unit of x bring it within lo.
         narrow(y, sy, r.lo);
@@ -280,9 +281,9 @@ private:
         return;
       }
       if (bothint) {
-        const interval inv{r.hi > 0.0 ? 1.0 / r.hi : inf, r.lo > 0.0 ? 1.0 / r.lo : inf};
-        const int64_t q = inv.lo <= inv.hi ? ZLMI_presolve_dom_stepfraction(inv, steplimit(x)) : 0;
-        if (q > 0) narrow(x, sx, static_cast<double>(q - 1));
+        int64_t p = 0, q = 0;
+        if (ZLMI_presolve_dom_stepfraction(r, steplimit(x), maxstep, &p, &q))
+          narrow(x, sx, static_cast<double>(p - 1));
       } else if (r.hi > 0.0) {
         // Steps of x between 1 / hi and 1 / lo per unit of y bring it
         // within 1 / hi (any distance closes when hi is infinite).
@@ -291,27 +292,52 @@ private:
       if (fixedvar(x)) return;
     }
     // Both finite bounds: moving both until one of them stops leaves some
-    // optimum with x at bx or y at by, when the moves can go all the way.
-    // With y at by the rows shared with x keep x within their bound on it,
-    // and the other way round; the other bound of each moves to that bound
-    // (not beyond its own bound in its direction). This holds for
-    // continuous pairs as well as for integers at the ratio 1, but only the
-    // integers are taken: the continuous bounds it tightens made the
+    // optimum with x within dx of bx or y within dy of by, dx and dy the
+    // least distances a further move needs (0 for a continuous move or
+    // integers at the ratio 1; an integer x moving one unit per lo units
+    // of a continuous y, or the other way round, 1 / hi units of x per
+    // unit of y; q - 1 and p - 1 for integers moving q units of y per p of
+    // x). With y within dy of by the rows shared with x keep x within the
+    // bound they imply, so x's other bound moves to that bound or to
+    // bx - dx, whichever is further out, and likewise for y. One optimum
+    // meets both, the one with x near bx or the one with y near by. Only
+    // the integers of a pair are tightened: a continuous bound moved here
+    // needs a margin for the rows' rounding, and such bounds made the
     // searches longer.
-    if (std::isfinite(bx) && std::isfinite(by) && bothint && r.holds(1.0)) {
-      ZLMI_presolve_domtighten(x, sx, y, by);
-      if (!fixedvar(x)) ZLMI_presolve_domtighten(y, sy, x, bound(x, sx));
+    if (!std::isfinite(bx) || !std::isfinite(by) || r.hi <= 0.0 || (!xint && !yint)) return;
+    if ((xint && bx != std::round(bx)) || (yint && by != std::round(by))) return;
+    double dx = 0.0, dy = 0.0;
+    if (bothint && !r.holds(1.0)) {
+      int64_t p = 0, q = 0;
+      if (!ZLMI_presolve_dom_stepfraction(r, steplimit(x), steplimit(y), &p, &q)) return;
+      dx = static_cast<double>(p - 1);
+      dy = static_cast<double>(q - 1);
+    } else if (xint && !yint) {
+      dy = r.lo;
+    } else if (!xint && yint) {
+      dx = std::isinf(r.hi) ? 0.0 : 1.0 / r.hi;
     }
+    if (xint) ZLMI_presolve_domtighten(x, sx, dx, y, by, by - sy * dy);
+    if (yint && !fixedvar(x) && !fixedvar(y))
+      ZLMI_presolve_domtighten(y, sy, dy, x, bx, bx - sx * dx);
   }
 
   // Moves the bound of u opposite to dir up to the bound that the rows
-  // holding both u and w (x's rows, xrow_) imply with w at the value a,
-  // every other variable within its bounds; never beyond u's bound in dir.
-  void ZLMI_presolve_domtighten(int32_t u, double dir, int32_t w, double a)
+  // holding both u and w (x's rows, xrow_) imply with w between wa and wb,
+  // every other variable within its bounds; never beyond du units short of
+  // u's bound in dir. When moving u alone in dir does not worsen the
+  // objective, u also goes as far in dir as no row of its column blocks
+  // (every row that blocks it holds w, see pair), w again between wa and
+  // wb: the bound moves to that point as well.
+  void ZLMI_presolve_domtighten(int32_t u, double dir, double du, int32_t w, double wa, double wb)
   {
-    double t = dir > 0 ? -inf : inf;
+    const double wlo = std::max(std::min(wa, wb), (*p_.lb)[w]);
+    const double wup = std::min(std::max(wa, wb), (*p_.ub)[w]);
+    if (wlo > wup) return;
+    const bool push = dir * (*p_.c)[u] <= 0.0;
+    double t = dir > 0 ? -inf : inf, reach = -t;
     for (int32_t i : (*p_.colrows)[u]) {
-      if (!(*p_.rowalive)[i] || xrow_[i] == 0.0) continue;
+      if (!(*p_.rowalive)[i] || (xrow_[i] == 0.0 && !push)) continue;
       const auto &ind = (*p_.rind)[i];
       const auto &val = (*p_.rval)[i];
       st_->work += static_cast<int64_t>(ind.size());
@@ -326,10 +352,21 @@ private:
           continue;
         }
         if (j == w) shared = true;
-        act.add(v, j == w ? a : (*p_.lb)[j], j == w ? a : (*p_.ub)[j]);
+        act.add(v, j == w ? wlo : (*p_.lb)[j], j == w ? wup : (*p_.ub)[j]);
       }
-      if (!shared || std::fabs(cu) <= s_.zerotol) continue;
       const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
+      if (push && blocks(i, cu, dir)) {
+        // The farthest point in dir that keeps the row's blocking side
+        // whatever the others take.
+        double v = dir > 0 ? -inf : inf;
+        if ((cu > 0.0) == (dir > 0)) {
+          if (act.mxinf == 0) v = (up - act.mx) / cu;
+        } else if (act.mninf == 0) {
+          v = (lo - act.mn) / cu;
+        }
+        reach = dir > 0 ? std::min(reach, v) : std::max(reach, v);
+      }
+      if (!shared || xrow_[i] == 0.0 || std::fabs(cu) <= s_.zerotol) continue;
       // The lower bound of u (dir > 0) or its upper bound (dir < 0) that a
       // finite side gives.
       const bool fromup = (dir > 0) == (cu < 0);
@@ -340,6 +377,13 @@ private:
     }
     const double b = bound(u, dir);
     double &o = dir > 0 ? (*p_.lb)[u] : (*p_.ub)[u];
+    if (push && std::isfinite(reach)) {
+      if (integer(u))
+        reach = dir > 0 ? std::floor(reach + s_.zerotol) : std::ceil(reach - s_.zerotol);
+      t = dir > 0 ? std::max(t, std::min(reach, b)) : std::min(t, std::max(reach, b));
+    } else if (push && reach == dir * inf) {
+      t = b;
+    }
     if (std::isinf(t)) return;
     // Integers round inwards; a continuous bound keeps a margin for the
     // sum's rounding.
@@ -347,7 +391,7 @@ private:
       t = dir > 0 ? std::ceil(t - s_.zerotol) : std::floor(t + s_.zerotol);
     else
       t -= dir * 1e-9 * std::max(1.0, std::fabs(t));
-    t = dir > 0 ? std::min(t, b) : std::max(t, b);
+    t = dir > 0 ? std::min(t, b - du) : std::max(t, b + du);
     if (dir > 0 ? !(t > o + s_.zerotol) : !(t < o - s_.zerotol)) return;
     if (t == b) {
       fix(u, b);

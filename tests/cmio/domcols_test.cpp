@@ -5,6 +5,7 @@
 // checker; small named cases show when the pass fixes and when it must not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -373,22 +374,45 @@ TEST(MioDomcols, NamedCases)
     cases.push_back({"continuous x, integer y", m, {}, {{0, 5.75, 6.0}}});
   }
   {  // integer copies at the ratio 1 with x's bound binding: some optimum
-     // has x at 3 or y at 0; with x at 3 the row keeps y at most 2, and
-     // with y at 0 the second row keeps x at least 1
+     // has x at 3 or y at 0; with y at 0 the second row keeps x at least 1,
+     // and x's cost lets it move up alone until the first row stops it at
+     // 5, beyond its bound: x goes to 3
     Model m;
     m.addvar(-2, 0, 3, true);
     m.addvar(-1, 0, 4, true);
     m.addrow({1, 1}, -inf, 5);
     m.addrow({1, 1}, 1, inf);
-    cases.push_back({"shared rows at the ratio 1", m, {}, {{0, 1.0, 3.0}, {1, 0.0, 2.0}}});
+    cases.push_back({"shared rows at the ratio 1", m, {{0, 3.0}}, {}});
   }
-  {  // an equation holding both with equal coefficients, x free to move up:
-     // y at its lower bound
+  {  // the same with costs 1 and 2: x may not move up alone, y may move
+     // down; with x at 3 nothing stops y before 0, so y goes to 0 and, with
+     // y there, the second row keeps x at least 1
     Model m;
-    m.addvar(1, 0, inf, true);
-    m.addvar(1, 1, 3, true);
-    m.addrow({1, 1}, 3, 3);
-    cases.push_back({"equation, equal columns", m, {{1, 1.0}}, {}});
+    m.addvar(1, 0, 3, true);
+    m.addvar(2, 0, 4, true);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({1, 1}, 1, inf);
+    cases.push_back({"partner moving alone", m, {{1, 0.0}}, {{0, 1.0, 3.0}}});
+  }
+  {  // integers with lambda in [4, 5], neither bound implied: x up one
+     // unit, y down four leaves some optimum with x at 3 or y at most 3;
+     // with y at most 3 x may move up alone until the second row stops it
+     // at 1, with x at 3 the second row keeps y at most 2, within its step
+    Model m;
+    m.addvar(-5, 0, 3, true);
+    m.addvar(-1, 0, 6, true);
+    m.addrow({4, 1}, -inf, 16);
+    m.addrow({2, 3}, -inf, 12);
+    cases.push_back({"shared rows at the ratio 4", m, {}, {{0, 1.0, 3.0}, {1, 0.0, 3.0}}});
+  }
+  {  // integer x and continuous y with lambda at 2: x's bound is implied,
+     // so y gets within 2 of 0; some optimum has x at 3 or y at most 2,
+     // and then x moves up alone to 2 (only integers are tightened so)
+    Model m;
+    m.addvar(-2, 0, 3, true);
+    m.addvar(-1, 0, 4.5, false);
+    m.addrow({2, 1}, -inf, 7);
+    cases.push_back({"continuous partner", m, {}, {{0, 2.0, 3.0}, {1, 0.0, 2.0}}});
   }
   for (auto &cs : cases) {
     SCOPED_TRACE(cs.what);
@@ -415,7 +439,8 @@ TEST(MioDomcols, NamedCases)
 
 // Binaries x, y, z whose rows together exclude one pair of values of x
 // and y, a clique that no row alone shows: with it, x up and y down at the
-// ratio 1 end with the partner at its bound; without it nothing is fixed.
+// ratio 1 end with the partner at its bound; without it the partner stays
+// (unless x's own move, which no row can stop, fixes it all the same).
 // Each fixing keeps the optimum of the enumeration.
 TEST(MioDomcols, CliquesOfTwoLiteralsFixThePartner)
 {
@@ -425,6 +450,7 @@ TEST(MioDomcols, CliquesOfTwoLiteralsFixThePartner)
     Pair clique;
     int32_t fixed;
     double value;
+    bool withoutclique;  // the pass fixes the variable without the clique too
   };
   std::vector<Case> cases;
   {  // x = y = 1 leaves z <= 0 and z >= 1; costs -2, -1: y goes to 0
@@ -434,10 +460,12 @@ TEST(MioDomcols, CliquesOfTwoLiteralsFixThePartner)
     m.addvar(0, 0, 1, true);
     m.addrow({1, 1, 1}, -inf, 2);
     m.addrow({1, 1, -1}, -inf, 1);
-    cases.push_back({"x at its end, y at its start", m, {0, true, 1, true}, 1, 0.0});
+    cases.push_back({"x at its end, y at its start", m, {0, true, 1, true}, 1, 0.0, false});
   }
   {  // x = y = 0 leaves z >= 1 and z <= 0; x + y <= 2 blocks x's move up
-     // and costs -1, -1 confine lambda to 1: x goes to 1
+     // and costs -1, -1 confine lambda to 1: x goes to 1. Without the
+     // clique x goes there as well: with y at 0 nothing stops x moving up
+     // alone.
     Model m;
     m.addvar(-1, 0, 1, true);
     m.addvar(-1, 0, 1, true);
@@ -445,14 +473,16 @@ TEST(MioDomcols, CliquesOfTwoLiteralsFixThePartner)
     m.addrow({1, 1, 1}, 1, inf);
     m.addrow({1, 1, -1}, 0, inf);
     m.addrow({1, 1, 0}, -inf, 2);
-    cases.push_back({"x at its start, y at its end", m, {0, false, 1, false}, 0, 1.0});
+    cases.push_back({"x at its start, y at its end", m, {0, false, 1, false}, 0, 1.0, true});
   }
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.what);
     Model bare = cs.m, with = cs.m;
-    EXPECT_TRUE(runpass(&bare, nullptr, true).empty());
+    const std::vector<int32_t> barefixed = runpass(&bare, nullptr, true);
+    EXPECT_EQ(std::count(barefixed.begin(), barefixed.end(), cs.fixed), cs.withoutclique ? 1 : 0);
+    EXPECT_EQ(enumerate(bare), enumerate(cs.m));
     const std::vector<int32_t> fixed = runpass(&with, nullptr, true, {cs.clique});
-    ASSERT_EQ(fixed, std::vector<int32_t>{cs.fixed});
+    ASSERT_EQ(fixed.front(), cs.fixed);
     EXPECT_EQ(with.lb[static_cast<size_t>(cs.fixed)], cs.value);
     EXPECT_EQ(with.ub[static_cast<size_t>(cs.fixed)], cs.value);
     EXPECT_EQ(enumerate(with), enumerate(cs.m));

@@ -170,7 +170,9 @@ TEST_F(MioParallelColumnsTask, ContinuousCopiesMergeOrOneIsFixed)
 }
 
 // Integer columns with t's column twice s's (and its cost twice s's) are
-// neither merged nor fixed by the dual rule.
+// neither merged nor fixed by the dual rule. The whole presolve may
+// reduce them otherwise (dominated columns move t's and s's bounds first)
+// and keeps the optimum.
 TEST(MioParallelColumns, IntegerColumnsWithRatioTwoStay)
 {
   Dense d;
@@ -180,10 +182,12 @@ TEST(MioParallelColumns, IntegerColumnsWithRatioTwoStay)
   d.addrow({1, 1, 2}, -inf, 5);
   d.addrow({1, -1, -2}, -4, inf);
   const ZLMI_prob p = toprob(d);
+  const ZLMI_presolve_result alone = parallelonly(p);
+  EXPECT_EQ(parallelcount(alone), 0);
+  EXPECT_FALSE(hasmerge(alone));
+  expectkeepsoptimum(p, alone, enumerate(p));
   ZLMI_presolve_result res;
   ZLMI_presolve_reduce(p, ZLMI_settings{}, &res);
-  EXPECT_EQ(parallelcount(res), 0);
-  EXPECT_FALSE(hasmerge(res));
   expectkeepsoptimum(p, res, enumerate(p));
 }
 
@@ -226,16 +230,23 @@ TEST(MioParallelColumns, PlantedCopiesKeepTheOptimum)
     for (const ZLMI_presolve_record &r : res.stack) merged += r.kind == ZLMI_presolve_record::MERGE;
     merges += merged;
     // The statuses tell the merged columns and the substituted ones apart;
-    // the column that holds a merge's new variable stays active.
+    // the column that holds a merge's new variable stays active unless a
+    // later merge takes it in turn.
     if (!res.infeasible) {
       ASSERT_EQ(res.varstatus.size(), static_cast<size_t>(p.numvar));
-      for (const ZLMI_presolve_record &r : res.stack)
+      for (auto at = res.stack.begin(); at != res.stack.end(); ++at) {
+        const ZLMI_presolve_record &r = *at;
         if (r.kind == ZLMI_presolve_record::MERGE) {
           EXPECT_EQ(res.varstatus[r.k], ZLMI_VARSTA_MERGED);
-          EXPECT_NE(res.varstatus[r.j], ZLMI_VARSTA_MERGED);
+          const bool mergedlater =
+              std::any_of(at + 1, res.stack.end(), [&](const ZLMI_presolve_record &q) {
+                return q.kind == ZLMI_presolve_record::MERGE && q.k == r.j;
+              });
+          EXPECT_EQ(res.varstatus[r.j] == ZLMI_VARSTA_MERGED, mergedlater);
         } else if (std::find(r.ind.begin(), r.ind.end(), r.j) == r.ind.end()) {
           EXPECT_EQ(res.varstatus[r.j], ZLMI_VARSTA_AGGREGATED);
         }
+      }
     }
     fixings += parallelcount(res) - merged;
   }

@@ -352,8 +352,9 @@ TEST(MioProber, ScoreAndCandidateOrder)
 
 // A random problem over three binaries and three small integers with
 // inequality rows and, often, an equation that ties an integer to the
-// binaries so that substitutions occur.
-ZLMI_prob randomprob(std::mt19937 &rng)
+// binaries so that substitutions occur. With continuous, variable 3 is
+// continuous, and the equation's coefficient on it is 1 or 2.
+ZLMI_prob randomprob(std::mt19937 &rng, bool continuous = false)
 {
   std::uniform_int_distribution<int> coef(-3, 3), side(-3, 6), pick(0, 3);
   const int32_t n = 6, m = 3 + pick(rng) % 2;
@@ -377,7 +378,9 @@ ZLMI_prob randomprob(std::mt19937 &rng)
     r[static_cast<size_t>(pick(rng) % 3)] = -coef(rng);
     if (pick(rng) == 0) r[static_cast<size_t>(pick(rng) % 3)] += 1;
     rlo[0] = rup[0] = pick(rng) % 2;
+    if (continuous && pick(rng) < 2) r[3] = 2;
   }
+  if (continuous) isint[3] = 0;
   return makeprob(rows, rlo, rup, lb, ub, isint);
 }
 
@@ -402,13 +405,92 @@ TEST(MioProbing, RandomProblemsKeepEveryIntegerPoint)
       for (const ZLMI_probesubst &t : r.res.subst) EXPECT_EQ(x[t.y], t.c + t.f * x[t.x]);
     }
   };
-  probecase::randomruns(3000, 1907, randomprob, check, &infeasible);
+  probecase::randomruns(
+      3000, 1907, [](std::mt19937 &rng) { return randomprob(rng); }, check, &infeasible);
   EXPECT_GT(fixed, 100);
   EXPECT_GT(tightened, 100);
   EXPECT_GT(substs, 100);
   EXPECT_GT(infeasible, 50);
 }
 
+// Calls f(x, lo, up) for every integer point x of the variables other
+// than 3 within their bounds at which the rows leave variable 3 (continuous)
+// the nonempty interval [lo, up] (x[3] is 0).
+template <class F>
+void forintervals(const ZLMI_prob &p, F f)
+{
+  std::vector<double> x(p.lb);
+  x[3] = 0.0;
+  for (;;) {
+    double lo = p.lb[3], up = p.ub[3];
+    for (int32_t i = 0; i < p.numcon && lo <= up + 1e-9; ++i) {
+      double a = 0.0, rest = 0.0;
+      for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e)
+        (p.rowind[e] == 3 ? a : rest) += p.rowval[e] * (p.rowind[e] == 3 ? 1.0 : x[p.rowind[e]]);
+      if (a == 0.0) {
+        if (rest < p.rlo[i] - 1e-9 || rest > p.rup[i] + 1e-9) up = -inf;
+        continue;
+      }
+      const double l = (p.rlo[i] - rest) / a, u = (p.rup[i] - rest) / a;
+      lo = std::max(lo, a > 0 ? l : u);
+      up = std::min(up, a > 0 ? u : l);
+    }
+    if (lo <= up + 1e-9) f(x, lo, up);
+    int32_t j = 0;
+    while (j < p.numvar && (j == 3 || x[j] >= p.ub[j])) {
+      if (j != 3) x[j] = p.lb[j];
+      ++j;
+    }
+    if (j == p.numvar) return;
+    x[j] += 1;
+  }
+}
+
+// The random problems with variable 3 continuous: for every integer point
+// of the others the rows leave variable 3 an interval; the probed bounds
+// must hold each such interval whole, and a substitution must hold there
+// (of variable 3: at both ends of it).
+TEST(MioProbing, MixedProblemsKeepEveryInterval)
+{
+  std::mt19937 rng(2903);
+  int64_t tightened = 0, infeasible = 0;
+  for (int32_t trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const ZLMI_prob p = randomprob(rng, true);
+    const Probed r = probe(p);
+    bool anypoint = false;
+    forintervals(p, [&](const std::vector<double> &x, double lo, double up) {
+      anypoint = true;
+      ASSERT_TRUE(r.feasible);
+      EXPECT_LE(r.lb[3], lo + 1e-9);
+      EXPECT_GE(r.ub[3], up - 1e-9);
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (j != 3) {
+          EXPECT_GE(x[j], r.lb[j]);
+          EXPECT_LE(x[j], r.ub[j]);
+        }
+      for (const ZLMI_probesubst &t : r.res.subst) {
+        if (t.y != 3) {
+          EXPECT_EQ(x[t.y], t.c + t.f * x[t.x]);
+          continue;
+        }
+        EXPECT_NEAR(lo, t.c + t.f * x[t.x], 1e-8);
+        EXPECT_NEAR(up, t.c + t.f * x[t.x], 1e-8);
+      }
+    });
+    if (!r.feasible) {
+      EXPECT_FALSE(anypoint);
+      ++infeasible;
+    }
+    tightened += r.feasible && (r.lb[3] > p.lb[3] || r.ub[3] < p.ub[3]);
+  }
+  EXPECT_GT(tightened, 300);
+  EXPECT_GT(infeasible, 50);
+}
+
+// The random problems through the optimizer, judged by the checker against
+// enumeration (with variable 3 continuous, over the integer points of the
+// others and the best end of variable 3's interval at each).
 TEST(MioProbing, SubstitutionsKeepTheOptimumThroughTheOptimizer)
 {
   ZLMenv_t env = nullptr;
@@ -416,17 +498,27 @@ TEST(MioProbing, SubstitutionsKeepTheOptimumThroughTheOptimizer)
   std::mt19937 rng(33);
   std::uniform_int_distribution<int> cost(-5, 5);
   int32_t solved = 0;
-  for (int32_t trial = 0; trial < 600; ++trial) {
+  for (int32_t trial = 0; trial < 1200; ++trial) {
     SCOPED_TRACE(trial);
-    const ZLMI_prob p = randomprob(rng);
+    const bool continuous = trial % 2 == 1;
+    const ZLMI_prob p = randomprob(rng, continuous);
     mioload::Model m;
-    for (int32_t j = 0; j < p.numvar; ++j) m.addvar(cost(rng), p.lb[j], p.ub[j], true);
+    for (int32_t j = 0; j < p.numvar; ++j) m.addvar(cost(rng), p.lb[j], p.ub[j], p.isint[j] != 0);
     for (int32_t i = 0; i < p.numcon; ++i) {
       std::vector<double> row(p.numvar, 0.0);
       for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e) row[p.rowind[e]] = p.rowval[e];
       m.addrow(row, p.rlo[i], p.rup[i]);
     }
-    const double best = mioload::enumerate(m);
+    double best = std::numeric_limits<double>::quiet_NaN();
+    if (!continuous) {
+      best = mioload::enumerate(m);
+    } else {
+      forintervals(p, [&](const std::vector<double> &x, double lo, double up) {
+        double z = m.c[3] * (m.c[3] > 0 ? lo : up);
+        for (int32_t j = 0; j < p.numvar; ++j) z += j == 3 ? 0.0 : m.c[j] * x[j];
+        if (!(z >= best)) best = z;
+      });
+    }
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     mioload::load(task, m);
@@ -446,7 +538,7 @@ TEST(MioProbing, SubstitutionsKeepTheOptimumThroughTheOptimizer)
     }
     ZLM_deletetask(&task);
   }
-  EXPECT_GT(solved, 200);
+  EXPECT_GT(solved, 400);
   ZLM_deleteenv(&env);
 }
 

@@ -18,10 +18,14 @@
 // q, and y's other bound comes within q - 1 units (q = 1 fixes y). The
 // mirror case moves x's other bound within 1 / hi (y integer, x
 // continuous; an infinite hi fixes x) or q - 1 units of x's bound (both
-// integer, q / p in [1 / hi, 1 / lo]). Integers at the ratio 1 with both
-// bounds finite end with x at its bound or y at its: with y there, the
-// rows holding both keep x within the bound they imply, so x's other
-// bound moves there, and likewise for y.
+// integer, q / p in [1 / hi, 1 / lo]). A pair with an integer and both
+// bounds finite ends with x within its last step of its bound or y within
+// its own: with y there, the rows holding both keep x within the bound
+// they imply, so x's other bound moves there (or to the edge of x's last
+// step, whichever is further out), and likewise for y. When x's cost lets
+// it move alone in its direction, it does so in that optimum until a row
+// stops it (every row that blocks it holds y), so its other bound moves
+// up to that point as well; likewise for y.
 //
 // The pass only fixes variables at bounds and moves bounds inwards, so
 // every solution of the reduced problem is one of the original and no
