@@ -356,13 +356,13 @@ void ZLMI_dive_guidedfixing(ZLMI_dive &d)
       continue;
     const double v = std::clamp(std::round(o->incx[j]), d.lb[j], d.ub[j]);
     if (d.watched) {
-      ZLMI_probing_begin(&d.probing, &d.box);
+      ZLMI_probing_startrecord(&d.probing, &d.box);
       d.fix(j, v);
       if (!d.propagate()) {
         ZLMI_probing_undo(&d.probing, false);
         return;
       }
-      ZLMI_probing_end(&d.probing);
+      ZLMI_probing_stoprecord(&d.probing);
       continue;
     }
     const std::vector<double> savelb(d.lb), saveub(d.ub);
@@ -402,13 +402,13 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
       ++d.steps;
       std::vector<double> savelb, saveub;
       if (d.watched)
-        ZLMI_probing_begin(&d.probing, &d.box);
+        ZLMI_probing_startrecord(&d.probing, &d.box);
       else
         savelb = d.lb, saveub = d.ub;
       ZLMI_dive_setbranch(d, j, v, dec.direction);
       if (int32_t r = ZLMI_dive_resolve(d, last, &infeasible, &stop)) return r;
       if (d.watched && infeasible) ZLMI_probing_undo(&d.probing, false);
-      if (d.watched && !infeasible) ZLMI_probing_end(&d.probing);
+      if (d.watched && !infeasible) ZLMI_probing_stoprecord(&d.probing);
       if (stop) return ZLMI_RES_OK;
       if (infeasible) {
         if (!d.watched) {

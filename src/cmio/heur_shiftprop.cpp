@@ -161,12 +161,12 @@ bool fix(ZLMI_heurtrivial *ht, int32_t j)
   ZLMI_shiftwatch *w = ht->watch.get();
   std::vector<double> savelb, saveub;
   if (w)
-    ZLMI_probing_begin(&w->probing, &w->box);
+    ZLMI_probing_startrecord(&w->probing, &w->box);
   else
     savelb = ht->lb, saveub = ht->ub;
   setdomain(ht, j, v, v);
   if (propagate(ht) || repair(ht)) {
-    if (w) ZLMI_probing_end(&w->probing);
+    if (w) ZLMI_probing_stoprecord(&w->probing);
     return true;
   }
   ++ht->nfailures;
@@ -183,10 +183,10 @@ bool fix(ZLMI_heurtrivial *ht, int32_t j)
     u -= 1;
   if (l > u) return false;
   if (l == ht->lb[j] && u == ht->ub[j]) return true;
-  if (w) ZLMI_probing_begin(&w->probing, &w->box);
+  if (w) ZLMI_probing_startrecord(&w->probing, &w->box);
   setdomain(ht, j, l, u);
   const bool ok = propagate(ht) || repair(ht);
-  if (w) ZLMI_probing_end(&w->probing);
+  if (w) ZLMI_probing_stoprecord(&w->probing);
   return ok;
 }
 
@@ -396,11 +396,17 @@ void ZLMI_heurtrivial_updateslacks(ZLMI_heurtrivial *ht)
   ZLMI_shiftwatch *w = ht->watch.get();
   if (w && !w->full) {
     const ZLMI_probing &pr = w->probing;
-    for (int32_t j : pr.lowerpos)
+    const int32_t nlower = ZLMI_probing_getnumlbchanges(pr);
+    const int32_t nupper = ZLMI_probing_getnumubchanges(pr);
+    for (int32_t i = 0; i < nlower; ++i) {
+      const int32_t j = ZLMI_probing_getlbchangevar(pr, i);
       if (p.isint[j] && ht->shiftsign[j] > 0) movevalue(ht, j);
-    for (int32_t j : pr.upperpos)
+    }
+    for (int32_t i = 0; i < nupper; ++i) {
+      const int32_t j = ZLMI_probing_getubchangevar(pr, i);
       if (p.isint[j] && ht->shiftsign[j] < 0) movevalue(ht, j);
-    ht->work += static_cast<int64_t>(pr.lowerpos.size() + pr.upperpos.size());
+    }
+    ht->work += static_cast<int64_t>(nlower) + nupper;
     return;
   }
   if (w) w->full = false;

@@ -144,8 +144,12 @@ TEST(MioProbingNode, RecordsFirstChangesAndTakesThemBack)
   ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
   ZLMI_probing node;
   ZLMI_probing_create(&node, p.numvar);
+  // The second round records under the heuristics' names.
   for (int32_t round = 0; round < 2; ++round) {
-    ZLMI_probing_begin(&node, &box);
+    if (round == 0)
+      ZLMI_probing_begin(&node, &box);
+    else
+      ZLMI_probing_startrecord(&node, &box);
     ASSERT_EQ(ZLMI_propbox_setbound(&box, 0, 1.0, false, -1), 0);
     ASSERT_EQ(ZLMI_propbox_setbound(&box, 0, 1.0, false, -1), 0);  // a second change, no record
     char infeasible = 0;
@@ -154,8 +158,10 @@ TEST(MioProbingNode, RecordsFirstChangesAndTakesThemBack)
     EXPECT_EQ(lb, (std::vector<double>{1, 1, 2}));
     if (round == 1) {
       // Ended, the changes stay and the records are there.
-      ZLMI_probing_end(&node);
-      EXPECT_EQ(ZLMI_probing_getnumlbchanges(node), 3);
+      ZLMI_probing_stoprecord(&node);
+      ASSERT_EQ(ZLMI_probing_getnumlbchanges(node), 3);
+      EXPECT_EQ(ZLMI_probing_getnumubchanges(node), 0);
+      for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(ZLMI_probing_getlbchangevar(node, i), i);
       EXPECT_EQ(lb, (std::vector<double>{1, 1, 2}));
       break;
     }

@@ -1013,6 +1013,14 @@ void ZLMI_probing_end(ZLMI_probing *node);
 // and the box's changed flag (all rows when allrows is set), so that the
 // box is as it was at the begin.
 void ZLMI_probing_undo(ZLMI_probing *node, bool allrows);
+// The heuristics' words for a tentative change: recording starts before a
+// dive's branching or a shift's fixing, and stopping it keeps what the
+// change and its propagation did.
+inline void ZLMI_probing_startrecord(ZLMI_probing *node, ZLMI_propbox *box)
+{
+  ZLMI_probing_begin(node, box);
+}
+inline void ZLMI_probing_stoprecord(ZLMI_probing *node) { ZLMI_probing_end(node); }
 inline int32_t ZLMI_probing_getnumlbchanges(const ZLMI_probing &node)
 {
   return static_cast<int32_t>(node.lowerpos.size());
@@ -1020,6 +1028,16 @@ inline int32_t ZLMI_probing_getnumlbchanges(const ZLMI_probing &node)
 inline int32_t ZLMI_probing_getnumubchanges(const ZLMI_probing &node)
 {
   return static_cast<int32_t>(node.upperpos.size());
+}
+// The variable of the i-th lower (upper) bound record, in the order of
+// the changes.
+inline int32_t ZLMI_probing_getlbchangevar(const ZLMI_probing &node, int32_t i)
+{
+  return node.lowerpos[i];
+}
+inline int32_t ZLMI_probing_getubchangevar(const ZLMI_probing &node, int32_t i)
+{
+  return node.upperpos[i];
 }
 inline double ZLMI_probing_getoldlb(const ZLMI_probing &node, int32_t i) { return node.oldlb[i]; }
 inline double ZLMI_probing_getoldub(const ZLMI_probing &node, int32_t i) { return node.oldub[i]; }
