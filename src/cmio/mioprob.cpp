@@ -158,10 +158,16 @@ struct rowpropagator {
   int32_t conflictvar = -1;
   bool counted = false;  // the pass got past the redundancy test
 
+  bool several = false;  // the row has more than one nonzero
+
   // A new bound of variable j from the row; false on infeasibility or an
-  // error.
+  // error. A first bound of a variable unbounded on that side is taken
+  // from a row of several nonzeros only within 1e6 in magnitude: a larger
+  // one would only spoil the relaxations' numerics.
   bool tighten(int32_t j, double bound, double error, bool upper)
   {
+    if (several && (upper ? box.ub[j] == inf && bound > 1e6 : box.lb[j] == -inf && bound < -1e6))
+      return true;
     bool crossed = false;
     err = ZLMI_propbox_tighten(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed,
                                &changes);
@@ -192,6 +198,7 @@ struct rowpropagator {
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
     const bool intonly = box.propstat[static_cast<size_t>(row)].intonly;
+    several = p.rowbeg[i + 1] - p.rowbeg[i] > 1;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
       const int32_t j = p.rowind[k];
       const double a = p.rowval[k];

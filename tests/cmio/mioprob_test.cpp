@@ -272,6 +272,36 @@ TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
   EXPECT_EQ(ub[0], inf);
 }
 
+// A first bound on a side where a variable has none: a row of several
+// nonzeros gives one only within 1e6 in magnitude, a row of one nonzero
+// any (below the largest bound propagation takes at all).
+TEST(MioProb, PropagationGivesNoHugeFirstBoundFromARowOfSeveralNonzeros)
+{
+  struct Case {
+    const char *name;
+    std::vector<double> row;
+    double rlo, rup;
+    double xlo, xup;
+  };
+  const Case cases[] = {
+      {"huge lower, two nonzeros", {1, 1}, -2e6, inf, -inf, inf},
+      {"huge lower, one nonzero", {1, 0}, -2e6, inf, -2e6, inf},
+      {"moderate lower, two nonzeros", {1, 1}, -5e5, inf, -500001, inf},
+      {"huge upper, two nonzeros", {1, -1}, -inf, 2e6, -inf, inf},
+      {"huge upper, one nonzero", {1, 0}, -inf, 2e6, -inf, 2e6},
+      {"moderate upper, two nonzeros", {1, -1}, -inf, 5e5, -inf, 500001},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // x free and integer, y integer in [0, 1].
+    ZLMI_prob p = makeprob({c.row}, {c.rlo}, {c.rup}, {-inf, 0}, {inf, 1}, {1, 1});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+    EXPECT_EQ(lb[0], c.xlo);
+    EXPECT_EQ(ub[0], c.xup);
+  }
+}
+
 // The propagation record of a row: x + y <= 1 over x, y in [0, 5] and a
 // third variable outside the row. A pass that tightens adds 3 / 2 to the
 // score and sets counted idle passes to 0; one that tightens nothing adds
