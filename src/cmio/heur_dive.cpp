@@ -216,7 +216,7 @@ void ZLMI_dive_init(ZLMI_dive *d, int32_t kind, const std::vector<double> &lb,
   // The node's bounds come propagated: no row starts in the queue.
   if (ZLMI_propbox_init(&d->box, d->p, &o->conflicts.compiled, d->lb.data(), d->ub.data()))
     throw std::bad_alloc();
-  d->box.extraintonly = !d->p.cones.empty() && !o->s.conicouterapprox;
+  ZLMI_propbox_setextraintonly(&d->box, !d->p.cones.empty() && !o->s.conicouterapprox);
   if (ZLMI_conwatch_create(&d->box, &d->watch)) throw std::bad_alloc();
   ZLMI_probing_create(&d->probing, d->p.numvar);
   if (o->s.nodeobjprop && ZLMI_objprop_make(&d->box, o->s, zlmi_getcutoff(o), &d->cut))

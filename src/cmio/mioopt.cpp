@@ -656,7 +656,7 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, &o->conflicts.compiled, lb, ub)) throw std::bad_alloc();
   box.trail = trail;
-  box.extraintonly = !p.cones.empty() && !o->s.conicouterapprox;
+  ZLMI_propbox_setextraintonly(&box, !p.cones.empty() && !o->s.conicouterapprox);
   for (int32_t j = 0; slb && j < p.numvar; ++j)
     if (lb[j] != slb[j] || ub[j] != sub[j]) ZLMI_propbox_markcolumn(&box, j);
   for (int32_t i = 0; !slb && i < p.numcon; ++i) box.modified[i] = p.rowlinear[i];

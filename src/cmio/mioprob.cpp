@@ -156,11 +156,18 @@ struct rowpropagator {
   int64_t changes = 0;
   int32_t err = ZLMI_RES_OK;
   int32_t conflictvar = -1;
+  bool counted = false;  // the pass got past the redundancy test
+
+  bool several = false;  // the row has more than one nonzero
 
   // A new bound of variable j from the row; false on infeasibility or an
-  // error.
+  // error. A first bound of a variable unbounded on that side is taken
+  // from a row of several nonzeros only within 1e6 in magnitude: a larger
+  // one would only spoil the relaxations' numerics.
   bool tighten(int32_t j, double bound, double error, bool upper)
   {
+    if (several && (upper ? box.ub[j] == inf && bound > 1e6 : box.lb[j] == -inf && bound < -1e6))
+      return true;
     bool crossed = false;
     err = ZLMI_propbox_tighten(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed,
                                &changes);
@@ -176,6 +183,12 @@ struct rowpropagator {
     ZLMI_con_computeminact(p, i, lb, ub, &mn);
     ZLMI_con_computemaxact(p, i, lb, ub, &mx);
     const double lo = p.rlo[i], up = p.rup[i];
+    // Redundant: each side holds over the whole activity range (to the
+    // machine epsilon).
+    const double eps = std::numeric_limits<double>::epsilon();
+    const bool lodominated = mn.ninf > 0 ? lo == -inf : lo <= mn.finite + eps;
+    const bool updominated = mx.ninf > 0 ? up == inf : up >= mx.finite - eps;
+    counted = !(lodominated && updominated);
     // The rounding error of a sum is far below 1e-12 of its terms' size.
     const double errmin = 1e-12 * mn.magnitude, errmax = 1e-12 * mx.magnitude;
     if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
@@ -184,7 +197,8 @@ struct rowpropagator {
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
-    const bool intonly = box.extraintonly && &p == box.extra;
+    const bool intonly = box.propstat[static_cast<size_t>(row)].intonly;
+    several = p.rowbeg[i + 1] - p.rowbeg[i] > 1;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
       const int32_t j = p.rowind[k];
       const double a = p.rowval[k];
@@ -292,16 +306,56 @@ int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_p
   box->ub = ub;
   box->changed = false;
   try {
-    box->modified.assign(ZLMI_propbox_numrows(*box), 0);
+    const int32_t n = ZLMI_propbox_numrows(*box);
+    box->modified.assign(n, 0);
+    box->propstat.assign(n, ZLMI_conpropstat{});
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+  for (size_t r = static_cast<size_t>(prob.numcon); r < box->propstat.size(); ++r)
+    box->propstat[r].idlepasses = 0;
   return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box)
 {
   return box.prob->numcon + (box.extra ? box.extra->numcon : 0);
+}
+
+void ZLMI_propbox_setextraintonly(ZLMI_propbox *box, bool flag)
+{
+  for (size_t r = static_cast<size_t>(box->prob->numcon); r < box->propstat.size(); ++r)
+    box->propstat[r].intonly = flag;
+}
+
+void ZLMI_con_setintonly(ZLMI_propbox *box, int32_t row, bool flag)
+{
+  box->propstat[static_cast<size_t>(row)].intonly = flag;
+}
+
+bool ZLMI_con_getintonly(const ZLMI_propbox &box, int32_t row)
+{
+  return box.propstat[static_cast<size_t>(row)].intonly;
+}
+
+void ZLMI_con_setidlepasses(ZLMI_propbox *box, int32_t row, int64_t n)
+{
+  box->propstat[static_cast<size_t>(row)].idlepasses = n;
+}
+
+int64_t ZLMI_con_getidlepasses(const ZLMI_propbox &box, int32_t row)
+{
+  return box.propstat[static_cast<size_t>(row)].idlepasses;
+}
+
+double ZLMI_con_getpropscore(const ZLMI_propbox &box, int32_t row)
+{
+  return box.propstat[static_cast<size_t>(row)].score;
+}
+
+uint64_t ZLMI_con_getpropcalls(const ZLMI_propbox &box, int32_t row)
+{
+  return box.propstat[static_cast<size_t>(row)].calls;
 }
 
 bool ZLMI_con_ismodified(const ZLMI_propbox &box, int32_t row)
@@ -378,9 +432,20 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
   int32_t i = 0;
   const ZLMI_prob &p = rowset(*box, row, &i);
   if (!p.rowlinear[i]) return ZLMI_RES_OK;
-  if (work) *work += p.rowbeg[i + 1] - p.rowbeg[i];
+  const int64_t nnz = p.rowbeg[i + 1] - p.rowbeg[i];
+  if (work) *work += nnz;
   rowpropagator rp{*box, s, row};
   const bool ok = rp.run(p, i);
+  if (rp.counted) {
+    ZLMI_conpropstat &st = box->propstat[static_cast<size_t>(row)];
+    ++st.calls;
+    if (rp.changes > 0) {
+      st.score += static_cast<double>(p.numvar) / static_cast<double>(nnz);
+      if (st.idlepasses != -1) st.idlepasses = 0;
+    } else if (st.idlepasses != -1) {
+      ++st.idlepasses;
+    }
+  }
   if (changes) *changes += rp.changes;
   if (rp.err != ZLMI_RES_OK) return rp.err;
   if (ok) return ZLMI_RES_OK;

@@ -843,7 +843,7 @@ TEST(ConflictStore, LearnedRowsOfConicProblemsTightenIntegersOnly)
     std::vector<double> lb{0, 0}, ub{c.xup, c.yup};
     ZLMI_propbox box;
     ASSERT_EQ(ZLMI_propbox_init(&box, p, &store.compiled, lb.data(), ub.data()), 0);
-    box.extraintonly = c.intonly;
+    ZLMI_propbox_setextraintonly(&box, c.intonly);
     char infeasible = 0;
     ASSERT_EQ(ZLMI_con_propagate(&box, p.numcon, s, &infeasible, nullptr, nullptr, false), 0);
     EXPECT_EQ(infeasible != 0, c.infeasible);

@@ -272,6 +272,103 @@ TEST(MioProb, PropagationTightensAndDetectsInfeasibility)
   EXPECT_EQ(ub[0], inf);
 }
 
+// A first bound on a side where a variable has none: a row of several
+// nonzeros gives one only within 1e6 in magnitude, a row of one nonzero
+// any (below the largest bound propagation takes at all).
+TEST(MioProb, PropagationGivesNoHugeFirstBoundFromARowOfSeveralNonzeros)
+{
+  struct Case {
+    const char *name;
+    std::vector<double> row;
+    double rlo, rup;
+    double xlo, xup;
+  };
+  const Case cases[] = {
+      {"huge lower, two nonzeros", {1, 1}, -2e6, inf, -inf, inf},
+      {"huge lower, one nonzero", {1, 0}, -2e6, inf, -2e6, inf},
+      {"moderate lower, two nonzeros", {1, 1}, -5e5, inf, -500001, inf},
+      {"huge upper, two nonzeros", {1, -1}, -inf, 2e6, -inf, inf},
+      {"huge upper, one nonzero", {1, 0}, -inf, 2e6, -inf, 2e6},
+      {"moderate upper, two nonzeros", {1, -1}, -inf, 5e5, -inf, 500001},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // x free and integer, y integer in [0, 1].
+    ZLMI_prob p = makeprob({c.row}, {c.rlo}, {c.rup}, {-inf, 0}, {inf, 1}, {1, 1});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    ASSERT_TRUE(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr));
+    EXPECT_EQ(lb[0], c.xlo);
+    EXPECT_EQ(ub[0], c.xup);
+  }
+}
+
+// The propagation record of a row: x + y <= 1 over x, y in [0, 5] and a
+// third variable outside the row. A pass that tightens adds 3 / 2 to the
+// score and sets counted idle passes to 0; one that tightens nothing adds
+// an idle pass; a row whose activity range lies within its bounds is not a
+// pass at all. An integer-only row leaves the continuous x alone.
+TEST(MioProb, PropagationPassesCountInTheRowsRecord)
+{
+  struct Case {
+    const char *name;
+    double rlo, rup;
+    char xint;
+    bool intonly;
+    int64_t idle0;
+    int32_t passes;
+    double xup, yup;
+    int64_t changes;
+    uint64_t calls;
+    double score;
+    int64_t idle;
+  };
+  const Case cases[] = {
+      {"tightens both", -inf, 1, 1, false, 4, 1, 1, 1, 2, 1, 1.5, 0},
+      {"idle not counted", -inf, 1, 1, false, -1, 1, 1, 1, 2, 1, 1.5, -1},
+      {"second pass idle", -inf, 1, 1, false, 4, 2, 1, 1, 2, 2, 1.5, 1},
+      {"free row", -inf, inf, 1, false, 4, 1, 5, 5, 0, 0, 0, 4},
+      {"bounds beyond the range", -1, 10, 1, false, 4, 1, 5, 5, 0, 0, 0, 4},
+      {"nothing to tighten", 1, inf, 1, false, 4, 1, 5, 5, 0, 1, 0, 5},
+      {"integer only", -inf, 1, 0, true, 0, 1, 5, 1, 1, 1, 1.5, 0},
+      {"continuous tightened", -inf, 1, 0, false, 0, 1, 1, 1, 2, 1, 1.5, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p = makeprob({{1, 1, 0}}, {c.rlo}, {c.rup}, {0, 0, 0}, {5, 5, 1}, {c.xint, 1, 1});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+    EXPECT_EQ(ZLMI_con_getidlepasses(box, 0), -1);
+    ZLMI_con_setidlepasses(&box, 0, c.idle0);
+    ZLMI_con_setintonly(&box, 0, c.intonly);
+    int64_t changes = 0;
+    for (int32_t pass = 0; pass < c.passes; ++pass) {
+      char infeasible = 0;
+      ASSERT_EQ(ZLMI_con_propagate(&box, 0, settings, &infeasible, &changes, nullptr, false), 0);
+      EXPECT_EQ(infeasible, 0);
+    }
+    EXPECT_NEAR(ub[0], c.xup, 1e-8);
+    EXPECT_EQ(ub[1], c.yup);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(ZLMI_con_getpropcalls(box, 0), c.calls);
+    EXPECT_EQ(ZLMI_con_getpropscore(box, 0), c.score);
+    EXPECT_EQ(ZLMI_con_getidlepasses(box, 0), c.idle);
+    EXPECT_EQ(ZLMI_con_getintonly(box, 0), c.intonly);
+  }
+  // Learned rows count their idle passes from the start, and the learned
+  // rows' integer-only switch leaves the problem's rows alone.
+  ZLMI_prob p = makeprob({{1, 1, 0}}, {-inf}, {1}, {0, 0, 0}, {5, 5, 1}, {0, 1, 1});
+  ZLMI_prob learned = makeprob({{0, 1, 1}}, {-inf}, {1}, {0, 0, 0}, {5, 5, 1}, {0, 1, 1});
+  std::vector<double> lb(p.lb), ub(p.ub);
+  ZLMI_propbox box;
+  ASSERT_EQ(ZLMI_propbox_init(&box, p, &learned, lb.data(), ub.data()), 0);
+  ZLMI_propbox_setextraintonly(&box, true);
+  EXPECT_EQ(ZLMI_con_getidlepasses(box, 0), -1);
+  EXPECT_EQ(ZLMI_con_getidlepasses(box, 1), 0);
+  EXPECT_FALSE(ZLMI_con_getintonly(box, 0));
+  EXPECT_TRUE(ZLMI_con_getintonly(box, 1));
+}
+
 // The activity of a row of large terms is computed with a rounding error
 // far above the feasibility tolerance: 3e10 y0 + c1 y1 + ... + c4 y4 sums to
 // 2.2e-6 above its exact value, so the bound on the integer x comes out as

@@ -899,11 +899,24 @@ bool ZLMI_prob_propagate_trail(const ZLMI_prob &prob, const ZLMI_settings &s, do
                                double *ub, int64_t *changed, ZLMI_proptrail *trail,
                                int32_t rowoffset);
 
+// The propagation record of a row of a box: the passes that got past the
+// redundancy test (a row whose activity range lies within its bounds is
+// not propagated), the score (per pass that tightened a bound, the number
+// of the problem's variables over the row's nonzeros), the passes since
+// the last tightening (-1: not counted; the learned rows count them) and
+// whether the row tightens the bounds of integer variables only.
+struct ZLMI_conpropstat {
+  uint64_t calls = 0;
+  double score = 0.0;
+  int64_t idlepasses = -1;
+  bool intonly = false;
+};
+
 // A box of bounds under propagation over the linear rows of a problem and,
 // when given, a second row set over the same variables (the learned rows,
 // numbered after the problem's rows): the bounds (borrowed), a modified
-// flag per row, and the event dispatcher by which watchers (conwatch.h)
-// learn of the rows marked modified. A row is marked modified when a bound
+// flag and a propagation record per row, and the event dispatcher by which
+// watchers (conwatch.h) learn of the rows marked modified. A row is marked modified when a bound
 // of one of its variables changes; rows with quadratic terms are never
 // marked. Every bound change is recorded in trail when given, with its row
 // number plus rowoffset as the reason.
@@ -912,20 +925,30 @@ struct ZLMI_propbox {
   const ZLMI_prob *extra = nullptr;
   double *lb = nullptr, *ub = nullptr;
   std::vector<char> modified;
+  std::vector<ZLMI_conpropstat> propstat;
   ZLMI_eventdispatcher events;
   bool changed = false;  // a row was marked modified since this was cleared
   ZLMI_proptrail *trail = nullptr;
   int32_t rowoffset = 0;
-  // The extra rows tighten the bounds of integer variables only (learned
-  // rows of a problem whose cones the relaxations hold as cones: their
-  // continuous values come from an interior point, to a tolerance).
-  bool extraintonly = false;
 };
 
-// Sets up the box on the bounds, no row marked; 1 when out of space.
+// Sets up the box on the bounds, no row marked, every row's record fresh
+// (the learned rows counting their idle passes from 0); 1 when out of
+// space.
 int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_prob *extra,
                           double *lb, double *ub);
 int32_t ZLMI_propbox_numrows(const ZLMI_propbox &box);
+// Sets the integer-only flag of every learned row (the learned rows of a
+// problem whose cones the relaxations hold as cones: their continuous
+// values come from an interior point, to a tolerance).
+void ZLMI_propbox_setextraintonly(ZLMI_propbox *box, bool flag);
+// The propagation record of a row of the box.
+void ZLMI_con_setintonly(ZLMI_propbox *box, int32_t row, bool flag);
+bool ZLMI_con_getintonly(const ZLMI_propbox &box, int32_t row);
+void ZLMI_con_setidlepasses(ZLMI_propbox *box, int32_t row, int64_t n);
+int64_t ZLMI_con_getidlepasses(const ZLMI_propbox &box, int32_t row);
+double ZLMI_con_getpropscore(const ZLMI_propbox &box, int32_t row);
+uint64_t ZLMI_con_getpropcalls(const ZLMI_propbox &box, int32_t row);
 // Marking a row (flag 1) marks the box changed, raises the row-modified
 // event and then sets the row's flag, so that a watcher sees whether the
 // row was marked before; flag 0 only clears it. Answers the first nonzero
@@ -982,7 +1005,11 @@ int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t 
 // its entries in work (both when given). A row that proves the bounds
 // infeasible sets *infeasible to 1, records itself (and the variable whose
 // domain became empty, or -1) as the trail's conflict and, with
-// reportconflict, raises the conflict event. Answers a handler's error.
+// reportconflict, raises the conflict event. A pass past the redundancy
+// test counts in the row's record: a pass that tightened a bound adds to
+// its score and sets its idle passes to 0, another adds one to them (both
+// only where they are counted). An integer-only row leaves continuous
+// variables alone. Answers a handler's error.
 int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &s, char *infeasible,
                            int64_t *changes, int64_t *work, bool reportconflict);
 
