@@ -141,20 +141,13 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 
 // Offers a point that is integral on the integer variables; accepted tells
 // whether it became the incumbent.
-// Offers the solution completed from x to the pool; *accepted tells whether
-// it became the incumbent, *offered (when asked) whether a linear problem's
-// completed point was feasible at all: its objective is then the node's own
-// bound, up to the tolerances. A conic problem's relaxation may be an outer
-// approximation whose integral point says nothing of the rest of the node.
-int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
-                      bool *offered = nullptr)
+int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
 {
   *accepted = false;
   std::vector<double> point;
   double obj = 0.0;
   bool feasible = false;
   if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
-  if (offered) *offered = feasible && !o->prob.nonlinear();
   return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
 }
 
@@ -1343,11 +1336,9 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     *dive = branch(o, job, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
-  // An integral relaxation whose point is feasible closes the node, whether
-  // or not that point beats the incumbent: nothing in the node is better.
-  bool accepted = false, offered = false;
-  if (int32_t r = offersolution(o, sol.x, &accepted, &offered)) return r;
-  if (offered || (o->hasinc && bound >= zlmi_getcutoff(o))) {
+  bool accepted = false;
+  if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
+  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     return ZLMI_RES_OK;
   }

@@ -199,26 +199,6 @@ TEST_F(MioOpt, MixedIntegerWithContinuousVariables)
   expectoptimal(-6.65);
 }
 
-TEST_F(MioOpt, IntegralNodeNoBetterThanTheIncumbentIsClosed)
-{
-  // Without presolve, on one thread, the search reaches a node whose
-  // relaxation is integral at -3e-9 while the incumbent is 0: the node's
-  // point is feasible and no better, so the node is closed and the run ends
-  // integer optimal instead of with a node counted as unresolved.
-  Model m;
-  for (double cj : {-2.0, 2.0, 2.0}) m.addvar(cj, 0, 1, true);
-  m.addvar(3, 0, 2, false);
-  m.addvar(-3, -1, 3, true);
-  m.addvar(-2, -1, 3, true);
-  m.addrow({-3, 0, 0, 2, 0, 0}, 0, 0);
-  m.addrow({0, 0, 0, 3, 3, -2}, -inf, 1);
-  m.addrow({0, 1, 0, 0, -1, -2}, -1, 1);
-  reloadonethread(m);
-  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
-  EXPECT_EQ(solve(), ZLM_RES_OK);
-  expectoptimal(0.0);
-}
-
 TEST_F(MioOpt, PropagationAloneSolvesTheProblem)
 {
   // x0 + x1 >= 2 fixes both binaries at 1; x2 <= x0 + x1 - 2 then fixes x2
