@@ -1151,7 +1151,9 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     column(q);
     const int32_t bkq = boundkey(q);
     int32_t kind = PSIMPLEX_STEP_UNBOUNDED, r = m;
-    double step = 0.0, dq = phase2() ? 0.0 : std::fabs(s), norm2 = 0.0;
+    // A forced candidate gives the long step of phase one no slope to
+    // pass breakpoints with.
+    double step = 0.0, dq = phase2() || forced ? 0.0 : std::fabs(s), norm2 = 0.0;
     psimplex_ratiotest(sys_, a_, delta_, phasetol(), taup_, taur_, stat_, m, cc_, c_, bkc_, blc_,
                        buc_, bkx_, blx_, bux_, sgn, cost(q), collen_, col_.data(), collist_.data(),
                        value(q), bkq, lower(q), upper(q), phase2() ? 2 : 0, head_, xb_, &kind, &r,
