@@ -413,7 +413,8 @@ private:
   int32_t target_ = -1, targetpos_ = -1;
   bool perturbed_ = false;
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
-  int32_t updates_ = 0, badevents_ = 0, rejections_ = 0, lastrefresh_ = 0;
+  int32_t updates_ = 0, badevents_ = 0, lastrefresh_ = 0;
+  psimplex_rejections rejections_;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
   // The iteration count at the previous pass of the loop (new iterations
   // are reported).
@@ -1092,50 +1093,67 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     const bool superbasic = status(q) == ZLM_SK_SUPBAS;
     const bool small = std::fabs(s2) <= 0.5 * phasetol();
     if (q >= m) keptref(q - m) = s2;
-    // A rejected candidate: ten in a row count a bad event and ask for a
-    // refresh. Returns false when the bad events are too many.
-    const auto reject = [&] {
-      if (++rejections_ < 10) return true;
-      rejections_ = 0;
-      needrefresh_ = true;
-      return count_badevent(maxbad);
+    // A rejected candidate waits for the next pricing; the tenth in a row
+    // counts a bad event and asks for a new factorization, and the
+    // eleventh (or the one remembered at the tenth, for its reason) is
+    // taken instead. stop: the bad events are too many.
+    bool stop = false;
+    const auto rejected = [&](int32_t why) {
+      const psimplex_verdict v = rejections_.judge(q, why);
+      if (v == PSIMPLEX_TAKE) return false;
+      if (v == PSIMPLEX_REJECT_TENTH) {
+        needrefactor_ = true;
+        stop = !count_badevent(maxbad);
+      }
+      return true;
     };
+    // A forced candidate whose reduced cost speaks against its direction
+    // keeps the direction priced: the step stays inside its bounds.
+    bool forced = false;
     if ((small && !superbasic) || (!small && dir != 0 && s2 * dir > 0.0 && !superbasic)) {
-      rescore(q);
-      if (cmarks_[q] && small) cvalues_[q] = 0.0;
-      if (!reject()) break;
-      continue;
+      if (rejected(1)) {
+        rescore(q);
+        if (cmarks_[q] && small) cvalues_[q] = 0.0;
+        if (stop) break;
+        continue;
+      }
+      forced = true;
     }
     // In phase two a kept reduced cost that drifted from the duals' by more
     // than a tenth: right after a refresh the duals themselves are in doubt
     // (a looser tolerance and a new factorization); soon after it the
     // candidate goes back to the list with its recomputed score, to be
     // priced against the others again; later the drift asks for a refresh.
-    if (phase2() && !superbasic && std::fabs(s - s2) > 0.1 * std::fabs(s)) {
+    if (!forced && phase2() && !superbasic && std::fabs(s - s2) > 0.1 * std::fabs(s)) {
       const int32_t since = iter - lastrefresh_;
       if (since == 0) {
-        tau2_ = std::min(10.0 * tau2_, 10.0);
-        if (tau2_ >= 10.0 && !count_badevent(maxbad)) break;
-        needrefactor_ = true;
-        if (!reject()) break;
-        continue;
+        if (rejected(2)) {
+          tau2_ = std::min(10.0 * tau2_, 10.0);
+          if (stop || (tau2_ >= 10.0 && !count_badevent(maxbad))) break;
+          needrefactor_ = true;
+          continue;
+        }
+      } else if (since <= 10) {
+        if (rejected(3)) {
+          rescore(q);
+          if (stop) break;
+          continue;
+        }
+      } else {
+        needrefresh_ = true;
       }
-      if (since <= 10) {
-        rescore(q);
-        if (!reject()) break;
-        continue;
-      }
-      needrefresh_ = true;
     }
-    rejections_ = 0;
+    rejections_.taken();
     s = s2;
-    if (!small) dir = (s > 0.0 ? -1 : 1) * (superbasic ? 2 : 1);
+    if (!small && !forced) dir = (s > 0.0 ? -1 : 1) * (superbasic ? 2 : 1);
     if (dir == 0) dir = s > 0.0 ? -2 : 2;
     const int32_t sgn = dir > 0 ? 1 : -1;
     column(q);
     const int32_t bkq = boundkey(q);
     int32_t kind = PSIMPLEX_STEP_UNBOUNDED, r = m;
-    double step = 0.0, dq = phase2() ? 0.0 : std::fabs(s), norm2 = 0.0;
+    // A forced candidate gives the long step of phase one no slope to
+    // pass breakpoints with.
+    double step = 0.0, dq = phase2() || forced ? 0.0 : std::fabs(s), norm2 = 0.0;
     psimplex_ratiotest(sys_, a_, delta_, phasetol(), taup_, taur_, stat_, m, cc_, c_, bkc_, blc_,
                        buc_, bkx_, blx_, bux_, sgn, cost(q), collen_, col_.data(), collist_.data(),
                        value(q), bkq, lower(q), upper(q), phase2() ? 2 : 0, head_, xb_, &kind, &r,
@@ -1473,6 +1491,23 @@ void primal::finish(int32_t *prosta, int32_t *solsta)
 }
 
 }  // namespace
+
+psimplex_verdict psimplex_rejections::judge(int32_t q, int32_t why)
+{
+  if (q == item && why == reason) {
+    item = -1;
+    count = 0;
+    return PSIMPLEX_TAKE;
+  }
+  if (++count > 10) {
+    count = 0;
+    return PSIMPLEX_TAKE;
+  }
+  if (count < 10) return PSIMPLEX_REJECT;
+  item = q;
+  reason = why;
+  return PSIMPLEX_REJECT_TENTH;
+}
 
 psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32_t updates)
 {

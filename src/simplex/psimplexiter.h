@@ -93,6 +93,19 @@ struct psimplex_accuracy {
 };
 psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32_t updates);
 
+// The entering candidates rejected in a row (their reduced cost from the
+// duals disagreed with the priced one). The tenth rejection counts a bad
+// event, asks for a new factorization and remembers the candidate with its
+// reason, which then no longer rejects it; the eleventh in a row takes the
+// pivot all the same. A pivot taken starts the count anew.
+enum psimplex_verdict { PSIMPLEX_REJECT = 0, PSIMPLEX_REJECT_TENTH = 1, PSIMPLEX_TAKE = 2 };
+struct psimplex_rejections {
+  int32_t count = 0;
+  int32_t item = -1, reason = 0;
+  psimplex_verdict judge(int32_t q, int32_t why);
+  void taken() { count = 0; }
+};
+
 // The primal run of a cold start: the problem is scaled, crashed from the
 // slack basis and iterated (psimplex_iterate); the basis it ends on is then
 // finished on the problem as given by psimplex_run (which decides the

@@ -1312,6 +1312,30 @@ TEST(PsimplexAccuracy, DecadesOfTheDiscrepancyChooseTheRemedy)
   }
 }
 
+// Rejected entering candidates in a row: the tenth is marked (a bad event
+// and a new factorization for the caller), the eleventh is taken; the one
+// remembered at the tenth is taken when it comes back for the same reason,
+// once; a pivot taken starts the count anew.
+TEST(PsimplexRejections, TheEleventhInARowOrTheRememberedOneIsTaken)
+{
+  psimplex_rejections rej;
+  for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(rej.judge(k, 1), PSIMPLEX_REJECT) << k;
+  EXPECT_EQ(rej.judge(7, 2), PSIMPLEX_REJECT_TENTH);
+  EXPECT_EQ(rej.judge(8, 1), PSIMPLEX_TAKE);
+  // Item 7 is still remembered with reason 2; another reason rejects it.
+  EXPECT_EQ(rej.judge(7, 1), PSIMPLEX_REJECT);
+  EXPECT_EQ(rej.judge(7, 2), PSIMPLEX_TAKE);
+  EXPECT_EQ(rej.judge(7, 2), PSIMPLEX_REJECT);
+
+  // A pivot taken in between: ten more rejections before the next mark.
+  psimplex_rejections again;
+  for (int32_t k = 0; k < 9; ++k) EXPECT_EQ(again.judge(3, 3), PSIMPLEX_REJECT);
+  again.taken();
+  for (int32_t k = 0; k < 9; ++k) EXPECT_EQ(again.judge(3, 3), PSIMPLEX_REJECT) << k;
+  EXPECT_EQ(again.judge(3, 3), PSIMPLEX_REJECT_TENTH);
+  EXPECT_EQ(again.judge(3, 3), PSIMPLEX_TAKE);
+}
+
 // The loop itself on small problems from the slack basis.
 struct IterateFixture : ::testing::Test {
   static constexpr double inf = std::numeric_limits<double>::infinity();
