@@ -5,11 +5,12 @@
 // reduced-cost fixing, and then either an integer solution or a branching.
 //
 // A node is closed only for a proved reason: infeasible propagation or
-// relaxation, a bound at or above the cutoff, an integer solution, or a
-// bound within the gap tolerances of the incumbent (remembered, so that the
-// reported bound stays true). A node whose relaxation gives no answer and
-// that cannot be branched further is kept as unresolved: the search then
-// cannot claim optimality below its bound.
+// relaxation, a bound at or above the cutoff, an integer solution, an
+// integral point no better than the incumbent from a relaxation exact for
+// the node, or a bound within the gap tolerances of the incumbent (these
+// two remembered, so that the reported bound stays true). A node whose
+// relaxation gives no answer and that cannot be branched further is kept
+// as unresolved: the search then cannot claim optimality below its bound.
 #include "cmio/include/mioopt.h"
 
 #include <algorithm>
@@ -140,15 +141,20 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 }
 
 // Offers a point that is integral on the integer variables; accepted tells
-// whether it became the incumbent.
-int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+// whether it became the incumbent, tied (when given) whether its completion
+// meets the problem but does not improve on the incumbent.
+int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
+                      bool *tied = nullptr)
 {
   *accepted = false;
+  if (tied) *tied = false;
   std::vector<double> point;
   double obj = 0.0;
   bool feasible = false;
   if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
-  return feasible ? acceptsolution(o, std::move(point), obj, accepted) : ZLMI_RES_OK;
+  if (!feasible) return ZLMI_RES_OK;
+  if (tied) *tied = o->hasinc && obj >= o->incobj;
+  return acceptsolution(o, std::move(point), obj, accepted);
 }
 
 }  // namespace
@@ -265,6 +271,14 @@ bool withingap(const ZLMI_zlmi *o, double bound)
 }
 
 using nodebounds = ZLMI_nodebounds;
+
+// Whether the node's bounds fix every integer variable.
+bool integersfixed(const ZLMI_prob &p, const nodebounds &b)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && b.lb[j] < b.ub[j]) return false;
+  return true;
+}
 
 std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &parent,
                                  const std::vector<ZLMI_bndchg> &extra, double bound)
@@ -1336,10 +1350,22 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     *dive = branch(o, job, here, b, j, sol.x[j], bound, reductions);
     return ZLMI_RES_OK;
   }
-  bool accepted = false;
-  if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
+  bool accepted = false, tied = false;
+  if (int32_t r = offersolution(o, sol.x, &accepted, &tied)) return r;
   if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    return ZLMI_RES_OK;
+  }
+  // A feasible point no better than the incumbent closes the node when the
+  // relaxation is exact for it: it is the node's problem itself, not an
+  // outer approximation (whose integral point may hide better integer
+  // points of the node), or every integer variable is fixed (an outer-
+  // approximated point of such a node that violates a cone is answered by
+  // the conic optimizer). The node's bound is remembered, so that the
+  // reported bound stays true.
+  if (tied && (!ZLMI_relax_cones(o->jobs[w.job]) || integersfixed(o->prob, b))) {
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
   }
   w.status = ZLMI_NODESTA_UNKNOWN;

@@ -199,6 +199,29 @@ TEST_F(MioOpt, MixedIntegerWithContinuousVariables)
   expectoptimal(-6.65);
 }
 
+TEST_F(MioOpt, IntegralNodeNoBetterThanTheIncumbentIsClosed)
+{
+  // Without presolve the search meets an integral relaxation whose point
+  // ties the incumbent (objective 0) while its bound lies a few 1e-9 below:
+  // the relaxation is exact for the node, so the node is closed, not left
+  // unresolved, and the bound reported stays below the optimum.
+  Model m;
+  const double c[6] = {-2, 2, 2, 3, -3, -2};
+  const double lo[6] = {0, 0, 0, 0, -1, -1}, up[6] = {1, 1, 1, 2, 3, 3};
+  for (int32_t j = 0; j < 6; ++j) m.addvar(c[j], lo[j], up[j], j != 3);
+  m.addrow({-3, 0, 0, 2, 0, 0}, 0, 0);
+  m.addrow({0, 0, 0, 3, 3, -2}, -inf, 1);
+  m.addrow({0, 1, 0, 0, -1, -2}, -1, 1);
+  // x3 = 1.5 x0: the optimum 0 is known by enumerating the integers.
+  const double opt = 0.0;
+  reloadonethread(m);
+  ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(opt);
+  EXPECT_LE(dinf(ZLM_DINF_MIO_OBJ_BOUND), opt + 1e-9);
+  EXPECT_GE(dinf(ZLM_DINF_MIO_OBJ_BOUND), opt - 1e-6);
+}
+
 TEST_F(MioOpt, PropagationAloneSolvesTheProblem)
 {
   // x0 + x1 >= 2 fixes both binaries at 1; x2 <= x0 + x1 - 2 then fixes x2
