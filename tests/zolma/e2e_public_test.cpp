@@ -178,10 +178,12 @@ const Instance kInstances[] = {
     // Without presolve both once ended with a closed gap while their
     // residuals, weighted by the iterate, still moved the objective by 1e-6
     // to 3e-6 of it. nql30's published value is itself 5e-6 off: the optimum
-    // is the one both forms reach. gp_dave_1 without presolve and with its
-    // constants in b stalls on a primal residual that no longer shrinks
-    // before the objective is settled, and then answers unknown.
-    {"gp_dave_1.cbf.gz", Answer::optimal, 5.506526947, 1e-6, true},
+    // is the one both forms reach. gp_dave_1's published value is 8e-8 above
+    // the optimum (5.5065265165 at tolerances of 1e-12). Without presolve and
+    // with its constants in b the run ends 2e-7 above the optimum on a gap of
+    // 1e-9: its dual violation on variables, 2.5e-7 on a row the optimizer
+    // scaled by 16, weighted by x, leaves the objective open by up to 2.4e-6.
+    {"gp_dave_1.cbf.gz", Answer::optimal, 5.506526947, 1e-6, false},
     {"nql30.cbf.gz", Answer::optimal, -0.9460285, 1e-6, false},
     // Dense columns inside power and exponential cones.
     {"HMCR-n20-m400.cbf.gz", Answer::optimal, 0.03457451769, 1e-6, false},
