@@ -722,7 +722,7 @@ int32_t psim_loop<R>::psim_price_once()
 // factor worn down to 0 keeps it a candidate), nan set when its status
 // lets it move and its reduced cost is NaN.
 template <class R>
-double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
+inline double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
 {
   nan = false;
   if (!pp.all && !pp.listed[j]) return -INF;
@@ -756,10 +756,7 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
     st.hint_trm = sparsemat_maxsparsexnz_trm(st.sys, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m,
                                              lp.ntot, lp.numanz_col, sizeof(R));
   if (units.empty() || (lp.rowwise_built == 2 && !ranges_on_rows)) psim_pivot_row_setup();
-  for (int32_t j : st.arowlist) {
-    st.arow[j] = 0.0;
-    st.inrow[j] = 0;
-  }
+  for (int32_t j : st.arowlist) st.arow[j] = 0.0;
   st.arowlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
   st.rowsel.clear();
@@ -817,14 +814,12 @@ void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = st.prodlist[k];
     if (st.where[j] >= 0) continue;
-    st.inrow[j] = 1;
     st.arowlist.push_back(j);
     st.arow[j] = -st.prodval[k];
   }
   for (int32_t k = 0; k < nsel; ++k) {
     const int32_t j = lp.n + st.rowsel[k];
     if (st.where[j] >= 0 || std::fabs(tov(rhoval[k])) < SPARSEMAT_DROP) continue;
-    st.inrow[j] = 1;
     st.arowlist.push_back(j);
     st.arow[j] = rhoval[k];
   }

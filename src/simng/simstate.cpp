@@ -34,7 +34,6 @@ simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysen
   tau.assign(m, R(0.0));
   dx.assign(m, R(0.0));
   arow.assign(nt, R(0.0));
-  inrow.assign(nt, 0);
   prodlist.assign(nt, 0);
   prodval.assign(nt, R(0.0));
   prodmap.assign(lp.n, 0);
@@ -373,10 +372,7 @@ void simstate<R>::restore_costs()
 template <class R>
 void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
 {
-  for (int32_t j : arowlist) {
-    arow[j] = 0.0;
-    inrow[j] = 0;
-  }
+  for (int32_t j : arowlist) arow[j] = 0.0;
   arowlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
   // The rows of ρ's entries above the drop.
@@ -397,7 +393,6 @@ void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = prodlist[k];
     if (where[j] >= 0) continue;
-    inrow[j] = 1;
     arowlist.push_back(j);
     arow[j] = -prodval[k];
   }

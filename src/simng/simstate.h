@@ -174,7 +174,6 @@ struct simstate {
   std::vector<double> step_pivot, step_dj, colnorm;
   dsim_step_work step_work;
   dsim_step_result step_res;
-  std::vector<uint8_t> inrow;
   std::vector<R> ray_y, ray_x;
   // Purification marks, one per column (empty when none was given): SIM_BM
   // for a basic column that belongs at its upper bound, SIM_BP at its lower
