@@ -1587,13 +1587,20 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
         }
       }
       // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
-      if (!opt.ordered || !p.isint[k] || lb[k] == ub[k] || substituted[static_cast<size_t>(k)])
-        continue;
-      if (l0k != u0k || l1k != u1k || l0k == l1k) continue;
-      const double f = l1k - l0k;
+      // Propagation leaves a continuous k a sliver about the value it pins
+      // (its bounds loosened by a relative 1e-9 and the rounding error):
+      // a sliver of a relative 1e-8 counts as fixed, at its middle.
+      if (!opt.ordered || lb[k] == ub[k] || substituted[static_cast<size_t>(k)]) continue;
+      const auto pinned = [&](double l, double u) {
+        return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
+      };
+      if (!pinned(l0k, u0k) || !pinned(l1k, u1k)) continue;
+      const double c0 = p.isint[k] ? l0k : 0.5 * (l0k + u0k);
+      const double f = (p.isint[k] ? l1k : 0.5 * (l1k + u1k)) - c0;
+      if (!(std::fabs(f) > (p.isint[k] ? 0.0 : 1e-6))) continue;
       if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) continue;
       substituted[static_cast<size_t>(k)] = 1;
-      out->subst.push_back({k, j, l0k, f});
+      out->subst.push_back({k, j, c0, f});
     }
     if (base.changed && !repropagate()) return false;
     const int64_t after =

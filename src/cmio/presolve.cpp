@@ -1165,7 +1165,12 @@ void rowstep(work *w, int32_t i)
   if (w->rind[i].size() == 1 && w->on(ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING)) {
     const double a = w->rval[i][0];
     const int32_t j = w->rind[i][0];
-    const double b1 = lo / a, b2 = up / a;
+    // A point meets the row within the feasibility tolerance; an integer's
+    // bound keeps that slack, which a small coefficient makes wide (a row
+    // 2.5e-9 x >= 2.5e-9 left by a cancellation must not force x to 1).
+    const double slack1 = w->isint[j] ? w->s.feastol * scale(lo) : 0.0;
+    const double slack2 = w->isint[j] ? w->s.feastol * scale(up) : 0.0;
+    const double b1 = (lo - slack1) / a, b2 = (up + slack2) / a;
     killrow(w, i);
     tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
     w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);

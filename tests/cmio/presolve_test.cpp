@@ -783,6 +783,46 @@ TEST_F(MioPresolveTask, ProblemSolvedByPresolveAlone)
   EXPECT_EQ(branches, 0);
 }
 
+// An equation y - f x = c whose data are rounded (as probing's
+// substitutions of a continuous y are): aggregating y into the row
+// -3y + x >= -5 leaves 2.5e-9 x >= 2.5e-9, which x = 0 meets within the
+// feasibility tolerance. That singleton row must not fix the binary x to 1:
+// with the presolve on and off the optimum is x = 0, y = c.
+TEST_F(MioPresolveTask, SingletonRowLeftByCancellationKeepsItsTolerance)
+{
+  Dense d;
+  const double c = 1.6666666675016666, f = 0.33333333249816688;
+  d.addvar(-1, 5.0 / 3.0, 7.0 / 3.0, false);
+  d.addvar(5, 0, 1, true);
+  d.addrow({1, -f}, c, c);
+  d.addrow({-3, 1}, -5, inf);
+  d.addrow({3, -2}, 4, 5);
+  solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -c);
+  // The singleton row by itself: 2.5e-9 x >= 2.5e-9 leaves x in [0, 1]
+  // (the row's violation at x = 0 is 2.5e-9), 2x >= 1 still gives x >= 1,
+  // and -2x >= -1 gives x <= 0.
+  const struct {
+    double a, side, lb, ub;
+  } cases[] = {{2.5e-9, 2.5e-9, 0, 1}, {2, 1, 1, 1}, {-2, -1, 0, 0}};
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.a);
+    Dense e;
+    e.addvar(1, 0, 1, true);
+    e.addrow({t.a}, t.side, inf);
+    ZLMI_settings s;
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(e), s, &res, inf, &pre);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING], t.a == 2.5e-9 ? 0 : 1);
+    EXPECT_EQ(res.reduced.lb[0], t.lb);
+    EXPECT_EQ(res.reduced.ub[0], t.ub);
+  }
+}
+
 // A public instance with continuous variables that the presolve aggregates
 // and substitutes (egout, MIPLIB 3): the integer solution after postsolve
 // meets the original rows and the reference optimum, as without presolve.

@@ -52,6 +52,16 @@ TEST(MioProbing, EachDeductionFiresOnItsCase)
   ASSERT_TRUE(r.feasible);
   EXPECT_TRUE(r.res.subst.empty());
   EXPECT_EQ(probe(p, 1000000, 0.01).res.subst.size(), 1u);
+  // The same with y continuous: propagation pins y only to within its
+  // loosened bounds, y = 2 + 3x up to that sliver.
+  p = makeprob({{-3, 1, 1}, {0, 0, 1}}, {2, -inf}, {2, 0}, {0, 0, 0}, {1, 10, 10}, {1, 0, 1});
+  r = probe(p);
+  ASSERT_TRUE(r.feasible);
+  ASSERT_EQ(r.res.subst.size(), 1u);
+  EXPECT_EQ(r.res.subst[0].y, 1);
+  EXPECT_EQ(r.res.subst[0].x, 0);
+  EXPECT_NEAR(r.res.subst[0].c, 2.0, 1e-8);
+  EXPECT_NEAR(r.res.subst[0].f, 3.0, 1e-8);
 
   // y >= 3 - 3x and y >= x, y integer in [0, 10]: y >= 3 at x = 0 and
   // y >= 1 at x = 1, so y >= 1 globally, which propagation alone misses.
@@ -453,7 +463,7 @@ void forintervals(const ZLMI_prob &p, F f)
 TEST(MioProbing, MixedProblemsKeepEveryInterval)
 {
   std::mt19937 rng(2903);
-  int64_t tightened = 0, infeasible = 0;
+  int64_t tightened = 0, infeasible = 0, substituted = 0;
   for (int32_t trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
     const ZLMI_prob p = randomprob(rng, true);
@@ -483,8 +493,10 @@ TEST(MioProbing, MixedProblemsKeepEveryInterval)
       ++infeasible;
     }
     tightened += r.feasible && (r.lb[3] > p.lb[3] || r.ub[3] < p.ub[3]);
+    for (const ZLMI_probesubst &t : r.res.subst) substituted += r.feasible && t.y == 3;
   }
   EXPECT_GT(tightened, 300);
+  EXPECT_GT(substituted, 300);
   EXPECT_GT(infeasible, 50);
 }
 

@@ -1092,9 +1092,10 @@ void ZLMI_prob_buildcolumns(ZLMI_prob *prob);
 bool ZLMI_prob_probe(const ZLMI_prob &prob, const ZLMI_settings &s, double *lb, double *ub,
                      int64_t workbudget, int64_t *fixed);
 
-// A substitution found by probing a binary x: the integer variable y took
-// the value c when x = 0 and c + f when x = 1, so y = c + f x at every
-// integer point of the bounds.
+// A substitution found by probing a binary x: the variable y took the
+// value c when x = 0 and c + f when x = 1, so y = c + f x at every integer
+// point of the bounds (a continuous y: within the sliver about each value
+// that propagation leaves it).
 struct ZLMI_probesubst {
   int32_t y = -1, x = -1;
   double c = 0.0, f = 0.0;
@@ -1132,8 +1133,9 @@ struct ZLMI_proberesult {
 // A side whose fixing cannot tighten anything (x = 1 without up-locks, x = 0
 // without down-locks) is not tried and counts as feasible and unchanged.
 // Besides the fixings and the hulls of the two sides, a variable fixed at
-// different values on the two sides gives a substitution, unless it is
-// continuous, already substituted, or its coefficients times the factor
+// different values on the two sides gives a substitution (a continuous
+// variable counts as fixed within a relative 1e-8, at the middle), unless
+// it is already substituted, or its coefficients times the factor
 // would grow by more than the guard theta allows (|f| theta > 1 and theta
 // times its largest absolute coefficient > 1). The run ends when the work
 // is over budget or 501 probes in a row derived nothing; the budget is
