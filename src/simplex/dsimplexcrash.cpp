@@ -359,30 +359,23 @@ void dsimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
             stat->trmcode == 0)
           stat->trmcode = 1;
       };
+      // A row's status and value by its key, and whether it is open for the
+      // crash: equalities and rows whose logical has a reduced cost are, and
+      // with others_open every other row but a free one.
+      auto mark_row = [&](int32_t i, bool others_open) {
+        row_nonbasic(bkc[i], blc[i], buc[i], &skc[i], &xc[i]);
+        const double sc = std::fabs(slc[i]);
+        const bool open = bkc[i] == ZLM_BK_FX || sc > tol || (others_open && bkc[i] != ZLM_BK_FR);
+        rowmark[i] = open ? skc[i] : ZLM_SK_SUPBAS;
+        rowprio[i] = !open ? 0 : bkc[i] == ZLM_BK_FX ? (sc > tol ? P1 : P4) : sc > tol ? P2 : P1;
+        return open;
+      };
       // First pass: rows whose logical has a reduced cost and equalities
       // are open; columns of one entry with a zero reduced cost and columns
       // given as free are candidates.
       int32_t rows = 0;
-      for (int32_t i = 0; i < m; ++i) {
-        row_nonbasic(bkc[i], blc[i], buc[i], &skc[i], &xc[i]);
-        const double sc = std::fabs(slc[i]);
-        if (bkc[i] == ZLM_BK_FX) {
-          rowmark[i] = skc[i];
-          rowprio[i] = sc > tol ? P1 : P4;
-          ++rows;
-        } else if (sc > tol) {
-          rowmark[i] = skc[i];
-          rowprio[i] = P2;
-          ++rows;
-        } else if (bkc[i] == ZLM_BK_FR) {
-          rowmark[i] = ZLM_SK_SUPBAS;
-          rowprio[i] = 0;
-        } else {
-          rowmark[i] = skc[i];
-          rowprio[i] = P1;
-          ++rows;
-        }
-      }
+      for (int32_t i = 0; i < m; ++i)
+        if (mark_row(i, true)) ++rows;
       if (rows == 0) {
         ivec_fill32b(m, ZLM_SK_BAS, skc);
       } else {
@@ -416,21 +409,10 @@ void dsimplex_crash(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, 
         // columns with a zero reduced cost by their length.
         rows = 0;
         for (int32_t i = 0; i < m; ++i) {
-          row_nonbasic(bkc[i], blc[i], buc[i], &skc[i], &xc[i]);
-          if (crashed) continue;
-          const double sc = std::fabs(slc[i]);
-          if (bkc[i] == ZLM_BK_FX) {
-            rowmark[i] = skc[i];
-            rowprio[i] = sc > tol ? P1 : P4;
+          if (crashed)
+            row_nonbasic(bkc[i], blc[i], buc[i], &skc[i], &xc[i]);
+          else if (mark_row(i, false))
             ++rows;
-          } else if (sc > tol) {
-            rowmark[i] = skc[i];
-            rowprio[i] = P2;
-            ++rows;
-          } else {
-            rowmark[i] = ZLM_SK_SUPBAS;
-            rowprio[i] = 0;
-          }
         }
         cols = 0;
         if (!crashed && rows > 0 && n > 0) {
