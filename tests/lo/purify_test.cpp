@@ -1416,7 +1416,12 @@ TEST_P(BasisIdentification, BasicSolutionAtTheReference)
     const zolmatest::Problem p = zolmatest::gather(task);
     ZLMrescodee trm;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;
-    EXPECT_EQ(trm, ZLM_RES_OK) << what;
+    // perold's interior point may stall a little short of its gap (2.7e-8
+    // against 1e-8) with most of OpenBLAS's dense kernels; its answer meets
+    // the near tolerance and is OPTIMAL, and the basis identification from
+    // it must still reach the optimum.
+    const bool maystall = std::string(c.file) == "perold.mps.gz";
+    EXPECT_TRUE(trm == ZLM_RES_OK || (maystall && trm == ZLM_RES_TRM_STALL)) << what << " " << trm;
     const double scale = 1.0 + std::fabs(optimum);
     const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
     EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL) << what;

@@ -429,12 +429,15 @@ TEST_F(AfiroAnalyzers, InfeasibilityReportOfAnInfeasibleAfiro)
 }
 
 // A netlib instance whose variant has a certificate, the optimizer and
-// solution that hold it, and the termination code the run ends with.
+// solution that hold it, and whether the run may end with a stall instead
+// of OK: the interior point's ray on afiro and e226 sits at the
+// arithmetic's floor, so whether it meets the infeasibility tolerance
+// depends on the rounding of the dense kernels.
 struct CutCase {
   const char *instance;
   ZLMint32t optimizer;
   ZLMint32t whichsol;
-  ZLMrescodee trm = ZLM_RES_OK;
+  bool maystall = false;
 };
 
 std::string cutname(const ::testing::TestParamInfo<CutCase> &info)
@@ -456,8 +459,8 @@ protected:
         std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam().instance + ".mps.gz";
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   }
-  // Optimizes with the case's optimizer, which must end with the case's
-  // termination code; what the message stream received.
+  // Optimizes with the case's optimizer, which must end OK (or with a stall
+  // where the case allows one); what the message stream received.
   std::string solve()
   {
     link(ZLM_STREAM_MSG, msg);
@@ -466,7 +469,8 @@ protected:
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, GetParam().optimizer), 0);
     ZLMrescodee trm = ZLM_RES_OK;
     EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    EXPECT_EQ(trm, GetParam().trm);
+    EXPECT_TRUE(trm == ZLM_RES_OK || (GetParam().maystall && trm == ZLM_RES_TRM_STALL)) << trm;
+    stalled = trm == ZLM_RES_TRM_STALL;
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
     return msg.all();
   }
@@ -525,6 +529,7 @@ protected:
     return "";
   }
   Sink msg;
+  bool stalled = false;
 };
 
 // Netlib instances made infeasible by an objective cut: the row c'x with the
@@ -567,13 +572,9 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
   const zolmatest::Check c = judged(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
   ASSERT_GT(c.dobj, 0.0);
   ASSERT_LE(c.dviol, 1e-6 * c.dobj);
-  if (GetParam().trm == ZLM_RES_TRM_STALL) {
-    // A stalled interior point keeps the certificate that its last test
-    // found with the near tolerance (1e-8): the ray misses the infeasibility
-    // tolerance (1e-10) that would have ended the run, and meets the near one.
-    EXPECT_GT(c.dviol, 1e-10 * c.dobj);
-    EXPECT_LE(c.dviol, 1e-8 * c.dobj);
-  }
+  // A stalled interior point keeps the certificate that its last test
+  // found with the near tolerance (1e-8).
+  if (stalled) EXPECT_LE(c.dviol, 1e-8 * c.dobj);
   const std::string expected = reported(log, expectedprimalreport);
   // The cut is listed with its bound, whatever else the certificate uses.
   ZLMint32t maxname = 0;
@@ -597,7 +598,7 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
 INSTANTIATE_TEST_SUITE_P(
     Instances, NetlibObjectiveCut,
     ::testing::Values(CutCase{"afiro", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
-                      CutCase{"afiro", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR, ZLM_RES_TRM_STALL},
+                      CutCase{"afiro", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR, true},
                       CutCase{"adlittle", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
                       CutCase{"adlittle", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
                       CutCase{"sc50a", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
@@ -605,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"scfxm1", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
                       CutCase{"scfxm1", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
                       CutCase{"e226", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
-                      CutCase{"e226", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR}),
+                      CutCase{"e226", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR, true}),
     cutname);
 
 // Netlib instances that are unbounded when maximized. The certificate of
