@@ -286,7 +286,7 @@ TEST(SysFile, CloseReportsTheFailureOfTheLastBytes)
 {
   Env env;
   struct stat st;
-  if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
   for (int32_t kind : {SYSFILE_PLAIN, SYSFILE_GZIP, SYSFILE_ZSTD}) {
     sysfilet *s = nullptr;
     int32_t status = 0;

@@ -338,7 +338,7 @@ TEST_F(SensitivityReport, WholeTaskModeAndResultFile)
   EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_OPEN);
   // A result file that opens but takes no byte is a write failure, not a
   // written report.
-  if (std::filesystem::exists("/dev/full")) {
+  if (std::filesystem::is_character_file("/dev/full")) {
     ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, "/dev/full"), 0);
     EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_WRITE);
     EXPECT_EQ(out.all(), "");

@@ -273,7 +273,7 @@ TEST_F(StatFiles, SolutionRowFieldsAndStatusWords)
 // The checks of the handle and the name still come first.
 TEST_F(StatFiles, WriteErrorsAreReturned)
 {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   makelp();
   define(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
   define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);

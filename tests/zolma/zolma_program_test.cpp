@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -169,7 +170,7 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
        ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "x.sol"},
   };
   // A statistics file that opens but takes no byte is a failed run.
-  if (std::ifstream("/dev/full").good())
+  if (std::filesystem::is_character_file("/dev/full"))
     for (const char *option : {" -term ", " -stat ", " -solstat "})
       cases.push_back({"-nowrsol " + data("lp1.mps") + option + "/dev/full", ZLM_RES_ERR_FILE_WRITE,
                        1054 % 256, "An error occurred while writing to file '/dev/full'."});
