@@ -3,11 +3,13 @@
 // asynchronous streams report their worker's failure as AsyncIOError.
 #include "cpub/fdio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ZLM::IO {
 
@@ -20,6 +22,12 @@ int open_for_writing(const char *path, bool append)
   return ::open(path, flags, 0600);
 }
 }  // namespace
+
+void remove_failed_output(const char *path) noexcept
+{
+  struct stat info;
+  if (path && ::lstat(path, &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path);
+}
 
 // ---------------------------------------------------------------------------
 // FileReader

@@ -18,6 +18,11 @@ namespace ZLM::IO {
 // The worker of an asynchronous stream failed on the stream below it.
 struct AsyncIOError {};
 
+// Removes what a failed write left at path, but only a regular file named
+// by path itself: a device, a pipe or a link (and what it points to) is
+// left alone, so that a failed write to /dev/full never removes the device.
+void remove_failed_output(const char *path) noexcept;
+
 // Reads a file. A read error counts as the end of the data.
 class FileReader : public AbstractReader {
 public:

@@ -300,11 +300,16 @@ int32_t sysfile_close(sysfilet **stream)
 {
   if (!stream || !*stream) return 0;
   sysfilet *s = *stream;
-  sysfile_flush(s);
-  s->buf->close(s->buf->file);
+  // A write stream reports the first failure of its last bytes: the flush
+  // of the buffer and of the layer below, or the close that ends the file
+  // (the point where a compressor writes its tail and the system its data).
+  const bool writing = s->buf->write != nullptr;
+  int32_t status = sysfile_flush(s);
+  const int32_t closed = s->buf->close(s->buf->file);
+  if (writing && status == SYSENV_OK && closed != 0) status = SYSENV_ERR_SHORTWRITE;
   sysfile_free(s);
   *stream = nullptr;
-  return 0;
+  return writing ? status : SYSENV_OK;
 }
 
 int32_t sysfile_wrapreader(sysenvt *env, ZLM::IO::AbstractReader *reader, sysfilet **stream)
@@ -432,8 +437,7 @@ int32_t sysfile_flush(sysfilet *s)
   int32_t status = SYSENV_OK;
   sysfile_flushbuffer(s, &status);
   if (status != SYSENV_OK) return status;
-  s->buf->flush(s->buf->file);
-  return SYSENV_OK;
+  return s->buf->flush(s->buf->file) == 0 ? SYSENV_OK : SYSENV_ERR_SHORTWRITE;
 }
 
 // ---------------------------------------------------------------------------

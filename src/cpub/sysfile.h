@@ -36,8 +36,8 @@ void sysfile_open(sysenvt *env, const char *name, int32_t text, int32_t read, in
 void sysfile_wopen(sysenvt *env, const char16_t *name, int32_t text, int32_t read, int32_t write,
                    int32_t append, int32_t kind, int32_t level, sysfilet **stream,
                    int32_t *status);
-// Flushes (the result is not reported), closes and frees; sets the handle to
-// none. Returns 0.
+// Flushes, closes and frees; sets the handle to none. Returns 0, or for a
+// write stream SYSENV_ERR_SHORTWRITE when the flush or the close failed.
 int32_t sysfile_close(sysfilet **stream);
 // A read-only stream over a reader that stays the caller's; 0, or 1 when out
 // of memory.

@@ -72,8 +72,8 @@ int32_t matrixio_writetext(sysenvt *env, const char *name, int32_t a, int32_t b,
   sysfile_open(env, name, 1, 0, 1, 0, compression_of(name), 0, &f, &status);
   if (status == 0) write_text_body(f, conv, a, b, ncol, len, beg, idx, val, map, &status);
   if (f) {
-    if (status == 0) sysfile_flushbuffer(f, &status);
-    sysfile_close(&f);
+    const int32_t closed = sysfile_close(&f);
+    if (status == 0) status = closed;
   }
   dtoaenv_destroy(&conv);
   return status;
@@ -96,9 +96,8 @@ int32_t matrixio_writebinary(sysenvt *env, const char *name, int32_t a, int32_t 
     if (len[j] > 0) sysfile_write(f, idx + beg[j], sizeof(int32_t), len[j], &status);
   for (int32_t j = 0; j < ncol; ++j)
     if (len[j] > 0) sysfile_write(f, val + beg[j], sizeof(double), len[j], &status);
-  if (status == 0) sysfile_flushbuffer(f, &status);
-  sysfile_close(&f);
-  return status;
+  const int32_t closed = sysfile_close(&f);
+  return status != 0 ? status : closed;
 }
 
 int32_t matrixio_dumpname(sysenvt *env, const char *objectname, const char *suffix, char **name)

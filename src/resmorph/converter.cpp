@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -284,8 +285,12 @@ int resmorph_main(int argc, char **argv)
   }
   std::string created;
   const int status = convert_reporting(argv[1], argv[2], created);
-  if (status != 0 && status != status_unknown_format && !created.empty())
-    std::remove(created.c_str());
+  // Only a regular file of that name goes; a device or a link written
+  // through stays.
+  std::error_code ec;
+  if (status != 0 && status != status_unknown_format && !created.empty() &&
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(created, ec)))
+    std::filesystem::remove(created, ec);
   return status;
 }
 

@@ -48,7 +48,7 @@ void write_file(sysenvt *env, const std::string &path, int32_t kind, const std::
   sysfile_putsstatus(s, data.c_str(), &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(sysfile_flush(s), 0);
-  sysfile_close(&s);
+  EXPECT_EQ(sysfile_close(&s), 0);
   EXPECT_EQ(s, nullptr);
 }
 
@@ -275,6 +275,38 @@ TEST(SysFile, DamagedOrTruncatedCompressedFilesAreReadErrors)
     spill(path, damaged);
     read_all(env, path, kind, status);
     EXPECT_EQ(status, SYSENV_ERR_SHORTREAD) << "damaged " << kind;
+  }
+}
+
+// A device that takes no byte: the small write stays in the buffer, so the
+// failure shows only when the stream is flushed and closed, and the close
+// must say so for every kind. Closing a read stream, even one whose reading
+// failed, is no failure.
+TEST(SysFile, CloseReportsTheFailureOfTheLastBytes)
+{
+  Env env;
+  struct stat st;
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+  for (int32_t kind : {SYSFILE_PLAIN, SYSFILE_GZIP, SYSFILE_ZSTD}) {
+    sysfilet *s = nullptr;
+    int32_t status = 0;
+    sysfile_open(env, "/dev/full", 1, 0, 1, 0, kind, 9, &s, &status);
+    ASSERT_EQ(status, 0) << kind;
+    sysfile_putsstatus(s, "name,run\n", &status);
+    EXPECT_EQ(status, 0) << kind;
+    EXPECT_EQ(sysfile_close(&s), SYSENV_ERR_SHORTWRITE) << kind;
+    EXPECT_EQ(s, nullptr);
+    sysfile_close(&s);  // a closed handle is left alone
+
+    std::string path = path_of("closeread" + std::to_string(kind));
+    write_file(env, path, kind, streamtest::pattern(100000));
+    if (kind != SYSFILE_PLAIN) spill(path, slurp(path).substr(0, 100));
+    s = open_read(env, path, kind);
+    std::vector<char> buf(200000);
+    status = 0;
+    while (status == 0) sysfile_readbytes(s, buf.data(), buf.size(), &status);
+    EXPECT_EQ(status, kind == SYSFILE_PLAIN ? SYSENV_ERR_EOF : SYSENV_ERR_SHORTREAD) << kind;
+    EXPECT_EQ(sysfile_close(&s), 0) << kind;
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,4 +339,100 @@ TEST_F(AnalyzersMipConic, NoScratchSpaceEndsTheReportBeforeAnyOutput)
   EXPECT_TRUE(text().starts_with("\nPrimal infeasibility report\n"));
 }
 
+// The problem report of tasks with matrix variables: the duals of SDPLIB
+// instances with their linear matrix inequalities made matrix variables
+// (truss1: six 2 x 2 blocks and one 1 x 1, one barA triplet per term;
+// hinf1: three blocks whose terms hold several triplets), one equality row
+// per variable of the instance. The figures are counted from the dual task
+// through the public interface: the dimensions of the matrix variables, the
+// (row, matrix variable) terms of barA per matrix variable and the block
+// triplets.
+class DualOfSdp : public TaskTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DualOfSdp, MatrixVariableSectionsOfTheProblemReport)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/sdp/" + GetParam() + ".cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_GETDUAL_CONVERT_LMIS, 1), 0);
+  ZLMtask_t dual = nullptr;
+  ASSERT_EQ(ZLM_getdualproblem(task, &dual), 0);
+  ZLMint32t m = 0, n = 0, p = 0;
+  ZLMint64t numacc = 0, triplets = 0, terms = 0;
+  ASSERT_EQ(ZLM_getnumcon(dual, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(dual, &n), 0);
+  ASSERT_EQ(ZLM_getnumbarvar(dual, &p), 0);
+  ASSERT_EQ(ZLM_getnumacc(dual, &numacc), 0);
+  ASSERT_EQ(n, 0);
+  ASSERT_GT(p, 1);
+  long long rows = m;
+  for (ZLMint64t k = 0; k < numacc; ++k) {
+    ZLMint64t d = 0;
+    ASSERT_EQ(ZLM_getaccn(dual, k, &d), 0);
+    rows += d;
+  }
+  ASSERT_EQ(ZLM_getnumbarablocktriplets(dual, &triplets), 0);
+  ASSERT_EQ(ZLM_getnumbaranz(dual, &terms), 0);
+  std::vector<ZLMint64t> idx(static_cast<size_t>(terms) + 1);
+  ZLMint64t got = 0;
+  ASSERT_EQ(ZLM_getbarasparsity(dual, terms, &got, idx.data()), 0);
+  ASSERT_EQ(got, terms);
+  std::vector<long long> entries(p, 0);
+  for (ZLMint64t t = 0; t < terms; ++t) {
+    ZLMint32t i = -1, j = -1;
+    ASSERT_EQ(ZLM_getbaraidxij(dual, idx[t], &i, &j), 0);
+    ++entries[j];
+  }
+  long long scalarized = 0;
+  for (ZLMint32t j = 0; j < p; ++j) {
+    ZLMint32t d = 0;
+    ASSERT_EQ(ZLM_getdimbarvarj(dual, j, &d), 0);
+    scalarized += static_cast<long long>(d) * (d + 1) / 2;
+  }
+  const long long sum = std::accumulate(entries.begin(), entries.end(), 0LL);
+  const auto [lo, hi] = std::minmax_element(entries.begin(), entries.end());
+
+  ASSERT_EQ(ZLM_putintparam(dual, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  Sink out;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(dual, ZLM_STREAM_MSG, &out, Sink::receive), 0);
+  ASSERT_EQ(ZLM_analyzeproblem(dual, ZLM_STREAM_MSG), 0);
+  const std::string s = out.all();
+  const std::string W = fmt::sprintf("%*s", 20, "");
+  const std::string parts[] = {
+      // The scalarized size: every barA block triplet counts.
+      W + fmt::sprintf("  %-12lld  %-12lld  %-12lld  %-12.2e\n", rows, scalarized,
+                       static_cast<long long>(triplets),
+                       100.0 * static_cast<double>(triplets) / (rows * scalarized)),
+      "\n*** Matrix variables\n" + W + fmt::sprintf("  %-12s  %-12s\n", "Matrix", "Scalarized") +
+          fmt::sprintf("%*s:  %-12d  %-12lld\n", 19, "#", p, scalarized),
+      "\n\n" + W + "  Frequency analysis of maxtrix variable dimensions\n" +
+          fmt::sprintf("%*s   %-12s  %-12s\n", 19, "Dimension", "#", "Rel.(%)"),
+      // A term of barA counts once for its matrix variable, whatever the
+      // number of its triplets.
+      "\n" + W + "  Matrix variables\n\n" + W +
+          fmt::sprintf("  %-12s  %-12s  %-12s  %-12s\n", "Rows", "Columns", "Entries",
+                       "Density(%)") +
+          W +
+          fmt::sprintf("  %-12lld  %-12lld  %-12lld  %-12.2e\n", rows, static_cast<long long>(p),
+                       sum, 100.0 * static_cast<double>(sum) / (rows * p)) +
+          "\n\n" + W + "  # of column entries\n" + W +
+          fmt::sprintf("  %-12s  %-12s\n", "Min", "Max") + W +
+          fmt::sprintf("  %-12lld  %-12lld\n", *lo, *hi) + "\n\n" + W +
+          "  Frequency analysis of column entries\n" +
+          fmt::sprintf("%*s   %-12s  %-12s\n", 19, "#Entries", "#Cols", "Rel.(%)")};
+  for (const std::string &part : parts) EXPECT_NE(s.find(part), std::string::npos) << part << s;
+  ZLMint64t itemrows = -1, itemcols = -1, itemnz = -1;
+  ASSERT_EQ(
+      ZLM_getlintinf(dual, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &itemrows), 0);
+  ASSERT_EQ(
+      ZLM_getlintinf(dual, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_COLUMNS, &itemcols),
+      0);
+  ASSERT_EQ(ZLM_getlintinf(dual, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_NZ, &itemnz),
+            0);
+  EXPECT_EQ(itemrows, rows);
+  EXPECT_EQ(itemcols, scalarized);
+  EXPECT_EQ(itemnz, triplets);
+  ASSERT_EQ(ZLM_deletetask(&dual), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdplib, DualOfSdp, ::testing::Values("truss1", "hinf1"));
 }  // namespace

@@ -20,7 +20,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -657,6 +659,15 @@ INSTANTIATE_TEST_SUITE_P(
 // tables never print a negative zero.
 class NetlibSensitivity : public TaskTest, public ::testing::WithParamInterface<const char *> {
 protected:
+  void read()
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam() + ".mps.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    // The dual simplex ends at a basis on every instance of the table (the
+    // interior-point run stalls short of perold's optimum), and the moved
+    // copies inherit it.
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  }
   double reoptimized(ZLMtask_t t)
   {
     EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
@@ -679,8 +690,7 @@ protected:
 
 TEST_P(NetlibSensitivity, MovesInsideTheRangesFollowTheShadowPrices)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + GetParam() + ".mps.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  read();
   const double z = reoptimized(task);
   ZLMint32t m = 0, n = 0;
   ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
@@ -776,8 +786,109 @@ TEST_P(NetlibSensitivity, MovesInsideTheRangesFollowTheShadowPrices)
   EXPECT_GE(probes, 6);
 }
 
+// The report of the whole task, written to its result file: a row for every
+// bound an item has (the lower before the upper of a ranged item, one "FX"
+// row for a fixed one, none for a free one) and for every objective
+// coefficient, holding what the analyses give for the same lists, with
+// "-inf" and "+inf" for the infinite ends and a name column as wide as the
+// longest name. The specification file named beside it is not read.
+TEST_P(NetlibSensitivity, TheWholeTaskReportHoldsTheAnalyses)
+{
+  read();
+  reoptimized(task);
+  ZLMint32t m = 0, n = 0, maxname = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  ASSERT_EQ(ZLM_getmaxnamelen(task, &maxname), 0);
+  // The entries of one kind and their labels, by the rule of the bound keys.
+  struct Entries {
+    std::vector<ZLMint32t> sub, mark;
+    std::vector<const char *> label;
+    std::vector<double> lp, rp, lr, rr;
+  } cons, vars;
+  const auto entries = [](Entries &e, ZLMint32t count, const std::vector<ZLMint32t> &bk) {
+    for (ZLMint32t q = 0; q < count; ++q) {
+      const auto add = [&](ZLMint32t mark, const char *label) {
+        e.sub.push_back(q);
+        e.mark.push_back(mark);
+        e.label.push_back(label);
+      };
+      if (bk[q] == ZLM_BK_FX) add(ZLM_MARK_LO, "FX");
+      if (bk[q] == ZLM_BK_LO || bk[q] == ZLM_BK_RA) add(ZLM_MARK_LO, "LO");
+      if (bk[q] == ZLM_BK_UP || bk[q] == ZLM_BK_RA) add(ZLM_MARK_UP, "UP");
+    }
+    for (auto *v : {&e.lp, &e.rp, &e.lr, &e.rr}) v->resize(e.sub.size() + 1);
+  };
+  std::vector<ZLMint32t> bkc(m), bkx(n);
+  std::vector<double> bl(std::max(m, n)), bu(std::max(m, n));
+  ASSERT_EQ(ZLM_getconboundslice(task, 0, m, bkc.data(), bl.data(), bu.data()), 0);
+  ASSERT_EQ(ZLM_getvarboundslice(task, 0, n, bkx.data(), bl.data(), bu.data()), 0);
+  entries(cons, m, bkc);
+  entries(vars, n, bkx);
+  ASSERT_EQ(ZLM_primalsensitivity(task, static_cast<ZLMint32t>(cons.sub.size()), cons.sub.data(),
+                                  cons.mark.data(), static_cast<ZLMint32t>(vars.sub.size()),
+                                  vars.sub.data(), vars.mark.data(), cons.lp.data(), cons.rp.data(),
+                                  cons.lr.data(), cons.rr.data(), vars.lp.data(), vars.rp.data(),
+                                  vars.lr.data(), vars.rr.data()),
+            0);
+  Entries obj;
+  for (ZLMint32t j = 0; j < n; ++j) {
+    obj.sub.push_back(j);
+    obj.label.push_back("");
+  }
+  for (auto *v : {&obj.lp, &obj.rp, &obj.lr, &obj.rr}) v->resize(n);
+  ASSERT_EQ(ZLM_dualsensitivity(task, n, obj.sub.data(), obj.lp.data(), obj.rp.data(),
+                                obj.lr.data(), obj.rr.data()),
+            0);
+
+  const int w = std::max(5, static_cast<int>(maxname));
+  int infinite = 0;
+  const auto value = [&](double v) {
+    if (v == -1e30 || v == 1e30) ++infinite;
+    return v == -1e30  ? fmt::sprintf(" %-16s", "-inf")
+           : v == 1e30 ? fmt::sprintf(" %-16s", "+inf")
+                       : fmt::sprintf(" %-16.6e", v);
+  };
+  const auto section = [&](const char *title, const char *bound, const Entries &e, bool cons) {
+    std::string t =
+        title + fmt::sprintf("%-*s %-*s %-8s %-16s %-16s %-16s %-16s\n", 8, "INDEX", w, "NAME",
+                             bound, "LEFTRANGE", "RIGHTRANGE", "LEFTSHADOW", "RIGHTSHADOW");
+    std::vector<char> name(static_cast<size_t>(maxname) + 1);
+    for (size_t k = 0; k < e.sub.size(); ++k) {
+      if (cons)
+        EXPECT_EQ(ZLM_getconname(task, e.sub[k], maxname + 1, name.data()), 0);
+      else
+        EXPECT_EQ(ZLM_getvarname(task, e.sub[k], maxname + 1, name.data()), 0);
+      t += fmt::sprintf("%-*d %-*s %-8s", 8, e.sub[k], w, name.data(), e.label[k]) +
+           value(e.lr[k]) + value(e.rr[k]) + value(e.lp[k]) + value(e.rp[k]) + "\n";
+    }
+    return t;
+  };
+  const std::string expected = section("BOUNDS CONSTRAINTS\n", "BOUND", cons, true) +
+                               section("BOUNDS VARIABLES\n", "BOUND", vars, false) + "\n" +
+                               section("OBJECTIVE VARIABLES\n", "", obj, false);
+  EXPECT_GT(infinite, 0);
+
+  const std::string file =
+      (zolmatest::scratch() / (std::string("whole_") + GetParam() + ".sen")).string();
+  Sink msg;
+  link(ZLM_STREAM_MSG, msg);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SENSITIVITY_ALL, 1), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME,
+                            (zolmatest::scratch() / "no_such.sen").string().c_str()),
+            0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, file.c_str()), 0);
+  ASSERT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_MSG), 0);
+  EXPECT_NE(msg.all().find("Writing sensitivity result file - " + file + "\n"), std::string::npos);
+  std::ifstream in(file, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, expected);
+  std::filesystem::remove(file);
+}
+
+// perold has free, ranged and fixed variables and lower-bounded rows.
 INSTANTIATE_TEST_SUITE_P(Instances, NetlibSensitivity,
-                         ::testing::Values("afiro", "sc50a", "adlittle", "e226"));
+                         ::testing::Values("afiro", "sc50a", "adlittle", "e226", "perold"));
 
 // The problem analyzer at its highest level on instances with every kind of
 // bound (perold: free, ranged and fixed variables; e226 and stocfor2: lower

@@ -6,6 +6,7 @@
 #include "zolma/formats/zolmareadwrite.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -226,3 +227,32 @@ TEST_F(ReadWriteTest, CallerFunctionsCarryCompressedData)
 }
 
 }  // namespace
+
+// A write that fails (a link to /dev/full opens, but takes no byte) returns
+// its code and removes only a regular file it leaves: the link and the
+// device it points to stay, for the task files and the solution files. Run
+// as root, removing the named path would take /dev/full itself away.
+TEST_F(ReadWriteTest, AFailedWriteThroughALinkLeavesTheLinkAndTheDevice)
+{
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  smalllp();
+  const ZLMint32t skc[] = {ZLM_SK_UPR}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  const double xc[] = {4}, xx[] = {4, 0}, y[] = {-1}, zero[] = {0, 0}, suc[] = {1};
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc, skx, nullptr, xc, xx, y, zero, suc, zero, zero,
+                            nullptr),
+            0);
+  for (const char *name : {"full.mps", "full.opf", "full.task.gz", "full.bas", "full.sol.gz"}) {
+    SCOPED_TRACE(name);
+    const std::string link = tmpfile(name);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("/dev/full", link);
+    const bool solution = std::strstr(name, ".bas") || std::strstr(name, ".sol");
+    const ZLMrescodee r = solution ? ZLM_writesolution(task, ZLM_SOL_BAS, link.c_str())
+                                   : ZLM_writedata(task, link.c_str());
+    EXPECT_NE(r, ZLM_RES_OK);
+    if (!solution) EXPECT_EQ(r, ZLM_RES_ERR_FILE_WRITE);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    std::filesystem::remove(link);
+  }
+}

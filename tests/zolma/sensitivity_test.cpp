@@ -254,6 +254,13 @@ TEST_F(SensitivityReport, SpecificationFileErrors)
   }
   ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME, (dir() + "/missing.sen").c_str()), 0);
   EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_OPEN);
+  // A file that opens but whose text cannot be read (a directory) returns the
+  // stream's read failure, not an allocation failure, and reports nothing.
+  reports.clear();
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME, dir().c_str()), 0);
+  EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_READ);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(out.all(), "");
 }
 
 std::string value(double v)
@@ -329,6 +336,13 @@ TEST_F(SensitivityReport, WholeTaskModeAndResultFile)
                             (dir() + "/no/such/dir/res.txt").c_str()),
             0);
   EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_OPEN);
+  // A result file that opens but takes no byte is a write failure, not a
+  // written report.
+  if (std::filesystem::is_character_file("/dev/full")) {
+    ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_RES_FILE_NAME, "/dev/full"), 0);
+    EXPECT_EQ(ZLM_sensitivityreport(task, ZLM_STREAM_WRN), ZLM_RES_ERR_FILE_WRITE);
+    EXPECT_EQ(out.all(), "");
+  }
   reports.clear();
 }
 

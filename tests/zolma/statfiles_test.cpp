@@ -267,20 +267,32 @@ TEST_F(StatFiles, SolutionRowFieldsAndStatusWords)
   }
 }
 
-// A file that takes no byte (/dev/full opens but every write fails): the
-// write errors are not returned, so all three writers give the open result
-// 0; the solution writer still returns the code of its last row's dual
-// queries, 0 here.
-TEST_F(StatFiles, WriteErrorsAreNotReturned)
+// A file that takes no byte (/dev/full opens but every write fails): every
+// form of the three files returns ZLM_RES_ERR_FILE_WRITE with its message,
+// not the open result; a ".csv" link to the device gives the wide form.
+// The checks of the handle and the name still come first.
+TEST_F(StatFiles, WriteErrorsAreReturned)
 {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   makelp();
   define(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
   define(ZLM_SOL_BAS, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, ZLM_SOL_STA_OPTIMAL);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_COMPRESS_STATFILE, 1), 0);
-  EXPECT_EQ(ZLM_writetermination(task, "/dev/full", 0), 0);
-  EXPECT_EQ(ZLM_writestat(task, "/dev/full"), 0);
-  EXPECT_EQ(ZLM_writesolutionstat(task, "/dev/full"), 0);
+  const std::string widename = path("full.csv");
+  std::filesystem::remove(widename);
+  std::filesystem::create_symlink("/dev/full", widename);
+  const std::string message = "An error occurred while writing to file '/dev/full'.\n";
+  for (const int32_t compress : {1, 0}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_COMPRESS_STATFILE, compress), 0);
+    reports.clear();
+    EXPECT_EQ(ZLM_writestat(task, "/dev/full"), ZLM_RES_ERR_FILE_WRITE) << compress;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.back().message, message);
+  }
+  EXPECT_EQ(ZLM_writestat(task, widename.c_str()), ZLM_RES_ERR_FILE_WRITE);
+  EXPECT_EQ(ZLM_writetermination(task, "/dev/full", 0), ZLM_RES_ERR_FILE_WRITE);
+  EXPECT_EQ(ZLM_writesolutionstat(task, "/dev/full"), ZLM_RES_ERR_FILE_WRITE);
+  EXPECT_EQ(reports.back().message, message);
+  std::filesystem::remove(widename);
   EXPECT_EQ(ZLM_writestat(nullptr, "/dev/full"), ZLM_RES_ERR_NULL_TASK);
   EXPECT_EQ(ZLM_writesolutionstat(nullptr, "/dev/full"), ZLM_RES_ERR_NULL_TASK);
   EXPECT_EQ(ZLM_writetermination(nullptr, "/dev/full", 0), ZLM_RES_ERR_NULL_TASK);

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
     int status;
     const char *message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"-foo " + data("lp1.mps"), ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256, "Error in argument: -foo\n"},
       {"-x " + data("lp1.mps") + " -d ZLM_IPAR_LOG", ZLM_RES_ERR_IN_ARGUMENT, 1200 % 256,
        "Error in argument: -d\n"},
@@ -167,6 +169,11 @@ TEST_F(ZolmaProgramTest, ErrorPathsExitWithTheirCodes)
            "/x.sol -baso " + missingdir + "/x.bas",
        ZLM_RES_ERR_FILE_OPEN, 1052 % 256, "x.sol"},
   };
+  // A statistics file that opens but takes no byte is a failed run.
+  if (std::filesystem::is_character_file("/dev/full"))
+    for (const char *option : {" -term ", " -stat ", " -solstat "})
+      cases.push_back({"-nowrsol " + data("lp1.mps") + option + "/dev/full", ZLM_RES_ERR_FILE_WRITE,
+                       1054 % 256, "An error occurred while writing to file '/dev/full'."});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun r = zolma(c.arguments);

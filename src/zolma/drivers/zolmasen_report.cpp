@@ -3,7 +3,8 @@
 // or, with ZLM_IPAR_SENSITIVITY_ALL, from the whole task; the primal and
 // dual analyses run on them and the results are written as fixed-width
 // tables to the result file (ZLM_SPAR_SENSITIVITY_RES_FILE_NAME) or to the
-// stream the caller names.
+// stream the caller names. A result file that does not take the whole
+// report gives ZLM_RES_ERR_FILE_WRITE.
 //
 // The specification file holds sections "BOUNDS CONSTRAINTS", "BOUNDS
 // VARIABLES" and "OBJECTIVE VARIABLES"; the lines of a section begin with a
@@ -306,7 +307,9 @@ int32_t zolmasen_readspecfile(zlmtaskt *task, const std::string &name, zolmasen_
     if (status != 0 || got == 0) break;
   }
   sysfile_close(&file);
-  if (status != 0 && status != 4) return resreport_err_space(__FILE__, __LINE__, task);
+  // The end of the file ends the text; any other failure of the stream is
+  // returned as its code.
+  if (status != 0 && status != SYSENV_ERR_EOF) return zolmasys_ioerrtores(status);
   for (char &c : text)
     if (c == '\r') c = ' ';
   return SpecParser(task, std::move(text), bounds, obj).parse();
@@ -357,9 +360,9 @@ public:
   {
     char buffer[1024];
     std::snprintf(buffer, std::min(size, sizeof buffer), format, args...);
-    if (file_)
-      sysfile_puts(file_, buffer);
-    else
+    if (file_) {
+      if (status_ == 0) status_ = sysfile_puts(file_, buffer);
+    } else
       ZLM_echotask(task_, stream_, "%s", buffer);
   }
   void value(double v)
@@ -371,11 +374,15 @@ public:
     else
       zolmasen_printf(512, " %-16.6e", v);
   }
+  // The first failure of the writes to the result file; the pieces after it
+  // are not written.
+  int32_t status() const { return status_; }
 
 private:
   zlmtaskt *task_;
   int32_t stream_;
   sysfilet *file_;
+  int32_t status_ = 0;
 };
 
 struct Rows {
@@ -445,7 +452,12 @@ int32_t zolmasen_writereport(zlmtaskt *task, int32_t stream, const zolmasen_boun
     r = writesection(task, out, width,
                      {"OBJECTIVE VARIABLES\n", false, true, 512, o.subj, nullptr, o.leftrange,
                       o.rightrange, o.leftprice, o.rightprice});
-  if (file) sysfile_close(&file);
+  // A result file that did not take the whole report is a write failure.
+  if (file) {
+    const int32_t closed = sysfile_close(&file);
+    if (r == 0 && (out.status() != 0 || closed != 0))
+      r = resreport_err_file_write(__FILE__, __LINE__, task, resname.c_str());
+  }
   return r;
 }
 

@@ -585,11 +585,12 @@ ZLMrescodee ZLM_writedata(ZLMtask_t task, const char *filename)
     result = entryerror(task, name.c_str(), false);
   }
   // A failed write leaves no file behind that could pass for a result (a
-  // compressed stream would otherwise leave its header and trailer). A write
-  // that a callback stopped keeps what it wrote.
+  // compressed stream would otherwise leave its header and trailer); a device
+  // or a link written through stays. A write that a callback stopped keeps
+  // what it wrote.
   ZLMint32t responseclass = ZLM_RESPONSE_OK;
   ZLM_getresponseclass(result, &responseclass);
-  if (created && responseclass == ZLM_RESPONSE_ERR) std::remove(name.c_str());
+  if (created && responseclass == ZLM_RESPONSE_ERR) ZLM::IO::remove_failed_output(name.c_str());
   return result;
 }
 

@@ -4,8 +4,9 @@
 // run, the information-item file the value of every public and private item
 // (wide form for a ".csv" name, else one line per item, gzip-compressed when
 // ZLM_IPAR_COMPRESS_STATFILE is 1), the solution file the key figures of
-// every defined solution. Files are text files (newlines as CR LF). Write
-// errors stop the following writes of the file but are not returned.
+// every defined solution. Files are text files (newlines as CR LF). A write
+// error stops the following writes of the file; once the file is closed it
+// is returned as ZLM_RES_ERR_FILE_WRITE, in place of the writer's result.
 #include <fmt/format.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "zolma.h"
 #include "zolma/formats/zolmaio.h"
 #include "zolma/messages/constnames.h"
+#include "zolma/messages/resreport.h"
 #include "zolma/zolmadiag.h"
 #include "zolma/zolmaerror.h"
 #include "zolma/zolmainfo.h"
@@ -45,6 +47,13 @@ public:
     sysfile_writestatus(file_, buffer_.size(), buffer_.data(), &status_);
   }
   void newline() { sysfile_putnewline(file_, &status_); }
+  // Closes the file: the first failure of its writes, its flush or its
+  // close, or 0.
+  int32_t close()
+  {
+    const int32_t closed = sysfile_close(&file_);
+    return status_ != 0 ? status_ : closed;
+  }
 
 private:
   sysfilet *file_ = nullptr;
@@ -148,7 +157,8 @@ int32_t solutionrow(zlmtaskt *task, StatFile &f, const Tags &tags, int32_t id, i
 
 // The frame of the three writers: the task check, the file opened (its
 // failure returned at once), the tags read, the rows written, the file
-// closed in every case.
+// closed in every case. A file that did not take all its bytes gives
+// ZLM_RES_ERR_FILE_WRITE.
 template <class Rows>
 int32_t statfile(zlmtaskt *task, const char *filename, int32_t compress, Rows rows)
 {
@@ -158,7 +168,9 @@ int32_t statfile(zlmtaskt *task, const char *filename, int32_t compress, Rows ro
     StatFile f(task, filename, compress, &r);
     if (r) return r;
     const Tags tags(task);
-    return rows(f, tags);
+    r = rows(f, tags);
+    if (f.close() != 0) return resreport_err_file_write(__FILE__, __LINE__, task, filename);
+    return r;
   });
 }
 

@@ -459,6 +459,6 @@ ZLMrescodee ZLM_writesolution(ZLMtask_t task, ZLMint32t whichsol, const char *fi
       return resreport_err_unknown(SRC, __LINE__, task);
     }
   }();
-  if (result != ZLM_RES_OK && created) std::remove(name.c_str());
+  if (result != ZLM_RES_OK && created) ZLM::IO::remove_failed_output(name.c_str());
   return result;
 }
