@@ -373,9 +373,14 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   }
   if (termcode == 0) termcode = purif_state_conditioned(&st);
   crashstatistics(sys, param, &st, info);
-  // The basic values that the nonbasic ones at their bounds imply: the
-  // phases keep A x - xc = 0 from here on.
-  purif_state_basicvalues(&st);
+  // The basic variables start at their interior values (an artificial at
+  // 0), which lie within their bounds: the primal phase's ratio tests see
+  // where the interior point put them. Its steps keep the rows' residual as
+  // it is, and the fresh factor after the phase refines the basic values
+  // once, on the final basis. (The values that the nonbasic ones at their
+  // bounds imply on the crash basis are off their bounds by up to 0.17 on
+  // pilot87; the ratio tests then let such variables drift to 5.7e3, and
+  // the clean phase needed 1812 iterations against none.)
   // The settings' mode: 0 both phases, 1 the primal one only, 2 the dual one
   // only.
   if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);

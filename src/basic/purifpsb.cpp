@@ -1,6 +1,6 @@
 // The primal phase of the purification: superbasic elimination. Each
 // variable left strictly between its bounds (status SB) is moved along the
-// direction that keeps A x - xc = 0, the basic values following, until it
+// direction that keeps A x - xc as it is, the basic values following, until it
 // reaches one of its own bounds (it becomes nonbasic there) or a basic
 // variable reaches one of its bounds first (the two are exchanged and the
 // factor is updated by column replacement). Both directions are examined at
@@ -287,9 +287,9 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
       s->x[v] = vold;
     }
   }
-  // A block's factor made anew keeps its basic values: artificials take
-  // the places of the variables they push out at the same values.
-  if (refactored && !view.local) purif_state_basicvalues(s);
+  // A factor made anew keeps the basic values: artificials take the places
+  // of the variables they push out at the same values (the phase's values
+  // are refined once at its end).
   return 1;
 }
 
@@ -328,7 +328,6 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   if (termcode == 0 && nsb >= PURIF_GROUPSIZE) {
     termcode = purif_primal_groups(s);
     if (termcode == 0 && !certified(*s)) termcode = purif_state_factor(s);
-    if (termcode == 0 && !certified(*s)) purif_state_basicvalues(s);
   }
   // The final block: what is left, on the whole basis.
   systimert block;
