@@ -354,6 +354,7 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   st.hookhandle = hookhandle;
   st.hook = hook;
   st.info = info;
+  st.yprice = in->y_in;
   // The rank deficiency of the crash basis: the rows the crash left to
   // artificials and the columns its factorization found dependent.
   for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;

@@ -68,6 +68,9 @@ struct purif_state {
   void *hookhandle = nullptr;
   purif_hookfunc hook = nullptr;
   purif_info *info = nullptr;
+  // The interior duals (m, may be null): they price the direction of a
+  // superbasic variable in the primal phase.
+  const double *yprice = nullptr;
 };
 
 // The variable of a basis entry (an artificial stands for its row's
