@@ -1993,6 +1993,10 @@ TEST(Purification, DriverLogAndWorkSize)
         "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
     EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
   EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
+  // The first check iteration accepts the phases' solution: no polish, no
+  // second iteration.
+  EXPECT_EQ(r.log.find("Check iteration: 1"), std::string::npos);
+  EXPECT_EQ(r.log.find("Primal polish"), std::string::npos);
   // The primal phase's section from level 2, its final block's from 3.
   EXPECT_NE(r.log.find("--- BEGIN Purifcation primal\n"), std::string::npos);
   EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
@@ -2699,6 +2703,28 @@ TEST(PurificationHelpers, DualsRefinedAgainstTheBasicCosts)
 // none of its codes, the end code 27 still; a stop at code 10 leaves the
 // crash's work out but sends its code 11. Either way the basis is all
 // artificial, the termcode is the stop's and no status is given.
+// A basis the first check iteration refuses: min x1 + 2 x2 with
+// x1 + x2 = 2, 0 <= x <= 3, from the interior point (0, 2) with duals 2,
+// where x1 sits at its bound with the reduced cost -1. The polish runs, the
+// second check iteration refuses the basis too, and the clean phase finds
+// x1 = 2.
+TEST(Purification, SecondCheckIterationAfterThePolish)
+{
+  const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 2, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {3, 3});
+  const Outcome r = purify(p, {{0.0, 2.0}, {2.0}, {1.0, 0.0}, {0.0, 0.0}}, 2);
+  expect_optimal(p, r, 2.0, "refused basis");
+  EXPECT_GT(r.info.cleaniter, 0);
+  const size_t first = r.log.find("Check iteration: 0\n"), polish = r.log.find("Primal polish\n"),
+               second = r.log.find("Check iteration: 1\n");
+  ASSERT_NE(first, std::string::npos) << r.log;
+  ASSERT_NE(polish, std::string::npos) << r.log;
+  ASSERT_NE(second, std::string::npos) << r.log;
+  EXPECT_LT(first, polish);
+  EXPECT_LT(polish, second);
+  EXPECT_EQ(r.log.find("Check iteration: 2"), std::string::npos);
+}
+
 TEST(Purification, StopAtTheStartLeavesTheCrashOut)
 {
   const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_RA, ZLM_BK_RA},
