@@ -1631,7 +1631,7 @@ const Instance kNetlib[] = {
     {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
     {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
     {"qap8.mps.gz", 2.0350000000E+02},    {"80bau3b.mps.gz", 987224.1924},
-    {"fit2p.mps.gz", 6.8464293294E+04},
+    {"fit2p.mps.gz", 6.8464293294E+04},   {"pilot87.mps.gz", 301.7103473},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
