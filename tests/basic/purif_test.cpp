@@ -2725,6 +2725,23 @@ TEST(Purification, SecondCheckIterationAfterThePolish)
   EXPECT_EQ(r.log.find("Check iteration: 2"), std::string::npos);
 }
 
+// A superbasic column whose own bounds stop both directions goes the way
+// its reduced cost by the interior duals asks for: min -x2 with
+// x1 + x2 = 2, x1 in [0, 4], x2 in [0, 1], from (1.5, 0.5) with duals 0.
+// x2 rises to its upper bound, where its reduced cost -1 has the sign its
+// status asks for, and the phases' basis is optimal without the simplex
+// (down, by the pivots' tie, it would end at its lower bound with the
+// wrong sign for the clean phase to repair).
+TEST(Purification, SuperbasicColumnsMoveTheWayTheirPriceAsks)
+{
+  const Problem p = make(2, {0, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 2, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {4, 1});
+  const Outcome r = purify(p, {{1.5, 0.5}, {0.0}, {0.0, 0.0}, {0.0, 0.0}});
+  expect_optimal(p, r, -1.0, "priced direction");
+  EXPECT_EQ(r.info.cleaniter, 0);
+  EXPECT_EQ(r.skx[1], ZLM_SK_UPR);
+}
+
 TEST(Purification, StopAtTheStartLeavesTheCrashOut)
 {
   const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_RA, ZLM_BK_RA},
