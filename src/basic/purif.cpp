@@ -304,7 +304,7 @@ int32_t leftover(const purif_problem *prob, const purif_result *res)
 // in its place) and artificials whose row dual is off zero, unknown
 // statuses, and artificials.
 void printcheckcounts(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                      const purif_result *res)
+                      const purif_result *res, int32_t k)
 {
   int32_t superbasics = 0, unknowns = 0, artificials = 0;
   for (int32_t j = 0; j < prob->n; ++j) {
@@ -316,7 +316,7 @@ void printcheckcounts(sysenvt *sys, const purif_settings *param, const purif_pro
     ++artificials;
     superbasics += res->y && std::fabs(res->y[res->basis[p].j]) > param->tols;
   }
-  sysenv_printf(sys, "Check iteration: %d\n", 0);
+  sysenv_printf(sys, "Check iteration: %d\n", k);
   sysenv_printf(sys, "  # superbasics: %d\n", superbasics);
   sysenv_printf(sys, "  # unknowns   : %d\n", unknowns);
   sysenv_printf(sys, "  # artificials: %d\n", artificials);
@@ -343,17 +343,21 @@ void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st,
 }
 
 // The primal and dual phases on the crash basis; the basic solution they
-// reach (with artificials turned into basic rows) is in res. Returns a
-// termcode.
+// reach (with artificials turned into basic rows) is in res. With both
+// phases, check(0) is the first check iteration on that solution (written
+// into res for it; *checked); when it refuses, the polish runs (*polished)
+// and the driver's check is the second. Returns a termcode.
+template <typename Check>
 int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                const purif_interior *in, purif_result *res, purif_info *info, void *hookhandle,
-               purif_hookfunc hook)
+               purif_hookfunc hook, Check check, bool *checked, bool *polished)
 {
   purif_state st;
   if (!purif_state_init(&st, sys, param, prob, in->iskc, in->iskx, res)) return 1;
   st.hookhandle = hookhandle;
   st.hook = hook;
   st.info = info;
+  st.yprice = in->y_in;
   // The rank deficiency of the crash basis: the rows the crash left to
   // artificials and the columns its factorization found dependent.
   for (const basvar &b : st.basis) info->rankdef += b.kind == BASVAR_ARTIFICIAL;
@@ -373,9 +377,14 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   }
   if (termcode == 0) termcode = purif_state_conditioned(&st);
   crashstatistics(sys, param, &st, info);
-  // The basic values that the nonbasic ones at their bounds imply: the
-  // phases keep A x - xc = 0 from here on.
-  purif_state_basicvalues(&st);
+  // The basic variables start at their interior values (an artificial at
+  // 0), which lie within their bounds: the primal phase's ratio tests see
+  // where the interior point put them. Its steps keep the rows' residual as
+  // it is, and the fresh factor after the phase refines the basic values
+  // once, on the final basis. (The values that the nonbasic ones at their
+  // bounds imply on the crash basis are off their bounds by up to 0.17 on
+  // pilot87; the ratio tests then let such variables drift to 5.7e3, and
+  // the clean phase needed 1812 iterations against none.)
   // The settings' mode: 0 both phases, 1 the primal one only, 2 the dual one
   // only.
   if (termcode == 0 && param->mode != 2) termcode = purif_primal(&st, info);
@@ -391,26 +400,39 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
     if (param->mode != 1) termcode = purif_dual(&st, y.data(), info);
     if (info->prosta == 4) ray = y;
   }
-  // The dual steps leave the basic values where the nonbasic ones put them:
-  // the polish lowers what bound violations they have. A certificate found
-  // by the dual phase ends the sequence: its ray takes the duals' place.
+  // The basic solution of the phases: a fresh factor of the basis, the
+  // basic values from the nonbasic ones and the duals of the basis, refined
+  // once against the basic costs. A certificate found by the dual phase
+  // ends the sequence: its ray takes the duals' place.
   const bool certificate = info->prosta != 0;
-  if (termcode == 0 && param->mode == 0 && !certificate) termcode = purif_state_factor(&st);
-  if (termcode == 0 && param->mode == 0 && !certificate) {
-    purif_state_basicvalues(&st);
-    termcode = purif_primal_polish(&st, info);
-  }
-  if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
-  if (termcode == 0) {
+  const auto solution = [&]() {
+    if (termcode == 0 && !primalray) termcode = purif_state_factor(&st);
+    if (termcode != 0) return;
     if (!primalray) purif_state_basicvalues(&st);
     if (primalray && res->y)
       std::fill(res->y, res->y + prob->m, 0.0);  // a ray of the primal side alone
     else if (certificate && res->y)
       std::copy(ray.begin(), ray.end(), res->y);
     else if (res->y) {
-      // The duals of the basis, refined once against the basic costs.
       purif_state_duals(&st, res->y);
       purif_state_refineduals(&st, res->y);
+    }
+  };
+  solution();
+  // Both phases: the first check iteration measures that solution. The
+  // dual steps leave the basic values where the nonbasic ones put them;
+  // when the checks refuse it, the polish lowers what bound violations and
+  // misplaced variables there are, and the driver checks again (the second
+  // iteration).
+  *checked = false;
+  *polished = false;
+  if (termcode == 0 && param->mode == 0 && !certificate) {
+    purif_state_write(&st, res);
+    *checked = true;
+    if (!check(0)) {
+      *polished = true;
+      termcode = purif_primal_polish(&st, info);
+      solution();
     }
   }
   purif_state_finish(&st, res);
@@ -535,27 +557,47 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
-    const int32_t phase = phases(sys, param, prob, in, res, info, hookhandle, hook);
-    if (purif_isstop(phase)) stop = phase;
-    if (param->prlev > 0) printcheckcounts(sys, param, prob, res);
-    artificialstorows(prob, res);
-    if (phase == 0 && info->prosta == 4) {
-      // A Farkas ray of the dual phase is kept when it holds on the problem
-      // itself; else the clean phase starts from the basis.
-      boundduals(prob, res, 0.0);
-      purif_dual_check(sys, param, prob, res, info);
-      certified = purif_certificateholds(param, prob, res, 4);
-    } else if (phase == 0 && info->prosta == 5) {
-      // So is a ray of the primal phase (mode 1).
-      boundduals(prob, res, 0.0);
-      purif_primal_check(sys, param, prob, in->xx_in, res, info);
-      certified = purif_certificateholds(param, prob, res, 5);
-    } else if (phase == 0) {
+    // The check of a basic solution, at check iteration k: its
+    // artificials stand for their rows' logicals, the bound duals follow
+    // from y, and both checks must accept it with no superbasic variable
+    // left.
+    const auto check = [&](int32_t k) {
+      if (param->prlev > 0) printcheckcounts(sys, param, prob, res, k);
+      artificialstorows(prob, res);
       boundduals(prob, res, 1.0);
       purif_primal_check(sys, param, prob, in->xx_in, res, info);
       purif_dual_check(sys, param, prob, res, info);
-      solved = leftover(prob, res) == 0 && accepted(param, info);
       primalfeasible = primalaccepted(param, info);
+      solved = leftover(prob, res) == 0 && accepted(param, info);
+      if (param->prlev > 0) purif_printsummary(sys, param->prlev, info);
+      return solved;
+    };
+    bool checked = false, polished = false;
+    const int32_t phase =
+        phases(sys, param, prob, in, res, info, hookhandle, hook, check, &checked, &polished);
+    if (purif_isstop(phase)) stop = phase;
+    if (phase == 0 && checked && !polished) {
+      // The first check iteration accepted the solution as it stands (the
+      // phases wrote it again at their end).
+      artificialstorows(prob, res);
+      boundduals(prob, res, 1.0);
+    } else if (phase == 0 && info->prosta == 0) {
+      solved = check(polished ? 1 : 0);
+    } else {
+      if (param->prlev > 0) printcheckcounts(sys, param, prob, res, 0);
+      artificialstorows(prob, res);
+      if (phase == 0 && info->prosta == 4) {
+        // A Farkas ray of the dual phase is kept when it holds on the
+        // problem itself; else the clean phase starts from the basis.
+        boundduals(prob, res, 0.0);
+        purif_dual_check(sys, param, prob, res, info);
+        certified = purif_certificateholds(param, prob, res, 4);
+      } else if (phase == 0 && info->prosta == 5) {
+        // So is a ray of the primal phase (mode 1).
+        boundduals(prob, res, 0.0);
+        purif_primal_check(sys, param, prob, in->xx_in, res, info);
+        certified = purif_certificateholds(param, prob, res, 5);
+      }
     }
     if (!certified) {
       info->prosta = 0;

@@ -103,7 +103,7 @@ bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
   return true;
 }
 
-void purif_state_finish(purif_state *s, purif_result *res)
+void purif_state_write(const purif_state *s, purif_result *res)
 {
   const int32_t m = s->m, n = s->n;
   for (int32_t j = 0; j < n; ++j) {
@@ -118,6 +118,11 @@ void purif_state_finish(purif_state *s, purif_result *res)
     res->basis[p] = {s->basis[p].kind, s->basis[p].index};
     res->xb[p] = s->xb[p];
   }
+}
+
+void purif_state_finish(purif_state *s, purif_result *res)
+{
+  purif_state_write(s, res);
   if (s->lu && s->info) s->info->luwork = *ludat_getworkcounters(s->lu);
   if (s->lu) ludat_free(&s->lu);
 }

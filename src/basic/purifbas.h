@@ -68,6 +68,9 @@ struct purif_state {
   void *hookhandle = nullptr;
   purif_hookfunc hook = nullptr;
   purif_info *info = nullptr;
+  // The interior duals (m, may be null): they price the direction of a
+  // superbasic variable in the primal phase.
+  const double *yprice = nullptr;
 };
 
 // The variable of a basis entry (an artificial stands for its row's
@@ -96,6 +99,8 @@ purif_worksizes purif_state_worksizes(int32_t m, int32_t n);
 bool purif_state_init(purif_state *s, sysenvt *sys, const purif_settings *param,
                       const purif_problem *prob, const int32_t *iskc, const int32_t *iskx,
                       const purif_result *res);
+// Writes statuses, values and the basis back into res.
+void purif_state_write(const purif_state *s, purif_result *res);
 // Writes statuses, values and the basis back into res, the lu's work
 // counters into the statistics (when the state has them), and frees the lu.
 void purif_state_finish(purif_state *s, purif_result *res);

@@ -1,6 +1,6 @@
 // The primal phase of the purification: superbasic elimination. Each
 // variable left strictly between its bounds (status SB) is moved along the
-// direction that keeps A x - xc = 0, the basic values following, until it
+// direction that keeps A x - xc as it is, the basic values following, until it
 // reaches one of its own bounds (it becomes nonbasic there) or a basic
 // variable reaches one of its bounds first (the two are exchanged and the
 // factor is updated by column replacement). Both directions are examined at
@@ -19,6 +19,7 @@
 #include "basic/purifblk.h"
 #include "basic/purifext.h"
 #include "cpub/osutil.h"
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "prslv/optdat.h"
@@ -118,6 +119,14 @@ int32_t unbounded(purif_state *s, const purif_view &view, int32_t k, double dk,
   return 1;
 }
 
+// The reduced cost of column k by the interior duals (0 for a logical or
+// without them).
+double interiorprice(const purif_state &s, int32_t k)
+{
+  if (k >= s.n || !s.yprice) return 0.0;
+  return s.cost[k] - spmat_dotvec(s.prob->acols, k, s.yprice);
+}
+
 // Whether a certificate ended the phase.
 bool certified(const purif_state &s) { return s.info && s.info->prosta != 0; }
 
@@ -211,10 +220,17 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
       return 0;
     }
     // A variable that the interior solution puts at a bound goes that way;
-    // any other the way of the larger pivot.
+    // a column whose reduced cost by the interior duals is beyond tols the
+    // way that leaves it dual feasible at the bound it may reach (down when
+    // it is positive); any other the way of the larger pivot.
+    const double price = interiorprice(*s, k);
     if (s->isk[k] == PURIF_SK_LO && down.slot != kNone)
       take = &down;
     else if (s->isk[k] == PURIF_SK_UP && up.slot != kNone)
+      take = &up;
+    else if (price > param->tols && down.slot != kNone)
+      take = &down;
+    else if (price < -param->tols && up.slot != kNone)
       take = &up;
     else if (up.slot == kNone || (down.slot != kNone && down.weight >= up.weight))
       take = &down;
@@ -287,9 +303,9 @@ int32_t eliminate(purif_state *s, const purif_view &view, int32_t k, std::vector
       s->x[v] = vold;
     }
   }
-  // A block's factor made anew keeps its basic values: artificials take
-  // the places of the variables they push out at the same values.
-  if (refactored && !view.local) purif_state_basicvalues(s);
+  // A factor made anew keeps the basic values: artificials take the places
+  // of the variables they push out at the same values (the phase's values
+  // are refined once at its end).
   return 1;
 }
 
@@ -328,7 +344,6 @@ int32_t purif_primal(purif_state *s, purif_info *info)
   if (termcode == 0 && nsb >= PURIF_GROUPSIZE) {
     termcode = purif_primal_groups(s);
     if (termcode == 0 && !certified(*s)) termcode = purif_state_factor(s);
-    if (termcode == 0 && !certified(*s)) purif_state_basicvalues(s);
   }
   // The final block: what is left, on the whole basis.
   systimert block;

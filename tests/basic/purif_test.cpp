@@ -1635,7 +1635,7 @@ const Instance kNetlib[] = {
     {"degen3.mps.gz", -9.8729400000E+02}, {"stocfor2.mps.gz", -3.9024408538E+04},
     {"perold.mps.gz", -9.3807552782E+03}, {"woodw.mps.gz", 1.3044763331E+00},
     {"qap8.mps.gz", 2.0350000000E+02},    {"80bau3b.mps.gz", 987224.1924},
-    {"fit2p.mps.gz", 6.8464293294E+04},
+    {"fit2p.mps.gz", 6.8464293294E+04},   {"pilot87.mps.gz", 301.7103473},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instances, LegacyInteriorPoint, ::testing::ValuesIn(kNetlib),
@@ -1997,6 +1997,10 @@ TEST(Purification, DriverLogAndWorkSize)
         "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
     EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
   EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
+  // The first check iteration accepts the phases' solution: no polish, no
+  // second iteration.
+  EXPECT_EQ(r.log.find("Check iteration: 1"), std::string::npos);
+  EXPECT_EQ(r.log.find("Primal polish"), std::string::npos);
   // The primal phase's section from level 2, its final block's from 3.
   EXPECT_NE(r.log.find("--- BEGIN Purifcation primal\n"), std::string::npos);
   EXPECT_NE(r.log.find("--- END Purifcation primal ["), std::string::npos);
@@ -2703,6 +2707,45 @@ TEST(PurificationHelpers, DualsRefinedAgainstTheBasicCosts)
 // none of its codes, the end code 27 still; a stop at code 10 leaves the
 // crash's work out but sends its code 11. Either way the basis is all
 // artificial, the termcode is the stop's and no status is given.
+// A basis the first check iteration refuses: min x1 + 2 x2 with
+// x1 + x2 = 2, 0 <= x <= 3, from the interior point (0, 2) with duals 2,
+// where x1 sits at its bound with the reduced cost -1. The polish runs, the
+// second check iteration refuses the basis too, and the clean phase finds
+// x1 = 2.
+TEST(Purification, SecondCheckIterationAfterThePolish)
+{
+  const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 2, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {3, 3});
+  const Outcome r = purify(p, {{0.0, 2.0}, {2.0}, {1.0, 0.0}, {0.0, 0.0}}, 2);
+  expect_optimal(p, r, 2.0, "refused basis");
+  EXPECT_GT(r.info.cleaniter, 0);
+  const size_t first = r.log.find("Check iteration: 0\n"), polish = r.log.find("Primal polish\n"),
+               second = r.log.find("Check iteration: 1\n");
+  ASSERT_NE(first, std::string::npos) << r.log;
+  ASSERT_NE(polish, std::string::npos) << r.log;
+  ASSERT_NE(second, std::string::npos) << r.log;
+  EXPECT_LT(first, polish);
+  EXPECT_LT(polish, second);
+  EXPECT_EQ(r.log.find("Check iteration: 2"), std::string::npos);
+}
+
+// A superbasic column whose own bounds stop both directions goes the way
+// its reduced cost by the interior duals asks for: min -x2 with
+// x1 + x2 = 2, x1 in [0, 4], x2 in [0, 1], from (1.5, 0.5) with duals 0.
+// x2 rises to its upper bound, where its reduced cost -1 has the sign its
+// status asks for, and the phases' basis is optimal without the simplex
+// (down, by the pivots' tie, it would end at its lower bound with the
+// wrong sign for the clean phase to repair).
+TEST(Purification, SuperbasicColumnsMoveTheWayTheirPriceAsks)
+{
+  const Problem p = make(2, {0, -1}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 2, 2}}, {ZLM_BK_RA, ZLM_BK_RA},
+                         {0, 0}, {4, 1});
+  const Outcome r = purify(p, {{1.5, 0.5}, {0.0}, {0.0, 0.0}, {0.0, 0.0}});
+  expect_optimal(p, r, -1.0, "priced direction");
+  EXPECT_EQ(r.info.cleaniter, 0);
+  EXPECT_EQ(r.skx[1], ZLM_SK_UPR);
+}
+
 TEST(Purification, StopAtTheStartLeavesTheCrashOut)
 {
   const Problem p = make(2, {1, 2}, {{{{0, 1}, {1, 1}}, ZLM_BK_FX, 1, 1}}, {ZLM_BK_RA, ZLM_BK_RA},
