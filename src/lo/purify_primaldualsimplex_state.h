@@ -1321,49 +1321,60 @@ struct pds {
     return PDS_GO_ON;
   }
 
-  // Perturbations that make the current basis feasible at λ = 1:
+  // Perturbations that make the current basis feasible at the starting λ,
+  // which they return:
   //   - with the margin (a start anywhere, the slack basis say), every
-  //     condition of a kind with a violation (primal: basic values beyond a
-  //     bound, dual: reduced costs of the wrong sign) gets the slope G·r, G
-  //     the kind's largest violation and r = 2 − u a random factor in
-  //     (1, 2]: a violated one (value g0 < 0) breaks at λ = −g0 / (G·r), the
-  //     largest violations first, as in Dantzig's pricing, and the ones that
-  //     hold keep a room that shrinks with λ (on Netlib 46077 steps against
-  //     48437 when they only got a small share of their size, greenbea 4873
-  //     against 7436, and 4% fewer with two other seeds; one slope G for
-  //     both kinds took 53264);
-  //   - a condition of a kind without violations, and every condition
-  //     without the margin, gets a small random share of its size; without
-  //     the margin (a start near the optimum) a violated one gets
-  //     −g0·(1 + u) besides, which breaks it at a random λ in [0.5, 1).
-  void perturb()
+  //     condition (primal: a basic value within a finite bound, dual: the
+  //     sign of a reduced cost on a bound) gets the slope r = 2 − u, a
+  //     random factor in (1, 2]; a violated one (value g0 < 0) breaks at
+  //     λ = −g0 / r, and λ starts at the largest of these. The box of a
+  //     column between its bounds holds its reduced cost d exactly at that
+  //     λ (w = |d| / λ), so that it breaks there; with no violation at all
+  //     λ starts at 0, or at 1 when such a column is there;
+  //   - without the margin (a start near the optimum) every condition gets
+  //     a small random share of its size, and a violated one −g0·(1 + u)
+  //     besides, which breaks it at a random λ in [0.5, 1), from λ = 1.
+  R perturb()
   {
     const int64_t kept = shifts;
-    double largest[2] = {0.0, 0.0};
     pdspair<R> g[2];
     int32_t side[2];
-    if (withmargin)
+    R start = 1.0;
+    if (withmargin) {
+      start = 0.0;
+      bool boxed = false;
       for (int32_t j = 0; j < ntot; ++j) {
-        const int32_t k = conditions(j, g, side);
-        double &big = largest[status[j] == SIM_BS ? 0 : 1];
-        for (int32_t e = 0; e < k; ++e) big = std::fmax(big, -tov(g[e].dot));
-      }
-    for (int32_t j = 0; j < ntot; ++j) {
-      const int32_t k = conditions(j, g, side);
-      const double big = largest[status[j] == SIM_BS ? 0 : 1];
-      for (int32_t e = 0; e < k; ++e) {
-        if (big > 0.0) {
-          shift(j, side[e], big * rng_state().factor());
+        if (status[j] == SIM_SB) {
+          boxed = true;
           continue;
         }
-        const double g0 = tov(g[e].dot);
-        const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
-        double s = PERTURB * (1.0 + std::fabs(base)) * rng_state().next();
-        if (g0 < 0.0) s += -g0 * (1.0 + rng_state().next());
-        shift(j, side[e], s);
+        const int32_t k = conditions(j, g, side);
+        for (int32_t e = 0; e < k; ++e) {
+          const R r = rand_state.factor<R>();
+          shift(j, side[e], r);
+          const R slope = g[e].bar + r;
+          if (!(g[e].dot < R(0.0) && R(0.0) < slope)) continue;
+          const R at = -g[e].dot / slope;
+          if (start < at) start = at;
+        }
+      }
+      if (boxed && !(R(0.0) < start)) start = 1.0;
+      for (int32_t j = 0; j < ntot; ++j)
+        if (status[j] == SIM_SB) shift(j, 0, rabs(d[j].dot) / start);
+    } else {
+      for (int32_t j = 0; j < ntot; ++j) {
+        const int32_t k = conditions(j, g, side);
+        for (int32_t e = 0; e < k; ++e) {
+          const double g0 = tov(g[e].dot);
+          const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
+          double s = PERTURB * (1.0 + std::fabs(base)) * rng_state().next();
+          if (g0 < 0.0) s += -g0 * (1.0 + rng_state().next());
+          shift(j, side[e], s);
+        }
       }
     }
     shifts = kept;
+    return start;
   }
 
   // The parametric set-up from the basis at hand (with current, factored
@@ -1381,8 +1392,7 @@ struct pds {
     for (int32_t j = 0; j < ntot; ++j)
       if (status[j] != SIM_BS) x[j].bar = 0.0;
     refactor(current);
-    perturb();
-    lambda = 1.0;
+    lambda = perturb();
     rebuild();
   }
 

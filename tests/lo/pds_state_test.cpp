@@ -95,6 +95,42 @@ TYPED_TEST(PdsState, FlagsAndCounts)
   EXPECT_EQ(s.num_dual_feasible(), nd);
 }
 
+// The set-up's perturbations with the margin: every condition gets a
+// slope in (1, 2] and λ starts where the last violated one holds again,
+// the box of a free column then holding its reduced cost exactly there;
+// without a violation λ starts at 0, or at 1 with a free column.
+TYPED_TEST(PdsState, PerturbationStartsAtTheLargestBreakpoint)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.rand_state.s = 932510;
+  const uint8_t st[4] = {SIM_BS, SIM_EQ, SIM_SB, SIM_LL};
+  for (int32_t j = 0; j < 4; ++j) s.status[j] = st[j];
+  s.x[0] = {-3.0, 0.0};  // 3 below its lower bound
+  s.d[2] = {0.5, 0.0};
+  s.d[3] = {-1.0, 0.0};  // the wrong sign on its lower bound
+  const double lam = tov(s.perturb());
+  const double rlo = tov(s.hl[0]), rup = tov(s.hu[0]);
+  const double rdual = tov(s.d[3].bar);
+  for (double r : {rlo, rup, rdual}) {
+    EXPECT_GT(r, 1.0);
+    EXPECT_LE(r, 2.0);
+  }
+  EXPECT_EQ(tov(s.hc[3]), rdual);  // the dual residual stays
+  EXPECT_EQ(tov(s.hc[1]), 0.0);    // fixed: no condition
+  EXPECT_DOUBLE_EQ(lam, std::fmax(3.0 / rlo, 1.0 / rdual));
+  EXPECT_DOUBLE_EQ(tov(s.w[2]) * lam, 0.5);
+
+  pds<R> t(lp, 1e-7, 1e-7, nullptr);
+  t.rand_state.s = 932510;
+  for (int32_t j = 0; j < 4; ++j) t.status[j] = j == 2 ? uint8_t{SIM_LL} : st[j];
+  t.x[0] = {1.0, 0.0};
+  EXPECT_EQ(tov(t.perturb()), 0.0);
+  t.status[2] = SIM_SB;
+  EXPECT_EQ(tov(t.perturb()), 1.0);
+}
+
 // Fixed and unperturbed: equal bounds and both perturbations exactly zero
 // (a NaN is never zero; in double-double a nonzero low part is not zero).
 TYPED_TEST(PdsState, FixedUnperturbed)
