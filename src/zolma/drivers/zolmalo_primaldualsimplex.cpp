@@ -60,9 +60,10 @@ std::vector<uint8_t> slackstart(const loproblem &p)
 {
   std::vector<uint8_t> from(static_cast<size_t>(p.n) + static_cast<size_t>(p.m), SIM_LL);
   const std::vector<int32_t> natural = lo_naturalslacks(p);
-  for (int32_t i = 0; i < p.m; ++i)
-    from[natural[i] >= 0 ? static_cast<size_t>(natural[i]) : static_cast<size_t>(p.n) + i] =
-        SIM_BS;
+  for (int32_t i = 0; i < p.m; ++i) {
+    const int64_t slack = natural[i] >= 0 ? int64_t{natural[i]} : int64_t{p.n} + i;
+    from[static_cast<size_t>(slack)] = SIM_BS;
+  }
   return from;
 }
 
