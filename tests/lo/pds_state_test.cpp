@@ -97,8 +97,8 @@ TYPED_TEST(PdsState, FlagsAndCounts)
 
 // The set-up's perturbations with the margin: every condition gets a
 // slope in (1, 2] and λ starts where the last violated one holds again,
-// the box of a free column then holding its reduced cost exactly there;
-// without a violation λ starts at 0, or at 1 with a free column.
+// the reduced cost of a free column then vanishing exactly there; without
+// a violation λ starts at 0, or at 1 with a free column.
 TYPED_TEST(PdsState, PerturbationStartsAtTheLargestBreakpoint)
 {
   using R = TypeParam;
@@ -120,7 +120,10 @@ TYPED_TEST(PdsState, PerturbationStartsAtTheLargestBreakpoint)
   EXPECT_EQ(tov(s.hc[3]), rdual);  // the dual residual stays
   EXPECT_EQ(tov(s.hc[1]), 0.0);    // fixed: no condition
   EXPECT_DOUBLE_EQ(lam, std::fmax(3.0 / rlo, 1.0 / rdual));
-  EXPECT_DOUBLE_EQ(tov(s.w[2]) * lam, 0.5);
+  // The free column's reduced cost vanishes at λ, its cost perturbation
+  // taking the slope.
+  EXPECT_DOUBLE_EQ(tov(s.d[2].bar) * lam, -0.5);
+  EXPECT_EQ(tov(s.hc[2]), tov(s.d[2].bar));
 
   pds<R> t(lp, 1e-7, 1e-7, nullptr);
   t.rand_state.s = 932510;
@@ -224,7 +227,7 @@ TYPED_TEST(PdsState, MovesAlongColumnAndRow)
 // (the room doubles), nothing at λ = 0; a move past the limit is applied
 // and reported as trouble. Doubling a reduced-cost slope gives the cost
 // perturbation the old slope, so the dual residual stays; a column between
-// its bounds keeps its box.
+// its bounds keeps its zero at λ.
 TYPED_TEST(PdsState, WideningSlacks)
 {
   using R = TypeParam;
