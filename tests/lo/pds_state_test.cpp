@@ -134,6 +134,32 @@ TYPED_TEST(PdsState, PerturbationStartsAtTheLargestBreakpoint)
   EXPECT_EQ(tov(t.perturb()), 1.0);
 }
 
+// A free column needs a zero reduced cost: filed at λ its cost
+// perturbation holds it at zero there (the dual residual stays), and one
+// away from zero at λ = 0 breaks at λ itself; within the tolerance it has
+// no breakpoint. A peek changes nothing.
+TYPED_TEST(PdsState, FreeColumnBreaksAtLambda)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.status[2] = SIM_SB;
+  s.lambda = 0.5;
+  s.d[2] = {0.3, 0.2};
+  const auto peek = s.pds_breakpoint(2, pds<R>::look::peek);
+  EXPECT_EQ(tov(s.d[2].bar), 0.2);
+  EXPECT_EQ(peek.j, 2);
+  const auto bp = s.pds_breakpoint(2);
+  EXPECT_EQ(bp.j, 2);
+  EXPECT_EQ(bp.side, 1);  // a positive reduced cost: the column falls
+  EXPECT_EQ(tov(bp.lambda), 0.5);
+  EXPECT_NEAR(tov(s.d[2].at(s.lambda)), 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(tov(s.hc[2]), -0.6 - 0.2);
+  s.d[2] = {-0.5e-7, 0.0};
+  EXPECT_EQ(s.pds_breakpoint(2).j, -1);
+  EXPECT_NEAR(tov(s.d[2].at(s.lambda)), 0.0, 1e-20);
+}
+
 // Fixed and unperturbed: equal bounds and both perturbations exactly zero
 // (a NaN is never zero; in double-double a nonzero low part is not zero).
 TYPED_TEST(PdsState, FixedUnperturbed)
