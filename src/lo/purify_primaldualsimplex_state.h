@@ -34,9 +34,9 @@
 // only the variables its pivot row and column reached.
 //
 // Free nonbasic variables, and columns the repair of a singular basis
-// leaves between their bounds, carry a box |d_j| ≤ λ·w_j around the zero
-// reduced cost they need; when they enter the box is absorbed into their
-// cost perturbation.
+// leaves between their bounds, need a zero reduced cost: their cost
+// perturbation holds it at zero at λ, and one that is not zero at λ = 0
+// breaks at λ itself, so that it enters at once.
 //
 // The algorithm is written once over the engine's number type (double and
 // double-double) and instantiated for both.
@@ -223,7 +223,7 @@ struct pds {
   double tol_primal, tol_dual;
   std::vector<uint8_t> status;
   std::vector<int32_t> head, where;
-  std::vector<R> hl, hu, hc, w;
+  std::vector<R> hl, hu, hc;
   std::vector<pdspair<R>> x, d;
   R lambda = 1.0;
   simfactor<R> own;
@@ -287,7 +287,6 @@ struct pds {
         hl(l.ntot, 0.0),
         hu(l.ntot, 0.0),
         hc(l.ntot, 0.0),
-        w(l.ntot, 0.0),
         x(l.ntot),
         d(l.ntot),
         fac(shared ? *shared : own),
@@ -451,13 +450,9 @@ struct pds {
       g[k] = {-d[j].dot, -d[j].bar};
       side[k++] = 1;
       break;
-    case SIM_SB:
-      g[k] = {d[j].dot, d[j].bar + w[j]};
-      side[k++] = 0;
-      g[k] = {-d[j].dot, w[j] - d[j].bar};
-      side[k++] = 1;
+    case SIM_SB:  // held at zero at λ instead (pds_breakpoint)
+    case SIM_EQ:  // fixed: never infeasible on the way to 0
       break;
-    case SIM_EQ: break;  // fixed: never infeasible on the way to 0
     default: sysenv_fatal(env, __FILE__, __LINE__, "var_act_sta[%d]: %d", j, int32_t{status[j]});
     }
     return k;
@@ -487,7 +482,6 @@ struct pds {
       hc[j] -= s;
       d[j].bar -= s;
       break;
-    case SIM_SB: w[j] += s; break;
     default: break;
     }
   }
@@ -505,6 +499,19 @@ struct pds {
   {
     pdsbreak<R> best;
     const bool positive = R(0.0) < lambda;
+    if (status[j] == SIM_SB) {
+      // Between its bounds the reduced cost is held at zero at λ (its cost
+      // perturbation takes the change, so the dual residual stays); one
+      // away from zero at λ = 0 breaks at λ itself.
+      if (positive && how == look::file) {
+        const R s = -d[j].at(lambda) / lambda;
+        hc[j] += s;
+        d[j].bar += s;
+      }
+      if (positive && tov(rabs(d[j].dot)) > tol_dual && !(d[j].bar == R(0.0)))
+        best = {j, d[j].dot < R(0.0) ? 0 : 1, lambda};
+      return best;
+    }
     pdspair<R> g[2];
     int32_t side[2];
     const int32_t k = conditions(j, g, side);
@@ -878,24 +885,11 @@ struct pds {
     status[p] = fixed(p) ? SIM_EQ : (side == 0 ? SIM_LL : SIM_UL);
   }
 
-  // A free variable entering through its box side: the box becomes part of
-  // its cost perturbation so that its reduced cost vanishes in the basis.
-  void absorbbox(int32_t q, int32_t side)
-  {
-    if (status[q] != SIM_SB) return;
-    if (!istouched.empty()) touch(q);
-    const R s = side == 0 ? w[q] : -w[q];
-    hc[q] += s;
-    d[q].bar += s;
-    w[q] = 0.0;
-  }
-
   // The perturbation of condition (j, side).
   R perturbation(int32_t j, int32_t side) const
   {
     switch (status[j]) {
     case SIM_BS: return side == 0 ? hl[j] : hu[j];
-    case SIM_SB: return w[j];
     default: return hc[j];
     }
   }
@@ -1013,9 +1007,11 @@ struct pds {
   // becoming its violation at λ = 0 mirrored, so that it breaks again near
   // λ/2, where the ratio test may choose another pivot. PDS_TROUBLE when
   // nothing can move it (λ = 0, or a slope that does not point inside) or
-  // its perturbation has passed the limit.
+  // its perturbation has passed the limit. A column between its bounds
+  // keeps its zero reduced cost at λ: only the blocking row can move.
   int32_t mirror(int32_t j, int32_t side)
   {
+    if (status[j] == SIM_SB) return PDS_GO_ON;
     pdspair<R> g[2];
     int32_t sides[2];
     const int32_t k = conditions(j, g, sides);
@@ -1046,7 +1042,7 @@ struct pds {
   // Doubles the slope of the reduced cost of the nonbasic j on a bound, the
   // cost perturbation taking the old slope (the dual residual stays), so
   // that a reduced cost that breaks at λ breaks again at λ/2; a column
-  // between its bounds keeps its box. PDS_TROUBLE when the cost
+  // between its bounds keeps its zero at λ. PDS_TROUBLE when the cost
   // perturbation has passed the limit.
   int32_t pds_doubledualshift(int32_t j) { return pds_widendualslack(j); }
   int32_t pds_widendualslack(int32_t j)
@@ -1202,10 +1198,11 @@ struct pds {
         if (!falls) ratio.add(j, a, -tov(gathered[k].at(lambda)));
         break;
       case SIM_SB: {
-        // Between its bounds the column's room is its box; the step it
-        // allows is never negative for a positive tolerance.
+        // Between its bounds the column's reduced cost is zero at λ: it
+        // blocks at once. The step it allows is never negative for a
+        // positive tolerance.
         const double dj = tov(gathered[k].at(lambda));
-        const double room = (falls ? dj : -dj) + tov(lambda * w[j]);
+        const double room = falls ? dj : -dj;
         const double r = ((room > 0.0 ? room : 0.0) + tol_dual) / std::fabs(a);
         if (r < 0.0) {
           if (sys) pds_printvar(j);
@@ -1262,7 +1259,6 @@ struct pds {
       clear();
       return code;
     }
-    absorbbox(q, delta * tov(alpha[q]) < 0.0 ? 0 : 1);
     column(q);
     if (const int32_t code = spoiled(q, r, p, side); code >= 0) return code;
     pivot(q, r, side);
@@ -1275,7 +1271,6 @@ struct pds {
   int32_t primalstep(int32_t q, int32_t side, bool conclude)
   {
     const double dir = side == 0 ? 1.0 : -1.0;  // x_q moves this way
-    absorbbox(q, side);
     column(q);
     const double xql = tov(x[q].at(lambda));
     double step = INF;
@@ -1321,49 +1316,65 @@ struct pds {
     return PDS_GO_ON;
   }
 
-  // Perturbations that make the current basis feasible at λ = 1:
+  // Perturbations that make the current basis feasible at the starting λ,
+  // which they return:
   //   - with the margin (a start anywhere, the slack basis say), every
-  //     condition of a kind with a violation (primal: basic values beyond a
-  //     bound, dual: reduced costs of the wrong sign) gets the slope G·r, G
-  //     the kind's largest violation and r = 2 − u a random factor in
-  //     (1, 2]: a violated one (value g0 < 0) breaks at λ = −g0 / (G·r), the
-  //     largest violations first, as in Dantzig's pricing, and the ones that
-  //     hold keep a room that shrinks with λ (on Netlib 46077 steps against
-  //     48437 when they only got a small share of their size, greenbea 4873
-  //     against 7436, and 4% fewer with two other seeds; one slope G for
-  //     both kinds took 53264);
-  //   - a condition of a kind without violations, and every condition
-  //     without the margin, gets a small random share of its size; without
-  //     the margin (a start near the optimum) a violated one gets
-  //     −g0·(1 + u) besides, which breaks it at a random λ in [0.5, 1).
-  void perturb()
+  //     condition (primal: a basic value within a finite bound, dual: the
+  //     sign of a reduced cost on a bound) gets the slope r = 2 − u, a
+  //     random factor in (1, 2]; a violated one (value g0 < 0) breaks at
+  //     λ = −g0 / r, and λ starts at the largest of these. A column
+  //     between its bounds gets the slope −d / λ of its reduced cost d, so
+  //     that it vanishes at that λ (the column breaks there); with no
+  //     violation at all λ starts at 0, or at 1 when such a column is there;
+  //   - without the margin (a start near the optimum) every condition gets
+  //     a small random share of its size, and a violated one −g0·(1 + u)
+  //     besides, which breaks it at a random λ in [0.5, 1), from λ = 1 (a
+  //     column between its bounds is held at zero there when filed).
+  R perturb()
   {
     const int64_t kept = shifts;
-    double largest[2] = {0.0, 0.0};
     pdspair<R> g[2];
     int32_t side[2];
-    if (withmargin)
+    R start = 1.0;
+    if (withmargin) {
+      start = 0.0;
+      bool boxed = false;
       for (int32_t j = 0; j < ntot; ++j) {
-        const int32_t k = conditions(j, g, side);
-        double &big = largest[status[j] == SIM_BS ? 0 : 1];
-        for (int32_t e = 0; e < k; ++e) big = std::fmax(big, -tov(g[e].dot));
-      }
-    for (int32_t j = 0; j < ntot; ++j) {
-      const int32_t k = conditions(j, g, side);
-      const double big = largest[status[j] == SIM_BS ? 0 : 1];
-      for (int32_t e = 0; e < k; ++e) {
-        if (big > 0.0) {
-          shift(j, side[e], big * rng_state().factor());
+        if (status[j] == SIM_SB) {
+          boxed = true;
           continue;
         }
-        const double g0 = tov(g[e].dot);
-        const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
-        double s = PERTURB * (1.0 + std::fabs(base)) * rng_state().next();
-        if (g0 < 0.0) s += -g0 * (1.0 + rng_state().next());
-        shift(j, side[e], s);
+        const int32_t k = conditions(j, g, side);
+        for (int32_t e = 0; e < k; ++e) {
+          const R r = rand_state.factor<R>();
+          shift(j, side[e], r);
+          const R slope = g[e].bar + r;
+          if (!(g[e].dot < R(0.0) && R(0.0) < slope)) continue;
+          const R at = -g[e].dot / slope;
+          if (start < at) start = at;
+        }
+      }
+      if (boxed && !(R(0.0) < start)) start = 1.0;
+      for (int32_t j = 0; j < ntot; ++j)
+        if (status[j] == SIM_SB) {
+          const R s = -d[j].dot / start;
+          hc[j] += s;
+          d[j].bar += s;
+        }
+    } else {
+      for (int32_t j = 0; j < ntot; ++j) {
+        const int32_t k = conditions(j, g, side);
+        for (int32_t e = 0; e < k; ++e) {
+          const double g0 = tov(g[e].dot);
+          const double base = status[j] == SIM_BS ? (side[e] == 0 ? lp.l[j] : lp.u[j]) : lp.c[j];
+          double s = PERTURB * (1.0 + std::fabs(base)) * rng_state().next();
+          if (g0 < 0.0) s += -g0 * (1.0 + rng_state().next());
+          shift(j, side[e], s);
+        }
       }
     }
     shifts = kept;
+    return start;
   }
 
   // The parametric set-up from the basis at hand (with current, factored
@@ -1377,12 +1388,10 @@ struct pds {
     std::fill(hl.begin(), hl.end(), R(0.0));
     std::fill(hu.begin(), hu.end(), R(0.0));
     std::fill(hc.begin(), hc.end(), R(0.0));
-    std::fill(w.begin(), w.end(), R(0.0));
     for (int32_t j = 0; j < ntot; ++j)
       if (status[j] != SIM_BS) x[j].bar = 0.0;
     refactor(current);
-    perturb();
-    lambda = 1.0;
+    lambda = perturb();
     rebuild();
   }
 

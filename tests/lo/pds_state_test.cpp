@@ -95,6 +95,71 @@ TYPED_TEST(PdsState, FlagsAndCounts)
   EXPECT_EQ(s.num_dual_feasible(), nd);
 }
 
+// The set-up's perturbations with the margin: every condition gets a
+// slope in (1, 2] and λ starts where the last violated one holds again,
+// the reduced cost of a free column then vanishing exactly there; without
+// a violation λ starts at 0, or at 1 with a free column.
+TYPED_TEST(PdsState, PerturbationStartsAtTheLargestBreakpoint)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.rand_state.s = 932510;
+  const uint8_t st[4] = {SIM_BS, SIM_EQ, SIM_SB, SIM_LL};
+  for (int32_t j = 0; j < 4; ++j) s.status[j] = st[j];
+  s.x[0] = {-3.0, 0.0};  // 3 below its lower bound
+  s.d[2] = {0.5, 0.0};
+  s.d[3] = {-1.0, 0.0};  // the wrong sign on its lower bound
+  const double lam = tov(s.perturb());
+  const double rlo = tov(s.hl[0]), rup = tov(s.hu[0]);
+  const double rdual = tov(s.d[3].bar);
+  for (double r : {rlo, rup, rdual}) {
+    EXPECT_GT(r, 1.0);
+    EXPECT_LE(r, 2.0);
+  }
+  EXPECT_EQ(tov(s.hc[3]), rdual);  // the dual residual stays
+  EXPECT_EQ(tov(s.hc[1]), 0.0);    // fixed: no condition
+  EXPECT_DOUBLE_EQ(lam, std::fmax(3.0 / rlo, 1.0 / rdual));
+  // The free column's reduced cost vanishes at λ, its cost perturbation
+  // taking the slope.
+  EXPECT_DOUBLE_EQ(tov(s.d[2].bar) * lam, -0.5);
+  EXPECT_EQ(tov(s.hc[2]), tov(s.d[2].bar));
+
+  pds<R> t(lp, 1e-7, 1e-7, nullptr);
+  t.rand_state.s = 932510;
+  for (int32_t j = 0; j < 4; ++j) t.status[j] = j == 2 ? uint8_t{SIM_LL} : st[j];
+  t.x[0] = {1.0, 0.0};
+  EXPECT_EQ(tov(t.perturb()), 0.0);
+  t.status[2] = SIM_SB;
+  EXPECT_EQ(tov(t.perturb()), 1.0);
+}
+
+// A free column needs a zero reduced cost: filed at λ its cost
+// perturbation holds it at zero there (the dual residual stays), and one
+// away from zero at λ = 0 breaks at λ itself; within the tolerance it has
+// no breakpoint. A peek changes nothing.
+TYPED_TEST(PdsState, FreeColumnBreaksAtLambda)
+{
+  using R = TypeParam;
+  const lopro lp = smallview();
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  s.status[2] = SIM_SB;
+  s.lambda = 0.5;
+  s.d[2] = {0.3, 0.2};
+  const auto peek = s.pds_breakpoint(2, pds<R>::look::peek);
+  EXPECT_EQ(tov(s.d[2].bar), 0.2);
+  EXPECT_EQ(peek.j, 2);
+  const auto bp = s.pds_breakpoint(2);
+  EXPECT_EQ(bp.j, 2);
+  EXPECT_EQ(bp.side, 1);  // a positive reduced cost: the column falls
+  EXPECT_EQ(tov(bp.lambda), 0.5);
+  EXPECT_NEAR(tov(s.d[2].at(s.lambda)), 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(tov(s.hc[2]), -0.6 - 0.2);
+  s.d[2] = {-0.5e-7, 0.0};
+  EXPECT_EQ(s.pds_breakpoint(2).j, -1);
+  EXPECT_NEAR(tov(s.d[2].at(s.lambda)), 0.0, 1e-20);
+}
+
 // Fixed and unperturbed: equal bounds and both perturbations exactly zero
 // (a NaN is never zero; in double-double a nonzero low part is not zero).
 TYPED_TEST(PdsState, FixedUnperturbed)
@@ -188,7 +253,7 @@ TYPED_TEST(PdsState, MovesAlongColumnAndRow)
 // (the room doubles), nothing at λ = 0; a move past the limit is applied
 // and reported as trouble. Doubling a reduced-cost slope gives the cost
 // perturbation the old slope, so the dual residual stays; a column between
-// its bounds keeps its box.
+// its bounds keeps its zero at λ.
 TYPED_TEST(PdsState, WideningSlacks)
 {
   using R = TypeParam;

@@ -526,6 +526,28 @@ TEST_F(LoOptimize, BasisIdentificationProblemHasAUnitSlackPerRow)
 
 namespace {
 
+// The natural slack of a row, which the basis-identification problem and
+// the primal-dual simplex's starting basis take: the first zero-cost unit
+// singleton column of the row; a tiny cost, a coefficient off by more than
+// 1e-6 or a second entry rules a column out, and its bounds do not count.
+TEST(LoNaturalSlacks, FirstZeroCostUnitSingletonOfEachRow)
+{
+  loproblem p;
+  p.m = 5;
+  p.n = 7;
+  p.c = {1e-12, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  p.colptr = {0, 1, 2, 3, 4, 5, 7, 8};
+  p.sub = {0, 0, 1, 2, 2, 3, 4, 4};
+  p.val = {1.0, -1.0, 1.0 + 2e-6, 1.0, 1.0, 1.0, 1.0, 1.0 - 5e-7};
+  p.bl = {0.0, 0.0, 0.0, 3.0, 0.0, 0.0, 0.0};
+  p.bu = {1.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0};
+  EXPECT_EQ(lo_naturalslacks(p), (std::vector<int32_t>{1, -1, 3, -1, 6}));
+}
+
+}  // namespace
+
+namespace {
+
 // The classification of an interior point for basis identification, one
 // column per bound pattern, then the same point read as a certificate.
 TEST_F(LoOptimize, InteriorPointClassificationByTheBasisTolerances)

@@ -18,6 +18,7 @@
 #include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmainfo_private.h"
@@ -51,26 +52,18 @@ int32_t progress(void *handle, const purify_pds_progress &st)
   return r;
 }
 
-// The starting basis: per row the first singleton column in it that is
-// not fixed (its natural slack, or another column with one entry), else
-// the row's logical; every other column nonbasic. Such a basis is
-// diagonal, so always regular. On Netlib the run takes 53466 steps from
-// it, 57763 when only the natural slacks (unit singletons of zero cost)
-// take the place of logicals, 60910 from the logicals of every row.
-// Statuses of the n columns and then the m logicals.
+// The starting basis: per row its slack column, the natural one (a unit
+// singleton of zero cost) where the row has one, else the row's logical;
+// every other column nonbasic. Such a basis is diagonal, so always
+// regular. Statuses of the n columns and then the m logicals.
 std::vector<uint8_t> slackstart(const loproblem &p)
 {
   std::vector<uint8_t> from(static_cast<size_t>(p.n) + static_cast<size_t>(p.m), SIM_LL);
-  std::vector<uint8_t> covered(static_cast<size_t>(p.m), 0);
-  for (int32_t j = 0; j < p.n; ++j) {
-    if (p.colptr[j + 1] - p.colptr[j] != 1 || p.bl[j] == p.bu[j]) continue;
-    const int32_t i = p.sub[p.colptr[j]];
-    if (covered[i]) continue;
-    covered[i] = 1;
-    from[j] = SIM_BS;
+  const std::vector<int32_t> natural = lo_naturalslacks(p);
+  for (int32_t i = 0; i < p.m; ++i) {
+    const int64_t slack = natural[i] >= 0 ? int64_t{natural[i]} : int64_t{p.n} + i;
+    from[static_cast<size_t>(slack)] = SIM_BS;
   }
-  for (int32_t i = 0; i < p.m; ++i)
-    if (!covered[i]) from[static_cast<size_t>(p.n) + i] = SIM_BS;
   return from;
 }
 

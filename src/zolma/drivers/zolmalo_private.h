@@ -127,6 +127,10 @@ int32_t lo_dualize(zlmtaskt *task, int32_t solveform, lodrivert &ctx);
 // Maps the solution in slot is_basic of a level to the problem below it
 // (the appended problem of the level's object).
 int32_t lo_mapsolution(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out);
+// The natural slack of each row of p: the first column in column order
+// with a single entry of magnitude 1 (within 1e-6) in that row and zero
+// cost; −1 for a row without one.
+std::vector<int32_t> lo_naturalslacks(const loproblem &p);
 // The scaled basis-identification problem of a level's presolved problem:
 // every row with a slack column (natural or artificial, nart of those), row
 // scales r and column scales s (m + n entries). The caller frees out.

@@ -47,6 +47,18 @@ void lo_scale(const loproblem &p, int32_t variant, bool noscale, std::vector<dou
   }
 }
 
+std::vector<int32_t> lo_naturalslacks(const loproblem &p)
+{
+  std::vector<int32_t> slack(static_cast<size_t>(p.m), -1);
+  for (int32_t j = 0; j < p.n; ++j) {
+    if (p.colptr[j + 1] - p.colptr[j] != 1 || p.c[j] != 0.0) continue;
+    const int32_t i = p.sub[p.colptr[j]];
+    if (std::fabs(std::fabs(p.val[p.colptr[j]]) - 1.0) > 1e-6) continue;
+    if (slack[i] < 0) slack[i] = j;
+  }
+  return slack;
+}
+
 int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, int32_t *nart,
                          std::vector<double> &r, std::vector<double> &s)
 {
@@ -69,17 +81,12 @@ int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, in
   lo_scale(p, LO_SCALE_BI, zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE, r,
            s);
   s.resize(int64_t{m} + n, 1.0);
-  // Natural slacks: unit singleton columns of zero cost, the first per row.
   const int32_t none = m + n;
-  for (int32_t i = 0; i < m; ++i) lo->slackcol[i] = none;
+  const std::vector<int32_t> natural = lo_naturalslacks(p);
   int32_t artificial = m;
-  for (int32_t j = 0; j < n; ++j) {
-    if (p.colptr[j + 1] - p.colptr[j] != 1 || p.c[j] != 0.0) continue;
-    const int32_t i = p.sub[p.colptr[j]];
-    if (std::fabs(std::fabs(p.val[p.colptr[j]]) - 1.0) > 1e-6) continue;
-    if (lo->slackcol[i] != none) continue;
-    lo->slackcol[i] = j;
-    --artificial;
+  for (int32_t i = 0; i < m; ++i) {
+    lo->slackcol[i] = natural[i] < 0 ? none : natural[i];
+    if (natural[i] >= 0) --artificial;
   }
   lo->numcon = m;
   lo->numvar = n + artificial;
