@@ -1,7 +1,7 @@
 // The two-variable program that weights an extra centrality corrector,
 //
 //   maximize α  subject to  α ≤ 1, β ≥ 0  and, per listed entry p,
-//   x_p + α·dx_p + β·dxc_p ≥ −1e-6·x_p,
+//   x_p + α·dx_p + β·dxc_p ≥ 0 (violated below −1e-6·x_p),
 //
 // solved by a dual simplex method in the plane over the vertex
 // e = (−α, −β), each constraint written w·e ≤ C. The start is the vertex
@@ -10,13 +10,11 @@
 // respect to them make leave), and a constraint no vertex can satisfy
 // makes the program infeasible. β ≥ 0 is an active constraint of the start
 // only: the walk checks the entries, so once it has left β may end
-// negative, which the callers read as no use for the corrector. Both
-// interior-point optimizers weight their correctors with it; each walks its
-// own list of entries until a whole cycle of it makes no exchange
-// (satisfied reaches the list's length), and each sets the slack of its
-// violation test.
-// Rounding can make a degenerate vertex come back: after more exchanges
-// than a finite run can make the program gives up like an infeasible one.
+// negative, which the caller reads as no use for the corrector. The caller
+// walks its list of entries until a whole cycle of it makes no exchange
+// (satisfied reaches the list's length). Rounding can make a degenerate
+// vertex come back: after more exchanges than a finite run can make the
+// program gives up like an infeasible one.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +32,6 @@ struct corweight_plane {
   int64_t satisfied = 0;
   // Exchanges made, and the most that are allowed.
   int64_t exchanges = 0, cap;
-  // A constraint counts as violated beyond slack·C.
-  double slack = 1.000001;
 
   // Solves the two active equations for the vertex and the multipliers.
   void update()
@@ -51,7 +47,7 @@ struct corweight_plane {
   // One constraint w·e ≤ C (violated beyond a relative tolerance).
   void constrain(double w0, double w1, double C)
   {
-    if (!(w0 * e[0] + w1 * e[1] > slack * C)) {
+    if (!(w0 * e[0] + w1 * e[1] > 1.000001 * C)) {
       ++satisfied;
       return;
     }

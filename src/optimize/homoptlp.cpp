@@ -25,7 +25,6 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
 #include "homo/ipfacops.h"
-#include "intpntlco/corweight.h"
 
 namespace {
 
@@ -745,23 +744,29 @@ int32_t homoptlp_diffstep(const homoptlp_state &st, const point &p, const point 
   }
 }
 
-// The largest a ≤ 1 with a weight b such that every listed entry stays
-// above −1e-6 of its value along a·d + b·dc: the planar dual simplex from
-// (1, 0) passes over the list cyclically until a whole cycle of its
-// constraints (counted across passes) makes no exchange. (0, 0) when no
-// weights keep the entries; a negative b leaves the corrector out.
-void homoptlp_corweight(const point &p, const point &d, const point &dc,
+// The largest a in [0, 1] (with its weight b) such that every listed
+// entry stays above −1e-6 of its value along a·d + b·dc: for each a the
+// feasible weights form an interval, and the a for which it is not empty
+// form an interval from 0 on, found by halving from a = 1 down. b is the
+// feasible weight nearest to 0. The planar dual simplex of the
+// conic-linear optimizer (corweight.h) ends at the same weights up to the
+// last digits, but that difference alone moves this iteration's path on
+// the dual form of perold and greenbea enough to cost a second solve.
+void homoptlp_corweight(const homoptlp_state &st, const point &p, const point &d, const point &dc,
                         const std::vector<int32_t> &xlist, const std::vector<int32_t> &wlist,
                         double *a, double *b)
 {
-  const int64_t total = 2 * static_cast<int64_t>(xlist.size() + wlist.size());
-  corweight_plane pl(total);
-  // The entries' own bound −1e-6·x is the constraint; only rounding is
-  // tolerated beyond it.
-  pl.slack = 1.0 + 1e-12;
-  while (pl.feasible && pl.satisfied < total) {
+  const auto interval = [&](double al, double &lo, double &hi) {
+    lo = -HUGE_VAL;
+    hi = HUGE_VAL;
     const auto one = [&](double x, double dx, double dcx) {
-      if (pl.feasible && pl.satisfied < total) pl.constrain(dx, dcx, (1.0 + 1e-6) * x);
+      const double r = -(1.0 + 1e-6) * x - al * dx;  // b·dcx >= r
+      if (dcx > 0.0)
+        lo = std::max(lo, r / dcx);
+      else if (dcx < 0.0)
+        hi = std::min(hi, r / dcx);
+      else if (r > 0.0)
+        lo = HUGE_VAL;
     };
     for (int32_t j : xlist) {
       one(p.x[j], d.x[j], dc.x[j]);
@@ -771,8 +776,20 @@ void homoptlp_corweight(const point &p, const point &d, const point &dc,
       one(p.w[j], d.w[j], dc.w[j]);
       one(p.v[j], d.v[j], dc.v[j]);
     }
+    return lo <= hi;
+  };
+  double lo = 0.0, hi = 0.0, low = 0.0, high = 1.0;
+  if (interval(1.0, lo, hi)) {
+    low = 1.0;
+  } else {
+    for (int32_t k = 0; k < 60 && high - low > 1e-12; ++k) {
+      const double mid = 0.5 * (low + high);
+      (interval(mid, lo, hi) ? low : high) = mid;
+    }
   }
-  pl.weights(a, b);
+  interval(low, lo, hi);
+  *a = low;
+  *b = lo <= hi ? std::clamp(0.0, lo, hi) : 0.0;
 }
 
 // Centrality correctors on the direction d toward the target μt: the
@@ -857,7 +874,7 @@ int32_t homoptlp_centcorrectors(homoptlp_state &st, const point &p, point &d, do
     }
     if (!(st.cgapf >= 8.0 * std::fabs(q))) break;
     double a = 0.0, b = 0.0;
-    homoptlp_corweight(p, d, dc, xlist, wlist, &a, &b);
+    homoptlp_corweight(st, p, d, dc, xlist, wlist, &a, &b);
     if (!(a >= alpha && b > 1e-8 * a)) break;
     point cand = d;
     const double t = b / a;

@@ -5,7 +5,7 @@
 // long as the best one with a weight β ≥ 0 (the vertex of all pairs of
 // constraints). β ≥ 0 starts as an active constraint; once it has left,
 // the walk over the entries never brings it back, so β may end negative
-// (the callers then leave the corrector out).
+// (the caller then leaves the corrector out).
 #include <gtest/gtest.h>
 
 #include <algorithm>
