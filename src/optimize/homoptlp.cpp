@@ -1756,7 +1756,10 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       // The smallest eigenvalue of the cone's scaling.
       sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
+    // From here on the iteration sets its own delay (a pass without a step
+    // leaves none).
     refinerequest = false;
+    delay = 0;
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
