@@ -747,8 +747,11 @@ int32_t homoptlp_diffstep(const homoptlp_state &st, const point &p, const point 
 // The largest a in [0, 1] (with its weight b) such that every listed
 // entry stays above −1e-6 of its value along a·d + b·dc: for each a the
 // feasible weights form an interval, and the a for which it is not empty
-// form an interval from 0 on, found by halving. b is the feasible weight
-// nearest to 0.
+// form an interval from 0 on, found by halving from a = 1 down. b is the
+// feasible weight nearest to 0. The planar dual simplex of the
+// conic-linear optimizer (corweight.h) ends at the same weights up to the
+// last digits, but that difference alone moves this iteration's path on
+// the dual form of perold and greenbea enough to cost a second solve.
 void homoptlp_corweight(const homoptlp_state &st, const point &p, const point &d, const point &dc,
                         const std::vector<int32_t> &xlist, const std::vector<int32_t> &wlist,
                         double *a, double *b)
@@ -1682,68 +1685,81 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       }
     }
     sv.minlpval = std::min(sv.minlpval, sv.lpval);
-    if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
-      if (sv.loglevel >= 3)
-        sysenv_printf(sv.sys, "Relaxed termination. Large regulevel. solsta: %d delay: %d\n",
-                      res->solsta, delay);
-      break;
-    }
-    if (regulevel > 4 * allow) {
-      if (sv.loglevel >= 3)
-        sysenv_printf(sv.sys,
-                      "%d: Terminate due to numerical problems (regulevel>maxregulevel, %d>%d).\n",
-                      5365, regulevel, 4 * allow);
-      result = 6;
-      break;
-    }
-    if (pending > 0) {
-      regulevel += pending;
-      if (sv.loglevel >= 1)
-        sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
-      pending = 0;
-    }
-    // From the first level on, or on request, the solves refine both Newton
-    // equations against the unregularized system (normalsolve).
-    if ((regulevel > 0 || refinerequest) && !sv.refineall) {
-      if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
-      sv.refineall = true;
-    }
-    // The regularization of the level: primal from level 1 on, the dual
-    // pivot regularization from level 2 on.
-    sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
-    sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
-    if (sv.regux > 0.0 && sv.regumu == 0.0) sv.regumu = sv.mu;
-    if (regulevel > 0 && sv.loglevel >= 1)
-      sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel", regulevel,
-                    "regux", sv.regux, "reguy", sv.reguy);
+    // Regularization control and factorization; a failed factorization
+    // that raises the regularization comes back here on the same point.
     point da;
-    if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
-      if (sv.loglevel >= 1)
-        sysenv_printf(sv.sys, "Error while computing factorization. resp: %d\n", st);
-      if (st == 1) {
-        result = 1;
+    bool stop = false;
+    for (;;) {
+      if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
+        if (sv.loglevel >= 3)
+          sysenv_printf(sv.sys, "Relaxed termination. Large regulevel. solsta: %d delay: %d\n",
+                        res->solsta, delay);
+        stop = true;
         break;
       }
-      // A singular factorization first raises the relative regularization
-      // of the pivots (while a hundredfold stays at most 1e-8), then the
-      // level.
-      if (regulevel == 0 && 100.0 * sv.relreg <= 1e-8) {
-        sv.relreg = std::max(100.0 * sv.relreg, 1e-14);
-        if (sv.loglevel >= 1) sysenv_printf(sv.sys, kRelativeRegularization, 100.0 * sv.relreg);
-      } else {
-        pending = 1;
-        if (sv.loglevel >= 1)
-          sysenv_printf(sv.sys, "Increase regularization. Current: %d resp: %d\n", regulevel, st);
+      if (regulevel > 4 * allow) {
+        if (sv.loglevel >= 3)
+          sysenv_printf(
+              sv.sys, "%d: Terminate due to numerical problems (regulevel>maxregulevel, %d>%d).\n",
+              5365, regulevel, 4 * allow);
+        result = 6;
+        stop = true;
+        break;
       }
-      continue;
+      if (pending > 0) {
+        regulevel += pending;
+        if (sv.loglevel >= 1)
+          sysenv_printf(sv.sys, "Increase the regulevel with %d to %d.\n", pending, regulevel);
+        pending = 0;
+      }
+      // From the first level on, or on request, the solves refine both Newton
+      // equations against the unregularized system (normalsolve).
+      if ((regulevel > 0 || refinerequest) && !sv.refineall) {
+        if (sv.loglevel >= 1) sysenv_printf(sv.sys, "Turn on iterative refinement\n");
+        sv.refineall = true;
+      }
+      // The regularization of the level: primal from level 1 on, the dual
+      // pivot regularization from level 2 on.
+      sv.reguy = regulevel > 1 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-6 : 0.0;
+      sv.regux = regulevel > 0 ? std::pow(10.0, (regulevel - 1) / 2.0) * 1e-4 : 0.0;
+      if (sv.regux > 0.0 && sv.regumu == 0.0) sv.regumu = sv.mu;
+      if (regulevel > 0 && sv.loglevel >= 1)
+        sysenv_printf(sv.sys, "%-12s: %-12d  %-12s: %12.1e  %-12s: %12.1e\n", "regulevel",
+                      regulevel, "regux", sv.regux, "reguy", sv.reguy);
+      if (const int32_t st = homoptlp_factor(sv, At, p, reg, da)) {
+        if (sv.loglevel >= 1)
+          sysenv_printf(sv.sys, "Error while computing factorization. resp: %d\n", st);
+        if (st == 1) {
+          result = 1;
+          stop = true;
+          break;
+        }
+        // A singular factorization first raises the relative regularization
+        // of the pivots (while a hundredfold stays at most 1e-8), then the
+        // level.
+        if (regulevel == 0 && 100.0 * sv.relreg <= 1e-8) {
+          sv.relreg = std::max(100.0 * sv.relreg, 1e-14);
+          if (sv.loglevel >= 1) sysenv_printf(sv.sys, kRelativeRegularization, 100.0 * sv.relreg);
+        } else {
+          pending = 1;
+          if (sv.loglevel >= 1)
+            sysenv_printf(sv.sys, "Increase regularization. Current: %d resp: %d\n", regulevel, st);
+        }
+        continue;
+      }
+      break;
     }
+    if (stop) break;
     if (res->iter == 0 && sv.loglevel >= 1 && sv.fac && ipfac_getcount(sv.fac, 18) > 0)
       sysenv_printf(sv.sys, "Number of boosted pivots: %d\n", ipfac_getcount(sv.fac, 18));
     if (regulevel > 0 && sv.k > 0 && sv.loglevel >= 1) {
       // The smallest eigenvalue of the cone's scaling.
       sysenv_printf(sv.sys, "lamda(min): %.2e\n", homoptlp_conelmin(sv));
     }
+    // From here on the iteration sets its own delay (a pass without a step
+    // leaves none).
     refinerequest = false;
+    delay = 0;
     homoptlp_printcheck(4086, sv, p, da, 0.0, 1.0);
     std::vector<double> rxs(n), rwv(n, 0.0);
     double ap = 0.0, ad = 0.0;
