@@ -409,23 +409,23 @@ void psim_loop<R>::psim_fresh_measures()
 {
   if (!info) return;
   R obj = R(st.dobj_const);
-  double pv = 0.0, dv = 0.0;
+  double pv = 0.0;
   for (int32_t j = 0; j < nt; ++j) {
-    const double v = tov(st.x[j]), d = tov(st.s[j]);
+    const double v = tov(st.x[j]);
     obj += R(st.cost[j]) * st.x[j];
     pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
-    if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
-    if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
   }
-  st.kernel_ticks += 25 * static_cast<int64_t>(nt);
+  st.kernel_ticks += 16 * static_cast<int64_t>(nt);
   info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
   info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
   info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
   info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
-  if (st.keep_dual) return;
+  if (st.keep_dual) {
+    st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+    return;
+  }
   info->linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = iter_offset + st.iter;
-  info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
-  info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  simstate_dual_colstafeas(st, info);
 }
 
 // y = B⁻ᵀ cb and s for the nonbasic costs of the phase.
@@ -2277,6 +2277,26 @@ template simloop psim_primal<R64>(simstate<R64> &, simtask_info *, const int64_t
 template simloop psim_primal<R128>(simstate<R128> &, simtask_info *, const int64_t *);
 
 template <class R>
+double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info)
+{
+  double dv = 0.0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    const double d = tov(st.s[j]);
+    if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
+    if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(st.nt);
+  if (info) {
+    info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  }
+  return dv;
+}
+
+template double simstate_dual_colstafeas<R64>(simstate<R64> &, simtask_info *);
+template double simstate_dual_colstafeas<R128>(simstate<R128> &, simtask_info *);
+
+template <class R>
 bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol)
 {
   if (st.where[j] >= 0 || st.colsta[j] != SIM_SB) return false;
@@ -2441,10 +2461,22 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       if (psim_purify_candidate(st, j, tolx)) st.set_nonbasic(j);
     st.recompute_primal();
   }
-  // Certification on a fresh factor and a fresh point.
+  // Certification on a fresh factor and a fresh point, judged by the
+  // engine's own tolerances per column; the record gets the measures.
   st.refactor();
   bool pf = true;
-  for (int32_t j = 0; j < nt && pf; ++j) pf = st.primal_viol(j) == 0.0;
+  double pv = 0.0;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double v = tov(st.x[j]);
+    pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
+    pf = pf && st.primal_viol(j) == 0.0;
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  if (info) {
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  }
+  simstate_dual_colstafeas(st, info);
   const bool df = st.sim_max_dual_infeasibility() <= 0.0;
   if (pf && df) return SIMLOOP_OPTIMAL;
   claim = pf ? SIM_SOLSTA_PRIMAL_FEAS : (df ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN);

@@ -301,6 +301,14 @@ void psim_btran(simfactor<R> &fac, bool negate, int32_t n, const int32_t *idx, c
 template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp = nullptr);
 
+// The dual bound measure of s: the largest of 0, of s_j over the columns
+// whose status lacks the lower-bound bit and of −s_j over those that lack
+// the upper-bound bit (a basic or SB column counts |s_j|, LL −s_j, UL
+// s_j, EQ nothing; a NaN never raises it). With a record it becomes
+// DUAL_COLSTAFEAS (its unavailable mark cleared). 9 ticks per column.
+template <class R>
+double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info);
+
 // Whether nonbasic column j is superbasic and must leave its place for a
 // basic solution: status SB with a finite bound, or free and farther than
 // tol from 0.

@@ -1471,3 +1471,42 @@ TEST(PsimPurify, SuperbasicColumnsReachABasicSolution)
 }
 
 }  // namespace
+
+namespace {
+
+// The dual bound measure: a basic or SB column counts |s|, LL −s, UL s, EQ
+// nothing; a NaN never raises it, and it is never below 0. The record
+// takes it with its unavailable mark cleared.
+TEST(SimstateDualColstafeas, MeasureByStatus)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  ASSERT_TRUE(build_two_rows(lp, std::vector<double>(4, 10.0)));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  struct Case {
+    uint8_t sta;
+    double s, measure;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {{SIM_BS, -0.5, 0.5}, {SIM_SB, 0.25, 0.25}, {SIM_LL, -0.75, 0.75},
+                        {SIM_LL, 0.75, 0.0}, {SIM_UL, 0.5, 0.5},   {SIM_UL, -0.5, 0.0},
+                        {SIM_EQ, -3.0, 0.0}, {SIM_SB, nan, 0.0}};
+  for (const Case &c : cases) {
+    for (int32_t j = 0; j < st.nt; ++j) {
+      st.colsta[j] = SIM_EQ;
+      st.s[j] = 0.0;
+    }
+    st.colsta[1] = c.sta;
+    st.s[1] = c.s;
+    simtask_info info{};
+    info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    const int64_t t0 = st.kernel_ticks;
+    EXPECT_EQ(simstate_dual_colstafeas(st, &info), c.measure) << int(c.sta) << " " << c.s;
+    EXPECT_EQ(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], c.measure);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
+    EXPECT_EQ(st.kernel_ticks - t0, 9 * st.nt);
+  }
+}
+
+}  // namespace
