@@ -3600,3 +3600,52 @@ TEST(TaskRun, PrimalPurificationMovesSuperbasicColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// A superbasic column that purification moves to the bound where its
+// reduced cost is wrong (min −x0 with x0 + x1 ≤ 2, 0 ≤ x0 ≤ 1, 0 ≤ x1 ≤
+// 10: x0 rests at 1 in the optimum, and purification takes it down to 0)
+// downgrades the claim to PRIMAL_FEAS; the primal phase 2 planned above
+// the purification wins the optimum back.
+TEST(TaskRun, PrimalPurificationPlansThePhaseThatWinsTheClaimBack)
+{
+  Env env;
+  Problem p;
+  p.numcon = 1;
+  p.numvar = 2;
+  p.c = {-1.0, 0.0};
+  p.bkx = {ZLM_BK_RA, ZLM_BK_RA};
+  p.blx = {0.0, 0.0};
+  p.bux = {1.0, 10.0};
+  p.bkc = {ZLM_BK_UP};
+  p.blc = {-kInf};
+  p.buc = {2.0};
+  p.asubi = {0, 0};
+  p.asubj = {0, 1};
+  p.aval = {1.0, 1.0};
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  auto &alg = *t->holder.s64->alg;
+  ASSERT_EQ(alg.colsta[0], SIM_UL);
+  alg.colsta[0] = SIM_SB;
+  alg.x[0] = 0.5;
+  alg.recompute_primal(true);
+  t->holder.s64->colsta = alg.colsta;
+  simtask_infoout before;
+  t->get_info(before);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_infoout out;
+  t->get_info(out);
+  EXPECT_EQ(out.linf[SIM_OLINF_NUM_FATAL_GRADIENT_STALL],
+            before.linf[SIM_OLINF_NUM_FATAL_GRADIENT_STALL] + 1);
+  std::vector<double> x(3);
+  ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+  EXPECT_NEAR(x[0], 1.0, 1e-9);
+  EXPECT_NEAR(out.dinf[SIM_ODINF_PRIMAL_OBJ], -1.0, 1e-9);
+  EXPECT_EQ(t->step_depth(), 0);
+}
+
+}  // namespace
