@@ -1396,6 +1396,7 @@ struct PurifyCase {
   uint8_t sta0, sta1;
   int64_t iters;
   int64_t limit = -1;  // iteration limit (negative: none)
+  bool queued = true;  // x1 is a candidate of the purification
 };
 
 template <class R>
@@ -1422,7 +1423,7 @@ void run_purify_case(const PurifyCase &pc)
   st.recompute_primal(true);
   st.iterlimit = pc.limit;
   ASSERT_NEAR(tov(st.x[0]), 2.0 - pc.v, 1e-12);
-  ASSERT_TRUE(psim_purify_candidate(st, 1, 1e-6));
+  ASSERT_EQ(psim_purify_candidate(st, 1, 1e-6), pc.queued);
   simtask_info info{};
   int32_t claim = -1;
   EXPECT_EQ(psim_purify(st, &info, nullptr, claim), pc.out);
@@ -1465,6 +1466,10 @@ TEST(PsimPurify, SuperbasicColumnsReachABasicSolution)
       // superbasic value stand.
       {"iteration limit", -1.0, -1.0, 10.0, 0.0, 10.0, 0.7, SIMLOOP_LIMIT, SIM_SOLSTA_OPTIMAL, 1.3,
        0.7, SIM_BS, SIM_SB, 0, 0},
+      // A free column within TOL_X of 0 is no candidate: no move, and the
+      // certification's fresh point puts it at 0.
+      {"free near zero", -1.0, -1.0, 10.0, -INF, INF, 1e-7, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
+       2.0, 0.0, SIM_BS, SIM_SB, 0, -1, false},
   };
   for (const PurifyCase &pc : cases) run_purify_case<R64>(pc);
   for (const PurifyCase &pc : cases) run_purify_case<R128>(pc);
