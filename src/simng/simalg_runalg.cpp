@@ -1072,9 +1072,10 @@ int32_t simtask::simalg_primal_purify(simtask_state<R> &st, int32_t mode)
   if (st.solsta == SIM_SOLSTA_OPTIMAL && st.alg) {
     simstate<R> &alg = *st.alg;
     bool any = false;
-    for (int32_t j = 0; j < alg.nt && !any; ++j) {
+    for (int32_t j = 0; j < alg.nt; ++j) {
+      if (alg.colsta[j] != SIM_SB) continue;
       info.ticks += 64;
-      any = psim_purify_candidate(alg, j, settings.dpar[SIM_DPAR_TOL_X]);
+      any = any || psim_purify_candidate(alg, j, settings.dpar[SIM_DPAR_TOL_X]);
     }
     if (any && mode == 1) {
       const int64_t stamp = simstep_stamp(st.steps);
