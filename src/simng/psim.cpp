@@ -2455,15 +2455,18 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
     ++st.iter;
     ++st.iter_primal;
   }
-  if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
-  if (lost) {
+  if (lost)
     for (int32_t j = 0; j < nt; ++j)
       if (psim_purify_candidate(st, j, tolx)) st.set_nonbasic(j);
-    st.recompute_primal();
+  // Certification on a fresh factor and a fresh point (a singular basis
+  // repaired, the columns it takes out on the bounds their values lie at),
+  // judged by the engine's own tolerances per column; the record gets the
+  // measures.
+  if (psim_factorize(st, st.tp) > 0) {
+    ++st.setbacks;
+    ++singular;
   }
-  // Certification on a fresh factor and a fresh point, judged by the
-  // engine's own tolerances per column; the record gets the measures.
-  st.refactor();
+  if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
   bool pf = true;
   double pv = 0.0;
   for (int32_t j = 0; j < nt; ++j) {
