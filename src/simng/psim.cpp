@@ -409,23 +409,23 @@ void psim_loop<R>::psim_fresh_measures()
 {
   if (!info) return;
   R obj = R(st.dobj_const);
-  double pv = 0.0, dv = 0.0;
+  double pv = 0.0;
   for (int32_t j = 0; j < nt; ++j) {
-    const double v = tov(st.x[j]), d = tov(st.s[j]);
+    const double v = tov(st.x[j]);
     obj += R(st.cost[j]) * st.x[j];
     pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
-    if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
-    if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
   }
-  st.kernel_ticks += 25 * static_cast<int64_t>(nt);
+  st.kernel_ticks += 16 * static_cast<int64_t>(nt);
   info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
   info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
   info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
   info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
-  if (st.keep_dual) return;
+  if (st.keep_dual) {
+    st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+    return;
+  }
   info->linf[SIM_LINF_FRESHDUAL_ITERSTAMP] = iter_offset + st.iter;
-  info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
-  info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  simstate_dual_colstafeas(st, info);
 }
 
 // y = B⁻ᵀ cb and s for the nonbasic costs of the phase.
@@ -2275,6 +2275,226 @@ simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_st
 
 template simloop psim_primal<R64>(simstate<R64> &, simtask_info *, const int64_t *);
 template simloop psim_primal<R128>(simstate<R128> &, simtask_info *, const int64_t *);
+
+template <class R>
+double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info)
+{
+  double dv = 0.0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    const double d = tov(st.s[j]);
+    if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
+    if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(st.nt);
+  if (info) {
+    info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
+  }
+  return dv;
+}
+
+template double simstate_dual_colstafeas<R64>(simstate<R64> &, simtask_info *);
+template double simstate_dual_colstafeas<R128>(simstate<R128> &, simtask_info *);
+
+template <class R>
+bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol)
+{
+  if (st.where[j] >= 0 || st.colsta[j] != SIM_SB) return false;
+  return st.lo[j] > -INF || st.up[j] < INF || std::fabs(tov(st.x[j])) > tol;
+}
+
+namespace {
+
+// The status of nonbasic column j resting at v: EQ when fixed, LL or UL
+// on the bound v equals, else SB (free at v).
+template <class R>
+uint8_t psim_rest_status(const simstate<R> &st, int32_t j, double v)
+{
+  if (st.lo[j] == st.up[j]) return SIM_EQ;
+  if (st.lo[j] > -INF && v == st.lo[j]) return SIM_LL;
+  if (st.up[j] < INF && v == st.up[j]) return SIM_UL;
+  return SIM_SB;
+}
+
+}  // namespace
+
+template <class R>
+simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp, int32_t &claim)
+{
+  claim = SIM_SOLSTA_OPTIMAL;
+  if (info && stack_stamp) psim_reset_tolerances<R>(*info, st.set, *stack_stamp);
+  const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
+  const int32_t nt = st.nt;
+  const double tolx = st.set.dpar[SIM_DPAR_TOL_X];
+  // The candidates in index order; the last one goes first.
+  std::vector<int32_t> cand;
+  int64_t nsb = 0;
+  for (int32_t j = 0; j < nt; ++j) {
+    nsb += st.where[j] < 0 && st.colsta[j] == SIM_SB;
+    if (psim_purify_candidate(st, j, tolx)) cand.push_back(j);
+  }
+  st.kernel_ticks += nt + 320 * nsb;
+  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(cand.size());
+  int64_t singular = 0;
+  // The superbasic values stay where they are when the factor is made anew
+  // (which puts every nonbasic column on its status's bound).
+  std::vector<R> xsb;
+  auto restore_superbasic = [&]() {
+    for (int32_t j = 0; j < nt; ++j)
+      if (st.where[j] < 0 && st.colsta[j] == SIM_SB) st.x[j] = xsb[j];
+    st.recompute_primal(true);
+  };
+  // A basis the factor cannot take is repaired with logicals.
+  auto factorize = [&]() {
+    xsb = st.x;
+    if (psim_factorize(st, st.tp) > 0) {
+      ++st.setbacks;
+      ++singular;
+    }
+    restore_superbasic();
+  };
+  if (!cand.empty()) factorize();
+  std::vector<int32_t> clist;
+  for (int32_t i = 0; i < st.m; ++i) st.col[i] = 0.0;
+  psim_step_work work;
+  const R unit = 1.0;
+  const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
+  int32_t troubles = 0;
+  bool lost = false;
+  while (!cand.empty()) {
+    const int32_t q = cand.back();
+    if (!psim_purify_candidate(st, q, tolx)) {
+      cand.pop_back();
+      continue;
+    }
+    if (st.limit_reached()) {
+      if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
+      return SIMLOOP_LIMIT;
+    }
+    // The direction: toward the only finite bound, else down when x ≥ 0
+    // (to the lower bound, or to 0 when free); from beyond its target the
+    // column comes back to it.
+    const double xq = tov(st.x[q]);
+    const bool hl = st.lo[q] > -INF, hu = st.up[q] < INF;
+    int32_t dir = hl && !hu ? -1 : (!hl && hu ? 1 : (xq >= 0.0 ? -1 : 1));
+    const double target = dir < 0 ? (hl ? st.lo[q] : 0.0) : (hu ? st.up[q] : 0.0);
+    double delta = dir < 0 ? xq - target : target - xq;
+    if (delta < 0.0) {
+      dir = -dir;
+      delta = -delta;
+    }
+    const work_clear_guard<R> colclear(clist, st.col.data());
+    lopro_addcol(st.lp, q, R(1.0), st.col.data());
+    if (q >= st.lp.n) {
+      const int32_t row = q - st.lp.n;
+      st.fac.ftran(st.col.data(), &row, 1, true);
+    } else {
+      const int64_t b = st.lp.cbeg[q];
+      st.fac.ftran(st.col.data(), st.lp.cidx.data() + b,
+                   static_cast<int32_t>(st.lp.cbeg[q + 1] - b), true);
+    }
+    clist.assign(st.fac.result(), st.fac.result() + st.fac.nresult());
+    double amax = 0.0;
+    for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(st.col[i])));
+    st.kernel_ticks += 144 * static_cast<int64_t>(clist.size()) + 64;
+    psim_step_input<R> rin;
+    rin.nlist = static_cast<int32_t>(clist.size());
+    rin.list = clist.data();
+    rin.col = st.col.data();
+    rin.head = st.head.data();
+    rin.x = st.x.data();
+    rin.lo = st.lo.data();
+    rin.up = st.up.data();
+    rin.tol = st.tpc.data();
+    rin.harris_share = st.tp > 0.0 ? std::min(1.0, 0.005 * tolx / st.tp) : 1.0;
+    rin.piv = std::max(psim_tol_pivot<R>() * std::min(1.0, amax), piv_floor);
+    rin.dir = dir;
+    rin.delta = delta;
+    psim_step_result rres;
+    psim_step<R>::select(rin, work, rres);
+    st.kernel_ticks += rres.work;
+    if (rres.kind == psim_step_result::NO_ROW || rres.kind == psim_step_result::UNBOUNDED) {
+      // A finite move without a row to block it: the factor lost accuracy.
+      // Once more on a fresh one; then the remaining columns go to a bound
+      // and the claim is lost.
+      ++st.setbacks;
+      if (++troubles <= 50) {
+        factorize();
+        continue;
+      }
+      lost = true;
+      break;
+    }
+    if (rres.kind == psim_step_result::FLIP) {
+      const R stp = dir > 0 ? R(delta) : R(-delta);
+      for (int32_t i : clist) st.x[st.head[i]] -= stp * st.col[i];
+      st.x[q] = target;
+      st.colsta[q] = psim_rest_status(st, q, target);
+    } else {
+      const int32_t r = rres.pos, p = st.head[r];
+      for (int32_t i = 0; i < st.m; ++i) st.rho[i] = 0.0;
+      psim_btran(st.fac, false, 1, &r, &unit, st.rho.data(), st.kernel_ticks);
+      const R stp = dir > 0 ? R(rres.theta) : R(-rres.theta);
+      for (int32_t i : clist) st.x[st.head[i]] -= stp * st.col[i];
+      st.x[q] += stp;
+      st.x[p] = rres.target;
+      st.head[r] = q;
+      st.where[q] = r;
+      st.where[p] = -1;
+      st.colsta[q] = SIM_BS;
+      st.colsta[p] = psim_rest_status(st, p, rres.target);
+      if (st.colsta[p] == SIM_SB) st.colsta[p] = rres.target == st.lo[p] ? SIM_LL : SIM_UL;
+      const int64_t dnnz = lopro_colnnz(st.lp, q) - lopro_colnnz(st.lp, p);
+      st.basis_nnz += dnnz;
+      xsb = st.x;
+      if (psim_update_factor(st, r, nullptr, dnnz)) restore_superbasic();
+      // The basic costs changed: y and s for the new basis.
+      st.recompute_dual();
+    }
+    troubles = 0;
+    ++st.iter;
+    ++st.iter_primal;
+  }
+  if (lost)
+    for (int32_t j = 0; j < nt; ++j)
+      if (psim_purify_candidate(st, j, tolx)) st.set_nonbasic(j);
+  // Certification on a fresh factor and a fresh point (a singular basis
+  // repaired, the columns it takes out on the bounds their values lie at),
+  // judged by the engine's own tolerances per column; the record gets the
+  // measures.
+  if (psim_factorize(st, st.tp) > 0) {
+    ++st.setbacks;
+    ++singular;
+  }
+  if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
+  bool pf = true;
+  double pv = 0.0;
+  for (int32_t j = 0; j < nt; ++j) {
+    const double v = tov(st.x[j]);
+    pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
+    pf = pf && st.primal_viol(j) == 0.0;
+  }
+  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  if (info) {
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  }
+  simstate_dual_colstafeas(st, info);
+  const bool df = st.sim_max_dual_infeasibility() <= 0.0;
+  if (pf && df) return SIMLOOP_OPTIMAL;
+  claim = pf ? SIM_SOLSTA_PRIMAL_FEAS : (df ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN);
+  ++st.setbacks;
+  if (info) {
+    if (!pf) ++info->linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS];
+    if (!df) ++info->linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL];
+  }
+  return SIMLOOP_TROUBLE;
+}
+
+template bool psim_purify_candidate<R64>(const simstate<R64> &, int32_t, double);
+template bool psim_purify_candidate<R128>(const simstate<R128> &, int32_t, double);
+template simloop psim_purify<R64>(simstate<R64> &, simtask_info *, const int64_t *, int32_t &);
+template simloop psim_purify<R128>(simstate<R128> &, simtask_info *, const int64_t *, int32_t &);
 
 bool simstate_progress_event(simtask_info &info, const simtask_settings &set,
                              simstate_progress_func func, void *handle, int64_t stack_stamp,

@@ -301,6 +301,40 @@ void psim_btran(simfactor<R> &fac, bool negate, int32_t n, const int32_t *idx, c
 template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp = nullptr);
 
+// The dual bound measure of s: the largest of 0, of s_j over the columns
+// whose status lacks the lower-bound bit and of −s_j over those that lack
+// the upper-bound bit (a basic or SB column counts |s_j|, LL −s_j, UL
+// s_j, EQ nothing; a NaN never raises it). With a record it becomes
+// DUAL_COLSTAFEAS (its unavailable mark cleared). 9 ticks per column.
+template <class R>
+double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info);
+
+// Whether nonbasic column j is superbasic and must leave its place for a
+// basic solution: status SB with a finite bound, or free and farther than
+// tol from 0.
+template <class R>
+bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol);
+
+// Primal purification of an optimal point with superbasic columns
+// (psim_purify_candidate under TOL_X): each, the one of highest index
+// first, moves toward its only finite bound, else down when its value is
+// not negative (to the lower bound, or to 0 when free), and from beyond
+// that target back to it. The ratio test (Harris share 0.005·TOL_X of the
+// feasibility tolerances) either lets it reach the target (it rests there,
+// LL, UL, EQ or free at 0) or brings it into the basis for the basic
+// column that blocks, which leaves at its bound; y and s follow each
+// exchange. A move the factor cannot block is tried again on a fresh
+// factor; after 50 in a row the remaining columns go to a bound.
+// Certification on a fresh factor and point: OPTIMAL when x is within its
+// bounds and no reduced cost is wrong, else SIMLOOP_TROUBLE with claim
+// PRIMAL_FEAS, DUAL_FEAS or UNKNOWN (a setback; the record counts a lost
+// feasibility or gradient). SIMLOOP_LIMIT when a limit or the poll stops
+// the run, the claim left as it was. With a record and the step stack's
+// stamp the working tolerances start afresh as in the primal loops.
+template <class R>
+simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp,
+                    int32_t &claim);
+
 // The working tolerances of the record afresh when the step stack's stamp
 // differs from PAR_RESET_CALLSTACKSTAMP (which then takes it): TOL_DSYS
 // and TOL_PSYS from the settings, TOL_PIVOT = psim_tol_pivot, TOL_ZERO =

@@ -1060,22 +1060,46 @@ int32_t simtask::simalg_primal_phase(simtask_state<R> &st, bool phase1)
 }
 
 // Primal purification moves superbasic columns (SB with a finite bound, or
-// free and away from 0) to a bound or into the basis. The engine keeps
-// columns SB only when they are free and at 0 (a hot start's SB on a
-// bounded column goes to a bound), so an optimal state has none to move:
-// the step completes the primal objective and pops. Finding one would
-// break that invariant.
+// free and away from 0) of an optimal point to a bound or into the basis
+// (psim_purify), and the point it reaches is certified. A point without
+// such columns only completes the primal objective. A downgraded claim
+// plans the phases that win it back above this step, which then finds no
+// superbasic column left: PRIMAL_FEAS the primal phase 2, DUAL_FEAS the
+// dual phase 2, UNKNOWN the primal phases 1 and 2.
 template <class R>
 int32_t simtask::simalg_primal_purify(simtask_state<R> &st, int32_t mode)
 {
   if (st.solsta == SIM_SOLSTA_OPTIMAL && st.alg) {
-    const simstate<R> &alg = *st.alg;
+    simstate<R> &alg = *st.alg;
+    bool any = false;
     for (int32_t j = 0; j < alg.nt; ++j) {
       if (alg.colsta[j] != SIM_SB) continue;
       info.ticks += 64;
-      const bool bounded = alg.lo[j] > -INF || alg.up[j] < INF;
-      if ((bounded || std::fabs(tov(alg.x[j])) > settings.dpar[SIM_DPAR_TOL_X]) && mode == 1)
-        SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
+      any = any || psim_purify_candidate(alg, j, settings.dpar[SIM_DPAR_TOL_X]);
+    }
+    if (any && mode == 1) {
+      const int64_t stamp = simstep_stamp(st.steps);
+      int32_t claim = SIM_SOLSTA_OPTIMAL;
+      const simloop out =
+          engine_call(st, std::function<simloop(simstate<R> &)>([&](simstate<R> &a) {
+                        return psim_purify(a, &info, &stamp, claim);
+                      }));
+      const int32_t r = engine_publish(st, out);
+      if (out == SIMLOOP_LIMIT) return r;
+      if (out == SIMLOOP_TROUBLE) st.solsta = claim;
+      if (r != SIM_TRME_OK) return r;
+      if (st.solsta != SIM_SOLSTA_OPTIMAL) {
+        if (st.solsta == SIM_SOLSTA_DUAL_FEAS) {
+          simalg_push_step(st, SIMSTEP_DUALPHASE2, 0, 0);
+        } else {
+          simalg_push_step(st, SIMSTEP_PRIMALPHASE2, 0, 0);
+          if (st.solsta != SIM_SOLSTA_PRIMAL_FEAS) {
+            st.solsta = SIM_SOLSTA_UNKNOWN;
+            simalg_push_step(st, SIMSTEP_PRIMALPHASE1, 0, 0);
+          }
+        }
+        return SIM_TRME_OK;
+      }
     }
     if (info.iinf[SIM_IINF_PRIMAL_OBJ_NA] != 0) {
       double obj = problem.cfix;

@@ -263,12 +263,12 @@ void simstate<R>::refactor()
 }
 
 template <class R>
-void simstate<R>::recompute_primal()
+void simstate<R>::recompute_primal(bool keep_superbasic)
 {
   for (int32_t i = 0; i < m; ++i) dx[i] = rhs[i];
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) continue;
-    x[j] = nbvalue(j);
+    if (!keep_superbasic || colsta[j] != SIM_SB || !std::isfinite(tov(x[j]))) x[j] = nbvalue(j);
     if (x[j] != R(0.0)) lopro_addcol(lp, j, -x[j], dx.data());
   }
   fac.ftran(dx.data());

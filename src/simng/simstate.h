@@ -334,7 +334,10 @@ struct simstate {
   // True when the factor was made for the basis as it stands (head
   // unchanged since) and no column has been replaced since.
   bool factor_fresh() const;
-  void recompute_primal();
+  // x of the basic columns from the nonbasic values: each nonbasic column
+  // on the bound its status names (SB at 0), or with keep_superbasic an
+  // SB column at its own finite value (the primal purification's point).
+  void recompute_primal(bool keep_superbasic = false);
   void recompute_dual();
   void set_nonbasic(int32_t j);
   double nbvalue(int32_t j) const;

@@ -1380,3 +1380,138 @@ TEST(PsimBtran, PackedRightHandSideSolvesWithItsSign)
 }
 
 }  // namespace
+
+namespace {
+
+// Primal purification on x0 + x1 + x2 = 2 with the basis {x0} and x1
+// superbasic at v: each case names the bounds and costs, where x1 starts,
+// and what the purification reaches (the loop's outcome and claim, x, the
+// status of x0 and x1, the iterations).
+struct PurifyCase {
+  const char *name;
+  double c0, c1, u0, l1, u1, v;
+  simloop out;
+  int32_t claim;
+  double x0, x1;
+  uint8_t sta0, sta1;
+  int64_t iters;
+  int64_t limit = -1;  // iteration limit (negative: none)
+  bool queued = true;  // x1 is a candidate of the purification
+};
+
+template <class R>
+void run_purify_case(const PurifyCase &pc)
+{
+  SCOPED_TRACE(pc.name);
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1.0, 1.0, 1.0}, c{pc.c0, pc.c1, 0.0}, b{2.0};
+  const std::vector<double> bl{0.0, pc.l1, 0.0}, bu{pc.u0, pc.u1, INF};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_EQ);
+  sta[0] = SIM_BS;
+  sta[1] = sta[2] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  st.colsta[1] = SIM_SB;
+  st.x[1] = pc.v;
+  st.recompute_primal(true);
+  st.iterlimit = pc.limit;
+  ASSERT_NEAR(tov(st.x[0]), 2.0 - pc.v, 1e-12);
+  ASSERT_EQ(psim_purify_candidate(st, 1, 1e-6), pc.queued);
+  simtask_info info{};
+  int32_t claim = -1;
+  EXPECT_EQ(psim_purify(st, &info, nullptr, claim), pc.out);
+  EXPECT_EQ(claim, pc.claim);
+  EXPECT_NEAR(tov(st.x[0]), pc.x0, 1e-12);
+  EXPECT_NEAR(tov(st.x[1]), pc.x1, 1e-12);
+  EXPECT_NEAR(tov(st.x[0] + st.x[1] + st.x[2]), 2.0, 1e-12);
+  EXPECT_EQ(st.colsta[0], pc.sta0);
+  EXPECT_EQ(st.colsta[1], pc.sta1);
+  EXPECT_EQ(st.iter_primal, pc.iters);
+  EXPECT_TRUE(st.basis_consistent());
+  if (pc.out == SIMLOOP_LIMIT) return;
+  for (int32_t j = 0; j < st.nt; ++j) EXPECT_FALSE(psim_purify_candidate(st, j, 1e-6)) << j;
+}
+
+TEST(PsimPurify, SuperbasicColumnsReachABasicSolution)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  const PurifyCase cases[] = {
+      // Zero reduced cost: x1 goes down to 0 and x0 takes up the row.
+      {"to the lower bound", -1.0, -1.0, 10.0, 0.0, 10.0, 0.7, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
+       2.0, 0.0, SIM_BS, SIM_LL, 1},
+      // x0 meets its upper bound 1.5 first: x1 enters the basis at 0.5.
+      {"blocked by the basic column", -1.0, -1.0, 1.5, 0.0, 10.0, 0.7, SIMLOOP_OPTIMAL,
+       SIM_SOLSTA_OPTIMAL, 1.5, 0.5, SIM_UL, SIM_BS, 1},
+      // Only the upper bound is finite: x1 goes up to it.
+      {"to the only bound", -1.0, -1.0, 10.0, -INF, 1.0, 0.25, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
+       1.0, 1.0, SIM_BS, SIM_UL, 1},
+      // A free column below 0 comes up to 0 and stays free there.
+      {"free to zero", -1.0, -1.0, 10.0, -INF, INF, -3.0, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL, 2.0,
+       0.0, SIM_BS, SIM_SB, 1},
+      // A column beyond its only bound comes back to it.
+      {"back to its bound", -1.0, -1.0, 10.0, 0.5, INF, 0.25, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
+       1.5, 0.5, SIM_BS, SIM_LL, 1},
+      // A cost that wants x1 up: at its lower bound the reduced cost is
+      // wrong, the point stays primal feasible.
+      {"dual infeasible at the bound", 0.0, -1.0, 10.0, 0.0, 10.0, 0.7, SIMLOOP_TROUBLE,
+       SIM_SOLSTA_PRIMAL_FEAS, 2.0, 0.0, SIM_BS, SIM_LL, 1},
+      // A limit stops it before the first move: the claim and the
+      // superbasic value stand.
+      {"iteration limit", -1.0, -1.0, 10.0, 0.0, 10.0, 0.7, SIMLOOP_LIMIT, SIM_SOLSTA_OPTIMAL, 1.3,
+       0.7, SIM_BS, SIM_SB, 0, 0},
+      // A free column within TOL_X of 0 is no candidate: no move, and the
+      // certification's fresh point puts it at 0.
+      {"free near zero", -1.0, -1.0, 10.0, -INF, INF, 1e-7, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
+       2.0, 0.0, SIM_BS, SIM_SB, 0, -1, false},
+  };
+  for (const PurifyCase &pc : cases) run_purify_case<R64>(pc);
+  for (const PurifyCase &pc : cases) run_purify_case<R128>(pc);
+}
+
+}  // namespace
+
+namespace {
+
+// The dual bound measure: a basic or SB column counts |s|, LL −s, UL s, EQ
+// nothing; a NaN never raises it, and it is never below 0. The record
+// takes it with its unavailable mark cleared.
+TEST(SimstateDualColstafeas, MeasureByStatus)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  ASSERT_TRUE(build_two_rows(lp, std::vector<double>(4, 10.0)));
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  struct Case {
+    uint8_t sta;
+    double s, measure;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {{SIM_BS, -0.5, 0.5}, {SIM_SB, 0.25, 0.25}, {SIM_LL, -0.75, 0.75},
+                        {SIM_LL, 0.75, 0.0}, {SIM_UL, 0.5, 0.5},   {SIM_UL, -0.5, 0.0},
+                        {SIM_EQ, -3.0, 0.0}, {SIM_SB, nan, 0.0}};
+  for (const Case &c : cases) {
+    for (int32_t j = 0; j < st.nt; ++j) {
+      st.colsta[j] = SIM_EQ;
+      st.s[j] = 0.0;
+    }
+    st.colsta[1] = c.sta;
+    st.s[1] = c.s;
+    simtask_info info{};
+    info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    const int64_t t0 = st.kernel_ticks;
+    EXPECT_EQ(simstate_dual_colstafeas(st, &info), c.measure) << int(c.sta) << " " << c.s;
+    EXPECT_EQ(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], c.measure);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
+    EXPECT_EQ(st.kernel_ticks - t0, 9 * st.nt);
+  }
+}
+
+}  // namespace

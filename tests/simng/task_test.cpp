@@ -3552,3 +3552,100 @@ TEST(TaskTransforms, ARefusedDualRayReleaseKeepsTheCertificateInHand)
   EXPECT_GT(r.dobj, 1e-6);
   EXPECT_LE(r.dviol, 1e-9);
 }
+
+namespace {
+
+// An optimum whose engine state carries superbasic columns (each moved off
+// its bound into its range) is purified by the primal purification step of
+// the next primal run: the answer is optimal again with no superbasic
+// column left that has a finite bound, in double and double-double.
+TEST(TaskRun, PrimalPurificationMovesSuperbasicColumns)
+{
+  Env env;
+  const Problem p = read_instance("netlib/afiro.mps.gz");
+  for (int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    SCOPED_TRACE(type);
+    TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_STATETYPE, type);
+    load(*t, p);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    int32_t moved = 0;
+    auto poke = [&](auto &st) {
+      auto &alg = *st.alg;
+      for (int32_t j = 0; j < p.numvar && moved < 3; ++j) {
+        if (alg.where[j] >= 0 || alg.colsta[j] != SIM_LL || !(alg.up[j] > alg.lo[j])) continue;
+        alg.colsta[j] = SIM_SB;
+        alg.x[j] = alg.lo[j] + 1e-3 * std::min(1.0, alg.up[j] - alg.lo[j]);
+        ++moved;
+      }
+      alg.recompute_primal(true);
+      st.colsta = alg.colsta;
+    };
+    if (type == SIM_STATETYPE_R64)
+      poke(*t->holder.s64);
+    else
+      poke(*t->holder.s128);
+    ASSERT_EQ(moved, 3);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+    const Check r = zolmatest::check(p, fetch(*t, p), 1.0, 1e-6);
+    EXPECT_NEAR(r.pobj, -4.6475314286e+02, 1e-6);
+    EXPECT_LE(r.pviol, 1e-6);
+    EXPECT_LE(r.dviol, 1e-6);
+    std::vector<uint8_t> sta(p.numvar + p.numcon);
+    ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+    for (int32_t j = 0; j < p.numvar; ++j)
+      EXPECT_TRUE(sta[j] != SIM_SB || (!has_low(p.bkx[j]) && !has_up(p.bkx[j]))) << j;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A superbasic column that purification moves to the bound where its
+// reduced cost is wrong (min −x0 with x0 + x1 ≤ 2, 0 ≤ x0 ≤ 1, 0 ≤ x1 ≤
+// 10: x0 rests at 1 in the optimum, and purification takes it down to 0)
+// downgrades the claim to PRIMAL_FEAS; the primal phase 2 planned above
+// the purification wins the optimum back.
+TEST(TaskRun, PrimalPurificationPlansThePhaseThatWinsTheClaimBack)
+{
+  Env env;
+  Problem p;
+  p.numcon = 1;
+  p.numvar = 2;
+  p.c = {-1.0, 0.0};
+  p.bkx = {ZLM_BK_RA, ZLM_BK_RA};
+  p.blx = {0.0, 0.0};
+  p.bux = {1.0, 10.0};
+  p.bkc = {ZLM_BK_UP};
+  p.blc = {-kInf};
+  p.buc = {2.0};
+  p.asubi = {0, 0};
+  p.asubj = {0, 1};
+  p.aval = {1.0, 1.0};
+  TaskPtr t(env.sys);
+  load(*t, p);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  auto &alg = *t->holder.s64->alg;
+  ASSERT_EQ(alg.colsta[0], SIM_UL);
+  alg.colsta[0] = SIM_SB;
+  alg.x[0] = 0.5;
+  alg.recompute_primal(true);
+  t->holder.s64->colsta = alg.colsta;
+  simtask_infoout before;
+  t->get_info(before);
+  t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
+  simtask_infoout out;
+  t->get_info(out);
+  EXPECT_EQ(out.linf[SIM_OLINF_NUM_FATAL_GRADIENT_STALL],
+            before.linf[SIM_OLINF_NUM_FATAL_GRADIENT_STALL] + 1);
+  std::vector<double> x(3);
+  ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+  EXPECT_NEAR(x[0], 1.0, 1e-9);
+  EXPECT_NEAR(out.dinf[SIM_ODINF_PRIMAL_OBJ], -1.0, 1e-9);
+  EXPECT_EQ(t->step_depth(), 0);
+}
+
+}  // namespace
