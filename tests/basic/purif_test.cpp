@@ -1581,11 +1581,12 @@ TEST_P(LegacyInteriorPoint, BasicSolutionAtTheReference)
     if (file == "afiro.mps.gz") EXPECT_GT(primal + dual, 0) << what;
     // From the interior optimum of the free form the phases reach an
     // optimal basis themselves on these instances: the clean phase is a
-    // fallback, not part of the work. perold and 80bau3b are the exception
-    // when the dense kernels round without fused multiply-adds (OpenBLAS's
-    // Prescott and Sandybridge cores): their interior optimum is a little
-    // rougher, and the phases leave some columns to the clean phase.
-    const bool rough = file == "perold.mps.gz" || file == "80bau3b.mps.gz";
+    // fallback, not part of the work. 80bau3b is the exception when the
+    // dense kernels round without fused multiply-adds (OpenBLAS's Prescott
+    // and Sandybridge cores): its interior optimum is a little rougher, the
+    // primal phase's refinement leaves three basic values outside their
+    // bounds, and the clean phase repairs them.
+    const bool rough = file == "80bau3b.mps.gz";
     if (v.form == ZLM_SOLVE_FREE && !rough) EXPECT_EQ(clean, 0) << what;
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
