@@ -245,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(),
 // 1e-4 with presolve, 30% without, before the free variables were placed in
 // the objective's cone), the gap hidden by the form's objective constant.
 // Whatever the run reaches, an answer called optimal must be the optimum.
+// Its dual equations held only to 7e-6 (1.6e-7 off in the objective) until
+// the answer's move onto the epigraph's duals served the placed columns;
+// now they hold to the run's dual tolerance.
 class NearOptimal : public WithTask<bool> {};
 
 TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
@@ -260,7 +263,12 @@ TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
   ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
   double obj = 0.0;
   ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
-  if (solsta == ZLM_SOL_STA_OPTIMAL) EXPECT_NEAR(obj, 3.6122402e+01, 1e-6 * 3.6122402e+01);
+  if (solsta != ZLM_SOL_STA_OPTIMAL) return;
+  EXPECT_NEAR(obj, 3.6122402e+01, 1e-6 * 3.6122402e+01);
+  const Problem p = zolmatest::gather(task);
+  const Solution s = zolmatest::fetch(task, p);
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_LE(r.dviol, 1e-8 * (1.0 + largest(p.c) + r.qxmax));
 }
 
 INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(),
