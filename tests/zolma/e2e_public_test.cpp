@@ -245,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(),
 // 1e-4 with presolve, 30% without, before the free variables were placed in
 // the objective's cone), the gap hidden by the form's objective constant.
 // Whatever the run reaches, an answer called optimal must be the optimum.
+// Its dual equations held only to 7e-6 (1.6e-7 off in the objective) until
+// the answer's move onto the epigraph's duals served the placed columns;
+// now they hold to the run's dual tolerance.
 class NearOptimal : public WithTask<bool> {};
 
 TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
@@ -260,7 +263,12 @@ TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
   ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
   double obj = 0.0;
   ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
-  if (solsta == ZLM_SOL_STA_OPTIMAL) EXPECT_NEAR(obj, 3.6122402e+01, 1e-6 * 3.6122402e+01);
+  if (solsta != ZLM_SOL_STA_OPTIMAL) return;
+  EXPECT_NEAR(obj, 3.6122402e+01, 1e-6 * 3.6122402e+01);
+  const Problem p = zolmatest::gather(task);
+  const Solution s = zolmatest::fetch(task, p);
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_LE(r.dviol, 1e-8 * (1.0 + largest(p.c) + r.qxmax));
 }
 
 INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(),
@@ -341,10 +349,11 @@ const Instance kDualFormInstances[] = {
     {"HS35.QPS.gz", Answer::optimal, 1.1111111e-01, 1e-6, false},
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
     {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
-    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, false},
+    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, true},
     {"CVXQP1_S.QPS.gz", Answer::optimal, 1.1590718e+04, 1e-6, false},
     {"STCQP1.QPS.gz", Answer::optimal, 1.5514356e+05, 1e-6, false},
     {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
+    {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
 };
 
 // DUAL1 and DUAL2 in the dual form missed the gap on the quadratic problem
@@ -358,6 +367,13 @@ const Instance kDualFormInstances[] = {
 // run's own tolerance on those rows (5e-8) until the move also put the
 // equality rows at their bounds, and HS118 was solved twice until the duals
 // of the rows that hold took their share of the move first.
+// QAFIRO and CONT-050 without presolve were solved twice with their moved
+// answers 3e-8 and 8e-8 off in the gap, dual equations holding to 2e-9:
+// such an answer is now held to the widened gap. CONT-050's run ends on a
+// stall there, and its answer is kept as optimal with the stall's code. AUG3D's free
+// variables sit in the objective's cone without rows (scaled columns), and
+// its dual form was solved twice with a dual residual of 3e-6 and a gap of
+// 1e-5 until the move was made on those columns too.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -375,6 +391,44 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
   EXPECT_EQ(builds, 1);
 }
 
+// CVXQP2_M's dual form without presolve stalls 1e-3 off in its dual
+// equations (its objective 1.3e-6 off) and is solved once more in the
+// primal form, where the conic form is the same as in a solve asked for in
+// the primal form: the iterations reported are those of both runs, more
+// than that solve's alone.
+class DualFormRepeat : public PublicInstances {};
+
+TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
+{
+  ASSERT_NO_FATAL_FAILURE(read());
+  int32_t builds = 0;
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    if (caller == ZLM_CALLBACK_BEGIN_QCQO_REFORMULATE) ++*static_cast<int32_t *>(handle);
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &builds), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), 0);
+  solvetothepublishedanswer();
+  int32_t primal = 0, both = 0;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &primal), 0);
+  EXPECT_EQ(builds, 1);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  solvetothepublishedanswer();
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &both), 0);
+  EXPECT_EQ(builds, 3);
+  EXPECT_GT(both, primal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormRepeat,
+                         ::testing::Values(std::make_tuple(Instance{"CVXQP2_M.QPS.gz",
+                                                                    Answer::optimal, 8.2015543e+05,
+                                                                    1e-6, false},
+                                                           false)),
+                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &) {
+                           return std::string("CVXQP2_M_QPS_gz_nopresolve");
+                         });
+
 // The test name of an instance with or without presolve.
 std::string instancename(const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info)
 {
@@ -389,6 +443,9 @@ const Instance kDualFormOneSolve[] = {
     {"DUAL2.QPS.gz", Answer::optimal, 3.3733676e-02, 1e-6, false},
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
     {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
+    {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
+    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, true},
+    {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,

@@ -418,8 +418,11 @@ TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
 // second differences: its duals grow with the square of the length, so a
 // conic point that meets the front end's tolerances can miss the task's own
 // gap test. With that test at the plain tolerance (near factor 1) the
-// driver solves again with tighter tolerances and the answer it reports as
-// optimal is one by the independent checker.
+// answer reported as optimal is one by the independent checker. The free
+// variables sit in the objective's cone (scaled columns, no rows), and the
+// answer missed the plain test until it was moved onto the epigraph's duals
+// on those columns too, and was solved again with tighter tolerances. Now
+// the first answer holds.
 TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
 {
   ASSERT_NO_FATAL_FAILURE(zolmatest::convexregression(task, 500));
@@ -437,7 +440,7 @@ TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
   ASSERT_EQ(ZLM_optimize(task), 0);
   int32_t once = 0;
   ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &once);
-  EXPECT_GT(iterations, once);  // the iterations of every run are counted
+  EXPECT_EQ(iterations, once);  // no second run at the plain tolerance
 }
 
 // Without presolve the free variables of the convex regression sit in one

@@ -258,7 +258,14 @@ double norminf(const double *v, int64_t n)
 // -s_y. The variables then carry that error (F x away from the term's dual
 // in F's range), and the gap on the quadratic problem, where the dual
 // objective holds x'Qx, shows it. Such an answer is held to the run's own
-// gap tolerance (widen false), not the widened one.
+// gap tolerance, not the widened one, unless its dual holds on the
+// quadratic problem itself: once the variables have been moved onto the
+// epigraph's duals (see dualform_move) the reduced-cost equations
+// c + Qx - A'y - s show what is left of that error, and an answer whose
+// equations hold to the run's own dual tolerance (relative to 1 + |c| +
+// |Qx|, largest entries) is held to the widened gap as an answer of the
+// primal form is. (QAFIRO's and CONT-050's dual forms met that with gaps
+// of 3e-8 and 8e-8, and were solved a second time in the primal form.)
 // The stored interior solution measured on the quadratic problem: its
 // largest primal and dual violations and the relative gap (all infinite
 // when the measures are not available).
@@ -280,13 +287,41 @@ qomeasuret measure(zlmtaskt *task)
   return got;
 }
 
-bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
+// 1 + |c| + |Q x| (largest entries) of the stored interior solution's
+// variables: the scale of the reduced-cost equations on the quadratic
+// problem; 0 when the task's data cannot be read.
+double reducedcostscale(zlmtaskt *task)
+{
+  const int32_t n = task->numvar;
+  std::vector<double> c(static_cast<size_t>(n), 0.0), x(c), qx(c);
+  int64_t qnz = 0;
+  if (n > 0 && (ZLM_getc(task, c.data()) != ZLM_RES_OK ||
+                ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
+                ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK))
+    return 0.0;
+  std::vector<int32_t> qi(static_cast<size_t>(qnz)), qj(static_cast<size_t>(qnz));
+  std::vector<double> qv(static_cast<size_t>(qnz));
+  int64_t got = 0;
+  if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+    return 0.0;
+  for (int64_t t = 0; t < got; ++t) {
+    qx[qi[t]] += qv[t] * x[qj[t]];
+    if (qi[t] != qj[t]) qx[qj[t]] += qv[t] * x[qi[t]];
+  }
+  return 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
+}
+
+bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool solveddual)
 {
   const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  const double tolg = (widen ? near : 1.0) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  const double tolg = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   const qomeasuret got = measure(task);
-  return got.pviol <= tolp * (1.0 + primalnorm) && got.gap <= tolg;
+  if (!(got.pviol <= tolp * (1.0 + primalnorm))) return false;
+  if (got.gap <= tolg) return true;
+  if (!(got.gap <= near * tolg)) return false;
+  return !solveddual ||
+         got.dviol <= zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
 }
 
 // Whether a solution that a stalled run calls optimal has a dual that holds
@@ -301,33 +336,17 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool widen)
 // stall the conic form met only its widened tolerances, and a dual that is
 // off makes the near test's gap meaningless: the two objectives need not
 // enclose the optimum, so the primal objective can be far from it while the
-// gap is small.
-bool stalleddualholds(zlmtaskt *task)
+// gap is small. An answer of the conic dual is held to tol_dfeas itself:
+// its bound and row duals are the run's primal point, and its variables
+// have been moved onto the epigraph's duals, so no square-root error is
+// left to allow for (CVXQP2_M's stalled dual form, 1e-3 off in its
+// equations with a gap of 5e-9, had its objective 1.3e-6 off; CONT-050's,
+// 1e-9 off, had it right to 2e-8).
+bool stalleddualholds(zlmtaskt *task, bool solveddual)
 {
-  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
-  double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
-  if (ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
-                          &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
-    return false;
-  const int32_t n = task->numvar;
-  std::vector<double> c(static_cast<size_t>(n), 0.0), x(c), qx(c);
-  int64_t qnz = 0;
-  if (n > 0 && (ZLM_getc(task, c.data()) != ZLM_RES_OK ||
-                ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
-                ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK))
-    return false;
-  std::vector<int32_t> qi(static_cast<size_t>(qnz)), qj(static_cast<size_t>(qnz));
-  std::vector<double> qv(static_cast<size_t>(qnz));
-  int64_t got = 0;
-  if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
-    return false;
-  for (int64_t t = 0; t < got; ++t) {
-    qx[qi[t]] += qv[t] * x[qj[t]];
-    if (qi[t] != qj[t]) qx[qj[t]] += qv[t] * x[qi[t]];
-  }
-  const double tol = std::sqrt(zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS));
-  const double scale = 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
-  return std::max({dcon, dvar, dcone}) <= tol * scale;
+  const qomeasuret got = measure(task);
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS);
+  return got.dviol <= (solveddual ? tol : std::sqrt(tol)) * reducedcostscale(task);
 }
 
 // The subspace in which a move of the task's variables leaves the
@@ -547,8 +566,14 @@ void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &
         if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
       }
   }
-  for (int32_t j = 0; j < n; ++j)
-    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j], prob.bkx[j] == ZLM_BK_FX);
+  // A side without a bound takes nothing (a free variable none at all).
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = prob.bkx[j];
+    if (bk == ZLM_BK_FR) continue;
+    sharedual(dscale, sol.slx[j], sol.sux[j], r[j], mv.dsl[j], mv.dsu[j], bk == ZLM_BK_FX);
+    if (bk == ZLM_BK_UP) mv.dsl[j] = 0.0;
+    if (bk == ZLM_BK_LO) mv.dsu[j] = 0.0;
+  }
 }
 
 // The scale e of the objective's cone in an answer whose rows carry no cone
@@ -565,6 +590,76 @@ double epigraphscale(const zlmtaskt *task, const qoconict &prob, const qosolutio
   return prob.normflag ? sol.xx[cones->members[cones->offset[k]]] : 1.0;
 }
 
+// The rows F of the objective's epigraph, y = F x, by rows (each row's pivot
+// first) with the dual s_y of each row. For a term with its own rows, F is
+// the factor of the task's Q that the conic form was built from and s_y the
+// rows' duals. For a term whose columns are placed in its cone (the cone
+// holds w x_j, w = a f with f the factor's value and a the root of the
+// objective scale) F is taken on the conic columns x~ = w x, where it is
+// 1/a on each placed column, and s_y is the column's reduced cost on the
+// conic problem (its cone dual): the move is then made on the conic
+// columns, as the projection that keeps the rows that hold sees them.
+struct epigraphrows {
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> col;
+  std::vector<double> val, sy;
+  bool placed = false;
+};
+
+int32_t epigraphrows_get(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                         epigraphrows &f)
+{
+  const int32_t n = task->numvar;
+  if (!prob.colscale.empty()) {
+    if (prob.objrowcount != 0) return 0;
+    const afcocot *cones = prob.cones;
+    const int32_t k = prob.conemap[0] - 1;
+    const double inva = 1.0 / std::sqrt(std::fabs(prob.objscale));
+    for (int64_t t = 2; t < cones->dim[k]; ++t) {
+      const int32_t j = static_cast<int32_t>(cones->members[cones->offset[k] + t]);
+      if (j < 0 || j >= n) return 0;
+      double z = prob.c[j] - sol.slx[j] + sol.sux[j];
+      for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e) z -= prob.val[e] * sol.y[prob.sub[e]];
+      f.col.push_back(j);
+      f.val.push_back(inva);
+      f.ptr.push_back(static_cast<int64_t>(f.col.size()));
+      f.sy.push_back(z);
+    }
+    f.placed = true;
+    return 0;
+  }
+  if (prob.objrowcount < 1) return 0;
+  int64_t nnz = 0;
+  if (const int32_t r = ZLM_getnumqobjnz64(task, &nnz)) return r;
+  if (nnz < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
+  std::vector<double> qv(static_cast<size_t>(nnz));
+  int64_t got = 0;
+  if (const int32_t r = ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data())) return r;
+  if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    for (double &v : qv) v = -v;
+  qofactort *factor = nullptr;
+  if (const int32_t r = zolmaqo_makefactor(task, n, got, &factor)) return r;
+  int32_t ispsd = 0;
+  double maxpert = 0.0;
+  const int32_t r = zolmaqo_factorq(
+      factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX), task->atruncatetol, n, got,
+      qi.data(), qj.data(), qv.data(), &ispsd, &maxpert);
+  int32_t rows = 0;
+  int32_t *rowvar = nullptr, *col = nullptr;
+  int64_t *ptr = nullptr;
+  double *val = nullptr;
+  if (r == 0 && ispsd) zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
+  if (r == 0 && ispsd && rows == prob.objrowcount) {
+    f.ptr.assign(ptr, ptr + rows + 1);
+    f.col.assign(col, col + ptr[rows]);
+    f.val.assign(val, val + ptr[rows]);
+    for (int32_t q = 0; q < rows; ++q) f.sy.push_back(sol.y[prob.objfirstrow + q]);
+  }
+  zolmaqo_freefactor(task, &factor);
+  return r;
+}
+
 // The move dx of the task's variables towards F x = -s_y, s_y the duals of
 // the rows y = F x (see meetsneartolerances for why the run's own x misses
 // that after a solve of the conic dual; after one of the primal form x and
@@ -575,7 +670,8 @@ double epigraphscale(const zlmtaskt *task, const qoconict &prob, const qosolutio
 // s_y| within the moves that keep the bounds and rows that hold (see
 // qoprojector), from the solution of the triangular system F dx = -s_y - F x
 // (where nothing holds, F x = -s_y then holds exactly). The move serves an
-// objective term with its rows (not a term placed in its cone) on a task
+// objective term, with its rows or with its columns placed in its cone (the
+// move is then made on the conic columns, see epigraphrows), on a task
 // without quadratic constraints. Returns 1 when a move is given, 0 when it
 // does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
@@ -583,123 +679,101 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
 {
   std::vector<double> &dx = mv.dx;
   const int32_t m = task->numcon, n = task->numvar;
-  if (prob.conemap[0] == 0 || prob.objrowcount < 1 || !prob.colscale.empty() ||
-      sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
-      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
+  if (prob.conemap[0] == 0 || sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER || sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER ||
+      sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER)
     return 0;
   // The rows hold a F x - y = 0 (a the root of the objective scale), so the
   // target is F x = -e s_y / a.
   const double e = epigraphscale(task, prob, sol);
   if (!(e > 0.0) || !std::isfinite(e)) return 0;
   const double a = std::sqrt(std::fabs(prob.objscale)) / e;
-  int64_t nnz = 0;
-  if (const int32_t r = ZLM_getnumqobjnz64(task, &nnz)) return -r;
-  if (nnz < 1) return 0;
-  std::vector<int32_t> qi(static_cast<size_t>(nnz)), qj(static_cast<size_t>(nnz));
-  std::vector<double> qv(static_cast<size_t>(nnz));
-  int64_t got = 0;
-  if (const int32_t r = ZLM_getqobj64(task, nnz, &got, qi.data(), qj.data(), qv.data())) return -r;
-  if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
-    for (double &v : qv) v = -v;
-  // The factorization the conic form was built from.
-  qofactort *factor = nullptr;
-  if (const int32_t r = zolmaqo_makefactor(task, n, got, &factor)) return -r;
-  int32_t ispsd = 0;
-  double maxpert = 0.0;
-  const int32_t r = zolmaqo_factorq(
-      factor, zolmatask_getdou(task, ZLM_DPAR_SEMIDEFINITE_TOL_APPROX), task->atruncatetol, n, got,
-      qi.data(), qj.data(), qv.data(), &ispsd, &maxpert);
+  // F by rows (each row's pivot first) and the epigraph's dual s_y of each.
+  epigraphrows f;
+  if (const int32_t r = epigraphrows_get(task, prob, sol, f)) return -r;
+  const int32_t rows = static_cast<int32_t>(f.sy.size());
+  if (rows == 0) return 0;
+  const int64_t *ptr = f.ptr.data();
+  const int32_t *col = f.col.data();
+  const double *val = f.val.data();
   int32_t moved = 0;
-  if (r == 0 && ispsd) {
-    int32_t rows = 0;
-    int32_t *rowvar = nullptr, *col = nullptr;
-    int64_t *ptr = nullptr;
-    double *val = nullptr;
-    zolmaqo_getfactor(factor, &rows, &rowvar, &ptr, &col, &val);
-    if (rows == prob.objrowcount) {
-      std::vector<double> w(static_cast<size_t>(rows), 0.0);
-      for (int32_t q = 0; q < rows; ++q) {
-        double fx = 0.0;
-        for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fx += val[p] * sol.xx[col[p]];
-        w[q] = -sol.y[prob.objfirstrow + q] / a - fx;
-      }
-      dx.assign(static_cast<size_t>(n), 0.0);
-      backsolve(rows, ptr, col, val, w.data(), dx.data());
-      const double dscale = e / std::fabs(prob.objscale);
-      if (const int32_t pr = proj.build(task, prob, sol, dscale)) {
-        zolmaqo_freefactor(task, &factor);
-        return -pr;
-      }
-      // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
-      // on the quadratic problem (zero at F x = -s_y); conjugate gradients
-      // minimize |F d - w|^2 over the moves the projection allows, from the
-      // projected triangular solution, in at most 3n steps (n is the bound in
-      // exact arithmetic; 50 steps left DUAL1's dual form short of its gap,
-      // and GOULDQP2's needs several hundred), 2000 at most.
-      auto residual = [&](const std::vector<double> &d, bool withw) {
-        std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
-        for (int32_t q = 0; q < rows; ++q) {
-          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fd[q] += val[p] * d[col[p]];
-          if (withw) fd[q] -= w[q];
-        }
-        for (int32_t q = 0; q < rows; ++q)
-          for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) out[col[p]] += val[p] * fd[q];
-        return out;
-      };
-      auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
-        double t = 0.0;
-        for (size_t j = 0; j < u.size(); ++j) t += u[j] * v[j];
-        return t;
-      };
-      proj.project(dx);
-      // The rows that hold are put at their bounds as well (the dual run meets
-      // them only to its dual tolerance); the steps below keep them there.
-      const std::vector<double> dr = proj.ontorows(sol.xx);
-      for (int32_t j = 0; j < n; ++j) dx[j] += dr[j];
-      std::vector<double> g = residual(dx, true);
-      proj.project(g);
-      std::vector<double> dir(g);
-      for (double &v : dir) v = -v;
-      double gg = dot(g, g);
-      const double gg0 = gg;
-      // Rounding puts a floor under gg, and there the steps stop paying: the
-      // run ends when a hundred steps have not cut the smallest gg by a
-      // tenth.
-      double best = gg, checkpoint = gg;
-      for (int32_t it = 0; it < std::max(50, std::min(2000, 3 * n)) && gg > 1e-24 * gg0 && gg > 0.0;
-           ++it) {
-        if (it > 0 && it % 100 == 0) {
-          if (best > 0.9 * checkpoint) break;
-          checkpoint = best;
-        }
-        std::vector<double> qd = residual(dir, false);
-        const double curv = dot(dir, qd);
-        if (!(curv > 0.0)) break;
-        const double alpha = gg / curv;
-        for (int32_t j = 0; j < n; ++j) dx[j] += alpha * dir[j];
-        proj.project(qd);
-        for (int32_t j = 0; j < n; ++j) g[j] += alpha * qd[j];
-        const double ggnew = dot(g, g);
-        for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
-        gg = ggnew;
-        best = std::min(best, gg);
-      }
-      moved = 1;
-      for (const double v : dx) moved = moved && std::isfinite(v);
-      // What is left of R on the moving variables lies near the span of the
-      // rows that hold: their duals take it, and each variable takes what is
-      // left on it into a bound's dual, where the signs allow it. Only for a
-      // minimization, where the factor is the one of the task's Q.
-      mv.dsl.assign(static_cast<size_t>(n), 0.0);
-      mv.dsu.assign(static_cast<size_t>(n), 0.0);
-      mv.dslc.assign(static_cast<size_t>(m), 0.0);
-      mv.dsuc.assign(static_cast<size_t>(m), 0.0);
-      if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE)
-        absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
-    }
+  std::vector<double> w(static_cast<size_t>(rows), 0.0);
+  for (int32_t q = 0; q < rows; ++q) {
+    double fx = 0.0;
+    for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fx += val[p] * sol.xx[col[p]];
+    w[q] = -f.sy[q] / a - fx;
   }
-  zolmaqo_freefactor(task, &factor);
-  return r != 0 ? -r : moved;
+  dx.assign(static_cast<size_t>(n), 0.0);
+  backsolve(rows, ptr, col, val, w.data(), dx.data());
+  const double dscale = e / std::fabs(prob.objscale);
+  if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
+  // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
+  // on the quadratic problem (zero at F x = -s_y); conjugate gradients
+  // minimize |F d - w|^2 over the moves the projection allows, from the
+  // projected triangular solution, in at most 3n steps (n is the bound in
+  // exact arithmetic; 50 steps left DUAL1's dual form short of its gap,
+  // and GOULDQP2's needs several hundred), 2000 at most.
+  auto residual = [&](const std::vector<double> &d, bool withw) {
+    std::vector<double> fd(static_cast<size_t>(rows), 0.0), out(static_cast<size_t>(n), 0.0);
+    for (int32_t q = 0; q < rows; ++q) {
+      for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) fd[q] += val[p] * d[col[p]];
+      if (withw) fd[q] -= w[q];
+    }
+    for (int32_t q = 0; q < rows; ++q)
+      for (int64_t p = ptr[q]; p < ptr[q + 1]; ++p) out[col[p]] += val[p] * fd[q];
+    return out;
+  };
+  auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
+    double t = 0.0;
+    for (size_t j = 0; j < u.size(); ++j) t += u[j] * v[j];
+    return t;
+  };
+  proj.project(dx);
+  // The rows that hold are put at their bounds as well (the dual run meets
+  // them only to its dual tolerance); the steps below keep them there.
+  const std::vector<double> dr = proj.ontorows(sol.xx);
+  for (int32_t j = 0; j < n; ++j) dx[j] += dr[j];
+  std::vector<double> g = residual(dx, true);
+  proj.project(g);
+  std::vector<double> dir(g);
+  for (double &v : dir) v = -v;
+  double gg = dot(g, g);
+  const double gg0 = gg;
+  // Rounding puts a floor under gg, and there the steps stop paying: the
+  // run ends when a hundred steps have not cut the smallest gg by a
+  // tenth.
+  double best = gg, checkpoint = gg;
+  for (int32_t it = 0; it < std::max(50, std::min(2000, 3 * n)) && gg > 1e-24 * gg0 && gg > 0.0;
+       ++it) {
+    if (it > 0 && it % 100 == 0) {
+      if (best > 0.9 * checkpoint) break;
+      checkpoint = best;
+    }
+    std::vector<double> qd = residual(dir, false);
+    const double curv = dot(dir, qd);
+    if (!(curv > 0.0)) break;
+    const double alpha = gg / curv;
+    for (int32_t j = 0; j < n; ++j) dx[j] += alpha * dir[j];
+    proj.project(qd);
+    for (int32_t j = 0; j < n; ++j) g[j] += alpha * qd[j];
+    const double ggnew = dot(g, g);
+    for (int32_t j = 0; j < n; ++j) dir[j] = -g[j] + (ggnew / gg) * dir[j];
+    gg = ggnew;
+    best = std::min(best, gg);
+  }
+  moved = 1;
+  for (const double v : dx) moved = moved && std::isfinite(v);
+  // What is left of R on the moving variables lies near the span of the
+  // rows that hold: their duals take it, and each variable takes what is
+  // left on it into a bound's dual, where the signs allow it. Only for a
+  // minimization, where the factor is the one of the task's Q.
+  mv.dsl.assign(static_cast<size_t>(n), 0.0);
+  mv.dsu.assign(static_cast<size_t>(n), 0.0);
+  mv.dslc.assign(static_cast<size_t>(m), 0.0);
+  mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+  if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE)
+    absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
+  return moved;
 }
 
 // The answer with the share theta of the move dx: the variables and the
@@ -799,19 +873,17 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     e = sol.xx[member(prob.conemap[0] - 1, 0)];
   int32_t r = 0;
   // A column placed in the objective's cone holds w x_j (its reduced cost
-  // d_j / w); a certificate's variables come in the task's terms.
+  // d_j / w); a certificate's variables come in the task's terms. The
+  // answer itself stays in the conic problem's terms (its changes are made
+  // there, see dualform_move).
   const bool scaled = !prob.colscale.empty();
   auto colscale = [&](int32_t j) { return scaled && j < n ? prob.colscale[j] : 1.0; };
+  std::vector<double> xx(sol.xx);
   if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-    r = certificate_variables(task, prob, sol, sol.xx);
+    r = certificate_variables(task, prob, sol, xx);
   } else if (scaled) {
-    for (int32_t j = 0; j < n; ++j) sol.xx[j] /= prob.colscale[j];
+    for (int32_t j = 0; j < n; ++j) xx[j] /= prob.colscale[j];
   }
-  if (scaled)
-    for (int32_t j = 0; j < n; ++j) {
-      sol.slx[j] *= prob.colscale[j];
-      sol.sux[j] *= prob.colscale[j];
-    }
 
   std::vector<double> xc(sol.xc.begin(), sol.xc.begin() + m);
   std::vector<int32_t> skc(sol.skc.begin(), sol.skc.begin() + m);
@@ -844,7 +916,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     for (int32_t l = 0; l < n; ++l)
       for (int64_t q = prob.ptrb[l]; q < prob.ptre[l]; ++q)
         if (prob.sub[q] < m && task->bkc[prob.sub[q]] == ZLM_BK_FR)
-          xc[prob.sub[q]] += prob.val[q] * colscale(l) * sol.xx[l];
+          xc[prob.sub[q]] += prob.val[q] * colscale(l) * xx[l];
     for (int32_t i = 0; i < m; ++i) {
       if (task->bkc[i] != ZLM_BK_FR) continue;
       int64_t count = 0;
@@ -855,7 +927,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != 0) continue;
       double f = 0.0;
       for (int64_t k = 0; k < got; ++k)
-        f += (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * sol.xx[qi[k]] * sol.xx[qj[k]];
+        f += (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * xx[qi[k]] * xx[qj[k]];
       xc[i] += f;
     }
   }
@@ -868,19 +940,19 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   }
   std::vector<double> slx(sol.slx.begin(), sol.slx.begin() + n), sux(sol.sux.begin(), sol.sux.begin() + n);
   for (int32_t j = 0; j < n; ++j) {
-    slx[j] *= w;
-    sux[j] *= w;
+    slx[j] *= w * colscale(j);
+    sux[j] *= w * colscale(j);
   }
-  const int32_t put = ZLM_putsolution(task, ZLM_SOL_ITR, skc.data(), sol.skx.data(), nullptr,
-                                      xc.data(), sol.xx.data(), y.data(), slc.data(), suc.data(),
-                                      slx.data(), sux.data(), nullptr);
+  const int32_t put =
+      ZLM_putsolution(task, ZLM_SOL_ITR, skc.data(), sol.skx.data(), nullptr, xc.data(), xx.data(),
+                      y.data(), slc.data(), suc.data(), slx.data(), sux.data(), nullptr);
   if (r == 0) r = put;
   if (r == 0) {
     int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
     int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
-    const double primalnorm = std::max(norminf(sol.xx.data(), n), norminf(xc.data(), m));
+    const double primalnorm = std::max(norminf(xx.data(), n), norminf(xc.data(), m));
     if (solsta == ZLM_SOL_STA_OPTIMAL &&
-        !meetsneartolerances(task, primalnorm, sol.solveddual == 0)) {
+        !meetsneartolerances(task, primalnorm, sol.solveddual != 0)) {
       prosta = ZLM_PRO_STA_UNKNOWN;
       solsta = ZLM_SOL_STA_UNKNOWN;
     }
@@ -978,7 +1050,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // holds on the quadratic problem: its gap alone could come from the
     // changed duals.
     if (!sol.solveddual && asgot != ZLM_SOL_STA_OPTIMAL &&
-        zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL && !stalleddualholds(task)) {
+        zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+        !stalleddualholds(task, false)) {
       zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
     }
@@ -1039,7 +1112,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
         if (r == ZLM_RES_TRM_STALL && mr == 0 &&
             zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-            (sol.solveddual || !stalleddualholds(task))) {
+            !stalleddualholds(task, sol.solveddual != 0)) {
           zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
           zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
         }
