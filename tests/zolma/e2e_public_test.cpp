@@ -370,7 +370,10 @@ const Instance kDualFormInstances[] = {
 // QAFIRO and CONT-050 without presolve were solved twice with their moved
 // answers 3e-8 and 8e-8 off in the gap, dual equations holding to 2e-9:
 // such an answer is now held to the widened gap. CONT-050's run ends on a
-// stall there, and its answer is kept as optimal with the stall's code. AUG3D's free
+// stall there, and its answer is kept as optimal with the stall's code;
+// whether that answer stands by itself depends on the rounding of the dense
+// kernels (with OpenBLAS's Haswell and SkylakeX cores it is solved once
+// more), so it is judged among the dual-form instances only. AUG3D's free
 // variables sit in the objective's cone without rows (scaled columns), and
 // its dual form was solved twice with a dual residual of 3e-6 and a gap of
 // 1e-5 until the move was made on those columns too.
@@ -444,7 +447,6 @@ const Instance kDualFormOneSolve[] = {
     {"GENHS28.QPS.gz", Answer::optimal, 9.2717369e-01, 1e-6, false},
     {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
     {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
-    {"CONT-050.QPS.gz", Answer::optimal, -4.5638509e+00, 1e-6, true},
     {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
 };
 
