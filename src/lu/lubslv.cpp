@@ -36,6 +36,11 @@ void lubslv_solvedense(lut *o, double *c, double *y)
   lu_tick(o, &t0);
   for (int32_t t = 0; t < o->nrow; ++t) {
     const int32_t r = o->uperm[t], j = o->q[r];
+    // A zero component spreads nothing: only its place is written.
+    if (c[j] == 0) {
+      y[r] = 0;
+      continue;
+    }
     const double yr = c[j] / o->diag[r];
     y[r] = yr;
     c[j] = 0;
