@@ -51,6 +51,7 @@ void lubslv_solvedense(lut *o, double *c, double *y)
   uint64_t work = o->wsze - o->lbegfac;
   for (int32_t k = o->lupds - 1; k >= 0; --k) {
     const double yr = y[o->lupdrow[k]];
+    if (yr == 0) continue;
     for (int32_t j = o->lupdbeg[k + 1]; j < o->lupdbeg[k]; ++j) y[o->subj[j]] += yr * o->valr[j];
   }
   if (o->lupds > 0) work += o->lupdbeg[0] - o->lupdbeg[o->lupds];
