@@ -1831,17 +1831,43 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsol
   sol->solsta = 5;
 }
 
+// Whether a direction (the activities from xc, the variables from xx,
+// largest component one) lies in the recession cone of the bounds and the
+// costs fall along it; scale is the magnitude of the terms of each
+// activity, the tolerance of its own test.
+bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vector<double> &scale,
+               const std::vector<double> &x, double mx)
+{
+  const int32_t m = lp.m, n = lp.n;
+  const double tol = 1e-9;
+  double slope = 0.0, size = 0.0;
+  for (int32_t k = 0; k < m + n; ++k) {
+    const double v = k < m ? xc[k] : x[k] / mx;
+    const double t = tol * (k < m ? 1.0 + scale[k] : 1.0);
+    if ((v > t && lp.up[k] < kInf) || (v < -t && lp.lo[k] > -kInf)) return false;
+    slope += lp.cost[k] * v;
+    size += std::fabs(lp.cost[k] * v);
+  }
+  return slope < -tol * (1.0 + size);
+}
+
 // A certificate of dual infeasibility: x with A xx = xc, in the recession
-// cone of the bounds, and c'x < 0.
-void write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
+// cone of the bounds, and c'x < 0. False, with nothing written, when the
+// direction fails those tests on the problem as given (a ray of an
+// ill-conditioned basis).
+bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
 {
   const int32_t m = lp.m, n = lp.n;
   double mx = 0.0;
   for (double v : x) mx = std::max(mx, std::fabs(v));
   if (mx == 0.0) mx = 1.0;
-  std::vector<double> xc(m, 0.0);
+  std::vector<double> xc(m, 0.0), scale(m, 0.0);
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+      xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
+      scale[lp.cidx[e]] += std::fabs(lp.cval[e] * x[m + j] / mx);
+    }
+  if (!ray_holds(lp, xc, scale, x, mx)) return false;
   for (int32_t i = 0; i < m; ++i) {
     if (sol->xc) sol->xc[i] = xc[i];
     if (sol->y) sol->y[i] = 0.0;
@@ -1857,6 +1883,7 @@ void write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt
   }
   sol->prosta = 5;
   sol->solsta = 6;
+  return true;
 }
 
 // A variable whose bounds cross: the certificate is its two bound duals.
@@ -2126,8 +2153,9 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       std::vector<double> x(sr.ray);
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      write_unbounded(lp, x, sol);
-      return;
+      // A direction that fails on the problem as given proves nothing:
+      // the finish takes on the basis reached.
+      if (write_unbounded(lp, x, sol)) return;
     }
     if (sr.how == kFailed) {
       stat->trmcode = sr.trmcode;
@@ -2156,7 +2184,8 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
     return;
   }
   if (fr.how == kUnbounded) {
-    write_unbounded(lp, fr.ray, sol);
+    // A direction that fails its tests leaves no answer.
+    if (!write_unbounded(lp, fr.ray, sol)) stat->trmcode = 7;
     return;
   }
   if (fr.how == kFailed) {
@@ -2230,8 +2259,10 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       std::vector<double> x(se.ray());
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      write_unbounded(lp, x, sol);
-      return;
+      if (write_unbounded(lp, x, sol)) return;
+      // A direction that fails on the problem as given proves nothing:
+      // the finish takes on the basis reached.
+      p = kOptimal;
     }
     if (p != kOptimal) {
       stat->trmcode = phase_trmcode(p, se);
