@@ -318,6 +318,11 @@ public:
     dwork_.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
     spike_.assign(std::max(m, 1), 0.0);
     spikelist_.assign(std::max(m, 1) + 1, 0);
+    // The pivot row by rows adds each column's terms in the order of its
+    // entries when they run by ascending row.
+    for (int32_t j = 0; j < lp.n && rowsorted_; ++j)
+      for (int64_t e = lp.cbeg[j] + 1; e < lp.cend[j] && rowsorted_; ++e)
+        rowsorted_ = lp.cidx[e - 1] < lp.cidx[e];
   }
   ~engine() { ludat_free(&lu_); }
   engine(const engine &) = delete;
@@ -1263,6 +1268,7 @@ public:
         const int32_t i = rholist_[t];
         if (kind_[i] != kBasic && rho_[i] != 0.0) touch(i, -rho_[i]);
       }
+      if (rowsorted_ && pivot_row_by_rows()) return;
       for (int32_t j = 0; j < n_; ++j) {
         if (kind_[m_ + j] == kBasic) continue;
         double v = 0.0;
@@ -1281,6 +1287,50 @@ public:
         if (kind_[k] != kBasic) touch(k, v * lp_.rval[e]);
       }
     }
+  }
+
+  // The column products of a large rho through the rows of its nonzeros,
+  // when those hold fewer entries than a quarter of the matrix (the scatter
+  // into the row costs more per entry than the products): the rows taken by
+  // ascending index (the list of the dense solve runs so; a sparse solve's
+  // is sorted) add each column's terms in the order of the column, and the
+  // columns join touched_ by ascending index, so the row is the one of the
+  // products by columns. False when the rows hold too many.
+  bool pivot_row_by_rows()
+  {
+    int64_t work = 0;
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rholist_[t];
+      work += lp_.rbeg[i + 1] - lp_.rbeg[i];
+    }
+    if (4 * work >= lp_.rbeg[m_]) return false;
+    const int32_t *rows = rholist_.data();
+    if (!rhodense_) {
+      rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
+      std::sort(rowsort_.begin(), rowsort_.end());
+      rows = rowsort_.data();
+    }
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rows[t];
+      const double v = rho_[i];
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
+        const int32_t k = m_ + lp_.ridx[e];
+        if (kind_[k] == kBasic) continue;
+        mark_[k] = 2;
+        alpha_[k] += lp_.rval[e] * v;
+      }
+    }
+    for (int32_t k = m_; k < m_ + n_; ++k) {
+      if (mark_[k] != 2) continue;
+      if (alpha_[k] != 0.0) {
+        mark_[k] = 1;
+        touched_.push_back(k);
+      } else {
+        mark_[k] = 0;
+        alpha_[k] = 0.0;
+      }
+    }
+    return true;
   }
 
   void touch(int32_t k, double v)
@@ -1632,6 +1682,8 @@ private:
   std::vector<int32_t> candlist_;  // candidates of the primal pricing
   std::vector<uint8_t> incand_;
   bool cands_stale_ = true;
+  bool rowsorted_ = true;         // every column's entries by ascending row
+  std::vector<int32_t> rowsort_;  // a sparse solve's rho list, sorted
   std::vector<candidate> cands_;
   // The boxed candidates of the bound-flipping selection: Harris and exact
   // ratios, variables, slopes, and the groups.
