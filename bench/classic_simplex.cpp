@@ -2,7 +2,8 @@
 // optima (INDEX.tsv: file, reference, source): each instance is read through
 // the library, solved by the classic dual or primal simplex (or both), and
 // printed with the verdict (ok within 1e-9 relative of the reference, else
-// WRONG or fail), the objective, the iterations, the time and the time per
+// WRONG or fail; an optimum without m basic status keys fails as
+// NO_BASIS), the objective, the iterations, the time and the time per
 // iteration. Beside each run Debian's clp (never linked) solves the same
 // file with the same simplex variant, timed as a whole program.
 //
@@ -21,6 +22,7 @@
 //        [NAME ...]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -182,7 +184,12 @@ Result ours(const Lp &lp, int32_t optimizer)
   simplex_optimize(sys, &par, &stat, &prob, 0, &sol);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.iterations = stat.iter[2];
-  if (sol.solsta == 1) {
+  // An optimum is reported with a basis: exactly m basic status keys.
+  const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                     std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+  if (sol.solsta == 1 && basic != lp.m) {
+    r.status = "NO_BASIS";
+  } else if (sol.solsta == 1) {
     r.status = "OPTIMAL";
     r.objective = sgn * sol.primobj;
   } else if (sol.solsta == 5) {

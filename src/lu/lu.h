@@ -204,6 +204,10 @@ int32_t ludat_putthreshold(lut *o, int32_t index, int32_t value);
 int32_t ludat_getthreshold(const lut *o, int32_t index, int32_t *value);
 int32_t ludat_putpivotrule(lut *o, int32_t rule);
 int32_t ludat_getpivotrule(const lut *o);
+// The same mode as the simplex loops read it, their refactorization flag:
+// 1 normal, 2 a factorization in the stricter mode is pending.
+int32_t ludat_putrefactorflag(lut *o, int32_t value);
+int32_t ludat_getrefactorflag(const lut *o);
 int32_t ludat_putstatsflag(lut *o, int32_t flag);
 void ludat_putdroplwhilefactor(lut *o, int32_t flag);
 void ludat_putdropuwhilefactor(lut *o, int32_t flag);

@@ -36,6 +36,11 @@ void lubslv_solvedense(lut *o, double *c, double *y)
   lu_tick(o, &t0);
   for (int32_t t = 0; t < o->nrow; ++t) {
     const int32_t r = o->uperm[t], j = o->q[r];
+    // A zero component spreads nothing: only its place is written.
+    if (c[j] == 0) {
+      y[r] = 0;
+      continue;
+    }
     const double yr = c[j] / o->diag[r];
     y[r] = yr;
     c[j] = 0;
@@ -46,6 +51,7 @@ void lubslv_solvedense(lut *o, double *c, double *y)
   uint64_t work = o->wsze - o->lbegfac;
   for (int32_t k = o->lupds - 1; k >= 0; --k) {
     const double yr = y[o->lupdrow[k]];
+    if (yr == 0) continue;
     for (int32_t j = o->lupdbeg[k + 1]; j < o->lupdbeg[k]; ++j) y[o->subj[j]] += yr * o->valr[j];
   }
   if (o->lupds > 0) work += o->lupdbeg[0] - o->lupdbeg[o->lupds];

@@ -296,6 +296,10 @@ int32_t ludat_putpivotrule(lut *o, int32_t rule)
 
 int32_t ludat_getpivotrule(const lut *o) { return o->pivotrule; }
 
+int32_t ludat_putrefactorflag(lut *o, int32_t value) { return ludat_putpivotrule(o, value); }
+
+int32_t ludat_getrefactorflag(const lut *o) { return ludat_getpivotrule(o); }
+
 int32_t ludat_putstatsflag(lut *o, int32_t flag)
 {
   o->timing = flag ? 1 : 0;

@@ -318,6 +318,11 @@ public:
     dwork_.assign(4 * static_cast<int64_t>(m) + 16, 0.0);
     spike_.assign(std::max(m, 1), 0.0);
     spikelist_.assign(std::max(m, 1) + 1, 0);
+    // The pivot row by rows adds each column's terms in the order of its
+    // entries when they run by ascending row.
+    for (int32_t j = 0; j < lp.n && rowsorted_; ++j)
+      for (int64_t e = lp.cbeg[j] + 1; e < lp.cend[j] && rowsorted_; ++e)
+        rowsorted_ = lp.cidx[e - 1] < lp.cidx[e];
   }
   ~engine() { ludat_free(&lu_); }
   engine(const engine &) = delete;
@@ -1263,6 +1268,7 @@ public:
         const int32_t i = rholist_[t];
         if (kind_[i] != kBasic && rho_[i] != 0.0) touch(i, -rho_[i]);
       }
+      if (rowsorted_ && pivot_row_by_rows()) return;
       for (int32_t j = 0; j < n_; ++j) {
         if (kind_[m_ + j] == kBasic) continue;
         double v = 0.0;
@@ -1281,6 +1287,50 @@ public:
         if (kind_[k] != kBasic) touch(k, v * lp_.rval[e]);
       }
     }
+  }
+
+  // The column products of a large rho through the rows of its nonzeros,
+  // when those hold fewer entries than a quarter of the matrix (the scatter
+  // into the row costs more per entry than the products): the rows taken by
+  // ascending index (the list of the dense solve runs so; a sparse solve's
+  // is sorted) add each column's terms in the order of the column, and the
+  // columns join touched_ by ascending index, so the row is the one of the
+  // products by columns. False when the rows hold too many.
+  bool pivot_row_by_rows()
+  {
+    int64_t work = 0;
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rholist_[t];
+      work += lp_.rbeg[i + 1] - lp_.rbeg[i];
+    }
+    if (4 * work >= lp_.rbeg[m_]) return false;
+    const int32_t *rows = rholist_.data();
+    if (!rhodense_) {
+      rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
+      std::sort(rowsort_.begin(), rowsort_.end());
+      rows = rowsort_.data();
+    }
+    for (int32_t t = 0; t < rholen_; ++t) {
+      const int32_t i = rows[t];
+      const double v = rho_[i];
+      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
+        const int32_t k = m_ + lp_.ridx[e];
+        if (kind_[k] == kBasic) continue;
+        mark_[k] = 2;
+        alpha_[k] += lp_.rval[e] * v;
+      }
+    }
+    for (int32_t k = m_; k < m_ + n_; ++k) {
+      if (mark_[k] != 2) continue;
+      if (alpha_[k] != 0.0) {
+        mark_[k] = 1;
+        touched_.push_back(k);
+      } else {
+        mark_[k] = 0;
+        alpha_[k] = 0.0;
+      }
+    }
+    return true;
   }
 
   void touch(int32_t k, double v)
@@ -1632,6 +1682,8 @@ private:
   std::vector<int32_t> candlist_;  // candidates of the primal pricing
   std::vector<uint8_t> incand_;
   bool cands_stale_ = true;
+  bool rowsorted_ = true;         // every column's entries by ascending row
+  std::vector<int32_t> rowsort_;  // a sparse solve's rho list, sorted
   std::vector<candidate> cands_;
   // The boxed candidates of the bound-flipping selection: Harris and exact
   // ratios, variables, slopes, and the groups.
@@ -1831,17 +1883,43 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsol
   sol->solsta = 5;
 }
 
+// Whether a direction (the activities from xc, the variables from xx,
+// largest component one) lies in the recession cone of the bounds and the
+// costs fall along it; scale is the magnitude of the terms of each
+// activity, the tolerance of its own test.
+bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vector<double> &scale,
+               const std::vector<double> &x, double mx)
+{
+  const int32_t m = lp.m, n = lp.n;
+  const double tol = 1e-9;
+  double slope = 0.0, size = 0.0;
+  for (int32_t k = 0; k < m + n; ++k) {
+    const double v = k < m ? xc[k] : x[k] / mx;
+    const double t = tol * (k < m ? 1.0 + scale[k] : 1.0);
+    if ((v > t && lp.up[k] < kInf) || (v < -t && lp.lo[k] > -kInf)) return false;
+    slope += lp.cost[k] * v;
+    size += std::fabs(lp.cost[k] * v);
+  }
+  return slope < -tol * (1.0 + size);
+}
+
 // A certificate of dual infeasibility: x with A xx = xc, in the recession
-// cone of the bounds, and c'x < 0.
-void write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
+// cone of the bounds, and c'x < 0. False, with nothing written, when the
+// direction fails those tests on the problem as given (a ray of an
+// ill-conditioned basis).
+bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
 {
   const int32_t m = lp.m, n = lp.n;
   double mx = 0.0;
   for (double v : x) mx = std::max(mx, std::fabs(v));
   if (mx == 0.0) mx = 1.0;
-  std::vector<double> xc(m, 0.0);
+  std::vector<double> xc(m, 0.0), scale(m, 0.0);
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+      xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
+      scale[lp.cidx[e]] += std::fabs(lp.cval[e] * x[m + j] / mx);
+    }
+  if (!ray_holds(lp, xc, scale, x, mx)) return false;
   for (int32_t i = 0; i < m; ++i) {
     if (sol->xc) sol->xc[i] = xc[i];
     if (sol->y) sol->y[i] = 0.0;
@@ -1857,6 +1935,7 @@ void write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt
   }
   sol->prosta = 5;
   sol->solsta = 6;
+  return true;
 }
 
 // A variable whose bounds cross: the certificate is its two bound duals.
@@ -2126,8 +2205,9 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       std::vector<double> x(sr.ray);
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      write_unbounded(lp, x, sol);
-      return;
+      // A direction that fails on the problem as given proves nothing:
+      // the finish takes on the basis reached.
+      if (write_unbounded(lp, x, sol)) return;
     }
     if (sr.how == kFailed) {
       stat->trmcode = sr.trmcode;
@@ -2156,7 +2236,8 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
     return;
   }
   if (fr.how == kUnbounded) {
-    write_unbounded(lp, fr.ray, sol);
+    // A direction that fails its tests leaves no answer.
+    if (!write_unbounded(lp, fr.ray, sol)) stat->trmcode = 7;
     return;
   }
   if (fr.how == kFailed) {
@@ -2230,8 +2311,10 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       std::vector<double> x(se.ray());
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      write_unbounded(lp, x, sol);
-      return;
+      if (write_unbounded(lp, x, sol)) return;
+      // A direction that fails on the problem as given proves nothing:
+      // the finish takes on the basis reached.
+      p = kOptimal;
     }
     if (p != kOptimal) {
       stat->trmcode = phase_trmcode(p, se);

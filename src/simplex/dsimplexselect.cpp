@@ -477,6 +477,8 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
 
   int32_t numdbi = 0, noiter = -1, updates = 0, rejections = 0, cleanups = 0, repeats = 0;
   int32_t lastrefactor = -10, lastrecompute = -1;
+  // Renewals made while the lu's refactorization flag read 2.
+  int32_t pendingmode = 0;
   double sumdbi = 0.0, objval = 0.0;
   int32_t refcount = 0;
   int64_t acoltnnz = 0;
@@ -492,8 +494,12 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   store_lucounts();
   auto refactor = [&]() -> bool {
     int32_t refactored = 0;
+    if (ludat_getrefactorflag(lu) == 2) ++pendingmode;
     simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
     ++stat->refactors[slot];
+    // The stricter mode serves one renewal at a time, until fifteen were
+    // made in it.
+    if (pendingmode < 15) ludat_putrefactorflag(lu, 1);
     if (stat->trmcode) return false;
     if (stat->iter[slot] - lastrefactor <= 1) {
       ++stat->badevents[slot];

@@ -427,6 +427,8 @@ private:
   // The reference items of the weights' framework (methods 5 and 9).
   std::vector<char> reference_;
   bool needrefactor_ = false, needrefresh_ = true, switched_ = false;
+  // Factorizations made while the lu's refactorization flag read 2.
+  int32_t pendingmode_ = 0;
   // Work of the solves.
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
@@ -457,6 +459,7 @@ bool primal::refactor()
   needrefactor_ = false;
   if (m == 0) return true;
   ludat_invalidate(lu_);
+  if (ludat_getrefactorflag(lu_) == 2) ++pendingmode_;
   int32_t code = simplex_lufactor(sys_, m, n_, a_, head_, lu_, 0, nullptr, 0, nullptr);
   ++stat_->refactors[slot_];
   if (code == BSIMPLEX_SINGULAR) {
@@ -500,6 +503,9 @@ bool primal::refactor()
     code = 0;
     if (inserted > 0 && !singular_basis(inserted)) return false;
   }
+  // The stricter mode serves one factorization at a time, until fifteen
+  // were made in it; from then on it stays.
+  if (pendingmode_ < 15) ludat_putrefactorflag(lu_, 1);
   int32_t lnnz = 0, unnz = 0;
   ludat_getnnz(lu_, &lnnz, &unnz);
   stat_->lu_nnz = lnnz + unnz;

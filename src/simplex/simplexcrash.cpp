@@ -246,14 +246,14 @@ int32_t simplex_improvelu(sysenvt *sys, lut *lu)
   int32_t rule = 0;
   double rel = 0.0, abs = 0.0;
   SYSENV_ASSERT(sys, ludat_getfactorsettings(lu, &rule, &rel, &abs) == 0);
-  if (ludat_getpivotrule(lu) == 2 && rule == 2) return 0;
+  if (ludat_getrefactorflag(lu) == 2 && rule == 2) return 0;
   double minpiv = 0.0, maxpiv = 0.0, lmax = 0.0, umax = 0.0;
   SYSENV_ASSERT(sys, lufac_diagstatsfull(lu, &minpiv, &maxpiv, &lmax, &umax) == 0);
   const double p = std::fmax(minpiv, 1.0);
   const bool poor = maxpiv > 1e12 || minpiv < 1e-10 || lmax > 1e12 || lmax / p > 1e8 ||
                     maxpiv / p > 1e8 || umax / p > 1e8;
   if (!poor) return 0;
-  ludat_putpivotrule(lu, 2);
+  ludat_putrefactorflag(lu, 2);
   ludat_puttol(lu, LU_TOL_RELPIV, 0.001);
   return 1;
 }

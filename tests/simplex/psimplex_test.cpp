@@ -1506,6 +1506,18 @@ TEST_F(IterateFixture, SingularStartingBasisIsRepairedAndSolved)
   expect_optimum({4, 0}, {-1, 0});
 }
 
+TEST_F(IterateFixture, StricterFactorModeServesOneFactorizationAtATime)
+{
+  // A pending stricter mode is used by the loop's first factorization (of
+  // the singular start, repaired) and then put back to the normal one.
+  make_singular();
+  ludat_putrefactorflag(lu, 2);
+  iterate(0);
+  expect_optimum({4, 0}, {-1, 0});
+  EXPECT_EQ(ludat_getrefactorflag(lu), 1);
+  EXPECT_EQ(ludat_getpivotrule(lu), 1);
+}
+
 TEST_F(IterateFixture, DebugLinesTellTheRepairTheFeasiblePointAndTheInfeasibility)
 {
   // The singular start with the debug lines on: the repair reports its
