@@ -446,9 +446,21 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // ---- Row pass -----------------------------------------------------------------------------------
 
 // Fixes every variable of a forcing row at the bound where its term is
-// smallest (atmin) or largest.
-void forcerow(work *w, int32_t i, bool atmin)
+// smallest (atmin) or largest. The row is met within its feasibility
+// tolerance, so its activity may lie up to room away from that extreme
+// (room: the distance to the side moved out by its tolerance); an entry
+// that can leave its bound by so small a step (an integer by one unit,
+// another variable over its whole range) makes no forcing row, and the
+// row is left as it is (2.5e-9 x + z >= 2.5e-9 left by a cancellation, x
+// binary and z <= 0, holds at x = z = 0). Returns whether the row forced.
+bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    const double range = w->ub[j] - w->lb[j];
+    const double step = w->isint[j] ? std::min(range, 1.0) : range;
+    if (range > 0 && std::fabs(w->rval[i][k]) * step <= room) return false;
+  }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     const bool low = (w->rval[i][k] > 0) == atmin;
@@ -457,6 +469,7 @@ void forcerow(work *w, int32_t i, bool atmin)
   }
   killrow(w, i);
   w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+  return true;
 }
 
 // The residual minimal and maximal activity of a row without the term a x
@@ -485,29 +498,10 @@ void propagaterow(work *w, int32_t i, activity act)
     const double a = w->rval[i][k], l = w->lb[j], u = w->ub[j];
     double rmin = -inf, rmax = inf;
     residuals(act, a, l, u, &rmin, &rmax);
-    double nl = -inf, nu = inf;
-    // a x_j <= up - rmin and a x_j >= lo - rmax.
-    if (std::isfinite(up) && std::isfinite(rmin)) {
-      const double t = (up - rmin) / a;
-      if (a > 0)
-        nu = t;
-      else
-        nl = t;
-    }
-    if (std::isfinite(lo) && std::isfinite(rmax)) {
-      const double t = (lo - rmax) / a;
-      if (a > 0)
-        nl = std::max(nl, t);
-      else
-        nu = std::min(nu, t);
-    }
-    // Integer rounding with a slack for the sums' rounding errors, relative
-    // to the bound and to the row's terms.
     const double sides =
         (std::isfinite(lo) ? std::fabs(lo) : 0.0) + (std::isfinite(up) ? std::fabs(up) : 0.0);
-    const double slack = 1e-9 * (act.mag + sides) / std::fabs(a);
-    if (std::isfinite(nl)) nl -= 1e-9 * scale(nl) + slack;
-    if (std::isfinite(nu)) nu += 1e-9 * scale(nu) + slack;
+    double nl = -inf, nu = inf;
+    ZLMI_presolve_termbounds(w->s, a, lo, up, rmin, rmax, act.mag + sides, &nl, &nu);
     if (nl > l + 0.5 || nu < u - 0.5) {
       tighten(w, j, nl, nu, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION);
       if (w->infeasible) return;
@@ -1179,14 +1173,12 @@ void rowstep(work *w, int32_t i)
   if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) return;
   const double tight = 1e-9;
   const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
-  if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
-    forcerow(w, i, true);
+  if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up) &&
+      forcerow(w, i, true, up + w->s.feastol * scale(up) - act.mn))
     return;
-  }
-  if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
-    forcerow(w, i, false);
+  if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo) &&
+      forcerow(w, i, false, act.mx - lo + w->s.feastol * scale(lo)))
     return;
-  }
   roundsides(w, i);
   if (w->infeasible) return;
   if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));
