@@ -448,18 +448,17 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // Fixes every variable of a forcing row at the bound where its term is
 // smallest (atmin) or largest. The row is met within its feasibility
 // tolerance, so its activity may lie up to room away from that extreme
-// (room: the distance to the side moved out by its tolerance); an entry
-// that can leave its bound by so small a step (an integer by one unit,
-// another variable over its whole range) makes no forcing row, and the
-// row is left as it is (2.5e-9 x + z >= 2.5e-9 left by a cancellation, x
-// binary and z <= 0, holds at x = z = 0). Returns whether the row forced.
+// (room: the distance to the side moved out by its tolerance); an integer
+// whose term moves by no more than that in one unit step makes no forcing
+// row, and the row is left as it is (2.5e-9 x + z >= 2.5e-9 left by a
+// cancellation, x binary and z <= 0, holds at x = z = 0). A continuous
+// variable is fixed all the same: its bound is one of the points that
+// meet the row. Returns whether the row forced.
 bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
-    const double range = w->ub[j] - w->lb[j];
-    const double step = w->isint[j] ? std::min(range, 1.0) : range;
-    if (range > 0 && std::fabs(w->rval[i][k]) * step <= room) return false;
+    if (w->isint[j] && w->lb[j] < w->ub[j] && std::fabs(w->rval[i][k]) <= room) return false;
   }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
