@@ -863,4 +863,58 @@ TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
   }
 }
 
+// Random problems whose rows hold tiny coefficients of integers (a few
+// 1e-9, as cancellations leave them) and sides moved by a few 1e-8, solved
+// with the presolve on and off. An integer optimum must meet the rows within
+// the tolerance and be no worse than the optimum over the points that meet
+// them exactly; no such point may be lost to a proof of infeasibility. A
+// solve that stops on numerical trouble claims nothing.
+TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
+{
+  std::mt19937 rng(11);
+  int judged = 0;
+  for (int t = 0; t < 300; ++t) {
+    SCOPED_TRACE(t);
+    Dense d = randomproblem(rng);
+    for (size_t r = 0; r < d.rows.size(); ++r) {
+      if (rng() % 10 < 5) {
+        const size_t j = rng() % d.c.size();
+        if (d.isint[j]) d.rows[r][j] = (rng() % 2 ? 1 : -1) * 1e-9 * (1 + rng() % 5);
+      }
+      if (rng() % 10 < 4) {
+        const double shift = (static_cast<int>(rng() % 7) - 3) * 1e-8;
+        d.rlo[r] += shift;
+        d.rup[r] += shift;
+      }
+    }
+    const ZLMI_prob p = toprob(d);
+    const Enumerated exact = enumerate(p), loose = enumerate(p, 1e-6);
+    if (!exact.determined) continue;
+    ++judged;
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(use);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      const int32_t rc = ZLM_optimize(task);
+      if (rc == ZLM_RES_TRM_NUMERICAL_PROBLEM) continue;
+      ASSERT_EQ(rc, ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
+        EXPECT_FALSE(exact.feasible);
+        continue;
+      }
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      ASSERT_TRUE(loose.feasible);
+      EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
+      if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
+    }
+  }
+  EXPECT_GT(judged, 200);
+}
+
 }  // namespace
