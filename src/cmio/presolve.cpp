@@ -531,8 +531,12 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   if ((upper ? act.mxinf : act.mninf) > 0) return false;
   // A row that its maximal activity already meets is redundant, not
   // tightened; otherwise M > up holds for every step below, so that each
-  // new coefficient keeps its sign.
-  if (maxact <= side + 1e-9 * scale(side)) return false;
+  // new coefficient keeps its sign. Each new coefficient is M - up: one
+  // within the feasibility tolerance would make a row that every point
+  // meets within it, and that later scaling would turn against points the
+  // row itself lets through (-3e-9 x - 2y <= 4 at x = -1, y = -2), so such
+  // a row is left as it is.
+  if (maxact <= side + w->s.feastol * scale(side)) return false;
   constexpr double boundlimit = 1e6;  // the side moves by d times the bound
   bool changed = false;
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
@@ -596,6 +600,10 @@ bool tightenranged(work *w, int32_t i)
     double d = std::min(a * p + m - lo, up - M - a * q) + std::fabs(a);
     const double tol = 1e-9 * std::max(scale(lo), scale(up)) + 1e-7 * std::fabs(a);
     if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    // The new coefficient is the activity's excess over a side; within the
+    // feasibility tolerance it is left alone, as in the rows of one side.
+    const double excess = std::fabs(a) - d;
+    if (excess > 0 && excess <= w->s.feastol * std::max(scale(lo), scale(up))) continue;
     if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
     const double sg = a > 0 ? 1.0 : -1.0, na = a - sg * d;
     if (sg * na < 0) continue;
@@ -1049,9 +1057,13 @@ bool onebinary(work *w, int32_t i, const activity &act)
       p = t;
   }
   if (p == w->rind[i].size()) return false;
+  // A term whose whole range lies within the tolerances is not held at an
+  // end by the equation (-x - P + 2e-9 z = -2 leaves z free in [-2, 2]).
+  const double slight = tol + w->s.feastol * scale(b);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t u = w->rind[i][t];
-    if (t != p && w->conic[u] && w->lb[u] != w->ub[u]) return false;
+    if (t == p || w->lb[u] == w->ub[u]) continue;
+    if (w->conic[u] || std::fabs(w->rval[i][t]) * (w->ub[u] - w->lb[u]) <= slight) return false;
   }
   const int32_t jp = w->rind[i][p];
   const bool pos = w->rval[i][p] > 0;

@@ -873,8 +873,9 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
 {
   std::mt19937 rng(11);
   int judged = 0;
-  for (int t = 0; t < 300; ++t) {
+  for (int t = 0; t < 600; ++t) {
     SCOPED_TRACE(t);
+    if (t == 300) rng.seed(13);  // a second stream
     Dense d = randomproblem(rng);
     for (size_t r = 0; r < d.rows.size(); ++r) {
       if (rng() % 10 < 5) {
@@ -914,7 +915,7 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
       if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
     }
   }
-  EXPECT_GT(judged, 200);
+  EXPECT_GT(judged, 400);
 }
 
 }  // namespace
