@@ -867,7 +867,8 @@ TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
 // 1e-9, as cancellations leave them) and sides moved by a few 1e-8, solved
 // with the presolve on and off. An integer optimum must meet the rows within
 // the tolerance and be no worse than the optimum over the points that meet
-// them exactly; no such point may be lost to a proof of infeasibility. A
+// them exactly (to 1e-12); no such point may be lost to a proof of
+// infeasibility. A
 // solve that stops on numerical trouble claims nothing.
 TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
 {
@@ -889,7 +890,7 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
       }
     }
     const ZLMI_prob p = toprob(d);
-    const Enumerated exact = enumerate(p), loose = enumerate(p, 1e-6);
+    const Enumerated exact = enumerate(p, 1e-12), loose = enumerate(p, 1e-6);
     if (!exact.determined) continue;
     ++judged;
     for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
