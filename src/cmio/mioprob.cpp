@@ -205,16 +205,23 @@ struct rowpropagator {
       if (std::fabs(a) < 1e-9 || (intonly && !p.isint[j])) continue;
       // The residuals take the bounds the activities were computed with.
       const double l = lb[j], u = ub[j];
+      // A point meets the row within the feasibility tolerance, so an
+      // integer's bound keeps that slack, which a small coefficient makes
+      // wide (3e-9 x >= 1e-12 holds at x = 0); taken absolute, so that the
+      // rows of large sides still bound their integers.
+      const double tol = p.isint[j] ? s.feastol / std::fabs(a) : 0.0;
       if (useup) {
         const double rest = ZLMI_con_residualminact(mn, s, a, l, u);
         if (std::isfinite(rest) &&
-            !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a), a > 0))
+            !tighten(j, (up - rest) / a, (errmin + 1e-12 * std::fabs(up)) / std::fabs(a) + tol,
+                     a > 0))
           return false;
       }
       if (uselo) {
         const double rest = ZLMI_con_residualmaxact(mx, s, a, l, u);
         if (std::isfinite(rest) &&
-            !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a), a < 0))
+            !tighten(j, (lo - rest) / a, (errmax + 1e-12 * std::fabs(lo)) / std::fabs(a) + tol,
+                     a < 0))
           return false;
       }
     }

@@ -321,20 +321,10 @@ struct pairpass {
       const auto j = static_cast<size_t>(ind[k]);
       double &l = (*p.lb)[j], &u = (*p.ub)[j];
       if (!(*p.isint)[j] || l == u) continue;
-      const double a = val[k];
-      double nl = l, nu = u;
-      // lo - resmax <= a x <= up - resmin.
-      if (std::isfinite(up)) (a > 0 ? nu : nl) = (up - resmin[k]) / a;
-      if (std::isfinite(lo)) {
-        const double t = (lo - resmax[k]) / a;
-        if (a > 0)
-          nl = std::max(nl, t);
-        else
-          nu = std::min(nu, t);
-      }
-      const double slack = 1e-9 * mag / std::fabs(a);
-      nl = std::ceil(nl - 1e-9 * std::max(1.0, std::fabs(nl)) - slack - s.feastol);
-      nu = std::floor(nu + 1e-9 * std::max(1.0, std::fabs(nu)) + slack + s.feastol);
+      double nl = -inf, nu = inf;
+      ZLMI_presolve_termbounds(s, val[k], lo, up, resmin[k], resmax[k], mag, &nl, &nu);
+      nl = std::max(nl, l);
+      nu = std::min(nu, u);
       // Crossing bounds are left to the row pass, which judges them.
       if (nl > nu) continue;
       if (nl > l) {
@@ -351,6 +341,30 @@ struct pairpass {
 };
 
 }  // namespace
+
+void ZLMI_presolve_termbounds(const ZLMI_settings &s, double a, double lo, double up, double rmin,
+                              double rmax, double mag, double *nl, double *nu)
+{
+  *nl = -inf;
+  *nu = inf;
+  const double tol = s.feastol;
+  // a x <= up - rmin and a x >= lo - rmax, each side moved out by its
+  // feasibility tolerance.
+  double t1 = -inf, t2 = inf;
+  if (std::isfinite(up) && std::isfinite(rmin)) {
+    const double t = (up + tol * std::max(1.0, std::fabs(up)) - rmin) / a;
+    (a > 0 ? t2 : t1) = t;
+  }
+  if (std::isfinite(lo) && std::isfinite(rmax)) {
+    const double t = (lo - tol * std::max(1.0, std::fabs(lo)) - rmax) / a;
+    (a > 0 ? t1 : t2) = t;
+  }
+  // The slack for the sums' rounding errors, relative to the bound and to
+  // the row's terms, then the rounding of the integer.
+  const double slack = 1e-9 * mag / std::fabs(a);
+  if (std::isfinite(t1)) *nl = std::ceil(t1 - 1e-9 * std::max(1.0, std::fabs(t1)) - slack - tol);
+  if (std::isfinite(t2)) *nu = std::floor(t2 + 1e-9 * std::max(1.0, std::fabs(t2)) + slack + tol);
+}
 
 bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,
                                double *lo, double *up)
@@ -598,19 +612,22 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
     const double coef = u.single >= 0 ? -x * u.a : v.a, c0 = x * b1;
     double nl = -inf, nu = inf;
     const double lo = (*p.rlo)[r2], up = (*p.rup)[r2];
-    if (std::isfinite(lo)) (coef > 0 ? nl : nu) = (lo - c0) / coef;
-    if (std::isfinite(up)) {
-      const double t = (up - c0) / coef;
-      if (coef > 0)
-        nu = t;
-      else
-        nl = std::max(nl, t);
-    }
     const auto ju = static_cast<size_t>(j);
     double &l = (*p.lb)[ju], &h = (*p.ub)[ju];
     if ((*p.isint)[ju]) {
-      nl = std::ceil(nl - s.feastol);
-      nu = std::floor(nu + s.feastol);
+      // The row, met within its tolerance, is lo <= coef p + c0 <= up.
+      const double mag = std::fabs(c0) + (std::isfinite(lo) ? std::fabs(lo) : 0.0) +
+                         (std::isfinite(up) ? std::fabs(up) : 0.0);
+      ZLMI_presolve_termbounds(s, coef, lo, up, c0, c0, mag, &nl, &nu);
+    } else {
+      if (std::isfinite(lo)) (coef > 0 ? nl : nu) = (lo - c0) / coef;
+      if (std::isfinite(up)) {
+        const double t = (up - c0) / coef;
+        if (coef > 0)
+          nu = t;
+        else
+          nl = std::max(nl, t);
+      }
     }
     nl = std::max(nl, l);
     nu = std::min(nu, h);

@@ -446,9 +446,20 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // ---- Row pass -----------------------------------------------------------------------------------
 
 // Fixes every variable of a forcing row at the bound where its term is
-// smallest (atmin) or largest.
-void forcerow(work *w, int32_t i, bool atmin)
+// smallest (atmin) or largest. The row is met within its feasibility
+// tolerance, so its activity may lie up to room away from that extreme
+// (room: the distance to the side moved out by its tolerance); an integer
+// whose term moves by no more than that in one unit step makes no forcing
+// row, and the row is left as it is (2.5e-9 x + z >= 2.5e-9 left by a
+// cancellation, x binary and z <= 0, holds at x = z = 0). A continuous
+// variable is fixed all the same: its bound is one of the points that
+// meet the row. Returns whether the row forced.
+bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (w->isint[j] && w->lb[j] < w->ub[j] && std::fabs(w->rval[i][k]) <= room) return false;
+  }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     const bool low = (w->rval[i][k] > 0) == atmin;
@@ -457,6 +468,7 @@ void forcerow(work *w, int32_t i, bool atmin)
   }
   killrow(w, i);
   w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+  return true;
 }
 
 // The residual minimal and maximal activity of a row without the term a x
@@ -485,29 +497,10 @@ void propagaterow(work *w, int32_t i, activity act)
     const double a = w->rval[i][k], l = w->lb[j], u = w->ub[j];
     double rmin = -inf, rmax = inf;
     residuals(act, a, l, u, &rmin, &rmax);
-    double nl = -inf, nu = inf;
-    // a x_j <= up - rmin and a x_j >= lo - rmax.
-    if (std::isfinite(up) && std::isfinite(rmin)) {
-      const double t = (up - rmin) / a;
-      if (a > 0)
-        nu = t;
-      else
-        nl = t;
-    }
-    if (std::isfinite(lo) && std::isfinite(rmax)) {
-      const double t = (lo - rmax) / a;
-      if (a > 0)
-        nl = std::max(nl, t);
-      else
-        nu = std::min(nu, t);
-    }
-    // Integer rounding with a slack for the sums' rounding errors, relative
-    // to the bound and to the row's terms.
     const double sides =
         (std::isfinite(lo) ? std::fabs(lo) : 0.0) + (std::isfinite(up) ? std::fabs(up) : 0.0);
-    const double slack = 1e-9 * (act.mag + sides) / std::fabs(a);
-    if (std::isfinite(nl)) nl -= 1e-9 * scale(nl) + slack;
-    if (std::isfinite(nu)) nu += 1e-9 * scale(nu) + slack;
+    double nl = -inf, nu = inf;
+    ZLMI_presolve_termbounds(w->s, a, lo, up, rmin, rmax, act.mag + sides, &nl, &nu);
     if (nl > l + 0.5 || nu < u - 0.5) {
       tighten(w, j, nl, nu, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION);
       if (w->infeasible) return;
@@ -538,8 +531,12 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   if ((upper ? act.mxinf : act.mninf) > 0) return false;
   // A row that its maximal activity already meets is redundant, not
   // tightened; otherwise M > up holds for every step below, so that each
-  // new coefficient keeps its sign.
-  if (maxact <= side + 1e-9 * scale(side)) return false;
+  // new coefficient keeps its sign. Each new coefficient is M - up: one
+  // within the feasibility tolerance would make a row that every point
+  // meets within it, and that later scaling would turn against points the
+  // row itself lets through (-3e-9 x - 2y <= 4 at x = -1, y = -2), so such
+  // a row is left as it is.
+  if (maxact <= side + w->s.feastol * scale(side)) return false;
   constexpr double boundlimit = 1e6;  // the side moves by d times the bound
   bool changed = false;
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
@@ -603,6 +600,10 @@ bool tightenranged(work *w, int32_t i)
     double d = std::min(a * p + m - lo, up - M - a * q) + std::fabs(a);
     const double tol = 1e-9 * std::max(scale(lo), scale(up)) + 1e-7 * std::fabs(a);
     if (!(d > tol) || d / std::max(std::fabs(a), 1.0) <= 1e-6) continue;
+    // The new coefficient is the activity's excess over a side; within the
+    // feasibility tolerance it is left alone, as in the rows of one side.
+    const double excess = std::fabs(a) - d;
+    if (excess > 0 && excess <= w->s.feastol * std::max(scale(lo), scale(up))) continue;
     if (std::fabs(a) - d >= 2.220446049250313e-14) d = std::min(d, std::fabs(a) - 1e-6);
     const double sg = a > 0 ? 1.0 : -1.0, na = a - sg * d;
     if (sg * na < 0) continue;
@@ -1056,9 +1057,13 @@ bool onebinary(work *w, int32_t i, const activity &act)
       p = t;
   }
   if (p == w->rind[i].size()) return false;
+  // A term whose whole range lies within the tolerances is not held at an
+  // end by the equation (-x - P + 2e-9 z = -2 leaves z free in [-2, 2]).
+  const double slight = tol + w->s.feastol * scale(b);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t u = w->rind[i][t];
-    if (t != p && w->conic[u] && w->lb[u] != w->ub[u]) return false;
+    if (t == p || w->lb[u] == w->ub[u]) continue;
+    if (w->conic[u] || std::fabs(w->rval[i][t]) * (w->ub[u] - w->lb[u]) <= slight) return false;
   }
   const int32_t jp = w->rind[i][p];
   const bool pos = w->rval[i][p] > 0;
@@ -1179,14 +1184,12 @@ void rowstep(work *w, int32_t i)
   if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) return;
   const double tight = 1e-9;
   const bool forcing = w->on(ZLMI_PRESOLVETYPE_VAR_FIXING);
-  if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up)) {
-    forcerow(w, i, true);
+  if (forcing && std::isfinite(up) && act.mninf == 0 && act.mn >= up - tight * scale(up) &&
+      forcerow(w, i, true, up + w->s.feastol * scale(up) - act.mn))
     return;
-  }
-  if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo)) {
-    forcerow(w, i, false);
+  if (forcing && std::isfinite(lo) && act.mxinf == 0 && act.mx <= lo + tight * scale(lo) &&
+      forcerow(w, i, false, act.mx - lo + w->s.feastol * scale(lo)))
     return;
-  }
   roundsides(w, i);
   if (w->infeasible) return;
   if (w->on(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION)) propagaterow(w, i, rowactivity(*w, i));

@@ -302,6 +302,39 @@ TEST(MioProb, PropagationGivesNoHugeFirstBoundFromARowOfSeveralNonzeros)
   }
 }
 
+// An integer's bound from a row a x + y >= lo (y continuous in [0, yu])
+// keeps the row's feasibility tolerance, however small a is: a point that
+// meets the row within it stays, and a row met within it proves no
+// infeasibility; beyond it the bound rises as before.
+TEST(MioProb, IntegerBoundsKeepTheRowsTolerance)
+{
+  struct Case {
+    const char *name;
+    double a, lo, yu, xu;
+    bool infeasible;
+    double xlo;
+  };
+  const Case cases[] = {
+      {"whole coefficient", 1, 2.5, 1, 10, false, 2},
+      {"tiny coefficient within the tolerance", 1e-8, 1, 1 - 1e-7, 10000, false, 0},
+      {"tiny coefficient beyond the tolerance", 1e-8, 1, 1 - 1e-5, 10000, false, 900},
+      {"fixed integer, row within the tolerance", 3e-9, 1e-12, 0, 0, false, 0},
+      {"fixed integer, row beyond the tolerance", 1, 0.5, 0, 0, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p = makeprob({{c.a, 1}}, {c.lo}, {inf}, {0, 0}, {c.xu, c.yu}, {1, 0});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+    char infeasible = 0;
+    int64_t changes = 0;
+    ASSERT_EQ(ZLMI_con_propagate(&box, 0, settings, &infeasible, &changes, nullptr, false), 0);
+    EXPECT_EQ(infeasible != 0, c.infeasible);
+    if (!c.infeasible) EXPECT_EQ(lb[0], c.xlo);
+  }
+}
+
 // The propagation record of a row: x + y <= 1 over x, y in [0, 5] and a
 // third variable outside the row. A pass that tightens adds 3 / 2 to the
 // score and sets counted idle passes to 0; one that tightens nothing adds

@@ -384,6 +384,63 @@ TEST(MioPairwise, TightenCoefficientByCases)
   }
 }
 
+// The integer bounds a row's term implies: lo - rmax <= a x <= up - rmin,
+// rounded inward, but never against a point that meets the row within the
+// feasibility tolerance, however small a is.
+TEST(MioPairwise, TermBoundsByCases)
+{
+  struct Case {
+    const char *what;
+    double a, lo, up, rmin, rmax, nl, nu;
+  };
+  const double t = 1e-7;  // a violation within the tolerance
+  const std::vector<Case> cases = {
+      {"lower side", 2, 1, inf, 0, 0.5, 1, inf},
+      {"upper side", 2, -inf, 3, 0, 1, -inf, 1},
+      {"both sides", 1, 2.5, 4.5, 0, 0, 3, 4},
+      {"negative coefficient", -2, 1, inf, 0, 0.5, -inf, -1},
+      {"infinite residuals", 2, 1, 3, -inf, inf, -inf, inf},
+      {"integral bound", 1, 3, inf, 0, 0, 3, inf},
+      // 1e-8 x + y >= 1 with y <= 1 - 1e-7 holds at x = 0 within the
+      // tolerance; x >= 10 would cut that point off.
+      {"tiny coefficient, lower side", 1e-8, 1, inf, 0, 1 - t, -90, inf},
+      {"tiny coefficient, upper side", 1e-8, -inf, t, 0, 1, -inf, 110},
+      {"tiny negative coefficient", -1e-8, -inf, -1, -1 + t, 0, -90, inf},
+      // A small coefficient that needs more than the tolerance still bounds.
+      {"small coefficient", 1e-3, 1, inf, 0, 0.99, 10, inf},
+      // A side within its tolerance above an integer bound keeps that bound.
+      {"within the tolerance of an integer", 1, 3 + 5e-7, inf, 0, 0, 3, inf},
+  };
+  ZLMI_settings s;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double nl = 0, nu = 0;
+    const double mag = std::fabs(c.lo) + std::fabs(c.up);
+    ZLMI_presolve_termbounds(s, c.a, c.lo, c.up, c.rmin, c.rmax, std::isfinite(mag) ? mag : 4, &nl,
+                             &nu);
+    EXPECT_EQ(nl, c.nl);
+    EXPECT_EQ(nu, c.nu);
+  }
+  // Through the row pass, with the propagation alone: 1e-8 x + y >= 1 keeps
+  // x's box while y's bound leaves the row within the tolerance, and
+  // raises x's lower bound once y's leaves it beyond.
+  for (double yub : {1 - t, 1 - 1e-5}) {
+    SCOPED_TRACE(yub);
+    presolvecase::Dense d;
+    d.addvar(1, 0, 10000, true);
+    d.addvar(0, 0, yub, false);
+    d.addrow({1e-8, 1}, 1, inf);
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k)
+      ZLMI_presolve_setenabled(&pre, k, k == ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(presolvecase::toprob(d), s, &res, inf, &pre);
+    ASSERT_FALSE(res.infeasible);
+    EXPECT_EQ(res.reduced.lb[0], yub == 1 - t ? 0 : 900);
+  }
+}
+
 // The pattern hash: one for every nonzero multiple of a vector and every
 // order of its entries, another for other indices, other ratios or a
 // vector with an entry more; 1 for an empty vector.

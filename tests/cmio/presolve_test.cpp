@@ -427,8 +427,8 @@ TEST(MioPresolve, EachReductionTakesEffect)
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
   {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
      // (y's cost keeps either column from dominating the other); the rows
-     // in position order, as the queue would take the second row first and
-     // tighten the bounds until neither row is left
+     // in position order and without the propagation, which would tighten
+     // the bounds until neither row is left
     Dense d;
     d.addvar(-1, 0, 5, true);
     d.addvar(-3, 0, 5, true);
@@ -437,6 +437,7 @@ TEST(MioPresolve, EachReductionTakesEffect)
     ZLMI_presolve sweep;
     ZLMI_presolve_create(s, &sweep);
     sweep.queuerows = false;
+    ZLMI_presolve_setenabled(&sweep, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION, false);
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(toprob(d), s, &res, inf, &sweep);
     ASSERT_FALSE(res.infeasible);
@@ -787,17 +788,24 @@ TEST_F(MioPresolveTask, ProblemSolvedByPresolveAlone)
 // substitutions of a continuous y are): aggregating y into the row
 // -3y + x >= -5 leaves 2.5e-9 x >= 2.5e-9, which x = 0 meets within the
 // feasibility tolerance. That singleton row must not fix the binary x to 1:
-// with the presolve on and off the optimum is x = 0, y = c.
+// with the presolve on and off the optimum is x = 0, y = c. The same with
+// an integer z in [-1, 0] in the row (its cost against the row): the row
+// left, 2.5e-9 x + z >= 2.5e-9, is no singleton, and its propagation must
+// keep the tolerance as well.
 TEST_F(MioPresolveTask, SingletonRowLeftByCancellationKeepsItsTolerance)
 {
-  Dense d;
   const double c = 1.6666666675016666, f = 0.33333333249816688;
-  d.addvar(-1, 5.0 / 3.0, 7.0 / 3.0, false);
-  d.addvar(5, 0, 1, true);
-  d.addrow({1, -f}, c, c);
-  d.addrow({-3, 1}, -5, inf);
-  d.addrow({3, -2}, 4, 5);
-  solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -c);
+  for (bool withz : {false, true}) {
+    SCOPED_TRACE(withz);
+    Dense d;
+    d.addvar(-1, 5.0 / 3.0, 7.0 / 3.0, false);
+    d.addvar(5, 0, 1, true);
+    d.addvar(1, -1, withz ? 0 : -1, true);
+    d.addrow({1, -f, 0}, c, c);
+    d.addrow({-3, 1, withz ? 1.0 : 0.0}, -5, inf);
+    d.addrow({3, -2, 0}, 4, 5);
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, withz ? -c : -c - 1);
+  }
   // The singleton row by itself: 2.5e-9 x >= 2.5e-9 leaves x in [0, 1]
   // (the row's violation at x = 0 is 2.5e-9), 2x >= 1 still gives x >= 1,
   // and -2x >= -1 gives x <= 0.
@@ -853,6 +861,62 @@ TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
       EXPECT_LT(presolved, numcon);
     }
   }
+}
+
+// Random problems whose rows hold tiny coefficients of integers (a few
+// 1e-9, as cancellations leave them) and sides moved by a few 1e-8, solved
+// with the presolve on and off. An integer optimum must meet the rows within
+// the tolerance and be no worse than the optimum over the points that meet
+// them exactly (to 1e-12); no such point may be lost to a proof of
+// infeasibility. A
+// solve that stops on numerical trouble claims nothing.
+TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
+{
+  std::mt19937 rng(11);
+  int judged = 0;
+  for (int t = 0; t < 600; ++t) {
+    SCOPED_TRACE(t);
+    if (t == 300) rng.seed(13);  // a second stream
+    Dense d = randomproblem(rng);
+    for (size_t r = 0; r < d.rows.size(); ++r) {
+      if (rng() % 10 < 5) {
+        const size_t j = rng() % d.c.size();
+        if (d.isint[j]) d.rows[r][j] = (rng() % 2 ? 1 : -1) * 1e-9 * (1 + rng() % 5);
+      }
+      if (rng() % 10 < 4) {
+        const double shift = (static_cast<int>(rng() % 7) - 3) * 1e-8;
+        d.rlo[r] += shift;
+        d.rup[r] += shift;
+      }
+    }
+    const ZLMI_prob p = toprob(d);
+    const Enumerated exact = enumerate(p, 1e-12), loose = enumerate(p, 1e-6);
+    if (!exact.determined) continue;
+    ++judged;
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(use);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      const int32_t rc = ZLM_optimize(task);
+      if (rc == ZLM_RES_TRM_NUMERICAL_PROBLEM) continue;
+      ASSERT_EQ(rc, ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
+        EXPECT_FALSE(exact.feasible);
+        continue;
+      }
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      ASSERT_TRUE(loose.feasible);
+      EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
+      if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
+    }
+  }
+  EXPECT_GT(judged, 400);
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ struct Enumerated {
 
 // Every point over the integer boxes, continuous variables completed by
 // their equations (or at their fixed value), judged with the model's own
-// violation measure.
-inline Enumerated enumerate(const ZLMI_prob &p)
+// violation measure (at most tol).
+inline Enumerated enumerate(const ZLMI_prob &p, double tol = 1e-9)
 {
   Enumerated e;
   std::vector<double> x(p.numvar, 0.0);
@@ -188,7 +188,7 @@ inline Enumerated enumerate(const ZLMI_prob &p)
       e.determined = false;
       return e;
     }
-    if (ZLMI_prob_maxviol(p, y.data()) <= 1e-9) {
+    if (ZLMI_prob_maxviol(p, y.data()) <= tol) {
       const double z = ZLMI_prob_linobj(p, y.data());
       e.feasible = true;
       e.best = std::min(e.best, z);
