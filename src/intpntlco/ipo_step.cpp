@@ -45,20 +45,23 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   if (!status) status = ipo_factor_extracol(w);
   if (!status) status = ipo_setregularization(w);
   if (!status) status = ipo_affinesolve(w, D, t);
+  // A failed factorization first raises the factorization's relative pivot
+  // regularization (setting 3) while it is at most 1e-8, whatever the boost
+  // level: a level raised by a rejected step leaves that setting untouched,
+  // and jumping two levels instead (δ grows a hundredfold) gives directions
+  // whose dual residual grows, which the residual cap then answers with
+  // more boosts until the run stalls. The setting never decreases, so this
+  // costs a few retries per run; after them every failure adds two levels.
   while (status == IPO_RESP_FACTOR) {
     w->factormode = 4;
     if (w->boosts > 11) break;
-    if (w->boosts != 0) {
-      status = boost(w, 2);
+    double s3 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELREG);
+    if (s3 <= 1e-8) {
+      double s1 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELTOL);
+      ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELREG, std::fmax(100.0 * s3, s1));
+      status = 0;
     } else {
-      double s3 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELREG);
-      if (s3 <= 1e-8) {
-        double s1 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELTOL);
-        ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELREG, std::fmax(100.0 * s3, s1));
-        status = 0;
-      } else {
-        status = boost(w, 2);
-      }
+      status = boost(w, 2);
     }
     if (status) break;
     status = ipo_affinesolve(w, D, t);

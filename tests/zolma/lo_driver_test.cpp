@@ -602,6 +602,31 @@ TEST_F(LoTask, NoInteriorSolutionShortOfTheOptimumIsCalledOptimal)
   }
 }
 
+// perold on the default path with two threads: near μ = 1e-7 an inaccurate
+// direction is rejected, the regularization is raised, and the next
+// factorization fails. Raising the factorization's own pivot
+// regularization first keeps the boost level low enough for directions
+// that still reduce the dual residual; two more levels instead made every
+// step a tiny residual-capped one until the interior point stalled with a
+// relative gap of 3e-8.
+TEST_F(LoTask, PeroldInteriorPointConvergesOnTheDefaultPath)
+{
+  read("perold.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 2), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  ZLMint32t iters = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
+  EXPECT_LE(iters, 30);
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, 1e-6);
+  EXPECT_NEAR(ci.pobj, -9380.7552782, 1e-7 * 9380.7552782);
+  EXPECT_NEAR(ci.dobj, -9380.7552782, 1e-7 * 9380.7552782);
+}
+
 // perold without presolve: the interior point stalls at a point that the
 // scaled problem accepts as near optimal but that misses a row of the
 // task's problem by 0.3, so the interior solution loses its status. Basis
