@@ -14,9 +14,13 @@
 // The first basis of st: the statuses start (n + m, or null: the crash
 // basis on the candidates cand, see simstate::crash_basis), factored, the
 // nonbasic columns of a crash basis on the bounds their reduced costs ask
-// for, and x computed.
+// for, and x computed. carry (or null) holds work areas of an engine state
+// of the other number type (simstate_take_workareas): a basis given by
+// start takes the gradient-score weights kept with it instead of computing
+// exact ones.
 template <class R>
-void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand = nullptr);
+void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand = nullptr,
+                  simstate_workareas *carry = nullptr);
 
 // The clean-up after an algorithm that ended in out: until a fresh factor
 // confirms the optimum for the true costs, primal infeasibilities go back to

@@ -581,12 +581,98 @@ void simstate_save_rowlist(simstate<R> &st, const int32_t *consingleton, int64_t
   st.consingleton_copy_valid = true;
 }
 
+template <class R>
+void simstate_keep_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ticks)
+{
+  w.held = true;
+  w.gsw_valid = st.gsw_valid;
+  if (st.gsw_valid) {
+    w.head = st.head;
+    w.gsw = std::move(st.gsw);
+    w.gsw_marks = std::move(st.gsw_marks);
+    ticks += 16 * static_cast<int64_t>(w.gsw.size()) + 8 * static_cast<int64_t>(w.head.size()) +
+             8 * static_cast<int64_t>(w.gsw_marks.size());
+    st.gsw.assign(static_cast<size_t>(st.m), 1.0);
+    st.gsw_marks.clear();
+    st.gsw_valid = false;
+  }
+  w.colweights_valid = st.colweights_valid;
+  if (st.colweights_valid) w.colweights = std::move(st.colweights);
+  st.colweights.clear();
+  st.colweights_valid = false;
+  w.partpric_valid = st.partpric_valid;
+  if (st.partpric_valid) {
+    w.partpric_nblocks = st.partpric_nblocks;
+    w.partpric_blocksize = st.partpric_blocksize;
+    w.partpric_nrowblocks = st.partpric_nrowblocks;
+    w.partpric_rowblocksize = st.partpric_rowblocksize;
+    w.partpric_start = std::move(st.partpric_start);
+    w.partpric_cols = std::move(st.partpric_cols);
+    w.partpric_rowstart = std::move(st.partpric_rowstart);
+    w.partpric_rows = std::move(st.partpric_rows);
+  }
+  st.partpric_valid = false;
+}
+
+template <class R>
+bool simstate_take_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ticks)
+{
+  if (!w.held) return false;
+  if (w.colweights_valid && w.colweights.size() >= static_cast<size_t>(st.nt)) {
+    st.colweights = std::move(w.colweights);
+    st.colweights_valid = true;
+  }
+  if (w.partpric_valid &&
+      w.partpric_cols.size() ==
+          static_cast<size_t>(st.m) * static_cast<size_t>(w.partpric_nblocks + 1)) {
+    st.partpric_nblocks = w.partpric_nblocks;
+    st.partpric_blocksize = w.partpric_blocksize;
+    st.partpric_nrowblocks = w.partpric_nrowblocks;
+    st.partpric_rowblocksize = w.partpric_rowblocksize;
+    st.partpric_start = std::move(w.partpric_start);
+    st.partpric_cols = std::move(w.partpric_cols);
+    st.partpric_rowstart = std::move(w.partpric_rowstart);
+    st.partpric_rows = std::move(w.partpric_rows);
+    st.partpric_valid = true;
+  }
+  bool taken = false;
+  const size_t m = static_cast<size_t>(st.m);
+  if (w.gsw_valid && w.head.size() == m && w.gsw.size() == m && st.head.size() == m) {
+    // The position of each column in the kept basis (-1: not basic there).
+    std::vector<int32_t> at(static_cast<size_t>(st.nt), -1);
+    for (size_t k = 0; k < m; ++k)
+      if (w.head[k] >= 0 && w.head[k] < st.nt)
+        at[static_cast<size_t>(w.head[k])] = static_cast<int32_t>(k);
+    taken = true;
+    for (size_t i = 0; i < m && taken; ++i) taken = at[static_cast<size_t>(st.head[i])] >= 0;
+    if (taken) {
+      std::vector<uint32_t> marks(m / 32 + 1, 0u);
+      for (size_t i = 0; i < m; ++i) {
+        const int32_t k = at[static_cast<size_t>(st.head[i])];
+        st.gsw[i] = w.gsw[static_cast<size_t>(k)];
+        const size_t kw = static_cast<size_t>(k) >> 5;
+        if (kw < w.gsw_marks.size() && ((w.gsw_marks[kw] >> (k & 31)) & 1u) != 0)
+          marks[i >> 5] |= 1u << (i & 31);
+      }
+      st.gsw_marks = std::move(marks);
+      st.gsw_valid = true;
+      ticks += 16 * static_cast<int64_t>(m);
+    }
+  }
+  w = simstate_workareas{};
+  return taken;
+}
+
 template struct simstate<R64>;
 template struct simstate<R128>;
 template void psim_pricing_sections<R64>(simstate<R64> &, int32_t, int32_t, int32_t, int32_t,
                                          int64_t &);
 template void psim_pricing_sections<R128>(simstate<R128> &, int32_t, int32_t, int32_t, int32_t,
                                           int64_t &);
+template void simstate_keep_workareas<R64>(simstate<R64> &, simstate_workareas &, int64_t &);
+template void simstate_keep_workareas<R128>(simstate<R128> &, simstate_workareas &, int64_t &);
+template bool simstate_take_workareas<R64>(simstate<R64> &, simstate_workareas &, int64_t &);
+template bool simstate_take_workareas<R128>(simstate<R128> &, simstate_workareas &, int64_t &);
 template void simstate_save_rowlist<R64>(simstate<R64> &, const int32_t *, int64_t &);
 template void simstate_save_rowlist<R128>(simstate<R128> &, const int32_t *, int64_t &);
 template void simstate_init_weights<R64>(simstate<R64> &, int32_t, bool, bool, int64_t &);

@@ -518,6 +518,40 @@ void simstate_init_weights(simstate<R> &st, int32_t recipe, bool want_counts, bo
 template <class R>
 void psim_pricing_sections(simstate<R> &st, int32_t nb, int32_t bs, int32_t nbp, int32_t bsp,
                            int64_t &ticks);
+// The work areas of an engine state that outlive a change of the task
+// state's number type (simstate_keep_workareas takes them from the old
+// engine state, simstate_take_workareas hands them to the first engine
+// state of the new one): the dual gradient-score weights with their marks
+// and the basis they belong to, the primal reference weights and the
+// partition of the primal partial pricing. All of them are doubles or
+// integers in both number types. held: the record holds areas to hand on.
+struct simstate_workareas {
+  std::vector<int32_t> head;  // the basic column of each position of gsw
+  std::vector<double> gsw;
+  std::vector<uint32_t> gsw_marks;
+  bool gsw_valid = false;
+  std::vector<double> colweights;
+  bool colweights_valid = false;
+  int32_t partpric_nblocks = 0, partpric_blocksize = 0;
+  int32_t partpric_nrowblocks = 0, partpric_rowblocksize = 0;
+  std::vector<int32_t> partpric_start, partpric_cols, partpric_rowstart, partpric_rows;
+  bool partpric_valid = false;
+  bool held = false;
+};
+// Moves the work areas of st into w (st keeps none: its flags are
+// cleared). Adds to ticks 16 per weight and 8 per basis position and per
+// mark word copied (the bytes read plus the bytes written).
+template <class R>
+void simstate_keep_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ticks);
+// Hands the areas of w to st, whose basis is installed and factored, and
+// empties w. The reference weights and the partition go over when they fit
+// st's columns and rows; the gradient-score weights when they are valid
+// and every basic column of st is basic in w's basis too: position i of st
+// then takes the weight and mark of its column's position there (16 ticks
+// per row). Returns whether st took the gradient-score weights.
+template <class R>
+bool simstate_take_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ticks);
+
 // Saves the singleton column of each of the state's rows (consingleton,
 // m entries, -1 for none) into consingleton_copy, once per state; 8 ticks
 // per row.

@@ -145,7 +145,8 @@ simloop simalg_settle(simstate<R> &st, simloop r)
 }
 
 template <class R>
-void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand)
+void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand,
+                  simstate_workareas *carry)
 {
   if (start) {
     st.load_basis(start);
@@ -158,7 +159,8 @@ void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand)
   // exact weights: misc03's search took 50 branches and 2106 iterations
   // with unit weights, 44 and 1821 with these; no other miplib3 search
   // meets this case.
-  if (start) simstate_init_weights(st, 3, false, true, st.fac.work);
+  const bool kept = carry && simstate_take_workareas(st, *carry, st.fac.work);
+  if (start && !kept) simstate_init_weights(st, 3, false, true, st.fac.work);
   if (!start)
     for (int32_t j = 0; j < st.nt; ++j)
       if (st.where[j] < 0) st.set_nonbasic(j);
@@ -208,9 +210,10 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-#define SIM_SIMALG_INSTANCE(R)                                                    \
-  template simloop simalg_settle<R>(simstate<R> &, simloop);                      \
-  template void simalg_start<R>(simstate<R> &, const uint8_t *, const int32_t *); \
+#define SIM_SIMALG_INSTANCE(R)                                                   \
+  template simloop simalg_settle<R>(simstate<R> &, simloop);                     \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *, const int32_t *, \
+                                simstate_workareas *);                           \
   template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)

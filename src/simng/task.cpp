@@ -852,7 +852,8 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
       }
       const std::vector<uint8_t> given =
           !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
-      simalg_start(*st.alg, given.empty() ? nullptr : given.data(), crash ? cand : nullptr);
+      simalg_start(*st.alg, given.empty() ? nullptr : given.data(), crash ? cand : nullptr,
+                   &st.carried);
     }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
@@ -1042,6 +1043,12 @@ void simstate_transfer(simtask_state<To> &nw, simtask_state<From> &old, simtask_
   nw.dual_crash_rule = old.dual_crash_rule;
   nw.primal_crash_rule = old.primal_crash_rule;
   nw.dual_long_step = old.dual_long_step;
+  // The engine's work areas go along for the new state's first engine
+  // state (the old engine state keeps none).
+  if (old.alg)
+    simstate_keep_workareas(*old.alg, nw.carried, info.ticks);
+  else
+    nw.carried = std::move(old.carried);
   // The bytes read plus the bytes written per number converted.
   info.ticks += static_cast<int64_t>(sizeof(From) + sizeof(To)) *
                 static_cast<int64_t>(nw.x.size() + nw.y.size() + nw.s.size());

@@ -416,6 +416,9 @@ struct simtask_state {
   // long_step): 0 nowhere, 1 in the runs that start from a crash, 2 in
   // every run; -1 as the setting DUAL_LONG_STEP says.
   int32_t dual_long_step = -1;
+  // Work areas of the engine state of the other number type that this
+  // state was made from (simstate_transfer), for its first engine state.
+  simstate_workareas carried;
 };
 
 // Makes the state of number type R for a problem and the task's settings:

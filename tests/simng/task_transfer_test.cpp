@@ -3,13 +3,16 @@
 // state untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "cpub/ddnum.h"
+#include "simng/simalg.h"
 #include "simng/simcodes.h"
+#include "simng/simstate.h"
 #include "simng/task.h"
 #include "simng/task_fixture.h"
 
@@ -96,6 +99,78 @@ TEST(TaskTransfer, DoubleDoubleToDoubleAddsBothParts)
   simstate_transfer<R64, R64>(b, b, same);
   EXPECT_EQ(b.steps.depth, 1);
   EXPECT_EQ(same.ticks, 7 * 16);
+}
+
+// The engine's work areas go along with a switch of number type: the
+// gradient-score weights and marks follow their columns into the basis the
+// new engine state installs (in place of the exact weights it would
+// compute), the primal reference weights go as they are; a basis with other
+// columns computes its exact weights.
+TEST(TaskTransfer, EngineWorkAreasFollowTheBasisToTheOtherType)
+{
+  Env env;
+  if (!ddnum_hasfma(env.sys)) GTEST_SKIP() << "no fused multiply-add";
+  simtask_test::TaskPtr t(env.sys);
+  simtask_test::load_packing(*t, 3);
+  simtask_info info{};
+  simtask_settings set;
+  auto old = simstate_create<R64>(env.sys, t->problem, set, info);
+  old->alg = std::make_unique<simstate<R64>>(old->view, old->set, env.sys);
+  simstate<R64> &a = *old->alg;
+  simalg_start(a, nullptr);
+  const int32_t m = a.m;
+  ASSERT_GT(m, 1);
+  // Weight 2 + column by position, positions in reverse order; the column
+  // at position 0 marked.
+  std::reverse(a.head.begin(), a.head.end());
+  for (int32_t i = 0; i < m; ++i) a.gsw[i] = 2.0 + a.head[i];
+  a.gsw_marks.assign(static_cast<size_t>(m / 32 + 1), 0u);
+  a.gsw_marks[0] = 1u;
+  a.gsw_valid = true;
+  a.colweights.assign(static_cast<size_t>(a.nt), 1.5);
+  a.colweights_valid = true;
+  const int32_t marked = a.head[0];
+  const std::vector<uint8_t> sta = a.colsta;
+  const int64_t ticks0 = info.ticks;
+  const int64_t points = static_cast<int64_t>(old->x.size() + old->y.size() + old->s.size());
+  simtask_state<R128> nw;
+  simstate_transfer<R64, R128>(nw, *old, info);
+  EXPECT_TRUE(nw.carried.held);
+  EXPECT_FALSE(a.gsw_valid);
+  EXPECT_FALSE(a.colweights_valid);
+  // The point converted (24 per number), the weights copied (16 each), the
+  // positions and mark words 8 each.
+  EXPECT_EQ(info.ticks - ticks0, 24 * points + 16 * m + 8 * m + 8 * (m / 32 + 1));
+
+  simstate<R128> b(nw.view, nw.set, env.sys);
+  simalg_start(b, sta.data(), nullptr, &nw.carried);
+  EXPECT_FALSE(nw.carried.held);
+  ASSERT_TRUE(b.gsw_valid);
+  for (int32_t i = 0; i < m; ++i) {
+    EXPECT_EQ(b.gsw[i], 2.0 + b.head[i]);
+    EXPECT_EQ((b.gsw_marks[i >> 5] >> (i & 31)) & 1u, b.head[i] == marked ? 1u : 0u);
+  }
+  EXPECT_NE(b.head[0], marked);  // the positions did move
+  ASSERT_TRUE(b.colweights_valid);
+  EXPECT_EQ(b.colweights[0], 1.5);
+
+  // Weights kept for a basis of other columns (the structural ones,
+  // nonbasic in the crash basis) are not taken.
+  simstate_workareas w;
+  w.held = w.gsw_valid = true;
+  w.gsw.assign(static_cast<size_t>(m), 7.0);
+  w.gsw_marks.assign(static_cast<size_t>(m / 32 + 1), ~0u);
+  for (int32_t i = 0; i < m; ++i) {
+    ASSERT_NE(sta[i], SIM_BS);
+    w.head.push_back(i);
+  }
+  simstate<R128> c(nw.view, nw.set, env.sys);
+  simalg_start(c, sta.data(), nullptr, &w);
+  ASSERT_TRUE(c.gsw_valid);
+  for (int32_t i = 0; i < m; ++i) {
+    EXPECT_NE(c.gsw[i], 7.0);
+    EXPECT_EQ((c.gsw_marks[i >> 5] >> (i & 31)) & 1u, 0u);
+  }
 }
 
 TEST(TaskTransfer, UnknownTypeIsRefusedBeforeTheOldStateIsTouched)
