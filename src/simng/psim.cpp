@@ -80,6 +80,24 @@ constexpr bool PSIM_REFINE_TOLERANCES = true;
 // 8447 against 8861, degen3 2699 against 2767).
 constexpr bool PSIM_VERIFY_PHASE1 = true;
 
+// The ratio test's input over the state's column α (its nonzeros in
+// clist), basic columns, values, bounds and feasibility tolerances; the
+// caller sets the scales, the pivot floor and the move.
+template <class R>
+psim_step_input<R> psim_step_over(const simstate<R> &st, const std::vector<int32_t> &clist)
+{
+  psim_step_input<R> in;
+  in.nlist = static_cast<int32_t>(clist.size());
+  in.list = clist.data();
+  in.col = st.col.data();
+  in.head = st.head.data();
+  in.x = st.x.data();
+  in.lo = st.lo.data();
+  in.up = st.up.data();
+  in.tol = st.tpc.data();
+  return in;
+}
+
 template <class R>
 struct psim_loop {
   simstate<R> &st;
@@ -1338,15 +1356,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
     const double xq = tov(S.x[q]);
     const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
-    psim_step_input<R> rin;
-    rin.nlist = static_cast<int32_t>(clist.size());
-    rin.list = clist.data();
-    rin.col = S.col.data();
-    rin.head = S.head.data();
-    rin.x = S.x.data();
-    rin.lo = S.lo.data();
-    rin.up = S.up.data();
-    rin.tol = S.tpc.data();
+    psim_step_input<R> rin = psim_step_over(S, clist);
     rin.scale1 = xs;
     rin.scale2 = xr;
     rin.harris_share = S.tp > 0.0 ? std::min(1.0, a.harris / S.tp) : 1.0;
@@ -2397,15 +2407,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(st.col[i])));
     st.kernel_ticks += 144 * static_cast<int64_t>(clist.size()) + 64;
-    psim_step_input<R> rin;
-    rin.nlist = static_cast<int32_t>(clist.size());
-    rin.list = clist.data();
-    rin.col = st.col.data();
-    rin.head = st.head.data();
-    rin.x = st.x.data();
-    rin.lo = st.lo.data();
-    rin.up = st.up.data();
-    rin.tol = st.tpc.data();
+    psim_step_input<R> rin = psim_step_over(st, clist);
     rin.harris_share = st.tp > 0.0 ? std::min(1.0, 0.005 * tolx / st.tp) : 1.0;
     rin.piv = std::max(psim_tol_pivot<R>() * std::min(1.0, amax), piv_floor);
     rin.dir = dir;

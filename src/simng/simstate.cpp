@@ -581,6 +581,26 @@ void simstate_save_rowlist(simstate<R> &st, const int32_t *consingleton, int64_t
   st.consingleton_copy_valid = true;
 }
 
+namespace {
+
+// Moves the partial-pricing partition (block counts and sizes, the blocks'
+// columns and rows) from one holder to the other: a state and the work
+// areas kept across a type switch carry it under the same names.
+template <class To, class From>
+void move_partition(To &to, From &from)
+{
+  to.partpric_nblocks = from.partpric_nblocks;
+  to.partpric_blocksize = from.partpric_blocksize;
+  to.partpric_nrowblocks = from.partpric_nrowblocks;
+  to.partpric_rowblocksize = from.partpric_rowblocksize;
+  to.partpric_start = std::move(from.partpric_start);
+  to.partpric_cols = std::move(from.partpric_cols);
+  to.partpric_rowstart = std::move(from.partpric_rowstart);
+  to.partpric_rows = std::move(from.partpric_rows);
+}
+
+}  // namespace
+
 template <class R>
 void simstate_keep_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ticks)
 {
@@ -602,14 +622,7 @@ void simstate_keep_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ti
   st.colweights_valid = false;
   w.partpric_valid = st.partpric_valid;
   if (st.partpric_valid) {
-    w.partpric_nblocks = st.partpric_nblocks;
-    w.partpric_blocksize = st.partpric_blocksize;
-    w.partpric_nrowblocks = st.partpric_nrowblocks;
-    w.partpric_rowblocksize = st.partpric_rowblocksize;
-    w.partpric_start = std::move(st.partpric_start);
-    w.partpric_cols = std::move(st.partpric_cols);
-    w.partpric_rowstart = std::move(st.partpric_rowstart);
-    w.partpric_rows = std::move(st.partpric_rows);
+    move_partition(w, st);
   }
   st.partpric_valid = false;
 }
@@ -625,14 +638,7 @@ bool simstate_take_workareas(simstate<R> &st, simstate_workareas &w, int64_t &ti
   if (w.partpric_valid &&
       w.partpric_cols.size() ==
           static_cast<size_t>(st.m) * static_cast<size_t>(w.partpric_nblocks + 1)) {
-    st.partpric_nblocks = w.partpric_nblocks;
-    st.partpric_blocksize = w.partpric_blocksize;
-    st.partpric_nrowblocks = w.partpric_nrowblocks;
-    st.partpric_rowblocksize = w.partpric_rowblocksize;
-    st.partpric_start = std::move(w.partpric_start);
-    st.partpric_cols = std::move(w.partpric_cols);
-    st.partpric_rowstart = std::move(w.partpric_rowstart);
-    st.partpric_rows = std::move(w.partpric_rows);
+    move_partition(st, w);
     st.partpric_valid = true;
   }
   bool taken = false;

@@ -791,7 +791,7 @@ TEST_P(NetlibSensitivity, MovesInsideTheRangesFollowTheShadowPrices)
 // row for a fixed one, none for a free one) and for every objective
 // coefficient, holding what the analyses give for the same lists, with
 // "-inf" and "+inf" for the infinite ends and a name column as wide as the
-// longest name. The specification file named beside it is not read.
+// longest name. The sensitivity file named beside it is not read.
 TEST_P(NetlibSensitivity, TheWholeTaskReportHoldsTheAnalyses)
 {
   read();
