@@ -440,15 +440,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
                                                 double wr, const std::vector<int32_t> &flips)
 {
   for (int32_t i : collist) col[i] = 0.0;
-  lopro_addcol(lp, q, R(1.0), col.data());
-  if (q >= lp.n) {
-    const int32_t row = q - lp.n;
-    fac.ftran(col.data(), &row, 1, true);
-  } else {
-    const int64_t b = lp.cbeg[q];
-    fac.ftran(col.data(), lp.cidx.data() + b, static_cast<int32_t>(lp.cbeg[q + 1] - b), true);
-  }
-  collist.assign(fac.result(), fac.result() + fac.nresult());
+  solve_column(q, collist);
   const double arq = tov(arow[q]), crq = tov(col[r]);
   if (std::fabs(arq - crq) > 1e-8 * (1.0 + std::fabs(crq)) || crq == 0.0) {
     ++setbacks;

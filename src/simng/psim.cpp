@@ -1316,16 +1316,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     const int32_t dir = tov(S.s[q]) < 0.0 ? 1 : -1;  // +1: q increases
     // The solved column is kept zero outside clist between passes.
     const work_clear_guard<R> colclear(clist, S.col.data());
-    lopro_addcol(S.lp, q, R(1.0), S.col.data());
-    if (q >= S.lp.n) {
-      const int32_t row = q - S.lp.n;
-      S.fac.ftran(S.col.data(), &row, 1, true);
-    } else {
-      const int64_t b = S.lp.cbeg[q];
-      S.fac.ftran(S.col.data(), S.lp.cidx.data() + b, static_cast<int32_t>(S.lp.cbeg[q + 1] - b),
-                  true);
-    }
-    clist.assign(S.fac.result(), S.fac.result() + S.fac.nresult());
+    S.solve_column(q, clist);
     // The reduced cost from the solved column, and the exact weight.
     R d = R(phase1 ? 0.0 : S.cost[q]);
     double gamma = 1.0;
@@ -2394,16 +2385,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       delta = -delta;
     }
     const work_clear_guard<R> colclear(clist, st.col.data());
-    lopro_addcol(st.lp, q, R(1.0), st.col.data());
-    if (q >= st.lp.n) {
-      const int32_t row = q - st.lp.n;
-      st.fac.ftran(st.col.data(), &row, 1, true);
-    } else {
-      const int64_t b = st.lp.cbeg[q];
-      st.fac.ftran(st.col.data(), st.lp.cidx.data() + b,
-                   static_cast<int32_t>(st.lp.cbeg[q + 1] - b), true);
-    }
-    clist.assign(st.fac.result(), st.fac.result() + st.fac.nresult());
+    st.solve_column(q, clist);
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(st.col[i])));
     st.kernel_ticks += 144 * static_cast<int64_t>(clist.size()) + 64;

@@ -263,6 +263,20 @@ void simstate<R>::refactor()
 }
 
 template <class R>
+void simstate<R>::solve_column(int32_t q, std::vector<int32_t> &list)
+{
+  lopro_addcol(lp, q, R(1.0), col.data());
+  if (q >= lp.n) {
+    const int32_t row = q - lp.n;
+    fac.ftran(col.data(), &row, 1, true);
+  } else {
+    const int64_t b = lp.cbeg[q];
+    fac.ftran(col.data(), lp.cidx.data() + b, static_cast<int32_t>(lp.cbeg[q + 1] - b), true);
+  }
+  list.assign(fac.result(), fac.result() + fac.nresult());
+}
+
+template <class R>
 void simstate<R>::recompute_primal(bool keep_superbasic)
 {
   for (int32_t i = 0; i < m; ++i) dx[i] = rhs[i];

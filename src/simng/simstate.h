@@ -339,6 +339,10 @@ struct simstate {
   // SB column at its own finite value (the primal purification's point).
   void recompute_primal(bool keep_superbasic = false);
   void recompute_dual();
+  // α = B⁻¹·a_q into col (zero on entry; a logical's column is its unit
+  // row) through the factor's sparse solve, and the rows of α's nonzeros
+  // into list.
+  void solve_column(int32_t q, std::vector<int32_t> &list);
   void set_nonbasic(int32_t j);
   double nbvalue(int32_t j) const;
   bool boxed(int32_t j) const;
