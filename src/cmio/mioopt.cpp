@@ -890,13 +890,6 @@ int32_t basicfixing(const ZLMI_zlmi *o, ZLMI_relax *relax, nodework *w)
                             &w->implied, &w->rayfixed);
 }
 
-// Whether a relaxation answer decides nothing and is worth another solve:
-// no status, and neither the time limit nor the objective cutoff stopped it.
-bool unusable(const ZLMI_relaxsol &sol)
-{
-  return sol.status == ZLMI_RELAX_UNKNOWN && !sol.dualbound && sol.stop != 4 && sol.stop != 8;
-}
-
 }  // namespace
 
 int32_t ZLMI_babjob_applyglobalbounds(const ZLMI_babjob *job, const ZLMI_node &node, nodebounds *b,
@@ -945,8 +938,10 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
         (restored && ZLMI_prob_putbasissim(rel, &start)))
       return ZLMI_RES_ERR_SPACE;
   }
-  return ZLMI_relax_solve_from(relax, b.lb.data(), b.ub.data(), timelimit,
-                               start.empty() ? nullptr : &start, sol);
+  // A hot start that fails is tried again from the root's basis.
+  const ZLMI_relaxbasis *root = node.depth > 0 && o->rootsol.hasbasis ? &o->rootsol.basis : nullptr;
+  return ZLMI_relax_solvenode(relax, *job, node, b.lb.data(), b.ub.data(), timelimit,
+                              start.empty() ? nullptr : &start, root, -1, sol);
 }
 
 int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job)
@@ -1033,18 +1028,11 @@ int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
 {
   const double timelimit = job->roundtime;
   if (int32_t r = ZLMI_babjob_solverelax(job, *node, w->b, timelimit, &w->sol)) return r;
-  // A stored basis the simplex engine stalls on is traded for the root's
-  // once; when that does not help either the node keeps the root's, so
-  // that its children do not start from the failing one.
-  const ZLMI_zlmi *o = job->optimizer;
-  if (unusable(w->sol) && node->basis && node->depth > 0 && o->rootsol.hasbasis &&
-      (timelimit < 0 || zlmi_elapsed(o) < o->s.timelimit)) {
+  // A stored basis the simplex engine failed on was traded for the root's:
+  // the node keeps the root's, so that its children do not start from the
+  // failing one (an optimal answer's basis replaces it when it is stored).
+  if (w->sol.fromroot && node->basis)
     if (int32_t r = ZLMI_babjob_resetnodebasis(job, node)) return r;
-    const int64_t iterations = w->sol.iterations, simplex = w->sol.simplexiterations;
-    if (int32_t r = ZLMI_babjob_solverelax(job, *node, w->b, timelimit, &w->sol)) return r;
-    w->sol.iterations += iterations;
-    w->sol.simplexiterations += simplex;
-  }
   if (w->sol.status == ZLMI_RELAX_OPTIMAL) node->bound = std::max(node->bound, w->sol.bound);
   return ZLMI_RES_OK;
 }

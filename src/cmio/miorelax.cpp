@@ -427,12 +427,45 @@ double since(std::chrono::steady_clock::time_point t0)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A node of a branch-and-bound job, with the basis its relaxation is solved
+// from again when the hot start fails, and the hot start's iteration limit
+// (negative: none).
+struct noderetry {
+  const ZLMI_babjob *job = nullptr;
+  const ZLMI_node *node = nullptr;
+  const ZLMI_relaxbasis *root = nullptr;
+  int64_t limit = -1;
+};
+
+// Loads the node's relaxation again with the root's basis: the matrix is
+// rebuilt from the job's problem, its root cut rows and the node's cuts,
+// which are the rows the relaxation holds. A lifted relaxation (whose
+// engine problem is not the job's) keeps its rows and takes the basis only.
+void reloadfromroot(ZLMI_relax *rx, const noderetry &retry, const double *lb, const double *ub)
+{
+  ZLMI_simopt &so = rx->simopt;
+  if (rx->numaux == 0 && retry.job && retry.node) {
+    // A load that fails leaves no cut loaded, and a node whose cut rows are
+    // not all in the relaxation gets other rows: then the rows stay.
+    const std::vector<ZLMI_simcut> held(so.cuts);
+    const ZLMI_prob *prob = so.prob;
+    const int32_t m = so.m;
+    if (!ZLMI_simopt_load(&so, *retry.job, retry.node) || so.cuts.size() != held.size())
+      ZLMI_simopt_loadprob(&so, *prob, &held, m, nullptr);
+  }
+  setsimbounds(rx, lb, ub);
+  ZLMI_simopt_setbasis(&so, retry.root);
+}
+
 // The simplex path: hot start, then the repairs of a doubtful answer. false
 // when no simplex run gave a trusted answer. A trial (maxiter >= 0) makes
 // the hot-start run only, within maxiter iterations; stopped dual feasible,
-// its dual objective is a bound of the relaxation.
+// its dual objective is a bound of the relaxation. A node's hot start that
+// ends without a solution status or at its limit is followed by a run from
+// the root's basis within ten times the limit.
 bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                  const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol)
+                  const ZLMI_relaxbasis *start, int64_t maxiter, ZLMI_relaxsol *sol,
+                  const noderetry *retry = nullptr)
 {
   ZLMI_simopt &so = rx->simopt;
   const auto t0 = std::chrono::steady_clock::now();
@@ -444,24 +477,41 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   const double maxdualobj = so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ];
   const int32_t maxdualobjna = so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA];
   if (cutoff < inf) ZLMI_simopt_putdparam(&so, 10, cutoff - so.prob->cfix);
-  ZLMI_simopt_putmaxiter(&so, maxiter);
+  const int64_t limit = trial ? maxiter : (retry ? retry->limit : -1);
+  ZLMI_simopt_putmaxiter(&so, limit);
   so.hotstart_solution = rx->simopt_warm_solution && so.solsta == SIM_SOLSTA_OPTIMAL &&
                          (!start || *start == so.varsta);
   setsimbounds(rx, lb, ub);
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
   so.settings.statetype = SIM_STATETYPE_R64;
-  // Attempts: from the hot start, from scratch, from scratch in
-  // double-double arithmetic.
-  for (int32_t attempt = 0; attempt < (trial ? 1 : 3); ++attempt) {
+  // Attempts: from the hot start, from the root's basis (a node whose hot
+  // start gave no solution status or stopped at its limit), from scratch,
+  // from scratch in double-double arithmetic.
+  enum { hot, fromroot, scratch, precise, attempts };
+  for (int32_t attempt = hot; attempt < (trial ? fromroot : attempts); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
-    if (attempt > 0 && timelimit >= 0 && left <= 0) break;
-    if (attempt > 0) ZLMI_simopt_setbasis(&so, nullptr);
-    if (attempt == 2) so.settings.statetype = SIM_STATETYPE_R128;
+    if (attempt > hot && timelimit >= 0 && left <= 0) break;
+    if (attempt == fromroot) {
+      const bool failed = so.solsta == SIM_SOLSTA_UNKNOWN || so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
+      if (!retry || !retry->root || retry->root->empty() || !failed ||
+          (start && *start == *retry->root))
+        continue;
+      reloadfromroot(rx, *retry, lb, ub);
+      so.hotstart_basis = true;
+      so.hotstart_solution = false;
+      ZLMI_simopt_putmaxiter(&so, limit < 0 ? -1 : 10 * limit);
+      sol->fromroot = true;
+    }
+    if (attempt >= scratch) {
+      ZLMI_simopt_setbasis(&so, nullptr);
+      ZLMI_simopt_putmaxiter(&so, -1);
+    }
+    if (attempt == precise) so.settings.statetype = SIM_STATETYPE_R128;
     // A hot start is solved without scaling: a node needs few iterations,
     // and computing the scale factors would cost more than all of them.
     // When that leaves too many nodes undecided the relaxation scales again.
-    const bool unscaled = attempt == 0 && !so.varsta.empty() && rx->unscaledhot;
+    const bool unscaled = attempt <= fromroot && !so.varsta.empty() && rx->unscaledhot;
     so.settings.scale = unscaled ? 0 : 1;
     ZLMI_simopt_solve(&so, left);
     sol->stop = so.trm;
@@ -469,8 +519,8 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     sol->simplexiterations += so.iter;
     if (unscaled) {
       ++rx->unscaledtries;
-      // A trial stopped at its limit is no failure of the unscaled start.
-      const bool limited = trial && so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
+      // A run stopped at its limit is no failure of the unscaled start.
+      const bool limited = so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
       if (so.solsta != SIM_SOLSTA_OPTIMAL && so.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER &&
           so.solsta != SIM_SOLSTA_DUAL_INFEAS_CER && !limited)
         ++rx->unscaledfails;
@@ -564,6 +614,7 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->iterations = sol->simplexiterations = 0;
   sol->stop = 0;
   sol->solsta = 0;
+  sol->fromroot = false;
 }
 
 }  // namespace
@@ -583,8 +634,10 @@ int32_t ZLMI_relax_solvetrial(ZLMI_relax *rx, const double *lb, const double *ub
   return ZLMI_RES_OK;
 }
 
-int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                              const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+namespace {
+
+int32_t solvefrom(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                  const ZLMI_relaxbasis *start, const noderetry *retry, ZLMI_relaxsol *sol)
 {
   clearsol(sol);
   if (!rx->usesimplex) {
@@ -596,7 +649,7 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_relaxsol linear;
   try {
-    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, -1, sol);
+    const bool solved = solvesimplex(rx, lb, ub, timelimit, start, -1, sol, retry);
     if (solved && !needsconic(rx, lb, ub, sol)) return ZLMI_RES_OK;
     if (solved) {
       // The conic solve of these fixed integers failed before: the linear
@@ -637,6 +690,23 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
     sol->status = ZLMI_RELAX_CONEVIOLATED;
   }
   return r;
+}
+
+}  // namespace
+
+int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                              const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol)
+{
+  return solvefrom(rx, lb, ub, timelimit, start, nullptr, sol);
+}
+
+int32_t ZLMI_relax_solvenode(ZLMI_relax *rx, const ZLMI_babjob &job, const ZLMI_node &node,
+                             const double *lb, const double *ub, double timelimit,
+                             const ZLMI_relaxbasis *start, const ZLMI_relaxbasis *root,
+                             int64_t limit, ZLMI_relaxsol *sol)
+{
+  const noderetry retry{&job, &node, root, limit};
+  return solvefrom(rx, lb, ub, timelimit, start, &retry, sol);
 }
 
 int32_t ZLMI_relax_setmode(ZLMI_relax *rx, int32_t mode)

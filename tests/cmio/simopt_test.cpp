@@ -18,6 +18,7 @@
 #include "cmio/include/cut.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/miotree.h"
 #include "cmio/include/simopt.h"
@@ -599,6 +600,85 @@ TEST_F(SimLoad, NodeBoundsCutsAndBasisOfTheJobsNode)
   EXPECT_FALSE(ZLMI_simopt_load(&so, job, &node));
   ZLMI_simopt_destroy(&so);
   sysenv_destroy(&sys);
+}
+
+// A node's hot start that stops at its iteration limit is solved again from
+// the root's basis, on the node's relaxation loaded anew, within ten times
+// the limit; the all-slack start needs two iterations where the root's
+// basis needs one (x0 leaves at its new upper bound 1).
+TEST_F(SimLoad, NodeRetriesFromTheRootBasisWhenTheHotStartFails)
+{
+  prepare([](ZLMtask_t t) {
+    ZLM_appendvars(t, 2);
+    ZLM_appendcons(t, 2);
+    for (int32_t j = 0; j < 2; ++j) {
+      ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 10.0);
+      ZLM_putcj(t, j, -1.0);
+    }
+    const int32_t sub[2] = {0, 1};
+    const double a0[2] = {2.0, 1.0}, a1[2] = {1.0, 2.0};
+    ZLM_putarow(t, 0, 2, sub, a0);
+    ZLM_putarow(t, 1, 2, sub, a1);
+    ZLM_putconbound(t, 0, ZLM_BK_UP, -inf, 4.0);
+    ZLM_putconbound(t, 1, ZLM_BK_UP, -inf, 4.0);
+    ZLM_putvartype(t, 0, ZLM_VAR_TYPE_INT);
+  });
+  ZLMI_babjob job;
+  job.optimizer = o.get();
+  const std::vector<double> lb(o->prob.lb), ub(o->prob.ub);
+  ZLMI_relaxsol root;
+  ASSERT_EQ(ZLMI_relax_solve_from(o->relax, lb.data(), ub.data(), -1.0, nullptr, &root), 0);
+  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+  ASSERT_TRUE(root.hasbasis);
+  EXPECT_FALSE(root.fromroot);
+
+  ZLMI_node node;
+  node.depth = 1;
+  node.changes.push_back(ZLMI_bndchg{0, 0.0, 1.0});
+  std::vector<double> nlb(lb), nub(ub);
+  nub[0] = 1.0;
+  // The all-slack basis: both variables at their lower bounds, the row
+  // slacks basic.
+  const ZLMI_relaxbasis slack = {SIM_LL, SIM_LL, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ};
+  ASSERT_EQ(slack.size(), root.basis.size());
+  struct {
+    const ZLMI_relaxbasis *start, *root;
+    int64_t limit;
+    bool fromroot;
+  } cases[] = {
+      {&slack, &root.basis, 1, true},        // the hot start stops at its limit
+      {&slack, nullptr, 1, false},           // no root basis: repaired from scratch
+      {&slack, &root.basis, -1, false},      // no limit: the hot start succeeds
+      {&root.basis, &root.basis, 1, false},  // the failing start is the root's
+  };
+  for (const auto &c : cases) {
+    ZLMI_relaxsol sol;
+    ASSERT_EQ(ZLMI_relax_solvenode(o->relax, job, node, nlb.data(), nub.data(), -1.0, c.start,
+                                   c.root, c.limit, &sol),
+              0);
+    EXPECT_EQ(sol.fromroot, c.fromroot) << c.limit;
+    ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+    EXPECT_NEAR(sol.x[0], 1.0, 1e-9);
+    EXPECT_NEAR(sol.x[1], 1.5, 1e-9);
+    EXPECT_NEAR(sol.bound, -2.5, 1e-9);
+    EXPECT_EQ(ZLMI_relax_numcuts(o->relax), 0);
+    if (c.fromroot) EXPECT_EQ(sol.iterations, 2);  // one each way
+  }
+  // A cut row the node's list does not hold (the optimizer has no cut
+  // generator here) stays in the relaxation across the reload.
+  const int32_t ind[1] = {1};
+  const double val[1] = {1.0};
+  ASSERT_EQ(ZLMI_relax_addcut(o->relax, 1, ind, val, -inf, 1.2), 0);
+  const ZLMI_relaxbasis slackcut = {SIM_LL, SIM_LL, SIM_BS, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ, SIM_EQ};
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solvenode(o->relax, job, node, nlb.data(), nub.data(), -1.0, &slackcut,
+                                 &root.basis, 1, &sol),
+            0);
+  EXPECT_TRUE(sol.fromroot);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_EQ(ZLMI_relax_numcuts(o->relax), 1);
+  EXPECT_NEAR(sol.x[1], 1.2, 1e-9);
+  EXPECT_NEAR(sol.bound, -2.2, 1e-9);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ struct ZLMI_relaxsol {
   // objective cutoff (the simplex engine's ZLMI_simtrm_e, the child task's
   // terminations mapped onto them).
   uint32_t stop = 0;
+  // The node's hot start failed and the relaxation was solved again from
+  // the root's basis (ZLMI_relax_solvenode).
+  bool fromroot = false;
 };
 
 // Makes the relaxation of the task; a ZLMI_res_e. With the settings' outer
@@ -115,6 +118,19 @@ void ZLMI_relax_setcutoff(ZLMI_relax *relax, double cutoff);
 // The same from the basis start (null: the last solve's basis).
 int32_t ZLMI_relax_solve_from(ZLMI_relax *relax, const double *lb, const double *ub,
                               double timelimit, const ZLMI_relaxbasis *start, ZLMI_relaxsol *sol);
+// The relaxation of a branch-and-bound job's node: as ZLMI_relax_solve_from
+// from the node's stored basis start, the hot-start run taking at most
+// limit iterations (negative: no limit). When that run ends without a
+// solution status or at the limit and root (the root relaxation's basis,
+// null or empty: none) is given, the node's relaxation is loaded again
+// (ZLMI_simopt_load) and solved from root within ten times the limit, before
+// the repairs of a doubtful answer; sol's fromroot tells that it was.
+struct ZLMI_babjob;
+struct ZLMI_node;
+int32_t ZLMI_relax_solvenode(ZLMI_relax *relax, const ZLMI_babjob &job, const ZLMI_node &node,
+                             const double *lb, const double *ub, double timelimit,
+                             const ZLMI_relaxbasis *start, const ZLMI_relaxbasis *root,
+                             int64_t limit, ZLMI_relaxsol *sol);
 // A strong-branching trial: as ZLMI_relax_solve_from, but a linear
 // relaxation on the simplex engine takes at most maxiter iterations from
 // start and none of the repairs of a doubtful answer. An unfinished trial
