@@ -938,10 +938,12 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
         (restored && ZLMI_prob_putbasissim(rel, &start)))
       return ZLMI_RES_ERR_SPACE;
   }
-  // A hot start that fails is tried again from the root's basis.
+  // The hot start takes at most the job's iteration limit; one that fails
+  // is tried again from the root's basis.
   const ZLMI_relaxbasis *root = node.depth > 0 && o->rootsol.hasbasis ? &o->rootsol.basis : nullptr;
   return ZLMI_relax_solvenode(relax, *job, node, b.lb.data(), b.ub.data(), timelimit,
-                              start.empty() ? nullptr : &start, root, -1, sol);
+                              start.empty() ? nullptr : &start, root,
+                              job->iterlimit > 0 ? job->iterlimit : -1, sol);
 }
 
 int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job)
@@ -2563,7 +2565,8 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64
   if (int32_t r = zlmi_jobs_pscost(o)) return r;
   // Every job takes one node of the round. The iteration limit follows the
   // average simplex iterations per relaxation once more than 100 were
-  // solved; the relaxations do not apply it (their solves run to their end).
+  // solved; it bounds the hot start of a node's relaxation, whose repairs
+  // run to their end.
   int64_t iterlimit = o->s.initialworklimit;
   if (o->stats.relaxs > 100)
     iterlimit = std::max<int64_t>(2000, o->stats.simplexiter / o->stats.relaxs * 25);
