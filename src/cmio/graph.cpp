@@ -172,8 +172,8 @@ namespace {
 // recorded and, with a check, compared with the first leaf's trace: on a
 // difference the refinement stops (the check's ok cleared) with the queue
 // emptied and all counts reset.
-void refine(const ZLMI_symgraph &g, ZLMI_sympartition *p, std::vector<traceentry> *trace,
-            tracecheck *check, int64_t *work)
+void ZLMI_sympartition_refine(const ZLMI_symgraph &g, ZLMI_sympartition *p,
+                              std::vector<traceentry> *trace, tracecheck *check, int64_t *work)
 {
   std::vector<int32_t> touchedcells, pieces;
   bool stop = false;
@@ -336,7 +336,7 @@ void ZLMI_symgraph_findgenerators(const ZLMI_symgraph &g, const std::vector<int3
     if (p.cells[static_cast<size_t>(c)].size == 1) ++p.numsingletons;
     enqueue(&p, c);
   }
-  refine(g, &p, nullptr, nullptr, work);
+  ZLMI_sympartition_refine(g, &p, nullptr, nullptr, work);
   const int32_t root = firstnonsingleton(p);
   if (root < 0) return;
 
@@ -405,7 +405,7 @@ void ZLMI_symgraph_findgenerators(const ZLMI_symgraph &g, const std::vector<int3
     const int32_t single = ZLMI_sympartition_individualize(&p, candidate);
     if (p.cells[static_cast<size_t>(c)].size == 1) enqueue(&p, c);
     enqueue(&p, single);
-    refine(g, &p, &trace, &check, &searchwork);
+    ZLMI_sympartition_refine(g, &p, &trace, &check, &searchwork);
     const int32_t next = firstnonsingleton(p);
     const auto pushchild = [&] {
       const int32_t target = p.elem[static_cast<size_t>(next)];

@@ -108,6 +108,7 @@ TEST(Perspective, TheCloneHasTheReformulatedCones)
     std::vector<int32_t> members;
     double zub;
     bool changed;
+    double head = 2.0;  // the fixed value of c
   };
   const Case cases[] = {
       {"rotated (c, x_1, x_2)", ZLM_CT_RQUAD, {0, 1, 2}, 1, true},
@@ -115,12 +116,16 @@ TEST(Perspective, TheCloneHasTheReformulatedCones)
       {"a switch that is no binary", ZLM_CT_RQUAD, {0, 1, 2}, 2, false},
       {"a quadratic cone", ZLM_CT_QUAD, {0, 1, 2}, 1, false},
       {"four members", ZLM_CT_RQUAD, {0, 1, 2, 4}, 1, false},
+      // 2 c x_1 >= x_2^2 with c < 0 has no point; t = c z would give it
+      // the point z = 0, x_2 = 0.
+      {"a negative fixed head", ZLM_CT_RQUAD, {0, 1, 2}, 1, false, -2.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Env e;
-    mioload::putvariables(e.task, ZLM_OBJECTIVE_SENSE_MINIMIZE, {0, 1, 0, 0, 0}, {2, 0, 0, 0, 0},
-                          {2, inf, inf, c.zub, inf}, {false, false, false, true, false});
+    mioload::putvariables(e.task, ZLM_OBJECTIVE_SENSE_MINIMIZE, {0, 1, 0, 0, 0},
+                          {c.head, 0, 0, 0, 0}, {c.head, inf, inf, c.zub, inf},
+                          {false, false, false, true, false});
     putrows(e.task, {{{2, 3}, {1, -5}, -inf, 0}});
     ASSERT_EQ(ZLM_appendcone(e.task, c.type, 0.0, static_cast<int32_t>(c.members.size()),
                              c.members.data()),
