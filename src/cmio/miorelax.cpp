@@ -67,6 +67,7 @@ struct ZLMI_relax {
   bool precise = false;
   bool unscaledhot = true;  // hot starts are solved without scaling
   int64_t unscaledtries = 0, unscaledfails = 0;
+  int64_t rootretries = 0;  // node solves tried again from the root's basis
   double combinedtol = 1e-6;
   double feastol = 1e-6, inttol = 1e-5;
   bool outerapprox = false;         // cones left out of the simplex path
@@ -502,6 +503,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       so.hotstart_solution = false;
       ZLMI_simopt_putmaxiter(&so, limit < 0 ? -1 : 10 * limit);
       sol->fromroot = true;
+      ++rx->rootretries;
     }
     if (attempt >= scratch) {
       ZLMI_simopt_setbasis(&so, nullptr);
@@ -708,6 +710,8 @@ int32_t ZLMI_relax_solvenode(ZLMI_relax *rx, const ZLMI_babjob &job, const ZLMI_
   const noderetry retry{&job, &node, root, limit};
   return solvefrom(rx, lb, ub, timelimit, start, &retry, sol);
 }
+
+int64_t ZLMI_relax_numrootretries(const ZLMI_relax *rx) { return rx->rootretries; }
 
 int32_t ZLMI_relax_setmode(ZLMI_relax *rx, int32_t mode)
 {

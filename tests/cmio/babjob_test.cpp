@@ -15,6 +15,7 @@
 
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
@@ -57,7 +58,7 @@ protected:
     mioload::load(task, m);
   }
 
-  void make(int32_t threads)
+  void make(int32_t threads, int64_t worklimit = 10000000)
   {
     ZLMI_prob prob;
     ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
@@ -65,6 +66,7 @@ protected:
     s.relgaptol = 0.0;
     s.absgaptol = 0.0;
     s.restartlimit = 0;
+    s.initialworklimit = worklimit;
     o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
   }
 
@@ -364,6 +366,24 @@ TEST_F(Babjob, FourJobsSearchTheSameTreeTwiceAndTheirCountersAgreeWithIt)
     obj = z;
     o.reset();
   }
+}
+
+// A job's iteration limit of one stops most node hot starts: those are
+// solved again from the root's basis within ten iterations, then, where
+// that does not do either, from scratch; the search keeps the optimum.
+TEST_F(Babjob, NodeHotStartsStoppedAtTheIterationLimitRestartFromTheRootBasis)
+{
+  knapsack(11, 28);
+  make(1);
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+  const double optimum = mioload::judgeincumbent(task, *o);
+  ASSERT_GT(o->stats.solvednodes, 1) << "the knapsack needs a tree";
+  EXPECT_EQ(ZLMI_relax_numrootretries(o->jobs[0]), 0);
+  o.reset();
+  make(1, 1);
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+  EXPECT_EQ(mioload::judgeincumbent(task, *o), optimum);
+  EXPECT_GT(ZLMI_relax_numrootretries(o->jobs[0]), 0);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ int32_t ZLMI_relax_solvenode(ZLMI_relax *relax, const ZLMI_babjob &job, const ZL
                              const double *lb, const double *ub, double timelimit,
                              const ZLMI_relaxbasis *start, const ZLMI_relaxbasis *root,
                              int64_t limit, ZLMI_relaxsol *sol);
+// The node solves that were tried again from the root's basis.
+int64_t ZLMI_relax_numrootretries(const ZLMI_relax *relax);
 // A strong-branching trial: as ZLMI_relax_solve_from, but a linear
 // relaxation on the simplex engine takes at most maxiter iterations from
 // start and none of the repairs of a doubtful answer. An unfinished trial
