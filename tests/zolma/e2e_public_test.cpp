@@ -402,7 +402,13 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
 // equations (its objective 1.3e-6 off) and is solved once more in the
 // primal form, where the conic form is the same as in a solve asked for in
 // the primal form: the iterations reported are those of both runs, more
-// than that solve's alone.
+// than that solve's alone. The stall is the run's own: the duals of the
+// epigraph rows and of the equality rows are free variables of the dual
+// form (gathered into one quadratic cone, whose dual part goes to zero at
+// the optimum); from the sixteenth iteration the Cholesky lifts some 180
+// pivots, the directions miss the primal equations by 7e-8 after their
+// refinement (the step's residual test allows 1.5e-10), and every step is
+// cut to a few thousandths.
 class DualFormRepeat : public PublicInstances {};
 
 TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
