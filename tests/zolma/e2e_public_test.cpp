@@ -377,6 +377,10 @@ const Instance kDualFormInstances[] = {
 // variables sit in the objective's cone without rows (scaled columns), and
 // its dual form was solved twice with a dual residual of 3e-6 and a gap of
 // 1e-5 until the move was made on those columns too.
+// PRIMAL1 without presolve was solved twice with its moved answer's dual
+// equations holding (8e-9 against 2e-8) at a gap 2% wider than before the
+// move (4.0e-8 against 3.9e-8): a move that makes a refused answer pass is
+// now kept.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -398,7 +402,13 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
 // equations (its objective 1.3e-6 off) and is solved once more in the
 // primal form, where the conic form is the same as in a solve asked for in
 // the primal form: the iterations reported are those of both runs, more
-// than that solve's alone.
+// than that solve's alone. The stall is the run's own: the duals of the
+// epigraph rows and of the equality rows are free variables of the dual
+// form (gathered into one quadratic cone, whose dual part goes to zero at
+// the optimum); from the sixteenth iteration the Cholesky lifts some 180
+// pivots, the directions miss the primal equations by 7e-8 after their
+// refinement (the step's residual test allows 1.5e-10), and every step is
+// cut to a few thousandths.
 class DualFormRepeat : public PublicInstances {};
 
 TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
@@ -448,6 +458,7 @@ const Instance kDualFormOneSolve[] = {
     {"HS118.QPS.gz", Answer::optimal, 6.6482045e+02, 1e-6, false},
     {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
     {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
+    {"PRIMAL1.QPS.gz", Answer::optimal, -3.5012965e-02, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,

@@ -1035,8 +1035,15 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
           std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
       if (map_solution(task, prob, c) != 0) break;
       const qomeasuret after = measure(task);
-      const bool better = closer(before, after, gaptol) ||
-                          (sol.solveddual && after.gap < before.gap && after.dviol <= before.dviol);
+      // Of the conic dual a change that makes a refused answer pass the
+      // optimality test (its dual then holds on the quadratic problem, see
+      // meetsneartolerances) is kept even when its gap grew a little: it
+      // trades that for the dual equations the refusal was made on.
+      const bool passes = asgot != ZLM_SOL_STA_OPTIMAL &&
+                          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL;
+      const bool better =
+          closer(before, after, gaptol) ||
+          (sol.solveddual && after.dviol <= before.dviol && (after.gap < before.gap || passes));
       if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
           after.dviol < bestdviol) {
         best = i;
