@@ -68,7 +68,7 @@ protected:
     }
   }
   void expectoptimal(const Lp &lp, double *pobj);
-  Point get(const Lp &lp)
+  Point get(const Lp &lp, ZLMint32t which = ZLM_SOL_ITR)
   {
     Point p;
     const size_t n = lp.vars.size(), m = lp.rows.size();
@@ -79,15 +79,15 @@ protected:
     p.y.assign(m + 1, 0);
     p.slc.assign(m + 1, 0);
     p.suc.assign(m + 1, 0);
-    EXPECT_EQ(ZLM_getprosta(task, ZLM_SOL_ITR, &p.prosta), 0);
-    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &p.solsta), 0);
-    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, p.xx.data()), 0);
-    EXPECT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, p.xc.data()), 0);
-    EXPECT_EQ(ZLM_gety(task, ZLM_SOL_ITR, p.y.data()), 0);
-    EXPECT_EQ(ZLM_getslc(task, ZLM_SOL_ITR, p.slc.data()), 0);
-    EXPECT_EQ(ZLM_getsuc(task, ZLM_SOL_ITR, p.suc.data()), 0);
-    EXPECT_EQ(ZLM_getslx(task, ZLM_SOL_ITR, p.slx.data()), 0);
-    EXPECT_EQ(ZLM_getsux(task, ZLM_SOL_ITR, p.sux.data()), 0);
+    EXPECT_EQ(ZLM_getprosta(task, which, &p.prosta), 0);
+    EXPECT_EQ(ZLM_getsolsta(task, which, &p.solsta), 0);
+    EXPECT_EQ(ZLM_getxx(task, which, p.xx.data()), 0);
+    EXPECT_EQ(ZLM_getxc(task, which, p.xc.data()), 0);
+    EXPECT_EQ(ZLM_gety(task, which, p.y.data()), 0);
+    EXPECT_EQ(ZLM_getslc(task, which, p.slc.data()), 0);
+    EXPECT_EQ(ZLM_getsuc(task, which, p.suc.data()), 0);
+    EXPECT_EQ(ZLM_getslx(task, which, p.slx.data()), 0);
+    EXPECT_EQ(ZLM_getsux(task, which, p.sux.data()), 0);
     return p;
   }
 };
@@ -364,6 +364,54 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
     double pobj = 0;
     expectoptimal(c.lp, &pobj);
   }
+}
+
+// Parallel columns x1, x2, x3 (multiples of (1, 2) with cost ratios 1, 3
+// and 5, boxed, boxed and bounded above by 0) are the consecutive pieces of
+// one convex piecewise-linear column, which the LO problem of a simplex
+// run holds as a chain when presolve keeps them. Every optimizer, with
+// presolve on and
+// off, must give the optimum of the task as it stands: with w at cost 4
+// the chain stops at x1 = 2, x2 = 1.5 (objective 20); with w at cost 6 it
+// goes on into x3 = −2 (objective 22.4).
+TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
+{
+  const auto chainlp = [](double wcost) {
+    return Lp{ZLM_OBJECTIVE_SENSE_MINIMIZE,
+              {{ZLM_BK_LO, 0, kInf, wcost},
+               {ZLM_BK_UP, -kInf, 0, -5},
+               {ZLM_BK_LO, 0, kInf, 0.1},
+               {ZLM_BK_RA, 0, 1.5, 6},
+               {ZLM_BK_RA, 0, 2, 1}},
+              {{ZLM_BK_FX, 7, 7, {1, -1, 0, 2, 1}}, {ZLM_BK_FX, 0, 0, {0, -2, -1, 4, 2}}}};
+  };
+  const struct {
+    double wcost, obj, x3;
+  } lps[] = {{4.0, 20.0, 0.0}, {6.0, 22.4, -2.0}};
+  const ZLMint32t optimizers[] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_OPTIMIZER_INTPNT};
+  for (const auto &t : lps)
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON})
+      for (ZLMint32t opt : optimizers) {
+        SCOPED_TRACE(testing::Message()
+                     << "w cost " << t.wcost << " presolve " << presolve << " optimizer " << opt);
+        const Lp lp = chainlp(t.wcost);
+        ASSERT_EQ(ZLM_deletetask(&task), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        load(lp);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        const Point p = get(lp, opt == ZLM_OPTIMIZER_INTPNT ? ZLM_SOL_ITR : ZLM_SOL_BAS);
+        ASSERT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
+        double pobj = 0, dobj = 0;
+        EXPECT_LT(primalcheck(lp, p, 1.0, &pobj), 1e-6);
+        EXPECT_LT(dualcheck(lp, p, 1.0, &dobj), 1e-6);
+        EXPECT_NEAR(pobj, t.obj, 1e-6);
+        EXPECT_NEAR(dobj, t.obj, 1e-6);
+        EXPECT_NEAR(p.xx[1], t.x3, 1e-6);
+        EXPECT_NEAR(p.xx[4], 2.0, 1e-6);
+      }
 }
 
 // The simplex engine's settings from the task's parameters: no
