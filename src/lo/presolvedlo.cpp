@@ -736,6 +736,24 @@ int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solst
 
 namespace {
 
+// Whether the LO value xj of column j (scale s) lies exactly on one of its
+// bounds; then xx receives that bound of the appended column, which the
+// product xj × s may miss by a rounding.
+bool onbound(const presolvedlo *rec, int32_t j, double xj, double s, double *xx)
+{
+  if (s == 1.0) return false;
+  const double lo = lolower(rec, j), up = loupper(rec, j);
+  if (xj == (s > 0 ? lo : up) / s) {
+    *xx = s > 0 ? lo : up;
+    return true;
+  }
+  if (xj == (s > 0 ? up : lo) / s) {
+    *xx = s > 0 ? up : lo;
+    return true;
+  }
+  return false;
+}
+
 int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
                   const int32_t *colsta, const double *x, const double *y, const double *slx,
                   const double *sux, int32_t *solsta_out, int32_t *rowsta_out, int32_t *colsta_out,
@@ -762,7 +780,7 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
     if (p < n) {
       const double s = rec->colscale[j];
       seen[p] = 1;
-      xx[p] = x[j] * s;
+      if (!onbound(rec, j, x[j], s, &xx[p])) xx[p] = x[j] * s;
       if (s > 0) {
         skx[p] = sk;
         slx_out[p] = slx[j] / s;
