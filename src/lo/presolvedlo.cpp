@@ -8,8 +8,11 @@
 //
 // The LO problem is no copy: its costs and bounds are read from the
 // presolved arrays that postsolve needs anyway, its columns from the
-// presolve's matrix. Every LO column is one appended column or one slack
-// (no chains, unit scales).
+// presolve's matrix. Every LO column is one appended column or one slack,
+// times its column scale: 1, except in a chain of parallel columns, whose
+// members are scaled to one common column and ordered by increasing cost,
+// as the pieces of one convex piecewise-linear column. Slack columns take
+// no part in chains (their scale stays 1).
 #include "lo/presolvedlo.h"
 
 #include <algorithm>
@@ -20,8 +23,10 @@
 #include <new>
 #include <vector>
 
+#include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "math/sparsematrix.h"
 #include "prslv/lo.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlog.h"
@@ -109,6 +114,10 @@ struct presolvedlo {
   int32_t numcon = 0, numvar = 0;
   int64_t numanz = 0;
   std::vector<int32_t> rowlist, rowmap, collist;
+  // Per LO column: its scale (x of the appended column = scale × x of the
+  // LO column) and the pieces of the chain from it on (1: no chain).
+  std::vector<double> colscale;
+  std::vector<int32_t> pieces;
   std::vector<double> lob, y0;
   double locfix = 0.0;
   // Set by the first postsolve, which may change the presolved arrays that
@@ -265,13 +274,12 @@ double loupper(const presolvedlo *rec, int32_t j)
   return bk == BK_FX || bk == BK_RA || bk == BK_UP ? rec->buc[v - rec->n] : INF;
 }
 
-// The LO problem's right-hand side, constant and entry count.
-void buildproblem(presolvedlo *rec)
+// The duals that the cost shifts of the rows presolve removed give:
+// y0 = −(row dual shift) on such rows, 0 on LO rows (y0 empty when all
+// are zero).
+void shiftduals(presolvedlo *rec)
 {
-  const int32_t m = rec->m, n = rec->n, numcon = rec->numcon, numvar = rec->numvar;
-  const spmatt *a = rec->a;
-  rec->locfix = rec->ps->cfix;
-  rec->lob.assign(numcon, 0.0);
+  const int32_t m = rec->m, numcon = rec->numcon;
   rec->y0.assign(m, 0.0);
   bool shifted = false;
   for (int32_t i = 0; i < m; ++i)
@@ -282,6 +290,122 @@ void buildproblem(presolvedlo *rec)
   // Without a shift every term of the column times y0 is a zero, and the
   // cost is the presolved one as it stands.
   if (!shifted) std::vector<double>().swap(rec->y0);
+}
+
+// Whether consecutive members k and k2 (in order of increasing ratio) of a
+// group of parallel columns are consecutive pieces: k bounded in the
+// direction of the common column, k2 bounded against it.
+bool linked(const presolvedlo *rec, int32_t v, double a, int32_t v2, double a2)
+{
+  const int32_t bk = rec->bkx[v], bk2 = rec->bkx[v2];
+  return ((a > 0 && prslv_hasupper(bk)) || (a < 0 && prslv_haslower(bk))) &&
+         ((a2 < 0 && prslv_hasupper(bk2)) || (a2 > 0 && prslv_haslower(bk2)));
+}
+
+// Chains of parallel LO columns: in each group of columns that are
+// multiples of one another in the LO rows, the members sorted by the ratio
+// of cost to first coefficient form runs of consecutive pieces; a run of
+// two or more becomes a chain, its members scaled to the common column
+// whose first coefficient is f = max(1, |a_k|) (scale f / a_k, so that the
+// scaled costs increase along the chain) and placed first in the LO column
+// order, followed by every other column in its order.
+void detectchains(presolvedlo *rec)
+{
+  const int32_t n = rec->n, numcon = rec->numcon, numvar = rec->numvar;
+  sysenvt *sys = rec->sys;
+  // The columns of appended columns in LO row numbering.
+  std::vector<int32_t> cand, len, idx;
+  std::vector<int64_t> start;
+  std::vector<double> val;
+  const spmatt *a = rec->a;
+  for (int32_t j = 0; j < numvar; ++j) {
+    const int32_t v = rec->collist[j];
+    if (v >= n) continue;
+    cand.push_back(j);
+    start.push_back(static_cast<int64_t>(idx.size()));
+    for (int64_t e = a->begin[v]; e < a->end[v]; ++e) {
+      const int32_t r = rec->rowmap[a->index[e]];
+      if (r >= numcon) continue;
+      idx.push_back(r);
+      val.push_back(a->value[e]);
+    }
+    len.push_back(static_cast<int32_t>(int64_t(idx.size()) - start.back()));
+  }
+  const int32_t nc = static_cast<int32_t>(cand.size());
+  if (nc < 2) return;
+  int64_t work = 0;
+  if (!sparsematrix_issorted(sys, rec->bufenv0, nc, len.data(), start.data(), idx.data(), &work) &&
+      sparsematrix_sortvecs(sys, rec->bufenv0, numcon, nc, len.data(), start.data(), idx.data(),
+                            val.data(), &work) != 0)
+    throw std::bad_alloc();
+  int32_t ngroups = 0;
+  std::vector<int32_t> list(nc), next(nc);
+  if (sparsematrix_findduplicates(sys, rec->bufenv0, rec->bufenv1, 1e-15, numcon, nc, len.data(),
+                                  start.data(), idx.data(), val.data(), &ngroups, list.data(),
+                                  next.data(), &work) != 0)
+    throw std::bad_alloc();
+  std::vector<int32_t> order, members, sortwork;
+  std::vector<double> ratio;
+  std::vector<char> inchain(numvar, 0);
+  std::vector<double> scale(numvar, 1.0);
+  std::vector<int32_t> pieces(numvar, 1);
+  order.reserve(numvar);
+  for (int32_t g = 0; g < ngroups; ++g) {
+    const int32_t head = list[g];
+    if (len[head] == 0 || next[head] == nc) continue;
+    members.clear();
+    ratio.clear();
+    for (int32_t k = head; k != nc; k = next[k]) {
+      SYSENV_ASSERT(sys, len[k] > 0 && idx[start[k]] == idx[start[head]]);
+      members.push_back(k);
+      ratio.push_back(locost(rec, cand[k]) / val[start[k]]);
+    }
+    const int32_t cnt = static_cast<int32_t>(members.size());
+    sortwork.resize(cnt);
+    sort_doublekeys(sys, cnt, ratio.data(), members.data(), 0, cnt, sortwork.data());
+    const auto first = [&](int32_t q) { return val[start[members[q]]]; };
+    const auto column = [&](int32_t q) { return rec->collist[cand[members[q]]]; };
+    for (int32_t t = 0; t < cnt;) {
+      int32_t e = t;
+      while (e + 1 < cnt && ratio[e + 1] > ratio[e] &&
+             linked(rec, column(e), first(e), column(e + 1), first(e + 1)))
+        ++e;
+      if (e > t) {
+        double f = 1.0;
+        for (int32_t q = t; q <= e; ++q) f = std::max(f, std::fabs(first(q)));
+        for (int32_t q = t; q <= e; ++q) {
+          const int32_t j = cand[members[q]];
+          SYSENV_ASSERT(sys, !inchain[j]);
+          inchain[j] = 1;
+          order.push_back(j);
+          scale[j] = f / first(q);
+          pieces[j] = e - q + 1;
+        }
+      }
+      t = e + 1;
+    }
+  }
+  if (order.empty()) return;
+  for (int32_t j = 0; j < numvar; ++j)
+    if (!inchain[j]) order.push_back(j);
+  SYSENV_ASSERT(sys, static_cast<int32_t>(order.size()) == numvar);
+  std::vector<int32_t> collist(numvar);
+  for (int32_t k = 0; k < numvar; ++k) {
+    const int32_t j = order[k];
+    collist[k] = rec->collist[j];
+    rec->colscale[k] = scale[j];
+    rec->pieces[k] = pieces[j];
+  }
+  rec->collist.swap(collist);
+}
+
+// The LO problem's right-hand side, constant and entry count.
+void buildproblem(presolvedlo *rec)
+{
+  const int32_t m = rec->m, n = rec->n, numcon = rec->numcon, numvar = rec->numvar;
+  const spmatt *a = rec->a;
+  rec->locfix = rec->ps->cfix;
+  rec->lob.assign(numcon, 0.0);
   std::vector<int32_t> inv(int64_t{m} + n, numvar);
   for (int32_t j = 0; j < numvar; ++j) inv[rec->collist[j]] = j;
   int64_t nz = 0;
@@ -368,6 +492,10 @@ int32_t runpresolve(presolvedlo *rec)
     s.basxc = s.basxx = s.basy = s.basslc = s.bassuc = s.basslx = s.bassux = nullptr;
   }
   buildlists(rec);
+  shiftduals(rec);
+  rec->colscale.assign(rec->numvar, 1.0);
+  rec->pieces.assign(rec->numvar, 1);
+  if (rec->ipar[PRESOLVEDLO_IPAR_DETECT_CHAINS] != 0) detectchains(rec);
   buildproblem(rec);
   return r;
 }
@@ -528,27 +656,31 @@ double presolvedlo_getcfix(const presolvedlo *rec) { return rec->locfix; }
 double presolvedlo_getc(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  return locost(rec, j);
+  return locost(rec, j) * rec->colscale[j];
 }
 
+// A negative scale exchanges the bounds (an infinite one changes sign).
 double presolvedlo_getblx(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  return lolower(rec, j);
+  const double s = rec->colscale[j];
+  return (s > 0 ? lolower(rec, j) : loupper(rec, j)) / s;
 }
 
 double presolvedlo_getbux(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  return loupper(rec, j);
+  const double s = rec->colscale[j];
+  return (s > 0 ? loupper(rec, j) : lolower(rec, j)) / s;
 }
 
-int32_t presolvedlo_getnumpieces(const presolvedlo *, int32_t) { return 1; }
+int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j) { return rec->pieces[j]; }
 
 int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, int32_t *sub,
                            double *val)
 {
   const int32_t v = rec->collist[j];
+  const double s = rec->colscale[j];
   int32_t k = 0;
   if (v < rec->n) {
     const spmatt *a = rec->a;
@@ -556,12 +688,12 @@ int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, in
       const int32_t r = rec->rowmap[a->index[e]];
       if (r >= rec->numcon) continue;
       if (sub) sub[k] = r;
-      if (val) val[k] = a->value[e];
+      if (val) val[k] = a->value[e] * s;
       ++k;
     }
   } else {
     if (sub) sub[0] = rec->rowmap[v - rec->n];
-    if (val) val[0] = -1.0;
+    if (val) val[0] = -s;
     k = 1;
   }
   *count = k;
@@ -586,15 +718,41 @@ int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solst
       SYSENV_ASSERT(rec->sys, false);
       continue;
     }
+    const double f = rec->colscale[j];
     lo_sk_to_status(rec->sys, 1, &s.skx[v], &colsta[j]);
-    x[j] = s.xx[v];
-    slx[j] = s.slx[v];
-    sux[j] = s.sux[v];
+    x[j] = s.xx[v] / f;
+    if (f > 0) {
+      slx[j] = s.slx[v] * f;
+      sux[j] = s.sux[v] * f;
+    } else {
+      if (colsta[j] == LO_ACT_STA_ON_LOW || colsta[j] == LO_ACT_STA_ON_UP)
+        colsta[j] = colsta[j] == LO_ACT_STA_ON_LOW ? LO_ACT_STA_ON_UP : LO_ACT_STA_ON_LOW;
+      slx[j] = s.sux[v] * -f;
+      sux[j] = s.slx[v] * -f;
+    }
   }
   return 0;
 }
 
 namespace {
+
+// Whether the LO value xj of column j (scale s) lies exactly on one of its
+// bounds; then xx receives that bound of the appended column, which the
+// product xj × s may miss by a rounding.
+bool onbound(const presolvedlo *rec, int32_t j, double xj, double s, double *xx)
+{
+  if (s == 1.0) return false;
+  const double lo = lolower(rec, j), up = loupper(rec, j);
+  if (xj == (s > 0 ? lo : up) / s) {
+    *xx = s > 0 ? lo : up;
+    return true;
+  }
+  if (xj == (s > 0 ? up : lo) / s) {
+    *xx = s > 0 ? up : lo;
+    return true;
+  }
+  return false;
+}
 
 int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t *rowsta,
                   const int32_t *colsta, const double *x, const double *y, const double *slx,
@@ -620,11 +778,18 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
     int32_t sk;
     lo_status_to_sk(rec->sys, 1, &colsta[j], &sk);
     if (p < n) {
+      const double s = rec->colscale[j];
       seen[p] = 1;
-      skx[p] = sk;
-      xx[p] = x[j];
-      slx_out[p] = slx[j];
-      sux_out[p] = sux[j];
+      if (!onbound(rec, j, x[j], s, &xx[p])) xx[p] = x[j] * s;
+      if (s > 0) {
+        skx[p] = sk;
+        slx_out[p] = slx[j] / s;
+        sux_out[p] = sux[j] / s;
+      } else {
+        skx[p] = sk == ZLM_SK_LOW ? ZLM_SK_UPR : (sk == ZLM_SK_UPR ? ZLM_SK_LOW : sk);
+        slx_out[p] = sux[j] / -s;
+        sux_out[p] = slx[j] / -s;
+      }
     } else {
       const int32_t i = p - n;
       skc[i] = sk;

@@ -2,8 +2,12 @@
 // form (minimize cᵀx + cfix subject to A x = b, blx ≤ x ≤ bux) is appended
 // column by column, presolved once, and then read by the optimizers as the
 // LO problem: the rows and columns that presolve kept, plus a slack column
-// for every row that presolve turned into an inequality. Solutions of the
-// LO problem are mapped back to the appended problem through postsolve.
+// for every row that presolve turned into an inequality. Unless the setting
+// PRESOLVEDLO_IPAR_DETECT_CHAINS is 0, parallel columns that can act as the
+// consecutive pieces of one convex piecewise-linear column become a chain:
+// scaled to one common column, ordered by increasing cost and placed first.
+// Solutions of the LO problem are mapped back to the appended problem
+// through postsolve.
 //
 // Calling order: presolvedlo_create, the put/append calls, presolvedlo_run,
 // the accessors, presolvedlo_postsolve (or presolvedlo_getsolvedsol when
@@ -95,6 +99,8 @@ double presolvedlo_getc(const presolvedlo *rec, int32_t j);
 double presolvedlo_getcfix(const presolvedlo *rec);
 double presolvedlo_getblx(const presolvedlo *rec, int32_t j);
 double presolvedlo_getbux(const presolvedlo *rec, int32_t j);
+// The pieces of the chain from LO column j on: L − k for the member at
+// position k of a chain of L columns, 1 for a column in no chain.
 int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j);
 // Column j's entries in LO row numbering; either output may be null.
 // Answers the LO row count.

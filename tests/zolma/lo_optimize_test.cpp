@@ -68,7 +68,7 @@ protected:
     }
   }
   void expectoptimal(const Lp &lp, double *pobj);
-  Point get(const Lp &lp)
+  Point get(const Lp &lp, ZLMint32t which = ZLM_SOL_ITR)
   {
     Point p;
     const size_t n = lp.vars.size(), m = lp.rows.size();
@@ -79,15 +79,15 @@ protected:
     p.y.assign(m + 1, 0);
     p.slc.assign(m + 1, 0);
     p.suc.assign(m + 1, 0);
-    EXPECT_EQ(ZLM_getprosta(task, ZLM_SOL_ITR, &p.prosta), 0);
-    EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &p.solsta), 0);
-    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, p.xx.data()), 0);
-    EXPECT_EQ(ZLM_getxc(task, ZLM_SOL_ITR, p.xc.data()), 0);
-    EXPECT_EQ(ZLM_gety(task, ZLM_SOL_ITR, p.y.data()), 0);
-    EXPECT_EQ(ZLM_getslc(task, ZLM_SOL_ITR, p.slc.data()), 0);
-    EXPECT_EQ(ZLM_getsuc(task, ZLM_SOL_ITR, p.suc.data()), 0);
-    EXPECT_EQ(ZLM_getslx(task, ZLM_SOL_ITR, p.slx.data()), 0);
-    EXPECT_EQ(ZLM_getsux(task, ZLM_SOL_ITR, p.sux.data()), 0);
+    EXPECT_EQ(ZLM_getprosta(task, which, &p.prosta), 0);
+    EXPECT_EQ(ZLM_getsolsta(task, which, &p.solsta), 0);
+    EXPECT_EQ(ZLM_getxx(task, which, p.xx.data()), 0);
+    EXPECT_EQ(ZLM_getxc(task, which, p.xc.data()), 0);
+    EXPECT_EQ(ZLM_gety(task, which, p.y.data()), 0);
+    EXPECT_EQ(ZLM_getslc(task, which, p.slc.data()), 0);
+    EXPECT_EQ(ZLM_getsuc(task, which, p.suc.data()), 0);
+    EXPECT_EQ(ZLM_getslx(task, which, p.slx.data()), 0);
+    EXPECT_EQ(ZLM_getsux(task, which, p.sux.data()), 0);
     return p;
   }
 };
@@ -363,6 +363,143 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
     SCOPED_TRACE(c.what);
     double pobj = 0;
     expectoptimal(c.lp, &pobj);
+  }
+}
+
+// Parallel columns x1, x2, x3 (multiples of (1, 2) with cost ratios 1, 3
+// and 5, boxed, boxed and bounded above by 0) are the consecutive pieces of
+// one convex piecewise-linear column, which the LO problem of a simplex
+// run holds as a chain when presolve keeps them. Every optimizer, with
+// presolve on and
+// off, must give the optimum of the task as it stands: with w at cost 4
+// the chain stops at x1 = 2, x2 = 1.5 (objective 20); with w at cost 6 it
+// goes on into x3 = −2 (objective 22.4).
+TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
+{
+  const auto chainlp = [](double wcost) {
+    return Lp{ZLM_OBJECTIVE_SENSE_MINIMIZE,
+              {{ZLM_BK_LO, 0, kInf, wcost},
+               {ZLM_BK_UP, -kInf, 0, -5},
+               {ZLM_BK_LO, 0, kInf, 0.1},
+               {ZLM_BK_RA, 0, 1.5, 6},
+               {ZLM_BK_RA, 0, 2, 1}},
+              {{ZLM_BK_FX, 7, 7, {1, -1, 0, 2, 1}}, {ZLM_BK_FX, 0, 0, {0, -2, -1, 4, 2}}}};
+  };
+  const struct {
+    double wcost, obj, x3;
+  } lps[] = {{4.0, 20.0, 0.0}, {6.0, 22.4, -2.0}};
+  const ZLMint32t optimizers[] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX, ZLM_OPTIMIZER_INTPNT};
+  for (const auto &t : lps)
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON})
+      for (ZLMint32t opt : optimizers) {
+        SCOPED_TRACE(testing::Message()
+                     << "w cost " << t.wcost << " presolve " << presolve << " optimizer " << opt);
+        const Lp lp = chainlp(t.wcost);
+        ASSERT_EQ(ZLM_deletetask(&task), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        load(lp);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        const Point p = get(lp, opt == ZLM_OPTIMIZER_INTPNT ? ZLM_SOL_ITR : ZLM_SOL_BAS);
+        ASSERT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
+        double pobj = 0, dobj = 0;
+        EXPECT_LT(primalcheck(lp, p, 1.0, &pobj), 1e-6);
+        EXPECT_LT(dualcheck(lp, p, 1.0, &dobj), 1e-6);
+        EXPECT_NEAR(pobj, t.obj, 1e-6);
+        EXPECT_NEAR(dobj, t.obj, 1e-6);
+        EXPECT_NEAR(p.xx[1], t.x3, 1e-6);
+        EXPECT_NEAR(p.xx[4], 2.0, 1e-6);
+      }
+}
+
+// Seeded random problems made of groups of parallel boxed columns (each a
+// multiple, of either sign, of its group's column, with its own cost and
+// bounds; multiples and bounds that chain scales do not divide exactly),
+// with equality rows met by a planted point and a few rows
+// bounded above: the simplex optimizers, whose LO problems hold the groups
+// as chains, must reach the objective of the interior point, whose LO
+// problem holds the columns as they are, with presolve on and off.
+TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
+{
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    const auto next = [&]() {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return static_cast<double>(state % 1000003) / 1000003.0;
+    };
+    const int32_t m = 5, groups = 4, members = 3;
+    Lp lp{ZLM_OBJECTIVE_SENSE_MINIMIZE, {}, {}};
+    std::vector<std::vector<double>> cols;
+    std::vector<double> planted;
+    for (int32_t g = 0; g < groups; ++g) {
+      std::vector<double> base(m);
+      for (double &a : base) a = std::floor(7.0 * next()) - 3.0;
+      base[g % m] = 1.0 + std::floor(3.0 * next());
+      const double factors[] = {0.3, 1.0, 0.7, -1.3, 3.0, -0.6};
+      for (int32_t k = 0; k < members; ++k) {
+        const double f = factors[static_cast<int32_t>(6.0 * next()) % 6];
+        std::vector<double> a(base);
+        for (double &v : a) v *= f;
+        cols.push_back(a);
+        const double l = std::floor(40.0 * next()) / 10.0 - 2.0,
+                     u = l + 0.9 + std::floor(40.0 * next()) / 10.0;
+        lp.vars.push_back({ZLM_BK_RA, l, u, std::floor(20.0 * next()) - 10.0});
+        planted.push_back(l + (u - l) * next());
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      Row r{ZLM_BK_FX, 0, 0, {}};
+      double ax = 0.0;
+      for (size_t j = 0; j < cols.size(); ++j) {
+        r.a.push_back(cols[j][i]);
+        ax += cols[j][i] * planted[j];
+      }
+      if (i >= 3) {
+        r.bk = ZLM_BK_UP;
+        r.bl = -kInf;
+        r.bu = ax + 1.0;
+      } else {
+        r.bl = r.bu = ax;
+      }
+      lp.rows.push_back(r);
+    }
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      double ref = 0.0;
+      for (ZLMint32t opt : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                            ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << " presolve " << presolve << " optimizer " << opt);
+        ASSERT_EQ(ZLM_deletetask(&task), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        load(lp);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        const Point p = get(lp, opt == ZLM_OPTIMIZER_INTPNT ? ZLM_SOL_ITR : ZLM_SOL_BAS);
+        ASSERT_EQ(p.solsta, ZLM_SOL_STA_OPTIMAL);
+        double pobj = 0, dobj = 0;
+        EXPECT_LT(primalcheck(lp, p, 1.0, &pobj), 1e-6);
+        EXPECT_LT(dualcheck(lp, p, 1.0, &dobj), 1e-6);
+        if (opt == ZLM_OPTIMIZER_INTPNT) {
+          ref = pobj;
+          continue;
+        }
+        EXPECT_NEAR(pobj, ref, 1e-6 * (1.0 + std::fabs(ref)));
+        // Without presolve a column of the basis's bound statuses sits
+        // exactly on its bound (the chain scales must not move it).
+        if (presolve != ZLM_PRESOLVE_MODE_OFF) continue;
+        std::vector<ZLMint32t> skx(lp.vars.size());
+        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        for (size_t j = 0; j < lp.vars.size(); ++j) {
+          if (skx[j] == ZLM_SK_LOW) EXPECT_EQ(p.xx[j], lp.vars[j].bl) << "column " << j;
+          if (skx[j] == ZLM_SK_UPR) EXPECT_EQ(p.xx[j], lp.vars[j].bu) << "column " << j;
+        }
+      }
+    }
   }
 }
 

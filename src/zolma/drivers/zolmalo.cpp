@@ -425,7 +425,12 @@ int32_t presolvestage(zlmtaskt *task, lodrivert &ctx)
                               : (folduse == ZLM_FOLDING_MODE_FORCE ? 0 : 2);
   lolevelt &root = ctx.levels[0];
   lo_presolve_settings(task, root.plo, dualreq, foldreq);
-  if (ctx.noreduce) presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  // Without reductions the root LO keeps the task's columns in their order
+  // and scale (a hot start's statuses name them): no chains either.
+  if (ctx.noreduce) {
+    presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+    presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_DETECT_CHAINS, 0);
+  }
   int32_t dual = 0, fold = 0;
   int32_t r = lo_presolve_level(task, root, &dual, &fold);
   lo_presolve_settings(task, root.plo, 1, 1);
@@ -735,7 +740,16 @@ void lo_presolve_settings(zlmtaskt *task, presolvedlo *plo, int32_t dualreq, int
                       zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_NUM_TRIES));
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DUALIZE, dualreq);
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_FOLDING, foldreq);
-  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DETECT_CHAINS, 1);
+  // Chains of parallel columns are the pieces of piecewise-linear columns
+  // for the simplex runs; the other optimizers take the columns as the
+  // presolve leaves them (the chains' order and scales made the interior
+  // point stop short of the optimum on greenbea).
+  const int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  const bool simplex = optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+                       optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                       optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DETECT_CHAINS,
+                      simplex && zolmatask_getint(task, ZLM_IPAR_SIM_DETECT_PWL) != 0);
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS,
                       zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE)
                           ? zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS)
