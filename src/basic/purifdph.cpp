@@ -77,6 +77,35 @@ void leaveat(purif_state *s, int32_t k, int32_t status)
     s->x[k] = s->up[k];
 }
 
+// An artificial at basis position p carries the gap of its row (the
+// activity of the nonbasic values against the value of the row's logical).
+// The variable q that takes its place with the pivot alpha (its entry in
+// the dual pivot row) takes up that gap and moves to x_q + xb_p / alpha;
+// whether that value keeps q's bounds (always when the gap is within tolx).
+bool takesgap(const purif_state &s, int32_t q, double gap, double alpha)
+{
+  const double tx = s.param->tolx;
+  if (std::fabs(gap) <= tx) return true;
+  const double v = s.x[q] + gap / alpha;
+  return (!purif_varhaslower(s, q) || v >= s.lo[q] - tx) &&
+         (!purif_varhasupper(s, q) || v <= s.up[q] + tx);
+}
+
+// The dual step of an artificial with the gap of its row beyond tolx: a
+// step that zeroes its dual may only meet variables that would take up the
+// gap with the wrong sign (the basis turns primal infeasible). The step in
+// the direction that closes the gap meets, at its first blocking variable,
+// one that takes it up within its bounds: the dual simplex's choice for a
+// leaving variable off its bound. That step replaces the first one when
+// the first one's entering variable cannot take up the gap (or the first
+// one moves the artificial alone, which leaves the gap) and the other
+// side has a blocking variable that can, with a pivot above 100 times the
+// pivot tolerance, and the logical of the row may leave at a bound with
+// the reduced cost the step leaves it (logical). Returns the entering
+// variable, with the step in *t.
+int32_t closegap(const purif_state &s, const double *dk, int32_t ntouched, const int32_t *touched,
+                 const double *alpha, double d, double gap, int32_t logical, int32_t q, double *t);
+
 // The null block (see nullblock below): its size from which it is treated,
 // and the smallest entry by which a column takes an artificial's place
 // without a ratio test.
@@ -149,6 +178,20 @@ int32_t purif_dual_ratiotest(const purif_state &s, const double *dk, int32_t nto
 
 namespace {
 
+int32_t closegap(const purif_state &s, const double *dk, int32_t ntouched, const int32_t *touched,
+                 const double *alpha, double d, double gap, int32_t logical, int32_t q, double *t)
+{
+  if (q >= 0 ? takesgap(s, q, gap, alpha[q]) : std::fabs(gap) <= s.param->tolx) return q;
+  double step = 0.0;
+  const int32_t other =
+      purif_dual_ratiotest(s, dk, ntouched, touched, alpha, d, gap > 0.0 ? -1 : 1, true, &step);
+  if (other < 0 || std::fabs(alpha[other]) <= 100.0 * s.param->tolpiv ||
+      !takesgap(s, other, gap, alpha[other]) || statusfor(s, logical, s.x[logical], d + step) < 0)
+    return q;
+  *t = step;
+  return other;
+}
+
 // The working vectors of the dual iterations, by variable (dk, alpha,
 // mark) and by row (e, rho, artrow), and the run's counters.
 struct dualrun {
@@ -189,13 +232,19 @@ bool contradicted(const purif_state &s, int32_t p, double d)
 // cost up to the accuracy of the interior point: a dual step forcing it to
 // zero would push it out of the basis to a bound far from its value and
 // cost the basis its primal feasibility. It is a candidate only when its
-// reduced cost contradicts that place (above).
+// reduced cost contradicts that place (above). An artificial whose row
+// has a gap beyond tolx is a candidate whatever its dual (see closegap).
+bool gapped(const purif_state &s, int32_t p)
+{
+  return s.basis[p].kind == BASVAR_ARTIFICIAL && std::fabs(s.xb[p]) > s.param->tolx;
+}
+
 bool candidate(const dualrun &r, int32_t p)
 {
   const purif_state &s = *r.s;
   const basvar &b = s.basis[p];
   const double d = basiccost(s, r.dk, r.y, p);
-  if (std::fabs(d) <= s.param->tols) return false;
+  if (std::fabs(d) <= s.param->tols) return gapped(s, p);
   if (b.kind != BASVAR_ARTIFICIAL && s.isk[purif_entryvar(s, b)] == PURIF_SK_SB)
     return contradicted(s, p, d);
   return true;
@@ -396,7 +445,7 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
       break;
     }
     const double d = y[i];
-    if (std::fabs(d) <= tol) continue;
+    if (std::fabs(d) <= tol && !gapped(*s, artpos[i])) continue;
     ++r.iter;
     termcode = purif_state_poll(*s, 16, r.iter);
     if (termcode != 0) break;
@@ -411,11 +460,15 @@ int32_t nullblock(dualrun &r, purif_info *info, bool *treated, int32_t *entered)
       alpha[k] -= s->rval[t];
     }
     double step = 0.0;
-    const int32_t q = purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                                           r.touched.data(), alpha.data(), d, 0, false, &step);
+    const int32_t logical = n + i;
+    const int32_t ntouched = static_cast<int32_t>(r.touched.size());
+    const int32_t q = closegap(*s, dk.data(), ntouched, r.touched.data(), alpha.data(), d,
+                               s->xb[artpos[i]], logical,
+                               purif_dual_ratiotest(*s, dk.data(), ntouched, r.touched.data(),
+                                                    alpha.data(), d, 0, false, &step),
+                               &step);
     // The artificial hands its row's logical back at the bound its reduced
     // cost asks for, as in the iterations.
-    const int32_t logical = n + i;
     int32_t leavestatus = -1;
     bool exchange = false;
     if (q >= 0) {
@@ -539,7 +592,7 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     const int32_t p = list.back();
     list.pop_back();
     const double dcost = basiccost(*s, dk, y, p);
-    if (std::fabs(dcost) <= tol) continue;
+    if (std::fabs(dcost) <= tol && !gapped(*s, p)) continue;
     ++r.iter;
     termcode = purif_state_poll(*s, 16, r.iter);
     if (termcode != 0) break;
@@ -603,9 +656,14 @@ int32_t iterate(dualrun &r, const purif_view &v, const int32_t *place, std::vect
     double t = 0.0;
     // In mode 2 the step goes the way that brings the basic variable towards
     // its place.
-    const int32_t q =
-        purif_dual_ratiotest(*s, dk.data(), static_cast<int32_t>(r.touched.size()),
-                             r.touched.data(), alpha.data(), dcost, side, violated, &t);
+    const int32_t ntouched = static_cast<int32_t>(r.touched.size());
+    int32_t q = purif_dual_ratiotest(*s, dk.data(), ntouched, r.touched.data(), alpha.data(), dcost,
+                                     side, violated, &t);
+    // An artificial's step closes the gap of its row where the first one
+    // would carry it into the basis with the wrong sign.
+    if (side == 0 && s->basis[p].kind == BASVAR_ARTIFICIAL)
+      q = closegap(*s, dk.data(), ntouched, r.touched.data(), alpha.data(), dcost, s->xb[p],
+                   purif_entryvar(*s, s->basis[p]), q, &t);
     bool exchange = false;
     int32_t leavestatus = -1, leavevar = -1;
     double leavecost = 0.0;

@@ -283,6 +283,85 @@ struct passrepair {
 
 }  // namespace
 
+void dsimplex_placeleaving(double T, int32_t bk, double lo, double up, double d, int32_t *sk,
+                           double *x)
+{
+  switch (bk) {
+  case ZLM_BK_LO:
+    *sk = ZLM_SK_LOW;
+    *x = lo;
+    break;
+  case ZLM_BK_UP:
+    *sk = ZLM_SK_UPR;
+    *x = up;
+    break;
+  case ZLM_BK_FX:
+    *sk = ZLM_SK_FIX;
+    *x = lo;
+    break;
+  case ZLM_BK_RA:
+    *sk = d <= -T ? ZLM_SK_UPR : ZLM_SK_LOW;
+    *x = d <= -T ? up : lo;
+    break;
+  default:
+    *sk = ZLM_SK_SUPBAS;
+    *x = 0.0;
+    break;
+  }
+}
+
+int32_t dsimplex_renew(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, double T,
+                       bool *pushed)
+{
+  const int32_t m = p.m, n = p.n, slot = stat->slot;
+  const dsimplexboundsett &wb = p.work;
+  *pushed = false;
+  passrepair repair(p, s, lu);
+  std::vector<int32_t> removed(std::max(m, 1), 0);
+  int32_t count = 0;
+  repair.rep.removed = removed.data();
+  repair.rep.nart = &count;
+  int32_t refactored = 0;
+  simplex_handle_lresp(sys, par, slot, stat, &repair.rep, 14, &refactored);
+  if (stat->trmcode != 0) return count;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t k = removed[t];
+    if (k < m) {
+      const double d = p.cc[k] + s.y[k];
+      dsimplex_placeleaving(T, wb.bkc[k], wb.blc[k], wb.buc[k], d, &s.skc[k], &s.xc[k]);
+      s.slc[k] = d;
+    } else {
+      const int32_t j = k - m;
+      const double d = p.c[j] - spmat_dotvec(p.a, j, s.y);
+      dsimplex_placeleaving(T, wb.bkx[j], wb.blx[j], wb.bux[j], d, &s.skx[j], &s.xx[j]);
+      s.slx[j] = d;
+    }
+  }
+  // The logicals put in keep the reduced costs they had as nonbasic
+  // variables; the push loop takes them out of the basis or prices them to
+  // zero before the dual steps go on.
+  const double limit = std::max(par->tols[slot], 1e-6);
+  bool inconsistent = false;
+  for (int32_t i = 0; i < m && !inconsistent; ++i) {
+    const int32_t k = s.basis[i];
+    inconsistent = std::fabs(k < m ? s.slc[k] : s.slx[k - m]) > limit;
+  }
+  if (!inconsistent) return count;
+  const int32_t mm = std::max(m, 1), nn = std::max(n, 1);
+  std::vector<int32_t> iwork1(23 * mm + 10 * nn, 0), iwork2(7 * mm + 2 * nn, 0);
+  std::vector<double> dwork1(3 * mm + 3 * nn, 0.0), dwork2(8 * mm + nn, 0.0);
+  dsimplex_push(sys, par, stat, m, n, p.objscale, p.cfix, p.cc, p.c, p.a, p.acolt, wb.bkc, wb.blc,
+                wb.buc, wb.bkx, wb.blx, wb.bux, s.prosta, s.solsta, s.skc, s.skx, s.xc, s.xx, s.y,
+                s.slc, s.suc, s.slx, s.sux, s.basis, s.xb, s.weightstate, s.roww, s.colw, lu,
+                nullptr, nullptr, &T, 1, static_cast<int32_t>(iwork1.size()), iwork1.data(),
+                static_cast<int32_t>(iwork2.size()), iwork2.data(),
+                static_cast<int32_t>(dwork1.size()), dwork1.data(),
+                static_cast<int32_t>(dwork2.size()), dwork2.data());
+  *pushed = true;
+  return count;
+}
+
 void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu)
 {
@@ -472,9 +551,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     level = 0;
   };
 
-  passrepair repair(p, s, lu);
-  const simplexrepairt &rep = repair.rep;
-
   int32_t numdbi = 0, noiter = -1, updates = 0, rejections = 0, cleanups = 0, repeats = 0;
   int32_t lastrefactor = -10, lastrecompute = -1;
   // Renewals made while the lu's refactorization flag read 2.
@@ -492,11 +568,37 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->lu_free = std::max(ludat_getcapacity(lu) - stat->lu_nnz, 0);
   };
   store_lucounts();
+  auto clear_vectors = [&]() {
+    rho.clearall(m);
+    prow.clearall(n);
+    unit.clearall(m);
+    alpha.wipe();
+    dxb.wipe();
+    drhs.wipe();
+    tau.wipe();
+    flipdir.wipe();
+    if (rule == 1) simplex_list_clear(&scratch);
+  };
+
+  // A certificate of the push loop after a singular renewal carries its
+  // own bound duals.
+  bool pushcertificate = false;
   auto refactor = [&]() -> bool {
-    int32_t refactored = 0;
     if (ludat_getrefactorflag(lu) == 2) ++pendingmode;
-    simplex_handle_lresp(sys, &lp, slot, stat, &rep, 14, &refactored);
+    bool pushed = false;
+    dsimplex_renew(sys, &lp, stat, p, s, lu, T, &pushed);
     ++stat->refactors[slot];
+    if (pushed) {
+      clear_vectors();
+      simplex_list_clear(&infeas);
+      pushcertificate = *solsta == 5;
+      // The push loop wrote the basic values of its basis into xc and xx;
+      // they are recomputed at the loop head unless it ends here.
+      if (pushcertificate)
+        for (int32_t i = 0; i < m; ++i) xb[i] = value(basis[i]);
+      else
+        std::fill(xb, xb + m, 0.0);
+    }
     // The stricter mode serves one renewal at a time, until fifteen were
     // made in it.
     if (pendingmode < 15) ludat_putrefactorflag(lu, 1);
@@ -572,18 +674,6 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     updates = 0;
     lastrecompute = stat->iter[slot];
     recompute = false;
-  };
-
-  auto clear_vectors = [&]() {
-    rho.clearall(m);
-    prow.clearall(n);
-    unit.clearall(m);
-    alpha.wipe();
-    dxb.wipe();
-    drhs.wipe();
-    tau.wipe();
-    flipdir.wipe();
-    if (rule == 1) simplex_list_clear(&scratch);
   };
 
   // Candidates examined by the walk grow with the density of the
@@ -1427,8 +1517,9 @@ void dsimplex_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     for (int32_t j = 0; j < n; ++j)
       if (skx[j] != ZLM_SK_BAS && wb.bkx[j] == ZLM_BK_FX) slx[j] = p.c[j] - spmat_dotvec(a, j, y);
   }
-  dsimplex_bound_duals(sys, *solsta, m, n, p.c, a, wb.bkc, wb.bkx, xc, xx, y, skc, skx, slc, slx,
-                       s.suc, s.sux, basis, xb);
+  if (!(pushcertificate && *solsta == 5))
+    dsimplex_bound_duals(sys, *solsta, m, n, p.c, a, wb.bkc, wb.bkx, xc, xx, y, skc, skx, slc, slx,
+                         s.suc, s.sux, basis, xb);
   stat->dualinf = sumdbi;
   (void)P;
 }

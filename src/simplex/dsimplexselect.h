@@ -60,6 +60,28 @@ struct dsimplexpasssolt {
   double *roww, *colw;
 };
 
+// The place of a variable that a singular renewal of the factorization
+// removed from the basis, by its key and its reduced cost d: LO at its
+// lower bound, UP at its upper one, FX fixed at its lower bound, RA at the
+// upper bound when d <= -T and else at the lower one, FR superbasic at 0.
+void dsimplex_placeleaving(double T, int32_t bk, double lo, double up, double d, int32_t *sk,
+                           double *x);
+
+// The renewal of the factorization of the heading s.basis inside the loop
+// (the LU handler's code 14). A singular heading is completed with the
+// logicals of its unpivoted rows; each variable removed so is placed by
+// dsimplex_placeleaving with its reduced cost from y (cc(i) + y(i) for a
+// logical, c(j) - A(:,j)'y for a structural) and takes that reduced cost.
+// When a basic variable then has a reduced cost beyond max(tols, 1e-6)
+// (the inserted logicals keep theirs), the push loop runs on the new basis
+// with bound flips and T as its threshold, and tells the phase (5 with its
+// certificate, which then carries its bound duals). Returns the number of
+// removed variables; *pushed tells whether the push loop ran. The outcome
+// of the factorization is in stat->trmcode.
+int32_t dsimplex_renew(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
+                       const dsimplexpasst &p, const dsimplexpasssolt &s, lut *lu, double T,
+                       bool *pushed);
+
 // The main loop, from a factored basis (lu) whose basic reduced costs are
 // zero. Ends with solsta 1 (optimal, prosta 1), 2 (primal feasible,
 // prosta 2: the saved costs, back after the perturbation, leave wrong

@@ -360,6 +360,50 @@ TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
   }
 }
 
+// Rows whose activity at the classified column values misses the bound
+// the interior point put them at: K copies of min x1 + x2 with
+// x1 - x2 >= 1e-4, x >= 0, from an interior point short of the optimum
+// (x1 = 5e-5, taken at its bound 0 by its larger dual 1e-3). The crash has
+// no superbasic column and leaves each row to its artificial, which carries
+// the gap -1e-4; zeroing the artificial's dual (0.999) moves it alone and
+// leaves the gap, while the step that closes the gap prices x1 out (its
+// reduced cost 1e-3 blocks) and x1 takes the artificial's place at 1e-4:
+// the optimal basis without the simplex. One copy goes through the dual
+// iterations on the basis factor, a hundred through the null block.
+TEST(Purification, ArtificialsCarryingARowGapLeaveForAColumnThatTakesItUp)
+{
+  for (const int32_t k : {1, 100}) {
+    std::vector<double> c;
+    std::vector<Row> rows;
+    std::vector<int32_t> bkx;
+    std::vector<double> blx, bux;
+    Interior in;
+    for (int32_t b = 0; b < k; ++b) {
+      rows.push_back({{{2 * b, 1.0}, {2 * b + 1, -1.0}}, ZLM_BK_LO, 1e-4, kInf});
+      for (const double cost : {1.0, 1.0}) {
+        c.push_back(cost);
+        bkx.push_back(ZLM_BK_LO);
+        blx.push_back(0.0);
+        bux.push_back(kInf);
+      }
+      in.xx.insert(in.xx.end(), {5e-5, 1e-6});
+      in.y.push_back(0.999);
+      in.slx.insert(in.slx.end(), {1e-3, 1.999});
+      in.sux.insert(in.sux.end(), {0.0, 0.0});
+    }
+    const Problem p = make(2 * k, c, rows, bkx, blx, bux);
+    const std::string name = "row gap, " + std::to_string(k) + " rows";
+    const Outcome r = purify(p, in);
+    expect_optimal(p, r, 1e-4 * k, name);
+    EXPECT_EQ(r.info.cleaniter, 0) << name;
+    for (int32_t b = 0; b < k; ++b) {
+      EXPECT_EQ(r.skx[2 * b], ZLM_SK_BAS) << name << " copy " << b;
+      EXPECT_NEAR(r.sol.xx[2 * b], 1e-4, 1e-12) << name << " copy " << b;
+    }
+    expect_valid_heading(p, r, r.xb, name);
+  }
+}
+
 // Many transportation problems side by side, each with costs 1 on its flows
 // (every feasible flow is optimal) and dearer direct columns at 0, from the
 // centre of the optimal face: the crash leaves thousands of superbasic

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "columns.h"
 #include "common/checker.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "rowproblem.h"
+#include "simplex/bsimplex.h"
 #include "simplex/dsimplex.h"
 #include "simplex/simplexdriver.h"
 #include "simplex/simplexparam.h"
@@ -550,6 +552,121 @@ TEST(DualPass, SetUpCallbacksAndEmptyHeading)
   EXPECT_EQ(z.trmcode, 0);
   EXPECT_EQ(z.sol.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_EQ(z.sol.xx, (std::vector<double>{1, 3}));
+}
+
+// A variable that a singular renewal removes from the basis takes the
+// bound its key names; a ranged one the upper bound only when its reduced
+// cost is at most -T, a free one stays superbasic at 0.
+TEST(DualRenewal, PlacesTheRemovedVariableByItsKeyAndReducedCost)
+{
+  const double T = 1e-6;
+  struct Case {
+    int32_t bk;
+    double d;
+    int32_t sk;
+    double x;
+  } cases[] = {
+      {ZLM_BK_LO, -5.0, ZLM_SK_LOW, -2.0},     {ZLM_BK_UP, 5.0, ZLM_SK_UPR, 3.0},
+      {ZLM_BK_FX, -5.0, ZLM_SK_FIX, -2.0},     {ZLM_BK_RA, -T, ZLM_SK_UPR, 3.0},
+      {ZLM_BK_RA, -0.5 * T, ZLM_SK_LOW, -2.0}, {ZLM_BK_RA, 5.0, ZLM_SK_LOW, -2.0},
+      {ZLM_BK_FR, -5.0, ZLM_SK_SUPBAS, 0.0},
+  };
+  for (const Case &c : cases) {
+    int32_t sk = -1;
+    double x = 7.0;
+    dsimplex_placeleaving(T, c.bk, -2.0, 3.0, c.d, &sk, &x);
+    EXPECT_EQ(sk, c.sk) << "key " << c.bk << " d " << c.d;
+    EXPECT_EQ(x, c.x) << "key " << c.bk << " d " << c.d;
+  }
+}
+
+// The renewal of a singular heading (two equal columns): the logical of an
+// unpivoted row replaces one of them, which leaves at the bound its key and
+// reduced cost ask for. When the logical brings a reduced cost that is not
+// zero, the push loop runs on the new basis and leaves every basic reduced
+// cost zero with the reduced costs those of the duals; when it brings none,
+// nothing else moves.
+TEST(DualRenewal, SingularHeadingPlacesTheRemovedColumnAndPushes)
+{
+  for (const bool push : {false, true}) {
+    simplextest::Env env;
+    const int32_t m = 3, n = 3;
+    // Columns 0 and 1 are both e0 + e1; column 2 is e2.
+    const std::vector<std::vector<std::pair<int32_t, double>>> cols = {
+        {{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{2, 1.0}}};
+    Columns a(env.sys, m, cols);
+    Acolt at(env.sys, m, n, cols);
+    std::vector<int32_t> bkc(m, ZLM_BK_RA), bkx(n, ZLM_BK_RA);
+    std::vector<double> blc(m, -10.0), buc(m, 10.0), blx(n, 0.0), bux(n, 4.0), cc(m, 0.0);
+    // Reduced costs c - A'y: with y = (1, 1, 1) column 0 has -1, column 1
+    // has 1 and the rows' logicals 1; with y = (0, 0, 1) column 0 has -1,
+    // column 1 has 2 and the logicals of rows 0 and 1 have 0.
+    std::vector<double> c =
+        push ? std::vector<double>{1.0, 3.0, 1.0} : std::vector<double>{-1.0, 2.0, 1.0};
+    std::vector<double> y =
+        push ? std::vector<double>{1.0, 1.0, 1.0} : std::vector<double>{0.0, 0.0, 1.0};
+    std::vector<int32_t> basis = {m + 0, m + 1, m + 2};
+    std::vector<int32_t> skc(m, ZLM_SK_LOW), skx(n, ZLM_SK_BAS);
+    std::vector<double> xc(m, 0.0), xx = {1.0, 1.0, 2.0}, xb = {1.0, 1.0, 2.0}, slc(m), suc(m),
+                                    slx(n), sux(n), roww(m, 1.0), colw(n, 1.0);
+    for (int32_t i = 0; i < m; ++i) slc[i] = cc[i] + y[i];
+    for (int32_t j = 0; j < n; ++j) slx[j] = 0.0;
+    lut *lu = nullptr;
+    ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+    dsimplexpasst pass{};
+    pass.m = m;
+    pass.n = n;
+    pass.objscale = 1.0;
+    pass.cc = cc.data();
+    pass.c = c.data();
+    pass.a = a.a;
+    pass.acolt = at.acolt;
+    pass.work = {bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
+    pass.problem = pass.work;
+    int32_t prosta = 0, solsta = 3, ws = 2;
+    const dsimplexpasssolt sol{&prosta,    &solsta,    skc.data(),  skx.data(),
+                               xc.data(),  xx.data(),  y.data(),    slc.data(),
+                               suc.data(), slx.data(), sux.data(),  basis.data(),
+                               xb.data(),  &ws,        roww.data(), colw.data()};
+    simplexparamt par;
+    simplex_default_settings(&par);
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 2;
+    bool pushed = !push;
+    const int32_t removed = dsimplex_renew(env.sys, &par, &stat, pass, sol, lu, 1e-6, &pushed);
+    ASSERT_EQ(stat.trmcode, 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(pushed, push);
+    // The heading and the statuses agree, one of the equal columns is out.
+    std::vector<int32_t> inhead(m + n, 0);
+    for (int32_t k : basis) inhead[k] = 1;
+    for (int32_t k = 0; k < m + n; ++k)
+      EXPECT_EQ(inhead[k] == 1, (k < m ? skc[k] : skx[k - m]) == ZLM_SK_BAS) << "item " << k;
+    EXPECT_EQ(inhead[m + 0] + inhead[m + 1], 1);
+    const int32_t out = inhead[m + 0] ? 1 : 0;
+    if (!push) {
+      // Column 0 (reduced cost -1) leaves at its upper bound, column 1
+      // (reduced cost 2) at its lower one; the duals stay.
+      EXPECT_EQ(skx[out], out == 0 ? ZLM_SK_UPR : ZLM_SK_LOW);
+      EXPECT_EQ(xx[out], out == 0 ? 4.0 : 0.0);
+      EXPECT_EQ(slx[out], out == 0 ? -1.0 : 2.0);
+      EXPECT_EQ(y, (std::vector<double>{0.0, 0.0, 1.0}));
+    } else {
+      EXPECT_TRUE(solsta == 0 || solsta == 3) << solsta;
+      for (int32_t i = 0; i < m; ++i) {
+        EXPECT_NEAR(slc[i] - suc[i], cc[i] + y[i], 1e-12) << "row " << i;
+        if (skc[i] == ZLM_SK_BAS) EXPECT_NEAR(cc[i] + y[i], 0.0, 1e-9) << "row " << i;
+      }
+      for (int32_t j = 0; j < n; ++j) {
+        double d = c[j];
+        for (const auto &[i, v] : cols[j]) d -= v * y[i];
+        EXPECT_NEAR(slx[j] - sux[j], d, 1e-12) << "column " << j;
+        if (skx[j] == ZLM_SK_BAS) EXPECT_NEAR(d, 0.0, 1e-9) << "column " << j;
+      }
+    }
+    ludat_free(&lu);
+  }
 }
 
 }  // namespace
