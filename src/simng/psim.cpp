@@ -2222,6 +2222,8 @@ template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp)
 {
   if (info && stack_stamp) psim_reset_tolerances<R>(*info, st.set, *stack_stamp);
+  // The loop prices with the basis's own dual point.
+  if (st.dual_corrected) st.recompute_dual();
   psim_loop<R> loop(st);
   // The run's counts are booked on every way out.
   struct book_counts {
