@@ -793,7 +793,9 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
 // Whether the optimality check flips boxed columns that the true costs
 // left with a wrong sign and goes on with the loop; off, the phase ends on
 // the dual infeasible point and the clean-up after it (the primal simplex)
-// repairs it.
+// repairs it. (On, netlib's dual iterations stayed at 33156, the case not
+// arising there, and the miplib3 searches went from 1511 branches to
+// 1521.)
 constexpr bool kCheckFlips = false;
 
 template <class R>

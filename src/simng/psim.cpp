@@ -2322,6 +2322,56 @@ uint8_t psim_rest_status(const simstate<R> &st, int32_t j, double v)
 }  // namespace
 
 template <class R>
+void psim_purify_refine(simstate<R> &st, simtask_info *info, bool pf, bool df, double &tol_psys,
+                        double &tol_dsys)
+{
+  // The counters of the record, or of this call without one.
+  int32_t none[4] = {0, 0, 0, 0};
+  int32_t *ii = info ? info->iinf : nullptr;
+  int32_t &feas_p = ii ? ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] : none[0];
+  int32_t &infeas_p = ii ? ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] : none[1];
+  int32_t &feas_d = ii ? ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] : none[2];
+  int32_t &infeas_d = ii ? ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] : none[3];
+  const lopro &lp = st.lp;
+  bool changed = false;
+  int32_t code = SIM_TRM_OK;
+  if (!pf || feas_p < 2) {
+    ++(pf ? feas_p : infeas_p);
+    code = lp.fresh_primal(st.fac, st.head.data(), st.colsta.data(), st.x.data(),
+                           static_cast<R *>(nullptr), tol_psys, true, nullptr, &changed,
+                           st.kernel_ticks);
+  } else if (feas_p <= 3) {
+    ++feas_p;
+    // A superbasic value just beyond a bound comes back to within a hair
+    // of it; the other nonbasic values rest on their bounds already.
+    const double k = 0.999999999 * st.set.dpar[SIM_DPAR_TOL_X];
+    for (int32_t j = 0; j < st.nt; ++j) {
+      if (st.where[j] >= 0 || st.colsta[j] != SIM_SB) continue;
+      if (st.lo[j] > -INF && st.x[j] < R(st.lo[j] - k)) st.x[j] = st.lo[j] - k;
+      if (st.up[j] < INF && st.x[j] > R(st.up[j] + k)) st.x[j] = st.up[j] + k;
+      st.kernel_ticks += 128;
+    }
+    code =
+        lp.fresh_primal(st.fac, st.head.data(), st.colsta.data(), st.x.data(),
+                        static_cast<R *>(nullptr), 0.0, false, nullptr, &changed, st.kernel_ticks);
+  }
+  if (code != SIM_TRM_OK) simfactor_fail(code, st.sys, __FILE__, __LINE__);
+  if (changed) tol_psys *= 4.0;
+  changed = false;
+  if (!df || feas_d < 2) {
+    ++(df ? feas_d : infeas_d);
+    code = lp.fresh_dual(st.fac, st.head.data(), st.colsta.data(), st.y.data(), 2, st.s.data(),
+                         true, tol_dsys, 0.0, nullptr, &changed, st.kernel_ticks);
+  } else if (feas_d <= 3) {
+    ++feas_d;
+    code = lp.fresh_dual(st.fac, st.head.data(), st.colsta.data(), st.y.data(), 2, st.s.data(),
+                         false, tol_dsys, 0.0, nullptr, &changed, st.kernel_ticks);
+  }
+  if (code != SIM_TRM_OK) simfactor_fail(code, st.sys, __FILE__, __LINE__);
+  if (changed) tol_dsys *= 4.0;
+}
+
+template <class R>
 simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp, int32_t &claim)
 {
   claim = SIM_SOLSTA_OPTIMAL;
@@ -2444,29 +2494,56 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   if (lost)
     for (int32_t j = 0; j < nt; ++j)
       if (psim_purify_candidate(st, j, tolx)) st.set_nonbasic(j);
-  // Certification on a fresh factor and a fresh point (a singular basis
-  // repaired, the columns it takes out on the bounds their values lie at),
-  // judged by the engine's own tolerances per column; the record gets the
-  // measures.
-  if (psim_factorize(st, st.tp) > 0) {
-    ++st.setbacks;
-    ++singular;
+  // Certification, judged by the engine's own tolerances per column; the
+  // record gets the measures.
+  bool pf = true, df = true;
+  auto measure = [&]() {
+    pf = true;
+    double pv = 0.0;
+    for (int32_t j = 0; j < nt; ++j) {
+      const double v = tov(st.x[j]);
+      pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
+      pf = pf && st.primal_viol(j) == 0.0;
+    }
+    st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+    if (info) {
+      info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
+      info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+    }
+    simstate_dual_colstafeas(st, info);
+    df = st.sim_max_dual_infeasibility() <= 0.0;
+  };
+  // A fresh factor and a fresh point (a singular basis repaired, the
+  // columns it takes out on the bounds their values lie at).
+  auto fresh_point = [&]() {
+    if (psim_factorize(st, st.tp) > 0) {
+      ++st.setbacks;
+      ++singular;
+    }
+  };
+  double tol_psys = info ? info->dinf[SIM_DINF_TOL_PSYS] : st.set.dpar[SIM_DPAR_TOL_PSYS];
+  double tol_dsys = info ? info->dinf[SIM_DINF_TOL_DSYS] : st.set.dpar[SIM_DPAR_TOL_DSYS];
+  if (lost) {
+    // The columns left over went to a bound: only a fresh point tells.
+    fresh_point();
+    measure();
+  } else {
+    measure();
+    psim_purify_refine(st, info, pf, df, tol_psys, tol_dsys);
+    measure();
+    if (!pf || !df) {
+      fresh_point();
+      measure();
+    }
   }
   if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
-  bool pf = true;
-  double pv = 0.0;
-  for (int32_t j = 0; j < nt; ++j) {
-    const double v = tov(st.x[j]);
-    pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
-    pf = pf && st.primal_viol(j) == 0.0;
-  }
-  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  // The working system tolerances widen to what the point reached shows.
+  if (pf) tol_psys = std::max(tol_psys, std::fabs(tov(st.lp.check_primal(st.x.data()))));
+  if (df) tol_dsys = std::max(tol_dsys, st.dual_residual());
   if (info) {
-    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
-    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+    info->dinf[SIM_DINF_TOL_PSYS] = tol_psys;
+    info->dinf[SIM_DINF_TOL_DSYS] = tol_dsys;
   }
-  simstate_dual_colstafeas(st, info);
-  const bool df = st.sim_max_dual_infeasibility() <= 0.0;
   if (pf && df) return SIMLOOP_OPTIMAL;
   claim = pf ? SIM_SOLSTA_PRIMAL_FEAS : (df ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN);
   ++st.setbacks;
@@ -2477,6 +2554,10 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   return SIMLOOP_TROUBLE;
 }
 
+template void psim_purify_refine<R64>(simstate<R64> &, simtask_info *, bool, bool, double &,
+                                      double &);
+template void psim_purify_refine<R128>(simstate<R128> &, simtask_info *, bool, bool, double &,
+                                       double &);
 template bool psim_purify_candidate<R64>(const simstate<R64> &, int32_t, double);
 template bool psim_purify_candidate<R128>(const simstate<R128> &, int32_t, double);
 template simloop psim_purify<R64>(simstate<R64> &, simtask_info *, const int64_t *, int32_t &);
