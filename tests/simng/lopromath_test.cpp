@@ -420,10 +420,10 @@ void pivot_row_case(bool rowwise, int64_t hint0, bool select)
   sel.nnz = (lp.cbeg[4] - lp.cbeg[3]) + (lp.cbeg[6] - lp.cbeg[5]);
   TestEnv env = make_test_env();
   int64_t hint = hint0, ticks = 0;
-  const int64_t product = lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3,
-                                       3, list.data(), rho.data(), select ? &sel : nullptr, work,
-                                       prodlist.data(), prodval.data(), prodmap.data(), outlist,
-                                       out.data(), ticks);
+  const int64_t product =
+      lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
+                   rho.data(), select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
+                   prodmap.data(), outlist, out.data(), ticks);
   EXPECT_GE(hint, 0);
   EXPECT_GT(product, 0);
   EXPECT_EQ(ticks, product + 12 * 2);  // two entries of ρ kept
