@@ -419,6 +419,19 @@ void shifted_exit(const ShiftedExit &c)
   } else {
     EXPECT_GT(st.sim_max_dual_infeasibility(), 0.0);
   }
+  {
+    // The read-out judges the point of the shifted cost's y on the
+    // caller's data: x0's reduced cost d0 is an optimum's where x0 sits at
+    // the bound it leans on (or where d0 is within the tolerances), never
+    // where x0 lies inside its bounds.
+    const std::vector<R> y = st.y;
+    st.y[0] = c.w0;
+    simtask_result kept;
+    ASSERT_EQ(simalg_readout(st, in, SIMLOOP_OPTIMAL, kept), SIM_RES_OK);
+    const bool holds = c.b == 0.0 || std::fabs(c.c0 - c.w0) <= 1e-6;
+    EXPECT_EQ(kept.solsta == SIM_SOLSTA_OPTIMAL, holds);
+    st.y = y;
+  }
   // The clean-up keeps a corrected point (no primal iteration) and
   // repairs a refused one; either way the answer holds on the caller's data.
   ASSERT_EQ(simalg_settle(st, out), SIMLOOP_OPTIMAL);
