@@ -790,6 +790,14 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
   return r;
 }
 
+// Whether the optimality check flips boxed columns that the true costs
+// left with a wrong sign and goes on with the loop; off, the phase ends on
+// the dual infeasible point and the clean-up after it (the primal simplex)
+// repairs it. (On, netlib's dual iterations stayed at 33156, the case not
+// arising there, and the miplib3 searches went from 1511 branches to
+// 1521.)
+constexpr bool kCheckFlips = false;
+
 template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
@@ -816,7 +824,96 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
     fresh = true;
     return false;
   }
-  return true;
+  // The optimum of shifted costs: the true costs back and the dual point
+  // computed for them on the fresh factor. (A dual point that is not the
+  // basis's own keeps its costs.)
+  if (keep_dual || !shifted) return true;
+  const std::vector<R> yold = y;
+  cost = lp.c;
+  shifted = false;
+  recompute_dual();
+  fac.work += 9 * static_cast<int64_t>(nt);
+  if (sim_max_dual_infeasibility() <= 0.0) return true;
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
+  if (dsim_correct_dual(yold)) return true;
+  // Not corrected. A wrong sign on a bound the column lacks (bound-side
+  // infeasibility) is what no flip repairs: the phase ends on a dual
+  // infeasible point, left to the clean-up after it.
+  fac.work += 9 * static_cast<int64_t>(nt);
+  bool bound_side = false;
+  for (int32_t j = 0; j < nt && !bound_side; ++j)
+    bound_side = where[j] < 0 && !boxed(j) && dual_viol(j) > 0.0;
+  if (bound_side || !kCheckFlips) {
+    ++setbacks;
+    ++num_fatal_feasibility_loss;
+    return true;
+  }
+  // Boxed columns only: each goes to its other bound, and the loop goes on
+  // from the basic values the flips moved.
+  bool flipped = false;
+  for (int32_t j = 0; j < nt; ++j) {
+    if (where[j] >= 0 || dual_viol(j) == 0.0) continue;
+    colsta[j] = colsta[j] == SIM_LL ? SIM_UL : SIM_LL;
+    x[j] = nbvalue(j);
+    flipped = true;
+  }
+  if (flipped) {
+    ++dual_stamp;
+    recompute_primal();
+  }
+  ++setbacks;
+  return false;
+}
+
+template <class R>
+bool simstate<R>::dsim_correct_dual(const std::vector<R> &yold)
+{
+  const double k = std::max(dobj_valid ? std::fabs(dobj) : 0.0, 1.0) * tol_comp;
+  const bool by_products = num_complementarity_loss == 0;
+  // The corrected point: y from the basic costs less the kept d_j.
+  std::vector<R> yc(static_cast<size_t>(m)), sc(static_cast<size_t>(nt), R(0.0));
+  bool zeroed_by_tol = false, zeroed_by_product = false;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    R d = R(cost[j]) - lopro_dot(lp, j, yold.data());
+    const double dv = tov(d), xv = tov(x[j]), ax = std::fabs(xv);
+    const bool atlo = lo[j] > -INF && std::fabs(xv - lo[j]) <= tpc[j];
+    const bool atup = up[j] < INF && std::fabs(xv - up[j]) <= tpc[j];
+    bool tol = false, product = false;
+    if (!atlo) {
+      tol = tol || dv > tdc[j];
+      product = product || (by_products && ax * dv > k);
+    }
+    if (!atup) {
+      tol = tol || -dv > tdc[j];
+      product = product || (by_products && -ax * dv > k);
+    }
+    if (tol || product) {
+      d = 0.0;
+      zeroed_by_tol = zeroed_by_tol || tol;
+      zeroed_by_product = zeroed_by_product || product;
+    }
+    sc[j] = d;
+    yc[i] = R(cost[j]) - d;
+  }
+  fac.btran(yc.data());
+  for (int32_t j = 0; j < nt; ++j)
+    if (where[j] < 0) sc[j] = R(cost[j]) - lopro_dot(lp, j, yc.data());
+  fac.work += 9 * static_cast<int64_t>(nt) + 16 * static_cast<int64_t>(m);
+  y.swap(yc);
+  s.swap(sc);
+  if (sim_max_dual_infeasibility() <= 0.0) {
+    ++dual_stamp;
+    fresh_dual_iter = iter;
+    dual_corrected = true;
+    return true;
+  }
+  y.swap(yc);
+  s.swap(sc);
+  if (zeroed_by_product && !zeroed_by_tol) ++num_complementarity_loss;
+  return false;
 }
 
 namespace {
@@ -1390,6 +1487,11 @@ bool dsim_early_stop(simstate<R> &st, bool &off)
 template <class R>
 simloop dsim_phase2(simstate<R> &st)
 {
+  // The loop moves the basis's own dual point.
+  if (st.dual_corrected) {
+    st.recompute_dual();
+    if (st.dsim_make_dualfeas()) st.recompute_primal();
+  }
   bool fresh = false;
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   // The row whose certificate was last refused for a drifted point (-1:
@@ -1685,6 +1787,7 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template simloop simstate<R>::dual_phase2();                                                    \
   template int32_t simstate<R>::dsim_price_select(int32_t &) const;                               \
   template bool simstate<R>::dsim_check_optimal(bool &);                                          \
+  template bool simstate<R>::dsim_correct_dual(const std::vector<R> &);                           \
   template bool simstate<R>::dsim_accept_pinfeascer(int32_t, int32_t);                            \
   template void simstate<R>::dsim_update_duals(int32_t, int32_t, int32_t, const R &);             \
   template void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &);                    \

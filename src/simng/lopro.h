@@ -35,6 +35,32 @@ struct simlp_input {
 // restricted set of column bounds that the rows imply (each tightening
 // recorded with the row that implied it) and the largest crossing of
 // implied bounds met (a proof of infeasibility through one row).
+// A selection of columns for lopro::pivot_row: the identity-ordered slack
+// prefix followed by count − prefix further columns (list), their marks
+// (one per column) and the entries they hold.
+struct lopro_pivot_cols {
+  int32_t count = 0;
+  const int32_t *list = nullptr;
+  const uint8_t *marks = nullptr;
+  int64_t nnz = 0;
+};
+
+// The work of lopro::pivot_row kept between its calls: the view's columns
+// in order with their entry counts and marks, the runs of the column
+// summary (length, and kind 1 or 2 for a run of one- or two-entry
+// columns, else 3), the row ranges of the row-wise copy past the slack
+// prefix and the products' accumulator; made on the first call and again
+// once the row-wise copy is built. rhoval holds ρ's kept entries.
+template <class R>
+struct lopro_pivot_work {
+  std::vector<int32_t> units, colnz, runlen, cnt1, cnt2;
+  std::vector<int64_t> start1, start2;
+  std::vector<uint8_t> colmark, runkind;
+  std::vector<R> rhoval, rowacc;
+  std::vector<int32_t> rowsel;
+  bool ranges_on_rows = false;
+};
+
 struct lopro_stages {
   bool built = false;
   std::vector<double> lo, up;  // ntot, the restricted bounds
@@ -216,6 +242,24 @@ struct lopro {
                          const int32_t *where, int32_t lc, bool sign, int64_t &hint, int32_t *map,
                          int32_t *rhonz, int32_t *rholist, R *rho, int32_t *anz, int32_t *alist,
                          R *aval, int64_t &ticks) const;
+  // The pivot row of the primal loops for ρ (dense over the rows, its
+  // nonzeros listed in list, nlist of them; entries within 1e-14, 1e-30
+  // in double-double, left out): α_j = ρᵀa_j appended to out (dense over
+  // the columns, zero on entry) and outlist for every nonbasic column j
+  // (where[j] < 0) with a nonzero product; the logical of row i gives ρ_i
+  // (kept from SPARSEMAT_DROP on). The product runs over every column in
+  // the view's order (the identity-ordered slack prefix first, then the
+  // runs of the column summary; the row ranges leave the slack entries
+  // out), or over the columns of sel only; it goes row-wise by the switch
+  // point hint (computed first while negative) or, over sel, when ρ's rows
+  // hold fewer entries than half of sel's. Work goes to ticks (12 per entry
+  // of ρ beyond the product's); the product's own work is the result.
+  template <class R>
+  int64_t pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset, const uint8_t *colsta,
+                    const int32_t *where, int64_t basis_nnz, int32_t nlist, const int32_t *list,
+                    R *rho, const lopro_pivot_cols *sel, lopro_pivot_work<R> &work,
+                    int32_t *prodlist, R *prodval, int32_t *prodmap, std::vector<int32_t> &outlist,
+                    R *out, int64_t &ticks) const;
 };
 
 // Row data of dual pricing for a basis head (Bᵀρ_r = e_r gives row r of

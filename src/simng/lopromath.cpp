@@ -375,6 +375,127 @@ int32_t lopro::dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *co
 
 namespace {
 
+// The column list, marks, runs and row ranges of the pivot-row product
+// for the view (its summary codes after the slack prefix become the runs).
+template <class R>
+void pivot_row_setup(const lopro &lp, lopro_pivot_work<R> &w)
+{
+  const int32_t m = lp.m;
+  w.units.resize(lp.n);
+  w.colnz.resize(lp.n);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    w.units[j] = j;
+    w.colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
+  }
+  w.colmark.assign(lp.n, 1);
+  w.rowacc.assign(lp.n, R(0.0));
+  w.runlen.clear();
+  w.runkind.clear();
+  int32_t j = lp.idslack;
+  for (size_t c = lp.idslack > 0 ? 1 : 0; c < lp.snippet.size(); ++c) {
+    const int32_t len = lp.snippet[c] / 2;
+    const int32_t nz = len > 0 ? w.colnz[j] : 0;
+    w.runlen.push_back(len);
+    w.runkind.push_back((lp.snippet[c] & 1) != 0 && (nz == 1 || nz == 2) ? static_cast<uint8_t>(nz)
+                                                                         : uint8_t{3});
+    j += len;
+  }
+  w.cnt1.resize(m);
+  w.start1.resize(m);
+  w.cnt2.assign(m, 0);
+  w.start2.assign(m, 0);
+  const bool rows = lp.rowwise_built == 2;
+  w.ranges_on_rows = rows;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t slack = i < lp.idslack ? 1 : 0;
+    w.start1[i] = rows ? lp.rbeg[i] + slack : 0;
+    w.cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
+  }
+}
+
+}  // namespace
+
+template <class R>
+int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset,
+                         const uint8_t *colsta, const int32_t *where, int64_t basis_nnz,
+                         int32_t nlist, const int32_t *list, R *rho, const lopro_pivot_cols *sel,
+                         lopro_pivot_work<R> &work, int32_t *prodlist, R *prodval, int32_t *prodmap,
+                         std::vector<int32_t> &outlist, R *out, int64_t &ticks) const
+{
+  if (hint < 0) hint = sparsemat_maxsparsexnz_trm(sys, debuglog, m, ntot, numanz_col, sizeof(R));
+  if (work.units.empty() || (rowwise_built == 2 && !work.ranges_on_rows))
+    pivot_row_setup(*this, work);
+  for (int32_t j : outlist) out[j] = 0.0;
+  outlist.clear();
+  const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
+  std::vector<int32_t> &rowsel = work.rowsel;
+  rowsel.clear();
+  work.rhoval.clear();
+  for (int32_t k = 0; k < nlist; ++k)
+    if (std::fabs(tov(rho[list[k]])) > drop) {
+      rowsel.push_back(list[k]);
+      work.rhoval.push_back(rho[list[k]]);
+    }
+  const int32_t nsel = static_cast<int32_t>(rowsel.size());
+  sparsemat_part part;
+  part.sys = sys;
+  part.m = m;
+  part.n = n;
+  part.numvar = ntot;
+  part.numanz = numanz_col;
+  part.numanz_part = numanz_col;
+  part.basis_nnz = basis_nnz;
+  part.ptr = cbeg.data();
+  part.nz = work.colnz.data();
+  part.subi = cidx.data();
+  part.val = cval.data();
+  part.ridx = ridx.data();
+  part.rval = rval.data();
+  part.disjoint = useset && rowset_built == 2 ? rowset_bits.data() : nullptr;
+  part.rows_state = rowwise_built;
+  int32_t cnt = 0;
+  const int64_t t0 = ticks;
+  if (!sel) {
+    sparsemat_vecmatmul_trma(part, hint, colsta, nsel, rowsel.data(), work.rhoval.data(), rho, &cnt,
+                             prodlist, prodval, n, idslack, n, work.units.data(),
+                             work.colmark.data(), static_cast<int32_t>(work.runlen.size()),
+                             work.runlen.data(), work.runkind.data(), work.cnt1.data(),
+                             work.start1.data(), work.cnt2.data(), work.start2.data(), prodmap,
+                             work.rowacc.data(), ticks);
+  } else {
+    // The listed columns only: the prefix, then the others one by one; the
+    // row-wise form when ρ's rows hold fewer entries than half the listed
+    // columns (it reads whole rows and keeps the listed columns).
+    int64_t touched = 0;
+    if (rowwise_built == 2)
+      for (int32_t i : rowsel) touched += work.cnt1[i];
+    int64_t h = rowwise_built == 2 && 2 * touched < sel->nnz ? INT64_MAX : 0;
+    sparsemat_vecmatmul_trma(part, h, colsta, nsel, rowsel.data(), work.rhoval.data(), rho, &cnt,
+                             prodlist, prodval, sel->count, idslack, idslack, sel->list, sel->marks,
+                             0, work.runlen.data(), work.runkind.data(), work.cnt1.data(),
+                             work.start1.data(), work.cnt2.data(), work.start2.data(), prodmap,
+                             work.rowacc.data(), ticks);
+  }
+  const int64_t product = ticks - t0;
+  // The products give −ρᵀa_j; the logicals +e_i give −ρ_i.
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = prodlist[k];
+    if (where[j] >= 0) continue;
+    outlist.push_back(j);
+    out[j] = -prodval[k];
+  }
+  for (int32_t k = 0; k < nsel; ++k) {
+    const int32_t j = n + rowsel[k];
+    if (where[j] >= 0 || std::fabs(tov(work.rhoval[k])) < SPARSEMAT_DROP) continue;
+    outlist.push_back(j);
+    out[j] = work.rhoval[k];
+  }
+  ticks += 12 * static_cast<int64_t>(nsel);
+  return product;
+}
+
+namespace {
+
 // Entries of row k over all columns: the caller's columns of the row-wise
 // copy and the row's logical.
 int64_t row_length(const lopro &lp, int32_t k) { return lp.rbeg[k + 1] - lp.rbeg[k] + 1; }
@@ -474,6 +595,10 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
   template int32_t lopro::dual_pivot_row<R>(                                                       \
       sysenvt *, simfactor<R> &, const uint8_t *, const int32_t *, int32_t, bool, int64_t &,       \
       int32_t *, int32_t *, int32_t *, R *, int32_t *, int32_t *, R *, int64_t &) const;           \
+  template int64_t lopro::pivot_row<R>(                                                            \
+      sysenvt *, int64_t &, bool, bool, const uint8_t *, const int32_t *, int64_t, int32_t,        \
+      const int32_t *, R *, const lopro_pivot_cols *, lopro_pivot_work<R> &, int32_t *, R *,       \
+      int32_t *, std::vector<int32_t> &, R *, int64_t &) const;                                    \
   template void sim_slack_rowweights<R>(const lopro &, const int32_t *, int64_t *, R *, int32_t *, \
                                         int32_t, int64_t &);                                       \
   template int32_t sim_exact_rowweights<R>(const lopro &, simfactor<R> &, const int32_t *,         \

@@ -172,15 +172,8 @@ struct psim_loop {
   // The work of the last iteration (LASTITER_TICKS), which bounds the
   // work of the phase-1 long step.
   int64_t last_iter_work = 0;
-  // The pivot-row product's view of the columns: the column list (all
-  // columns in order), their entry counts, a mark per column (all set),
-  // the runs, the row ranges; ρ's values along its listed rows and the
-  // row-wise form's accumulator.
-  std::vector<int32_t> units, colnz, runlen, cnt1, cnt2;
-  std::vector<int64_t> start1, start2;
-  std::vector<uint8_t> colmark, runkind;
-  std::vector<R> rhoval, rowacc;
-  bool ranges_on_rows = false;
+  // The work of the pivot-row product (lopro::pivot_row).
+  lopro_pivot_work<R> pivot_work;
   // The information record of the run (null: none) and the iteration at
   // which x was last computed from the factor (-1: not in this run).
   simtask_info *info = nullptr;
@@ -336,7 +329,6 @@ struct psim_loop {
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
   std::vector<R> dcost;  // the phase-1 cost changes of the positions in changed
-  void psim_pivot_row_setup();
   // Partial pricing: the columns beyond the identity-ordered slack prefix
   // are priced one section at a time (psim_sections), together with the
   // best candidates kept from the section before and the columns that
@@ -762,124 +754,25 @@ inline double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
 }
 
 // The pivot row ρᵀA over the nonbasic columns into arow / arowlist for ρ
-// in rho with its nonzeros listed (list, nlist): the product over the
-// view's columns in their order (the identity-ordered slack prefix first,
-// then the runs of the column summary; the row ranges leave the slack
-// entries out), and the logicals +e_i from ρ itself.
+// in rho with its nonzeros listed (list, nlist), by the view's product
+// (lopro::pivot_row) over the columns the partial pricing lists while it
+// lists some; the product's work counts as pricing work.
 template <class R>
 void psim_loop<R>::psim_pivot_row(const int32_t *list, int32_t nlist)
 {
-  const lopro &lp = st.lp;
-  if (st.hint_trm < 0)
-    st.hint_trm = sparsemat_maxsparsexnz_trm(st.sys, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m,
-                                             lp.ntot, lp.numanz_col, sizeof(R));
-  if (units.empty() || (lp.rowwise_built == 2 && !ranges_on_rows)) psim_pivot_row_setup();
-  for (int32_t j : st.arowlist) st.arow[j] = 0.0;
-  st.arowlist.clear();
-  const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
-  st.rowsel.clear();
-  rhoval.clear();
-  for (int32_t k = 0; k < nlist; ++k)
-    if (std::fabs(tov(st.rho[list[k]])) > drop) {
-      st.rowsel.push_back(list[k]);
-      rhoval.push_back(st.rho[list[k]]);
-    }
-  const int32_t nsel = static_cast<int32_t>(st.rowsel.size());
-  sparsemat_part part;
-  part.sys = st.sys;
-  part.m = m;
-  part.n = lp.n;
-  part.numvar = lp.ntot;
-  part.numanz = lp.numanz_col;
-  part.numanz_part = lp.numanz_col;
-  part.basis_nnz = st.basis_nnz;
-  part.ptr = lp.cbeg.data();
-  part.nz = colnz.data();
-  part.subi = lp.cidx.data();
-  part.val = lp.cval.data();
-  part.ridx = lp.ridx.data();
-  part.rval = lp.rval.data();
-  part.disjoint = st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
-                      ? lp.rowset_bits.data()
-                      : nullptr;
-  part.rows_state = lp.rowwise_built;
-  int32_t cnt = 0;
-  const int64_t t0 = st.kernel_ticks;
-  if (pp.all) {
-    sparsemat_vecmatmul_trma(part, st.hint_trm, st.colsta.data(), nsel, st.rowsel.data(),
-                             rhoval.data(), st.rho.data(), &cnt, st.prodlist.data(),
-                             st.prodval.data(), lp.n, lp.idslack, lp.n, units.data(),
-                             colmark.data(), static_cast<int32_t>(runlen.size()), runlen.data(),
-                             runkind.data(), cnt1.data(), start1.data(), cnt2.data(), start2.data(),
-                             st.prodmap.data(), rowacc.data(), st.kernel_ticks);
-  } else {
-    // The listed columns only: the prefix, then the others one by one; the
-    // row-wise form when ρ's rows hold fewer entries than half the listed
-    // columns (it reads whole rows and keeps the listed columns).
-    int64_t touched = 0;
-    if (lp.rowwise_built == 2)
-      for (int32_t i : st.rowsel) touched += cnt1[i];
-    int64_t hint = lp.rowwise_built == 2 && 2 * touched < pp.list_nnz ? INT64_MAX : 0;
-    const int32_t nl = static_cast<int32_t>(pp.list.size());
-    sparsemat_vecmatmul_trma(part, hint, st.colsta.data(), nsel, st.rowsel.data(), rhoval.data(),
-                             st.rho.data(), &cnt, st.prodlist.data(), st.prodval.data(), nl,
-                             lp.idslack, lp.idslack, pp.list.data(), pp.listed.data(), 0,
-                             runlen.data(), runkind.data(), cnt1.data(), start1.data(), cnt2.data(),
-                             start2.data(), st.prodmap.data(), rowacc.data(), st.kernel_ticks);
+  lopro_pivot_cols sel;
+  if (!pp.all) {
+    sel.count = static_cast<int32_t>(pp.list.size());
+    sel.list = pp.list.data();
+    sel.marks = pp.listed.data();
+    sel.nnz = pp.list_nnz;
   }
-  pp.work_pricing += st.kernel_ticks - t0;
-  // α = −ρᵀA; the logicals +e_i give −ρ_i. The pivot row is its negation.
-  for (int32_t k = 0; k < cnt; ++k) {
-    const int32_t j = st.prodlist[k];
-    if (st.where[j] >= 0) continue;
-    st.arowlist.push_back(j);
-    st.arow[j] = -st.prodval[k];
-  }
-  for (int32_t k = 0; k < nsel; ++k) {
-    const int32_t j = lp.n + st.rowsel[k];
-    if (st.where[j] >= 0 || std::fabs(tov(rhoval[k])) < SPARSEMAT_DROP) continue;
-    st.arowlist.push_back(j);
-    st.arow[j] = rhoval[k];
-  }
-  st.kernel_ticks += 12 * static_cast<int64_t>(nsel);
-}
-
-// The column list, marks, runs and row ranges of the pivot-row product
-// for the view (its summary codes after the slack prefix become the runs).
-template <class R>
-void psim_loop<R>::psim_pivot_row_setup()
-{
-  const lopro &lp = st.lp;
-  units.resize(lp.n);
-  colnz.resize(lp.n);
-  for (int32_t j = 0; j < lp.n; ++j) {
-    units[j] = j;
-    colnz[j] = static_cast<int32_t>(lp.cbeg[j + 1] - lp.cbeg[j]);
-  }
-  colmark.assign(lp.n, 1);
-  rowacc.assign(lp.n, R(0.0));
-  runlen.clear();
-  runkind.clear();
-  int32_t j = lp.idslack;
-  for (size_t c = lp.idslack > 0 ? 1 : 0; c < lp.snippet.size(); ++c) {
-    const int32_t len = lp.snippet[c] / 2;
-    const int32_t nz = len > 0 ? colnz[j] : 0;
-    runlen.push_back(len);
-    runkind.push_back((lp.snippet[c] & 1) != 0 && (nz == 1 || nz == 2) ? static_cast<uint8_t>(nz)
-                                                                       : uint8_t{3});
-    j += len;
-  }
-  cnt1.resize(m);
-  start1.resize(m);
-  cnt2.assign(m, 0);
-  start2.assign(m, 0);
-  const bool rows = lp.rowwise_built == 2;
-  ranges_on_rows = rows;
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t slack = i < lp.idslack ? 1 : 0;
-    start1[i] = rows ? lp.rbeg[i] + slack : 0;
-    cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
-  }
+  pp.work_pricing +=
+      st.lp.pivot_row(st.sys, st.hint_trm, st.set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0,
+                      st.set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0, st.colsta.data(),
+                      st.where.data(), st.basis_nnz, nlist, list, st.rho.data(),
+                      pp.all ? nullptr : &sel, pivot_work, st.prodlist.data(), st.prodval.data(),
+                      st.prodmap.data(), st.arowlist, st.arow.data(), st.kernel_ticks);
 }
 
 // The work split since the last sample: the differences of the pricing
@@ -2222,6 +2115,8 @@ template <class R>
 simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp)
 {
   if (info && stack_stamp) psim_reset_tolerances<R>(*info, st.set, *stack_stamp);
+  // The loop prices with the basis's own dual point.
+  if (st.dual_corrected) st.recompute_dual();
   psim_loop<R> loop(st);
   // The run's counts are booked on every way out.
   struct book_counts {
@@ -2318,6 +2213,56 @@ uint8_t psim_rest_status(const simstate<R> &st, int32_t j, double v)
 }
 
 }  // namespace
+
+template <class R>
+void psim_purify_refine(simstate<R> &st, simtask_info *info, bool pf, bool df, double &tol_psys,
+                        double &tol_dsys)
+{
+  // The counters of the record, or of this call without one.
+  int32_t none[4] = {0, 0, 0, 0};
+  int32_t *ii = info ? info->iinf : nullptr;
+  int32_t &feas_p = ii ? ii[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] : none[0];
+  int32_t &infeas_p = ii ? ii[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2] : none[1];
+  int32_t &feas_d = ii ? ii[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] : none[2];
+  int32_t &infeas_d = ii ? ii[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR] : none[3];
+  const lopro &lp = st.lp;
+  bool changed = false;
+  int32_t code = SIM_TRM_OK;
+  if (!pf || feas_p < 2) {
+    ++(pf ? feas_p : infeas_p);
+    code = lp.fresh_primal(st.fac, st.head.data(), st.colsta.data(), st.x.data(),
+                           static_cast<R *>(nullptr), tol_psys, true, nullptr, &changed,
+                           st.kernel_ticks);
+  } else if (feas_p <= 3) {
+    ++feas_p;
+    // A superbasic value just beyond a bound comes back to within a hair
+    // of it; the other nonbasic values rest on their bounds already.
+    const double k = 0.999999999 * st.set.dpar[SIM_DPAR_TOL_X];
+    for (int32_t j = 0; j < st.nt; ++j) {
+      if (st.where[j] >= 0 || st.colsta[j] != SIM_SB) continue;
+      if (st.lo[j] > -INF && st.x[j] < R(st.lo[j] - k)) st.x[j] = st.lo[j] - k;
+      if (st.up[j] < INF && st.x[j] > R(st.up[j] + k)) st.x[j] = st.up[j] + k;
+      st.kernel_ticks += 128;
+    }
+    code =
+        lp.fresh_primal(st.fac, st.head.data(), st.colsta.data(), st.x.data(),
+                        static_cast<R *>(nullptr), 0.0, false, nullptr, &changed, st.kernel_ticks);
+  }
+  if (code != SIM_TRM_OK) simfactor_fail(code, st.sys, __FILE__, __LINE__);
+  if (changed) tol_psys *= 4.0;
+  changed = false;
+  if (!df || feas_d < 2) {
+    ++(df ? feas_d : infeas_d);
+    code = lp.fresh_dual(st.fac, st.head.data(), st.colsta.data(), st.y.data(), 2, st.s.data(),
+                         true, tol_dsys, 0.0, nullptr, &changed, st.kernel_ticks);
+  } else if (feas_d <= 3) {
+    ++feas_d;
+    code = lp.fresh_dual(st.fac, st.head.data(), st.colsta.data(), st.y.data(), 2, st.s.data(),
+                         false, tol_dsys, 0.0, nullptr, &changed, st.kernel_ticks);
+  }
+  if (code != SIM_TRM_OK) simfactor_fail(code, st.sys, __FILE__, __LINE__);
+  if (changed) tol_dsys *= 4.0;
+}
 
 template <class R>
 simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp, int32_t &claim)
@@ -2442,29 +2387,56 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   if (lost)
     for (int32_t j = 0; j < nt; ++j)
       if (psim_purify_candidate(st, j, tolx)) st.set_nonbasic(j);
-  // Certification on a fresh factor and a fresh point (a singular basis
-  // repaired, the columns it takes out on the bounds their values lie at),
-  // judged by the engine's own tolerances per column; the record gets the
-  // measures.
-  if (psim_factorize(st, st.tp) > 0) {
-    ++st.setbacks;
-    ++singular;
+  // Certification, judged by the engine's own tolerances per column; the
+  // record gets the measures.
+  bool pf = true, df = true;
+  auto measure = [&]() {
+    pf = true;
+    double pv = 0.0;
+    for (int32_t j = 0; j < nt; ++j) {
+      const double v = tov(st.x[j]);
+      pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
+      pf = pf && st.primal_viol(j) == 0.0;
+    }
+    st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+    if (info) {
+      info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
+      info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+    }
+    simstate_dual_colstafeas(st, info);
+    df = st.sim_max_dual_infeasibility() <= 0.0;
+  };
+  // A fresh factor and a fresh point (a singular basis repaired, the
+  // columns it takes out on the bounds their values lie at).
+  auto fresh_point = [&]() {
+    if (psim_factorize(st, st.tp) > 0) {
+      ++st.setbacks;
+      ++singular;
+    }
+  };
+  double tol_psys = info ? info->dinf[SIM_DINF_TOL_PSYS] : st.set.dpar[SIM_DPAR_TOL_PSYS];
+  double tol_dsys = info ? info->dinf[SIM_DINF_TOL_DSYS] : st.set.dpar[SIM_DPAR_TOL_DSYS];
+  if (lost) {
+    // The columns left over went to a bound: only a fresh point tells.
+    fresh_point();
+    measure();
+  } else {
+    measure();
+    psim_purify_refine(st, info, pf, df, tol_psys, tol_dsys);
+    measure();
+    if (!pf || !df) {
+      fresh_point();
+      measure();
+    }
   }
   if (info) info->linf[SIM_LINF_NUM_SINGULAR_BASES] += singular;
-  bool pf = true;
-  double pv = 0.0;
-  for (int32_t j = 0; j < nt; ++j) {
-    const double v = tov(st.x[j]);
-    pv = std::max(pv, std::max(st.lo[j] - v, v - st.up[j]));
-    pf = pf && st.primal_viol(j) == 0.0;
-  }
-  st.kernel_ticks += 9 * static_cast<int64_t>(nt);
+  // The working system tolerances widen to what the point reached shows.
+  if (pf) tol_psys = std::max(tol_psys, std::fabs(tov(st.lp.check_primal(st.x.data()))));
+  if (df) tol_dsys = std::max(tol_dsys, st.dual_residual());
   if (info) {
-    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = pv;
-    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+    info->dinf[SIM_DINF_TOL_PSYS] = tol_psys;
+    info->dinf[SIM_DINF_TOL_DSYS] = tol_dsys;
   }
-  simstate_dual_colstafeas(st, info);
-  const bool df = st.sim_max_dual_infeasibility() <= 0.0;
   if (pf && df) return SIMLOOP_OPTIMAL;
   claim = pf ? SIM_SOLSTA_PRIMAL_FEAS : (df ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN);
   ++st.setbacks;
@@ -2475,6 +2447,10 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   return SIMLOOP_TROUBLE;
 }
 
+template void psim_purify_refine<R64>(simstate<R64> &, simtask_info *, bool, bool, double &,
+                                      double &);
+template void psim_purify_refine<R128>(simstate<R128> &, simtask_info *, bool, bool, double &,
+                                       double &);
 template bool psim_purify_candidate<R64>(const simstate<R64> &, int32_t, double);
 template bool psim_purify_candidate<R128>(const simstate<R128> &, int32_t, double);
 template simloop psim_purify<R64>(simstate<R64> &, simtask_info *, const int64_t *, int32_t &);

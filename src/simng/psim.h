@@ -325,15 +325,39 @@ bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol);
 // column that blocks, which leaves at its bound; y and s follow each
 // exchange. A move the factor cannot block is tried again on a fresh
 // factor; after 50 in a row the remaining columns go to a bound.
-// Certification on a fresh factor and point: OPTIMAL when x is within its
-// bounds and no reduced cost is wrong, else SIMLOOP_TROUBLE with claim
+// Certification: the point reached is measured, refined once
+// (psim_purify_refine) and measured again; a side still failing asks for a
+// fresh factor and point (one the 50 failed moves left with columns at a
+// bound is certified on that alone). OPTIMAL when x is within its bounds
+// and no reduced cost is wrong, else SIMLOOP_TROUBLE with claim
 // PRIMAL_FEAS, DUAL_FEAS or UNKNOWN (a setback; the record counts a lost
-// feasibility or gradient). SIMLOOP_LIMIT when a limit or the poll stops
+// feasibility or gradient). TOL_PSYS of the record widens to the largest
+// row residual of a feasible x, TOL_DSYS to the largest dual residual of
+// feasible reduced costs. SIMLOOP_LIMIT when a limit or the poll stops
 // the run, the claim left as it was. With a record and the step stack's
 // stamp the working tolerances start afresh as in the primal loops.
 template <class R>
 simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp,
                     int32_t &claim);
+
+// The refinement of a point claimed optimal, pf and df telling whether x
+// and s passed their measures, counted in the record's refinement
+// counters (or in counters of this call without a record), which no run
+// resets. The primal side: when x failed, or REFINEATTEMPT_FEAS_PRIMALVAR_
+// PHASE2 is below 2, that counter (x feasible) or REFINEATTEMPT_INFEAS_
+// PRIMALVAR_PHASE2 grows and x is refreshed from the factor with the
+// nonbasic values put into the bounds their statuses name, tolerance
+// tol_psys; else, while the counter is 2 or 3, it grows, a superbasic
+// value is held within 0.999999999·TOL_X of its bounds and x is refreshed
+// without moves at tolerance 0; above 3 x stays. The dual side likewise
+// with REFINEATTEMPT_FEAS_DUALVAR and REFINEATTEMPT_INFEAS_DUALVAR: y and
+// s refreshed at tolerance tol_dsys, the first form zeroing the wrongly
+// signed basic reduced costs, the second not. A refresh that corrected
+// its residual quadruples its tolerance. A failed solve prints "FACTOR
+// RES: " with its code and raises SIM_RES_INTERNAL.
+template <class R>
+void psim_purify_refine(simstate<R> &st, simtask_info *info, bool pf, bool df, double &tol_psys,
+                        double &tol_dsys);
 
 // The working tolerances of the record afresh when the step stack's stamp
 // differs from PAR_RESET_CALLSTACKSTAMP (which then takes it): TOL_DSYS

@@ -73,6 +73,7 @@ void simstate<R>::take_settings()
     tpc[j] = tp * std::min(1.0, 1.0 / cs);
   }
   iterlimit = set.max_iter;
+  tol_comp = set.dpar[SIM_DPAR_TOL_COMP];
 }
 
 template <class R>
@@ -312,6 +313,7 @@ void simstate<R>::recompute_dual()
     s[j] = where[j] >= 0 ? R(0.0) : R(cost[j]) - lopro_dot(lp, j, y.data());
   fresh_dual_iter = iter;
   ++dual_stamp;
+  dual_corrected = false;
 }
 
 template <class R>

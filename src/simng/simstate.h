@@ -185,6 +185,21 @@ struct simstate {
   // The dual point is not the basis's own (the dual-ray transform purifies
   // a certificate): refactorizations keep y and s.
   bool keep_dual = false;
+  // The dual point of the optimality check's correction (dsim_check_optimal):
+  // y and s solved from basic reduced costs that are not all zero, each
+  // kept one leaning on the bound its column's value sits at. Any
+  // recomputation of the dual point (recompute_dual) ends it; the loops
+  // start from the basis's own dual point.
+  bool dual_corrected = false;
+  // The complementarity tolerance of the correction (TOL_COMP, read with
+  // the settings), and its counts, which the task layer keeps in
+  // NUM_COMPLEMENTARITY_LOSS (a correction refused although only products
+  // |x_j|·d_j above the tolerance had been zeroed; from the first one on,
+  // the correction zeroes by the dual tolerance alone) and
+  // NUM_FATAL_FEASIBILITY_LOSS (an optimality check that ended with a
+  // dual infeasibility neither a correction nor flips could remove).
+  double tol_comp = 1e-3;
+  int64_t num_complementarity_loss = 0, num_fatal_feasibility_loss = 0;
 
   // The bounds the dual pricing measures the basic columns against (the
   // gradient view): 1 the own bounds; 0 the own bounds while the relaxed
@@ -477,8 +492,26 @@ struct simstate {
   // The optimality check when no row is priced: true when the phase ends
   // optimal; false when it goes on (the own bounds back as the gradient
   // view, the perturbation taken off, or a fresh factor to confirm on;
-  // fresh tells whether the point is the factor's own).
+  // fresh tells whether the point is the factor's own). On a fresh factor
+  // the cost shifts come off and the dual point is computed for the true
+  // costs; when that leaves a nonbasic column dual infeasible, the
+  // correction solves y and s from the basic reduced costs the shifted
+  // dual point left (dsim_correct_dual); failing that, wrong signs of
+  // columns with both bounds are flipped and the loop goes on (a
+  // setback), and a wrong sign on a missing bound ends the phase, the
+  // point dual infeasible (NUM_FATAL_FEASIBILITY_LOSS and a setback).
   bool dsim_check_optimal(bool &fresh);
+  // The correction of the dual point for the true costs, from yold (the
+  // dual point of the shifted costs): d_j = c_j − a_jᵀ·yold for each basic
+  // column j, zeroed when it leans away from a bound the value x_j does
+  // not sit at, by more than j's dual tolerance or (while
+  // num_complementarity_loss is 0) with |x_j|·|d_j| above
+  // max(|dual objective|, 1)·tol_comp; then y = B⁻ᵀ(c_B − d), s = c − Aᵀy
+  // (s_B = d). Taken, dual_corrected set, when no nonbasic column is dual
+  // infeasible for its status; otherwise y and s stay as they were and a
+  // refusal caused by the complementarity products alone counts in
+  // num_complementarity_loss.
+  bool dsim_correct_dual(const std::vector<R> &yold);
   // No entering column for row r: true when the row proves infeasibility
   // (ray_y then holds the certificate); false after refactoring a factor
   // with updates, to confirm on the fresh one.

@@ -38,7 +38,14 @@ void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, simtask
     case SIM_LL: dv = std::max(dv, -d); break;
     case SIM_UL: dv = std::max(dv, d); break;
     case SIM_EQ: break;
-    default: dv = std::max(dv, std::fabs(d));
+    default: {
+      // A column off the statuses' bounds (basic or superbasic) may carry a
+      // reduced cost only when its value sits at the bound that cost leans
+      // on (within a relative 1e-9): complementarity holds there.
+      const double at = d > 0.0 ? in.bl[j] : in.bu[j];
+      const bool on = std::isfinite(at) && std::fabs(res.x[j] - at) <= 1e-9 * (1.0 + std::fabs(at));
+      if (!on) dv = std::max(dv, std::fabs(d));
+    }
     }
   }
   res.dobj = 0.0;
@@ -131,7 +138,12 @@ simloop simalg_settle(simstate<R> &st, simloop r)
     st.dsim_unperturb_costs();
     st.cost = st.lp.c;
     st.shifted = false;
+    // A dual point the optimality check corrected stays (the factor is
+    // the basis's own then: only x is computed again).
+    const bool keep = st.keep_dual;
+    st.keep_dual = keep || st.dual_corrected;
     st.refactor();
+    st.keep_dual = keep;
     bool pinf = false, dinf = false;
     for (int32_t i = 0; i < st.m; ++i) pinf = pinf || st.primal_viol(st.head[i]) > 0.0;
     dinf = st.sim_max_dual_infeasibility() > 0.0;

@@ -16,6 +16,7 @@
 #include "common/xorshift.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
+#include "simng/simalg.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
 #include "simng/task_fixture.h"
@@ -362,3 +363,105 @@ TEST(DualPhase2, FlipsMoveTheBasicValues)
 }
 
 }  // namespace
+
+// The optimality check on shifted costs. One row x0 + x1 = b (its logical
+// fixed at 0), x0 in [0, u0] basic, x1 in [0, 1] at its lower bound, the
+// true costs c0 > c1; the loop ends with x0's working cost shifted to w0,
+// at which the point is dual feasible. The true costs make x1 dual
+// infeasible on this basis; the reduced cost d0 = c0 − w0 that the
+// shifted dual point leaves on x0 repairs it when x0 sits at its lower
+// bound (b = 0). The correction is refused when x0 lies inside its bounds
+// with d0 above the dual tolerance, or, while no complementarity loss has
+// been counted, with |x0|·d0 above the complementarity tolerance; the
+// clean-up's primal simplex then finds the optimum.
+struct ShiftedExit {
+  const char *name;
+  double b, u0, c0, w0, c1;
+  double tol_comp;
+  int64_t loss_before;
+  bool corrected;
+  int64_t loss_after, fatal;
+  double objective;
+};
+
+template <class R>
+void shifted_exit(const ShiftedExit &c)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, cost{c.c0, c.c1}, b{c.b}, bl{0.0, 0.0}, bu{c.u0, 1.0};
+  const simlp_input in = zolmatest::simlpinput(1, ptr, sub, val, cost, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const uint8_t sta[3] = {SIM_BS, SIM_LL, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.tol_comp = c.tol_comp;
+  st.num_complementarity_loss = c.loss_before;
+  st.cost[0] = c.w0;
+  st.shifted = true;
+  st.refactor();
+  ASSERT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  const simloop out = st.dual_phase2();
+  ASSERT_EQ(out, SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.cost, lp.c);
+  EXPECT_FALSE(st.shifted);
+  EXPECT_EQ(st.dual_corrected, c.corrected);
+  EXPECT_EQ(st.num_complementarity_loss, c.loss_after);
+  EXPECT_EQ(st.num_fatal_feasibility_loss, c.fatal);
+  if (c.corrected) {
+    // y from the shifted cost, x0 keeping d0 as its reduced cost.
+    EXPECT_NEAR(tov(st.y[0]), c.w0, 1e-15);
+    EXPECT_NEAR(tov(st.s[0]), c.c0 - c.w0, 1e-15);
+    EXPECT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  } else {
+    EXPECT_GT(st.sim_max_dual_infeasibility(), 0.0);
+  }
+  {
+    // The read-out judges the point of the shifted cost's y on the
+    // caller's data: x0's reduced cost d0 is an optimum's where x0 sits at
+    // the bound it leans on (or where d0 is within the tolerances), never
+    // where x0 lies inside its bounds.
+    const std::vector<R> y = st.y;
+    st.y[0] = c.w0;
+    simtask_result kept;
+    ASSERT_EQ(simalg_readout(st, in, SIMLOOP_OPTIMAL, kept), SIM_RES_OK);
+    const bool holds = c.b == 0.0 || std::fabs(c.c0 - c.w0) <= 1e-6;
+    EXPECT_EQ(kept.solsta == SIM_SOLSTA_OPTIMAL, holds);
+    st.y = y;
+  }
+  // The clean-up keeps a corrected point (no primal iteration) and
+  // repairs a refused one; either way the answer holds on the caller's data.
+  ASSERT_EQ(simalg_settle(st, out), SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.iter_primal == 0, c.corrected);
+  EXPECT_EQ(st.dual_corrected, c.corrected);
+  simtask_result res;
+  ASSERT_EQ(simalg_readout(st, in, SIMLOOP_OPTIMAL, res), SIM_RES_OK);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(res.pobj, c.objective, 1e-6 * (1.0 + std::fabs(c.objective)));
+  // The next loop starts from the basis's own dual point.
+  st.dual_phase2();
+  EXPECT_FALSE(st.dual_corrected);
+}
+
+TEST(DualPhase2, OptimalityCheckCorrectsTheDualOfShiftedCosts)
+{
+  const double c1 = 1.0 - 1.3e-9;
+  const ShiftedExit cases[] = {
+      {"degenerate basic column keeps its reduced cost", 0.0, 1.0, 1.0, -1.0, -1.0, 1e-3, 0, true,
+       0, 0, 0.0},
+      {"interior basic column: refused by the dual tolerance", 0.5, 1.0, 1.0, -1.0, -1.0, 1e-3, 0,
+       false, 0, 1, -0.5},
+      {"large product: refused by complementarity", 1e4, 2e4, 1.0, 1.0 - 5e-10, c1, 1e-12, 0, false,
+       1, 1, 9999.0 + c1},
+      {"after a complementarity loss: the dual tolerance alone", 1e4, 2e4, 1.0, 1.0 - 5e-10, c1,
+       1e-12, 1, true, 1, 0, 1e4},
+  };
+  for (const ShiftedExit &c : cases) {
+    SCOPED_TRACE(c.name);
+    shifted_exit<R64>(c);
+    shifted_exit<R128>(c);
+  }
+}

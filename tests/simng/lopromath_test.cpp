@@ -379,3 +379,94 @@ TEST(LoproMath, CombinedColumnsListRowsInTheOrderFirstMet)
 }
 
 }  // namespace
+
+namespace {
+
+// The pivot row of the primal loops on the view of arith_data with the
+// basis {0, 1, 2}: α_j = ρᵀa_j for every nonbasic column (the logical of
+// row i gives ρ_i), with an entry of ρ within 1e-14 (1e-30) left out,
+// column-wise and row-wise, over all columns or over a selection.
+template <class R>
+void pivot_row_case(bool rowwise, int64_t hint0, bool select)
+{
+  SCOPED_TRACE(testing::Message() << rowwise << " " << hint0 << " " << select);
+  arith_data d;
+  lopro lp = d.build();
+  if (rowwise) lp.make_rowwise();
+  const int32_t nt = lp.ntot;
+  std::vector<uint8_t> colsta(nt, SIM_LL);
+  std::vector<int32_t> where(nt, -1);
+  for (int32_t i = 0; i < 3; ++i) {
+    colsta[i] = SIM_BS;
+    where[i] = i;
+  }
+  const double tiny = sizeof(R) == sizeof(double) ? 1e-15 : 1e-31;
+  std::vector<R> rho{R(0.5), R(tiny), R(2.0)};
+  const std::vector<int32_t> list{0, 1, 2};
+  std::vector<int32_t> prodlist(nt), prodmap(nt, 0), outlist;
+  std::vector<R> prodval(nt), out(nt, R(0.0));
+  lopro_pivot_work<R> work;
+  // The selection: the slack prefix, then columns 3 and 5.
+  std::vector<int32_t> sel_list;
+  for (int32_t j = 0; j < lp.idslack; ++j) sel_list.push_back(j);
+  sel_list.push_back(3);
+  sel_list.push_back(5);
+  std::vector<uint8_t> marks(nt, 0);
+  for (int32_t j : sel_list) marks[j] = 1;
+  lopro_pivot_cols sel;
+  sel.count = static_cast<int32_t>(sel_list.size());
+  sel.list = sel_list.data();
+  sel.marks = marks.data();
+  sel.nnz = (lp.cbeg[4] - lp.cbeg[3]) + (lp.cbeg[6] - lp.cbeg[5]);
+  TestEnv env = make_test_env();
+  int64_t hint = hint0, ticks = 0;
+  const int64_t product =
+      lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
+                   rho.data(), select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
+                   prodmap.data(), outlist, out.data(), ticks);
+  EXPECT_GE(hint, 0);
+  EXPECT_GT(product, 0);
+  EXPECT_EQ(ticks, product + 12 * 2);  // two entries of ρ kept
+  std::vector<uint8_t> listed(nt, 0);
+  for (int32_t j : outlist) {
+    EXPECT_EQ(listed[j], 0) << j;
+    listed[j] = 1;
+  }
+  // The column-wise product reads ρ whole, so the left-out entry may still
+  // give a column whose only entry lies in its row a product of its size.
+  for (int32_t j = 0; j < nt; ++j) {
+    double want = 0.0;
+    bool only_tiny = false;
+    if (j >= lp.n) {
+      want = j - lp.n == 1 ? 0.0 : tov(rho[j - lp.n]);
+    } else {
+      for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+        if (lp.cidx[k] != 1) want += lp.cval[k] * tov(rho[lp.cidx[k]]);
+      only_tiny = want == 0.0 && lp.cbeg[j + 1] > lp.cbeg[j];
+    }
+    const bool eligible = where[j] < 0 && (!select || j >= lp.n || marks[j] != 0);
+    if (eligible && only_tiny) continue;
+    const bool wanted = eligible && want != 0.0;
+    EXPECT_EQ(listed[j] != 0, wanted) << j;
+    EXPECT_NEAR(tov(out[j]), wanted ? want : 0.0, 1e-14) << j;
+  }
+  // The next call clears what this one wrote.
+  rho.assign(3, R(0.0));
+  lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
+               rho.data(), select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
+               prodmap.data(), outlist, out.data(), ticks);
+  EXPECT_TRUE(outlist.empty());
+  for (int32_t j = 0; j < nt; ++j) EXPECT_EQ(tov(out[j]), 0.0) << j;
+}
+
+TEST(LoproMath, PivotRowOverTheNonbasicColumns)
+{
+  for (const bool rowwise : {false, true})
+    for (const int64_t hint : {int64_t{-1}, int64_t{0}, INT64_MAX})
+      for (const bool select : {false, true}) {
+        pivot_row_case<R64>(rowwise, hint, select);
+        pivot_row_case<R128>(rowwise, hint, select);
+      }
+}
+
+}  // namespace

@@ -1467,12 +1467,81 @@ TEST(PsimPurify, SuperbasicColumnsReachABasicSolution)
       {"iteration limit", -1.0, -1.0, 10.0, 0.0, 10.0, 0.7, SIMLOOP_LIMIT, SIM_SOLSTA_OPTIMAL, 1.3,
        0.7, SIM_BS, SIM_SB, 0, 0},
       // A free column within TOL_X of 0 is no candidate: no move, and the
-      // certification's fresh point puts it at 0.
+      // certified point keeps it where it is.
       {"free near zero", -1.0, -1.0, 10.0, -INF, INF, 1e-7, SIMLOOP_OPTIMAL, SIM_SOLSTA_OPTIMAL,
-       2.0, 0.0, SIM_BS, SIM_SB, 0, -1, false},
+       2.0 - 1e-7, 1e-7, SIM_BS, SIM_SB, 0, -1, false},
   };
   for (const PurifyCase &pc : cases) run_purify_case<R64>(pc);
   for (const PurifyCase &pc : cases) run_purify_case<R128>(pc);
+}
+
+// The refinement of an optimal claim on x0 + x1 + x2 = 2 with the basis
+// {x0} (x0 = 2): x0 and y drifted by 1e-6 beyond the working tolerances.
+// A side is refreshed in the first form while its feasible-refinement
+// counter is below 2 or the side failed (which the infeasible counter
+// records), in the second form while the counter is 2 or 3, and not at
+// all above 3; a refresh that corrected its residual quadruples its
+// tolerance.
+struct RefineCase {
+  const char *name;
+  int32_t feas_p;
+  bool pf;
+  int32_t feas_d;
+  bool df;
+  int32_t want_feas_p, want_infeas_p, want_feas_d, want_infeas_d;
+  bool refreshed_p, refreshed_d;
+};
+
+template <class R>
+void refine_case(const RefineCase &rc)
+{
+  SCOPED_TRACE(rc.name);
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1.0, 1.0, 1.0}, c{-1.0, 0.5, 0.0}, b{2.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0}, bu{10.0, 10.0, INF};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_EQ);
+  sta[0] = SIM_BS;
+  sta[1] = sta[2] = SIM_LL;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  st.x[0] += 1e-6;
+  st.y[0] += 1e-6;
+  simtask_info info{};
+  info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2] = rc.feas_p;
+  info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR] = rc.feas_d;
+  double tol_psys = 1e-9, tol_dsys = 1e-9;
+  psim_purify_refine(st, &info, rc.pf, rc.df, tol_psys, tol_dsys);
+  EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_PRIMALVAR_PHASE2], rc.want_feas_p);
+  EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_PRIMALVAR_PHASE2], rc.want_infeas_p);
+  EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_FEAS_DUALVAR], rc.want_feas_d);
+  EXPECT_EQ(info.iinf[SIM_IINF_REFINEATTEMPT_INFEAS_DUALVAR], rc.want_infeas_d);
+  EXPECT_NEAR(tov(st.x[0]), rc.refreshed_p ? 2.0 : 2.0 + 1e-6, 1e-13);
+  EXPECT_EQ(tol_psys, rc.refreshed_p ? 4e-9 : 1e-9);
+  EXPECT_NEAR(tov(st.y[0]), rc.refreshed_d ? -1.0 : -1.0 + 1e-6, 1e-13);
+  EXPECT_EQ(tol_dsys, rc.refreshed_d ? 4e-9 : 1e-9);
+  // A refreshed dual point has the reduced costs of its y.
+  if (rc.refreshed_d) EXPECT_NEAR(tov(st.s[1]), 1.5, 1e-13);
+}
+
+TEST(PsimPurify, RefinementCountersChooseTheRefresh)
+{
+  const RefineCase cases[] = {
+      {"first form while below 2", 0, true, 1, true, 1, 0, 2, 0, true, true},
+      {"second form at 2 and 3", 2, true, 3, true, 3, 0, 4, 0, true, true},
+      {"none above 3", 4, true, 5, true, 4, 0, 5, 0, false, false},
+      {"a failed side refreshes whatever its counter", 4, false, 7, false, 4, 1, 7, 1, true, true},
+  };
+  for (const RefineCase &rc : cases) {
+    refine_case<R64>(rc);
+    refine_case<R128>(rc);
+  }
 }
 
 }  // namespace
