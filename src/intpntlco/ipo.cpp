@@ -512,7 +512,18 @@ int32_t iterate(ipoauxt *w, iterstate &it)
     if (r != kNoResp) return r;
     bool rejected;
     if ((r = takestep(w, it, &rejected))) return r;
-    if (rejected) {
+    if (rejected && w->factormode == 0) {
+      // The solves ran without refinement: an inaccurate solve, not a
+      // singular system, is the likely cause. The next direction is refined
+      // before any regularization is added (raising it by two levels here
+      // leaves a dual error of about δ·‖dx‖ that the later boosts of the
+      // residual cap only enlarge); a cap's request still applies.
+      w->factormode = 4;
+      if (it.b != 0) {
+        w->boosts += it.b;
+        w->boosted = w->boosts > 0;
+      }
+    } else if (rejected) {
       if (w->boosts >= 12) return IPO_RESP_STALL;
       it.b = std::max(it.b, 2);
       w->boosts += it.b;

@@ -606,6 +606,10 @@ bool ipo_predtest(ipoauxt *w, double X, double Y, double Z, double alpha, ipo_pr
 int32_t ipo_searchdir_rhs(ipoauxt *w, ipodirt *D, double a, double b, double c, double d,
                           const ipocorrt *q);
 int32_t ipo_searchdir_complete(ipoauxt *w, ipodirt *D);
+// After refined solves, the dual slack of the quadratic and rotated cones
+// from the dual equation with residual weight a, when the eliminated form
+// leaves a dual error above the dual residual; 0 or 1 (scratch).
+int32_t ipo_searchdir_conedual(ipoauxt *w, ipodirt *D, double a);
 double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur);
 void ipo_factor_regularize(ipoauxt *w, iposcalsett *cur, double delta, iposcalsett *reg);
 void ipo_factor_applyscaling(void *handle, int32_t selector, int32_t direction,

@@ -264,6 +264,37 @@ int32_t ipo_searchdir_complete(ipoauxt *w, ipodirt *D)
   return 0;
 }
 
+// ds := ds − W²·dx above solves the complementarity rows exactly and leaves
+// the dual rows to the factorization. Near the end of a conic run the cone
+// scaling W² is so ill-conditioned that the rounding of the solve alone
+// (refinement cannot remove it) leaves a dual error of several times the
+// dual residual in the cone entries: every step then raises the dual
+// residual, is undone, and the boosts that follow only enlarge the error.
+// There the cone entries of ds come from the dual equation instead, which
+// moves the error into the complementarity of the cones, where the
+// centering of the next iterations absorbs it. Unrefined solves are left as
+// they are: a step undone there turns the refinement on (main loop).
+int32_t ipo_searchdir_conedual(ipoauxt *w, ipodirt *D, double a)
+{
+  ipoprobt *p = w->prob;
+  if (w->nq == 0 || w->factormode == 0) return 0;
+  const mathenvt *me = ME(w);
+  int32_t st = 0;
+  double *e = ipo_scratch_alloc(p, p->n, &st);
+  if (st) return st;
+  ipo_res_dualdir(w, 1.0, D, 0.0, e);
+  me->k.axpy(p->n, -a, w->rd, 1, e, 1);
+  if (std::sqrt(me->k.sumsq(p->n, e, 1)) > w->rdnorm) {
+    for (int32_t g = p->g0; g < p->G; ++g) {
+      if (p->type[g] != IPO_CONE_QUAD && p->type[g] != IPO_CONE_ROTQ) continue;
+      int32_t o = p->offset[g];
+      me->k.axpy(p->count[g] * p->dim[g], -1.0, e + o, 1, D->ds + o, 1);
+    }
+  }
+  ipo_scratch_free(p, &e);
+  return 0;
+}
+
 namespace {
 
 template <typename Lin, typename Quad, typename Rot>

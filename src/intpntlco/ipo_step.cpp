@@ -68,7 +68,8 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   }
   ipo_secclose(w, IPO_SEC_PREDSOLVE, 0);
   if (status) return status;
-  return ipo_searchdir_complete(w, D);
+  status = ipo_searchdir_complete(w, D);
+  return status ? status : ipo_searchdir_conedual(w, D, -1.0);
 }
 
 int32_t ipo_setregularization(ipoauxt *w)
@@ -129,7 +130,8 @@ int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, doub
   }
   ipo_secclose(w, IPO_SEC_DIRSOLVE, 0);
   if (st) return st;
-  return ipo_searchdir_complete(w, D);
+  st = ipo_searchdir_complete(w, D);
+  return st ? st : ipo_searchdir_conedual(w, D, a);
 }
 
 double ipo_nbhdsearch(ipoauxt *w, double gamma, const ipodirt *D, double X, double Y, double Z,

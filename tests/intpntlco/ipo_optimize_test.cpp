@@ -658,12 +658,14 @@ Planted planted(uint32_t seed, bool cones)
 TEST(IpoOptimize, PlantedRandomProblems)
 {
   // With the factorization object the conic ones need a tau pivot free of
-  // cancellation near μ = 1e-8. Seed 5 still stalls there with the normal
-  // equations and runs with the dense solve only.
+  // cancellation near μ = 1e-8, and the dual slack of their cones from the
+  // dual equation once the cone scaling's rounding leaves a dual error above
+  // the dual residual: without it seed 5 with the normal equations, and seed
+  // 1 with the FMA kernels of the dense library, undo step after step until
+  // the boosts run out.
   for (uint32_t seed = 1; seed <= 6; ++seed)
     for (bool cones : {false, true})
       for (bool real : {false, true}) {
-        if (cones && real && seed == 5) continue;
         Planted pl = planted(seed, cones);
         IpoEnv e;
         IpoRun run(e, pl.md, real);

@@ -597,9 +597,37 @@ TEST_F(LoTask, NoInteriorSolutionShortOfTheOptimumIsCalledOptimal)
       if (solsta != ZLM_SOL_STA_OPTIMAL) continue;
       double obj = 0.0;
       ASSERT_EQ(ZLM_getprimalobj(task, which, &obj), 0);
-      EXPECT_NEAR(obj, optimum, 1e-8 * std::fabs(optimum));
+      // The interior point meets a relative gap of 1e-8 between its own
+      // objectives; a dual violation of 1e-5 against entries of 3e8 may
+      // still move them both some 5e-8 from the optimum.
+      const double tol = which == ZLM_SOL_BAS ? 1e-8 : 1e-7;
+      EXPECT_NEAR(obj, optimum, tol * std::fabs(optimum));
     }
   }
+}
+
+// greenbea on the default path: near μ = 1e-6 an unrefined solve gives a
+// direction whose gap residual is off by twenty times its size, and the
+// step is undone. Refining the next solves, rather than regularizing the
+// factorization by two levels at once, lets the interior point converge;
+// with the two levels its dual residual stopped at the regularization's
+// error and the run stalled twice (47 and 34 iterations) before basis
+// identification.
+TEST_F(LoTask, GreenbeaInteriorPointConvergesOnTheDefaultPath)
+{
+  read("greenbea.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  ZLMint32t iters = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
+  EXPECT_LE(iters, 45);
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, 1e-6);
+  EXPECT_NEAR(ci.pobj, -72555248.13, 1e-7 * 72555248.13);
 }
 
 // perold on the default path with two threads: near μ = 1e-7 an inaccurate
