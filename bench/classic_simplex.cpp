@@ -15,7 +15,9 @@
 // in the classic iteration; without, the method is chosen automatically.
 // With -feasrun N a cold primal run first looks for a feasible basis (1 or
 // 2 on implied bounds, 3 by the dual simplex without costs); with -dupvec
-// it first solves the problem with its duplicate columns merged.
+// it first solves the problem with its duplicate columns merged, or, with
+// -select N, the classic iteration's phase two takes the long step over
+// the groups of duplicate columns.
 //
 // Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N]
 //        [-dupvec] [-dualloop N] [-compress N] [-nopeer]

@@ -609,7 +609,9 @@ void primal_stages(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     // The hot-start kind the main run reads: 4 from the point of a
     // start-up run, 1 from the basis of a feasibility-first run.
     simplexparamt runpar = *par;
-    if (!hotstart && par->colprep != 0) {
+    // The classic iteration (a select method asked for) takes the groups
+    // of duplicate vectors into its long step instead.
+    if (!hotstart && par->colprep != 0 && par->select_method[1] == 0) {
       int32_t ran = psimplex_coveredrowsfeasible(sys, par, stat, prob, sol);
       if (ran == 0 && stat->trmcode == 0) ran = psimplex_dupvecfeasible(sys, par, stat, prob, sol);
       if (ran != 0) {

@@ -1,6 +1,7 @@
 #include "simplex/psimplexiter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -174,9 +175,24 @@ public:
     targetpos_ = p;
   }
 
+  // The groups of parallel columns for the long step of phase two: each
+  // member's group and its entry in the group's reference row (the row of
+  // a constraint member, else the first row of the first member; a member
+  // whose column lacks that row, or is not as long as the first member's,
+  // is left out, and so is a group with fewer than two members left).
+  void set_groups(const simplex_dupgroups *g);
+
 private:
   // ---- items ----
   int32_t status(int32_t k) const { return k < m_ ? skc_[k] : skx_[k - m_]; }
+  // The long step of phase two over the groups when the ratio test stopped
+  // at a group's basic item: the flips it passes wait in flipitem_ and
+  // flipdelta_ (applied by apply_flips with the step), and kind, r and
+  // step become those of the extended step.
+  void group_step(int32_t q, int32_t sgn, double s, int32_t *kind, int32_t *r, double *step);
+  // The pending flips: the members move to their other bounds, xb by
+  // B^-1 of their columns times the moves.
+  void apply_flips();
   int32_t boundkey(int32_t k) const { return k < m_ ? bkc_[k] : bkx_[k - m_]; }
   double lower(int32_t k) const { return k < m_ ? blc_[k] : blx_[k - m_]; }
   double upper(int32_t k) const { return k < m_ ? buc_[k] : bux_[k - m_]; }
@@ -402,6 +418,10 @@ private:
   lut *lu_;
 
   int32_t solsta_ = 0;
+  const simplex_dupgroups *groups_ = nullptr;
+  std::vector<int32_t> groupof_, flipitem_, hardlist_;
+  std::vector<double> factor_, flipdelta_, flipv_, flipw_;
+  int32_t nflips_ = 0;
   methods method_{3, 3};
   double delta_ = 1e-8, taur_ = 1e-9, taup_ = 1e-9, tau1_ = 1e-4, tau2_ = 1e-4;
   std::vector<double> blc0_, buc0_, blx0_, bux0_;
@@ -620,6 +640,126 @@ void primal::column(int32_t q)
     }
   }
   coldensity_ = 0.95 * coldensity_ + 0.05 * collen_ / m_;
+}
+
+void primal::set_groups(const simplex_dupgroups *g)
+{
+  if (g == nullptr || g->groups == 0 || m_ == 0) return;
+  groupof_.assign(N_, -1);
+  factor_.assign(N_, 0.0);
+  int32_t used = 0;
+  for (int32_t grp = 0; grp < g->groups; ++grp) {
+    const int32_t b = g->begin[grp], e = g->end[grp];
+    if (e - b < 2) continue;
+    int32_t row = -1, first = -1;
+    for (int32_t t = b; t < e; ++t) {
+      const int32_t k = g->member[t];
+      if (k < m_) {
+        row = row < 0 ? k : -2;
+      } else if (first < 0) {
+        first = k - m_;
+      }
+    }
+    if (row == -2) continue;
+    int64_t length = 1;
+    if (row < 0) {
+      if (first < 0 || a_->end[first] == a_->begin[first]) continue;
+      row = a_->index[a_->begin[first]];
+      length = a_->end[first] - a_->begin[first];
+    }
+    int32_t kept = 0;
+    for (int32_t t = b; t < e; ++t) {
+      const int32_t k = g->member[t];
+      double f = 0.0;
+      if (k < m_) {
+        f = -1.0;
+      } else if (a_->end[k - m_] - a_->begin[k - m_] == length) {
+        for (int64_t x = a_->begin[k - m_]; x < a_->end[k - m_]; ++x)
+          if (a_->index[x] == row) f = a_->value[x];
+      }
+      if (f == 0.0) continue;
+      groupof_[k] = grp;
+      factor_[k] = f;
+      ++kept;
+    }
+    if (kept < 2)
+      for (int32_t t = b; t < e; ++t) groupof_[g->member[t]] = -1;
+    else
+      used += kept;
+  }
+  if (used == 0) return;
+  groups_ = g;
+  flipitem_.assign(used, 0);
+  flipdelta_.assign(used, 0.0);
+  hardlist_.assign(m_, 0);
+  flipv_.assign(m_, 0.0);
+  flipw_.assign(m_, 0.0);
+}
+
+void primal::group_step(int32_t q, int32_t sgn, double s, int32_t *kind, int32_t *r, double *step)
+{
+  const int32_t m = m_;
+  // The ratio of the other items and of q's own bound.
+  int32_t hardlen = 0;
+  for (int32_t t = 0; t < collen_; ++t)
+    if (collist_[t] != *r) hardlist_[hardlen++] = collist_[t];
+  int32_t hkind = PSIMPLEX_STEP_UNBOUNDED, hr = m;
+  double hstep = 0.0, hdq = 0.0, hnorm2 = 0.0;
+  // A step that passes no flip stays the ordinary one, random draws and
+  // all.
+  const int32_t seed = stat_->seed;
+  psimplex_ratiotest(sys_, a_, delta_, phasetol(), taup_, taur_, stat_, m, cc_, c_, bkc_, blc_,
+                     buc_, bkx_, blx_, bux_, sgn, cost(q), hardlen, col_.data(), hardlist_.data(),
+                     value(q), boundkey(q), lower(q), upper(q), 2, head_, xb_, &hkind, &hr, &hstep,
+                     &hdq, &hnorm2, static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
+                     static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+  const double limit = hkind == PSIMPLEX_STEP_UNBOUNDED ? DBL_MAX : std::fabs(hstep);
+  int32_t gkind = *kind, gr = *r;
+  double gstep = *step;
+  const int32_t flips = psimplex_grouplongstep(
+      m, groups_, groupof_.data(), factor_.data(), cc_, c_, bkc_, blc_, buc_, bkx_, blx_, bux_,
+      skc_, skx_, q, sgn, std::fabs(s), taup_, phasetol(), *r, col_.data(), head_, xb_, limit,
+      &gkind, &gr, &gstep, flipitem_.data(), flipdelta_.data());
+  if (flips == 0 || (gr >= m && hkind == PSIMPLEX_STEP_UNBOUNDED)) {
+    stat_->seed = seed;
+    return;
+  }
+  if (gr < m) {
+    *kind = gkind;
+    *r = gr;
+    *step = gstep;
+  } else {
+    *kind = hkind;
+    *r = hr;
+    *step = hstep;
+  }
+  nflips_ = flips;
+}
+
+void primal::apply_flips()
+{
+  if (nflips_ == 0) return;
+  for (int32_t t = 0; t < nflips_; ++t) {
+    const int32_t k = flipitem_[t];
+    const double delta = flipdelta_[t];
+    value(k) = delta > 0.0 ? upper(k) : lower(k);
+    (k < m_ ? skc_[k] : skx_[k - m_]) = delta > 0.0 ? ZLM_SK_UPR : ZLM_SK_LOW;
+    if (k < m_) {
+      flipv_[k] -= delta;
+    } else {
+      for (int64_t e = a_->begin[k - m_]; e < a_->end[k - m_]; ++e)
+        flipv_[a_->index[e]] += a_->value[e] * delta;
+    }
+    ++stat_->boundswaps[slot_];
+  }
+  lufslv_solvedense(lu_, flipv_.data(), flipw_.data());
+  for (int32_t p = 0; p < m_; ++p) {
+    xb_[p] -= flipw_[p];
+    flipv_[p] = 0.0;
+    flipw_[p] = 0.0;
+  }
+  for (int32_t t = 0; t < nflips_; ++t) rescore(flipitem_[t]);
+  nflips_ = 0;
 }
 
 void primal::clear_column()
@@ -1165,6 +1305,11 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
                        value(q), bkq, lower(q), upper(q), phase2() ? 2 : 0, head_, xb_, &kind, &r,
                        &step, &dq, &norm2, static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
                        static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+    nflips_ = 0;
+    if (groups_ && phase2() && !forced &&
+        (kind == PSIMPLEX_STEP_LEAVELOWER || kind == PSIMPLEX_STEP_LEAVEUPPER) &&
+        groupof_[head_[r]] >= 0)
+      group_step(q, sgn, s, &kind, &r, &step);
     if (kind == PSIMPLEX_STEP_UNBOUNDED) {
       if (!fresh) {
         clear_column();
@@ -1272,6 +1417,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       }
       if (q >= m) dv[q - m] = 0.0;
       if (p >= m) dv[p - m] = -pcr - theta;
+      apply_flips();
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
@@ -1292,6 +1438,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       }
     } else {
       // A bound flip of the entering item.
+      apply_flips();
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
@@ -1559,7 +1706,7 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu, int32_t target,
-                      int32_t targetpos)
+                      int32_t targetpos, const simplex_dupgroups *groups)
 {
   // The entry bounds, kept here too so that a failure on the way cannot
   // leave the caller with perturbed ones.
@@ -1573,6 +1720,7 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
     primal it(sys, par, stat, numcon, numvar, objscale, cfix, cc, c, a, bkc, blc, buc, bkx, blx,
               bux, skc, skx, xc, xx, y, head, xb, lu);
     it.start_target(target, targetpos);
+    it.set_groups(groups);
     it.run(perturb, prosta, solsta);
   } catch (const std::bad_alloc &) {
     if (keep.size() == 2 * (static_cast<size_t>(numcon) + numvar)) {
@@ -1739,6 +1887,22 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
                    skx.data(), xc.data(), xx.data(), head.data(), xb.data(), nullptr, &count,
                    nullptr, static_cast<int64_t>(iw.size()), iw.data(), 0, nullptr);
   }
+  // With the duplicate-vector setting, the groups of parallel columns (a
+  // constraint with its column singletons, parallel columns) give phase
+  // two its long step.
+  std::vector<int32_t> chainhead, chainnext, gbegin, gend, gmember;
+  simplex_dupgroups groups{};
+  if (par->colprep != 0 && n > 0) {
+    chainhead.resize(n);
+    chainnext.resize(n);
+    const int32_t chains = simplex_finddupcols(w.a, n, 1e-10, chainhead.data(), chainnext.data());
+    gbegin.resize(static_cast<size_t>(m) + n);
+    gend.resize(gbegin.size());
+    gmember.resize(gbegin.size());
+    simplex_makedupgroups(m, n, w.cbeg.data(), w.cend.data(), w.cidx.data(), w.cval.data(),
+                          w.bkc.data(), w.bkx.data(), chains, chainhead.data(), chainnext.data(),
+                          gbegin.data(), gend.data(), gmember.data(), &groups);
+  }
   psimplex_luholder lh;
   if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
   const int32_t before = stat->iter[1];
@@ -1747,7 +1911,7 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
   psimplex_iterate(sys, par, stat, m, n, sigma, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 1, &prosta,
                    &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
-                   xb.data(), lh.lu);
+                   xb.data(), lh.lu, -1, -1, groups.groups > 0 ? &groups : nullptr);
   *iterations = stat->iter[1] - before;
   *solstaout = solsta;
   if (stat->trmcode != 0 && stat->trmcode != 2 && stat->trmcode != 15) return false;

@@ -33,6 +33,7 @@ struct spmatt;
 struct lut;
 struct simplexparamt;
 struct simplexstatt;
+struct simplex_dupgroups;
 
 // The loop. On entry lu holds the factors of the basis named by head, xb
 // the basic values by position, and the nonbasic items sit at the values in
@@ -55,13 +56,18 @@ struct simplexstatt;
 // position (out of range: none; the position of the largest violation is
 // taken then). A selectifmethod other than 0, 1 or 2 is fatal once phase
 // one computes its duals.
+// groups (null or empty: none): groups of items with parallel columns (a
+// constraint with its column singletons, parallel columns); phase two then
+// takes the long step of psimplex_grouplongstep when a group's basic item
+// blocks the ratio test, flipping the boxed members it passes.
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
                       int32_t numvar, double objscale, double cfix, const double *cc,
                       const double *c, const spmatt *a, const int32_t *bkc, double *blc,
                       double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu,
-                      int32_t target = -1, int32_t targetpos = -1);
+                      int32_t target = -1, int32_t targetpos = -1,
+                      const simplex_dupgroups *groups = nullptr);
 
 // A progress event of the primal simplex (52 begin, 55 an iteration, 56
 // end). The caller's function sees the statistics with the preset

@@ -472,3 +472,89 @@ int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int3
   }
   return moved;
 }
+
+int32_t psimplex_grouplongstep(int32_t m, const simplex_dupgroups *g, const int32_t *groupof,
+                               const double *factor, const double *cc, const double *c,
+                               const int32_t *bkc, const double *blc, const double *buc,
+                               const int32_t *bkx, const double *blx, const double *bux,
+                               const int32_t *skc, const int32_t *skx, int32_t q, int32_t dir,
+                               double slope, double tolpiv, double tolslope, int32_t p,
+                               const double *d, const int32_t *head, const double *xb, double limit,
+                               int32_t *kind, int32_t *r, double *step, int32_t *flipitem,
+                               double *flipdelta)
+{
+  struct member {
+    int32_t item;
+    double delta, length, rate;
+  };
+  const int32_t h = head[p];
+  const int32_t grp = groupof[h];
+  const double alpha = dir > 0 ? d[p] : -d[p];
+  if (grp < 0 || std::fabs(alpha) <= tolpiv || factor[h] == 0.0) return 0;
+  const itembounds b = bounds_of(h, m, bkc, blc, buc, bkx, blx, bux);
+  double dist;
+  if (alpha > 0.0 && simplex_haslower(b.bk))
+    dist = xb[p] - b.bl;
+  else if (alpha < 0.0 && simplex_hasupper(b.bk))
+    dist = b.bu - xb[p];
+  else
+    return 0;
+  const double a = std::fabs(alpha), ch = cost_of(h, m, cc, c);
+  std::vector<member> members;
+  for (int32_t e = g->begin[grp]; e < g->end[grp]; ++e) {
+    const int32_t k = g->member[e];
+    if (k == h || k == q || groupof[k] != grp || factor[k] == 0.0) continue;
+    const int32_t sk = k < m ? skc[k] : skx[k - m];
+    const itembounds bk = bounds_of(k, m, bkc, blc, buc, bkx, blx, bux);
+    if (bk.bk != ZLM_BK_RA || (sk != ZLM_SK_LOW && sk != ZLM_SK_UPR)) continue;
+    const double rho = factor[k] / factor[h], range = bk.bu - bk.bl;
+    // The flip of k moves xb[p] by -rho delta, which must undo h's move
+    // (-alpha per unit of the step).
+    const double delta = sk == ZLM_SK_LOW ? range : -range;
+    if (!(range > 0.0) || -rho * delta * alpha <= 0.0) continue;
+    const double dk = cost_of(k, m, cc, c) - rho * ch;
+    members.push_back(
+        {k, delta, range * std::fabs(rho) / a, (delta > 0.0 ? dk : -dk) * a / std::fabs(rho)});
+  }
+  std::stable_sort(members.begin(), members.end(),
+                   [](const member &x, const member &y) { return x.rate < y.rate; });
+  // While member k moves in h's place the objective falls by
+  // slope - rate(k) per unit of the step (the members passed before it
+  // rest at their new bounds).
+  int32_t flips = 0, costly = -1;
+  double at = std::max(dist, 0.0) / a, costlyat = 0.0;
+  bool limited = false;
+  for (const member &k : members) {
+    if (at >= limit) {
+      limited = true;
+      break;
+    }
+    if (slope - k.rate <= tolslope) break;
+    if (k.rate > 0.0 && costly < 0) {
+      costly = flips;
+      costlyat = at;
+    }
+    flipitem[flips] = k.item;
+    flipdelta[flips] = k.delta;
+    ++flips;
+    at += k.length;
+  }
+  if (flips == static_cast<int32_t>(members.size()) && at >= limit) limited = true;
+  // A member that paid for its flip is dual infeasible at its new bound
+  // while h stays basic: when the limit ends the step, h leaves at the
+  // first such flip instead.
+  if (limited && costly >= 0) {
+    flips = costly;
+    at = costlyat;
+    limited = false;
+  }
+  if (flips == 0) return 0;
+  if (limited) {
+    *r = m;
+    return flips;
+  }
+  *r = p;
+  *kind = alpha > 0.0 ? PSIMPLEX_STEP_LEAVELOWER : PSIMPLEX_STEP_LEAVEUPPER;
+  *step = dir > 0 ? at : -at;
+  return flips;
+}

@@ -26,6 +26,7 @@ struct spmatt;
 struct simplexparamt;
 struct simplexstatt;
 struct simplexacoltlistt;
+struct simplex_dupgroups;
 
 enum {
   PSIMPLEX_STEP_TOLOWER = 0,
@@ -59,6 +60,37 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
                         const double *xb, int32_t *kind, int32_t *r, double *step, double *dq,
                         double *norm2, int64_t iwsize, int32_t *iwork, int64_t dwsize,
                         double *dwork);
+
+// The long step of phase two over groups of items with parallel columns
+// (g, the duplicate-vector groups) at position p, where the ratio test
+// stopped at the basic item h = head[p] of a group. groupof[k] is the group
+// of item k (-1 none) and factor[k] its column's entry in the group's
+// reference row, so that a_k = factor[k] / factor[h] a_h within a group.
+// When h reaches its bound, a nonbasic boxed member k at a bound whose
+// range pushes h back flips to its other bound instead: B^-1 a_k is
+// rho e_p (rho = factor[k] / factor[h]), so the flip moves xb[p] alone and
+// lets the step go on by range |rho| / |alpha[p]|. While k moves in h's
+// place the objective falls by slope (the magnitude of q's reduced cost)
+// less k's rate, its reduced cost c_k - rho c_h per unit of the step in
+// the flip's direction. The members are passed cheapest first while that
+// stays above tolslope; the step stops there, or when no member is left,
+// with h leaving, or at limit (the ratio of the other items and of q's own
+// bound). A member whose rate is positive is dual infeasible at its new
+// bound while h stays basic, so when limit ends the step, h leaves at the
+// first such member's breakpoint instead. q and basic members never flip.
+// Returns the number of flips (flipitem, flipdelta: the items and their
+// signed moves, room for the group's members). With flips, *r is p with
+// *kind 3 or 4 and *step (negative for dir = -1), or m when limit ends the
+// step; without, the outputs are untouched.
+int32_t psimplex_grouplongstep(int32_t m, const simplex_dupgroups *g, const int32_t *groupof,
+                               const double *factor, const double *cc, const double *c,
+                               const int32_t *bkc, const double *blc, const double *buc,
+                               const int32_t *bkx, const double *blx, const double *bux,
+                               const int32_t *skc, const int32_t *skx, int32_t q, int32_t dir,
+                               double slope, double tolpiv, double tolslope, int32_t p,
+                               const double *d, const int32_t *head, const double *xb, double limit,
+                               int32_t *kind, int32_t *r, double *step, int32_t *flipitem,
+                               double *flipdelta);
 
 // Applies a step of kind 0, 1, 3 or 4 (kind 2 and any other are fatal):
 // q's value and the basic values move, a bound flip sets q's status, and a

@@ -36,7 +36,9 @@ struct simplexparamt {
   int32_t reserved2;
   // The primal simplex's duplicate-vector run of a cold start (not 0: a
   // first run on the problem with its column singletons and parallel
-  // columns merged, without costs; 0 the default: none).
+  // columns merged, without costs; 0 the default: none). With a select
+  // method set, the classic iteration takes the groups of those columns
+  // into the long step of its phase two instead.
   int32_t colprep;
   // The primal simplex's feasibility-first run of a cold start: 0 none
   // (the default), 1 or 2 a run on implied bounds, 3 or more the dual

@@ -439,6 +439,33 @@ int32_t stopper(void *handle, int32_t code, const simplexstatt *)
   return s->at > 0 && s->calls >= s->at ? s->answer : 0;
 }
 
+TEST(DualSimplex, ClassicPrimalLongStepFlipsTheSingletonsOfTheBlockingRow)
+{
+  // min -x0 + 0.1 x1 + 0.2 x2 + 0.3 x3, x0 - x1 - x2 - x3 <= 0.5 with
+  // x0 >= 0 and 0 <= x1, x2, x3 <= 1: x0 = 3.5 with every singleton
+  // at 1, cost -2.9. The row and its column singletons form a group; with
+  // the duplicate-vector setting the classic iteration's step of x0 passes
+  // the row's three breakpoints at once, flipping x1 to x3 (each gains
+  // more than it costs), where the ordinary step stops at each.
+  const Problem p =
+      make(4, {-1, 0.1, 0.2, 0.3}, {{{{0, 1}, {1, -1}, {2, -1}, {3, -1}}, ZLM_BK_UP, -kInfB, 0.5}},
+           {ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA}, {0, 0, 0, 0}, {kInfB, 1, 1, 1});
+  int32_t iterations[2] = {};
+  for (int32_t colprep : {0, 1}) {
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.presolveuse = 0;
+    par.select_method[1] = 1;
+    par.crash[1] = 0;  // from the slack basis
+    par.colprep = colprep;
+    const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+    expect_optimal(p, r, -2.9, "colprep " + std::to_string(colprep));
+    iterations[colprep] = r.iterations;
+  }
+  EXPECT_LT(iterations[1], iterations[0]);
+  EXPECT_EQ(iterations[1], 1);
+}
+
 TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
 {
   // The dual simplex, the primal simplex, the primal simplex's classic

@@ -1,6 +1,7 @@
 // The step of the classic primal simplex: the ratio test in its three modes
 // (own bound, free items, blocking by infeasible basics, the long step of
-// phase one with its pivot rejection) and the
+// phase one with its pivot rejection), the long step of phase two over
+// groups of parallel columns and the
 // update of values, statuses and basis list after a flip or an exchange.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cpub/test_env.h"
+#include "simplex/psimplexdupvec.h"
 #include "simplex/psimplexstep.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexstat.h"
@@ -292,3 +294,87 @@ TEST(PsimplexPerturbbounds, RelaxesZeroBoundsAndLeavesDistinctOnes)
 }
 
 }  // namespace
+
+namespace {
+
+// One basic row activity (item 0, column -e_0, at position 0) grouped with
+// three boxed column singletons of its row (items m + 1 to m + 3, entry
+// +1, so that B^-1 a_k = -e_0) and a second basic row outside the groups;
+// q is variable 0 with d = (1, 0.1), the step at position 0. Moving q up lowers row 0 from 2
+// towards its lower bound 0; each singleton at its lower bound, raised to
+// its upper one, gives it back its range.
+struct GroupCase {
+  const char *what;
+  double slope, limit;
+  std::vector<double> costs;  // of the three singletons
+  std::vector<int32_t> status;
+  int32_t flips, r;
+  double step;
+  std::vector<int32_t> order;  // the items flipped, in turn
+};
+
+}  // namespace
+
+TEST(PsimplexGrouplongstep, PassesTheCheapestMembersWhileTheSlopeLasts)
+{
+  constexpr int32_t m = 2, n = 4;
+  const int32_t lo = ZLM_SK_LOW, up = ZLM_SK_UPR;
+  const GroupCase cases[] = {
+      // Every member is cheaper than the slope (ranges 1, 2, 3): all three
+      // flip, cheapest first, and the row leaves at 2 + 6.
+      {"all", 1.0, DBL_MAX, {0.5, 0.25, 0.75}, {lo, lo, lo}, 3, 0, 8.0, {m + 2, m + 1, m + 3}},
+      // A slope of 0.6 pays for the two cheaper ones only: the row leaves
+      // at the third breakpoint.
+      {"slope", 0.6, DBL_MAX, {0.5, 0.25, 0.75}, {lo, lo, lo}, 2, 0, 5.0, {m + 2, m + 1}},
+      // The item outside the group blocks at 4, before the third
+      // breakpoint: the step ends there (r = m, the caller's own result)
+      // after the two flips that gain by themselves.
+      {"limit", 1.0, 4.0, {-0.5, -0.25, 0.75}, {lo, lo, lo}, 2, m, 0.0, {m + 1, m + 2}},
+      // With costly flips a limit that keeps the row basic would leave
+      // them dual infeasible: the row leaves at the first costly one (2),
+      // where nothing has flipped.
+      {"costly limit", 1.0, 4.5, {0.5, 0.25, 0.75}, {lo, lo, lo}, 0, -1, 0.0, {}},
+      {"costly limit after a gain", 1.0, 4.5, {0.5, -0.25, 0.75}, {lo, lo, lo}, 1, 0, 4.0, {m + 2}},
+      // Members at the upper bound cannot give room; none flips.
+      {"upper", 1.0, DBL_MAX, {0.5, 0.25, 0.75}, {up, up, up}, 0, -1, 0.0, {}},
+      // A member that costs more than the slope is not passed at all.
+      {"dear", 0.1, DBL_MAX, {0.5, 0.25, 0.75}, {lo, lo, lo}, 0, -1, 0.0, {}},
+  };
+  for (const GroupCase &c : cases) {
+    const int32_t head[m] = {0, 1};
+    const double xb[m] = {2.0, 5.0};
+    const int32_t bkc[m] = {ZLM_BK_RA, ZLM_BK_FR};
+    const double blc[m] = {0.0, -1e30}, buc[m] = {10.0, 1e30};
+    const int32_t bkx[n] = {ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA};
+    const double blx[n] = {0.0, 0.0, 0.0, 0.0}, bux[n] = {1e30, 1.0, 2.0, 3.0};
+    const double cc[m] = {0.0, 0.0};
+    const double cx[n] = {-1.0, c.costs[0], c.costs[1], c.costs[2]};
+    const int32_t skc[m] = {ZLM_SK_BAS, ZLM_SK_BAS};
+    const int32_t skx[n] = {ZLM_SK_LOW, c.status[0], c.status[1], c.status[2]};
+    const int32_t groupof[m + n] = {0, -1, -1, 0, 0, 0};
+    const double factor[m + n] = {-1.0, 0.0, 0.0, 1.0, 1.0, 1.0};
+    const int32_t begin[1] = {0}, end[1] = {4}, member[4] = {0, m + 1, m + 2, m + 3};
+    const simplex_dupgroups g{4, 1, begin, end, member};
+    const double d[m] = {1.0, 0.1};
+    int32_t kind = -1, r = -1, items[4] = {};
+    double step = 0.0, deltas[4] = {};
+    const int32_t flips = psimplex_grouplongstep(
+        m, &g, groupof, factor, cc, cx, bkc, blc, buc, bkx, blx, bux, skc, skx, m, 1, c.slope, 1e-9,
+        1e-9, 0, d, head, xb, c.limit, &kind, &r, &step, items, deltas);
+    EXPECT_EQ(flips, c.flips) << c.what;
+    if (flips != c.flips) continue;
+    for (int32_t t = 0; t < flips; ++t) {
+      EXPECT_EQ(items[t], c.order[t]) << c.what;
+      EXPECT_DOUBLE_EQ(deltas[t], bux[items[t] - m]) << c.what;
+    }
+    if (flips == 0) {
+      EXPECT_EQ(r, -1) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r, c.r) << c.what;
+    if (r == 0) {
+      EXPECT_EQ(kind, PSIMPLEX_STEP_LEAVELOWER) << c.what;
+      EXPECT_NEAR(step, c.step, kTol) << c.what;
+    }
+  }
+}
