@@ -2644,6 +2644,9 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64
   // search does not depend on which job finished first.
   for (int32_t i = 0; i < n; ++i) {
     if (work[i].skipped) {
+      // Back among the open nodes, no longer a dive child evaluated
+      // without separation.
+      work[i].node->separate = true;
       ZLMI_nodestore_push(&o->store, std::move(work[i].node));
       continue;
     }
