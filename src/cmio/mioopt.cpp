@@ -2408,12 +2408,11 @@ void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
 {
   job->loopresult = ZLMI_RES_OK;
   if (!job->round) return;
-  const int64_t count = std::min<int64_t>(job->roundnodes, job->nodequota);
   const int64_t limit = job->optimizer->s.job_round_work;
   int64_t spent = 0;
-  for (int64_t k = 0; k < count; ++k) {
+  for (int64_t k = 0; k < job->roundnodes; ++k) {
     ZLMI_nodework *w = job->round + k * job->roundstride;
-    if (k > 0 && spent >= limit) {
+    if (k >= job->nodequota || (k > 0 && spent >= limit)) {
       w->skipped = true;
       continue;
     }

@@ -131,6 +131,21 @@ TEST_F(Babjob, CreateStartsAtTheSettingsAndThePathRunsNearestFirst)
   job->loopresult = ZLMI_RES_ERR_SPACE;
   ZLMI_babjob_solve_nodes(job);
   EXPECT_EQ(job->loopresult, ZLMI_RES_OK);
+  // A quota of 0 evaluates none of the round's nodes: both go back.
+  std::vector<ZLMI_nodework> round(2);
+  for (ZLMI_nodework &w : round) w.node = std::make_unique<ZLMI_node>();
+  job->round = round.data();
+  job->roundnodes = 2;
+  job->nodequota = 0;
+  ZLMI_babjob_solve_nodes(job);
+  EXPECT_EQ(job->loopresult, ZLMI_RES_OK);
+  for (const ZLMI_nodework &w : round) {
+    EXPECT_TRUE(w.skipped);
+    EXPECT_FALSE(w.solved);
+    EXPECT_EQ(w.status, ZLMI_NODESTA_UNKNOWN);
+  }
+  job->round = nullptr;
+  job->roundnodes = 0;
   ZLMI_node node;
   node.depth = 3;
   node.path = {3, 5, 7};  // branched on 3 at the root's child, then 5, then 7

@@ -406,7 +406,8 @@ bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
 // The job stops early, the later nodes marked skipped, once the work of the
 // nodes it evaluated (ZLMI_nodework_cost) reaches the settings' job round
 // limit; the first node is always evaluated, so that every round makes
-// progress.
+// progress. Nodes beyond the job's node quota are skipped too (a quota of 0
+// evaluates none).
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
 
 // The box of a node on a job: lower and upper bounds by variable position.
