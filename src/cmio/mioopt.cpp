@@ -2395,13 +2395,27 @@ void solveone(int32_t i, void *user)
 
 }  // namespace
 
+int64_t ZLMI_nodework_cost(const ZLMI_nodework &w)
+{
+  int64_t cost = 1;
+  if (w.empty || w.allfixed || w.res != ZLMI_RES_OK || !w.solved) return cost;
+  cost += w.sol.iterations + 20;
+  for (const ZLMI_sbtrial &t : w.trials) cost += t.iterations + 40;
+  return cost;
+}
+
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
 {
   job->loopresult = ZLMI_RES_OK;
   if (!job->round) return;
-  const int64_t count = std::min<int64_t>(job->roundnodes, job->nodequota);
-  for (int64_t k = 0; k < count; ++k) {
+  const int64_t limit = job->optimizer->s.job_round_work;
+  int64_t spent = 0;
+  for (int64_t k = 0; k < job->roundnodes; ++k) {
     ZLMI_nodework *w = job->round + k * job->roundstride;
+    if (k >= job->nodequota || (k > 0 && spent >= limit)) {
+      w->skipped = true;
+      continue;
+    }
     // After a failure the job's later nodes are not evaluated: they carry
     // the failure to their completion.
     if (job->loopresult != ZLMI_RES_OK) {
@@ -2414,6 +2428,7 @@ void ZLMI_babjob_solve_nodes(ZLMI_babjob *job)
       w->res = ZLMI_RES_ERR_SPACE;
     }
     job->loopresult = w->res;
+    spent += ZLMI_nodework_cost(*w);
   }
 }
 
@@ -2627,6 +2642,13 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64
   // The results are taken in the order the nodes were selected, so that the
   // search does not depend on which job finished first.
   for (int32_t i = 0; i < n; ++i) {
+    if (work[i].skipped) {
+      // Back among the open nodes, no longer a dive child evaluated
+      // without separation.
+      work[i].node->separate = true;
+      ZLMI_nodestore_push(&o->store, std::move(work[i].node));
+      continue;
+    }
     int64_t next = -1;
     const int64_t made = o->nextid;
     const int32_t depth = work[i].node->depth;

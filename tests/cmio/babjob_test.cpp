@@ -3,9 +3,11 @@
 // into the statistics and zeroed; the pending global bounds with their
 // snapping and minimum change; the branching-direction rules; and a search
 // on four jobs whose counters agree with the tree it solved, run twice with
-// the same result (the incumbent judged by the checker).
+// the same result (the incumbent judged by the checker); the job round
+// limit of work, which ends a job's round after its first node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -58,7 +60,7 @@ protected:
     mioload::load(task, m);
   }
 
-  void make(int32_t threads, int64_t worklimit = 10000000)
+  void make(int32_t threads, int64_t worklimit = 10000000, int64_t roundwork = -1)
   {
     ZLMI_prob prob;
     ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
@@ -67,6 +69,11 @@ protected:
     s.absgaptol = 0.0;
     s.restartlimit = 0;
     s.initialworklimit = worklimit;
+    if (roundwork >= 0) {
+      // The open nodes shared among the jobs, several a round.
+      s.debugswitches.push_back("nodequota");
+      s.job_round_work = roundwork;
+    }
     o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
   }
 
@@ -124,6 +131,21 @@ TEST_F(Babjob, CreateStartsAtTheSettingsAndThePathRunsNearestFirst)
   job->loopresult = ZLMI_RES_ERR_SPACE;
   ZLMI_babjob_solve_nodes(job);
   EXPECT_EQ(job->loopresult, ZLMI_RES_OK);
+  // A quota of 0 evaluates none of the round's nodes: both go back.
+  std::vector<ZLMI_nodework> round(2);
+  for (ZLMI_nodework &w : round) w.node = std::make_unique<ZLMI_node>();
+  job->round = round.data();
+  job->roundnodes = 2;
+  job->nodequota = 0;
+  ZLMI_babjob_solve_nodes(job);
+  EXPECT_EQ(job->loopresult, ZLMI_RES_OK);
+  for (const ZLMI_nodework &w : round) {
+    EXPECT_TRUE(w.skipped);
+    EXPECT_FALSE(w.solved);
+    EXPECT_EQ(w.status, ZLMI_NODESTA_UNKNOWN);
+  }
+  job->round = nullptr;
+  job->roundnodes = 0;
   ZLMI_node node;
   node.depth = 3;
   node.path = {3, 5, 7};  // branched on 3 at the root's child, then 5, then 7
@@ -384,6 +406,52 @@ TEST_F(Babjob, NodeHotStartsStoppedAtTheIterationLimitRestartFromTheRootBasis)
   ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
   EXPECT_EQ(mioload::judgeincumbent(task, *o), optimum);
   EXPECT_GT(ZLMI_relax_numrootretries(o->jobs[0]), 0);
+}
+
+// With the open nodes shared among the jobs a round hands a job several
+// nodes; a job round limit of one work unit lets each job evaluate only its
+// first one, the others going back to the store. The search keeps the
+// optimum and finds it the same way twice on four jobs.
+TEST_F(Babjob, TheJobRoundLimitEndsAJobsRoundAfterItsFirstNode)
+{
+  knapsack(12, 45);
+  make(1);
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+  const double optimum = mioload::judgeincumbent(task, *o);
+  o.reset();
+  struct Case {
+    int32_t threads;
+    int64_t roundwork;
+    bool limited;
+  };
+  for (const Case c : {Case{1, 1000000000, false}, Case{1, 1, true}, Case{4, 1000000000, false},
+                       Case{4, 1, true}}) {
+    int64_t nodes = -1;
+    for (int32_t run = 0; run < (c.threads > 1 ? 2 : 1); ++run) {
+      make(c.threads, 10000000, c.roundwork);
+      // The most nodes a round evaluated, from the progress event after
+      // each round (the first one also counts the root's).
+      int64_t seen = -1, most = 0;
+      ZLMI_zlmi *opt = o.get();
+      o->callback = [&, opt](int32_t event) {
+        if (event == ZLMI_EVENT_PROGRESS) {
+          if (seen >= 0) most = std::max(most, opt->stats.solvednodes - seen);
+          seen = opt->stats.solvednodes;
+        }
+        return 0;
+      };
+      ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP) << c.threads << " " << c.roundwork;
+      EXPECT_EQ(mioload::judgeincumbent(task, *o), optimum);
+      const int32_t jobs = static_cast<int32_t>(o->babjobs.size());
+      if (c.limited)
+        EXPECT_LE(most, jobs) << c.threads << " threads";
+      else
+        EXPECT_GT(most, jobs) << "rounds of several nodes a job, " << c.threads << " threads";
+      if (run == 1) EXPECT_EQ(o->stats.solvednodes, nodes);
+      nodes = o->stats.solvednodes;
+      o.reset();
+    }
+  }
 }
 
 }  // namespace

@@ -403,6 +403,11 @@ bool ZLMI_babjob_usesopti(const ZLMI_babjob *job);
 // on its thread in the order of selection afterwards). The first failure
 // stays in the loop result and in the records of that node and the job's
 // later ones, which are not evaluated.
+// The job stops early, the later nodes marked skipped, once the work of the
+// nodes it evaluated (ZLMI_nodework_cost) reaches the settings' job round
+// limit; the first node is always evaluated, so that every round makes
+// progress. Nodes beyond the job's node quota are skipped too (a quota of 0
+// evaluates none).
 void ZLMI_babjob_solve_nodes(ZLMI_babjob *job);
 
 // The box of a node on a job: lower and upper bounds by variable position.
@@ -452,6 +457,9 @@ struct ZLMI_nodework {
   double degeneracy = 1.0;
   int64_t reductions = 0;
   bool requeued = false;  // the node went back to the store unevaluated (time limit)
+  // The job's round limit of work was reached before the node's turn: the
+  // node goes back to the store unevaluated.
+  bool skipped = false;
   bool solved = false;    // its relaxation was solved (not closed by its bound before)
   // The outcome of the evaluation (ZLMI_nodesta_e): an optimal relaxation
   // that was branched on, an infeasible node, one cut off by its bound (or
@@ -459,6 +467,11 @@ struct ZLMI_nodework {
   // unbounded or without an answer (UNKNOWN: split by domain).
   int32_t status = ZLMI_NODESTA_UNKNOWN;
 };
+
+// The work units an evaluated node costs its job, as its completion counts
+// them: 1 for the node, its relaxation's iterations plus 20 when it was
+// solved, and each strong-branching trial's iterations plus 40.
+int64_t ZLMI_nodework_cost(const ZLMI_nodework &w);
 
 // The evaluation of a node on its job, in this order: the node's box from
 // the global bounds and its changes (the branching bound the last of them),
