@@ -217,8 +217,8 @@ void simplex_pairsplit(const simplexprobt *prob, pairreducet *rec, pairinverset 
     if (simplex_haslower(bk)) rec->blc[r] -= shift;
     if (simplex_hasupper(bk)) rec->buc[r] -= shift;
   }
-  split_bounds(prob->bkx[y], prob->blx[y], prob->bux[y], inv->g, inv->m, &rec->bkx[f],
-               &rec->blx[f], &rec->bux[f], &rec->bkx[f + 1], &rec->blx[f + 1], &rec->bux[f + 1]);
+  split_bounds(prob->bkx[y], prob->blx[y], prob->bux[y], inv->g, inv->m, &rec->bkx[f], &rec->blx[f],
+               &rec->bux[f], &rec->bkx[f + 1], &rec->blx[f + 1], &rec->bux[f + 1]);
   rec->c[f] = inv->ct;
   rec->c[f + 1] = -inv->ct;
   for (int32_t h = f; h < f + 2; ++h) {

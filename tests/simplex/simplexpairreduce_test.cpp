@@ -325,8 +325,8 @@ TEST(PairReduction, ReducesEverySignPattern)
     int32_t code;
   };
   // A pattern's bits 0 and 1 turn its rows into UP rows, bit 2 swaps them.
-  const Case cases[] = {{3, 1.0, 1}, {2, 1.0, 2}, {5, 1.0, 2}, {1, 1.0, 3}, {6, 1.0, 3},
-                        {0, 1.0, 4}, {3, -1.0, 5}, {2, -1.0, 6}, {5, -1.0, 6}, {1, -1.0, 7},
+  const Case cases[] = {{3, 1.0, 1},  {2, 1.0, 2},  {5, 1.0, 2},  {1, 1.0, 3},  {6, 1.0, 3},
+                        {0, 1.0, 4},  {3, -1.0, 5}, {2, -1.0, 6}, {5, -1.0, 6}, {1, -1.0, 7},
                         {6, -1.0, 7}, {0, -1.0, 8}, {4, -1.0, 8}, {7, -1.0, 5}};
   bool seen[9] = {};
   for (const Case &c : cases) {
@@ -344,12 +344,12 @@ TEST(PairReduction, ReducesEverySignPattern)
                                  (tfree ? " t free" : " t >= 0");
         const double pc = coef(p, r1, t), qc = coef(p, r2, t), bc = coef(p, r1, y),
                      dc = coef(p, r2, y);
-        const int32_t c1 = simplex_pairclass1(p.bkc.data(), p.blc.data(), p.buc.data(),
-                                              p.bkx.data(), p.blx.data(), p.c.data(), r1, r2, t,
-                                              y, pc, qc, bc, dc);
-        const int32_t c2 = simplex_pairclass2(p.bkc.data(), p.blc.data(), p.buc.data(),
-                                              p.bkx.data(), p.blx.data(), p.c.data(), r1, r2, t,
-                                              y, pc, qc, bc, dc);
+        const int32_t c1 =
+            simplex_pairclass1(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                               p.c.data(), r1, r2, t, y, pc, qc, bc, dc);
+        const int32_t c2 =
+            simplex_pairclass2(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                               p.c.data(), r1, r2, t, y, pc, qc, bc, dc);
         EXPECT_EQ(c.code <= 4 ? c1 : c2, c.code) << what;
         EXPECT_EQ(c.code <= 4 ? c2 : c1, 0) << what;
         seen[c.code] = true;
