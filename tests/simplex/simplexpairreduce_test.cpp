@@ -316,8 +316,9 @@ TEST(PairReduction, ReducesEverySignPattern)
 {
   // y + x >= 2.5 with x in [0, 1] at cost 1, beside t >= |M y - R| in each
   // of its row forms for R of both signs: codes 1 to 4 for R > 0, 5 to 8
-  // (the same split with G negated) for R < 0. Each pattern must be found,
-  // reduced and give back the direct optimum with a valid basis.
+  // (the same split with G negated) for R < 0, both for R = 0. Each
+  // pattern must be found, reduced and give back the direct optimum with a
+  // valid basis.
   Env env;
   struct Case {
     int32_t pattern;
@@ -325,9 +326,10 @@ TEST(PairReduction, ReducesEverySignPattern)
     int32_t code;
   };
   // A pattern's bits 0 and 1 turn its rows into UP rows, bit 2 swaps them.
-  const Case cases[] = {{3, 1.0, 1},  {2, 1.0, 2},  {5, 1.0, 2},  {1, 1.0, 3},  {6, 1.0, 3},
-                        {0, 1.0, 4},  {3, -1.0, 5}, {2, -1.0, 6}, {5, -1.0, 6}, {1, -1.0, 7},
-                        {6, -1.0, 7}, {0, -1.0, 8}, {4, -1.0, 8}, {7, -1.0, 5}};
+  const Case cases[] = {{3, 1.0, 1},  {2, 1.0, 2},  {5, 1.0, 2},  {1, 1.0, 3},
+                        {6, 1.0, 3},  {0, 1.0, 4},  {3, -1.0, 5}, {2, -1.0, 6},
+                        {5, -1.0, 6}, {1, -1.0, 7}, {6, -1.0, 7}, {0, -1.0, 8},
+                        {4, -1.0, 8}, {7, -1.0, 5}, {3, 0.0, 1},  {0, 0.0, 4}};
   bool seen[9] = {};
   for (const Case &c : cases) {
     for (double mcoef : {1.0, 2.0}) {
@@ -351,7 +353,8 @@ TEST(PairReduction, ReducesEverySignPattern)
             simplex_pairclass2(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
                                p.c.data(), r1, r2, t, y, pc, qc, bc, dc);
         EXPECT_EQ(c.code <= 4 ? c1 : c2, c.code) << what;
-        EXPECT_EQ(c.code <= 4 ? c2 : c1, 0) << what;
+        // With right-hand sides 0 both families match; the first is taken.
+        EXPECT_EQ(c.code <= 4 ? c2 : c1, c.rhs == 0.0 ? c.code + 4 : 0) << what;
         seen[c.code] = true;
         EXPECT_EQ(pairs_reduced(env.sys, p), 1) << what;
         for (int32_t optimizer : {0, 1, 2}) {
