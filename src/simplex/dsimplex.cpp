@@ -2134,6 +2134,18 @@ bool run_select(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, cons
       sp.hotstart = 4;
   }
   if (solsta != 1 && solsta != 5 && solsta != 6) dsimplex_iterate(sys, &sp, stat, 0, p, s, lu);
+  // Further passes while the status is not final (a pass that removed its
+  // cost perturbation ends primal feasible with wrong-signed reduced
+  // costs). They start from the basis reached, with the factorization the
+  // loop left: a cold pass would start from the slack basis again and
+  // repeat the first one. A few passes at most; what is left then goes to
+  // the primal simplex below.
+  for (int32_t pass = 0; pass < 4 && solsta != 1 && solsta != 5 && solsta != 6 &&
+                         stat->trmcode == 0 && !stat->perturbed;
+       ++pass) {
+    sp.hotstart = 1;
+    dsimplex_iterate(sys, &sp, stat, 0, p, s, lu);
+  }
   ludat_free(&lu);
   spmat_destroy(&acolt);
   spmat_destroy(&acol);

@@ -424,45 +424,14 @@ struct driverpresolve : driverpresolveenvs, prslv_linearcopy {
     return prslv_linearcopy::copy(menv, input_of(prob));
   }
 
-  // The presolve's settings from the driver's: print level, timing, use,
-  // the integer options, the most reductions and the tolerances; what is
-  // kept of a start (the point updated through every reduction, and
-  // reductions that would lose a feasible start's values not made); and
-  // the records a basic postsolve needs.
-  void fill_settings(const simplexparamt *par, const simplexkeept &keep)
-  {
-    prslv_init_settings(&settings);
-    settings.log_level = std::max(par->presolvelevel, 0);
-    settings.timing_level = par->timing ? 2 : 0;
-    settings.initial_checks = par->presolveuse;
-    settings.dualize_mode = par->presolveopt[0];
-    settings.fold_mode = par->presolveopt[1];
-    if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];
-    if (par->presolveopt[3] > 0) settings.lindep_rel_work_trh = par->presolveopt[3];
-    settings.max_num_reductions = par->presolvemaxred < 0 ? -1 : par->presolvemaxred;
-    const double *tol = par->presolvetol;
-    settings.tolx = tol[0];
-    settings.tols = tol[1];
-    if (tol[2] > 0.0) settings.tolaij = tol[2];
-    settings.tol_abs_lindep = tol[3];
-    settings.tol_rel_lindep = tol[4];
-    if (tol[5] > 0.0) settings.tol_primal_perturbation = settings.tol_dual_perturbation = tol[5];
-    settings.keep_primal = keep.primal && keep.primalfeasible;
-    settings.keep_dual = keep.dual && keep.dualfeasible;
-    settings.update_primal = keep.primal;
-    settings.update_dual = keep.dual;
-    settings.basis_records = 1;
-    settings.removedconbasic = keep.primal || keep.dual;
-  }
-
   // The reduction with the solution arrays as the place of a basic answer
   // presolve finds itself and, when part of a start is kept, as the start
   // presolve keeps in step with its reductions. Returns its code (a
   // reduction limit and the requests to dualize or fold count as success).
   int32_t reduce(const simplexparamt *par, simplexstatt *stat, const simplexprobt *prob,
-                 const simplexkeept &keep, simplexsolt *sol)
+                 int32_t hotstart, const simplexkeept &keep, simplexsolt *sol)
   {
-    fill_settings(par, keep);
+    simplex_presolvesettings(par, hotstart, &keep, &settings);
     if (keep.primal || keep.dual) {
       link.skc = sol->skc;
       link.skx = sol->skx;
@@ -608,7 +577,7 @@ void run_presolved(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     stat->trmcode = 1;
     return;
   }
-  const int32_t code = pre.reduce(par, stat, prob, keep, sol);
+  const int32_t code = pre.reduce(par, stat, prob, hotstart, keep, sol);
   if (code != 0) {
     stat->trmcode = code;
     return;
@@ -788,6 +757,50 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
 }
 
 }  // namespace
+
+// The presolve's settings from the driver's: print level, timing, use,
+// the integer options, the most reductions and the tolerances; what is
+// kept of a start (the point updated through every reduction, and
+// reductions that would lose a feasible start's values not made); and
+// the records a basic postsolve needs.
+void simplex_presolvesettings(const simplexparamt *par, int32_t hotstart, const simplexkeept *keepp,
+                              prslv_settings *out)
+{
+  const simplexkeept &keep = *keepp;
+  prslv_settings &settings = *out;
+  prslv_init_settings(&settings);
+  settings.log_level = std::max(par->presolvelevel, 0);
+  settings.timing_level = par->timing ? 2 : 0;
+  settings.initial_checks = par->presolveuse;
+  settings.dualize_mode = par->presolveopt[0];
+  settings.fold_mode = par->presolveopt[1];
+  if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];
+  if (par->presolveopt[3] > 0) settings.lindep_rel_work_trh = par->presolveopt[3];
+  // The mode bounds the passes of the repeated stages: a negative one
+  // means once, except for a start of which nothing is kept, where it
+  // leaves them unbounded.
+  const bool kept = keep.primal || keep.dual;
+  const int32_t mode = par->presolvemode;
+  settings.max_stage_passes = mode < 0 && (kept || hotstart == 0) ? 1 : mode;
+  settings.max_num_reductions = par->presolvemaxred < 0 ? -1 : par->presolvemaxred;
+  const double *tol = par->presolvetol;
+  settings.tolx = tol[0];
+  settings.tols = tol[1];
+  if (tol[2] > 0.0) settings.tolaij = tol[2];
+  settings.tol_abs_lindep = tol[3];
+  settings.tol_rel_lindep = tol[4];
+  if (tol[5] > 0.0) settings.tol_primal_perturbation = settings.tol_dual_perturbation = tol[5];
+  // The pivot tolerances of the dependency check on the sparse LU: a
+  // fixed absolute one and the fill setting as the relative threshold.
+  settings.lindep_tol_abs_pivot = 1e-8;
+  settings.lindep_tol_rel_pivot = par->presolvefill;
+  settings.keep_primal = keep.primal && keep.primalfeasible;
+  settings.keep_dual = keep.dual && keep.dualfeasible;
+  settings.update_primal = keep.primal;
+  settings.update_dual = keep.dual;
+  settings.basis_records = 1;
+  settings.removedconbasic = keep.primal || keep.dual;
+}
 
 int32_t simplex_presolveprogress(void *record, int32_t code, prslv_stats *)
 {

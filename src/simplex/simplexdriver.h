@@ -33,6 +33,8 @@ struct simplexstatt;
 struct simplexprobt;
 struct simplexsolt;
 struct prslv_stats;
+struct prslv_settings;
+struct simplexkeept;
 
 // The progress of the driver's presolve: the record's progress function
 // (of the statistics) called with the presolve's own event code, its
@@ -42,6 +44,16 @@ struct simplex_presolverecord {
   const simplexstatt *stat;
 };
 int32_t simplex_presolveprogress(void *record, int32_t code, prslv_stats *stats);
+
+// The settings of the driver's presolve from the driver's own: print
+// level, timing, use, the integer options, the mode (the passes of the
+// repeated stages: a negative mode means one, except for a start of which
+// nothing is kept, where it leaves them unbounded), the most reductions,
+// the tolerances with the pivot tolerances of the dependency check (1e-8
+// and presolvefill); what is kept of the start hotstart (keep) and the
+// records a basic postsolve needs.
+void simplex_presolvesettings(const simplexparamt *par, int32_t hotstart, const simplexkeept *keep,
+                              prslv_settings *settings);
 
 // The choice and run of the engines (the contract of simplex_optimize in
 // dsimplex.h, without the driver's own steps above).

@@ -129,39 +129,106 @@ simplexprobt pairreducet::problem() const
           bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data()};
 }
 
-int32_t simplex_pairclass1(const int32_t *bkc, const double *blc, const double *buc,
-                           const int32_t *bkx, const double *blx, const double *c, int32_t r1,
-                           int32_t r2, int32_t j1, int32_t j2, double p, double q, double b,
-                           double d)
+namespace {
+
+// The classification of both families. The second family (reversed true)
+// has every sign test on a right-hand side reversed: its rows say t >=
+// |M y + G| where the first family's say t >= |M y - G| (G the magnitude
+// of the right-hand sides).
+int32_t pair_class(const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,
+                   const double *blx, const double *c, int32_t r1, int32_t r2, int32_t j1,
+                   int32_t j2, double p, double q, double b, double d, bool reversed)
 {
   if (!near_one(p) || !near_one(q) || c[j2] != 0.0) return 0;
   if (!(bkx[j1] == ZLM_BK_FR || (bkx[j1] == ZLM_BK_LO && blx[j1] == 0.0))) return 0;
   if (bkx[j2] == ZLM_BK_FX) return 0;
   const int32_t k1 = bkc[r1], k2 = bkc[r2];
   const int32_t LO = ZLM_BK_LO, UP = ZLM_BK_UP;
+  const double s = reversed ? -1.0 : 1.0;
+  const double l1 = s * blc[r1], u1 = s * buc[r1], l2 = s * blc[r2], u2 = s * buc[r2];
+  const int32_t base = reversed ? 4 : 0;
   if (p < 0.0 && q < 0.0 && b * d < 0.0) {
     if (k1 == UP && k2 == UP &&
-        ((b > 0.0 && buc[r1] >= 0.0 && buc[r2] <= 0.0) ||
-         (b < 0.0 && buc[r1] <= 0.0 && buc[r2] >= 0.0)))
-      return 1;
+        ((b > 0.0 && u1 >= 0.0 && u2 <= 0.0) || (b < 0.0 && u1 <= 0.0 && u2 >= 0.0)))
+      return base + 1;
     return 0;
   }
   if (p * q < 0.0 && b > 0.0 && d > 0.0) {
-    if (p < 0.0 && k1 == UP && k2 == LO && buc[r1] >= 0.0 && blc[r2] >= 0.0) return 2;
-    if (p > 0.0 && k1 == LO && k2 == UP && blc[r1] >= 0.0 && buc[r2] >= 0.0) return 2;
+    if (p < 0.0 && k1 == UP && k2 == LO && u1 >= 0.0 && l2 >= 0.0) return base + 2;
+    if (p > 0.0 && k1 == LO && k2 == UP && l1 >= 0.0 && u2 >= 0.0) return base + 2;
     return 0;
   }
   if (p * q < 0.0 && b < 0.0 && d < 0.0) {
-    if (p > 0.0 && k1 == LO && k2 == UP && blc[r1] <= 0.0 && buc[r2] <= 0.0) return 3;
-    if (p < 0.0 && k1 == UP && k2 == LO && buc[r1] <= 0.0 && blc[r2] <= 0.0) return 3;
+    if (p > 0.0 && k1 == LO && k2 == UP && l1 <= 0.0 && u2 <= 0.0) return base + 3;
+    if (p < 0.0 && k1 == UP && k2 == LO && u1 <= 0.0 && l2 <= 0.0) return base + 3;
     return 0;
   }
   if (p > 0.0 && q > 0.0 && b * d < 0.0 && k1 == LO && k2 == LO &&
-      ((b < 0.0 && blc[r1] <= 0.0 && blc[r2] >= 0.0) ||
-       (b > 0.0 && blc[r1] >= 0.0 && blc[r2] <= 0.0)))
-    return 4;
+      ((b < 0.0 && l1 <= 0.0 && l2 >= 0.0) || (b > 0.0 && l1 >= 0.0 && l2 <= 0.0)))
+    return base + 4;
   return 0;
 }
+
+}  // namespace
+
+int32_t simplex_pairclass1(const int32_t *bkc, const double *blc, const double *buc,
+                           const int32_t *bkx, const double *blx, const double *c, int32_t r1,
+                           int32_t r2, int32_t j1, int32_t j2, double p, double q, double b,
+                           double d)
+{
+  return pair_class(bkc, blc, buc, bkx, blx, c, r1, r2, j1, j2, p, q, b, d, false);
+}
+
+int32_t simplex_pairclass2(const int32_t *bkc, const double *blc, const double *buc,
+                           const int32_t *bkx, const double *blx, const double *c, int32_t r1,
+                           int32_t r2, int32_t j1, int32_t j2, double p, double q, double b,
+                           double d)
+{
+  return pair_class(bkc, blc, buc, bkx, blx, c, r1, r2, j1, j2, p, q, b, d, true);
+}
+
+namespace {
+
+// Appends column j's entries in kept rows, renumbered and scaled.
+void append_entries(const spmatt *a, pairreducet *rec, int32_t j, double scale)
+{
+  for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
+    const int32_t i = a->index[e];
+    if (a->value[e] == 0.0 || rec->rowmap[i] < 0) continue;
+    rec->cidx.push_back(rec->rowmap[i]);
+    rec->cval.push_back(scale * a->value[e]);
+  }
+}
+
+// Replaces the split column of pair inv by its parts f and f + 1 (z = G -
+// M y = f + g): y's entries scaled by -1/M in both, the kept rows shifted
+// by a_i G / M, t's cost on f and its negative on g.
+void simplex_pairsplit(const simplexprobt *prob, pairreducet *rec, pairinverset *inv, int32_t f)
+{
+  const spmatt *a = prob->a;
+  const int32_t y = inv->y;
+  inv->f = f;
+  rec->colmap[y] = f;
+  for (int64_t e = a->begin[y]; e < a->end[y]; ++e) {
+    const int32_t i = a->index[e], r = rec->rowmap[i];
+    if (r < 0) continue;
+    const int32_t bk = prob->bkc[i];
+    const double shift = a->value[e] * inv->g / inv->m;
+    if (simplex_haslower(bk)) rec->blc[r] -= shift;
+    if (simplex_hasupper(bk)) rec->buc[r] -= shift;
+  }
+  split_bounds(prob->bkx[y], prob->blx[y], prob->bux[y], inv->g, inv->m, &rec->bkx[f], &rec->blx[f],
+               &rec->bux[f], &rec->bkx[f + 1], &rec->blx[f + 1], &rec->bux[f + 1]);
+  rec->c[f] = inv->ct;
+  rec->c[f + 1] = -inv->ct;
+  for (int32_t h = f; h < f + 2; ++h) {
+    rec->cbeg[h] = static_cast<int64_t>(rec->cidx.size());
+    append_entries(a, rec, y, -1.0 / inv->m);
+    rec->cend[h] = static_cast<int64_t>(rec->cidx.size());
+  }
+}
+
+}  // namespace
 
 int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplexprobt *prob,
                            pairreducet *rec)
@@ -193,15 +260,15 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
     const double p = rows.val[e1], b = rows.val[e1 + 1], q = rows.val[e2], d = rows.val[e2 + 1];
     if (!rhs_match(prob, r1, r2)) continue;
     if (colmap[j1] != 0 || colmap[j2] != 0) continue;
-    int32_t t = j1, y = j2;
+    // Both families, each with either column as t; the first match holds.
+    int32_t t = j1, y = j2, code = 0;
     double pt = p, qt = q, by = b, dy = d;
-    int32_t code = simplex_pairclass1(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx,
-                                      prob->c, r1, r2, j1, j2, p, q, b, d);
-    if (code == 0) {
-      code = simplex_pairclass1(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx, prob->c, r1,
-                                r2, j2, j1, b, d, p, q);
-      t = j2, y = j1;
-      pt = b, qt = d, by = p, dy = q;
+    for (int32_t k = 0; k < 4 && code == 0; ++k) {
+      const bool swapped = (k & 1) != 0;
+      t = swapped ? j2 : j1, y = swapped ? j1 : j2;
+      pt = swapped ? b : p, qt = swapped ? d : q, by = swapped ? p : b, dy = swapped ? q : d;
+      code = pair_class(prob->bkc, prob->blc, prob->buc, prob->bkx, prob->blx, prob->c, r1, r2, t,
+                        y, pt, qt, by, dy, k >= 2);
     }
     if (code == 0 || prob->c[t] <= 0.0) continue;
     if (a->end[t] - a->begin[t] != 2) continue;
@@ -211,7 +278,9 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
     colmap[y] = kColY;
     pairinverset inv{};
     inv.t = t, inv.y = y, inv.r1 = r1, inv.r2 = r2;
-    inv.g = rhs_of(prob, r1);
+    // z = G - M y with G signed: the magnitude of the right-hand sides for
+    // codes 1 to 4, its negative for 5 to 8.
+    inv.g = code > 4 ? -rhs_of(prob, r1) : rhs_of(prob, r1);
     inv.m = std::fabs(by);
     inv.p1 = pt, inv.b1 = by, inv.p2 = qt, inv.b2 = dy;
     inv.ct = prob->c[t];
@@ -247,14 +316,6 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
   rec->cend.assign(std::max(rn, 1), 0);
   rec->cidx.clear();
   rec->cval.clear();
-  auto entries = [&](int32_t j, double scale) {
-    for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
-      const int32_t i = a->index[e];
-      if (a->value[e] == 0.0 || rowmap[i] < 0) continue;
-      rec->cidx.push_back(rowmap[i]);
-      rec->cval.push_back(scale * a->value[e]);
-    }
-  };
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j) {
     if (colmap[j] == kColT) {
@@ -262,29 +323,7 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
       continue;
     }
     if (colmap[j] == kColY) {
-      pairinverset &inv = rec->pairs[pairof[j]];
-      inv.f = k;
-      colmap[j] = k;
-      // z = G - M y = f + g: y's entries scaled by -1/M in both parts, and
-      // the rows shifted by a_i G / M.
-      for (int64_t e = a->begin[j]; e < a->end[j]; ++e) {
-        const int32_t i = a->index[e];
-        if (rowmap[i] < 0) continue;
-        const int32_t bk = prob->bkc[i];
-        const double shift = a->value[e] * inv.g / inv.m;
-        if (simplex_haslower(bk)) rec->blc[rowmap[i]] -= shift;
-        if (simplex_hasupper(bk)) rec->buc[rowmap[i]] -= shift;
-      }
-      split_bounds(prob->bkx[j], prob->blx[j], prob->bux[j], inv.g, inv.m, &rec->bkx[k],
-                   &rec->blx[k], &rec->bux[k], &rec->bkx[k + 1], &rec->blx[k + 1],
-                   &rec->bux[k + 1]);
-      rec->c[k] = inv.ct;
-      rec->c[k + 1] = -inv.ct;
-      for (int32_t h = k; h < k + 2; ++h) {
-        rec->cbeg[h] = static_cast<int64_t>(rec->cidx.size());
-        entries(j, -1.0 / inv.m);
-        rec->cend[h] = static_cast<int64_t>(rec->cidx.size());
-      }
+      simplex_pairsplit(prob, rec, &rec->pairs[pairof[j]], k);
       k += 2;
       continue;
     }
@@ -293,7 +332,7 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
     rec->blx[k] = prob->blx[j];
     rec->bux[k] = prob->bux[j];
     rec->cbeg[k] = static_cast<int64_t>(rec->cidx.size());
-    entries(j, 1.0);
+    append_entries(prob->a, rec, j, 1.0);
     rec->cend[k] = static_cast<int64_t>(rec->cidx.size());
     colmap[j] = k++;
   }

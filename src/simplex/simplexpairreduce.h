@@ -16,7 +16,10 @@
 // and of the two rows (one tight at its bound, the other basic; both tight
 // when y is basic at z = 0), so that the basis keeps numcon basic items.
 //
-// Only the sign patterns with codes 1 to 4 are reduced. A pair whose t
+// Both families of sign patterns are reduced: codes 1 to 4 say t >= |M y -
+// G|, codes 5 to 8 (the right-hand sides of the other sign) t >= |M y +
+// G|, i.e. the same split with G negated; the two parts, t's cost and the
+// reverse step serve both. A pair whose t
 // has a cost of 0 or less is left alone: with a negative cost t >= |z| is
 // unbounded where f - g is not, and with 0 the split columns may rest at
 // opposite bounds, which no basis of the problem matches.
@@ -71,6 +74,14 @@ struct pairreducet {
 // for y, coefficients p = a(r1, j1), q = a(r2, j1), b = a(r1, j2), d =
 // a(r2, j2)) by signs and bound keys: 1 to 4, or 0 for no match.
 int32_t simplex_pairclass1(const int32_t *bkc, const double *blc, const double *buc,
+                           const int32_t *bkx, const double *blx, const double *c, int32_t r1,
+                           int32_t r2, int32_t j1, int32_t j2, double p, double q, double b,
+                           double d);
+
+// The same for the second family (every sign test on a right-hand side
+// reversed): 5 to 8, or 0. Where both match (right-hand sides 0) the first
+// family is tried first.
+int32_t simplex_pairclass2(const int32_t *bkc, const double *blc, const double *buc,
                            const int32_t *bkx, const double *blx, const double *c, int32_t r1,
                            int32_t r2, int32_t j1, int32_t j2, double p, double q, double b,
                            double d);

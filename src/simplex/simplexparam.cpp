@@ -31,6 +31,7 @@ void simplex_default_settings(simplexparamt *par)
   const double presolvetol[6] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-10, 0.0};
   std::memcpy(par->presolvetol, presolvetol, sizeof presolvetol);
   par->lupivtol = 0.001;
+  par->presolvefill = 0.001;
   par->primalfreq = 50;
   par->crash[1] = 50;
   par->sift = 0;

@@ -13,8 +13,8 @@ struct simplexparamt {
   int32_t perturb_method;    // cost perturbation of the dual loop
   int32_t pairreduce_state;  // 2: pair reduction off or done
   int32_t reserved0;
-  int32_t scaling;           // 1: no scaling
-  int32_t scaling_noround;   // scale factors not rounded to powers of two
+  int32_t scaling;          // 1: no scaling
+  int32_t scaling_noround;  // scale factors not rounded to powers of two
   // Not 0 (with scaling not 1): the driver scales the problem before the
   // engines, which scale their own copies besides. 0, the default: the
   // engines' scaling alone (on netlib the driver's on top took the primal
@@ -76,12 +76,16 @@ struct simplexparamt {
   // unless maxiter of slot 0 is below 51 (the default).
   int32_t presolveuse;
   // The dual simplex's iteration loop: 0 the engine of dsimplex, 1 the
-  // loop over the update routines (dsimplexselect) for cold starts.
+  // loop over the update routines (dsimplexselect) for cold starts. The
+  // engine is the default: on the 16 netlib instances of the benchmark the
+  // loop takes 34339 iterations against 32962 and 0.41 s against 0.31 s
+  // (shifted geometric mean), slower per iteration on the larger ones.
   int32_t dual_loop;
   // Presolve settings handed on by the driver: its print level (negative
   // counts as 0), four integer options (dualize and fold modes, the two
   // work thresholds of the dependency check, each taken when positive),
-  // a mode, the most reductions (-1 unlimited) and six tolerances (primal
+  // a mode (bounding the passes of the repeated stages), the most
+  // reductions (-1 unlimited) and six tolerances (primal
   // and dual feasibility, the smallest entry, the absolute and relative
   // dependency tolerances, and a bound perturbation taken when positive).
   int32_t presolvelevel;
@@ -97,6 +101,9 @@ struct simplexparamt {
   int32_t logfreq[4];
   int32_t reserved9[4];
   double lupivtol;  // relative pivot threshold of the basis LU
+  // The presolve's relative pivot threshold of its dependency check on the
+  // sparse LU, handed on by the driver.
+  double presolvefill;
   // The primal simplex's sifting: the share (0 to 100) that decides how much
   // wider than tall a problem must be to be sifted (0: never), and the
   // choice 0 by the problem's shape, 1 whenever the free variables

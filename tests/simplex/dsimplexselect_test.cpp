@@ -259,6 +259,20 @@ TEST(DualSelectLoop, SolvesNetlibInstancesToTheEnginesOptimum)
   }
 }
 
+// qap8 from the slack basis: the loop's run ends primal feasible once its
+// cost perturbation is removed, and further dual passes from the basis it
+// reached finish it at the engine's optimum with a valid basis.
+TEST(DualSelectLoop, FurtherPassesFinishAPerturbedRun)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/qap8.mps.gz");
+  const LoopRun ref = run_entry(p, 0);
+  ASSERT_EQ(ref.sol.solsta, ZLM_SOL_STA_OPTIMAL);
+  const double optimum = zolmatest::check(p, ref.sol, 1.0, 1e-6).pobj;
+  EXPECT_NEAR(optimum, 203.5, 1e-6);
+  const LoopRun entry = run_entry(p, 1);
+  expect_optimal(p, entry, optimum, 1e-9, "qap8 entry");
+}
+
 // Degenerate problems whose items are all boxed (bound flips in the ratio
 // test, zero right-hand sides), mixed with one-sided and free items and
 // fixed columns (the dual-infeasible phase), at random: the loop's answer

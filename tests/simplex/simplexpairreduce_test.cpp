@@ -304,6 +304,73 @@ int32_t pairs_reduced(sysenvt *sys, const Problem &p)
   return rec.npairs;
 }
 
+// The coefficient of (row, column) in the problem's triplets.
+double coef(const Problem &p, int32_t i, int32_t j)
+{
+  for (size_t e = 0; e < p.aval.size(); ++e)
+    if (p.asubi[e] == i && p.asubj[e] == j) return p.aval[e];
+  return 0.0;
+}
+
+TEST(PairReduction, ReducesEverySignPattern)
+{
+  // y + x >= 2.5 with x in [0, 1] at cost 1, beside t >= |M y - R| in each
+  // of its row forms for R of both signs: codes 1 to 4 for R > 0, 5 to 8
+  // (the same split with G negated) for R < 0, both for R = 0. Each
+  // pattern must be found, reduced and give back the direct optimum with a
+  // valid basis.
+  Env env;
+  struct Case {
+    int32_t pattern;
+    double rhs;
+    int32_t code;
+  };
+  // A pattern's bits 0 and 1 turn its rows into UP rows, bit 2 swaps them.
+  const Case cases[] = {{3, 1.0, 1},  {2, 1.0, 2},  {5, 1.0, 2},  {1, 1.0, 3},
+                        {6, 1.0, 3},  {0, 1.0, 4},  {3, -1.0, 5}, {2, -1.0, 6},
+                        {5, -1.0, 6}, {1, -1.0, 7}, {6, -1.0, 7}, {0, -1.0, 8},
+                        {4, -1.0, 8}, {7, -1.0, 5}, {3, 0.0, 1},  {0, 0.0, 4}};
+  bool seen[9] = {};
+  for (const Case &c : cases) {
+    for (double mcoef : {1.0, 2.0}) {
+      for (bool tfree : {true, false}) {
+        Builder b;
+        const int32_t r0 = b.row(ZLM_BK_LO, 2.5, kInf);
+        const int32_t x = b.var(ZLM_BK_RA, 0, 1, 1), y = b.var(ZLM_BK_RA, -4, 4, 0);
+        b.a(r0, y, 1), b.a(r0, x, 1);
+        add_pair(b, y, mcoef, c.rhs, c.pattern, 1.5, tfree);
+        const Problem &p = b.p;
+        const int32_t t = 2, r1 = 1, r2 = 2;
+        const std::string what = "pattern " + std::to_string(c.pattern) + " rhs " +
+                                 std::to_string(c.rhs) + " M " + std::to_string(mcoef) +
+                                 (tfree ? " t free" : " t >= 0");
+        const double pc = coef(p, r1, t), qc = coef(p, r2, t), bc = coef(p, r1, y),
+                     dc = coef(p, r2, y);
+        const int32_t c1 =
+            simplex_pairclass1(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                               p.c.data(), r1, r2, t, y, pc, qc, bc, dc);
+        const int32_t c2 =
+            simplex_pairclass2(p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(),
+                               p.c.data(), r1, r2, t, y, pc, qc, bc, dc);
+        EXPECT_EQ(c.code <= 4 ? c1 : c2, c.code) << what;
+        // With right-hand sides 0 both families match; the first is taken.
+        EXPECT_EQ(c.code <= 4 ? c2 : c1, c.rhs == 0.0 ? c.code + 4 : 0) << what;
+        seen[c.code] = true;
+        EXPECT_EQ(pairs_reduced(env.sys, p), 1) << what;
+        for (int32_t optimizer : {0, 1, 2}) {
+          const Outcome direct = solve(env.sys, p, 2, optimizer);
+          ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+          const Outcome r = solve(env.sys, p, 0, optimizer);
+          expect_same(p, direct, r, what + " optimizer " + std::to_string(optimizer), 1e-9);
+          // t >= |M y - R| is tight at the optimum.
+          EXPECT_NEAR(r.sol.xx[t], std::fabs(mcoef * r.sol.xx[y] - c.rhs), 1e-9) << what;
+        }
+      }
+    }
+  }
+  for (int32_t code = 1; code <= 8; ++code) EXPECT_TRUE(seen[code]) << code;
+}
+
 TEST(PairReduction, RandomProblemsWithPairsMatchTheDirectSolve)
 {
   Env env;
