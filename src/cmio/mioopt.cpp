@@ -1122,10 +1122,12 @@ int32_t ZLMI_node_evaluate(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
     w->status = ZLMI_NODESTA_INFEAS;
     return ZLMI_RES_OK;
   }
-  // A pure integer linear node with every variable fixed is its own
-  // solution: no relaxation to solve.
-  w->allfixed = !p.nonlinear() && p.numint() == p.numvar &&
-                std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
+  // A linear node with every variable fixed is its own solution: no
+  // relaxation to solve. Its point meets the rows within the feasibility
+  // tolerance or not; a relaxation of it could only fail to say so (the
+  // propagation fixes a continuous variable whose bounds cross within the
+  // tolerance, leaving its rows violated by that much).
+  w->allfixed = !p.nonlinear() && std::equal(w->b.lb.begin(), w->b.lb.end(), w->b.ub.begin());
   if (w->allfixed) return ZLMI_RES_OK;
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t r = ZLMI_node_relaxandcut(node, job, w);

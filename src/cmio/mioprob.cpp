@@ -1167,26 +1167,29 @@ double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
 {
   double worst = 0.0;
   auto outside = [&](double v, double lo, double up) {
-    if (v < lo) worst = std::max(worst, (lo - v) / scale(lo));
-    if (v > up) worst = std::max(worst, (v - up) / scale(up));
+    if (v < lo) worst = std::max(worst, lo - v);
+    if (v > up) worst = std::max(worst, v - up);
     if (std::isnan(v)) worst = inf;
   };
   for (int32_t j = 0; j < p.numvar; ++j) {
     outside(x[j], p.lb[j], p.ub[j]);
     if (p.isint[j]) worst = std::max(worst, ZLMI_fracpart(x[j]));
   }
-  // A row's violation is measured against the size of its terms, the scale
-  // at which its activity can be computed.
+  // A row's violation is its activity's distance to the sides beyond the
+  // rounding error of the sum (n 2^-52 times the sum of |a_j x_j|): an
+  // integer solution holds each row within the feasibility tolerance itself,
+  // while a row of huge terms is judged no finer than its sum is computed.
   for (int32_t i = 0; i < p.numcon; ++i) {
     if (!p.rowlinear[i]) continue;
-    double act = 0.0, size = 1.0;
+    double act = 0.0, size = 0.0;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
       const double term = p.rowval[k] * x[p.rowind[k]];
       act += term;
-      size = std::max(size, std::fabs(term));
+      size += std::fabs(term);
     }
-    if (act < p.rlo[i]) worst = std::max(worst, (p.rlo[i] - act) / std::max(size, scale(p.rlo[i])));
-    if (act > p.rup[i]) worst = std::max(worst, (act - p.rup[i]) / std::max(size, scale(p.rup[i])));
+    const double err = static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i] + 1) * size * 0x1p-52;
+    if (act < p.rlo[i]) worst = std::max(worst, p.rlo[i] - act - err);
+    if (act > p.rup[i]) worst = std::max(worst, act - p.rup[i] - err);
     if (std::isnan(act)) worst = inf;
   }
   return worst;

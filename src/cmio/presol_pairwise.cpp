@@ -348,22 +348,22 @@ void ZLMI_presolve_termbounds(const ZLMI_settings &s, double a, double lo, doubl
   *nl = -inf;
   *nu = inf;
   const double tol = s.feastol;
-  // a x <= up - rmin and a x >= lo - rmax, each side moved out by its
-  // feasibility tolerance.
+  // a x <= up - rmin and a x >= lo - rmax, each side moved out by the
+  // feasibility tolerance: the row holds within it at the new bound.
   double t1 = -inf, t2 = inf;
   if (std::isfinite(up) && std::isfinite(rmin)) {
-    const double t = (up + tol * std::max(1.0, std::fabs(up)) - rmin) / a;
+    const double t = (up + tol - rmin) / a;
     (a > 0 ? t2 : t1) = t;
   }
   if (std::isfinite(lo) && std::isfinite(rmax)) {
-    const double t = (lo - tol * std::max(1.0, std::fabs(lo)) - rmax) / a;
+    const double t = (lo - tol - rmax) / a;
     (a > 0 ? t1 : t2) = t;
   }
   // The slack for the sums' rounding errors, relative to the bound and to
   // the row's terms, then the rounding of the integer.
   const double slack = 1e-9 * mag / std::fabs(a);
-  if (std::isfinite(t1)) *nl = std::ceil(t1 - 1e-9 * std::max(1.0, std::fabs(t1)) - slack - tol);
-  if (std::isfinite(t2)) *nu = std::floor(t2 + 1e-9 * std::max(1.0, std::fabs(t2)) + slack + tol);
+  if (std::isfinite(t1)) *nl = std::ceil(t1 - 1e-9 * std::max(1.0, std::fabs(t1)) - slack);
+  if (std::isfinite(t2)) *nu = std::floor(t2 + 1e-9 * std::max(1.0, std::fabs(t2)) + slack);
 }
 
 bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double zerotol, double *a,

@@ -451,14 +451,20 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // (room: the distance to the side moved out by its tolerance); an integer
 // whose term moves by no more than that in one unit step makes no forcing
 // row, and the row is left as it is (2.5e-9 x + z >= 2.5e-9 left by a
-// cancellation, x binary and z <= 0, holds at x = z = 0). A continuous
-// variable is fixed all the same: its bound is one of the points that
-// meet the row. Returns whether the row forced.
+// cancellation, x binary and z <= 0, holds at x = z = 0). Likewise a
+// continuous variable that the room lets leave its bound by more than ten
+// times the feasibility tolerance (4e-9 y <= 1e-6 - 4e-9 with y in [-1, 3]
+// holds for y up to 250): its bound is one of the points that meet the
+// row, but not the only one that matters to the other rows. Returns
+// whether the row forced.
 bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
-    if (w->isint[j] && w->lb[j] < w->ub[j] && std::fabs(w->rval[i][k]) <= room) return false;
+    if (!(w->lb[j] < w->ub[j])) continue;
+    const double a = std::fabs(w->rval[i][k]);
+    if (w->isint[j] ? a <= room : std::min(room / a, w->ub[j] - w->lb[j]) > 10.0 * w->s.feastol)
+      return false;
   }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];

@@ -420,6 +420,25 @@ TEST(MioProb, PropagationKeepsIntegerPointsPastTheSumsRoundingError)
   EXPECT_EQ(ub[0], 3.0);
 }
 
+// An integer solution holds each row within the feasibility tolerance
+// itself: -2 y = -13 at y = 6.5000014 misses by 2.8e-6, however large the
+// side; a bound likewise by its distance. The rounding error of a sum of
+// huge terms is no violation (the case above).
+TEST(MioProb, ViolationsAreMeasuredAbsolutely)
+{
+  const ZLMI_prob p = makeprob({{-2}}, {-13}, {-13}, {0}, {100}, {0});
+  const struct {
+    double y, viol;
+  } cases[] = {{6.5, 0.0}, {6.5000014, 2.8e-6}, {6.4999996, 8e-7}};
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.y);
+    EXPECT_NEAR(ZLMI_prob_maxviol(p, &t.y), t.viol, 1e-12);
+  }
+  const ZLMI_prob box = makeprob({}, {}, {}, {0}, {100}, {0});
+  const double y = 100.000002;
+  EXPECT_NEAR(ZLMI_prob_maxviol(box, &y), 2e-6, 1e-12);
+}
+
 TEST(MioProb, PreparationRoundsIntegerBoundsInward)
 {
   ZLMI_prob p = makeprob({}, {}, {}, {-1.5, 0.2, 0.999999}, {2.7, 0.8, 3}, {1, 0, 1});

@@ -919,4 +919,66 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
   EXPECT_GT(judged, 400);
 }
 
+// Random problems whose rows gain tiny coefficients (1e-9 and 1e-7) of
+// continuous variables, beside the equations that determine them, and
+// sides moved by a few 1e-8, solved with the presolve on and off. An
+// integer optimum must meet every row of the task within the feasibility
+// tolerance, absolutely (a row -2 y ... = -13 of a solution 1e-6 off in y
+// once passed as 2.8e-6 / 13), be no worse than the optimum over the
+// points that meet the rows exactly and no better than the one over the
+// points that meet them within the tolerance; a problem with such an exact
+// point is never declared infeasible (the forcing row 5 x + 4e-9 y <= 0,
+// y continuous in [-1, 3], had fixed y at -1 while an equation needed
+// y = -0.5). A solve that stops on numerical trouble claims nothing.
+TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
+{
+  for (double size : {1e-9, 1e-7}) {
+    SCOPED_TRACE(size);
+    std::mt19937 rng(size < 1e-8 ? 23 : 29);
+    int judged = 0;
+    for (int t = 0; t < 600; ++t) {
+      SCOPED_TRACE(t);
+      Dense d = randomproblem(rng);
+      for (size_t r = 0; r < d.rows.size(); ++r) {
+        if (rng() % 10 < 5) {
+          const size_t j = rng() % d.c.size();
+          if (!d.isint[j] && d.rows[r][j] == 0.0)
+            d.rows[r][j] = (rng() % 2 ? 1 : -1) * size * static_cast<double>(1 + rng() % 5);
+        }
+        if (rng() % 10 < 4) {
+          const double shift = (static_cast<int>(rng() % 7) - 3) * 1e-8;
+          d.rlo[r] += shift;
+          d.rup[r] += shift;
+        }
+      }
+      const ZLMI_prob p = toprob(d);
+      const Enumerated exact = enumerate(p, 1e-12), loose = enumerate(p, 1e-6);
+      if (!exact.determined) continue;
+      ++judged;
+      for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(use);
+        ZLM_deletetask(&task);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        const zolmatest::Problem prob = zolmatest::gather(task);
+        const int32_t rc = ZLM_optimize(task);
+        if (rc == ZLM_RES_TRM_NUMERICAL_PROBLEM) continue;
+        ASSERT_EQ(rc, ZLM_RES_OK);
+        const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+        if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
+          EXPECT_FALSE(exact.feasible);
+          continue;
+        }
+        const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+        EXPECT_LE(c.pviol, 1e-6 * (1 + 1e-9));
+        if (loose.feasible) EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
+        if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
+      }
+    }
+    EXPECT_GT(judged, 500);
+  }
+}
+
 }  // namespace

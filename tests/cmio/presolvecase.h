@@ -142,8 +142,10 @@ inline bool complete(const ZLMI_prob &p, std::vector<double> *x)
   auto free = [&](int32_t j) { return !p.isint[j] && p.lb[j] != p.ub[j]; };
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!free(j)) continue;
-    bool done = false;
-    for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1] && !done; ++e) {
+    // Of the equations where j is alone, the one with j's largest
+    // coefficient: a tiny one elsewhere leaves j a wide range.
+    double best = 0.0, value = 0.0;
+    for (int64_t e = p.colbeg[j]; e < p.colbeg[j + 1]; ++e) {
       const int32_t i = p.colind[e];
       if (p.rlo[i] != p.rup[i]) continue;
       double s = p.rlo[i], aj = 0.0;
@@ -155,11 +157,14 @@ inline bool complete(const ZLMI_prob &p, std::vector<double> *x)
           alone = false;
         else
           s -= p.rowval[k] * (*x)[p.rowind[k]];
-      if (!alone) continue;
-      (*x)[j] = s / aj;
-      done = true;
+      if (!alone || std::fabs(aj) <= best) continue;
+      best = std::fabs(aj);
+      value = s / aj;
     }
-    if (!done && !inequalityonly(p, j, x)) return false;
+    if (best > 0.0)
+      (*x)[j] = value;
+    else if (!inequalityonly(p, j, x))
+      return false;
   }
   return true;
 }

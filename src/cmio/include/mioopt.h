@@ -432,7 +432,7 @@ struct ZLMI_nodework {
   std::unique_ptr<ZLMI_node> node;
   ZLMI_nodebounds b;
   bool empty = false;     // the bounds are infeasible
-  bool allfixed = false;  // a pure integer linear node with every variable fixed
+  bool allfixed = false;  // a linear node with every variable fixed
   ZLMI_relaxsol sol;
   int32_t res = ZLMI_RES_OK;
   double seconds = 0.0;

@@ -797,9 +797,9 @@ void ZLMI_var_impliedbounds(const ZLMI_settings &s, bool isint, double l, double
 // smallest upper bound (-inf and +inf when no row gives one).
 void ZLMI_var_rowimpliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, int32_t j,
                                const double *lb, const double *ub, double *outl, double *outu);
-// The largest violation of a point's bounds, linear rows and integrality:
-// a bound's violation divided by max(1, |bound|), a row's by the largest of
-// 1, |bound| and its largest term |a_j x_j|, integrality absolutely.
+// The largest violation of a point's bounds, linear rows and integrality,
+// each measured absolutely (the distance to the bound, of the activity to
+// the sides beyond the rounding error of its sum, to the nearest integer).
 double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
 
 // Rounds the integer variables' bounds inward (upper to floor(u + tol),

@@ -81,7 +81,7 @@ int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector
 // The bounds of an integer x that a row lo <= a x + rest <= up implies
 // when the rest lies within [rmin, rmax] (-inf and +inf where none):
 // lo - rmax <= a x <= up - rmin, each side moved out by the feasibility
-// tolerance of its scale, for a point meets the row within it (a small a
+// tolerance, for a point meets the row within it (a small a
 // makes that slack wide: 1e-8 x + y >= 1 with y <= 1 - 1e-7 holds at
 // x = 0), and a slack 1e-9 mag / |a| for the rounding errors of sums of
 // terms of magnitude mag, before the bounds are rounded inward.
