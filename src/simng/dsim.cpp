@@ -790,14 +790,6 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
   return r;
 }
 
-// Whether the optimality check flips boxed columns that the true costs
-// left with a wrong sign and goes on with the loop; off, the phase ends on
-// the dual infeasible point and the clean-up after it (the primal simplex)
-// repairs it. (On, netlib's dual iterations stayed at 33156, the case not
-// arising there, and the miplib3 searches went from 1511 branches to
-// 1521.)
-constexpr bool kCheckFlips = false;
-
 template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
@@ -845,7 +837,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   bool bound_side = false;
   for (int32_t j = 0; j < nt && !bound_side; ++j)
     bound_side = where[j] < 0 && !boxed(j) && dual_viol(j) > 0.0;
-  if (bound_side || !kCheckFlips) {
+  if (bound_side) {
     ++setbacks;
     ++num_fatal_feasibility_loss;
     return true;

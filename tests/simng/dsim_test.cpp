@@ -365,18 +365,21 @@ TEST(DualPhase2, FlipsMoveTheBasicValues)
 }  // namespace
 
 // The optimality check on shifted costs. One row x0 + x1 = b (its logical
-// fixed at 0), x0 in [0, u0] basic, x1 in [0, 1] at its lower bound, the
+// fixed at 0), x0 in [0, u0] basic, x1 in [0, u1] at its lower bound, the
 // true costs c0 > c1; the loop ends with x0's working cost shifted to w0,
 // at which the point is dual feasible. The true costs make x1 dual
 // infeasible on this basis; the reduced cost d0 = c0 − w0 that the
 // shifted dual point leaves on x0 repairs it when x0 sits at its lower
 // bound (b = 0). The correction is refused when x0 lies inside its bounds
 // with d0 above the dual tolerance, or, while no complementarity loss has
-// been counted, with |x0|·d0 above the complementarity tolerance; the
-// clean-up's primal simplex then finds the optimum.
+// been counted, with |x0|·d0 above the complementarity tolerance. A
+// refused check flips a boxed x1 to its upper bound and the loop goes on
+// to the optimum; without an upper bound on x1 no flip repairs it, the
+// phase ends on the dual infeasible point (a fatal feasibility loss) and
+// the clean-up's primal simplex finds the optimum.
 struct ShiftedExit {
   const char *name;
-  double b, u0, c0, w0, c1;
+  double b, u0, u1, c0, w0, c1;
   double tol_comp;
   int64_t loss_before;
   bool corrected;
@@ -390,7 +393,7 @@ void shifted_exit(const ShiftedExit &c)
   TestEnv env = make_test_env();
   const std::vector<int64_t> ptr{0, 1, 2};
   const std::vector<int32_t> sub{0, 0};
-  const std::vector<double> val{1.0, 1.0}, cost{c.c0, c.c1}, b{c.b}, bl{0.0, 0.0}, bu{c.u0, 1.0};
+  const std::vector<double> val{1.0, 1.0}, cost{c.c0, c.c1}, b{c.b}, bl{0.0, 0.0}, bu{c.u0, c.u1};
   const simlp_input in = zolmatest::simlpinput(1, ptr, sub, val, cost, b, bl, bu);
   lopro lp;
   ASSERT_TRUE(lopro_build(lp, in, false));
@@ -416,10 +419,13 @@ void shifted_exit(const ShiftedExit &c)
     EXPECT_NEAR(tov(st.y[0]), c.w0, 1e-15);
     EXPECT_NEAR(tov(st.s[0]), c.c0 - c.w0, 1e-15);
     EXPECT_EQ(st.sim_max_dual_infeasibility(), 0.0);
-  } else {
+  } else if (c.fatal > 0) {
     EXPECT_GT(st.sim_max_dual_infeasibility(), 0.0);
+  } else {
+    // Flipped: the loop went on from the flipped point to a fresh optimum.
+    EXPECT_EQ(st.sim_max_dual_infeasibility(), 0.0);
   }
-  {
+  if (c.corrected || c.fatal > 0) {
     // The read-out judges the point of the shifted cost's y on the
     // caller's data: x0's reduced cost d0 is an optimum's where x0 sits at
     // the bound it leans on (or where d0 is within the tolerances), never
@@ -432,10 +438,11 @@ void shifted_exit(const ShiftedExit &c)
     EXPECT_EQ(kept.solsta == SIM_SOLSTA_OPTIMAL, holds);
     st.y = y;
   }
-  // The clean-up keeps a corrected point (no primal iteration) and
-  // repairs a refused one; either way the answer holds on the caller's data.
+  // The clean-up keeps a corrected or flipped point (no primal iteration)
+  // and repairs a dual infeasible one; either way the answer holds on the
+  // caller's data.
   ASSERT_EQ(simalg_settle(st, out), SIMLOOP_OPTIMAL);
-  EXPECT_EQ(st.iter_primal == 0, c.corrected);
+  EXPECT_EQ(st.iter_primal == 0, c.fatal == 0);
   EXPECT_EQ(st.dual_corrected, c.corrected);
   simtask_result res;
   ASSERT_EQ(simalg_readout(st, in, SIMLOOP_OPTIMAL, res), SIM_RES_OK);
@@ -449,15 +456,20 @@ void shifted_exit(const ShiftedExit &c)
 TEST(DualPhase2, OptimalityCheckCorrectsTheDualOfShiftedCosts)
 {
   const double c1 = 1.0 - 1.3e-9;
+  const double inf = std::numeric_limits<double>::infinity();
   const ShiftedExit cases[] = {
-      {"degenerate basic column keeps its reduced cost", 0.0, 1.0, 1.0, -1.0, -1.0, 1e-3, 0, true,
-       0, 0, 0.0},
-      {"interior basic column: refused by the dual tolerance", 0.5, 1.0, 1.0, -1.0, -1.0, 1e-3, 0,
-       false, 0, 1, -0.5},
-      {"large product: refused by complementarity", 1e4, 2e4, 1.0, 1.0 - 5e-10, c1, 1e-12, 0, false,
-       1, 1, 9999.0 + c1},
-      {"after a complementarity loss: the dual tolerance alone", 1e4, 2e4, 1.0, 1.0 - 5e-10, c1,
-       1e-12, 1, true, 1, 0, 1e4},
+      {"degenerate basic column keeps its reduced cost", 0.0, 1.0, 1.0, 1.0, -1.0, -1.0, 1e-3, 0,
+       true, 0, 0, 0.0},
+      {"interior basic column: refused by the dual tolerance, flipped", 0.5, 1.0, 1.0, 1.0, -1.0,
+       -1.0, 1e-3, 0, false, 0, 0, -0.5},
+      {"interior basic column: refused, no bound to flip to", 0.5, 1.0, inf, 1.0, -1.0, -1.0, 1e-3,
+       0, false, 0, 1, -0.5},
+      {"large product: refused by complementarity, flipped", 1e4, 2e4, 1.0, 1.0, 1.0 - 5e-10, c1,
+       1e-12, 0, false, 1, 0, 9999.0 + c1},
+      {"large product: refused by complementarity, no bound to flip to", 1e4, 2e4, inf, 1.0,
+       1.0 - 5e-10, c1, 1e-12, 0, false, 1, 1, 1e4 * c1},
+      {"after a complementarity loss: the dual tolerance alone", 1e4, 2e4, 1.0, 1.0, 1.0 - 5e-10,
+       c1, 1e-12, 1, true, 1, 0, 1e4},
   };
   for (const ShiftedExit &c : cases) {
     SCOPED_TRACE(c.name);
