@@ -215,6 +215,21 @@ struct dualrun {
 // hundred a few units off their bound): their reduced costs are no error
 // of the interior point to be left alone, and the duals that the basis
 // gives would carry them into the nonbasic reduced costs.
+//
+// Below that bound the reduced costs stay with the basic variables, and the
+// duals of the final basis spread them anyway where B⁻¹ is large. On
+// greenbea two basic columns at 2.6e5 and 3.7e5 keep reduced costs of
+// -1.1e-5 and -1.5e-5 (products with their values near 5: the interior
+// point is not complementary there); entries of 5e4 in B⁻¹ carry them
+// into five nonbasic columns at their lower bound (-0.89 three times,
+// -0.48, -0.12), while the basic values are primal optimal already. What
+// is left are degenerate primal pivots, which the polish does not make
+// (its steps within tolx of a placed variable are skipped): the clean
+// phase's primal simplex makes them (311 iterations). Making these
+// variables candidates does not help: a blocked step exchanges them with
+// a column at its bound, and kept superbasic at their values the polish's
+// pivots bring the same five columns back (clean phase unchanged, dual
+// iterations 349 to 512).
 constexpr double kContradicted = 10.0;
 
 bool contradicted(const purif_state &s, int32_t p, double d)
