@@ -238,7 +238,7 @@ int32_t directionphase(ipoauxt *w, iterstate &it)
     int32_t r = ipo_secopen(w, IPO_SEC_PREDICTOR);
     if (r) return r;
     r = ipo_predictor(w, &it.P);
-    bool recomputed = false;
+    bool recomputed = false, threshold = false;
     while (!r) {
       r = ipo_maxstep(w, &it.P, &it.alphaa);
       if (r) break;
@@ -248,6 +248,17 @@ int32_t directionphase(ipoauxt *w, iterstate &it)
       w->tkrate = it.P.dtau / p->tau - it.P.dkappa / p->kappa;
       bool pass = ipo_predtest(w, it.X, it.Y, it.Z, it.alphaa, &it.fl);
       if (pass || recomputed) break;
+      // A predictor rejected at level 0 is answered as a failed
+      // factorization is there: a raised pivot threshold and refinement
+      // first, then the level. A level added for an unstable factor (one
+      // near the optimum) leaves a dual error of about δ·‖dx‖ that the
+      // residual cap answers with more levels until the run stalls.
+      if (w->boosts == 0 && !threshold && ipo_raisepivotthreshold(w)) {
+        threshold = true;
+        w->factormode = 4;
+        r = ipo_predictor(w, &it.P);
+        continue;
+      }
       w->factormode = 4;
       w->boosts += 1;
       w->boosted = w->boosts > 0;

@@ -624,6 +624,9 @@ int64_t ipo_factor_work(ipoauxt *w);
 
 // Directions, boosts and step search (ipo_step.cpp).
 int32_t ipo_predictor(ipoauxt *w, ipodirt *D);
+// Raises the factorization's relative pivot threshold a hundredfold (to at
+// least its floor) while it is at most 1e-8; false when it is above.
+bool ipo_raisepivotthreshold(ipoauxt *w);
 // Sets the regularised scaling from the current one at the boost level;
 // 0 or IPO_RESP_SPACE when its arrays cannot be made.
 int32_t ipo_setregularization(ipoauxt *w);

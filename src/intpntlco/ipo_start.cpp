@@ -207,6 +207,31 @@ int32_t ipo_evalresiduals(ipoauxt *w)
   return status;
 }
 
+namespace {
+
+// The dual objective once the multiplier of every fixed row that is alone
+// in its column (and holds one entry) takes up the dual residual of that
+// column: those columns then have none, and the objective is the one a
+// caller sees that treats the fixed entries as constants. By the dual
+// objective alone the residual left on many fixed columns, each within the
+// dual tolerance, adds up to a gap far outside the gap tolerance.
+double fixedrowsdobj(const ipoauxt *w)
+{
+  const ipoprobt *p = w->prob;
+  const iposparset &col = p->a3col, &row = p->a3row;
+  if (p->m3 <= 0 || !col.count || !row.count) return w->dobj;
+  double by = w->by;
+  for (int32_t j = 0; j < p->n; ++j) {
+    if (col.count[j] != 1) continue;
+    const int64_t e = col.start[j];
+    const int32_t i = col.idx[e];
+    if (row.count[i] == 1 && col.val[e] != 0.0) by -= p->b3[i] * w->rd[j] / col.val[e];
+  }
+  return by / p->tau + p->cfix;
+}
+
+}  // namespace
+
 void ipo_checkterm(ipoauxt *w, double r)
 {
   ipoprobt *p = w->prob;
@@ -216,7 +241,7 @@ void ipo_checkterm(ipoauxt *w, double r)
     double pinf = w->pviol / (w->bscale * D[IPO_DPAR_TOLPFEAS] * r * p->tau);
     double dinf = w->dviol / ((std::fmax(w->cnorm, std::fmax(w->anormfloor, 1.0)) + 1.0) *
                               D[IPO_DPAR_TOLDFEAS] * r * p->tau);
-    double gap = ipo_relgap(w->pobj, w->dobj) / (D[IPO_DPAR_TOLRELGAP] * r);
+    double gap = ipo_relgap(w->pobj, fixedrowsdobj(w)) / (D[IPO_DPAR_TOLRELGAP] * r);
     h = NAN;
     for (double v : {pinf, dinf, gap})
       if (!std::isnan(v) && (std::isnan(h) || v > h)) h = v;

@@ -37,7 +37,6 @@ int32_t boost(ipoauxt *w, int32_t by)
 
 int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
 {
-  ipoprobt *p = w->prob;
   int32_t r = ipo_secopen(w, IPO_SEC_PREDSOLVE);
   if (r) return r;
   int32_t status = ipo_searchdir_rhs(w, D, -1.0, 0.0, 1.0, 0.0, nullptr);
@@ -55,14 +54,7 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   while (status == IPO_RESP_FACTOR) {
     w->factormode = 4;
     if (w->boosts > 11) break;
-    double s3 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELREG);
-    if (s3 <= 1e-8) {
-      double s1 = ipfac_getdouparam(p->ipfac, IPFAC_DPAR_RELTOL);
-      ipfac_putdouparam(p->ipfac, IPFAC_DPAR_RELREG, std::fmax(100.0 * s3, s1));
-      status = 0;
-    } else {
-      status = boost(w, 2);
-    }
+    status = ipo_raisepivotthreshold(w) ? 0 : boost(w, 2);
     if (status) break;
     status = ipo_affinesolve(w, D, t);
   }
@@ -70,6 +62,16 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   if (status) return status;
   status = ipo_searchdir_complete(w, D);
   return status ? status : ipo_searchdir_conedual(w, D, -1.0);
+}
+
+bool ipo_raisepivotthreshold(ipoauxt *w)
+{
+  ipfact *fac = w->prob->ipfac;
+  double s3 = ipfac_getdouparam(fac, IPFAC_DPAR_RELREG);
+  if (!(s3 <= 1e-8)) return false;
+  ipfac_putdouparam(fac, IPFAC_DPAR_RELREG,
+                    std::fmax(100.0 * s3, ipfac_getdouparam(fac, IPFAC_DPAR_RELTOL)));
+  return true;
 }
 
 int32_t ipo_setregularization(ipoauxt *w)

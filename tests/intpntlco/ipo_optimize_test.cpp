@@ -507,6 +507,48 @@ TEST(IpoOptimize, FactorizationFailuresBoostTheRegularization)
   gfailures = 0;
 }
 
+// A factorization that is unstable while the pivot threshold is 0: from
+// its third call on its solve comes back a thousand times too long. The
+// predictor test rejects that predictor at level 0; the run answers it as a
+// failed factorization, with a raised threshold, and never regularizes
+// (once it raised the level, whose directions carry a dual error, and the
+// unstable solves went on).
+int32_t gunstablecalls = 0;
+bool gboostedfactor = false;
+int32_t unstablefactor(ipfact *f, int32_t a1, const double *a2, const spm32t *a3, const double *a4,
+                       const spm32t *a5, const spm32t *a6, void *a7, void *cb, ipfac_scalefunc sf,
+                       ipfac_barfunc bf, double bt, double r13, double st, const spmatt *Ac,
+                       const spmatt *Ar, void *r17, const double *td, void *r19, int32_t tn,
+                       const int32_t *ti, const double *tv, const double *ty, int32_t rf,
+                       double *ra, int32_t rm, double *rx, double *rb, double *ry, double *rt,
+                       double *rw, int64_t u)
+{
+  gboostedfactor = gboostedfactor || a1 != 0;
+  int32_t r = densefactor(f, a1, a2, a3, a4, a5, a6, a7, cb, sf, bf, bt, r13, st, Ac, Ar, r17, td,
+                          r19, tn, ti, tv, ty, rf, ra, rm, rx, rb, ry, rt, rw, u);
+  if (r == 0 && rf && ++gunstablecalls >= 3 && ipfac_getdouparam(f, 3) == 0.0) {
+    for (int32_t i = 0; i < f->n; ++i) rx[i] *= 1e3;
+    for (int32_t i = 0; i < f->m; ++i) ry[i] *= 1e3;
+    *rt *= 1e3;
+  }
+  return r;
+}
+
+TEST(IpoOptimize, RejectedPredictorRaisesThePivotThresholdFirst)
+{
+  IpoEnv e;
+  IpoRun run(e, lp1());
+  run.table.factor = unstablefactor;
+  gunstablecalls = 0;
+  gboostedfactor = false;
+  ASSERT_EQ(IPO_RESP_OK, ipo_optimize(&run.pb.p));
+  EXPECT_EQ(IPO_SOLSTA_OPTIMAL, run.pb.p.solsta);
+  EXPECT_GE(gunstablecalls, 3);
+  EXPECT_DOUBLE_EQ(1e-14, ipfac_getdouparam(run.fac, 3));
+  EXPECT_FALSE(gboostedfactor);
+  EXPECT_NEAR(1.0, check(lp1(), run.pb.p).pobj, 1e-6);
+}
+
 TEST(IpoOptimize, CallersPointStarts)
 {
   IpoEnv e;

@@ -312,6 +312,43 @@ INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
                            return std::string(info.param ? "presolve" : "nopresolve");
                          });
 
+// nql30 under the linear-conic optimizer: presolve fixes 899 cone members,
+// which that optimizer holds by fixed rows. Its run once ended optimal on a
+// closed gap of its own while the dual residual on those columns, each
+// within the dual tolerance, added up to 1.1e-5 of the dual objective the
+// caller sees (the fixed members are constants there): the primal was
+// 1.7e-6 above the optimum. An optimal answer closes the gap the caller
+// sees; without presolve its residuals, weighted by the iterate, leave both
+// objectives 3e-7 off the optimum.
+class LinearConicFixedMembers : public WithTask<bool> {};
+
+TEST_P(LinearConicFixedMembers, OptimalOnBothSides)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/nql30.cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
+  if (!GetParam())
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  const double optimum = -0.9460285, scale = 1.0 + std::fabs(optimum);
+  EXPECT_NEAR(r.pobj, optimum, 1e-6 * scale);
+  EXPECT_NEAR(r.dobj, optimum, 1e-6 * scale);
+  EXPECT_LE(std::fabs(r.pobj - r.dobj), 1e-7 * scale);
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+}
+
+INSTANTIATE_TEST_SUITE_P(nql30, LinearConicFixedMembers, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "presolve" : "nopresolve");
+                         });
+
 // The same quadratic problems solved in the dual form. QAFIRO there once
 // ended optimal one iteration early, 2.3e-6 from the optimum: its last step
 // had cut the residuals' estimated effect on the objective from 3e-3 to
