@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cpub/sysenv.h"
+#include "homo/ipfac.h"
 #include "intpntlco/intpntco.h"
 #include "math/mathenv.h"
 #include "math/mosm.h"
@@ -485,8 +486,12 @@ void packresidual(const intpntcot *st, const double *ey, const double *ez, const
   *p = eg;
 }
 
-// Corrections kept for the orthogonalization of the refinement.
-constexpr size_t kMaxDirections = 8;
+// Corrections kept for the orthogonalization of the refinement: all of
+// them, as far as their storage (a correction and its image per step) stays
+// within this many doubles, and at least 8; beyond that the kept ones are
+// dropped and the orthogonalization starts again.
+constexpr size_t kMinDirections = 8;
+constexpr int64_t kDirectionStorage = int64_t{1} << 23;
 
 }  // namespace
 
@@ -540,16 +545,26 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     // minimizes the residual. A factor that is poor in a few directions only
     // (a pivot lifted by the Cholesky's tolerance, as on a dense row over free
     // variables of a huge scaling) is then mended in about as many steps,
-    // where a plain refinement stalls.
-    const int32_t maxsteps = st->numexp + st->numpow > 0 ? 100 : 3;
+    // where a plain refinement stalls. A factor whose Cholesky boosted
+    // pivots is poor in such directions, and its refinement gets the long
+    // budget of the 3x3 cones: CVXQP2_M's dual form without presolve boosts
+    // about 180 pivots from its 16th iteration on, where three steps left
+    // the directions 7e-8 off the primal equations, and the run stalled.
+    // The kept corrections are not dropped within the budget: a restart
+    // after every 8 steps lost what the earlier ones had mended and reached
+    // no better in 100 steps.
+    const bool boosted = st->fac && ipfac_getcount(st->fac, 18) > 0;
+    const int32_t maxsteps = st->numexp + st->numpow > 0 || boosted ? 100 : 3;
     const int64_t nx = n + nbar;
     const int64_t lc = nx + nb + nfx + m + 1, lf = m + nb + nfx + nx + 1;
+    const size_t keep =
+        std::max(kMinDirections, static_cast<size_t>(kDirectionStorage / (lc + lf)));
     std::vector<std::vector<double>> dirc, dirf;
     std::vector<double> cv(lc), fv(lf), ev(lf), cur(lc), best(lc);
     packsolution(st, x, X, z, f, y, *dtau, cur.data());
     best = cur;
     resnorms top = old;
-    const int32_t maxidle = maxsteps > 3 ? 2 : 1;
+    const int32_t maxidle = maxsteps > 3 ? (boosted ? 3 : 2) : 1;
     int32_t idle = 0;
     for (int32_t k = 1; k <= maxsteps; ++k) {
       if (st->info)
@@ -564,7 +579,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       packsolution(st, c.x, c.X, c.z, c.f, c.y, dt, cv.data());
       packresidual(st, fy, fz, ff, fx, fg, fv.data());
       packresidual(st, ey, ez, ef, ex, eg, ev.data());
-      if (dirf.size() >= kMaxDirections) {
+      if (dirf.size() >= keep) {
         dirc.clear();
         dirf.clear();
       }
@@ -594,7 +609,11 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       dirf.push_back(fv);
       // A step that does not halve the best residual ends the refinement
       // (two in a row under the long budget of 3x3 cones, whose poor
-      // directions may need a further correction); the best point is kept.
+      // directions may need a further correction, three after lifted
+      // pivots, where the first steps may fall short of a half before the
+      // later ones mend: CVXQP2_M's dual form with OpenBLAS's SkylakeX
+      // cores cut its residual by 0.52 and 0.62 and stalled); the best point
+      // is kept.
       idle = now.max() < 0.5 * top.max() ? 0 : idle + 1;
       if (now.max() < top.max()) {
         top = now;

@@ -418,6 +418,15 @@ const Instance kDualFormInstances[] = {
 // equations holding (8e-9 against 2e-8) at a gap 2% wider than before the
 // move (4.0e-8 against 3.9e-8): a move that makes a refused answer pass is
 // now kept.
+// CVXQP2_M without presolve stalled and was solved twice: the duals of the
+// epigraph rows and of the equality rows are free variables of the dual
+// form (gathered into one quadratic cone, whose dual part goes to zero at
+// the optimum); from the sixteenth iteration the Cholesky lifts some 180
+// pivots, the directions missed the primal equations by 7e-8 after three
+// refinement steps (the step's residual test allows 1.5e-10), and every
+// step was cut to a few thousandths. A factor with lifted pivots now gets
+// the long refinement, which keeps all its corrections, and the dual run
+// ends optimal at its 17th iteration (objective 3e-8 above the optimum).
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -435,17 +444,13 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
   EXPECT_EQ(builds, 1);
 }
 
-// CVXQP2_M's dual form without presolve stalls 1e-3 off in its dual
-// equations (its objective 1.3e-6 off) and is solved once more in the
-// primal form, where the conic form is the same as in a solve asked for in
-// the primal form: the iterations reported are those of both runs, more
-// than that solve's alone. The stall is the run's own: the duals of the
-// epigraph rows and of the equality rows are free variables of the dual
-// form (gathered into one quadratic cone, whose dual part goes to zero at
-// the optimum); from the sixteenth iteration the Cholesky lifts some 180
-// pivots, the directions miss the primal equations by 7e-8 after their
-// refinement (the step's residual test allows 1.5e-10), and every step is
-// cut to a few thousandths.
+// A dual-form answer that misses the quadratic problem's gap is solved once
+// more in the primal form, where the conic form is the same as in a solve
+// asked for in the primal form: the iterations reported are those of both
+// runs, more than that solve's alone. CVXQP1_S with presolve ends its dual
+// run optimal, but on the quadratic problem its gap is 1.2e-8 against 1e-8
+// and its dual equations, after the move onto the epigraph's duals, 3.5e-5
+// off against 1.1e-5: refused, and solved again.
 class DualFormRepeat : public PublicInstances {};
 
 TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
@@ -471,12 +476,12 @@ TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormRepeat,
-                         ::testing::Values(std::make_tuple(Instance{"CVXQP2_M.QPS.gz",
-                                                                    Answer::optimal, 8.2015543e+05,
+                         ::testing::Values(std::make_tuple(Instance{"CVXQP1_S.QPS.gz",
+                                                                    Answer::optimal, 1.1590718e+04,
                                                                     1e-6, false},
-                                                           false)),
+                                                           true)),
                          [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &) {
-                           return std::string("CVXQP2_M_QPS_gz_nopresolve");
+                           return std::string("CVXQP1_S_QPS_gz");
                          });
 
 // The test name of an instance with or without presolve.
@@ -496,6 +501,7 @@ const Instance kDualFormOneSolve[] = {
     {"QAFIRO.QPS.gz", Answer::optimal, -1.5907818e+00, 1e-6, false},
     {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
     {"PRIMAL1.QPS.gz", Answer::optimal, -3.5012965e-02, 1e-6, false},
+    {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,
