@@ -489,9 +489,10 @@ TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
           continue;
         }
         EXPECT_NEAR(pobj, ref, 1e-6 * (1.0 + std::fabs(ref)));
-        // Without presolve a column of the basis's bound statuses sits
-        // exactly on its bound (the chain scales must not move it).
-        if (presolve != ZLM_PRESOLVE_MODE_OFF) continue;
+        // A column of the basis's bound statuses sits exactly on its bound,
+        // with presolve too: neither the chain scales nor the split of the
+        // columns that presolve merged may move it by a rounding (seed 4
+        // with presolve has such a merged pair).
         std::vector<ZLMint32t> skx(lp.vars.size());
         ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
         for (size_t j = 0; j < lp.vars.size(); ++j) {
