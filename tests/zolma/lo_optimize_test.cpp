@@ -368,12 +368,12 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
 
 // Parallel columns x1, x2, x3 (multiples of (1, 2) with cost ratios 1, 3
 // and 5, boxed, boxed and bounded above by 0) are the consecutive pieces of
-// one convex piecewise-linear column, which the LO problem of a simplex
-// run holds as a chain when presolve keeps them. Every optimizer, with
-// presolve on and
-// off, must give the optimum of the task as it stands: with w at cost 4
-// the chain stops at x1 = 2, x2 = 1.5 (objective 20); with w at cost 6 it
-// goes on into x3 = −2 (objective 22.4).
+// one convex piecewise-linear column, which the LO problem holds as a
+// chain (scaled to one common column) when presolve keeps them. Every
+// optimizer, with presolve on and off, must give the optimum of the task
+// as it stands: with w at cost 4 the chain stops at x1 = 2, x2 = 1.5
+// (objective 20); with w at cost 6 it goes on into x3 = −2 (objective
+// 22.4).
 TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
 {
   const auto chainlp = [](double wcost) {
@@ -418,9 +418,10 @@ TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
 // multiple, of either sign, of its group's column, with its own cost and
 // bounds; multiples and bounds that chain scales do not divide exactly),
 // with equality rows met by a planted point and a few rows
-// bounded above: the simplex optimizers, whose LO problems hold the groups
-// as chains, must reach the objective of the interior point, whose LO
-// problem holds the columns as they are, with presolve on and off.
+// bounded above: every optimizer solves an LO problem that holds the
+// groups as chains, each answer must pass the checks of the task as it
+// stands (the chain scales undone), and the simplex optimizers must reach
+// the objective of the interior point, with presolve on and off.
 TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
 {
   for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
