@@ -1,6 +1,7 @@
 // Undo of merged duplicate columns (both drivers). The merged value
 // u = x_j + lambda x_k is split: x_j takes as much of u as its own bounds
-// allow, and what x_k cannot take within its bounds goes back to x_j. Both
+// allow, and what x_k cannot take within its bounds goes back to x_j; a
+// merged value at a bound puts both exactly at their bounds. Both
 // reduced costs follow from the merged one: cx_k - a_k'y = lambda (cx_j -
 // a_j'y). In a basic solution a basic merged column leaves one of the two
 // basic and puts the other at the bound that keeps the bound violations
@@ -53,6 +54,29 @@ double split(const prslv_postctx *ctx, const dupcols &d, double u)
   if (towardlower && prslv_haslower(bj)) e = std::fmax(e, lj - w);
   if (!towardlower && prslv_hasupper(bj)) e = std::fmin(e, uj - w);
   return w + e;
+}
+
+// A merged column at its lower or upper bound (status sj) sits at the sum
+// of the two columns' bounds on that side (k's upper one for a negative
+// lambda at the merged lower bound, and the other way round): both go
+// exactly onto those bounds. The split reaches them only up to the
+// roundings of the sum and of the division by lambda; a split further off
+// than the primal tolerance (a reduced solution off its bound) is kept.
+void onbounds(const prslv_postctx *ctx, const dupcols &d, int32_t sj, double *w, double *xk)
+{
+  const bool jlower = sj == ZLM_SK_LOW, klower = jlower == (d.lambda > 0.0);
+  const int32_t bj = ctx->bkx[d.j], bk = ctx->bkx[d.k];
+  if (!(jlower ? prslv_haslower(bj) : prslv_hasupper(bj)) ||
+      !(klower ? prslv_haslower(bk) : prslv_hasupper(bk)))
+    return;
+  const double tj = ctx->pf * (jlower ? ctx->blx[d.j] : ctx->bux[d.j]);
+  const double tk = ctx->pf * (klower ? ctx->blx[d.k] : ctx->bux[d.k]);
+  const double tol = ctx->settings->tolx;
+  if (std::fabs(*w - tj) > tol * (1.0 + std::fabs(tj)) ||
+      std::fabs(*xk - tk) > tol * (1.0 + std::fabs(tk)))
+    return;
+  *w = tj;
+  *xk = tk;
 }
 
 // The four ways to make one of two basic columns nonbasic; each is
@@ -178,6 +202,7 @@ int32_t prslv_undoduplicatecols(prslv_postctx *ctx, int32_t type, const int32_t 
   }
   double w = split(ctx, d, u);
   double xk = (u - w) / lambda;
+  if (sj == ZLM_SK_LOW || sj == ZLM_SK_UPR) onbounds(ctx, d, sj, &w, &xk);
 
   if (ctx->mode == 1 && (sj == ZLM_SK_BAS || sj == ZLM_SK_SUPBAS)) {
     SYSENV_ASSERT(env, ctx->skx[k] == ZLM_SK_SUPBAS);

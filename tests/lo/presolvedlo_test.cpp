@@ -261,73 +261,78 @@ const ChainCol kW{4.0, 1.0, 0.0, 0.0, kInf}, kX3{-5.0, -1.0, -2.0, -kInf, 0.0},
 // The chain comes first in ratio order, scaled to the common column (2, 4)
 // (first coefficient max(1, |a_k|) = 2): scales 2, 1 and −2, so x̃3 = −x3/2
 // has the bounds [0, +∞) and the scaled costs 2, 6, 10 increase. The other
-// columns follow in their order. An optimal LO point maps back through the
+// columns follow in their order. An optimal LO point, basic or interior
+// (the interior point solves the same LO problem), maps back through the
 // scales, the negative one exchanging the bound duals and statuses.
 TEST_F(PresolvedLo, ParallelColumnsOfIncreasingRatioFormAChain)
 {
-  plo = presolvedlo_create(env.get(), buffers, buffers, menv, 2, 5, 10);
-  ASSERT_NE(plo, nullptr);
-  appendcols(plo, {kW, kX3, kV, kX2, kX1});
-  ASSERT_EQ(presolvedlo_run(plo), 0);
-  ASSERT_EQ(presolvedlo_getnumcon(plo), 2);
-  ASSERT_EQ(presolvedlo_getnumvar(plo), 5);
-  EXPECT_EQ(presolvedlo_getnumanz(plo), 8);
-  const struct {
-    int32_t pieces;
-    double c, l, u, a0, a1;
-  } lo[] = {{3, 2.0, 0.0, 1.0, 2.0, 4.0},
-            {2, 6.0, 0.0, 1.5, 2.0, 4.0},
-            {1, 10.0, 0.0, kInf, 2.0, 4.0},
-            {1, 4.0, 0.0, kInf, 1.0, 0.0},
-            {1, 0.1, 0.0, kInf, 0.0, -1.0}};
-  for (int32_t j = 0; j < 5; ++j) {
-    SCOPED_TRACE(j);
-    EXPECT_EQ(presolvedlo_getnumpieces(plo, j), lo[j].pieces);
-    EXPECT_DOUBLE_EQ(presolvedlo_getc(plo, j), lo[j].c);
-    EXPECT_EQ(presolvedlo_getblx(plo, j), lo[j].l);
-    EXPECT_EQ(presolvedlo_getbux(plo, j), lo[j].u);
-    int32_t cnt = 0, sub[2] = {-1, -1};
-    double val[2] = {0.0, 0.0};
-    presolvedlo_getcol(plo, j, &cnt, sub, val);
-    double dense[2] = {0.0, 0.0};
-    for (int32_t k = 0; k < cnt; ++k) dense[sub[k]] = val[k];
-    EXPECT_DOUBLE_EQ(dense[0], lo[j].a0);
-    EXPECT_DOUBLE_EQ(dense[1], lo[j].a1);
-  }
+  for (int32_t basic : {1, 0}) {
+    SCOPED_TRACE(basic);
+    presolvedlo_free(&plo);
+    plo = presolvedlo_create(env.get(), buffers, buffers, menv, 2, 5, 10);
+    ASSERT_NE(plo, nullptr);
+    appendcols(plo, {kW, kX3, kV, kX2, kX1});
+    ASSERT_EQ(presolvedlo_run(plo), 0);
+    ASSERT_EQ(presolvedlo_getnumcon(plo), 2);
+    ASSERT_EQ(presolvedlo_getnumvar(plo), 5);
+    EXPECT_EQ(presolvedlo_getnumanz(plo), 8);
+    const struct {
+      int32_t pieces;
+      double c, l, u, a0, a1;
+    } lo[] = {{3, 2.0, 0.0, 1.0, 2.0, 4.0},
+              {2, 6.0, 0.0, 1.5, 2.0, 4.0},
+              {1, 10.0, 0.0, kInf, 2.0, 4.0},
+              {1, 4.0, 0.0, kInf, 1.0, 0.0},
+              {1, 0.1, 0.0, kInf, 0.0, -1.0}};
+    for (int32_t j = 0; j < 5; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(presolvedlo_getnumpieces(plo, j), lo[j].pieces);
+      EXPECT_DOUBLE_EQ(presolvedlo_getc(plo, j), lo[j].c);
+      EXPECT_EQ(presolvedlo_getblx(plo, j), lo[j].l);
+      EXPECT_EQ(presolvedlo_getbux(plo, j), lo[j].u);
+      int32_t cnt = 0, sub[2] = {-1, -1};
+      double val[2] = {0.0, 0.0};
+      presolvedlo_getcol(plo, j, &cnt, sub, val);
+      double dense[2] = {0.0, 0.0};
+      for (int32_t k = 0; k < cnt; ++k) dense[sub[k]] = val[k];
+      EXPECT_DOUBLE_EQ(dense[0], lo[j].a0);
+      EXPECT_DOUBLE_EQ(dense[1], lo[j].a1);
+    }
 
-  // The LO optimum: x̃ = (1, 1.5, 0, 2, 10), w and v basic, y = (4, −0.1);
-  // reduced costs of x̃1, x̃2, x̃3: −5.6, −1.6, 2.4.
-  const int32_t rowsta[2] = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
-  const int32_t colsta[5] = {LO_ACT_STA_ON_UP, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
-                             LO_ACT_STA_BASIC, LO_ACT_STA_BASIC};
-  const double x[5] = {1.0, 1.5, 0.0, 2.0, 10.0}, y[2] = {4.0, -0.1};
-  const double slx[5] = {0.0, 0.0, 2.4, 0.0, 0.0}, sux[5] = {5.6, 1.6, 0.0, 0.0, 0.0};
-  int32_t solsta = -1, rowout[2], colout[5];
-  double xx[5], yout[2], sl[5], su[5];
-  ASSERT_EQ(presolvedlo_postsolve(plo, 1, LO_SOL_STA_OPTIMAL, rowsta, colsta, x, y, slx, sux,
-                                  &solsta, rowout, colout, xx, yout, sl, su),
-            0);
-  EXPECT_EQ(solsta, LO_SOL_STA_OPTIMAL);
-  // Appended order w, x3, v, x2, x1.
-  const ChainCol cols[5] = {kW, kX3, kV, kX2, kX1};
-  const double xwant[5] = {2.0, 0.0, 10.0, 1.5, 2.0};
-  const int32_t stawant[5] = {LO_ACT_STA_BASIC, LO_ACT_STA_ON_UP, LO_ACT_STA_BASIC,
-                              LO_ACT_STA_ON_UP, LO_ACT_STA_ON_UP};
-  double obj = 0.0;
-  for (int32_t j = 0; j < 5; ++j) {
-    SCOPED_TRACE(j);
-    EXPECT_NEAR(xx[j], xwant[j], 1e-12);
-    EXPECT_EQ(colout[j], stawant[j]);
-    // Dual feasibility on the appended problem: c − aᵀy = slx − sux, each
-    // bound dual nonnegative.
-    const double d = cols[j].c - cols[j].a0 * yout[0] - cols[j].a1 * yout[1];
-    EXPECT_NEAR(d, sl[j] - su[j], 1e-12);
-    EXPECT_GE(sl[j], 0.0);
-    EXPECT_GE(su[j], 0.0);
-    obj += cols[j].c * xx[j];
+    // The LO optimum: x̃ = (1, 1.5, 0, 2, 10), w and v basic, y = (4, −0.1);
+    // reduced costs of x̃1, x̃2, x̃3: −5.6, −1.6, 2.4.
+    const int32_t rowsta[2] = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
+    const int32_t colsta[5] = {LO_ACT_STA_ON_UP, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
+                               LO_ACT_STA_BASIC, LO_ACT_STA_BASIC};
+    const double x[5] = {1.0, 1.5, 0.0, 2.0, 10.0}, y[2] = {4.0, -0.1};
+    const double slx[5] = {0.0, 0.0, 2.4, 0.0, 0.0}, sux[5] = {5.6, 1.6, 0.0, 0.0, 0.0};
+    int32_t solsta = -1, rowout[2], colout[5];
+    double xx[5], yout[2], sl[5], su[5];
+    ASSERT_EQ(presolvedlo_postsolve(plo, basic, LO_SOL_STA_OPTIMAL, rowsta, colsta, x, y, slx, sux,
+                                    &solsta, rowout, colout, xx, yout, sl, su),
+              0);
+    EXPECT_EQ(solsta, LO_SOL_STA_OPTIMAL);
+    // Appended order w, x3, v, x2, x1.
+    const ChainCol cols[5] = {kW, kX3, kV, kX2, kX1};
+    const double xwant[5] = {2.0, 0.0, 10.0, 1.5, 2.0};
+    const int32_t stawant[5] = {LO_ACT_STA_BASIC, LO_ACT_STA_ON_UP, LO_ACT_STA_BASIC,
+                                LO_ACT_STA_ON_UP, LO_ACT_STA_ON_UP};
+    double obj = 0.0;
+    for (int32_t j = 0; j < 5; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_NEAR(xx[j], xwant[j], 1e-12);
+      EXPECT_EQ(colout[j], stawant[j]);
+      // Dual feasibility on the appended problem: c − aᵀy = slx − sux, each
+      // bound dual nonnegative.
+      const double d = cols[j].c - cols[j].a0 * yout[0] - cols[j].a1 * yout[1];
+      EXPECT_NEAR(d, sl[j] - su[j], 1e-12);
+      EXPECT_GE(sl[j], 0.0);
+      EXPECT_GE(su[j], 0.0);
+      obj += cols[j].c * xx[j];
+    }
+    EXPECT_NEAR(obj, 20.0, 1e-12);
+    EXPECT_NEAR(su[1], 1.2, 1e-12);  // x3 at its upper bound 0
   }
-  EXPECT_NEAR(obj, 20.0, 1e-12);
-  EXPECT_NEAR(su[1], 1.2, 1e-12);  // x3 at its upper bound 0
 }
 
 // Groups that form no chain, or a chain only in part: members whose ratios

@@ -154,6 +154,40 @@ TEST(PrslvDupCols, FreeMergeIsSplitAtItsRecordedPoint)
   }
 }
 
+// A merged column at one of its bounds sits at the sum of the two columns'
+// bounds on that side: both postsolves put both columns exactly onto those
+// bounds with the matching statuses, though the split's sum and division
+// by lambda miss them by a rounding (0.7 × 1.3 and 3 × 0.7 do not divide
+// back exactly).
+TEST(PrslvDupCols, MergedColumnAtABoundSplitsOntoBothBounds)
+{
+  struct Case {
+    double lambda, l0, u0, l1, u1;
+  } cases[] = {
+      {0.3, -1.8, 2.0, 0.7, 3.1},  {0.7, 0.1, 4.1, -0.2, 1.3},  {3.0, -1.8, 0.2, 0.7, 1.1},
+      {-1.3, -1.8, 2.0, 0.7, 3.1}, {-0.6, 0.3, 1.7, -1.9, 2.9},
+  };
+  for (const Case &c : cases)
+    for (bool lower : {true, false})
+      for (bool basic : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "lambda " << c.lambda << " lower " << lower << " basic " << basic);
+        const Lp original = parallel_columns(c.lambda, BK_RA, c.l0, c.u0, BK_RA, c.l1, c.u1);
+        PresolveFixture f(original);
+        ASSERT_EQ(merge(f, 0, 1, c.lambda), 0);
+        Lp red = reduced(f);
+        ASSERT_EQ(red.bkx[0], BK_RA);
+        Solution s = complete(red, {lower ? red.blx[0] : red.bux[0], 0.0}, {0.0, 0.0}, basic);
+        ASSERT_EQ(s.skx[0], lower ? ZLM_SK_LOW : ZLM_SK_UPR);
+        ASSERT_EQ(run_postsolve(f, s, basic), 0);
+        const bool klower = lower == (c.lambda > 0.0);
+        EXPECT_EQ(s.xx[0], lower ? c.l0 : c.u0);
+        EXPECT_EQ(s.xx[1], klower ? c.l1 : c.u1);
+        EXPECT_EQ(s.skx[0], lower ? ZLM_SK_LOW : ZLM_SK_UPR);
+        EXPECT_EQ(s.skx[1], klower ? ZLM_SK_LOW : ZLM_SK_UPR);
+      }
+}
+
 // A dominated column goes to a bound through the column fixing, and a basic
 // status it had passes to its partner in the kept solution.
 TEST(PrslvDupCols, DominatedColumnIsFixed)

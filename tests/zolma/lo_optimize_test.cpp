@@ -368,12 +368,12 @@ TEST_F(LoOptimize, EdgeShapesAreSolved)
 
 // Parallel columns x1, x2, x3 (multiples of (1, 2) with cost ratios 1, 3
 // and 5, boxed, boxed and bounded above by 0) are the consecutive pieces of
-// one convex piecewise-linear column, which the LO problem of a simplex
-// run holds as a chain when presolve keeps them. Every optimizer, with
-// presolve on and
-// off, must give the optimum of the task as it stands: with w at cost 4
-// the chain stops at x1 = 2, x2 = 1.5 (objective 20); with w at cost 6 it
-// goes on into x3 = −2 (objective 22.4).
+// one convex piecewise-linear column, which the LO problem holds as a
+// chain (scaled to one common column) when presolve keeps them. Every
+// optimizer, with presolve on and off, must give the optimum of the task
+// as it stands: with w at cost 4 the chain stops at x1 = 2, x2 = 1.5
+// (objective 20); with w at cost 6 it goes on into x3 = −2 (objective
+// 22.4).
 TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
 {
   const auto chainlp = [](double wcost) {
@@ -418,9 +418,10 @@ TEST_F(LoOptimize, ChainsOfParallelColumnsSolveAsTheTaskStands)
 // multiple, of either sign, of its group's column, with its own cost and
 // bounds; multiples and bounds that chain scales do not divide exactly),
 // with equality rows met by a planted point and a few rows
-// bounded above: the simplex optimizers, whose LO problems hold the groups
-// as chains, must reach the objective of the interior point, whose LO
-// problem holds the columns as they are, with presolve on and off.
+// bounded above: every optimizer solves an LO problem that holds the
+// groups as chains, each answer must pass the checks of the task as it
+// stands (the chain scales undone), and the simplex optimizers must reach
+// the objective of the interior point, with presolve on and off.
 TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
 {
   for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
@@ -489,9 +490,10 @@ TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
           continue;
         }
         EXPECT_NEAR(pobj, ref, 1e-6 * (1.0 + std::fabs(ref)));
-        // Without presolve a column of the basis's bound statuses sits
-        // exactly on its bound (the chain scales must not move it).
-        if (presolve != ZLM_PRESOLVE_MODE_OFF) continue;
+        // A column of the basis's bound statuses sits exactly on its bound,
+        // with presolve too: neither the chain scales nor the split of the
+        // columns that presolve merged may move it by a rounding (seed 4
+        // with presolve has such a merged pair).
         std::vector<ZLMint32t> skx(lp.vars.size());
         ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
         for (size_t j = 0; j < lp.vars.size(); ++j) {

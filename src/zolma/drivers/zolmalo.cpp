@@ -740,16 +740,10 @@ void lo_presolve_settings(zlmtaskt *task, presolvedlo *plo, int32_t dualreq, int
                       zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_NUM_TRIES));
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DUALIZE, dualreq);
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_FOLDING, foldreq);
-  // Chains of parallel columns are the pieces of piecewise-linear columns
-  // for the simplex runs; the other optimizers take the columns as the
-  // presolve leaves them (the chains' order and scales made the interior
-  // point stop short of the optimum on greenbea).
-  const int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
-  const bool simplex = optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
-                       optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
-                       optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
-  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DETECT_CHAINS,
-                      simplex && zolmatask_getint(task, ZLM_IPAR_SIM_DETECT_PWL) != 0);
+  // Chains of parallel columns for every optimizer: the LO problem that
+  // each of them solves is the same, its chain members scaled to one
+  // common column.
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_DETECT_CHAINS, 1);
   presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS,
                       zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE)
                           ? zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS)
