@@ -110,8 +110,9 @@ bool dsim_objective_range(simstate<R> &st)
 
 // The limit test of the dual loops, in this order: the objective range,
 // the iteration limit, the iteration cap of the run (a stall), the
-// caller's poll. True when the loop must stop; the state's stop flags tell
-// why.
+// caller's poll (the task's tests the ticks, the run's setbacks against
+// its allowance, the time and the callback). True when the loop must
+// stop; the state's stop flags tell why.
 template <class R>
 bool dsim_check_limits(simstate<R> &st)
 {

@@ -157,6 +157,10 @@ struct poll_context {
   const int64_t *work;   // the factor's work counter of the running state
   const int64_t *stamp;  // the step stack's stamp of the running state
   std::chrono::steady_clock::time_point t0;
+  // The running state's setback counter and its value when the call began
+  // (the information record books the difference when the call ends).
+  const int32_t *setbacks;
+  int32_t setbacks0;
   int32_t reason = SIM_TRME_OK;
 };
 
@@ -183,6 +187,16 @@ int32_t engine_poll(void *handle, int64_t iter)
   const int64_t live = pc->ticks0 + *pc->work;
   if (maxticks >= 0 && live >= maxticks) {
     pc->reason = SIM_TRME_MAX_TICKS;
+    return 1;
+  }
+  // The setbacks of the run (those booked and those of this call) against
+  // the run's allowance: the runner then asks for the precision boost or
+  // ends the run.
+  const int32_t maxsetbacks = t.info.iinf[SIM_IINF_MAX_SETBACKS];
+  if (maxsetbacks >= 0 &&
+      static_cast<int64_t>(t.info.iinf[SIM_IINF_SETBACKS]) + *pc->setbacks - pc->setbacks0 >=
+          maxsetbacks) {
+    pc->reason = SIM_TRME_MAX_SETBACKS;
     return 1;
   }
   if (maxtime >= 0.0 &&
@@ -883,7 +897,9 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
                   info.ticks - work0,
                   &alg.fac.work,
                   &st.steps.stamp,
-                  std::chrono::steady_clock::now()};
+                  std::chrono::steady_clock::now(),
+                  &alg.setbacks,
+                  setbacks0};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;
   alg.dobj_const = problem.cfix;

@@ -1095,6 +1095,20 @@ TEST(TaskRun, PlansStepsStopsOnTheCallbackAndClosesTheRun)
   ASSERT_EQ(u->optimize(&stop), SIM_RES_OK);
   EXPECT_EQ(stop, SIM_TRME_MAX_ITERATIONS);
 
+  // The loops' limit test counts the run's setbacks against its allowance
+  // (MAX_SETBACKS_TRM; with the boost on, a double run's allowance is at
+  // most that): with none allowed the first test stops the loop, before
+  // its first iteration, and the run ends with MAX_SETBACKS.
+  for (const int32_t boost : {0, 1}) {
+    TaskPtr v(env.sys);
+    load(*v, p);
+    v->set_iparam(SIM_IPAR_MAX_SETBACKS_TRM, 0);
+    v->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
+    ASSERT_EQ(v->optimize(&stop), SIM_RES_OK);
+    EXPECT_EQ(stop, SIM_TRME_MAX_SETBACKS) << boost;
+    EXPECT_EQ(iterations(*v), 0) << boost;
+  }
+
   // No optimizer: nothing planned, the driver refuses an empty stack.
   TaskPtr w(env.sys);
   load(*w, p);
