@@ -491,13 +491,14 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   // start gave no solution status or stopped at its limit), from scratch,
   // from scratch in double-double arithmetic, and at last from scratch
   // without scaling and with the engine's primal feasibility tolerance
-  // raised to a tenth of the check's. The engine keeps its points within
-  // 1e-9 of their bounds in its scaled view, far inside the relaxation's own
+  // raised to half the check's. The engine keeps its points within 1e-9 of
+  // their bounds in its scaled view, far inside the relaxation's own
   // tolerance: a row whose variables are all fixed and that misses its side
   // by 1e-8 (which the scaling may blow up to 1e-4: an emptied row gets any
-  // scale) can be neither met nor proved infeasible, and each of the first
-  // runs stops undecided. The final check on the unscaled problem still
-  // decides what the last run's point is.
+  // scale), or a cut row that such a point misses by 1.4e-7, can be neither
+  // met nor proved infeasible, and each of the first runs stops undecided.
+  // The final check on the unscaled problem still decides what the last
+  // run's point is.
   enum { hot, fromroot, scratch, precise, loose, attempts };
   for (int32_t attempt = hot; attempt < (trial ? fromroot : attempts); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
@@ -521,7 +522,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     if (attempt == precise) so.settings.statetype = SIM_STATETYPE_R128;
     if (attempt == loose) {
       so.settings.statetype = SIM_STATETYPE_R64;
-      so.settings.tol_x = std::max(tolx, 0.1 * so.settings.tol_check);
+      so.settings.tol_x = std::max(tolx, 0.5 * so.settings.tol_check);
     }
     // A hot start is solved without scaling: a node needs few iterations,
     // and computing the scale factors would cost more than all of them.

@@ -863,8 +863,8 @@ TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
   }
 }
 
-// Problems whose only integer points within the tolerance leave a row of
-// fixed integers 1e-8 or 3e-8 off its side, solved with the presolve on
+// Problems whose only integer points within the tolerance leave rows of
+// fixed integers 1e-8 to 3e-8 off their sides, solved with the presolve on
 // and off: the relaxation with every integer fixed is met within the
 // tolerance and the solve ends integer optimal at that point (the simplex
 // had left such nodes undecided, and the solve had stopped on numerical
@@ -875,7 +875,7 @@ TEST_F(MioPresolveTask, RowsOfFixedIntegersMissingTheirSidesByLessThanTheToleran
     Dense d;
     double obj;
   };
-  std::vector<Case> cases(2);
+  std::vector<Case> cases(3);
   {
     // x0 - 2 x1 + 2 x3 = -0.99999999 holds within 1e-8 only at x0 = 1,
     // x1 = 2 (x3 = 1); x4 = -1.5 x0 closes -3 x0 - x2 - 2 x4 = -1.
@@ -911,6 +911,31 @@ TEST_F(MioPresolveTask, RowsOfFixedIntegersMissingTheirSidesByLessThanTheToleran
     d.addrow({0, 0, -3, 0, -2, 1}, -4.5, -4.5);
     d.cfix = 1.5;
     cases[1].obj = -6.25;
+  }
+  {
+    // Three equations of integers 1e-8 and 2e-8 off their sides at the
+    // only point within the tolerance, where the node's cut rows miss theirs
+    // by 1.4e-7; x6 and x7 close two equations.
+    Dense &d = cases[2].d;
+    d.addvar(1, -1, 2, true);
+    d.addvar(-2, 0, 1, true);
+    d.addvar(1, -2, 1, true);
+    d.addvar(-3, -1, 1, true);
+    d.addvar(-2, 0, 1, true);
+    d.addvar(1, -2, 2, true);
+    d.addvar(0.5, -1, 3, false);
+    d.addvar(-0.5, -50, inf, false);
+    d.addrow({-3, 1}, -2.99999999, -2.99999999);
+    d.addrow({-1, -3, 0, 3, -2}, -6, inf);
+    d.addrow({0, 0, -2, -2, 1, -2}, 5.00000001, 5.00000001);
+    d.addrow({0, 2}, -inf, 1.00000001);
+    d.addrow({0, 1, 0, 0, 9, 0, 0, -2e-9}, -inf, 12);
+    d.addrow({0, 0, 0, 1, 1}, 2e-8, 2e-8);
+    d.addrow({0, 0, 3, -3, 0, 0, 1}, 0, 0);
+    d.addrow({-1, 3, -3, 0, 0, 0, 1}, -inf, 3.00000003);
+    d.addrow({-3, -2, 0, 0, 0, 0, 0, -2}, -5, -5);
+    d.cfix = 1.5;
+    cases[2].obj = 2.0;
   }
   for (size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE(k);
