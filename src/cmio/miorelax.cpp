@@ -486,10 +486,20 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
   so.settings.statetype = SIM_STATETYPE_R64;
+  const double tolx = so.settings.tol_x;
   // Attempts: from the hot start, from the root's basis (a node whose hot
   // start gave no solution status or stopped at its limit), from scratch,
-  // from scratch in double-double arithmetic.
-  enum { hot, fromroot, scratch, precise, attempts };
+  // from scratch in double-double arithmetic, and at last from scratch
+  // without scaling and with the engine's primal feasibility tolerance
+  // raised to half the check's. The engine keeps its points within 1e-9 of
+  // their bounds in its scaled view, far inside the relaxation's own
+  // tolerance: a row whose variables are all fixed and that misses its side
+  // by 1e-8 (which the scaling may blow up to 1e-4: an emptied row gets any
+  // scale), or a cut row that such a point misses by 1.4e-7, can be neither
+  // met nor proved infeasible, and each of the first runs stops undecided.
+  // The final check on the unscaled problem still decides what the last
+  // run's point is.
+  enum { hot, fromroot, scratch, precise, loose, attempts };
   for (int32_t attempt = hot; attempt < (trial ? fromroot : attempts); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
     if (attempt > hot && timelimit >= 0 && left <= 0) break;
@@ -510,11 +520,15 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       ZLMI_simopt_putmaxiter(&so, -1);
     }
     if (attempt == precise) so.settings.statetype = SIM_STATETYPE_R128;
+    if (attempt == loose) {
+      so.settings.statetype = SIM_STATETYPE_R64;
+      so.settings.tol_x = std::max(tolx, 0.5 * so.settings.tol_check);
+    }
     // A hot start is solved without scaling: a node needs few iterations,
     // and computing the scale factors would cost more than all of them.
     // When that leaves too many nodes undecided the relaxation scales again.
     const bool unscaled = attempt <= fromroot && !so.varsta.empty() && rx->unscaledhot;
-    so.settings.scale = unscaled ? 0 : 1;
+    so.settings.scale = unscaled || attempt == loose ? 0 : 1;
     ZLMI_simopt_solve(&so, left);
     sol->stop = so.trm;
     sol->iterations += so.iter;
@@ -566,6 +580,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ] = maxdualobj;
   so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = maxdualobjna;
   so.settings.statetype = SIM_STATETYPE_R64;
+  so.settings.tol_x = tolx;
   so.settings.scale = 1;
   return sol->status != ZLMI_RELAX_UNKNOWN || ZLMI_babjob_relaxhitcutoff(*sol);
 }

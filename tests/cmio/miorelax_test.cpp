@@ -342,6 +342,72 @@ TEST_F(Relax, VerdictsAndSense)
   EXPECT_FALSE(sol.hasbasis);
 }
 
+// A node with every integer fixed whose rows of fixed integers miss their
+// sides: by up to 3e-8 the point is within the tolerance and the answer
+// optimal (the simplex engine, at its own 1e-9, can neither meet such a
+// row nor prove it infeasible, and had left these nodes undecided); by
+// 1e-4 no answer may be optimal.
+TEST_F(Relax, RowsOfFixedIntegersMissingTheirSidesWithinTheTolerance)
+{
+  struct Case {
+    double miss;  // how far the row of fixed integers misses its side
+    bool optimal;
+  };
+  for (const Case &k : {Case{1e-8, true}, Case{3e-8, true}, Case{-3e-8, true}, Case{1e-4, false}}) {
+    SCOPED_TRACE(k.miss);
+    // -x0 + 3 x1 - x3 = 3 - miss at x = (1, 1, 0, -1, 1); x5 closes the
+    // equation -3 x2 - 2 x4 + x5 = -4.5 and a tiny coefficient of x5 sits
+    // in a row of the integers.
+    Lp lp;
+    lp.c = {1.0, 1.0, -1.0, 3.0, -3.0, 1.5};
+    lp.lb = {-2.0, 0.0, 0.0, -1.0, 0.0, -inf};
+    lp.ub = {1.0, 1.0, 1.0, 1.0, 1.0, 50.0};
+    lp.isint = {1, 1, 1, 1, 1, 0};
+    lp.rows = {{3.0, 3.0, 0.0, -1.0, 3.0, 0.0},
+               {-1.0, 3.0, 0.0, -1.0, 0.0, 0.0},
+               {-1.5, -1.5, 0.0, 0.5, -1.5, -2e-9},
+               {0.0, 0.0, -3.0, 0.0, -2.0, 1.0}};
+    lp.rlo = {8.0, 3.0 - k.miss, -inf, -4.5};
+    lp.rup = {inf, 3.0 - k.miss, -4.0, -4.5};
+    load(lp);
+    const std::vector<double> x = {1.0, 1.0, 0.0, -1.0, 1.0};
+    std::vector<double> lb(prob.lb), ub(prob.ub), plb, pub;
+    for (int32_t j = 0; j < 5; ++j) lb[j] = ub[j] = x[j];
+    plb = lb;
+    pub = ub;
+    plb[2] = 0.0;
+    pub[2] = 1.0;
+    // The node as the relaxation's first solve (from scratch), then hot
+    // from the basis of its parent (x2 free).
+    ZLMI_relaxsol parent, sol;
+    for (int32_t run = 0; run < 2; ++run) {
+      const ZLMI_relaxbasis *start = nullptr;
+      if (run == 1) {
+        ASSERT_EQ(ZLMI_relax_solve(relax, plb.data(), pub.data(), -1.0, &parent), 0);
+        if (parent.hasbasis) start = &parent.basis;
+      }
+      ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, start, &sol), 0);
+      if (!k.optimal) {
+        EXPECT_NE(sol.status, ZLMI_RELAX_OPTIMAL);
+        continue;
+      }
+      ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+      // The simplex answered, with the basis the node's children start
+      // from (the interior-point fallback leaves none).
+      EXPECT_TRUE(sol.hasbasis);
+      EXPECT_NEAR(sol.x[5], -2.5, 1e-6);
+      EXPECT_NEAR(sol.objval, -7.75, 1e-6);
+      EXPECT_LE(sol.bound, sol.objval + 1e-6);
+      std::vector<double> act(prob.numcon);
+      ZLMI_prob_activities(prob, sol.x.data(), act.data());
+      for (int32_t i = 0; i < prob.numcon; ++i) {
+        EXPECT_GE(act[i], prob.rlo[i] - 1e-6);
+        EXPECT_LE(act[i], prob.rup[i] + 1e-6);
+      }
+    }
+  }
+}
+
 // An infeasible node's certificate, from the simplex engine or from the
 // child task, taken by the dual-ray analysis, gives a row that every
 // integer point of the problem meets and the node's box violates. Pure

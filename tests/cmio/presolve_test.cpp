@@ -863,13 +863,106 @@ TEST_F(MioPresolveTask, PublicInstanceWithAggregations)
   }
 }
 
+// Problems whose only integer points within the tolerance leave rows of
+// fixed integers 1e-8 to 3e-8 off their sides, solved with the presolve on
+// and off: the relaxation with every integer fixed is met within the
+// tolerance and the solve ends integer optimal at that point (the simplex
+// had left such nodes undecided, and the solve had stopped on numerical
+// trouble). Beside them the continuous variable closes an equation.
+TEST_F(MioPresolveTask, RowsOfFixedIntegersMissingTheirSidesByLessThanTheTolerance)
+{
+  struct Case {
+    Dense d;
+    double obj;
+  };
+  std::vector<Case> cases(3);
+  {
+    // x0 - 2 x1 + 2 x3 = -0.99999999 holds within 1e-8 only at x0 = 1,
+    // x1 = 2 (x3 = 1); x4 = -1.5 x0 closes -3 x0 - x2 - 2 x4 = -1.
+    Dense &d = cases[0].d;
+    d.addvar(1, 0, 1, true);
+    d.addvar(-3, -2, 2, true);
+    d.addvar(2, 0, 1, true);
+    d.addvar(-2, 1, 1, true);
+    d.addvar(1.5, -50, 50, false);
+    d.addrow({1, -2, 0, 2}, -0.99999999, -0.99999999);
+    d.addrow({0, 0, -3, -1}, -4, -4);
+    d.addrow({0, 0, 0, -1}, -1, -1);
+    d.addrow({3, 0, -2, 3}, -inf, 4);
+    d.addrow({6, 0, 6}, -inf, 14.99999998);
+    d.addrow({0, 0, 1}, 1, 1);
+    d.addrow({-3, 0, -1, 0, -2}, -1, -1);
+    d.cfix = 1.5;
+    cases[0].obj = -5.75;
+  }
+  {
+    // -x0 + 3 x1 - x3 = 2.99999997 with 3 x0 + 3 x1 - x3 + 3 x4 >= 8 holds
+    // within 3e-8 only at x0 = x1 = x4 = 1, x3 = -1; x5 = 3 x2 - 2.5.
+    Dense &d = cases[1].d;
+    d.addvar(1, -2, 1, true);
+    d.addvar(1, 0, 1, true);
+    d.addvar(-1, 0, 1, true);
+    d.addvar(3, -1, 1, true);
+    d.addvar(-3, 0, 1, true);
+    d.addvar(1.5, -inf, 50, false);
+    d.addrow({3, 3, 0, -1, 3}, 8, inf);
+    d.addrow({-1, 3, 0, -1}, 2.99999997, 2.99999997);
+    d.addrow({-1.5, -1.5, 0, 0.5, -1.5, -2e-9}, -inf, -4);
+    d.addrow({0, 0, -3, 0, -2, 1}, -4.5, -4.5);
+    d.cfix = 1.5;
+    cases[1].obj = -6.25;
+  }
+  {
+    // Three equations of integers 1e-8 and 2e-8 off their sides at the
+    // only point within the tolerance, where the node's cut rows miss theirs
+    // by 1.4e-7; x6 and x7 close two equations.
+    Dense &d = cases[2].d;
+    d.addvar(1, -1, 2, true);
+    d.addvar(-2, 0, 1, true);
+    d.addvar(1, -2, 1, true);
+    d.addvar(-3, -1, 1, true);
+    d.addvar(-2, 0, 1, true);
+    d.addvar(1, -2, 2, true);
+    d.addvar(0.5, -1, 3, false);
+    d.addvar(-0.5, -50, inf, false);
+    d.addrow({-3, 1}, -2.99999999, -2.99999999);
+    d.addrow({-1, -3, 0, 3, -2}, -6, inf);
+    d.addrow({0, 0, -2, -2, 1, -2}, 5.00000001, 5.00000001);
+    d.addrow({0, 2}, -inf, 1.00000001);
+    d.addrow({0, 1, 0, 0, 9, 0, 0, -2e-9}, -inf, 12);
+    d.addrow({0, 0, 0, 1, 1}, 2e-8, 2e-8);
+    d.addrow({0, 0, 3, -3, 0, 0, 1}, 0, 0);
+    d.addrow({-1, 3, -3, 0, 0, 0, 1}, -inf, 3.00000003);
+    d.addrow({-3, -2, 0, 0, 0, 0, 0, -2}, -5, -5);
+    d.cfix = 1.5;
+    cases[2].obj = 2.0;
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(use);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(cases[k].d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_NEAR(c.pobj, cases[k].obj, 1e-6);
+    }
+  }
+}
+
 // Random problems whose rows hold tiny coefficients of integers (a few
 // 1e-9, as cancellations leave them) and sides moved by a few 1e-8, solved
 // with the presolve on and off. An integer optimum must meet the rows within
 // the tolerance and be no worse than the optimum over the points that meet
 // them exactly (to 1e-12); no such point may be lost to a proof of
-// infeasibility. A
-// solve that stops on numerical trouble claims nothing.
+// infeasibility. Every solve ends with an answer.
 TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
 {
   std::mt19937 rng(11);
@@ -901,9 +994,7 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
       const zolmatest::Problem prob = zolmatest::gather(task);
-      const int32_t rc = ZLM_optimize(task);
-      if (rc == ZLM_RES_TRM_NUMERICAL_PROBLEM) continue;
-      ASSERT_EQ(rc, ZLM_RES_OK);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
       const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
       if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
         EXPECT_FALSE(exact.feasible);
@@ -929,7 +1020,7 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
 // points that meet them within the tolerance; a problem with such an exact
 // point is never declared infeasible (the forcing row 5 x + 4e-9 y <= 0,
 // y continuous in [-1, 3], had fixed y at -1 while an equation needed
-// y = -0.5). A solve that stops on numerical trouble claims nothing.
+// y = -0.5). Every solve ends with an answer.
 TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 {
   for (double size : {1e-9, 1e-7}) {
@@ -963,9 +1054,7 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
         ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
         ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
         const zolmatest::Problem prob = zolmatest::gather(task);
-        const int32_t rc = ZLM_optimize(task);
-        if (rc == ZLM_RES_TRM_NUMERICAL_PROBLEM) continue;
-        ASSERT_EQ(rc, ZLM_RES_OK);
+        ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
         const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
         if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
           EXPECT_FALSE(exact.feasible);
