@@ -315,12 +315,14 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 1}, -inf, 4);
     cases.push_back({"implied upper bound", m, {{1, 0.0}}, {}});
   }
-  {  // the same, but x's bound binds (not implied): nothing to fix
+  {  // the same, but x's bound binds (not implied): y keeps its bounds;
+     // some optimum has x at 3 or y at 0, and with y at 0 x moves up alone
+     // until its bound, so x goes to 3
     Model m;
     m.addvar(-2, 0, 3, false);
     m.addvar(-1, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"binding upper bound", m, {}, {}});
+    cases.push_back({"binding upper bound", m, {{0, 3.0}}, {}});
   }
   {  // a row that blocks x without holding y rules the pair out
     Model m;
@@ -331,12 +333,14 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 0, 1}, -inf, 6);
     cases.push_back({"row without the partner", m, {}, {}});
   }
-  {  // y without cost while x's cost pushes x down: never paired
+  {  // y without cost while x's cost pushes x down: x up never pairs
+     // with y; y up with x down does, and some optimum has y at 4 or x at
+     // 0, where y moves up alone to 4: y goes to 4
     Model m;
     m.addvar(1, 0, inf, false);
     m.addvar(0, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"partner without cost", m, {}, {}});
+    cases.push_back({"partner without cost", m, {{1, 4.0}}, {}});
   }
   {  // integer x and continuous y: x cannot follow y's fractional moves,
      // but y moves down by lambda in [1, 2] per unit of x, so some optimum
