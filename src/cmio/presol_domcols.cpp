@@ -568,10 +568,6 @@ private:
         }
       }
     }
-    // A continuous bound computed from the rows keeps a margin for the
-    // rounding of their sums; one of u's own bounds needs none.
-    if (!uint && lower != lbu && lower != ubu) lower -= 1e-9 * std::max(1.0, std::fabs(lower));
-    if (!uint && upper != lbu && upper != ubu) upper += 1e-9 * std::max(1.0, std::fabs(upper));
     if (lower > lbu + eps) setbound(u, false, lower);
     if (upper < (*p_.ub)[u] - eps) setbound(u, true, upper);
   }
