@@ -104,11 +104,10 @@ public:
         const bool down = locks(i, val[k], -1.0, 0.0) && !(visited_[x] & 2);
         const bool up = locks(i, val[k], 1.0, 0.0) && !(visited_[x] & 1);
         if (!down && !up) continue;
-        for (int32_t r : (*p_.colrows)[x])
-          if ((*p_.rowalive)[r]) rowmap_[r] = coef(r, x);
+        for (const entry &e : column(x)) rowmap_[e.row] = e.val;
         if (down) ZLMI_presolve_domcol_row(x, i, downlocks_[x], 1);
         if (up && !fixedvar(x)) ZLMI_presolve_domcol_row(x, i, uplocks_[x], 0);
-        for (int32_t r : (*p_.colrows)[x]) rowmap_[r] = 0.0;
+        for (const entry &e : column(x)) rowmap_[e.row] = 0.0;
         if (st_->work >= worklimit && st_->work > yieldwork * (st_->fixed + st_->moved)) {
           st_->enabled = false;
           return;
@@ -124,6 +123,22 @@ private:
   std::vector<int32_t> *fixed_;
   // x's coefficient per row while x is examined, else 0.
   std::vector<double> rowmap_;
+  // The columns of the live rows, as row and coefficient.
+  struct entry {
+    int32_t row;
+    double val;
+  };
+  std::vector<int64_t> colbeg_;
+  std::vector<entry> colent_;
+  struct span {
+    const entry *b, *e;
+    const entry *begin() const { return b; }
+    const entry *end() const { return e; }
+  };
+  span column(int32_t j) const
+  {
+    return {colent_.data() + colbeg_[j], colent_.data() + colbeg_[j + 1]};
+  }
   // Per variable: the masks of the rows that block decreasing and
   // increasing it, the numbers of such rows, the implied flags (bit 1: the
   // lower bound is absent or implied by the rows, bit 2 the upper one) and
@@ -137,14 +152,6 @@ private:
   bool integer(int32_t j) const { return (*p_.isint)[j] != 0; }
   double bound(int32_t j, double dir) const { return dir > 0 ? (*p_.ub)[j] : (*p_.lb)[j]; }
   double range(int32_t j) const { return (*p_.ub)[j] - (*p_.lb)[j]; }
-
-  double coef(int32_t i, int32_t j) const
-  {
-    const auto &ind = (*p_.rind)[i];
-    for (size_t k = 0; k < ind.size(); ++k)
-      if (ind[k] == j) return (*p_.rval)[i][k];
-    return 0.0;
-  }
 
   // Whether row i, where the variable has coefficient a, blocks moving it
   // in direction dir, the coefficient beyond tol.
@@ -189,6 +196,13 @@ private:
     uplocks_.assign(n, 0);
     visited_.assign(n, 0);
     implied_.assign(n, 0);
+    colbeg_.assign(n + 1, 0);
+    for (size_t i = 0; i < p_.rind->size(); ++i)
+      if ((*p_.rowalive)[i])
+        for (int32_t j : (*p_.rind)[i]) ++colbeg_[static_cast<size_t>(j) + 1];
+    for (size_t j = 0; j < n; ++j) colbeg_[j + 1] += colbeg_[j];
+    colent_.resize(static_cast<size_t>(colbeg_[n]));
+    std::vector<int64_t> next(colbeg_.begin(), colbeg_.end() - 1);
     std::vector<double> impl(n, -inf), impu(n, inf);
     const double eps = s_.zerotol;
     ZLMI_conact mn, mx;
@@ -203,6 +217,7 @@ private:
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t j = ind[k];
         const double a = val[k];
+        colent_[static_cast<size_t>(next[j]++)] = {ii, a};
         if (locks(ii, a, -1.0, 0.0)) downmask_[j] |= bit;
         if (locks(ii, a, 1.0, 0.0)) upmask_[j] |= bit;
         if (locks(ii, a, -1.0, eps)) ++downlocks_[j];
@@ -313,10 +328,10 @@ private:
     }
     d1 = d1 && r1.lo <= r1.hi;
     d2 = d2 && r2.lo <= r2.hi;
-    for (int32_t i : (*p_.colrows)[y]) {
+    for (const entry &e : column(y)) {
       if (!d1 && !d2) return;
-      if (!(*p_.rowalive)[i]) continue;
-      const double ax = rowmap_[i], ay = coef(i, y);
+      const int32_t i = e.row;
+      const double ax = rowmap_[i], ay = e.val;
       if (ax != 0.0 && locks(i, ax, sx, s_.zerotol)) --k;
       if (std::isfinite((*p_.rup)[i])) {
         d1 = d1 && r1.restrict(sx * ax, -sx * ay);
@@ -402,9 +417,9 @@ private:
     const double eps = s_.zerotol;
     double best = upper ? inf : -inf;
     ZLMI_conact mn, mx;
-    for (int32_t i : (*p_.colrows)[walk ? w : u]) {
-      if (!(*p_.rowalive)[i]) continue;
-      const double L = walk ? rowmap_[i] : coef(i, u), M = walk ? coef(i, w) : rowmap_[i];
+    for (const entry &e : column(walk ? w : u)) {
+      const int32_t i = e.row;
+      const double L = walk ? rowmap_[i] : e.val, M = walk ? e.val : rowmap_[i];
       const double up = (*p_.rup)[i], lo = (*p_.rlo)[i];
       // The side that bounds u in the direction asked.
       const bool fromup = upper == (L > 0);
