@@ -64,7 +64,8 @@ struct Pair {
 // The pass run alone on a model, with the cliques of its rows' binaries
 // (withcliques) and the given pairs besides.
 std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr, bool withcliques = true,
-                             const std::vector<Pair> &pairs = {})
+                             const std::vector<Pair> &pairs = {},
+                             ZLMI_domcols_state *state = nullptr)
 {
   const auto nrow = m->rows.size();
   std::vector<std::vector<int32_t>> rind(nrow), colrows(static_cast<size_t>(m->n()));
@@ -109,11 +110,13 @@ std::vector<int32_t> runpass(Model *m, int64_t *moved = nullptr, bool withclique
     p.cliques = &rels;
   }
   ZLMI_settings s;
-  ZLMI_domcols_state st;
+  ZLMI_domcols_state own;
+  ZLMI_domcols_state &st = state ? *state : own;
+  const int64_t fixedbefore = st.fixed, movedbefore = st.moved;
   std::vector<int32_t> fixed;
   ZLMI_presolve_domcols(p, s, &st, &fixed);
-  EXPECT_EQ(st.fixed, static_cast<int64_t>(fixed.size()));
-  if (moved) *moved = st.moved;
+  EXPECT_EQ(st.fixed - fixedbefore, static_cast<int64_t>(fixed.size()));
+  if (moved) *moved = st.moved - movedbefore;
   return fixed;
 }
 
@@ -315,12 +318,14 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 1}, -inf, 4);
     cases.push_back({"implied upper bound", m, {{1, 0.0}}, {}});
   }
-  {  // the same, but x's bound binds (not implied): nothing to fix
+  {  // the same, but x's bound binds (not implied): y keeps its bounds;
+     // some optimum has x at 3 or y at 0, and with y at 0 x moves up alone
+     // until its bound, so x goes to 3
     Model m;
     m.addvar(-2, 0, 3, false);
     m.addvar(-1, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"binding upper bound", m, {}, {}});
+    cases.push_back({"binding upper bound", m, {{0, 3.0}}, {}});
   }
   {  // a row that blocks x without holding y rules the pair out
     Model m;
@@ -331,12 +336,14 @@ TEST(MioDomcols, NamedCases)
     m.addrow({1, 0, 1}, -inf, 6);
     cases.push_back({"row without the partner", m, {}, {}});
   }
-  {  // y without cost while x's cost pushes x down: never paired
+  {  // y without cost while x's cost pushes x down: x up never pairs
+     // with y; y up with x down does, and some optimum has y at 4 or x at
+     // 0, where y moves up alone to 4: y goes to 4
     Model m;
     m.addvar(1, 0, inf, false);
     m.addvar(0, 0, 4, false);
     m.addrow({1, 1}, -inf, 5);
-    cases.push_back({"partner without cost", m, {}, {}});
+    cases.push_back({"partner without cost", m, {{1, 4.0}}, {}});
   }
   {  // integer x and continuous y: x cannot follow y's fractional moves,
      // but y moves down by lambda in [1, 2] per unit of x, so some optimum
@@ -414,6 +421,23 @@ TEST(MioDomcols, NamedCases)
     m.addrow({2, 1}, -inf, 7);
     cases.push_back({"continuous partner", m, {}, {{0, 2.0, 3.0}, {1, 0.0, 2.0}}});
   }
+  {  // y moving the same way as x: x - y <= 1 blocks x up and y up frees
+     // it (lambda >= 1), and the row implies x's upper bound: y goes to 3
+    Model m;
+    m.addvar(-1, 0, 5, false);
+    m.addvar(-1, 0, 3, false);
+    m.addrow({1, -1}, -inf, 1);
+    cases.push_back({"partner moving the same way", m, {{1, 3.0}}, {}});
+  }
+  {  // the unbounded cheaper copy, but a row of y alone stops y's move
+     // down: y is not fixed at 0 (every optimum has y at 1)
+    Model m;
+    m.addvar(-2, 0, inf, false);
+    m.addvar(-1, 0, 4, false);
+    m.addrow({1, 1}, -inf, 5);
+    m.addrow({0, 1}, 1, inf);
+    cases.push_back({"row of the partner alone", m, {}, {}});
+  }
   for (auto &cs : cases) {
     SCOPED_TRACE(cs.what);
     const Model orig = cs.m;
@@ -434,6 +458,58 @@ TEST(MioDomcols, NamedCases)
       EXPECT_EQ(cs.m.lb[j], lb[j]);
       EXPECT_EQ(cs.m.ub[j], ub[j]);
     }
+  }
+}
+
+// An integer model where the pass moves bounds that the rows implied at
+// its start: a partner fixed later on the strength of such a bound, no
+// longer implied, lost the optimum -4 (the pass gave 0).
+TEST(MioDomcols, AMovedBoundIsNoLongerImplied)
+{
+  Model m;
+  m.addvar(-3, 0, 2, true);
+  m.addvar(2, 0, 2, true);
+  m.addvar(2, 0, 1, true);
+  m.addvar(2, 0, 2, true);
+  m.addvar(3, 0, 2, true);
+  m.addvar(2, 0, 2, true);
+  m.addrow({0, -1, 2, 2, -2, -1}, 2, 3);
+  m.addrow({2, -3, 0, 0, 2, -2}, -3, inf);
+  m.addrow({-2, 0, 0, 0, -2, 0}, -inf, -1);
+  const double before = enumerate(m);
+  ASSERT_EQ(before, -4.0);
+  int64_t moved = 0;
+  runpass(&m, &moved);
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(enumerate(m), before);
+}
+
+// The work limit: after 20000000 units with fewer than one bound change per
+// 5000 units, the pass switches itself off and leaves the next models
+// alone; with enough changes it goes on.
+TEST(MioDomcols, WorkLimitSwitchesThePassOff)
+{
+  Model m;
+  m.addvar(-2, 0, inf, false);
+  m.addvar(-1, 0, 4, false);
+  m.addrow({1, 1}, -inf, 5);
+  struct Case {
+    int64_t work, changes;
+    bool enabled;
+  };
+  // The run adds one unit (x's partner y) and one change (y fixed).
+  for (const Case &cs : {Case{19999998, 0, true}, Case{20000000, 0, false},
+                         Case{20000000, 3999, false}, Case{20000000, 4000, true}}) {
+    SCOPED_TRACE(cs.work);
+    SCOPED_TRACE(cs.changes);
+    ZLMI_domcols_state st;
+    st.work = cs.work;
+    st.moved = cs.changes;
+    Model first = m, second = m;
+    // The first run still fixes y before its work is checked.
+    EXPECT_EQ(runpass(&first, nullptr, true, {}, &st).size(), 1u);
+    EXPECT_EQ(st.enabled, cs.enabled);
+    EXPECT_EQ(runpass(&second, nullptr, true, {}, &st).size(), cs.enabled ? 1u : 0u);
   }
 }
 

@@ -425,10 +425,11 @@ TEST(MioPresolve, EachReductionTakesEffect)
   ZLMI_presolve_create(s, &nobounds);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
-  {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3
-     // (y's cost keeps either column from dominating the other); the rows
-     // in position order and without the propagation, which would tighten
-     // the bounds until neither row is left
+  {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3;
+     // the rows in position order, without the propagation, which would
+     // tighten the bounds until neither row is left, and without the
+     // dominated columns (y up with x down two or three units per unit of
+     // y settles both)
     Dense d;
     d.addvar(-1, 0, 5, true);
     d.addvar(-3, 0, 5, true);
@@ -438,6 +439,7 @@ TEST(MioPresolve, EachReductionTakesEffect)
     ZLMI_presolve_create(s, &sweep);
     sweep.queuerows = false;
     ZLMI_presolve_setenabled(&sweep, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION, false);
+    ZLMI_presolve_setenabled(&sweep, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(toprob(d), s, &res, inf, &sweep);
     ASSERT_FALSE(res.infeasible);

@@ -18,14 +18,24 @@
 // q, and y's other bound comes within q - 1 units (q = 1 fixes y). The
 // mirror case moves x's other bound within 1 / hi (y integer, x
 // continuous; an infinite hi fixes x) or q - 1 units of x's bound (both
-// integer, q / p in [1 / hi, 1 / lo]). A pair with an integer and both
-// bounds finite ends with x within its last step of its bound or y within
-// its own: with y there, the rows holding both keep x within the bound
-// they imply, so x's other bound moves there (or to the edge of x's last
-// step, whichever is further out), and likewise for y. When x's cost lets
-// it move alone in its direction, it does so in that optimum until a row
-// stops it (every row that blocks it holds y), so its other bound moves
-// up to that point as well; likewise for y.
+// integer, q / p in [1 / hi, 1 / lo]). A pair with both bounds finite ends
+// with x within its last step of its bound or y within its own: with y
+// there, the rows holding both imply a bound of x (their residual
+// activities with y at its bound, less the part of y's last step), so
+// x's other bound moves there or to the edge of x's last step, whichever
+// is further out, and likewise for y; the same rows give each a true
+// implied bound on the side of its move. When x's cost lets it move alone
+// in its direction, it does so in that optimum until a row stops it
+// (every row that blocks it holds y), so its other bound moves up to that
+// point as well; likewise for y.
+//
+// Each variable is examined once per direction, at the shortest row that
+// blocks it there, and is not taken as a partner moving in a direction it
+// was examined in. Two 32-bit masks per variable (a hashed bit for each
+// row that blocks decreasing it, and increasing it) and the numbers of
+// such rows reject most pairs before a coefficient is read. Whether a
+// bound is implied by the rows is found once per run over the bounds at
+// its start; a bound the run moves is no longer taken as implied.
 //
 // The pass only fixes variables at bounds and moves bounds inwards, so
 // every solution of the reduced problem is one of the original and no
@@ -69,9 +79,8 @@ bool ZLMI_var_shareclique(const ZLMI_relations &rels, int32_t x, int32_t litx, i
                           int32_t lity);
 
 // The pass's state across the rounds of one presolve: the work done (one
-// unit per partner examined and per entry read of its column), the
-// variables fixed, the bounds moved without fixing, and whether the pass
-// still pays off.
+// unit per partner examined), the variables fixed, the bounds moved
+// without fixing, and whether the pass still pays off.
 struct ZLMI_domcols_state {
   int64_t work = 0;
   int64_t fixed = 0;
