@@ -81,7 +81,17 @@ enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 
 
 // Outcomes of a phase.
 // kStopped: the progress function asked to stop (engine::stopcode()).
-enum phaseresult { kOptimal, kPrimalInfeasible, kIterLimit, kNumerical, kNoSpace, kStopped };
+// kLostFeasibility: the primal simplex found its values outside their
+// bounds after a new factorization (only when asked to report it).
+enum phaseresult {
+  kOptimal,
+  kPrimalInfeasible,
+  kIterLimit,
+  kNumerical,
+  kNoSpace,
+  kStopped,
+  kLostFeasibility
+};
 
 // The working copy of the problem: A by columns and by rows, and for each of
 // the m + n variables its bounds, cost and whether its key is FX.
@@ -763,7 +773,7 @@ public:
     bool known = false;      // y and d hold the duals of the current basis
     bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
-    devex_.assign(m_ + n_, 1.0);
+    reset_framework();
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(55)) return kStopped;
@@ -788,13 +798,14 @@ public:
         cands_stale_ = true;
         fresh = known = true;
       }
+      if (look_at_degeneracy(true)) phase1_cost_changes(-1);
       bool infeasible = false;
       for (int32_t i = 0; i < m_ && !infeasible; ++i) infeasible = pcost_[i] != 0.0;
       if (!infeasible) return kOptimal;
       // The largest wrong-signed reduced cost (relative to its weight)
       // enters; after a run of steps of length zero the scores get a random
       // share against cycling.
-      const int32_t q = price_candidates(degenerate > 20);
+      const int32_t q = price_candidates(degenerate > 20 ? 0.5 : 0.0);
       if (q < 0) {
         if (fresh) return kPrimalInfeasible;
         needrefactor_ = true;
@@ -815,6 +826,7 @@ public:
         for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
         set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
+        ++degsteps_;
         ++stat_->iter[2];
         fresh = false;
         phase1_cost_changes(-1);
@@ -835,6 +847,7 @@ public:
         needrefactor_ = true;
         continue;
       }
+      const bool renew = exact_devex(q);
       const double thetad = pivot_row_update(q, p, arow);
       // The leaving variable's cost drops to zero with its violation.
       d_[p] = thetad - pcost_[r];
@@ -842,6 +855,7 @@ public:
       for (int32_t k : touched_) note_candidate(k);
       clear_row();
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
+      count_progress(theta * std::fabs(col_[r]));
       for (int32_t i = 0; i < m_; ++i)
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
       x_[q] += dir * theta;
@@ -854,6 +868,7 @@ public:
       note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
+      if (renew) reset_framework();
       ++stat_->iter[2];
       fresh = false;
       // A failed update leaves the factorization to be made again, and the
@@ -879,7 +894,7 @@ public:
 
   // The candidate with the largest infeasibility^2 / devex weight (with a
   // random share in the score when stalling), -1 when there is none.
-  int32_t price_candidates(bool stalling)
+  int32_t price_candidates(double share)
   {
     if (cands_stale_) {
       for (int32_t k : candlist_) incand_[k] = 0;
@@ -899,7 +914,7 @@ public:
         continue;
       }
       double score = inf * inf / devex_[k];
-      if (stalling) score *= 1.0 + 0.5 * simplex_random(&seed_);
+      if (share > 0.0) score *= 1.0 + share * simplex_random(&seed_);
       // Ties go to the lower index, whatever the order of the list.
       if (score > best || (score == best && k < q)) {
         best = score;
@@ -998,6 +1013,83 @@ public:
     return moved;
   }
 
+  // A basis exchange that moved the leaving value by change: degenerate
+  // unless the move is clearly above the rounding level.
+  void count_progress(double change)
+  {
+    if (change * 1e4 <= std::min(tolp_, 1e-8)) ++degsteps_;
+  }
+
+  // The degeneracy watch of the primal simplex in the given mode (see
+  // watchmode_); perturbed: the initial perturbation moved bounds.
+  void watch_degeneracy(int32_t mode, bool perturbed, int32_t pswitch, double tolx)
+  {
+    watchmode_ = mode;
+    perturbswitch_ = pswitch;
+    watchtolx_ = tolx;
+    watchinterval_ = 500;
+    lastwatch_ = stat_->iter[2];
+    lastdeg_ = degsteps_;
+    boundsmoved_ = perturbed;
+  }
+
+  // Every interval of iterations: with a large share of degenerate steps
+  // among them (in phase one only while the violations are not small), the
+  // bounds of the basic items that lie near their values, and near the
+  // problem's bounds, move outwards by a small random amount (a relaxation
+  // the finish on the problem as given removes). Returns true when a bound
+  // moved.
+  bool look_at_degeneracy(bool phase1)
+  {
+    const int32_t iter = stat_->iter[2];
+    if (watchmode_ == 0 || iter - lastwatch_ < watchinterval_) return false;
+    const double share = static_cast<double>(degsteps_ - lastdeg_) / (iter - lastwatch_);
+    lastwatch_ = iter;
+    lastdeg_ = degsteps_;
+    if (share <= 0.05) return false;
+    if (phase1 && sum_of_violations() < 100.0 * std::min(100.0 * told_, 10.0)) return false;
+    const double tolx = watchtolx_;
+    double sigma = 0.0, w = 0.0;
+    const bool strong = (watchmode_ == 1 && share > 0.9 && boundsmoved_) ||
+                        (watchmode_ == 2 && share > 0.7 && boundsmoved_) ||
+                        (watchmode_ == 3 && share > 0.5);
+    const bool medium = (watchmode_ == 1 && share > 0.7 && boundsmoved_) ||
+                        (watchmode_ == 2 && share > 0.4) || (watchmode_ == 3 && share > 0.3);
+    const bool weak = (watchmode_ == 1 && share > 0.4) || (watchmode_ == 2 && share > 0.3) ||
+                      (watchmode_ == 3 && share > 0.2);
+    if (strong) {
+      sigma = 0.05 * std::min(tolx, 1e-6);
+      w = tolx;
+      watchinterval_ += 300;
+    } else if (medium) {
+      sigma = 0.01 * std::min(tolx, 1e-7);
+      w = std::min(0.1 * tolx, 1e-7);
+    } else if (weak) {
+      sigma = 0.005 * std::min(tolx, 1e-7);
+      w = std::min(0.01 * tolx, 1e-7);
+    } else {
+      return false;
+    }
+    if (perturbswitch_ == 2) sigma *= 5.0;
+    bool moved = false;
+    for (int32_t p = 0; p < m_; ++p) {
+      const int32_t k = head_[p];
+      if (lp_.lo[k] == lp_.up[k] || std::fabs(lp_.cost[k]) >= 1e6) continue;
+      const double size = std::fabs(lp_.cost[k]) < 100.0 ? 50.0 * sigma : sigma;
+      const double x = x_[k];
+      if (lo_[k] > -kInf && std::fabs(lo_[k] - lp_.lo[k]) <= w && std::fabs(lo_[k] - x) <= w) {
+        lo_[k] -= simplex_random(&seed_) * size;
+        moved = true;
+      }
+      if (up_[k] < kInf && std::fabs(up_[k] - lp_.up[k]) <= w && std::fabs(up_[k] - x) <= w) {
+        up_[k] += simplex_random(&seed_) * size;
+        moved = true;
+      }
+    }
+    boundsmoved_ = boundsmoved_ || moved;
+    return moved;
+  }
+
   // The primal ratio test along col for q moving by dir, in phase two with
   // mode 2 (a basic item already outside a bound it moves to blocks at
   // once), in phase one with mode 0 and the reference slope: returns the
@@ -1011,25 +1103,32 @@ public:
       amax = std::max(amax, std::fabs(col_[i]));
       rtxb_[i] = x_[head_[i]];
     }
-    const double pivtol = std::max(1e-9, 1e-9 * amax);
     const int32_t m = m_;
     int32_t kind = PSIMPLEX_STEP_UNBOUNDED;
-    double dq = slope, norm2 = 0.0;
-    psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, tolp_, stat_, m, cost_.data(),
-                       cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
-                       lo_.data() + m, up_.data() + m, dir > 0.0 ? 1 : -1, cost_[q], collen_,
-                       col_.data(), collist_.data(), x_[q], bk_[q], lo_[q], up_[q], mode,
-                       head_.data(), rtxb_.data(), &kind, &rtrow_, &rtstep_, &dq, &norm2,
-                       static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
-                       static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+    // Pivots below the pivot tolerance are passed over; a direction that
+    // only such pivots would stop is tried again with the small tolerance
+    // before it counts as unbounded.
+    for (const double tol : {1e-6, 1e-9}) {
+      const double pivtol = std::max(tol, 1e-9 * amax);
+      double dq = slope, norm2 = 0.0;
+      psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, tolp_, stat_, m, cost_.data(),
+                         cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
+                         lo_.data() + m, up_.data() + m, dir > 0.0 ? 1 : -1, cost_[q], collen_,
+                         col_.data(), collist_.data(), x_[q], bk_[q], lo_[q], up_[q], mode,
+                         head_.data(), rtxb_.data(), &kind, &rtrow_, &rtstep_, &dq, &norm2,
+                         static_cast<int64_t>(rtiwork_.size()), rtiwork_.data(),
+                         static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
+      if (kind != PSIMPLEX_STEP_UNBOUNDED || pivtol == std::max(1e-9, 1e-9 * amax)) break;
+    }
     return kind;
   }
 
-  phaseresult run_primal()
+  phaseresult run_primal(bool phase1back = false)
   {
     bound_keys();
-    devex_.assign(m_ + n_, 1.0);
+    reset_framework();
     int32_t badevents = 0;
+    int32_t stall = 0;  // basis changes in a row that moved nothing
     bool fresh = true;
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
@@ -1037,10 +1136,13 @@ public:
       if (updates_ >= 100 || needrefactor_) {
         if (!refresh_primal()) return kNoSpace;
         fresh = true;
+        // Values derived afresh outside their bounds: phase one again.
+        if (phase1back && sum_of_violations() > 0.0) return kLostFeasibility;
       }
+      look_at_degeneracy(false);
       // Devex pricing: the largest infeasibility^2 / weight.
       if (fresh) cands_stale_ = true;
-      const int32_t q = price_candidates(false);
+      const int32_t q = price_candidates(stall > 20 ? 0.5 : 0.0);
       if (q < 0) {
         if (fresh) return kOptimal;
         if (!refresh_primal()) return kNoSpace;
@@ -1076,6 +1178,7 @@ public:
         for (int32_t t = 0; t < collen_; ++t) x_[head_[collist_[t]]] -= rtstep_ * col_[collist_[t]];
         set_nonbasic(q, stepkind == PSIMPLEX_STEP_TOUPPER ? kAtUpper : kAtLower);
         ++stat_->boundswaps[2];
+        ++degsteps_;
         ++stat_->iter[2];
         fresh = false;
         continue;
@@ -1093,8 +1196,11 @@ public:
         fresh = true;
         continue;
       }
+      const bool renew = exact_devex(q);
       const double thetad = pivot_row_update(q, p, arow);
       d_[p] = thetad;
+      stall = theta * std::fabs(col_[r]) <= tolp_ ? stall + 1 : 0;
+      count_progress(theta * std::fabs(col_[r]));
       for (int32_t k : touched_) note_candidate(k);
       clear_row();
       for (int32_t i = 0; i < m_; ++i)
@@ -1112,6 +1218,7 @@ public:
       note_candidate(p);
       w_[r] = 1.0;
       update_lu(r, q);
+      if (renew) reset_framework();
       ++stat_->iter[2];
       fresh = false;
     }
@@ -1345,6 +1452,29 @@ public:
   // Along the pivot row in alpha_ (q entering, p leaving, arow = alpha_q):
   // the reduced costs move by the dual step, which is returned, and the
   // devex reference weights grow; q's reduced cost becomes zero.
+  // Devex reference framework: the nonbasic items, each with weight 1.
+  void reset_framework()
+  {
+    reference_.assign(m_ + n_, 0);
+    for (int32_t k = 0; k < m_ + n_; ++k) reference_[k] = kind_[k] != kBasic;
+    devex_.assign(m_ + n_, 1.0);
+  }
+
+  // The entering item's weight taken exactly from its column over the
+  // reference items; true when the kept one had drifted so far above it
+  // that the framework is due anew after this exchange.
+  bool exact_devex(int32_t q)
+  {
+    double exact = reference_[q] ? 1.0 : 0.0;
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
+      if (reference_[head_[i]]) exact += col_[i] * col_[i];
+    }
+    const bool drift = devex_[q] > 5.0 * exact;
+    if (exact > 0.0) devex_[q] = exact;
+    return drift;
+  }
+
   double pivot_row_update(int32_t q, int32_t p, double arow)
   {
     const double thetad = -d_[q] / arow;
@@ -1703,7 +1833,16 @@ private:
   bool coldense_ = false;
   double coldensity_ = 0.0;  // running average of the density of the entering columns
   std::vector<int32_t> taulist_;
-  std::vector<double> devex_;  // primal pricing weights
+  std::vector<double> devex_;       // primal pricing weights
+  std::vector<uint8_t> reference_;  // the devex reference framework
+  // The degeneracy watch of the primal simplex: its mode (0 off; 1 to 3
+  // from the mildest to the keenest), interval, the iteration and the
+  // count of degenerate steps at its last look, whether any bound was
+  // moved, and the degenerate steps counted.
+  int32_t watchmode_ = 0, watchinterval_ = 500, lastwatch_ = 0, lastdeg_ = 0;
+  int32_t degsteps_ = 0, perturbswitch_ = 1;
+  double watchtolx_ = 1e-6;  // the primal feasibility tolerance of the settings
+  bool boundsmoved_ = false;
   // The primal ratio test's bound keys, basic values by position, work and
   // result.
   std::vector<int32_t> bk_, rtiwork_;
@@ -2298,14 +2437,36 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se, true);
     if (!hotstart) se.crash(par);
-    if (!hotstart && par->perturb_method != 0 && stat->perturb_allowed)
-      se.perturb_bounds(par->perturb_method, par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
+    if (par->perturb_method != 0 && stat->perturb_allowed) {
+      const int32_t moved = hotstart ? 0
+                                     : se.perturb_bounds(par->perturb_method,
+                                                         par->tols[1] > 0.0 ? par->tols[1] : 1e-6);
+      // A cold start watches by the keenest rules; a hot start (or the
+      // switch 4) by milder ones, the mildest with many columns per row.
+      const double shape = (lp.n + 1.5 * lp.m) / std::max(lp.m, 1);
+      se.watch_degeneracy(hotstart || par->perturb_method == 4 ? (shape > 50 ? 1 : 2) : 3,
+                          moved > 0, par->perturb_method, par->tolx[1] > 0.0 ? par->tolx[1] : 1e-6);
+    }
     if (!se.refresh_primal()) {
       stat->trmcode = 1;
       return;
     }
     phaseresult p = se.run_primal_phase1();
-    if (p == kPrimalInfeasible) {
+    // Phase two goes back to phase one when a new factorization shows
+    // values outside their bounds (a few times; then it carries on).
+    // phase2: p is phase two's outcome.
+    bool phase2 = false;
+    for (int32_t pass = 0; pass < 10 && p == kOptimal && !phase2; ++pass) {
+      se.restore_costs();
+      const phaseresult p2 = se.run_primal(pass < 9);
+      if (p2 == kLostFeasibility) {
+        p = se.run_primal_phase1();
+      } else {
+        p = p2;
+        phase2 = true;
+      }
+    }
+    if (!phase2 && p == kPrimalInfeasible) {
       if (sol->basis)
         for (int32_t i = 0; i < lp.m; ++i) sol->basis[i] = se.head()[i];
       std::vector<double> y(lp.m);
@@ -2314,10 +2475,6 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       for (int32_t i = 0; i < lp.m; ++i) y[i] = se.y()[i] * r[i] / (mx > 0.0 ? mx : 1.0);
       write_infeasible(lp, y, sol);
       return;
-    }
-    if (p == kOptimal) {
-      se.restore_costs();
-      p = se.run_primal();
     }
     if (p == kPrimalInfeasible) {
       std::vector<double> x(se.ray());

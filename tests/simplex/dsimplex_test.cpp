@@ -854,6 +854,31 @@ INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
                            return name + (std::get<1>(info.param) == 1 ? "_primal" : "_dual");
                          });
 
+// The primal simplex on problems where most steps are degenerate: the
+// degeneracy watch moves the bounds of the basic items that sit on them,
+// the devex weights renew their framework when they drift, and a phase two
+// whose new factorization shows values outside their bounds goes back to
+// phase one (on qap8, with a closer drift bound for the weights, it went on
+// with steps of length zero for a million iterations); the answer holds on
+// the bounds as given. degen3 took 5552
+// iterations before. Without perturbation the watch stays off.
+TEST(PrimalDegeneracy, WatchedRunsReachTheOptimumOnTheBoundsAsGiven)
+{
+  const Instance cases[] = {{"degen3.mps.gz", -9.8729400000E+02},
+                            {"qap8.mps.gz", 2.0350000000E+02}};
+  for (const Instance &c : cases) {
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file);
+    const Outcome r = solve(p, nullptr, nullptr, 1);
+    expect_optimal(p, r, c.optimum, std::string(c.file) + " watched");
+    if (std::string(c.file) == "degen3.mps.gz") EXPECT_LT(r.iterations, 5000);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.perturb_method = 0;
+    const Outcome plain = solve(p, nullptr, nullptr, 1, nullptr, &par);
+    expect_optimal(p, plain, c.optimum, std::string(c.file) + " without perturbation");
+  }
+}
+
 }  // namespace
 
 // Phase one of the primal simplex on a single target (selectifmethod 2):
