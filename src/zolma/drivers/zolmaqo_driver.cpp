@@ -41,8 +41,8 @@ struct qoprogresst {
 
 // The interior-point information items, with the objective values in the
 // task's terms.
-void putinfo(zlmtaskt *task, int32_t normflag, double objscale, double objconst,
-             const optconicinfot *info, int64_t start)
+void zolmaqo_putinfo(zlmtaskt *task, int32_t normflag, double objscale, double objconst,
+                     const optconicinfot *info, int64_t start)
 {
   zolmacoutil_storeinfo(task, info, start);
   zolmainfo_putdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ,
@@ -53,7 +53,7 @@ void putinfo(zlmtaskt *task, int32_t normflag, double objscale, double objconst,
                                       optconicinfo_getdouble(info, 2)));
 }
 
-int32_t progress(void *handle, int32_t code, optconicinfot *info)
+int32_t zolmaqo_progress(void *handle, int32_t code, optconicinfot *info)
 {
   const qoprogresst *h = static_cast<const qoprogresst *>(handle);
   switch (code) {
@@ -64,7 +64,7 @@ int32_t progress(void *handle, int32_t code, optconicinfot *info)
     case 3:
     case 6:
     case 8:
-    case 89: putinfo(h->task, h->normflag, h->objscale, h->objconst, info, h->start); break;
+    case 89: zolmaqo_putinfo(h->task, h->normflag, h->objscale, h->objconst, info, h->start); break;
     default: break;
   }
   return zolmalog_logcallbackcode_drv(h->task, code);
@@ -102,13 +102,13 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
       task->sys, task->cotton, task->bufa, task->bufb, task->math,
       task->taskname ? task->taskname : "", &p.sett, p.numcon, p.numvar, 0, p.c.data(), nullptr,
       0.0, p.capacity, 0, p.ptrb.data(), p.ptre.data(), p.sub.data(), p.val.data(), nullptr,
-      p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(),
-      p.cones, nullptr, 0, &sol.prosta, &sol.solsta, sol.skc.data(), sol.skx.data(),
-      sol.conestatus.data(), p.statoffset.data(), sol.xc.data(), sol.xx.data(), nullptr,
-      sol.y.data(), conedual.data(), p.dualoffset.data(), sol.slc.data(), sol.suc.data(),
-      sol.slx.data(), sol.sux.data(), nullptr, 0, &extra1, &extra2, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, info, &h, progress);
-  putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
+      p.bkc.data(), p.blc.data(), p.buc.data(), p.bkx.data(), p.blx.data(), p.bux.data(), p.cones,
+      nullptr, 0, &sol.prosta, &sol.solsta, sol.skc.data(), sol.skx.data(), sol.conestatus.data(),
+      p.statoffset.data(), sol.xc.data(), sol.xx.data(), nullptr, sol.y.data(), conedual.data(),
+      p.dualoffset.data(), sol.slc.data(), sol.suc.data(), sol.slx.data(), sol.sux.data(), nullptr,
+      0, &extra1, &extra2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, info, &h, zolmaqo_progress);
+  zolmaqo_putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
   sol.solveddual = info->solvedual;
   SYSENV_FREE(task->sys, info);
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
