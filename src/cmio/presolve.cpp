@@ -2465,6 +2465,10 @@ void pairbounds(work *w)
   const int64_t coefs = w->pairwise.coefs;
   w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
+  if (w->pairwise.infeasible) {
+    w->infeasible = true;
+    return;
+  }
   pairaggregate(w);
   if (w->infeasible || w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
