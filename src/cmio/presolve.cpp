@@ -1311,7 +1311,7 @@ void ZLMI_presolve_implications(work *w)
   for (int32_t i = ZLMI_prob_getnumimplvars(*rels); i-- > 0 && !w->infeasible;) {
     const int32_t x = ZLMI_prob_getimplvar(*rels, i);
     if (ZLMI_var_getnumimplstotal(*rels, x) == 0) {
-      ZLMI_prob_removeimplvar(rels, i);
+      ZLMI_prob_dropimplvar(rels, i);
       continue;
     }
     int64_t dropped = 0;
@@ -2911,7 +2911,7 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
 // Writes the reduced problem (rows, bounds and minimized objective) to
 // "presolve<n>.opf" in the working directory (debug token "dumppresolve");
 // failures of the dump are dropped.
-void dump(zlmtaskt *rowtask, const ZLMI_prob &r)
+void ZLMI_presolve_dumpprob(zlmtaskt *rowtask, const ZLMI_prob &r)
 {
   static std::atomic<int32_t> next{0};
   const int32_t n = next++;
@@ -2970,7 +2970,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   if (ZLMI_settings_hasdebugswitch(s, "presolve_stat"))
     printstats(&pre, res, *prob,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  if (s.dumppresolve) dump(out->task ? out->task : task, res.reduced);
+  if (s.dumppresolve) ZLMI_presolve_dumpprob(out->task ? out->task : task, res.reduced);
   out->rowsremoved += res.rowsremoved;
   out->colsremoved += res.colsremoved;
   out->stack.insert(out->stack.end(), std::make_move_iterator(res.stack.begin()),

@@ -193,12 +193,12 @@ void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t
   sortidx(idx, key, n, work, true);
 }
 
-void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
+void ZLMI_sortidxint_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, false);
 }
 
-void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
+void ZLMI_sortidxint_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, true);
 }

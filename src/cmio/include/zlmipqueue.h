@@ -96,8 +96,8 @@ void ZLMI_insertsorted_desc(T *a, int64_t count, T value, int64_t *work)
 // ties in no defined order; work as described for the heap sorts.
 void ZLMI_sortidx_ascending(const double *key, int32_t *idx, int64_t n, int64_t *work);
 void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t *work);
-void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
-void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidxint_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidxint_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
 
 // The largest g such that every value is an integer multiple of g within
 // the tolerance, tried at the scales 1/c, 1 and 2520 (c the smallest
