@@ -441,6 +441,26 @@ uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_
   return h;
 }
 
+size_t ZLMI_presolve_rowcore(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             const std::vector<int32_t> &length, std::vector<int32_t> *positions,
+                             std::vector<double> *coefficients)
+{
+  positions->clear();
+  coefficients->clear();
+  for (size_t k = 0; k < ind.size(); ++k)
+    if (length[static_cast<size_t>(ind[k])] != 1) {
+      positions->push_back(ind[k]);
+      coefficients->push_back(val[k]);
+    }
+  return positions->size();
+}
+
+int32_t ZLMI_presolve_hashpair_compare(const ZLMI_hashpair &a, const ZLMI_hashpair &b)
+{
+  if (a.first != b.first) return a.first < b.first ? -1 : 1;
+  return a.second < b.second ? -1 : a.second > b.second ? 1 : 0;
+}
+
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state)
 {
@@ -617,26 +637,22 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
     if ((*p.rowalive)[i])
       for (int32_t j : rind[i]) ++length[static_cast<size_t>(j)];
   std::vector<splitrow> rows(m);
-  std::vector<std::pair<uint64_t, int32_t>> hashes;
+  std::vector<ZLMI_hashpair> hashes;
   for (size_t i = 0; i < m; ++i) {
     if (!(*p.rowalive)[i] || rind[i].size() < 2) continue;
     splitrow &r = rows[i];
-    int32_t singles = 0;
-    for (size_t k = 0; k < rind[i].size(); ++k) {
-      const int32_t j = rind[i][k];
-      if (length[static_cast<size_t>(j)] == 1) {
-        ++singles;
-        r.single = j;
+    const size_t core = ZLMI_presolve_rowcore(rind[i], rval[i], length, &r.ind, &r.val);
+    if (core + 1 < rind[i].size() || core == 0) continue;
+    for (size_t k = 0; k < rind[i].size(); ++k)
+      if (length[static_cast<size_t>(rind[i][k])] == 1) {
+        r.single = rind[i][k];
         r.a = rval[i][k];
-      } else {
-        r.ind.push_back(j);
-        r.val.push_back(rval[i][k]);
       }
-    }
-    if (singles > 1 || r.ind.empty()) continue;
     hashes.push_back({corehash(r), static_cast<int32_t>(i)});
   }
-  std::sort(hashes.begin(), hashes.end());
+  std::sort(hashes.begin(), hashes.end(), [](const ZLMI_hashpair &a, const ZLMI_hashpair &b) {
+    return ZLMI_presolve_hashpair_compare(a, b) < 0;
+  });
   std::vector<char> gone(m, 0);
   // R2's core is x times R1's; R1 is an equation and exactly one of them
   // has the singleton.

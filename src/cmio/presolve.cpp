@@ -1724,19 +1724,23 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 // earlier row's, and the multiple goes.
 void parallelrows(work *w)
 {
-  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<ZLMI_hashpair> pairs;
   for (int32_t i = 0; i < w->m; ++i)
-    if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+    if (w->rowalive[i] && w->rind[i].size() >= 2) pairs.push_back({rowhash(*w, i), i});
+  std::sort(pairs.begin(), pairs.end(), [](const ZLMI_hashpair &a, const ZLMI_hashpair &b) {
+    return ZLMI_presolve_hashpair_compare(a, b) < 0;
+  });
   // Rows of one hash that are not multiples of each other: a row stops
   // looking for partners after this many of them.
   constexpr int32_t maxfailures = 300;
-  for (auto &[h, rows] : buckets) {
-    for (size_t a = 0; a < rows.size(); ++a) {
-      const int32_t i = rows[a];
+  for (size_t first = 0, end = 0; first < pairs.size(); first = end) {
+    for (end = first + 1; end < pairs.size() && pairs[end].first == pairs[first].first;) ++end;
+    for (size_t a = first; a < end; ++a) {
+      const int32_t i = pairs[a].second;
       if (!w->rowalive[i]) continue;
       int32_t failures = 0;
-      for (size_t b = a + 1; b < rows.size() && failures <= maxfailures; ++b) {
-        const int32_t k = rows[b];
+      for (size_t b = a + 1; b < end && failures <= maxfailures; ++b) {
+        const int32_t k = pairs[b].second;
         if (!w->rowalive[k]) continue;
         const double r = ZLMI_presolve_isparallel(*w, i, k);
         if (r == 0.0) {

@@ -26,6 +26,7 @@
 #define ZOLMA_CMIO_PRESOL_PAIRWISE_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/miosett.h"
@@ -163,6 +164,19 @@ bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double ze
 // hash is the product modulo 2^64, from 1, of (2 i + K)(2 e + K)(2 r + K)
 // over the entries, K = 1779033703. 1 for n < 1.
 uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n);
+
+// The core of a row (entries ind, val): its entries whose variable's column
+// length (length, by variable) is not one, in entry order; the number of
+// them.
+size_t ZLMI_presolve_rowcore(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             const std::vector<int32_t> &length, std::vector<int32_t> *positions,
+                             std::vector<double> *coefficients);
+
+// A row's pattern hash and the row.
+using ZLMI_hashpair = std::pair<uint64_t, int32_t>;
+// Orders hash pairs by hash ascending, then by row ascending: -1, 0 or 1.
+// Rows of one hash follow each other in the sorted list.
+int32_t ZLMI_presolve_hashpair_compare(const ZLMI_hashpair &a, const ZLMI_hashpair &b);
 
 // Runs the pass once on the presolve's working problem, tightening integer
 // bounds in place. Answers the number of bound changes.
