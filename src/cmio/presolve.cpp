@@ -987,25 +987,37 @@ bool ZLMI_presolve_dualaggregate(work *w, int32_t i, int32_t only = -1, double s
 // holds with equality, at no cost and without leaving another row. Some
 // optimum has the row tight there, and it becomes an equation; nothing to
 // undo. Off unless the settings switch it on.
+// The dual fixing test of the continuous x (coefficient a in row i, the
+// rest of the row within [rmin, rmax]) for the row's upper side (lower
+// side with upper off), which is finite: x's cost does not oppose a move
+// towards the side, the row is its only lock that way (a cone counts as
+// one), and x's term alone can take every value that brings the row onto
+// the side, whatever the rest: then some optimum has the row at that side.
+bool ZLMI_presolve_dualfixtest(work *w, int32_t i, int32_t x, double a, double rmin, double rmax,
+                               bool upper)
+{
+  const double e = upper ? w->rup[i] : w->rlo[i], xl = w->lb[x], xu = w->ub[x];
+  const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+  // The direction in which x moves towards the side.
+  const bool up = (a > 0) == upper;
+  if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) return false;
+  const double tol = w->s.zerotol;
+  return lo <= e - rmax + tol && hi >= e - rmin - tol;
+}
+
 bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING) || w->rlo[i] == w->rup[i]) return false;
   const activity act = rowactivity(*w, i);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t x = w->rind[i][t];
-    const double a = w->rval[i][t], xl = w->lb[x], xu = w->ub[x];
+    const double a = w->rval[i][t];
     if (w->isint[x] || a == 0.0) continue;
     double rmin = -inf, rmax = inf;
-    residuals(act, a, xl, xu, &rmin, &rmax);
-    const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+    residuals(act, a, w->lb[x], w->ub[x], &rmin, &rmax);
     for (const bool upper : {true, false}) {
       const double e = upper ? w->rup[i] : w->rlo[i];
-      if (!std::isfinite(e)) continue;
-      // The direction in which x moves towards the side.
-      const bool up = (a > 0) == upper;
-      if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
-      const double tol = w->s.zerotol;
-      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      if (!std::isfinite(e) || !ZLMI_presolve_dualfixtest(w, i, x, a, rmin, rmax, upper)) continue;
       (upper ? w->rlo[i] : w->rup[i]) = e;
       touchrow(w, i);
       w->count(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
@@ -1129,7 +1141,7 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_SCALING) || w->rval[i].empty()) return;
   double m = 1.0;
-  if (!ZLMI_integralscale(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
+  if (!ZLMI_intmultiplier(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
                           10000))
     return;
   if (!(std::fabs(m - 1.0) > 1e-6 && m <= 0.999999 && m >= 1e-6)) return;
@@ -2133,7 +2145,7 @@ void scaletointegral(work *w, int32_t i)
   }
   double m = 1.0;
   if (allint && !val.empty() &&
-      ZLMI_integralscale(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
+      ZLMI_intmultiplier(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
     if (std::fabs(std::fabs(m) - 1.0) <= 1e-14) return;
     for (double &a : val) a *= m;
     if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);
