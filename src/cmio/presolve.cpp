@@ -169,7 +169,7 @@ struct work {
   }
 };
 
-void setup(const ZLMI_prob &p, work *w)
+void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
 {
   w->n = p.numvar;
   w->m = p.numcon;
@@ -680,6 +680,33 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
   leave(w, j, ZLMI_VARSTA_AGGREGATED);
 }
 
+// The replacement of the variable x_j of entry p of row i, read with the
+// side b: x_j = (b - sum_{k != p} a_k x_k) / a_p, as the postsolve's record.
+ZLMI_presolve_record ZLMI_var_aggregatebyrow(const work &w, int32_t i, size_t p, double b)
+{
+  ZLMI_presolve_record rec;
+  rec.j = w.rind[i][p];
+  rec.aj = w.rval[i][p];
+  rec.rhs = b;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    if (k == p) continue;
+    rec.ind.push_back(w.rind[i][k]);
+    rec.val.push_back(w.rval[i][k]);
+  }
+  return rec;
+}
+
+// Moves the cost of the replaced variable onto its replacement: every
+// other variable's cost loses c_j a_k / a_j, the objective constant gains
+// c_j b / a_j, and c_j becomes 0.
+void ZLMI_var_substituteobj(work *w, const ZLMI_presolve_record &rec)
+{
+  const double cj = w->c[rec.j];
+  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / rec.aj;
+  w->cfix += cj * rec.rhs / rec.aj;
+  w->c[rec.j] = 0.0;
+}
+
 // Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
 // variable in x_j's column).
 void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
@@ -885,18 +912,8 @@ bool multiaggregate(work *w, int32_t i)
   const bool implied = (std::isinf(l) || xlo >= l - 1e-9 * scale(l)) &&
                        (std::isinf(u) || xhi <= u + 1e-9 * scale(u));
   if (implied && w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE)) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = ap;
-  rec.rhs = b;
-  const double cj = w->c[j];
-  for (size_t k = 0; k < w->rind[i].size(); ++k) {
-    if (k == p) continue;
-    rec.ind.push_back(w->rind[i][k]);
-    rec.val.push_back(w->rval[i][k]);
-    w->c[w->rind[i][k]] -= cj * w->rval[i][k] / ap;
-  }
-  w->cfix += cj * b / ap;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, p, b);
+  ZLMI_var_substituteobj(w, rec);
   // a_p x_p = b - S with x_p in [l, u].
   const double s1 = b - ap * u, s2 = b - ap * l;
   w->rlo[i] = std::min(s1, s2);
@@ -1433,19 +1450,8 @@ bool substitute(work *w, int32_t j)
   const double l = w->lb[j], u = w->ub[j];
   if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l))) return false;
   if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u))) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = aj;
-  rec.rhs = b;
-  const double cj = w->c[j];
-  for (size_t k = 0; k < ind.size(); ++k) {
-    if (k == pos) continue;
-    rec.ind.push_back(ind[k]);
-    rec.val.push_back(w->rval[i][k]);
-    w->c[ind[k]] -= cj * w->rval[i][k] / aj;
-  }
-  w->cfix += cj * b / aj;
-  w->c[j] = 0.0;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
+  ZLMI_var_substituteobj(w, rec);
   killrow(w, i);
   leave(w, j, ZLMI_VARSTA_AGGREGATED);
   w->lb[j] = w->ub[j] = 0.0;
@@ -1590,18 +1596,8 @@ bool substitutefree(work *w, int32_t j)
   const double l = w->lb[j], u = w->ub[j];
   if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
   if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = a;
-  rec.rhs = b;
-  for (size_t t = 0; t < w->rind[r].size(); ++t) {
-    if (t == bestpos) continue;
-    rec.ind.push_back(w->rind[r][t]);
-    rec.val.push_back(w->rval[r][t]);
-  }
-  const double cj = w->c[j];
-  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / a;
-  w->cfix += cj * b / a;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, r, bestpos, b);
+  ZLMI_var_substituteobj(w, rec);
   const std::vector<int32_t> others(col.begin(), col.end());
   killrow(w, r);
   for (int32_t t : others) {
@@ -2689,7 +2685,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   work w(s, *pre);
   if (rels && rels->nummodel > 0 && rels->vars.size() == static_cast<size_t>(p.numvar))
     w.rels = rels;
-  setup(p, &w);
+  ZLMI_presolve_setup(p, &w);
   if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   int32_t rounds = 0;
