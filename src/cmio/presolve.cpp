@@ -232,7 +232,7 @@ void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
 bool ZLMI_var_islinearnoimpl(const work &w, int32_t j) { return w.colalive[j] && !w.conic[j]; }
 
 // Takes column j out of the working problem with its new status.
-void leave(work *w, int32_t j, ZLMI_varsta_e status)
+void ZLMI_var_deactivate(work *w, int32_t j, ZLMI_varsta_e status)
 {
   w->colalive[j] = 0;
   w->status[j] = status;
@@ -439,7 +439,7 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   w->colrows[j].clear();
   w->cfix += w->c[j] * v;
   w->c[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   if (used) w->count(ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED);
 }
 
@@ -677,7 +677,7 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
   w->c[k] += w->c[j] * m;
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
 }
 
 // The replacement of the variable x_j of entry p of row i, read with the
@@ -922,7 +922,7 @@ bool multiaggregate(work *w, int32_t i)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
@@ -1453,7 +1453,7 @@ bool substitute(work *w, int32_t j)
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
   ZLMI_var_substituteobj(w, rec);
   killrow(w, i);
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->lb[j] = w->ub[j] = 0.0;
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
@@ -1613,7 +1613,7 @@ bool substitutefree(work *w, int32_t j)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
   return true;
@@ -1780,7 +1780,10 @@ void parallelrows(work *w)
 
 // Replaces x_j and x_k, whose columns and costs satisfy col_k = r col_j and
 // c_k = r c_j, by z = x_j + r x_k in x_j's place.
-void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
+// Records the merge of x_k into x_j's place (z = x_j + r x_k) for the
+// postsolve, with both variables' bounds before it, and takes x_k out of
+// the problem as merged.
+void ZLMI_var_setmerged(work *w, int32_t j, int32_t k, double r)
 {
   ZLMI_presolve_record rec;
   rec.kind = ZLMI_presolve_record::MERGE;
@@ -1791,6 +1794,13 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   rec.ubj = w->ub[j];
   rec.lbk = w->lb[k];
   rec.ubk = w->ub[k];
+  w->stack.push_back(std::move(rec));
+  ZLMI_var_deactivate(w, k, ZLMI_VARSTA_MERGED);
+}
+
+void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
+{
+  ZLMI_var_setmerged(w, j, k, r);
   const double lo = r > 0 ? r * w->lb[k] : r * w->ub[k], up = r > 0 ? r * w->ub[k] : r * w->lb[k];
   w->lb[j] += lo;
   w->ub[j] += up;
@@ -1801,8 +1811,6 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   w->colrows[k].clear();
   w->c[k] = 0.0;
   w->lb[k] = w->ub[k] = 0.0;
-  leave(w, k, ZLMI_VARSTA_MERGED);
-  w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
 
