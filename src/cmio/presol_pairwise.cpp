@@ -461,6 +461,23 @@ int32_t ZLMI_presolve_hashpair_compare(const ZLMI_hashpair &a, const ZLMI_hashpa
   return a.second < b.second ? -1 : a.second > b.second ? 1 : 0;
 }
 
+ZLMI_pairunion ZLMI_presolve_pairunion(const std::vector<double> &coef1, size_t n1,
+                                       const std::vector<int32_t> &ind2,
+                                       const std::vector<double> &val2, double tiny)
+{
+  ZLMI_pairunion u;
+  int64_t shared = 0;
+  for (size_t k = 0; k < ind2.size(); ++k) {
+    const double a = coef1[static_cast<size_t>(ind2[k])], b = val2[k];
+    if (a == 0.0) continue;
+    ++shared;
+    if (std::fabs(a) <= tiny || std::fabs(b) <= tiny) continue;
+    (a > 0) == (b > 0) ? ++u.same : ++u.opposite;
+  }
+  u.size = static_cast<int64_t>(n1 + ind2.size()) - shared;
+  return u;
+}
+
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state)
 {
@@ -537,13 +554,10 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         recent = 0;
       }
       ++state->pairs;
-      int32_t same = 0, opposite = 0;
-      for (size_t k = 0; k < rind[i2].size(); ++k) {
-        const double a = coef1[static_cast<size_t>(rind[i2][k])];
-        if (a == 0.0) continue;
-        (a > 0) == (rval[i2][k] > 0) ? ++same : ++opposite;
-      }
-      state->work += static_cast<int64_t>(rind[i1].size() + rind[i2].size()) - shared[i2];
+      const ZLMI_pairunion u =
+          ZLMI_presolve_pairunion(coef1, rind[i1].size(), rind[i2], rval[i2], s.zerotol);
+      const int32_t same = u.same, opposite = u.opposite;
+      state->work += u.size;
       if (same <= 1 && opposite < 2) continue;
       ++reached;
       pass.load(r1);

@@ -172,6 +172,20 @@ size_t ZLMI_presolve_rowcore(const std::vector<int32_t> &ind, const std::vector<
                              const std::vector<int32_t> &length, std::vector<int32_t> *positions,
                              std::vector<double> *coefficients);
 
+// The union of a pair of rows: its number of distinct variables, and the
+// number of shared variables whose two coefficients have the same sign and
+// opposite signs (coefficients of magnitude at most tiny left out of
+// these counts).
+struct ZLMI_pairunion {
+  int64_t size = 0;
+  int32_t same = 0, opposite = 0;
+};
+// The union of the first row (its n1 coefficients scattered by variable in
+// coef1, 0 elsewhere) and the second (entries ind2, val2).
+ZLMI_pairunion ZLMI_presolve_pairunion(const std::vector<double> &coef1, size_t n1,
+                                       const std::vector<int32_t> &ind2,
+                                       const std::vector<double> &val2, double tiny);
+
 // A row's pattern hash and the row.
 using ZLMI_hashpair = std::pair<uint64_t, int32_t>;
 // Orders hash pairs by hash ascending, then by row ascending: -1, 0 or 1.
