@@ -71,7 +71,7 @@ ZLMI_domcols_problem view(mioload::Model *m, Sparse *sp)
 
 // The pass alone on a model: its bounds tightened in place, the number of
 // changes returned.
-int64_t runpass(mioload::Model *m, bool keep = false)
+int64_t runpass(mioload::Model *m, bool keep = false, bool *infeasible = nullptr)
 {
   Sparse sp(*m);
   const ZLMI_domcols_problem p = view(m, &sp);
@@ -81,6 +81,7 @@ int64_t runpass(mioload::Model *m, bool keep = false)
   const int64_t changes = ZLMI_presolve_pairbounds(p, s, &st);
   EXPECT_FALSE(st.enabled);
   EXPECT_EQ(ZLMI_presolve_pairbounds(p, s, &st), 0);  // once per presolve
+  if (infeasible) *infeasible = st.infeasible;
   m->lb = sp.lb;
   m->ub = sp.ub;
   return changes;
@@ -304,19 +305,22 @@ TEST(MioPairwise, KnapsackItemsOfARelaxation)
 
 // The pass on random integer models, with and without the residual
 // activities kept from pair to pair: every integer point that meets all
-// rows stays inside the tightened box.
+// rows stays inside the tightened box; a pass that finds the model
+// infeasible leaves no point of the box that meets all rows.
 TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
 {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     std::mt19937 rng(27);
     int64_t changes = 0;
-    int feasible = 0;
+    int feasible = 0, infeasible = 0;
     for (int t = 0; t < 4000; ++t) {
       SCOPED_TRACE(t);
       mioload::Model m = randommodel(rng);
       const mioload::Model orig = m;
-      changes += runpass(&m, keep);
+      bool none = false;
+      changes += runpass(&m, keep, &none);
+      infeasible += none;
       bool any = false;
       forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
         if (!meets(orig, x)) return;
@@ -327,9 +331,11 @@ TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
         }
       });
       feasible += any;
+      if (none) EXPECT_FALSE(any);
     }
     EXPECT_GT(feasible, 1000);
     EXPECT_GT(changes, 300);
+    EXPECT_GT(infeasible, 0);
   }
 }
 
