@@ -707,9 +707,10 @@ void ZLMI_var_substituteobj(work *w, const ZLMI_presolve_record &rec)
   w->c[rec.j] = 0.0;
 }
 
-// Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
-// variable in x_j's column).
-void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
+// Records x_j's replacement x_j = d + m x_k for the postsolve (k = j: x_k
+// is the new variable in x_j's column, which stays active; otherwise the
+// caller takes x_j out as aggregated).
+void ZLMI_var_setreplacement(work *w, int32_t j, double d, int32_t k, double m)
 {
   ZLMI_presolve_record rec;
   rec.j = j;
@@ -724,7 +725,7 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
 // replaced in its rows and the objective and taken out of the problem.
 void ZLMI_var_aggregate(work *w, int32_t j, int32_t k, double m, double d)
 {
-  pushrecord(w, j, d, k, m);
+  ZLMI_var_setreplacement(w, j, d, k, m);
   ZLMI_var_substitute(w, j, k, m, d);
 }
 
@@ -825,8 +826,8 @@ bool ZLMI_presolve_diophantine(work *w, int32_t i)
   ZLMI_presolve_transferbounds(*w, z, -dw, dp, &lo, &up);
   ZLMI_presolve_transferbounds(*w, v, dz, dq, &lo, &up);
   killrow(w, i);
-  pushrecord(w, z, dp, z, -dw);
-  pushrecord(w, v, dq, z, dz);
+  ZLMI_var_setreplacement(w, z, dp, z, -dw);
+  ZLMI_var_setreplacement(w, v, dq, z, dz);
   ZLMI_var_substitute(w, z, z, -dw, dp);
   w->lb[z] = -inf;
   w->ub[z] = inf;
@@ -1998,7 +1999,7 @@ void impliedintegers(work *w)
       if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
       double lo = -inf, up = inf;
       ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
-      pushrecord(w, j, G, j, L);
+      ZLMI_var_setreplacement(w, j, G, j, L);
       ZLMI_var_substitute(w, j, j, L, G);
       w->lb[j] = lo;
       w->ub[j] = up;
@@ -2189,7 +2190,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     if (b == 1.0) continue;
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
-    pushrecord(w, j, 0.0, j, b);
+    ZLMI_var_setreplacement(w, j, 0.0, j, b);
     ZLMI_var_substitute(w, j, j, b, 0.0);
     w->lb[j] = lo;
     w->ub[j] = up;
