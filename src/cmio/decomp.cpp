@@ -515,7 +515,9 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
   std::vector<int32_t> varcomp(n, -1), rowcomp(m, -1), queue;
   std::vector<counts> comps;
   int64_t totalnnz = 0;
-  auto assignvar = [&](int32_t j, int32_t k) {
+  // Puts variable j into component k unless it has one: counts it (and
+  // whether it is integer) and queues it.
+  auto ZLMI_decomp_assignvar = [&](int32_t j, int32_t k) {
     if (varcomp[j] >= 0) return;
     varcomp[j] = k;
     ++comps[k].nvars;
@@ -527,7 +529,7 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
     const int32_t k = static_cast<int32_t>(comps.size());
     comps.emplace_back();
     queue.clear();
-    assignvar(start, k);
+    ZLMI_decomp_assignvar(start, k);
     for (size_t head = 0; head < queue.size(); ++head) {
       const int32_t j = queue[head];
       for (int64_t e = colbeg[j]; e < colbeg[j + 1]; ++e) {
@@ -538,7 +540,7 @@ int32_t ZLMI_decomp_find(ZLMI_decomp *d, ZLMI_zlmi *o)
         comps[k].nnz += len;
         totalnnz += len;
         for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f)
-          if (isfree(p.rowind[f])) assignvar(p.rowind[f], k);
+          if (isfree(p.rowind[f])) ZLMI_decomp_assignvar(p.rowind[f], k);
       }
     }
   }

@@ -22,17 +22,12 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct item {
-  int32_t tpos = -1;  // entry of T, -1 for a variable of O alone
-  double profit = 0.0, weight = 0.0;
-};
-
 // The greedy optimum over the sorted items without the one at position s
 // (s <= the critical position), with prefix sums pw and pp of their weights
 // and profits.
-double greedywithout(const std::vector<item> &items, const std::vector<int32_t> &order,
-                     const std::vector<double> &pw, const std::vector<double> &pp, size_t s,
-                     double cap)
+double greedywithout(const std::vector<ZLMI_knapsack_item> &items,
+                     const std::vector<int32_t> &order, const std::vector<double> &pw,
+                     const std::vector<double> &pp, size_t s, double cap)
 {
   const double ws = items[static_cast<size_t>(order[s])].weight;
   const double ps = items[static_cast<size_t>(order[s])].profit;
@@ -42,7 +37,7 @@ double greedywithout(const std::vector<item> &items, const std::vector<int32_t> 
   const auto k = static_cast<size_t>(at - pw.begin()) - 1;
   double z = pp[k] - ps;
   if (k < order.size()) {
-    const item &next = items[static_cast<size_t>(order[k])];
+    const ZLMI_knapsack_item &next = items[static_cast<size_t>(order[k])];
     z += next.profit * std::clamp((cap - (pw[k] - ws)) / next.weight, 0.0, 1.0);
   }
   return z;
@@ -50,93 +45,117 @@ double greedywithout(const std::vector<item> &items, const std::vector<int32_t> 
 
 }  // namespace
 
+void ZLMI_presolve_knapsackitems(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+                                 const std::vector<int32_t> &oind, const std::vector<double> &oval,
+                                 double beta, bool negate, bool maximize,
+                                 const std::vector<double> &lb, const std::vector<double> &ub,
+                                 std::vector<int32_t> *slot, ZLMI_knapsack *out)
+{
+  std::vector<int32_t> &at = *slot;
+  ZLMI_knapsack &k = *out;
+  k.items.clear();
+  k.vars.clear();
+  k.order.clear();
+  k.p.clear();
+  std::vector<double> w;
+  auto slotof = [&](int32_t j) {
+    if (at[static_cast<size_t>(j)] < 0) {
+      at[static_cast<size_t>(j)] = static_cast<int32_t>(k.vars.size());
+      k.vars.push_back(j);
+      k.p.push_back(0.0);
+      w.push_back(0.0);
+      k.items.push_back({});
+    }
+    return static_cast<size_t>(at[static_cast<size_t>(j)]);
+  };
+  for (size_t t = 0; t < tind.size(); ++t) {
+    const size_t i = slotof(tind[t]);
+    k.p[i] = maximize ? tval[t] : -tval[t];
+    k.items[i].tpos = static_cast<int32_t>(t);
+  }
+  for (size_t t = 0; t < oind.size(); ++t) w[slotof(oind[t])] = negate ? -oval[t] : oval[t];
+  for (int32_t j : k.vars) at[static_cast<size_t>(j)] = -1;
+
+  k.constant = 0.0;
+  k.cap = negate ? -beta : beta;
+  k.mag = std::fabs(beta);
+  k.base.assign(k.vars.size(), 0.0);
+  for (size_t i = 0; i < k.vars.size(); ++i) {
+    const double l = lb[static_cast<size_t>(k.vars[i])], u = ub[static_cast<size_t>(k.vars[i])];
+    const double d = u - l;
+    const bool complement = k.p[i] < 0.0;
+    k.base[i] = complement ? u : l;
+    k.items[i].profit = std::fabs(k.p[i]) * d;
+    k.items[i].weight = complement ? -w[i] * d : w[i] * d;
+    k.constant += k.p[i] * k.base[i];
+    k.cap -= w[i] * k.base[i];
+    k.mag += (std::fabs(k.p[i]) + std::fabs(w[i])) * (std::fabs(l) + std::fabs(u));
+  }
+  // Items that only free capacity are taken whole; the residual without
+  // such an item loses its profit.
+  k.loss.assign(k.vars.size(), 0.0);
+  for (size_t i = k.items.size(); i-- > 0;) {
+    if (k.items[i].weight <= 0.0) {
+      k.cap -= k.items[i].weight;
+      k.constant += k.items[i].profit;
+      k.loss[i] = -k.items[i].profit;
+    } else if (k.items[i].profit > 0.0) {
+      k.order.push_back(static_cast<int32_t>(i));
+    }
+  }
+}
+
+double ZLMI_presolve_fracknapsack(const std::vector<ZLMI_knapsack_item> &items,
+                                  std::vector<int32_t> *order, double cap,
+                                  std::vector<double> *loss)
+{
+  std::vector<int32_t> &o = *order;
+  std::sort(o.begin(), o.end(), [&](int32_t a, int32_t b) {
+    const ZLMI_knapsack_item &ia = items[static_cast<size_t>(a)],
+                             &ib = items[static_cast<size_t>(b)];
+    return ia.profit * ib.weight > ib.profit * ia.weight;
+  });
+  const size_t m = o.size();
+  std::vector<double> pw(m + 1, 0.0), pp(m + 1, 0.0);
+  for (size_t k = 0; k < m; ++k) {
+    pw[k + 1] = pw[k] + items[static_cast<size_t>(o[k])].weight;
+    pp[k + 1] = pp[k] + items[static_cast<size_t>(o[k])].profit;
+  }
+  size_t crit = 0;
+  while (crit < m && pw[crit + 1] <= cap) ++crit;
+  double z = pp[crit];
+  if (crit < m) {
+    const ZLMI_knapsack_item &c = items[static_cast<size_t>(o[crit])];
+    z += c.profit * (cap - pw[crit]) / c.weight;
+  }
+  for (size_t s = 0; s <= crit && s < m; ++s)
+    (*loss)[static_cast<size_t>(o[s])] = greedywithout(items, o, pw, pp, s, cap) - z;
+  return z;
+}
+
 int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector<double> &tval,
                              const std::vector<int32_t> &oind, const std::vector<double> &oval,
                              double beta, bool negate, bool maximize, const std::vector<double> &lb,
                              const std::vector<double> &ub, double tau, std::vector<int32_t> *slot,
                              std::vector<double> *resbound)
 {
-  std::vector<int32_t> &at = *slot;
-  std::vector<item> items;
-  std::vector<int32_t> vars;
-  std::vector<double> base;  // x_i at y_i = 0
-  std::vector<double> p, w;
-  auto slotof = [&](int32_t j) {
-    if (at[static_cast<size_t>(j)] < 0) {
-      at[static_cast<size_t>(j)] = static_cast<int32_t>(vars.size());
-      vars.push_back(j);
-      p.push_back(0.0);
-      w.push_back(0.0);
-      items.push_back({});
-    }
-    return static_cast<size_t>(at[static_cast<size_t>(j)]);
-  };
-  for (size_t t = 0; t < tind.size(); ++t) {
-    const size_t i = slotof(tind[t]);
-    p[i] = maximize ? tval[t] : -tval[t];
-    items[i].tpos = static_cast<int32_t>(t);
-  }
-  for (size_t t = 0; t < oind.size(); ++t) w[slotof(oind[t])] = negate ? -oval[t] : oval[t];
-  for (int32_t j : vars) at[static_cast<size_t>(j)] = -1;
-
-  double constant = 0.0, cap = negate ? -beta : beta, mag = std::fabs(beta);
-  base.resize(vars.size());
-  for (size_t i = 0; i < vars.size(); ++i) {
-    const double l = lb[static_cast<size_t>(vars[i])], u = ub[static_cast<size_t>(vars[i])];
-    const double d = u - l;
-    const bool complement = p[i] < 0.0;
-    base[i] = complement ? u : l;
-    items[i].profit = std::fabs(p[i]) * d;
-    items[i].weight = complement ? -w[i] * d : w[i] * d;
-    constant += p[i] * base[i];
-    cap -= w[i] * base[i];
-    mag += (std::fabs(p[i]) + std::fabs(w[i])) * (std::fabs(l) + std::fabs(u));
-  }
-  // Items that only free capacity are taken whole; the residual without
-  // such an item loses its profit.
-  std::vector<double> loss(vars.size(), 0.0);
-  std::vector<int32_t> order;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].weight <= 0.0) {
-      cap -= items[i].weight;
-      constant += items[i].profit;
-      loss[i] = -items[i].profit;
-    } else if (items[i].profit > 0.0) {
-      order.push_back(static_cast<int32_t>(i));
-    }
-  }
-  // An infeasible relaxation, or one without room, tightens nothing.
-  if (cap <= tau) return 0;
-
-  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    const item &ia = items[static_cast<size_t>(a)], &ib = items[static_cast<size_t>(b)];
-    return ia.profit * ib.weight > ib.profit * ia.weight;
-  });
-  const size_t m = order.size();
-  std::vector<double> pw(m + 1, 0.0), pp(m + 1, 0.0);
-  for (size_t k = 0; k < m; ++k) {
-    pw[k + 1] = pw[k] + items[static_cast<size_t>(order[k])].weight;
-    pp[k + 1] = pp[k] + items[static_cast<size_t>(order[k])].profit;
-  }
-  size_t crit = 0;
-  while (crit < m && pw[crit + 1] <= cap) ++crit;
-  double z = pp[crit];
-  if (crit < m) {
-    const item &c = items[static_cast<size_t>(order[crit])];
-    z += c.profit * (cap - pw[crit]) / c.weight;
-  }
-  for (size_t s = 0; s <= crit && s < m; ++s) {
-    const auto i = static_cast<size_t>(order[s]);
-    if (items[i].tpos >= 0) loss[i] = greedywithout(items, order, pw, pp, s, cap) - z;
-  }
+  ZLMI_knapsack k;
+  ZLMI_presolve_knapsackitems(tind, tval, oind, oval, beta, negate, maximize, lb, ub, slot, &k);
+  // No point of the box meets O's side: O's minimum activity over the box
+  // exceeds the side by more than the presolve's margin for crossing sides
+  // (ten times the threshold, relative to the side) and the rounding of the
+  // sums. One without room tightens nothing.
+  if (k.cap < -10.0 * tau * std::max(1.0, std::fabs(beta)) - 1e-9 * (1.0 + k.mag)) return -1;
+  if (k.cap <= tau) return 0;
+  const double z = ZLMI_presolve_fracknapsack(k.items, &k.order, k.cap, &k.loss);
 
   // Rounding errors of the sums move each bound outward.
-  const double safety = 1e-9 * (1.0 + mag + std::fabs(constant) + std::fabs(z));
+  const double safety = 1e-9 * (1.0 + k.mag + std::fabs(k.constant) + std::fabs(z));
   int32_t tightened = 0;
-  for (size_t i = 0; i < vars.size(); ++i) {
-    if (items[i].tpos < 0) continue;
-    const double v = constant + z - p[i] * base[i] + loss[i];
-    double &r = (*resbound)[static_cast<size_t>(items[i].tpos)];
+  for (size_t i = 0; i < k.vars.size(); ++i) {
+    if (k.items[i].tpos < 0) continue;
+    const double v = k.constant + z - k.p[i] * k.base[i] + k.loss[i];
+    double &r = (*resbound)[static_cast<size_t>(k.items[i].tpos)];
     if (maximize) {
       if (r - (v + safety) > tau) {
         r = v + safety;
@@ -158,6 +177,7 @@ struct pairpass {
   std::vector<int32_t> slot;
   std::vector<double> resmin, resmax;
   bool allsides = false;  // the relaxations of the follow-up's other sides
+  bool infeasible = false;  // a relaxation found no point of its box
 
   // The box's residual activities of row i without each term.
   void boxresiduals(int32_t i)
@@ -228,9 +248,13 @@ struct pairpass {
     const double tau = s.minboundchange;
     int32_t gain = 0;
     auto run = [&](bool cond, double beta, bool negate, bool maximize) {
-      if (!cond || !std::isfinite(beta)) return;
-      gain += ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, *p.lb, *p.ub,
-                                   tau, &slot, maximize ? &resmax : &resmin);
+      if (!cond || !std::isfinite(beta) || infeasible) return;
+      const int32_t r = ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, *p.lb,
+                                             *p.ub, tau, &slot, maximize ? &resmax : &resmin);
+      if (r < 0)
+        infeasible = true;
+      else
+        gain += r;
     };
     run(same > 0 && std::isfinite(tlo), oup, false, true);
     run(opposite > 0 && std::isfinite(tlo), olo, true, true);
@@ -417,6 +441,43 @@ uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_
   return h;
 }
 
+size_t ZLMI_presolve_rowcore(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             const std::vector<int32_t> &length, std::vector<int32_t> *positions,
+                             std::vector<double> *coefficients)
+{
+  positions->clear();
+  coefficients->clear();
+  for (size_t k = 0; k < ind.size(); ++k)
+    if (length[static_cast<size_t>(ind[k])] != 1) {
+      positions->push_back(ind[k]);
+      coefficients->push_back(val[k]);
+    }
+  return positions->size();
+}
+
+int32_t ZLMI_presolve_hashpair_compare(const ZLMI_hashpair &a, const ZLMI_hashpair &b)
+{
+  if (a.first != b.first) return a.first < b.first ? -1 : 1;
+  return a.second < b.second ? -1 : a.second > b.second ? 1 : 0;
+}
+
+ZLMI_pairunion ZLMI_presolve_pairunion(const std::vector<double> &coef1, size_t n1,
+                                       const std::vector<int32_t> &ind2,
+                                       const std::vector<double> &val2, double tiny)
+{
+  ZLMI_pairunion u;
+  int64_t shared = 0;
+  for (size_t k = 0; k < ind2.size(); ++k) {
+    const double a = coef1[static_cast<size_t>(ind2[k])], b = val2[k];
+    if (a == 0.0) continue;
+    ++shared;
+    if (std::fabs(a) <= tiny || std::fabs(b) <= tiny) continue;
+    (a > 0) == (b > 0) ? ++u.same : ++u.opposite;
+  }
+  u.size = static_cast<int64_t>(n1 + ind2.size()) - shared;
+  return u;
+}
+
 int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_settings &s,
                                  ZLMI_pairwise_state *state)
 {
@@ -439,9 +500,10 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
            std::isfinite((*p.ub)[static_cast<size_t>(j)]);
     usable[ii] = ok;
   }
-  pairpass pass{
-      p,  s, std::vector<int32_t>(n, -1), {}, {}, state->followup && state->allsides, false, {}, {},
-      {}, {}};
+  pairpass pass{p,     s,     std::vector<int32_t>(n, -1),
+                {},    {},    state->followup && state->allsides,
+                false, false, {},
+                {},    {},    {}};
   if (state->keepresiduals) {
     pass.keep = true;
     pass.offset.assign(static_cast<size_t>(m) + 1, 0);
@@ -492,17 +554,20 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         recent = 0;
       }
       ++state->pairs;
-      int32_t same = 0, opposite = 0;
-      for (size_t k = 0; k < rind[i2].size(); ++k) {
-        const double a = coef1[static_cast<size_t>(rind[i2][k])];
-        if (a == 0.0) continue;
-        (a > 0) == (rval[i2][k] > 0) ? ++same : ++opposite;
-      }
-      state->work += static_cast<int64_t>(rind[i1].size() + rind[i2].size()) - shared[i2];
+      const ZLMI_pairunion u =
+          ZLMI_presolve_pairunion(coef1, rind[i1].size(), rind[i2], rval[i2], s.zerotol);
+      const int32_t same = u.same, opposite = u.opposite;
+      state->work += u.size;
       if (same <= 1 && opposite < 2) continue;
       ++reached;
       pass.load(r1);
-      if (pass.relax(r1, r2, same, opposite) > 0) {
+      const int32_t gain1 = pass.relax(r1, r2, same, opposite);
+      if (pass.infeasible) {
+        state->infeasible = true;
+        stop = true;
+        break;
+      }
+      if (gain1 > 0) {
         const int64_t c = pass.propagate(r1);
         changes += c;
         recent += c;
@@ -519,7 +584,13 @@ int64_t ZLMI_presolve_pairbounds(const ZLMI_domcols_problem &p, const ZLMI_setti
         if (c == 0 && unproductive++ > maxuses) break;
       }
       pass.load(r2);
-      if (pass.relax(r2, r1, same, opposite) > 0) {
+      const int32_t gain2 = pass.relax(r2, r1, same, opposite);
+      if (pass.infeasible) {
+        state->infeasible = true;
+        stop = true;
+        break;
+      }
+      if (gain2 > 0) {
         const int64_t c = pass.propagate(r2);
         changes += c;
         recent += c;
@@ -580,26 +651,22 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
     if ((*p.rowalive)[i])
       for (int32_t j : rind[i]) ++length[static_cast<size_t>(j)];
   std::vector<splitrow> rows(m);
-  std::vector<std::pair<uint64_t, int32_t>> hashes;
+  std::vector<ZLMI_hashpair> hashes;
   for (size_t i = 0; i < m; ++i) {
     if (!(*p.rowalive)[i] || rind[i].size() < 2) continue;
     splitrow &r = rows[i];
-    int32_t singles = 0;
-    for (size_t k = 0; k < rind[i].size(); ++k) {
-      const int32_t j = rind[i][k];
-      if (length[static_cast<size_t>(j)] == 1) {
-        ++singles;
-        r.single = j;
+    const size_t core = ZLMI_presolve_rowcore(rind[i], rval[i], length, &r.ind, &r.val);
+    if (core + 1 < rind[i].size() || core == 0) continue;
+    for (size_t k = 0; k < rind[i].size(); ++k)
+      if (length[static_cast<size_t>(rind[i][k])] == 1) {
+        r.single = rind[i][k];
         r.a = rval[i][k];
-      } else {
-        r.ind.push_back(j);
-        r.val.push_back(rval[i][k]);
       }
-    }
-    if (singles > 1 || r.ind.empty()) continue;
     hashes.push_back({corehash(r), static_cast<int32_t>(i)});
   }
-  std::sort(hashes.begin(), hashes.end());
+  std::sort(hashes.begin(), hashes.end(), [](const ZLMI_hashpair &a, const ZLMI_hashpair &b) {
+    return ZLMI_presolve_hashpair_compare(a, b) < 0;
+  });
   std::vector<char> gone(m, 0);
   // R2's core is x times R1's; R1 is an equation and exactly one of them
   // has the singleton.

@@ -169,7 +169,7 @@ struct work {
   }
 };
 
-void setup(const ZLMI_prob &p, work *w)
+void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
 {
   w->n = p.numvar;
   w->m = p.numcon;
@@ -232,7 +232,7 @@ void setup(const ZLMI_prob &p, work *w)
 bool ZLMI_var_islinearnoimpl(const work &w, int32_t j) { return w.colalive[j] && !w.conic[j]; }
 
 // Takes column j out of the working problem with its new status.
-void leave(work *w, int32_t j, ZLMI_varsta_e status)
+void ZLMI_var_deactivate(work *w, int32_t j, ZLMI_varsta_e status)
 {
   w->colalive[j] = 0;
   w->status[j] = status;
@@ -439,7 +439,7 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   w->colrows[j].clear();
   w->cfix += w->c[j] * v;
   w->c[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   if (used) w->count(ZLMI_PRESOLVETYPE_VAR_REMOVE_FIXED);
 }
 
@@ -677,12 +677,40 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
   w->c[k] += w->c[j] * m;
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
 }
 
-// Records x_j = d + m x_k for the postsolve (k = j: x_k is the new
-// variable in x_j's column).
-void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
+// The replacement of the variable x_j of entry p of row i, read with the
+// side b: x_j = (b - sum_{k != p} a_k x_k) / a_p, as the postsolve's record.
+ZLMI_presolve_record ZLMI_var_aggregatebyrow(const work &w, int32_t i, size_t p, double b)
+{
+  ZLMI_presolve_record rec;
+  rec.j = w.rind[i][p];
+  rec.aj = w.rval[i][p];
+  rec.rhs = b;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    if (k == p) continue;
+    rec.ind.push_back(w.rind[i][k]);
+    rec.val.push_back(w.rval[i][k]);
+  }
+  return rec;
+}
+
+// Moves the cost of the replaced variable onto its replacement: every
+// other variable's cost loses c_j a_k / a_j, the objective constant gains
+// c_j b / a_j, and c_j becomes 0.
+void ZLMI_var_substituteobj(work *w, const ZLMI_presolve_record &rec)
+{
+  const double cj = w->c[rec.j];
+  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / rec.aj;
+  w->cfix += cj * rec.rhs / rec.aj;
+  w->c[rec.j] = 0.0;
+}
+
+// Records x_j's replacement x_j = d + m x_k for the postsolve (k = j: x_k
+// is the new variable in x_j's column, which stays active; otherwise the
+// caller takes x_j out as aggregated).
+void ZLMI_var_setreplacement(work *w, int32_t j, double d, int32_t k, double m)
 {
   ZLMI_presolve_record rec;
   rec.j = j;
@@ -697,7 +725,7 @@ void pushrecord(work *w, int32_t j, double d, int32_t k, double m)
 // replaced in its rows and the objective and taken out of the problem.
 void ZLMI_var_aggregate(work *w, int32_t j, int32_t k, double m, double d)
 {
-  pushrecord(w, j, d, k, m);
+  ZLMI_var_setreplacement(w, j, d, k, m);
   ZLMI_var_substitute(w, j, k, m, d);
 }
 
@@ -798,8 +826,8 @@ bool ZLMI_presolve_diophantine(work *w, int32_t i)
   ZLMI_presolve_transferbounds(*w, z, -dw, dp, &lo, &up);
   ZLMI_presolve_transferbounds(*w, v, dz, dq, &lo, &up);
   killrow(w, i);
-  pushrecord(w, z, dp, z, -dw);
-  pushrecord(w, v, dq, z, dz);
+  ZLMI_var_setreplacement(w, z, dp, z, -dw);
+  ZLMI_var_setreplacement(w, v, dq, z, dz);
   ZLMI_var_substitute(w, z, z, -dw, dp);
   w->lb[z] = -inf;
   w->ub[z] = inf;
@@ -885,18 +913,8 @@ bool multiaggregate(work *w, int32_t i)
   const bool implied = (std::isinf(l) || xlo >= l - 1e-9 * scale(l)) &&
                        (std::isinf(u) || xhi <= u + 1e-9 * scale(u));
   if (implied && w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE)) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = ap;
-  rec.rhs = b;
-  const double cj = w->c[j];
-  for (size_t k = 0; k < w->rind[i].size(); ++k) {
-    if (k == p) continue;
-    rec.ind.push_back(w->rind[i][k]);
-    rec.val.push_back(w->rval[i][k]);
-    w->c[w->rind[i][k]] -= cj * w->rval[i][k] / ap;
-  }
-  w->cfix += cj * b / ap;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, p, b);
+  ZLMI_var_substituteobj(w, rec);
   // a_p x_p = b - S with x_p in [l, u].
   const double s1 = b - ap * u, s2 = b - ap * l;
   w->rlo[i] = std::min(s1, s2);
@@ -905,7 +923,7 @@ bool multiaggregate(work *w, int32_t i)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
   return true;
@@ -987,25 +1005,37 @@ bool ZLMI_presolve_dualaggregate(work *w, int32_t i, int32_t only = -1, double s
 // holds with equality, at no cost and without leaving another row. Some
 // optimum has the row tight there, and it becomes an equation; nothing to
 // undo. Off unless the settings switch it on.
+// The dual fixing test of the continuous x (coefficient a in row i, the
+// rest of the row within [rmin, rmax]) for the row's upper side (lower
+// side with upper off), which is finite: x's cost does not oppose a move
+// towards the side, the row is its only lock that way (a cone counts as
+// one), and x's term alone can take every value that brings the row onto
+// the side, whatever the rest: then some optimum has the row at that side.
+bool ZLMI_presolve_dualfixtest(work *w, int32_t i, int32_t x, double a, double rmin, double rmax,
+                               bool upper)
+{
+  const double e = upper ? w->rup[i] : w->rlo[i], xl = w->lb[x], xu = w->ub[x];
+  const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+  // The direction in which x moves towards the side.
+  const bool up = (a > 0) == upper;
+  if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) return false;
+  const double tol = w->s.zerotol;
+  return lo <= e - rmax + tol && hi >= e - rmin - tol;
+}
+
 bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING) || w->rlo[i] == w->rup[i]) return false;
   const activity act = rowactivity(*w, i);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t x = w->rind[i][t];
-    const double a = w->rval[i][t], xl = w->lb[x], xu = w->ub[x];
+    const double a = w->rval[i][t];
     if (w->isint[x] || a == 0.0) continue;
     double rmin = -inf, rmax = inf;
-    residuals(act, a, xl, xu, &rmin, &rmax);
-    const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
+    residuals(act, a, w->lb[x], w->ub[x], &rmin, &rmax);
     for (const bool upper : {true, false}) {
       const double e = upper ? w->rup[i] : w->rlo[i];
-      if (!std::isfinite(e)) continue;
-      // The direction in which x moves towards the side.
-      const bool up = (a > 0) == upper;
-      if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
-      const double tol = w->s.zerotol;
-      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      if (!std::isfinite(e) || !ZLMI_presolve_dualfixtest(w, i, x, a, rmin, rmax, upper)) continue;
       (upper ? w->rlo[i] : w->rup[i]) = e;
       touchrow(w, i);
       w->count(ZLMI_PRESOLVETYPE_CON_DUAL_FIXING);
@@ -1129,7 +1159,7 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_SCALING) || w->rval[i].empty()) return;
   double m = 1.0;
-  if (!ZLMI_integralscale(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
+  if (!ZLMI_intmultiplier(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
                           10000))
     return;
   if (!(std::fabs(m - 1.0) > 1e-6 && m <= 0.999999 && m >= 1e-6)) return;
@@ -1311,7 +1341,7 @@ void ZLMI_presolve_implications(work *w)
   for (int32_t i = ZLMI_prob_getnumimplvars(*rels); i-- > 0 && !w->infeasible;) {
     const int32_t x = ZLMI_prob_getimplvar(*rels, i);
     if (ZLMI_var_getnumimplstotal(*rels, x) == 0) {
-      ZLMI_prob_removeimplvar(rels, i);
+      ZLMI_prob_dropimplvar(rels, i);
       continue;
     }
     int64_t dropped = 0;
@@ -1421,21 +1451,10 @@ bool substitute(work *w, int32_t j)
   const double l = w->lb[j], u = w->ub[j];
   if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l))) return false;
   if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u))) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = aj;
-  rec.rhs = b;
-  const double cj = w->c[j];
-  for (size_t k = 0; k < ind.size(); ++k) {
-    if (k == pos) continue;
-    rec.ind.push_back(ind[k]);
-    rec.val.push_back(w->rval[i][k]);
-    w->c[ind[k]] -= cj * w->rval[i][k] / aj;
-  }
-  w->cfix += cj * b / aj;
-  w->c[j] = 0.0;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
+  ZLMI_var_substituteobj(w, rec);
   killrow(w, i);
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->lb[j] = w->ub[j] = 0.0;
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
@@ -1578,18 +1597,8 @@ bool substitutefree(work *w, int32_t j)
   const double l = w->lb[j], u = w->ub[j];
   if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
   if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
-  ZLMI_presolve_record rec;
-  rec.j = j;
-  rec.aj = a;
-  rec.rhs = b;
-  for (size_t t = 0; t < w->rind[r].size(); ++t) {
-    if (t == bestpos) continue;
-    rec.ind.push_back(w->rind[r][t]);
-    rec.val.push_back(w->rval[r][t]);
-  }
-  const double cj = w->c[j];
-  for (size_t t = 0; t < rec.ind.size(); ++t) w->c[rec.ind[t]] -= cj * rec.val[t] / a;
-  w->cfix += cj * b / a;
+  ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, r, bestpos, b);
+  ZLMI_var_substituteobj(w, rec);
   const std::vector<int32_t> others(col.begin(), col.end());
   killrow(w, r);
   for (int32_t t : others) {
@@ -1605,7 +1614,7 @@ bool substitutefree(work *w, int32_t j)
   w->colrows[j].clear();
   w->c[j] = 0.0;
   w->lb[j] = w->ub[j] = 0.0;
-  leave(w, j, ZLMI_VARSTA_AGGREGATED);
+  ZLMI_var_deactivate(w, j, ZLMI_VARSTA_AGGREGATED);
   w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
   return true;
@@ -1724,19 +1733,23 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 // earlier row's, and the multiple goes.
 void parallelrows(work *w)
 {
-  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+  std::vector<ZLMI_hashpair> pairs;
   for (int32_t i = 0; i < w->m; ++i)
-    if (w->rowalive[i] && w->rind[i].size() >= 2) buckets[rowhash(*w, i)].push_back(i);
+    if (w->rowalive[i] && w->rind[i].size() >= 2) pairs.push_back({rowhash(*w, i), i});
+  std::sort(pairs.begin(), pairs.end(), [](const ZLMI_hashpair &a, const ZLMI_hashpair &b) {
+    return ZLMI_presolve_hashpair_compare(a, b) < 0;
+  });
   // Rows of one hash that are not multiples of each other: a row stops
   // looking for partners after this many of them.
   constexpr int32_t maxfailures = 300;
-  for (auto &[h, rows] : buckets) {
-    for (size_t a = 0; a < rows.size(); ++a) {
-      const int32_t i = rows[a];
+  for (size_t first = 0, end = 0; first < pairs.size(); first = end) {
+    for (end = first + 1; end < pairs.size() && pairs[end].first == pairs[first].first;) ++end;
+    for (size_t a = first; a < end; ++a) {
+      const int32_t i = pairs[a].second;
       if (!w->rowalive[i]) continue;
       int32_t failures = 0;
-      for (size_t b = a + 1; b < rows.size() && failures <= maxfailures; ++b) {
-        const int32_t k = rows[b];
+      for (size_t b = a + 1; b < end && failures <= maxfailures; ++b) {
+        const int32_t k = pairs[b].second;
         if (!w->rowalive[k]) continue;
         const double r = ZLMI_presolve_isparallel(*w, i, k);
         if (r == 0.0) {
@@ -1768,7 +1781,10 @@ void parallelrows(work *w)
 
 // Replaces x_j and x_k, whose columns and costs satisfy col_k = r col_j and
 // c_k = r c_j, by z = x_j + r x_k in x_j's place.
-void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
+// Records the merge of x_k into x_j's place (z = x_j + r x_k) for the
+// postsolve, with both variables' bounds before it, and takes x_k out of
+// the problem as merged.
+void ZLMI_var_setmerged(work *w, int32_t j, int32_t k, double r)
 {
   ZLMI_presolve_record rec;
   rec.kind = ZLMI_presolve_record::MERGE;
@@ -1779,6 +1795,13 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   rec.ubj = w->ub[j];
   rec.lbk = w->lb[k];
   rec.ubk = w->ub[k];
+  w->stack.push_back(std::move(rec));
+  ZLMI_var_deactivate(w, k, ZLMI_VARSTA_MERGED);
+}
+
+void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
+{
+  ZLMI_var_setmerged(w, j, k, r);
   const double lo = r > 0 ? r * w->lb[k] : r * w->ub[k], up = r > 0 ? r * w->ub[k] : r * w->lb[k];
   w->lb[j] += lo;
   w->ub[j] += up;
@@ -1789,8 +1812,6 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   w->colrows[k].clear();
   w->c[k] = 0.0;
   w->lb[k] = w->ub[k] = 0.0;
-  leave(w, k, ZLMI_VARSTA_MERGED);
-  w->stack.push_back(std::move(rec));
   w->count(ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION);
 }
 
@@ -1978,7 +1999,7 @@ void impliedintegers(work *w)
       if (std::fabs(L) < 1e-3 || std::fabs(L) > 1e3 || std::fabs(G) > 1e9) continue;
       double lo = -inf, up = inf;
       ZLMI_presolve_transferbounds(*w, j, L, G, &lo, &up);
-      pushrecord(w, j, G, j, L);
+      ZLMI_var_setreplacement(w, j, G, j, L);
       ZLMI_var_substitute(w, j, j, L, G);
       w->lb[j] = lo;
       w->ub[j] = up;
@@ -2129,7 +2150,7 @@ void scaletointegral(work *w, int32_t i)
   }
   double m = 1.0;
   if (allint && !val.empty() &&
-      ZLMI_integralscale(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
+      ZLMI_intmultiplier(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
     if (std::fabs(std::fabs(m) - 1.0) <= 1e-14) return;
     for (double &a : val) a *= m;
     if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);
@@ -2169,7 +2190,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     if (b == 1.0) continue;
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, j, b, 0.0, &lo, &up);
-    pushrecord(w, j, 0.0, j, b);
+    ZLMI_var_setreplacement(w, j, 0.0, j, b);
     ZLMI_var_substitute(w, j, j, b, 0.0);
     w->lb[j] = lo;
     w->ub[j] = up;
@@ -2465,6 +2486,10 @@ void pairbounds(work *w)
   const int64_t coefs = w->pairwise.coefs;
   w->count(ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
            ZLMI_presolve_pairbounds(view(w), w->s, &w->pairwise));
+  if (w->pairwise.infeasible) {
+    w->infeasible = true;
+    return;
+  }
   pairaggregate(w);
   if (w->infeasible || w->pairwise.coefs == coefs) return;
   w->count(ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, w->pairwise.coefs - coefs);
@@ -2669,7 +2694,7 @@ void ZLMI_presolve_reduce(const ZLMI_prob &p, const ZLMI_settings &s, ZLMI_preso
   work w(s, *pre);
   if (rels && rels->nummodel > 0 && rels->vars.size() == static_cast<size_t>(p.numvar))
     w.rels = rels;
-  setup(p, &w);
+  ZLMI_presolve_setup(p, &w);
   if (pre->firstrun && s.presolvescalecolumns && !w.infeasible) ZLMI_presolve_scalecolumns(&w);
   const bool print = ZLMI_settings_hasdebugswitch(s, "presolve_stat");
   int32_t rounds = 0;
@@ -2907,7 +2932,7 @@ void printstats(ZLMI_presolve *pre, const ZLMI_presolve_result &res, const ZLMI_
 // Writes the reduced problem (rows, bounds and minimized objective) to
 // "presolve<n>.opf" in the working directory (debug token "dumppresolve");
 // failures of the dump are dropped.
-void dump(zlmtaskt *rowtask, const ZLMI_prob &r)
+void ZLMI_presolve_dumpprob(zlmtaskt *rowtask, const ZLMI_prob &r)
 {
   static std::atomic<int32_t> next{0};
   const int32_t n = next++;
@@ -2966,7 +2991,7 @@ int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *pro
   if (ZLMI_settings_hasdebugswitch(s, "presolve_stat"))
     printstats(&pre, res, *prob,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  if (s.dumppresolve) dump(out->task ? out->task : task, res.reduced);
+  if (s.dumppresolve) ZLMI_presolve_dumpprob(out->task ? out->task : task, res.reduced);
   out->rowsremoved += res.rowsremoved;
   out->colsremoved += res.colsremoved;
   out->stack.insert(out->stack.end(), std::make_move_iterator(res.stack.begin()),

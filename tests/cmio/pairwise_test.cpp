@@ -71,7 +71,7 @@ ZLMI_domcols_problem view(mioload::Model *m, Sparse *sp)
 
 // The pass alone on a model: its bounds tightened in place, the number of
 // changes returned.
-int64_t runpass(mioload::Model *m, bool keep = false)
+int64_t runpass(mioload::Model *m, bool keep = false, bool *infeasible = nullptr)
 {
   Sparse sp(*m);
   const ZLMI_domcols_problem p = view(m, &sp);
@@ -81,6 +81,7 @@ int64_t runpass(mioload::Model *m, bool keep = false)
   const int64_t changes = ZLMI_presolve_pairbounds(p, s, &st);
   EXPECT_FALSE(st.enabled);
   EXPECT_EQ(ZLMI_presolve_pairbounds(p, s, &st), 0);  // once per presolve
+  if (infeasible) *infeasible = st.infeasible;
   m->lb = sp.lb;
   m->ub = sp.ub;
   return changes;
@@ -174,7 +175,7 @@ mioload::Model randommodel(std::mt19937 &rng)
 TEST(MioPairwise, RelaxationBoundsHoldForEveryFeasiblePoint)
 {
   std::mt19937 rng(106);
-  int tightened = 0;
+  int tightened = 0, infeasible = 0;
   for (int t = 0; t < 4000; ++t) {
     SCOPED_TRACE(t);
     const int32_t n = 3 + static_cast<int32_t>(rng() % 3);
@@ -194,12 +195,17 @@ TEST(MioPairwise, RelaxationBoundsHoldForEveryFeasiblePoint)
     const bool negate = rng() % 2, maximize = rng() % 2;
     std::vector<int32_t> slot(static_cast<size_t>(n), -1);
     std::vector<double> bound(tind.size(), maximize ? inf : -inf);
-    tightened += ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, lb, ub, 1e-6,
-                                      &slot, &bound);
+    const int32_t r = ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, lb, ub,
+                                           1e-6, &slot, &bound);
     for (int32_t v : slot) EXPECT_EQ(v, -1);
+    if (r < 0) ++infeasible;
+    tightened += std::max(r, 0);
     forpoints(lb, ub, [&](const std::vector<double> &x) {
       const double o = dot(orow, x);
       if (negate ? o < beta : o > beta) return;
+      // The box's vertices are among the points: an infeasible answer
+      // leaves none that meets O.
+      EXPECT_GE(r, 0);
       const double act = dot(trow, x);
       for (size_t k = 0; k < tind.size(); ++k) {
         const double rest = act - tval[k] * x[static_cast<size_t>(tind[k])];
@@ -211,23 +217,110 @@ TEST(MioPairwise, RelaxationBoundsHoldForEveryFeasiblePoint)
     });
   }
   EXPECT_GT(tightened, 1000);
+  EXPECT_GT(infeasible, 0);
+}
+
+// The best value of max sum p_i y_i, sum w_i y_i <= cap, y in [0, 1]^n
+// without item skip (-1: none), over the vertices: a subset taken whole and
+// at most one item by a fraction.
+double bruteknapsack(const std::vector<ZLMI_knapsack_item> &items, double cap, size_t skip)
+{
+  const size_t n = items.size();
+  double best = 0.0;
+  for (uint32_t set = 0; set < (1u << n); ++set) {
+    if (skip < n && (set >> skip & 1u)) continue;
+    double w = 0.0, z = 0.0;
+    for (size_t i = 0; i < n; ++i)
+      if (set >> i & 1u) w += items[i].weight, z += items[i].profit;
+    if (w > cap) continue;
+    best = std::max(best, z);
+    for (size_t k = 0; k < n; ++k)
+      if (k != skip && !(set >> k & 1u))
+        best = std::max(best, z + items[k].profit * std::min(1.0, (cap - w) / items[k].weight));
+  }
+  return best;
+}
+
+// The continuous knapsack's optimum and the loss values of the items it
+// takes (whole or critical) against enumeration; ties of profit per
+// weight included.
+TEST(MioPairwise, FractionalKnapsackMatchesEnumeration)
+{
+  std::mt19937 rng(29);
+  for (int t = 0; t < 3000; ++t) {
+    SCOPED_TRACE(t);
+    const size_t n = 1 + rng() % 6;
+    std::vector<ZLMI_knapsack_item> items(n);
+    std::vector<int32_t> order;
+    double total = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      items[i].profit = 1.0 + static_cast<double>(rng() % 6);
+      items[i].weight = 1.0 + static_cast<double>(rng() % 4);
+      total += items[i].weight;
+      order.push_back(static_cast<int32_t>(i));
+    }
+    const double cap = 0.5 + static_cast<double>(rng() % static_cast<uint32_t>(total + 1));
+    std::vector<double> loss(n, 7.0);  // 7: not set
+    const double z = ZLMI_presolve_fracknapsack(items, &order, cap, &loss);
+    const double best = bruteknapsack(items, cap, n);
+    EXPECT_NEAR(z, best, 1e-9);
+    for (size_t i = 0; i < n; ++i) {
+      if (loss[i] == 7.0) continue;  // an item the optimum leaves out loses nothing
+      EXPECT_NEAR(z + loss[i], bruteknapsack(items, cap, i), 1e-9) << "item " << i;
+    }
+    // Every item of the optimum's support has its loss value.
+    double taken = 0.0;
+    for (size_t i = 0; i < n; ++i)
+      if (loss[i] != 7.0) taken += items[i].weight;
+    EXPECT_GE(taken + 1e-9, std::min(cap, total));
+  }
+}
+
+// The items of a relaxation: complemented variables, items that only free
+// capacity taken whole, items of no profit left out.
+TEST(MioPairwise, KnapsackItemsOfARelaxation)
+{
+  // Maximize T = 2 x0 - 3 x1 + 0 x2 subject to O = x0 + x1 - x2 <= 1,
+  // x in [0, 2] x [0, 1] x [0, 4]. x1 is complemented (x1 = 1 - y1): its
+  // weight -1 only frees capacity; x2's weight -4 too, with no profit.
+  const std::vector<int32_t> tind{0, 1}, oind{0, 1, 2};
+  const std::vector<double> tval{2.0, -3.0}, oval{1.0, 1.0, -1.0};
+  const std::vector<double> lb{0.0, 0.0, 0.0}, ub{2.0, 1.0, 4.0};
+  std::vector<int32_t> slot(3, -1);
+  ZLMI_knapsack k;
+  ZLMI_presolve_knapsackitems(tind, tval, oind, oval, 1.0, false, true, lb, ub, &slot, &k);
+  for (int32_t v : slot) EXPECT_EQ(v, -1);
+  ASSERT_EQ(k.vars, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(k.base, (std::vector<double>{0.0, 1.0, 0.0}));
+  // Base point: T = -3, O = 1; the weight -1 of y1 and -4 of y2 (x2 = 4 y2)
+  // free capacity, y1 gains its profit 3.
+  EXPECT_DOUBLE_EQ(k.constant, 0.0);
+  EXPECT_DOUBLE_EQ(k.cap, 0.0 + 1.0 + 4.0);
+  EXPECT_EQ(k.order, (std::vector<int32_t>{0}));
+  EXPECT_DOUBLE_EQ(k.items[0].profit, 4.0);
+  EXPECT_DOUBLE_EQ(k.items[0].weight, 2.0);
+  EXPECT_DOUBLE_EQ(k.loss[1], -3.0);
+  EXPECT_DOUBLE_EQ(k.loss[2], 0.0);
 }
 
 // The pass on random integer models, with and without the residual
 // activities kept from pair to pair: every integer point that meets all
-// rows stays inside the tightened box.
+// rows stays inside the tightened box; a pass that finds the model
+// infeasible leaves no point of the box that meets all rows.
 TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
 {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     std::mt19937 rng(27);
     int64_t changes = 0;
-    int feasible = 0;
+    int feasible = 0, infeasible = 0;
     for (int t = 0; t < 4000; ++t) {
       SCOPED_TRACE(t);
       mioload::Model m = randommodel(rng);
       const mioload::Model orig = m;
-      changes += runpass(&m, keep);
+      bool none = false;
+      changes += runpass(&m, keep, &none);
+      infeasible += none;
       bool any = false;
       forpoints(orig.lb, orig.ub, [&](const std::vector<double> &x) {
         if (!meets(orig, x)) return;
@@ -238,9 +331,11 @@ TEST(MioPairwise, PassKeepsEveryIntegerFeasiblePoint)
         }
       });
       feasible += any;
+      if (none) EXPECT_FALSE(any);
     }
     EXPECT_GT(feasible, 1000);
     EXPECT_GT(changes, 300);
+    EXPECT_GT(infeasible, 0);
   }
 }
 

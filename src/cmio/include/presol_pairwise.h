@@ -26,6 +26,7 @@
 #define ZOLMA_CMIO_PRESOL_PAIRWISE_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/miosett.h"
@@ -61,7 +62,59 @@ struct ZLMI_pairwise_state {
   int64_t work = 0;     // the sizes of the pairs' unions
   int64_t changes = 0;  // bound changes made
   int64_t coefs = 0;    // coefficients the follow-up changed
+  // A relaxation found that no point of the box meets the other row's
+  // side: the problem is infeasible, and the pass stopped.
+  bool infeasible = false;
 };
+
+// One item of a continuous knapsack: its profit and weight for the share
+// y in [0, 1] taken, and the entry of T whose variable it is (-1 for a
+// variable of O alone).
+struct ZLMI_knapsack_item {
+  int32_t tpos = -1;
+  double profit = 0.0, weight = 0.0;
+};
+
+// The knapsack of one relaxation (ZLMI_presolve_knapsackitems): per union
+// slot (variable vars[i]) the item, T's objective coefficient p (negated
+// when minimizing) and the variable's value base at y = 0 (its upper bound
+// when complemented, p < 0, else its lower one); the constant profit, the
+// capacity, the magnitude of the sums (for rounding margins), the items
+// left for the greedy solve (positive profit and weight) and the loss
+// values (the change of the optimum when an item is taken out).
+struct ZLMI_knapsack {
+  std::vector<ZLMI_knapsack_item> items;
+  std::vector<int32_t> vars, order;
+  std::vector<double> p, base, loss;
+  double constant = 0.0, cap = 0.0, mag = 0.0;
+};
+
+// Builds the knapsack of maximizing T's activity (minimizing with maximize
+// off, as the maximum of its negative) subject to O <= beta (O >= beta
+// with negate) over the box: x_i = l_i + (u_i - l_i) y_i, or
+// u_i - (u_i - l_i) y_i where T's coefficient is negative. Items are
+// examined from the last slot to the first: one of weight <= 0 is taken
+// whole (the capacity grows by its -weight, the constant by its profit, its
+// loss value is -profit), one of profit 0 is left out, the rest join order.
+// slot is scratch space of the variables' count, all -1 on entry and on
+// return.
+void ZLMI_presolve_knapsackitems(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+                                 const std::vector<int32_t> &oind, const std::vector<double> &oval,
+                                 double beta, bool negate, bool maximize,
+                                 const std::vector<double> &lb, const std::vector<double> &ub,
+                                 std::vector<int32_t> *slot, ZLMI_knapsack *out);
+
+// The continuous knapsack max sum profit_i y_i subject to
+// sum weight_i y_i <= cap, 0 <= y_i <= 1, over the items of order (each of
+// positive profit and weight; cap > 0): order is sorted by profit per
+// weight descending, items are taken whole while they fit and the critical
+// one by the fitting fraction; answers the optimum. For every item taken
+// whole or critical, loss_i becomes the optimum without that item minus
+// the optimum (the greedy fill again from the critical item on); other
+// entries of loss stay as they are.
+double ZLMI_presolve_fracknapsack(const std::vector<ZLMI_knapsack_item> &items,
+                                  std::vector<int32_t> *order, double cap,
+                                  std::vector<double> *loss);
 
 // The residual activities of row T (entries tind, tval) without each of its
 // terms, given that the variables (box lb, ub, all finite on both rows)
@@ -70,8 +123,10 @@ struct ZLMI_pairwise_state {
 // of T's activity without term t; otherwise lowered to no value below its
 // minimum. resbound starts as the box's residual activity and is only
 // tightened, by more than tau each time; the answer is the number of
-// entries tightened. slot is scratch space of the variables' count, all -1
-// on entry and on return.
+// entries tightened, or -1 when no point of the box meets O's side (O's
+// minimum activity passes it by more than 10 tau max(1, |beta|) and a
+// margin for rounding: the relaxation is infeasible). slot is scratch space of the
+// variables' count, all -1 on entry and on return.
 int32_t ZLMI_presolve_pairlp(const std::vector<int32_t> &tind, const std::vector<double> &tval,
                              const std::vector<int32_t> &oind, const std::vector<double> &oval,
                              double beta, bool negate, bool maximize, const std::vector<double> &lb,
@@ -109,6 +164,33 @@ bool ZLMI_presolve_tightencoef(double l, double u, double m, double M, double ze
 // hash is the product modulo 2^64, from 1, of (2 i + K)(2 e + K)(2 r + K)
 // over the entries, K = 1779033703. 1 for n < 1.
 uint64_t ZLMI_presolve_patternhash(const double *coef, const int32_t *pos, size_t n);
+
+// The core of a row (entries ind, val): its entries whose variable's column
+// length (length, by variable) is not one, in entry order; the number of
+// them.
+size_t ZLMI_presolve_rowcore(const std::vector<int32_t> &ind, const std::vector<double> &val,
+                             const std::vector<int32_t> &length, std::vector<int32_t> *positions,
+                             std::vector<double> *coefficients);
+
+// The union of a pair of rows: its number of distinct variables, and the
+// number of shared variables whose two coefficients have the same sign and
+// opposite signs (coefficients of magnitude at most tiny left out of
+// these counts).
+struct ZLMI_pairunion {
+  int64_t size = 0;
+  int32_t same = 0, opposite = 0;
+};
+// The union of the first row (its n1 coefficients scattered by variable in
+// coef1, 0 elsewhere) and the second (entries ind2, val2).
+ZLMI_pairunion ZLMI_presolve_pairunion(const std::vector<double> &coef1, size_t n1,
+                                       const std::vector<int32_t> &ind2,
+                                       const std::vector<double> &val2, double tiny);
+
+// A row's pattern hash and the row.
+using ZLMI_hashpair = std::pair<uint64_t, int32_t>;
+// Orders hash pairs by hash ascending, then by row ascending: -1, 0 or 1.
+// Rows of one hash follow each other in the sorted list.
+int32_t ZLMI_presolve_hashpair_compare(const ZLMI_hashpair &a, const ZLMI_hashpair &b);
 
 // Runs the pass once on the presolve's working problem, tightening integer
 // bounds in place. Answers the number of bound changes.
