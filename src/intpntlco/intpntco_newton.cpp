@@ -513,6 +513,14 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   const double t = -(*rg + blockdot(st, gx, gz, gf, gy, sol)) / denom;
   *dtau = t;
   blockaxpy(st, t, u, sol);
+  // With exponential or power cones every solve is refined, not only those
+  // of a repeated iteration: their 3x3 scalings leave the plain solve off
+  // the primal equations by a part that grows as mu falls, and the primal
+  // residual then rose over the last iterations instead of falling with the
+  // step (LogExpCR-n20-m400 with FMA kernels: from 5e-7 to 3e-6, ending
+  // 7e-8 off its equality rows per row after postsolve; refined, 5e-9 and
+  // 1e-11, in 20 iterations instead of 22).
+  if (st->numexp + st->numpow > 0) refine = 1;
   const int32_t loglevel = st->sett ? st->sett->loglevel : 0;
   if (!refine && loglevel < 2) {
     intpntco_timerend(st, 57, &timer);

@@ -290,9 +290,12 @@ TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
   // bounds, and whatever it offers meets the problem.
   struct Case {
     const char *file;
-    bool finds;
+    bool finds;  // bound to find a point
   };
-  // Plain random rounding found points on egout and mod008 only.
+  // Plain random rounding found points on egout and mod008 only. Where the
+  // pump is not bound to find a point it may still find one: the root
+  // relaxation's point it starts from differs with the BLAS kernels (with
+  // FMA kernels it finds one on flugpl), and any point it offers is checked.
   const Case cases[] = {{"miplib3/p0033.mps.gz", false},  {"miplib3/lseu.mps.gz", true},
                         {"miplib3/egout.mps.gz", true},   {"miplib3/enigma.mps.gz", false},
                         {"miplib3/flugpl.mps.gz", false}, {"miplib3/p0201.mps.gz", true},
@@ -306,7 +309,7 @@ TEST_F(Heur, FeasibilityPumpRoundsWithPropagationToFeasiblePoints)
     });
     solveroot();
     ASSERT_EQ(ZLMI_heur_feaspump(o.get()), ZLMI_RES_OK);
-    EXPECT_EQ(o->hasinc, c.finds);
+    if (c.finds) EXPECT_TRUE(o->hasinc);
     checkincumbents("feasibility pump");
   }
 }

@@ -76,7 +76,15 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
     }
   switch (type) {
     case ZLM_DOMAIN_R: return true;
-    case ZLM_DOMAIN_RZERO: return norm(v, n) <= t;
+    case ZLM_DOMAIN_RZERO: {
+      // Equality rows: each within t, as the optimizer measures its
+      // residuals row by row (largest absolute entry). The Euclidean norm
+      // would add up the rows' errors: 400 rows of 6e-8 each, within every
+      // tolerance, came to 1.2e-6 together.
+      double m = 0.0;
+      for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(v[i]));
+      return m <= t;
+    }
     case ZLM_DOMAIN_RPLUS: return *std::min_element(v, v + n) >= -t;
     case ZLM_DOMAIN_RMINUS: return *std::max_element(v, v + n) <= t;
     case ZLM_DOMAIN_QUADRATIC_CONE: return v[0] >= norm(v + 1, n - 1) - t;

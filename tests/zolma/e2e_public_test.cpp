@@ -312,6 +312,39 @@ INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
                            return std::string(info.param ? "presolve" : "nopresolve");
                          });
 
+// LogExpCR-n20-m400: 400 exponential cones tied to the variables by 1200
+// equality rows (a zero-domain ACC) whose constants are 1. With FMA kernels
+// the unrefined Newton solves let the primal residual rise over the last
+// iterations (5e-7 to 3e-6 in the optimizer's scale), and the answer called
+// optimal lay 7e-8 off each of 400 rows in the caller's scale, above the
+// primal tolerance 1e-8 of the right-hand sides' size 1. Its rows are met to
+// that tolerance with every kernel, with presolve and without.
+class ExponentialConeRows : public WithTask<bool> {};
+
+TEST_P(ExponentialConeRows, MetToThePrimalTolerance)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LogExpCR-n20-m400.cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!GetParam())
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  double tolpfeas = 0.0;
+  ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS, &tolpfeas), 0);
+  const Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  const Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const Check r = zolmatest::check(p, s, 1.0, tolpfeas);
+  EXPECT_TRUE(r.pcone);
+  const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
+                                        largest(p.bux), largest(p.g), largest(p.b)});
+  EXPECT_LE(r.pviol, tolpfeas * bscale);
+}
+
+INSTANTIATE_TEST_SUITE_P(LogExpCR, ExponentialConeRows, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "presolve" : "nopresolve");
+                         });
+
 // nql30 under the linear-conic optimizer: presolve fixes 899 cone members,
 // which that optimizer holds by fixed rows. Its run once ended optimal on a
 // closed gap of its own while the dual residual on those columns, each
