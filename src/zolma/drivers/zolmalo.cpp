@@ -778,7 +778,7 @@ struct presolveprogress {
   int64_t start;
 };
 
-int32_t lo_presolve_progress(void *data, int32_t event)
+int32_t zolmasimng_presolvecallback(void *data, int32_t event)
 {
   auto *pr = static_cast<presolveprogress *>(data);
   int32_t code = ZLM_CALLBACK_HEARTBEAT;
@@ -815,7 +815,7 @@ int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_
   lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRESOLVE);
   *dual = *fold = 0;
   presolveprogress pr{task, osutil_now()};
-  presolvedlo_putprogress(level.plo, lo_presolve_progress, &pr);
+  presolvedlo_putprogress(level.plo, zolmasimng_presolvecallback, &pr);
   const int32_t a = presolvedlo_run(level.plo);
   zolmaco_storeprslvstats(task, *presolvedlo_getprslvstats(level.plo));
   int32_t code = ZLM_RES_OK;

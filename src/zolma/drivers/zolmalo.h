@@ -95,6 +95,8 @@ simlp_input zolmasimng_loadproblem(const loproblem &p);
 // the callback) are no error; a memory shortage and an engine failure are
 // reported.
 int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r);
+// The engine's iteration counts into the task's information items.
+void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res);
 
 // An optimizer run's solution record: losol_create sizes out for m rows
 // and n columns with status unknown and every activity status unknown

@@ -112,8 +112,7 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   const int32_t d = zolmasimng_simresponse(task, r);
   if (d != ZLM_RES_OK) return d;
   zolmasimng_getsolution(p, res, bas);
-  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
-  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  zolmasimng_putinfo(task, res);
   if (r == SIM_RES_USER_STOP)
     return watch.stop == ZOLMALOG_STOP_TIME    ? ZLM_RES_TRM_MAX_TIME
            : watch.stop == ZOLMALOG_STOP_TICKS ? ZLM_RES_TRM_MAX_TICKS
@@ -121,6 +120,12 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
   if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
   return ZLM_RES_OK;
+}
+
+void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res)
+{
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
 }
 
 int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
