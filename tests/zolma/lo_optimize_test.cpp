@@ -515,7 +515,7 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
   const int32_t engine = simtask_settings{}.refactor_freq;
   for (const int32_t freq : {0, 1, 37}) {
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_REFACTOR_FREQ, freq), 0);
-    EXPECT_EQ(lo_simplex_settings(task, 0).refactor_freq, freq ? freq : engine) << freq;
+    EXPECT_EQ(zolmasimng_putsettings(task, 0).refactor_freq, freq ? freq : engine) << freq;
   }
   const struct {
     ZLMint32t degen;
@@ -530,7 +530,7 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DEGEN, c.degen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SEED, 777 + c.degen), 0);
     for (int32_t primal : {0, 1}) {
-      const simtask_settings set = lo_simplex_settings(task, primal);
+      const simtask_settings set = zolmasimng_putsettings(task, primal);
       EXPECT_EQ(set.ipar[SIM_IPAR_STALLSTRATEGY], c.stallstrategy);
       EXPECT_EQ(set.lpar[SIM_LPAR_RANDOMSEED], 777 + c.degen);
       EXPECT_EQ(set.algorithm, primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL);

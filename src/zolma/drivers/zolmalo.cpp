@@ -453,6 +453,11 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   loproblem p;
   lo_toproblem(top.plo, top.sign, p);
   p.dualized = top.dualized;
+  // Bounds that cross by less than the tolerance (a problem without
+  // presolve reductions keeps them) meet at their midpoint: the optimizers
+  // take no column with a lower bound above its upper one.
+  for (int32_t j = 0; j < p.n; ++j)
+    if (p.bl[j] > p.bu[j]) p.bl[j] = p.bu[j] = p.bu[j] + 0.5 * (p.bl[j] - p.bu[j]);
   losolt itr, bas;
   bool hasitr = false, hasbas = false;
   int32_t d = ZLM_RES_OK;
@@ -482,10 +487,18 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
           p.m == presolvedlo_getnumappendedcon(root.plo))
         start = hotstart_statuses(task, p, ctx.rowof);
       const uint8_t *from = start.empty() ? nullptr : start.data();
+      if (ctx.announce) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
       if (optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX)
         d = lo_freesimplex_run(task, p, from, bas);
       else
         d = lo_simplex_run_from(task, p, primal, from, bas);
+      if (ctx.announce) {
+        task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
+            d == ZLM_RES_OK
+                ? lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized)
+                : 0;
+        lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
+      }
       // A run that failed inside the engine has been reported; the task
       // keeps the solutions it had.
       if (d == ZLM_RES_ERR_INTERNAL) return d;
@@ -765,7 +778,7 @@ struct presolveprogress {
   int64_t start;
 };
 
-int32_t lo_presolve_progress(void *data, int32_t event)
+int32_t zolmasimng_presolvecallback(void *data, int32_t event)
 {
   auto *pr = static_cast<presolveprogress *>(data);
   int32_t code = ZLM_CALLBACK_HEARTBEAT;
@@ -802,7 +815,7 @@ int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_
   lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRESOLVE);
   *dual = *fold = 0;
   presolveprogress pr{task, osutil_now()};
-  presolvedlo_putprogress(level.plo, lo_presolve_progress, &pr);
+  presolvedlo_putprogress(level.plo, zolmasimng_presolvecallback, &pr);
   const int32_t a = presolvedlo_run(level.plo);
   zolmaco_storeprslvstats(task, *presolvedlo_getprslvstats(level.plo));
   int32_t code = ZLM_RES_OK;
@@ -872,13 +885,14 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
 // write-back. retry is set when the optimizer stopped without a decided
 // status on a problem that presolve had reduced.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
-                   bool *retry)
+                   bool announce, bool *retry)
 {
   *retry = false;
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
   ctx->hotstart = hotstart;
+  ctx->announce = announce;
   const double sign = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<int32_t> rowof;
   lolevelt &root = ctx->levels[0];
@@ -888,8 +902,9 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   ctx->rowof = rowof;
   if (r == ZLM_RES_OK) r = presolvestage(task, *ctx);
   task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
+  // A hot start keeps the basic solution it starts from.
   if (zolmatask_getint(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS)) {
-    zolmasol_delete(task, ZLM_SOL_BAS);
+    if (!hotstart) zolmasol_delete(task, ZLM_SOL_BAS);
     zolmasol_delete(task, ZLM_SOL_ITR);
     zolmasol_delete(task, ZLM_SOL_ITG);
   }
@@ -951,17 +966,16 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
 
 }  // namespace
 
-int32_t lo_optimize(zlmtaskt *task) { return lo_optimize_from(task, false); }
+int32_t lo_optimize(zlmtaskt *task)
+{
+  const int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  return lo_optimize_from(task, optimizer == ZLM_OPTIMIZER_FREE ? ZLM_OPTIMIZER_INTPNT : optimizer,
+                          false, false);
+}
 
-// The hot-started simplex: the linear optimizer from the task's basic
-// solution.
-int32_t zolmasimng_optimize(zlmtaskt *task) { return lo_optimize_from(task, true); }
-
-int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
+int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool announce)
 {
   const int64_t t0 = osutil_now();
-  int32_t optimizer = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
-  if (optimizer == ZLM_OPTIMIZER_FREE) optimizer = ZLM_OPTIMIZER_INTPNT;
   // Only the linear part of a task is taken into the root LO: a task with
   // other parts is refused rather than solved without them.
   if (!zolmadat_islinear(task) || zolmadat_hasdjc(task))
@@ -974,12 +988,12 @@ int32_t lo_optimize_from(zlmtaskt *task, bool hotstart)
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
     bool retry = false;
-    const int32_t r = solvechain(task, optimizer, t0, hotstart, hotstart, &retry);
+    const int32_t r = solvechain(task, optimizer, t0, hotstart, hotstart, announce, &retry);
     // The optimizer could not decide the reduced or dual problem, or its
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    if (retry) return solvechain(task, optimizer, t0, true, false, &retry);
+    if (retry) return solvechain(task, optimizer, t0, true, false, announce, &retry);
     return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);

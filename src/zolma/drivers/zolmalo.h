@@ -84,13 +84,19 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
 // The engine's settings from the task's simplex parameters (algorithm,
 // precision, scaling, iteration limit, stall strategy, seed).
 struct simtask_settings;
-simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal);
+simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal);
 // The engine's outcome as a basic solution of p.
 struct simtask_result;
-void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas);
+void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas);
 // The engine's view of p's arrays (no copy: p must outlive it).
 struct simlp_input;
-simlp_input lo_simplex_input(const loproblem &p);
+simlp_input zolmasimng_loadproblem(const loproblem &p);
+// An engine result as response code: the stops (iteration limit, stall,
+// the callback) are no error; a memory shortage and an engine failure are
+// reported.
+int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r);
+// The engine's iteration counts into the task's information items.
+void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res);
 
 // An optimizer run's solution record: losol_create sizes out for m rows
 // and n columns with status unknown and every activity status unknown
@@ -159,8 +165,11 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
 int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas);
 
 int32_t lo_optimize(zlmtaskt *task);
-// The same; for the simplex optimizers, hotstart starts from the task's
-// basic solution, on the problem as it stands (no presolve reductions).
-int32_t lo_optimize_from(zlmtaskt *task, bool hotstart);
+// The same with the given optimizer; for the simplex optimizers, hotstart
+// starts from the task's basic solution, on the problem as it stands (no
+// presolve reductions), and announce frames the simplex run with
+// ZLM_CALLBACK_BEGIN_SIMPLEX / ZLM_CALLBACK_END_SIMPLEX and stores its
+// solution status.
+int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool announce);
 
 #endif

@@ -288,7 +288,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   purify_stats stats;
   biprogress pr{task, &stats, &k};
   pr.stop = lo_logcallbackcode(task, k.begin);
-  const simlp_input in = lo_simplex_input(p);
+  const simlp_input in = zolmasimng_loadproblem(p);
   purify_settings set;
   set.tol_x = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
   set.tol_s = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
@@ -317,7 +317,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   if ((code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS) &&
       res.colsta.size() == static_cast<size_t>(p.n) + static_cast<size_t>(p.m)) {
     if (!verified) res.solsta = SIM_SOLSTA_UNKNOWN;
-    lo_simplex_tosol(p, res, bas);
+    zolmasimng_getsolution(p, res, bas);
   }
   lo_storebiinfo(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
   lo_logcallbackcode(task, k.end);

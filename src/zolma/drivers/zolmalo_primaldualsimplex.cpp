@@ -99,7 +99,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   const int32_t stop =
       silent ? ZOLMALOG_GO_ON : lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
   if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
-  const simlp_input in = lo_simplex_input(p);
+  const simlp_input in = zolmasimng_loadproblem(p);
   purify_pds_settings set;
   set.scale = zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
@@ -167,7 +167,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
       res.x.size() == static_cast<size_t>(p.n)) {
     const int32_t c = losol_create(task, p.m, p.n, bas);
     if (c == ZLM_RES_OK)
-      lo_simplex_tosol(p, res, bas);
+      zolmasimng_getsolution(p, res, bas);
     else
       code = c;
   }

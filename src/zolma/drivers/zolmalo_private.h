@@ -100,6 +100,9 @@ struct lodrivert {
   // A simplex run starts from the task's basic solution (the hot-started
   // simplex); rowof maps the task's constraints to the root's rows.
   bool hotstart = false;
+  // The simplex run is announced to the callback (the presolve path of the
+  // hot-started simplex).
+  bool announce = false;
   std::vector<int32_t> rowof;
   lolevelt &top() { return levels[numlevels - 1]; }
 };

@@ -13,7 +13,7 @@
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmatask.h"
 
-void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas)
+void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas)
 {
   bas.resize(p.m, p.n);
   // Every status with the basic bit (B, B- and B+) is basic; the others
@@ -41,7 +41,7 @@ void lo_simplex_tosol(const loproblem &p, const simtask_result &res, losolt &bas
   }
 }
 
-simlp_input lo_simplex_input(const loproblem &p)
+simlp_input zolmasimng_loadproblem(const loproblem &p)
 {
   simlp_input in;
   in.m = p.m;
@@ -64,7 +64,7 @@ struct simplexwatch {
   int32_t stop = ZOLMALOG_GO_ON;
 };
 
-int32_t lo_simplex_watch(void *handle, int32_t code, int64_t, const simtask_infoout *)
+int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const simtask_infoout *)
 {
   if (code != SIM_CB_POLL) return 0;
   auto *w = static_cast<simplexwatch *>(handle);
@@ -74,7 +74,7 @@ int32_t lo_simplex_watch(void *handle, int32_t code, int64_t, const simtask_info
 
 }  // namespace
 
-simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
+simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal)
 {
   simtask_settings set;
   set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
@@ -102,19 +102,17 @@ simtask_settings lo_simplex_settings(const zlmtaskt *task, int32_t primal)
 int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas)
 {
-  const simlp_input in = lo_simplex_input(p);
-  simtask_settings set = lo_simplex_settings(task, primal);
+  const simlp_input in = zolmasimng_loadproblem(p);
+  simtask_settings set = zolmasimng_putsettings(task, primal);
   simplexwatch watch{task};
-  set.watch = lo_simplex_watch;
+  set.watch = zolmasimng_enginecallback;
   set.watchhandle = &watch;
   simtask_result res;
   const int32_t r = simtask_optimize(task->sys, in, set, start, res);
-  if (r == SIM_RES_SPACE) return resreport_err_space(__FILE__, __LINE__, task);
-  if (r != SIM_RES_OK && r != SIM_RES_MAX_ITER && r != SIM_RES_STALL && r != SIM_RES_USER_STOP)
-    return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
-  lo_simplex_tosol(p, res, bas);
-  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
-  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+  const int32_t d = zolmasimng_simresponse(task, r);
+  if (d != ZLM_RES_OK) return d;
+  zolmasimng_getsolution(p, res, bas);
+  zolmasimng_putinfo(task, res);
   if (r == SIM_RES_USER_STOP)
     return watch.stop == ZOLMALOG_STOP_TIME    ? ZLM_RES_TRM_MAX_TIME
            : watch.stop == ZOLMALOG_STOP_TICKS ? ZLM_RES_TRM_MAX_TICKS
@@ -122,6 +120,24 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
   if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
   return ZLM_RES_OK;
+}
+
+void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res)
+{
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
+}
+
+int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+  case SIM_RES_OK:
+  case SIM_RES_MAX_ITER:
+  case SIM_RES_STALL:
+  case SIM_RES_USER_STOP: return ZLM_RES_OK;
+  case SIM_RES_SPACE: return resreport_err_space(__FILE__, __LINE__, task);
+  default: return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
+  }
 }
 
 int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas)

@@ -1,0 +1,247 @@
+// The hot-started simplex driver: a linear task with a basic solution is
+// solved again from it. Its own steps are judged here: the optimizer check,
+// the certificate for crossed bounds, the choice between the presolve path
+// (the simplex run announced to the callback) and the direct path, and the
+// basic solution a hot start keeps.
+#include "task_fixture.h"
+
+#include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmasimng.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasol.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class HotSimplex : public TaskTest {
+protected:
+  // min -x0 - 2 x1 - 3 x2  s.t.  x0 + x1 + x2 <= 4,  x0 + 3 x2 <= 6,
+  // x1 + x2 <= 3,  0 <= x <= 10 (optimum -26/3 at (1, 4/3, 5/3)), solved
+  // cold once by the dual simplex so that the task holds a basic solution.
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+    const double c[3] = {-1.0, -2.0, -3.0};
+    for (int j = 0; j < 3; ++j) {
+      ASSERT_EQ(ZLM_putcj(task, j, c[j]), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+    }
+    const int sub[7] = {0, 1, 0, 2, 0, 1, 2};
+    const int col[7] = {0, 0, 1, 1, 2, 2, 2};
+    const double val[7] = {1.0, 1.0, 1.0, 1.0, 1.0, 3.0, 1.0};
+    for (int k = 0; k < 7; ++k) ASSERT_EQ(ZLM_putaij(task, sub[k], col[k], val[k]), 0);
+    const double ub[3] = {4.0, 6.0, 3.0};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    ASSERT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+    ASSERT_GT(iterations(), 0);
+  }
+  int32_t solsta() const { return zolmasol_getsolsta(task, ZLM_SOL_BAS); }
+  int32_t iterations() const
+  {
+    return task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] + task->iinf[ZLM_IINF_SIM_DUAL_ITER];
+  }
+  std::vector<double> get(double *(*f)(const zlmtaskt *, int32_t), int32_t n) const
+  {
+    const double *v = f(task, ZLM_SOL_BAS);
+    return std::vector<double>(v, v + n);
+  }
+  std::vector<int32_t> codes;
+};
+
+ZLMint32t recordcodes(ZLMtask_t, void *handle, ZLMint32t code, const double *, const ZLMint32t *,
+                      const int64_t *)
+{
+  static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+  return 0;
+}
+
+bool seen(const std::vector<int32_t> &codes, int32_t code)
+{
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// With presolve on, the hot start runs the presolve path, which frames the
+// simplex run with BEGIN_SIMPLEX / END_SIMPLEX and keeps its status; the
+// direct path (presolve off) and the cold linear driver do neither.
+TEST_F(HotSimplex, PresolvePathAnnouncesTheSimplexRunTheDirectPathDoesNot)
+{
+  ASSERT_EQ(ZLM_putcallbackfunc(task, recordcodes, &codes), 0);
+  struct Case {
+    const char *name;
+    int32_t presolve, hotstart;
+    bool announced;
+  };
+  const Case cases[] = {
+      {"presolve path", ZLM_PRESOLVE_MODE_FREE, ZLM_SIM_HOTSTART_FREE, true},
+      {"direct path", ZLM_PRESOLVE_MODE_OFF, ZLM_SIM_HOTSTART_FREE, false},
+      {"cold linear driver", ZLM_PRESOLVE_MODE_FREE, ZLM_SIM_HOTSTART_NONE, false},
+  };
+  for (const Case &c : cases) {
+    codes.clear();
+    task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = -1;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, c.presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, c.hotstart), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0) << c.name;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << c.name;
+    EXPECT_EQ(seen(codes, ZLM_CALLBACK_BEGIN_SIMPLEX), c.announced) << c.name;
+    EXPECT_EQ(seen(codes, ZLM_CALLBACK_END_SIMPLEX), c.announced) << c.name;
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS],
+              c.announced ? ZLM_SOL_STA_OPTIMAL : -1)
+        << c.name;
+    if (c.hotstart != ZLM_SIM_HOTSTART_NONE) EXPECT_EQ(iterations(), 0) << c.name;
+  }
+}
+
+// Removing the unused solutions keeps the basic solution a hot start
+// starts from: the optimal basis is taken again without an iteration.
+TEST_F(HotSimplex, RemovingUnusedSolutionsKeepsTheStart)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS, 1), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_EQ(iterations(), 0) << presolve;
+  }
+}
+
+// A maximization hot start: the task's objective is unchanged afterwards
+// and the duals are the maximization's, as a cold run gives them.
+TEST_F(HotSimplex, MaximizationKeepsTheObjectiveAndTheDualSigns)
+{
+  for (int j = 0; j < 3; ++j) {
+    double cj = 0.0;
+    ASSERT_EQ(ZLM_getcj(task, j, &cj), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, -cj), 0);
+  }
+  ASSERT_EQ(ZLM_putcfix(task, 2.5), 0);
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+  const std::vector<double> y = get(zolmasol_gety, 3), sux = get(zolmasol_getsux, 3);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_FREE), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(iterations(), 0);
+  const std::vector<double> yhot = get(zolmasol_gety, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(yhot[i], y[i], 1e-9) << i;
+    EXPECT_GE(yhot[i], -1e-9) << i;  // a maximization's <= row has y >= 0
+  }
+  EXPECT_EQ(get(zolmasol_getsux, 3), sux);
+  const double c[3] = {1.0, 2.0, 3.0};
+  for (int j = 0; j < 3; ++j) {
+    double cj = 0.0;
+    ASSERT_EQ(ZLM_getcj(task, j, &cj), 0);
+    EXPECT_EQ(cj, c[j]);
+  }
+  double cfix = 0.0;
+  ASSERT_EQ(ZLM_getcfix(task, &cfix), 0);
+  EXPECT_EQ(cfix, 2.5);
+}
+
+// A fixed or ranged item whose lower bound exceeds its upper bound by more
+// than the basis tolerance: no run, the basic solution is the certificate,
+// on the first crossing constraint when there is one.
+TEST_F(HotSimplex, CrossedBoundsGiveACertificateWithoutARun)
+{
+  double tol = 0.0;
+  ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_BASIS_TOL_X, &tol), 0);
+  ASSERT_EQ(ZLM_putcallbackfunc(task, recordcodes, &codes), 0);
+  struct Case {
+    const char *name;
+    int con, var;  // crossing items (-1 none)
+    int onrow;     // the certificate's row (-1: on the variable)
+  };
+  const Case cases[] = {
+      {"constraint", 1, -1, 1},
+      {"variable", -1, 2, -1},
+      {"both: the constraint wins", 2, 0, 2},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_FREE), 0);
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(ZLM_putconbound(task, i, i == c.con ? ZLM_BK_RA : ZLM_BK_UP,
+                                i == c.con ? 1.0 + 2 * tol : -1e30, 1.0),
+                0);
+    for (int j = 0; j < 3; ++j)
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, j == c.var ? 5.0 + 2 * tol : 0.0,
+                                j == c.var ? 5.0 : 10.0),
+                0);
+    codes.clear();
+    ASSERT_EQ(ZLM_optimize(task), 0) << c.name;
+    EXPECT_FALSE(seen(codes, ZLM_CALLBACK_BEGIN_SIMPLEX)) << c.name << ": the engine ran";
+    EXPECT_EQ(zolmasol_getprosta(task, ZLM_SOL_BAS), ZLM_PRO_STA_PRIM_INFEAS) << c.name;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_PRIM_INFEAS_CER) << c.name;
+    const std::vector<double> slc = get(zolmasol_getslc, 3), suc = get(zolmasol_getsuc, 3),
+                              slx = get(zolmasol_getslx, 3), sux = get(zolmasol_getsux, 3),
+                              y = get(zolmasol_gety, 3), xx = get(zolmasol_getxx, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(slc[i], i == c.onrow ? 1.0 : 0.0) << c.name << " row " << i;
+      EXPECT_EQ(suc[i], i == c.onrow ? 1.0 : 0.0) << c.name << " row " << i;
+      EXPECT_EQ(y[i], 0.0);
+      EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_BAS)[i], ZLM_SK_BAS);
+    }
+    for (int j = 0; j < 3; ++j) {
+      const bool on = c.onrow < 0 && j == c.var;
+      EXPECT_EQ(slx[j], on ? 1.0 : 0.0) << c.name << " column " << j;
+      EXPECT_EQ(sux[j], on ? 1.0 : 0.0) << c.name << " column " << j;
+      EXPECT_EQ(xx[j], 0.0);
+      EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_BAS)[j], ZLM_SK_LOW);
+    }
+  }
+  // Within the tolerance the bounds do not cross: the engine runs.
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 4.0), 0);
+  for (int i = 1; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, 3.0), 0);
+  for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 0.5 + tol / 2, 0.5), 0);
+  // The hot start (from the certificate) and the direct path keep the
+  // bounds as they are; both solve, within the tolerance of x0's bounds.
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    codes.clear();
+    ASSERT_EQ(ZLM_optimize(task), 0) << lastresponse(task).message;
+    EXPECT_EQ(seen(codes, ZLM_CALLBACK_BEGIN_SIMPLEX), presolve != ZLM_PRESOLVE_MODE_OFF);
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(zolmasol_getxx(task, ZLM_SOL_BAS)[0], 0.5, tol) << presolve;
+  }
+}
+
+// An optimizer the driver does not take is refused before anything
+// changes: the solutions stay, whatever REMOVE_UNUSED_SOLUTIONS says.
+TEST_F(HotSimplex, InvalidOptimizerChangesNothing)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  const std::vector<double> xx = get(zolmasol_getxx, 3);
+  EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_ERR_INV_OPTIMIZER);
+  EXPECT_EQ(lastresponse(task).code, ZLM_RES_ERR_INV_OPTIMIZER);
+  EXPECT_TRUE(zolmasol_isdefined(task, ZLM_SOL_BAS));
+  EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(get(zolmasol_getxx, 3), xx);
+}
+
+// Solution refinement is announced after an optimal run; the solution
+// stays optimal.
+TEST_F(HotSimplex, RefinementIsAnnouncedAfterAnOptimalRun)
+{
+  Sink sink;
+  link(ZLM_STREAM_MSG, sink);
+  for (int32_t refine : {0, 1}) {
+    sink.pieces.clear();
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SOLUTION_REFINEMENT, refine), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+    EXPECT_EQ(sink.all().find("Simplex solution refinement started.\n") != std::string::npos,
+              refine == 1);
+  }
+}
+
+}  // namespace
