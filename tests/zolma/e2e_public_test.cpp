@@ -45,6 +45,25 @@ double largest(const std::vector<double> &v)
   return m;
 }
 
+// Reads a public instance of the repository's data into the task, with
+// presolve off unless presolve is set.
+void readpublic(ZLMtask_t task, const std::string &file, bool presolve)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
+  // The MPS files of these collections have fixed columns and names with
+  // spaces in places the free form does not allow.
+  if (file.find(".mps.gz") != std::string::npos || file.find(".QPS") != std::string::npos)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  if (!presolve) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+}
+
+// Test names of the presolve switch.
+std::string presolvename(const ::testing::TestParamInfo<bool> &info)
+{
+  return info.param ? "presolve" : "nopresolve";
+}
+
 // An environment and an empty task per test.
 template <class Param>
 class WithTask : public ::testing::TestWithParam<Param> {
@@ -65,18 +84,7 @@ protected:
 
 class PublicInstances : public WithTask<std::tuple<Instance, bool>> {
 protected:
-  void read()
-  {
-    const std::string file = std::get<0>(GetParam()).file;
-    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
-    // The MPS files of these collections have fixed columns and names with
-    // spaces in places the free form does not allow.
-    if (file.find(".mps.gz") != std::string::npos || file.find(".QPS") != std::string::npos)
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-    if (!std::get<1>(GetParam()))
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-  }
+  void read() { readpublic(task, std::get<0>(GetParam()).file, std::get<1>(GetParam())); }
   // Solves the task read and judges the answer against the published one.
   void solvetothepublishedanswer();
 };
@@ -215,10 +223,7 @@ class Hinf1 : public WithTask<bool> {};
 
 TEST_P(Hinf1, ConvergesWithoutAStall)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/hinf1.cbf.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  if (!GetParam())
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "hinf1.cbf.gz", GetParam()));
   const Problem p = zolmatest::gather(task);
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
@@ -235,10 +240,7 @@ TEST_P(Hinf1, ConvergesWithoutAStall)
   EXPECT_TRUE(r.dcone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "presolve" : "nopresolve");
-                         });
+INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(), presolvename);
 
 // LISWET1: the interior-point run can end on a point its conic form accepts
 // whose objective on the quadratic problem is far from the optimum (once
@@ -252,11 +254,7 @@ class NearOptimal : public WithTask<bool> {};
 
 TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LISWET1.QPS.gz";
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  if (!GetParam())
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "LISWET1.QPS.gz", GetParam()));
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   int32_t solsta = -1;
@@ -271,10 +269,7 @@ TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
   EXPECT_LE(r.dviol, 1e-8 * (1.0 + largest(p.c) + r.qxmax));
 }
 
-INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "presolve" : "nopresolve");
-                         });
+INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(), presolvename);
 
 // DUAL1 under the linear-conic optimizer with presolve stalls at a point
 // whose objectives agree to 2e-6 while the dual on the quadratic problem is
@@ -285,12 +280,8 @@ class StalledQuadratic : public WithTask<bool> {};
 
 TEST_P(StalledQuadratic, OptimalOnlyWithAHoldingDual)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/DUAL1.QPS.gz";
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "DUAL1.QPS.gz", GetParam()));
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
-  if (!GetParam())
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const Problem p = zolmatest::gather(task);
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
@@ -307,10 +298,7 @@ TEST_P(StalledQuadratic, OptimalOnlyWithAHoldingDual)
   EXPECT_LE(r.dviol, kQuadraticDualTol * (1.0 + largest(p.c) + r.qxmax));
 }
 
-INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "presolve" : "nopresolve");
-                         });
+INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(), presolvename);
 
 // LogExpCR-n20-m400: 400 exponential cones tied to the variables by 1200
 // equality rows (a zero-domain ACC) whose constants are 1. With FMA kernels
@@ -323,10 +311,7 @@ class ExponentialConeRows : public WithTask<bool> {};
 
 TEST_P(ExponentialConeRows, MetToThePrimalTolerance)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LogExpCR-n20-m400.cbf.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  if (!GetParam())
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "LogExpCR-n20-m400.cbf.gz", GetParam()));
   double tolpfeas = 0.0;
   ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS, &tolpfeas), 0);
   const Problem p = zolmatest::gather(task);
@@ -340,10 +325,7 @@ TEST_P(ExponentialConeRows, MetToThePrimalTolerance)
   EXPECT_LE(r.pviol, tolpfeas * bscale);
 }
 
-INSTANTIATE_TEST_SUITE_P(LogExpCR, ExponentialConeRows, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "presolve" : "nopresolve");
-                         });
+INSTANTIATE_TEST_SUITE_P(LogExpCR, ExponentialConeRows, ::testing::Bool(), presolvename);
 
 // nql30 under the linear-conic optimizer: presolve fixes 899 cone members,
 // which that optimizer holds by fixed rows. Its run once ended optimal on a
@@ -357,11 +339,8 @@ class LinearConicFixedMembers : public WithTask<bool> {};
 
 TEST_P(LinearConicFixedMembers, OptimalOnBothSides)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/nql30.cbf.gz";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "nql30.cbf.gz", GetParam()));
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_NOT_IN_USE, 1), 0);
-  if (!GetParam())
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const Problem p = zolmatest::gather(task);
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
@@ -377,10 +356,7 @@ TEST_P(LinearConicFixedMembers, OptimalOnBothSides)
   EXPECT_TRUE(r.dcone);
 }
 
-INSTANTIATE_TEST_SUITE_P(nql30, LinearConicFixedMembers, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return std::string(info.param ? "presolve" : "nopresolve");
-                         });
+INSTANTIATE_TEST_SUITE_P(nql30, LinearConicFixedMembers, ::testing::Bool(), presolvename);
 
 // The same quadratic problems solved in the dual form. QAFIRO there once
 // ended optimal one iteration early, 2.3e-6 from the optimum: its last step
