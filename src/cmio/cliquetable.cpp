@@ -182,8 +182,8 @@ void ZLMI_cliquetable_build(ZLMI_cliquetable *table, const ZLMI_prob &prob, cons
     ZLMI_cliquetable_extractfromrow(table, prob, lb, ub, rels, i);
 }
 
-bool ZLMI_cliquetable_update(ZLMI_cliquetable *table, const ZLMI_prob &prob, double *lb, double *ub,
-                             ZLMI_relations *rels, int64_t *fixed)
+bool ZLMI_cliquetable_cleanup(ZLMI_cliquetable *table, const ZLMI_prob &prob, double *lb,
+                              double *ub, ZLMI_relations *rels, int64_t *fixed)
 {
   int64_t count = 0;
   for (int32_t j = 0; j < prob.numvar; ++j) ZLMI_var_clearcliques(rels, j);

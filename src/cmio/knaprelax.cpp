@@ -228,7 +228,7 @@ int32_t ZLMI_con_knapsackrelax(const ZLMI_settings &s, ZLMI_bufferstore *store,
     for (int32_t q = 0; q < *count; ++q)
       if (coef[list[q]] != 0.0) values[n++] = coef[list[q]];
     double m = 1.0;
-    if (!ZLMI_intmultiplier(values, n, &m, scaletol, scalelimit)) m = 1.0;
+    if (!ZLMI_integralscale(values, n, &m, scaletol, scalelimit)) m = 1.0;
     for (int32_t q = 0; q < *count; ++q) {
       const int32_t j = list[q];
       if (coef[j] != 0.0) coef[j] = ZLMI_tol_floor(s, coef[j] * m);

@@ -1039,7 +1039,7 @@ int32_t ZLMI_var_getnlocksup(const ZLMI_prob &p, int32_t j)
   return up;
 }
 
-double ZLMI_con_getgcd(const ZLMI_prob &p, int32_t row)
+double ZLMI_con_getintstep(const ZLMI_prob &p, int32_t row)
 {
   const int64_t beg = p.rowbeg[row];
   const int32_t n = ZLMI_con_getnumnz(p, row);
@@ -1049,7 +1049,7 @@ double ZLMI_con_getgcd(const ZLMI_prob &p, int32_t row)
   for (int32_t k = 0; k < n; ++k)
     if (std::fabs(p.rowval[beg + k]) <= 1e-10) return -1.0;
   double m = 0.0;
-  if (!ZLMI_intmultiplier(p.rowval.data() + beg, n, &m, 1e-10, 10000000)) return -1.0;
+  if (!ZLMI_integralscale(p.rowval.data() + beg, n, &m, 1e-10, 10000000)) return -1.0;
   return 1.0 / m;
 }
 
@@ -1713,7 +1713,7 @@ double ZLMI_con_scaletointegral(ZLMI_prob *p, int32_t i, bool tryintegral)
   double *a = p->rowval.data() + beg;
   if (tryintegral && ZLMI_con_getnumintvars(*p, i) == n) {
     double m = 0.0;
-    if (ZLMI_intmultiplier(a, n, &m, 1e-14, 1000)) {
+    if (ZLMI_integralscale(a, n, &m, 1e-14, 1000)) {
       m = std::fabs(m);
       if (std::fabs(m - 1.0) <= 1e-14) return 1.0;
       for (int32_t k = n - 1; k >= 0; --k) a[k] *= m;

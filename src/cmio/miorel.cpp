@@ -160,7 +160,7 @@ int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x)
   return 0;
 }
 
-void ZLMI_prob_dropimplvar(ZLMI_relations *rels, int32_t i)
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i)
 {
   rels->implvars[static_cast<size_t>(i)] = rels->implvars.back();
   rels->implvars.pop_back();

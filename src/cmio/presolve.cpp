@@ -1159,7 +1159,7 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_SCALING) || w->rval[i].empty()) return;
   double m = 1.0;
-  if (!ZLMI_intmultiplier(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
+  if (!ZLMI_integralscale(w->rval[i].data(), static_cast<int64_t>(w->rval[i].size()), &m, 1e-14,
                           10000))
     return;
   if (!(std::fabs(m - 1.0) > 1e-6 && m <= 0.999999 && m >= 1e-6)) return;
@@ -1341,7 +1341,7 @@ void ZLMI_presolve_implications(work *w)
   for (int32_t i = ZLMI_prob_getnumimplvars(*rels); i-- > 0 && !w->infeasible;) {
     const int32_t x = ZLMI_prob_getimplvar(*rels, i);
     if (ZLMI_var_getnumimplstotal(*rels, x) == 0) {
-      ZLMI_prob_dropimplvar(rels, i);
+      ZLMI_prob_removeimplvar(rels, i);
       continue;
     }
     int64_t dropped = 0;
@@ -2150,7 +2150,7 @@ void scaletointegral(work *w, int32_t i)
   }
   double m = 1.0;
   if (allint && !val.empty() &&
-      ZLMI_intmultiplier(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
+      ZLMI_integralscale(val.data(), static_cast<int64_t>(val.size()), &m, 1e-14, 1000)) {
     if (std::fabs(std::fabs(m) - 1.0) <= 1e-14) return;
     for (double &a : val) a *= m;
     if (std::isfinite(w->rlo[i])) w->rlo[i] = std::ceil(w->rlo[i] * m - 1e-6);

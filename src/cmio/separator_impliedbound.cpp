@@ -80,7 +80,7 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   ZLMI_cliquetable_build(cliques, p, lb, ub, rels);
   ZLMI_cliquetable_addimplpairs(cliques, p, lb, ub, rels);
   if (probed) ZLMI_cliquetable_addprobedpairs(cliques, p, lb, ub, rels, *probed, reached);
-  return !ZLMI_cliquetable_update(cliques, p, lb, ub, rels, nullptr);
+  return !ZLMI_cliquetable_cleanup(cliques, p, lb, ub, rels, nullptr);
 }
 
 namespace {

@@ -232,7 +232,7 @@ void addgadgets(ZLMI_symgraph *g, std::vector<int32_t> *colour, int32_t centre,
   std::vector<int32_t> order(other->size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
   int64_t work = 0;
-  ZLMI_sortidxint_ascending(cls->data(), order.data(), static_cast<int64_t>(order.size()), &work);
+  ZLMI_sortidx_int_ascending(cls->data(), order.data(), static_cast<int64_t>(order.size()), &work);
   int32_t gadget = -1, gadgetclass = -1;
   for (const int32_t k : order) {
     const int32_t c = (*cls)[static_cast<size_t>(k)], v = (*other)[static_cast<size_t>(k)];

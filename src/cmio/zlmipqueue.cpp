@@ -193,12 +193,12 @@ void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t
   sortidx(idx, key, n, work, true);
 }
 
-void ZLMI_sortidxint_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
+void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, false);
 }
 
-void ZLMI_sortidxint_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
+void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work)
 {
   sortidx(idx, key, n, work, true);
 }
@@ -218,7 +218,7 @@ double ZLMI_granularity_at(const double *values, int64_t n, double scale, double
   return g == 0 ? 0.0 : static_cast<double>(g) / scale;
 }
 
-double ZLMI_realgcd(const double *values, int64_t n, double tol, double minmagnitude)
+double ZLMI_granularity(const double *values, int64_t n, double tol, double minmagnitude)
 {
   if (n <= 0) return 0.0;
   double c = std::numeric_limits<double>::infinity();
@@ -268,7 +268,7 @@ int32_t ZLMI_ratapprox(double a, int64_t *num, int64_t *den, double tol, int64_t
   return 1;
 }
 
-int32_t ZLMI_intmultiplier(const double *values, int64_t n, double *multiplier, double tol,
+int32_t ZLMI_integralscale(const double *values, int64_t n, double *multiplier, double tol,
                            int64_t maxden)
 {
   uint64_t N = 0;

@@ -237,7 +237,7 @@ TEST(MioProb, IntegralStepOfARow)
                std::vector<double>(8, -inf), std::vector<double>(8, 10.0),
                std::vector<double>(4, 0.0), std::vector<double>(4, 5.0), {1, 1, 1, 0});
   const double want[] = {2.0, 0.5, -3.0, 1.0, -1.0, -1.0, 0.0, 0.1};
-  for (int32_t i = 0; i < 8; ++i) EXPECT_NEAR(ZLMI_con_getgcd(p, i), want[i], 1e-12) << i;
+  for (int32_t i = 0; i < 8; ++i) EXPECT_NEAR(ZLMI_con_getintstep(p, i), want[i], 1e-12) << i;
 }
 
 TEST(MioProb, PropagationTightensAndDetectsInfeasibility)

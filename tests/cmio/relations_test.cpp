@@ -205,7 +205,7 @@ TEST(MioImplications, CopiedRelationsKeepTheBookkeepingOfTheirNewOwner)
   }
 
   // The list of implication variables: removing entry 0 moves the last in.
-  ZLMI_prob_dropimplvar(&dst, 0);
+  ZLMI_prob_removeimplvar(&dst, 0);
   EXPECT_EQ(dst.implvars, (std::vector<int32_t>{3, 1}));
   ZLMI_var_addlocks(&dst, 3, 2, 1);
   EXPECT_EQ(dst.vars[3].downlocks, 3);  // one of its model implication
@@ -405,7 +405,7 @@ TEST(MioCliqueTable, KnapsackCliquesAndCleanup)
       ZLMI_cliquetable_addclique(&ct, &rr, lits.data(), static_cast<int32_t>(lits.size()));
     }
     std::vector<double> lb = c.lb, ub = c.ub;
-    EXPECT_EQ(ZLMI_cliquetable_update(&ct, r, lb.data(), ub.data(), &rr, nullptr), c.infeasible);
+    EXPECT_EQ(ZLMI_cliquetable_cleanup(&ct, r, lb.data(), ub.data(), &rr, nullptr), c.infeasible);
     if (c.infeasible) continue;
     EXPECT_EQ(lb, c.lbafter);
     EXPECT_EQ(ub, c.ubafter);

@@ -124,7 +124,7 @@ TEST(ZlmiRational, GranularityAndIntegralScale)
       {{inf}, 0.0},
   };
   for (const gcase &c : cases) {
-    const double g = ZLMI_realgcd(c.v.data(), static_cast<int64_t>(c.v.size()), 1e-9, 1e-9);
+    const double g = ZLMI_granularity(c.v.data(), static_cast<int64_t>(c.v.size()), 1e-9, 1e-9);
     EXPECT_NEAR(g, c.expect, 1e-12) << c.v.size();
   }
   EXPECT_EQ(ZLMI_granularity_at(std::vector<double>{0.0, 0.0}.data(), 2, 1.0, 1e-9), 0.0);
@@ -144,7 +144,7 @@ TEST(ZlmiRational, GranularityAndIntegralScale)
   };
   for (const scase &c : scases) {
     double m = -1.0;
-    EXPECT_EQ(ZLMI_intmultiplier(c.v.data(), static_cast<int64_t>(c.v.size()), &m, 1e-9, 1000),
+    EXPECT_EQ(ZLMI_integralscale(c.v.data(), static_cast<int64_t>(c.v.size()), &m, 1e-9, 1000),
               c.ok);
     if (c.ok) EXPECT_NEAR(m, c.mult, 1e-12);
   }

@@ -71,8 +71,8 @@ void ZLMI_cliquetable_addprobedpairs(ZLMI_cliquetable *table, const ZLMI_prob &p
 // lb, ub by the fixings, and rebuilds the variables' clique lists. True when
 // a clique proves the bounds infeasible. fixed, when given, counts the
 // bounds it tightened.
-bool ZLMI_cliquetable_update(ZLMI_cliquetable *table, const ZLMI_prob &prob, double *lb, double *ub,
-                             ZLMI_relations *rels, int64_t *fixed);
+bool ZLMI_cliquetable_cleanup(ZLMI_cliquetable *table, const ZLMI_prob &prob, double *lb,
+                              double *ub, ZLMI_relations *rels, int64_t *fixed);
 void ZLMI_cliquetable_clear(ZLMI_cliquetable *table);
 // Propagates the derived implications and the cliques of the binaries in
 // vars that the bounds fix: the implied bounds of the fixed value (integer

@@ -79,7 +79,7 @@ struct ZLMI_aggrvec {
 // first) unless its simple bound is tighter at the point or there is no
 // relation; a sorted walk ends at the first binary, an unsorted one skips
 // the binaries. With scale the coefficients are multiplied by the integral
-// scale of them (ZLMI_intmultiplier with scaletol and scalelimit, 1 when
+// scale of them (ZLMI_integralscale with scaletol and scalelimit, 1 when
 // none) and rounded down, beta too (within the feasibility tolerance).
 // Then negative coefficients are complemented, zero coefficients and
 // variables fixed in the knapsack's sense leave, and a binary whose

@@ -269,7 +269,7 @@ uint64_t ZLMI_con_hash(const ZLMI_prob &prob, int32_t row);
 // nonzero; 1 for an empty row; -1 when some |a| <= 1e-10 or no multiplier
 // m of at most 1e7 makes every coefficient integral within 1e-10 (rational
 // approximation), else 1 / m.
-double ZLMI_con_getgcd(const ZLMI_prob &prob, int32_t row);
+double ZLMI_con_getintstep(const ZLMI_prob &prob, int32_t row);
 
 // Row i of the problem: its bounds and nonzero k (in row order).
 inline double ZLMI_con_getlb(const ZLMI_prob &prob, int32_t i) { return prob.rlo[i]; }

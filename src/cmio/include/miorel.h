@@ -104,7 +104,7 @@ void ZLMI_relations_reset(ZLMI_relations *rels, int32_t n);
 // their first one (ZLMI_var_addimpl appends). Removing entry i moves the
 // last entry into its place.
 int32_t ZLMI_prob_addimplvar(ZLMI_relations *rels, int32_t x);
-void ZLMI_prob_dropimplvar(ZLMI_relations *rels, int32_t i);
+void ZLMI_prob_removeimplvar(ZLMI_relations *rels, int32_t i);
 inline int32_t ZLMI_prob_getnumimplvars(const ZLMI_relations &rels)
 {
   return static_cast<int32_t>(rels.implvars.size());

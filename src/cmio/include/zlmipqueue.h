@@ -96,14 +96,14 @@ void ZLMI_insertsorted_desc(T *a, int64_t count, T value, int64_t *work)
 // ties in no defined order; work as described for the heap sorts.
 void ZLMI_sortidx_ascending(const double *key, int32_t *idx, int64_t n, int64_t *work);
 void ZLMI_sortidx_descending(const double *key, int32_t *idx, int64_t n, int64_t *work);
-void ZLMI_sortidxint_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
-void ZLMI_sortidxint_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidx_int_ascending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
+void ZLMI_sortidx_int_descending(const int32_t *key, int32_t *idx, int64_t n, int64_t *work);
 
 // The largest g such that every value is an integer multiple of g within
 // the tolerance, tried at the scales 1/c, 1 and 2520 (c the smallest
 // magnitude above 2^-52); 0 when none is found, n <= 0 or c is not above
 // minmagnitude.
-double ZLMI_realgcd(const double *values, int64_t n, double tol, double minmagnitude);
+double ZLMI_granularity(const double *values, int64_t n, double tol, double minmagnitude);
 // gcd of the scaled, rounded values divided by the scale; 0 when a scaled
 // value is not within the tolerance of an integer or every value is 0.
 double ZLMI_granularity_at(const double *values, int64_t n, double scale, double tol);
@@ -111,7 +111,7 @@ double ZLMI_granularity_at(const double *values, int64_t n, double scale, double
 // magnitude) coprime integers: D the lcm of the denominators, N the gcd of
 // the numerators of their rational approximations. 1 on success, 0 when an
 // approximation fails or D exceeds maxden.
-int32_t ZLMI_intmultiplier(const double *values, int64_t n, double *multiplier, double tol,
+int32_t ZLMI_integralscale(const double *values, int64_t n, double *multiplier, double tol,
                            int64_t maxden);
 // The continued-fraction approximation num/den of a with den <= maxden and
 // an error of at most tol; 1 on success, 0 on failure.
