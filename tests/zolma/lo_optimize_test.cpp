@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -535,6 +536,71 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
       EXPECT_EQ(set.lpar[SIM_LPAR_RANDOMSEED], 777 + c.degen);
       EXPECT_EQ(set.algorithm, primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL);
     }
+  }
+}
+
+// The engine's pricing, sprint, progress and tolerance settings from the
+// task's parameters; a case names the parameters it sets (the others keep
+// their defaults) and the engine settings it expects. -1 in an expected
+// field: the engine's default stays.
+TEST_F(LoOptimize, SimplexEngineSettingsTable)
+{
+  const simtask_settings engine{};
+  const struct {
+    const char *name;
+    ZLMint32t dualsel, crash, precision;
+    double logticks, aliveticks, tolx, tols, scaling;
+    int32_t gradscore, sprint;
+    int64_t logfreqticks, logfreqiter, alivefreq;
+    double tolcheck, tolpsys;
+  } cases[] = {
+      {"defaults", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_NORMAL, 1e11, 1e9, 1e-6, 1e-6, 1.0,
+       0, -1, 100000000000, -1, 1000000000, 1e-6, 1e-9},
+      {"full", ZLM_SIM_SELECTION_FULL, 0, ZLM_SIM_PRECISION_NORMAL, 0.0, 0.0, 1e-7, 1e-5, 1.0, 1, 1,
+       -1, 1, -1, 1e-5, 1e-9},
+      {"ase", ZLM_SIM_SELECTION_ASE, 3, ZLM_SIM_PRECISION_NORMAL, -1.0, 5e8, 1e-6, 1e-6, 1.0, 2, 2,
+       0, -1, 500000000, 1e-6, 1e-9},
+      {"devex", ZLM_SIM_SELECTION_DEVEX, 1, ZLM_SIM_PRECISION_NORMAL, 7.9, -1.0, 1e-6, 1e-6, 1.0, 2,
+       -1, 7, -1, -1, 1e-6, 1e-9},
+      {"se", ZLM_SIM_SELECTION_SE, 7, ZLM_SIM_PRECISION_NORMAL, 1e30, 1e30, 1e-6, 1e-6, 1.0, 2, 2,
+       INT64_MAX, -1, INT64_MAX, 1e-6, 1e-9},
+      {"partial", ZLM_SIM_SELECTION_PARTIAL, 4, ZLM_SIM_PRECISION_NORMAL, 1e11, 1e9, 1e-6, 1e-6,
+       1.0, 1, 1, 100000000000, -1, 1000000000, 1e-6, 1e-9},
+      // Extended precision: the tolerances squared by the default power 2.
+      {"extended", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9, 1e-6, 1e-6,
+       2.0, 0, -1, 100000000000, -1, 1000000000, 1e-12, 1e-18},
+      {"extended at power 1.5", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9,
+       1e-4, 1e-6, 1.5, 0, -1, 100000000000, -1, 1000000000, 1e-6, std::pow(1e-9, 1.5)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DUAL_SELECTION, c.dualsel), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DUAL_CRASH, c.crash), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, c.precision), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_LOG_SIM_FREQ_TICKS, c.logticks), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS, c.aliveticks), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_X, c.tolx), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_S, c.tols), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED,
+                              c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 2.0),
+              0);
+    const simtask_settings set = zolmasimng_putsettings(task, 0);
+    const auto or_engine = [](int64_t want, int64_t dflt) { return want < 0 ? dflt : want; };
+    EXPECT_EQ(set.ipar[SIM_IPAR_DUALGRADSCORE], c.gradscore);
+    EXPECT_EQ(set.ipar[SIM_IPAR_SPARSESPRINT],
+              or_engine(c.sprint, engine.ipar[SIM_IPAR_SPARSESPRINT]));
+    EXPECT_EQ(set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS],
+              or_engine(c.logfreqticks, engine.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS]));
+    EXPECT_EQ(set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER],
+              or_engine(c.logfreqiter, engine.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER]));
+    EXPECT_EQ(set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS],
+              or_engine(c.alivefreq, engine.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS]));
+    EXPECT_DOUBLE_EQ(set.tol_check, c.tolcheck);
+    EXPECT_DOUBLE_EQ(set.tol_x, c.tolpsys);
+    EXPECT_DOUBLE_EQ(set.dpar[SIM_DPAR_TOL_PSYS], c.tolpsys);
+    EXPECT_DOUBLE_EQ(set.dpar[SIM_DPAR_TOL_COMP],
+                     std::pow(engine.dpar[SIM_DPAR_TOL_COMP],
+                              c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 1.0));
   }
 }
 

@@ -4,6 +4,7 @@
 // equalities, columns with their bounds); the engine's basic solution comes
 // back as activity statuses, values and duals of p.
 #include <cmath>
+#include <cstdint>
 
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -78,8 +79,9 @@ simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal)
 {
   simtask_settings set;
   set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)
-    set.statetype = SIM_STATETYPE_R128;
+  const bool extended =
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
+  if (extended) set.statetype = SIM_STATETYPE_R128;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
@@ -96,6 +98,40 @@ simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal)
     set.ipar[SIM_IPAR_GRADSCORERECIPE] = 1;
   set.primal_partial =
       zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_PARTIAL;
+  // The dual loop's row score: squared violations alone for the full and
+  // partial choices, over the row's weight for the edge-based ones.
+  static const int32_t gradscore[6] = {0, 1, 2, 2, 2, 1};
+  const int32_t dualsel = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_SELECTION);
+  if (dualsel >= 0 && dualsel <= 5) set.ipar[SIM_IPAR_DUALGRADSCORE] = gradscore[dualsel];
+  // The two low bits of the dual crash: 0 keeps the sparse sprint off,
+  // 3 turns it on, 1 and 2 leave the engine's choice.
+  const int32_t crash = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_CRASH) & 3;
+  if (crash == 0) set.ipar[SIM_IPAR_SPARSESPRINT] = 1;
+  if (crash == 3) set.ipar[SIM_IPAR_SPARSESPRINT] = 2;
+  // A progress line every t ticks (t = 0: every iteration, t < 0: none); a
+  // heartbeat every a ticks when a is positive.
+  const auto ticks = [&](int32_t par) {
+    const double v = zolmatask_getdou(task, par);
+    return v >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(v);
+  };
+  const int64_t logfreq = ticks(ZLM_DPAR_LOG_SIM_FREQ_TICKS);
+  if (logfreq < 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = 0;
+  if (logfreq == 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER] = 1;
+  if (logfreq > 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = logfreq;
+  const int64_t alive = ticks(ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS);
+  if (alive > 0) set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS] = alive;
+  // The final check's tolerance is the basis tolerance; every tolerance of
+  // the engine is raised to the precision's power (with the extended
+  // precision the engine works to the square of the double tolerances).
+  set.tol_check = std::fmax(zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X),
+                            zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S));
+  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  if (power != 1.0) {
+    for (int32_t k = SIM_DPAR_TOL_DSYS; k <= SIM_DPAR_TOL_COMP; ++k)
+      set.dpar[k] = std::pow(set.dpar[k], power);
+    for (double *tol : {&set.tol_x, &set.tol_s, &set.tol_check}) *tol = std::pow(*tol, power);
+  }
   return set;
 }
 
