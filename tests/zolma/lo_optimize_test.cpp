@@ -516,7 +516,9 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
   const int32_t engine = simtask_settings{}.refactor_freq;
   for (const int32_t freq : {0, 1, 37}) {
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_REFACTOR_FREQ, freq), 0);
-    EXPECT_EQ(zolmasimng_putsettings(task, 0).refactor_freq, freq ? freq : engine) << freq;
+    EXPECT_EQ(zolmasimng_putsettings(task, 0, -HUGE_VAL, HUGE_VAL).refactor_freq,
+              freq ? freq : engine)
+        << freq;
   }
   const struct {
     ZLMint32t degen;
@@ -531,7 +533,7 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DEGEN, c.degen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SEED, 777 + c.degen), 0);
     for (int32_t primal : {0, 1}) {
-      const simtask_settings set = zolmasimng_putsettings(task, primal);
+      const simtask_settings set = zolmasimng_putsettings(task, primal, -HUGE_VAL, HUGE_VAL);
       EXPECT_EQ(set.ipar[SIM_IPAR_STALLSTRATEGY], c.stallstrategy);
       EXPECT_EQ(set.lpar[SIM_LPAR_RANDOMSEED], 777 + c.degen);
       EXPECT_EQ(set.algorithm, primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL);
@@ -584,7 +586,7 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED,
                               c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 2.0),
               0);
-    const simtask_settings set = zolmasimng_putsettings(task, 0);
+    const simtask_settings set = zolmasimng_putsettings(task, 0, -HUGE_VAL, HUGE_VAL);
     const auto or_engine = [](int64_t want, int64_t dflt) { return want < 0 ? dflt : want; };
     EXPECT_EQ(set.ipar[SIM_IPAR_DUALGRADSCORE], c.gradscore);
     EXPECT_EQ(set.ipar[SIM_IPAR_SPARSESPRINT],
@@ -601,6 +603,52 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
     EXPECT_DOUBLE_EQ(set.dpar[SIM_DPAR_TOL_COMP],
                      std::pow(engine.dpar[SIM_DPAR_TOL_COMP],
                               c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 1.0));
+  }
+}
+
+// The objective cuts reach the dual simplex in the problem's own terms:
+// min x1 + 2 x2 + 5 (optimum 9) and its negation max -x1 - 2 x2 - 5
+// (optimum -9) over x1 + x2 >= 3, x1 - x2 <= 1, x >= 0. A cut that every
+// feasible point violates ends the run with the objective-range code; a
+// cut beyond the optimum, or the cut of the other side, changes nothing.
+TEST_F(LoOptimize, ObjectiveCutsEndTheDualSimplex)
+{
+  const struct {
+    ZLMint32t sense;
+    double lower, upper;
+    ZLMrescodee trm;
+  } cases[] = {
+      {ZLM_OBJECTIVE_SENSE_MINIMIZE, -kInf, 8.0, ZLM_RES_TRM_OBJECTIVE_RANGE},
+      {ZLM_OBJECTIVE_SENSE_MINIMIZE, -kInf, 10.0, ZLM_RES_OK},
+      {ZLM_OBJECTIVE_SENSE_MINIMIZE, 10.0, kInf, ZLM_RES_OK},
+      {ZLM_OBJECTIVE_SENSE_MAXIMIZE, -8.0, kInf, ZLM_RES_TRM_OBJECTIVE_RANGE},
+      {ZLM_OBJECTIVE_SENSE_MAXIMIZE, -10.0, kInf, ZLM_RES_OK},
+      {ZLM_OBJECTIVE_SENSE_MAXIMIZE, -kInf, -10.0, ZLM_RES_OK},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sense << " " << c.lower << " " << c.upper);
+    const double s = c.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    const Lp lp{c.sense,
+                {{ZLM_BK_LO, 0.0, kInf, s * 1.0}, {ZLM_BK_LO, 0.0, kInf, s * 2.0}},
+                {{ZLM_BK_LO, 3.0, kInf, {1.0, 1.0}}, {ZLM_BK_UP, -kInf, 1.0, {1.0, -1.0}}},
+                s * 5.0};
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    load(lp);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_LOWER_OBJ_CUT, c.lower), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_UPPER_OBJ_CUT, c.upper), 0);
+    ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, c.trm);
+    if (c.trm != ZLM_RES_OK) continue;
+    ZLMint32t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double pobj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &pobj), 0);
+    EXPECT_NEAR(pobj, s * 9.0, 1e-9);
   }
 }
 

@@ -82,9 +82,13 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losol
 int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas);
 // The engine's settings from the task's simplex parameters (algorithm,
-// precision, scaling, iteration limit, stall strategy, seed).
+// precision, scaling, iteration limit, stall strategy, seed, pricing,
+// sparse sprint, progress and heartbeat frequencies, tolerances raised to
+// the precision's power) and the objective cuts of the engine's problem
+// (minimization form; infinite: none).
 struct simtask_settings;
-simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal);
+simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal, double lowercut,
+                                        double uppercut);
 // The engine's outcome as a basic solution of p.
 struct simtask_result;
 void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas);

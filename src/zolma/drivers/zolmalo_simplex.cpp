@@ -10,6 +10,7 @@
 #include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmasen.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmatask.h"
@@ -75,7 +76,8 @@ int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const sim
 
 }  // namespace
 
-simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal)
+simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal, double lowercut,
+                                        double uppercut)
 {
   simtask_settings set;
   set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
@@ -98,6 +100,12 @@ simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal)
     set.ipar[SIM_IPAR_GRADSCORERECIPE] = 1;
   set.primal_partial =
       zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_PARTIAL;
+  // The objective cuts of the engine's problem: a dual objective above the
+  // upper cut ends the run (every primal point is worse).
+  set.dpar[SIM_DPAR_MAX_DUAL_OBJ] = uppercut;
+  set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = !(uppercut < HUGE_VAL);
+  set.dpar[SIM_DPAR_MIN_PRIMAL_OBJ] = lowercut;
+  set.ipar[SIM_IPAR_MIN_PRIMAL_OBJ_NA] = !(lowercut > -HUGE_VAL);
   // The dual loop's row score: squared violations alone for the full and
   // partial choices, over the row's weight for the edge-based ones.
   static const int32_t gradscore[6] = {0, 1, 2, 2, 2, 1};
@@ -139,7 +147,14 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                             const uint8_t *start, losolt &bas)
 {
   const simlp_input in = zolmasimng_loadproblem(p);
-  simtask_settings set = zolmasimng_putsettings(task, primal);
+  // The task's cuts in the problem's own terms (minimization, without its
+  // constant); a dual form has none.
+  double lower = -HUGE_VAL, upper = HUGE_VAL;
+  if (!p.dualized) {
+    lower = zolmasen_lowerobjcutscaled(task, p.sign) - p.cfix;
+    upper = zolmasen_upperobjcutscaled(task, p.sign) - p.cfix;
+  }
+  simtask_settings set = zolmasimng_putsettings(task, primal, lower, upper);
   simplexwatch watch{task};
   set.watch = zolmasimng_enginecallback;
   set.watchhandle = &watch;
@@ -155,6 +170,7 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
                                                : ZLM_RES_TRM_USER_CALLBACK;
   if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
   if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
+  if (r == SIM_RES_OBJECTIVE_RANGE) return ZLM_RES_TRM_OBJECTIVE_RANGE;
   return ZLM_RES_OK;
 }
 
@@ -170,6 +186,7 @@ int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
   case SIM_RES_OK:
   case SIM_RES_MAX_ITER:
   case SIM_RES_STALL:
+  case SIM_RES_OBJECTIVE_RANGE:
   case SIM_RES_USER_STOP: return ZLM_RES_OK;
   case SIM_RES_SPACE: return resreport_err_space(__FILE__, __LINE__, task);
   default: return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
