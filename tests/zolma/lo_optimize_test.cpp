@@ -10,6 +10,7 @@
 #include "simng/simtask.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
+#include "zolma/zolmainfo_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -649,6 +650,43 @@ TEST_F(LoOptimize, ObjectiveCutsEndTheDualSimplex)
     double pobj = 0.0;
     ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &pobj), 0);
     EXPECT_NEAR(pobj, s * 9.0, 1e-9);
+  }
+}
+
+// The hot-started driver's presolve path keeps the condition estimate of
+// the simplex's final basis: max x1 + x2 over 2 x1 + x2 <= 4, x1 + 3 x2 <= 6, x >= 0 ends on
+// B = [2 1; 1 3], whose 1-norm condition is 4 * 4/5. The direct path
+// leaves the item alone.
+TEST_F(LoOptimize, PresolvePathKeepsTheBasisCondition)
+{
+  const Lp lp{ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+              {{ZLM_BK_LO, 0.0, kInf, 1.0}, {ZLM_BK_LO, 0.0, kInf, 1.0}},
+              {{ZLM_BK_UP, -kInf, 4.0, {2.0, 1.0}}, {ZLM_BK_UP, -kInf, 6.0, {1.0, 3.0}}}};
+  for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    for (const ZLMint32t opt : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX}) {
+      SCOPED_TRACE(testing::Message() << presolve << " " << opt);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(lp);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      // The first run leaves the basic solution the hot-started driver
+      // starts from in the second.
+      ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      ASSERT_EQ(trm, ZLM_RES_OK);
+      task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = -7.0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      ASSERT_EQ(trm, ZLM_RES_OK);
+      ZLMint32t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+      ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      const double cond = task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION];
+      if (presolve == ZLM_PRESOLVE_MODE_ON)
+        EXPECT_NEAR(cond, 3.2, 1e-9);
+      else
+        EXPECT_EQ(cond, -7.0);
+    }
   }
 }
 

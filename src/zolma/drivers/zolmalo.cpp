@@ -497,6 +497,8 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
             d == ZLM_RES_OK
                 ? lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized)
                 : 0;
+        if (d == ZLM_RES_OK && bas.basiscond >= 0.0)
+          task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = bas.basiscond;
         lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
       }
       // A run that failed inside the engine has been reported; the task

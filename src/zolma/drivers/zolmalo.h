@@ -39,6 +39,8 @@ struct losolt {
   int32_t status = LO_SOL_STA_UNKNOWN;
   std::vector<int32_t> con_act_sta, var_act_sta;
   std::vector<double> xx, y, slx, sux;
+  // The condition estimate of a simplex run's final basis; < 0: none.
+  double basiscond = -1.0;
   void resize(int32_t m, int32_t n)
   {
     con_act_sta.assign(m, LO_ACT_STA_UNKNOWN);

@@ -5,9 +5,11 @@
 // back as activity statuses, values and duals of p.
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "simng/lopro.h"
 #include "simng/simtask.h"
+#include "simng/task.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmasen.h"
@@ -156,13 +158,27 @@ int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
   }
   simtask_settings set = zolmasimng_putsettings(task, primal, lower, upper);
   simplexwatch watch{task};
-  set.watch = zolmasimng_enginecallback;
-  set.watchhandle = &watch;
   simtask_result res;
-  const int32_t r = simtask_optimize(task->sys, in, set, start, res);
+  int32_t r = SIM_RES_OK;
+  double cond = -1.0;
+  try {
+    const simtask_settings table = simtask_settings_from_knobs(set);
+    simtask engine(task->sys, nullptr, nullptr, &table);
+    engine.put_callback(&watch, zolmasimng_enginecallback);
+    r = simtask_optimize_task(engine, in, start, res);
+    // The final basis's condition estimate, when the engine has a factor.
+    uint8_t unavailable = 1;
+    double value = 0.0;
+    if (engine.get_measure(SIM_MEASURE_BASIS_COND, &unavailable, &value) == SIM_RES_OK &&
+        !unavailable)
+      cond = value;
+  } catch (const std::bad_alloc &) {
+    r = SIM_RES_SPACE;
+  }
   const int32_t d = zolmasimng_simresponse(task, r);
   if (d != ZLM_RES_OK) return d;
   zolmasimng_getsolution(p, res, bas);
+  bas.basiscond = cond;
   zolmasimng_putinfo(task, res);
   if (r == SIM_RES_USER_STOP)
     return watch.stop == ZOLMALOG_STOP_TIME    ? ZLM_RES_TRM_MAX_TIME
