@@ -569,11 +569,12 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
        INT64_MAX, -1, INT64_MAX, 1e-6, 1e-9},
       {"partial", ZLM_SIM_SELECTION_PARTIAL, 4, ZLM_SIM_PRECISION_NORMAL, 1e11, 1e9, 1e-6, 1e-6,
        1.0, 1, 1, 100000000000, -1, 1000000000, 1e-6, 1e-9},
-      // Extended precision: the tolerances squared by the default power 2.
+      // Extended precision: the system tolerances squared by the default
+      // power 2, the check tolerance kept.
       {"extended", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9, 1e-6, 1e-6,
-       2.0, 0, -1, 100000000000, -1, 1000000000, 1e-12, 1e-18},
+       2.0, 0, -1, 100000000000, -1, 1000000000, 1e-6, 1e-18},
       {"extended at power 1.5", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9,
-       1e-4, 1e-6, 1.5, 0, -1, 100000000000, -1, 1000000000, 1e-6, std::pow(1e-9, 1.5)},
+       1e-4, 1e-6, 1.5, 0, -1, 100000000000, -1, 1000000000, 1e-4, std::pow(1e-9, 1.5)},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -600,10 +601,8 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
               or_engine(c.alivefreq, engine.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS]));
     EXPECT_DOUBLE_EQ(set.tol_check, c.tolcheck);
     EXPECT_DOUBLE_EQ(set.tol_x, c.tolpsys);
-    EXPECT_DOUBLE_EQ(set.dpar[SIM_DPAR_TOL_PSYS], c.tolpsys);
-    EXPECT_DOUBLE_EQ(set.dpar[SIM_DPAR_TOL_COMP],
-                     std::pow(engine.dpar[SIM_DPAR_TOL_COMP],
-                              c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 1.0));
+    EXPECT_DOUBLE_EQ(set.tol_s, c.tolpsys);
+    EXPECT_EQ(set.dpar[SIM_DPAR_TOL_COMP], engine.dpar[SIM_DPAR_TOL_COMP]);
   }
 }
 

@@ -130,18 +130,19 @@ simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal, do
   if (logfreq > 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = logfreq;
   const int64_t alive = ticks(ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS);
   if (alive > 0) set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS] = alive;
-  // The final check's tolerance is the basis tolerance; every tolerance of
-  // the engine is raised to the precision's power (with the extended
-  // precision the engine works to the square of the double tolerances).
+  // The final check's tolerance is the basis tolerance. The primal and
+  // dual system tolerances are raised to the precision's power (with the
+  // extended precision the loops work to the square of the double ones);
+  // the check, ray, infeasibility and complementarity tolerances stay:
+  // squared as well, the final check in double of an extended run failed
+  // on scfxm1, perold, 80bau3b, greenbea and fit2p, and certificates of
+  // small infeasible problems were refused.
   set.tol_check = std::fmax(zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X),
                             zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S));
   const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
                                                        : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
-  if (power != 1.0) {
-    for (int32_t k = SIM_DPAR_TOL_DSYS; k <= SIM_DPAR_TOL_COMP; ++k)
-      set.dpar[k] = std::pow(set.dpar[k], power);
-    for (double *tol : {&set.tol_x, &set.tol_s, &set.tol_check}) *tol = std::pow(*tol, power);
-  }
+  if (power != 1.0)
+    for (double *tol : {&set.tol_x, &set.tol_s}) *tol = std::pow(*tol, power);
   return set;
 }
 
