@@ -988,26 +988,7 @@ TEST_F(MioPresolveTask, TinyCoefficientsKeepTheOptimum)
     const Enumerated exact = enumerate(p, 1e-12), loose = enumerate(p, 1e-6);
     if (!exact.determined) continue;
     ++judged;
-    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(use);
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem prob = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-      if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
-        EXPECT_FALSE(exact.feasible);
-        continue;
-      }
-      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-      EXPECT_LE(c.pviol, 1e-6);
-      ASSERT_TRUE(loose.feasible);
-      EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
-      if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
-    }
+    ASSERT_NO_FATAL_FAILURE(judgedbyenumeration(d, exact, loose, 1e-6, true));
   }
   EXPECT_GT(judged, 400);
 }
@@ -1048,25 +1029,7 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
       const Enumerated exact = enumerate(p, 1e-12), loose = enumerate(p, 1e-6);
       if (!exact.determined) continue;
       ++judged;
-      for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-        SCOPED_TRACE(use);
-        ZLM_deletetask(&task);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        const zolmatest::Problem prob = zolmatest::gather(task);
-        ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-        const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
-        if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
-          EXPECT_FALSE(exact.feasible);
-          continue;
-        }
-        const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
-        EXPECT_LE(c.pviol, 1e-6 * (1 + 1e-9));
-        if (loose.feasible) EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
-        if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
-      }
+      ASSERT_NO_FATAL_FAILURE(judgedbyenumeration(d, exact, loose, 1e-6 * (1 + 1e-9), false));
     }
     EXPECT_GT(judged, 500);
   }

@@ -296,6 +296,36 @@ protected:
     EXPECT_LE(c.intviol, 1e-9);
     EXPECT_NEAR(c.pobj, best, 1e-6 * (1 + std::fabs(best)));
   }
+  // Solves d (minimized) with presolve on and off and judges each answer
+  // by enumeration: integer optimal only with rows met to violtol, no
+  // better than the optimum over the points that meet the rows within the
+  // tolerance (loose) and no worse than the one over the points that meet
+  // them exactly (exact); any other answer only when exact has no point.
+  // With loosefeasible an integer optimum requires a loose point.
+  void judgedbyenumeration(const Dense &d, const Enumerated &exact, const Enumerated &loose,
+                           double violtol, bool loosefeasible)
+  {
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(use);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      if (sol.solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) {
+        EXPECT_FALSE(exact.feasible);
+        continue;
+      }
+      const zolmatest::Check c = zolmatest::check(prob, sol, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, violtol);
+      if (loosefeasible) ASSERT_TRUE(loose.feasible);
+      if (loose.feasible) EXPECT_GE(c.pobj, loose.best - 1e-6 * (1 + std::fabs(loose.best)));
+      if (exact.feasible) EXPECT_LE(c.pobj, exact.best + 1e-6 * (1 + std::fabs(exact.best)));
+    }
+  }
 };
 
 }  // namespace presolvecase
