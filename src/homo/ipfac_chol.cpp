@@ -1,7 +1,8 @@
 // The factorization object and its sparse Cholesky objects: release of the
 // normal-matrix factor, of the kept-block factor and of the product set-ups,
 // the progress relay of the Cholesky object to the object's progress
-// function, and the numeric factorization with its result codes.
+// function, and the numeric factorization (whole, of a range or of a list
+// of supernodes) with its result codes.
 //
 // Result codes of the factorization: 0 success, 1 out of memory, 2 a dense
 // kernel failed (not retried by the optimizer), 3 a pivot was not
@@ -54,7 +55,21 @@ int32_t ipfac_mapspcholfactor(sysenvt *env, int32_t status) {
   }
 }
 
+int32_t ipfac_factorrange(ipfact *f, int32_t first, int32_t last, int32_t *numperturbed,
+                          double *perturbation)
+{
+  return ipfac_mapspcholfactor(
+      f->env, spchol_factorrange(f->chol, f->cotton, first, last, numperturbed, perturbation));
+}
+
 int32_t ipfac_factorall(ipfact *f, int32_t *numperturbed, double *perturbation) {
   return ipfac_mapspcholfactor(f->env,
                                spchol_factor(f->chol, f->cotton, numperturbed, perturbation));
+}
+
+int32_t ipfac_factorsupernodes(ipfact *f, int32_t count, const int32_t *list, int32_t *numperturbed,
+                               double *perturbation)
+{
+  return ipfac_mapspcholfactor(
+      f->env, spchol_factorsupernodes(f->chol, f->cotton, count, list, numperturbed, perturbation));
 }

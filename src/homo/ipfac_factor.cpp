@@ -283,13 +283,17 @@ int32_t sdpterms(ipfact *f, const double *barscale, const mosmt *bardata) {
   return result;
 }
 
-// The sparse Cholesky factorization with the object's settings.
+// The sparse Cholesky factorization with the object's settings, through
+// the whole-factor wrapper; its code for a pivot that was not acceptable
+// (3) is the kernel's non-positive pivot (4), the others are the kernel's
+// own (0, 1, and 2 for a dense kernel that failed).
 int32_t cholfactor(ipfact *f) {
   systimert t26;
   ipfac_phasebegin(f, &t26);
   for (int32_t i = 0; i < 3; ++i) spchol_putdouparam(f->chol, i, f->dparam[i + 1]);
   int32_t boosted = 0;
-  int32_t r = ipfac_srcode(f->env, spchol_factor(f->chol, f->cotton, &boosted, nullptr));
+  int32_t r = ipfac_factorall(f, &boosted, nullptr);
+  if (r == 3) r = 4;
   f->counts[18] = boosted;
   ipfac_phaseend(f, 26, &t26, 2);
   return r;

@@ -94,6 +94,14 @@ void ipfac_spmvkbody(int32_t c, void *rec);
 // perturbation, when given, receives one value per column of the factor
 // (m doubles), not a single number.
 int32_t ipfac_factorall(ipfact *f, int32_t *numperturbed, double *perturbation);
+// The same for the supernodes [first, last) of the factor, or for count
+// supernodes listed in increasing order, each after every earlier supernode
+// that reaches it is factored (spchol_factorrange, spchol_factorsupernodes);
+// perturbation then receives the values of the columns factored only.
+int32_t ipfac_factorrange(ipfact *f, int32_t first, int32_t last, int32_t *numperturbed,
+                          double *perturbation);
+int32_t ipfac_factorsupernodes(ipfact *f, int32_t count, const int32_t *list, int32_t *numperturbed,
+                               double *perturbation);
 int32_t ipfac_mapspcholfactor(sysenvt *env, int32_t status);
 
 #endif

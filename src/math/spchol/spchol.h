@@ -289,6 +289,22 @@ int32_t spchol_factorbordered(spcholt *chol, cottont *cotton, int32_t *numpertur
                               double *bval, const bigint *bflops, const int32_t *patoffset,
                               const int32_t *patlist, int32_t dense, int32_t transposed,
                               int32_t nc, int32_t e, double *border, int32_t ld);
+// The factorization of some supernodes (panels, as spchol_getstructure
+// numbers them) only: the range [first, last), or the count supernodes of
+// list in increasing order. Each supernode pulls the updates of every
+// earlier supernode of the elimination order that reaches its rows, so all
+// of those must be factored already (by an earlier call, or earlier in the
+// same range or list); a supernode is factored once per load. The values
+// come out as those of spchol_factor to rounding. perturbation, when given,
+// receives the pivot perturbations at the columns of the supernodes
+// factored (the other entries are not touched) and numperturbed their
+// non-zero count. Status as spchol_factor's: 0, 1 memory, 3 a pivot not
+// acceptable, 4 a dense kernel failed. A supernode out of range or a list
+// not increasing is a failed internal check.
+int32_t spchol_factorrange(spcholt *chol, cottont *cotton, int32_t first, int32_t last,
+                           int32_t *numperturbed, double *perturbation);
+int32_t spchol_factorsupernodes(spcholt *chol, cottont *cotton, int32_t count, const int32_t *list,
+                                int32_t *numperturbed, double *perturbation);
 
 // ---- Solves (spchol_solve.cpp, spchol_spmat.cpp) ------------------------------------------
 

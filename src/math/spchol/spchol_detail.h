@@ -138,6 +138,10 @@ void spcholfactorsuper_solve(spcholt *chol, cottont *cotton, int32_t threads, in
 // The sequential factorization of the supernode starting at panel F.
 void spcholfactorsuper_sequential(spcholt *chol, cottont *cotton, int32_t threads, int32_t F,
                                   int32_t *status);
+// One step of it: panel t of the supernode at F updated by the panels of
+// the supernode before it (factored), then factored itself.
+void spcholfactorsuper_step(spcholt *chol, cottont *cotton, int32_t threads, int32_t F, int32_t t,
+                            int32_t *status);
 
 // ---- Pull workers (spcholpull.cpp, spcholpull_b.cpp) ------------------------------------
 
@@ -159,6 +163,11 @@ void spcholpull_super_to_panel_b(spchol_pass *pass, int32_t s, int32_t q, int32_
 // The supernode step of the factor pass (all modes) and the B solve inside a
 // supernode after its factorization.
 void spcholpull_supernode(spchol_pass *pass, int32_t F);
+// The factor pass of one panel p alone (mode ONLY_L): the pulls of the
+// earlier supernodes into p, the updates of the earlier panels of its own
+// supernode and its dense factorization; every panel before p that reaches
+// p must be factored.
+void spcholpull_panelstep(spchol_pass *pass, int32_t p);
 void spcholpull_super_bsolve(spchol_pass *pass, int32_t F);
 // Runs the workers of the pass over the schedule's worker lists.
 void spcholpull_run(spchol_pass *pass);
@@ -174,6 +183,9 @@ inline int32_t spchol_superwidth(const spcholt *o, int32_t F)
 // ---- Factor pass (spchol_factor.cpp) -------------------------------------------------------
 
 void spchol_runpull(spchol_pass *pass, int32_t *numperturbed, double *perturbation);
+// Moves the diagonal of panel p into its side slots (the start of its
+// factorization: the diagonal positions then collect the updates only).
+void spchol_movediagonal(spcholt *chol, int32_t p);
 
 // ---- Parallel solve kernels (spcholsolve.cpp) --------------------------------------------
 

@@ -1,7 +1,8 @@
 // Numeric factorization drivers of the sparse Cholesky object: the factor
 // pass (diagonals moved into the side slots, child counters set, workers
 // run, perturbations copied out), the plain factorization and the bordered
-// one with dense border rows and sparse extra columns.
+// one with dense border rows and sparse extra columns, and the factorization
+// of a range or a list of supernodes, panel by panel with the pass's steps.
 //
 // Status 0, 1 memory, 3 a pivot not acceptable, 4 a dense kernel failed;
 // after a failure the stored values are partly factored and must be loaded
@@ -25,20 +26,23 @@ void timers_after(spcholt *o, const systimert *timer)
 
 }  // namespace
 
+void spchol_movediagonal(spcholt *chol, int32_t p)
+{
+  const int32_t w = chol->width[p];
+  double *V = spchol_pvals(chol, p), *side = spchol_pside(chol, p);
+  for (int32_t j = 0; j < w; ++j) {
+    side[j] = V[static_cast<int64_t>(j) * w + j];
+    V[static_cast<int64_t>(j) * w + j] = 0.0;
+  }
+}
+
 void spchol_runpull(spchol_pass *pass, int32_t *numperturbed, double *perturbation)
 {
   spcholt *o = pass->chol;
   spchol_sched *s = o->sched;
   const int32_t np = o->npanels;
   SYSENV_ASSERT(o->env, o->maxnc >= o->nc);
-  for (int32_t p = 0; p < np; ++p) {
-    const int32_t w = o->width[p];
-    double *V = spchol_pvals(o, p), *side = spchol_pside(o, p);
-    for (int32_t j = 0; j < w; ++j) {
-      side[j] = V[static_cast<int64_t>(j) * w + j];
-      V[static_cast<int64_t>(j) * w + j] = 0.0;
-    }
-  }
+  for (int32_t p = 0; p < np; ++p) spchol_movediagonal(o, p);
   sysatomic_setrange(s->counters, 0, np, s->childcount);
   spcholpull_run(pass);
   if (!numperturbed && !perturbation) return;
@@ -73,6 +77,58 @@ int32_t spchol_factor(spcholt *chol, cottont *cotton, int32_t *numperturbed,
   bigint_add(&chol->flops[6], &chol->flops[1]);
   spchol_tick(chol, 1, t0);
   return spchol_status(&status);
+}
+
+namespace {
+
+// The panels [first, first + count), or list[0 .. count) when list is
+// given, factored one after the other with the factor pass's own steps.
+int32_t factor_panels(spcholt *chol, cottont *cotton, int32_t first, int32_t count,
+                      const int32_t *list, int32_t *numperturbed, double *perturbation)
+{
+  const int64_t t0 = osutil_now();
+  systimert timer;
+  if (chol->ipar[SPCHOL_IPAR_PROFILE] >= 1) sysenv_timerstart(chol->env, &timer);
+  SYSENV_ASSERT(chol->env, count >= 0);
+  SYSENV_ASSERT(chol->env, chol->maxnc >= chol->nc);
+  int32_t status = 0, perturbed = 0;
+  if (chol->sched) {
+    spchol_pass pass{chol,          cotton,          chol->sched->factorthreads,
+                     SPCHOL_ONLY_L, spchol_bstore{}, &status};
+    for (int32_t k = 0, previous = -1; k < count && spchol_status(&status) == 0; ++k) {
+      const int32_t p = list ? list[k] : first + k;
+      SYSENV_ASSERT(chol->env, p > previous && p < chol->npanels);
+      previous = p;
+      spchol_movediagonal(chol, p);
+      spcholpull_panelstep(&pass, p);
+      const double *side = spchol_pside(chol, p);
+      const int32_t f = spchol_pfirst(chol, p);
+      for (int32_t j = 0; j < chol->width[p]; ++j) {
+        if (perturbation) perturbation[f + j] = side[j];
+        perturbed += side[j] != 0.0;
+      }
+    }
+  }
+  if (numperturbed) *numperturbed = perturbed;
+  timers_after(chol, &timer);
+  spchol_tick(chol, 1, t0);
+  return spchol_status(&status);
+}
+
+}  // namespace
+
+int32_t spchol_factorrange(spcholt *chol, cottont *cotton, int32_t first, int32_t last,
+                           int32_t *numperturbed, double *perturbation)
+{
+  SYSENV_ASSERT(chol->env, first >= 0 && first <= last && last <= chol->npanels);
+  return factor_panels(chol, cotton, first, last - first, nullptr, numperturbed, perturbation);
+}
+
+int32_t spchol_factorsupernodes(spcholt *chol, cottont *cotton, int32_t count, const int32_t *list,
+                                int32_t *numperturbed, double *perturbation)
+{
+  SYSENV_ASSERT(chol->env, count == 0 || list);
+  return factor_panels(chol, cotton, 0, count, list, numperturbed, perturbation);
 }
 
 int32_t spchol_factorbordered(spcholt *chol, cottont *cotton, int32_t *numperturbed,

@@ -179,21 +179,27 @@ void spcholfactorsuper_panel(spcholt *chol, int32_t p, int32_t *status)
   check_kernel(menv, &local, status);
 }
 
+void spcholfactorsuper_step(spcholt *chol, cottont *cotton, int32_t threads, int32_t F, int32_t t,
+                            int32_t *status)
+{
+  const int32_t nc = chol->nc;
+  const int32_t ft = spchol_pfirst(chol, t), wt = chol->width[t];
+  for (int32_t q = F; q < t; ++q) {
+    const int32_t fq = spchol_pfirst(chol, q), wq = chol->width[q];
+    SYSENV_ASSERT(chol->env, fq < ft);
+    spchol_partialsyrk(chol, cotton, threads, 0, wq, chol->rows[t] + nc, wt, -1.0,
+                       spchol_pvals(chol, q) + at(ft - fq, wq), wq, spchol_pvals(chol, t), wt,
+                       status);
+  }
+  spcholfactorsuper_panel(chol, t, status);
+}
+
 void spcholfactorsuper_sequential(spcholt *chol, cottont *cotton, int32_t threads, int32_t F,
                                   int32_t *status)
 {
-  const int32_t P = chol->sched->toend[F], nc = chol->nc;
-  for (int32_t t = F; t < F + P && spchol_status(status) == 0; ++t) {
-    const int32_t ft = spchol_pfirst(chol, t), wt = chol->width[t];
-    for (int32_t q = F; q < t; ++q) {
-      const int32_t fq = spchol_pfirst(chol, q), wq = chol->width[q];
-      SYSENV_ASSERT(chol->env, fq < ft);
-      spchol_partialsyrk(chol, cotton, threads, 0, wq, chol->rows[t] + nc, wt, -1.0,
-                         spchol_pvals(chol, q) + at(ft - fq, wq), wq, spchol_pvals(chol, t), wt,
-                         status);
-    }
-    spcholfactorsuper_panel(chol, t, status);
-  }
+  const int32_t P = chol->sched->toend[F];
+  for (int32_t t = F; t < F + P && spchol_status(status) == 0; ++t)
+    spcholfactorsuper_step(chol, cotton, threads, F, t, status);
 }
 
 void spcholfactorsuper_solve(spcholt *chol, cottont *cotton, int32_t threads, int32_t F,

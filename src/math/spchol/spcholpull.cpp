@@ -594,6 +594,22 @@ void spcholpull_supernode(spchol_pass *pass, int32_t F)
   if (bwork && spchol_status(pass->status) == 0) spcholpull_super_bsolve(pass, F);
 }
 
+void spcholpull_panelstep(spchol_pass *pass, int32_t p)
+{
+  spcholt *o = pass->chol;
+  const spchol_sched *s = o->sched;
+  SYSENV_ASSERT(o->env, pass->mode == SPCHOL_ONLY_L);
+  const int32_t F = p - (s->position[p] - 1);
+  if (s->toend[F] == 1 && o->width[F] == 1) {
+    spcholpull_supernode(pass, F);
+    return;
+  }
+  pull(pass, p);
+  if (spchol_status(pass->status) != 0) return;
+  SYSENV_ASSERT(o->env, o->ipar[SPCHOL_IPAR_PIVOTMODE] == 1);
+  spcholfactorsuper_step(o, pass->cotton, pass->cotton ? pass->threads : 1, F, p, pass->status);
+}
+
 void spcholpull_worker_l(int32_t i, void *closure)
 {
   worker(i, static_cast<spchol_pass *>(closure));
