@@ -210,27 +210,16 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown) {
   return 0;
 }
 
-void intpnt_setupprogress(void *handle, int32_t, bigint *, int32_t *, int64_t *, systimert *,
-                          int32_t *, int64_t *, int64_t *, int32_t *stop)
+void intpnt_noprogress(void *, int32_t, bigint *, int32_t *, int64_t *, systimert *, int32_t *,
+                       int64_t *, int64_t *, int32_t *stop)
 {
   *stop = 0;
-  auto *relay = static_cast<intpnt_setuprelay *>(handle);
-  if (!relay || !relay->progress) return;
-  if (relay->answer > 0) {  // asked once: the set-up is winding down
-    *stop = 2;
-    return;
-  }
-  const int32_t answer = relay->progress(relay->handle, 7, relay->info);
-  if (answer < 1 || answer > 3) return;
-  relay->answer = answer;
-  *stop = 2;
 }
 
-int32_t intpnt_setupresult(int32_t rs, const intpnt_setuprelay &relay)
+int32_t intpnt_setupresult(int32_t rs)
 {
   if (rs == 0 || rs == 1) return rs;
-  if (rs == 2) return relay.answer > 0 ? 2 + relay.answer : 5;
-  return 12;
+  return rs == 2 ? 5 : 12;
 }
 
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
@@ -483,9 +472,9 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   // the caller has none.
   spmatt *Atown = nullptr;
   if (result == 0) result = intpnt_rowform(A, &At, &Atown);
-  // Factorization object; its set-up asks the caller's progress function.
+  // Factorization object, without a progress function: the caller's is
+  // asked from the first iteration on.
   ipfact *fac = nullptr;
-  intpnt_setuprelay setuprelay{progress, cbhandle, info};
   if (result == 0) {
     fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar,
                        numbarvar, sh.wcols, sh.pairs, 0);
@@ -493,10 +482,9 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   }
   if (result == 0) {
     intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 1 : 0);
-    ipfac_putprogressfunc(fac, &setuprelay, intpnt_setupprogress);
     const int32_t r = ipfac_setup(fac, diag, diag + numvar + 1, exempt, W, P, Q, A, At, bara,
                                   barc, nullptr);
-    result = intpnt_setupresult(r, setuprelay);
+    result = intpnt_setupresult(r);
     // The ordering's scratch blocks kept in the pools go back to the system:
     // the iterations reuse few of them.
     bufenv_trim(buf, size_t{1} << 16);

@@ -293,15 +293,15 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
   spmatt *Atown = nullptr;
   if (!R1 || !R2 || !R3) result = 1;
   if (result == 0) result = intpnt_rowform(A, &At, &Atown);
-  // Factorization object over A with the cones' low-rank columns. Its set-up
-  // asks the caller's progress function, so a time limit or a user's stop
-  // ends the run before the first iteration too. The low-rank columns of a
+  // Factorization object over A with the cones' low-rank columns. Its
+  // progress function never stops the set-up: the caller's is asked from
+  // the first iteration on (its answer there stops the run before the first
+  // factorization). The low-rank columns of a
   // long cone reach nearly every row: without the dense-column treatment
   // their images would make the normal matrix dense. The columns of A stay
   // in the sparse factor (the iteration's solves are the less accurate with
   // many dense columns).
   ipfact *fac = nullptr;
-  intpnt_setuprelay setuprelay{progress, cbhandle, info};
   if (result == 0) {
     fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar, 0,
                        R1->ncols, R2->ncols, 1);
@@ -309,11 +309,11 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
   }
   if (result == 0) {
     ipfac_putintparam(fac, IPFAC_IPAR_LOGLEVEL, 0);
-    ipfac_putprogressfunc(fac, &setuprelay, intpnt_setupprogress);
+    ipfac_putprogressfunc(fac, nullptr, intpnt_noprogress);
     intpnt_facsettings(fac, sett, name, sett->offcoltrh != 0 ? 2 : 0);
     const int32_t rs = ipfac_setup(fac, diag.data(), nullptr, nullptr, R1, R2, R3, A, At, bara,
                                    barc, nullptr);
-    result = intpnt_setupresult(rs, setuprelay);
+    result = intpnt_setupresult(rs);
     intpnt_profile(env, info, fac);
     // The ordering's scratch blocks kept in the pools go back to the system:
     // the iterations reuse few of them.

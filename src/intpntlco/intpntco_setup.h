@@ -30,23 +30,17 @@ int32_t intpnt_rowform(spmatt *A, spmatt **At, spmatt **Atown);
 // settings record (densecols: dense-column handling on or off).
 void intpnt_facsettings(ipfact *fac, const intpntsettingst *sett, const char *name,
                         int32_t densecols);
-// The caller's progress function asked at every poll of a factorization
-// set-up (internal code 7, as a conic iteration's heartbeat). An answer of 1,
-// 2 or 3 asks the set-up to stop (stop value 2, the object's "stopped by the
-// progress function") and is kept for the run's result.
-struct intpnt_setuprelay {
-  intpntco_progressfunc progress = nullptr;
-  void *handle = nullptr;
-  optinfot *info = nullptr;
-  int32_t answer = 0;
-};
-void intpnt_setupprogress(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
-                          int64_t *lcounts, systimert *timers, int32_t *timercounts,
-                          int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
+// The progress function of a factorization set-up that never stops it: it
+// answers 0 (go on). A user's stop or a time limit is honoured from the
+// optimizer's first iteration on, whose progress report comes before any
+// factorization.
+void intpnt_noprogress(void *handle, int32_t phase, bigint *bigints, int32_t *counts,
+                       int64_t *lcounts, systimert *timers, int32_t *timercounts,
+                       int64_t *atomictimes, int64_t *atomiccounts, int32_t *stop);
 // The run's result word after a factorization set-up that returned rs: 0; 1
-// out of space; 3, 4 or 5 for a stop the relay asked for (answers 1, 2, 3),
-// 5 for another stop; 12 for any other failure.
-int32_t intpnt_setupresult(int32_t rs, const intpnt_setuprelay &relay);
+// out of space; 5 for a set-up stopped through its progress function; 12
+// for any other failure.
+int32_t intpnt_setupresult(int32_t rs);
 
 // The back end of the interior-point factorization object.
 const intpntco_backend *intpntco_ipfacbackend();

@@ -325,12 +325,12 @@ ZLMint32t stopatcall(ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *, 
   return s->limit > 0 && s->calls >= s->limit ? 1 : 0;
 }
 
-// Both conic optimizers answer to the progress function from the set-up of
-// their factorization on: the norm-form task is solved without a stop; a
-// stop asked at the first call (during the set-up, before any iteration) or
-// a time limit of zero ends the run there with the matching response and a
-// solution that is not called optimal; a stop asked later ends it after
-// some iterations.
+// Both conic optimizers answer to the progress function from their first
+// iteration on (their factorization set-up is never stopped): the norm-form
+// task is solved without a stop; a stop asked at the first call (the first
+// iteration's report, before any factorization) or a time limit of zero
+// ends the run there with the matching response and a solution that is not
+// called optimal; a stop asked later ends it after some iterations.
 TEST_F(QoOptimizeTest, ConicOptimizersSolveAndStopWhenAsked)
 {
   struct stopcase {
@@ -343,7 +343,7 @@ TEST_F(QoOptimizeTest, ConicOptimizersSolveAndStopWhenAsked)
       {0, -1.0, ZLM_RES_OK, false},
       {1, -1.0, ZLM_RES_TRM_USER_CALLBACK, true},
       {0, 0.0, ZLM_RES_TRM_MAX_TIME, true},
-      {12, -1.0, ZLM_RES_TRM_USER_CALLBACK, false},
+      {3, -1.0, ZLM_RES_TRM_USER_CALLBACK, false},
   };
   for (const int32_t linear : {0, 1})
     for (const stopcase &c : cases) {
