@@ -103,6 +103,28 @@ TEST(IpfacFactorWrappers, RangeAndListGiveTheWholeFactor)
   }
 }
 
+// A range beyond the factor's supernodes and a list out of order are
+// failed internal checks.
+TEST(IpfacFactorWrappers, BadRangeOrListIsFatal)
+{
+  Problem p = randomproblem(31, 30, 60, 4, 0, 0, 0, 0);
+  Fac s(p);
+  s.nosdprows();
+  ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
+                           nullptr, nullptr));
+  int32_t np = 0;
+  spchol_getstructure(s.f->chol, nullptr, &np, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr);
+  ASSERT_GE(np, 2);
+  loadgram(s, p.m);
+  EXPECT_DEATH(ipfac_factorrange(s.f, 0, np + 1, nullptr, nullptr), "Assertion failed");
+  EXPECT_DEATH(ipfac_factorrange(s.f, 2, 1, nullptr, nullptr), "Assertion failed");
+  const int32_t backwards[2] = {1, 0};
+  EXPECT_DEATH(ipfac_factorsupernodes(s.f, 2, backwards, nullptr, nullptr), "Assertion failed");
+  const int32_t beyond[1] = {np};
+  EXPECT_DEATH(ipfac_factorsupernodes(s.f, 1, beyond, nullptr, nullptr), "Assertion failed");
+}
+
 // The factor kernel goes through the whole-factor wrapper: a normal matrix
 // the Cholesky refuses (negative column scaling) is its non-positive pivot
 // 4, retried by the optimizers with more regularization; a positive scaling
