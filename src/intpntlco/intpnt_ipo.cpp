@@ -296,11 +296,10 @@ void intpnt_ipo_setup(sysenvt *env, cottont *cotton, bufenv *buf, bufenv *buf2, 
   // Factorization object over A with the cones' low-rank columns. Its
   // progress function never stops the set-up: the caller's is asked from
   // the first iteration on (its answer there stops the run before the first
-  // factorization). The low-rank columns of a
-  // long cone reach nearly every row: without the dense-column treatment
-  // their images would make the normal matrix dense. The columns of A stay
-  // in the sparse factor (the iteration's solves are the less accurate with
-  // many dense columns).
+  // factorization). The low-rank columns of a long cone reach nearly every
+  // row: without the dense-column treatment their images would make the
+  // normal matrix dense. The columns of A stay in the sparse factor (the
+  // iteration's solves are the less accurate with many dense columns).
   ipfact *fac = nullptr;
   if (result == 0) {
     fac = ipfac_create(env, cotton, buf, buf2, mathenv, sett->numthreads, numcon, numvar, 0,

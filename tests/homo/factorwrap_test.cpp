@@ -113,8 +113,8 @@ TEST(IpfacFactorWrappers, BadRangeOrListIsFatal)
   ASSERT_EQ(0, ipfac_setup(s.f, nullptr, nullptr, nullptr, s.W, s.P, s.Q, s.A, s.At, nullptr,
                            nullptr, nullptr));
   int32_t np = 0;
-  spchol_getstructure(s.f->chol, nullptr, &np, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr);
+  spchol_getstructure(s.f->chol, nullptr, &np, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr);
   ASSERT_GE(np, 2);
   loadgram(s, p.m);
   EXPECT_DEATH(ipfac_factorrange(s.f, 0, np + 1, nullptr, nullptr), "Assertion failed");

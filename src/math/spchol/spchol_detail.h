@@ -139,7 +139,7 @@ void spcholfactorsuper_solve(spcholt *chol, cottont *cotton, int32_t threads, in
 void spcholfactorsuper_sequential(spcholt *chol, cottont *cotton, int32_t threads, int32_t F,
                                   int32_t *status);
 // One step of it: panel t of the supernode at F updated by the panels of
-// the supernode before it (factored), then factored itself.
+// that supernode before t (factored), then factored itself.
 void spcholfactorsuper_step(spcholt *chol, cottont *cotton, int32_t threads, int32_t F, int32_t t,
                             int32_t *status);
 

@@ -93,8 +93,8 @@ int32_t factor_panels(spcholt *chol, cottont *cotton, int32_t first, int32_t cou
   SYSENV_ASSERT(chol->env, chol->maxnc >= chol->nc);
   int32_t status = 0, perturbed = 0;
   if (chol->sched) {
-    spchol_pass pass{chol,          cotton,          chol->sched->factorthreads,
-                     SPCHOL_ONLY_L, spchol_bstore{}, &status};
+    const int32_t threads = chol->sched->factorthreads;
+    spchol_pass pass{chol, cotton, threads, SPCHOL_ONLY_L, spchol_bstore{}, &status};
     for (int32_t k = 0, previous = -1; k < count && spchol_status(&status) == 0; ++k) {
       const int32_t p = list ? list[k] : first + k;
       SYSENV_ASSERT(chol->env, p > previous && p < chol->npanels);
