@@ -85,6 +85,8 @@ void findchains(zlmtaskt *task, double tol, int32_t m, int32_t n, const spmatt *
   if (list.size() < 2) return;
   std::reverse(list.begin(), list.end());
   int32_t ngroups = static_cast<int32_t>(list.size());
+  // The finder works in the list beyond the candidates: room for every vector.
+  list.resize(static_cast<size_t>(n) + 1, n);
   std::vector<int32_t> dupnext(static_cast<size_t>(n) + 1, n);
   std::vector<int32_t> pos(3 * static_cast<size_t>(n) + 1, 0);
   std::vector<int32_t> bucket(static_cast<size_t>(m) + 1, 0);
@@ -125,6 +127,7 @@ int32_t makepieces(zlmtaskt *task, double tol, int32_t m, int32_t n, const doubl
   }
   std::fill(next, next + end, end);
   pwlstats st;
+  std::vector<double> unit(static_cast<size_t>(n + m), 0.0);
   for (std::vector<int32_t> &members : chains) {
     // The pivot row: the largest |a| of the first column (first on ties).
     const int32_t first = members[0];
@@ -135,7 +138,6 @@ int32_t makepieces(zlmtaskt *task, double tol, int32_t m, int32_t n, const doubl
         best = std::fabs(a->value[p]);
         h = a->index[p];
       }
-    std::vector<double> unit(static_cast<size_t>(n + m), 0.0);
     for (int32_t k : members) {
       bool found = true;
       piv[k] = h < 0 ? 1.0 : entry(a, k, h, &found);
