@@ -232,9 +232,9 @@ TEST_F(Transform, ScaleFactors)
   run(lp);
   EXPECT_DOUBLE_EQ(rec->rowscale[0], 0.25);
   EXPECT_DOUBLE_EQ(rec->rowscale[1], 0.1);
-  EXPECT_DOUBLE_EQ(rec->colscale[0], 0.5);   // max(4, 0.1) -> 1/2
+  EXPECT_DOUBLE_EQ(rec->colscale[0], 0.5);  // max(4, 0.1) -> 1/2
   EXPECT_DOUBLE_EQ(rec->colscale[1], 1.0 / std::sqrt(10.0));
-  EXPECT_DOUBLE_EQ(rec->colscale[2], 0.1);   // 0.25 * 400 = 100
+  EXPECT_DOUBLE_EQ(rec->colscale[2], 0.1);  // 0.25 * 400 = 100
   EXPECT_DOUBLE_EQ(rec->colscale[3], 4.0);
   EXPECT_DOUBLE_EQ(rec->colscale[4], 10.0);
   // The crash candidate of row 0 is column 2 (scaled coefficient 10),

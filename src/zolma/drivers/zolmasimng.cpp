@@ -24,10 +24,10 @@
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
 #include "zolma/drivers/zolmasimng_transform.h"
-#include "zolma/messages/zolmalog.h"
 #include "zolma/messages/resreport.h"
-#include "zolma/zolmainfo_private.h"
+#include "zolma/messages/zolmalog.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -159,7 +159,8 @@ int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const doubl
                                simtask *engine)
 {
   const int32_t numrow = rec->numrow, numcol = rec->numcol;
-  int32_t r = zolmasimng_simresponse(task, engine->new_problem(numrow, numcol, numcol, rec->numanz));
+  int32_t r =
+      zolmasimng_simresponse(task, engine->new_problem(numrow, numcol, numcol, rec->numanz));
   if (r != ZLM_RES_OK) return r;
   const double *rs = rec->rowscale, *cs = rec->colscale;
   const auto kept = [&](int32_t i) { return bkc[i] != ZLM_BK_FR; };
@@ -240,9 +241,9 @@ int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const doubl
           if (slack) rowdual[rec->rowmap[i]] = y[i] * d;
         }
         r = zolmasimng_simresponse(
-            task, engine->append_var(cost, static_cast<int32_t>(rows.size()), rows.data(),
-                                     vals.data(), lo, lower, up, upper,
-                                     bitvec_get(rec->crash, col) ? 1 : 0, k, len));
+            task,
+            engine->append_var(cost, static_cast<int32_t>(rows.size()), rows.data(), vals.data(),
+                               lo, lower, up, upper, bitvec_get(rec->crash, col) ? 1 : 0, k, len));
       }
     }
     if (r == ZLM_RES_OK && (usekeys || useprimal || usedual)) {
@@ -251,9 +252,9 @@ int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const doubl
       // its columns paired with the new ones by item; that branch belongs
       // here, before the plain hot start from the status keys and values.
       r = zolmasimng_simresponse(
-          task, engine->load_hotstart(sta.data(), useprimal ? x.data() : nullptr,
-                                      usedual ? rowdual.data() : nullptr,
-                                      usedual ? s.data() : nullptr));
+          task,
+          engine->load_hotstart(sta.data(), useprimal ? x.data() : nullptr,
+                                usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr));
     }
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
@@ -317,9 +318,7 @@ int32_t zolmasimng_getsolution(zlmtaskt *task, int32_t m, int32_t n, const doubl
       *solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
       primalfactor = 0.0;
       break;
-    default:
-      *prosta = ZLM_PRO_STA_UNKNOWN;
-      *solsta = ZLM_SOL_STA_UNKNOWN;
+    default: *prosta = ZLM_PRO_STA_UNKNOWN; *solsta = ZLM_SOL_STA_UNKNOWN;
     }
     const auto kept = [&](int32_t i) { return bkc[i] != ZLM_BK_FR; };
     for (int32_t i = 0; i < m; ++i) {
@@ -386,8 +385,8 @@ int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
                        std::max(0.0, maxtime - osutil_tickstosec(osutil_elapsed(timer->start))));
   const double maxticks = zolmatask_getdou(task, ZLM_DPAR_OPTIMIZER_MAX_TICKS);
   if (maxticks >= 0.0) {
-    const double left = std::min(std::max(maxticks - static_cast<double>(timer->used), 0.0),
-                                 9.2233720368547748e18);
+    const double left =
+        std::min(std::max(maxticks - static_cast<double>(timer->used), 0.0), 9.2233720368547748e18);
     engine->set_lparam(SIM_LPAR_MAX_TICKS,
                        left >= 9.2233720368547748e18 ? INT64_MAX : static_cast<int64_t>(left));
   }
@@ -435,9 +434,7 @@ int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
 
 void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask_infoout &info)
 {
-  const auto cap = [](int64_t v) {
-    return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
-  };
+  const auto cap = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
   const int64_t *l = info.linf;
   task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = dual ? 1 : 0;
   task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
@@ -539,10 +536,12 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
   if (h != 0) {
     for (int32_t i = 0; i < m; ++i)
       if (bkc[i] != ZLM_BK_FR && skc[i] == ZLM_SK_BAS)
-        hotcon[i >> 5] = static_cast<int32_t>(static_cast<uint32_t>(hotcon[i >> 5]) | (1u << (i & 31)));
+        hotcon[i >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(hotcon[i >> 5]) | (1u << (i & 31)));
     for (int32_t j = 0; j < n; ++j)
       if (skx[j] == ZLM_SK_BAS)
-        hotvar[j >> 5] = static_cast<int32_t>(static_cast<uint32_t>(hotvar[j >> 5]) | (1u << (j & 31)));
+        hotvar[j >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(hotvar[j >> 5]) | (1u << (j & 31)));
   }
   int32_t r = zolmasimng_transform(task, tol, m, n, rowcost.data(), c, a, bkc, blc, buc, bkx, blx,
                                    bux, hotcon.data(), hotvar.data(), rec);
@@ -562,16 +561,15 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
   }
   if (r == ZLM_RES_OK)
     r = zolmasimng_loadproblem(task, m, n, rowcost.data(), c, cfix, a, bkc, blc, buc, bkx, blx, bux,
-                               h != 0, h != 0 && h != 2, h != 0 && h != 2, skc, skx, xc, xx, y,
-                               slc, suc, slx, sux, rec, engine);
+                               h != 0, h != 0 && h != 2, h != 0 && h != 2, skc, skx, xc, xx, y, slc,
+                               suc, slx, sux, rec, engine);
   if (r == ZLM_RES_OK) {
     task->dinfprivate[ZOLMA_PDINF_ZOLMASIMNG_OPTTIME_BEFORE_SOLVE] =
         osutil_tickstosec(osutil_elapsed(timer->start));
     int32_t stop = SIM_TRME_OK;
     r = zolmasimng_simresponse(task, engine->optimize(&stop));
     *trm = termination(stop, cb);
-    if (stop != SIM_TRME_OK && r == ZLM_RES_OK)
-      r = zolmasimng_simresponse(task, engine->finish());
+    if (stop != SIM_TRME_OK && r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->finish());
     simtask_infoout info;
     engine->get_info(info);
     zolmasimng_putinfo(task, 0, sign, info);
@@ -659,13 +657,12 @@ int32_t solvedirect(zlmtaskt *task, const simngtimert *timer, int32_t h)
     if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL)
       resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
     int32_t prosta = 0, solsta = 0, trm = 0;
-    r = zolmasimng_directpath(task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(),
-                              blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), h,
-                              &prosta, &solsta, zolmasol_getskc(task, s), zolmasol_getskx(task, s),
-                              zolmasol_getxc(task, s), zolmasol_getxx(task, s),
-                              zolmasol_gety(task, s), zolmasol_getslc(task, s),
-                              zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
-                              zolmasol_getsux(task, s), &trm);
+    r = zolmasimng_directpath(
+        task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(), buc.data(),
+        bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta, zolmasol_getskc(task, s),
+        zolmasol_getskx(task, s), zolmasol_getxc(task, s), zolmasol_getxx(task, s),
+        zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+        zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
     if (r == ZLM_RES_OK) r = trm;
