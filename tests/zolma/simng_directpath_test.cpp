@@ -141,3 +141,47 @@ TEST_F(DirectPath, FixedItemsAndFreeRowsAreWrittenBack)
 }
 
 }  // namespace
+
+namespace {
+
+ZLMint32t stopatonce(ZLMtask_t, void *handle, ZLMint32t code, const double *, const ZLMint32t *,
+                     const int64_t *)
+{
+  static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+  return 1;
+}
+
+// The user's callback stops the engine in either path: the termination
+// code is the callback's, and the basic solution is the engine's point,
+// written back with its statuses (not claimed optimal).
+TEST_F(DirectPath, UserCallbackStopsEitherPath)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double c[3] = {-1.0, -2.0, -3.0};
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, c[0], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, c[1], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, c[2], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  std::vector<int32_t> codes;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatonce, &codes), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    codes.clear();
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_TRM_USER_CALLBACK) << presolve;
+    EXPECT_NE(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_FALSE(codes.empty()) << presolve;
+  }
+  // Without the stop both solve to the optimum -26/3.
+  ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(obj(), -26.0 / 3.0, 1e-9) << presolve;
+  }
+}
+
+}  // namespace
