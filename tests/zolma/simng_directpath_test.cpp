@@ -185,3 +185,45 @@ TEST_F(DirectPath, UserCallbackStopsEitherPath)
 }
 
 }  // namespace
+
+namespace {
+
+// Certificates and the fixed variables beside them: a ray leaves a fixed
+// variable at 0, and the reduced cost of a fixed variable in a Farkas
+// certificate ignores the objective.
+TEST_F(DirectPath, CertificatesTreatFixedVariablesWithoutCosts)
+{
+  struct Case {
+    const char *name;
+    int32_t bk0;
+    double bl0, bu0;
+    int32_t solsta;
+  };
+  const Case cases[] = {
+      {"unbounded", ZLM_BK_LO, 0.0, 1e30, ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"infeasible", ZLM_BK_RA, 0.0, 1.0, ZLM_SOL_STA_PRIM_INFEAS_CER},
+  };
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 10.0, 1e30), 0);
+  for (const Case &cs : cases) {
+    // min -x0 + 5 x2  s.t.  x0 + x2 >= 10,  x2 = 3.
+    column(0, -1.0, cs.bk0, cs.bl0, cs.bu0, {{0, 1.0}});
+    column(1, 5.0, ZLM_BK_FX, 3.0, 3.0, {{0, 1.0}});
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    ASSERT_EQ(zolmasimng_optimize(task), 0) << cs.name;
+    ASSERT_EQ(solsta(), cs.solsta) << cs.name;
+    const std::vector<double> xx = values(zolmasol_getxx, 2), y = values(zolmasol_gety, 1);
+    const std::vector<double> slx = values(zolmasol_getslx, 2), sux = values(zolmasol_getsux, 2);
+    EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_BAS)[1], ZLM_SK_FIX) << cs.name;
+    if (cs.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      EXPECT_EQ(xx[1], 0.0);
+      EXPECT_GT(xx[0], 0.0);
+    } else {
+      EXPECT_GT(y[0], 0.0);
+      EXPECT_NEAR(sux[1] - slx[1], y[0], 1e-12);
+    }
+  }
+}
+
+}  // namespace
