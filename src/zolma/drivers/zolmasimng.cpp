@@ -631,7 +631,7 @@ int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t
         task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = value;
     }
   }
-  if (announce && engine) zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
+  if (announce) zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
   if (r == ZLM_RES_OK) {
     int32_t pro = 0, sol = 0;
     r = zolmasimng_getsolution(task, m, n, rowcost, c, a, bkc, blc, bkx, blx, bux, rec, engine,
