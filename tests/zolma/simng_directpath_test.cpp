@@ -227,3 +227,42 @@ TEST_F(DirectPath, CertificatesTreatFixedVariablesWithoutCosts)
 }
 
 }  // namespace
+
+namespace {
+
+// A hot start whose status keys no longer fit the bounds (a key at a bound
+// the variable lost, a fixed key on a free row) still reaches the optimum
+// in both paths.
+TEST_F(DirectPath, HotStartFromKeysThatNoLongerFitTheBounds)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    for (int32_t hot : {ZLM_SIM_HOTSTART_FREE, ZLM_SIM_HOTSTART_STATUS_KEYS}) {
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, hot), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 0.0, 10.0), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_UP, -1e30, 3.0), 0);
+      ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK);
+      ASSERT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+      int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS);
+      int32_t *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+      skx[0] = ZLM_SK_LOW;
+      skx[1] = ZLM_SK_FIX;
+      skc[2] = ZLM_SK_FIX;
+      // x0 loses its lower bound and gets a cost that keeps it bounded;
+      // row 2 becomes free.
+      ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_UP, -1e30, 10.0), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_FR, -1e30, 1e30), 0);
+      EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve << " " << hot;
+      EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve << " " << hot;
+    }
+  }
+}
+
+}  // namespace
