@@ -24,6 +24,7 @@
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmaco.h"
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
 #include "zolma/drivers/zolmasimng_transform.h"
@@ -649,11 +650,13 @@ int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t
   return r;
 }
 
-// The presolve's progress: forwarded to the task's router.
-int32_t zolmasimng_presolvecallback(void *handle, int32_t code, prslv_stats *)
+// The presolve's progress: its statistics into the task's information
+// items (except for code 90), then the code to the task's router.
+int32_t zolmasimng_presolvecallback(void *handle, int32_t code, prslv_stats *stats)
 {
   auto *task = static_cast<zlmtaskt *>(handle);
   if (!task) return 0;
+  if (code != 90 && stats) zolmaco_storeprslvstats(task, *stats);
   return zolmalog_logcallbackcode_drv(task, code);
 }
 
