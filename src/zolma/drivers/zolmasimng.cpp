@@ -22,9 +22,9 @@
 #include "simng/task.h"
 
 #include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
-#include "zolma/drivers/zolmaco.h"
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
 #include "zolma/drivers/zolmasimng_transform.h"
