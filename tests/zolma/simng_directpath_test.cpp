@@ -266,3 +266,26 @@ TEST_F(DirectPath, HotStartFromKeysThatNoLongerFitTheBounds)
 }
 
 }  // namespace
+
+namespace {
+
+// Problems without rows, or with rows and no columns, in both paths.
+TEST_F(DirectPath, ProblemsWithoutRowsOrColumns)
+{
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_resizetask(task, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+    column(0, 2.0, ZLM_BK_RA, 1.0, 3.0, {});
+    ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(obj(), 2.0, 1e-12) << presolve;
+    ASSERT_EQ(ZLM_resizetask(task, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 1.0), 0);
+    ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+  }
+}
+
+}  // namespace
