@@ -289,3 +289,26 @@ TEST_F(DirectPath, ProblemsWithoutRowsOrColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// A time limit spent before the engine starts gives the engine no time: the
+// run stops with the time-limit code in both paths.
+TEST_F(DirectPath, SpentTimeLimitStopsTheEngine)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, 0.0), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_TRM_MAX_TIME) << presolve;
+    EXPECT_NE(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+  }
+}
+
+}  // namespace
