@@ -340,6 +340,8 @@ void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st,
     info->nrminvbasis = estimate;
     if (param->prlev > 1) sysenv_printf(sys, "nrminvbasis: %e\n", estimate);
   }
+  // The factor the phases start from.
+  if (param->prlev > 1) purif_printfactorstats(sys, param, st->lu, 0);
 }
 
 // The primal and dual phases on the crash basis; the basic solution they
@@ -367,9 +369,16 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   int32_t termcode = purif_state_factor(&st);
   info->rankdef += st.nart;
   if (param->prlev > 1) {
-    // The artificials of the crash are part of the basis; the rank counts
-    // the columns the factor kept.
-    sysenv_printf(sys, "Basis dimmension: %d Rank: %d\n", st.m, st.m - st.nart);
+    // One factorization, with the crash's artificials among the columns:
+    // the rank of the other columns (the rows the crash left to
+    // artificials and the columns found dependent are missing), then that
+    // of the whole basis, whose dependent columns gave way to artificials,
+    // with the size of its factor.
+    sysenv_printf(sys, "Basis dimmension: %d Rank: %d\n", st.m, st.m - info->rankdef);
+    int32_t lnnz = 0, unnz = 0;
+    if (ludat_isfactored(st.lu)) ludat_getnnz(st.lu, &lnnz, &unnz);
+    sysenv_printf(sys, "Basis dimension: %d Rank: %d\n", st.m, st.m - st.nart);
+    sysenv_printf(sys, "nnz(L): %d nnz(U): %d\n", lnnz, unnz);
     if (st.nart > 0)
       sysenv_printf(sys, "Insert %d artificials in the basis. Basis dimmension: %d \n", st.nart,
                     st.m);

@@ -269,6 +269,19 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     const startbasis begun{std::vector<purif_basisentry>(res->basis, res->basis + m),
                            std::vector<int32_t>(res->skc, res->skc + m),
                            std::vector<int32_t>(res->skx, res->skx + n)};
+    if (param->prlev > 9) {
+      // The start once more through the purification's checks, with the
+      // loose tolerance 0.001 (the figures go to a copy).
+      sysenv_printf(sys, "%s(%d): Checking solution second time, param->prlev=%d\n",
+                    "src\\basic\\purifcle", __LINE__, param->prlev);
+      purif_settings check = *param;
+      check.tolx = check.tols = 0.001;
+      check.checkprint = -1;
+      purif_info scratch = *info;
+      scratch.prosta = 0;
+      purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
+      purif_dual_check(sys, &check, prob, res, &scratch);
+    }
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
     // The basis comes back as the simplex's heading: k < m the logical of
     // row k, m + j column j.
@@ -282,18 +295,6 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     // statuses: the caller sees it has no basis.
     if ((sol.solsta == 5 || sol.solsta == 6) && statusesunknown(prob, res))
       labelcertificate(sys, param, prob, begun, res);
-    if (param->prlev > 9) {
-      // The simplex's solution through the purification's checks, with
-      // the loose tolerance 0.001 (the figures go to a copy).
-      sysenv_printf(sys, "%s(%d): Checking solution second time, param->prlev=%d\n",
-                    "src\\basic\\purifcle", __LINE__, param->prlev);
-      purif_settings check = *param;
-      check.tolx = check.tols = 0.001;
-      purif_info scratch = *info;
-      scratch.prosta = 0;
-      purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
-      purif_dual_check(sys, &check, prob, res, &scratch);
-    }
     info->cleaniter = cleaniterations(&stat);
     info->termcode = stat.trmcode;
     info->prosta = sol.prosta;
