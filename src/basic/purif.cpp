@@ -448,14 +448,6 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   return termcode;
 }
 
-// Whether the primal check accepts the basic solution.
-bool primalaccepted(const purif_settings *param, const purif_info *info)
-{
-  const double relx = param->reltolx * std::max(1.0, info->pnorm);
-  const double tolx = std::isnan(param->tolx) ? relx : std::max(param->tolx, relx);
-  return info->pmaxviol <= tolx;
-}
-
 // Whether both checks accept the basic solution within the settings'
 // tolerances (a NaN absolute tolerance leaves the relative one alone).
 bool accepted(const purif_settings *param, const purif_info *info)
@@ -562,7 +554,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   }
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y_in && res->y) std::copy(in->y_in, in->y_in + prob->m, res->y);
-  bool solved = false, primalfeasible = false, certified = false;
+  bool solved = false, certified = false;
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
@@ -576,7 +568,6 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       boundduals(prob, res, 1.0);
       purif_primal_check(sys, param, prob, in->xx_in, res, info);
       purif_dual_check(sys, param, prob, res, info);
-      primalfeasible = primalaccepted(param, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       if (param->prlev > 0) purif_printsummary(sys, param->prlev, info);
       return solved;
@@ -624,11 +615,9 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     info->prosta = 1;
     info->solsta = 1;
   } else if (!certified && info->termcode == 0) {
-    // A basis that the phases left primal feasible is finished by the primal
-    // simplex unless the caller chose the algorithm.
-    purif_settings clean = *param;
-    if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
-    purif_clean(sys, &clean, prob, res, info, hookhandle, hook);
+    // The caller's choice of the simplex, or the simplex driver's own (it
+    // finishes a primal feasible start with the primal simplex).
+    purif_clean(sys, param, prob, res, info, hookhandle, hook);
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.

@@ -19,7 +19,11 @@
 
 namespace {
 
-// The classic simplex's settings for the clean phase.
+// The classic simplex's settings for the clean phase: the caller's
+// algorithm (0 the driver's choice), a hot start from the basis with the
+// chosen algorithm's start option, the bound perturbation of its own
+// degeneracy mode, and the problem as it is: no scaling, compression,
+// dualization or presolve.
 void cleansettings(const purif_settings *param, simplexparamt *par)
 {
   simplex_default_settings(par);
@@ -31,9 +35,14 @@ void cleansettings(const purif_settings *param, simplexparamt *par)
     par->pivottol[k] = param->tolpiv;
   }
   par->optimizer = param->cleanflag == 1 ? 1 : (param->cleanflag == 2 ? 2 : 0);
+  par->zeroiter[par->optimizer] = 1;
   par->hotstart = 1;
-  par->dualize = 1;  // the basis is repaired on the problem itself, never on its dual
-  par->presolveuse = 0;  // and not through the driver's presolve either
+  par->perturb_method = 4;
+  par->scaling = 1;
+  par->compress = 0;
+  par->driver_compress = 0;
+  par->dualize = 1;
+  par->presolveuse = 0;
 }
 
 // The classic simplex's progress passed on to the purification's hook,
