@@ -616,7 +616,9 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     info->solsta = 1;
   } else if (!certified && info->termcode == 0) {
     // The caller's choice of the simplex, or the simplex driver's own (it
-    // finishes a primal feasible start with the primal simplex).
+    // finishes a primal feasible start with the primal simplex). From
+    // print level 3 the figures the clean phase starts from come first.
+    if (param->prlev >= 3) purif_printsummary(sys, param->prlev, info);
     purif_clean(sys, param, prob, res, info, hookhandle, hook);
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a

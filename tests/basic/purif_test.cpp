@@ -2383,6 +2383,38 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
   }
 }
 
+// A basis the checks refuse goes to the clean phase: min x0 + 2·x1 with
+// x0 + x1 = 1 and both in [0, 1], from the interior point x = (0, 1) with
+// y = 2 (x0 at its bound with a wrong reduced cost of -1). From print level
+// 3 the summary of the checks' figures comes right before the clean phase,
+// at level 2 only the checks' own.
+TEST(Purification, SummaryBeforeTheCleanPhase)
+{
+  Interior in;
+  in.xx = {0.0, 1.0};
+  in.y = {2.0};
+  in.slx = {1.0, 0.0};
+  in.sux = {0.0, 0.0};
+  const Problem p = make(2, {1.0, 2.0}, {Row{{{0, 1.0}, {1, 1.0}}, ZLM_BK_FX, 1.0, 1.0}},
+                         {ZLM_BK_RA, ZLM_BK_RA}, {0.0, 0.0}, {1.0, 1.0});
+  for (const int32_t prlev : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "print level " << prlev);
+    const Outcome r = purify(p, in, prlev);
+    expect_optimal(p, r, 1.0, "wrong duals");
+    EXPECT_EQ(r.info.cleaniter, 1);
+    // Two check iterations, each with its summary, then the one before
+    // the clean phase.
+    const size_t clean = r.log.find(
+        "Obj       : 2.0000000000e+00   1.0000000000e+00  \n"
+        "--- BEGIN Purification clean\n");
+    ASSERT_NE(clean, std::string::npos) << r.log;
+    int32_t summaries = 0;
+    for (size_t at = r.log.find("Summary"); at < clean; at = r.log.find("Summary", at + 1))
+      ++summaries;
+    EXPECT_EQ(summaries, prlev >= 3 ? 3 : 2) << r.log;
+  }
+}
+
 // A basis that is one connected lower triangular chain: column b_j has
 // the entries 1 in row j and 0.5 in row j + 1, each b_j at its lower bound
 // in the interior solution with cost 1, so that all 2500 positions are
