@@ -340,6 +340,8 @@ void crashstatistics(sysenvt *sys, const purif_settings *param, purif_state *st,
     info->nrminvbasis = estimate;
     if (param->prlev > 1) sysenv_printf(sys, "nrminvbasis: %e\n", estimate);
   }
+  // The factor the phases start from.
+  if (param->prlev > 1) purif_printfactorstats(sys, param, st->lu, 0);
 }
 
 // The primal and dual phases on the crash basis; the basic solution they
@@ -367,9 +369,16 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   int32_t termcode = purif_state_factor(&st);
   info->rankdef += st.nart;
   if (param->prlev > 1) {
-    // The artificials of the crash are part of the basis; the rank counts
-    // the columns the factor kept.
-    sysenv_printf(sys, "Basis dimmension: %d Rank: %d\n", st.m, st.m - st.nart);
+    // One factorization, with the crash's artificials among the columns:
+    // the rank of the other columns (the rows the crash left to
+    // artificials and the columns found dependent are missing), then that
+    // of the whole basis, whose dependent columns gave way to artificials,
+    // with the size of its factor.
+    sysenv_printf(sys, "Basis dimmension: %d Rank: %d\n", st.m, st.m - info->rankdef);
+    int32_t lnnz = 0, unnz = 0;
+    if (ludat_isfactored(st.lu)) ludat_getnnz(st.lu, &lnnz, &unnz);
+    sysenv_printf(sys, "Basis dimension: %d Rank: %d\n", st.m, st.m - st.nart);
+    sysenv_printf(sys, "nnz(L): %d nnz(U): %d\n", lnnz, unnz);
     if (st.nart > 0)
       sysenv_printf(sys, "Insert %d artificials in the basis. Basis dimmension: %d \n", st.nart,
                     st.m);
@@ -437,14 +446,6 @@ int32_t phases(sysenvt *sys, const purif_settings *param, const purif_problem *p
   }
   purif_state_finish(&st, res);
   return termcode;
-}
-
-// Whether the primal check accepts the basic solution.
-bool primalaccepted(const purif_settings *param, const purif_info *info)
-{
-  const double relx = param->reltolx * std::max(1.0, info->pnorm);
-  const double tolx = std::isnan(param->tolx) ? relx : std::max(param->tolx, relx);
-  return info->pmaxviol <= tolx;
 }
 
 // Whether both checks accept the basic solution within the settings'
@@ -553,7 +554,7 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   }
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y_in && res->y) std::copy(in->y_in, in->y_in + prob->m, res->y);
-  bool solved = false, primalfeasible = false, certified = false;
+  bool solved = false, certified = false;
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.
@@ -567,7 +568,6 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
       boundduals(prob, res, 1.0);
       purif_primal_check(sys, param, prob, in->xx_in, res, info);
       purif_dual_check(sys, param, prob, res, info);
-      primalfeasible = primalaccepted(param, info);
       solved = leftover(prob, res) == 0 && accepted(param, info);
       if (param->prlev > 0) purif_printsummary(sys, param->prlev, info);
       return solved;
@@ -615,11 +615,11 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     info->prosta = 1;
     info->solsta = 1;
   } else if (!certified && info->termcode == 0) {
-    // A basis that the phases left primal feasible is finished by the primal
-    // simplex unless the caller chose the algorithm.
-    purif_settings clean = *param;
-    if (clean.cleanflag == 0 && primalfeasible) clean.cleanflag = 1;
-    purif_clean(sys, &clean, prob, res, info, hookhandle, hook);
+    // The caller's choice of the simplex, or the simplex driver's own (it
+    // finishes a primal feasible start with the primal simplex). From
+    // print level 3 the figures the clean phase starts from come first.
+    if (param->prlev >= 3) purif_printsummary(sys, param->prlev, info);
+    purif_clean(sys, param, prob, res, info, hookhandle, hook);
     // The simplex labels its solution after its own check on the problem as
     // given; the purification's checks must agree before OPTIMAL or a
     // certificate is kept.

@@ -276,15 +276,11 @@ int32_t purif_state_conditioned(purif_state *s)
     sysenv_printf(s->sys, "  tolrpiv: %e\n  tolapiv: %e\n", ludat_gettol(s->lu, LU_TOL_RELPIV),
                   ludat_gettol(s->lu, LU_TOL_ABSPIV));
   const int32_t nart = s->nart;
-  if (log) sysenv_printf(s->sys, "Refactor the basis\n");
   const int32_t code = purif_state_factor(s);
   ludat_puttol(s->lu, LU_TOL_ABSPIV, abspiv);
   if (log) {
     const int32_t inserted = s->nart - nart;
-    int32_t lnnz = 0, unnz = 0;
-    if (ludat_isfactored(s->lu)) ludat_getnnz(s->lu, &lnnz, &unnz);
-    sysenv_printf(s->sys, "Basis dimension: %d Rank: %d\n", s->m, s->m - inserted);
-    sysenv_printf(s->sys, "nnz(L): %d nnz(U): %d\n", lnnz, unnz);
+    sysenv_printf(s->sys, "Basis dimmension: %d Rank: %d\n", s->m, s->m - inserted);
     if (inserted > 0)
       sysenv_printf(s->sys, "Inserted %d artificials in the basis. Basis dimmension: %d \n",
                     inserted, s->m);

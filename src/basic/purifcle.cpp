@@ -19,7 +19,11 @@
 
 namespace {
 
-// The classic simplex's settings for the clean phase.
+// The classic simplex's settings for the clean phase: the caller's
+// algorithm (0 the driver's choice), a hot start from the basis with the
+// chosen algorithm's start option, the bound perturbation of its own
+// degeneracy mode, and the problem as it is: no scaling, compression,
+// dualization or presolve.
 void cleansettings(const purif_settings *param, simplexparamt *par)
 {
   simplex_default_settings(par);
@@ -31,9 +35,14 @@ void cleansettings(const purif_settings *param, simplexparamt *par)
     par->pivottol[k] = param->tolpiv;
   }
   par->optimizer = param->cleanflag == 1 ? 1 : (param->cleanflag == 2 ? 2 : 0);
+  par->zeroiter[par->optimizer] = 1;
   par->hotstart = 1;
-  par->dualize = 1;  // the basis is repaired on the problem itself, never on its dual
-  par->presolveuse = 0;  // and not through the driver's presolve either
+  par->perturb_method = 4;
+  par->scaling = 1;
+  par->compress = 0;
+  par->driver_compress = 0;
+  par->dualize = 1;
+  par->presolveuse = 0;
 }
 
 // The classic simplex's progress passed on to the purification's hook,
@@ -269,6 +278,19 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     const startbasis begun{std::vector<purif_basisentry>(res->basis, res->basis + m),
                            std::vector<int32_t>(res->skc, res->skc + m),
                            std::vector<int32_t>(res->skx, res->skx + n)};
+    if (param->prlev > 9) {
+      // The start once more through the purification's checks, with the
+      // loose tolerance 0.001 (the figures go to a copy).
+      sysenv_printf(sys, "%s(%d): Checking solution second time, param->prlev=%d\n",
+                    "src\\basic\\purifcle", __LINE__, param->prlev);
+      purif_settings check = *param;
+      check.tolx = check.tols = 0.001;
+      check.checkprint = -1;
+      purif_info scratch = *info;
+      scratch.prosta = 0;
+      purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
+      purif_dual_check(sys, &check, prob, res, &scratch);
+    }
     simplex_optimize(sys, &par, &stat, &sp, 1, &sol);
     // The basis comes back as the simplex's heading: k < m the logical of
     // row k, m + j column j.
@@ -282,18 +304,6 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
     // statuses: the caller sees it has no basis.
     if ((sol.solsta == 5 || sol.solsta == 6) && statusesunknown(prob, res))
       labelcertificate(sys, param, prob, begun, res);
-    if (param->prlev > 9) {
-      // The simplex's solution through the purification's checks, with
-      // the loose tolerance 0.001 (the figures go to a copy).
-      sysenv_printf(sys, "%s(%d): Checking solution second time, param->prlev=%d\n",
-                    "src\\basic\\purifcle", __LINE__, param->prlev);
-      purif_settings check = *param;
-      check.tolx = check.tols = 0.001;
-      purif_info scratch = *info;
-      scratch.prosta = 0;
-      purif_primal_check(sys, &check, prob, nullptr, res, &scratch);
-      purif_dual_check(sys, &check, prob, res, &scratch);
-    }
     info->cleaniter = cleaniterations(&stat);
     info->termcode = stat.trmcode;
     info->prosta = sol.prosta;

@@ -2038,9 +2038,18 @@ TEST(Purification, DriverLogAndWorkSize)
   const Outcome r = purify(f.p, f.in, 2);
   expect_optimal(f.p, r, f.optimum, "print level 2");
   for (const char *line :
-       {"Factor initial basis guess\n  tolrpiv: ", "Basis dimmension: 98 Rank: ",
+       {"Factor initial basis guess\n  tolrpiv: ",
+        // No column is superbasic: the crash leaves every row to its
+        // artificial, which the factor of the basis takes as it is.
+        "Basis dimmension: 98 Rank: 0\nBasis dimension: 98 Rank: 98\nnnz(L): 0 nnz(U): ",
         "Check iteration: 0\n  # superbasics: 0\n  # unknowns   : 0\n", "  # artificials: "})
     EXPECT_NE(r.log.find(line), std::string::npos) << line << " in\n" << r.log;
+  // The factor's statistics follow its size and again the estimate of its
+  // inverse's norm.
+  const size_t norm = r.log.find("nrminvbasis: ");
+  ASSERT_NE(norm, std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("\nmin(|d|): ", norm), std::string::npos) << r.log;
+  EXPECT_LT(r.log.find("min(|d|): "), norm) << r.log;
   EXPECT_EQ(purify(f.p, f.in, 0).log.find("Check iteration"), std::string::npos);
   // The first check iteration accepts the phases' solution: no polish, no
   // second iteration.
@@ -2374,6 +2383,38 @@ TEST(PurificationDual, SubProblemsOfManyCandidates)
   }
 }
 
+// A basis the checks refuse goes to the clean phase: min x0 + 2·x1 with
+// x0 + x1 = 1 and both in [0, 1], from the interior point x = (0, 1) with
+// y = 2 (x0 at its bound with a wrong reduced cost of -1). From print level
+// 3 the summary of the checks' figures comes right before the clean phase,
+// at level 2 only the checks' own.
+TEST(Purification, SummaryBeforeTheCleanPhase)
+{
+  Interior in;
+  in.xx = {0.0, 1.0};
+  in.y = {2.0};
+  in.slx = {1.0, 0.0};
+  in.sux = {0.0, 0.0};
+  const Problem p = make(2, {1.0, 2.0}, {Row{{{0, 1.0}, {1, 1.0}}, ZLM_BK_FX, 1.0, 1.0}},
+                         {ZLM_BK_RA, ZLM_BK_RA}, {0.0, 0.0}, {1.0, 1.0});
+  for (const int32_t prlev : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "print level " << prlev);
+    const Outcome r = purify(p, in, prlev);
+    expect_optimal(p, r, 1.0, "wrong duals");
+    EXPECT_EQ(r.info.cleaniter, 1);
+    // Two check iterations, each with its summary, then the one before
+    // the clean phase.
+    const size_t clean = r.log.find(
+        "Obj       : 2.0000000000e+00   1.0000000000e+00  \n"
+        "--- BEGIN Purification clean\n");
+    ASSERT_NE(clean, std::string::npos) << r.log;
+    int32_t summaries = 0;
+    for (size_t at = r.log.find("Summary"); at < clean; at = r.log.find("Summary", at + 1))
+      ++summaries;
+    EXPECT_EQ(summaries, prlev >= 3 ? 3 : 2) << r.log;
+  }
+}
+
 // A basis that is one connected lower triangular chain: column b_j has
 // the entries 1 in row j and 0.5 in row j + 1, each b_j at its lower bound
 // in the interior solution with cost 1, so that all 2500 positions are
@@ -2483,10 +2524,14 @@ TEST(PurificationHelpers, CrashBasisConditioning)
                   std::string::npos,
               refactored)
         << printed;
+    // The refactorization's own lines: its rank and the artificials it
+    // inserted, nothing of the crash's factorization.
     if (refactored)
-      EXPECT_NE(printed.find("Refactor the basis\nBasis dimension: 2 Rank: 1\nnnz(L): "),
+      EXPECT_NE(printed.find("  tolapiv: 1.000000e-02\nBasis dimmension: 2 Rank: 1\nInserted 1 "),
                 std::string::npos)
           << printed;
+    EXPECT_EQ(printed.find("Refactor the basis"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("nnz(L)"), std::string::npos) << printed;
     printed.clear();
     int32_t artificials = 0;
     for (int32_t p = 0; p < 2; ++p) artificials += s.basis[p].kind == BASVAR_ARTIFICIAL;
@@ -2541,12 +2586,16 @@ TEST(PurificationClean, ChecksTheStartAndLeavesTheOutcomeToTheSimplex)
     EXPECT_NEAR(r.y[0], 1.0, 1e-12);
     EXPECT_EQ(printed.find("Checking solution\n") != std::string::npos, prlev > 0) << printed;
     EXPECT_EQ(printed.find("). begin prosta: 0") != std::string::npos, prlev > 0) << printed;
-    // From level 10 the simplex's solution passes the checks once more.
-    EXPECT_EQ(printed.find("src\\basic\\purifcle(") != std::string::npos &&
-                  printed.find("): Checking solution second time, param->prlev=10\n") !=
-                      std::string::npos,
-              prlev > 9)
+    // From level 10 the start passes the checks once more, before the
+    // simplex moves it (its objective is 0, the simplex's 2).
+    const size_t again = printed.find("): Checking solution second time, param->prlev=10\n");
+    EXPECT_EQ(
+        printed.find("src\\basic\\purifcle(") != std::string::npos && again != std::string::npos,
+        prlev > 9)
         << printed;
+    if (prlev > 9)
+      EXPECT_NE(printed.find("usrwobj=1.000000e+00  pobj=0.000000e+00 ", again), std::string::npos)
+          << printed;
   }
 }
 
