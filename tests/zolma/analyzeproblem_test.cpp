@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -438,4 +439,317 @@ TEST_F(AnalyzeProblem, DataAnalysesOfOnlyZeros)
   EXPECT_NE(s.find(expected), std::string::npos) << s;
 }
 
+// The whole report at the highest level on a task with every kind of item,
+// line by line, so that the order of the sections and their empty lines
+// are checked too. Constraint c0: x0 + 2 x1 + <barA, X> >= 1; x0 >= 0,
+// -1 <= x1 <= 4, x2 = 3; objective x0 - 2 x1; a quadratic cone over x0, x1,
+// x2; an R+ ACC over 0.5 x2; one 2 x 2 matrix variable X.
+TEST_F(AnalyzeProblem, WholeReportAtTheHighestLevel)
+{
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_RA, -1.0, 4.0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 2, ZLM_BK_FX, 3.0, 3.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 1, 2.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, -2.0), 0);
+  ASSERT_EQ(ZLM_appendconeseq(task, ZLM_CT_QUAD, 0.0, 3, 0), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 2, 0.5), 0);
+  ZLMint64t dom = -1;
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 1, &dom), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 1, 0, nullptr), 0);
+  const ZLMint32t dim[] = {2}, subk[] = {0}, subl[] = {0};
+  const double one[] = {1.0};
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, dim), 0);
+  ZLMint64t mat = -1;
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, subk, subl, one, &mat), 0);
+  ASSERT_EQ(ZLM_putbaraij(task, 0, 0, 1, &mat, one), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  EXPECT_EQ(
+      run(),
+      "\n"
+      "                    Analyzing the problem\n"
+      "\n"
+      "*** Structural report\n"
+      "                      Dimensions\n"
+      "                      Constraints   Variables     Matrix var.   Cones         ACC           "
+      "DJC         \n"
+      "                      1             3             1             1             1             "
+      "0\n"
+      "\n"
+      "                      Constraint and bound types\n"
+      "                      Free          Lower         Upper         Ranged        Fixed       \n"
+      "        Constraints:  0             1             0             0             0           \n"
+      "          Variables:  0             1             0             1             1           \n"
+      "\n"
+      "                      Constraint matrix for the scalarized problem\n"
+      "                      Rows          Columns       Nzs           Density(%)  \n"
+      "                      2             6             4             3.33e+01    \n"
+      "\n"
+      "*** Matrix variables\n"
+      "                      Matrix        Scalarized  \n"
+      "                  #:  1             3           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of maxtrix variable dimensions\n"
+      "          Dimension   #             Rel.(%)     \n"
+      "                  2:  1             100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "  Cones\n"
+      "\n"
+      "                      Overview\n"
+      "                      #Cones        Sum of dimensions\n"
+      "                      1             3           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of cone types\n"
+      "          Cone type   #           \n"
+      "               Quad:  1           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of cone dimensions\n"
+      "          Dimension   #             Rel.(%)     \n"
+      "              [3,4]:  1             100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "  Affine conic constraints\n"
+      "\n"
+      "                      Overview\n"
+      "                      #ACC          Sum of dimensions\n"
+      "                      1             1           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of ACC domain types\n"
+      "        Domain type   #           \n"
+      "                 R+:  1           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of ACC dimensions\n"
+      "          Dimension   #             Rel.(%)     \n"
+      "                  1:  1             100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "*** Constraint matrix\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Rows          Columns       Nzs           Density(%)  \n"
+      "                      2             3             3             5.00e+01    \n"
+      "\n"
+      "\n"
+      "                      # of column entries\n"
+      "                      Min           Max         \n"
+      "                      1             1           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of column nonzeros\n"
+      "               #Nzs   #Cols         Rel.(%)     \n"
+      "                  1:  3             100.00      \n"
+      "                All:  3           \n"
+      "\n"
+      "                      Matrix variables\n"
+      "\n"
+      "                      Rows          Columns       Entries       Density(%)  \n"
+      "                      2             1             1             5.00e+01    \n"
+      "\n"
+      "\n"
+      "                      # of column entries\n"
+      "                      Min           Max         \n"
+      "                      1             1           \n"
+      "\n"
+      "\n"
+      "                      Frequency analysis of column entries\n"
+      "           #Entries   #Cols         Rel.(%)     \n"
+      "                  1:  1             100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "*** Objective data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Range of objective coefficent\n"
+      "                      Min all       Max all       Min abs nzs   Max abs nzs \n"
+      "                      -2.00e+00     1.00e+00      1.00e+00      2.00e+00    \n"
+      "\n"
+      "                      Frequency of nonzero objective coeficients\n"
+      "           Interval   #            Rel.(%)     \n"
+      "       [10^-1,10^0[:  1            50.00       \n"
+      "        [10^0,10^1[:  1            50.00       \n"
+      "                All:  2           \n"
+      "\n"
+      "*** Constraint matrix data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "                      Range of matrix coefficents\n"
+      "                      Min abs nzs   Max abs nzs \n"
+      "                      5.00e-01      2.00e+00    \n"
+      "\n"
+      "                      Frequency of nonzero matrix coeficients\n"
+      "           Interval   #            Rel.(%)     \n"
+      "       [10^-1,10^0[:  2            66.67       \n"
+      "        [10^0,10^1[:  1            33.33       \n"
+      "                All:  3           \n"
+      "\n"
+      "*** Bounds data analysis\n"
+      "\n"
+      "                      Scalar variables\n"
+      "\n"
+      "\n"
+      "                      Overview of bounds\n"
+      "                      # zero        # non zero  \n"
+      "              Lower:  1             1           \n"
+      "              Upper:  0             1           \n"
+      "              Fixed:  0             1           \n"
+      "\n"
+      "                      Frequency of non zero finite lower bounds\n"
+      "           Interval   #            Rel.(%)     \n"
+      "       [10^-1,10^0[:  1            100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "                      Frequency of non zero finite upper bounds\n"
+      "           Interval   #            Rel.(%)     \n"
+      "        [10^0,10^1[:  1            100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "                      Frequency of non zero fixed bounds\n"
+      "           Interval   #            Rel.(%)     \n"
+      "        [10^0,10^1[:  1            100.00      \n"
+      "                All:  1           \n"
+      "\n"
+      "*** Done analyzing the problem\n"
+      "\n");
+}
+
 }  // namespace
+
+// Every cone type and every domain type alone in a task: its tally line
+// carries the label of its code, at level 1 nothing of the two sections is
+// printed, and the scalarized rows grow by the ACC dimension only.
+TEST_F(AnalyzeProblem, EachConeAndDomainTypeByItsLabel)
+{
+  const struct {
+    ZLMint32t ct;
+    double par;
+    ZLMint32t nummem;
+    const char *label;
+  } cones[] = {{ZLM_CT_QUAD, 0.0, 3, "Quad"},       {ZLM_CT_RQUAD, 0.0, 3, "R. quad"},
+               {ZLM_CT_PEXP, 0.0, 3, "Primal exp"}, {ZLM_CT_DEXP, 0.0, 3, "Dual exp"},
+               {ZLM_CT_PPOW, 0.3, 3, "Primal pow"}, {ZLM_CT_DPOW, 0.3, 3, "Dual pow"},
+               {ZLM_CT_ZERO, 0.0, 2, "Zero"}};
+  const std::string w(20, ' ');
+  for (const auto &c : cones) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_appendvars(task, c.nummem), 0);
+    ASSERT_EQ(ZLM_appendconeseq(task, c.ct, c.par, c.nummem, 0), 0);
+    link(ZLM_STREAM_MSG, out);
+    EXPECT_EQ(run().find("Cones\n"), std::string::npos);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+    const std::string expected =
+        "\n  Cones\n\n" + w + "  Overview\n" +
+        fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#Cones", "Sum of dimensions") +
+        fmt::sprintf("%*s  %-12d  %-12lld\n", 20, "", 1, static_cast<long long>(c.nummem)) +
+        "\n\n" + w + "  Frequency analysis of cone types\n" +
+        fmt::sprintf("%*s  %-12s\n", 20, "Cone type ", "#") +
+        fmt::sprintf("%*s:  %-12lld\n", 19, c.label, 1LL) + "\n*** Bounds data analysis\n";
+    const std::string s = run();
+    EXPECT_NE(s.find(expected), std::string::npos) << s;
+  }
+
+  const double alpha[] = {0.25, 0.75};
+  const struct {
+    const char *label;
+    ZLMint64t n;
+    std::function<ZLMrescodee(ZLMtask_t, ZLMint64t, ZLMint64t *)> append;
+  } domains[] = {
+      {"R", 2, ZLM_appendrdomain},
+      {"0", 2, ZLM_appendrzerodomain},
+      {"R+", 2, ZLM_appendrplusdomain},
+      {"R-", 2, ZLM_appendrminusdomain},
+      {"Quadratic", 3, ZLM_appendquadraticconedomain},
+      {"R. quadratic", 3, ZLM_appendrquadraticconedomain},
+      {"Primal exp.", 3,
+       [](ZLMtask_t t, ZLMint64t, ZLMint64t *d) { return ZLM_appendprimalexpconedomain(t, d); }},
+      {"Dual exp.", 3,
+       [](ZLMtask_t t, ZLMint64t, ZLMint64t *d) { return ZLM_appenddualexpconedomain(t, d); }},
+      {"Primal pow.", 3,
+       [&](ZLMtask_t t, ZLMint64t n, ZLMint64t *d) {
+         return ZLM_appendprimalpowerconedomain(t, n, 2, alpha, d);
+       }},
+      {"Dual pow.", 3,
+       [&](ZLMtask_t t, ZLMint64t n, ZLMint64t *d) {
+         return ZLM_appenddualpowerconedomain(t, n, 2, alpha, d);
+       }},
+      {"Primal GM", 3, ZLM_appendprimalgeomeanconedomain},
+      {"Dual GM", 3, ZLM_appenddualgeomeanconedomain},
+      {"SVEC PSD", 3, ZLM_appendsvecpsdconedomain},
+  };
+  for (const auto &d : domains) {
+    SCOPED_TRACE(d.label);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_appendafes(task, d.n), 0);
+    ZLMint64t dom = -1;
+    ASSERT_EQ(d.append(task, d.n, &dom), 0);
+    ASSERT_EQ(ZLM_appendaccseq(task, dom, d.n, 0, nullptr), 0);
+    link(ZLM_STREAM_MSG, out);
+    EXPECT_EQ(run().find("Affine conic constraints"), std::string::npos);
+    ZLMint64t rows = 0;
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_ANA_PRO_SCALARIZED_CONSTRAINT_MATRIX_NUM_ROWS, &rows),
+              0);
+    EXPECT_EQ(rows, d.n);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 2), 0);
+    const std::string expected =
+        "\n  Affine conic constraints\n\n" + w + "  Overview\n" +
+        fmt::sprintf("%*s  %-12s  %-12s\n", 20, "", "#ACC", "Sum of dimensions") +
+        fmt::sprintf("%*s  %-12lld  %-12lld\n", 20, "", 1LL, static_cast<long long>(d.n)) + "\n\n" +
+        w + "  Frequency analysis of ACC domain types\n" +
+        fmt::sprintf("%*s  %-12s\n", 20, "Domain type ", "#") +
+        fmt::sprintf("%*s:  %-12lld\n", 19, d.label, 1LL) + "\n*** Constraint matrix\n";
+    const std::string s = run();
+    EXPECT_NE(s.find(expected), std::string::npos) << s;
+  }
+}
+
+// Constraints and an ACC but no variables of either kind: the constraint
+// matrix, objective and matrix data sections are headed but hold nothing,
+// and there is no bounds section.
+TEST_F(AnalyzeProblem, NoVariables)
+{
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_RA, -1.0, 1.0), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  ZLMint64t dom = -1;
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 1, &dom), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 1, 0, nullptr), 0);
+  link(ZLM_STREAM_MSG, out);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const std::string w(20, ' ');
+  const std::string expected =
+      "\n" + w + "Analyzing the problem\n\n*** Structural report\n" + pad("Dimensions\n") +
+      pad("Constraints   Variables     Matrix var.   Cones         ACC           DJC         \n") +
+      pad("2             0             0             0             1             0\n") + "\n" +
+      pad("Constraint and bound types\n") +
+      pad("Free          Lower         Upper         Ranged        Fixed       \n") +
+      row("Constraints", "1             0             0             1             0           \n") +
+      "\n" + pad("Constraint matrix for the scalarized problem\n") +
+      pad("Rows          Columns       Nzs           Density(%)  \n") +
+      pad("3             0             0             1.00e+02    \n") +
+      "\n  Affine conic constraints\n\n" + w + "  Overview\n" +
+      pad("#ACC          Sum of dimensions\n") + pad("1             1           \n") + "\n\n" + w +
+      "  Frequency analysis of ACC domain types\n" + "        Domain type   #           \n" +
+      row("R+", "1           \n") + "\n\n" + w + "  Frequency analysis of ACC dimensions\n" +
+      "          Dimension   #             Rel.(%)     \n" +
+      row("1", "1             100.00      \n") + row("All", "1           \n") +
+      "\n*** Constraint matrix\n" + "\n*** Objective data analysis\n" +
+      "\n*** Constraint matrix data analysis\n" + "\n*** Done analyzing the problem\n\n";
+  EXPECT_EQ(run(), expected);
+}

@@ -290,4 +290,104 @@ TEST_F(AnalyzeSolution, StatusKeyTableLeavesOutInfeasibleKeys)
   EXPECT_NE(t.find("\n  Solution status key statistics.\n" + table), std::string::npos) << t;
 }
 
+// The whole report on an interior solution with the lists on: every line in
+// its order. x1 = -0.5 violates its bound and c0 (activity 0.5 >= 1) its
+// lower bound, both by 0.5; the duals are feasible.
+TEST_F(AnalyzeSolution, WholeInteriorReportWithTheLists)
+{
+  build();
+  link(ZLM_STREAM_MSG, out);
+  put(ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_ANA_SOL_INFEAS_TOL, 0.1), 0);
+  ASSERT_EQ(ZLM_analyzesolution(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  EXPECT_EQ(text(),
+            "\n"
+            "\n"
+            "Solution analyser (Interior-point solution)\n"
+            "  Problem status                : UNKNOWN\n"
+            "  Solution status               : UNKNOWN\n"
+            "\n"
+            "  Primal objective              : 5.0000000000e-01  \n"
+            "  Dual objective                : 1.0000000000e+00  \n"
+            "  Absolute duality gap          : 5.00e-01          \n"
+            "  Relative duality gap          : 5.00e-01          \n"
+            "\n"
+            "  Primal solution analysis.\n"
+            "                                  Max viol's        Sum viol's      \n"
+            "  Constraints                   : 5.00e-01          5.00e-01        \n"
+            "  Variables                     : 5.00e-01          5.00e-01        \n"
+            "  Symmetric matrix variables    : 0.00e+00          0.00e+00        \n"
+            "  Cones                         : 0.00e+00          0.00e+00        \n"
+            "\n"
+            "  Dual solution analysis.\n"
+            "                                  Max viol's        Sum viol's      \n"
+            "  Constraints                   : 0.00e+00          0.00e+00        \n"
+            "  Variables                     : 0.00e+00          0.00e+00        \n"
+            "  Symmetric matrix variables    : 0.00e+00          0.00e+00        \n"
+            "  Cones                         : 0.00e+00          0.00e+00        \n"
+            "\n"
+            "  Solution status key statistics.\n"
+            "  Type                            #Constraints  #Variables    Total       \n"
+            "  Basic                           0             1             1           \n"
+            "  Super basic                     0             0             0           \n"
+            "  At lower                        1             1             2           \n"
+            "  At upper                        0             0             0           \n"
+            "  Fixed                           0             0             0           \n"
+            "  Unknown                         0             0             0           \n"
+            "\n"
+            "  Violations tolerance          : 1.00e-01    \n"
+            "\n"
+            "  Large primal solution violations.\n"
+            "\n"
+            "    Constraints\n"
+            "    Name  Index     Violation   \n"
+            "        0         5.00e-01    \n"
+            "\n"
+            "    Scalar variables\n"
+            "    Name  Index     Violation   \n"
+            "    yy  1         5.00e-01    \n"
+            "\n"
+            "  Large dual solution violations.\n"
+            "\n");
+}
+
+// A stream index outside 0..3 writes nothing on any channel: each report
+// still returns what its queries give, and the problem analyzer still
+// stores its items.
+TEST_F(AnalyzeSolution, StreamsOutsideTheRangeWriteNothing)
+{
+  build();
+  Sink all;
+  for (ZLMint32t stream = 0; stream < 4; ++stream) link(stream, all);
+  put(ZLM_SOL_ITR, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  setstatus(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_ANA_SOL_PRINT_VIOLATED, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_ANA_PRO, 3), 0);
+  const struct {
+    const char *report;
+    ZLMrescodee (*run)(ZLMtask_t, ZLMint32t);
+  } reportsbystream[] = {
+      {"problem", [](ZLMtask_t t, ZLMint32t s) { return ZLM_analyzeproblem(t, s); }},
+      {"solution", [](ZLMtask_t t, ZLMint32t s) { return ZLM_analyzesolution(t, s, ZLM_SOL_ITR); }},
+      {"infeasibility",
+       [](ZLMtask_t t, ZLMint32t s) { return ZLM_infeasibilityreport(t, s, ZLM_SOL_ITR); }},
+  };
+  for (const ZLMint32t stream : {4, -1})
+    for (const auto &c : reportsbystream) {
+      SCOPED_TRACE(::testing::Message() << c.report << " report on stream " << stream);
+      EXPECT_EQ(c.run(task, stream), 0);
+      EXPECT_EQ(all.all(), "");
+      EXPECT_TRUE(reports.empty());
+    }
+  ZLMint32t numcon = -1, numvarlo = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_CON, &numcon), 0);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_ANA_PRO_NUM_VAR_LO, &numvarlo), 0);
+  EXPECT_EQ(numcon, 1);
+  EXPECT_EQ(numvarlo, 2);
+  // The same calls on the message stream do write.
+  EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+  EXPECT_NE(all.all().find("Primal infeasibility report"), std::string::npos);
+}
+
 }  // namespace

@@ -248,4 +248,54 @@ TEST_F(InfeasReport, NoConstraintsKeepsTheAlwaysPrintedSections)
                 dualheader);
 }
 
+// The bound cells of both reports, one variable at a time, for every bound
+// key: in the primal report a one-sided or ranged bound is shown only when
+// its dual takes part, a fixed bound always shows both numbers; the dual
+// report shows every bound the key has.
+TEST_F(InfeasReport, BoundCellsByKey)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  link(ZLM_STREAM_MSG, out);
+  const double inf = 1e30;
+  const struct {
+    ZLMint32t bk;
+    double bl, bu, slx, sux;
+    const char *plo, *pup, *dlo, *dup;
+  } cases[] = {
+      {ZLM_BK_FX, 2.5, 2.5, 1.0, 0.0, "2.5", "2.5", "2.5", "2.5"},
+      {ZLM_BK_FX, 2.5, 2.5, 0.0, 1.0, "2.5", "2.5", "2.5", "2.5"},
+      {ZLM_BK_LO, -3.0, inf, 1.0, 0.0, "-3", "none", "-3", "none"},
+      {ZLM_BK_LO, -3.0, inf, 0.0, 1.0, "unimportant", "none", "-3", "none"},
+      {ZLM_BK_UP, -inf, 7.0, 0.0, 1.0, "none", "7", "none", "7"},
+      {ZLM_BK_UP, -inf, 7.0, 1.0, 0.0, "none", "unimportant", "none", "7"},
+      {ZLM_BK_RA, -1.0, 1.0, 1.0, 1.0, "-1", "1", "-1", "1"},
+      {ZLM_BK_RA, -1.0, 1.0, 0.0, 1.0, "unimportant", "1", "-1", "1"},
+      {ZLM_BK_RA, -1.0, 1.0, 1.0, 0.0, "-1", "unimportant", "-1", "1"},
+      {ZLM_BK_FR, -inf, inf, 1.0, 0.0, "none", "none", "none", "none"},
+  };
+  const auto cell = [](const char *text) { return fmt::format("{:<{}s}", text, 16); };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.bk << " duals " << c.slx << ", " << c.sux);
+    ASSERT_EQ(ZLM_putvarbound(task, 0, c.bk, c.bl, c.bu), 0);
+    define(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    ASSERT_EQ(ZLM_putslx(task, ZLM_SOL_ITR, &c.slx), 0);
+    ASSERT_EQ(ZLM_putsux(task, ZLM_SOL_ITR, &c.sux), 0);
+    setstatus(ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+    const std::string primal = text();
+    EXPECT_NE(primal.find(row(0, "", 8, c.plo, c.pup, c.slx, c.sux)), std::string::npos) << primal;
+    define(ZLM_SOL_ITR, ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    const double xx = 1.0;
+    ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITR, &xx), 0);
+    setstatus(ZLM_SOL_ITR, ZLM_PRO_STA_DUAL_INFEAS, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    ASSERT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_ITR), 0);
+    const std::string dual = text();
+    EXPECT_NE(dual.find(fmt::format("{:<{}d} {:<{}s} {:<{}.{}g} {:<{}.{}g} ", 0, 12, "", 8, 1.0, 16,
+                                    4, 0.0, 16, 4) +
+                        cell(c.dlo) + " " + cell(c.dup) + "\n"),
+              std::string::npos)
+        << dual;
+  }
+}
+
 }  // namespace
