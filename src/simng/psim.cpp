@@ -2341,7 +2341,8 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   // keeps leaving) and come back as candidates when they are superbasic.
   auto note_leave = [&](int32_t j) {
     if (queue.left(j)) ++st.setbacks;
-    st.kernel_ticks += 64;
+    // A demotion: 64 ticks and 64 for the move in the queue.
+    if (queue.leaves.c2[j] % 32 == 0 && queue.leaves.a2 > 32.0) st.kernel_ticks += 128;
     if (psim_purify_candidate(st, j, tolx)) queue.add(j);
   };
   // The columns of head0 a factorization's repair took out of the basis.
