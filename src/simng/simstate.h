@@ -346,6 +346,13 @@ struct simstate {
   // Brings the factor to the basis (a new factorization unless the factor
   // is fresh for it) and computes x, y and s from it.
   void refactor();
+  // The repair of a singular basis after the factor put logicals in the
+  // place of the dropped columns: each dropped column becomes nonbasic on
+  // the side its reduced cost asks for (set_nonbasic, its reduced cost
+  // first 0), the weights start afresh and a setback is counted. (The
+  // primal loops then restate the dropped columns by their values,
+  // psim_repair_singular.)
+  void dsim_repair_singular(const std::vector<int32_t> &dropped);
   // True when the factor was made for the basis as it stands (head
   // unchanged since) and no column has been replaced since.
   bool factor_fresh() const;
