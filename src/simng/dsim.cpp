@@ -909,6 +909,19 @@ bool simstate<R>::dsim_correct_dual(const std::vector<R> &yold)
   return false;
 }
 
+template <class R>
+bool simstate<R>::dsim_tighten_pivot()
+{
+  constexpr double floor = sizeof(R) == sizeof(double) ? 1e-10 : 1e-20;
+  const double t = std::max(floor, 0.25 * tpiv);
+  if (!(t < tpiv)) return false;
+  tpiv = t;
+  dprogress_best = -std::numeric_limits<double>::max();
+  dprogress_iter = std::numeric_limits<int32_t>::max();
+  dprogress_count = 0;
+  return true;
+}
+
 namespace {
 
 // Rows taken out of the dual pricing (the state's freeze and lock modes).
@@ -1545,7 +1558,7 @@ simloop dsim_phase2(simstate<R> &st)
         const int32_t n = st.heat_count;
         const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
         st.dsim_thaw_rows();
-        if (heat) continue;
+        if (heat || st.dsim_tighten_pivot()) continue;
         return SIMLOOP_TROUBLE;
       }
       if (st.dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
@@ -1724,14 +1737,10 @@ simloop simstate<R>::dsim_purify(int32_t limit)
       ++left;
       if (r < 0) r = i;
     }
-    if (kRetryLockedRows && r < 0 && held > 0 && held > limit &&
-        (first_thaw || held <= 0.9 * static_cast<double>(iter - heat_iter - 1))) {
-      first_thaw = false;
-      dsim_thaw_rows();
-      std::fill(retried.begin(), retried.end(), 0);
+    if (r < 0 || left <= limit) {
+      if (dsim_purify_finish(r < 0, held, limit, first_thaw, retried)) break;
       continue;
     }
-    if (r < 0 || left <= limit) break;
     if (limit_reached()) {
       avoid = nullptr;
       movelock_active = false;
@@ -1772,6 +1781,20 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   return SIMLOOP_OPTIMAL;
 }
 
+template <class R>
+bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit, bool &first_thaw,
+                                     std::vector<uint8_t> &retried)
+{
+  if (kRetryLockedRows && none_free && held > 0 && held > limit &&
+      (first_thaw || held <= 0.9 * static_cast<double>(iter - heat_iter - 1))) {
+    first_thaw = false;
+    dsim_thaw_rows();
+    std::fill(retried.begin(), retried.end(), 0);
+    return false;
+  }
+  return true;
+}
+
 #define SIM_DSIM_INSTANCE(R)                                                                      \
   template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);              \
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
@@ -1781,6 +1804,9 @@ simloop simstate<R>::dsim_purify(int32_t limit)
   template int32_t simstate<R>::dsim_price_select(int32_t &) const;                               \
   template bool simstate<R>::dsim_check_optimal(bool &);                                          \
   template bool simstate<R>::dsim_correct_dual(const std::vector<R> &);                           \
+  template bool simstate<R>::dsim_tighten_pivot();                                                \
+  template bool simstate<R>::dsim_purify_finish(bool, int32_t, int32_t, bool &,                   \
+                                                std::vector<uint8_t> &);                          \
   template bool simstate<R>::dsim_accept_pinfeascer(int32_t, int32_t);                            \
   template void simstate<R>::dsim_update_duals(int32_t, int32_t, int32_t, const R &);             \
   template void simstate<R>::dsim_flip_statuses(const std::vector<int32_t> &);                    \

@@ -227,7 +227,7 @@ int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
   const int32_t r = complete ? load_cached(lp, head, w) : load_direct(lp, head, w);
   work += w;
   fresh_speed(w);
-  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+  return sim_factor_trmcode(r, sys, "factor_lux", __LINE__);
 }
 
 template <class R>
@@ -281,7 +281,7 @@ int32_t simfactor<R>::repair_singular(const lopro &lp, int32_t *count, int32_t *
                                        slacks, positions, &w);
   work += w;
   for (int32_t k = 0; !r && k < *count; ++k) slacks[k] += lp.n;
-  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+  return sim_factor_trmcode(r, sys, "factor_lux", __LINE__);
 }
 
 template <class R>
@@ -391,7 +391,7 @@ int32_t simfactor<R>::solve_dense(int32_t flag, int32_t n, const R *in, R *out, 
   const int32_t r = lux_solvedense(lu, flag, reinterpret_cast<const V *>(in),
                                    reinterpret_cast<V *>(out), buf.size(), buf.data(), &w);
   work += w;
-  return simfactor_trmcode(r, sys, "factor_lux", line);
+  return sim_factor_trmcode(r, sys, "factor_lux", line);
 }
 
 template <class R>
@@ -422,7 +422,7 @@ int32_t simfactor<R>::solve_via(int32_t flag, R *x, const int32_t *list, int32_t
                                iwork.size(), iwork.data(), acc.size(), acc.data(), &w2);
   }
   work += w1 + w2;
-  return simfactor_trmcode(r, sys, "factor", line);
+  return sim_factor_trmcode(r, sys, "factor", line);
 }
 
 template <class R>
@@ -463,7 +463,7 @@ int32_t simfactor<R>::ftran_partial(const R *b, const int32_t *list, int32_t nb,
                           reinterpret_cast<V *>(x), xidx, order.size(), order.data(), marks.size(),
                           marks.data(), &w2);
   work += w1 + w2;
-  return simfactor_trmcode(r, sys, "factor_lux", __LINE__);
+  return sim_factor_trmcode(r, sys, "factor_lux", __LINE__);
 }
 
 template <class R>
@@ -521,7 +521,7 @@ int32_t simfactor<R>::replace_column(int32_t r)
   spikelist.clear();
   work += w;
   if (res == LUX_SPACE) return SIM_TRM_RECOMPUTE;
-  return simfactor_trmcode(res, sys, "factor_lux", __LINE__);
+  return sim_factor_trmcode(res, sys, "factor_lux", __LINE__);
 }
 
 template <class R>
@@ -584,7 +584,7 @@ int32_t stage_solve(simfactor<R> &fac, bool lpart, int32_t flag, double tol, int
             xidx, fac.iwork.size(), fac.iwork.data(), fac.acc.size(), fac.acc.data(), &w);
   fac.work += w;
   if (ticks) *ticks += w;
-  return simfactor_trmcode(r, fac.sys, "factor", line);
+  return sim_factor_trmcode(r, fac.sys, "factor", line);
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ int32_t lopro::delta_x(sysenvt *sys, simfactor<R> &fac, const uint8_t *colsta, i
     fac.ftran(dx, rows.data(), static_cast<int32_t>(rows.size()));
   } catch (const simfactor_error &e) {
     for (int32_t i = 0; i < m; ++i) dx[i] = 0.0;
-    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+    return sim_factor_trmcode(e.code, sys, "lopromath", __LINE__);
   }
   ticks += fac.work - work0;
   *count = fac.nresult();
@@ -364,7 +364,7 @@ int32_t lopro::dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *co
   } catch (const simfactor_error &e) {
     for (int32_t i = 0; i < m; ++i) rho[i] = 0.0;
     *rhonz = *anz = 0;
-    return simfactor_trmcode(e.code, sys, "lopromath", __LINE__);
+    return sim_factor_trmcode(e.code, sys, "lopromath", __LINE__);
   }
   ticks += fac.work - work0;
   *rhonz = fac.nresult();
@@ -536,7 +536,7 @@ int32_t sim_exact_rowweights(const lopro &lp, simfactor<R> &fac, const int32_t *
       fac.btran(rho.data(), &r, 1);
     } catch (const simfactor_error &e) {
       for (R &v : rho) v = 0.0;
-      return simfactor_trmcode(e.code, fac.sys, "simstate", __LINE__);
+      return sim_factor_trmcode(e.code, fac.sys, "simstate", __LINE__);
     }
     ticks += fac.work - work0;
     const int32_t cnt = fac.nresult();

@@ -1801,6 +1801,60 @@ bool psim_leavecount::left(int32_t j, float &f)
   return false;
 }
 
+int32_t psim_purify_queue::key(float f)
+{
+  uint64_t bits = 0;
+  const double d = f;
+  std::memcpy(&bits, &d, sizeof bits);
+  const auto e = static_cast<int32_t>((bits >> 52) & 0x7ff) - 955;
+  return std::min(std::max(e, 0), 135);
+}
+
+void psim_purify_queue::add(int32_t j)
+{
+  if (queued[j]) return;
+  queued[j] = 1;
+  members.push_back(j);
+  demoted += key(scale[j]) < 68;
+}
+
+int32_t psim_purify_queue::top() const
+{
+  if (members.empty()) return -1;
+  // The members joined in index order (later ones only by a leave): the
+  // last one is the highest index unless a scale says otherwise.
+  if (demoted == 0) return members.back();
+  int32_t best = -1, bestkey = -1;
+  for (int32_t j : members) {
+    const int32_t k = key(scale[j]);
+    if (k > bestkey || (k == bestkey && j > best)) {
+      best = j;
+      bestkey = k;
+    }
+  }
+  return best;
+}
+
+void psim_purify_queue::remove(int32_t j)
+{
+  if (!queued[j]) return;
+  queued[j] = 0;
+  demoted -= key(scale[j]) < 68;
+  if (members.back() == j) {
+    members.pop_back();
+    return;
+  }
+  members.erase(std::find(members.begin(), members.end(), j));
+}
+
+bool psim_purify_queue::left(int32_t j)
+{
+  const bool low = key(scale[j]) < 68;
+  const bool setback = leaves.left(j, scale[j]);
+  if (queued[j]) demoted += static_cast<int32_t>(key(scale[j]) < 68) - low;
+  return setback;
+}
+
 template <class R>
 double psim_weight_scale(const simstate<R> &st, double a, double q)
 {
@@ -2272,16 +2326,30 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
   const int32_t nt = st.nt;
   const double tolx = st.set.dpar[SIM_DPAR_TOL_X];
-  // The candidates in index order; the last one goes first.
-  std::vector<int32_t> cand;
+  // The candidates joined in index order; the last one goes first.
+  psim_purify_queue queue(nt);
   int64_t nsb = 0;
   for (int32_t j = 0; j < nt; ++j) {
     nsb += st.where[j] < 0 && st.colsta[j] == SIM_SB;
-    if (psim_purify_candidate(st, j, tolx)) cand.push_back(j);
+    if (psim_purify_candidate(st, j, tolx)) queue.add(j);
   }
   st.kernel_ticks += nt + 320 * nsb;
-  if (info) info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(cand.size());
+  if (info)
+    info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(queue.members.size());
   int64_t singular = 0;
+  // Columns that left the basis count their leaves (a setback when one
+  // keeps leaving) and come back as candidates when they are superbasic.
+  auto note_leave = [&](int32_t j) {
+    if (queue.left(j)) ++st.setbacks;
+    // A demotion: 64 ticks and 64 for the move in the queue.
+    if (queue.leaves.c2[j] % 32 == 0 && queue.leaves.a2 > 32.0) st.kernel_ticks += 128;
+    if (psim_purify_candidate(st, j, tolx)) queue.add(j);
+  };
+  // The columns of head0 a factorization's repair took out of the basis.
+  auto note_repair = [&](const std::vector<int32_t> &head0) {
+    for (int32_t j : head0)
+      if (st.where[j] < 0) note_leave(j);
+  };
   // The superbasic values stay where they are when the factor is made anew
   // (which puts every nonbasic column on its status's bound).
   std::vector<R> xsb;
@@ -2293,13 +2361,15 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   // A basis the factor cannot take is repaired with logicals.
   auto factorize = [&]() {
     xsb = st.x;
+    const std::vector<int32_t> head0 = st.head;
     if (psim_factorize(st, st.tp) > 0) {
       ++st.setbacks;
       ++singular;
+      note_repair(head0);
     }
     restore_superbasic();
   };
-  if (!cand.empty()) factorize();
+  if (!queue.empty()) factorize();
   std::vector<int32_t> clist;
   for (int32_t i = 0; i < st.m; ++i) st.col[i] = 0.0;
   psim_step_work work;
@@ -2307,10 +2377,10 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
   int32_t troubles = 0;
   bool lost = false;
-  while (!cand.empty()) {
-    const int32_t q = cand.back();
+  while (!queue.empty()) {
+    const int32_t q = queue.top();
     if (!psim_purify_candidate(st, q, tolx)) {
-      cand.pop_back();
+      queue.remove(q);
       continue;
     }
     if (st.limit_reached()) {
@@ -2376,7 +2446,12 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       const int64_t dnnz = lopro_colnnz(st.lp, q) - lopro_colnnz(st.lp, p);
       st.basis_nnz += dnnz;
       xsb = st.x;
-      if (psim_update_factor(st, r, nullptr, dnnz)) restore_superbasic();
+      const std::vector<int32_t> head0 = st.head;
+      if (psim_update_factor(st, r, nullptr, dnnz)) {
+        restore_superbasic();
+        note_repair(head0);
+      }
+      note_leave(p);
       // The basic costs changed: y and s for the new basis.
       st.recompute_dual();
     }

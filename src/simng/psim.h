@@ -316,8 +316,10 @@ template <class R>
 bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol);
 
 // Primal purification of an optimal point with superbasic columns
-// (psim_purify_candidate under TOL_X): each, the one of highest index
-// first, moves toward its only finite bound, else down when its value is
+// (psim_purify_candidate under TOL_X): each, in the order of
+// psim_purify_queue (the highest index first while no column was
+// demoted for leaving the basis again and again), moves toward its only
+// finite bound, else down when its value is
 // not negative (to the lower bound, or to 0 when free), and from beyond
 // that target back to it. The ratio test (Harris share 0.005·TOL_X of the
 // feasibility tolerances) either lets it reach the target (it rests there,
@@ -460,6 +462,35 @@ struct psim_leavecount {
   // 32nd leave of j while a₂ > 32 its factor f is divided by 16. Returns
   // true when that factor falls below 1e-35 (a setback).
   bool left(int32_t j, float &f);
+};
+
+// The candidates of the primal purification and their order: each
+// candidate carries a scale (1 at the start) whose binary exponent class
+// is its key (the classes 0..135 of the pricing queue, scale 1 in class
+// 68); the next candidate is one of the highest class, the highest index
+// among them. Columns that leave the basis count their leaves as in the
+// primal loops (psim_leavecount): once the running average passes 32,
+// every 32nd leave of a column divides its scale by 16 (four classes
+// down), so a column that keeps coming back waits for the others.
+struct psim_purify_queue {
+  std::vector<float> scale;
+  std::vector<uint8_t> queued;
+  std::vector<int32_t> members;  // in the order they joined
+  psim_leavecount leaves;
+  int32_t demoted = 0;  // members below class 68
+  explicit psim_purify_queue(int32_t ncols) : scale(ncols, 1.0f), queued(ncols, 0), leaves(ncols) {}
+  // The class of a scale: its biased exponent less 955 (as a double),
+  // within 0..135.
+  static int32_t key(float f);
+  // j joins (nothing when it is a member).
+  void add(int32_t j);
+  bool empty() const { return members.empty(); }
+  // The next candidate (-1 when none); it stays a member until removed.
+  int32_t top() const;
+  void remove(int32_t j);
+  // Column j left the basis. True when its scale fell below 1e-35 (a
+  // setback).
+  bool left(int32_t j);
 };
 
 // The best of n scored columns kept current while few scores change: each

@@ -182,7 +182,7 @@ int32_t sim_transform_step(int32_t kind)
 
 const char *sim_stopreason_name(int32_t reason) { return lookup(kStopNames, reason, "??"); }
 const char *sim_trmcode_name(int32_t code) { return lookup(kTrmNames, code, "??"); }
-int32_t simfactor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long long line)
+int32_t sim_factor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long long line)
 {
   switch (luxcode) {
   case 0: return SIM_TRM_OK;
@@ -200,7 +200,7 @@ int32_t simfactor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long 
 
 void simfactor_fail(int32_t luxcode, sysenvt *sys, const char *file, long long line)
 {
-  const int32_t code = simfactor_trmcode(luxcode, sys, file, line);
+  const int32_t code = sim_factor_trmcode(luxcode, sys, file, line);
   simng_print_line(sys, "FACTOR RES: ", sim_trmcode_name(code));
   throw sim_res_error<SIM_RES_INTERNAL>(sys, file, line);
 }

@@ -182,7 +182,7 @@ const char *sim_trmcode_name(int32_t code);
 // 3 NUMERICAL_PROBLEM, 4 RECOMPUTE, 6 to 8 TRM_USER_CALLBACK, 12 NOFACTOR;
 // 1 (no memory) raises the allocation failure, any other value
 // SIM_RES_INTERNAL at file(line).
-int32_t simfactor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long long line);
+int32_t sim_factor_trmcode(int32_t luxcode, sysenvt *sys, const char *file, long long line);
 // A factor result a routine cannot go on from: logs "FACTOR RES: " with the
 // code's name and raises SIM_RES_INTERNAL at file(line) (the allocation
 // failure for no memory).

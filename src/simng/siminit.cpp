@@ -295,7 +295,7 @@ void siminit_complete_basis(sysenvt *sys, const siminit_hotstart_input<R> &in, i
       fac.factor(lp, head, nullptr);
     } catch (const simfactor_error &e) {
       // No memory stays an allocation failure.
-      simfactor_trmcode(e.code, sys, "siminit", __LINE__);
+      sim_factor_trmcode(e.code, sys, "siminit", __LINE__);
       SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
     }
     int64_t replaced = 0;

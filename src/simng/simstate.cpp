@@ -249,18 +249,22 @@ void simstate<R>::refactor()
     where[head[i]] = i;
     colsta[head[i]] = SIM_BS;
   }
+  if (!dropped.empty()) dsim_repair_singular(dropped);
+  if (!keep_dual) recompute_dual();
+  recompute_primal();
+}
+
+template <class R>
+void simstate<R>::dsim_repair_singular(const std::vector<int32_t> &dropped)
+{
   for (int32_t j : dropped) {
     s[j] = 0.0;
     set_nonbasic(j);
   }
-  if (!dropped.empty()) {
-    gsw.assign(m, 1.0);
-    gsw_valid = false;
-    ++setbacks;
-    count_basis_nnz();
-  }
-  if (!keep_dual) recompute_dual();
-  recompute_primal();
+  gsw.assign(m, 1.0);
+  gsw_valid = false;
+  ++setbacks;
+  count_basis_nnz();
 }
 
 template <class R>

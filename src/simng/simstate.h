@@ -346,6 +346,13 @@ struct simstate {
   // Brings the factor to the basis (a new factorization unless the factor
   // is fresh for it) and computes x, y and s from it.
   void refactor();
+  // The repair of a singular basis after the factor put logicals in the
+  // place of the dropped columns: each dropped column becomes nonbasic on
+  // the side its reduced cost asks for (set_nonbasic, its reduced cost
+  // first 0), the weights start afresh and a setback is counted. (The
+  // primal loops then restate the dropped columns by their values,
+  // psim_repair_singular.)
+  void dsim_repair_singular(const std::vector<int32_t> &dropped);
   // True when the factor was made for the basis as it stands (head
   // unchanged since) and no column has been replaced since.
   bool factor_fresh() const;
@@ -445,6 +452,15 @@ struct simstate {
   // feasible basis. Returns SIMLOOP_LIMIT on a limit, else SIMLOOP_OPTIMAL
   // (the primal values may have left their bounds).
   simloop dsim_purify(int32_t limit);
+  // The end of a pass of the dual purification, when no marked row is
+  // left to try (none_free) or at most limit are: the rows held by locks
+  // (held of them) are thawed and tried again, with their retry counts
+  // (retried) cleared, when more than limit are locked and it is the first
+  // thaw or fewer than 0.9 rows per iteration since the last thaw were
+  // locked (else the locks are a cycle); false then, and the loop goes on.
+  // True when the loop ends.
+  bool dsim_purify_finish(bool none_free, int32_t held, int32_t limit, bool &first_thaw,
+                          std::vector<uint8_t> &retried);
   // Zeroes rho, col and tau and their lists (at the start of a dual loop).
   void dual_clear();
   // The row of B⁻¹ for position r in rho and the pivot row in arow;
@@ -512,6 +528,15 @@ struct simstate {
   // refusal caused by the complementarity products alone counts in
   // num_complementarity_loss.
   bool dsim_correct_dual(const std::vector<R> &yold);
+  // The phase's last resort when the frozen rows come back before enough
+  // iterations passed for their freezes to be more than a cycle: the
+  // ratio test's pivot tolerance a quarter of what it was, down to 1e-10
+  // (1e-20 in double-double), and the loop goes on with every row priced.
+  // False, nothing changed, once the tolerance is at that floor. (The
+  // Harris width of a column, its own dual tolerance, is beyond a tenth of
+  // it, the most such a tightening widens it to, so it stays; the
+  // breakpoint tolerance is the pivot tolerance and follows it.)
+  bool dsim_tighten_pivot();
   // No entering column for row r: true when the row proves infeasibility
   // (ray_y then holds the certificate); false after refactoring a factor
   // with updates, to confirm on the fresh one.

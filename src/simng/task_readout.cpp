@@ -494,7 +494,7 @@ int32_t simstate_factor_solve(simfactor_solve_request &req, simtask_state<R> &st
         ticks += w;
         for (int32_t k = 0; k < nb; ++k) v[list[k]] = 0.0;
         nb = 0;
-        code = simfactor_trmcode(r, fac.sys, __FILE__, __LINE__);
+        code = sim_factor_trmcode(r, fac.sys, __FILE__, __LINE__);
         if (code == SIM_TRM_OK)
           code = transpose
                      ? simfactor_lstage(fac, 0, tol, &nmid, fac.mid.data(), fac.midlist.data(),

@@ -46,7 +46,8 @@ bool is_farkas(const infeasible_box &p, const std::vector<double> &y)
 }
 
 template <class R>
-simloop run(const infeasible_box &p, double tol_infeas, std::vector<double> &y)
+simloop run(const infeasible_box &p, double tol_infeas, std::vector<double> &y,
+            double *tpiv = nullptr)
 {
   TestEnv env = make_test_env();
   simtask_settings set;
@@ -62,6 +63,7 @@ simloop run(const infeasible_box &p, double tol_infeas, std::vector<double> &y)
   y.clear();
   for (const R &v : st.ray_y) y.push_back(tov(v));
   EXPECT_TRUE(st.basis_consistent());
+  if (tpiv) *tpiv = st.tpiv;
   return out;
 }
 
@@ -77,11 +79,16 @@ TEST(DualCertificate, AcceptedOnlyWhenTheResidualTestHolds)
   ASSERT_EQ(y.size(), 2u);
   EXPECT_TRUE(is_farkas(p, y));
   // No residual can pass a zero tolerance: the row is frozen, the loop
-  // finds no other row and, with no iterations since, gives up.
+  // finds no other row and, with no iterations since, tries again with a
+  // quarter of the pivot tolerance each time until it reaches its floor,
+  // then gives up.
   for (double tol : {0.0, 1e-300}) {
     SCOPED_TRACE(tol);
-    EXPECT_EQ(run<R64>(p, tol, y), SIMLOOP_TROUBLE);
-    EXPECT_EQ(run<R128>(p, tol, y), SIMLOOP_TROUBLE);
+    double tpiv = 0.0;
+    EXPECT_EQ(run<R64>(p, tol, y, &tpiv), SIMLOOP_TROUBLE);
+    EXPECT_EQ(tpiv, 1e-10);
+    EXPECT_EQ(run<R128>(p, tol, y, &tpiv), SIMLOOP_TROUBLE);
+    EXPECT_EQ(tpiv, 1e-20);
   }
 }
 

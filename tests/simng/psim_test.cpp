@@ -83,6 +83,70 @@ TEST(PsimLeaveCount, PenaltyOnRepeatedLeaving)
   EXPECT_EQ(lc.c1[0], 2000);
 }
 
+// The purification's candidates: the highest index first; a column that
+// keeps leaving the basis is demoted four classes on each 32nd leave once
+// the running average passes 32 and then waits behind every candidate of a
+// higher class, the highest index first among equals; its scale below
+// 1e-35 is a setback at each further demotion.
+TEST(PsimPurifyQueue, ColumnsThatKeepLeavingWaitForTheOthers)
+{
+  EXPECT_EQ(psim_purify_queue::key(1.0f), 68);
+  EXPECT_EQ(psim_purify_queue::key(1.5f), 68);
+  EXPECT_EQ(psim_purify_queue::key(0.0625f), 64);
+  EXPECT_EQ(psim_purify_queue::key(0.0f), 0);
+  EXPECT_EQ(psim_purify_queue::key(1e30f), 135);
+  psim_purify_queue q(6);
+  EXPECT_EQ(q.top(), -1);
+  for (int32_t j : {1, 3, 4}) q.add(j);
+  q.add(3);  // a member joins once
+  EXPECT_EQ(q.members.size(), 3u);
+  EXPECT_EQ(q.top(), 4);
+  // 32 leaves of column 4 keep the average below 32: no demotion.
+  for (int32_t k = 0; k < 32; ++k) EXPECT_FALSE(q.left(4));
+  EXPECT_EQ(q.scale[4], 1.0f);
+  EXPECT_EQ(q.top(), 4);
+  // Column 4 keeps leaving until the average passes 32: on its next
+  // multiple of 32 it falls to class 64, behind 3 and 1.
+  int32_t k = 32;
+  while (q.scale[4] == 1.0f) {
+    EXPECT_FALSE(q.left(4));
+    ++k;
+  }
+  EXPECT_EQ(k % 32, 0);
+  EXPECT_GT(q.leaves.a2, 32.0);
+  EXPECT_EQ(q.scale[4], 0.0625f);
+  EXPECT_EQ(q.demoted, 1);
+  EXPECT_EQ(q.top(), 3);
+  q.remove(3);
+  EXPECT_EQ(q.top(), 1);
+  // A demoted column that joins later still waits; one of the start class
+  // goes before it whatever its index.
+  q.add(0);
+  EXPECT_EQ(q.top(), 1);
+  q.remove(1);
+  EXPECT_EQ(q.top(), 0);
+  q.remove(0);
+  EXPECT_EQ(q.top(), 4);
+  // Further demotions: the 30th takes the scale below 1e-35, a setback then
+  // and at every demotion after it.
+  int32_t demotions = 1, setbacks = 0, first = -1;
+  for (int32_t n = 0; n < 33 * 32; ++n) {
+    const bool setback = q.left(4);
+    // (The scale underflows to 0 after a few more and stays there.)
+    if (q.leaves.c2[4] % 32 == 0) ++demotions;
+    if (setback) {
+      ++setbacks;
+      if (first < 0) first = demotions;
+    }
+  }
+  EXPECT_EQ(first, 30);
+  EXPECT_EQ(setbacks, demotions - 29);
+  EXPECT_EQ(q.demoted, 1);
+  q.remove(4);
+  EXPECT_TRUE(q.empty());
+  EXPECT_EQ(q.demoted, 0);
+}
+
 // A primal loop left by an exception while its bounds are perturbed: the
 // guard puts the unperturbed bounds back and the nonbasic columns onto
 // them; with the flag clear it changes nothing.

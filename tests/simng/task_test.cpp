@@ -1523,11 +1523,11 @@ TEST(TaskCodes, NameTablesStatusRulesAndTheStepStack)
   EXPECT_STREQ(sim_statetype_name(2), "??");
   EXPECT_STREQ(sim_statetype_name(1), "R128");
   Env fenv;
-  EXPECT_EQ(simfactor_trmcode(2, fenv.sys, "f", 1), SIM_TRM_SINGULAR);
-  EXPECT_EQ(simfactor_trmcode(7, fenv.sys, "f", 1), SIM_TRM_USER_CALLBACK);
-  EXPECT_EQ(simfactor_trmcode(12, fenv.sys, "f", 1), SIM_TRM_NOFACTOR);
-  EXPECT_THROW(simfactor_trmcode(1, fenv.sys, "f", 1), std::bad_alloc);
-  EXPECT_THROW(simfactor_trmcode(9, fenv.sys, "f", 1), sim_res_errorbase);
+  EXPECT_EQ(sim_factor_trmcode(2, fenv.sys, "f", 1), SIM_TRM_SINGULAR);
+  EXPECT_EQ(sim_factor_trmcode(7, fenv.sys, "f", 1), SIM_TRM_USER_CALLBACK);
+  EXPECT_EQ(sim_factor_trmcode(12, fenv.sys, "f", 1), SIM_TRM_NOFACTOR);
+  EXPECT_THROW(sim_factor_trmcode(1, fenv.sys, "f", 1), std::bad_alloc);
+  EXPECT_THROW(sim_factor_trmcode(9, fenv.sys, "f", 1), sim_res_errorbase);
   fenv.text.clear();
   EXPECT_THROW(simfactor_fail(2, fenv.sys, "f", 3), sim_res_errorbase);
   EXPECT_EQ(fenv.text, "FACTOR RES: SINGULAR\nZOLMA ERROR: SIM_RES_INTERNAL emitted at f(3).\n");
