@@ -78,31 +78,24 @@ std::vector<uint8_t> slackstart(const lodata &lo, int32_t n)
 }
 
 // The columns j < n of the scaled problem lo (those of p) as the engine's
-// problem, with p's sense and form: the artificial slack columns are left
-// to the view's row logicals.
-loproblem scaledproblem(const lodata &lo, const loproblem &p)
+// input, read in place (colptr receives their n + 1 offsets): the
+// artificial slack columns are left to the view's row logicals.
+simlp_input scaledinput(const lodata &lo, int32_t n, std::vector<int64_t> &colptr)
 {
-  loproblem q;
-  q.m = lo.numcon;
-  q.n = p.n;
-  q.sign = p.sign;
-  q.dualized = p.dualized;
-  q.cfix = lo.cfix;
-  q.c.assign(lo.c, lo.c + p.n);
-  q.b.assign(lo.b, lo.b + lo.numcon);
-  q.bl.assign(lo.blx, lo.blx + p.n);
-  q.bu.assign(lo.bux, lo.bux + p.n);
-  q.colptr.assign(static_cast<size_t>(p.n) + 1, 0);
-  for (int32_t j = 0; j < p.n; ++j) q.colptr[j + 1] = q.colptr[j] + lo.acolnz[j];
-  q.sub.resize(static_cast<size_t>(q.colptr[p.n]));
-  q.val.resize(static_cast<size_t>(q.colptr[p.n]));
-  for (int32_t j = 0; j < p.n; ++j) {
-    std::copy(lo.acolsub + lo.acolptr[j], lo.acolsub + lo.acolptr[j] + lo.acolnz[j],
-              q.sub.begin() + q.colptr[j]);
-    std::copy(lo.acolval + lo.acolptr[j], lo.acolval + lo.acolptr[j] + lo.acolnz[j],
-              q.val.begin() + q.colptr[j]);
-  }
-  return q;
+  colptr.assign(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
+  if (n > 0) colptr[n] = lo.acolptr[n - 1] + lo.acolnz[n - 1];
+  simlp_input in;
+  in.m = lo.numcon;
+  in.n = n;
+  in.colptr = colptr.data();
+  in.sub = lo.acolsub;
+  in.val = lo.acolval;
+  in.c = lo.c;
+  in.b = lo.b;
+  in.bl = lo.blx;
+  in.bu = lo.bux;
+  return in;
 }
 
 // The purification's bound class of each column of the view (its row
@@ -140,24 +133,27 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
     lodata_free(&lo);
     return made;
   }
-  loproblem sp;
   std::vector<uint8_t> from;
+  std::vector<int64_t> colptr;
+  simlp_input scaled;
   try {
-    sp = scaledproblem(*lo, p);
     from = slackstart(*lo, p.n);
+    scaled = scaledinput(*lo, p.n, colptr);
   } catch (const std::bad_alloc &) {
     lodata_free(&lo);
     return resreport_err_space(__FILE__, __LINE__, task);
   }
   const int32_t numvar = lo->numvar;
-  lodata_free(&lo);
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON] = p.m;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = numvar;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED] = p.dualized;
   task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = 64;
   const int32_t stop =
       silent ? ZOLMALOG_GO_ON : lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
-  if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
+  if (stop != ZOLMALOG_GO_ON) {
+    lodata_free(&lo);
+    return lo_progress_trmcode(task, stop);
+  }
   // The run's view is the scaled problem in its own units; the engine
   // judges the run's final basis on p itself, with its own scaling, so
   // that the solution comes back in p's units.
@@ -187,8 +183,9 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   purifyt *obj = nullptr;
   try {
     lopro lp;
-    const bool built = lopro_build(lp, zolmasimng_loadproblem(sp), false);
-    sp = loproblem{};
+    // The view copies the scaled problem, which goes before the run.
+    const bool built = lopro_build(lp, scaled, false);
+    lodata_free(&lo);
     if (!built) {
       r = PURIFY_RES_INVALID;
     } else {
@@ -214,6 +211,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   } catch (const std::bad_alloc &) {
     r = PURIFY_RES_SPACE;
   }
+  lodata_free(&lo);
   purify_free(&obj);
   // A stop through the progress function is the router's answer; the
   // engine's failure to take the problem is no failure of its bounds.
