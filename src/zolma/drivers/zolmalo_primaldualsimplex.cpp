@@ -1,9 +1,14 @@
 // The primal-dual simplex run of the linear optimizer: the task's
 // parameters and progress codes around purify_optimize_pds, which starts
 // from the basis and factor that a purification object's set-up makes on
-// the run's view. The basic solution comes back as activity statuses,
-// values and duals of p; a basis the simplex engine did not verify is
-// handed back with status unknown.
+// the run's view. The run works on the scaled basis-identification problem
+// (lo_bi_makelodata: every row with a slack column, rows and columns
+// scaled by the LO layer's scaling, slack columns at unit coefficients),
+// whose artificial slack columns are the view's row logicals. The simplex
+// engine judges the final basis on p itself, so that activity statuses,
+// values and duals come back in p's units; a basis the engine did not
+// verify is handed back with status unknown.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "cpub/osutil.h"
+#include "lo/lodata.h"
 #include "lo/purify.h"
 #include "lo/purify_object.h"
 #include "simng/factor.h"
@@ -25,6 +31,9 @@
 #include "zolma/zolmatask.h"
 
 namespace {
+
+// The run's dual tolerance in the units of the scaled problem.
+constexpr double PDS_DUAL_TOL = 1e-10;
 
 struct pdsprogress {
   zlmtaskt *task;
@@ -52,19 +61,41 @@ int32_t progress(void *handle, const purify_pds_progress &st)
   return r;
 }
 
-// The starting basis: per row its slack column, the natural one (a unit
-// singleton of zero cost) where the row has one, else the row's logical;
-// every other column nonbasic. Such a basis is diagonal, so always
-// regular. Statuses of the n columns and then the m logicals.
-std::vector<uint8_t> slackstart(const loproblem &p)
+// The starting basis: per row its slack column of the scaled problem lo,
+// a natural one (a unit singleton of zero cost) where the row has one,
+// else the row's logical (the view's own artificial slack column); every
+// other column nonbasic. Such a basis is diagonal, so always regular.
+// Statuses of the n columns and then the m logicals.
+std::vector<uint8_t> slackstart(const lodata &lo, int32_t n)
 {
-  std::vector<uint8_t> from(static_cast<size_t>(p.n) + static_cast<size_t>(p.m), SIM_LL);
-  const std::vector<int32_t> natural = lo_naturalslacks(p);
-  for (int32_t i = 0; i < p.m; ++i) {
-    const int64_t slack = natural[i] >= 0 ? int64_t{natural[i]} : int64_t{p.n} + i;
-    from[static_cast<size_t>(slack)] = SIM_BS;
+  const int32_t m = lo.numcon;
+  std::vector<uint8_t> from(static_cast<size_t>(n) + static_cast<size_t>(m), SIM_LL);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = lo.slackcol[i];
+    from[static_cast<size_t>(k < n ? int64_t{k} : int64_t{n} + i)] = SIM_BS;
   }
   return from;
+}
+
+// The columns j < n of the scaled problem lo (those of p) as the engine's
+// input, read in place (colptr receives their n + 1 offsets): the
+// artificial slack columns are left to the view's row logicals.
+simlp_input scaledinput(const lodata &lo, int32_t n, std::vector<int64_t> &colptr)
+{
+  colptr.assign(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
+  if (n > 0) colptr[n] = lo.acolptr[n - 1] + lo.acolnz[n - 1];
+  simlp_input in;
+  in.m = lo.numcon;
+  in.n = n;
+  in.colptr = colptr.data();
+  in.sub = lo.acolsub;
+  in.val = lo.acolval;
+  in.c = lo.c;
+  in.b = lo.b;
+  in.bl = lo.blx;
+  in.bu = lo.bux;
+  return in;
 }
 
 // The purification's bound class of each column of the view (its row
@@ -92,13 +123,40 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   const int64_t t0 = osutil_now();
   const bool silent = pc != nullptr && pc->silent != 0;
   losol_free(task, bas);
+  // The scaled problem; without it neither the begin nor the end code is
+  // sent.
+  lodata *lo = nullptr;
+  int32_t nart = 0;
+  std::vector<double> rs, cs;
+  const int32_t made = lo_bi_makelodata(task, p, &lo, &nart, rs, cs);
+  if (made != ZLM_RES_OK) {
+    lodata_free(&lo);
+    return made;
+  }
+  std::vector<uint8_t> from;
+  std::vector<int64_t> colptr;
+  simlp_input scaled;
+  try {
+    from = slackstart(*lo, p.n);
+    scaled = scaledinput(*lo, p.n, colptr);
+  } catch (const std::bad_alloc &) {
+    lodata_free(&lo);
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  const int32_t numvar = lo->numvar;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMCON] = p.m;
-  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = p.n;
+  task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_NUMVAR] = numvar;
   task->liinfprivate[ZOLMA_PLIINF_CURRENT_PRIMAL_DUAL_SIMPLEX_DUALIZED] = p.dualized;
   task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = 64;
   const int32_t stop =
       silent ? ZOLMALOG_GO_ON : lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_PRIMAL_DUAL_SIMPLEX);
-  if (stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, stop);
+  if (stop != ZOLMALOG_GO_ON) {
+    lodata_free(&lo);
+    return lo_progress_trmcode(task, stop);
+  }
+  // The run's view is the scaled problem in its own units; the engine
+  // judges the run's final basis on p itself, with its own scaling, so
+  // that the solution comes back in p's units.
   const simlp_input in = zolmasimng_loadproblem(p);
   purify_pds_settings set;
   set.scale = zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE;
@@ -107,6 +165,11 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
   if (maxiter >= 0) set.max_iter = maxiter;
   set.boost = zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST) != 0;
+  // A reduced cost of the scaled problem is d_j·s_j: below the run's
+  // default dual tolerance 1e-9 there, perold's final basis was 2e-8 dual
+  // infeasible in p (its dual objective 1.1e-9 off); 1e-10 takes the same
+  // number of steps on Netlib but one.
+  set.tol_s = PDS_DUAL_TOL;
   pdsprogress pr{task, t0};
   set.progress = progress;
   set.handle = &pr;
@@ -116,12 +179,14 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   // starting basis among the candidates (the basic columns of the slack
   // start) by a trial factorization and factors it; the run takes the view
   // and the factor over from it and releases them.
-  std::vector<uint8_t> from = slackstart(p);
   int32_t r = PURIFY_RES_OK;
   purifyt *obj = nullptr;
   try {
     lopro lp;
-    if (!lopro_build(lp, in, set.scale != 0)) {
+    // The view copies the scaled problem, which goes before the run.
+    const bool built = lopro_build(lp, scaled, false);
+    lodata_free(&lo);
+    if (!built) {
       r = PURIFY_RES_INVALID;
     } else {
       obj = purify_create(task->sys, lp.m, lp.ntot);
@@ -146,6 +211,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   } catch (const std::bad_alloc &) {
     r = PURIFY_RES_SPACE;
   }
+  lodata_free(&lo);
   purify_free(&obj);
   // A stop through the progress function is the router's answer; the
   // engine's failure to take the problem is no failure of its bounds.

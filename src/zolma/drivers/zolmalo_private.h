@@ -139,6 +139,9 @@ std::vector<int32_t> lo_naturalslacks(const loproblem &p);
 // scales r and column scales s (m + n entries). The caller frees out.
 int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodatat<double> **out,
                          int32_t *nart, std::vector<double> &r, std::vector<double> &s);
+// The same from the level's LO problem as lo_toproblem gives it.
+int32_t lo_bi_makelodata(zlmtaskt *task, const loproblem &p, lodatat<double> **out, int32_t *nart,
+                         std::vector<double> &r, std::vector<double> &s);
 // An interior point classified for basis identification, in the scaled
 // basis-identification problem: values, duals and activity statuses.
 struct lobiclass {

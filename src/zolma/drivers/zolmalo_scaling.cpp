@@ -70,6 +70,14 @@ int32_t lo_bi_makelodata(zlmtaskt *task, const lolevelt &level, lodata **out, in
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
   }
+  return lo_bi_makelodata(task, p, out, nart, r, s);
+}
+
+int32_t lo_bi_makelodata(zlmtaskt *task, const loproblem &p, lodata **out, int32_t *nart,
+                         std::vector<double> &r, std::vector<double> &s)
+{
+  *out = nullptr;
+  *nart = 0;
   const int32_t m = p.m, n = p.n;
   const int64_t nnz = p.colptr[n];
   lodata *lo = lodata_create(task->sys, m, m + n, nnz + m);
