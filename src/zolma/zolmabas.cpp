@@ -84,6 +84,11 @@ int32_t initbasissolve(zlmtaskt *task, int32_t *basis)
   const int32_t got = zolmabas_getbasisobject(task);
   ZLM_solutionsummary(task, ZLM_STREAM_MSG);
   if (got) return got;
+  // Without constraints the basis is empty: nothing to factor.
+  if (m == 0) {
+    task->basisobject->dim = 0;
+    return ZLM_RES_OK;
+  }
 
   columncopy copy(task);
   if (copy.result) return copy.result;
@@ -150,6 +155,7 @@ ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz
   };
   if (!basis) return fail(resreport_err_basis(SRC, __LINE__, task, 0, m));
   if (basis->dim != m) return fail(resreport_err_basis(SRC, __LINE__, task, basis->dim, m));
+  if (m == 0) return fail(ZLM_RES_OK);  // the empty basis: an empty result
   lut *lu = basis->lu;
   if (!ludat_isfactored(lu) || ludat_getnumrow(lu) != m)
     return fail(resreport_err_basis_factor(SRC, __LINE__, task));
@@ -223,6 +229,11 @@ ZLMrescodee ZLM_basiscond(ZLMtask_t task, ZLMrealt *nrmbasis, ZLMrealt *nrminvba
     const int32_t m = task->numcon;
     std::vector<int32_t> heading(static_cast<size_t>(std::max(m, 1)));
     if (const ZLMrescodee r = ZLM_initbasissolve(task, heading.data())) return r;
+    if (m == 0) {  // both norms of the empty matrix
+      if (nrmbasis) *nrmbasis = 0.0;
+      if (nrminvbasis) *nrminvbasis = 0.0;
+      return ZLM_RES_OK;
+    }
     columncopy copy(task);
     if (copy.result) return copy.result;
     std::vector<double> work(3 * static_cast<size_t>(std::max(m, 1)), 0.0);

@@ -134,6 +134,23 @@ TEST_F(BasisSolve, ConditionEstimates)
   EXPECT_DOUBLE_EQ(inverse, 2.0);
 }
 
+TEST_F(BasisSolve, EmptyBasisOfATaskWithoutConstraints)
+{
+  // No rows: the basis is empty, not singular; both norms of the empty
+  // matrix are 0.
+  build(0, {{}, {}}, {}, {});
+  ZLMint32t none = -7;
+  EXPECT_EQ(ZLM_initbasissolve(task, &none), 0);
+  EXPECT_EQ(none, -7);
+  double norm = -2, inverse = -2;
+  ASSERT_EQ(ZLM_basiscond(task, &norm, &inverse), 0);
+  EXPECT_EQ(norm, 0.0);
+  EXPECT_EQ(inverse, 0.0);
+  ZLMint32t numnz = 7;
+  EXPECT_EQ(ZLM_solvewithbasis(task, 0, 0, &none, &norm, &numnz), 0);
+  EXPECT_EQ(numnz, 0);
+}
+
 TEST_F(BasisSolve, Refusals)
 {
   double norm = 0, inverse = 0;
