@@ -1420,7 +1420,7 @@ public:
   }
 
   // The column products of a large rho through the nonbasic entries of the
-  // rows of its nonzeros, when those hold fewer than two thirds of the
+  // rows of its nonzeros, when those hold fewer than a quarter of the
   // nonbasic columns' entries (the scatter into the row costs more per
   // entry than the products): the rows taken by
   // ascending index (the list of the dense solve runs so; a sparse solve's
@@ -1432,11 +1432,24 @@ public:
     if (!nrvalid_) build_rows();
     int64_t work = 0;
     for (int32_t t = 0; t < rholen_; ++t) work += nrlen_[rholist_[t]];
-    if (3 * work >= 2 * nrnnz_) return false;
+    if (4 * work >= nrnnz_) return false;
     const int32_t *rows = rholist_.data();
     if (!rhodense_) {
-      rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
-      std::sort(rowsort_.begin(), rowsort_.end());
+      // A long list is put in order through flags by row, a short one by
+      // sorting.
+      if (static_cast<int64_t>(rholen_) * 16 > m_) {
+        rowflag_.resize(std::max(m_, 1), 0);
+        for (int32_t t = 0; t < rholen_; ++t) rowflag_[rholist_[t]] = 1;
+        rowsort_.clear();
+        for (int32_t i = 0; i < m_; ++i)
+          if (rowflag_[i]) {
+            rowflag_[i] = 0;
+            rowsort_.push_back(i);
+          }
+      } else {
+        rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
+        std::sort(rowsort_.begin(), rowsort_.end());
+      }
       rows = rowsort_.data();
     }
     for (int32_t t = 0; t < rholen_; ++t) {
@@ -1893,6 +1906,7 @@ private:
   bool cands_stale_ = true;
   bool rowsorted_ = true;         // every column's entries by ascending row
   std::vector<int32_t> rowsort_;  // a sparse solve's rho list, sorted
+  std::vector<uint8_t> rowflag_;  // zero between uses
   bool nrvalid_ = false;          // the row-wise copy of the nonbasic columns
   std::vector<int32_t> nrlen_, nridx_;
   std::vector<double> nrval_;
