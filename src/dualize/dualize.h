@@ -88,6 +88,10 @@ int32_t dualize_create(sysenvt *sys, mathenvt *mathenv, dualizet **dualizer,
                        dualize_simplexlink *sim, int32_t method, int32_t hotstart,
                        const dualize_primal &primal);
 void dualize_free(dualizet **dualizer);
+// The names the classic simplex driver calls the forming and the freeing of
+// the dual by.
+inline constexpr auto &dualize_formdual = dualize_create;
+inline constexpr auto &dualize_freedual = dualize_free;
 
 // The dual and, by the hot-start code, its starting point from the primal
 // solution (0 none; 1 from a basis; 4, 5, 6 from a solution with statuses;

@@ -342,6 +342,7 @@ public:
 
   void slack_basis()
   {
+    nrvalid_ = false;
     for (int32_t i = 0; i < m_; ++i) {
       head_[i] = i;
       pos_[i] = i;
@@ -358,6 +359,7 @@ public:
   // Takes a heading and the nonbasic positions of another engine's run.
   void take_basis(const std::vector<int32_t> &head, const std::vector<int8_t> &kind)
   {
+    nrvalid_ = false;
     for (int32_t k = 0; k < m_ + n_; ++k) {
       pos_[k] = -1;
       kind_[k] = kind[k];
@@ -407,6 +409,7 @@ public:
   {
     const int32_t m = m_;
     updates_ = 0;
+    nrvalid_ = false;
     if (m == 0) return true;
     ludat_invalidate(lu_);
     int32_t code = simplex_lufactor(sys_, m, n_, lp_.a, head_.data(), lu_, 0, nullptr, 0, nullptr);
@@ -446,8 +449,9 @@ public:
   }
 
   // col = B^-1 a_q, by the sparse forward solve while the columns stay
-  // sparse (below a tenth of m on average), else by the dense one; col is
-  // valid in every position.
+  // below three tenths of m on average (the dense solve passes over every
+  // entry of the factors, and loses to the sparse one up to such
+  // densities), else by the dense one; col is valid in every position.
   void column(int32_t q)
   {
     if (coldense_) {
@@ -457,7 +461,7 @@ public:
     }
     collen_ = 0;
     if (m_ == 0) return;
-    if (coldensity_ < 0.1) {
+    if (coldensity_ < 0.3) {
       coldense_ = false;
       int32_t blen = 0;
       if (q < m_) {
@@ -537,6 +541,8 @@ public:
       if (x_[k] != 0.0) add_column(k, -x_[k], rhs_.data());
     ftran(rhs_.data(), col_.data());
     for (int32_t i = 0; i < m_; ++i) x_[head_[i]] += col_[i];
+    // col_ was the work vector here: the next column clears all of it.
+    coldense_ = true;
   }
 
   // rhs += t * a_k.
@@ -570,6 +576,8 @@ public:
       }
       btran(rhs_.data(), tau_.data());
       for (int32_t i = 0; i < m_; ++i) y_[i] += tau_[i];
+      // tau_ was the work vector here: the next use clears all of it.
+      taudense_ = true;
     }
     for (int32_t i = 0; i < m_; ++i) d_[i] = cost_[i] + y_[i];
     for (int32_t j = 0; j < n_; ++j) {
@@ -798,7 +806,7 @@ public:
         cands_stale_ = true;
         fresh = known = true;
       }
-      if (look_at_degeneracy(true)) phase1_cost_changes(-1);
+      if (look_at_degeneracy(true)) phase1_cost_changes(-1, true);
       bool infeasible = false;
       for (int32_t i = 0; i < m_ && !infeasible; ++i) infeasible = pcost_[i] != 0.0;
       if (!infeasible) return kOptimal;
@@ -829,7 +837,7 @@ public:
         ++degsteps_;
         ++stat_->iter[2];
         fresh = false;
-        phase1_cost_changes(-1);
+        phase1_cost_changes(-1, false);
         continue;
       }
       const int32_t r = rtrow_;
@@ -856,13 +864,16 @@ public:
       clear_row();
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
       count_progress(theta * std::fabs(col_[r]));
-      for (int32_t i = 0; i < m_; ++i)
+      for (int32_t t = 0; t < collen_; ++t) {
+        const int32_t i = collist_[t];
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      }
       x_[q] += dir * theta;
       head_[r] = q;
       pos_[q] = r;
       kind_[q] = kBasic;
       pos_[p] = -1;
+      exchange_rows(q, p);
       set_nonbasic(p, tolower ? kAtLower : kAtUpper);
       if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
       note_candidate(p);
@@ -873,7 +884,7 @@ public:
       fresh = false;
       // A failed update leaves the factorization to be made again, and the
       // duals with it.
-      if (!needrefactor_) phase1_cost_changes(r);
+      if (!needrefactor_) phase1_cost_changes(r, false);
     }
   }
 
@@ -952,18 +963,26 @@ public:
   // After a step: the basic costs that changed (position r holds the
   // entering variable, whose cost was zero while nonbasic) give the change
   // of the duals B^-T dc, whose row products are taken off the reduced
-  // costs.
-  void phase1_cost_changes(int32_t r)
+  // costs. With moved false only the positions of the last column (whose
+  // values alone changed, r among them) are looked at.
+  void phase1_cost_changes(int32_t r, bool moved)
   {
     int32_t len = 0;
-    for (int32_t i = 0; i < m_; ++i) {
+    auto look = [&](int32_t i) {
       const double c = phase1_cost(head_[i]);
-      if (c == pcost_[i] && i != r) continue;
+      if (c == pcost_[i] && i != r) return;
       const double dc = c - (i == r ? 0.0 : pcost_[i]);
       pcost_[i] = c;
-      if (dc == 0.0) continue;
+      if (dc == 0.0) return;
       unit_[i] = dc;
       costlist_[len++] = i;
+    };
+    if (moved) {
+      for (int32_t i = 0; i < m_; ++i) look(i);
+    } else {
+      for (int32_t t = 0; t < collen_; ++t) look(collist_[t]);
+      // The positions in ascending order, as a pass over all would give.
+      std::sort(costlist_.begin(), costlist_.begin() + len);
     }
     if (len == 0) return;
     row_of(len, costlist_.data(), &costdensity_);
@@ -1203,13 +1222,16 @@ public:
       count_progress(theta * std::fabs(col_[r]));
       for (int32_t k : touched_) note_candidate(k);
       clear_row();
-      for (int32_t i = 0; i < m_; ++i)
+      for (int32_t t = 0; t < collen_; ++t) {
+        const int32_t i = collist_[t];
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
+      }
       x_[q] += dir * theta;
       head_[r] = q;
       pos_[q] = r;
       kind_[q] = kBasic;
       pos_[p] = -1;
+      exchange_rows(q, p);
       const bool tolower = stepkind == PSIMPLEX_STEP_LEAVELOWER;
       const double target = tolower ? lo_[p] : up_[p];
       set_nonbasic(p, tolower ? kAtLower : kAtUpper);
@@ -1272,6 +1294,7 @@ public:
                    nullptr);
     spmat_destroy(&at);
     if (count == 0) return 0;
+    nrvalid_ = false;
     for (int32_t k = 0; k < m + n; ++k) pos_[k] = -1;
     for (int32_t p = 0; p < m; ++p) {
       pos_[head_[p]] = p;
@@ -1343,8 +1366,8 @@ public:
   // average of the density of such rho.
   void row_of(int32_t len, const int32_t *list, double *density)
   {
-    // rho by the sparse backward solve while the rows stay sparse (below a
-    // tenth of m on average), else by the dense one; the earlier rho is
+    // rho by the sparse backward solve while the rows stay below six
+    // tenths of m on average, else by the dense one; the earlier rho is
     // cleared first.
     if (rhodense_) {
       std::fill(rho_.begin(), rho_.end(), 0.0);
@@ -1352,7 +1375,7 @@ public:
       for (int32_t t = 0; t < rholen_; ++t) rho_[rholist_[t]] = 0.0;
     }
     rholen_ = 0;
-    if (*density < 0.1) {
+    if (*density < 0.6) {
       rhodense_ = false;
       for (int32_t t = 0; t < len; ++t) rhs_[t] = unit_[list[t]];
       lubslv_solvesparsenowork(lu_, unit_.data(), len, list, rho_.data(), &rholen_, rholist_.data(),
@@ -1396,35 +1419,47 @@ public:
     }
   }
 
-  // The column products of a large rho through the rows of its nonzeros,
-  // when those hold fewer entries than a quarter of the matrix (the scatter
-  // into the row costs more per entry than the products): the rows taken by
+  // The column products of a large rho through the nonbasic entries of the
+  // rows of its nonzeros, when those hold fewer than a quarter of the
+  // nonbasic columns' entries (the scatter into the row costs more per
+  // entry than the products): the rows taken by
   // ascending index (the list of the dense solve runs so; a sparse solve's
   // is sorted) add each column's terms in the order of the column, and the
   // columns join touched_ by ascending index, so the row is the one of the
   // products by columns. False when the rows hold too many.
   bool pivot_row_by_rows()
   {
+    if (!nrvalid_) build_rows();
     int64_t work = 0;
-    for (int32_t t = 0; t < rholen_; ++t) {
-      const int32_t i = rholist_[t];
-      work += lp_.rbeg[i + 1] - lp_.rbeg[i];
-    }
-    if (4 * work >= lp_.rbeg[m_]) return false;
+    for (int32_t t = 0; t < rholen_; ++t) work += nrlen_[rholist_[t]];
+    if (4 * work >= nrnnz_) return false;
     const int32_t *rows = rholist_.data();
     if (!rhodense_) {
-      rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
-      std::sort(rowsort_.begin(), rowsort_.end());
+      // A long list is put in order through flags by row, a short one by
+      // sorting.
+      if (static_cast<int64_t>(rholen_) * 16 > m_) {
+        rowflag_.resize(std::max(m_, 1), 0);
+        for (int32_t t = 0; t < rholen_; ++t) rowflag_[rholist_[t]] = 1;
+        rowsort_.clear();
+        for (int32_t i = 0; i < m_; ++i)
+          if (rowflag_[i]) {
+            rowflag_[i] = 0;
+            rowsort_.push_back(i);
+          }
+      } else {
+        rowsort_.assign(rholist_.begin(), rholist_.begin() + rholen_);
+        std::sort(rowsort_.begin(), rowsort_.end());
+      }
       rows = rowsort_.data();
     }
     for (int32_t t = 0; t < rholen_; ++t) {
       const int32_t i = rows[t];
       const double v = rho_[i];
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t k = m_ + lp_.ridx[e];
-        if (kind_[k] == kBasic) continue;
+      const int64_t beg = lp_.rbeg[i], end = beg + nrlen_[i];
+      for (int64_t e = beg; e < end; ++e) {
+        const int32_t k = m_ + nridx_[e];
         mark_[k] = 2;
-        alpha_[k] += lp_.rval[e] * v;
+        alpha_[k] += nrval_[e] * v;
       }
     }
     for (int32_t k = m_; k < m_ + n_; ++k) {
@@ -1438,6 +1473,59 @@ public:
       }
     }
     return true;
+  }
+
+  // The row-wise copy of the nonbasic columns: row i holds its nrlen_[i]
+  // entries from lp_.rbeg[i] on, in no particular order; nrcol_ gives each
+  // slot's column entry and nrslot_ each column entry's slot. It is built
+  // when needed after a factorization and follows each basis change.
+  void build_rows()
+  {
+    const int64_t nnz = lp_.rbeg[m_];
+    nrlen_.assign(std::max(m_, 1), 0);
+    nridx_.resize(std::max<int64_t>(nnz, 1));
+    nrval_.resize(std::max<int64_t>(nnz, 1));
+    nrcol_.resize(std::max<int64_t>(nnz, 1));
+    nrslot_.resize(std::max<size_t>(lp_.cidx.size(), 1));
+    nrnnz_ = 0;
+    for (int32_t j = 0; j < n_; ++j)
+      if (kind_[m_ + j] != kBasic) add_to_rows(j);
+    nrvalid_ = true;
+  }
+
+  void add_to_rows(int32_t j)
+  {
+    for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) {
+      const int32_t i = lp_.cidx[e];
+      const int64_t slot = lp_.rbeg[i] + nrlen_[i]++;
+      nridx_[slot] = j;
+      nrval_[slot] = lp_.cval[e];
+      nrcol_[slot] = e;
+      nrslot_[e] = slot;
+    }
+    nrnnz_ += lp_.cend[j] - lp_.cbeg[j];
+  }
+
+  void remove_from_rows(int32_t j)
+  {
+    for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) {
+      const int32_t i = lp_.cidx[e];
+      const int64_t slot = nrslot_[e], last = lp_.rbeg[i] + --nrlen_[i];
+      if (slot == last) continue;
+      nridx_[slot] = nridx_[last];
+      nrval_[slot] = nrval_[last];
+      nrcol_[slot] = nrcol_[last];
+      nrslot_[nrcol_[slot]] = slot;
+    }
+    nrnnz_ -= lp_.cend[j] - lp_.cbeg[j];
+  }
+
+  // q entered the basis, p left it.
+  void exchange_rows(int32_t q, int32_t p)
+  {
+    if (!nrvalid_) return;
+    if (q >= m_) remove_from_rows(q - m_);
+    if (p >= m_) add_to_rows(p - m_);
   }
 
   void touch(int32_t k, double v)
@@ -1682,15 +1770,18 @@ public:
     const double alpha_r = col_[r];
     const double target = s > 0 ? lo_[p] : up_[p];
     const double thetap = (x_[p] - target) / alpha_r;
-    for (int32_t i = 0; i < m_; ++i)
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
       if (col_[i] != 0.0) x_[head_[i]] -= thetap * col_[i];
+    }
     x_[q] += thetap;
 
     // Dual steepest-edge weights (Forrest-Goldfarb).
     double wr = 0.0;
     for (int32_t t = 0; t < rholen_; ++t) wr += rho_[rholist_[t]] * rho_[rholist_[t]];
     tau_from_rho();
-    for (int32_t i = 0; i < m_; ++i) {
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
       if (i == r || col_[i] == 0.0) continue;
       const double ratio = col_[i] / alpha_r;
       w_[i] = std::max(w_[i] - 2.0 * ratio * tau_[i] + ratio * ratio * wr, 1e-4);
@@ -1703,6 +1794,7 @@ public:
     pos_[q] = r;
     kind_[q] = kBasic;
     pos_[p] = -1;
+    exchange_rows(q, p);
     set_nonbasic(p, s > 0 ? kAtLower : kAtUpper);
     if (lo_[p] == up_[p] && lp_.fxkey[p]) kind_[p] = kFixed;
     x_[p] = target;
@@ -1814,6 +1906,12 @@ private:
   bool cands_stale_ = true;
   bool rowsorted_ = true;         // every column's entries by ascending row
   std::vector<int32_t> rowsort_;  // a sparse solve's rho list, sorted
+  std::vector<uint8_t> rowflag_;  // zero between uses
+  bool nrvalid_ = false;          // the row-wise copy of the nonbasic columns
+  std::vector<int32_t> nrlen_, nridx_;
+  std::vector<double> nrval_;
+  std::vector<int64_t> nrcol_, nrslot_;
+  int64_t nrnnz_ = 0;
   std::vector<candidate> cands_;
   // The boxed candidates of the bound-flipping selection: Harris and exact
   // ratios, variables, slopes, and the groups.

@@ -327,7 +327,7 @@ private:
     std::fill(plmark_.begin(), plmark_.end(), 0);
     for (int32_t j = 0; j < n_; ++j) pllist_[j] = j;
     simplex_sparsevec_clear(&cand_);
-    for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+    simplex_clearmarks(exlist_.data(), expos_.data(), nullptr, &exc_.count, n_);
     exc_.count = 0;
     psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
   }
@@ -517,7 +517,7 @@ bool primal::refactor()
     // acolt no longer matches the statuses.
     psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_,
                         method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
-    for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+    simplex_clearmarks(exlist_.data(), expos_.data(), nullptr, &exc_.count, n_);
     exc_.count = 0;
     // The repaired basis is factored.
     code = 0;
@@ -1148,7 +1148,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     // more than it.
     if (exc_.count > 300 && bigint_todouble(&stat_->acolt_work) >
                                 2.0 * m + n + 2.0 * static_cast<double>(acoltentries_) + pl_.size) {
-      for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+      simplex_clearmarks(exlist_.data(), expos_.data(), nullptr, &exc_.count, n_);
       exc_.count = 0;
       psimplex_buildacolt(sys_, stat_, par_, m, n, a_, acolt_, &acoltentries_, skx_,
                           method_.effective >= 6 ? 1 : 0, pl_.size, pl_.list);
@@ -1185,7 +1185,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     if (stat_->lastrebuild != rebuilt) {
       // The partial list changed: the reduced costs outside it were not
       // kept.
-      for (int32_t t = 0; t < exc_.count; ++t) expos_[exlist_[t]] = 0;
+      simplex_clearmarks(exlist_.data(), expos_.data(), nullptr, &exc_.count, n_);
       exc_.count = 0;
       compute_duals();
     }

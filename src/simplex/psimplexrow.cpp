@@ -343,7 +343,7 @@ void psimplex_rebuildlist(sysenvt *sys, simplexstatt *stat, const simplexparamt 
   pl->size = b.n;
   psimplex_buildacolt(sys, stat, par, numcon, numvar, a, acolt, entries, skx, 1, pl->size,
                       pl->list);
-  for (int32_t k = 0; k < exceptions->count; ++k) exceptions->pos[exceptions->list[k]] = 0;
+  simplex_clearmarks(exceptions->list, exceptions->pos, nullptr, &exceptions->count, numvar);
   exceptions->count = 0;
   int32_t at = pl->size;
   for (int32_t j = 0; j < numvar; ++j)

@@ -6,6 +6,7 @@
 //   simplex_rand             the generator of every random choice
 //   simplex_updaterowwise    the upkeep of the row-wise nonbasic copy
 //   simplex_longstepselect   the long-step selection of the ratio test
+//   simplex_clearmarks       the clearing of a listed marks and values pair
 //   simplex_sparsevec        the candidate list of the pricing, with
 //     _init _insertbounded _put _putabove _sorttrim _takefirst _clear
 //                            (beside the record, in simplexlist.h)
@@ -36,6 +37,7 @@
 
 inline constexpr auto &simplex_rand = simplex_random;
 inline constexpr auto &simplex_updaterowwise = simplex_acolt_update;
+inline constexpr auto &simplex_clearmarks = simplex_spvec_clear;
 inline constexpr auto &simplex_longstepselect = simplex_flipselect_vec;
 
 inline constexpr auto &simplex_scatterbasic = usimplex_scatter_xb;

@@ -227,7 +227,7 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   // First word 0: a superbasic item left in the primal raises the word.
   dualize_simplexlink link{tol, 0, nullptr, 0, 0, nullptr, nullptr};
   dualizet *d = nullptr;
-  if (dualize_create(sys, nullptr, &d, &link, 0, start_kind(par, hotstart), pr) != 0 || !d) {
+  if (dualize_formdual(sys, nullptr, &d, &link, 0, start_kind(par, hotstart), pr) != 0 || !d) {
     spmat_destroy(&at);
     stat->trmcode = 1;
     return;
@@ -256,7 +256,7 @@ void run_dualized(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   solsta = dsol.solsta;
   dualize_getprimal(sys, d, &link, 0, &prosta, &solsta);
   const int32_t word = dualize_getstatusword(d);
-  dualize_free(&d);
+  dualize_freedual(&d);
   spmat_destroy(&at);
   sol->prosta = prosta;
   sol->solsta = solsta;

@@ -332,6 +332,26 @@ void simplex_computescaling(sysenvt *sys, const simplexparamt *par, simplexstatt
 
 namespace {
 
+// Maps a solution of m rows and n columns into the scaled problem
+// (forward) or back.
+void map_solution(int32_t m, int32_t n, const simplexscalesolt *sol, bool forward, double sigma,
+                  const double *r, const double *s)
+{
+  for (int32_t j = 0; j < n; ++j) {
+    const double d = s[j] * sigma;
+    sol->xx[j] = forward ? sol->xx[j] / s[j] : s[j] * sol->xx[j];
+    sol->slx[j] = forward ? sol->slx[j] * d : sol->slx[j] / d;
+    sol->sux[j] = forward ? sol->sux[j] * d : sol->sux[j] / d;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double d = forward ? sigma / r[i] : r[i] / sigma;
+    sol->xc[i] = forward ? sol->xc[i] * r[i] : sol->xc[i] / r[i];
+    sol->y[i] *= d;
+    sol->slc[i] *= d;
+    sol->suc[i] *= d;
+  }
+}
+
 // Multiplies the problem (and with solution the solution) by the factors:
 // forward maps into the scaled problem, otherwise back.
 void transform(const simplexscaleprobt *p, const simplexscalesolt *sol, bool forward,
@@ -353,12 +373,6 @@ void transform(const simplexscaleprobt *p, const simplexscalesolt *sol, bool for
       if (simplex_haslower(bk)) p->blx[j] *= s[j];
       if (simplex_hasupper(bk)) p->bux[j] *= s[j];
     }
-    if (sol) {
-      const double d = s[j] * sigma;
-      sol->xx[j] = forward ? sol->xx[j] / s[j] : s[j] * sol->xx[j];
-      sol->slx[j] = forward ? sol->slx[j] * d : sol->slx[j] / d;
-      sol->sux[j] = forward ? sol->sux[j] * d : sol->sux[j] / d;
-    }
   }
   spmatt *at = p->at;
   for (int32_t i = 0; i < p->m; ++i) {
@@ -377,18 +391,18 @@ void transform(const simplexscaleprobt *p, const simplexscalesolt *sol, bool for
         const double f = s[at->index[k]] * r[i];
         at->value[k] = forward ? at->value[k] * f : at->value[k] / f;
       }
-    if (sol) {
-      const double d = forward ? sigma / r[i] : r[i] / sigma;
-      sol->xc[i] = forward ? sol->xc[i] * r[i] : sol->xc[i] / r[i];
-      sol->y[i] *= d;
-      sol->slc[i] *= d;
-      sol->suc[i] *= d;
-    }
   }
   *p->objconst = forward ? *p->objconst * sigma : *p->objconst / sigma;
+  if (sol) map_solution(p->m, p->n, sol, forward, sigma, r, s);
 }
 
 }  // namespace
+
+void simplex_scalesolution(int32_t m, int32_t n, const simplexscalesolt *sol, double sigma,
+                           const double *r, const double *s)
+{
+  map_solution(m, n, sol, true, sigma, r, s);
+}
 
 void simplex_scale(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                    const simplexscaleprobt *prob, const simplexscalesolt *sol, int32_t scaled,
@@ -397,7 +411,8 @@ void simplex_scale(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   if (!scaled) return;
   systimert start;
   if (par->timing) sysenv_timerstart(sys, &start);
-  transform(prob, hotstart ? sol : nullptr, true, sigma, r, s);
+  transform(prob, nullptr, true, sigma, r, s);
+  if (hotstart) simplex_scalesolution(prob->m, prob->n, sol, sigma, r, s);
   simplex_timer_add(sys, par, stat, 0, SIMPLEX_TIMER_SCALING, &start);
 }
 

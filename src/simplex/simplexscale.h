@@ -45,6 +45,10 @@ void simplex_computescaling(sysenvt *sys, const simplexparamt *par, simplexstatt
 void simplex_scale(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                    const simplexscaleprobt *prob, const simplexscalesolt *sol, int32_t scaled,
                    int32_t hotstart, double sigma, const double *r, const double *s);
+// Scales a starting solution (m rows, n columns) with the factors, as
+// simplex_scale does on a hot start.
+void simplex_scalesolution(int32_t m, int32_t n, const simplexscalesolt *sol, double sigma,
+                           const double *r, const double *s);
 // Maps the solution back to the unscaled problem and restores the problem.
 void simplex_unscale(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const simplexscaleprobt *prob, const simplexscalesolt *sol, int32_t scaled,

@@ -185,6 +185,33 @@ TEST_F(ScaleFixture, RoundTripRestoresProblemAndSolution)
   EXPECT_GT(stat.timer[0][SIMPLEX_TIMER_SCALING].ticks, 0);
 }
 
+// A cold scale leaves the solution alone; scaling the starting solution
+// afterwards gives what a hot-start scale gives.
+TEST_F(ScaleFixture, StartingSolutionScaledApartAsOnAHotStart)
+{
+  const Vecs columns = {{{0, 300.0}, {1, 1e-3}}, {{0, 2.0}, {1, 5e4}}, {{1, 0.07}}};
+  ScaleProblem cold(env.get(), 2, columns), hot(env.get(), 2, columns);
+  for (ScaleProblem *p : {&cold, &hot}) {
+    p->xx = {1.5, -2.0, 0.25};
+    p->y = {3.0, -0.5};
+    p->compute(env.get(), &par, &stat);
+    ASSERT_EQ(p->scaled, 1);
+  }
+  ASSERT_EQ(cold.r, hot.r);
+  ASSERT_EQ(cold.s, hot.s);
+  const std::vector<double> xx = cold.xx, y = cold.y;
+  simplex_scale(env.get(), &par, &stat, &cold.prob, &cold.sol, cold.scaled, 0, cold.sigma,
+                cold.r.data(), cold.s.data());
+  EXPECT_EQ(cold.xx, xx);
+  EXPECT_EQ(cold.y, y);
+  simplex_scalesolution(cold.m, cold.n, &cold.sol, cold.sigma, cold.r.data(), cold.s.data());
+  simplex_scale(env.get(), &par, &stat, &hot.prob, &hot.sol, hot.scaled, 1, hot.sigma, hot.r.data(),
+                hot.s.data());
+  EXPECT_EQ(cold.snapshot(), hot.snapshot());
+  EXPECT_EQ(cold.xx[0], 1.5 / cold.s[0]);
+  EXPECT_EQ(cold.y[1], -0.5 * cold.sigma / cold.r[1]);
+}
+
 TEST_F(ScaleFixture, ShortWorkspaceIsFatal)
 {
   ScaleProblem p(env.get(), 1, {{{0, 4.0}}});
