@@ -729,17 +729,3 @@ int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
     return ZLMI_RES_ERR_SPACE;
   }
 }
-
-int32_t ZLMI_decomp_presolve(ZLMI_zlmi *o, bool *feasible)
-{
-  if (o->s.blocklevel <= 0 || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
-  if (!o->decomp)
-    if (int32_t r = ZLMI_decomp_create(&o->decomp)) return r;
-  if (int32_t r = ZLMI_decomp_find(o->decomp, o)) return r;
-  const int32_t r = ZLMI_decomp_presolveblocks(o->decomp, o);
-  if (r == ZLMI_RES_TRM_MIO_INFEAS) {
-    *feasible = false;
-    return ZLMI_RES_OK;
-  }
-  return r;
-}

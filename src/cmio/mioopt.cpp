@@ -1569,6 +1569,30 @@ ZLMI_relations *modelimplications(ZLMI_zlmi *o)
   return any ? &o->rels : nullptr;
 }
 
+}  // namespace
+
+int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o)
+{
+  detectsymmetry(o);
+  return aggregateorbits(o);
+}
+
+int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o)
+{
+  if (o->s.blocklevel <= 0 || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
+  if (!o->decomp)
+    if (int32_t r = ZLMI_decomp_create(&o->decomp)) return r;
+  if (int32_t r = ZLMI_decomp_find(o->decomp, o)) return r;
+  const int32_t before = ZLMI_decomp_getnumpresolvedblocks(o->decomp);
+  if (int32_t r = ZLMI_decomp_presolveblocks(o->decomp, o)) return r;
+  // The blocks solved here fixed their variables: generators that no longer
+  // map the problem onto itself go (with no block solved nothing changed).
+  if (ZLMI_decomp_getnumpresolvedblocks(o->decomp) != before) revalidatesymmetry(o);
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
 // Prepares the global bounds, then propagates and probes them; 16 when they
 // are infeasible.
 int32_t presolve(ZLMI_zlmi *o)
@@ -1696,15 +1720,15 @@ int32_t presolve(ZLMI_zlmi *o)
     }
     if (!reduce || !feasible || pass + 1 >= o->prober.passes) break;
   }
-  // The blocks solved here fix their variables before the symmetries are
-  // found on the global bounds.
   if (feasible)
-    if (int32_t r = ZLMI_decomp_presolve(o, &feasible)) return r;
-  if (feasible) detectsymmetry(o);
-  // Blocks to be searched on their own keep the problem's variables as they
-  // were made from.
-  if (feasible && !ZLMI_decomp_isdecomposed(o->decomp))
-    if (int32_t r = aggregateorbits(o)) return r;
+    if (int32_t r = ZLMI_presolve_symmetry(o)) return r;
+  if (feasible) {
+    const int32_t r = ZLMI_presolve_decompose(o);
+    if (r == ZLMI_RES_TRM_MIO_INFEAS)
+      feasible = false;
+    else if (r != ZLMI_RES_OK)
+      return r;
+  }
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;
