@@ -1954,6 +1954,29 @@ int32_t zlmi_search(ZLMI_zlmi *o)
 
 namespace {
 
+// Once the root has been processed, the root's bounds (kept for the fixings
+// by reduced costs from its solution) lose what the orbitope propagation
+// fixed there: those fixings hold only for the representatives of this
+// search's orbitopes, which a restart may choose anew. Bounds tightened
+// globally since the orbitopes were made stay. A ZLMI_res_e.
+int32_t restoreorbitopebounds(ZLMI_zlmi *o)
+{
+  const auto n = static_cast<size_t>(o->prob.numvar);
+  if (!o->symmetry || o->symmetry->numvar != o->prob.numvar || o->rootlb.size() != n ||
+      o->rootub.size() != n)
+    return ZLMI_RES_OK;
+  ZLMI_orbitopebounds b;
+  b.lb = o->rootlb.data();
+  b.ub = o->rootub.data();
+  b.isint = o->prob.isint.data();
+  if (int32_t r = ZLMI_symmetry_restoreorbitopebounds(o->symmetry.get(), b)) return r;
+  for (size_t j = 0; j < n; ++j) {
+    o->rootlb[j] = std::max(o->rootlb[j], o->glb[j]);
+    o->rootub[j] = std::min(o->rootub[j], o->gub[j]);
+  }
+  return ZLMI_RES_OK;
+}
+
 int32_t searchwatched(ZLMI_zlmi *o)
 {
   ZLMI_restartstate &rs = o->restart;
@@ -1970,6 +1993,7 @@ int32_t searchwatched(ZLMI_zlmi *o)
   if (int32_t r = zlmi_run_cut_rounds(o)) return r;
   std::vector<int64_t> dives;
   if (int32_t r = zlmi_first_round(o, &dives)) return r;
+  if (int32_t r = restoreorbitopebounds(o)) return r;
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
