@@ -319,6 +319,21 @@ struct ZLMI_presolved {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> stats{};
 };
 
+// The restricted run for the bounds of an auxiliary problem: the reductions
+// of bound rounding and fixing, coefficient tightening, row side rounding
+// (also by the common divisor), implied integers, row propagation and the
+// two-row bound tightening (kinds 1, 2, 8, 9, 10, 13, 18 and 27) alone, in
+// rounds while they change the problem, on the linear relaxation of p: rows
+// with quadratic terms count as free and the objective as zero, so that
+// what the run learns holds for every point of p. lb, ub (p's numvar
+// entries) are narrowed to the bounds it finds and isint gains the implied
+// integers; the problem itself is not changed. *infeasible is set when the
+// relaxation has no point, and the bounds are then left as they were. A
+// problem with semidefinite parts is left alone. A ZLMI_res_e.
+int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
+                                    std::vector<double> *lb, std::vector<double> *ub,
+                                    std::vector<char> *isint, bool *infeasible);
+
 // Presolves the optimizer's linear problem in place: prob becomes the
 // reduced problem and out keeps the original and the way back. Called again
 // with out active (after probing tightened prob's bounds), it reduces the
