@@ -1072,6 +1072,15 @@ bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
   return *g != 0;
 }
 
+// The real common divisor of the coefficients of row i, all of integer
+// variables (realdivisor); -1 when there is none.
+double ZLMI_con_getgcd(const work &w, int32_t i)
+{
+  int64_t g = 0, m = 1;
+  if (!realdivisor(w, i, w.rind[i].size(), &g, &m)) return -1.0;
+  return static_cast<double>(g) / static_cast<double>(m);
+}
+
 // An equation of at least three entries whose side b is the midpoint of
 // its activity range [mn, mx], with a binary P that alone spans half the
 // range (|a_P| = mx - b): P = 1 leaves the others the half of the range
@@ -1118,23 +1127,20 @@ bool onebinary(work *w, int32_t i, const activity &act)
 }
 
 // Rounds the sides of a row over integer variables to multiples of the
-// coefficients' real common divisor (realdivisor): a'x takes only such
+// coefficients' real common divisor (ZLMI_con_getgcd): a'x takes only such
 // values. An equation whose side is no multiple has no integer point.
 void roundsides(work *w, int32_t i)
 {
-  int64_t g = 0, m = 1;
-  if (!realdivisor(*w, i, w->rind[i].size(), &g, &m)) return;
-  const int32_t kind = g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
-                              : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
+  const double unit = ZLMI_con_getgcd(*w, i);
+  if (unit < 0.0) return;
+  const int32_t kind = unit != 1.0 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                                   : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
   if (!w->on(kind)) return;
-  const double md = static_cast<double>(m);
-  // Sides in units of g: s m / g.
-  const double unit = static_cast<double>(g) / md, tol = w->s.feastol;
+  // Sides in units of the divisor.
+  const double tol = w->s.feastol;
   double &lo = w->rlo[i], &up = w->rup[i];
-  const double nl =
-      std::isfinite(lo) ? unit * std::ceil(lo * md / static_cast<double>(g) - tol) : lo;
-  const double nu =
-      std::isfinite(up) ? unit * std::floor(up * md / static_cast<double>(g) + tol) : up;
+  const double nl = std::isfinite(lo) ? unit * std::ceil(lo / unit - tol) : lo;
+  const double nu = std::isfinite(up) ? unit * std::floor(up / unit + tol) : up;
   // Only changes beyond the rounding of the division count.
   auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
   if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;

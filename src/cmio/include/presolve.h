@@ -85,10 +85,18 @@ const char *ZLMI_presolvetype_name(int32_t kind);
 // reductions rely on and always run; kind 27 gates the two-row bound
 // tightening, whose bound changes count as kind 18; the objective cutoff
 // belongs to no kind.
+// The presolve object's arrays by statistics kind (index 0 belongs to no
+// kind): the enable flags, the counts since the last statistics print and
+// the totals of the run; and its queue of modified rows (row positions).
+using ZLMI_presolve_enabled = std::array<uint8_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_roundstats = std::array<int64_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_totalstats = std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_rowqueue = std::deque<int32_t>;
+
 struct ZLMI_presolve {
-  std::array<uint8_t, ZLMI_PRESOLVETYPE_NUM> enabled{};
-  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
-  std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
+  ZLMI_presolve_enabled enabled{};
+  ZLMI_presolve_roundstats roundstats{};
+  ZLMI_presolve_totalstats totalstats{};
   int32_t nsinglecalls = 0;
   // The calls of the parallel-row pass in this run; with parallelrowsonce
   // set it runs in the first only (else in every round).
@@ -134,7 +142,7 @@ struct ZLMI_presolve {
   // The rows marked modified that wait for the row pass, while the row
   // rounds run: a row that becomes marked joins the front, the row pass
   // takes from the back.
-  std::deque<int32_t> rowqueue;
+  ZLMI_presolve_rowqueue rowqueue;
   // The row pass takes the rows marked modified since it last saw them from
   // the queue, and the rounds go on while rows become marked (the first
   // round's pass takes every row). Off: every row pass sweeps every row in
