@@ -1593,20 +1593,20 @@ int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o)
 
 namespace {
 
-// Prepares the global bounds, then propagates and probes them; 16 when they
-// are infeasible.
-int32_t presolve(ZLMI_zlmi *o)
+// The steps of the presolve run: the reductions, the global bounds
+// prepared and propagated (with the cones), probing and the reductions in
+// turn, the symmetry step, the decomposition step and the clique table.
+// 16 when the problem is infeasible.
+int32_t presolvesteps(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
-  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
-  zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   const auto t0 = std::chrono::steady_clock::now();
   bool infeasible = false;
   // The reductions keep the cones, which stay in the task; quadratic terms
   // and semidefinite parts would not pass the task of the reduced rows.
   if (o->s.presolve && !p.quadobj && !p.quadcon && !p.semidefinite) {
-    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
-                                      modelimplications(o)))
+    if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved, &infeasible,
+                                                modelimplications(o)))
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
@@ -1707,8 +1707,8 @@ int32_t presolve(ZLMI_zlmi *o)
     if (reduce) {
       o->prob.lb = o->glb;
       o->prob.ub = o->gub;
-      if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
-                                        modelimplications(o)))
+      if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved,
+                                                  &infeasible, modelimplications(o)))
         return r;
       feasible = !infeasible;
       o->glb = p.lb;
@@ -1741,11 +1741,28 @@ int32_t presolve(ZLMI_zlmi *o)
       return ZLMI_RES_ERR_SPACE;
     }
   o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
-  zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
   return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;
 }
 
 }  // namespace
+
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
+  // A sub-problem's callback answers from its parent's termination test,
+  // which reads the node store that a parent before its root has empty:
+  // only the callback of a solve of its own can stop the run at its begin
+  // and end.
+  const bool own = !o->issubmip;
+  int32_t r = zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
+  if (!own) r = ZLMI_RES_OK;
+  if (r == ZLMI_RES_OK) r = presolvesteps(o);
+  // The end of the presolve is told on every way out; its answer counts
+  // only when the run went well.
+  const int32_t answer = zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
+  return r == ZLMI_RES_OK && own ? answer : r;
+}
 
 ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
     : task(t),
@@ -1911,7 +1928,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_presolve_checkprob(o->s, &o->prob)) return r;
   o->glb = o->prob.lb;
   o->gub = o->prob.ub;
-  if (int32_t r = presolve(o)) return r;
+  if (int32_t r = ZLMI_presolve_run(o)) return r;
   o->numericeps = zlmi_numeric_eps(o->s, o->prob);
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];

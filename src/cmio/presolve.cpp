@@ -3048,8 +3048,8 @@ int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
   return ZLMI_RES_OK;
 }
 
-int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
+int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                                    ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
 {
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;

@@ -805,7 +805,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     const ZLMI_prob original = prob;
     ZLMI_presolved pre;
     bool infeasible = false;
-    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
     // The types the second run starts from: the first run's implied
     // integers are integers to it, and its reductions may rely on them.
@@ -816,7 +816,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
         prob.ub[j] = prob.lb[j];
         break;
       }
-    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
     ASSERT_TRUE(pre.active);
     int32_t numcon = 0;

@@ -318,6 +318,13 @@ void zlmi_propagate_global(ZLMI_zlmi *o);
 // Makes the task of the problem's rows (a clone of the task with them) the
 // one the relaxations are made from, after the rows changed. A ZLMI_res_e.
 int32_t zlmi_renewrowtask(ZLMI_zlmi *o);
+// The presolve run of the solve: the begin of the presolve is told (an
+// answer to stop ends the run at once, but in a sub-problem solve), then the reductions, probing,
+// the symmetry and the decomposition steps run and the clique table is built; the end of the
+// presolve is told on every way out, and its answer becomes the result when the run went well (but
+// in a sub-problem solve). ZLMI_RES_TRM_MIO_INFEAS when the problem is infeasible, else a
+// ZLMI_res_e.
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o);
 // The presolve's symmetry step on the presolved problem under the global
 // bounds: the symmetries are found anew (the record is kept for the search
 // when there are generators), the static orbitopes fix their variables on

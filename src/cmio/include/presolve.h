@@ -350,8 +350,9 @@ int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
 // implications over prob's variables are reduced with it (as by
 // ZLMI_presolve_reduce, the big-M limit the task's MIO_DJC_MAX_BIGM). A
 // ZLMI_res_e.
-int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels = nullptr);
+int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                                    ZLMI_presolved *out, bool *infeasible,
+                                    ZLMI_relations *rels = nullptr);
 
 // The original problem's point of a reduced problem's point and whether it
 // meets the original problem within the feasibility tolerance (always true
