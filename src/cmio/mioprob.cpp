@@ -1533,14 +1533,11 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     out->subst.push_back({k, j, c0, f});
   };
   const std::vector<int32_t> order = plan ? plan->order : candidates(p, lb, ub, opt.ordered);
-  for (const int32_t j : order) {
-    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
-    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
-    if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
-    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
-    ++out->probes;
-    const int64_t before =
-        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
+  // Probes j on both sides and applies what they show: a side that fails
+  // fixes j to the other, else the bounds of the union of both sides, the
+  // implications and pairs of one side alone and the substitutions. false
+  // when the problem is infeasible.
+  auto ZLMI_prober_probevar = [&](int32_t j) {
     int32_t down = 1, up = 1;
     if (opt.ordered) ZLMI_var_getlocks(p, j, &down, &up);
     const bool zero = ZLMI_prober_probeside(j, 0, down == 0);
@@ -1550,9 +1547,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       lb[j] = ub[j] = zero ? 0.0 : 1.0;
       ++out->fixed;
       ZLMI_propbox_markcolumn(&base, j);
-      if (!repropagate()) return false;
-      fruitless = 0;
-      continue;
+      return repropagate();
     }
     // Both sides feasible: every variable lies in the union of the two
     // propagated boxes; the rows of the tightened variables propagate then.
@@ -1618,7 +1613,17 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       if (opt.ordered && lb[k] != ub[k] && !substituted[static_cast<size_t>(k)])
         ZLMI_probing_trysubst(j, k, l0k, u0k, l1k, u1k);
     }
-    if (base.changed && !repropagate()) return false;
+    return !base.changed || repropagate();
+  };
+  for (const int32_t j : order) {
+    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
+    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
+    if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
+    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
+    ++out->probes;
+    const int64_t before =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
+    if (!ZLMI_prober_probevar(j)) return false;
     const int64_t after =
         out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     if (after > before) {
