@@ -700,14 +700,14 @@ int32_t decompsolve(ZLMI_decomp *d, ZLMI_zlmi *o)
     // solution that says otherwise.
     if (st.infeasible != ZLMI_RES_OK) {
       if (o->hasinc) break;
-      ZLMI_nodestore_clear(&o->store);
+      zlmi_clearnodes(o);
       return st.infeasible;
     }
     if (st.timeout) return ZLMI_RES_TRM_MAX_TIME;
     if (st.finished) {
       const double bound = std::max(stand.ownbound, st.bound);
       if (!meetsgap(o, bound)) break;
-      ZLMI_nodestore_clear(&o->store);
+      zlmi_clearnodes(o);
       o->gapbound = std::min(o->gapbound, bound);
       return zlmi_check_termination(o);
     }

@@ -1815,6 +1815,8 @@ void zlmi_setcallback(ZLMI_zlmi *o, std::function<int32_t(int32_t event)> callba
 
 int32_t zlmi_callback(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callback(event) : 0; }
 
+void zlmi_clearnodes(ZLMI_zlmi *o) { ZLMI_nodestore_clear(&o->store); }
+
 void zlmi_setglobalbound(ZLMI_zlmi *o, double value)
 {
   o->globalbound = value;

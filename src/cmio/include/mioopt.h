@@ -339,6 +339,9 @@ int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o);
 // ZLMI_RES_TRM_MIO_INFEAS when a block proves the problem infeasible, else a
 // ZLMI_res_e.
 int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o);
+// Discards every open node (the jobs hold none between rounds), so that
+// the termination test finds the tree exhausted.
+void zlmi_clearnodes(ZLMI_zlmi *o);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:
