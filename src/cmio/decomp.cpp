@@ -700,14 +700,14 @@ int32_t decompsolve(ZLMI_decomp *d, ZLMI_zlmi *o)
     // solution that says otherwise.
     if (st.infeasible != ZLMI_RES_OK) {
       if (o->hasinc) break;
-      ZLMI_nodestore_clear(&o->store);
+      zlmi_clearnodes(o);
       return st.infeasible;
     }
     if (st.timeout) return ZLMI_RES_TRM_MAX_TIME;
     if (st.finished) {
       const double bound = std::max(stand.ownbound, st.bound);
       if (!meetsgap(o, bound)) break;
-      ZLMI_nodestore_clear(&o->store);
+      zlmi_clearnodes(o);
       o->gapbound = std::min(o->gapbound, bound);
       return zlmi_check_termination(o);
     }
@@ -728,18 +728,4 @@ int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
-}
-
-int32_t ZLMI_decomp_presolve(ZLMI_zlmi *o, bool *feasible)
-{
-  if (o->s.blocklevel <= 0 || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
-  if (!o->decomp)
-    if (int32_t r = ZLMI_decomp_create(&o->decomp)) return r;
-  if (int32_t r = ZLMI_decomp_find(o->decomp, o)) return r;
-  const int32_t r = ZLMI_decomp_presolveblocks(o->decomp, o);
-  if (r == ZLMI_RES_TRM_MIO_INFEAS) {
-    *feasible = false;
-    return ZLMI_RES_OK;
-  }
-  return r;
 }

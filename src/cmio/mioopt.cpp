@@ -1569,20 +1569,44 @@ ZLMI_relations *modelimplications(ZLMI_zlmi *o)
   return any ? &o->rels : nullptr;
 }
 
-// Prepares the global bounds, then propagates and probes them; 16 when they
-// are infeasible.
-int32_t presolve(ZLMI_zlmi *o)
+}  // namespace
+
+int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o)
+{
+  detectsymmetry(o);
+  return aggregateorbits(o);
+}
+
+int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o)
+{
+  if (o->s.blocklevel <= 0 || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
+  if (!o->decomp)
+    if (int32_t r = ZLMI_decomp_create(&o->decomp)) return r;
+  if (int32_t r = ZLMI_decomp_find(o->decomp, o)) return r;
+  const int32_t before = ZLMI_decomp_getnumpresolvedblocks(o->decomp);
+  if (int32_t r = ZLMI_decomp_presolveblocks(o->decomp, o)) return r;
+  // The blocks solved here fixed their variables: generators that no longer
+  // map the problem onto itself go (with no block solved nothing changed).
+  if (ZLMI_decomp_getnumpresolvedblocks(o->decomp) != before) revalidatesymmetry(o);
+  return ZLMI_RES_OK;
+}
+
+namespace {
+
+// The steps of the presolve run: the reductions, the global bounds
+// prepared and propagated (with the cones), probing and the reductions in
+// turn, the symmetry step, the decomposition step and the clique table.
+// 16 when the problem is infeasible.
+int32_t presolvesteps(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
-  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
-  zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   const auto t0 = std::chrono::steady_clock::now();
   bool infeasible = false;
   // The reductions keep the cones, which stay in the task; quadratic terms
   // and semidefinite parts would not pass the task of the reduced rows.
   if (o->s.presolve && !p.quadobj && !p.quadcon && !p.semidefinite) {
-    if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
-                                      modelimplications(o)))
+    if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved, &infeasible,
+                                                modelimplications(o)))
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
@@ -1683,8 +1707,8 @@ int32_t presolve(ZLMI_zlmi *o)
     if (reduce) {
       o->prob.lb = o->glb;
       o->prob.ub = o->gub;
-      if (int32_t r = ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible,
-                                        modelimplications(o)))
+      if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved,
+                                                  &infeasible, modelimplications(o)))
         return r;
       feasible = !infeasible;
       o->glb = p.lb;
@@ -1696,15 +1720,15 @@ int32_t presolve(ZLMI_zlmi *o)
     }
     if (!reduce || !feasible || pass + 1 >= o->prober.passes) break;
   }
-  // The blocks solved here fix their variables before the symmetries are
-  // found on the global bounds.
   if (feasible)
-    if (int32_t r = ZLMI_decomp_presolve(o, &feasible)) return r;
-  if (feasible) detectsymmetry(o);
-  // Blocks to be searched on their own keep the problem's variables as they
-  // were made from.
-  if (feasible && !ZLMI_decomp_isdecomposed(o->decomp))
-    if (int32_t r = aggregateorbits(o)) return r;
+    if (int32_t r = ZLMI_presolve_symmetry(o)) return r;
+  if (feasible) {
+    const int32_t r = ZLMI_presolve_decompose(o);
+    if (r == ZLMI_RES_TRM_MIO_INFEAS)
+      feasible = false;
+    else if (r != ZLMI_RES_OK)
+      return r;
+  }
   o->stats.presolvetime =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : p;
@@ -1717,11 +1741,28 @@ int32_t presolve(ZLMI_zlmi *o)
       return ZLMI_RES_ERR_SPACE;
     }
   o->stats.presolved = countproblem(p, o->glb.data(), o->gub.data());
-  zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
   return feasible ? ZLMI_RES_OK : ZLMI_RES_TRM_MIO_INFEAS;
 }
 
 }  // namespace
+
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
+  // A sub-problem's callback answers from its parent's termination test,
+  // which reads the node store that a parent before its root has empty:
+  // only the callback of a solve of its own can stop the run at its begin
+  // and end.
+  const bool own = !o->issubmip;
+  int32_t r = zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
+  if (!own) r = ZLMI_RES_OK;
+  if (r == ZLMI_RES_OK) r = presolvesteps(o);
+  // The end of the presolve is told on every way out; its answer counts
+  // only when the run went well.
+  const int32_t answer = zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
+  return r == ZLMI_RES_OK && own ? answer : r;
+}
 
 ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
     : task(t),
@@ -1773,6 +1814,8 @@ void zlmi_setcallback(ZLMI_zlmi *o, std::function<int32_t(int32_t event)> callba
 }
 
 int32_t zlmi_callback(ZLMI_zlmi *o, int32_t event) { return o->callback ? o->callback(event) : 0; }
+
+void zlmi_clearnodes(ZLMI_zlmi *o) { ZLMI_nodestore_clear(&o->store); }
 
 void zlmi_setglobalbound(ZLMI_zlmi *o, double value)
 {
@@ -1887,7 +1930,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_presolve_checkprob(o->s, &o->prob)) return r;
   o->glb = o->prob.lb;
   o->gub = o->prob.ub;
-  if (int32_t r = presolve(o)) return r;
+  if (int32_t r = ZLMI_presolve_run(o)) return r;
   o->numericeps = zlmi_numeric_eps(o->s, o->prob);
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
@@ -1930,6 +1973,29 @@ int32_t zlmi_search(ZLMI_zlmi *o)
 
 namespace {
 
+// Once the root has been processed, the root's bounds (kept for the fixings
+// by reduced costs from its solution) lose what the orbitope propagation
+// fixed there: those fixings hold only for the representatives of this
+// search's orbitopes, which a restart may choose anew. Bounds tightened
+// globally since the orbitopes were made stay. A ZLMI_res_e.
+int32_t restoreorbitopebounds(ZLMI_zlmi *o)
+{
+  const auto n = static_cast<size_t>(o->prob.numvar);
+  if (!o->symmetry || o->symmetry->numvar != o->prob.numvar || o->rootlb.size() != n ||
+      o->rootub.size() != n)
+    return ZLMI_RES_OK;
+  ZLMI_orbitopebounds b;
+  b.lb = o->rootlb.data();
+  b.ub = o->rootub.data();
+  b.isint = o->prob.isint.data();
+  if (int32_t r = ZLMI_symmetry_restoreorbitopebounds(o->symmetry.get(), b)) return r;
+  for (size_t j = 0; j < n; ++j) {
+    o->rootlb[j] = std::max(o->rootlb[j], o->glb[j]);
+    o->rootub[j] = std::min(o->rootub[j], o->gub[j]);
+  }
+  return ZLMI_RES_OK;
+}
+
 int32_t searchwatched(ZLMI_zlmi *o)
 {
   ZLMI_restartstate &rs = o->restart;
@@ -1946,6 +2012,7 @@ int32_t searchwatched(ZLMI_zlmi *o)
   if (int32_t r = zlmi_run_cut_rounds(o)) return r;
   std::vector<int64_t> dives;
   if (int32_t r = zlmi_first_round(o, &dives)) return r;
+  if (int32_t r = restoreorbitopebounds(o)) return r;
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;

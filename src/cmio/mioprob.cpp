@@ -1454,7 +1454,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     }
   // Sets the bounds that the stored implications of j = v give; false on
   // a bound they put past the other.
-  auto applyimpls = [&](int32_t j, int32_t v) {
+  auto ZLMI_probing_applyimpls = [&](int32_t j, int32_t v) {
     for (const int32_t y : appliedvars[v]) applied[v][static_cast<size_t>(y)] = 0;
     appliedvars[v].clear();
     if (storedof[v].empty()) return true;
@@ -1471,12 +1471,12 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
     }
     return true;
   };
-  auto probe = [&](int32_t j, int32_t v, bool skip) {
+  auto ZLMI_prober_probeside = [&](int32_t j, int32_t v, bool skip) {
     ZLMI_probing_begin(&nodes[v], &box);
     bool feasible = true;
     if (!skip) {
       if (ZLMI_propbox_setbound(&box, j, v, v == 0, -1)) throw std::bad_alloc();
-      feasible = applyimpls(j, v);
+      feasible = ZLMI_probing_applyimpls(j, v);
       if (feasible && !stable) markall(&box);
       if (feasible) feasible = propagatemarked(s, &box, nullptr, nullptr);
     }
@@ -1514,27 +1514,40 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       if (plan) plan->work = work;
     }
   } kept{plan, work};
+  // k fixed on each side of the probe of j, at different values (its
+  // bounds reached there l0, u0 and l1, u1): k = l0 + (l1 - l0) j.
+  // Propagation leaves a continuous k a sliver about the value it pins (its
+  // bounds loosened by a relative 1e-9 and the rounding error): a sliver of
+  // a relative 1e-8 counts as fixed, at its middle.
+  auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double l0, double u0, double l1,
+                                   double u1) {
+    const auto pinned = [&](double l, double u) {
+      return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
+    };
+    if (!pinned(l0, u0) || !pinned(l1, u1)) return;
+    const double c0 = p.isint[k] ? l0 : 0.5 * (l0 + u0);
+    const double f = (p.isint[k] ? l1 : 0.5 * (l1 + u1)) - c0;
+    if (!(std::fabs(f) > (p.isint[k] ? 0.0 : 1e-6))) return;
+    if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) return;
+    substituted[static_cast<size_t>(k)] = 1;
+    out->subst.push_back({k, j, c0, f});
+  };
   const std::vector<int32_t> order = plan ? plan->order : candidates(p, lb, ub, opt.ordered);
-  for (const int32_t j : order) {
-    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
-    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
-    if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
-    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
-    ++out->probes;
-    const int64_t before =
-        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
+  // Probes j on both sides and applies what they show: a side that fails
+  // fixes j to the other, else the bounds of the union of both sides, the
+  // implications and pairs of one side alone and the substitutions. false
+  // when the problem is infeasible.
+  auto ZLMI_prober_probevar = [&](int32_t j) {
     int32_t down = 1, up = 1;
     if (opt.ordered) ZLMI_var_getlocks(p, j, &down, &up);
-    const bool zero = probe(j, 0, down == 0);
-    const bool one = zero || !opt.ordered ? probe(j, 1, up == 0) : true;
+    const bool zero = ZLMI_prober_probeside(j, 0, down == 0);
+    const bool one = zero || !opt.ordered ? ZLMI_prober_probeside(j, 1, up == 0) : true;
     if (!zero && !one) return false;
     if (!zero || !one) {
       lb[j] = ub[j] = zero ? 0.0 : 1.0;
       ++out->fixed;
       ZLMI_propbox_markcolumn(&base, j);
-      if (!repropagate()) return false;
-      fruitless = 0;
-      continue;
+      return repropagate();
     }
     // Both sides feasible: every variable lies in the union of the two
     // propagated boxes; the rows of the tightened variables propagate then.
@@ -1596,23 +1609,21 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
           }
         }
       }
-      // k fixed on each side, at different values: k = l0 + (l1 - l0) j.
-      // Propagation leaves a continuous k a sliver about the value it pins
-      // (its bounds loosened by a relative 1e-9 and the rounding error):
-      // a sliver of a relative 1e-8 counts as fixed, at its middle.
-      if (!opt.ordered || lb[k] == ub[k] || substituted[static_cast<size_t>(k)]) continue;
-      const auto pinned = [&](double l, double u) {
-        return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
-      };
-      if (!pinned(l0k, u0k) || !pinned(l1k, u1k)) continue;
-      const double c0 = p.isint[k] ? l0k : 0.5 * (l0k + u0k);
-      const double f = (p.isint[k] ? l1k : 0.5 * (l1k + u1k)) - c0;
-      if (!(std::fabs(f) > (p.isint[k] ? 0.0 : 1e-6))) continue;
-      if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) continue;
-      substituted[static_cast<size_t>(k)] = 1;
-      out->subst.push_back({k, j, c0, f});
+      // A substitution of k by j when k is fixed on each side.
+      if (opt.ordered && lb[k] != ub[k] && !substituted[static_cast<size_t>(k)])
+        ZLMI_probing_trysubst(j, k, l0k, u0k, l1k, u1k);
     }
-    if (base.changed && !repropagate()) return false;
+    return !base.changed || repropagate();
+  };
+  for (const int32_t j : order) {
+    if (plan ? plan->overbudget(work, *out) : work >= budget(*out)) break;
+    if (plan) ++(*plan->visits)[static_cast<size_t>(j)];
+    if (lb[j] != 0.0 || ub[j] != 1.0 || substituted[static_cast<size_t>(j)]) continue;
+    work += static_cast<int64_t>(p.numvar) + (p.colbeg[j + 1] - p.colbeg[j]) * 8;
+    ++out->probes;
+    const int64_t before =
+        out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
+    if (!ZLMI_prober_probevar(j)) return false;
     const int64_t after =
         out->fixed + out->tightened + out->implications + static_cast<int64_t>(out->subst.size());
     if (after > before) {

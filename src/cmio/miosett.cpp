@@ -141,6 +141,7 @@ ZLMI_settings ZLMI_settings_fromtask(zlmtaskt *task, int32_t numthreads, double 
   s.conflictlevel = ipar(task, ZLM_IPAR_MIO_CONFLICT_ANALYSIS_LEVEL);
   s.dualraylevel = ipar(task, ZLM_IPAR_MIO_DUAL_RAY_ANALYSIS_LEVEL);
   if (ipar(task, ZLM_IPAR_LOG_MIO_FREQ) >= 1) s.logfreq = 10 * ipar(task, ZLM_IPAR_LOG_MIO_FREQ);
+  s.statpath = ZLMI_settings_lookuppath(ZLMI_STAT_NAME);
   if (const char *v = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME)) s.statname = v;
   if (const char *v = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_KEY)) s.statkey = v;
   return s;

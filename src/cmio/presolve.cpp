@@ -1072,6 +1072,15 @@ bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
   return *g != 0;
 }
 
+// The real common divisor of the coefficients of row i, all of integer
+// variables (realdivisor); -1 when there is none.
+double ZLMI_con_getgcd(const work &w, int32_t i)
+{
+  int64_t g = 0, m = 1;
+  if (!realdivisor(w, i, w.rind[i].size(), &g, &m)) return -1.0;
+  return static_cast<double>(g) / static_cast<double>(m);
+}
+
 // An equation of at least three entries whose side b is the midpoint of
 // its activity range [mn, mx], with a binary P that alone spans half the
 // range (|a_P| = mx - b): P = 1 leaves the others the half of the range
@@ -1118,23 +1127,20 @@ bool onebinary(work *w, int32_t i, const activity &act)
 }
 
 // Rounds the sides of a row over integer variables to multiples of the
-// coefficients' real common divisor (realdivisor): a'x takes only such
+// coefficients' real common divisor (ZLMI_con_getgcd): a'x takes only such
 // values. An equation whose side is no multiple has no integer point.
 void roundsides(work *w, int32_t i)
 {
-  int64_t g = 0, m = 1;
-  if (!realdivisor(*w, i, w->rind[i].size(), &g, &m)) return;
-  const int32_t kind = g != m ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
-                              : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
+  const double unit = ZLMI_con_getgcd(*w, i);
+  if (unit < 0.0) return;
+  const int32_t kind = unit != 1.0 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
+                                   : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
   if (!w->on(kind)) return;
-  const double md = static_cast<double>(m);
-  // Sides in units of g: s m / g.
-  const double unit = static_cast<double>(g) / md, tol = w->s.feastol;
+  // Sides in units of the divisor.
+  const double tol = w->s.feastol;
   double &lo = w->rlo[i], &up = w->rup[i];
-  const double nl =
-      std::isfinite(lo) ? unit * std::ceil(lo * md / static_cast<double>(g) - tol) : lo;
-  const double nu =
-      std::isfinite(up) ? unit * std::floor(up * md / static_cast<double>(g) + tol) : up;
+  const double nl = std::isfinite(lo) ? unit * std::ceil(lo / unit - tol) : lo;
+  const double nu = std::isfinite(up) ? unit * std::floor(up / unit + tol) : up;
   // Only changes beyond the rounding of the division count.
   auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
   if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;
@@ -2962,8 +2968,88 @@ void ZLMI_presolve_dumpprob(zlmtaskt *rowtask, const ZLMI_prob &r)
 
 }  // namespace
 
-int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
+int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
+                                    std::vector<double> *lb, std::vector<double> *ub,
+                                    std::vector<char> *isint, bool *infeasible)
+{
+  *infeasible = false;
+  if (p.semidefinite || p.numvar == 0) return ZLMI_RES_OK;
+  try {
+    ZLMI_prob q = p;
+    q.lb = *lb;
+    q.ub = *ub;
+    q.isint = *isint;
+    for (int32_t i = 0; i < q.numcon; ++i)
+      if (!q.rowlinear[static_cast<size_t>(i)]) {
+        q.rlo[static_cast<size_t>(i)] = -std::numeric_limits<double>::infinity();
+        q.rup[static_cast<size_t>(i)] = std::numeric_limits<double>::infinity();
+        q.rowlinear[static_cast<size_t>(i)] = 1;
+      }
+    std::fill(q.c.begin(), q.c.end(), 0.0);
+    q.quadobj = q.quadcon = false;
+    ZLMI_presolve pre;
+    ZLMI_presolve_create(s, &pre);
+    for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) ZLMI_presolve_setenabled(&pre, k, false);
+    for (const int32_t k :
+         {ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING, ZLMI_PRESOLVETYPE_VAR_FIXING,
+          ZLMI_PRESOLVETYPE_CON_COEF_STRENGTHENING, ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING,
+          ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD,
+          ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION, ZLMI_PRESOLVETYPE_CON_DOMAIN_PROPAGATION,
+          ZLMI_PRESOLVETYPE_PAIRWISE_LPBBT})
+      ZLMI_presolve_setenabled(&pre, k, true);
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(q, s, &res, std::numeric_limits<double>::infinity(), &pre, nullptr);
+    if (res.infeasible) {
+      *infeasible = true;
+      return ZLMI_RES_OK;
+    }
+    // A column of its own keeps its bounds in the reduced problem. A fixed
+    // column taken out has its value in its record; a continuous column put
+    // on a grid, x = (rhs - v z) / a, holds the grid's integer z, whose
+    // bounds give x's.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> fromlo(static_cast<size_t>(p.numvar), nan),
+        fromup(static_cast<size_t>(p.numvar), nan);
+    // A column with more than one record (a grid's z fixed and taken out)
+    // keeps the bounds it had.
+    std::vector<int32_t> records(static_cast<size_t>(p.numvar), 0);
+    for (const ZLMI_presolve_record &r : res.stack) ++records[static_cast<size_t>(r.j)];
+    for (const ZLMI_presolve_record &r : res.stack) {
+      const auto u = static_cast<size_t>(r.j);
+      if (records[u] != 1 || r.kind != ZLMI_presolve_record::SUBSTITUTION || r.aj == 0.0) continue;
+      if (r.ind.empty()) {
+        fromlo[u] = fromup[u] = r.rhs / r.aj;
+      } else if (r.ind.size() == 1 && r.ind[0] == r.j) {
+        const double a = (r.rhs - r.val[0] * res.reduced.lb[u]) / r.aj,
+                     b = (r.rhs - r.val[0] * res.reduced.ub[u]) / r.aj;
+        fromlo[u] = std::min(a, b);
+        fromup[u] = std::max(a, b);
+      }
+    }
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      const auto u = static_cast<size_t>(j);
+      double l = (*lb)[u], h = (*ub)[u];
+      if (records[u] == 0 && res.varstatus[u] == ZLMI_VARSTA_ACTIVE) {
+        l = std::max(l, res.reduced.lb[u]);
+        h = std::min(h, res.reduced.ub[u]);
+        if (res.reduced.isint[u]) (*isint)[u] = 1;
+      } else if (!std::isnan(fromlo[u]) && !std::isnan(fromup[u])) {
+        l = std::max(l, fromlo[u]);
+        h = std::min(h, fromup[u]);
+      }
+      // Bounds that cross within the run's margins meet in the middle.
+      if (l > h) l = h = std::clamp(0.5 * (l + h), (*lb)[u], (*ub)[u]);
+      (*lb)[u] = l;
+      (*ub)[u] = h;
+    }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                                    ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
 {
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;

@@ -801,6 +801,16 @@ void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, c
   }
 }
 
+int32_t ZLMI_symmetry_restoreorbitopebounds(const ZLMI_symmetry *sym, const ZLMI_orbitopebounds &b)
+{
+  if (!sym) return ZLMI_RES_OK;
+  for (const ZLMI_symcomponent &c : sym->components)
+    for (const ZLMI_orbitope &o : c.orbitopes)
+      if (ZLMI_orbitope_ispropagated(o))
+        if (int32_t r = ZLMI_orbitope_restorebounds(o, b)) return r;
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_symmetry_branch(const ZLMI_symmetry *sym, const ZLMI_settings &s, const ZLMI_prob &p,
                              const double *lb, const double *ub, const double *x)
 {

@@ -262,6 +262,47 @@ TEST_F(MioDecomp, SmallBlocksAreSolvedInPresolve)
   }
 }
 
+// Identical copies of blocks, small and large, integer and mixed: the
+// symmetries between the copies are found before the blocks (copies may
+// be taken as one), and the optimum is the sum of the copies' at every
+// block and symmetry level.
+TEST_F(MioDecomp, IdenticalBlocksWithSymmetryKeepTheOptimum)
+{
+  for (const bool large : {false, true}) {
+    Model m;
+    m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+    double opt = 0.0, o = 0.0;
+    for (int32_t copy = 0; copy < 3; ++copy) {
+      append(&m, knapsack(100, 6, &o));
+      opt += o;
+      append(&m, mixed(&o));
+      opt += o;
+      if (large) {
+        append(&m, knapsack2(7, 30, &o));
+        opt += o;
+      }
+    }
+    for (int32_t symmetry : {0, 2})
+      for (int32_t level : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message()
+                     << "large " << large << ", symmetry " << symmetry << ", level " << level);
+        ZLM_deletetask(&task);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        load(task, m);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_SYMMETRY_LEVEL, symmetry), 0);
+        const zolmatest::Problem problem = zolmatest::gather(task);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_INDEPENDENT_BLOCK_LEVEL, level), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+        const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+        EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+        EXPECT_LE(c.intviol, 1e-9);
+        EXPECT_NEAR(c.pobj, opt, 1e-6 * (1.0 + std::fabs(opt)));
+      }
+  }
+}
+
 // A branch limit ends the decomposed solve with what it has: any solution
 // is feasible and no better than the optimum, and the reported bound is a
 // true bound of the maximization.

@@ -1654,7 +1654,7 @@ TEST_F(Heur, SubproblemsSolveThePresolvedRowsAndObjective)
     ZLM_deletetask(&ref);
 
     bool infeasible = false;
-    ASSERT_EQ(ZLMI_presolve_run(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
+    ASSERT_EQ(ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved, &infeasible), 0);
     ASSERT_FALSE(infeasible);
     ASSERT_TRUE(o->presolved.active);
     ASSERT_FALSE(o->presolved.stack.empty());

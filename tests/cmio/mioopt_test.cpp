@@ -409,6 +409,34 @@ TEST_F(MioOpt, CliqueTableSizeIsKnownAtTheEndOfThePresolve)
   EXPECT_EQ(iinf(ZLM_IINF_MIO_CLIQUE_TABLE_SIZE), seen.atpresolveend);
 }
 
+// A callback that stops at the begin of the presolve ends the solve before
+// anything is presolved; the end of the presolve is told all the same, and
+// no relaxation is solved.
+TEST_F(MioOpt, StopAtTheBeginOfThePresolveStillTellsItsEnd)
+{
+  Model m;
+  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  for (double v : {5.0, 4.0, 3.0}) m.addvar(v, 0, 1, true);
+  m.addrow({2.0, 2.0, 3.0}, -inf, 4.0);
+  load(task, m);
+  struct Seen {
+    std::vector<int32_t> codes;
+  } seen;
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    auto *h = static_cast<Seen *>(handle);
+    if (caller == ZLM_CALLBACK_BEGIN_PRESOLVE || caller == ZLM_CALLBACK_END_PRESOLVE ||
+        caller == ZLM_CALLBACK_BEGIN_ROOT_CUTGEN)
+      h->codes.push_back(caller);
+    return caller == ZLM_CALLBACK_BEGIN_PRESOLVE ? 1 : 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &seen), 0);
+  EXPECT_EQ(solve(), ZLM_RES_TRM_USER_CALLBACK);
+  EXPECT_EQ(seen.codes,
+            (std::vector<int32_t>{ZLM_CALLBACK_BEGIN_PRESOLVE, ZLM_CALLBACK_END_PRESOLVE}));
+  EXPECT_EQ(iinf(ZLM_IINF_MIO_NUM_RELAX), 0);
+}
+
 TEST_F(MioOpt, RefusedNodeOptimizerForAConicTask)
 {
   Model m;

@@ -195,7 +195,7 @@ TEST_F(MioColumnScalingTask, OnlyTheFirstRunScales)
     return r.kind == ZLMI_presolve_record::SUBSTITUTION && r.ind.size() == 1 && r.ind[0] == r.j &&
            r.rhs == 0.0 && r.aj == 1.0;
   };
-  ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+  ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
   ASSERT_FALSE(infeasible);
   ASSERT_FALSE(pre.stack.empty());
   EXPECT_TRUE(isscale(pre.stack[0]));
@@ -216,6 +216,6 @@ TEST_F(MioColumnScalingTask, OnlyTheFirstRunScales)
   for (int64_t k = 0; k < static_cast<int64_t>(prob.rowind.size()); ++k)
     if (prob.rowind[k] == 2) prob.rowval[k] *= 1.0 / 1024;
   ZLMI_prob_buildcolumns(&prob);
-  ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+  ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
   for (size_t k = first; k < pre.stack.size(); ++k) EXPECT_FALSE(isscale(pre.stack[k])) << k;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cmio/include/mioprob.h"
+#include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/include/presolve.h"
 #include "cmio/presolvecase.h"
@@ -201,6 +202,87 @@ TEST(MioPresolve, RandomProblemsKeepTheOptimumAndEverySolution)
         ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
         ZLMI_PRESOLVETYPE_PAIRWISE_VAR_LINEAR_DEPENDENCY_DETECTION})
     EXPECT_GT(kinds[k], 0) << ZLMI_presolvetype_name(k);
+}
+
+// The restricted run for the bounds of an auxiliary problem, on random
+// problems of which about every fourth row has quadratic terms: its bounds
+// keep every point of the linear rows (a point may miss the linear part of
+// a quadratic row), its implied integers are integral at each of them, and
+// it claims infeasibility only where the linear rows have no point.
+TEST(MioPresolve, TightenBoundsKeepsEveryPointOfTheLinearRows)
+{
+  std::mt19937 rng(29);
+  ZLMI_settings s;
+  int32_t checked = 0, tightened = 0, implied = 0, infeasible = 0;
+  for (int t = 0; t < 3000; ++t) {
+    SCOPED_TRACE(t);
+    ZLMI_prob p = toprob(randomproblem(rng));
+    ZLMI_prob relaxed = p;
+    for (int32_t i = 0; i < p.numcon; ++i)
+      if (rng() % 4 == 0) {
+        p.rowlinear[i] = 0;
+        relaxed.rlo[i] = -inf;
+        relaxed.rup[i] = inf;
+      }
+    const Enumerated points = enumerate(relaxed);
+    if (!points.determined) continue;
+    std::vector<double> lb = p.lb, ub = p.ub;
+    std::vector<char> isint = p.isint;
+    bool none = false;
+    ASSERT_EQ(ZLMI_presolve_tightenbounds(p, s, &lb, &ub, &isint, &none), ZLMI_RES_OK);
+    ++checked;
+    if (none) {
+      ASSERT_FALSE(points.feasible);
+      EXPECT_EQ(lb, p.lb);
+      EXPECT_EQ(ub, p.ub);
+      ++infeasible;
+      continue;
+    }
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      EXPECT_GE(lb[j], p.lb[j]);
+      EXPECT_LE(ub[j], p.ub[j]);
+      EXPECT_LE(lb[j], ub[j]);
+      tightened += lb[j] > p.lb[j] || ub[j] < p.ub[j];
+      implied += isint[j] && !p.isint[j];
+    }
+    for (const auto &x : points.solutions)
+      for (int32_t j = 0; j < p.numvar; ++j) {
+        EXPECT_GE(x[j], lb[j] - 1e-9) << j;
+        EXPECT_LE(x[j], ub[j] + 1e-9) << j;
+        if (isint[j]) EXPECT_NEAR(x[j], std::nearbyint(x[j]), 1e-9) << j;
+      }
+  }
+  EXPECT_GT(checked, 2000);
+  EXPECT_GT(tightened, 500);
+  EXPECT_GT(implied, 0);
+  EXPECT_GT(infeasible, 0);
+}
+
+// Integers x, y in [0, 10]: 2x + 2y <= 7 rounds to x + y <= 3 and bounds
+// both by 3; the same linear part in a quadratic row bounds nothing, and
+// a quadratic row's sides cannot make the run infeasible.
+TEST(MioPresolve, TightenBoundsReadsNoQuadraticRow)
+{
+  ZLMI_settings s;
+  for (const bool quadratic : {false, true}) {
+    SCOPED_TRACE(quadratic);
+    Dense d;
+    d.addvar(1.0, 0.0, 10.0, true);
+    d.addvar(1.0, 0.0, 10.0, true);
+    d.addrow({2.0, 2.0}, -inf, 7.0);
+    d.addrow({1.0, 1.0}, -inf, -5.0);  // no point of the box meets it
+    ZLMI_prob p = toprob(d);
+    p.rowlinear[1] = 0;
+    p.quadcon = true;
+    if (quadratic) p.rowlinear[0] = 0;
+    std::vector<double> lb = p.lb, ub = p.ub;
+    std::vector<char> isint = p.isint;
+    bool none = true;
+    ASSERT_EQ(ZLMI_presolve_tightenbounds(p, s, &lb, &ub, &isint, &none), ZLMI_RES_OK);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(ub, (std::vector<double>(2, quadratic ? 10.0 : 3.0)));
+    EXPECT_EQ(lb, (std::vector<double>(2, 0.0)));
+  }
 }
 
 // Integers x, y, z in [0, 1e6] with x <= y - 1, y <= z - 1 and z <= x - 1
@@ -723,7 +805,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
     const ZLMI_prob original = prob;
     ZLMI_presolved pre;
     bool infeasible = false;
-    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
     // The types the second run starts from: the first run's implied
     // integers are integers to it, and its reductions may rely on them.
@@ -734,7 +816,7 @@ TEST_F(MioPresolveTask, SecondRunAddsToTheRecords)
         prob.ub[j] = prob.lb[j];
         break;
       }
-    ASSERT_EQ(ZLMI_presolve_run(task, s, &prob, &pre, &infeasible), 0);
+    ASSERT_EQ(ZLMI_presolve_reduceinplace(task, s, &prob, &pre, &infeasible), 0);
     if (infeasible) continue;
     ASSERT_TRUE(pre.active);
     int32_t numcon = 0;

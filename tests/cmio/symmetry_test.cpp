@@ -1646,6 +1646,70 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
   ZLM_deleteenv(&env);
 }
 
+// Colourings stopped after their root: the root's bounds, which the
+// fixings by reduced costs read for the rest of the search, hold the
+// snapshot of every propagated orbitope within the global bounds, though
+// the orbitope propagation at the root tightens those snapshots.
+TEST(MioSymmetry, RootBoundsOfPropagatedOrbitopesGoBackToTheirSnapshot)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(3);
+  int32_t checked = 0;
+  for (int32_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t nv = 10 + k % 4, nk = 5;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t u = 0; u < nv; ++u)
+      for (int32_t v = u + 1; v < nv; ++v)
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.5) edges.push_back({u, v});
+    std::vector<int32_t> w;
+    const Model d = colouring(nv, edges, nk, &w);
+    ZLMtask_t task = buildtask(env, d, 2, {});
+    ZLMI_prob prob;
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
+    ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    s.restartlimit = 0;
+    s.relgaptol = 0.0;
+    s.maxbranches = 2;
+    s.cutclique = false;
+    auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+    zlmi_solve(o.get());
+    const ZLMI_symmetry *sym = o->symmetry.get();
+    const auto n = static_cast<size_t>(o->prob.numvar);
+    if (sym && o->rootlb.size() == n) {
+      // The root's propagation of the snapshots alone.
+      std::vector<double> lb = o->glb, ub = o->gub;
+      ZLMI_orbitopebounds b;
+      b.lb = lb.data();
+      b.ub = ub.data();
+      b.isint = o->prob.isint.data();
+      ASSERT_EQ(ZLMI_symmetry_restoreorbitopebounds(sym, b), ZLMI_RES_OK);
+      std::vector<double> plb = lb, pub = ub;
+      bool infeasible = false;
+      int64_t changed = 0;
+      ZLMI_symmetry_propagate(sym, o->s, o->prob, plb.data(), pub.data(), {}, 0, 0, &infeasible,
+                              &changed);
+      int32_t members = 0;
+      for (const ZLMI_symcomponent &c : sym->components)
+        for (const ZLMI_orbitope &t : c.orbitopes) {
+          if (!ZLMI_orbitope_ispropagated(t)) continue;
+          for (size_t e = 0; e < t.matrix.size(); ++e) {
+            const auto j = static_cast<size_t>(c.variables[static_cast<size_t>(t.matrix[e])]);
+            EXPECT_EQ(o->rootlb[j], std::max(t.savedlb[e], o->glb[j])) << j;
+            EXPECT_EQ(o->rootub[j], std::min(t.savedub[e], o->gub[j])) << j;
+            ++members;
+          }
+        }
+      if (members > 0 && changed > 0) ++checked;
+    }
+    o.reset();
+    ZLM_deletetask(&task);
+  }
+  EXPECT_GT(checked, 0);
+  ZLM_deleteenv(&env);
+}
+
 }  // namespace
 
 namespace {

@@ -120,13 +120,6 @@ int32_t ZLMI_decomp_solve(ZLMI_decomp *d, ZLMI_zlmi *o);
 int32_t ZLMI_decomp_getnumblocks(const ZLMI_decomp *d);
 int32_t ZLMI_decomp_getnumpresolvedblocks(const ZLMI_decomp *d);
 
-// The presolve's decomposition step on the optimizer: the decomposition is
-// made at the first call, then find and the presolve of small blocks run
-// when the block level is at least 1, the presolve is on and the problem is
-// linear. feasible is cleared when a block proves the problem infeasible;
-// other nonzero results are returned.
-int32_t ZLMI_decomp_presolve(ZLMI_zlmi *o, bool *feasible);
-
 // The branch quota of a block for one round: with base the settings' quota
 // base, held the number of held blocks (at least 2), f = blockvars /
 // totalvars clamped to [0.1, 0.9], max(1, floor(base (1 - f) / (held - 1)

@@ -318,6 +318,30 @@ void zlmi_propagate_global(ZLMI_zlmi *o);
 // Makes the task of the problem's rows (a clone of the task with them) the
 // one the relaxations are made from, after the rows changed. A ZLMI_res_e.
 int32_t zlmi_renewrowtask(ZLMI_zlmi *o);
+// The presolve run of the solve: the begin of the presolve is told (an
+// answer to stop ends the run at once, but in a sub-problem solve), then the reductions, probing,
+// the symmetry and the decomposition steps run and the clique table is built; the end of the
+// presolve is told on every way out, and its answer becomes the result when the run went well (but
+// in a sub-problem solve). ZLMI_RES_TRM_MIO_INFEAS when the problem is infeasible, else a
+// ZLMI_res_e.
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o);
+// The presolve's symmetry step on the presolved problem under the global
+// bounds: the symmetries are found anew (the record is kept for the search
+// when there are generators), the static orbitopes fix their variables on
+// the global bounds, and the members of each aggregation orbit after the
+// first are replaced by the first. A ZLMI_res_e.
+int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o);
+// The presolve's decomposition step: the decomposition is made at the first
+// call and kept by the optimizer; then the independent blocks are found and
+// the small ones solved (their variables fixed on the global bounds), when
+// the block level is at least 1, the presolve is on and the problem is
+// linear; finally the symmetries are checked against the changed bounds.
+// ZLMI_RES_TRM_MIO_INFEAS when a block proves the problem infeasible, else a
+// ZLMI_res_e.
+int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o);
+// Discards every open node (the jobs hold none between rounds), so that
+// the termination test finds the tree exhausted.
+void zlmi_clearnodes(ZLMI_zlmi *o);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:

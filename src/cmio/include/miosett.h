@@ -138,9 +138,9 @@ struct ZLMI_settings {
   std::string debugtext;
   std::vector<std::string> debugswitches;
   bool dump_log = false, dump_prob = false, dumppresolve = false;
-  // The presolve statistics file: its path (nothing fills it, so no such
-  // file is written unless a caller sets it), and the task's statistics
-  // file name and key that lead each of its lines.
+  // The presolve statistics file: its path (looked up under ZLMI_STAT_NAME,
+  // which yields none, so no such file is written unless a caller sets it),
+  // and the task's statistics file name and key that lead each of its lines.
   std::string statpath, statname, statkey;
 };
 
@@ -169,6 +169,14 @@ int32_t ZLMI_settings_nodeselection(int32_t parameter);
 bool ZLMI_settings_setdebugflags(ZLMI_settings *s);
 // Whether the debug switch list holds the name exactly.
 bool ZLMI_settings_hasdebugswitch(const ZLMI_settings &s, const char *name);
+// The name under which the settings look up the presolve statistics-file
+// path, and the lookup: no name has a path in this system (an empty text).
+inline constexpr const char *ZLMI_STAT_NAME = "ZLMI_STAT_NAME";
+inline std::string ZLMI_settings_lookuppath(const char *name)
+{
+  static_cast<void>(name);
+  return {};
+}
 // The text split at the separator into words: a separator at the start
 // of the text is skipped, every further one ends a word, so "a::b" gives
 // a, an empty word and b, ":a" gives a and "a:" gives a and an empty word.

@@ -85,10 +85,18 @@ const char *ZLMI_presolvetype_name(int32_t kind);
 // reductions rely on and always run; kind 27 gates the two-row bound
 // tightening, whose bound changes count as kind 18; the objective cutoff
 // belongs to no kind.
+// The presolve object's arrays by statistics kind (index 0 belongs to no
+// kind): the enable flags, the counts since the last statistics print and
+// the totals of the run; and its queue of modified rows (row positions).
+using ZLMI_presolve_enabled = std::array<uint8_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_roundstats = std::array<int64_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_totalstats = std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM>;
+using ZLMI_presolve_rowqueue = std::deque<int32_t>;
+
 struct ZLMI_presolve {
-  std::array<uint8_t, ZLMI_PRESOLVETYPE_NUM> enabled{};
-  std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> roundstats{};
-  std::array<uint64_t, ZLMI_PRESOLVETYPE_NUM> totalstats{};
+  ZLMI_presolve_enabled enabled{};
+  ZLMI_presolve_roundstats roundstats{};
+  ZLMI_presolve_totalstats totalstats{};
   int32_t nsinglecalls = 0;
   // The calls of the parallel-row pass in this run; with parallelrowsonce
   // set it runs in the first only (else in every round).
@@ -134,7 +142,7 @@ struct ZLMI_presolve {
   // The rows marked modified that wait for the row pass, while the row
   // rounds run: a row that becomes marked joins the front, the row pass
   // takes from the back.
-  std::deque<int32_t> rowqueue;
+  ZLMI_presolve_rowqueue rowqueue;
   // The row pass takes the rows marked modified since it last saw them from
   // the queue, and the rounds go on while rows become marked (the first
   // round's pass takes every row). Off: every row pass sweeps every row in
@@ -319,6 +327,21 @@ struct ZLMI_presolved {
   std::array<int64_t, ZLMI_PRESOLVETYPE_NUM> stats{};
 };
 
+// The restricted run for the bounds of an auxiliary problem: the reductions
+// of bound rounding and fixing, coefficient tightening, row side rounding
+// (also by the common divisor), implied integers, row propagation and the
+// two-row bound tightening (kinds 1, 2, 8, 9, 10, 13, 18 and 27) alone, in
+// rounds while they change the problem, on the linear relaxation of p: rows
+// with quadratic terms count as free and the objective as zero, so that
+// what the run learns holds for every point of p. lb, ub (p's numvar
+// entries) are narrowed to the bounds it finds and isint gains the implied
+// integers; the problem itself is not changed. *infeasible is set when the
+// relaxation has no point, and the bounds are then left as they were. A
+// problem with semidefinite parts is left alone. A ZLMI_res_e.
+int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
+                                    std::vector<double> *lb, std::vector<double> *ub,
+                                    std::vector<char> *isint, bool *infeasible);
+
 // Presolves the optimizer's linear problem in place: prob becomes the
 // reduced problem and out keeps the original and the way back. Called again
 // with out active (after probing tightened prob's bounds), it reduces the
@@ -327,8 +350,9 @@ struct ZLMI_presolved {
 // implications over prob's variables are reduced with it (as by
 // ZLMI_presolve_reduce, the big-M limit the task's MIO_DJC_MAX_BIGM). A
 // ZLMI_res_e.
-int32_t ZLMI_presolve_run(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                          ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels = nullptr);
+int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
+                                    ZLMI_presolved *out, bool *infeasible,
+                                    ZLMI_relations *rels = nullptr);
 
 // The original problem's point of a reduced problem's point and whether it
 // meets the original problem within the feasibility tolerance (always true

@@ -240,6 +240,14 @@ void ZLMI_symmetry_propagate(const ZLMI_symmetry *sym, const ZLMI_settings &s, c
                              double *lb, double *ub, const std::vector<int32_t> &path,
                              int32_t depth, int32_t job, bool *infeasible, int64_t *changed);
 
+// Puts the bounds of the variables of every propagated orbitope (kinds 3
+// to 5) back to the snapshot taken when it was classified, component by
+// component and orbitope by orbitope in list order, onto b; the first error
+// of b's hook. The solve routine does so on the root's bounds once the root
+// has been processed: what the orbitope propagation fixed there holds only
+// for the representatives the search keeps.
+int32_t ZLMI_symmetry_restoreorbitopebounds(const ZLMI_symmetry *sym, const ZLMI_orbitopebounds &b);
+
 // A branching variable from an orbit of binary variables under the
 // generators that keep the node's lower bounds (lb, ub the node's bounds,
 // x its relaxation values): of each orbit whose members are all binary and
