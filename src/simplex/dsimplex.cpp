@@ -2259,9 +2259,13 @@ void start_from_keys(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
   }
   for (int32_t k = 0; k < m + n; ++k) {
     const int32_t sk = k < m ? skc[k] : skx[k - m];
-    // A fixed item sits at its lower bound (kept a candidate to enter, as
-    // the hot start always had it).
-    kd[k] = sk == ZLM_SK_UPR ? kAtUpper : (sk == ZLM_SK_SUPBAS ? kAtZero : kAtLower);
+    const int32_t bk = k < m ? prob->bkc[k] : prob->bkx[k - m];
+    // An item with a fixed bound key stays fixed: entering it could only
+    // swap it between its two equal bounds.
+    kd[k] = sk == ZLM_SK_UPR      ? kAtUpper
+            : sk == ZLM_SK_SUPBAS ? kAtZero
+            : bk == ZLM_BK_FX     ? kFixed
+                                  : kAtLower;
   }
   e->take_basis(head, kd);
 }
