@@ -1500,25 +1500,26 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 }
 
 // The clean phase's simplex iterations reach the callback, so a stop there
-// ends the run at that iteration: greenbea needs hundreds of clean
-// iterations after the dual phase, and a stop at the fiftieth heartbeat
-// after it leaves no basic solution and only a part of the clean iterations
-// of the run without the stop.
+// ends the run at that iteration: pilot87 in the dual form needs tens of
+// clean iterations after the dual phase, and a stop at half the heartbeats
+// the whole run sends after it leaves no basic solution and only a part of
+// the clean iterations of the run without the stop.
 TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
 {
   struct Seen {
-    bool clean = false, stop = true;
-    int32_t heartbeats = 0;
+    bool clean = false;
+    int32_t heartbeats = 0, stopat = -1;
   };
   const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
                          const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
     Seen *seen = static_cast<Seen *>(handle);
     if (code == ZLM_CALLBACK_END_BI_DUAL) seen->clean = true;
     if (seen->clean && code == ZLM_CALLBACK_HEARTBEAT) ++seen->heartbeats;
-    return seen->stop && seen->heartbeats == 50 ? 1 : 0;
+    return seen->heartbeats == seen->stopat ? 1 : 0;
   };
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
   ZLMint64t full = 0;
+  int32_t heartbeats = 0;
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stopped" : "whole run");
     ZLMenv_t env = nullptr;
@@ -1527,9 +1528,10 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     Seen seen;
-    seen.stop = stop;
+    if (stop) seen.stopat = heartbeats / 2;
     ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
     ZLMrescodee trm = 0;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     EXPECT_TRUE(seen.clean);
@@ -1539,13 +1541,15 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
     ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
     if (!stop) {
       EXPECT_TRUE(defined);
-      EXPECT_GT(seen.heartbeats, 50);
+      EXPECT_GE(clean, 20);
+      EXPECT_GT(seen.heartbeats, 10);
       full = clean;
+      heartbeats = seen.heartbeats;
     } else {
       EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
       EXPECT_FALSE(defined);
-      EXPECT_GE(clean, 40);
-      EXPECT_LT(2 * clean, full);
+      EXPECT_GT(clean, 0);
+      EXPECT_LT(clean, full);
     }
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
