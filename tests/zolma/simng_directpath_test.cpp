@@ -38,6 +38,18 @@ protected:
   }
   int32_t solsta() const { return zolmasol_getsolsta(task, ZLM_SOL_BAS); }
   int32_t pinf(int32_t item) const { return task->iinfprivate[item]; }
+  // max x0 + 2 x1 + 3 x2 (as a minimization) over three rows bounded above
+  // (4, 6, 3) and 0 <= x <= 10.
+  void threerows()
+  {
+    ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+    const double ub[3] = {4.0, 6.0, 3.0};
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+    column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+    column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+    column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  }
 };
 
 // min x0 + 4 x1 + 12 x2 + 5 w  s.t.  u + w >= b0,  u >= 2, where
@@ -156,14 +168,7 @@ ZLMint32t stopatonce(ZLMtask_t, void *handle, ZLMint32t code, const double *, co
 // written back with its statuses (not claimed optimal).
 TEST_F(DirectPath, UserCallbackStopsEitherPath)
 {
-  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
-  const double c[3] = {-1.0, -2.0, -3.0};
-  const double ub[3] = {4.0, 6.0, 3.0};
-  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
-  column(0, c[0], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
-  column(1, c[1], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
-  column(2, c[2], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  threerows();
   std::vector<int32_t> codes;
   ASSERT_EQ(ZLM_putcallbackfunc(task, stopatonce, &codes), 0);
   for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
@@ -235,13 +240,7 @@ namespace {
 // in both paths.
 TEST_F(DirectPath, HotStartFromKeysThatNoLongerFitTheBounds)
 {
-  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
-  const double ub[3] = {4.0, 6.0, 3.0};
-  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
-  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
-  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
-  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  threerows();
   for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
     for (int32_t hot : {ZLM_SIM_HOTSTART_FREE, ZLM_SIM_HOTSTART_STATUS_KEYS}) {
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
@@ -296,13 +295,7 @@ namespace {
 // run stops with the time-limit code in both paths.
 TEST_F(DirectPath, SpentTimeLimitStopsTheEngine)
 {
-  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
-  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
-  const double ub[3] = {4.0, 6.0, 3.0};
-  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
-  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
-  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
-  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  threerows();
   ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, 0.0), 0);
   for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
