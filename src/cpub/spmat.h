@@ -182,6 +182,8 @@ void spmat_restoreselect(spmatt *a, spmatt *t, int32_t nvec, int32_t vlen,
 // values proportional within tol after scaling each vector by its signed
 // largest considered value. On return list[0 .. *ngroups) holds the first
 // member of each group and next[v] the following member (nvec ends a group).
+// list must have room for nvec entries, whatever the number of candidates:
+// finished groups are parked at its end while the others are split.
 // Work: pos_work 3 nvec int32, bucket_work vlen int32 (all zero on entry and
 // on exit), scale_work 2 nvec doubles; a smaller supply is fatal.
 void spmat_duplicates(double tol, const spmatt *m, const int32_t *mask, int32_t *ngroups,
