@@ -1,18 +1,35 @@
 // The hot-started simplex driver: a linear task whose basic solution is to
 // start the simplex. It checks the optimizer choice, prepares the basic
 // solution, answers crossed bounds with a certificate without running
-// anything and picks one of the two solve paths of the linear optimizer's
-// chain: the presolve path (the simplex run announced to the callback) or
-// the direct path.
+// anything, copies the problem in minimization form and picks a solve
+// path: the presolve path through the linear optimizer's chain (the simplex
+// run announced to the callback), or the direct path, which transforms the
+// problem for the simplex engine, loads it with the hot start, runs it and
+// writes its solution back into the basic solution.
 #include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "cpub/bitvec.h"
+#include "cpub/osutil.h"
+#include "cpub/spmat.h"
+#include "cpub/sysenv.h"
+#include "simng/siminfo.h"
+#include "simng/task.h"
 
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
+#include "zolma/drivers/zolmasimng_transform.h"
 #include "zolma/messages/resreport.h"
+#include "zolma/messages/zolmalog.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasol.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -86,10 +103,576 @@ int32_t zolmasimng_presolvedcold(zlmtaskt *task)
   return zolmasimng_presolvepath(task, 0);
 }
 
-int32_t zolmasimng_directpath(zlmtaskt *task, int32_t h)
+namespace {
+
+constexpr uint8_t STA_NONE = 255;
+
+bool haslower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
+bool hasupper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA; }
+
+// The value a fixed variable takes: its lower bound unless the cost pays
+// for the upper one.
+double fixedvalue(double c, double bl, double bu) { return c >= 0.0 ? bl : bu; }
+
+uint8_t statusbyte(int32_t sk, double d)
 {
-  return lo_optimize_from(task, engineoptimizer(task), h != 0, false);
+  switch (sk) {
+  case ZLM_SK_BAS: return SIM_BS;
+  case ZLM_SK_SUPBAS: return SIM_SB;
+  case ZLM_SK_LOW: return d < 0.0 ? SIM_UL : SIM_LL;
+  case ZLM_SK_UPR: return d < 0.0 ? SIM_LL : SIM_UL;
+  case ZLM_SK_FIX: return SIM_EQ;
+  default: return STA_NONE;
+  }
 }
+
+int32_t statuskey(uint8_t b, double d)
+{
+  switch (b) {
+  case SIM_SB: return ZLM_SK_SUPBAS;
+  case SIM_UL: return d < 0.0 ? ZLM_SK_LOW : ZLM_SK_UPR;
+  case SIM_LL: return d < 0.0 ? ZLM_SK_UPR : ZLM_SK_LOW;
+  case SIM_EQ: return ZLM_SK_FIX;
+  case SIM_BS:
+  case SIM_BS + 1:
+  case SIM_BS + 2: return ZLM_SK_BAS;
+  default: return ZLM_SK_UNK;
+  }
+}
+
+void checkscale(zlmtaskt *task, int32_t k, double d)
+{
+  if (d == 0.0 || !std::isfinite(d))
+    zolmasys_fatalstop(task, __FILE__, __LINE__, "j: %d scalvarj: %e\n", k, d);
+}
+
+}  // namespace
+
+int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const double *rowcost,
+                               const double *c, double cfix, const spmatt *a, const int32_t *bkc,
+                               const double *blc, const double *buc, const int32_t *bkx,
+                               const double *blx, const double *bux, int32_t usekeys,
+                               int32_t useprimal, int32_t usedual, const int32_t *skc,
+                               const int32_t *skx, const double *xc, const double *xx,
+                               const double *y, const double *slc, const double *suc,
+                               const double *slx, const double *sux, const simngtransformt *rec,
+                               simtask *engine)
+{
+  const int32_t numrow = rec->numrow, numcol = rec->numcol;
+  int32_t r =
+      zolmasimng_simresponse(task, engine->new_problem(numrow, numcol, numcol, rec->numanz));
+  if (r != ZLM_RES_OK) return r;
+  const double *rs = rec->rowscale, *cs = rec->colscale;
+  const auto kept = [&](int32_t i) { return bkc[i] != ZLM_BK_FR; };
+  try {
+    std::vector<int32_t> item(static_cast<size_t>(numcol) + 1, -1);
+    for (int32_t k = 0; k < n + m; ++k)
+      if (rec->colmap[k] < numcol) item[rec->colmap[k]] = k;
+    std::vector<double> b(static_cast<size_t>(numrow) + 1, 0.0), x, s, rowdual;
+    std::vector<uint8_t> sta(static_cast<size_t>(numcol) + 1, STA_NONE);
+    if (useprimal) x.assign(static_cast<size_t>(numcol) + 1, 0.0);
+    if (usedual) {
+      s.assign(static_cast<size_t>(numcol) + 1, 0.0);
+      rowdual.assign(static_cast<size_t>(numrow) + 1, 0.0);
+    }
+    // The fixed variables move to the right-hand side and the constant.
+    double constant = cfix;
+    for (int32_t j = 0; j < n; ++j) {
+      if (!bitvec_get(rec->fixedcols, j)) continue;
+      const double f = fixedvalue(c[j], blx[j], bux[j]);
+      for (int64_t p = a->begin[j]; p < a->end[j]; ++p)
+        if (kept(a->index[p])) b[rec->rowmap[a->index[p]]] -= a->value[p] * f;
+      constant += c[j] * f;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (!kept(i)) continue;
+      b[rec->rowmap[i]] *= rs[i];
+      if (usedual) rowdual[rec->rowmap[i]] = y[i] / rs[i];
+    }
+    r = zolmasimng_simresponse(task, engine->put_cfix(constant));
+    if (r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->append_cons(numrow, b.data()));
+    std::vector<int32_t> rows;
+    std::vector<double> vals;
+    double prevcost = 0.0;
+    for (int32_t col = 0; col < numcol && r == ZLM_RES_OK;) {
+      // A run of pieces counting up from 1, or a single column.
+      int32_t len = 1;
+      if (rec->piece[col] == 1)
+        while (col + len < numcol && rec->piece[col + len] == len + 1) ++len;
+      for (int32_t k = 0; k < len && r == ZLM_RES_OK; ++k, ++col) {
+        const int32_t q = item[col];
+        zolmasys_assert(task, __FILE__, __LINE__, q >= 0 && q < n + m);
+        const double d = cs[q];
+        checkscale(task, q, d);
+        const bool slack = q >= n;
+        const int32_t i = q - n;
+        const int32_t bk = slack ? bkc[i] : bkx[q];
+        const double bl = slack ? blc[i] : blx[q], bu = slack ? buc[i] : bux[q];
+        double cost = (slack ? rowcost[i] : c[q]) * d;
+        if (k > 0) cost = std::max(cost, prevcost);
+        prevcost = cost;
+        bool lo = haslower(bk), up = hasupper(bk);
+        double lower = lo ? bl / d : 0.0, upper = up ? bu / d : 0.0;
+        if (d < 0.0) {
+          std::swap(lo, up);
+          lower = lo ? bu / d : 0.0;
+          upper = up ? bl / d : 0.0;
+        }
+        if (lo && up && lower > upper) lower = upper = 0.5 * (lower + upper);
+        rows.clear();
+        vals.clear();
+        if (k == 0) {
+          if (slack) {
+            rows.push_back(rec->rowmap[i]);
+            vals.push_back(-d * rs[i]);
+          } else {
+            for (int64_t p = a->begin[q]; p < a->end[q]; ++p) {
+              const int32_t row = a->index[p];
+              if (!kept(row)) continue;
+              rows.push_back(rec->rowmap[row]);
+              vals.push_back(rs[row] * a->value[p] * d);
+            }
+          }
+        }
+        if (usekeys) sta[col] = statusbyte(slack ? skc[i] : skx[q], d);
+        if (useprimal) x[col] = (slack ? xc[i] : xx[q]) / d;
+        if (usedual) {
+          s[col] = (slack ? slc[i] - suc[i] : slx[q] - sux[q]) * d;
+          if (slack) rowdual[rec->rowmap[i]] = y[i] * d;
+        }
+        r = zolmasimng_simresponse(
+            task,
+            engine->append_var(cost, static_cast<int32_t>(rows.size()), rows.data(), vals.data(),
+                               lo, lower, up, upper, bitvec_get(rec->crash, col) ? 1 : 0, k, len));
+      }
+    }
+    if (r == ZLM_RES_OK && (usekeys || useprimal || usedual)) {
+      // A state the task keeps from its last run (ZLM_IPAR_SIM_CACHE) starts
+      // the engine from that run's basis through simtask::load_hotstart_basis,
+      // its columns paired with the new ones by item; that branch belongs
+      // here, before the plain hot start from the status keys and values.
+      r = zolmasimng_simresponse(
+          task,
+          engine->load_hotstart(sta.data(), useprimal ? x.data() : nullptr,
+                                usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr));
+    }
+  } catch (const std::bad_alloc &) {
+    r = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  task->iinf[ZLM_IINF_SIM_NUMCON] = engine->get_numcon();
+  task->iinf[ZLM_IINF_SIM_NUMVAR] = engine->get_numvar();
+  return r;
+}
+
+int32_t zolmasimng_getsolution(zlmtaskt *task, int32_t m, int32_t n, const double *rowcost,
+                               const double *c, const spmatt *a, const int32_t *bkc,
+                               const double *blc, const int32_t *bkx, const double *blx,
+                               const double *bux, const simngtransformt *rec, simtask *engine,
+                               int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                               double *xc, double *xx, double *y, double *slc, double *suc,
+                               double *slx, double *sux)
+{
+  (void)rowcost;
+  (void)blc;
+  const int32_t numrow = rec->numrow, numcol = rec->numcol;
+  const double *rs = rec->rowscale, *cs = rec->colscale;
+  int32_t t = SIM_SOLSTA_UNKNOWN;
+  try {
+    std::vector<uint8_t> sta(static_cast<size_t>(numcol) + 1, STA_NONE);
+    std::vector<double> x(static_cast<size_t>(numcol) + 1, 0.0),
+        yy(static_cast<size_t>(numrow) + 1, 0.0), s(static_cast<size_t>(numcol) + 1, 0.0),
+        sl(static_cast<size_t>(numcol) + 1, 0.0), su(static_cast<size_t>(numcol) + 1, 0.0);
+    int32_t r = zolmasimng_simresponse(task, engine->get_solsta(&t));
+    if (r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->get_colsta(sta.data()));
+    if (r == ZLM_RES_OK && engine->has_primal())
+      r = zolmasimng_simresponse(task, engine->get_x(x.data()));
+    if (r == ZLM_RES_OK && engine->has_dual()) {
+      double maxfree = 0.0;
+      r = zolmasimng_simresponse(task, engine->get_y(yy.data()));
+      if (r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->get_s(s.data()));
+      if (r == ZLM_RES_OK)
+        r = zolmasimng_simresponse(task, engine->get_slx_sux(sl.data(), su.data(), &maxfree));
+    }
+    if (r != ZLM_RES_OK) return r;
+    double costfactor = 1.0, primalfactor = 1.0;
+    switch (t) {
+    case SIM_SOLSTA_OPTIMAL:
+      *prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+      *solsta = ZLM_SOL_STA_OPTIMAL;
+      break;
+    case SIM_SOLSTA_PRIMAL_FEAS:
+      *prosta = ZLM_PRO_STA_PRIM_FEAS;
+      *solsta = ZLM_SOL_STA_PRIM_FEAS;
+      break;
+    case SIM_SOLSTA_PRIMAL_INFEAS_CER:
+      *prosta = ZLM_PRO_STA_PRIM_INFEAS;
+      *solsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+      costfactor = 0.0;
+      break;
+    case SIM_SOLSTA_DUAL_FEAS:
+      *prosta = ZLM_PRO_STA_DUAL_FEAS;
+      *solsta = ZLM_SOL_STA_DUAL_FEAS;
+      break;
+    case SIM_SOLSTA_DUAL_INFEAS_CER:
+      *prosta = ZLM_PRO_STA_DUAL_INFEAS;
+      *solsta = ZLM_SOL_STA_DUAL_INFEAS_CER;
+      primalfactor = 0.0;
+      break;
+    default: *prosta = ZLM_PRO_STA_UNKNOWN; *solsta = ZLM_SOL_STA_UNKNOWN;
+    }
+    const auto kept = [&](int32_t i) { return bkc[i] != ZLM_BK_FR; };
+    for (int32_t i = 0; i < m; ++i) {
+      y[i] = kept(i) ? yy[rec->rowmap[i]] * rs[i] : 0.0;
+      const int32_t p = rec->colmap[n + i];
+      if (p >= numcol) {
+        skc[i] = ZLM_SK_BAS;
+        slc[i] = suc[i] = xc[i] = 0.0;
+        continue;
+      }
+      const double d = cs[n + i];
+      checkscale(task, n + i, d);
+      skc[i] = statuskey(sta[p], d);
+      xc[i] = x[p] * d;
+      slc[i] = d < 0.0 ? -su[p] / d : sl[p] / d;
+      suc[i] = d < 0.0 ? -sl[p] / d : su[p] / d;
+      if (bkc[i] == ZLM_BK_FX) {
+        if (skc[i] != ZLM_SK_BAS) skc[i] = ZLM_SK_FIX;
+      } else if (skc[i] == ZLM_SK_FIX) {
+        skc[i] = suc[i] < slc[i] ? ZLM_SK_LOW : ZLM_SK_UPR;
+      }
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t p = rec->colmap[j];
+      if (p < numcol) {
+        const double d = cs[j];
+        checkscale(task, j, d);
+        skx[j] = statuskey(sta[p], d);
+        xx[j] = x[p] * d;
+        slx[j] = d < 0.0 ? -su[p] / d : sl[p] / d;
+        sux[j] = d < 0.0 ? -sl[p] / d : su[p] / d;
+        continue;
+      }
+      skx[j] = ZLM_SK_FIX;
+      xx[j] = fixedvalue(c[j], blx[j], bux[j]) * primalfactor;
+      double g = c[j] * costfactor;
+      for (int64_t q = a->begin[j]; q < a->end[j]; ++q) g -= a->value[q] * y[a->index[q]];
+      slx[j] = std::max(g, 0.0);
+      sux[j] = std::max(-g, 0.0);
+      if (bkx[j] != ZLM_BK_FX) skx[j] = sux[j] <= slx[j] ? ZLM_SK_LOW : ZLM_SK_UPR;
+    }
+    // The activities of the free rows.
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+        if (!kept(a->index[q])) xc[a->index[q]] += a->value[q] * xx[j];
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  return ZLM_RES_OK;
+}
+
+int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
+                               const simngtimert *timer, simtask *engine)
+{
+  const int32_t opt = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  if (opt == ZLM_OPTIMIZER_DUAL_SIMPLEX) engine->set_iparam(SIM_IPAR_OPTIMIZER, 1);
+  if (opt == ZLM_OPTIMIZER_PRIMAL_SIMPLEX) engine->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+  if (zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF)
+    engine->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
+  engine->set_lparam(SIM_LPAR_MAX_ITER, zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS));
+  const double maxtime = zolmatask_getdou(task, ZLM_DPAR_OPTIMIZER_MAX_TIME);
+  if (maxtime >= 0.0)
+    engine->set_dparam(SIM_DPAR_MAX_TIME,
+                       std::max(0.0, maxtime - osutil_tickstosec(osutil_elapsed(timer->start))));
+  const double maxticks = zolmatask_getdou(task, ZLM_DPAR_OPTIMIZER_MAX_TICKS);
+  if (maxticks >= 0.0) {
+    const double left =
+        std::min(std::max(maxticks - static_cast<double>(timer->used), 0.0), 9.2233720368547748e18);
+    engine->set_lparam(SIM_LPAR_MAX_TICKS,
+                       left >= 9.2233720368547748e18 ? INT64_MAX : static_cast<int64_t>(left));
+  }
+  engine->set_dparam(SIM_DPAR_TOL_X, zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X));
+  engine->set_dparam(SIM_DPAR_TOL_S, zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S));
+  const bool extended =
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
+  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  const int32_t r = zolmasimng_simresponse(task, engine->scale_tolerances(power));
+  engine->set_dparam(SIM_DPAR_MAX_DUAL_OBJ, uppercut);
+  engine->set_iparam(SIM_IPAR_MAX_DUAL_OBJ_NA, uppercut >= HUGE_VAL);
+  engine->set_dparam(SIM_DPAR_MIN_PRIMAL_OBJ, lowercut);
+  engine->set_iparam(SIM_IPAR_MIN_PRIMAL_OBJ_NA, lowercut <= -HUGE_VAL);
+  static const int32_t gradscore[6] = {0, 1, 2, 2, 2, 1};
+  const int32_t dualsel = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_SELECTION);
+  if (dualsel >= 0 && dualsel <= 5) engine->set_iparam(SIM_IPAR_DUALGRADSCORE, gradscore[dualsel]);
+  const int32_t log =
+      std::min(zolmatask_getint(task, ZLM_IPAR_LOG), zolmatask_getint(task, ZLM_IPAR_LOG_SIM));
+  engine->set_iparam(SIM_IPAR_SIMDEBUG_LOG, log >= 2 ? log : 0);
+  if (log >= 5) engine->set_iparam(SIM_IPAR_INTERNALVIEW, 1);
+  const int32_t crash = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_CRASH) & 3;
+  if (crash == 0) engine->set_iparam(SIM_IPAR_SPARSESPRINT, 1);
+  if (crash == 3) engine->set_iparam(SIM_IPAR_SPARSESPRINT, 2);
+  engine->set_iparam(SIM_IPAR_STATETYPE, extended ? SIM_STATETYPE_R128 : SIM_STATETYPE_R64);
+  engine->set_iparam(SIM_IPAR_PRECISION_BOOST,
+                     zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST));
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
+    engine->set_iparam(SIM_IPAR_STALLSTRATEGY, 1);
+  const auto ticks = [&](int32_t par) {
+    const double v = zolmatask_getdou(task, par);
+    return v >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(v);
+  };
+  const int64_t logfreq = ticks(ZLM_DPAR_LOG_SIM_FREQ_TICKS);
+  if (logfreq < 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, 0);
+  if (logfreq == 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, 1);
+  if (logfreq > 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, logfreq);
+  // A non-positive heartbeat frequency leaves the heartbeat and the log
+  // settings as they are.
+  const int64_t alive = ticks(ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS);
+  if (alive > 0) engine->set_lparam(SIM_LPAR_PROGRESSALIVE_FREQ_TICKS, alive);
+  engine->set_lparam(SIM_LPAR_RANDOMSEED, zolmatask_getint(task, ZLM_IPAR_SIM_SEED));
+  return r;
+}
+
+void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask_infoout &info)
+{
+  const auto cap = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+  const int64_t *l = info.linf;
+  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = dual ? 1 : 0;
+  task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
+  task->liinf[ZLM_LIINF_SIMPLEX_ITER] = l[SIM_OLINF_ITER];
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] =
+      cap(l[SIM_OLINF_ITER_DUAL_PHASE1] + l[SIM_OLINF_ITER_DUAL_PHASE2] +
+          l[SIM_OLINF_ITER_DUAL_PURIFY]);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = cap(l[SIM_OLINF_ITER_PRIMAL]);
+  task->iinf[ZLM_IINF_SIM_DUAL_INF_ITER] = cap(l[SIM_OLINF_ITER_DUAL_PHASE1]);
+  task->iinf[ZLM_IINF_SIM_DUAL_DEG_ITER] = cap(l[SIM_OLINF_ITER_DUAL_DEGEN]);
+  task->dinf[ZLM_DINF_SIM_TIME] = info.timer[SIM_TIMING_OPTIMIZER];
+  task->dinf[ZLM_DINF_SIM_DUAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_DUAL];
+  task->dinf[ZLM_DINF_SIM_PRIMAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_PRIMAL];
+  const double nan = std::nan("");
+  const int32_t *i = info.iinf;
+  const double *d = info.dinf;
+  task->dinf[ZLM_DINF_SIM_PRIMAL_OBJ] =
+      i[SIM_OIINF_PRIMAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_PRIMAL_OBJ];
+  task->dinf[ZLM_DINF_SIM_PRIMAL_FEAS] =
+      i[SIM_OIINF_PRIMAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_PRIMAL_COLSTAFEAS];
+  task->dinf[ZLM_DINF_SIM_DUAL_OBJ] = i[SIM_OIINF_DUAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_DUAL_OBJ];
+  task->dinf[ZLM_DINF_SIM_DUAL_FEAS] =
+      i[SIM_OIINF_DUAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_DUAL_COLSTAFEAS];
+}
+
+int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const simtask_infoout *info)
+{
+  auto *cb = static_cast<simngcbt *>(handle);
+  if (code == SIM_CB_END) return 0;
+  int32_t event = ZLM_CALLBACK_HEARTBEAT;
+  bool update = false;
+  if (code == SIM_CB_BEGIN) event = ZLM_CALLBACK_ITERATING_SIMPLEX, update = true;
+  if (code == SIM_CB_PROGRESS) event = ZLM_CALLBACK_SIMPLEX, update = true;
+  if (code == SIM_CB_STATETYPE) event = ZLM_CALLBACK_PRECISION_SIMPLEX, update = true;
+  if (update && info) zolmasimng_putinfo(cb->task, cb->dual, cb->sign, *info);
+  const int32_t answer = zolmalog_logcallbackcode(cb->task, event);
+  if (answer == 0) return 0;
+  cb->response = answer;
+  return 3;
+}
+
+namespace {
+
+int32_t termination(int32_t stop, const simngcbt &cb)
+{
+  switch (stop) {
+  case SIM_TRME_OK: return ZLM_RES_OK;
+  case SIM_TRME_NUMERICAL_PROBLEM: return ZLM_RES_TRM_NUMERICAL_PROBLEM;
+  case SIM_TRME_USERCALLBACK: return cb.response != 0 ? cb.response : ZLM_RES_TRM_USER_CALLBACK;
+  case SIM_TRME_MAX_TIME: return ZLM_RES_TRM_MAX_TIME;
+  case SIM_TRME_MAX_TICKS: return ZLM_RES_TRM_MAX_TICKS;
+  case SIM_TRME_MAX_ITERATIONS: return ZLM_RES_TRM_MAX_ITERATIONS;
+  case SIM_TRME_MAX_SETBACKS: return ZLM_RES_TRM_MAX_NUM_SETBACKS;
+  case SIM_TRME_OBJECTIVE_RANGE: return ZLM_RES_TRM_OBJECTIVE_RANGE;
+  default: return ZLM_RES_TRM_INTERNAL;
+  }
+}
+
+// The transformation tolerance: the presolve's primal tolerance raised to
+// the precision's power.
+double transformtol(zlmtaskt *task)
+{
+  const bool extended =
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
+  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  return std::pow(zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_X), power);
+}
+
+}  // namespace
+
+int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                              int32_t n, const double *c, double cfix, spmatt *a,
+                              const int32_t *bkc, const double *blc, const double *buc,
+                              const int32_t *bkx, const double *blx, const double *bux, int32_t h,
+                              int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                              double *xc, double *xx, double *y, double *slc, double *suc,
+                              double *slx, double *sux, int32_t *trm)
+{
+  *prosta = 0;
+  *solsta = 0;
+  *trm = ZLM_RES_OK;
+  const double tol = transformtol(task);
+  simngtransformt *rec = SYSENV_CALLOC(task->sys, 1, simngtransformt);
+  std::vector<int32_t> hotcon, hotvar;
+  std::vector<double> rowcost;
+  bool room = rec != nullptr;
+  try {
+    hotcon.assign(static_cast<size_t>(bitvec_numwords(m)) + 1, 0);
+    hotvar.assign(static_cast<size_t>(bitvec_numwords(n)) + 1, 0);
+    rowcost.assign(static_cast<size_t>(m) + 1, 0.0);
+  } catch (const std::bad_alloc &) {
+    room = false;
+  }
+  if (!room) {
+    zolmasimng_freetransform(task, &rec);
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (h != 0) {
+    for (int32_t i = 0; i < m; ++i)
+      if (bkc[i] != ZLM_BK_FR && skc[i] == ZLM_SK_BAS)
+        hotcon[i >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(hotcon[i >> 5]) | (1u << (i & 31)));
+    for (int32_t j = 0; j < n; ++j)
+      if (skx[j] == ZLM_SK_BAS)
+        hotvar[j >> 5] =
+            static_cast<int32_t>(static_cast<uint32_t>(hotvar[j >> 5]) | (1u << (j & 31)));
+  }
+  int32_t r = zolmasimng_transform(task, tol, m, n, rowcost.data(), c, a, bkc, blc, buc, bkx, blx,
+                                   bux, hotcon.data(), hotvar.data(), rec);
+  simtask *engine = nullptr;
+  simngcbt cb;
+  cb.task = task;
+  cb.sign = sign;
+  if (r == ZLM_RES_OK) {
+    engine = simtask_create(task->sys, task->bufa, task->bufb, __FILE__, __LINE__, nullptr);
+    if (!engine) r = resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (r == ZLM_RES_OK) {
+    engine->put_callback(&cb, zolmasimng_enginecallback);
+    const double upper = zolmasen_upperobjcutscaled(task, sign);
+    const double lower = zolmasen_lowerobjcutscaled(task, sign);
+    r = zolmasimng_putsettings(task, lower, upper, timer, engine);
+  }
+  if (r == ZLM_RES_OK)
+    r = zolmasimng_loadproblem(task, m, n, rowcost.data(), c, cfix, a, bkc, blc, buc, bkx, blx, bux,
+                               h != 0, h != 0 && h != 2, h != 0 && h != 2, skc, skx, xc, xx, y, slc,
+                               suc, slx, sux, rec, engine);
+  if (r == ZLM_RES_OK) {
+    task->dinfprivate[ZOLMA_PDINF_ZOLMASIMNG_OPTTIME_BEFORE_SOLVE] =
+        osutil_tickstosec(osutil_elapsed(timer->start));
+    int32_t stop = SIM_TRME_OK;
+    r = zolmasimng_simresponse(task, engine->optimize(&stop));
+    *trm = termination(stop, cb);
+    if (stop != SIM_TRME_OK && r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->finish());
+    simtask_infoout info;
+    engine->get_info(info);
+    zolmasimng_putinfo(task, 0, sign, info);
+  }
+  if (r == ZLM_RES_OK) {
+    int32_t pro = 0, sol = 0;
+    r = zolmasimng_getsolution(task, m, n, rowcost.data(), c, a, bkc, blc, bkx, blx, bux, rec,
+                               engine, &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux);
+    if (r == ZLM_RES_OK) {
+      *prosta = pro >= 1 && pro <= 7 ? pro : 0;
+      *solsta = sol >= 1 && sol <= 9 ? sol : 0;
+      // The engine task and the record go to the task's cached state
+      // (zolmasimng_keepstate) when ZLM_IPAR_SIM_CACHE is on; until that
+      // state is kept, both are released below.
+    }
+  }
+  simtask_free(&engine, __FILE__, __LINE__);
+  zolmasimng_freetransform(task, &rec);
+  return r;
+}
+
+namespace {
+
+// The direct path over private copies of the task's linear data in
+// minimization form: a maximization negates the task's objective (and, with
+// a hot start, the basic solution's duals) for the run and back afterwards.
+int32_t solvedirect(zlmtaskt *task, const simngtimert *timer, int32_t h)
+{
+  const int32_t m = task->numcon, n = task->numvar, s = ZLM_SOL_BAS;
+  const bool maximize = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  const double sign = maximize ? -1.0 : 1.0;
+  const auto negate = [&]() {
+    task->cfix = -task->cfix;
+    for (int32_t j = 0; j < n; ++j) task->c[j] = -task->c[j];
+    for (double *v : {zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s)})
+      for (int32_t i = 0; i < m; ++i) v[i] = -v[i];
+    for (double *v : {zolmasol_getslx(task, s), zolmasol_getsux(task, s)})
+      for (int32_t j = 0; j < n; ++j) v[j] = -v[j];
+  };
+  if (maximize) negate();
+  int32_t r = ZLM_RES_OK;
+  int64_t numanz = 0;
+  spmatt *a = nullptr;
+  std::vector<int32_t> bkc, bkx;
+  std::vector<double> blc, buc, c, blx, bux;
+  r = ZLM_getnumanz64(task, &numanz);
+  if (r == ZLM_RES_OK) {
+    try {
+      const size_t items = static_cast<size_t>(n) + static_cast<size_t>(m) + 1;
+      bkc.assign(task->bkc, task->bkc + m);
+      blc.assign(task->blc, task->blc + m);
+      buc.assign(task->buc, task->buc + m);
+      c.assign(items, 0.0);
+      bkx.assign(items, ZLM_BK_FR);
+      blx.assign(items, 0.0);
+      bux.assign(items, 0.0);
+      std::copy(task->c, task->c + n, c.begin());
+      std::copy(task->bkx, task->bkx + n, bkx.begin());
+      std::copy(task->blx, task->blx + n, blx.begin());
+      std::copy(task->bux, task->bux + n, bux.begin());
+    } catch (const std::bad_alloc &) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+    }
+  }
+  if (r == ZLM_RES_OK) {
+    a = spmat_create(task->sys, task->math, n + m + 1, std::max(m, 1));
+    if (!a || !spmat_alloc(a, numanz + m + numanz / 3 + 1, 1)) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+    } else {
+      spmat_setnvec(a, n);
+      spmat_setvlen(a, m);
+    }
+  }
+  for (int32_t j = 0; j < n && r == ZLM_RES_OK; ++j) {
+    int32_t nz = 0;
+    r = ZLM_getacolnumnz(task, j, &nz);
+    if (r != ZLM_RES_OK) break;
+    if (!spmat_reservevec(a, j, nz)) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+      break;
+    }
+    r = ZLM_getacol(task, j, &nz, a->index + a->begin[j], a->value + a->begin[j]);
+  }
+  if (r == ZLM_RES_OK) {
+    if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL)
+      resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
+    int32_t prosta = 0, solsta = 0, trm = 0;
+    r = zolmasimng_directpath(
+        task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(), buc.data(),
+        bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta, zolmasol_getskc(task, s),
+        zolmasol_getskx(task, s), zolmasol_getxc(task, s), zolmasol_getxx(task, s),
+        zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+        zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
+    zolmasol_setprosta(task, s, prosta);
+    zolmasol_setsolsta(task, s, solsta);
+    if (r == ZLM_RES_OK) r = trm;
+  }
+  spmat_destroy(&a);
+  if (maximize) negate();
+  return r;
+}
+
+}  // namespace
 
 int32_t zolmasimng_solvetask(zlmtaskt *task)
 {
@@ -109,10 +692,13 @@ int32_t zolmasimng_solvetask(zlmtaskt *task)
     if (r != ZLM_RES_OK) return r;
   }
   if (crossedbounds(task)) return ZLM_RES_OK;
+  if (zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF) {
+    simngtimert timer;
+    timer.start = osutil_now();
+    return solvedirect(task, &timer, h);
+  }
   if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL)
     resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
-  if (zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF)
-    return zolmasimng_directpath(task, h);
   return h != 0 ? zolmasimng_presolvepath(task, h) : zolmasimng_presolvedcold(task);
 }
 

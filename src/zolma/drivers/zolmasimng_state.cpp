@@ -71,22 +71,3 @@ int32_t zolmasimng_loadhotstart(zlmtaskt *task, const simngtransformt *rec, simt
   }
   return zolmasimng_simresponse(task, r);
 }
-
-// STAND-IN until the transformation's module defines it (drop at merge):
-// the record's integer and bit arrays from the system environment, its two
-// scale arrays from the math environment, then the record.
-#include "cpub/sysenv.h"
-#include "math/mathenv.h"
-
-void zolmasimng_freetransform(zlmtaskt *task, simngtransformt **holder)
-{
-  if (!holder || !*holder) return;
-  simngtransformt *rec = *holder;
-  for (int32_t **a : {&rec->fixedrows, &rec->slackrows, &rec->fixedcols, &rec->rowmap, &rec->colmap,
-                      &rec->piece, &rec->crash})
-    if (*a) SYSENV_FREE(task->sys, *a);
-  mathenv_dfree(task->math, __FILE__, __LINE__, &rec->rowscale);
-  mathenv_dfree(task->math, __FILE__, __LINE__, &rec->colscale);
-  SYSENV_FREE(task->sys, rec);
-  *holder = nullptr;
-}
