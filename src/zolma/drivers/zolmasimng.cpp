@@ -23,6 +23,7 @@
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
+#include "zolma/drivers/zolmasimng_state.h"
 #include "zolma/drivers/zolmasimng_transform.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
@@ -248,13 +249,10 @@ int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const doubl
     }
     if (r == ZLM_RES_OK && (usekeys || useprimal || usedual)) {
       // A state the task keeps from its last run (ZLM_IPAR_SIM_CACHE) starts
-      // the engine from that run's basis through simtask::load_hotstart_basis,
-      // its columns paired with the new ones by item; that branch belongs
-      // here, before the plain hot start from the status keys and values.
-      r = zolmasimng_simresponse(
-          task,
-          engine->load_hotstart(sta.data(), useprimal ? x.data() : nullptr,
-                                usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr));
+      // the engine from that run's engine task, its columns paired with the
+      // new ones by item; otherwise the plain hot start.
+      r = zolmasimng_loadhotstart(task, rec, engine, sta.data(), useprimal ? x.data() : nullptr,
+                                  usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr);
     }
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
@@ -581,9 +579,9 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
     if (r == ZLM_RES_OK) {
       *prosta = pro >= 1 && pro <= 7 ? pro : 0;
       *solsta = sol >= 1 && sol <= 9 ? sol : 0;
-      // The engine task and the record go to the task's cached state
-      // (zolmasimng_keepstate) when ZLM_IPAR_SIM_CACHE is on; until that
-      // state is kept, both are released below.
+      // The engine task and the record go to the task's cached state when
+      // ZLM_IPAR_SIM_CACHE is on (both null then); else they are freed below.
+      r = zolmasimng_keepstate(task, &rec, &engine);
     }
   }
   simtask_free(&engine, __FILE__, __LINE__);

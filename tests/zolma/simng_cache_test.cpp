@@ -1,0 +1,129 @@
+// The cached simplex state across optimizations of one task: the
+// hot-started simplex keeps its engine task with ZLM_IPAR_SIM_CACHE on, and
+// the next run after a bound change starts from it and reaches the optimum
+// of a cold solve; with the cache off nothing new is kept.
+#include "task_fixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "simng/task.h"
+#include "zolma/drivers/zolmasimng_transform.h"
+#include "zolma/zolmasol.h"
+
+namespace {
+
+class SimngCache : public TaskTest {
+protected:
+  // afiro, solved once by the linear driver's dual simplex so that the
+  // task holds a basic solution; the later runs take the hot-started
+  // simplex's direct path.
+  void SetUp() override
+  {
+    TaskTest::SetUp();
+    read(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_CACHE, 1), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    ASSERT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+    EXPECT_EQ(task->simngstate, nullptr);  // the linear driver keeps nothing
+  }
+  static void read(ZLMtask_t t)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
+    ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  }
+  static double obj(ZLMtask_t t)
+  {
+    double v = 0.0;
+    EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &v), 0);
+    return v;
+  }
+  static int64_t iterations(ZLMtask_t t) { return t->liinf[ZLM_LIINF_SIMPLEX_ITER]; }
+  // The engine information of the kept engine task.
+  int32_t kept(int32_t item) const
+  {
+    simtask_infoout out;
+    task->simngstate->engine->get_info(out);
+    return out.iinf[item];
+  }
+  // The variable of largest value, and the objective and iterations of a
+  // cold solve of a fresh task with its upper bound at `bound`.
+  struct Cold {
+    double obj = 0.0;
+    int64_t iter = 0;
+  };
+  Cold cold(int32_t j, double bound)
+  {
+    Cold c;
+    ZLMtask_t fresh = nullptr;
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &fresh), 0);
+    read(fresh);
+    EXPECT_EQ(ZLM_putvarbound(fresh, j, ZLM_BK_RA, 0.0, bound), 0);
+    EXPECT_EQ(ZLM_optimize(fresh), 0);
+    EXPECT_EQ(zolmasol_getsolsta(fresh, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+    c.obj = obj(fresh);
+    c.iter = fresh->iinf[ZLM_IINF_SIM_DUAL_ITER] + fresh->iinf[ZLM_IINF_SIM_PRIMAL_ITER];
+    EXPECT_EQ(ZLM_deletetask(&fresh), 0);
+    return c;
+  }
+};
+
+TEST_F(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
+{
+  // The run from the basic solution keeps its engine task; there was no
+  // state to start from.
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  ASSERT_NE(task->simngstate, nullptr);
+  const simtask *first = task->simngstate->engine;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 0);
+
+  // The variable of largest value, bounded at half of it.
+  const int32_t n = task->numvar;
+  const double *xx = zolmasol_getxx(task, ZLM_SOL_BAS);
+  int32_t big = 0;
+  for (int32_t j = 1; j < n; ++j)
+    if (xx[j] > xx[big]) big = j;
+  const double bound = 0.5 * xx[big];
+  ASSERT_GT(bound, 1e-3);
+  const double before = obj(task);
+  ASSERT_EQ(ZLM_putvarbound(task, big, ZLM_BK_RA, 0.0, bound), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  const Cold ref = cold(big, bound);
+  EXPECT_NEAR(obj(task), ref.obj, 1e-7 * (1.0 + std::fabs(ref.obj)));
+  EXPECT_GT(obj(task), before + 1e-6);  // afiro minimizes: the bound costs
+  ASSERT_NE(task->simngstate, nullptr);
+  EXPECT_NE(task->simngstate->engine, first);
+  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 1);
+  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE_BASIS), 1);  // the old basis, as it was
+  EXPECT_LT(iterations(task), ref.iter);
+
+  // With the cache off the run keeps nothing: the state of the last run
+  // stays, and the answer is right all the same.
+  const simtask *second = task->simngstate->engine;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_CACHE, 0), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, big, ZLM_BK_RA, 0.0, 0.5 * bound), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  const Cold ref2 = cold(big, 0.5 * bound);
+  EXPECT_NEAR(obj(task), ref2.obj, 1e-7 * (1.0 + std::fabs(ref2.obj)));
+  ASSERT_NE(task->simngstate, nullptr);
+  EXPECT_EQ(task->simngstate->engine, second);
+}
+
+// The cached state goes with the problem: a new problem read into the task
+// releases it (the fixture's deletion checks that nothing leaked).
+TEST_F(SimngCache, ReadingANewProblemReleasesTheState)
+{
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_NE(task->simngstate, nullptr);
+  read(task);
+  EXPECT_EQ(task->simngstate, nullptr);
+}
+
+}  // namespace
