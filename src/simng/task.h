@@ -490,11 +490,6 @@ enum sim_measure : int32_t {
   SIM_MEASURE_PRIMAL_RESIDUAL = 6
 };
 
-// The questions query_state answers about the current state.
-enum sim_query : int32_t {
-  SIM_QUERY_BASIS_COND = 0  // the basis condition estimate (SIM_MEASURE_BASIS_COND)
-};
-
 struct simtask {
   simtask_env env;
   simtask_problem problem;
@@ -519,10 +514,6 @@ struct simtask {
   void set_dparam(int32_t index, double value) { settings.dpar[index] = value; }
   void get_info(simtask_infoout &out) const { siminfo_copy(info, out); }
   int32_t get_measure(int32_t measure, uint8_t *unavailable, double *value);
-  // The state's answer to a question of sim_query: unavailable set (and OK)
-  // without a state or without what the answer needs; any other question
-  // is SIM_RES_MISSING_INFO.
-  int32_t query_state(int32_t query, uint8_t *unavailable, double *value);
 
   int32_t new_problem(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl, int64_t maxnumanz);
   void new_problem_impl(int32_t maxnumcon, int32_t maxnumvar, int32_t maxnumpwl, int64_t maxnumanz);

@@ -413,18 +413,6 @@ int32_t simtask::get_measure(int32_t measure, uint8_t *unavailable, double *valu
   }
 }
 
-int32_t simtask::query_state(int32_t query, uint8_t *unavailable, double *value)
-{
-  if (query == SIM_QUERY_BASIS_COND) return get_measure(SIM_MEASURE_BASIS_COND, unavailable, value);
-  try {
-    if (!unavailable || !value) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
-    *unavailable = 1;
-    SIM_RAISE(env.sysenv, SIM_RES_MISSING_INFO);
-  } catch (...) {
-    return sim_res_from_exception();
-  }
-}
-
 template <class R>
 void simstate_factor_solve_narrow(simfactor_solve_request &req, simtask_state<R> &st, bool ok,
                                   const int32_t *list, int32_t count,

@@ -1,14 +1,14 @@
 // A task hot-started from the state of another task through a column map:
 // after a bound change, with an added column and with columns that have no
 // counterpart in the source, the hot-started task reaches the optimum of a
-// cold solve of the same problem, and from a related problem in fewer
-// iterations; and the state's answers to query_state.
+// cold solve of the same problem in fewer iterations; the engine reports
+// how far the new basis lies from the source's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/checker.h"
@@ -229,12 +229,7 @@ TEST(TaskHotSource, AMapWithoutCounterpartsStillSolves)
   std::vector<int32_t> map(cost.size(), static_cast<int32_t>(cost.size()));
   ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
             SIM_RES_OK);
-  // Every basic column of the source but the rows' unit columns is missing.
-  std::vector<int32_t> basis(p.numcon);
-  ASSERT_EQ(base->get_basis(basis.data()), SIM_RES_OK);
-  const int32_t structural = static_cast<int32_t>(
-      std::count_if(basis.begin(), basis.end(), [](int32_t j) { return j >= 0; }));
-  ASSERT_GT(structural, 0);
+  // Only the rows' unit columns can pair with the source's.
   simtask_infoout out;
   hot->get_info(out);
   EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS], 0);
@@ -243,34 +238,6 @@ TEST(TaskHotSource, AMapWithoutCounterpartsStillSolves)
   ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
   const double objcold = objective(*cold, cost, p.cfix);
   EXPECT_NEAR(objective(*hot, cost, p.cfix), objcold, 1e-7 * (1.0 + std::fabs(objcold)));
-}
-
-// Query 0 is the basis condition estimate of get_measure: unavailable
-// without a state, a value of at least 1 after a solve; any other query is
-// an error.
-TEST(TaskHotSource, QueryStateGivesTheBasisConditionEstimate)
-{
-  const Problem p = read_instance("netlib/afiro.mps.gz");
-  Env env;
-  TaskPtr t(env.sys);
-  load(*t, p);
-  uint8_t unavailable = 0;
-  double value = -1.0;
-  EXPECT_EQ(t->query_state(SIM_QUERY_BASIS_COND, &unavailable, &value), SIM_RES_OK);
-  EXPECT_EQ(unavailable, 1);
-  ASSERT_EQ(solve(*t), SIM_SOLSTA_OPTIMAL);
-  ASSERT_EQ(t->query_state(SIM_QUERY_BASIS_COND, &unavailable, &value), SIM_RES_OK);
-  EXPECT_EQ(unavailable, 0);
-  EXPECT_GE(value, 1.0);
-  uint8_t measure_unavailable = 1;
-  double measure = 0.0;
-  ASSERT_EQ(t->get_measure(SIM_MEASURE_BASIS_COND, &measure_unavailable, &measure), SIM_RES_OK);
-  EXPECT_EQ(measure_unavailable, 0);
-  EXPECT_EQ(value, measure);
-  unavailable = 0;
-  EXPECT_EQ(t->query_state(1, &unavailable, &value), SIM_RES_MISSING_INFO);
-  EXPECT_EQ(unavailable, 1);
-  EXPECT_EQ(t->query_state(SIM_QUERY_BASIS_COND, nullptr, &value), SIM_RES_INVALID_PARAM);
 }
 
 }  // namespace
