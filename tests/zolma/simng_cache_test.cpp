@@ -116,6 +116,43 @@ TEST_F(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
   EXPECT_EQ(task->simngstate->engine, second);
 }
 
+// A constraint added between the runs: the kept engine task has a row fewer,
+// so the run takes the plain hot start from the status keys and still
+// reaches the optimum of a cold solve; its own engine task is kept then.
+TEST_F(SimngCache, AnAddedConstraintTakesThePlainHotStart)
+{
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_NE(task->simngstate, nullptr);
+  const double before = obj(task);
+  // The sum of all variables at most half its value at the optimum.
+  const int32_t n = task->numvar, m = task->numcon;
+  const double *xx = zolmasol_getxx(task, ZLM_SOL_BAS);
+  double sum = 0.0;
+  for (int32_t j = 0; j < n; ++j) sum += xx[j];
+  ASSERT_GT(sum, 1.0);
+  const auto addrow = [&](ZLMtask_t t) {
+    ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+    for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putaij(t, m, j, 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(t, m, ZLM_BK_UP, -1e30, 0.5 * sum), 0);
+  };
+  addrow(task);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  ASSERT_NE(task->simngstate, nullptr);
+  EXPECT_EQ(kept(SIM_OIINF_HOTSTART), 1);
+  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 0);
+  EXPECT_EQ(task->simngstate->engine->get_numcon(), m + 1);
+  ZLMtask_t fresh = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &fresh), 0);
+  read(fresh);
+  addrow(fresh);
+  ASSERT_EQ(ZLM_optimize(fresh), 0);
+  ASSERT_EQ(zolmasol_getsolsta(fresh, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+  EXPECT_NEAR(obj(task), obj(fresh), 1e-7 * (1.0 + std::fabs(obj(fresh))));
+  EXPECT_GT(obj(task), before + 1e-6);
+  EXPECT_EQ(ZLM_deletetask(&fresh), 0);
+}
+
 // The cached state goes with the problem: a new problem read into the task
 // releases it (the fixture's deletion checks that nothing leaked).
 TEST_F(SimngCache, ReadingANewProblemReleasesTheState)
