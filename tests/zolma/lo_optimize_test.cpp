@@ -654,8 +654,9 @@ TEST_F(LoOptimize, ObjectiveCutsEndTheDualSimplex)
 
 // The hot-started driver's presolve path keeps the condition estimate of
 // the simplex's final basis: max x1 + x2 over 2 x1 + x2 <= 4, x1 + 3 x2 <= 6, x >= 0 ends on
-// B = [2 1; 1 3], whose 1-norm condition is 4 * 4/5. The direct path
-// leaves the item alone.
+// B = [2 1; 1 3], whose 1-norm condition is 4 * 4/5 (the estimate is the
+// engine's, on its own problem: without scaling that is the task's). The
+// direct path leaves the item alone.
 TEST_F(LoOptimize, PresolvePathKeepsTheBasisCondition)
 {
   const Lp lp{ZLM_OBJECTIVE_SENSE_MAXIMIZE,
@@ -669,6 +670,7 @@ TEST_F(LoOptimize, PresolvePathKeepsTheBasisCondition)
       load(lp);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_NONE), 0);
       // The first run leaves the basic solution the hot-started driver
       // starts from in the second.
       ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;

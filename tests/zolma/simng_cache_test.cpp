@@ -1,7 +1,8 @@
-// The cached simplex state across optimizations of one task: the
-// hot-started simplex keeps its engine task with ZLM_IPAR_SIM_CACHE on, and
-// the next run after a bound change starts from it and reaches the optimum
-// of a cold solve; with the cache off nothing new is kept.
+// The cached simplex state across optimizations of one task, on both solve
+// paths of the hot-started simplex (presolve off: the direct path; on: the
+// presolve path): the run keeps its engine task with ZLM_IPAR_SIM_CACHE on,
+// and the next run after a bound change starts from it and reaches the
+// optimum of a cold solve; with the cache off nothing new is kept.
 #include "task_fixture.h"
 
 #include <cmath>
@@ -14,11 +15,11 @@
 
 namespace {
 
-class SimngCache : public TaskTest {
+class SimngCache : public TaskTest, public ::testing::WithParamInterface<int32_t> {
 protected:
   // afiro, solved once by the linear driver's dual simplex so that the
   // task holds a basic solution; the later runs take the hot-started
-  // simplex's direct path.
+  // simplex's path of the presolve mode of the parameter.
   void SetUp() override
   {
     TaskTest::SetUp();
@@ -33,8 +34,9 @@ protected:
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/afiro.mps.gz";
     ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, GetParam()), 0);
   }
+  static bool direct() { return GetParam() == ZLM_PRESOLVE_MODE_OFF; }
   static double obj(ZLMtask_t t)
   {
     double v = 0.0;
@@ -71,7 +73,7 @@ protected:
   }
 };
 
-TEST_F(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
+TEST_P(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
 {
   // The run from the basic solution keeps its engine task; there was no
   // state to start from.
@@ -99,8 +101,12 @@ TEST_F(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
   EXPECT_GT(obj(task), before + 1e-6);  // afiro minimizes: the bound costs
   ASSERT_NE(task->simngstate, nullptr);
   EXPECT_NE(task->simngstate->engine, first);
-  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 1);
-  EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE_BASIS), 1);  // the old basis, as it was
+  // The direct path's engine problem keeps its rows, so the run started
+  // from the kept engine task, whose basis it took as it was.
+  if (direct()) {
+    EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 1);
+    EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE_BASIS), 1);
+  }
   EXPECT_LT(iterations(task), ref.iter);
 
   // With the cache off the run keeps nothing: the state of the last run
@@ -116,10 +122,11 @@ TEST_F(SimngCache, ASecondRunAfterABoundChangeStartsFromTheKeptEngineTask)
   EXPECT_EQ(task->simngstate->engine, second);
 }
 
-// A constraint added between the runs: the kept engine task has a row fewer,
-// so the run takes the plain hot start from the status keys and still
-// reaches the optimum of a cold solve; its own engine task is kept then.
-TEST_F(SimngCache, AnAddedConstraintTakesThePlainHotStart)
+// A constraint added between the runs: the kept engine task has a row fewer
+// (the presolved problems here too), so the run takes the plain hot start
+// from the status keys and still reaches the optimum of a cold solve; its
+// own engine task is kept then.
+TEST_P(SimngCache, AnAddedConstraintTakesThePlainHotStart)
 {
   ASSERT_EQ(ZLM_optimize(task), 0);
   ASSERT_NE(task->simngstate, nullptr);
@@ -141,7 +148,7 @@ TEST_F(SimngCache, AnAddedConstraintTakesThePlainHotStart)
   ASSERT_NE(task->simngstate, nullptr);
   EXPECT_EQ(kept(SIM_OIINF_HOTSTART), 1);
   EXPECT_EQ(kept(SIM_OIINF_HOTSTART_TASKSOURCE), 0);
-  EXPECT_EQ(task->simngstate->engine->get_numcon(), m + 1);
+  if (direct()) EXPECT_EQ(task->simngstate->engine->get_numcon(), m + 1);
   ZLMtask_t fresh = nullptr;
   ASSERT_EQ(ZLM_maketask(env, 0, 0, &fresh), 0);
   read(fresh);
@@ -155,12 +162,18 @@ TEST_F(SimngCache, AnAddedConstraintTakesThePlainHotStart)
 
 // The cached state goes with the problem: a new problem read into the task
 // releases it (the fixture's deletion checks that nothing leaked).
-TEST_F(SimngCache, ReadingANewProblemReleasesTheState)
+TEST_P(SimngCache, ReadingANewProblemReleasesTheState)
 {
   ASSERT_EQ(ZLM_optimize(task), 0);
   ASSERT_NE(task->simngstate, nullptr);
   read(task);
   EXPECT_EQ(task->simngstate, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SimngCache,
+                         ::testing::Values(ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON),
+                         [](const ::testing::TestParamInfo<int32_t> &info) {
+                           return info.param == ZLM_PRESOLVE_MODE_OFF ? "direct" : "presolve";
+                         });
 
 }  // namespace

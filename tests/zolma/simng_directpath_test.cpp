@@ -141,3 +141,174 @@ TEST_F(DirectPath, FixedItemsAndFreeRowsAreWrittenBack)
 }
 
 }  // namespace
+
+namespace {
+
+ZLMint32t stopatonce(ZLMtask_t, void *handle, ZLMint32t code, const double *, const ZLMint32t *,
+                     const int64_t *)
+{
+  static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+  return 1;
+}
+
+// The user's callback stops the engine in either path: the termination
+// code is the callback's, and the basic solution is the engine's point,
+// written back with its statuses (not claimed optimal).
+TEST_F(DirectPath, UserCallbackStopsEitherPath)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double c[3] = {-1.0, -2.0, -3.0};
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, c[0], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, c[1], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, c[2], ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  std::vector<int32_t> codes;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, stopatonce, &codes), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    codes.clear();
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_TRM_USER_CALLBACK) << presolve;
+    EXPECT_NE(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_FALSE(codes.empty()) << presolve;
+  }
+  // Without the stop both solve to the optimum -26/3.
+  ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(obj(), -26.0 / 3.0, 1e-9) << presolve;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Certificates and the fixed variables beside them: a ray leaves a fixed
+// variable at 0, and the reduced cost of a fixed variable in a Farkas
+// certificate ignores the objective.
+TEST_F(DirectPath, CertificatesTreatFixedVariablesWithoutCosts)
+{
+  struct Case {
+    const char *name;
+    int32_t bk0;
+    double bl0, bu0;
+    int32_t solsta;
+  };
+  const Case cases[] = {
+      {"unbounded", ZLM_BK_LO, 0.0, 1e30, ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"infeasible", ZLM_BK_RA, 0.0, 1.0, ZLM_SOL_STA_PRIM_INFEAS_CER},
+  };
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 10.0, 1e30), 0);
+  for (const Case &cs : cases) {
+    // min -x0 + 5 x2  s.t.  x0 + x2 >= 10,  x2 = 3.
+    column(0, -1.0, cs.bk0, cs.bl0, cs.bu0, {{0, 1.0}});
+    column(1, 5.0, ZLM_BK_FX, 3.0, 3.0, {{0, 1.0}});
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    ASSERT_EQ(zolmasimng_optimize(task), 0) << cs.name;
+    ASSERT_EQ(solsta(), cs.solsta) << cs.name;
+    const std::vector<double> xx = values(zolmasol_getxx, 2), y = values(zolmasol_gety, 1);
+    const std::vector<double> slx = values(zolmasol_getslx, 2), sux = values(zolmasol_getsux, 2);
+    EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_BAS)[1], ZLM_SK_FIX) << cs.name;
+    if (cs.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      EXPECT_EQ(xx[1], 0.0);
+      EXPECT_GT(xx[0], 0.0);
+    } else {
+      EXPECT_GT(y[0], 0.0);
+      EXPECT_NEAR(sux[1] - slx[1], y[0], 1e-12);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A hot start whose status keys no longer fit the bounds (a key at a bound
+// the variable lost, a fixed key on a free row) still reaches the optimum
+// in both paths.
+TEST_F(DirectPath, HotStartFromKeysThatNoLongerFitTheBounds)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    for (int32_t hot : {ZLM_SIM_HOTSTART_FREE, ZLM_SIM_HOTSTART_STATUS_KEYS}) {
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, hot), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 0.0, 10.0), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_UP, -1e30, 3.0), 0);
+      ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK);
+      ASSERT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
+      int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS);
+      int32_t *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
+      skx[0] = ZLM_SK_LOW;
+      skx[1] = ZLM_SK_FIX;
+      skc[2] = ZLM_SK_FIX;
+      // x0 loses its lower bound and gets a cost that keeps it bounded;
+      // row 2 becomes free.
+      ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_UP, -1e30, 10.0), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 2, ZLM_BK_FR, -1e30, 1e30), 0);
+      EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve << " " << hot;
+      EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve << " " << hot;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Problems without rows, or with rows and no columns, in both paths.
+TEST_F(DirectPath, ProblemsWithoutRowsOrColumns)
+{
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_resizetask(task, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+    column(0, 2.0, ZLM_BK_RA, 1.0, 3.0, {});
+    ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+    EXPECT_NEAR(obj(), 2.0, 1e-12) << presolve;
+    ASSERT_EQ(ZLM_resizetask(task, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 1.0), 0);
+    ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK) << presolve;
+    EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A time limit spent before the engine starts gives the engine no time: the
+// run stops with the time-limit code in both paths.
+TEST_F(DirectPath, SpentTimeLimitStopsTheEngine)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 3), 0);
+  const double ub[3] = {4.0, 6.0, 3.0};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_UP, -1e30, ub[i]), 0);
+  column(0, -1.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 1.0}});
+  column(1, -2.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {2, 1.0}});
+  column(2, -3.0, ZLM_BK_RA, 0.0, 10.0, {{0, 1.0}, {1, 3.0}, {2, 1.0}});
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, 0.0), 0);
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    EXPECT_EQ(zolmasimng_optimize(task), ZLM_RES_TRM_MAX_TIME) << presolve;
+    EXPECT_NE(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
+  }
+}
+
+}  // namespace

@@ -204,11 +204,13 @@ TEST_F(HotSimplex, CrossedBoundsGiveACertificateWithoutARun)
   ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 0.5 + tol / 2, 0.5), 0);
   // The hot start (from the certificate) and the direct path keep the
   // bounds as they are; both solve, within the tolerance of x0's bounds.
+  // Presolve decides this small problem by itself, so neither path
+  // announces a simplex run.
   for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
     codes.clear();
     ASSERT_EQ(ZLM_optimize(task), 0) << lastresponse(task).message;
-    EXPECT_EQ(seen(codes, ZLM_CALLBACK_BEGIN_SIMPLEX), presolve != ZLM_PRESOLVE_MODE_OFF);
+    EXPECT_FALSE(seen(codes, ZLM_CALLBACK_BEGIN_SIMPLEX)) << presolve;
     EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL) << presolve;
     EXPECT_NEAR(zolmasol_getxx(task, ZLM_SOL_BAS)[0], 0.5, tol) << presolve;
   }

@@ -8,6 +8,7 @@
 // writes its solution back into the basic solution.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -15,10 +16,14 @@
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "prslv/linearcopy.h"
+#include "prslv/postsolv.h"
+#include "prslv/prslv.h"
 #include "simng/siminfo.h"
 #include "simng/task.h"
 
 #include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasen.h"
@@ -28,20 +33,13 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmadef.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
-
-// The engine's algorithm for the task's optimizer: a free choice is the
-// free simplex.
-int32_t engineoptimizer(const zlmtaskt *task)
-{
-  const int32_t opt = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
-  return opt == ZLM_OPTIMIZER_FREE ? ZLM_OPTIMIZER_FREE_SIMPLEX : opt;
-}
 
 bool crosses(int32_t bk, double bl, double bu, double tol)
 {
@@ -92,17 +90,6 @@ bool crossedbounds(zlmtaskt *task)
 }
 
 }  // namespace
-
-int32_t zolmasimng_presolvepath(zlmtaskt *task, int32_t h)
-{
-  return lo_optimize_from(task, engineoptimizer(task), h != 0, true);
-}
-
-int32_t zolmasimng_presolvedcold(zlmtaskt *task)
-{
-  task->iinfprivate[ZOLMA_PIINF_FOLDING_STATUS] = 0;
-  return zolmasimng_presolvepath(task, 0);
-}
 
 namespace {
 
@@ -456,6 +443,55 @@ void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask
   task->dinf[ZLM_DINF_SIM_DUAL_OBJ] = i[SIM_OIINF_DUAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_DUAL_OBJ];
   task->dinf[ZLM_DINF_SIM_DUAL_FEAS] =
       i[SIM_OIINF_DUAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_DUAL_COLSTAFEAS];
+  // The statistics only the statistics file reports.
+  int32_t *pi = task->iinfprivate;
+  pi[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = i[SIM_OIINF_STATETYPE] == SIM_STATETYPE_R128 ? 128 : 64;
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART] = i[SIM_OIINF_HOTSTART];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE] = i[SIM_OIINF_HOTSTART_TASKSOURCE];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_BASIS] = i[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_BASIS_DISTANCE] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_FACTOR] = i[SIM_OIINF_HOTSTART_TASKSOURCE_FACTOR];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_TRANSPOSE] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_TRANSPOSE];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_ADD] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_ADD];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_DEL] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_DEL];
+  pi[ZOLMA_PIINF_SIMPLEX_NUM_SETBACKS] = i[SIM_OIINF_SETBACKS];
+  int64_t *pl = task->liinfprivate;
+  pl[ZOLMA_PLIINF_CURRENT_SIMPLEX_STAGE] = i[SIM_OIINF_STAGE];
+  pl[ZOLMA_PLIINF_SIMPLEX_DUALPURIFY_ITER] = l[SIM_OLINF_ITER_DUAL_PURIFY];
+  pl[ZOLMA_PLIINF_SIMPLEX_PRIMAL_ITER] = l[SIM_OLINF_ITER_PRIMAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_PRIMAL_TICKS] = info.tickstot[SIM_TIMING_OPTIMIZER_PRIMAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_DUAL_TICKS] = info.tickstot[SIM_TIMING_OPTIMIZER_DUAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_LU_FACTOR_TICKS] = info.tickstot[SIM_TIMING_FACTOR_RECOMPUTE];
+  pl[ZOLMA_PLIINF_SIMPLEX_LU_SOLVE_TICKS] = info.tickstot[SIM_TIMING_GRADSCOREWEIGHTS_SOLVE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_CAND] = l[SIM_OLINF_NUM_PRICING_CANDIDATES];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_COLSTA_INPUT] = l[SIM_OLINF_HOTSTART_NUM_COLSTA_INPUT];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_COLSTA_ACCEPTED] = l[SIM_OLINF_HOTSTART_NUM_COLSTA_ACCEPTED];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_BAS_INPUT] = l[SIM_OLINF_HOTSTART_NUM_BAS_INPUT];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_BAS_ACCEPTED] = l[SIM_OLINF_HOTSTART_NUM_BAS_ACCEPTED];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_GRADFREEZE] = l[SIM_OLINF_NUM_GRADFREEZE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_MOVELOCK] = l[SIM_OLINF_NUM_MOVELOCK];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PROGRESS_STALL] = l[SIM_OLINF_NUM_PROGRESS_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_STEPVALUE] = l[SIM_OLINF_NUM_REJECT_STEPVALUE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_PIVOT] = l[SIM_OLINF_NUM_REJECT_PIVOT];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_PINFEASCER] = l[SIM_OLINF_NUM_REJECT_PINFEASCER];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_UNSTABLE_BASES] = l[SIM_OLINF_NUM_UNSTABLE_BASES];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_SINGULAR_BASES] = l[SIM_OLINF_NUM_SINGULAR_BASES];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_FEASIBILITY_LOSS] = l[SIM_OLINF_NUM_FATAL_FEASIBILITY_LOSS];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_GRADIENT_STALL] = l[SIM_OLINF_NUM_FATAL_GRADIENT_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_PURIFICATION_STALL] = l[SIM_OLINF_NUM_FATAL_PURIFICATION_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PREMATURE_GRADSCOREWEIGHTS_INIT] =
+      l[SIM_OLINF_NUM_PREMATURE_GRADSCOREWEIGHTS_INIT];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST] = i[SIM_OIINF_NUM_PRECISION_BOOST];
+  task->dinfprivate[ZOLMA_PDINF_SIMPLEX_MAKESTATE_TIME] =
+      info.timer[SIM_TIMING_OPTIMIZER_MAKE_STATE];
+  task->dinfprivate[ZOLMA_PDINF_SIM_TICKS] =
+      static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
 }
 
 int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const simtask_infoout *info)
@@ -504,26 +540,31 @@ double transformtol(zlmtaskt *task)
 
 }  // namespace
 
-int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
-                              int32_t n, const double *c, double cfix, spmatt *a,
-                              const int32_t *bkc, const double *blc, const double *buc,
-                              const int32_t *bkx, const double *blx, const double *bux, int32_t h,
-                              int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
-                              double *xc, double *xx, double *y, double *slc, double *suc,
-                              double *slx, double *sux, int32_t *trm)
+namespace {
+
+// The engine's part of both paths over the (possibly presolved) arrays:
+// transformation, engine task, settings, loading with the hot start,
+// optimize, information items and, when nothing failed, the write-back.
+// announce frames the run with ZLM_CALLBACK_BEGIN_SIMPLEX /
+// ZLM_CALLBACK_END_SIMPLEX and keeps its status and basis condition. After
+// the write-back, finish (when given) completes the path's solution; when
+// that succeeds too, the engine task and the record go to the task's cached
+// state (zolmasimng_keepstate, ZLM_IPAR_SIM_CACHE on).
+int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m, int32_t n,
+                  const double *rowcost, const double *c, double cfix, spmatt *a,
+                  const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,
+                  const double *blx, const double *bux, int32_t h, bool announce, int32_t *prosta,
+                  int32_t *solsta, int32_t *skc, int32_t *skx, double *xc, double *xx, double *y,
+                  double *slc, double *suc, double *slx, double *sux, int32_t *trm,
+                  const std::function<int32_t()> &finish = nullptr)
 {
-  *prosta = 0;
-  *solsta = 0;
-  *trm = ZLM_RES_OK;
   const double tol = transformtol(task);
   simngtransformt *rec = SYSENV_CALLOC(task->sys, 1, simngtransformt);
   std::vector<int32_t> hotcon, hotvar;
-  std::vector<double> rowcost;
   bool room = rec != nullptr;
   try {
     hotcon.assign(static_cast<size_t>(bitvec_numwords(m)) + 1, 0);
     hotvar.assign(static_cast<size_t>(bitvec_numwords(n)) + 1, 0);
-    rowcost.assign(static_cast<size_t>(m) + 1, 0.0);
   } catch (const std::bad_alloc &) {
     room = false;
   }
@@ -531,18 +572,18 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
     zolmasimng_freetransform(task, &rec);
     return resreport_err_space(__FILE__, __LINE__, task);
   }
+  if (announce) zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+  const auto mark = [](std::vector<int32_t> &bits, int32_t k) {
+    bits[k >> 5] = static_cast<int32_t>(static_cast<uint32_t>(bits[k >> 5]) | (1u << (k & 31)));
+  };
   if (h != 0) {
     for (int32_t i = 0; i < m; ++i)
-      if (bkc[i] != ZLM_BK_FR && skc[i] == ZLM_SK_BAS)
-        hotcon[i >> 5] =
-            static_cast<int32_t>(static_cast<uint32_t>(hotcon[i >> 5]) | (1u << (i & 31)));
+      if (bkc[i] != ZLM_BK_FR && skc[i] == ZLM_SK_BAS) mark(hotcon, i);
     for (int32_t j = 0; j < n; ++j)
-      if (skx[j] == ZLM_SK_BAS)
-        hotvar[j >> 5] =
-            static_cast<int32_t>(static_cast<uint32_t>(hotvar[j >> 5]) | (1u << (j & 31)));
+      if (skx[j] == ZLM_SK_BAS) mark(hotvar, j);
   }
-  int32_t r = zolmasimng_transform(task, tol, m, n, rowcost.data(), c, a, bkc, blc, buc, bkx, blx,
-                                   bux, hotcon.data(), hotvar.data(), rec);
+  int32_t r = zolmasimng_transform(task, tol, m, n, rowcost, c, a, bkc, blc, buc, bkx, blx, bux,
+                                   hotcon.data(), hotvar.data(), rec);
   simtask *engine = nullptr;
   simngcbt cb;
   cb.task = task;
@@ -558,7 +599,7 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
     r = zolmasimng_putsettings(task, lower, upper, timer, engine);
   }
   if (r == ZLM_RES_OK)
-    r = zolmasimng_loadproblem(task, m, n, rowcost.data(), c, cfix, a, bkc, blc, buc, bkx, blx, bux,
+    r = zolmasimng_loadproblem(task, m, n, rowcost, c, cfix, a, bkc, blc, buc, bkx, blx, bux,
                                h != 0, h != 0 && h != 2, h != 0 && h != 2, skc, skx, xc, xx, y, slc,
                                suc, slx, sux, rec, engine);
   if (r == ZLM_RES_OK) {
@@ -568,20 +609,43 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
     r = zolmasimng_simresponse(task, engine->optimize(&stop));
     *trm = termination(stop, cb);
     if (stop != SIM_TRME_OK && r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->finish());
+    bool status = false;
+    if (announce) {
+      int32_t t = SIM_SOLSTA_UNKNOWN;
+      if (r == ZLM_RES_OK) r = zolmasimng_simresponse(task, engine->get_solsta(&t));
+      status = r == ZLM_RES_OK;
+      static const int32_t publicsta[6] = {0,
+                                           ZLM_SOL_STA_OPTIMAL,
+                                           ZLM_SOL_STA_PRIM_FEAS,
+                                           ZLM_SOL_STA_PRIM_INFEAS_CER,
+                                           ZLM_SOL_STA_DUAL_FEAS,
+                                           ZLM_SOL_STA_DUAL_INFEAS_CER};
+      task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
+          status && t >= 0 && t <= 5 ? publicsta[t] : 0;
+    }
     simtask_infoout info;
     engine->get_info(info);
     zolmasimng_putinfo(task, 0, sign, info);
+    if (status) {
+      uint8_t unavailable = 1;
+      double value = 0.0;
+      r = zolmasimng_simresponse(task,
+                                 engine->get_measure(SIM_MEASURE_BASIS_COND, &unavailable, &value));
+      if (r == ZLM_RES_OK && !unavailable)
+        task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = value;
+    }
   }
+  if (announce) zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
   if (r == ZLM_RES_OK) {
     int32_t pro = 0, sol = 0;
-    r = zolmasimng_getsolution(task, m, n, rowcost.data(), c, a, bkc, blc, bkx, blx, bux, rec,
-                               engine, &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux);
+    r = zolmasimng_getsolution(task, m, n, rowcost, c, a, bkc, blc, bkx, blx, bux, rec, engine,
+                               &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux);
     if (r == ZLM_RES_OK) {
       *prosta = pro >= 1 && pro <= 7 ? pro : 0;
       *solsta = sol >= 1 && sol <= 9 ? sol : 0;
-      // The engine task and the record go to the task's cached state when
-      // ZLM_IPAR_SIM_CACHE is on (both null then); else they are freed below.
-      r = zolmasimng_keepstate(task, &rec, &engine);
+      if (finish) r = finish();
+      // Kept, both are null below; else they are freed there.
+      if (r == ZLM_RES_OK) r = zolmasimng_keepstate(task, &rec, &engine);
     }
   }
   simtask_free(&engine, __FILE__, __LINE__);
@@ -589,12 +653,185 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
   return r;
 }
 
+// The presolve's progress: its statistics into the task's information
+// items (except for code 90), then the code to the task's router.
+int32_t zolmasimng_presolvecallback(void *handle, int32_t code, prslv_stats *stats)
+{
+  auto *task = static_cast<zlmtaskt *>(handle);
+  if (!task) return 0;
+  if (code != 90 && stats) zolmaco_storeprslvstats(task, *stats);
+  return zolmalog_logcallbackcode_drv(task, code);
+}
+
+}  // namespace
+
+int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                              int32_t n, const double *c, double cfix, spmatt *a,
+                              const int32_t *bkc, const double *blc, const double *buc,
+                              const int32_t *bkx, const double *blx, const double *bux, int32_t h,
+                              int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                              double *xc, double *xx, double *y, double *slc, double *suc,
+                              double *slx, double *sux, int32_t *trm)
+{
+  *prosta = 0;
+  *solsta = 0;
+  *trm = ZLM_RES_OK;
+  std::vector<double> rowcost;
+  try {
+    rowcost.assign(static_cast<size_t>(m) + 1, 0.0);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  return runengine(task, timer, sign, m, n, rowcost.data(), c, cfix, a, bkc, blc, buc, bkx, blx,
+                   bux, h, false, prosta, solsta, skc, skx, xc, xx, y, slc, suc, slx, sux, trm);
+}
+
+int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                                int32_t n, const double *c, double cfix, spmatt *a,
+                                const int32_t *bkc, const double *blc, const double *buc,
+                                const int32_t *bkx, const double *blx, const double *bux, int32_t h,
+                                int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                                double *xc, double *xx, double *y, double *slc, double *suc,
+                                double *slx, double *sux, int32_t *trm)
+{
+  *prosta = 0;
+  *solsta = 0;
+  *trm = ZLM_RES_OK;
+  const bool extended =
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
+  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  const auto tolpar = [&](int32_t par) { return std::pow(zolmatask_getdou(task, par), power); };
+  std::vector<double> rowcost;
+  try {
+    rowcost.assign(static_cast<size_t>(m) + 1, 0.0);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  prslv_linearinput in;
+  in.numcon = m;
+  in.numvar = n;
+  in.cfix = cfix;
+  in.cc = rowcost.data();
+  in.c = c;
+  in.bkc = bkc;
+  in.blc = blc;
+  in.buc = buc;
+  in.bkx = bkx;
+  in.blx = blx;
+  in.bux = bux;
+  in.a = a;
+  // Presolve reduces copies of the working arrays; the copies go back to
+  // their state before the reduction when pre is released.
+  prslv_linearcopy pre(task->sys);
+  bool room = false;
+  try {
+    room = pre.copy(task->math, in);
+  } catch (const std::bad_alloc &) {
+    room = false;
+  }
+  if (!room) return resreport_err_space(__FILE__, __LINE__, task);
+  prslv_settings &s = pre.settings;
+  prslv_init_settings(&s);
+  s.log_level = 0;
+  s.doubleton_vars = 0;
+  s.keep_primal = 0;
+  s.keep_dual = h != 0;
+  s.update_primal = 0;
+  s.update_dual = h != 0;
+  s.basis_records = 1;
+  s.lindep_use = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_USE) != 0;
+  s.lindep_new = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_NEW) != 0;
+  s.elim_max_fill = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_FILL);
+  s.elim_max_num_tries = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_ELIMINATOR_MAX_NUM_TRIES);
+  s.max_num_reductions = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS);
+  s.tolx = tolpar(ZLM_DPAR_PRESOLVE_TOL_X);
+  s.tols = tolpar(ZLM_DPAR_PRESOLVE_TOL_S);
+  s.tol_primal_perturbation = tolpar(ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION);
+  s.tol_dual_perturbation = tolpar(ZLM_DPAR_PRESOLVE_TOL_DUAL_INFEAS_PERTURBATION);
+  s.tol_abs_lindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_ABS_LINDEP);
+  s.tol_rel_lindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_REL_LINDEP);
+  // The basic solution is the start presolve keeps in step with its
+  // reductions and the place of an answer it finds itself.
+  prslv_sol &link = pre.link;
+  if (h != 0) {
+    link.skc = skc;
+    link.skx = skx;
+    link.xc = xc;
+    link.xx = xx;
+    link.y = y;
+    link.slc = slc;
+    link.suc = suc;
+    link.slx = slx;
+    link.sux = sux;
+  }
+  link.baswanted = 1;
+  link.basskc = skc;
+  link.basskx = skx;
+  link.basxc = xc;
+  link.basxx = xx;
+  link.basy = y;
+  link.basslc = slc;
+  link.bassuc = suc;
+  link.basslx = slx;
+  link.bassux = sux;
+  int32_t kind =
+      pre.reduce(task->bufa, task->bufb, task->math, in, task, zolmasimng_presolvecallback);
+  if (kind != 0) return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
+  const auto poststatus = [&](int32_t pro, int32_t sol) {
+    const int32_t e = prslv_postsolve_bas(&pre.settings, pre.obj, &pre.stats, pro, sol, skc, skx,
+                                          xc, xx, y, slc, suc, slx, sux);
+    if (e != 0) return zolmadef_coderesponse(__FILE__, __LINE__, task, e);
+    *prosta = pro >= 1 && pro <= 7 ? pro : 0;
+    *solsta = sol >= 1 && sol <= 9 ? sol : 0;
+    return static_cast<int32_t>(ZLM_RES_OK);
+  };
+  if (pre.stats.status != 0) return poststatus(link.basprosta, link.bassolsta);
+  // The engine's answer is postsolved before its state is kept.
+  int32_t pro = 0, sol = 0;
+  return runengine(task, timer, sign, m, n, pre.cc.data(), pre.c.data(), pre.obj->cfix, pre.a,
+                   pre.bkc.data(), pre.blc.data(), pre.buc.data(), pre.bkx.data(), pre.blx.data(),
+                   pre.bux.data(), h, true, &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux,
+                   trm, [&]() { return poststatus(pro, sol); });
+}
+
+int32_t zolmasimng_presolvedcold(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                                 int32_t n, const double *c, double cfix, spmatt *a,
+                                 const int32_t *bkc, const double *blc, const double *buc,
+                                 const int32_t *bkx, const double *blx, const double *bux,
+                                 int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                                 double *xc, double *xx, double *y, double *slc, double *suc,
+                                 double *slx, double *sux, int32_t *trm)
+{
+  *trm = ZLM_RES_OK;
+  task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
+  task->dinf[ZLM_DINF_FOLDING_TIME] = 0.0;
+  task->dinf[ZLM_DINF_FOLDING_FACTOR] = 0.0;
+  task->iinfprivate[ZOLMA_PIINF_FOLDING_STATUS] = 0;
+  return zolmasimng_presolvepath(task, timer, sign, m, n, c, cfix, a, bkc, blc, buc, bkx, blx, bux,
+                                 0, prosta, solsta, skc, skx, xc, xx, y, slc, suc, slx, sux, trm);
+}
+
 namespace {
 
-// The direct path over private copies of the task's linear data in
-// minimization form: a maximization negates the task's objective (and, with
-// a hot start, the basic solution's duals) for the run and back afterwards.
-int32_t solvedirect(zlmtaskt *task, const simngtimert *timer, int32_t h)
+// The cold presolve path in the shape of the other two.
+int32_t presolvedcoldpath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                          int32_t n, const double *c, double cfix, spmatt *a, const int32_t *bkc,
+                          const double *blc, const double *buc, const int32_t *bkx,
+                          const double *blx, const double *bux, int32_t, int32_t *prosta,
+                          int32_t *solsta, int32_t *skc, int32_t *skx, double *xc, double *xx,
+                          double *y, double *slc, double *suc, double *slx, double *sux,
+                          int32_t *trm)
+{
+  return zolmasimng_presolvedcold(task, timer, sign, m, n, c, cfix, a, bkc, blc, buc, bkx, blx, bux,
+                                  prosta, solsta, skc, skx, xc, xx, y, slc, suc, slx, sux, trm);
+}
+
+// A solve path over private copies of the task's linear data in
+// minimization form: a maximization negates the task's objective and the
+// basic solution's duals for the run and back afterwards. presolve picks
+// the presolve path (cold without a hot start), else the direct path.
+int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool presolve)
 {
   const int32_t m = task->numcon, n = task->numvar, s = ZLM_SOL_BAS;
   const bool maximize = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE;
@@ -652,15 +889,15 @@ int32_t solvedirect(zlmtaskt *task, const simngtimert *timer, int32_t h)
     r = ZLM_getacol(task, j, &nz, a->index + a->begin[j], a->value + a->begin[j]);
   }
   if (r == ZLM_RES_OK) {
-    if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL)
-      resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
     int32_t prosta = 0, solsta = 0, trm = 0;
-    r = zolmasimng_directpath(
-        task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(), buc.data(),
-        bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta, zolmasol_getskc(task, s),
-        zolmasol_getskx(task, s), zolmasol_getxc(task, s), zolmasol_getxx(task, s),
-        zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
-        zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
+    const auto path = !presolve ? zolmasimng_directpath
+                      : h != 0  ? zolmasimng_presolvepath
+                                : presolvedcoldpath;
+    r = path(task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(), buc.data(),
+             bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta, zolmasol_getskc(task, s),
+             zolmasol_getskx(task, s), zolmasol_getxc(task, s), zolmasol_getxx(task, s),
+             zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+             zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
     if (r == ZLM_RES_OK) r = trm;
@@ -690,14 +927,12 @@ int32_t zolmasimng_solvetask(zlmtaskt *task)
     if (r != ZLM_RES_OK) return r;
   }
   if (crossedbounds(task)) return ZLM_RES_OK;
-  if (zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF) {
-    simngtimert timer;
-    timer.start = osutil_now();
-    return solvedirect(task, &timer, h);
-  }
   if (zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL)
     resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
-  return h != 0 ? zolmasimng_presolvepath(task, h) : zolmasimng_presolvedcold(task);
+  simngtimert timer;
+  timer.start = osutil_now();
+  return solvecopied(task, &timer, h,
+                     zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF);
 }
 
 int32_t zolmasimng_optimize(zlmtaskt *task)

@@ -3,11 +3,11 @@
 //   zolmasimng_solvetask      the whole run: optimizer check, solutions, crossed
 //                             bounds, the problem copied in minimization form,
 //                             path choice (response code)
-//   zolmasimng_presolvepath   the linear optimizer's chain with presolve; the
-//                             simplex run announced by ZLM_CALLBACK_BEGIN_SIMPLEX /
-//                             ZLM_CALLBACK_END_SIMPLEX, its status kept in
-//                             SIMPLEX_SOLUTION_STATUS; h the hot-start mode
-//                             (0 none, 1 free, 2 status keys)
+//   zolmasimng_presolvepath   presolve, the engine on the reduced problem and
+//                             the basic postsolve; the simplex run announced by
+//                             ZLM_CALLBACK_BEGIN_SIMPLEX / ZLM_CALLBACK_END_SIMPLEX,
+//                             its status kept in SIMPLEX_SOLUTION_STATUS; h the
+//                             hot-start mode (0 none, 1 free, 2 status keys)
 //   zolmasimng_presolvedcold  the presolve path without hot start
 //   zolmasimng_directpath     the engine on the unreduced problem: transformation,
 //                             settings, loading with the hot start, optimize,
@@ -42,8 +42,6 @@ struct simngcbt {
 };
 
 int32_t zolmasimng_solvetask(zlmtaskt *task);
-int32_t zolmasimng_presolvepath(zlmtaskt *task, int32_t h);
-int32_t zolmasimng_presolvedcold(zlmtaskt *task);
 
 // The direct path over the driver's working copies (minimization form; a
 // and the copies have room for the m slack columns). h: 0 none, 1 free,
@@ -57,6 +55,26 @@ int32_t zolmasimng_directpath(zlmtaskt *task, const simngtimert *timer, double s
                               int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
                               double *xc, double *xx, double *y, double *slc, double *suc,
                               double *slx, double *sux, int32_t *trm);
+
+// The presolve path over the same arguments: presolve reduces copies of the
+// arrays, the engine solves the reduced problem and the postsolve maps its
+// basic solution back; the run is announced with ZLM_CALLBACK_BEGIN_SIMPLEX /
+// ZLM_CALLBACK_END_SIMPLEX and its status kept in SIMPLEX_SOLUTION_STATUS.
+// presolvedcold is the path without hot start.
+int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                                int32_t n, const double *c, double cfix, spmatt *a,
+                                const int32_t *bkc, const double *blc, const double *buc,
+                                const int32_t *bkx, const double *blx, const double *bux, int32_t h,
+                                int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                                double *xc, double *xx, double *y, double *slc, double *suc,
+                                double *slx, double *sux, int32_t *trm);
+int32_t zolmasimng_presolvedcold(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
+                                 int32_t n, const double *c, double cfix, spmatt *a,
+                                 const int32_t *bkc, const double *blc, const double *buc,
+                                 const int32_t *bkx, const double *blx, const double *bux,
+                                 int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,
+                                 double *xc, double *xx, double *y, double *slc, double *suc,
+                                 double *slx, double *sux, int32_t *trm);
 
 // The engine's settings from the task's parameters, the objective cuts
 // (minimization form) and the time and ticks left on the run timer.
