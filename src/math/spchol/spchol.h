@@ -287,8 +287,8 @@ int32_t spchol_factorbordered(spcholt *chol, cottont *cotton, int32_t *numpertur
                               double *perturbation, int32_t flag1, int32_t flag2, int32_t c,
                               const int32_t *bcnt, const int64_t *bstart, const int32_t *bidx,
                               double *bval, const bigint *bflops, const int32_t *patoffset,
-                              const int32_t *patlist, int32_t dense, int32_t transposed, int32_t nc,
-                              int32_t e, double *border, int32_t ld);
+                              const int32_t *patlist, int32_t dense, int32_t transposed,
+                              int32_t nc, int32_t e, double *border, int32_t ld);
 
 // ---- Solves (spchol_solve.cpp, spchol_spmat.cpp) ------------------------------------------
 
