@@ -1435,9 +1435,43 @@ void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map
   make_state(words);
   hotstart_holder(start, mapped.data(), x, y, s);
   info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
-  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 1;
-  info.iinf[SIM_IINF_TASKVIEW_HOTSTART_TASKSOURCE] = 1;
-  info.iinf[SIM_IINF_TASKVIEW_HOTSTART_TASKSOURCE_BASIS] = 1;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 0;
+  // How far the new basis lies from the source's: the basis positions whose
+  // column has no counterpart of its own in the source that is basic there
+  // and equal to it (a row's unit column pairs with the same row's); no
+  // distance when the row counts differ. 192 ticks per column compared and
+  // 24 per entry.
+  if (source->problem.numcon == m) {
+    const std::vector<int32_t> &head = holder.s64 ? holder.s64->head : holder.s128->head;
+    std::vector<uint8_t> used(static_cast<size_t>(srcn) + m, 0);
+    int32_t distance = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t j = p < static_cast<int32_t>(head.size()) ? head[p] : -1;
+      int32_t k = -1;
+      if (j >= n && j < n + m) {
+        k = srcn + (j - n);
+      } else if (j >= 0 && j < n && map[j] >= 0 && map[j] < srcn) {
+        const int32_t c = map[j];
+        const simtask_problem &np = problem, &sp = source->problem;
+        info.ticks += 192 + 24 * static_cast<int64_t>(np.colnz(j));
+        if (np.colnz(j) == sp.colnz(c) &&
+            std::equal(np.subi.begin() + np.colptr[j], np.subi.begin() + np.colptr[j + 1],
+                       sp.subi.begin() + sp.colptr[c]) &&
+            std::equal(np.val.begin() + np.colptr[j], np.val.begin() + np.colptr[j + 1],
+                       sp.val.begin() + sp.colptr[c]))
+          k = c;
+      }
+      if (k < 0 || used[k] || !sim_colsta_basic((*srcsta)[k])) {
+        ++distance;
+        continue;
+      }
+      used[k] = 1;
+    }
+    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE] = distance;
+    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = distance == 0;
+  }
+  for (int32_t k = SIM_IINF_HOTSTART_TASKSOURCE; k <= SIM_IINF_HOTSTART_TASKSOURCE_BASIS; ++k)
+    info.iinf[SIM_IINF_TASKVIEW_HOTSTART + k - SIM_IINF_HOTSTART] = info.iinf[k];
 }
 
 int32_t simtask::load_hotstart_basis(const simtask *source, const int32_t *map,

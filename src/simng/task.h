@@ -541,7 +541,13 @@ struct simtask {
   int32_t load_hotstart(const uint8_t *colsta, const double *x, const double *y, const double *s);
   void load_hotstart_impl(const uint8_t *colsta, const double *x, const double *y, const double *s);
   // The same from the state of another task: map[j] is the source's
-  // variable for variable j (-1: none). A source without a state, or with a
+  // variable for variable j (-1 or past the source's variables: none). A
+  // column without a given status takes its counterpart's; the rows' unit
+  // columns take the source's when the row counts agree. The information
+  // items HOTSTART_TASKSOURCE_BASIS_DISTANCE (the new basis positions
+  // without an equal, basic counterpart of their own in the source) and
+  // HOTSTART_TASKSOURCE_BASIS (that distance is 0) tell how much of the
+  // source's basis the new one keeps. A source without a state, or with a
   // state of the other number type, gives load_hotstart.
   int32_t load_hotstart_basis(const simtask *source, const int32_t *map, const uint8_t *colsta,
                               const double *x, const double *y, const double *s);

@@ -6,9 +6,6 @@
 // hot starts.
 //
 // Each function here is the single place where one such service is reached.
-// The simplex states do not exist yet: their functions state what their
-// owner will do and what they do until then, which is the truth for a task
-// without a kept simplex state.
 #ifndef ZOLMA_ZOLMA_ZOLMADAT_HOOKS_H
 #define ZOLMA_ZOLMA_ZOLMADAT_HOOKS_H
 
@@ -27,7 +24,9 @@ struct zlmtaskt;
 // The three solutions (interior 0, basic 1, integer 2).
 #include "zolma/zolmasol.h"
 
-// The simplex states kept with a task for hot starts.
+// The states kept with a task for hot starts: the basis object of the basis
+// solves (zolmabas.cpp) and the simplex engine's state
+// (drivers/zolmasimng_state.cpp).
 void bsimplex_free(zlmtaskt *task);
 void zolmasimng_freestate(zlmtaskt *task);
 

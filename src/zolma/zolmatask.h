@@ -163,6 +163,9 @@ struct zlmtaskt {
   // The basis object of the basis solves (ZLM_initbasissolve), made on
   // first use and kept until the task is cleared.
   struct bsimplext *basisobject;
+  // The simplex state kept for the next hot start (zolmasimng_keepstate),
+  // null when none; released when the task is emptied (zolmasimng_freestate).
+  struct simngstatet *simngstate;
   zolmanam_store names;
 };
 

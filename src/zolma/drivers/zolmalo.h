@@ -98,8 +98,9 @@ void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losol
 struct simlp_input;
 simlp_input zolmasimng_loadproblem(const loproblem &p);
 // An engine result as response code: the stops (iteration limit, stall,
-// the callback) are no error; a memory shortage and an engine failure are
-// reported.
+// the callback) are no error; a memory shortage, a final-solution failure
+// and an engine failure are reported; an engine step whose precondition
+// failed (SIM_RES_ALG_PRECONDITION) is a fatal stop of the task.
 int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r);
 // The engine's iteration counts into the task's information items.
 void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res);

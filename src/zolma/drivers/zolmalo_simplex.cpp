@@ -15,6 +15,7 @@
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas)
@@ -206,6 +207,14 @@ int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
   case SIM_RES_OBJECTIVE_RANGE:
   case SIM_RES_USER_STOP: return ZLM_RES_OK;
   case SIM_RES_SPACE: return resreport_err_space(__FILE__, __LINE__, task);
+  case SIM_RES_FINAL_SOLUTION: return resreport_err_final_solution(__FILE__, __LINE__, task);
+  case SIM_RES_ALG_PRECONDITION: {
+    // An engine step ran without what it needs: an internal fault that ends
+    // the process, unless an exit function takes it (never a success then).
+    const int32_t r =
+        zolmasys_fatalstop(task, __FILE__, __LINE__, "Reached SIM_RES_ALG_PRECONDITION\n");
+    return r != ZLM_RES_OK ? r : ZLM_RES_ERR_INTERNAL;
+  }
   default: return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
   }
 }

@@ -8,6 +8,7 @@
 // writes its solution back into the basic solution.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
+#include "zolma/drivers/zolmasimng_state.h"
 #include "zolma/drivers/zolmasimng_transform.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
@@ -234,13 +236,10 @@ int32_t zolmasimng_loadproblem(zlmtaskt *task, int32_t m, int32_t n, const doubl
     }
     if (r == ZLM_RES_OK && (usekeys || useprimal || usedual)) {
       // A state the task keeps from its last run (ZLM_IPAR_SIM_CACHE) starts
-      // the engine from that run's basis through simtask::load_hotstart_basis,
-      // its columns paired with the new ones by item; that branch belongs
-      // here, before the plain hot start from the status keys and values.
-      r = zolmasimng_simresponse(
-          task,
-          engine->load_hotstart(sta.data(), useprimal ? x.data() : nullptr,
-                                usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr));
+      // the engine from that run's engine task, its columns paired with the
+      // new ones by item; otherwise the plain hot start.
+      r = zolmasimng_loadhotstart(task, rec, engine, sta.data(), useprimal ? x.data() : nullptr,
+                                  usedual ? rowdual.data() : nullptr, usedual ? s.data() : nullptr);
     }
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
@@ -547,13 +546,17 @@ namespace {
 // transformation, engine task, settings, loading with the hot start,
 // optimize, information items and, when nothing failed, the write-back.
 // announce frames the run with ZLM_CALLBACK_BEGIN_SIMPLEX /
-// ZLM_CALLBACK_END_SIMPLEX and keeps its status and basis condition.
+// ZLM_CALLBACK_END_SIMPLEX and keeps its status and basis condition. After
+// the write-back, finish (when given) completes the path's solution; when
+// that succeeds too, the engine task and the record go to the task's cached
+// state (zolmasimng_keepstate, ZLM_IPAR_SIM_CACHE on).
 int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m, int32_t n,
                   const double *rowcost, const double *c, double cfix, spmatt *a,
                   const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,
                   const double *blx, const double *bux, int32_t h, bool announce, int32_t *prosta,
                   int32_t *solsta, int32_t *skc, int32_t *skx, double *xc, double *xx, double *y,
-                  double *slc, double *suc, double *slx, double *sux, int32_t *trm)
+                  double *slc, double *suc, double *slx, double *sux, int32_t *trm,
+                  const std::function<int32_t()> &finish = nullptr)
 {
   const double tol = transformtol(task);
   simngtransformt *rec = SYSENV_CALLOC(task->sys, 1, simngtransformt);
@@ -640,9 +643,9 @@ int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t
     if (r == ZLM_RES_OK) {
       *prosta = pro >= 1 && pro <= 7 ? pro : 0;
       *solsta = sol >= 1 && sol <= 9 ? sol : 0;
-      // The engine task and the record go to the task's cached state
-      // (zolmasimng_keepstate) when ZLM_IPAR_SIM_CACHE is on; until that
-      // state is kept, both are released below.
+      if (finish) r = finish();
+      // Kept, both are null below; else they are freed there.
+      if (r == ZLM_RES_OK) r = zolmasimng_keepstate(task, &rec, &engine);
     }
   }
   simtask_free(&engine, __FILE__, __LINE__);
@@ -784,13 +787,12 @@ int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double
     return static_cast<int32_t>(ZLM_RES_OK);
   };
   if (pre.stats.status != 0) return poststatus(link.basprosta, link.bassolsta);
+  // The engine's answer is postsolved before its state is kept.
   int32_t pro = 0, sol = 0;
-  const int32_t r =
-      runengine(task, timer, sign, m, n, pre.cc.data(), pre.c.data(), pre.obj->cfix, pre.a,
-                pre.bkc.data(), pre.blc.data(), pre.buc.data(), pre.bkx.data(), pre.blx.data(),
-                pre.bux.data(), h, true, &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux, trm);
-  if (r != ZLM_RES_OK) return r;
-  return poststatus(pro, sol);
+  return runengine(task, timer, sign, m, n, pre.cc.data(), pre.c.data(), pre.obj->cfix, pre.a,
+                   pre.bkc.data(), pre.blc.data(), pre.buc.data(), pre.bkx.data(), pre.blx.data(),
+                   pre.bux.data(), h, true, &pro, &sol, skc, skx, xc, xx, y, slc, suc, slx, sux,
+                   trm, [&]() { return poststatus(pro, sol); });
 }
 
 int32_t zolmasimng_presolvedcold(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
