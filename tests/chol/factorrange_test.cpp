@@ -22,15 +22,8 @@ namespace {
 // as a last row.
 SymMatrix normal_matrix(const std::string &file, double shift, uint64_t seed, bool repeat = false)
 {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
+  const zolmatest::Problem p =
+      zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> dval(0.5, 2.0);
   std::vector<std::map<int32_t, double>> cols(p.numvar);

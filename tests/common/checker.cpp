@@ -138,6 +138,19 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
 
 }  // namespace
 
+Problem readproblem(const std::string &path)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  Problem p = gather(task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return p;
+}
+
 Problem gather(ZLMtask_t task)
 {
   Problem p;

@@ -93,6 +93,8 @@ struct Check {
 
 // Gathers the task's data (after reading, before optimizing).
 Problem gather(ZLMtask_t task);
+// The data of the problem file at path, read into a task of its own.
+Problem readproblem(const std::string &path);
 // The solution of the given kind, duals in the minimization form (an integer
 // solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);

@@ -14,6 +14,7 @@
 #include "cpub/sysenv.h"
 #include "simng/lopro.h"
 #include "simng/task.h"
+#include "zolma.h"
 
 namespace simtask_test {
 
@@ -78,6 +79,10 @@ inline lopro view_from_columns(int32_t m, const std::vector<int64_t> &ptr,
   EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
   return lp;
 }
+
+// Whether a bound key gives a finite lower (upper) bound.
+inline bool has_low(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+inline bool has_up(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
 
 }  // namespace simtask_test
 

@@ -19,6 +19,8 @@
 namespace {
 
 using simtask_test::Env;
+using simtask_test::has_low;
+using simtask_test::has_up;
 using simtask_test::TaskPtr;
 using zolmatest::Problem;
 
@@ -26,20 +28,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Problem read_instance(const std::string &file)
 {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  Problem p = zolmatest::gather(task);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
-  return p;
+  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
 }
-
-bool has_low(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
-bool has_up(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
 
 // How the loaded problem differs from the instance: variable `bounded`
 // gets the bounds [lo, up]; with `copied` >= 0 a copy of that variable's

@@ -37,25 +37,15 @@ using zolmatest::Solution;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using simtask_test::Env;
+using simtask_test::has_low;
+using simtask_test::has_up;
 using simtask_test::TaskPtr;
 
 // An instance read through the public interface.
 Problem read_instance(const std::string &file)
 {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
-  EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
-  Problem p = zolmatest::gather(task);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
-  return p;
+  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
 }
-
-bool has_low(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
-bool has_up(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
 
 // The problem in equality form: the variables, then one slack per row with
 // a_iᵀx − t_i = 0 and the row's bounds on t_i. cost_of and bounds of
