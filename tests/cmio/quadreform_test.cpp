@@ -827,3 +827,71 @@ TEST_F(QuadreformSolve, LinearRowsTightenTheBoundsTheCloneTakes)
     ZLM_deletetask(&task);
   }
 }
+
+// The bounds the clone takes hold every integer point of the linear rows:
+// random rows (some of them equations) over small general integers and a
+// binary, a nonconvex objective and a quadratic row the step must not read;
+// every grid point that meets the linear rows lies within the clone's
+// bounds, and some models are tightened.
+TEST_F(QuadreformSolve, TightenedBoundsKeepEveryPointOfTheLinearRows)
+{
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coef(-4, 4), lo(-2, 0), width(1, 4), side(-3, 6);
+  int32_t tightened = 0;
+  for (int k = 0; k < 150; ++k) {
+    SCOPED_TRACE(testing::Message() << "model " << k);
+    Model m;
+    for (int j = 0; j < 3; ++j) {
+      const double l = lo(rng);
+      m.addvar(coef(rng), l, l + width(rng), true);
+    }
+    m.addvar(coef(rng), 0, 1, true);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 0, 1, coef(rng) == 0 ? 1.0 : -2.0);
+    Model::product(&m.qobj, 2, 3, 1.0);
+    const int rows = 1 + k % 3;
+    for (int r = 0; r < rows; ++r) {
+      std::vector<double> a(static_cast<size_t>(m.n()));
+      for (double &v : a) v = coef(rng);
+      const double b = side(rng);
+      if (r == 1 && k % 4 == 0)
+        m.addrow(a, b, b);
+      else if (r % 2 == 0)
+        m.addrow(a, -inf, b);
+      else
+        m.addrow(a, b - 4, inf);
+    }
+    // x0 x2 >= 1: a quadratic row whose points the bounds need not keep
+    // apart from those of the linear rows.
+    std::vector<std::vector<double>> q = m.zero();
+    Model::product(&q, 0, 2, 1.0);
+    m.addrow(std::vector<double>(static_cast<size_t>(m.n()), 0.0), 1, inf, q);
+    std::vector<double> lb, ub;
+    std::vector<int32_t> types;
+    clonebounds(env, m, &lb, &ub, &types);
+    if (HasFatalFailure()) return;
+    bool tighter = false;
+    for (int32_t j = 0; j < m.n(); ++j) tighter = tighter || lb[j] > m.lb[j] || ub[j] < m.ub[j];
+    tightened += tighter;
+    std::vector<double> x(static_cast<size_t>(m.n()));
+    std::function<void(int32_t)> walk = [&](int32_t j) {
+      if (j == m.n()) {
+        for (size_t r = 0; r + 1 < m.rows.size(); ++r) {
+          const double a = m.activity(r, x);
+          if (a < m.rlo[r] - 1e-9 || a > m.rup[r] + 1e-9) return;
+        }
+        for (int32_t t = 0; t < m.n(); ++t) {
+          EXPECT_GE(x[t], lb[t] - 1e-9) << t;
+          EXPECT_LE(x[t], ub[t] + 1e-9) << t;
+        }
+        return;
+      }
+      for (double v = m.lb[j]; v <= m.ub[j] + 1e-12; v += 1.0) {
+        x[j] = v;
+        walk(j + 1);
+      }
+    };
+    walk(0);
+  }
+  EXPECT_GT(tightened, 20);
+}
