@@ -407,4 +407,31 @@ TEST_F(Restart, PresolveRunsTakeTheDriversSetting)
   EXPECT_EQ(zlmi_solve(o.get()), ZLMI_RES_ERR_FOPEN);
 }
 
+// A stop asked for at the begin of a restart's presolve ends the restart
+// with the stop before anything is reduced; the end of the presolve is told
+// all the same.
+TEST_F(Restart, StopAtTheBeginOfTheRestartsPresolve)
+{
+  linked(4, 60, 8);
+  make(1);
+  o->s.maxbranches = 10;
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+  ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+  o->s.maxbranches = -1;
+  const size_t recs = o->presolved.stack.size();
+  std::vector<int32_t> events;
+  o->callback = [&](int32_t event) {
+    events.push_back(event);
+    return event == ZLMI_EVENT_BEGIN_PRESOLVE ? ZLMI_RES_TRM_USER_CB : ZLMI_RES_OK;
+  };
+  bool restarted = false;
+  EXPECT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_TRM_USER_CB);
+  o->callback = nullptr;
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(events, (std::vector<int32_t>{ZLMI_EVENT_RESTART, ZLMI_EVENT_BEGIN_PRESOLVE,
+                                          ZLMI_EVENT_END_PRESOLVE}));
+  EXPECT_EQ(o->presolved.stack.size(), recs);
+  EXPECT_EQ(o->stats.presolveruns, 2);
+}
+
 }  // namespace

@@ -75,7 +75,11 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted);
 // as it was. A ZLMI_res_e.
 int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // Restarts unless the restart limit is reached (then 0 and nothing happens,
-// restarted false): the search from the root that follows gives the result.
+// restarted false): the global bounds go to the hull of the open nodes, the
+// root cuts become rows, the jobs and the tree go, the pseudocosts are
+// mapped, and a presolve run (ZLMI_presolve_run, the first since the
+// restart, with the driver's setting) reduces the problem before the search
+// from the root that follows gives the result.
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
