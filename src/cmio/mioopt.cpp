@@ -1396,30 +1396,48 @@ ZLMI_probcounts countproblem(const ZLMI_prob &p, const double *lb, const double 
 // The symmetries of the problem under its global bounds, kept for the
 // search when there are generators.
 //
-// Orbitopes come first: their components are propagated through them in
-// the search, and those of a static kind are fixed here once, on the global
-// bounds, and leave the record. False when the orbitopes cannot be made, so
-// that the search runs without symmetry.
-bool orbitopefixings(ZLMI_zlmi *o, const ZLMI_prob &q, ZLMI_symmetry *sym)
+// The record's static orbitope fixings on the global bounds, with the
+// number of bounds they moved in *moved. False when the fixings cannot be
+// listed, so that the search runs without symmetry.
+bool staticfixings(ZLMI_zlmi *o, ZLMI_symmetry *sym, int64_t *moved)
 {
+  *moved = 0;
   std::vector<int32_t> fixone, fixzero;
-  if (ZLMI_symmetry_findorbitopes(sym, o->s, q, true) != ZLMI_RES_OK ||
-      ZLMI_symmetry_getstaticfixings(sym, &fixone, &fixzero) != ZLMI_RES_OK)
-    return false;
+  if (ZLMI_symmetry_getstaticfixings(sym, &fixone, &fixzero) != ZLMI_RES_OK) return false;
   // Fixings that the bounds already contradict leave the bounds alone; the
   // search then finds the contradiction itself.
   for (int32_t j : fixone)
     if (o->gub[j] < 1.0) return true;
   for (int32_t j : fixzero)
     if (o->glb[j] > 0.0) return true;
-  for (int32_t j : fixone) o->glb[j] = 1.0;
-  for (int32_t j : fixzero) o->gub[j] = 0.0;
+  for (int32_t j : fixone) {
+    *moved += o->glb[j] != 1.0;
+    o->glb[j] = 1.0;
+  }
+  for (int32_t j : fixzero) {
+    *moved += o->gub[j] != 0.0;
+    o->gub[j] = 0.0;
+  }
   o->stats.symmetryfixed += static_cast<int64_t>(fixone.size() + fixzero.size());
   return true;
 }
 
-void detectsymmetry(ZLMI_zlmi *o)
+// Orbitopes come first: their components are propagated through them in
+// the search, and those of a static kind are fixed here once, on the global
+// bounds, and leave the record. False when the orbitopes cannot be made.
+bool orbitopefixings(ZLMI_zlmi *o, const ZLMI_prob &q, ZLMI_symmetry *sym, int64_t *moved)
 {
+  *moved = 0;
+  return ZLMI_symmetry_findorbitopes(sym, o->s, q, true) == ZLMI_RES_OK &&
+         staticfixings(o, sym, moved);
+}
+
+// The symmetries of the problem under its global bounds, kept for the
+// search when there are generators; the bounds the static fixings moved in
+// *moved.
+void detectsymmetry(ZLMI_zlmi *o, int64_t *moved)
+{
+  *moved = 0;
   const ZLMI_prob &p = o->prob;
   o->symmetry.reset();
   o->symmetryrestarts = o->restart.count;
@@ -1439,7 +1457,7 @@ void detectsymmetry(ZLMI_zlmi *o)
   const bool withrels = o->rels.vars.size() == static_cast<size_t>(q.numvar);
   bool found = ZLMI_symmetry_detect(q, o->s, sym.get(), withrels ? &o->rels : nullptr) > 0;
   if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
-  if (found) found = orbitopefixings(o, q, sym.get());
+  if (found) found = orbitopefixings(o, q, sym.get(), moved);
   if (found) o->symmetry = std::move(sym);
   o->stats.symmetrytime +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - ts).count();
@@ -1569,12 +1587,35 @@ ZLMI_relations *modelimplications(ZLMI_zlmi *o)
   return any ? &o->rels : nullptr;
 }
 
+// The global bounds propagated over the rows after symmetry fixings;
+// false when they prove the problem infeasible.
+bool propagatefixings(ZLMI_zlmi *o)
+{
+  return ZLMI_prob_propagate(o->prob, o->s, o->glb.data(), o->gub.data(), nullptr);
+}
+
 }  // namespace
 
 int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o)
 {
-  detectsymmetry(o);
-  return aggregateorbits(o);
+  // Passes while the static fixings move bounds: the fixings propagate over
+  // the rows, and the generators left are checked on what that gives before
+  // their fixings and orbits are taken.
+  for (int32_t pass = 0;; ++pass) {
+    int64_t moved = 0;
+    if (pass == 0) {
+      detectsymmetry(o, &moved);
+    } else {
+      revalidatesymmetry(o);
+      if (o->symmetry && !staticfixings(o, o->symmetry.get(), &moved)) o->symmetry.reset();
+    }
+    ++o->stats.symmetrypasses;
+    if (!o->symmetry)
+      return moved > 0 && !propagatefixings(o) ? ZLMI_RES_TRM_MIO_INFEAS : ZLMI_RES_OK;
+    if (int32_t r = aggregateorbits(o)) return r;
+    if (moved == 0) return ZLMI_RES_OK;
+    if (!propagatefixings(o)) return ZLMI_RES_TRM_MIO_INFEAS;
+  }
 }
 
 int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o)
@@ -1597,7 +1638,7 @@ namespace {
 // prepared and propagated (with the cones), probing and the reductions in
 // turn, the symmetry step, the decomposition step and the clique table.
 // 16 when the problem is infeasible.
-int32_t presolvesteps(ZLMI_zlmi *o)
+int32_t presolvesteps(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
 {
   const ZLMI_prob &p = o->prob;
   const auto t0 = std::chrono::steady_clock::now();
@@ -1606,7 +1647,7 @@ int32_t presolvesteps(ZLMI_zlmi *o)
   // and semidefinite parts would not pass the task of the reduced rows.
   if (o->s.presolve && !p.quadobj && !p.quadcon && !p.semidefinite) {
     if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved, &infeasible,
-                                                modelimplications(o)))
+                                                modelimplications(o), setting.noparallelrows))
       return r;
     o->glb = p.lb;
     o->gub = p.ub;
@@ -1653,15 +1694,12 @@ int32_t presolvesteps(ZLMI_zlmi *o)
           {ZLMI_PRESOLVETYPE_PROBING_BOUND_IMPROVEMENTS, probing.tightened},
           {ZLMI_PRESOLVETYPE_PROBING_BOUND_FIXED, probing.fixed},
           {ZLMI_PRESOLVETYPE_PROBING_SUBST, static_cast<int64_t>(probing.subst.size())}};
-      std::vector<std::pair<const char *, int64_t>> lines;
       for (const auto &[kind, count] : counts) {
         o->presolved.stats[kind] += count;
-        lines.emplace_back(ZLMI_presolvetype_name(kind), count);
         if (count != 0 && ZLMI_settings_hasdebugswitch(o->s, "presolve_stat"))
           std::printf("  %-48s %lld\n", ZLMI_presolvetype_name(kind),
                       static_cast<long long>(count));
       }
-      if (int32_t r = ZLMI_debug_appendstats(o->s, lines)) return r;
       if (pass == 0) {
         o->probed = {std::move(probing.impls), std::move(probing.pairs), o->presolved.stack.size()};
       } else {
@@ -1707,8 +1745,9 @@ int32_t presolvesteps(ZLMI_zlmi *o)
     if (reduce) {
       o->prob.lb = o->glb;
       o->prob.ub = o->gub;
-      if (int32_t r = ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved,
-                                                  &infeasible, modelimplications(o)))
+      if (int32_t r =
+              ZLMI_presolve_reduceinplace(o->task, o->s, &o->prob, &o->presolved, &infeasible,
+                                          modelimplications(o), setting.noparallelrows))
         return r;
       feasible = !infeasible;
       o->glb = p.lb;
@@ -1720,8 +1759,13 @@ int32_t presolvesteps(ZLMI_zlmi *o)
     }
     if (!reduce || !feasible || pass + 1 >= o->prober.passes) break;
   }
-  if (feasible)
-    if (int32_t r = ZLMI_presolve_symmetry(o)) return r;
+  if (feasible) {
+    const int32_t r = ZLMI_presolve_symmetry(o);
+    if (r == ZLMI_RES_TRM_MIO_INFEAS)
+      feasible = false;
+    else if (r != ZLMI_RES_OK)
+      return r;
+  }
   if (feasible) {
     const int32_t r = ZLMI_presolve_decompose(o);
     if (r == ZLMI_RES_TRM_MIO_INFEAS)
@@ -1746,10 +1790,53 @@ int32_t presolvesteps(ZLMI_zlmi *o)
 
 }  // namespace
 
-int32_t ZLMI_presolve_run(ZLMI_zlmi *o)
+namespace {
+
+// The totals of the reductions by kind, appended to the settings'
+// statistics file when it has one. A ZLMI_res_e.
+int32_t writestatsfile(const ZLMI_zlmi *o)
+{
+  const ZLMI_settings &s = o->s;
+  if (s.statpath.empty()) return ZLMI_RES_OK;
+  std::FILE *f = std::fopen(s.statpath.c_str(), "a");
+  if (!f) return ZLMI_RES_ERR_FOPEN;
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%lld", static_cast<long long>(o->presolved.stats[k]));
+    ZLMI_debug_writestatline(s, f, ZLMI_presolvetype_name(k), value);
+  }
+  std::fclose(f);
+  return ZLMI_RES_OK;
+}
+
+// A restart's run: the reductions on the problem as the search leaves it.
+int32_t restartsteps(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  const int32_t r = zlmi_restart_presolve(o, setting.noparallelrows);
+  o->stats.presolvetime +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  o->stats.presolved = countproblem(o->prob, o->glb.data(), o->gub.data());
+  return r;
+}
+
+}  // namespace
+
+ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o)
+{
+  ZLMI_presolvesetting setting;
+  setting.noparallelrows = o->cutgen && o->cutgen->rows.size() > 0;
+  setting.statsfile = !o->issubmip && o->restart.count == 0 && o->stats.presolveruns == 0;
+  return setting;
+}
+
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
 {
   const ZLMI_prob &p = o->prob;
-  o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
+  const bool restarted = o->restart.count > 0;
+  if (!restarted) o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
+  ++o->stats.presolveruns;
+  ++o->restart.presolveruns;
   // A sub-problem's callback answers from its parent's termination test,
   // which reads the node store that a parent before its root has empty:
   // only the callback of a solve of its own can stop the run at its begin
@@ -1757,11 +1844,14 @@ int32_t ZLMI_presolve_run(ZLMI_zlmi *o)
   const bool own = !o->issubmip;
   int32_t r = zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   if (!own) r = ZLMI_RES_OK;
-  if (r == ZLMI_RES_OK) r = presolvesteps(o);
+  if (r == ZLMI_RES_OK) r = restarted ? restartsteps(o, setting) : presolvesteps(o, setting);
   // The end of the presolve is told on every way out; its answer counts
   // only when the run went well.
   const int32_t answer = zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
-  return r == ZLMI_RES_OK && own ? answer : r;
+  if (r == ZLMI_RES_OK && own) r = answer;
+  if (setting.statsfile)
+    if (int32_t w = writestatsfile(o)) r = w;
+  return r;
 }
 
 ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
@@ -1930,7 +2020,8 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   if (int32_t r = ZLMI_presolve_checkprob(o->s, &o->prob)) return r;
   o->glb = o->prob.lb;
   o->gub = o->prob.ub;
-  if (int32_t r = ZLMI_presolve_run(o)) return r;
+  if (o->restart.presolveruns < ZLMI_PRESOLVE_MAXRUNS)
+    if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
   o->numericeps = zlmi_numeric_eps(o->s, o->prob);
   ZLMI_conflictstore_init(&o->conflicts, o->prob);
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];

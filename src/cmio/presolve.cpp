@@ -3049,11 +3049,15 @@ int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
 }
 
 int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
-                                    ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels)
+                                    ZLMI_presolved *out, bool *infeasible, ZLMI_relations *rels,
+                                    bool noparallelrows)
 {
   const auto t0 = std::chrono::steady_clock::now();
   ZLMI_presolve pre;
   ZLMI_presolve_create(s, &pre);
+  if (noparallelrows)
+    ZLMI_presolve_setenabled(&pre, ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION,
+                             false);
   pre.firstrun = !out->active;
   // The debug token "presolve_sweeprows" brings back the row pass over
   // every row in every round.

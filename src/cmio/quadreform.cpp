@@ -15,11 +15,12 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miores.h"
+#include "cmio/include/presolve.h"
 #include "cmio/include/quadterm.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaqo.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmainfo.h"
-#include "zolma/drivers/zolmaqo.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 
@@ -28,41 +29,6 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 int32_t res(int32_t r) { return ZLMI_res_from_taskres(r, __FILE__, __LINE__); }
-
-// Whether v is an integer up to rounding in its last digits.
-bool nearint(double v)
-{
-  return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v));
-}
-
-// Continuous variables that the linear equations hold integer: in a row
-// a x + sum a_k y_k = b whose other variables are all integer, x is integer
-// when every a_k / a and b / a is. A variable made integer may make others
-// so, until nothing changes.
-void impliedintegers(const ZLMI_prob &prob, std::vector<int32_t> *types)
-{
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int32_t i = 0; i < prob.numcon; ++i) {
-      if (!prob.rowlinear[i] || prob.rlo[i] != prob.rup[i] || !std::isfinite(prob.rlo[i])) continue;
-      int32_t cont = -1, ncont = 0;
-      double a = 0.0;
-      for (int64_t k = prob.rowbeg[i]; k < prob.rowbeg[i + 1]; ++k)
-        if ((*types)[prob.rowind[k]] != ZLM_VAR_TYPE_INT && prob.rowval[k] != 0.0) {
-          cont = prob.rowind[k];
-          a = prob.rowval[k];
-          ++ncont;
-        }
-      if (ncont != 1 || !nearint(prob.rlo[i] / a)) continue;
-      bool integral = true;
-      for (int64_t k = prob.rowbeg[i]; integral && k < prob.rowbeg[i + 1]; ++k)
-        if (prob.rowind[k] != cont) integral = nearint(prob.rowval[k] / a);
-      if (!integral) continue;
-      (*types)[cont] = ZLM_VAR_TYPE_INT;
-      changed = true;
-    }
-  }
-}
 
 // Step 1: bounds and keys of the task, tightened by propagation over its
 // linear rows when that proves nothing infeasible.
@@ -82,13 +48,25 @@ int32_t tightenbounds(ZLMI_qrun *run)
     if (run->bk[j] == ZLM_BK_UP || run->bk[j] == ZLM_BK_FR) run->bl[j] = -inf;
     if (run->bk[j] == ZLM_BK_LO || run->bk[j] == ZLM_BK_FR) run->bu[j] = inf;
   }
+  // The presolve's restricted run on the task's linear rows (the quadratic
+  // rows count as free, the objective as zero): what it learns holds at
+  // every point of the task. Its reductions tighten integer variables
+  // only; the propagation over the linear rows that follows gives the
+  // continuous ones their implied bounds.
   ZLMI_prob prob;
   if (int32_t r = miomain_buildfromtask(task, &prob)) return r;
-  std::vector<double> lb = prob.lb, ub = prob.ub;
+  std::vector<double> lb(run->bl), ub(run->bu);
+  std::vector<char> isint(prob.isint);
+  bool infeasible = false;
+  if (int32_t r = ZLMI_presolve_tightenbounds(prob, *run->s, &lb, &ub, &isint, &infeasible))
+    return r;
+  if (infeasible) return ZLMI_RES_OK;
+  prob.isint = isint;
   if (!ZLMI_prob_prepare(prob, *run->s, lb.data(), ub.data()) ||
       !ZLMI_prob_propagate(prob, *run->s, lb.data(), ub.data(), nullptr))
     return ZLMI_RES_OK;
   for (int32_t j = 0; j < n; ++j) {
+    if (isint[j] && run->types[j] != ZLM_VAR_TYPE_INT) run->types[j] = ZLM_VAR_TYPE_INT;
     const bool tighter = (std::isfinite(lb[j]) && lb[j] > run->bl[j]) ||
                          (std::isfinite(ub[j]) && ub[j] < run->bu[j]);
     if (!tighter) continue;
@@ -101,7 +79,6 @@ int32_t tightenbounds(ZLMI_qrun *run)
                  : run->bl[j] == run->bu[j] ? ZLM_BK_FX
                                             : ZLM_BK_RA;
   }
-  impliedintegers(prob, &run->types);
   return ZLMI_RES_OK;
 }
 

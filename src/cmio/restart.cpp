@@ -47,14 +47,9 @@ int32_t cutstorows(ZLMI_zlmi *o)
   return zlmi_renewrowtask(o);
 }
 
-// The problem presolved once more under the tightened global bounds, when
-// the presolve is on: the incumbent and the learned rows are crushed into
-// the reduced problem's variables (learned rows naming a merged variable
-// go), and the relations and the clique table are built anew. When the
-// incumbent does not survive the crushing (its expansion fails the original
-// problem or changes its objective), the problem stays as it was. A
-// ZLMI_res_e.
-int32_t represolve(ZLMI_zlmi *o)
+}  // namespace
+
+int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows)
 {
   if (!o->presolved.active || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
   const ZLMI_settings &s = o->s;
@@ -70,6 +65,9 @@ int32_t represolve(ZLMI_zlmi *o)
     if (withimpls && ZLMI_relations_clone(o->rels, false, false, &rels)) return ZLMI_RES_ERR_SPACE;
     ZLMI_presolve presolver;
     ZLMI_presolve_create(s, &presolver);
+    if (noparallelrows)
+      ZLMI_presolve_setenabled(&presolver,
+                               ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION, false);
     if (withimpls)
       if (int32_t r = ZLM_getdouparam(o->task, ZLM_DPAR_MIO_DJC_MAX_BIGM, &presolver.bigmlimit))
         return ZLMI_res_from_taskres(r, __FILE__, __LINE__);
@@ -139,8 +137,6 @@ int32_t represolve(ZLMI_zlmi *o)
   }
   return ZLMI_RES_OK;
 }
-
-}  // namespace
 
 int32_t zlmi_collect_rows(ZLMI_zlmi *o, std::vector<ZLMI_conflictrow> rows[3], bool usefulonly)
 {
@@ -278,7 +274,6 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   }
   if (o->heur)
     for (auto &job : o->heur->jobs) job->hasnode = false;
-  if (int32_t r = represolve(o)) return r;
   // The pseudocosts keep each variable's history as one observation of its
   // mean, so that the new search's own observations soon outweigh it; the
   // variables keep their positions through the presolve.
@@ -287,6 +282,8 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
     std::iota(same.begin(), same.end(), 0);
     if (int32_t r = zlmi_map_pseudocosts(o, same.data(), o->prob.numvar)) return r;
   }
+  o->restart.presolveruns = 0;
+  if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
   try {
     o->conflicts.dirty = true;
     ZLMI_conflictstore_compile(&o->conflicts, o->prob);

@@ -720,3 +720,178 @@ TEST_F(QuadreformSolve, ConvexRowWhoseKeptPartIsNotConvexStaysQuadratic)
 }
 
 }  // namespace
+
+namespace {
+
+// The bounds of the clone's first n variables.
+void clonebounds(ZLMenv_t env, const Model &m, std::vector<double> *lb, std::vector<double> *ub,
+                 std::vector<int32_t> *types)
+{
+  ZLMtask_t task = m.build(env);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, 0);
+  ZLMtask_t clone = nullptr;
+  ASSERT_EQ(ZLMI_quadreform(s, std::chrono::steady_clock::now(), task,
+                            ZLM_MIO_QCQO_REFORMULATION_METHOD_LINEARIZATION, &clone),
+            ZLMI_RES_OK);
+  ASSERT_NE(clone, nullptr);
+  lb->assign(m.n(), 0.0);
+  ub->assign(m.n(), 0.0);
+  types->assign(m.n(), 0);
+  for (int32_t j = 0; j < m.n(); ++j) {
+    int32_t key = 0;
+    ASSERT_EQ(ZLM_getvarbound(clone, j, &key, &(*lb)[j], &(*ub)[j]), ZLM_RES_OK);
+    if (key == ZLM_BK_UP || key == ZLM_BK_FR) (*lb)[j] = -inf;
+    if (key == ZLM_BK_LO || key == ZLM_BK_FR) (*ub)[j] = inf;
+    ASSERT_EQ(ZLM_getvartype(clone, j, &(*types)[j]), ZLM_RES_OK);
+  }
+  ZLM_deletetask(&clone);
+  ZLM_deletetask(&task);
+}
+
+}  // namespace
+
+// The first step tightens the bounds the clone takes by the presolve's
+// reductions on the linear rows: a row side rounded by the common divisor
+// of its integer coefficients, a continuous variable that an equation holds
+// integer, and continuous variables get the bounds their rows imply. The products' rows are built
+// on these bounds, and the solve reaches the optimum all the same.
+TEST_F(QuadreformSolve, LinearRowsTightenTheBoundsTheCloneTakes)
+{
+  struct tightcase {
+    const char *what;
+    Model m;
+    std::vector<double> lb, ub;  // the clone's bounds of the task's variables
+    int32_t implied;             // a continuous variable that becomes integer, or -1
+    double optimum;              // of the minimization
+  };
+  std::vector<tightcase> cases;
+  {
+    // min -b x - y / 2, b binary, x and y continuous in [0, 10], x <= y and
+    // x + y <= 1: bounds 1 from the second row, optimum -3/4 at x = y = 1/2.
+    Model m;
+    m.addvar(0, 0, 1, true);
+    m.addvar(0, 0, 10, false);
+    m.addvar(-0.5, 0, 10, false);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 0, 1, -1.0);
+    m.addrow({0, 1, -1}, -inf, 0);
+    m.addrow({0, 1, 1}, -inf, 1);
+    cases.push_back({"continuous", m, {0, 0, 0}, {1, 1, 1}, -1, -0.75});
+  }
+  {
+    // min -x0 x1 over integers in [0, 10] with 2 x0 + 2 x1 <= 5.
+    Model m;
+    m.addvar(0, 0, 10, true);
+    m.addvar(0, 0, 10, true);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 0, 1, -1.0);
+    m.addrow({2, 2}, -inf, 5);
+    cases.push_back({"common divisor", m, {0, 0}, {2, 2}, -1, -1});
+  }
+  {
+    // min z - x z with x = 2 y1 + y2 (y integer in [0, 3]): x integer in
+    // [0, 9], optimum -16 at x = 9, z = 2.
+    Model m;
+    m.addvar(0, 0, 3, true);
+    m.addvar(0, 0, 3, true);
+    m.addvar(0, 0, 20, false);
+    m.addvar(1, 0, 2, false);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 2, 3, -1.0);
+    m.addrow({-2, -1, 1, 0}, 0, 0);
+    cases.push_back({"implied integer", m, {0, 0, 0, 0}, {3, 3, 9, 2}, 2, -16});
+  }
+  for (const tightcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> lb, ub;
+    std::vector<int32_t> types;
+    clonebounds(env, c.m, &lb, &ub, &types);
+    for (int32_t j = 0; j < c.m.n(); ++j) {
+      EXPECT_NEAR(lb[j], c.lb[j], 1e-6) << j;
+      EXPECT_NEAR(ub[j], c.ub[j], 1e-6) << j;
+    }
+    if (c.implied >= 0) EXPECT_EQ(types[c.implied], ZLM_VAR_TYPE_INT);
+    ZLMtask_t task = c.m.build(env);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_QCQO_REFORMULATION_METHOD,
+                              ZLM_MIO_QCQO_REFORMULATION_METHOD_LINEARIZATION),
+              ZLM_RES_OK);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), ZLM_RES_OK);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    std::vector<double> x(static_cast<size_t>(c.m.n()));
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITG, x.data()), ZLM_RES_OK);
+    EXPECT_TRUE(c.m.feasible(x, 1e-6));
+    EXPECT_NEAR(c.m.objective(x), c.optimum, 1e-6);
+    ZLM_deletetask(&task);
+  }
+}
+
+// The bounds the clone takes hold every integer point of the linear rows:
+// random rows (some of them equations) over small general integers and a
+// binary, a nonconvex objective and a quadratic row the step must not read;
+// every grid point that meets the linear rows lies within the clone's
+// bounds, and some models are tightened.
+TEST_F(QuadreformSolve, TightenedBoundsKeepEveryPointOfTheLinearRows)
+{
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coef(-4, 4), lo(-2, 0), width(1, 4), side(-3, 6);
+  int32_t tightened = 0;
+  for (int k = 0; k < 150; ++k) {
+    SCOPED_TRACE(testing::Message() << "model " << k);
+    Model m;
+    for (int j = 0; j < 3; ++j) {
+      const double l = lo(rng);
+      m.addvar(coef(rng), l, l + width(rng), true);
+    }
+    m.addvar(coef(rng), 0, 1, true);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 0, 1, coef(rng) == 0 ? 1.0 : -2.0);
+    Model::product(&m.qobj, 2, 3, 1.0);
+    const int rows = 1 + k % 3;
+    for (int r = 0; r < rows; ++r) {
+      std::vector<double> a(static_cast<size_t>(m.n()));
+      for (double &v : a) v = coef(rng);
+      const double b = side(rng);
+      if (r == 1 && k % 4 == 0)
+        m.addrow(a, b, b);
+      else if (r % 2 == 0)
+        m.addrow(a, -inf, b);
+      else
+        m.addrow(a, b - 4, inf);
+    }
+    // x0 x2 >= 1: a quadratic row whose points the bounds need not keep
+    // apart from those of the linear rows.
+    std::vector<std::vector<double>> q = m.zero();
+    Model::product(&q, 0, 2, 1.0);
+    m.addrow(std::vector<double>(static_cast<size_t>(m.n()), 0.0), 1, inf, q);
+    std::vector<double> lb, ub;
+    std::vector<int32_t> types;
+    clonebounds(env, m, &lb, &ub, &types);
+    if (HasFatalFailure()) return;
+    bool tighter = false;
+    for (int32_t j = 0; j < m.n(); ++j) tighter = tighter || lb[j] > m.lb[j] || ub[j] < m.ub[j];
+    tightened += tighter;
+    std::vector<double> x(static_cast<size_t>(m.n()));
+    std::function<void(int32_t)> walk = [&](int32_t j) {
+      if (j == m.n()) {
+        for (size_t r = 0; r + 1 < m.rows.size(); ++r) {
+          const double a = m.activity(r, x);
+          if (a < m.rlo[r] - 1e-9 || a > m.rup[r] + 1e-9) return;
+        }
+        for (int32_t t = 0; t < m.n(); ++t) {
+          EXPECT_GE(x[t], lb[t] - 1e-9) << t;
+          EXPECT_LE(x[t], ub[t] + 1e-9) << t;
+        }
+        return;
+      }
+      for (double v = m.lb[j]; v <= m.ub[j] + 1e-12; v += 1.0) {
+        x[j] = v;
+        walk(j + 1);
+      }
+    };
+    walk(0);
+  }
+  EXPECT_GT(tightened, 20);
+}

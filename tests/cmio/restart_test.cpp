@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/cutgen.h"
@@ -299,12 +301,16 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     const size_t recs = o->presolved.stack.size();
     // The pseudocosts go into the new search with one observation of each
     // variable's mean per direction (the variables keep their positions):
-    // looked at in the first event after the restart's own.
+    // looked at in the first event after the restart's own, the begin of
+    // its presolve.
     const ZLMI_pscost before = o->pscost;
     ASSERT_GT(before.downtotalcount + before.uptotalcount, 0);
     bool sawrestart = false, checked = false;
+    std::vector<int32_t> presolveevents;
     ZLMI_zlmi *oo = o.get();
     o->callback = [&](int32_t event) {
+      if (sawrestart && (event == ZLMI_EVENT_BEGIN_PRESOLVE || event == ZLMI_EVENT_END_PRESOLVE))
+        presolveevents.push_back(event);
       if (event == ZLMI_EVENT_RESTART) {
         sawrestart = true;
       } else if (sawrestart && !checked) {
@@ -336,6 +342,12 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
     EXPECT_EQ(o->restart.count, 1);
+    // The restart's presolve is a run of its own, told and counted as one,
+    // the first since the restart.
+    EXPECT_EQ(presolveevents,
+              (std::vector<int32_t>{ZLMI_EVENT_BEGIN_PRESOLVE, ZLMI_EVENT_END_PRESOLVE}));
+    EXPECT_EQ(o->stats.presolveruns, 2);
+    EXPECT_EQ(o->restart.presolveruns, 1);
     // The cut rows joined the rows, which the presolve may then reduce.
     EXPECT_LE(o->prob.numcon, rows + cuts);
     represolved += o->presolved.stack.size() > recs;
@@ -346,6 +358,80 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     EXPECT_FALSE(restarted);
   }
   EXPECT_GE(represolved, 2);
+}
+
+// The setting the solve driver gives a presolve run: the statistics file
+// only for the first run of a solve of its own that has not restarted,
+// parallel rows kept apart while the first job's root cuts stand as rows.
+// The file gets the run's total of every reduction kind.
+TEST_F(Restart, PresolveRunsTakeTheDriversSetting)
+{
+  knapsack(3, 30, 3);
+  make(1);
+  const std::string path = ::testing::TempDir() + "mio_restart_presolve_stat.csv";
+  std::remove(path.c_str());
+  o->s.statpath = path;
+  o->s.statname = "knap";
+  o->s.statkey = "k1";
+  ZLMI_presolvesetting first = zlmi_presolvesetting(o.get());
+  EXPECT_TRUE(first.statsfile);
+  EXPECT_FALSE(first.noparallelrows);
+  o->issubmip = true;
+  EXPECT_FALSE(zlmi_presolvesetting(o.get()).statsfile);
+  o->issubmip = false;
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+  EXPECT_EQ(o->stats.presolveruns, 1);
+  const ZLMI_presolvesetting later = zlmi_presolvesetting(o.get());
+  EXPECT_FALSE(later.statsfile);
+  EXPECT_EQ(later.noparallelrows, o->cutgen && o->cutgen->rows.size() > 0);
+  std::FILE *f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> lines;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) lines.emplace_back(line);
+  std::fclose(f);
+  std::remove(path.c_str());
+  ASSERT_EQ(lines.size(), static_cast<size_t>(ZLMI_PRESOLVETYPE_NUM - 1));
+  for (int32_t k = 1; k < ZLMI_PRESOLVETYPE_NUM; ++k) {
+    char want[256];
+    std::snprintf(want, sizeof want, "knap,k1,%s,%lld\n", ZLMI_presolvetype_name(k),
+                  static_cast<long long>(o->presolved.stats[k]));
+    EXPECT_EQ(lines[static_cast<size_t>(k - 1)], want);
+  }
+  // An unopenable file replaces the result of a run that went well.
+  TearDown();
+  SetUp();
+  knapsack(3, 30, 3);
+  make(1);
+  o->s.statpath = ::testing::TempDir() + "no/such/dir/stat.csv";
+  EXPECT_EQ(zlmi_solve(o.get()), ZLMI_RES_ERR_FOPEN);
+}
+
+// A stop asked for at the begin of a restart's presolve ends the restart
+// with the stop before anything is reduced; the end of the presolve is told
+// all the same.
+TEST_F(Restart, StopAtTheBeginOfTheRestartsPresolve)
+{
+  linked(4, 60, 8);
+  make(1);
+  o->s.maxbranches = 10;
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+  ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+  o->s.maxbranches = -1;
+  const size_t recs = o->presolved.stack.size();
+  std::vector<int32_t> events;
+  o->callback = [&](int32_t event) {
+    events.push_back(event);
+    return event == ZLMI_EVENT_BEGIN_PRESOLVE ? ZLMI_RES_TRM_USER_CB : ZLMI_RES_OK;
+  };
+  bool restarted = false;
+  EXPECT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_TRM_USER_CB);
+  o->callback = nullptr;
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(events, (std::vector<int32_t>{ZLMI_EVENT_RESTART, ZLMI_EVENT_BEGIN_PRESOLVE,
+                                          ZLMI_EVENT_END_PRESOLVE}));
+  EXPECT_EQ(o->presolved.stack.size(), recs);
+  EXPECT_EQ(o->stats.presolveruns, 2);
 }
 
 }  // namespace

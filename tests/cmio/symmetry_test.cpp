@@ -1976,3 +1976,85 @@ TEST(MioSymmetry, SymmetricConicBlocksKeepTheOptimum)
   }
   ZLM_deleteenv(&env);
 }
+
+namespace {
+
+// The presolve's symmetry step on the model at the level: the optimizer
+// after zlmi_solve, its incumbent judged on the original problem against
+// the optimum without symmetry handling.
+std::unique_ptr<ZLMI_zlmi> solvewithsymmetry(ZLMenv_t env, const Model &d, int32_t level,
+                                             ZLMtask_t *task)
+{
+  *task = buildtask(env, d, level, {});
+  ZLMI_prob prob;
+  EXPECT_EQ(miomain_buildfromtask(*task, &prob), 0);
+  const ZLMI_settings s = ZLMI_settings_fromtask(*task, 1, prob.sign);
+  auto o = std::make_unique<ZLMI_zlmi>(*task, s, std::move(prob));
+  zlmi_solve(o.get());
+  return o;
+}
+
+}  // namespace
+
+// The symmetry step repeats while its static fixings move bounds: the
+// fixings propagate, the generators left are checked on the result, and
+// the next pass takes their fixings and orbits; without static fixings the
+// step ends after its first pass. The optimum is the one without symmetry
+// handling.
+TEST(MioSymmetry, SymmetryStepRepeatsAfterStaticFixings)
+{
+  struct repeatcase {
+    const char *what;
+    Model d;
+    int32_t passes;
+    bool fixes;
+  };
+  std::vector<repeatcase> cases;
+  {
+    // One of four binaries x_k chosen, each bounding its continuous z_k
+    // (z_k <= 10 x_k), max sum z_k with sum z_k <= 7: a static orbitope.
+    Model d;
+    std::vector<int32_t> x, z;
+    for (int k = 0; k < 4; ++k) x.push_back(d.addvar(0, 0, 1, true));
+    for (int k = 0; k < 4; ++k) z.push_back(d.addvar(-1, 0, 10, false));
+    std::vector<double> a(d.c.size(), 0.0);
+    for (int32_t j : x) a[static_cast<size_t>(j)] = 1;
+    d.addrow(a, 1, 1);
+    for (int k = 0; k < 4; ++k) {
+      std::vector<double> b(d.c.size(), 0.0);
+      b[static_cast<size_t>(z[static_cast<size_t>(k)])] = 1;
+      b[static_cast<size_t>(x[static_cast<size_t>(k)])] = -10;
+      d.addrow(b, -inf, 0);
+    }
+    std::vector<double> t(d.c.size(), 0.0);
+    for (int32_t j : z) t[static_cast<size_t>(j)] = 1;
+    d.addrow(t, -inf, 7);
+    cases.push_back({"static orbitope", d, 2, true});
+  }
+  {
+    std::vector<int32_t> y;
+    cases.push_back({"bin packing", binpacking({3, 4, 5, 6}, 4, 9, &y), 1, false});
+  }
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const repeatcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    double on = 0.0, off = 0.0;
+    solve(env, c.d, 2, &on, true);
+    solve(env, c.d, 0, &off, false);
+    EXPECT_NEAR(on, off, 1e-7);
+    ZLMtask_t task = nullptr;
+    std::unique_ptr<ZLMI_zlmi> o = solvewithsymmetry(env, c.d, 2, &task);
+    EXPECT_EQ(o->stats.symmetrypasses, c.passes);
+    EXPECT_EQ(o->stats.symmetryfixed > 0, c.fixes);
+    ASSERT_TRUE(o->hasinc);
+    std::vector<double> x = o->incx;
+    ZLMI_presolve_expand(o->presolved.stack, x.data());
+    const ZLMI_prob &orig = o->presolved.active ? o->presolved.original : o->prob;
+    EXPECT_NEAR(ZLMI_prob_linobj(orig, x.data()), off, 1e-7);
+    EXPECT_LE(ZLMI_prob_maxviol(orig, x.data()), 1e-7);
+    o.reset();
+    ZLM_deletetask(&task);
+  }
+  ZLM_deleteenv(&env);
+}

@@ -75,6 +75,8 @@ struct ZLMI_stats {
   double symmetrytime = 0.0, symmetryfactor = 0.0;
   int64_t symmetryfixed = 0;       // variables fixed by static orbitopes
   int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
+  int32_t symmetrypasses = 0;      // passes of the presolve's symmetry step
+  int32_t presolveruns = 0;        // presolve runs of the solve, restarts included
   int64_t relaxs = 0, branches = 0, solvednodes = 0;
   // Iterations of all relaxations solved, and the part of them the simplex
   // engine made; the rest are interior-point iterations.
@@ -318,18 +320,43 @@ void zlmi_propagate_global(ZLMI_zlmi *o);
 // Makes the task of the problem's rows (a clone of the task with them) the
 // one the relaxations are made from, after the rows changed. A ZLMI_res_e.
 int32_t zlmi_renewrowtask(ZLMI_zlmi *o);
-// The presolve run of the solve: the begin of the presolve is told (an
-// answer to stop ends the run at once, but in a sub-problem solve), then the reductions, probing,
-// the symmetry and the decomposition steps run and the clique table is built; the end of the
-// presolve is told on every way out, and its answer becomes the result when the run went well (but
-// in a sub-problem solve). ZLMI_RES_TRM_MIO_INFEAS when the problem is infeasible, else a
+// What the solve driver asks of one presolve run.
+struct ZLMI_presolvesetting {
+  // The first job's root cuts stand as rows over the problem: parallel rows
+  // are not merged (reduction kind 25 off), so that a cut's row is not
+  // folded into a row of the model.
+  bool noparallelrows = false;
+  // The run's totals go to the statistics file (when the settings name
+  // one): the first run of a solve that is no sub-problem solve and has not
+  // been restarted.
+  bool statsfile = false;
+};
+// Presolve runs between two restarts of the solve at most.
+constexpr int32_t ZLMI_PRESOLVE_MAXRUNS = 6;
+// The setting the solve driver gives the next presolve run.
+ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o);
+// The presolve run of the solve, counted in the statistics and in the runs
+// since the last restart: the begin of the presolve is told (an answer to
+// stop ends the run at once, but in a sub-problem solve), then, in the first
+// search, the reductions, probing, the symmetry and the decomposition steps
+// run and the clique table is built; in a restarted search the reductions
+// run on the problem under the global bounds as the search leaves it
+// (zlmi_restart_presolve). The end of the presolve is told on every way
+// out, and its answer becomes the result when the run went well (but in a
+// sub-problem solve); with the setting's statistics flag the totals are
+// then appended to the statistics file (ZLMI_RES_ERR_FOPEN when it cannot be
+// opened). ZLMI_RES_TRM_MIO_INFEAS when the problem is infeasible, else a
 // ZLMI_res_e.
-int32_t ZLMI_presolve_run(ZLMI_zlmi *o);
+int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting);
 // The presolve's symmetry step on the presolved problem under the global
-// bounds: the symmetries are found anew (the record is kept for the search
-// when there are generators), the static orbitopes fix their variables on
-// the global bounds, and the members of each aggregation orbit after the
-// first are replaced by the first. A ZLMI_res_e.
+// bounds, in passes: the first finds the symmetries anew (the record is
+// kept for the search when there are generators), a later one checks the
+// generators left against the bounds as they now are; in each, the static
+// orbitopes fix their variables on the global bounds and the members of
+// each aggregation orbit after the first are replaced by the first. When
+// the fixings moved a bound, the global bounds are propagated over the rows
+// and the next pass starts; else the step ends. ZLMI_RES_TRM_MIO_INFEAS when
+// the propagated fixings prove the problem infeasible, else a ZLMI_res_e.
 int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o);
 // The presolve's decomposition step: the decomposition is made at the first
 // call and kept by the optimizer; then the independent blocks are found and

@@ -348,11 +348,12 @@ int32_t ZLMI_presolve_tightenbounds(const ZLMI_prob &p, const ZLMI_settings &s,
 // reduced problem further and adds to the records. infeasible is set when
 // the reductions prove that no solution exists. With rels, the model
 // implications over prob's variables are reduced with it (as by
-// ZLMI_presolve_reduce, the big-M limit the task's MIO_DJC_MAX_BIGM). A
+// ZLMI_presolve_reduce, the big-M limit the task's MIO_DJC_MAX_BIGM). With
+// noparallelrows, parallel rows are not merged (kind 25 off). A
 // ZLMI_res_e.
 int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob *prob,
                                     ZLMI_presolved *out, bool *infeasible,
-                                    ZLMI_relations *rels = nullptr);
+                                    ZLMI_relations *rels = nullptr, bool noparallelrows = false);
 
 // The original problem's point of a reduced problem's point and whether it
 // meets the original problem within the feasibility tolerance (always true

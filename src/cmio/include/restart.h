@@ -45,6 +45,7 @@ struct ZLMI_restartstate {
   int32_t votes = 0;
   // Solved nodes, node ids and branchings before the current search.
   int64_t basenodes = 0, baseid = 0, basebranches = 0;
+  int32_t presolveruns = 0;  // presolve runs since the last restart
 };
 
 // The kept rows: copies of the learned rows of the conflict store, per kind
@@ -63,8 +64,22 @@ double zlmi_closedfraction(const ZLMI_zlmi *o);
 // result is that of the search that followed (it ends the caller's search).
 // A ZLMI_res_e.
 int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted);
+// The reductions of a restart's presolve run, when the presolve is on and
+// the problem linear and presolved before: the problem under the global
+// bounds is reduced with the incumbent's objective as cutoff (parallel rows
+// kept apart with noparallelrows); the incumbent and the learned rows are
+// crushed into the reduced problem's variables (learned rows naming a
+// merged variable go), and the relations and the clique table are built
+// anew. When the incumbent does not survive the crushing (its expansion
+// fails the original problem or changes its objective), the problem stays
+// as it was. A ZLMI_res_e.
+int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // Restarts unless the restart limit is reached (then 0 and nothing happens,
-// restarted false): the search from the root that follows gives the result.
+// restarted false): the global bounds go to the hull of the open nodes, the
+// root cuts become rows, the jobs and the tree go, the pseudocosts are
+// mapped, and a presolve run (ZLMI_presolve_run, the first since the
+// restart, with the driver's setting) reduces the problem before the search
+// from the root that follows gives the result.
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
