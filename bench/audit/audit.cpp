@@ -13,6 +13,7 @@
 //
 // Usage: bench_audit FILE [-ref VALUE|infeasible|unbounded] [-max]
 //        [-rt EXT] [-tol T] [-hot] [-d NAME VALUE]...
+// -infeas, -unbd: an infeasible or unbounded twin (the reference follows).
 // -hot: a run on perturbed costs comes first, the judged run starts from
 // its answer (with whatever hot-start setting -d gives).
 #include <unistd.h>
@@ -131,6 +132,56 @@ void dualdetail(const zolmatest::Problem &p, const zolmatest::Solution &s)
     std::printf("  %.3g %s\n", items[k].first, items[k].second.c_str());
 }
 
+// An infeasible twin: a copy of the first row with an upper bound u (or a
+// fixed one), asking for at least u + 1 + |u|.
+void makeinfeasible(ZLMtask_t task)
+{
+  int32_t m = 0;
+  ZLM_getnumcon(task, &m);
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ZLM_getconbound(task, i, &bk, &bl, &bu);
+    if (bk != ZLM_BK_UP && bk != ZLM_BK_FX && bk != ZLM_BK_RA) continue;
+    int32_t nz = 0;
+    ZLM_getarownumnz(task, i, &nz);
+    if (nz == 0) continue;
+    std::vector<int32_t> sub(nz);
+    std::vector<double> val(nz);
+    ZLM_getarow(task, i, &nz, sub.data(), val.data());
+    ZLM_appendcons(task, 1);
+    ZLM_putarow(task, m, nz, sub.data(), val.data());
+    ZLM_putconbound(task, m, ZLM_BK_LO, bu + 1.0 + std::fabs(bu), 1e30);
+    return;
+  }
+}
+
+// An unbounded twin: a new variable at cost -1 that loosens the first row
+// with an upper bound (or a fixed one: then it takes its slack's place with
+// a second new variable so the row still holds).
+void makeunbounded(ZLMtask_t task)
+{
+  int32_t m = 0, n = 0;
+  ZLM_getnumcon(task, &m);
+  ZLM_getnumvar(task, &n);
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ZLM_getconbound(task, i, &bk, &bl, &bu);
+    if (bk != ZLM_BK_UP && bk != ZLM_BK_FX && bk != ZLM_BK_RA) continue;
+    ZLM_appendvars(task, 2);
+    const int32_t row[] = {i};
+    const double down[] = {-1.0}, up[] = {1.0};
+    ZLM_putacol(task, n, 1, row, down);
+    ZLM_putacol(task, n + 1, 1, row, up);
+    ZLM_putvarbound(task, n, ZLM_BK_LO, 0.0, 1e30);
+    ZLM_putvarbound(task, n + 1, ZLM_BK_LO, 0.0, 1e30);
+    ZLM_putcj(task, n, -1.0);
+    ZLM_putcj(task, n + 1, 1.0);
+    return;
+  }
+}
+
 double finitemax(const std::vector<double> &v)
 {
   double m = 0.0;
@@ -144,13 +195,17 @@ double finitemax(const std::vector<double> &v)
 int main(int argc, char **argv)
 {
   std::string file, ref = "NA", rt;
-  bool max = false, hot = false, verbose = false;
+  bool max = false, hot = false, verbose = false, infeas = false, unbd = false;
   double tol = 1e-6;
   std::vector<std::pair<std::string, std::string>> params;
   for (int a = 1; a < argc; ++a) {
     const std::string s = argv[a];
     if (s == "-ref" && a + 1 < argc) {
       ref = argv[++a];
+    } else if (s == "-infeas") {
+      infeas = true;
+    } else if (s == "-unbd") {
+      unbd = true;
     } else if (s == "-v") {
       verbose = true;
     } else if (s == "-hot") {
@@ -183,6 +238,16 @@ int main(int argc, char **argv)
   if (r != 0) {
     std::printf("%s READ-ERROR %d\n", name.c_str(), (int)r);
     return 2;
+  }
+  if (infeas) {
+    makeinfeasible(task);
+    ref = "infeasible";
+    name += "[infeas]";
+  }
+  if (unbd) {
+    makeunbounded(task);
+    ref = "unbounded";
+    name += "[unbd]";
   }
   if (max) {
     maximize(task);

@@ -289,4 +289,23 @@ TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
   }
 }
 
+// Fault (the linear interior-point path, src/zolma/drivers/zolmalo_intpnt.cpp
+// or below it): with its tolerances at 1e-4 and no basis identification,
+// woodw comes back optimal with constraint violations of 6e-3 (3.5e-3
+// relative to 1 + the largest bound), 35 times the tolerance; scfxm1,
+// perold, pilot87, greenbea and 80bau3b are downgraded to an unknown status
+// instead, which keeps the promise.
+TEST(StatusPromise, DISABLED_LooseLinearTolerancesStillHold)
+{
+  const Settings loose = {{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_INTPNT"},
+                          {"ZLM_IPAR_INTPNT_BASIS", "ZLM_BI_NEVER"},
+                          {"ZLM_DPAR_INTPNT_TOL_PFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_TOL_DFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_TOL_REL_GAP", "1e-4"}};
+  const Verdict v = solve("netlib/woodw.mps.gz", loose, false);
+  if (v.solsta != ZLM_SOL_STA_OPTIMAL) return;
+  EXPECT_LT(v.relp, 1e-3);
+  EXPECT_LT(v.reld, 1e-3);
+}
+
 }  // namespace
