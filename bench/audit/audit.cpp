@@ -113,6 +113,19 @@ void dualdetail(const zolmatest::Problem &p, const zolmatest::Solution &s)
   for (int32_t j = 0; j < p.numvar; ++j)
     red[j] = sgn * (p.c[j] + qx[j]) - s.slx[j] + s.sux[j] - s.snx[j];
   for (size_t t = 0; t < p.aval.size(); ++t) red[p.asubj[t]] -= p.aval[t] * s.y[p.asubi[t]];
+  // The same equations with y taken as slc - suc.
+  std::vector<double> red2(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    red2[j] = sgn * (p.c[j] + qx[j]) - s.slx[j] + s.sux[j] - s.snx[j];
+  for (size_t t = 0; t < p.aval.size(); ++t)
+    red2[p.asubj[t]] -= p.aval[t] * (s.slc[p.asubi[t]] - s.suc[p.asubi[t]]);
+  double r1 = 0.0, r2 = 0.0, yd = 0.0;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    r1 = std::max(r1, std::fabs(red[j]));
+    r2 = std::max(r2, std::fabs(red2[j]));
+  }
+  for (int32_t i = 0; i < p.numcon; ++i) yd = std::max(yd, std::fabs(s.y[i] - s.slc[i] + s.suc[i]));
+  std::printf("  residual with y %.3g, with slc - suc %.3g, |y - (slc - suc)| %.3g\n", r1, r2, yd);
   std::vector<std::pair<double, std::string>> items;
   for (int32_t j = 0; j < p.numvar; ++j) {
     char b[256];
@@ -157,27 +170,24 @@ void makeinfeasible(ZLMtask_t task)
 }
 
 // An unbounded twin: a new variable at cost -1 that loosens the first row
-// with an upper bound (or a fixed one: then it takes its slack's place with
-// a second new variable so the row still holds).
+// with one bound only (coefficient -1 in a row a'x <= u, +1 in a'x >= l),
+// so it grows without end; without such a row it enters no row at all.
 void makeunbounded(ZLMtask_t task)
 {
   int32_t m = 0, n = 0;
   ZLM_getnumcon(task, &m);
   ZLM_getnumvar(task, &n);
+  ZLM_appendvars(task, 1);
+  ZLM_putvarbound(task, n, ZLM_BK_LO, 0.0, 1e30);
+  ZLM_putcj(task, n, -1.0);
   for (int32_t i = 0; i < m; ++i) {
     int32_t bk = 0;
     double bl = 0.0, bu = 0.0;
     ZLM_getconbound(task, i, &bk, &bl, &bu);
-    if (bk != ZLM_BK_UP && bk != ZLM_BK_FX && bk != ZLM_BK_RA) continue;
-    ZLM_appendvars(task, 2);
+    if (bk != ZLM_BK_UP && bk != ZLM_BK_LO) continue;
     const int32_t row[] = {i};
-    const double down[] = {-1.0}, up[] = {1.0};
-    ZLM_putacol(task, n, 1, row, down);
-    ZLM_putacol(task, n + 1, 1, row, up);
-    ZLM_putvarbound(task, n, ZLM_BK_LO, 0.0, 1e30);
-    ZLM_putvarbound(task, n + 1, ZLM_BK_LO, 0.0, 1e30);
-    ZLM_putcj(task, n, -1.0);
-    ZLM_putcj(task, n + 1, 1.0);
+    const double a[] = {bk == ZLM_BK_UP ? -1.0 : 1.0};
+    ZLM_putacol(task, n, 1, row, a);
     return;
   }
 }
