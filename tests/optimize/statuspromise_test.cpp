@@ -193,12 +193,13 @@ TEST(StatusPromise, RoundTripThroughEveryWritableFormat)
 }
 
 // Fault (simplex engine's write-back, src/zolma/drivers/zolmasimng.cpp): a
-// variable the engine leaves out as fixed gets ZLM_SK_FIX whatever its bound
-// key, while a ranged variable with equal bounds must be reported at its
-// lower bound (sux <= slx) or its upper one; rows already get this rule.
-// The deprecated interior-point path keeps it; pilot87's IDCHPN (UP 0 on a
-// lower bound 0) shows it on every other linear optimizer, presolve on or
-// off.
+// column the engine keeps with the fixed status byte (a ranged variable
+// with equal bounds) comes back as ZLM_SK_FIX although its bound key is not
+// FX. The write-back turns such a key into LOW or UPR for a constraint, and
+// for a variable it takes out as fixed, but not for a kept variable column;
+// the deprecated interior-point path reports it at its lower bound.
+// pilot87's IDCHPN (UP 0 on a lower bound 0) shows it on every other linear
+// optimizer, presolve on or off.
 TEST(StatusPromise, DISABLED_RangedVariableWithEqualBoundsIsNotReportedFixed)
 {
   const char *optimizers[] = {"ZLM_OPTIMIZER_DUAL_SIMPLEX",     "ZLM_OPTIMIZER_PRIMAL_SIMPLEX",
