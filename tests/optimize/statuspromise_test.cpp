@@ -268,17 +268,19 @@ TEST(StatusPromise, DISABLED_LooseQuadraticTolerancesStillHold)
   EXPECT_NEAR(v.pobj, 11590.718, 1e-3 * 11590.718);
 }
 
-// Fault (cause not found; the conic front end's presolve or what it hands
-// on): fit2p through the conic optimizer (which picks the dual form) or the
-// interior-point one in the dual form without basis identification comes
-// back optimal with the dual equations of its dense columns 0 to 12 off by
-// 1.7e-3 (1.6e-4 relative; 15 with the conic tolerances at 1e-4). The
-// primal form, or the dual form without presolve, meets them to 1e-10; how
-// far it misses changes with ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS without
-// one reduction to blame. A generated L1 fit (300 rows, two bounded
-// columns per row, four dense ones) shows it with no reduction recorded at
-// all: with presolve on the run's DFEAS follows its PFEAS, without it stays
-// a hundred times below, and the dual residual ends 0.017 against 9e-5.
+// Fault (cause not found; the conic front end presolves the dualized
+// problem): fit2p through the conic optimizer (which picks the dual form)
+// or the interior-point one in the dual form without basis identification
+// comes back optimal with the dual equations of its dense columns 0 to 12
+// off by 1.7e-3 (1.6e-4 relative; 15 with the conic tolerances at 1e-4).
+// The primal form, or the dual form without presolve, meets them to 1e-10.
+// Presolve there works on the dual, whose free variables (the row duals of
+// the task) it substitutes out (fit2p: 300 free-column, 3000 doubleton
+// substitutions and 3000 doubleton blocks); a generated L1 fit of 10 rows
+// shows the same with its 10 free variables eliminated: the run's DFEAS
+// then follows its PFEAS and the dual residual ends 0.017 against 9e-5
+// without presolve. How far it misses changes with
+// ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS without one reduction to blame.
 TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
 {
   const Settings paths[] = {{{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_CONIC"}},
