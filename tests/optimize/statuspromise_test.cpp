@@ -276,9 +276,10 @@ TEST(StatusPromise, DISABLED_LooseQuadraticTolerancesStillHold)
 // The primal form, or the dual form without presolve, meets them to 1e-10.
 // Presolve there works on the dual, whose free variables (the row duals of
 // the task) it substitutes out (fit2p: 300 free-column, 3000 doubleton
-// substitutions and 3000 doubleton blocks); a generated L1 fit of 10 rows
-// shows the same with its 10 free variables eliminated: the run's DFEAS
-// then follows its PFEAS and the dual residual ends 0.017 against 9e-5
+// substitutions and 3000 doubleton blocks); a generated L1 fit (300 rows,
+// two bounded columns per row, four dense ones) shows the same with its
+// free variables eliminated: with the conic tolerances at 1e-4 the run's
+// DFEAS follows its PFEAS and the dual residual ends 0.017 against 9e-5
 // without presolve. How far it misses changes with
 // ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS without one reduction to blame.
 TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
