@@ -1,0 +1,318 @@
+// The status promise under settings a user sets: an answer reported optimal
+// (or integer optimal) meets the tolerances on the task's own data, judged
+// by the shared checker, whichever optimizer, solve form, presolve or
+// objective sense produced it, and after a round trip through any format
+// the task can be written to. The cases that still break the promise are
+// kept disabled with the fault they show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+std::string datafile(const std::string &name)
+{
+  return std::string(ZOLMA_TEST_DATA_DIR) + "/" + name;
+}
+
+struct Env {
+  ZLMenv_t env = nullptr;
+  Env() { EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0); }
+  ~Env() { ZLM_deleteenv(&env); }
+};
+
+struct Task {
+  ZLMtask_t task = nullptr;
+  explicit Task(ZLMenv_t env) { EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0); }
+  ~Task() { ZLM_deletetask(&task); }
+};
+
+void readinto(ZLMtask_t task, const std::string &path)
+{
+  ASSERT_EQ(ZLM_putparam(task, "ZLM_IPAR_READ_MPS_FORMAT", "ZLM_MPS_FORMAT_RELAXED"), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+}
+
+void putsettings(ZLMtask_t task, const Settings &settings)
+{
+  for (const auto &[name, value] : settings)
+    ASSERT_EQ(ZLM_putparam(task, name.c_str(), value.c_str()), 0) << name << " " << value;
+}
+
+// The maximization twin: every objective term negated and the sense
+// flipped, so the optimum is the negated one and the optimal point the same.
+void maximize(ZLMtask_t task)
+{
+  int32_t n = 0;
+  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+  std::vector<double> c(n);
+  if (n > 0) ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+  for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putcj(task, j, -c[j]), 0);
+  double cfix = 0.0;
+  ASSERT_EQ(ZLM_getcfix(task, &cfix), 0);
+  ASSERT_EQ(ZLM_putcfix(task, -cfix), 0);
+  int32_t nq = 0;
+  ASSERT_EQ(ZLM_getnumqobjnz(task, &nq), 0);
+  if (nq > 0) {
+    std::vector<int32_t> qi(nq), qj(nq);
+    std::vector<double> qv(nq);
+    int32_t got = 0;
+    ASSERT_EQ(ZLM_getqobj(task, nq, &got, qi.data(), qj.data(), qv.data()), 0);
+    for (double &v : qv) v = -v;
+    ASSERT_EQ(ZLM_putqobj(task, got, qi.data(), qj.data(), qv.data()), 0);
+  }
+  ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
+}
+
+double finitemax(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v)
+    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
+  return m;
+}
+
+// What the checker makes of one solution, the violations relative to the
+// data's size: primal to 1 + the largest finite bound, dual to 1 + the
+// largest cost.
+struct Verdict {
+  int32_t solsta = -1;
+  double pobj = 0.0, relp = 0.0, reld = 0.0, intviol = 0.0;
+  bool cones = true;
+};
+
+Verdict judge(ZLMtask_t task, int32_t whichsol)
+{
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, whichsol);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+  Verdict v;
+  v.solsta = s.solsta;
+  v.pobj = c.pobj;
+  const double bmax = std::max(
+      {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
+  v.relp = c.pviol / (1.0 + bmax);
+  v.reld = c.dviol / (1.0 + finitemax(p.c));
+  v.intviol = c.intviol;
+  v.cones = c.pcone && c.dcone;
+  return v;
+}
+
+// Reads the file, applies the twin and the settings, optimizes and judges
+// the interior solution (or the integer one of a problem with integers).
+Verdict solve(const std::string &file, const Settings &settings, bool twin,
+              int32_t whichsol = ZLM_SOL_ITR)
+{
+  Env e;
+  Task t(e.env);
+  readinto(t.task, datafile(file));
+  if (twin) maximize(t.task);
+  putsettings(t.task, settings);
+  ZLMrescodee trm = ZLM_RES_OK;
+  EXPECT_EQ(ZLM_optimizetrm(t.task, &trm), 0) << file;
+  return judge(t.task, whichsol);
+}
+
+// Every optimizer that takes a linear problem answers the maximization twin
+// of afiro with the negated optimum and duals that hold in the twin's sense,
+// from the original form and from the dual one.
+TEST(StatusPromise, LinearOptimizersAnswerTheMaximizationTwin)
+{
+  const char *optimizers[] = {"ZLM_OPTIMIZER_FREE",         "ZLM_OPTIMIZER_INTPNT",
+                              "ZLM_OPTIMIZER_CONIC",        "ZLM_OPTIMIZER_DEPRECATED_INTPNT",
+                              "ZLM_OPTIMIZER_DUAL_SIMPLEX", "ZLM_OPTIMIZER_PRIMAL_SIMPLEX",
+                              "ZLM_OPTIMIZER_FREE_SIMPLEX", "ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX",
+                              "ZLM_OPTIMIZER_CONCURRENT"};
+  for (const char *o : optimizers)
+    for (const char *form : {"ZLM_SOLVE_PRIMAL", "ZLM_SOLVE_DUAL"}) {
+      SCOPED_TRACE(std::string(o) + " " + form);
+      const bool simplex = std::string(o).find("SIMPLEX") != std::string::npos;
+      const Verdict v =
+          solve("netlib/afiro.mps.gz", {{"ZLM_IPAR_OPTIMIZER", o}, {"ZLM_IPAR_SOLVE_FORM", form}},
+                true, simplex ? ZLM_SOL_BAS : ZLM_SOL_ITR);
+      EXPECT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
+      EXPECT_NEAR(v.pobj, 464.75314286, 1e-6 * 464.75314286);
+      EXPECT_LT(v.relp, 1e-8);
+      EXPECT_LT(v.reld, 1e-8);
+    }
+}
+
+// Written to each format the task goes to and read back, a problem of each
+// class has the same optimum, and the re-read task's answer holds on its own
+// data. LP names are generic since the public files' names are no LP names.
+TEST(StatusPromise, RoundTripThroughEveryWritableFormat)
+{
+  struct Case {
+    const char *file;
+    double optimum;
+    std::vector<const char *> formats;
+  };
+  const Case cases[] = {
+      {"netlib/afiro.mps.gz",
+       -464.75314286,
+       {"mps", "fmps", "lp", "opf", "ptf", "task", "jtask", "cbf"}},
+      {"public/QAFIRO.QPS.gz", -1.5907818, {"mps", "fmps", "lp", "opf", "task", "jtask"}},
+      {"miplib3/p0033.mps.gz", 3089.0, {"mps", "fmps", "lp", "opf", "ptf", "task", "jtask"}},
+      {"public/beck751.cbf.gz", 7.500951981, {"cbf", "ptf", "task", "jtask"}},
+  };
+  const std::string dir = zolmatest::scratch().string();
+  for (const Case &c : cases)
+    for (const char *ext : c.formats) {
+      SCOPED_TRACE(std::string(c.file) + " as " + ext);
+      Env e;
+      Task t(e.env);
+      readinto(t.task, datafile(c.file));
+      ASSERT_EQ(ZLM_putparam(t.task, "ZLM_IPAR_WRITE_GENERIC_NAMES", "ZLM_ON"), 0);
+      const std::string copy = dir + "/statuspromise_roundtrip." + ext;
+      ASSERT_EQ(ZLM_writedata(t.task, copy.c_str()), 0);
+      Task back(e.env);
+      ASSERT_EQ(ZLM_readdata(back.task, copy.c_str()), 0);
+      std::remove(copy.c_str());
+      int32_t numint = 0;
+      ASSERT_EQ(ZLM_getnumintvar(back.task, &numint), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(back.task, &trm), 0);
+      const Verdict v = judge(back.task, numint > 0 ? ZLM_SOL_ITG : ZLM_SOL_ITR);
+      EXPECT_EQ(v.solsta, numint > 0 ? ZLM_SOL_STA_INTEGER_OPTIMAL : ZLM_SOL_STA_OPTIMAL);
+      EXPECT_NEAR(v.pobj, c.optimum, 1e-6 * std::max(1.0, std::fabs(c.optimum)));
+      EXPECT_LT(v.relp, 1e-6);
+      if (numint == 0) EXPECT_LT(v.reld, 1e-6);
+      EXPECT_TRUE(v.cones);
+      EXPECT_LT(v.intviol, 1e-6);
+    }
+}
+
+// Fault (simplex engine's write-back, src/zolma/drivers/zolmasimng.cpp): a
+// column the engine keeps with the fixed status byte (a ranged variable
+// with equal bounds) comes back as ZLM_SK_FIX although its bound key is not
+// FX. The write-back turns such a key into LOW or UPR for a constraint, and
+// for a variable it takes out as fixed, but not for a kept variable column;
+// the deprecated interior-point path reports it at its lower bound.
+// pilot87's IDCHPN (UP 0 on a lower bound 0) shows it on every other linear
+// optimizer, presolve on or off.
+TEST(StatusPromise, DISABLED_RangedVariableWithEqualBoundsIsNotReportedFixed)
+{
+  const char *optimizers[] = {"ZLM_OPTIMIZER_DUAL_SIMPLEX",     "ZLM_OPTIMIZER_PRIMAL_SIMPLEX",
+                              "ZLM_OPTIMIZER_FREE_SIMPLEX",     "ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX",
+                              "ZLM_OPTIMIZER_INTPNT",           "ZLM_OPTIMIZER_FREE",
+                              "ZLM_OPTIMIZER_DEPRECATED_INTPNT"};
+  for (const char *o : optimizers)
+    for (const char *presolve : {"ZLM_PRESOLVE_MODE_ON", "ZLM_PRESOLVE_MODE_OFF"}) {
+      SCOPED_TRACE(std::string(o) + " " + presolve);
+      Env e;
+      Task t(e.env);
+      ASSERT_EQ(ZLM_appendvars(t.task, 3), 0);
+      ASSERT_EQ(ZLM_appendcons(t.task, 2), 0);
+      const double c[] = {1.0, 2.0, 3.0};
+      for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(t.task, j, c[j]), 0);
+      ASSERT_EQ(ZLM_putvarbound(t.task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+      ASSERT_EQ(ZLM_putvarbound(t.task, 1, ZLM_BK_RA, 0.5, 0.5), 0);
+      ASSERT_EQ(ZLM_putvarbound(t.task, 2, ZLM_BK_RA, 0.0, 4.0), 0);
+      const int32_t sub[] = {0, 1, 2};
+      const double row0[] = {1.0, 1.0, 1.0}, row1[] = {1.0, -1.0, 2.0};
+      ASSERT_EQ(ZLM_putarow(t.task, 0, 3, sub, row0), 0);
+      ASSERT_EQ(ZLM_putarow(t.task, 1, 3, sub, row1), 0);
+      ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
+      ASSERT_EQ(ZLM_putconbound(t.task, 1, ZLM_BK_UP, -1e30, 3.0), 0);
+      putsettings(t.task, {{"ZLM_IPAR_OPTIMIZER", o}, {"ZLM_IPAR_PRESOLVE_USE", presolve}});
+      ASSERT_EQ(ZLM_optimize(t.task), 0);
+      int32_t skx[3] = {-1, -1, -1};
+      ASSERT_EQ(ZLM_getskx(t.task, ZLM_SOL_BAS, skx), 0);
+      EXPECT_TRUE(skx[1] == ZLM_SK_LOW || skx[1] == ZLM_SK_UPR) << skx[1];
+    }
+}
+
+// Fault (quadratic driver, src/zolma/drivers/zolmaqo_driver.cpp): the dual
+// corrections after the run (absorbduals, primalform_duals) serve a
+// minimization only, so the maximization twin of a QP, solved along the very
+// same iterations, gets duals that miss their equations on the variables at
+// a bound: CVXQP1_S's twin 2.7e-3 relative (presolve off 2.1e-2) where the
+// minimization has 1e-11; also DUAL1, STCQP1, LISWET1, CVXQP2_M.
+TEST(StatusPromise, DISABLED_MaximizedQuadraticKeepsItsDuals)
+{
+  for (const Settings &s :
+       {Settings{}, Settings{{"ZLM_IPAR_PRESOLVE_USE", "ZLM_PRESOLVE_MODE_OFF"}}}) {
+    SCOPED_TRACE(s.empty() ? "presolve on" : "presolve off");
+    const Verdict v = solve("public/CVXQP1_S.QPS.gz", s, true);
+    ASSERT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_NEAR(v.pobj, -11590.718, 1e-6 * 11590.718);
+    EXPECT_LT(v.reld, 1e-6);
+  }
+}
+
+// Fault (quadratic driver and its conic run, zolmaqo_*): with the quadratic
+// tolerances at 1e-4 the answer is reported optimal with dual violations of
+// order 1 relative (CVXQP1_S 1.4, CVXQP2_M 8.8, STCQP1 0.32) and, on
+// LISWET1, a relative gap of 1.4e-3 and an objective 30 % below the optimum:
+// the duals of the epigraph cone meet Q x only to the square root of the
+// final complementarity, which the loose tolerances leave large.
+TEST(StatusPromise, DISABLED_LooseQuadraticTolerancesStillHold)
+{
+  const Settings loose = {{"ZLM_DPAR_INTPNT_QO_TOL_PFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_QO_TOL_DFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_QO_TOL_REL_GAP", "1e-4"}};
+  const Verdict v = solve("public/CVXQP1_S.QPS.gz", loose, false);
+  ASSERT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_LT(v.relp, 1e-3);
+  EXPECT_LT(v.reld, 1e-3);
+  EXPECT_NEAR(v.pobj, 11590.718, 1e-3 * 11590.718);
+}
+
+// Fault (cause not found; the conic front end presolves the dualized
+// problem): fit2p through the conic optimizer (which picks the dual form)
+// or the interior-point one in the dual form without basis identification
+// comes back optimal with the dual equations of its dense columns 0 to 12
+// off by 1.7e-3 (1.6e-4 relative; 15 with the conic tolerances at 1e-4).
+// The primal form, or the dual form without presolve, meets them to 1e-10.
+// Presolve there works on the dual, whose free variables (the row duals of
+// the task) it substitutes out (fit2p: 300 free-column, 3000 doubleton
+// substitutions and 3000 doubleton blocks); a generated L1 fit (300 rows,
+// two bounded columns per row, four dense ones) shows the same with its
+// free variables eliminated: with the conic tolerances at 1e-4 the run's
+// DFEAS follows its PFEAS and the dual residual ends 0.017 against 9e-5
+// without presolve. How far it misses changes with
+// ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS without one reduction to blame.
+TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
+{
+  const Settings paths[] = {{{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_CONIC"}},
+                            {{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_INTPNT"},
+                             {"ZLM_IPAR_INTPNT_BASIS", "ZLM_BI_NEVER"},
+                             {"ZLM_IPAR_SOLVE_FORM", "ZLM_SOLVE_DUAL"}}};
+  for (const Settings &s : paths) {
+    SCOPED_TRACE(s[0].second);
+    const Verdict v = solve("netlib/fit2p.mps.gz", s, false);
+    ASSERT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LT(v.reld, 1e-6);
+  }
+}
+
+// Fault (the linear interior-point path, src/zolma/drivers/zolmalo_intpnt.cpp
+// or below it): with its tolerances at 1e-4 and no basis identification,
+// woodw comes back optimal with constraint violations of 6e-3 (3.5e-3
+// relative to 1 + the largest bound), 35 times the tolerance; scfxm1,
+// perold, pilot87, greenbea and 80bau3b are downgraded to an unknown status
+// instead, which keeps the promise.
+TEST(StatusPromise, DISABLED_LooseLinearTolerancesStillHold)
+{
+  const Settings loose = {{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_INTPNT"},
+                          {"ZLM_IPAR_INTPNT_BASIS", "ZLM_BI_NEVER"},
+                          {"ZLM_DPAR_INTPNT_TOL_PFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_TOL_DFEAS", "1e-4"},
+                          {"ZLM_DPAR_INTPNT_TOL_REL_GAP", "1e-4"}};
+  const Verdict v = solve("netlib/woodw.mps.gz", loose, false);
+  if (v.solsta != ZLM_SOL_STA_OPTIMAL) return;
+  EXPECT_LT(v.relp, 1e-3);
+  EXPECT_LT(v.reld, 1e-3);
+}
+
+}  // namespace
