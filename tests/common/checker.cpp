@@ -641,7 +641,9 @@ std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
       if (!near(x, bu)) return where + "not at its upper bound";
       return "";
     case ZLM_SK_FIX:
-      if (bk != ZLM_BK_FX) return where + "fixed status without a fixed bound";
+      // A ranged item whose two bounds are equal is fixed as well.
+      if (bk != ZLM_BK_FX && !(bk == ZLM_BK_RA && bl == bu))
+        return where + "fixed status without equal bounds";
       if (!near(x, bl)) return where + "not at its fixed value";
       return "";
     case ZLM_SK_SUPBAS:

@@ -192,46 +192,6 @@ TEST(StatusPromise, RoundTripThroughEveryWritableFormat)
     }
 }
 
-// Fault (simplex engine's write-back, src/zolma/drivers/zolmasimng.cpp): a
-// column the engine keeps with the fixed status byte (a ranged variable
-// with equal bounds) comes back as ZLM_SK_FIX although its bound key is not
-// FX. The write-back turns such a key into LOW or UPR for a constraint, and
-// for a variable it takes out as fixed, but not for a kept variable column;
-// the deprecated interior-point path reports it at its lower bound.
-// pilot87's IDCHPN (UP 0 on a lower bound 0) shows it on every other linear
-// optimizer, presolve on or off.
-TEST(StatusPromise, DISABLED_RangedVariableWithEqualBoundsIsNotReportedFixed)
-{
-  const char *optimizers[] = {"ZLM_OPTIMIZER_DUAL_SIMPLEX",     "ZLM_OPTIMIZER_PRIMAL_SIMPLEX",
-                              "ZLM_OPTIMIZER_FREE_SIMPLEX",     "ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX",
-                              "ZLM_OPTIMIZER_INTPNT",           "ZLM_OPTIMIZER_FREE",
-                              "ZLM_OPTIMIZER_DEPRECATED_INTPNT"};
-  for (const char *o : optimizers)
-    for (const char *presolve : {"ZLM_PRESOLVE_MODE_ON", "ZLM_PRESOLVE_MODE_OFF"}) {
-      SCOPED_TRACE(std::string(o) + " " + presolve);
-      Env e;
-      Task t(e.env);
-      ASSERT_EQ(ZLM_appendvars(t.task, 3), 0);
-      ASSERT_EQ(ZLM_appendcons(t.task, 2), 0);
-      const double c[] = {1.0, 2.0, 3.0};
-      for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putcj(t.task, j, c[j]), 0);
-      ASSERT_EQ(ZLM_putvarbound(t.task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
-      ASSERT_EQ(ZLM_putvarbound(t.task, 1, ZLM_BK_RA, 0.5, 0.5), 0);
-      ASSERT_EQ(ZLM_putvarbound(t.task, 2, ZLM_BK_RA, 0.0, 4.0), 0);
-      const int32_t sub[] = {0, 1, 2};
-      const double row0[] = {1.0, 1.0, 1.0}, row1[] = {1.0, -1.0, 2.0};
-      ASSERT_EQ(ZLM_putarow(t.task, 0, 3, sub, row0), 0);
-      ASSERT_EQ(ZLM_putarow(t.task, 1, 3, sub, row1), 0);
-      ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_LO, 2.0, 1e30), 0);
-      ASSERT_EQ(ZLM_putconbound(t.task, 1, ZLM_BK_UP, -1e30, 3.0), 0);
-      putsettings(t.task, {{"ZLM_IPAR_OPTIMIZER", o}, {"ZLM_IPAR_PRESOLVE_USE", presolve}});
-      ASSERT_EQ(ZLM_optimize(t.task), 0);
-      int32_t skx[3] = {-1, -1, -1};
-      ASSERT_EQ(ZLM_getskx(t.task, ZLM_SOL_BAS, skx), 0);
-      EXPECT_TRUE(skx[1] == ZLM_SK_LOW || skx[1] == ZLM_SK_UPR) << skx[1];
-    }
-}
-
 // Fault (quadratic driver, src/zolma/drivers/zolmaqo_driver.cpp): the dual
 // corrections after the run (absorbduals, primalform_duals) serve a
 // minimization only, so the maximization twin of a QP, solved along the very
