@@ -920,24 +920,37 @@ public:
     }
     int32_t q = -1;
     double best = 0.0;
-    for (size_t t = 0; t < candlist_.size();) {
-      const int32_t k = candlist_[t];
-      const double inf = kind_[k] == kBasic || kind_[k] == kFixed ? 0.0 : dual_infeasibility(k);
-      if (inf <= told_) {
-        incand_[k] = 0;
-        candlist_[t] = candlist_.back();
-        candlist_.pop_back();
+    // The list is read and shortened through plain pointers (the scan is the
+    // inner loop of wide problems).
+    int32_t *list = candlist_.data();
+    size_t len = candlist_.size();
+    const int8_t *kind = kind_.data();
+    const double *d = d_.data(), *devex = devex_.data();
+    uint8_t *incand = incand_.data();
+    const double told = told_;
+    for (size_t t = 0; t < len;) {
+      const int32_t k = list[t];
+      const int8_t kd = kind[k];
+      const double dk = d[k];
+      const double inf = kd == kAtLower   ? std::max(0.0, -dk)
+                         : kd == kAtUpper ? std::max(0.0, dk)
+                         : kd == kAtZero  ? std::fabs(dk)
+                                          : 0.0;
+      if (inf <= told) {
+        incand[k] = 0;
+        list[t] = list[--len];
         continue;
       }
-      double score = inf * inf / devex_[k];
+      double score = inf * inf / devex[k];
       if (share > 0.0) score *= 1.0 + share * simplex_random(&seed_);
       // Ties go to the lower index, whatever the order of the list.
-      if (score > best || (score == best && k < q)) {
+      if (score >= best && (score > best || k < q)) {
         best = score;
         q = k;
       }
       ++t;
     }
+    candlist_.resize(len);
     return q;
   }
 
