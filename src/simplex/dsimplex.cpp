@@ -1599,15 +1599,28 @@ public:
     const double thetad = -d_[q] / arow;
     const double wq = devex_[q];
     double *d = d_.data(), *devex = devex_.data(), *alpha = alpha_.data();
-    uint8_t *mark = mark_.data();
+    uint8_t *mark = mark_.data(), *incand = incand_.data();
+    const int8_t *kind = kind_.data();
+    const double told = told_;
     for (int32_t k : touched_) {
       const double a = alpha[k];
-      d[k] = k == q ? 0.0 : d[k] + thetad * a;
+      const double dk = k == q ? 0.0 : d[k] + thetad * a;
+      d[k] = dk;
       const double ratio = a / arow;
       devex[k] = std::max(devex[k], ratio * ratio * wq);
-      note_candidate(k);
       alpha[k] = 0.0;
       mark[k] = 0;
+      // A candidate when its reduced cost has the wrong sign (as
+      // note_candidate decides).
+      const int8_t kd = kind[k];
+      if (incand[k] || kd == kBasic || kd == kFixed) continue;
+      const double inf = kd == kAtLower   ? std::max(0.0, -dk)
+                         : kd == kAtUpper ? std::max(0.0, dk)
+                         : kd == kAtZero  ? std::fabs(dk)
+                                          : 0.0;
+      if (inf <= told) continue;
+      incand[k] = 1;
+      candlist_.push_back(k);
     }
     touched_.clear();
     devex_[p] = std::max(wq / (arow * arow), 1.0);
