@@ -11,6 +11,10 @@
 // of each variant and of clp, over the instances that both solved (with
 // -nopeer: that ours solved), and the number of those instances.
 //
+// Run it with OPENBLAS_NUM_THREADS=1: the simplex uses no BLAS threads, and
+// the idle pool that OpenBLAS otherwise starts on every core spins at first
+// and takes processor time from the timed runs on a loaded machine.
+//
 // With -select N the primal simplex prices by select method N (1 to 10)
 // in the classic iteration; without, the method is chosen automatically.
 // With -feasrun N a cold primal run first looks for a feasible basis (1 or

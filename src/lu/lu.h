@@ -308,9 +308,13 @@ void lufslv_solvesparsefull(lut *o, double *b, int32_t *blen, int32_t *blist, do
 void lubslv_solvesparse(double droptol, lut *o, double *c, int32_t clen, const int32_t *clist,
                         double *y, int32_t *ylen, int32_t *ylist, int32_t *marks, int32_t isize,
                         int32_t *iwork, int32_t dsize, double *dwork, int64_t *work);
-void lubslv_solvesparsenowork(lut *o, double *c, int32_t clen, const int32_t *clist, double *y,
-                              int32_t *ylen, int32_t *ylist, int32_t *marks, int32_t isize,
-                              int32_t *iwork, int32_t dsize, double *dwork);
+// The same without work counts and with the marks 0 on return: the Uᵀ
+// stage keeps every nonzero, the Lᵀ stage and the etas drop results of
+// magnitude droptol or less (lubslv_solvesparse drops there by the object's
+// solve drop tolerance).
+void lubslv_solvesparsenowork(lut *o, double droptol, double *c, int32_t clen, const int32_t *clist,
+                              double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,
+                              int32_t isize, int32_t *iwork, int32_t dsize, double *dwork);
 // Uᵀ stage: marks (square object: one per column) are 0 on entry and return.
 void lubslv_usolvesparse(double droptol, lut *o, double *c, int32_t clen, const int32_t *clist,
                          double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,

@@ -83,9 +83,11 @@ void lubslv_usolvesparse(double droptol, lut *o, double *c, int32_t clen, const 
   if (work) *work = sym + num;
 }
 
-void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,
-                         int32_t isize, int32_t *iwork, int32_t dsize, double *dwork,
-                         int64_t *work)
+namespace {
+
+// The Lᵀ stage with the etas, dropping results of magnitude droptol or less.
+void lsolvesparse(lut *o, double droptol, double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,
+                  int32_t isize, int32_t *iwork, int32_t dsize, double *dwork, int64_t *work)
 {
   sysenv_assert(o->env, SRC, __LINE__, o->factormode == 3);
   sysenv_checkspace(o->env, SRC, __LINE__, o->ncol, isize);
@@ -104,7 +106,7 @@ void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32
     for (int32_t t = 0; t < *ylen; ++t) marks[ylist[t]] = 1;
     for (int32_t k = o->lupds - 1; k >= 0; --k) {
       const int32_t r = o->lupdrow[k];
-      if (!marks[r] || !(std::fabs(y[r]) > o->solvedroptol)) continue;
+      if (!marks[r] || !(std::fabs(y[r]) > droptol)) continue;
       const double yr = y[r];
       for (int32_t j = o->lupdbeg[k + 1]; j < o->lupdbeg[k]; ++j) {
         const int32_t i = o->subj[j];
@@ -131,7 +133,7 @@ void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32
       y[r] = 0;
     }
     int64_t sym = 0, num = 0;
-    lu_ltsolvekernel(o, dwork, n0, iwork, iwork + n0, y, ylen, ylist, marks, &sym, &num);
+    lu_ltsolvekernel(o, droptol, dwork, n0, iwork, iwork + n0, y, ylen, ylist, marks, &sym, &num);
     lu_charge(o, LUW_SPARSELBWSYM, sym, nullptr);
     lu_charge(o, LUW_SPARSELBWNUM, num, &t2);
     total += sym + num;
@@ -139,7 +141,7 @@ void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32
     int32_t n = 0;
     for (int32_t t = 0; t < *ylen; ++t) {
       const int32_t r = ylist[t];
-      if (std::fabs(y[r]) <= o->solvedroptol)
+      if (std::fabs(y[r]) <= droptol)
         y[r] = 0;
       else
         ylist[n++] = r;
@@ -149,6 +151,14 @@ void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32
   }
   lu_charge(o, LUW_SPARSELBW, total, &t0);
   if (work) *work = static_cast<int64_t>(total);
+}
+
+}  // namespace
+
+void lubslv_lsolvesparse(lut *o, double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,
+                         int32_t isize, int32_t *iwork, int32_t dsize, double *dwork, int64_t *work)
+{
+  lsolvesparse(o, o->solvedroptol, y, ylen, ylist, marks, isize, iwork, dsize, dwork, work);
 }
 
 void lubslv_solvesparse(double droptol, lut *o, double *c, int32_t clen, const int32_t *clist,
@@ -161,12 +171,12 @@ void lubslv_solvesparse(double droptol, lut *o, double *c, int32_t clen, const i
   if (work) *work = w1 + w2 + 2 * static_cast<int64_t>(*ylen);
 }
 
-void lubslv_solvesparsenowork(lut *o, double *c, int32_t clen, const int32_t *clist, double *y,
-                              int32_t *ylen, int32_t *ylist, int32_t *marks, int32_t isize,
-                              int32_t *iwork, int32_t dsize, double *dwork)
+void lubslv_solvesparsenowork(lut *o, double droptol, double *c, int32_t clen, const int32_t *clist,
+                              double *y, int32_t *ylen, int32_t *ylist, int32_t *marks,
+                              int32_t isize, int32_t *iwork, int32_t dsize, double *dwork)
 {
-  lubslv_solvesparse(0.0, o, c, clen, clist, y, ylen, ylist, marks, isize, iwork, dsize, dwork,
-                     nullptr);
+  lubslv_usolvesparse(0.0, o, c, clen, clist, y, ylen, ylist, marks, isize, iwork, nullptr);
+  lsolvesparse(o, droptol, y, ylen, ylist, marks, isize, iwork, dsize, dwork, nullptr);
   for (int32_t t = 0; t < *ylen; ++t) marks[ylist[t]] = 0;
 }
 

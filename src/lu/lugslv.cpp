@@ -200,12 +200,11 @@ void lu_lsolvedropkernel(lut *o, double *in, int32_t n0, const int32_t *inlist, 
           marks, sym, num);
 }
 
-void lu_ltsolvekernel(lut *o, double *in, int32_t n0, const int32_t *inlist, int32_t *reach,
-                      double *out, int32_t *outlen, int32_t *outlist, int32_t *marks,
-                      int64_t *sym, int64_t *num)
+void lu_ltsolvekernel(lut *o, double tau, double *in, int32_t n0, const int32_t *inlist,
+                      int32_t *reach, double *out, int32_t *outlen, int32_t *outlist,
+                      int32_t *marks, int64_t *sym, int64_t *num)
 {
-  lkernel(o, lrows(o), false, o->solvedroptol, in, n0, inlist, reach, out, outlen, outlist,
-          marks, sym, num);
+  lkernel(o, lrows(o), false, tau, in, n0, inlist, reach, out, outlen, outlist, marks, sym, num);
 }
 
 void lugslv_usolve(lut *o, double tau, double *x, int32_t xlen, const int32_t *xlist, double *y,

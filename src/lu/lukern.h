@@ -22,9 +22,10 @@ void lu_lsolvekernel(lut *o, double tau, double *in, int32_t n0, const int32_t *
 void lu_lsolvedropkernel(lut *o, double *in, int32_t n0, const int32_t *inlist, int32_t *reach,
                          double *out, int32_t *outlen, int32_t *outlist, int32_t *marks,
                          int64_t *sym, int64_t *num);
-void lu_ltsolvekernel(lut *o, double *in, int32_t n0, const int32_t *inlist, int32_t *reach,
-                      double *out, int32_t *outlen, int32_t *outlist, int32_t *marks,
-                      int64_t *sym, int64_t *num);
+// The transposed kernel keeps the results of magnitude above tau.
+void lu_ltsolvekernel(lut *o, double tau, double *in, int32_t n0, const int32_t *inlist,
+                      int32_t *reach, double *out, int32_t *outlen, int32_t *outlist,
+                      int32_t *marks, int64_t *sym, int64_t *num);
 
 // U⁻¹ on x (by row, nonzero on xlist, consumed) into y by column. iwork holds
 // nrow entries (stack and finish list); marks by row are 0 on entry and on

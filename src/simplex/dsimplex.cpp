@@ -76,6 +76,13 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// The sparse backward solve of rho drops only entries at the level the row
+// products pass over (1e-14), not at the factor's solve drop tolerance
+// (1e-12, absolute): on badly scaled problems such entries times large
+// column entries still move the pivot row's values, and the dense solve,
+// which drops nothing, keeps them.
+constexpr double kRhoDrop = 1e-14;
+
 // Nonbasic positions of a variable.
 enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 };
 
@@ -860,8 +867,6 @@ public:
       // The leaving variable's cost drops to zero with its violation.
       d_[p] = thetad - pcost_[r];
       pcost_[r] = 0.0;
-      for (int32_t k : touched_) note_candidate(k);
-      clear_row();
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
       count_progress(theta * std::fabs(col_[r]));
       for (int32_t t = 0; t < collen_; ++t) {
@@ -915,24 +920,37 @@ public:
     }
     int32_t q = -1;
     double best = 0.0;
-    for (size_t t = 0; t < candlist_.size();) {
-      const int32_t k = candlist_[t];
-      const double inf = kind_[k] == kBasic || kind_[k] == kFixed ? 0.0 : dual_infeasibility(k);
-      if (inf <= told_) {
-        incand_[k] = 0;
-        candlist_[t] = candlist_.back();
-        candlist_.pop_back();
+    // The list is read and shortened through plain pointers (the scan is the
+    // inner loop of wide problems).
+    int32_t *list = candlist_.data();
+    size_t len = candlist_.size();
+    const int8_t *kind = kind_.data();
+    const double *d = d_.data(), *devex = devex_.data();
+    uint8_t *incand = incand_.data();
+    const double told = told_;
+    for (size_t t = 0; t < len;) {
+      const int32_t k = list[t];
+      const int8_t kd = kind[k];
+      const double dk = d[k];
+      const double inf = kd == kAtLower   ? std::max(0.0, -dk)
+                         : kd == kAtUpper ? std::max(0.0, dk)
+                         : kd == kAtZero  ? std::fabs(dk)
+                                          : 0.0;
+      if (inf <= told) {
+        incand[k] = 0;
+        list[t] = list[--len];
         continue;
       }
-      double score = inf * inf / devex_[k];
+      double score = inf * inf / devex[k];
       if (share > 0.0) score *= 1.0 + share * simplex_random(&seed_);
       // Ties go to the lower index, whatever the order of the list.
-      if (score > best || (score == best && k < q)) {
+      if (score >= best && (score > best || k < q)) {
         best = score;
         q = k;
       }
       ++t;
     }
+    candlist_.resize(len);
     return q;
   }
 
@@ -1216,12 +1234,9 @@ public:
         continue;
       }
       const bool renew = exact_devex(q);
-      const double thetad = pivot_row_update(q, p, arow);
-      d_[p] = thetad;
+      d_[p] = pivot_row_update(q, p, arow);
       stall = theta * std::fabs(col_[r]) <= tolp_ ? stall + 1 : 0;
       count_progress(theta * std::fabs(col_[r]));
-      for (int32_t k : touched_) note_candidate(k);
-      clear_row();
       for (int32_t t = 0; t < collen_; ++t) {
         const int32_t i = collist_[t];
         if (col_[i] != 0.0) x_[head_[i]] -= dir * theta * col_[i];
@@ -1378,9 +1393,9 @@ public:
     if (*density < 0.6) {
       rhodense_ = false;
       for (int32_t t = 0; t < len; ++t) rhs_[t] = unit_[list[t]];
-      lubslv_solvesparsenowork(lu_, unit_.data(), len, list, rho_.data(), &rholen_, rholist_.data(),
-                               marks_.data(), static_cast<int32_t>(isz_), iwork_.data(),
-                               static_cast<int32_t>(dwork_.size()), dwork_.data());
+      lubslv_solvesparsenowork(lu_, kRhoDrop, unit_.data(), len, list, rho_.data(), &rholen_,
+                               rholist_.data(), marks_.data(), static_cast<int32_t>(isz_),
+                               iwork_.data(), static_cast<int32_t>(dwork_.size()), dwork_.data());
       for (int32_t t = 0; t < len; ++t) unit_[list[t]] = rhs_[t];
     } else {
       rhodense_ = true;
@@ -1399,22 +1414,36 @@ public:
         if (kind_[i] != kBasic && rho_[i] != 0.0) touch(i, -rho_[i]);
       }
       if (rowsorted_ && pivot_row_by_rows()) return;
+      // No column is in the row yet: each product is its entry.
+      const int64_t *cbeg = lp_.cbeg.data(), *cend = lp_.cend.data();
+      const int32_t *cidx = lp_.cidx.data();
+      const double *cval = lp_.cval.data(), *rho = rho_.data();
+      const int8_t *kind = kind_.data() + m_;
+      double *alpha = alpha_.data() + m_;
+      uint8_t *mark = mark_.data() + m_;
       for (int32_t j = 0; j < n_; ++j) {
-        if (kind_[m_ + j] == kBasic) continue;
+        if (kind[j] == kBasic) continue;
         double v = 0.0;
-        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v += lp_.cval[e] * rho_[lp_.cidx[e]];
-        if (v != 0.0) touch(m_ + j, v);
+        for (int64_t e = cbeg[j]; e < cend[j]; ++e) v += cval[e] * rho[cidx[e]];
+        if (v == 0.0) continue;
+        mark[j] = 1;
+        alpha[j] = v;
+        touched_.push_back(m_ + j);
       }
       return;
     }
+    const int64_t *rbeg = lp_.rbeg.data();
+    const int32_t *ridx = lp_.ridx.data();
+    const double *rval = lp_.rval.data();
+    const int8_t *kind = kind_.data();
     for (int32_t t = 0; t < rholen_; ++t) {
       const int32_t i = rholist_[t];
       const double v = rho_[i];
       if (std::fabs(v) < 1e-14) continue;
-      if (kind_[i] != kBasic) touch(i, -v);
-      for (int64_t e = lp_.rbeg[i]; e < lp_.rbeg[i + 1]; ++e) {
-        const int32_t k = m_ + lp_.ridx[e];
-        if (kind_[k] != kBasic) touch(k, v * lp_.rval[e]);
+      if (kind[i] != kBasic) touch(i, -v);
+      for (int64_t e = rbeg[i]; e < rbeg[i + 1]; ++e) {
+        const int32_t k = m_ + ridx[e];
+        if (kind[k] != kBasic) touch(k, v * rval[e]);
       }
     }
   }
@@ -1563,17 +1592,38 @@ public:
     return drift;
   }
 
+  // In the same pass the items of the row become pricing candidates when
+  // their reduced costs have the wrong sign, and the row is cleared.
   double pivot_row_update(int32_t q, int32_t p, double arow)
   {
     const double thetad = -d_[q] / arow;
-    for (int32_t k : touched_) d_[k] += thetad * alpha_[k];
     const double wq = devex_[q];
+    double *d = d_.data(), *devex = devex_.data(), *alpha = alpha_.data();
+    uint8_t *mark = mark_.data(), *incand = incand_.data();
+    const int8_t *kind = kind_.data();
+    const double told = told_;
     for (int32_t k : touched_) {
-      const double ratio = alpha_[k] / arow;
-      devex_[k] = std::max(devex_[k], ratio * ratio * wq);
+      const double a = alpha[k];
+      const double dk = k == q ? 0.0 : d[k] + thetad * a;
+      d[k] = dk;
+      const double ratio = a / arow;
+      devex[k] = std::max(devex[k], ratio * ratio * wq);
+      alpha[k] = 0.0;
+      mark[k] = 0;
+      // A candidate when its reduced cost has the wrong sign (as
+      // note_candidate decides).
+      const int8_t kd = kind[k];
+      if (incand[k] || kd == kBasic || kd == kFixed) continue;
+      const double inf = kd == kAtLower   ? std::max(0.0, -dk)
+                         : kd == kAtUpper ? std::max(0.0, dk)
+                         : kd == kAtZero  ? std::fabs(dk)
+                                          : 0.0;
+      if (inf <= told) continue;
+      incand[k] = 1;
+      candlist_.push_back(k);
     }
+    touched_.clear();
     devex_[p] = std::max(wq / (arow * arow), 1.0);
-    d_[q] = 0.0;
     return thetad;
   }
 

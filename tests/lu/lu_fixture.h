@@ -193,7 +193,9 @@ inline std::vector<double> sparseforward(lut *o, std::vector<double> b, bool dro
   return y;
 }
 
-inline std::vector<double> sparsebackward(lut *o, std::vector<double> c)
+// The sparse backward solve; its Lᵀ stage drops at droptol (negative: the
+// object's solve drop tolerance).
+inline std::vector<double> sparsebackward(lut *o, std::vector<double> c, double droptol = -1.0)
 {
   const int32_t n = o->nrow;
   std::vector<int32_t> clist, marks(n, 0), iwork(4 * n + 8), ylist(n + 1);
@@ -201,10 +203,10 @@ inline std::vector<double> sparsebackward(lut *o, std::vector<double> c)
   for (int32_t j = 0; j < n; ++j)
     if (c[j] != 0) clist.push_back(j);
   int32_t ylen = 0;
-  lubslv_solvesparsenowork(o, c.data(), static_cast<int32_t>(clist.size()), clist.data(),
-                           y.data(), &ylen, ylist.data(), marks.data(),
-                           static_cast<int32_t>(iwork.size()), iwork.data(),
-                           static_cast<int32_t>(dwork.size()), dwork.data());
+  lubslv_solvesparsenowork(o, droptol < 0.0 ? o->solvedroptol : droptol, c.data(),
+                           static_cast<int32_t>(clist.size()), clist.data(), y.data(), &ylen,
+                           ylist.data(), marks.data(), static_cast<int32_t>(iwork.size()),
+                           iwork.data(), static_cast<int32_t>(dwork.size()), dwork.data());
   for (int32_t i = 0; i < n; ++i) {
     EXPECT_EQ(c[i], 0.0);
     EXPECT_EQ(marks[i], 0);

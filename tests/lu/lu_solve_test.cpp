@@ -87,6 +87,37 @@ TEST(LuSolveEdge, GuardedSolveZeroesComponentsAtTheBound)
   EXPECT_EQ(est, -1.0);
 }
 
+// A result entry of 1e-13 (below the object's absolute solve drop
+// tolerance of 1e-12): the sparse backward solve drops it by default and
+// keeps it, as the dense solve does, when the caller's drop tolerance is
+// lower. A diagonal basis (no L factor) and a full one (its last stage is
+// the Lᵀ kernel).
+TEST(LuSolveEdge, SparseBackwardSolveKeepsEntriesAboveTheCallersDropTolerance)
+{
+  TestEnv env = make_test_env();
+  SparseMatrix diag(2, 2), full(3, 3);
+  diag.add(0, 0, 1.0);
+  diag.add(1, 1, 1e12);
+  const double f[3][3] = {{4.0, 1.0, 2.0}, {1.0, 3.0, 1.0}, {2.0, 1.0, 5.0}};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) full.add(i, j, f[i][j] + 0.1 * i);
+  for (const SparseMatrix *a : {&diag, &full}) {
+    const int32_t n = a->m;
+    LuPtr o = make_lu(env.get(), n, n);
+    ASSERT_EQ(factor(o.get(), *a), LU_RES_OK);
+    std::vector<double> ytrue(n, 1.0);
+    ytrue[1] = 1e-13;
+    const std::vector<double> c = a->mult(ytrue);
+    std::vector<double> cc = c, y(n, 0.0);
+    lubslv_solvedense(o.get(), cc.data(), y.data());
+    ASSERT_NEAR(y[1], 1e-13, 1e-14);
+    EXPECT_EQ(sparsebackward(o.get(), c)[1], 0.0);
+    const std::vector<double> kept = sparsebackward(o.get(), c, 1e-14);
+    EXPECT_NEAR(kept[1], y[1], 1e-15);
+    EXPECT_LT(maxabsdiff(kept, y), 1e-14);
+  }
+}
+
 TEST(LuSolveEdge, ConditionEstimate)
 {
   TestEnv env = make_test_env();
