@@ -1656,10 +1656,16 @@ void simstate_load_source(simtask &task, simtask &source, simtask_state<RS> &src
       }
     };
     const auto after = [&](simstate<RN> &alg) {
-      // 4. The weights by position, when the basis stayed as taken.
-      if (head.empty() || alg.head != head || !srcalg || !src.alg->gsw_valid ||
+      // 4. The weights by position, when the basis stayed as taken and the
+      //    source's weights are in use: built for its basis, or the unit
+      //    weights of a loaded basis that its dual loops updated (the
+      //    recipe 0 keeps them as they are; another recipe sets the weights
+      //    of a loaded basis up anew, so there is nothing to take).
+      if (head.empty() || alg.head != head || !srcalg ||
           static_cast<int32_t>(src.alg->gsw.size()) != m)
         return;
+      const bool valid = src.alg->gsw_valid;
+      if (!valid && alg.set.ipar[SIM_IPAR_GRADSCORERECIPE] != 0) return;
       if constexpr (std::is_same_v<RS, RN>) {
         alg.gsw = std::move(src.alg->gsw);
         alg.gsw_marks = std::move(src.alg->gsw_marks);
@@ -1671,7 +1677,7 @@ void simstate_load_source(simtask &task, simtask &source, simtask_state<RS> &src
         alg.gsw = src.alg->gsw;
         alg.gsw_marks = src.alg->gsw_marks;
       }
-      alg.gsw_valid = true;
+      alg.gsw_valid = valid;
       info.ticks += 24 * static_cast<int64_t>(m) + 4 * static_cast<int64_t>(alg.gsw_marks.size());
       weights = true;
     };
