@@ -6,7 +6,9 @@
 // still be solved afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -325,6 +327,50 @@ TEST(TaskTakeoverItems, APlainHotStartClearsTheSourceItems)
     EXPECT_EQ(hot->info.iinf[k + SIM_IINF_TASKVIEW_HOTSTART - SIM_IINF_HOTSTART], 0) << k;
   }
   ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// The time of the hot start itself on an unchanged problem: from the
+// source task (taking its factor, weights, row-wise copy and norms) and
+// the plain one from the same statuses (--gtest_also_run_disabled_tests).
+TEST(TaskTakeoverItems, DISABLED_PrintsTheTimeOfTheHotStart)
+{
+  std::printf("%-10s %12s %12s %7s\n", "file", "plain_ms", "source_ms", "factor");
+  for (const char *f : {"25fv47", "80bau3b", "degen3", "fit2p", "greenbea", "pilot87", "qap8"}) {
+    const Problem p = read_instance(std::string("netlib/") + f + ".mps.gz");
+    double ms[2] = {0.0, 0.0};
+    int32_t factor = 0;
+    for (int rep = 0; rep < 3; ++rep) {
+      for (int from_source = 0; from_source < 2; ++from_source) {
+        Env env;
+        TaskPtr base(env.sys), hot(env.sys);
+        load(*base, p, {});
+        ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+        std::vector<uint8_t> sta(base->get_numvar());
+        ASSERT_EQ(base->get_colsta(sta.data()), SIM_RES_OK);
+        load(*hot, p, {});
+        std::vector<int32_t> map(hot->get_numvar());
+        for (size_t j = 0; j < map.size(); ++j) map[j] = static_cast<int32_t>(j);
+        const auto start = std::chrono::steady_clock::now();
+        if (from_source)
+          ASSERT_EQ(
+              hot->load_hotstart_basis(base.t, map.data(), sta.data(), nullptr, nullptr, nullptr),
+              SIM_RES_OK);
+        else
+          ASSERT_EQ(hot->load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+        ms[from_source] +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count() /
+            3.0;
+        if (from_source) factor = info_of(*hot).iinf[SIM_OIINF_HOTSTART_TASKSOURCE_FACTOR];
+        ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
+      }
+    }
+    std::printf("%-10s %12.3f %12.3f %7d\n", f, ms[0], ms[1], factor);
+  }
 }
 
 }  // namespace
