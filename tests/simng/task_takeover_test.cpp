@@ -44,21 +44,27 @@ struct Shape {
   bool extra = false;
   int32_t copied = 0;
   double cost = 0.0;
+  // A last row that holds the first variable with a free slack.
+  bool extra_row = false;
 };
 
 std::vector<double> load(simtask &t, const Problem &p, const Shape &sh)
 {
-  const int32_t m = p.numcon, n = p.numvar;
+  const int32_t m = p.numcon, n = p.numvar, rowsall = m + (sh.extra_row ? 1 : 0);
   std::vector<std::vector<int32_t>> rows(n);
   std::vector<std::vector<double>> vals(n);
   for (size_t k = 0; k < p.aval.size(); ++k) {
     rows[p.asubj[k]].push_back(p.asubi[k]);
     vals[p.asubj[k]].push_back(p.aval[k]);
   }
-  const int64_t nz = static_cast<int64_t>(p.aval.size()) + m +
+  if (sh.extra_row) {
+    rows[0].push_back(m);
+    vals[0].push_back(1.0);
+  }
+  const int64_t nz = static_cast<int64_t>(p.aval.size()) + 2 * rowsall +
                      (sh.extra ? static_cast<int64_t>(rows[sh.copied].size()) : 0);
-  EXPECT_EQ(t.new_problem(m, n + m + 1, 0, nz), SIM_RES_OK);
-  EXPECT_EQ(t.append_cons(m, std::vector<double>(m, 0.0).data()), SIM_RES_OK);
+  EXPECT_EQ(t.new_problem(rowsall, n + rowsall + 1, 0, nz), SIM_RES_OK);
+  EXPECT_EQ(t.append_cons(rowsall, std::vector<double>(rowsall, 0.0).data()), SIM_RES_OK);
   std::vector<double> cost;
   const auto var = [&](int32_t j, double c) {
     uint8_t hl = has_low(p.bkx[j]), hu = has_up(p.bkx[j]);
@@ -80,6 +86,11 @@ std::vector<double> load(simtask &t, const Problem &p, const Shape &sh)
     EXPECT_EQ(t.append_var(0.0, 1, &i, &minus1, has_low(p.bkc[i]), p.blc[i], has_up(p.bkc[i]),
                            p.buc[i], 1, 0, 1),
               SIM_RES_OK);
+    cost.push_back(0.0);
+  }
+  if (sh.extra_row) {
+    const double minus1 = -1.0;
+    EXPECT_EQ(t.append_var(0.0, 1, &m, &minus1, 0, 0.0, 0, 0.0, 1, 0, 1), SIM_RES_OK);
     cost.push_back(0.0);
   }
   if (sh.extra) var(sh.copied, sh.cost);
@@ -125,6 +136,7 @@ struct TakeoverCase {
   // The source's problem and the new one.
   bool source_extra, new_extra;
   bool bound;  // the new problem bounds the largest variable of the source's optimum
+  bool extra_row;
   // New columns given no counterpart (alternately -1 and past the
   // source's columns).
   std::vector<int32_t> none;
@@ -155,6 +167,7 @@ TEST_P(TaskTakeover, ReportsWhatItTookAndReachesTheColdOptimum)
 
   Shape sh;
   sh.extra = c.new_extra;
+  sh.extra_row = c.extra_row;
   sh.cost = src.cost;
   if (c.bound) {
     std::vector<double> x(basecost.size());
@@ -230,11 +243,16 @@ TEST_P(TaskTakeover, ReportsWhatItTookAndReachesTheColdOptimum)
   EXPECT_NEAR(objective(*base, basecost, p.cfix), objbase, 1e-7 * (1.0 + std::fabs(objbase)));
 }
 
+// Fields: name, file, state type; source with an extra last column, new
+// problem with one; a bound; an added row; columns without counterpart;
+// the expected items (basis, factor, weights, added, deleted, row-wise
+// copy, norms); zero iterations after the hot start.
 const TakeoverCase kCases[] = {
     // Everything fits: the basis is solved already.
     {"identical",
      "adlittle",
      SIM_STATETYPE_R64,
+     false,
      false,
      false,
      false,
@@ -247,18 +265,29 @@ const TakeoverCase kCases[] = {
      false,
      false,
      false,
+     false,
      {},
      {1, 1, 1, 0, 0, 1, 1},
      true},
     // A bound does not change the columns: all is taken, the run goes on
     // from the old optimum.
-    {"bound", "adlittle", SIM_STATETYPE_R64, false, false, true, {}, {1, 1, 1, 0, 0, 1, 1}, false},
+    {"bound",
+     "adlittle",
+     SIM_STATETYPE_R64,
+     false,
+     false,
+     true,
+     false,
+     {},
+     {1, 1, 1, 0, 0, 1, 1},
+     false},
     {"bound_r128",
      "adlittle",
      SIM_STATETYPE_R128,
      false,
      false,
      true,
+     false,
      {},
      {1, 1, 1, 0, 0, 1, 1},
      false},
@@ -271,6 +300,7 @@ const TakeoverCase kCases[] = {
      false,
      true,
      true,
+     false,
      {},
      {1, 1, 1, 1, 0, 0, 0},
      false},
@@ -282,6 +312,7 @@ const TakeoverCase kCases[] = {
      true,
      false,
      true,
+     false,
      {},
      {1, 1, 1, 0, 1, 1, 1},
      false},
@@ -294,7 +325,20 @@ const TakeoverCase kCases[] = {
      false,
      false,
      true,
+     false,
      {1, 3},
+     {0, 0, 0, 0, 0, 0, 0},
+     false},
+    // A new row: no basis distance, nothing of the basis is taken; the
+    // first column gained an entry, so the comparison stops there.
+    {"added_row",
+     "adlittle",
+     SIM_STATETYPE_R64,
+     false,
+     false,
+     true,
+     true,
+     {},
      {0, 0, 0, 0, 0, 0, 0},
      false},
 };
