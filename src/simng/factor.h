@@ -239,6 +239,11 @@ struct simfactor {
   int32_t ftran_dense(int32_t n, const R *b, R *x);
   int32_t btran_dense(int32_t n, const R *c, R *y);
   int32_t netas() const { return nupdates; }
+  // Exchanges everything but the work counter with another factor of the
+  // same number type (a hot start takes over the factor of another
+  // state's basis). Neither column cache is trusted afterwards: the next
+  // factorization of each gathers its columns from its own view.
+  void exchange(simfactor &other) noexcept;
 
   // The refactorization-for-speed rule of the dual loops. Each iteration
   // is charged with the factor work of its solves and its update beyond

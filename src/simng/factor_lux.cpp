@@ -15,6 +15,52 @@ simfactor<R>::~simfactor()
 }
 
 template <class R>
+void simfactor<R>::exchange(simfactor &other) noexcept
+{
+  using std::swap;
+  swap(sys, other.sys);
+  swap(lu, other.lu);
+  swap(m, other.m);
+  swap(nupdates, other.nupdates);
+  swap(cache, other.cache);
+  for (simfactor *f : {this, &other}) {
+    f->cache.view = nullptr;
+    f->cache.view_n = -1;
+    f->cache.view_nz = -1;
+  }
+  swap(raise_countdown, other.raise_countdown);
+  swap(raise_period, other.raise_period);
+  swap(raise_streak, other.raise_streak);
+  swap(lux_iopt4, other.lux_iopt4);
+  swap(pivtol, other.pivtol);
+  swap(lux_dopt6, other.lux_dopt6);
+  swap(vwork_size, other.vwork_size);
+  swap(iwork_size, other.iwork_size);
+  swap(iwork, other.iwork);
+  swap(acc, other.acc);
+  swap(vwork, other.vwork);
+  swap(mid, other.mid);
+  swap(unit, other.unit);
+  swap(midlist, other.midlist);
+  swap(xlist, other.xlist);
+  swap(rhslist, other.rhslist);
+  swap(nres, other.nres);
+  swap(spike, other.spike);
+  swap(spikelist, other.spikelist);
+  swap(havespike, other.havespike);
+  swap(urow, other.urow);
+  swap(ulist, other.ulist);
+  swap(upos, other.upos);
+  // The speed rule counts in the work units of the factor it follows; its
+  // marks move with the lux object, rebased onto the work counter that
+  // stays.
+  const int64_t shift = work - other.work;
+  swap(speed, other.speed);
+  speed.work_at_iter += shift;
+  other.speed.work_at_iter -= shift;
+}
+
+template <class R>
 void simfactor<R>::create(sysenvt *env, int32_t dim)
 {
   sys = env;

@@ -3,6 +3,7 @@
 #include "simng/lopro.h"
 
 #include "simng/import/sparsemat.h"
+#include "simng/simcodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ void geometric(lopro &lp)
 
 }  // namespace
 
-bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
+bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
 {
   const int32_t m = in.m, n = in.n;
   // Stages of an earlier build belong to other data.
@@ -98,6 +99,13 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale)
   lp.colsummary_built = 0;
   lp.rowset_built = 0;
   lp.product_ticks = 0;
+  if (!rows) {
+    std::vector<int64_t>().swap(lp.rbeg);
+    std::vector<int32_t>().swap(lp.ridx);
+    std::vector<double>().swap(lp.rval);
+    lp.analyse_columns();
+    return true;
+  }
   lp.make_rowwise();
   lp.analyse_columns();
   lp.rowset_disjoint();
@@ -168,4 +176,77 @@ int64_t lopro::make_colnorm(std::vector<double> &colnorm) const
     colnorm[j] = amax > 0.0 ? amax * std::sqrt(sum) : 0.0;
   }
   return 16 * cbeg[n] + 20 * static_cast<int64_t>(ntot);
+}
+
+int64_t lopro::copy_colnorms(const std::vector<double> &norms, int32_t nsrc, const int32_t *map,
+                             std::vector<double> &out) const
+{
+  out.assign(static_cast<size_t>(ntot), 1.0);
+  for (int32_t j = 0; j < n; ++j) out[j] = norms[static_cast<size_t>(map[j])];
+  for (int32_t i = 0; i < m; ++i)
+    out[static_cast<size_t>(n) + i] = norms[static_cast<size_t>(nsrc) + i];
+  return 76 * static_cast<int64_t>(ntot);
+}
+
+bool lopro_same_column(const simlp_input &a, int32_t j, const simlp_input &b, int32_t k,
+                       int64_t &aticks, int64_t &bticks, int64_t &per_entry)
+{
+  aticks += 192;
+  bticks += 192;
+  const int64_t abeg = a.colptr[j], nz = a.colptr[j + 1] - abeg, bbeg = b.colptr[k];
+  if (b.colptr[k + 1] - bbeg != nz) return false;
+  per_entry += 8 * nz;
+  if (!std::equal(a.sub + abeg, a.sub + abeg + nz, b.sub + bbeg)) return false;
+  per_entry += 16 * nz;
+  // == never holds for a NaN.
+  return std::equal(a.val + abeg, a.val + abeg + nz, b.val + bbeg);
+}
+
+bool lopro::basis_distance(const simlp_input &src, const uint8_t *srcsta, const int32_t *srchead,
+                           const simlp_input &nw, const uint8_t *colsta, const int32_t *head,
+                           const int32_t *map, int32_t *src2new, const lopro_colcompare &cmp,
+                           int64_t &srcticks, int64_t &newticks, int32_t *distance)
+{
+  const int32_t m = nw.m, nsrc = src.n, nnew = nw.n;
+  if (src.m != m) return false;
+  const auto basic = [](uint8_t k) { return k == SIM_BS || k == SIM_BM || k == SIM_BP; };
+  int32_t unmatched = 0, changed = 0, empty = 0;
+  for (int32_t p = 0; p < m && unmatched < m; ++p) {
+    const int32_t j = head[p];
+    if (j < 0) {
+      ++empty;
+      continue;
+    }
+    // A row's logical pairs with the source's logical of the same row,
+    // which is always equal to it.
+    const bool logical = j >= nnew;
+    const int32_t k = logical ? nsrc + (j - nnew) : map[j];
+    if ((!logical && (k < 0 || k >= nsrc)) || !basic(srcsta[k])) {
+      ++unmatched;
+      continue;
+    }
+    if (logical) {
+      src2new[k] = j;
+    } else if (cmp.complete) {
+      if (src2new[k] < 0) {
+        ++unmatched;
+        ++changed;
+      }
+    } else if (lopro_same_column(src, k, nw, j, srcticks, newticks, srcticks)) {
+      src2new[k] = j;
+    } else {
+      ++unmatched;
+      ++changed;
+    }
+  }
+  if (unmatched >= m && m > 0) return false;
+  if (empty >= 2) {
+    for (int32_t p = 0; p < m && changed < m; ++p) {
+      const int32_t c = src2new[srchead[p]];
+      if (c < 0 || !basic(colsta[c])) ++changed;
+    }
+    if (changed >= m) return false;
+  }
+  *distance = std::max(unmatched, changed);
+  return true;
 }

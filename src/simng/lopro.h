@@ -76,6 +76,26 @@ struct lopro_stages {
   int64_t ticks = 0;           // the work of the propagation
 };
 
+// What a comparison of the columns of a new problem with those of a source
+// problem through a column map found (see simstate_load_source): whether
+// it completed, and then the new columns without an equal source column
+// (0 or 1: the comparison stops at the first difference, and completes
+// only when that is the last column), the source columns without an equal
+// new one, and whether the stop was for a column that differs or has no
+// counterpart.
+struct lopro_colcompare {
+  bool complete = false;
+  int32_t added = 0, deleted = 0;
+  bool changed = false;
+};
+
+// Whether column j of a and column k of b hold the same entries in the same
+// order (row index and value; a NaN never agrees). Charges 192 ticks to
+// each counter, and to per_entry 8 per entry for the row indices and, when
+// these agree, 16 per entry for the values.
+bool lopro_same_column(const simlp_input &a, int32_t j, const simlp_input &b, int32_t k,
+                       int64_t &aticks, int64_t &bticks, int64_t &per_entry);
+
 struct lopro {
   int32_t m = 0, n = 0, ntot = 0;  // rows, caller's columns, columns with logicals
   std::vector<int64_t> cbeg;       // n + 1
@@ -143,6 +163,31 @@ struct lopro {
   // caller, since views are refilled in place. Returns the ticks spent
   // (16 per entry, 20 per column).
   int64_t make_colnorm(std::vector<double> &norm) const;
+  // The norms of this view's ntot columns from those of a source view
+  // (norms, its ntot entries, nsrc its caller's columns): column j < n
+  // takes norms[map[j]], the logical of row i the source's logical of row
+  // i. The caller has made sure that every column equals its counterpart
+  // (the same rows, values and scales). Returns the ticks spent (76 per
+  // column).
+  int64_t copy_colnorms(const std::vector<double> &norms, int32_t nsrc, const int32_t *map,
+                        std::vector<double> &out) const;
+  // How far the basis head (m engine columns of a new problem nw, its
+  // statuses colsta) lies from the basis of a source problem src (its
+  // engine statuses srcsta and head srchead, nsrc caller's columns) through
+  // map (new caller's column → source caller's column; a row's logical
+  // pairs with the same row's): the larger of the positions whose column
+  // has no equal counterpart that is basic in the source, and of those
+  // counted as changed (a counterpart that differs; with two or more empty
+  // positions also the source's basic columns that lost theirs). No
+  // distance (false) when the row counts differ or nothing matches.
+  // src2new (nsrc + m entries, -1 where unknown) gets the new column of
+  // each source column found equal; with cmp complete it already holds
+  // them for the caller's columns and no column is compared again.
+  // Comparisons charge srcticks and newticks (the entries to srcticks).
+  static bool basis_distance(const simlp_input &src, const uint8_t *srcsta, const int32_t *srchead,
+                             const simlp_input &nw, const uint8_t *colsta, const int32_t *head,
+                             const int32_t *map, int32_t *src2new, const lopro_colcompare &cmp,
+                             int64_t &srcticks, int64_t &newticks, int32_t *distance);
 
   // Problem arithmetic over all ntot columns (logicals included).
   // r := A x, each row summed over its entries in storage order of the
@@ -301,7 +346,10 @@ void lopro_transpose(int32_t m, int32_t n, const int64_t *cbeg, const int32_t *c
 // Builds the view; scale = false keeps unit factors. Returns false for
 // input it cannot hold (a bad index, a NaN, l > u, an infinite cost or
 // right-hand side, or a lower bound of +∞ / upper bound of −∞).
-bool lopro_build(lopro &lp, const simlp_input &in, bool scale);
+// With rows clear the row-wise copy and the disjoint row set are left
+// unbuilt, for a caller that takes them from elsewhere (make_rowwise and
+// rowset_disjoint build them later).
+bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows = true);
 
 // v += t · a_j (v indexed by row).
 template <class R>

@@ -636,7 +636,8 @@ int32_t simtask::step_code(int32_t i) const
 template <class R>
 std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
                                                   const simtask_settings &settings,
-                                                  simtask_info &info, const uint64_t *rand_from)
+                                                  simtask_info &info, const uint64_t *rand_from,
+                                                  bool rows)
 {
   auto st = std::make_unique<simtask_state<R>>();
   st->set = settings;
@@ -650,7 +651,8 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
     st->rand_state[2] = 1;
   }
   simtask_settings_engine(st->set);
-  if (!lopro_build(st->view, problem.input(), st->set.scale != 0)) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  if (!lopro_build(st->view, problem.input(), st->set.scale != 0, rows))
+    SIM_RAISE(sys, SIM_RES_INTERNAL);
   siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
   // The view's own costs and bounds: 12 ticks per variable; no
   // perturbation of them is in force yet.
@@ -706,9 +708,22 @@ void simstate_free(sysenvt *sys, std::unique_ptr<simtask_state<R>> &st)
 template std::unique_ptr<simtask_state<R64>> simstate_create<R64>(sysenvt *,
                                                                   const simtask_problem &,
                                                                   const simtask_settings &,
-                                                                  simtask_info &, const uint64_t *);
-template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(
-    sysenvt *, const simtask_problem &, const simtask_settings &, simtask_info &, const uint64_t *);
+                                                                  simtask_info &, const uint64_t *,
+                                                                  bool);
+template std::unique_ptr<simtask_state<R128>> simstate_create<R128>(sysenvt *,
+                                                                    const simtask_problem &,
+                                                                    const simtask_settings &,
+                                                                    simtask_info &,
+                                                                    const uint64_t *, bool);
+
+void simtask_view_rows(lopro &view, simtask_info &info)
+{
+  if (view.rowwise_built == 2 && view.rowset_built == 2) return;
+  const int64_t before = view.product_ticks;
+  view.make_rowwise();
+  view.rowset_disjoint();
+  siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, view.product_ticks - before);
+}
 template void simstate_destroy<R64>(sysenvt *, simtask_state<R64> &) noexcept;
 template void simstate_destroy<R128>(sysenvt *, simtask_state<R128> &) noexcept;
 template void simstate_free<R64>(sysenvt *, std::unique_ptr<simtask_state<R64>> &);
@@ -716,7 +731,7 @@ template void simstate_free<R128>(sysenvt *, std::unique_ptr<simtask_state<R128>
 
 // A state for the current problem and settings, without a basis yet: the
 // first run starts from the crash basis.
-void simtask::make_state(const uint64_t *rand_from)
+void simtask::make_state(const uint64_t *rand_from, bool rows)
 {
   if (holder.has_state()) drop_state();
   if (holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_INTERNAL);
@@ -728,9 +743,9 @@ void simtask::make_state(const uint64_t *rand_from)
     SIM_RAISE(env.sysenv, SIM_RES_UNSUPPORTED_STATETYPE_R128);
   check_type();
   if (holder.statetype == SIM_STATETYPE_R128)
-    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info, rand_from);
+    holder.s128 = simstate_create<R128>(env.sysenv, problem, settings, info, rand_from, rows);
   else
-    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info, rand_from);
+    holder.s64 = simstate_create<R64>(env.sysenv, problem, settings, info, rand_from, rows);
   info.iinf[SIM_IINF_STATETYPE] = holder.statetype;
 }
 
@@ -852,6 +867,7 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
     } else {
       // The new engine state draws on where the one before stopped.
       if (st.alg) std::copy(st.alg->rand_state, st.alg->rand_state + 3, st.rand_state);
+      simtask_view_rows(st.view, info);
       st.alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
       st.alg->seed_random(st.rand_state);
       save_rowlist(*st.alg);
@@ -1230,9 +1246,12 @@ uint8_t nearer_bound(const simtask_problem &p, int32_t j, const double *x)
 // of a singular basis takes out; the basic values then follow from it.
 template <class R>
 void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
-                       const uint8_t *given, const double *x, const double *y, const double *s)
+                       const uint8_t *given, const double *x, const double *y, const double *s,
+                       const std::function<void(simstate<R> &)> &adopt,
+                       const std::function<void(simstate<R> &)> &after)
 {
   const int32_t n = problem.numvar, m = problem.numcon;
+  simtask_view_rows(st.view, info);
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
   alg->seed_random(simstate_random(st));
   save_rowlist(*alg);
@@ -1247,7 +1266,9 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   }
   try {
     alg->load_basis(sta.data());
+    if (adopt) adopt(*alg);
     alg->refactor();
+    if (after) after(*alg);
     bool moved = false;
     for (int32_t j = 0; x && j < n; ++j) {
       if (sta[j] != SIM_BS || alg->where[j] >= 0 || !alg->boxed(j)) continue;
@@ -1294,6 +1315,10 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
   info.linf[SIM_LINF_HOTSTART_NUM_COLSTA_ACCEPTED] = stats.accepted;
   info.linf[SIM_LINF_HOTSTART_NUM_BAS_INPUT] = stats.basic;
   info.linf[SIM_LINF_HOTSTART_NUM_BAS_ACCEPTED] = stats.placed;
+  // A hot start from another task's state reports what it took over after
+  // this.
+  for (int32_t k = SIM_IINF_HOTSTART_TASKSOURCE; k <= SIM_IINF_HOTSTART_TASKSOURCE_ACOLNORM; ++k)
+    info.iinf[k] = 0;
   for (int32_t k = 0; k < 12; ++k)
     info.iinf[SIM_IINF_TASKVIEW_HOTSTART + k] = info.iinf[SIM_IINF_HOTSTART + k];
   for (int32_t k = 0; k < 4; ++k)
@@ -1390,93 +1415,333 @@ int32_t simtask::load_hotstart(const uint8_t *colsta, const double *x, const dou
   }
 }
 
-void simtask::load_hotstart_basis_impl(const simtask *source, const int32_t *map,
-                                       const uint8_t *colsta, const double *x, const double *y,
-                                       const double *s)
+namespace {
+
+// The start statuses of a hot start from a source state: the caller's where
+// given, else the counterpart's through map; the rows' unit columns keep
+// the source's statuses when the row counts agree. mapped gets the
+// statuses of the caller's columns as they were handed on.
+std::vector<uint8_t> source_statuses(const simtask_problem &p, const simtask_problem &sp,
+                                     const std::vector<uint8_t> &srcsta, const int32_t *map,
+                                     const uint8_t *colsta, const double *x,
+                                     std::vector<uint8_t> &mapped)
 {
-  const int32_t type = settings.ipar[SIM_IPAR_STATETYPE];
-  const std::vector<uint8_t> *srcsta = nullptr;
-  const uint64_t *srcrand = nullptr;
-  int32_t srcn = 0;
-  if (source && source != this && map) {
-    srcn = source->problem.numvar;
-    if (type == SIM_STATETYPE_R64 && source->holder.s64 && source->holder.s64->alg) {
-      srcsta = &source->holder.s64->colsta;
-      srcrand = simstate_random(*source->holder.s64);
-    }
-    if (type == SIM_STATETYPE_R128 && source->holder.s128 && source->holder.s128->alg) {
-      srcsta = &source->holder.s128->colsta;
-      srcrand = simstate_random(*source->holder.s128);
-    }
-  }
-  if (!srcsta) {
-    load_hotstart_impl(colsta, x, y, s);
-    return;
-  }
-  // The source's statuses through the map; the caller's statuses where
-  // given take precedence; the rows' unit columns keep the source's
-  // statuses when the row counts agree.
-  const int32_t n = problem.numvar, m = problem.numcon;
-  std::vector<uint8_t> mapped(n, SIM_COLSTA_NONE);
+  const int32_t n = p.numvar, m = p.numcon, srcn = sp.numvar;
+  mapped.assign(static_cast<size_t>(n), SIM_COLSTA_NONE);
   for (int32_t j = 0; j < n; ++j) {
     if (colsta && colsta[j] != SIM_COLSTA_NONE)
       mapped[j] = colsta[j];
     else if (map[j] >= 0 && map[j] < srcn)
-      mapped[j] = (*srcsta)[map[j]];
+      mapped[j] = srcsta[map[j]];
   }
-  std::vector<uint8_t> start = start_statuses(problem, mapped.data(), x);
-  if (source->problem.numcon == m)
+  std::vector<uint8_t> start = start_statuses(p, mapped.data(), x);
+  if (sp.numcon == m)
     for (int32_t i = 0; i < m; ++i)
-      start[n + i] = (*srcsta)[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};
-  // The new state continues the source's random sequence (copied before
-  // the source could change).
-  uint64_t words[3];
-  std::copy(srcrand, srcrand + 3, words);
-  make_state(words);
-  hotstart_holder(start, mapped.data(), x, y, s);
-  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
-  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = 0;
-  // How far the new basis lies from the source's: the basis positions whose
-  // column has no counterpart of its own in the source that is basic there
-  // and equal to it (a row's unit column pairs with the same row's); no
-  // distance when the row counts differ. 192 ticks per column compared and
-  // 24 per entry.
-  if (source->problem.numcon == m) {
-    const std::vector<int32_t> &head = holder.s64 ? holder.s64->head : holder.s128->head;
-    std::vector<uint8_t> used(static_cast<size_t>(srcn) + m, 0);
-    int32_t distance = 0;
-    for (int32_t p = 0; p < m; ++p) {
-      const int32_t j = p < static_cast<int32_t>(head.size()) ? head[p] : -1;
-      int32_t k = -1;
-      if (j >= n && j < n + m) {
-        k = srcn + (j - n);
-      } else if (j >= 0 && j < n && map[j] >= 0 && map[j] < srcn) {
-        const int32_t c = map[j];
-        const simtask_problem &np = problem, &sp = source->problem;
-        info.ticks += 192 + 24 * static_cast<int64_t>(np.colnz(j));
-        if (np.colnz(j) == sp.colnz(c) &&
-            std::equal(np.subi.begin() + np.colptr[j], np.subi.begin() + np.colptr[j + 1],
-                       sp.subi.begin() + sp.colptr[c]) &&
-            std::equal(np.val.begin() + np.colptr[j], np.val.begin() + np.colptr[j + 1],
-                       sp.val.begin() + sp.colptr[c]))
-          k = c;
-      }
-      if (k < 0 || used[k] || !sim_colsta_basic((*srcsta)[k])) {
-        ++distance;
-        continue;
-      }
-      used[k] = 1;
+      start[n + i] = srcsta[srcn + i] == SIM_BS ? uint8_t{SIM_BS} : uint8_t{SIM_EQ};
+  return start;
+}
+
+// The column comparison of a hot start from a source (see
+// simstate_load_source): src2new gets the new column of each source column
+// found equal.
+lopro_colcompare compare_columns(const simtask_problem &np, const simtask_problem &sp,
+                                 const int32_t *map, std::vector<int32_t> &src2new,
+                                 int64_t &newticks, int64_t &srcticks)
+{
+  lopro_colcompare cmp;
+  const simlp_input nin = np.input(), sin = sp.input();
+  const int32_t n = np.numvar, srcn = sp.numvar;
+  int32_t stop = -1;
+  bool changed = false;
+  for (int32_t j = 0; j < n && stop < 0; ++j) {
+    const int32_t k = map[j];
+    if (k < 0 || k >= srcn || !lopro_same_column(nin, j, sin, k, newticks, srcticks, newticks)) {
+      stop = j;
+      changed = true;
+      break;
     }
-    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE] = distance;
-    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = distance == 0;
+    src2new[k] = j;
+    // A piece of a term pairs only with a piece of a term.
+    if ((np.varpwl[j] < 0) != (sp.varpwl[k] < 0)) stop = j;
   }
-  for (int32_t k = SIM_IINF_HOTSTART_TASKSOURCE; k <= SIM_IINF_HOTSTART_TASKSOURCE_BASIS; ++k)
+  cmp.complete = stop < 0 || stop == n - 1;
+  if (cmp.complete) {
+    cmp.added = stop < 0 ? 0 : 1;
+    cmp.deleted = srcn - n + cmp.added;
+    cmp.changed = changed;
+  }
+  return cmp;
+}
+
+// Whether every caller's column of the new view has the scale of its
+// counterpart in the source view, and the rows theirs: equal columns are
+// then equal in the views too.
+bool same_scales(const lopro &nv, const lopro &sv, const int32_t *map)
+{
+  if (nv.m != sv.m || nv.rscale != sv.rscale) return false;
+  for (int32_t j = 0; j < nv.n; ++j)
+    if (map[j] < 0 || map[j] >= sv.n || nv.cscale[j] != sv.cscale[map[j]]) return false;
+  return true;
+}
+
+// Whether the basic columns of head (new view nv) and srchead (source view
+// sv), position by position, carry the same scales, the rows too: equal
+// columns are then equal basis columns in the views.
+bool scales_of_basis(const lopro &nv, const lopro &sv, const std::vector<int32_t> &head,
+                     const std::vector<int32_t> &srchead)
+{
+  if (nv.m != sv.m || nv.rscale != sv.rscale) return false;
+  for (int32_t p = 0; p < nv.m; ++p) {
+    const int32_t c = head[p], k = srchead[p];
+    if ((c < nv.n) != (k < sv.n)) return false;
+    if (c < nv.n && nv.cscale[c] != sv.cscale[k]) return false;
+  }
+  return true;
+}
+
+// Drops the engine state of a source state that gave parts of it away; the
+// basis, the statuses and the point stay, and the random generator keeps
+// its place.
+template <class R>
+void drop_source_engine(simtask_state<R> &src) noexcept
+{
+  if (!src.alg) return;
+  std::copy(src.alg->rand_state, src.alg->rand_state + 3, src.rand_state);
+  src.alg.reset();
+  src.prepared = false;
+}
+
+// Moves the row-wise copy of the source view sv into the new view nv,
+// renumbering each entry's column through src2new and dropping the entries
+// of source columns without a new column (the kept entries stay in their
+// order, so a map that keeps the order of the columns keeps each row
+// sorted). With no column dropped the disjoint row set moves as well. sv
+// takes nv's (unbuilt) fields. Returns the ticks: 68 per entry renumbered
+// and 64 per entry kept.
+int64_t take_rows(lopro &nv, lopro &sv, const std::vector<int32_t> &src2new, bool dropped)
+{
+  int64_t ticks = 0;
+  if (dropped) {
+    int64_t put = 0, beg = 0;
+    for (int32_t i = 0; i < sv.m; ++i) {
+      const int64_t end = sv.rbeg[i + 1];
+      for (int64_t k = beg; k < end; ++k) {
+        const int32_t c = src2new[sv.ridx[k]];
+        if (c < 0) continue;
+        sv.ridx[put] = c;
+        sv.rval[put++] = sv.rval[k];
+      }
+      ticks += 68 * (end - beg);
+      beg = end;
+      sv.rbeg[i + 1] = put;
+    }
+    ticks += 64 * put;
+    sv.ridx.resize(static_cast<size_t>(put));
+    sv.rval.resize(static_cast<size_t>(put));
+  } else {
+    ticks += 132 * (sv.rbeg.empty() ? 0 : sv.rbeg.back());
+  }
+  std::swap(nv.rbeg, sv.rbeg);
+  std::swap(nv.ridx, sv.ridx);
+  std::swap(nv.rval, sv.rval);
+  nv.rowwise_built = 2;
+  sv.rowwise_built = 0;
+  if (!dropped && sv.rowset_built == 2) {
+    std::swap(nv.rowset_bits, sv.rowset_bits);
+    nv.rowset_count = sv.rowset_count;
+    nv.rowset_total = sv.rowset_total;
+    nv.rowset_built = 2;
+  }
+  sv.rowset_built = 0;
+  return ticks;
+}
+
+}  // namespace
+
+template <class RS, class RN>
+void simstate_load_source(simtask &task, simtask &source, simtask_state<RS> &src,
+                          const int32_t *map, const uint8_t *colsta, const double *x,
+                          const double *y, const double *s)
+{
+  simtask_info &info = task.info;
+  const simtask_problem &np = task.problem, &sp = source.problem;
+  const int32_t n = np.numvar, m = np.numcon, srcn = sp.numvar, srcm = sp.numcon;
+  // 1. The source column of each new one found equal (the rows' logicals
+  //    after the caller's columns).
+  std::vector<int32_t> src2new(static_cast<size_t>(srcn) + srcm, -1);
+  info.ticks += 4 * static_cast<int64_t>(srcn);
+  // 2. The comparison of the columns, when the source holds its row-wise
+  //    copy.
+  lopro_colcompare cmp;
+  if (src.view.rowwise_built == 2)
+    cmp = compare_columns(np, sp, map, src2new, info.ticks, source.info.ticks);
+  // 3. The new state: its view without a row-wise copy yet, its random
+  //    generator continuing the source's.
+  std::vector<uint8_t> mapped;
+  const std::vector<uint8_t> start = source_statuses(np, sp, src.colsta, map, colsta, x, mapped);
+  uint64_t words[3];
+  const uint64_t *srcrand = simstate_random(src);
+  std::copy(srcrand, srcrand + 3, words);
+  task.make_state(words, false);
+  simtask_state<RN> *stp = nullptr;
+  if constexpr (std::is_same_v<RN, R64>)
+    stp = task.holder.s64.get();
+  else
+    stp = task.holder.s128.get();
+  if (!stp) SIM_RAISE(task.env.sysenv, SIM_RES_INTERNAL);
+  simtask_state<RN> &st = *stp;
+  simtimeit total, part;
+  total.start(info, SIM_TIMING_OPTIMIZER);
+  part.start(info, SIM_TIMING_OPTIMIZER_MAKE_STATE);
+  bool touched = false, factor = false, weights = false, rows = false, norms = false;
+  bool have_distance = false;
+  int32_t distance = 0;
+  try {
+    // 5. The row-wise copy: the source's when every column equals its
+    //    counterpart in the same order with the same scales.
+    const bool scales = same_scales(st.view, src.view, map);
+    bool ordered = cmp.complete && cmp.added == 0 && scales;
+    for (int32_t j = 1; j < n && ordered; ++j) ordered = map[j] > map[j - 1];
+    if (ordered) {
+      info.ticks += take_rows(st.view, src.view, src2new, cmp.deleted != 0);
+      rows = touched = true;
+    }
+    simtask_view_rows(st.view, info);
+    // 3, 4. The basis: the statuses loaded, the distance measured, and at
+    //    distance 0 the source's order of the basic columns, its factor and
+    //    its weights.
+    const simlp_input nin = np.input(), sin = sp.input();
+    const bool srcalg = src.alg != nullptr;
+    const std::vector<uint8_t> &srcsta = srcalg ? src.alg->colsta : src.colsta;
+    const std::vector<int32_t> &srchead = srcalg ? src.alg->head : src.head;
+    std::vector<int32_t> head;
+    const auto adopt = [&](simstate<RN> &alg) {
+      if (static_cast<int32_t>(srchead.size()) != srcm) return;
+      have_distance = lopro::basis_distance(sin, srcsta.data(), srchead.data(), nin,
+                                            alg.colsta.data(), alg.head.data(), map, src2new.data(),
+                                            cmp, source.info.ticks, info.ticks, &distance);
+      if (!have_distance || distance != 0) return;
+      // The basic columns in the source's order; a position whose source
+      // column has no basic counterpart of its own keeps the loaded basis.
+      head.assign(static_cast<size_t>(m), -1);
+      std::vector<uint8_t> seen(static_cast<size_t>(alg.nt), 0);
+      for (int32_t p = 0; p < m; ++p) {
+        const int32_t c = src2new[srchead[p]];
+        if (c < 0 || alg.where[c] < 0 || seen[c]) {
+          head.clear();
+          return;
+        }
+        seen[c] = 1;
+        head[p] = c;
+      }
+      info.ticks += 72 * static_cast<int64_t>(m);
+      alg.head = head;
+      for (int32_t p = 0; p < m; ++p) alg.where[head[p]] = p;
+      if constexpr (std::is_same_v<RS, RN>) {
+        if (!srcalg || !src.alg->factor_fresh() || src.alg->fac.m != alg.fac.m ||
+            !src.alg->fac.lu || !lux_isfactored(src.alg->fac.lu) ||
+            src.alg->fac.sys != alg.fac.sys || source.env.bufenv != task.env.bufenv ||
+            source.env.zbufenv != task.env.zbufenv ||
+            !scales_of_basis(st.view, src.view, head, srchead))
+          return;
+        alg.fac.exchange(src.alg->fac);
+        alg.fachead = alg.head;
+        src.alg->fachead.clear();
+        factor = touched = true;
+        for (int32_t k = SIM_LINF_MANDATORY_LUWORK_ITER_SINCE_REFACTOR;
+             k <= SIM_LINF_MANDATORY_LUWORK_REFAC4SPEED_STREAK; ++k)
+          info.linf[k] = source.info.linf[k];
+        info.dinf[SIM_DINF_MANDATORY_LUWORK_BESTTICKMEAN] =
+            source.info.dinf[SIM_DINF_MANDATORY_LUWORK_BESTTICKMEAN];
+      }
+    };
+    const auto after = [&](simstate<RN> &alg) {
+      // 4. The weights by position, when the basis stayed as taken and the
+      //    source's weights are in use: built for its basis, or the unit
+      //    weights of a loaded basis that its dual loops updated (the
+      //    recipe 0 keeps them as they are; another recipe sets the weights
+      //    of a loaded basis up anew, so there is nothing to take).
+      if (head.empty() || alg.head != head || !srcalg ||
+          static_cast<int32_t>(src.alg->gsw.size()) != m)
+        return;
+      const bool valid = src.alg->gsw_valid;
+      if (!valid && alg.set.ipar[SIM_IPAR_GRADSCORERECIPE] != 0) return;
+      if constexpr (std::is_same_v<RS, RN>) {
+        alg.gsw = std::move(src.alg->gsw);
+        alg.gsw_marks = std::move(src.alg->gsw_marks);
+        src.alg->gsw.assign(static_cast<size_t>(srcm), 1.0);
+        src.alg->gsw_marks.clear();
+        src.alg->gsw_valid = false;
+        touched = true;
+      } else {
+        alg.gsw = src.alg->gsw;
+        alg.gsw_marks = src.alg->gsw_marks;
+      }
+      alg.gsw_valid = valid;
+      info.ticks += 24 * static_cast<int64_t>(m) + 4 * static_cast<int64_t>(alg.gsw_marks.size());
+      weights = true;
+    };
+    // 6. The column norms.
+    const auto norms_after = [&](simstate<RN> &alg) {
+      after(alg);
+      if (cmp.complete && !cmp.changed && scales && srcalg &&
+          src.alg->colnorm.size() == static_cast<size_t>(srcn) + srcm) {
+        info.ticks += alg.lp.copy_colnorms(src.alg->colnorm, srcn, map, alg.colnorm);
+        norms = true;
+      }
+    };
+    task.hotstart(st, start, mapped.data(), x, y, s, std::function<void(simstate<RN> &)>(adopt),
+                  std::function<void(simstate<RN> &)>(norms_after));
+  } catch (...) {
+    task.holder.s64.reset();
+    task.holder.s128.reset();
+    if (touched) drop_source_engine(src);
+    sim_reraise(task.env.sysenv, __FILE__, __LINE__);
+  }
+  // The source gave away what its engine state needs: the state goes, its
+  // basis and point stay with the task's state.
+  if (touched) drop_source_engine(src);
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE] = 1;
+  if (have_distance) info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE] = distance;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_BASIS] = have_distance && distance == 0;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_FACTOR] = factor;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS] = weights;
+  if (cmp.complete) {
+    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_ADD] = cmp.added;
+    info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_DEL] = cmp.deleted;
+  }
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_TRANSPOSE] = rows;
+  info.iinf[SIM_IINF_HOTSTART_TASKSOURCE_ACOLNORM] = norms;
+  for (int32_t k = SIM_IINF_HOTSTART_TASKSOURCE; k <= SIM_IINF_HOTSTART_TASKSOURCE_ACOLNORM; ++k)
     info.iinf[SIM_IINF_TASKVIEW_HOTSTART + k - SIM_IINF_HOTSTART] = info.iinf[k];
 }
 
-int32_t simtask::load_hotstart_basis(const simtask *source, const int32_t *map,
-                                     const uint8_t *colsta, const double *x, const double *y,
-                                     const double *s)
+template void simstate_load_source<R64, R64>(simtask &, simtask &, simtask_state<R64> &,
+                                             const int32_t *, const uint8_t *, const double *,
+                                             const double *, const double *);
+template void simstate_load_source<R128, R128>(simtask &, simtask &, simtask_state<R128> &,
+                                               const int32_t *, const uint8_t *, const double *,
+                                               const double *, const double *);
+
+void simtask::load_hotstart_basis_impl(simtask *source, const int32_t *map, const uint8_t *colsta,
+                                       const double *x, const double *y, const double *s)
+{
+  const int32_t type = settings.ipar[SIM_IPAR_STATETYPE];
+  if (source && source != this && map) {
+    if (type == SIM_STATETYPE_R64 && source->holder.s64 && source->holder.s64->has_basis) {
+      simstate_load_source<R64, R64>(*this, *source, *source->holder.s64, map, colsta, x, y, s);
+      return;
+    }
+    if (type == SIM_STATETYPE_R128 && source->holder.s128 && source->holder.s128->has_basis) {
+      simstate_load_source<R128, R128>(*this, *source, *source->holder.s128, map, colsta, x, y, s);
+      return;
+    }
+  }
+  load_hotstart_impl(colsta, x, y, s);
+}
+
+int32_t simtask::load_hotstart_basis(simtask *source, const int32_t *map, const uint8_t *colsta,
+                                     const double *x, const double *y, const double *s)
 {
   try {
     load_hotstart_basis_impl(source, map, colsta, x, y, s);

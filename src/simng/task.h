@@ -436,7 +436,11 @@ template <class R>
 std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
                                                   const simtask_settings &settings,
                                                   simtask_info &info,
-                                                  const uint64_t *rand_from = nullptr);
+                                                  const uint64_t *rand_from = nullptr,
+                                                  bool rows = true);
+// Builds the view's row-wise copy and disjoint row set when they are
+// missing (a hot start from this state took them), charging the work.
+void simtask_view_rows(lopro &view, simtask_info &info);
 // The current words of the state's random generator: its engine state's
 // while it has one.
 template <class R>
@@ -490,6 +494,47 @@ enum sim_measure : int32_t {
   SIM_MEASURE_PRIMAL_RESIDUAL = 6
 };
 
+struct simtask;
+
+// The hot start of task from the state src (number type RS) of the source
+// task, a state of number type RN for task's problem (the task layer uses
+// equal types), in order:
+//  1. the columns of task's problem compared with their counterparts
+//     through map (when the source's view holds its row-wise copy): equal
+//     entries, and a term piece only with a term piece; the comparison
+//     stops at the first difference and completes when that is the last
+//     column (lopro_colcompare);
+//  2. the new state from the caller's statuses (a column without one takes
+//     its counterpart's), x, y and s, as load_hotstart makes it, its
+//     random generator continuing the source's;
+//  3. the basis distance (lopro::basis_distance); at distance 0 the new
+//     basis takes the source's order of the basic columns and, for equal
+//     types, the source's basis factor when that is fresh (no update since
+//     it was made), of the same dimension, of the same system environment,
+//     and the basic columns are equal in both views with their scales: the
+//     basis is not factored again (the factor's LU work items come along);
+//  4. at distance 0 the dual gradient-score weights (moved for equal
+//     types, copied otherwise) when the basis stayed as taken;
+//  5. the source view's row-wise copy when the comparison completed
+//     without an added column, the columns keep their order and every
+//     column has its counterpart's scale (the source's entries of columns
+//     without a counterpart dropped); otherwise the view builds its own;
+//  6. the column norms of the source's engine state when the comparison
+//     completed without a changed column and the scales agree.
+// The information items HOTSTART_TASKSOURCE to ..._ACOLNORM report the
+// findings: BASIS_DISTANCE (unchanged without a distance), BASIS (distance
+// 0), FACTOR, DUAL_STEEPEST_EDGE_WEIGHTS, MATRIX_DISTANCE_ADD and _DEL (the
+// added count and the source's columns less the new ones plus it;
+// unchanged when the comparison did not complete), TRANSPOSE and
+// ACOLNORM; their TASKVIEW_ twins follow. The source task stays usable but
+// poorer: once anything is taken its engine state goes (its next run
+// factors its basis again) and its view builds its row-wise copy again
+// when it needs it. A failure leaves task without a state.
+template <class RS, class RN>
+void simstate_load_source(simtask &task, simtask &source, simtask_state<RS> &src,
+                          const int32_t *map, const uint8_t *colsta, const double *x,
+                          const double *y, const double *s);
+
 struct simtask {
   simtask_env env;
   simtask_problem problem;
@@ -540,18 +585,18 @@ struct simtask {
   // optional x, y and s; y is used only with s.
   int32_t load_hotstart(const uint8_t *colsta, const double *x, const double *y, const double *s);
   void load_hotstart_impl(const uint8_t *colsta, const double *x, const double *y, const double *s);
-  // The same from the state of another task: map[j] is the source's
-  // variable for variable j (-1 or past the source's variables: none). A
-  // column without a given status takes its counterpart's; the rows' unit
-  // columns take the source's when the row counts agree. The information
-  // items HOTSTART_TASKSOURCE_BASIS_DISTANCE (the new basis positions
-  // without an equal, basic counterpart of their own in the source) and
-  // HOTSTART_TASKSOURCE_BASIS (that distance is 0) tell how much of the
-  // source's basis the new one keeps. A source without a state, or with a
+  // The same from the state of another task (simstate_load_source): map[j]
+  // is the source's variable for variable j (-1 or past the source's
+  // variables: none). A column without a given status takes its
+  // counterpart's; the rows' unit columns take the source's when the row
+  // counts agree. Whatever of the source's state still fits is taken over
+  // rather than made again: its basis factor, its dual gradient-score
+  // weights, its row-wise copy of the matrix and its column norms. A
+  // source without a state (or one that never had a basis), or with a
   // state of the other number type, gives load_hotstart.
-  int32_t load_hotstart_basis(const simtask *source, const int32_t *map, const uint8_t *colsta,
+  int32_t load_hotstart_basis(simtask *source, const int32_t *map, const uint8_t *colsta,
                               const double *x, const double *y, const double *s);
-  void load_hotstart_basis_impl(const simtask *source, const int32_t *map, const uint8_t *colsta,
+  void load_hotstart_basis_impl(simtask *source, const int32_t *map, const uint8_t *colsta,
                                 const double *x, const double *y, const double *s);
   // Hot start from the engine's statuses of all numvar + numcon columns
   // (the rows' unit columns after the caller's) as the engine loads them
@@ -595,7 +640,9 @@ struct simtask {
 
   // Internal steps, public for the run and the tests. make_state's
   // generator starts from rand_from when given (see simstate_create).
-  void make_state(const uint64_t *rand_from = nullptr);
+  // With rows clear the view's row-wise copy is left to the caller
+  // (lopro_build).
+  void make_state(const uint64_t *rand_from = nullptr, bool rows = true);
   int64_t step_stamp() const;
   int32_t step_depth() const;
   int32_t step_code(int32_t i) const;
@@ -685,9 +732,17 @@ private:
   simloop engine_call(simtask_state<R> &st, const std::function<simloop(simstate<R> &)> &fn);
   template <class R>
   int32_t engine_publish(simtask_state<R> &st, simloop out);
+  // adopt runs on the new engine state once its basis is loaded and
+  // before it is factored, after once it is factored.
   template <class R>
   void hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start, const uint8_t *given,
-                const double *x, const double *y, const double *s);
+                const double *x, const double *y, const double *s,
+                const std::function<void(simstate<R> &)> &adopt = {},
+                const std::function<void(simstate<R> &)> &after = {});
+  template <class RS, class RN>
+  friend void simstate_load_source(simtask &task, simtask &source, simtask_state<RS> &src,
+                                   const int32_t *map, const uint8_t *colsta, const double *x,
+                                   const double *y, const double *s);
   void hotstart_holder(const std::vector<uint8_t> &start, const uint8_t *given, const double *x,
                        const double *y, const double *s);
   void switch_to_r128();

@@ -219,12 +219,15 @@ TEST(TaskHotSource, AMapWithoutCounterpartsStillSolves)
   std::vector<int32_t> map(cost.size(), static_cast<int32_t>(cost.size()));
   ASSERT_EQ(hot->load_hotstart_basis(base.t, map.data(), nullptr, nullptr, nullptr, nullptr),
             SIM_RES_OK);
-  // Only the rows' unit columns can pair with the source's.
+  // Only the rows' unit columns can pair with the source's, and none of
+  // them is basic there: no position matches, so there is no distance (the
+  // item keeps its value) and nothing of the source's basis is taken.
   simtask_infoout out;
   hot->get_info(out);
   EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS], 0);
-  EXPECT_GE(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE], 1);
-  EXPECT_LE(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE], p.numcon);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE], 0);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_FACTOR], 0);
+  EXPECT_EQ(out.iinf[SIM_OIINF_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS], 0);
   ASSERT_EQ(solve(*hot), SIM_SOLSTA_OPTIMAL);
   const double objcold = objective(*cold, cost, p.cfix);
   EXPECT_NEAR(objective(*hot, cost, p.cfix), objcold, 1e-7 * (1.0 + std::fabs(objcold)));
