@@ -569,9 +569,9 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
 // The engine's pricing, sprint, progress and tolerance settings from the
 // task's parameters; a case names the parameters it sets (the others keep
 // their defaults) and the engine settings it expects. -1 in an expected
-// field: the engine's default stays. Every tolerance is raised to the
-// precision's power, the check tolerance (the larger basis tolerance)
-// too.
+// field: the engine's default stays. The loops' tolerances are raised to
+// the precision's power, the check tolerance (the larger basis tolerance)
+// and the ray, infeasibility and complementarity tolerances stay.
 TEST_F(LoOptimize, SimplexEngineSettingsTable)
 {
   const simtask_settings engine{};
@@ -596,9 +596,9 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
       {"partial", ZLM_SIM_SELECTION_PARTIAL, 4, ZLM_SIM_PRECISION_NORMAL, 1e11, 1e9, 1e-6, 1e-6,
        1.0, 1, 1, 100000000000, -1, 1000000000, 1e-6, 1e-9},
       {"extended", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9, 1e-6, 1e-6,
-       2.0, 0, -1, 100000000000, -1, 1000000000, 1e-12, 1e-18},
+       2.0, 0, -1, 100000000000, -1, 1000000000, 1e-6, 1e-18},
       {"extended at power 1.5", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9,
-       1e-4, 1e-6, 1.5, 0, -1, 100000000000, -1, 1000000000, 1e-6, std::pow(1e-9, 1.5)},
+       1e-4, 1e-6, 1.5, 0, -1, 100000000000, -1, 1000000000, 1e-4, std::pow(1e-9, 1.5)},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -626,6 +626,8 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
     EXPECT_DOUBLE_EQ(set.tol_check, c.tolcheck);
     EXPECT_DOUBLE_EQ(set.tol_x, c.tolpsys);
     EXPECT_DOUBLE_EQ(set.tol_s, c.tolpsys);
+    EXPECT_EQ(set.dpar[SIM_DPAR_TOL_COMP], engine.dpar[SIM_DPAR_TOL_COMP]);
+    EXPECT_EQ(set.dpar[SIM_DPAR_TOL_X_RAY], engine.dpar[SIM_DPAR_TOL_X_RAY]);
   }
 }
 

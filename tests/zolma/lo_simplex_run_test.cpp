@@ -80,7 +80,8 @@ TEST_F(LoSimplexRun, SlackColumnsAndScalesOfTheMap)
     EXPECT_EQ(map.numadded, c.slack ? 1 : 2);
     EXPECT_EQ(map.numcol, 3 + map.numadded);
     EXPECT_EQ(map.numanz, 4 + map.numadded);
-    const std::vector<int32_t> added = c.slack ? std::vector<int32_t>{1} : std::vector<int32_t>{0, 1};
+    const std::vector<int32_t> added =
+        c.slack ? std::vector<int32_t>{1} : std::vector<int32_t>{0, 1};
     EXPECT_EQ(map.added, added);
     // The loaded engine problem: the added slacks first (fixed at 0, one
     // entry -1), then the columns, each value times its row and column

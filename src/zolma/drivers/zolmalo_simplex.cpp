@@ -157,6 +157,15 @@ int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map)
   if (zolmatask_getint(task, ZLM_IPAR_SIM_DETECT_PWL) == 1 && p.pieces.size() == size_t(n))
     map.pieces = p.pieces;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE) scaleproblem(p, map);
+  // An extended-precision run works to far below a double's rounding: its
+  // scales are powers of two (the nearest), so that scaling the data and
+  // unscaling the solution round nothing. Other scales left a Hilbert
+  // system's solution 9e-9 off and small random problems without an
+  // answer.
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED) {
+    for (double &v : map.rowscale) v = std::exp2(std::round(std::log2(v)));
+    for (double &v : map.colscale) v = std::exp2(std::round(std::log2(v)));
+  }
   // A column of one entry of unit scaled value and (next to) zero cost is
   // its row's slack, the first such column of the row in column order.
   for (int32_t j = 0; j < n; ++j) {
@@ -224,15 +233,24 @@ int32_t lo_simplex_putsettings(zlmtaskt *task, int32_t silent, int32_t primal, d
   if (ipar(ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF)
     engine->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
   engine->set_lparam(SIM_LPAR_MAX_ITER, ipar(ZLM_IPAR_SIM_MAX_ITERATIONS));
-  engine->set_dparam(SIM_DPAR_TOL_X, dpar(ZLM_DPAR_BASIS_TOL_X));
-  engine->set_dparam(SIM_DPAR_TOL_S, dpar(ZLM_DPAR_BASIS_TOL_S));
   const int32_t precision = ipar(ZLM_IPAR_SIM_PRECISION);
   zolmasys_assert(task, __FILE__, __LINE__,
                   precision == ZLM_SIM_PRECISION_EXTENDED || precision == ZLM_SIM_PRECISION_NORMAL);
   const bool extended = precision == ZLM_SIM_PRECISION_EXTENDED;
+  // The tolerances of the loops are raised to the precision's power; the
+  // final check's (the basis tolerances), the rays', the infeasibility's
+  // and the complementarity's stay as they are: raised as well, the check
+  // of an extended-precision run (made on the caller's data in double)
+  // failed on scfxm1, greenbea, perold, 80bau3b, fit2p and pilot87, and
+  // small random problems ended with a numerical problem.
+  double keep[SIM_DPAR_TOL_COMP + 1];
+  for (int32_t k = SIM_DPAR_TOL_X; k <= SIM_DPAR_TOL_COMP; ++k) keep[k] = engine->settings.dpar[k];
+  keep[SIM_DPAR_TOL_X] = dpar(ZLM_DPAR_BASIS_TOL_X);
+  keep[SIM_DPAR_TOL_S] = dpar(ZLM_DPAR_BASIS_TOL_S);
   const int32_t r = lo_simres_code(
       task, engine->scale_tolerances(dpar(extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
                                                    : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL)));
+  for (int32_t k = SIM_DPAR_TOL_X; k <= SIM_DPAR_TOL_COMP; ++k) engine->set_dparam(k, keep[k]);
   // The objective cuts in the problem's sign.
   const double lower = zolmasen_lowerobjcutscaled(task, sign);
   const double upper = zolmasen_upperobjcutscaled(task, sign);
@@ -377,15 +395,17 @@ std::vector<uint8_t> mapstart(const lo_simmap &map, const uint8_t *start)
   return sta;
 }
 
-// A column whose status puts it on a bound takes that bound exactly: the
-// scaled value times its scale may miss it by a rounding (a point, not a
-// certificate's ray).
+// A column whose status puts it on a bound takes that bound exactly, and
+// every column stays within its bounds: the scaled value times its scale
+// may miss them by a rounding, the engine's point by its tolerance (a
+// point, not a certificate's ray).
 void snaptobounds(const loproblem &p, losolt &bas)
 {
   for (int32_t j = 0; j < p.n; ++j) {
     const int32_t k = bas.var_act_sta[j];
     if ((k == LO_ACT_STA_ON_LOW || k == LO_ACT_STA_FIXED) && p.bl[j] > -INF) bas.xx[j] = p.bl[j];
     if (k == LO_ACT_STA_ON_UP && p.bu[j] < INF) bas.xx[j] = p.bu[j];
+    bas.xx[j] = std::min(std::max(bas.xx[j], p.bl[j]), p.bu[j]);
   }
 }
 
@@ -475,8 +495,10 @@ int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *en
     default: zolmasys_assert(task, __FILE__, __LINE__, 0);
     }
     bas.var_act_sta[j] = act;
-    bas.slx[j] = pos ? slx[k] / sigma : sux[k] / -sigma;
-    bas.sux[j] = pos ? sux[k] / sigma : slx[k] / -sigma;
+    // A bound dual is never negative: the engine's may be, within its
+    // dual tolerance, on a column with one bound.
+    bas.slx[j] = std::max(pos ? slx[k] / sigma : sux[k] / -sigma, 0.0);
+    bas.sux[j] = std::max(pos ? sux[k] / sigma : slx[k] / -sigma, 0.0);
   }
   for (int32_t t = 0; t < off; ++t) {
     zolmasys_assert(task, __FILE__, __LINE__, colsta[t] <= SIM_BP || colsta[t] == SIM_COLSTA_NONE);
