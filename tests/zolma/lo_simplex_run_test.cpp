@@ -103,6 +103,15 @@ TEST_F(LoSimplexRun, SlackColumnsAndScalesOfTheMap)
     EXPECT_DOUBLE_EQ(e.c[col1], c.c * c.colscale1);
     EXPECT_DOUBLE_EQ(e.b[0], c.rowscale0);
   }
+  // With extended precision every scale is the nearest power of two, so
+  // that scaling rounds nothing: 1/sqrt(17) becomes 1/4.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_FREE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, ZLM_SIM_PRECISION_EXTENDED), 0);
+  lo_simmap map;
+  ASSERT_EQ(lo_simmap_build(task, singleton(34.0, 0.0), map), ZLM_RES_OK);
+  EXPECT_EQ(map.rowscale[0], 0.5);
+  EXPECT_EQ(map.colscale[1], 0.25);
+  EXPECT_EQ(map.colscale[0], 0.5);  // 1/sqrt(2) becomes 1/2
 }
 
 // min y0 + 2 y1 + 3 y2 + 5 w over u = y0 + y1 + y2 with u + w - s0 = 6,
