@@ -8,6 +8,7 @@
 #include "lo/purify.h"
 #include "simng/siminfo.h"
 #include "simng/simtask.h"
+#include "simng/task.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 #include "zolma/zolmainfo_private.h"
@@ -507,20 +508,20 @@ TEST_F(LoOptimize, ChainsOfRandomParallelColumnsKeepTheOptimum)
   }
 }
 
-// The simplex engine's settings from the task's parameters: no
-// degeneration handling turns the stall strategy's cost perturbation off,
-// every other degeneration setting leaves it on, the engine's seed is the
-// task's, and a refactorization count replaces the engine's own unless it
-// is 0.
+// The engine's settings of the simplex run from the task's parameters,
+// read back as the engine's table and as the knobs the engine derives
+// from it.
+simtask_settings runsettings(zlmtaskt *task, int32_t silent, int32_t primal)
+{
+  simtask engine(task->sys, nullptr, nullptr, nullptr);
+  EXPECT_EQ(lo_simplex_putsettings(task, silent, primal, 1.0, &engine), ZLM_RES_OK);
+  simtask_settings set = engine.settings;
+  simtask_settings_engine(set);
+  return set;
+}
+
 TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
 {
-  const int32_t engine = simtask_settings{}.refactor_freq;
-  for (const int32_t freq : {0, 1, 37}) {
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_REFACTOR_FREQ, freq), 0);
-    EXPECT_EQ(zolmasimng_putsettings(task, 0, -HUGE_VAL, HUGE_VAL).refactor_freq,
-              freq ? freq : engine)
-        << freq;
-  }
   const struct {
     ZLMint32t degen;
     int32_t stallstrategy;
@@ -534,18 +535,43 @@ TEST_F(LoOptimize, SimplexSettingsFollowTheTaskParameters)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DEGEN, c.degen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SEED, 777 + c.degen), 0);
     for (int32_t primal : {0, 1}) {
-      const simtask_settings set = zolmasimng_putsettings(task, primal, -HUGE_VAL, HUGE_VAL);
+      const simtask_settings set = runsettings(task, 0, primal);
       EXPECT_EQ(set.ipar[SIM_IPAR_STALLSTRATEGY], c.stallstrategy);
       EXPECT_EQ(set.lpar[SIM_LPAR_RANDOMSEED], 777 + c.degen);
+      EXPECT_EQ(set.ipar[SIM_IPAR_OPTIMIZER], primal ? 2 : 1);
       EXPECT_EQ(set.algorithm, primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL);
     }
+  }
+  // Bound propagation is skipped only without presolve; the log reaches
+  // the engine from level 2 on unless the run is silent, its internal
+  // view from level 5 on.
+  const simtask_settings dflt{};
+  EXPECT_EQ(runsettings(task, 0, 0).ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION],
+            dflt.ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION]);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  EXPECT_EQ(runsettings(task, 0, 0).ipar[SIM_IPAR_SKIP_BOUNDPROPAGATION], 1);
+  const struct {
+    ZLMint32t log, logsim;
+    int32_t silent, debuglog, internalview;
+  } logs[] = {
+      {10, 1, 0, 0, 0}, {10, 2, 0, 2, 0}, {4, 10, 0, 4, 0}, {10, 5, 0, 5, 1}, {10, 5, 1, 0, 0}};
+  for (const auto &c : logs) {
+    SCOPED_TRACE(testing::Message() << c.log << " " << c.logsim << " " << c.silent);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, c.log), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_SIM, c.logsim), 0);
+    const simtask_settings set = runsettings(task, c.silent, 0);
+    EXPECT_EQ(set.ipar[SIM_IPAR_SIMDEBUG_LOG], c.debuglog);
+    EXPECT_EQ(set.ipar[SIM_IPAR_INTERNALVIEW],
+              c.internalview ? 1 : dflt.ipar[SIM_IPAR_INTERNALVIEW]);
   }
 }
 
 // The engine's pricing, sprint, progress and tolerance settings from the
 // task's parameters; a case names the parameters it sets (the others keep
 // their defaults) and the engine settings it expects. -1 in an expected
-// field: the engine's default stays.
+// field: the engine's default stays. The loops' tolerances are raised to
+// the precision's power, the check tolerance (the larger basis tolerance)
+// and the ray, infeasibility and complementarity tolerances stay.
 TEST_F(LoOptimize, SimplexEngineSettingsTable)
 {
   const simtask_settings engine{};
@@ -569,8 +595,6 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
        INT64_MAX, -1, INT64_MAX, 1e-6, 1e-9},
       {"partial", ZLM_SIM_SELECTION_PARTIAL, 4, ZLM_SIM_PRECISION_NORMAL, 1e11, 1e9, 1e-6, 1e-6,
        1.0, 1, 1, 100000000000, -1, 1000000000, 1e-6, 1e-9},
-      // Extended precision: the system tolerances squared by the default
-      // power 2, the check tolerance kept.
       {"extended", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9, 1e-6, 1e-6,
        2.0, 0, -1, 100000000000, -1, 1000000000, 1e-6, 1e-18},
       {"extended at power 1.5", ZLM_SIM_SELECTION_FREE, 90, ZLM_SIM_PRECISION_EXTENDED, 1e11, 1e9,
@@ -588,7 +612,7 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED,
                               c.precision == ZLM_SIM_PRECISION_EXTENDED ? c.scaling : 2.0),
               0);
-    const simtask_settings set = zolmasimng_putsettings(task, 0, -HUGE_VAL, HUGE_VAL);
+    const simtask_settings set = runsettings(task, 0, 0);
     const auto or_engine = [](int64_t want, int64_t dflt) { return want < 0 ? dflt : want; };
     EXPECT_EQ(set.ipar[SIM_IPAR_DUALGRADSCORE], c.gradscore);
     EXPECT_EQ(set.ipar[SIM_IPAR_SPARSESPRINT],
@@ -603,6 +627,7 @@ TEST_F(LoOptimize, SimplexEngineSettingsTable)
     EXPECT_DOUBLE_EQ(set.tol_x, c.tolpsys);
     EXPECT_DOUBLE_EQ(set.tol_s, c.tolpsys);
     EXPECT_EQ(set.dpar[SIM_DPAR_TOL_COMP], engine.dpar[SIM_DPAR_TOL_COMP]);
+    EXPECT_EQ(set.dpar[SIM_DPAR_TOL_X_RAY], engine.dpar[SIM_DPAR_TOL_X_RAY]);
   }
 }
 

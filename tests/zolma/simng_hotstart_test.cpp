@@ -67,8 +67,9 @@ bool seen(const std::vector<int32_t> &codes, int32_t code)
 }
 
 // With presolve on, the hot start runs the presolve path, which frames the
-// simplex run with BEGIN_SIMPLEX / END_SIMPLEX and keeps its status; the
-// direct path (presolve off) and the cold linear driver do neither.
+// simplex run with BEGIN_SIMPLEX / END_SIMPLEX and keeps its status, as
+// the simplex run of the cold linear driver does; the direct path
+// (presolve off) does neither.
 TEST_F(HotSimplex, PresolvePathAnnouncesTheSimplexRunTheDirectPathDoesNot)
 {
   ASSERT_EQ(ZLM_putcallbackfunc(task, recordcodes, &codes), 0);
@@ -80,7 +81,7 @@ TEST_F(HotSimplex, PresolvePathAnnouncesTheSimplexRunTheDirectPathDoesNot)
   const Case cases[] = {
       {"presolve path", ZLM_PRESOLVE_MODE_FREE, ZLM_SIM_HOTSTART_FREE, true},
       {"direct path", ZLM_PRESOLVE_MODE_OFF, ZLM_SIM_HOTSTART_FREE, false},
-      {"cold linear driver", ZLM_PRESOLVE_MODE_FREE, ZLM_SIM_HOTSTART_NONE, false},
+      {"cold linear driver", ZLM_PRESOLVE_MODE_FREE, ZLM_SIM_HOTSTART_NONE, true},
   };
   for (const Case &c : cases) {
     codes.clear();

@@ -361,21 +361,7 @@ void releasescratch(zlmtaskt *task)
   mialloc().collect();
 }
 
-bool softcode(int32_t r)
-{
-  switch (r) {
-  case ZLM_RES_OK:
-  case ZLM_RES_TRM_MAX_ITERATIONS:
-  case ZLM_RES_TRM_MAX_TIME:
-  case ZLM_RES_TRM_OBJECTIVE_RANGE:
-  case ZLM_RES_TRM_STALL:
-  case ZLM_RES_TRM_USER_CALLBACK:
-  case ZLM_RES_TRM_MAX_NUM_SETBACKS:
-  case ZLM_RES_TRM_NUMERICAL_PROBLEM:
-  case ZLM_RES_TRM_MAX_TICKS: return true;
-  default: return false;
-  }
-}
+bool softcode(int32_t r) { return !lo_res_is_error(r); }
 
 // The task's basic solution as engine statuses of the root LO's columns
 // and row logicals (a row with a slack column carries its status there).
@@ -487,20 +473,14 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
           p.m == presolvedlo_getnumappendedcon(root.plo))
         start = hotstart_statuses(task, p, ctx.rowof);
       const uint8_t *from = start.empty() ? nullptr : start.data();
-      if (ctx.announce) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+      // The run raises the begin and end codes and stores its solution
+      // status itself.
       if (optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX)
         d = lo_freesimplex_run(task, p, from, bas);
       else
-        d = lo_simplex_run_from(task, p, primal, from, bas);
-      if (ctx.announce) {
-        task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
-            d == ZLM_RES_OK
-                ? lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized)
-                : 0;
-        if (d == ZLM_RES_OK && bas.basiscond >= 0.0)
-          task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = bas.basiscond;
-        lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
-      }
+        d = lo_simplex_run(task, p, 0, primal, nullptr, nullptr, from, bas);
+      if (ctx.announce && d == ZLM_RES_OK && bas.basiscond >= 0.0)
+        task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = bas.basiscond;
       // A run that failed inside the engine has been reported; the task
       // keeps the solutions it had.
       if (d == ZLM_RES_ERR_INTERNAL) return d;
@@ -644,6 +624,9 @@ void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
   }
   p.sub.resize(p.colptr[n]);
   p.val.resize(p.colptr[n]);
+  // The chains of parallel columns the presolved object found.
+  p.pieces.assign(n, 1);
+  for (int32_t j = 0; j < n; ++j) p.pieces[j] = presolvedlo_getnumpieces(plo, j);
 }
 
 int32_t losol_allocvectors(zlmtaskt *task, int32_t m, int32_t n, losolt &sol)

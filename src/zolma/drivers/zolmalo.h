@@ -31,6 +31,11 @@ struct loproblem {
   std::vector<int64_t> colptr;  // n + 1 entries
   std::vector<int32_t> sub;
   std::vector<double> val;
+  // Chains of parallel columns that the simplex run loads as the pieces of
+  // one piecewise-linear column: per column the pieces of its chain from
+  // it on (L - k for the member at position k of a chain of L columns, 1
+  // outside chains). Empty: no chains.
+  std::vector<int32_t> pieces;
 };
 
 // A solution of an LO problem: row duals y with row statuses, column
@@ -76,21 +81,74 @@ int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
 // own problem is built (sizes and sign stay).
 int32_t lo_intpnt_run_consuming(zlmtaskt *task, loproblem &p, losolt &itr);
 
-// Solves p with the simplex engine into bas (primal: the primal simplex,
-// else the dual simplex). Response code.
-int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas);
-// The same from a starting basis: start holds the engine's statuses of p's
-// n columns and m row logicals (null: a cold start).
-int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
-                            const uint8_t *start, losolt &bas);
-// The engine's settings from the task's simplex parameters (algorithm,
-// precision, scaling, iteration limit, stall strategy, seed, pricing,
-// sparse sprint, progress and heartbeat frequencies, tolerances raised to
-// the precision's power) and the objective cuts of the engine's problem
-// (minimization form; infinite: none).
-struct simtask_settings;
-simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal, double lowercut,
-                                        double uppercut);
+// The simplex run: solves p (the top level's problem) with the simplex
+// engine into a new basic solution bas (primal: the primal simplex, else
+// the dual simplex). The run scales p, gives every row a slack column (a
+// column of its own found by lo_simmap_build, else an added one), loads
+// the chains of p.pieces as piecewise-linear engine variables and maps the
+// engine's solution back. silent suppresses the begin and end codes and
+// the engine's log (a concurrent member after the first); progress and
+// closure are the engine's progress function (null: lo_simplex_progress
+// on a closure of the run's own); start, when not null, holds the
+// engine's statuses of p's n columns and m row logicals (a hot start).
+// A soft termination keeps the engine's solution in bas; an error leaves
+// bas empty. Response code.
+struct simtask_infoout;
+typedef int32_t (*lo_simprogressfunc)(void *closure, int32_t event, int64_t ticks,
+                                      const simtask_infoout *info);
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
+                       lo_simprogressfunc progress, void *closure, const uint8_t *start,
+                       losolt &bas);
+
+// The run's problem map: sizes, the slack column of each row (n: none yet,
+// n + i: the added slack of row i), the rows with an added slack in
+// order, the piece counts, row and column scales and the chain figures.
+// Engine columns: first the added slacks in row order, then p's columns.
+struct lo_simmap {
+  int32_t m = 0, n = 0;
+  int32_t numrow = 0, numcol = 0, numadded = 0;
+  int64_t numanz = 0;
+  std::vector<int32_t> slack, added, pieces;
+  std::vector<double> rowscale, colscale;
+  int32_t numchains = 0, minchain = 0, maxchain = 0;
+};
+// Fills map from p and the task's ZLM_IPAR_SIM_SCALING and
+// ZLM_IPAR_SIM_DETECT_PWL (ZLM_RES_ERR_SPACE when memory is short).
+int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map);
+// Loads p through map into an engine with no problem yet (rows scaled,
+// added slacks, then the columns, chain members as consecutive pieces).
+struct simtask;
+int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map, simtask *engine);
+// The engine's settings from the task's parameters: algorithm, bound
+// propagation, iteration limit, tolerances raised to the precision's
+// power, the objective cuts of the problem's sign, pricing, log, sprint,
+// precision and number type, stall strategy, progress, heartbeat, seed.
+int32_t lo_simplex_putsettings(zlmtaskt *task, int32_t silent, int32_t primal, double sign,
+                               simtask *engine);
+// The engine's basic solution through map as a new bas of the map's m
+// rows and n columns (response code; no solution on an error).
+int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *engine, losolt &bas);
+// An engine result as response code: SIM_RES_OK 0, SIM_RES_SPACE and
+// SIM_RES_FINAL_SOLUTION reported as themselves, a double-double state the
+// platform lacks as ZLM_RES_ERR_PRECISION_UNVAILABLE (128 bits), every
+// other code ZLM_RES_ERR_INTERNAL.
+int32_t lo_simres_code(zlmtaskt *task, int32_t r);
+// False for 0 and the soft terminations (iteration, time and tick limits,
+// objective range, stall, the user's stop, setbacks, numerical trouble).
+bool lo_res_is_error(int32_t r);
+// The simplex run's progress function on a closure of lo_progressctx:
+// the stop code already set, the work limit, the task's limits and
+// callback; the engine's statistics on its begin, progress and precision
+// events. A stop answer (1 time, 2 ticks, 3 user) is kept as the
+// closure's stop code when none is set yet.
+int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
+                            const simtask_infoout *info);
+// The engine's statistics as the task's information items (dualized: the
+// problem is the dual form, its primal and dual figures exchange; sign:
+// the objective's sign; basework: the work before the run).
+void lo_simplex_info(zlmtaskt *task, int32_t dualized, double sign, double basework,
+                     const simtask_infoout &info);
+
 // The engine's outcome as a basic solution of p.
 struct simtask_result;
 void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas);
@@ -102,8 +160,6 @@ simlp_input zolmasimng_loadproblem(const loproblem &p);
 // and an engine failure are reported; an engine step whose precondition
 // failed (SIM_RES_ALG_PRECONDITION) is a fatal stop of the task.
 int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r);
-// The engine's iteration counts into the task's information items.
-void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res);
 
 // An optimizer run's solution record: losol_create sizes out for m rows
 // and n columns with status unknown and every activity status unknown
@@ -144,6 +200,14 @@ struct lo_progressctx {
   lodrivert *ctx = nullptr;
   int32_t silent = 0;
   int64_t starttick = 0;
+  // The run's stop: the first stop answer of its progress (0: none), and
+  // the work at which another member has won (negative: no limit).
+  int32_t stop = 0;
+  double worklimit = -1.0;
+  // The problem's form and sign, and the work before the run.
+  int32_t dualized = 0;
+  double sign = 1.0;
+  double basework = 0.0;
 };
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the
@@ -168,7 +232,7 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
                           bool *hasitr, bool *hasbas);
 // The free simplex: the dual simplex, then (with a second thread) the
 // primal simplex on p, each in its own form, the first finished answer
-// kept in bas. start as for lo_simplex_run_from. Response code.
+// kept in bas. start as for lo_simplex_run. Response code.
 int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas);
 
 int32_t lo_optimize(zlmtaskt *task);

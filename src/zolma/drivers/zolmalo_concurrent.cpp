@@ -1,10 +1,9 @@
 // The concurrent optimizer of the linear optimizer: the interior-point, dual
 // simplex and primal simplex runs on the top level's problem, one member per
 // thread up to three, keeping the answer of the first member that finishes.
-// The simplex members reach the simplex engine through lo_simplex_run, which
-// answers that it is not available yet; they finish at once without a
-// solution and the interior-point member's answer is kept. The members run
-// one after another on the calling thread, the interior point first.
+// The simplex members reach the simplex engine through lo_simplex_run. The
+// members run one after another on the calling thread, the interior point
+// first; a member after the first runs silent (no begin and end codes).
 #include <utility>
 #include <vector>
 
@@ -33,7 +32,8 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
       r = lo_intpnt_run(task, p, itr);
       *hasitr = r == ZLM_RES_OK && itr.xx.size() == static_cast<size_t>(p.n);
     } else {
-      r = lo_simplex_run(task, p, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, bas);
+      r = lo_simplex_run(task, p, i > 0, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, nullptr,
+                         nullptr, nullptr, bas);
       *hasbas = r == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
     }
     if (r == ZLM_RES_ERR_SPACE) {
@@ -65,7 +65,8 @@ int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *st
     // Each member runs its own algorithm on the problem as it is: the
     // switch of the single simplex runs does not apply here.
     losolt sol;
-    r = lo_simplex_run_from(task, p, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, start, sol);
+    r = lo_simplex_run(task, p, i > 0, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, nullptr, nullptr,
+                       start, sol);
     // A member that ended without an answer (an iteration limit, a stall)
     // leaves the next member to try; its solution is kept if none wins.
     if (r == ZLM_RES_OK || i == 0) bas = std::move(sol);

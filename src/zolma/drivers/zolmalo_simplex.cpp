@@ -1,13 +1,25 @@
-// The simplex run of the linear optimizer: the one place where the driver,
-// the concurrent optimizer and the hot-started simplex reach the simplex
-// engine's task layer. The loproblem is handed over as it is (rows as
-// equalities, columns with their bounds); the engine's basic solution comes
-// back as activity statuses, values and duals of p.
+// The simplex run of the linear optimizer: the top level's LO problem on
+// the simplex engine's task. The run scales the problem (rows by the
+// columns with two or more entries, then every column), finds a slack
+// column for every row among the columns of one unit entry and zero cost
+// or adds one, loads the chains of parallel columns as piecewise-linear
+// engine variables, hands the engine its settings from the task's
+// parameters, optimizes, and maps the stop reason, the statistics and the
+// basic solution back. The shared helpers below it give the other runs
+// (basis identification, primal-dual simplex) the engine's view of an LO
+// problem and its outcome.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
+#include <vector>
 
+#include "cpub/ddnum.h"
+#include "cpub/osutil.h"
 #include "simng/lopro.h"
+#include "simng/siminfo.h"
 #include "simng/simtask.h"
 #include "simng/task.h"
 #include "zolma.h"
@@ -15,6 +27,7 @@
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
+#include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -61,143 +74,6 @@ simlp_input zolmasimng_loadproblem(const loproblem &p)
   return in;
 }
 
-namespace {
-
-// The simplex's polls reach the task's limits and callback.
-struct simplexwatch {
-  zlmtaskt *task;
-  int32_t stop = ZOLMALOG_GO_ON;
-};
-
-int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const simtask_infoout *)
-{
-  if (code != SIM_CB_POLL) return 0;
-  auto *w = static_cast<simplexwatch *>(handle);
-  w->stop = lo_logcallbackcode(w->task, ZLM_CALLBACK_HEARTBEAT);
-  return w->stop != ZOLMALOG_GO_ON ? 1 : 0;
-}
-
-}  // namespace
-
-simtask_settings zolmasimng_putsettings(const zlmtaskt *task, int32_t primal, double lowercut,
-                                        double uppercut)
-{
-  simtask_settings set;
-  set.algorithm = primal ? SIM_ALG_PRIMAL : SIM_ALG_DUAL;
-  const bool extended =
-      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
-  if (extended) set.statetype = SIM_STATETYPE_R128;
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) == ZLM_SCALING_NONE) set.scale = 0;
-  const int32_t maxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
-  if (maxiter >= 0) set.max_iter = maxiter;
-  // A refactorization count of 0 leaves the engine's own.
-  const int32_t refactor = zolmatask_getint(task, ZLM_IPAR_SIM_REFACTOR_FREQ);
-  if (refactor > 0) set.refactor_freq = refactor;
-  // Without degeneration handling the dual loop perturbs no costs on a
-  // stall; the engine's draws start from the task's seed.
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
-    set.ipar[SIM_IPAR_STALLSTRATEGY] = 1;
-  set.lpar[SIM_LPAR_RANDOMSEED] = zolmatask_getint(task, ZLM_IPAR_SIM_SEED);
-  // Approximate steepest edge prices the primal loop by its cheap score.
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_ASE)
-    set.ipar[SIM_IPAR_GRADSCORERECIPE] = 1;
-  set.primal_partial =
-      zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION) == ZLM_SIM_SELECTION_PARTIAL;
-  // The objective cuts of the engine's problem: a dual objective above the
-  // upper cut ends the run (every primal point is worse).
-  set.dpar[SIM_DPAR_MAX_DUAL_OBJ] = uppercut;
-  set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = !(uppercut < HUGE_VAL);
-  set.dpar[SIM_DPAR_MIN_PRIMAL_OBJ] = lowercut;
-  set.ipar[SIM_IPAR_MIN_PRIMAL_OBJ_NA] = !(lowercut > -HUGE_VAL);
-  // The dual loop's row score: squared violations alone for the full and
-  // partial choices, over the row's weight for the edge-based ones.
-  static const int32_t gradscore[6] = {0, 1, 2, 2, 2, 1};
-  const int32_t dualsel = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_SELECTION);
-  if (dualsel >= 0 && dualsel <= 5) set.ipar[SIM_IPAR_DUALGRADSCORE] = gradscore[dualsel];
-  // The two low bits of the dual crash: 0 keeps the sparse sprint off,
-  // 3 turns it on, 1 and 2 leave the engine's choice.
-  const int32_t crash = zolmatask_getint(task, ZLM_IPAR_SIM_DUAL_CRASH) & 3;
-  if (crash == 0) set.ipar[SIM_IPAR_SPARSESPRINT] = 1;
-  if (crash == 3) set.ipar[SIM_IPAR_SPARSESPRINT] = 2;
-  // A progress line every t ticks (t = 0: every iteration, t < 0: none); a
-  // heartbeat every a ticks when a is positive.
-  const auto ticks = [&](int32_t par) {
-    const double v = zolmatask_getdou(task, par);
-    return v >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(v);
-  };
-  const int64_t logfreq = ticks(ZLM_DPAR_LOG_SIM_FREQ_TICKS);
-  if (logfreq < 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = 0;
-  if (logfreq == 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_ITER] = 1;
-  if (logfreq > 0) set.lpar[SIM_LPAR_PROGRESSLOG_FREQ_TICKS] = logfreq;
-  const int64_t alive = ticks(ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS);
-  if (alive > 0) set.lpar[SIM_LPAR_PROGRESSALIVE_FREQ_TICKS] = alive;
-  // The final check's tolerance is the basis tolerance. The primal and
-  // dual system tolerances are raised to the precision's power (with the
-  // extended precision the loops work to the square of the double ones);
-  // the check, ray, infeasibility and complementarity tolerances stay:
-  // squared as well, the final check in double of an extended run failed
-  // on scfxm1, perold, 80bau3b, greenbea and fit2p, and certificates of
-  // small infeasible problems were refused.
-  set.tol_check = std::fmax(zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X),
-                            zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S));
-  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
-                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
-  if (power != 1.0)
-    for (double *tol : {&set.tol_x, &set.tol_s}) *tol = std::pow(*tol, power);
-  return set;
-}
-
-int32_t lo_simplex_run_from(zlmtaskt *task, const loproblem &p, int32_t primal,
-                            const uint8_t *start, losolt &bas)
-{
-  const simlp_input in = zolmasimng_loadproblem(p);
-  // The task's cuts in the problem's own terms (minimization, without its
-  // constant); a dual form has none.
-  double lower = -HUGE_VAL, upper = HUGE_VAL;
-  if (!p.dualized) {
-    lower = zolmasen_lowerobjcutscaled(task, p.sign) - p.cfix;
-    upper = zolmasen_upperobjcutscaled(task, p.sign) - p.cfix;
-  }
-  simtask_settings set = zolmasimng_putsettings(task, primal, lower, upper);
-  simplexwatch watch{task};
-  simtask_result res;
-  int32_t r = SIM_RES_OK;
-  double cond = -1.0;
-  try {
-    const simtask_settings table = simtask_settings_from_knobs(set);
-    simtask engine(task->sys, nullptr, nullptr, &table);
-    engine.put_callback(&watch, zolmasimng_enginecallback);
-    r = simtask_optimize_task(engine, in, start, res);
-    // The final basis's condition estimate, when the engine has a factor.
-    uint8_t unavailable = 1;
-    double value = 0.0;
-    if (engine.get_measure(SIM_MEASURE_BASIS_COND, &unavailable, &value) == SIM_RES_OK &&
-        !unavailable)
-      cond = value;
-  } catch (const std::bad_alloc &) {
-    r = SIM_RES_SPACE;
-  }
-  const int32_t d = zolmasimng_simresponse(task, r);
-  if (d != ZLM_RES_OK) return d;
-  zolmasimng_getsolution(p, res, bas);
-  bas.basiscond = cond;
-  zolmasimng_putinfo(task, res);
-  if (r == SIM_RES_USER_STOP)
-    return watch.stop == ZOLMALOG_STOP_TIME    ? ZLM_RES_TRM_MAX_TIME
-           : watch.stop == ZOLMALOG_STOP_TICKS ? ZLM_RES_TRM_MAX_TICKS
-                                               : ZLM_RES_TRM_USER_CALLBACK;
-  if (r == SIM_RES_MAX_ITER) return ZLM_RES_TRM_MAX_ITERATIONS;
-  if (r == SIM_RES_STALL) return ZLM_RES_TRM_STALL;
-  if (r == SIM_RES_OBJECTIVE_RANGE) return ZLM_RES_TRM_OBJECTIVE_RANGE;
-  return ZLM_RES_OK;
-}
-
-void zolmasimng_putinfo(zlmtaskt *task, const simtask_result &res)
-{
-  task->iinf[ZLM_IINF_SIM_DUAL_ITER] = static_cast<int32_t>(res.iter_dual);
-  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = static_cast<int32_t>(res.iter_primal);
-}
-
 int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
 {
   switch (r) {
@@ -219,7 +95,623 @@ int32_t zolmasimng_simresponse(zlmtaskt *task, int32_t r)
   }
 }
 
-int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t primal, losolt &bas)
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A cost this small makes a unit singleton column a row's slack.
+constexpr double SLACK_COST_TOL = 1e-12;
+constexpr double SLACK_UNIT_TOL = 1e-6;
+
+int32_t colnz(const loproblem &p, int32_t j)
 {
-  return lo_simplex_run_from(task, p, primal, nullptr, bas);
+  return static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
+}
+
+// Row scales 1/sqrt(largest |a_ij| over the columns of two or more
+// entries) and column scales: a single entry a in row i with t = |r_i a|
+// gives 1/t when 1/16 <= t <= 16, else 1/sqrt(t); a longer column
+// 1/sqrt(largest |r_i a_ij|); an empty column (or one whose entries are
+// all zero) 1.
+void scaleproblem(const loproblem &p, lo_simmap &map)
+{
+  std::vector<double> &r = map.rowscale, &s = map.colscale;
+  std::fill(r.begin(), r.end(), 0.0);
+  for (int32_t j = 0; j < p.n; ++j)
+    if (colnz(p, j) >= 2)
+      for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k)
+        r[p.sub[k]] = std::max(r[p.sub[k]], std::fabs(p.val[k]));
+  for (double &v : r) v = v > 0.0 ? 1.0 / std::sqrt(v) : 1.0;
+  for (int32_t j = 0; j < p.n; ++j) {
+    const int32_t nz = colnz(p, j);
+    double t = 0.0;
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k)
+      t = std::max(t, std::fabs(r[p.sub[k]] * p.val[k]));
+    if (t == 0.0)
+      s[j] = 1.0;
+    else if (nz == 1 && t >= 1.0 / 16.0 && t <= 16.0)
+      s[j] = 1.0 / t;
+    else
+      s[j] = 1.0 / std::sqrt(t);
+  }
+}
+
+}  // namespace
+
+int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map)
+{
+  const int32_t m = p.m, n = p.n;
+  map = lo_simmap{};
+  map.m = map.numrow = m;
+  map.n = map.numcol = n;
+  try {
+    map.slack.assign(m, n);
+    map.added.reserve(m);
+    map.pieces.assign(n, 1);
+    map.rowscale.assign(m, 1.0);
+    map.colscale.assign(n, 1.0);
+  } catch (const std::bad_alloc &) {
+    map = lo_simmap{};
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_DETECT_PWL) == 1 && p.pieces.size() == size_t(n))
+    map.pieces = p.pieces;
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE) scaleproblem(p, map);
+  // An extended-precision run works to far below a double's rounding: its
+  // scales are powers of two (the nearest), so that scaling the data and
+  // unscaling the solution round nothing. Other scales left a Hilbert
+  // system's solution 9e-9 off and small random problems without an
+  // answer.
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED) {
+    for (double &v : map.rowscale) v = std::exp2(std::round(std::log2(v)));
+    for (double &v : map.colscale) v = std::exp2(std::round(std::log2(v)));
+  }
+  // A column of one entry of unit scaled value and (next to) zero cost is
+  // its row's slack, the first such column of the row in column order.
+  for (int32_t j = 0; j < n; ++j) {
+    map.numanz += colnz(p, j);
+    if (colnz(p, j) != 1) continue;
+    const int32_t i = p.sub[p.colptr[j]];
+    if (map.slack[i] != n || std::fabs(p.c[j]) > SLACK_COST_TOL) continue;
+    const double a = std::fabs(p.val[p.colptr[j]] * map.rowscale[i] * map.colscale[j]);
+    if (a >= 1.0 - SLACK_UNIT_TOL && a <= 1.0 + SLACK_UNIT_TOL) map.slack[i] = j;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (map.slack[i] != n) continue;
+    map.slack[i] = n + i;
+    map.added.push_back(i);
+    ++map.numadded;
+    ++map.numcol;
+    ++map.numanz;
+  }
+  for (int32_t j = 0; j < n;) {
+    const int32_t len = std::max(map.pieces[j], 1);
+    if (len > 1) {
+      map.minchain = map.numchains == 0 ? len - 1 : std::min(map.minchain, len - 1);
+      map.maxchain = std::max(map.maxchain, len - 1);
+      ++map.numchains;
+    }
+    j += len;
+  }
+  return ZLM_RES_OK;
+}
+
+int32_t lo_simres_code(zlmtaskt *task, int32_t r)
+{
+  switch (r) {
+  case SIM_RES_OK: return ZLM_RES_OK;
+  case SIM_RES_SPACE: return resreport_err_space(__FILE__, __LINE__, task);
+  case SIM_RES_FINAL_SOLUTION: return resreport_err_final_solution(__FILE__, __LINE__, task);
+  case SIM_RES_UNSUPPORTED_STATETYPE_R128:
+    return resreport_err_precision_unvailable(__FILE__, __LINE__, task, 128);
+  default: return resreport_err_internal(__FILE__, __LINE__, task, "the simplex optimizer failed");
+  }
+}
+
+bool lo_res_is_error(int32_t r)
+{
+  switch (r) {
+  case ZLM_RES_OK:
+  case ZLM_RES_TRM_MAX_ITERATIONS:
+  case ZLM_RES_TRM_MAX_TIME:
+  case ZLM_RES_TRM_OBJECTIVE_RANGE:
+  case ZLM_RES_TRM_STALL:
+  case ZLM_RES_TRM_USER_CALLBACK:
+  case ZLM_RES_TRM_MAX_NUM_SETBACKS:
+  case ZLM_RES_TRM_NUMERICAL_PROBLEM:
+  case ZLM_RES_TRM_MAX_TICKS: return false;
+  default: return true;
+  }
+}
+
+int32_t lo_simplex_putsettings(zlmtaskt *task, int32_t silent, int32_t primal, double sign,
+                               simtask *engine)
+{
+  const auto ipar = [&](int32_t k) { return zolmatask_getint(task, k); };
+  const auto dpar = [&](int32_t k) { return zolmatask_getdou(task, k); };
+  engine->set_iparam(SIM_IPAR_OPTIMIZER, primal ? 2 : 1);
+  if (ipar(ZLM_IPAR_PRESOLVE_USE) == ZLM_PRESOLVE_MODE_OFF)
+    engine->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
+  engine->set_lparam(SIM_LPAR_MAX_ITER, ipar(ZLM_IPAR_SIM_MAX_ITERATIONS));
+  const int32_t precision = ipar(ZLM_IPAR_SIM_PRECISION);
+  zolmasys_assert(task, __FILE__, __LINE__,
+                  precision == ZLM_SIM_PRECISION_EXTENDED || precision == ZLM_SIM_PRECISION_NORMAL);
+  const bool extended = precision == ZLM_SIM_PRECISION_EXTENDED;
+  // The tolerances of the loops are raised to the precision's power; the
+  // final check's (the basis tolerances), the rays', the infeasibility's
+  // and the complementarity's stay as they are: raised as well, the check
+  // of an extended-precision run (made on the caller's data in double)
+  // failed on scfxm1, greenbea, perold, 80bau3b, fit2p and pilot87, and
+  // small random problems ended with a numerical problem.
+  double keep[SIM_DPAR_TOL_COMP + 1];
+  for (int32_t k = SIM_DPAR_TOL_X; k <= SIM_DPAR_TOL_COMP; ++k) keep[k] = engine->settings.dpar[k];
+  keep[SIM_DPAR_TOL_X] = dpar(ZLM_DPAR_BASIS_TOL_X);
+  keep[SIM_DPAR_TOL_S] = dpar(ZLM_DPAR_BASIS_TOL_S);
+  const int32_t r = lo_simres_code(
+      task, engine->scale_tolerances(dpar(extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                   : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL)));
+  for (int32_t k = SIM_DPAR_TOL_X; k <= SIM_DPAR_TOL_COMP; ++k) engine->set_dparam(k, keep[k]);
+  // The objective cuts in the problem's sign.
+  const double lower = zolmasen_lowerobjcutscaled(task, sign);
+  const double upper = zolmasen_upperobjcutscaled(task, sign);
+  engine->set_dparam(SIM_DPAR_MIN_PRIMAL_OBJ, lower);
+  engine->set_iparam(SIM_IPAR_MIN_PRIMAL_OBJ_NA, lower == -INF);
+  engine->set_dparam(SIM_DPAR_MAX_DUAL_OBJ, upper);
+  engine->set_iparam(SIM_IPAR_MAX_DUAL_OBJ_NA, upper == INF);
+  // The dual loop's row score: squared violations alone for the full and
+  // partial choices, over the row's weight for the edge-based ones.
+  switch (ipar(ZLM_IPAR_SIM_DUAL_SELECTION)) {
+  case ZLM_SIM_SELECTION_FREE: engine->set_iparam(SIM_IPAR_DUALGRADSCORE, 0); break;
+  case ZLM_SIM_SELECTION_FULL:
+  case ZLM_SIM_SELECTION_PARTIAL: engine->set_iparam(SIM_IPAR_DUALGRADSCORE, 1); break;
+  case ZLM_SIM_SELECTION_ASE:
+  case ZLM_SIM_SELECTION_DEVEX:
+  case ZLM_SIM_SELECTION_SE: engine->set_iparam(SIM_IPAR_DUALGRADSCORE, 2); break;
+  default: break;
+  }
+  int32_t log = std::min(ipar(ZLM_IPAR_LOG), ipar(ZLM_IPAR_LOG_SIM));
+  if (silent || log < 2) log = 0;
+  engine->set_iparam(SIM_IPAR_SIMDEBUG_LOG, log);
+  if (log > 4) engine->set_iparam(SIM_IPAR_INTERNALVIEW, 1);
+  // The two low bits of the dual crash: 0 keeps the sparse sprint off,
+  // 3 turns it on, 1 and 2 leave the engine's choice.
+  const int32_t crash = ipar(ZLM_IPAR_SIM_DUAL_CRASH) & 3;
+  if (crash == 0) engine->set_iparam(SIM_IPAR_SPARSESPRINT, 1);
+  if (crash == 3) engine->set_iparam(SIM_IPAR_SPARSESPRINT, 2);
+  if (r == ZLM_RES_OK) {
+    // The number type: double-double only with fused multiply-add; the
+    // boost of a double run likewise.
+    const bool fma = ddnum_hasfma(task->sys) != 0;
+    int32_t statetype = SIM_STATETYPE_R64, boost = 0;
+    if (extended) {
+      if (fma)
+        statetype = SIM_STATETYPE_R128;
+      else
+        resreport_wrn_sim_precision_boosting_is_unvailable(__FILE__, __LINE__, task);
+    } else {
+      boost = ipar(ZLM_IPAR_SIM_PRECISION_BOOST);
+      if (boost != 0 && !fma) {
+        resreport_wrn_sim_precision_boosting_is_unvailable(__FILE__, __LINE__, task);
+        boost = 0;
+      }
+    }
+    engine->set_iparam(SIM_IPAR_STATETYPE, statetype);
+    engine->set_iparam(SIM_IPAR_PRECISION_BOOST, boost);
+  }
+  if (ipar(ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE) engine->set_iparam(SIM_IPAR_STALLSTRATEGY, 1);
+  // A progress line every v ticks (v = 0: every iteration, v < 0: none);
+  // a heartbeat every w ticks when w is positive.
+  const auto ticks = [&](int32_t k) {
+    const double v = dpar(k);
+    return v >= 9.2e18 ? INT64_MAX : (v <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(v));
+  };
+  const int64_t v = ticks(ZLM_DPAR_LOG_SIM_FREQ_TICKS);
+  if (v > 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, v);
+  if (v == 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_ITER, 1);
+  if (v < 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, 0);
+  const int64_t w = ticks(ZLM_DPAR_HEARTBEAT_SIM_FREQ_TICKS);
+  if (w > 0) engine->set_lparam(SIM_LPAR_PROGRESSALIVE_FREQ_TICKS, w);
+  engine->set_lparam(SIM_LPAR_RANDOMSEED, ipar(ZLM_IPAR_SIM_SEED));
+  return r;
+}
+
+int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map, simtask *engine)
+{
+  const int32_t m = map.m, n = map.n;
+  int32_t r = lo_simres_code(task, engine->new_problem(m, map.numcol, map.numcol, map.numanz));
+  std::vector<double> b;
+  std::vector<int32_t> rows;
+  std::vector<double> vals;
+  std::vector<uint8_t> isslack;
+  try {
+    b.resize(m);
+    rows.reserve(m);
+    vals.reserve(m);
+    isslack.assign(n, 0);
+  } catch (const std::bad_alloc &) {
+    return r == ZLM_RES_OK ? resreport_err_space(__FILE__, __LINE__, task) : r;
+  }
+  for (int32_t i = 0; i < m; ++i) b[i] = p.b[i] * map.rowscale[i];
+  if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->put_cfix(p.cfix));
+  if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->append_cons(m, b.data()));
+  // The added slacks: fixed at 0, entry -1 in their row.
+  const double minus1 = -1.0;
+  for (int32_t i = 0; i < m && r == ZLM_RES_OK; ++i) {
+    if (map.slack[i] < n) {
+      isslack[map.slack[i]] = 1;
+      continue;
+    }
+    r = lo_simres_code(task, engine->append_var(0.0, 1, &i, &minus1, 1, 0.0, 1, 0.0, 1, 0, 1));
+  }
+  for (int32_t k = 0; k < n && r == ZLM_RES_OK;) {
+    const int32_t len = std::max(map.pieces[k], 1);
+    for (int32_t j = k; j < k + len && j < n && r == ZLM_RES_OK; ++j) {
+      const double sigma = map.colscale[j];
+      zolmasys_assert(task, __FILE__, __LINE__, sigma != 0.0);
+      rows.clear();
+      vals.clear();
+      if (j == k)
+        for (int64_t q = p.colptr[j]; q < p.colptr[j + 1]; ++q) {
+          rows.push_back(p.sub[q]);
+          vals.push_back(p.val[q] * map.rowscale[p.sub[q]] * sigma);
+        }
+      double lower = p.bl[j] / sigma, upper = p.bu[j] / sigma;
+      if (sigma < 0.0) std::swap(lower, upper);
+      if (isslack[j]) zolmasys_assert(task, __FILE__, __LINE__, colnz(p, j) == 1);
+      r = lo_simres_code(task, engine->append_var(sigma * p.c[j], static_cast<int32_t>(rows.size()),
+                                                  rows.data(), vals.data(), lower != -INF, lower,
+                                                  upper != INF, upper, isslack[j], j - k, len));
+    }
+    k += len;
+  }
+  if (r == ZLM_RES_OK)
+    zolmasys_assert(task, __FILE__, __LINE__, engine->get_numvar() == map.numcol);
+  return r;
+}
+
+namespace {
+
+// The engine's statuses of a hot start through the map: p's columns at
+// their engine positions, a basic row logical on the row's added slack
+// when it has one (else on the engine's own unit column), every added
+// slack otherwise fixed.
+std::vector<uint8_t> mapstart(const lo_simmap &map, const uint8_t *start)
+{
+  const int32_t m = map.m, n = map.n, off = map.numadded;
+  std::vector<uint8_t> sta(static_cast<size_t>(map.numcol) + m, SIM_EQ);
+  for (int32_t j = 0; j < n; ++j) {
+    uint8_t k = start[j];
+    if (map.colscale[j] < 0.0 && (k == SIM_LL || k == SIM_UL))
+      k = k == SIM_LL ? uint8_t{SIM_UL} : uint8_t{SIM_LL};
+    sta[off + j] = k;
+  }
+  for (int32_t t = 0; t < off; ++t) {
+    const int32_t i = map.added[t];
+    if (start[n + i] == SIM_BS) sta[t] = SIM_BS;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    sta[map.numcol + i] =
+        map.slack[i] >= n && start[n + i] == SIM_BS ? uint8_t{SIM_EQ} : start[n + i];
+  return sta;
+}
+
+// A column whose status puts it on a bound takes that bound exactly, and
+// every column stays within its bounds: the scaled value times its scale
+// may miss them by a rounding, the engine's point by its tolerance (a
+// point, not a certificate's ray).
+void snaptobounds(const loproblem &p, losolt &bas)
+{
+  for (int32_t j = 0; j < p.n; ++j) {
+    const int32_t k = bas.var_act_sta[j];
+    if ((k == LO_ACT_STA_ON_LOW || k == LO_ACT_STA_FIXED) && p.bl[j] > -INF) bas.xx[j] = p.bl[j];
+    if (k == LO_ACT_STA_ON_UP && p.bu[j] < INF) bas.xx[j] = p.bu[j];
+    bas.xx[j] = std::min(std::max(bas.xx[j], p.bl[j]), p.bu[j]);
+  }
+}
+
+// The engine's stop reason of an optimize as response code.
+int32_t stopresponse(zlmtaskt *task, int32_t reason, int32_t exitcode)
+{
+  switch (reason) {
+  case SIM_TRME_OK: return ZLM_RES_OK;
+  case SIM_TRME_NUMERICAL_PROBLEM: return ZLM_RES_TRM_NUMERICAL_PROBLEM;
+  case SIM_TRME_USERCALLBACK: return lo_progress_trmcode(task, exitcode);
+  case SIM_TRME_MAX_TIME: return ZLM_RES_TRM_MAX_TIME;
+  case SIM_TRME_MAX_TICKS: return ZLM_RES_TRM_MAX_TICKS;
+  case SIM_TRME_MAX_ITERATIONS: return ZLM_RES_TRM_MAX_ITERATIONS;
+  case SIM_TRME_MAX_SETBACKS: return ZLM_RES_TRM_MAX_NUM_SETBACKS;
+  case SIM_TRME_OBJECTIVE_RANGE: return ZLM_RES_TRM_OBJECTIVE_RANGE;
+  default: {
+    const int32_t r =
+        zolmasys_fatalstop(task, __FILE__, __LINE__, "r=%d sim_trmcode=%d SIM_TRME_END=%d", 0,
+                           reason, static_cast<int32_t>(SIM_TRME_END));
+    return r != ZLM_RES_OK ? r : ZLM_RES_ERR_INTERNAL;
+  }
+  }
+}
+
+}  // namespace
+
+int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *engine, losolt &bas)
+{
+  const int32_t mm = engine->get_numcon(), cc = engine->get_numvar();
+  std::vector<uint8_t> colsta;
+  std::vector<int32_t> basis;
+  std::vector<double> x, y, s, slx, sux;
+  try {
+    colsta.assign(cc, 0);
+    basis.assign(mm, 0);
+    x.assign(cc, 0.0);
+    y.assign(mm, 0.0);
+    s.assign(cc, 0.0);
+    slx.assign(cc, 0.0);
+    sux.assign(cc, 0.0);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  int32_t solsta = SIM_SOLSTA_UNKNOWN;
+  int32_t r = lo_simres_code(task, engine->get_solsta(&solsta));
+  if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->get_colsta(colsta.data()));
+  if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->get_basis(basis.data()));
+  if (r == ZLM_RES_OK && engine->has_primal()) r = lo_simres_code(task, engine->get_x(x.data()));
+  if (r == ZLM_RES_OK && engine->has_dual()) {
+    double maxfree = 0.0;
+    r = lo_simres_code(task, engine->get_y(y.data()));
+    if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->get_s(s.data()));
+    if (r == ZLM_RES_OK)
+      r = lo_simres_code(task, engine->get_slx_sux(slx.data(), sux.data(), &maxfree));
+  }
+  if (r == ZLM_RES_OK) r = losol_create(task, map.m, map.n, bas);
+  if (r != ZLM_RES_OK) return r;
+  switch (solsta) {
+  case SIM_SOLSTA_UNKNOWN: bas.status = LO_SOL_STA_UNKNOWN; break;
+  case SIM_SOLSTA_OPTIMAL: bas.status = LO_SOL_STA_OPTIMAL; break;
+  case SIM_SOLSTA_PRIMAL_FEAS: bas.status = LO_SOL_STA_PRIM_FEAS; break;
+  case SIM_SOLSTA_PRIMAL_INFEAS_CER: bas.status = LO_SOL_STA_PRIM_INFEAS_CER; break;
+  case SIM_SOLSTA_DUAL_FEAS: bas.status = LO_SOL_STA_DUAL_FEAS; break;
+  case SIM_SOLSTA_DUAL_INFEAS_CER: bas.status = LO_SOL_STA_DUAL_INFEAS_CER; break;
+  default: zolmasys_assert(task, __FILE__, __LINE__, 0);
+  }
+  for (int32_t i = 0; i < map.m; ++i) {
+    bas.con_act_sta[i] = LO_ACT_STA_FIXED;
+    bas.y[i] = y[i] * map.rowscale[i];
+  }
+  const int32_t off = map.numadded;
+  for (int32_t j = 0; j < map.n; ++j) {
+    const double sigma = map.colscale[j];
+    const int32_t k = off + j;
+    const bool pos = sigma > 0.0;
+    bas.xx[j] = x[k] * sigma;
+    int32_t act = LO_ACT_STA_UNKNOWN;
+    switch (colsta[k]) {
+    case SIM_SB: act = LO_ACT_STA_PRIMAL_INTERIOR; break;
+    case SIM_LL:
+    case SIM_BP: act = pos ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP; break;
+    case SIM_UL:
+    case SIM_BM: act = pos ? LO_ACT_STA_ON_UP : LO_ACT_STA_ON_LOW; break;
+    case SIM_EQ: act = LO_ACT_STA_FIXED; break;
+    case SIM_BS: act = LO_ACT_STA_BASIC; break;
+    case SIM_COLSTA_NONE: act = LO_ACT_STA_UNKNOWN; break;
+    default: zolmasys_assert(task, __FILE__, __LINE__, 0);
+    }
+    bas.var_act_sta[j] = act;
+    // A bound dual is never negative: the engine's may be, within its
+    // dual tolerance, on a column with one bound.
+    bas.slx[j] = std::max(pos ? slx[k] / sigma : sux[k] / -sigma, 0.0);
+    bas.sux[j] = std::max(pos ? sux[k] / sigma : slx[k] / -sigma, 0.0);
+  }
+  for (int32_t t = 0; t < off; ++t) {
+    zolmasys_assert(task, __FILE__, __LINE__, colsta[t] <= SIM_BP || colsta[t] == SIM_COLSTA_NONE);
+    if (colsta[t] == SIM_BS) bas.con_act_sta[map.added[t]] = LO_ACT_STA_BASIC;
+  }
+  // A row whose unit column the engine kept in its basis is basic too.
+  const std::vector<uint8_t> *full = engine->holder.s64    ? &engine->holder.s64->colsta
+                                     : engine->holder.s128 ? &engine->holder.s128->colsta
+                                                           : nullptr;
+  if (full && full->size() == static_cast<size_t>(cc) + mm)
+    for (int32_t i = 0; i < map.m; ++i)
+      if ((*full)[cc + i] == SIM_BS) bas.con_act_sta[i] = LO_ACT_STA_BASIC;
+  uint8_t unavailable = 1;
+  double cond = 0.0;
+  if (engine->get_measure(SIM_MEASURE_BASIS_COND, &unavailable, &cond) == SIM_RES_OK &&
+      !unavailable)
+    bas.basiscond = cond;
+  return ZLM_RES_OK;
+}
+
+void lo_simplex_info(zlmtaskt *task, int32_t dualized, double sign, double basework,
+                     const simtask_infoout &info)
+{
+  const auto cap = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+  const int64_t *l = info.linf;
+  const int32_t *i = info.iinf;
+  const double *d = info.dinf;
+  const double ticks = static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
+  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = dualized != 0;
+  task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = basework + ticks;
+  task->liinf[ZLM_LIINF_SIMPLEX_ITER] = l[SIM_OLINF_ITER];
+  task->iinf[ZLM_IINF_SIM_DUAL_ITER] =
+      cap(l[SIM_OLINF_ITER_DUAL_PHASE1] + l[SIM_OLINF_ITER_DUAL_PHASE2] +
+          l[SIM_OLINF_ITER_DUAL_PURIFY]);
+  task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = cap(l[SIM_OLINF_ITER_PRIMAL]);
+  task->iinf[ZLM_IINF_SIM_DUAL_INF_ITER] = cap(l[SIM_OLINF_ITER_DUAL_PHASE1]);
+  task->iinf[ZLM_IINF_SIM_DUAL_DEG_ITER] = cap(l[SIM_OLINF_ITER_DUAL_DEGEN]);
+  task->dinf[ZLM_DINF_SIM_TIME] = info.timer[SIM_TIMING_OPTIMIZER];
+  task->dinf[ZLM_DINF_SIM_DUAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_DUAL];
+  task->dinf[ZLM_DINF_SIM_PRIMAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_PRIMAL];
+  // The primal and dual figures; on a dual form they exchange.
+  const double nan = std::nan("");
+  double p = i[SIM_OIINF_PRIMAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_PRIMAL_OBJ];
+  double pf = i[SIM_OIINF_PRIMAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_PRIMAL_COLSTAFEAS];
+  double dd = i[SIM_OIINF_DUAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_DUAL_OBJ];
+  double df = i[SIM_OIINF_DUAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_DUAL_COLSTAFEAS];
+  if (dualized) {
+    std::swap(p, dd);
+    if (i[SIM_OIINF_DUAL_COLSTAFEAS_NA]) {
+      df = pf;
+      pf = nan;
+    } else {
+      std::swap(pf, df);
+    }
+  }
+  task->dinf[ZLM_DINF_SIM_PRIMAL_OBJ] = p;
+  task->dinf[ZLM_DINF_SIM_PRIMAL_FEAS] = pf;
+  task->dinf[ZLM_DINF_SIM_DUAL_OBJ] = dd;
+  task->dinf[ZLM_DINF_SIM_DUAL_FEAS] = df;
+  // The statistics only the statistics file reports.
+  int32_t *pi = task->iinfprivate;
+  pi[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = i[SIM_OIINF_STATETYPE] == SIM_STATETYPE_R128 ? 128 : 64;
+  pi[ZOLMA_PIINF_SIMPLEX_NUM_SETBACKS] = i[SIM_OIINF_SETBACKS];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART] = i[SIM_OIINF_HOTSTART];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE] = i[SIM_OIINF_HOTSTART_TASKSOURCE];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_BASIS] = i[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_BASIS_DISTANCE] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_BASIS_DISTANCE];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_FACTOR] = i[SIM_OIINF_HOTSTART_TASKSOURCE_FACTOR];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_DUAL_STEEPEST_EDGE_WEIGHTS];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_ADD] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_ADD];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_DEL] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_MATRIX_DISTANCE_DEL];
+  pi[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE_TRANSPOSE] =
+      i[SIM_OIINF_HOTSTART_TASKSOURCE_TRANSPOSE];
+  int64_t *pl = task->liinfprivate;
+  pl[ZOLMA_PLIINF_CURRENT_SIMPLEX_STAGE] = i[SIM_OIINF_STAGE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST] = i[SIM_OIINF_NUM_PRECISION_BOOST];
+  pl[ZOLMA_PLIINF_SIMPLEX_DUALPURIFY_ITER] = l[SIM_OLINF_ITER_DUAL_PURIFY];
+  pl[ZOLMA_PLIINF_SIMPLEX_PRIMAL_ITER] = l[SIM_OLINF_ITER_PRIMAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_CAND] = l[SIM_OLINF_NUM_PRICING_CANDIDATES];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_COLSTA_INPUT] = l[SIM_OLINF_HOTSTART_NUM_COLSTA_INPUT];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_COLSTA_ACCEPTED] = l[SIM_OLINF_HOTSTART_NUM_COLSTA_ACCEPTED];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_BAS_INPUT] = l[SIM_OLINF_HOTSTART_NUM_BAS_INPUT];
+  pl[ZOLMA_PLIINF_SIMPLEX_HOTSTART_NUM_BAS_ACCEPTED] = l[SIM_OLINF_HOTSTART_NUM_BAS_ACCEPTED];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_GRADFREEZE] = l[SIM_OLINF_NUM_GRADFREEZE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_MOVELOCK] = l[SIM_OLINF_NUM_MOVELOCK];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PROGRESS_STALL] = l[SIM_OLINF_NUM_PROGRESS_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_STEPVALUE] = l[SIM_OLINF_NUM_REJECT_STEPVALUE];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_PIVOT] = l[SIM_OLINF_NUM_REJECT_PIVOT];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_REJECT_PINFEASCER] = l[SIM_OLINF_NUM_REJECT_PINFEASCER];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_UNSTABLE_BASES] = l[SIM_OLINF_NUM_UNSTABLE_BASES];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_SINGULAR_BASES] = l[SIM_OLINF_NUM_SINGULAR_BASES];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_FEASIBILITY_LOSS] = l[SIM_OLINF_NUM_FATAL_FEASIBILITY_LOSS];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_GRADIENT_STALL] = l[SIM_OLINF_NUM_FATAL_GRADIENT_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_FATAL_PURIFICATION_STALL] = l[SIM_OLINF_NUM_FATAL_PURIFICATION_STALL];
+  pl[ZOLMA_PLIINF_SIMPLEX_NUM_PREMATURE_GRADSCOREWEIGHTS_INIT] =
+      l[SIM_OLINF_NUM_PREMATURE_GRADSCOREWEIGHTS_INIT];
+  pl[ZOLMA_PLIINF_SIMPLEX_DUAL_TICKS] = info.tickstot[SIM_TIMING_OPTIMIZER_DUAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_PRIMAL_TICKS] = info.tickstot[SIM_TIMING_OPTIMIZER_PRIMAL];
+  pl[ZOLMA_PLIINF_SIMPLEX_LU_FACTOR_TICKS] = info.tickstot[SIM_TIMING_FACTOR_RECOMPUTE];
+  pl[ZOLMA_PLIINF_SIMPLEX_LU_SOLVE_TICKS] = info.tickstot[SIM_TIMING_GRADSCOREWEIGHTS_SOLVE];
+  task->dinfprivate[ZOLMA_PDINF_SIMPLEX_MAKESTATE_TIME] =
+      info.timer[SIM_TIMING_OPTIMIZER_MAKE_STATE];
+  task->dinfprivate[ZOLMA_PDINF_SIM_TICKS] = ticks;
+}
+
+int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
+                            const simtask_infoout *info)
+{
+  auto *pc = static_cast<lo_progressctx *>(closure);
+  zlmtaskt *task = pc->task;
+  std::atomic_ref<int32_t> stop(pc->stop);
+  if (const int32_t s = stop.load()) return s;
+  const double work = static_cast<double>(ticks) + pc->basework;
+  int32_t r = ZOLMALOG_GO_ON;
+  if (pc->worklimit >= 0.0 && work >= pc->worklimit) {
+    r = ZOLMALOG_STOP_CALLBACK;
+  } else if (pc->silent || event > SIM_CB_STATETYPE || event == SIM_CB_POLL) {
+    zolmalog_updateoptimizertime(task, nullptr);
+    zolmalog_checklimits(task, task->dinf[ZLM_DINF_OPTIMIZER_TIME], work, &r);
+  } else if (event == SIM_CB_END) {
+    if (info) lo_simplex_info(task, pc->dualized, pc->sign, pc->basework, *info);
+  } else {
+    if (info) lo_simplex_info(task, pc->dualized, pc->sign, pc->basework, *info);
+    const int32_t code = event == SIM_CB_BEGIN      ? ZLM_CALLBACK_ITERATING_SIMPLEX
+                         : event == SIM_CB_PROGRESS ? ZLM_CALLBACK_SIMPLEX
+                                                    : ZLM_CALLBACK_PRECISION_SIMPLEX;
+    r = lo_logcallbackcode(task, code);
+  }
+  if (r != ZOLMALOG_GO_ON) {
+    int32_t none = 0;
+    if (!stop.compare_exchange_strong(none, r)) r = none;
+  }
+  return r;
+}
+
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
+                       lo_simprogressfunc progress, void *closure, const uint8_t *start,
+                       losolt &bas)
+{
+  losol_free(task, bas);
+  lo_simmap map;
+  int32_t r = lo_simmap_build(task, p, map);
+  if (r != ZLM_RES_OK) return r;
+  lo_progressctx own{task, nullptr, silent, osutil_now()};
+  own.dualized = p.dualized;
+  own.sign = p.sign;
+  own.basework = task->dinf[ZLM_DINF_OPTIMIZER_TICKS];
+  if (!progress) {
+    progress = lo_simplex_progress;
+    closure = &own;
+  }
+  if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = p.dualized != 0;
+  task->iinf[ZLM_IINF_SIM_NUMCON] = map.m;
+  task->iinf[ZLM_IINF_SIM_NUMVAR] = map.numcol;
+  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = 0;
+  simtask *engine = simtask_create(task->sys, task->bufa, task->bufb, __FILE__, __LINE__, nullptr);
+  if (!engine) r = resreport_err_space(__FILE__, __LINE__, task);
+  if (r == ZLM_RES_OK) {
+    engine->put_callback(closure, progress);
+    r = lo_simplex_putsettings(task, silent, primal, p.sign, engine);
+  }
+  if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
+  if (r == ZLM_RES_OK && start) {
+    try {
+      const std::vector<uint8_t> sta = mapstart(map, start);
+      r = lo_simres_code(task, engine->load_hotstart_statuses(sta.data()));
+    } catch (const std::bad_alloc &) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+    }
+  }
+  bool hasbas = false;
+  if (r == ZLM_RES_OK) {
+    int32_t reason = SIM_TRME_END;
+    r = lo_simres_code(task, engine->optimize(&reason));
+    if (r == ZLM_RES_OK && reason != SIM_TRME_OK) r = lo_simres_code(task, engine->finish());
+    simtask_infoout info;
+    engine->get_info(info);
+    lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    // The engine keeps no exit code for a stop at its begin report; the
+    // run's own closure has it.
+    int32_t exitcode = engine->get_callback_exitcode();
+    if (exitcode == 0 && progress == lo_simplex_progress)
+      exitcode = static_cast<lo_progressctx *>(closure)->stop;
+    if (r == ZLM_RES_OK) r = stopresponse(task, reason, exitcode);
+    // A stop before the engine reached a basis and a point of the task
+    // leaves nothing to fetch.
+    const simstate_holder &h = engine->holder;
+    const bool point = h.has_state() &&
+                       (engine->info.iinf[SIM_IINF_TASKCOMPATIBILITY_PRIMAL] != 0 ||
+                        engine->info.iinf[SIM_IINF_TASKCOMPATIBILITY_DUAL] != 0) &&
+                       (h.s64 ? h.s64->head.size() : h.s128->head.size()) ==
+                           static_cast<size_t>(engine->get_numcon());
+    if (!lo_res_is_error(r) && r != ZLM_RES_TRM_STALL && point) {
+      const int32_t g = lo_simplex_getsolution(task, map, engine, bas);
+      hasbas = g == ZLM_RES_OK;
+      if (hasbas && bas.status != LO_SOL_STA_PRIM_INFEAS_CER &&
+          bas.status != LO_SOL_STA_DUAL_INFEAS_CER)
+        snaptobounds(p, bas);
+      if (lo_res_is_error(g)) {
+        r = g;
+        losol_free(task, bas);
+      }
+    }
+  }
+  if (hasbas)
+    task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
+        lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
+  simtask_free(&engine, __FILE__, __LINE__);
+  if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
+  return r;
 }
