@@ -552,6 +552,10 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 struct purify_classified {
   lopro *view = nullptr;
   const int32_t *codes = nullptr;
+  // Per row the column serving as its slack (a column of the view with a
+  // single entry of magnitude 1 in that row, or the row's logical): the
+  // rows that the candidates leave uncovered take it.
+  const int32_t *slack = nullptr;
   const int32_t *cand = nullptr;
   int32_t ncand = 0;
   const double *x = nullptr, *d = nullptr;

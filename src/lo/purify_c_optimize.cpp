@@ -180,6 +180,19 @@ int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uin
     start.assign(static_cast<size_t>(ntot), SIM_EQ);
     for (int32_t j = 0; j < ntot; ++j)
       start[j] = setupstatus(lp, j, obj->var_act_sta[j], given.x[j], given.d[j], rn.set.tol_s);
+    // The set-up gives uncovered rows their logicals; a row's own slack
+    // column takes the logical's place (the same column but for its sign:
+    // the factor is made anew by the pushes).
+    for (int32_t k = 0; k < m && given.slack; ++k) {
+      const int32_t j = head[k];
+      if (j < lp.n) continue;
+      const int32_t q = given.slack[j - lp.n];
+      if (q >= lp.n || start[q] == SIM_BS || lp.l[q] == lp.u[q]) continue;
+      head[k] = q;
+      start[q] = SIM_BS;
+      start[j] = SIM_EQ;
+      hand.current = false;
+    }
     rn.stats.crash.basic = m;
   }
   purify_free(&obj);

@@ -336,7 +336,13 @@ int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32
   for (int32_t j = 0; j < n; ++j) {
     codes[j] = rec.var_domain[j];
     x[j] = rec.xx[j];
-    d[j] = rec.d[j];
+    // The dual push judges the basic columns by their reduced costs in the
+    // problem itself at the classified duals (those of the consistent
+    // problem are zero on every column between its bounds).
+    double z = lo.c[j];
+    for (int64_t q = lo.acolptr[j]; q < lo.acolptr[j] + lo.acolnz[j]; ++q)
+      z -= lo.acolval[q] * rec.y[lo.acolsub[q]];
+    d[j] = rec.var_domain[j] == 4 ? z : rec.d[j];
     c[j] = lo.c[j];
     l[j] = lo.blx[j];
     u[j] = lo.bux[j];
@@ -347,9 +353,14 @@ int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32
     const int32_t j = rec.basis[k];
     cand.push_back(j < n ? j : n + lo.acolsub[lo.acolptr[j]]);
   }
+  // Per row its slack: the natural slack column where the row has one,
+  // else its logical.
+  std::vector<int32_t> slack(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) slack[i] = lo.slackcol[i] < n ? lo.slackcol[i] : n + i;
   purify_classified given;
   given.view = &view;
   given.codes = codes.data();
+  given.slack = slack.data();
   given.cand = cand.data();
   given.ncand = static_cast<int32_t>(cand.size());
   given.x = x.data();
