@@ -348,10 +348,18 @@ int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32
     u[j] = lo.bux[j];
   }
   // The record's basis list; an artificial slack column is its row's
-  // logical.
+  // logical. A list (from the basic columns of a mapped basic solution that
+  // have only an upper bound) is followed by the other columns between
+  // their bounds, which the set-up takes without a list.
   for (int32_t k = 0; k < rec.basislen; ++k) {
     const int32_t j = rec.basis[k];
     cand.push_back(j < n ? j : n + lo.acolsub[lo.acolptr[j]]);
+  }
+  if (!cand.empty()) {
+    std::vector<uint8_t> listed(ntot, 0);
+    for (int32_t j : cand) listed[j] = 1;
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 4 && !listed[j]) cand.push_back(j);
   }
   // Per row its slack: the natural slack column where the row has one,
   // else its logical.
