@@ -186,8 +186,9 @@ losolt knowninterior()
   itr.slx = {1.0, 1e-9, 1e-9, 2.0, 0.0, 0.0};
   itr.sux = {0.0, 1e-9, 0.0, 0.0, 1.0, 0.0};
   itr.y = {1e-10, -1e-10};
-  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_UNKNOWN, LO_ACT_STA_PRIMAL_INTERIOR,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
+  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_UNKNOWN,
+                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
+                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
   itr.con_act_sta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
   return itr;
 }

@@ -308,10 +308,14 @@ int32_t classifiable(double l, double u, int32_t a)
 // problem of the record; the clean-up on lo's own data, the engine judging
 // the final basis on p itself (in), so that statuses, values and duals come
 // back in p's units.
-int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32_t n,
+// The record and the scaled problem are released once the view holds what
+// the purification needs of them.
+int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&scaled, int32_t n,
                      const simlp_input &in, const purify_settings &set, int32_t pointstatus,
                      biprogress &pr, simtask_result &res, bool *verified, purify_stats &stats)
 {
+  const lobirec &rec = *record;
+  const lodata &lo = *scaled;
   const int32_t m = lo.numcon;
   const size_t ntot = static_cast<size_t>(n) + static_cast<size_t>(m);
   std::vector<int64_t> colptr(static_cast<size_t>(n) + 1, 0);
@@ -365,6 +369,9 @@ int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32
   // else its logical.
   std::vector<int32_t> slack(static_cast<size_t>(m));
   for (int32_t i = 0; i < m; ++i) slack[i] = lo.slackcol[i] < n ? lo.slackcol[i] : n + i;
+  std::vector<double> b(lo.b, lo.b + m);
+  lo_biinput_free(task, record);
+  lodata_free(&scaled);
   purify_classified given;
   given.view = &view;
   given.codes = codes.data();
@@ -374,7 +381,7 @@ int32_t purifyrecord(zlmtaskt *task, const lobirec &rec, const lodata &lo, int32
   given.x = x.data();
   given.d = d.data();
   given.c = c.data();
-  given.b = lo.b;
+  given.b = b.data();
   given.l = l.data();
   given.u = u.data();
   return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
@@ -430,7 +437,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   if (code == ZLM_RES_OK && !rec) r = PURIFY_RES_OK;
   if (code == ZLM_RES_OK && rec && pr.stop == ZOLMALOG_GO_ON) {
     try {
-      r = purifyrecord(task, *rec, *lo, p.n, in, set, pointstatus, pr, res, &verified, stats);
+      r = purifyrecord(task, rec, lo, p.n, in, set, pointstatus, pr, res, &verified, stats);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
