@@ -5,7 +5,10 @@
 //
 // to an optimal basic solution, in three steps:
 //
-//  1. purify_crashstatuses ranks the columns by how clearly the interior
+//  1. The starting statuses: the caller's classification of the interior
+//     point (purify_classified: the set-up's trial factorization picks the
+//     basis among the columns between their bounds), or, without one,
+//     purify_crashstatuses, which ranks the columns by how clearly the interior
 //     point places them strictly between their bounds (primal distance to
 //     the nearest bound against the size of the reduced cost) and proposes
 //     the best ranked columns, at most m, as the basis; every other column

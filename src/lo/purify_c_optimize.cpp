@@ -1,9 +1,15 @@
 // Basis identification from an interior point to a verified basic solution.
 //
-// The interior point proposes a basis and the bounds of the other columns
-// (purify_crashstatuses); the primal push moves those columns onto their
-// bounds, exchanging basic columns that reach a bound first, so that a
-// primal feasible basis results (purify_primal). The parametric
+// The starting statuses come from the caller's classification of the
+// interior point (the set-up's trial factorization choosing the basis among
+// the columns between their bounds, the pushes running on the problem the
+// classified point satisfies exactly, the clean-up on the problem itself),
+// or else the interior point proposes a basis and the bounds of the other
+// columns (purify_crashstatuses). The dual push takes basic columns with
+// reduced costs of a sign that sends them to a bound out of the basis; the
+// primal push moves the nonbasic columns onto their bounds, exchanging
+// basic columns that reach a bound first, so that a primal feasible basis
+// results (purify_primal). The parametric
 // primal-dual simplex cleans up from it within a budget of iterations, the
 // engine judging its basis; failing that the simplex engine, hot-started
 // from the pushed basis, finishes with the primal simplex within the same

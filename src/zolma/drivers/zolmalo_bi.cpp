@@ -1,8 +1,12 @@
 // The linear optimizer's basis identification: the task's parameters and
 // progress codes around purify_optimize. The interior solution of a
-// presolved problem becomes a basic solution of the same problem; a basis
-// the simplex engine did not verify is handed back with status unknown,
-// never as an optimum or certificate.
+// presolved problem becomes a basic solution of the same problem: the
+// scaled problem with a slack column per row (lo_bi_makelodata), the
+// solution classified in it by the basis tolerances (lo_bi_classify), the
+// record of a problem the classified point satisfies exactly
+// (lo_bi_makerec), and the purification from that record, released after
+// (lo_biinput_free). A basis the simplex engine did not verify is handed
+// back with status unknown, never as an optimum or certificate.
 //
 // Information items: the time of the stage, of the proposal, of the dual
 // and primal pushes (the dual and primal phases, their basis changes
@@ -282,13 +286,9 @@ void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, dou
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The status a column is classified by: the statuses the classification's
 // table lists for the column's bounds stand; any other (no status decided,
-// dual interior, fixed or at a bound the column does not have: the
+// dual interior, fixed, or at a bound the column does not have: the
 // interior-point run leaves a symmetric column whose side flags are not
 // both set undecided, and mapped solutions carry such statuses) counts as
 // between its bounds, which the classification then places by the basis
@@ -298,7 +298,10 @@ int32_t classifiable(double l, double u, int32_t a)
   const bool lf = std::isfinite(l), uf = std::isfinite(u);
   if ((!lf && !uf) || (lf && uf && l == u)) return a;
   const bool basic = a == LO_ACT_STA_BASIC, interior = a == LO_ACT_STA_PRIMAL_INTERIOR;
-  const bool low = a == LO_ACT_STA_ON_LOW && lf, up = a == LO_ACT_STA_ON_UP && uf;
+  // Dual interior on a column with only an upper bound is taken as at that
+  // bound by the classification itself.
+  const bool low = a == LO_ACT_STA_ON_LOW && lf;
+  const bool up = (a == LO_ACT_STA_ON_UP && uf) || (a == LO_ACT_STA_DUAL_INTERIOR && uf && !lf);
   return basic || interior || low || up ? a : LO_ACT_STA_PRIMAL_INTERIOR;
 }
 
