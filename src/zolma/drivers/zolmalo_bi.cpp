@@ -12,7 +12,9 @@
 // and primal pushes (the dual and primal phases, their basis changes
 // counted as their iterations) and of the double and double-double
 // clean-up runs with their iterations.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -354,15 +356,43 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
     l[j] = lo.blx[j];
     u[j] = lo.bux[j];
   }
-  // The record's basis list; an artificial slack column is its row's
-  // logical. A list (from the basic columns of a mapped basic solution that
-  // have only an upper bound) is followed by the other columns between
-  // their bounds, which the set-up takes without a list.
+  // The set-up's candidates: the record's basis list (an artificial slack
+  // column is its row's logical), which only the basic columns with just an
+  // upper bound of a mapped basic solution give, followed by the other
+  // columns between their bounds; without a list the columns between their
+  // bounds and, for the rows they leave, columns held at a bound.
   for (int32_t k = 0; k < rec.basislen; ++k) {
     const int32_t j = rec.basis[k];
     cand.push_back(j < n ? j : n + lo.acolsub[lo.acolptr[j]]);
   }
-  if (!cand.empty()) {
+  if (cand.empty()) {
+    // The columns between their bounds, then as many columns held at a
+    // bound as rows are left: those with the smallest bound duals (the most
+    // degenerate ones, ties by index) are offered to the rows the others
+    // leave uncovered before their slacks. (Netlib, default optimizer: the
+    // clean-up's iterations 2669 with the columns between their bounds
+    // alone, 1381 so; without presolve 4554 and 2574, through the dual 4040
+    // and 2173. All columns held at a bound as candidates: 181, 19054 and
+    // 16305, pilot87 then taking 18386 clean-up iterations.)
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 4) cand.push_back(j);
+    std::vector<int32_t> held;
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 0 || codes[j] == 1) held.push_back(j);
+    const size_t room =
+        cand.size() < static_cast<size_t>(m) ? static_cast<size_t>(m) - cand.size() : 0;
+    const auto before = [&](int32_t a, int32_t b) {
+      const double za = std::fabs(rec.d[a]), zb = std::fabs(rec.d[b]);
+      return za != zb ? za < zb : a < b;
+    };
+    if (held.size() > room) {
+      std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(room), held.end(),
+                       before);
+      held.resize(room);
+    }
+    std::sort(held.begin(), held.end(), before);
+    cand.insert(cand.end(), held.begin(), held.end());
+  } else {
     std::vector<uint8_t> listed(ntot, 0);
     for (int32_t j : cand) listed[j] = 1;
     for (int32_t j = 0; j < n; ++j)
