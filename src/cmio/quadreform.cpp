@@ -17,9 +17,9 @@
 #include "cmio/include/miores.h"
 #include "cmio/include/quadterm.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaqo.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmainfo.h"
-#include "zolma/drivers/zolmaqo.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 

@@ -345,13 +345,11 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   for (int32_t j = 0; j < n; ++j) {
     codes[j] = rec.var_domain[j];
     x[j] = rec.xx[j];
-    // The dual push judges the basic columns by their reduced costs in the
-    // problem itself at the classified duals (those of the consistent
-    // problem are zero on every column between its bounds).
-    double z = lo.c[j];
-    for (int64_t q = lo.acolptr[j]; q < lo.acolptr[j] + lo.acolnz[j]; ++q)
-      z -= lo.acolval[q] * rec.y[lo.acolsub[q]];
-    d[j] = rec.var_domain[j] == 4 ? z : rec.d[j];
+    // The reduced costs of the consistent problem: zero on the columns
+    // between their bounds. (Those of the problem itself at the classified
+    // duals instead: Netlib's clean-up iterations 1381, 2574 and 2173 with
+    // presolve, without and through the dual, against 1319, 2690 and 2062.)
+    d[j] = rec.d[j];
     c[j] = lo.c[j];
     l[j] = lo.blx[j];
     u[j] = lo.bux[j];
@@ -371,9 +369,9 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
     // degenerate ones, ties by index) are offered to the rows the others
     // leave uncovered before their slacks. (Netlib, default optimizer: the
     // clean-up's iterations 2669 with the columns between their bounds
-    // alone, 1381 so; without presolve 4554 and 2574, through the dual 4040
-    // and 2173. All columns held at a bound as candidates: 181, 19054 and
-    // 16305, pilot87 then taking 18386 clean-up iterations.)
+    // alone, 1319 so; without presolve 4554 and 2690, through the dual 4040
+    // and 2062. All columns held at a bound as candidates: about 180, 19000
+    // and 16300, pilot87 then taking over 15000 clean-up iterations.)
     for (int32_t j = 0; j < n; ++j)
       if (codes[j] == 4) cand.push_back(j);
     std::vector<int32_t> held;
