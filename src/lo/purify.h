@@ -5,7 +5,10 @@
 //
 // to an optimal basic solution, in three steps:
 //
-//  1. purify_crashstatuses ranks the columns by how clearly the interior
+//  1. The starting statuses: the caller's classification of the interior
+//     point (purify_classified: the set-up's trial factorization picks the
+//     basis among the columns between their bounds), or, without one,
+//     purify_crashstatuses, which ranks the columns by how clearly the interior
 //     point places them strictly between their bounds (primal distance to
 //     the nearest bound against the size of the reduced cost) and proposes
 //     the best ranked columns, at most m, as the basis; every other column
@@ -534,6 +537,41 @@ enum : int32_t {
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
                         const purify_point &pt, int32_t pointstatus, purify_progressfn progress,
                         void *handle, simtask_result &res, bool *verified, purify_stats &stats);
+
+// A starting point that the caller classified (the LO driver's activity
+// statuses of the interior solution): over the caller's view (n columns and
+// m row logicals, the rows' slacks), whose costs, right-hand side and bounds
+// are those of a problem the point satisfies exactly, the class of every
+// column (0 at its lower bound, 1 at its upper, 2 fixed, 4 between its
+// bounds and free to move; the logicals fixed), the basis candidates (none:
+// every column of class 4), and the point's values x and reduced costs d
+// (n + m entries, the view's units). The set-up picks the starting basis
+// among the candidates by a trial factorization (purify_initialize), the
+// pushes run on the view, and before the clean-up the view takes the
+// problem's own costs c, right-hand side b and bounds l, u (ntot, m, ntot,
+// ntot entries in the view's units). The clean-up and the engine's check
+// then run on the caller's problem in as purify_optimize's do; in must
+// have the view's statuses (same columns, same rows).
+struct purify_classified {
+  lopro *view = nullptr;
+  const int32_t *codes = nullptr;
+  // Per row the column serving as its slack (a column of the view with a
+  // single entry of magnitude 1 in that row, or the row's logical): the
+  // rows that the candidates leave uncovered take it.
+  const int32_t *slack = nullptr;
+  const int32_t *cand = nullptr;
+  int32_t ncand = 0;
+  const double *x = nullptr, *d = nullptr;
+  const double *c = nullptr, *b = nullptr, *l = nullptr, *u = nullptr;
+};
+// The identification from a classified start; the same outcomes as
+// purify_optimize (PURIFY_RES_INVALID also when the set-up finds crossed
+// bounds; the set-up's numerical failures as its responses). A certificate
+// (pointstatus) is decided by the engine from its crash basis, as there.
+int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
+                        const purify_classified &start, int32_t pointstatus,
+                        purify_progressfn progress, void *handle, simtask_result &res,
+                        bool *verified, purify_stats &stats);
 
 // The primal-dual simplex optimizer (purify_primaldualsimplex.cpp): a parametric
 // primal-dual simplex from the slack basis of the engine's scaled view.

@@ -1,9 +1,15 @@
 // Basis identification from an interior point to a verified basic solution.
 //
-// The interior point proposes a basis and the bounds of the other columns
-// (purify_crashstatuses); the primal push moves those columns onto their
-// bounds, exchanging basic columns that reach a bound first, so that a
-// primal feasible basis results (purify_primal). The parametric
+// The starting statuses come from the caller's classification of the
+// interior point (the set-up's trial factorization choosing the basis among
+// the columns between their bounds, the pushes running on the problem the
+// classified point satisfies exactly, the clean-up on the problem itself),
+// or else the interior point proposes a basis and the bounds of the other
+// columns (purify_crashstatuses). The dual push takes basic columns with
+// reduced costs of a sign that sends them to a bound out of the basis; the
+// primal push moves the nonbasic columns onto their bounds, exchanging
+// basic columns that reach a bound first, so that a primal feasible basis
+// results (purify_primal). The parametric
 // primal-dual simplex cleans up from it within a budget of iterations, the
 // engine judging its basis; failing that the simplex engine, hot-started
 // from the pushed basis, finishes with the primal simplex within the same
@@ -17,10 +23,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "cpub/osutil.h"
 #include "lo/purify.h"
+#include "lo/purify_object.h"
+#include "prslv/lo.h"
 #include "simng/factor.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -93,6 +102,120 @@ struct run {
 // The proposed and pushed starting basis (statuses of the n + m columns of
 // the engine's view); lp receives the view the pushes worked on, hand the
 // factor of the basis they ended on (its fac and head).
+// The dual push, then the primal push from the dual push's factor, on the
+// view lp from the basis in head (statuses start), the point x and reduced
+// costs d (view units, n + m entries each). A push the factor could not
+// finish still leaves consistent statuses: the clean-up starts from them.
+void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
+            std::vector<uint8_t> &start, std::vector<int32_t> &head, purify_handover &hand)
+{
+  const int32_t n = lp.n;
+  std::vector<double> priority(x.size(), 0.0);
+  // Columns with the smallest reduced costs first (the primal push's
+  // priority, below), read before the dual push changes them.
+  for (int32_t j = 0; j < n; ++j) {
+    const double z = std::fabs(d[j]);
+    priority[j] = z > rn.set.tol_s ? z : 0.0;
+  }
+  if (rn.set.dualpush) {
+    const int64_t t2 = osutil_now();
+    if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return;
+    purify_progressstate prog = rn.pushprogress();
+    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
+    if (!rn.stopped) rn.stopped = prog.status;
+    rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
+    if (!rn.event(PURIFY_EVENT_END_DUAL)) return;
+  }
+  const int64_t t1 = osutil_now();
+  if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return;
+  purify_progressstate prog = rn.pushprogress();
+  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog);
+  if (!rn.stopped) rn.stopped = prog.status;
+  rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
+  rn.event(PURIFY_EVENT_END_PRIMAL);
+}
+
+// The engine's status of a column that the set-up left nonbasic: the bound
+// its status names; one between its bounds (class 4, not taken into the
+// basis) goes to the bound its reduced cost points to, when that is clear,
+// else to the nearer one.
+uint8_t setupstatus(const lopro &lp, int32_t j, int32_t act, double x, double d, double tol_s)
+{
+  const double l = lp.l[j], u = lp.u[j];
+  switch (act) {
+  case LO_ACT_STA_BASIC: return SIM_BS;
+  case LO_ACT_STA_ON_LOW: return SIM_LL;
+  case LO_ACT_STA_ON_UP: return SIM_UL;
+  case LO_ACT_STA_FIXED: return SIM_EQ;
+  default: break;
+  }
+  if (l == u) return SIM_EQ;
+  const bool lo = std::isfinite(l), up = std::isfinite(u);
+  if (!lo && !up) return SIM_SB;
+  if (!up) return SIM_LL;
+  if (!lo) return SIM_UL;
+  if (d > tol_s) return SIM_LL;
+  if (d < -tol_s) return SIM_UL;
+  return x - l <= u - x ? SIM_LL : SIM_UL;
+}
+
+// The starting basis of a classified start: the set-up's trial
+// factorization over the candidates gives the basis and its factor (handed
+// to the pushes), then the pushes. A purification response of the set-up
+// (0 when the pushes ran).
+int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uint8_t> &start,
+                        std::vector<int32_t> &head, purify_handover &hand)
+{
+  lopro &lp = *given.view;
+  const int32_t m = lp.m, ntot = lp.ntot;
+  const int64_t t0 = osutil_now();
+  purifyt *obj = purify_create(rn.sys, m, ntot);
+  if (!obj) return PURIFY_RES_SPACE;
+  int32_t r = PURIFY_RES_OK;
+  try {
+    hand.fac->create(rn.sys, m);
+    r = purify_initialize(obj, lp, given.codes, given.cand, given.ncand, hand.fac.get());
+  } catch (const simfactor_error &) {
+    r = PURIFY_RES_SPACE;
+  } catch (const std::bad_alloc &) {
+    r = PURIFY_RES_SPACE;
+  }
+  if (r == PURIFY_RES_OK) {
+    head = obj->basis;
+    hand.current = true;
+    start.assign(static_cast<size_t>(ntot), SIM_EQ);
+    for (int32_t j = 0; j < ntot; ++j)
+      start[j] = setupstatus(lp, j, obj->var_act_sta[j], given.x[j], given.d[j], rn.set.tol_s);
+    // The set-up gives uncovered rows their logicals; a row's own slack
+    // column takes the logical's place (the same column but for its sign:
+    // the factor is made anew by the pushes).
+    for (int32_t k = 0; k < m && given.slack; ++k) {
+      const int32_t j = head[k];
+      if (j < lp.n) continue;
+      const int32_t q = given.slack[j - lp.n];
+      if (q >= lp.n || start[q] == SIM_BS || lp.l[q] == lp.u[q]) continue;
+      head[k] = q;
+      start[q] = SIM_BS;
+      start[j] = SIM_EQ;
+      hand.current = false;
+    }
+    rn.stats.crash.basic = m;
+  }
+  purify_free(&obj);
+  rn.stats.inittime = osutil_tickstosec(osutil_elapsed(t0));
+  if (r != PURIFY_RES_OK) return r;
+  if (!rn.event(PURIFY_EVENT_END_INIT)) return PURIFY_RES_OK;
+  std::vector<double> x(given.x, given.x + ntot), d(given.d, given.d + ntot);
+  pushes(rn, lp, x, std::move(d), start, head, hand);
+  // The clean-up solves the problem itself.
+  lp.c.assign(given.c, given.c + ntot);
+  lp.l.assign(given.l, given.l + ntot);
+  lp.u.assign(given.u, given.u + ntot);
+  lp.b.assign(given.b, given.b + m);
+  lp.release_stages();
+  return PURIFY_RES_OK;
+}
+
 bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, lopro &lp,
                   std::vector<int32_t> &head, purify_handover &hand)
 {
@@ -118,41 +241,131 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   for (int32_t j = 0; j < in.n && static_cast<int32_t>(head.size()) < in.m; ++j)
     if (start[j] == SIM_BS) head.push_back(j);
   for (int32_t i = 0; static_cast<int32_t>(head.size()) < in.m; ++i) head.push_back(in.n + i);
-  // A push the factor could not finish still leaves consistent statuses:
-  // the clean-up starts from them. The dual push goes first: the columns it
-  // sends out of the basis are then moved onto their bounds by the primal
-  // one, which starts from the dual push's factor.
-  if (rn.set.dualpush) {
-    const int64_t t2 = osutil_now();
-    if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return true;
-    std::vector<double> d(x.size(), 0.0);
-    for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-    purify_progressstate prog = rn.pushprogress();
-    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
-    if (!rn.stopped) rn.stopped = prog.status;
-    rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
-    if (!rn.event(PURIFY_EVENT_END_DUAL)) return true;
-  }
-  const int64_t t1 = osutil_now();
-  if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return true;
-  // Columns with the smallest reduced costs first: those that enter the
-  // basis then keep it nearly dual feasible, and the clean-up has less to
-  // do. (The triangular order of the basis, the push's own without a
-  // priority, leaves the clean-up more to do on Netlib: 2715, 30150 and
-  // 2619 iterations with presolve, without and on the dual form, against
-  // 2787, 31602 and 2001 in this order; without pilot87 and presolve, whose
-  // 21134 against 27823 vary with any change, 14292 against 8522.)
-  std::vector<double> priority(x.size(), 0.0);
-  for (int32_t j = 0; j < in.n; ++j) {
-    const double z = std::fabs((pt.slx[j] - pt.sux[j]) * lp.cscale[j]);
-    priority[j] = z > rn.set.tol_s ? z : 0.0;
-  }
-  purify_progressstate prog = rn.pushprogress();
-  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog);
-  if (!rn.stopped) rn.stopped = prog.status;
-  rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
-  rn.event(PURIFY_EVENT_END_PRIMAL);
+  // The dual push goes first: the columns it sends out of the basis are
+  // then moved onto their bounds by the primal one, which starts from the
+  // dual push's factor. The primal push takes the columns with the
+  // smallest reduced costs first: those that enter the basis then keep it
+  // nearly dual feasible, and the clean-up has less to do. (The triangular
+  // order of the basis, the push's own without a priority, leaves the
+  // clean-up more to do on Netlib: 2715, 30150 and 2619 iterations with
+  // presolve, without and on the dual form, against 2787, 31602 and 2001
+  // in this order; without pilot87 and presolve, whose 21134 against 27823
+  // vary with any change, 14292 against 8522.)
+  std::vector<double> d(x.size(), 0.0);
+  for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
+  pushes(rn, lp, x, std::move(d), start, head, hand);
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The clean-up from the pushed basis start on the pushes' view lp with the
+// factor they ended on (both released here): the primal-dual simplex, then
+// the engine's primal and dual runs, in double-double when boosted, and
+// last from the engine's own crash basis. r receives the last engine
+// result; true when a verified optimum is in res.
+bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &hand,
+             simtask_result &res, int32_t *r)
+{
+  const simlp_input &in = rn.in;
+  const purify_settings &set = rn.set;
+  purify_stats &stats = rn.stats;
+  // The primal-dual simplex works on the pushes' view and releases it
+  // before the engine builds its own; without it the view goes here.
+  if (!set.pdsclean) {
+    lp = lopro{};
+    hand.fac.reset();
+  }
+  bool have = false;
+  const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
+  if (set.pdsclean) {
+    // The primal-dual simplex from the pushed basis, which the engine
+    // then judges, within the same budget as the primal clean-up.
+    purify_pds_settings ps;
+    ps.scale = set.scale;
+    ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
+    ps.boost = set.boost;
+    // The pushed basis is near the optimum: the margin's perturbations
+    // would lead away from it (qap8's clean-up: 543 steps without, 1873
+    // with).
+    ps.margin = 0;
+    ps.progress = run::pdsrelay;
+    ps.handle = &rn;
+    ps.report = set.progress_interval;
+    ps.heartbeat = set.heartbeat_interval;
+    purify_pds_stats st;
+    const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp, &hand);
+    lp = lopro{};
+    hand.fac.reset();
+    stats.iter64 += st.iter64 + st.checkiter;
+    stats.iter128 += st.iter128;
+    stats.time64 += st.time64 + st.checktime;
+    stats.time128 += st.time128;
+    if (q == PURIFY_RES_SPACE) {
+      *r = SIM_RES_SPACE;
+      return false;
+    }
+    if (rn.stopped) return false;
+    have = q == PURIFY_RES_OK && res.solsta == SIM_SOLSTA_OPTIMAL;
+  }
+  if (!have) {
+    *r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
+                   set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
+    have = *r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+  }
+  std::vector<uint8_t> last = start;
+  if (!have && res.colsta.size() == last.size()) last = res.colsta;
+  if (!have && *r != SIM_RES_SPACE) {
+    *r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, last.data(), set.max_iter, res);
+    have = *r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+  }
+  if (!have && *r != SIM_RES_SPACE && *r != SIM_RES_MAX_ITER && set.boost) {
+    *r = rn.engine(SIM_STATETYPE_R128, SIM_ALG_DUAL, last.data(), set.max_iter, res);
+    have = *r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+  }
+  if (!have && *r != SIM_RES_SPACE && *r != SIM_RES_MAX_ITER) {
+    *r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
+    have = *r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
+  }
+  return have;
+}
+
+// Both entries: the certificate path, or the start (by the proposal or the
+// caller's classification) and the clean-up.
+int32_t identify(run &rn, const purify_point *pt, const purify_classified *given,
+                 int32_t pointstatus, simtask_result &res, bool *verified)
+{
+  int32_t r = SIM_RES_OK;
+  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
+    r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, rn.set.max_iter, res);
+    *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
+  } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
+    std::vector<uint8_t> start;
+    lopro own;
+    // The factor the pushes end on is the clean-up's first.
+    std::vector<int32_t> head;
+    purify_handover hand;
+    hand.fac = std::make_unique<simfactor<double>>();
+    hand.head = &head;
+    lopro *lp = &own;
+    if (given) {
+      lp = given->view;
+      const int32_t q = classifiedbasis(rn, *given, start, head, hand);
+      if (q != PURIFY_RES_OK) return q;
+    } else if (!proposebasis(rn, *pt, start, own, head, hand)) {
+      return PURIFY_RES_INVALID;
+    }
+    if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
+    if (rn.stopped) return rn.stopped;
+    *verified = cleanup(rn, start, *lp, hand, res, &r);
+    rn.event(PURIFY_EVENT_END_OPTIMIZER);
+  }
+  if (rn.stopped) return rn.stopped;
+  if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
+  if (r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
+  return PURIFY_RES_OK;
 }
 
 }  // namespace
@@ -165,80 +378,17 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
   res = simtask_result{};
   *verified = false;
   run rn{sys, in, set, stats, progress, handle};
-  int32_t r = SIM_RES_OK;
-  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
-    r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
-    *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
-  } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
-    std::vector<uint8_t> start;
-    lopro lp;
-    // The factor the pushes end on is the clean-up's first.
-    std::vector<int32_t> head;
-    purify_handover hand;
-    hand.fac = std::make_unique<simfactor<double>>();
-    hand.head = &head;
-    if (!proposebasis(rn, pt, start, lp, head, hand)) return PURIFY_RES_INVALID;
-    if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
-    if (rn.stopped) return rn.stopped;
-    // The primal-dual simplex works on the pushes' view and releases it
-    // before the engine builds its own; without it the view goes here.
-    if (!set.pdsclean) {
-      lp = lopro{};
-      hand.fac.reset();
-    }
-    bool have = false;
-    const int64_t budget = PRIMAL_BUDGET_BASE + PRIMAL_BUDGET_PER_ROW * int64_t{in.m};
-    if (set.pdsclean) {
-      // The primal-dual simplex from the pushed basis, which the engine
-      // then judges, within the same budget as the primal clean-up.
-      purify_pds_settings ps;
-      ps.scale = set.scale;
-      ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
-      ps.boost = set.boost;
-      // The pushed basis is near the optimum: the margin's perturbations
-      // would lead away from it (qap8's clean-up: 543 steps without, 1873
-      // with).
-      ps.margin = 0;
-      ps.progress = run::pdsrelay;
-      ps.handle = &rn;
-      ps.report = set.progress_interval;
-      ps.heartbeat = set.heartbeat_interval;
-      purify_pds_stats st;
-      const int32_t q = purify_optimize_pds(rn.sys, in, ps, res, st, start.data(), &lp, &hand);
-      lp = lopro{};
-      hand.fac.reset();
-      stats.iter64 += st.iter64 + st.checkiter;
-      stats.iter128 += st.iter128;
-      stats.time64 += st.time64 + st.checktime;
-      stats.time128 += st.time128;
-      if (q == PURIFY_RES_SPACE) return PURIFY_RES_SPACE;
-      if (rn.stopped) return rn.stopped;
-      have = q == PURIFY_RES_OK && res.solsta == SIM_SOLSTA_OPTIMAL;
-    }
-    if (!have) {
-      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
-                    set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
-      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
-    }
-    std::vector<uint8_t> last = start;
-    if (!have && res.colsta.size() == last.size()) last = res.colsta;
-    if (!have && r != SIM_RES_SPACE) {
-      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, last.data(), set.max_iter, res);
-      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
-    }
-    if (!have && r != SIM_RES_SPACE && r != SIM_RES_MAX_ITER && set.boost) {
-      r = rn.engine(SIM_STATETYPE_R128, SIM_ALG_DUAL, last.data(), set.max_iter, res);
-      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
-    }
-    if (!have && r != SIM_RES_SPACE && r != SIM_RES_MAX_ITER) {
-      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
-      have = r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
-    }
-    *verified = have;
-    rn.event(PURIFY_EVENT_END_OPTIMIZER);
-  }
-  if (rn.stopped) return rn.stopped;
-  if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
-  if (r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
-  return PURIFY_RES_OK;
+  return identify(rn, &pt, nullptr, pointstatus, res, verified);
+}
+
+int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
+                        const purify_classified &start, int32_t pointstatus,
+                        purify_progressfn progress, void *handle, simtask_result &res,
+                        bool *verified, purify_stats &stats)
+{
+  stats = purify_stats{};
+  res = simtask_result{};
+  *verified = false;
+  run rn{sys, in, set, stats, progress, handle};
+  return identify(rn, nullptr, &start, pointstatus, res, verified);
 }

@@ -1,14 +1,26 @@
 // The linear optimizer's basis identification: the task's parameters and
 // progress codes around purify_optimize. The interior solution of a
-// presolved problem becomes a basic solution of the same problem; a basis
-// the simplex engine did not verify is handed back with status unknown,
-// never as an optimum or certificate.
+// presolved problem becomes a basic solution of the same problem: the
+// scaled problem with a slack column per row (lo_bi_makelodata), the
+// solution classified in it by the basis tolerances (lo_bi_classify), the
+// record of a problem the classified point satisfies exactly
+// (lo_bi_makerec), and the purification from that record, released after
+// (lo_biinput_free). A basis the simplex engine did not verify is handed
+// back with status unknown, never as an optimum or certificate.
 //
 // Information items: the time of the stage, of the proposal, of the dual
 // and primal pushes (the dual and primal phases, their basis changes
 // counted as their iterations) and of the double and double-double
 // clean-up runs with their iterations.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "cpub/osutil.h"
+#include "lo/lodata.h"
 #include "lo/purify.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -276,6 +288,137 @@ void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, dou
   }
 }
 
+// The status a column is classified by: the statuses the classification's
+// table lists for the column's bounds stand; any other (no status decided,
+// dual interior, fixed, or at a bound the column does not have: the
+// interior-point run leaves a symmetric column whose side flags are not
+// both set undecided, and mapped solutions carry such statuses) counts as
+// between its bounds, which the classification then places by the basis
+// tolerances.
+int32_t classifiable(double l, double u, int32_t a)
+{
+  const bool lf = std::isfinite(l), uf = std::isfinite(u);
+  if ((!lf && !uf) || (lf && uf && l == u)) return a;
+  const bool basic = a == LO_ACT_STA_BASIC, interior = a == LO_ACT_STA_PRIMAL_INTERIOR;
+  // Dual interior on a column with only an upper bound is taken as at that
+  // bound by the classification itself.
+  const bool low = a == LO_ACT_STA_ON_LOW && lf;
+  const bool up = (a == LO_ACT_STA_ON_UP && uf) || (a == LO_ACT_STA_DUAL_INTERIOR && uf && !lf);
+  return basic || interior || low || up ? a : LO_ACT_STA_PRIMAL_INTERIOR;
+}
+
+// The purification of a record (lo_bi_makerec) over the columns of the
+// scaled problem lo that are p's: the artificial slack columns are the
+// view's row logicals. The set-up and the pushes run on the consistent
+// problem of the record; the clean-up on lo's own data, the engine judging
+// the final basis on p itself (in), so that statuses, values and duals come
+// back in p's units.
+// The record and the scaled problem are released once the view holds what
+// the purification needs of them.
+int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&scaled, int32_t n,
+                     const simlp_input &in, const purify_settings &set, int32_t pointstatus,
+                     biprogress &pr, simtask_result &res, bool *verified, purify_stats &stats)
+{
+  const lobirec &rec = *record;
+  const lodata &lo = *scaled;
+  const int32_t m = lo.numcon;
+  const size_t ntot = static_cast<size_t>(n) + static_cast<size_t>(m);
+  std::vector<int64_t> colptr(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
+  if (n > 0) colptr[n] = lo.acolptr[n - 1] + lo.acolnz[n - 1];
+  simlp_input consistent;
+  consistent.m = m;
+  consistent.n = n;
+  consistent.colptr = colptr.data();
+  consistent.sub = lo.acolsub;
+  consistent.val = lo.acolval;
+  consistent.c = rec.c.data();
+  consistent.b = rec.b.data();
+  consistent.bl = rec.blx.data();
+  consistent.bu = rec.bux.data();
+  lopro view;
+  if (!lopro_build(view, consistent, false)) return PURIFY_RES_INVALID;
+  // Per column of the view: class, value, reduced cost and the problem's
+  // own cost and bounds; the logicals are fixed at 0 without cost.
+  std::vector<int32_t> codes(ntot, 2), cand;
+  std::vector<double> x(ntot, 0.0), d(ntot, 0.0), c(ntot, 0.0), l(ntot, 0.0), u(ntot, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    codes[j] = rec.var_domain[j];
+    x[j] = rec.xx[j];
+    // The reduced costs of the consistent problem: zero on the columns
+    // between their bounds. (Those of the problem itself at the classified
+    // duals instead: Netlib's clean-up iterations 1381, 2574 and 2173 with
+    // presolve, without and through the dual, against 1319, 2690 and 2062.)
+    d[j] = rec.d[j];
+    c[j] = lo.c[j];
+    l[j] = lo.blx[j];
+    u[j] = lo.bux[j];
+  }
+  // The set-up's candidates: the record's basis list (an artificial slack
+  // column is its row's logical), which only the basic columns with just an
+  // upper bound of a mapped basic solution give, followed by the other
+  // columns between their bounds; without a list the columns between their
+  // bounds and, for the rows they leave, columns held at a bound.
+  for (int32_t k = 0; k < rec.basislen; ++k) {
+    const int32_t j = rec.basis[k];
+    cand.push_back(j < n ? j : n + lo.acolsub[lo.acolptr[j]]);
+  }
+  if (cand.empty()) {
+    // The columns between their bounds, then as many columns held at a
+    // bound as rows are left: those with the smallest bound duals (the most
+    // degenerate ones, ties by index) are offered to the rows the others
+    // leave uncovered before their slacks. (Netlib, default optimizer: the
+    // clean-up's iterations 2669 with the columns between their bounds
+    // alone, 1319 so; without presolve 4554 and 2690, through the dual 4040
+    // and 2062. All columns held at a bound as candidates: about 180, 19000
+    // and 16300, pilot87 then taking over 15000 clean-up iterations.)
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 4) cand.push_back(j);
+    std::vector<int32_t> held;
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 0 || codes[j] == 1) held.push_back(j);
+    const size_t room =
+        cand.size() < static_cast<size_t>(m) ? static_cast<size_t>(m) - cand.size() : 0;
+    const auto before = [&](int32_t a, int32_t b) {
+      const double za = std::fabs(rec.d[a]), zb = std::fabs(rec.d[b]);
+      return za != zb ? za < zb : a < b;
+    };
+    if (held.size() > room) {
+      std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(room), held.end(),
+                       before);
+      held.resize(room);
+    }
+    std::sort(held.begin(), held.end(), before);
+    cand.insert(cand.end(), held.begin(), held.end());
+  } else {
+    std::vector<uint8_t> listed(ntot, 0);
+    for (int32_t j : cand) listed[j] = 1;
+    for (int32_t j = 0; j < n; ++j)
+      if (codes[j] == 4 && !listed[j]) cand.push_back(j);
+  }
+  // Per row its slack: the natural slack column where the row has one,
+  // else its logical.
+  std::vector<int32_t> slack(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) slack[i] = lo.slackcol[i] < n ? lo.slackcol[i] : n + i;
+  std::vector<double> b(lo.b, lo.b + m);
+  lo_biinput_free(task, record);
+  lodata_free(&scaled);
+  purify_classified given;
+  given.view = &view;
+  given.codes = codes.data();
+  given.slack = slack.data();
+  given.cand = cand.data();
+  given.ncand = static_cast<int32_t>(cand.size());
+  given.x = x.data();
+  given.d = d.data();
+  given.c = c.data();
+  given.b = b.data();
+  given.l = l.data();
+  given.u = u.data();
+  return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
+                         verified, stats);
+}
+
 }  // namespace
 
 int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas,
@@ -295,23 +438,55 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   set.scale = zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE;
   set.max_iter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
   set.boost = zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST) != 0;
+  // The scaled basis-identification problem, the interior solution
+  // classified in it and the record of the problem the classified point
+  // satisfies exactly.
+  lodata *lo = nullptr;
+  int32_t nart = 0;
+  std::vector<double> rs, cs;
+  lobiclass cls;
+  std::unique_ptr<lobirec> rec;
+  int32_t code = lo_bi_makelodata(task, p, &lo, &nart, rs, cs);
+  if (code == ZLM_RES_OK) {
+    std::vector<int32_t> act(static_cast<size_t>(p.n));
+    for (int32_t j = 0; j < p.n; ++j) act[j] = classifiable(p.bl[j], p.bu[j], itr.var_act_sta[j]);
+    code = lo_bi_classify(task, p.m, p.n, itr.status, itr.xx.data(), itr.y.data(), itr.slx.data(),
+                          itr.sux.data(), act.data(), nart, rs, cs, *lo, cls);
+  }
+  if (code == ZLM_RES_OK)
+    code = lo_bi_makerec(task, kind, p.dualized, p.sign, *lo, nullptr, 0, &cls.solsta, cls.x.data(),
+                         cls.y.data(), cls.sl.data(), cls.su.data(), cls.conact.data(),
+                         cls.varact.data(), rec);
   int32_t pointstatus = SIM_SOLSTA_UNKNOWN;
-  if (itr.status == LO_SOL_STA_PRIM_INFEAS_CER) pointstatus = SIM_SOLSTA_PRIMAL_INFEAS_CER;
-  if (itr.status == LO_SOL_STA_DUAL_INFEAS_CER) pointstatus = SIM_SOLSTA_DUAL_INFEAS_CER;
-  const purify_point pt{itr.xx.data(), itr.slx.data(), itr.sux.data()};
+  if (cls.solsta == LO_SOL_STA_PRIM_INFEAS_CER) pointstatus = SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  if (cls.solsta == LO_SOL_STA_DUAL_INFEAS_CER) pointstatus = SIM_SOLSTA_DUAL_INFEAS_CER;
   simtask_result res;
   bool verified = false;
   int32_t r = PURIFY_RES_STOPPED;
-  if (pr.stop == ZOLMALOG_GO_ON)
-    r = purify_optimize(task->sys, in, set, pt, pointstatus, lo_purify_progress, &pr, res,
-                        &verified, stats);
-  int32_t code = ZLM_RES_OK;
-  if (pr.stop != ZOLMALOG_GO_ON)
+  // Crossed bounds (no record) prove infeasibility without a basis: no
+  // basic solution is handed back.
+  if (code == ZLM_RES_OK && !rec) r = PURIFY_RES_OK;
+  if (code == ZLM_RES_OK && rec && pr.stop == ZOLMALOG_GO_ON) {
+    try {
+      r = purifyrecord(task, rec, lo, p.n, in, set, pointstatus, pr, res, &verified, stats);
+    } catch (const std::bad_alloc &) {
+      r = PURIFY_RES_SPACE;
+    }
+  }
+  lo_biinput_free(task, rec);
+  lodata_free(&lo);
+  if (code != ZLM_RES_OK) {
+    // The classification's own failure.
+  } else if (pr.stop != ZOLMALOG_GO_ON) {
     code = lo_progress_trmcode(task, pr.stop);
-  else if (r == PURIFY_RES_SPACE)
+  } else if (r == PURIFY_RES_SPACE) {
     code = resreport_err_space(__FILE__, __LINE__, task);
-  else if (r == PURIFY_RES_MAX_ITER && !zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER))
+  } else if (r == PURIFY_RES_MAX_ITER && !zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER)) {
     code = ZLM_RES_TRM_MAX_ITERATIONS;
+  } else if (r == PURIFY_RES_SINGULAR || r == PURIFY_RES_UNSTABLE || r == PURIFY_RES_INVALID) {
+    // The set-up could not factor a starting basis: no basic solution.
+    res = simtask_result{};
+  }
   // The engine's last basis is handed back also when unverified: a basic
   // solution with status unknown, never an unproven optimum or certificate.
   if ((code == ZLM_RES_OK || code == ZLM_RES_TRM_MAX_ITERATIONS) &&
