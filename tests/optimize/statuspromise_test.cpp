@@ -232,13 +232,12 @@ TEST(StatusPromise, DISABLED_RangedVariableWithEqualBoundsIsNotReportedFixed)
     }
 }
 
-// Fault (quadratic driver, src/zolma/drivers/zolmaqo_driver.cpp): the dual
-// corrections after the run (absorbduals, primalform_duals) serve a
-// minimization only, so the maximization twin of a QP, solved along the very
-// same iterations, gets duals that miss their equations on the variables at
-// a bound: CVXQP1_S's twin 2.7e-3 relative (presolve off 2.1e-2) where the
-// minimization has 1e-11; also DUAL1, STCQP1, LISWET1, CVXQP2_M.
-TEST(StatusPromise, DISABLED_MaximizedQuadraticKeepsItsDuals)
+// The maximization twin of a QP runs the minimization's iterations and must
+// get its duals, negated: the quadratic driver's dual corrections after the
+// run (absorbduals, primalform_duals) once served a minimization only, and
+// CVXQP1_S's twin missed its dual equations by 2.7e-3 relative (presolve off
+// 2.1e-2) where the minimization has 1e-11.
+TEST(StatusPromise, MaximizedQuadraticKeepsItsDuals)
 {
   for (const Settings &s :
        {Settings{}, Settings{{"ZLM_IPAR_PRESOLVE_USE", "ZLM_PRESOLVE_MODE_OFF"}}}) {

@@ -544,11 +544,10 @@ struct qomovet {
 };
 
 // Takes a residual r of the reduced costs c + Q x - A'y - s_l + s_u (in the
-// task's terms) into the duals of mv: the rows that hold take the
-// least-squares part of r on the moving variables (qoprojector's
-// multipliers), and each variable takes what is left on it into a bound's
-// dual, where the signs allow it (sharedual). mv's dual changes must be
-// zero on entry.
+// task's terms, negated for a maximization as the conic problem is) into the duals of mv: the rows
+// that hold take the least-squares part of r on the moving variables (qoprojector's multipliers),
+// and each variable takes what is left on it into a bound's dual, where the signs allow it
+// (sharedual). mv's dual changes must be zero on entry.
 void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                  const qoprojector &proj, double dscale, std::vector<double> r, qomovet &mv)
 {
@@ -765,14 +764,14 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
   for (const double v : dx) moved = moved && std::isfinite(v);
   // What is left of R on the moving variables lies near the span of the
   // rows that hold: their duals take it, and each variable takes what is
-  // left on it into a bound's dual, where the signs allow it. Only for a
-  // minimization, where the factor is the one of the task's Q.
+  // left on it into a bound's dual, where the signs allow it. R is in the
+  // conic problem's sense (the factor is the one of -Q for a maximization),
+  // as the answer's duals are.
   mv.dsl.assign(static_cast<size_t>(n), 0.0);
   mv.dsu.assign(static_cast<size_t>(n), 0.0);
   mv.dslc.assign(static_cast<size_t>(m), 0.0);
   mv.dsuc.assign(static_cast<size_t>(m), 0.0);
-  if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE)
-    absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
+  if (moved) absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
   return moved;
 }
 
@@ -822,8 +821,11 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
-      !prob.colscale.empty() || zolmadat_getobjsense(task) != ZLM_OBJECTIVE_SENSE_MINIMIZE)
+      !prob.colscale.empty())
     return 0;
+  // The residual is taken in the conic problem's sense, as the answer's
+  // duals are: c + Q x of a maximization enters negated.
+  const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   const double e = epigraphscale(task, prob, sol);
   const double dscale = e / prob.objscale;  // answer's duals -> task's duals
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
@@ -840,6 +842,7 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
     if (qi[t] != qj[t]) r[qj[t]] += qv[t] * sol.xx[qi[t]];
   }
   for (int32_t j = 0; j < n; ++j) {
+    r[j] *= sense;
     r[j] -= dscale * (sol.slx[j] - sol.sux[j]);
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
       if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
