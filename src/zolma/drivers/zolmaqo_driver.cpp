@@ -271,6 +271,7 @@ double norminf(const double *v, int64_t n)
 // when the measures are not available).
 struct qomeasuret {
   double pviol = HUGE_VAL, dviol = HUGE_VAL, gap = HUGE_VAL;
+  double pobj = 0.0, dobj = 0.0;
 };
 
 qomeasuret measure(zlmtaskt *task)
@@ -284,6 +285,8 @@ qomeasuret measure(zlmtaskt *task)
   got.pviol = std::max({pcon, pvar, pcone});
   got.dviol = std::max({dcon, dvar, dcone});
   got.gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  got.pobj = pobj;
+  got.dobj = dobj;
   return got;
 }
 
@@ -322,6 +325,34 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool solveddual)
   if (!(got.gap <= near * tolg)) return false;
   return !solveddual ||
          got.dviol <= zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+}
+
+// The ratios of the stored interior solution's violations and gap to the
+// run's own quadratic tolerances: the largest primal violation against
+// tol_pfeas (1 + the largest variable or activity), the largest dual
+// violation against tol_dfeas (1 + |c| + |Q x|, see reducedcostscale) and
+// the gap relative to 1 + the smaller objective against tol_rel_gap; infinite when a measure is not
+// available.
+qomeasuret toleranceratios(zlmtaskt *task)
+{
+  qomeasuret ratio;
+  const int32_t m = task->numcon, n = task->numvar;
+  std::vector<double> xx(static_cast<size_t>(n)), xc(static_cast<size_t>(m));
+  if ((n > 0 && ZLM_getxx(task, ZLM_SOL_ITR, xx.data()) != ZLM_RES_OK) ||
+      (m > 0 && ZLM_getxc(task, ZLM_SOL_ITR, xc.data()) != ZLM_RES_OK))
+    return ratio;
+  const double primalnorm = std::max(norminf(xx.data(), n), norminf(xc.data(), m));
+  const double dualscale = reducedcostscale(task);
+  if (!(dualscale > 0.0)) return ratio;
+  const qomeasuret got = measure(task);
+  ratio.pviol =
+      got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * (1.0 + primalnorm));
+  ratio.dviol = got.dviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * dualscale);
+  // The gap as the optimizer's termination test measures it.
+  const double gap =
+      std::fabs(got.pobj - got.dobj) / (std::min(std::fabs(got.pobj), std::fabs(got.dobj)) + 1.0);
+  ratio.gap = gap / zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  return ratio;
 }
 
 // Whether a solution that a stalled run calls optimal has a dual that holds
@@ -1069,6 +1100,14 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
   });
 }
 
+// How far the task's measures of a converged run may exceed the quadratic
+// tolerances before its answer is refused (see zolmaqo_optimize): on the
+// public QPs the converged runs at the default tolerances end within 6 of
+// them on the task, while answers at loose tolerances whose duals or gap do
+// not hold on the task (the epigraph's duals meet Q x only to the square
+// root of the final complementarity) exceed them 12 to 15 times.
+constexpr double maprelax = 10.0;
+
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
   const int64_t start = osutil_now();
@@ -1120,6 +1159,21 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // the interior solution then stays untouched.
       if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
         const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+        // A run that ended on its own termination test met the tolerances
+        // on the conic form, whose norms (of its b and c, the epigraph's
+        // rows and cone included) are not the task's; its answer is optimal
+        // only when it meets them on the task as well, primal, dual and gap,
+        // to the factor maprelax that allows for the change of norms (the
+        // checks of the mapping widen them further for an answer that
+        // stalled). A miss is solved again with tighter tolerances (below).
+        if (r == ZLM_RES_OK && mr == 0 &&
+            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
+          const qomeasuret ratio = toleranceratios(task);
+          if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
+            zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+            zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+          }
+        }
         if (r == ZLM_RES_TRM_STALL && mr == 0 &&
             zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
             !stalleddualholds(task, sol.solveddual != 0)) {
