@@ -271,6 +271,7 @@ double norminf(const double *v, int64_t n)
 // when the measures are not available).
 struct qomeasuret {
   double pviol = HUGE_VAL, dviol = HUGE_VAL, gap = HUGE_VAL;
+  double pobj = 0.0, dobj = 0.0;
 };
 
 qomeasuret measure(zlmtaskt *task)
@@ -284,6 +285,8 @@ qomeasuret measure(zlmtaskt *task)
   got.pviol = std::max({pcon, pvar, pcone});
   got.dviol = std::max({dcon, dvar, dcone});
   got.gap = std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  got.pobj = pobj;
+  got.dobj = dobj;
   return got;
 }
 
@@ -322,6 +325,34 @@ bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool solveddual)
   if (!(got.gap <= near * tolg)) return false;
   return !solveddual ||
          got.dviol <= zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+}
+
+// The ratios of the stored interior solution's violations and gap to the
+// run's own quadratic tolerances: the largest primal violation against
+// tol_pfeas (1 + the largest variable or activity), the largest dual
+// violation against tol_dfeas (1 + |c| + |Q x|, see reducedcostscale) and
+// the gap relative to 1 + the smaller objective against tol_rel_gap; infinite when a measure is not
+// available.
+qomeasuret toleranceratios(zlmtaskt *task)
+{
+  qomeasuret ratio;
+  const int32_t m = task->numcon, n = task->numvar;
+  std::vector<double> xx(static_cast<size_t>(n)), xc(static_cast<size_t>(m));
+  if ((n > 0 && ZLM_getxx(task, ZLM_SOL_ITR, xx.data()) != ZLM_RES_OK) ||
+      (m > 0 && ZLM_getxc(task, ZLM_SOL_ITR, xc.data()) != ZLM_RES_OK))
+    return ratio;
+  const double primalnorm = std::max(norminf(xx.data(), n), norminf(xc.data(), m));
+  const double dualscale = reducedcostscale(task);
+  if (!(dualscale > 0.0)) return ratio;
+  const qomeasuret got = measure(task);
+  ratio.pviol =
+      got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * (1.0 + primalnorm));
+  ratio.dviol = got.dviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * dualscale);
+  // The gap as the optimizer's termination test measures it.
+  const double gap =
+      std::fabs(got.pobj - got.dobj) / (std::min(std::fabs(got.pobj), std::fabs(got.dobj)) + 1.0);
+  ratio.gap = gap / zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  return ratio;
 }
 
 // Whether a solution that a stalled run calls optimal has a dual that holds
@@ -544,11 +575,10 @@ struct qomovet {
 };
 
 // Takes a residual r of the reduced costs c + Q x - A'y - s_l + s_u (in the
-// task's terms) into the duals of mv: the rows that hold take the
-// least-squares part of r on the moving variables (qoprojector's
-// multipliers), and each variable takes what is left on it into a bound's
-// dual, where the signs allow it (sharedual). mv's dual changes must be
-// zero on entry.
+// task's terms, negated for a maximization as the conic problem is) into the duals of mv: the rows
+// that hold take the least-squares part of r on the moving variables (qoprojector's multipliers),
+// and each variable takes what is left on it into a bound's dual, where the signs allow it
+// (sharedual). mv's dual changes must be zero on entry.
 void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                  const qoprojector &proj, double dscale, std::vector<double> r, qomovet &mv)
 {
@@ -765,14 +795,14 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
   for (const double v : dx) moved = moved && std::isfinite(v);
   // What is left of R on the moving variables lies near the span of the
   // rows that hold: their duals take it, and each variable takes what is
-  // left on it into a bound's dual, where the signs allow it. Only for a
-  // minimization, where the factor is the one of the task's Q.
+  // left on it into a bound's dual, where the signs allow it. R is in the
+  // conic problem's sense (the factor is the one of -Q for a maximization),
+  // as the answer's duals are.
   mv.dsl.assign(static_cast<size_t>(n), 0.0);
   mv.dsu.assign(static_cast<size_t>(n), 0.0);
   mv.dslc.assign(static_cast<size_t>(m), 0.0);
   mv.dsuc.assign(static_cast<size_t>(m), 0.0);
-  if (moved && zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MINIMIZE)
-    absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
+  if (moved) absorbduals(task, prob, sol, proj, dscale, residual(mv.dx, true), mv);
   return moved;
 }
 
@@ -822,8 +852,11 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
-      !prob.colscale.empty() || zolmadat_getobjsense(task) != ZLM_OBJECTIVE_SENSE_MINIMIZE)
+      !prob.colscale.empty())
     return 0;
+  // The residual is taken in the conic problem's sense, as the answer's
+  // duals are: c + Q x of a maximization enters negated.
+  const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   const double e = epigraphscale(task, prob, sol);
   const double dscale = e / prob.objscale;  // answer's duals -> task's duals
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
@@ -840,6 +873,7 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
     if (qi[t] != qj[t]) r[qj[t]] += qv[t] * sol.xx[qi[t]];
   }
   for (int32_t j = 0; j < n; ++j) {
+    r[j] *= sense;
     r[j] -= dscale * (sol.slx[j] - sol.sux[j]);
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
       if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
@@ -1066,6 +1100,14 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
   });
 }
 
+// How far the task's measures of a converged run may exceed the quadratic
+// tolerances before its answer is refused (see zolmaqo_optimize): on the
+// public QPs the converged runs at the default tolerances end within 6 of
+// them on the task, while answers at loose tolerances whose duals or gap do
+// not hold on the task (the epigraph's duals meet Q x only to the square
+// root of the final complementarity) exceed them 12 to 15 times.
+constexpr double maprelax = 10.0;
+
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
   const int64_t start = osutil_now();
@@ -1117,6 +1159,21 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // the interior solution then stays untouched.
       if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
         const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+        // A run that ended on its own termination test met the tolerances
+        // on the conic form, whose norms (of its b and c, the epigraph's
+        // rows and cone included) are not the task's; its answer is optimal
+        // only when it meets them on the task as well, primal, dual and gap,
+        // to the factor maprelax that allows for the change of norms (the
+        // checks of the mapping widen them further for an answer that
+        // stalled). A miss is solved again with tighter tolerances (below).
+        if (r == ZLM_RES_OK && mr == 0 &&
+            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
+          const qomeasuret ratio = toleranceratios(task);
+          if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
+            zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+            zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+          }
+        }
         if (r == ZLM_RES_TRM_STALL && mr == 0 &&
             zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
             !stalleddualholds(task, sol.solveddual != 0)) {
