@@ -14,7 +14,8 @@
 // basis identification, the optimizer's seconds, the child's wall seconds
 // (reading included) and peak memory, then each peer's status, objective,
 // iterations, seconds and peak memory, and the relative difference of the
-// objectives.
+// objectives, and the machine's one-minute load average when the problem
+// started (other work on the machine shows in the seconds).
 //
 // Problems are named transport:S:T and random:M:N:K; without names the run
 // takes transport 100x100, 300x300, 1000x1000 and random 2000x100000x4,
@@ -106,7 +107,8 @@ void transport(int s, int t, uint64_t seed, Data *d)
       d->ptr.push_back(static_cast<int64_t>(d->sub.size()));
     }
   const double each = std::floor(total / t);
-  for (int i = 0; i < s; ++i) d->bk.push_back(ZLM_BK_UP), d->bl.push_back(0.0), d->bu.push_back(sup[i]);
+  for (int i = 0; i < s; ++i)
+    d->bk.push_back(ZLM_BK_UP), d->bl.push_back(0.0), d->bu.push_back(sup[i]);
   for (int j = 0; j < t; ++j) {
     const double dem = j == 0 ? total - each * (t - 1) : each;
     d->bk.push_back(ZLM_BK_FX), d->bl.push_back(dem), d->bu.push_back(dem);
@@ -142,7 +144,8 @@ void randomlp(int m, int n, int per, uint64_t seed, Data *d)
     d->c.push_back(s + slack(rnd));
     d->ptr.push_back(static_cast<int64_t>(d->sub.size()));
   }
-  for (int i = 0; i < m; ++i) d->bk.push_back(ZLM_BK_FX), d->bl.push_back(b[i]), d->bu.push_back(b[i]);
+  for (int i = 0; i < m; ++i)
+    d->bk.push_back(ZLM_BK_FX), d->bl.push_back(b[i]), d->bu.push_back(b[i]);
 }
 
 // Generates a problem and writes it as an MPS file; false on failure.
@@ -168,7 +171,8 @@ bool writeproblem(const Problem &p, uint64_t seed, const std::string &path, Data
 }
 
 // Runs work() in a child process that writes its answer line to a pipe; the
-// parent waits at most limit seconds and measures time and peak memory.
+// parent waits at most limit seconds and measures time and peak memory (of
+// the child and the processes it waited for).
 template <class Work>
 Outcome inchild(double limit, Work work, std::string *line)
 {
@@ -178,11 +182,15 @@ Outcome inchild(double limit, Work work, std::string *line)
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    // A group of its own, so that a time-out also stops the peer the child
+    // started.
+    setpgid(0, 0);
     close(fds[0]);
     const std::string answer = work();
     if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
     _exit(0);
   }
+  setpgid(pid, pid);
   close(fds[1]);
   int status = 0;
   struct rusage usage {};
@@ -192,7 +200,7 @@ Outcome inchild(double limit, Work work, std::string *line)
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > limit) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       o.timedout = true;
       break;
@@ -211,11 +219,11 @@ Outcome inchild(double limit, Work work, std::string *line)
 const char *solstaname(int32_t s)
 {
   switch (s) {
-    case ZLM_SOL_STA_OPTIMAL: return "OPTIMAL";
-    case ZLM_SOL_STA_PRIM_INFEAS_CER: return "PRIMAL_INFEASIBLE_CER";
-    case ZLM_SOL_STA_DUAL_INFEAS_CER: return "DUAL_INFEASIBLE_CER";
-    case ZLM_SOL_STA_PRIM_AND_DUAL_FEAS: return "PRIMAL_AND_DUAL_FEASIBLE";
-    default: return "UNKNOWN";
+  case ZLM_SOL_STA_OPTIMAL: return "OPTIMAL";
+  case ZLM_SOL_STA_PRIM_INFEAS_CER: return "PRIMAL_INFEASIBLE_CER";
+  case ZLM_SOL_STA_DUAL_INFEAS_CER: return "DUAL_INFEASIBLE_CER";
+  case ZLM_SOL_STA_PRIM_AND_DUAL_FEAS: return "PRIMAL_AND_DUAL_FEASIBLE";
+  default: return "UNKNOWN";
   }
 }
 
@@ -333,9 +341,9 @@ int main(int argc, char **argv)
   if (scratch) dir = "/tmp/bench_scale_lp_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0755);
   const bool clp = peers && peeronpath("clp");
-  std::printf("%-22s %7s %8s %9s %-14s %17s %4s %7s %7s %7s %7s %8s %8s", "problem", "rows",
-              "cols", "nonzeros", "status", "objective", "iter", "presol", "intpnt", "basisid",
-              "optim", "seconds", "peak MB");
+  std::printf("%-22s %7s %8s %9s %-14s %17s %4s %7s %7s %7s %7s %8s %8s", "problem", "rows", "cols",
+              "nonzeros", "status", "objective", "iter", "presol", "intpnt", "basisid", "optim",
+              "seconds", "peak MB");
   if (clp) {
     std::printf(" | %-12s %-8s %17s %6s %8s %8s %8s", "peer", "status", "objective", "iter",
                 "seconds", "peak MB", "rel.diff");
@@ -343,10 +351,12 @@ int main(int argc, char **argv)
       std::printf(" | %-12s %-8s %17s %6s %8s %8s %8s", "peer", "status", "objective", "iter",
                   "seconds", "peak MB", "rel.diff");
   }
-  std::printf("\n");
+  std::printf(" | load\n");
   int failed = 0;
   for (const Problem &p : problems) {
     const std::string path = dir + "/scale_lp.mps";
+    double load = 0.0;
+    if (getloadavg(&load, 1) != 1) load = NAN;
     Data data;
     if (!writeproblem(p, seed, path, &data)) {
       std::printf("%-22s could not be generated\n", p.name.c_str());
@@ -357,7 +367,8 @@ int main(int argc, char **argv)
     const long nnz = static_cast<long>(data.sub.size());
     data = Data();
     std::string line;
-    Outcome o = inchild(limit + 10.0, [&] { return solve(path, limit); }, &line);
+    Outcome o = inchild(
+        limit + 10.0, [&] { return solve(path, limit); }, &line);
     parse(line, &o);
     if (o.status != "OPTIMAL") ++failed;
     std::printf("%-22s %7d %8d %9ld %-14s %17.10e %4ld %7.2f %7.2f %7.2f %7.2f %8.2f %8.1f",
@@ -368,13 +379,13 @@ int main(int argc, char **argv)
       for (const char *method : {"-solve", "-barrier"}) {
         if (!barrier && !std::strcmp(method, "-barrier")) continue;
         std::string peerline;
-        Outcome c = inchild(limit + 10.0, [&] { return clpsolve(path, method); }, &peerline);
+        Outcome c = inchild(
+            limit + 10.0, [&] { return clpsolve(path, method); }, &peerline);
         parse(peerline, &c);
-        printpeer(!std::strcmp(method, "-solve") ? "clp -solve" : "clp -barrier", c,
-                  o.objective);
+        printpeer(!std::strcmp(method, "-solve") ? "clp -solve" : "clp -barrier", c, o.objective);
       }
     }
-    std::printf("\n");
+    std::printf(" | load %.1f\n", load);
     std::fflush(stdout);
     unlink(path.c_str());
   }
