@@ -103,44 +103,16 @@ bool mpsfile(const std::string &f)
   return f.find(".mps") != std::string::npos || f.find(".QPS") != std::string::npos;
 }
 
-// Runs work() in a child process that writes its answer line to a pipe; the
-// parent waits at most limit seconds and measures time and peak memory.
+// Runs work() in a child process (see runinchild) and gives its time, peak
+// memory and time-out as an outcome.
 template <class Work>
 Outcome inchild(double limit, Work work, std::string *line)
 {
+  const ChildRun r = runinchild(limit, work, line);
   Outcome o;
-  int fds[2];
-  if (pipe(fds) != 0) return o;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string answer = work();
-    if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(fds[1]);
-  int status = 0;
-  struct rusage usage {};
-  for (;;) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed > limit) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      o.timedout = true;
-      break;
-    }
-    usleep(2000);
-  }
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.megabytes = usage.ru_maxrss / 1024.0;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) line->append(buffer, n);
-  close(fds[0]);
+  o.seconds = r.seconds;
+  o.megabytes = r.megabytes;
+  o.timedout = r.timedout;
   return o;
 }
 
