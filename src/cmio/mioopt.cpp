@@ -1441,6 +1441,7 @@ void detectsymmetry(ZLMI_zlmi *o, int64_t *moved)
   const ZLMI_prob &p = o->prob;
   o->symmetry.reset();
   o->symmetryrestarts = o->restart.count;
+  o->symmetryrootpasses = o->stats.rootpasses;
   if (o->s.symmetrylevel <= 0 || p.quadobj || p.quadcon || p.semidefinite ||
       p.rowind.size() > 5000000)
     return;
@@ -1556,6 +1557,7 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
 void revalidatesymmetry(ZLMI_zlmi *o)
 {
   o->symmetryrestarts = o->restart.count;
+  o->symmetryrootpasses = o->stats.rootpasses;
   ZLMI_symmetry *sym = o->symmetry.get();
   if (!sym) return;
   const auto ts = std::chrono::steady_clock::now();
@@ -1833,7 +1835,9 @@ ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o)
 int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
 {
   const ZLMI_prob &p = o->prob;
-  const bool restarted = o->restart.count > 0;
+  // A run after the first of a solve reduces the problem as the search
+  // left it.
+  const bool restarted = o->restart.count > 0 || o->stats.presolveruns > 0;
   if (!restarted) o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
   ++o->stats.presolveruns;
   ++o->restart.presolveruns;
@@ -2097,8 +2101,10 @@ int32_t searchwatched(ZLMI_zlmi *o)
   rs.lastnodes = 0;
   rs.lastfraction = rs.lastleaf = 0.0;
   rs.votes = 0;
-  if (o->restart.count != o->symmetryrestarts) revalidatesymmetry(o);
+  if (o->restart.count != o->symmetryrestarts || o->stats.rootpasses != o->symmetryrootpasses)
+    revalidatesymmetry(o);
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
+  const int64_t fixedbefore = zlmi_numfixed(o);
   if (int32_t r = zlmi_run_pre_root_heuristics(o)) return r;
   if (int32_t r = zlmi_run_cut_rounds(o)) return r;
   std::vector<int64_t> dives;
@@ -2107,6 +2113,12 @@ int32_t searchwatched(ZLMI_zlmi *o)
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
+  // When the root fixed more than 1% of the variables, the presolve runs
+  // again on what the root left and the search starts over.
+  if (zlmi_root_pass_due(o, fixedbefore)) {
+    if (int32_t r = zlmi_check_termination(o)) return r;
+    return zlmi_root_pass(o);
+  }
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
   if (o->s.blocklevel == 2 && rs.count == 0 && ZLMI_nodestore_count(&o->store) > 0 &&
       ZLMI_decomp_isdecomposed(o->decomp))

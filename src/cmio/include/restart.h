@@ -81,6 +81,18 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // restart, with the driver's setting) reduces the problem before the search
 // from the root that follows gives the result.
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
+// The variables whose global bounds meet.
+int64_t zlmi_numfixed(const ZLMI_zlmi *o);
+// Whether the root processing calls for a further root pass: the root is
+// open, the presolve of a linear problem is on and has run fewer than
+// ZLMI_PRESOLVE_MAXRUNS times since the last restart, and more than 1% of
+// the variables were fixed since fixedbefore was counted.
+bool zlmi_root_pass_due(const ZLMI_zlmi *o, int64_t fixedbefore);
+// A further root pass: the search begins anew on the problem its root left,
+// presolved again with the root cut rows as problem rows and the incumbent
+// mapped through the reductions; restarts are not counted. The result is
+// that of the new search. A ZLMI_res_e.
+int32_t zlmi_root_pass(ZLMI_zlmi *o);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
 // tightened, when given, receives the number of bounds moved.
