@@ -288,6 +288,7 @@ int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
     if (int32_t r = zlmi_map_pseudocosts(o, same.data(), o->prob.numvar)) return r;
   }
   if (restart) o->restart.presolveruns = 0;
+  o->restart.laterpass = !restart;
   if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
   try {
     o->conflicts.dirty = true;

@@ -292,7 +292,12 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     make(1, threads);
     o->s.maxbranches = 10;
     o->s.relgaptol = 0.0;
+    // The first search's presolve is the last run it may make: it makes no
+    // further root pass, so that what its root fixed is left to the
+    // restart's presolve.
+    o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+    ASSERT_EQ(o->stats.rootpasses, 0);
     ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
     const int32_t rows = o->prob.numcon;
     const int32_t cuts = o->cutgen ? o->cutgen->rows.size() : 0;
@@ -355,8 +360,9 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     EXPECT_EQ(presolveevents, want);
     EXPECT_EQ(o->stats.presolveruns, runs + 1 + after);
     EXPECT_EQ(o->restart.presolveruns, 1 + after);
-    // The cut rows joined the rows, which the presolve may then reduce.
-    EXPECT_LE(o->prob.numcon, rows + cuts);
+    // The cut rows joined the rows, which the presolve may then reduce (a
+    // root pass of the new search adds the cut rows of its own root).
+    if (after == 0) EXPECT_LE(o->prob.numcon, rows + cuts);
     represolved += o->presolved.stack.size() > recs;
     EXPECT_GT(o->stats.solvednodes, nodes);
     EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
@@ -364,8 +370,7 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     ASSERT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_OK);
     EXPECT_FALSE(restarted);
   }
-  // The root passes of the first searches take most of the reductions.
-  EXPECT_GE(represolved, 1);
+  EXPECT_GE(represolved, 2);
 }
 
 // The root fixes variables by reduced costs and propagation once it has an

@@ -46,6 +46,7 @@ struct ZLMI_restartstate {
   // Solved nodes, node ids and branchings before the current search.
   int64_t basenodes = 0, baseid = 0, basebranches = 0;
   int32_t presolveruns = 0;  // presolve runs since the last restart
+  bool laterpass = false;    // the search is that of a root pass after the first
 };
 
 // The kept rows: copies of the learned rows of the conflict store, per kind
