@@ -1441,6 +1441,7 @@ void detectsymmetry(ZLMI_zlmi *o, int64_t *moved)
   const ZLMI_prob &p = o->prob;
   o->symmetry.reset();
   o->symmetryrestarts = o->restart.count;
+  o->symmetryrootpasses = o->stats.rootpasses;
   if (o->s.symmetrylevel <= 0 || p.quadobj || p.quadcon || p.semidefinite ||
       p.rowind.size() > 5000000)
     return;
@@ -1556,6 +1557,7 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
 void revalidatesymmetry(ZLMI_zlmi *o)
 {
   o->symmetryrestarts = o->restart.count;
+  o->symmetryrootpasses = o->stats.rootpasses;
   ZLMI_symmetry *sym = o->symmetry.get();
   if (!sym) return;
   const auto ts = std::chrono::steady_clock::now();
@@ -1833,7 +1835,9 @@ ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o)
 int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
 {
   const ZLMI_prob &p = o->prob;
-  const bool restarted = o->restart.count > 0;
+  // The run of a restart or of a further root pass reduces the problem as
+  // the search left it.
+  const bool restarted = o->restart.count > 0 || o->restart.laterpass;
   if (!restarted) o->stats.original = countproblem(p, p.lb.data(), p.ub.data());
   ++o->stats.presolveruns;
   ++o->restart.presolveruns;
@@ -2018,6 +2022,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
 {
   if (!ZLMI_settings_resolveconflicts(&o->s, o->prob.conic)) return ZLMI_RES_ERR_MIO_INTERNAL;
   if (int32_t r = ZLMI_presolve_checkprob(o->s, &o->prob)) return r;
+  o->restart.laterpass = false;
   o->glb = o->prob.lb;
   o->gub = o->prob.ub;
   if (o->restart.presolveruns < ZLMI_PRESOLVE_MAXRUNS)
@@ -2097,16 +2102,38 @@ int32_t searchwatched(ZLMI_zlmi *o)
   rs.lastnodes = 0;
   rs.lastfraction = rs.lastleaf = 0.0;
   rs.votes = 0;
-  if (o->restart.count != o->symmetryrestarts) revalidatesymmetry(o);
+  if (o->restart.count != o->symmetryrestarts || o->stats.rootpasses != o->symmetryrootpasses)
+    revalidatesymmetry(o);
   zlmi_symmetry_setup(o->symmetry.get(), static_cast<int32_t>(o->jobs.size()));
+  const int64_t fixedbefore = zlmi_numfixed(o);
   if (int32_t r = zlmi_run_pre_root_heuristics(o)) return r;
-  if (int32_t r = zlmi_run_cut_rounds(o)) return r;
+  {
+    // The cut rounds belong to the first root pass: a later pass takes the
+    // cuts of the earlier ones as rows and runs none. The cut pools are
+    // still carried over to the presolved variables, which the loop does
+    // before it looks at its separators (held back meanwhile); the
+    // information items keep the first pass's rounds.
+    const ZLMI_prob &p = o->prob;
+    std::vector<ZLMI_separator *> held;
+    const bool hold = rs.laterpass && o->cutgen && o->s.rootcutrounds != 0 && !p.nonlinear() &&
+                      p.numint() > 0 && !ZLMI_relax_cones(o->relax);
+    if (hold) held.swap(o->cutgen->seps);
+    const int32_t r = zlmi_run_cut_rounds(o);
+    if (hold) o->cutgen->seps.swap(held);
+    if (r != ZLMI_RES_OK) return r;
+  }
   std::vector<int64_t> dives;
   if (int32_t r = zlmi_first_round(o, &dives)) return r;
   if (int32_t r = restoreorbitopebounds(o)) return r;
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
+  // When the root fixed more than 1% of the variables, the presolve runs
+  // again on what the root left and the search starts over; a search that
+  // ends here (a limit reached, the gap closed) goes on to branch and bound,
+  // whose first termination test ends it.
+  if (zlmi_root_pass_due(o, fixedbefore) && zlmi_check_termination(o) == ZLMI_RES_OK)
+    return zlmi_root_pass(o);
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;
   if (o->s.blocklevel == 2 && rs.count == 0 && ZLMI_nodestore_count(&o->store) > 0 &&
       ZLMI_decomp_isdecomposed(o->decomp))

@@ -241,25 +241,30 @@ void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened)
   if (tightened) *tightened = moved;
 }
 
-int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
+namespace {
+
+// The search begins anew on the problem as the current one leaves it: the
+// root cut rows become problem rows, the jobs and the tree go, the presolve
+// runs on the tightened problem (the incumbent mapped through it) and the
+// search starts again. A restart counts as one and starts a new series of
+// presolve runs; a further root pass stays in the series. The result is
+// that of the new search. A ZLMI_res_e.
+int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
 {
-  *restarted = false;
-  if (o->restart.count >= o->s.restartlimit || o->prob.nonlinear()) return ZLMI_RES_OK;
-  if (ZLMI_nodestore_count(&o->store) == 0) return ZLMI_RES_OK;
-  *restarted = true;
   // The best bound of the search so far stays a floor of the new search's
   // bound: the open nodes' hull and the closed nodes hold every solution.
   double bound = 0.0;
   if (zlmi_getbestbound(o, &bound) && std::isfinite(bound)) zlmi_setglobalbound(o, bound);
   zlmi_tighten_to_open_nodes(o, nullptr);
   if (int32_t r = cutstorows(o)) return r;
-  ++o->restart.count;
+  if (restart) ++o->restart.count;
   // The root's reduced costs belong to the former root.
   o->rootsol = ZLMI_relaxsol{};
   o->rootimplied.clear();
   o->rootlb.clear();
   o->rootub.clear();
-  if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
+  if (restart)
+    if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
   // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
   // learned rows, relations, counters and the global pools' cuts stay.
   if (int32_t r = ZLMI_cutgen_restart(o)) return r;
@@ -282,7 +287,8 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
     std::iota(same.begin(), same.end(), 0);
     if (int32_t r = zlmi_map_pseudocosts(o, same.data(), o->prob.numvar)) return r;
   }
-  o->restart.presolveruns = 0;
+  if (restart) o->restart.presolveruns = 0;
+  o->restart.laterpass = !restart;
   if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
   try {
     o->conflicts.dirty = true;
@@ -294,6 +300,39 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
   // better than the cutoff remains, which the root finds out.
   ZLMI_prob_propagate(o->prob, o->s, o->glb.data(), o->gub.data(), nullptr);
   return zlmi_search(o);
+}
+
+}  // namespace
+
+int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
+{
+  *restarted = false;
+  if (o->restart.count >= o->s.restartlimit || o->prob.nonlinear()) return ZLMI_RES_OK;
+  if (ZLMI_nodestore_count(&o->store) == 0) return ZLMI_RES_OK;
+  *restarted = true;
+  return rebuildsearch(o, true);
+}
+
+bool zlmi_root_pass_due(const ZLMI_zlmi *o, int64_t fixedbefore)
+{
+  const ZLMI_prob &p = o->prob;
+  if (o->restart.presolveruns >= ZLMI_PRESOLVE_MAXRUNS || p.nonlinear() || !o->s.presolve ||
+      !o->presolved.active || ZLMI_nodestore_count(&o->store) == 0)
+    return false;
+  return static_cast<double>(zlmi_numfixed(o) - fixedbefore) > 0.01 * p.numvar;
+}
+
+int32_t zlmi_root_pass(ZLMI_zlmi *o)
+{
+  ++o->stats.rootpasses;
+  return rebuildsearch(o, false);
+}
+
+int64_t zlmi_numfixed(const ZLMI_zlmi *o)
+{
+  int64_t fixed = 0;
+  for (int32_t j = 0; j < o->prob.numvar; ++j) fixed += o->glb[j] == o->gub[j];
+  return fixed;
 }
 
 int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted)

@@ -292,13 +292,19 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     make(1, threads);
     o->s.maxbranches = 10;
     o->s.relgaptol = 0.0;
+    // The first search's presolve is the last run it may make: it makes no
+    // further root pass, so that what its root fixed is left to the
+    // restart's presolve.
+    o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+    ASSERT_EQ(o->stats.rootpasses, 0);
     ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
     const int32_t rows = o->prob.numcon;
     const int32_t cuts = o->cutgen ? o->cutgen->rows.size() : 0;
     const int64_t nodes = o->stats.solvednodes;
     o->s.maxbranches = -1;
     const size_t recs = o->presolved.stack.size();
+    const int32_t runs = o->stats.presolveruns, passes = o->stats.rootpasses;
     // The pseudocosts go into the new search with one observation of each
     // variable's mean per direction (the variables keep their positions):
     // looked at in the first event after the restart's own, the begin of
@@ -336,20 +342,27 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     // The bound of the first search floors the bound of the second, and
     // the optimum lies above it.
     EXPECT_TRUE(o->globalboundset);
-    EXPECT_EQ(o->globalbound, bound);
+    EXPECT_GE(o->globalbound, bound);
     EXPECT_LE(bound, o->incobj + 1e-9 * (1.0 + std::fabs(o->incobj)));
     o->callback = nullptr;
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
     EXPECT_EQ(o->restart.count, 1);
     // The restart's presolve is a run of its own, told and counted as one,
-    // the first since the restart.
-    EXPECT_EQ(presolveevents,
-              (std::vector<int32_t>{ZLMI_EVENT_BEGIN_PRESOLVE, ZLMI_EVENT_END_PRESOLVE}));
-    EXPECT_EQ(o->stats.presolveruns, 2);
-    EXPECT_EQ(o->restart.presolveruns, 1);
-    // The cut rows joined the rows, which the presolve may then reduce.
-    EXPECT_LE(o->prob.numcon, rows + cuts);
+    // the first since the restart; each root pass of the new search adds
+    // one more.
+    const int32_t after = o->stats.rootpasses - passes;
+    std::vector<int32_t> want;
+    for (int32_t k = 0; k <= after; ++k) {
+      want.push_back(ZLMI_EVENT_BEGIN_PRESOLVE);
+      want.push_back(ZLMI_EVENT_END_PRESOLVE);
+    }
+    EXPECT_EQ(presolveevents, want);
+    EXPECT_EQ(o->stats.presolveruns, runs + 1 + after);
+    EXPECT_EQ(o->restart.presolveruns, 1 + after);
+    // The cut rows joined the rows, which the presolve may then reduce (a
+    // root pass of the new search adds the cut rows of its own root).
+    if (after == 0) EXPECT_LE(o->prob.numcon, rows + cuts);
     represolved += o->presolved.stack.size() > recs;
     EXPECT_GT(o->stats.solvednodes, nodes);
     EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
@@ -358,6 +371,91 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
     EXPECT_FALSE(restarted);
   }
   EXPECT_GE(represolved, 2);
+}
+
+// The root fixes variables by reduced costs and propagation once it has an
+// incumbent; when that is more than 1% of them the presolve runs again on
+// the tightened problem and the search starts over from the root, at most
+// six presolve runs in all. The optimum is that of a solve without presolve
+// (which makes no root passes), judged by the checker; on some seed a later
+// run reduces the problem further.
+TEST_F(Restart, RootPassesPresolveWhatTheRootFixed)
+{
+  int32_t withpasses = 0, reducedlater = 0;
+  for (uint32_t seed : {4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    TearDown();
+    SetUp();
+    linked(seed, 60, 8);
+    make(0);
+    o->s.presolve = false;
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    EXPECT_EQ(o->stats.rootpasses, 0);
+    EXPECT_EQ(o->stats.presolveruns, 1);
+    const double opt = judge();
+    o.reset();
+    make(0);
+    std::vector<size_t> records;
+    ZLMI_zlmi *oo = o.get();
+    o->callback = [&](int32_t event) {
+      if (event == ZLMI_EVENT_END_PRESOLVE) records.push_back(oo->presolved.stack.size());
+      return 0;
+    };
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    o->callback = nullptr;
+    EXPECT_EQ(o->restart.count, 0);
+    EXPECT_EQ(o->stats.presolveruns, 1 + o->stats.rootpasses);
+    EXPECT_EQ(o->restart.presolveruns, o->stats.presolveruns);
+    EXPECT_LE(o->stats.presolveruns, ZLMI_PRESOLVE_MAXRUNS);
+    ASSERT_EQ(records.size(), static_cast<size_t>(o->stats.presolveruns));
+    withpasses += o->stats.rootpasses > 0;
+    reducedlater += records.back() > records.front();
+    EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
+  }
+  EXPECT_GE(withpasses, 2);
+  EXPECT_GE(reducedlater, 1);
+}
+
+// A further root pass is due when the root fixed more than 1% of the
+// variables, the root is open, the presolve is on and has run fewer than
+// six times since the last restart: the sixth run is the last even when
+// the root fixes many more.
+TEST_F(Restart, AtMostSixRootPasses)
+{
+  linked(4, 60, 8);
+  make(0);
+  o->s.maxbranches = 1;
+  ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+  ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+  ASSERT_TRUE(o->presolved.active);
+  const int32_t n = o->prob.numvar;
+  const int64_t fixed = zlmi_numfixed(o.get());
+  const int64_t onepercent = n / 100;  // fixing this many is not more than 1%
+  struct Case {
+    int32_t runs;
+    int64_t before;
+    bool presolve, due;
+  } cases[] = {
+      {1, fixed - n, true, true},
+      {5, fixed - n, true, true},
+      {6, fixed - n, true, false},
+      {7, fixed - n, true, false},
+      {1, fixed, true, false},
+      {1, fixed - onepercent, true, false},
+      {1, fixed - onepercent - 1, true, true},
+      {1, fixed - n, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "runs " << c.runs << " before " << c.before);
+    o->restart.presolveruns = c.runs;
+    o->s.presolve = c.presolve;
+    EXPECT_EQ(zlmi_root_pass_due(o.get(), c.before), c.due);
+  }
+  // A closed root makes no pass.
+  o->restart.presolveruns = 1;
+  o->s.presolve = true;
+  ZLMI_nodestore_clear(&o->store);
+  EXPECT_FALSE(zlmi_root_pass_due(o.get(), fixed - n));
 }
 
 // The setting the solve driver gives a presolve run: the statistics file
@@ -419,6 +517,7 @@ TEST_F(Restart, StopAtTheBeginOfTheRestartsPresolve)
   ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
   o->s.maxbranches = -1;
   const size_t recs = o->presolved.stack.size();
+  const int32_t runs = o->stats.presolveruns;
   std::vector<int32_t> events;
   o->callback = [&](int32_t event) {
     events.push_back(event);
@@ -431,7 +530,7 @@ TEST_F(Restart, StopAtTheBeginOfTheRestartsPresolve)
   EXPECT_EQ(events, (std::vector<int32_t>{ZLMI_EVENT_RESTART, ZLMI_EVENT_BEGIN_PRESOLVE,
                                           ZLMI_EVENT_END_PRESOLVE}));
   EXPECT_EQ(o->presolved.stack.size(), recs);
-  EXPECT_EQ(o->stats.presolveruns, 2);
+  EXPECT_EQ(o->stats.presolveruns, runs + 1);
 }
 
 }  // namespace

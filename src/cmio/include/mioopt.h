@@ -77,6 +77,7 @@ struct ZLMI_stats {
   int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
   int32_t symmetrypasses = 0;      // passes of the presolve's symmetry step
   int32_t presolveruns = 0;        // presolve runs of the solve, restarts included
+  int32_t rootpasses = 0;          // root passes after the first of a search
   int64_t relaxs = 0, branches = 0, solvednodes = 0;
   // Iterations of all relaxations solved, and the part of them the simplex
   // engine made; the rest are interior-point iterations.
@@ -276,6 +277,7 @@ struct ZLMI_zlmi {
   // found for the search after the given number of restarts.
   std::unique_ptr<ZLMI_symmetry> symmetry;
   int32_t symmetryrestarts = 0;
+  int32_t symmetryrootpasses = 0;  // root passes when the generators were last checked
   // Per problem row, 1 for a row that a restart made from a cut; rows
   // beyond its end are the problem's own.
   std::vector<char> rowderived;

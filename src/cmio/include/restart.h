@@ -46,6 +46,7 @@ struct ZLMI_restartstate {
   // Solved nodes, node ids and branchings before the current search.
   int64_t basenodes = 0, baseid = 0, basebranches = 0;
   int32_t presolveruns = 0;  // presolve runs since the last restart
+  bool laterpass = false;    // the search is that of a root pass after the first
 };
 
 // The kept rows: copies of the learned rows of the conflict store, per kind
@@ -81,6 +82,18 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // restart, with the driver's setting) reduces the problem before the search
 // from the root that follows gives the result.
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
+// The variables whose global bounds meet.
+int64_t zlmi_numfixed(const ZLMI_zlmi *o);
+// Whether the root processing calls for a further root pass: the root is
+// open, the presolve of a linear problem is on and has run fewer than
+// ZLMI_PRESOLVE_MAXRUNS times since the last restart, and more than 1% of
+// the variables were fixed since fixedbefore was counted.
+bool zlmi_root_pass_due(const ZLMI_zlmi *o, int64_t fixedbefore);
+// A further root pass: the search begins anew on the problem its root left,
+// presolved again with the root cut rows as problem rows and the incumbent
+// mapped through the reductions; restarts are not counted. The result is
+// that of the new search. A ZLMI_res_e.
+int32_t zlmi_root_pass(ZLMI_zlmi *o);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
 // tightened, when given, receives the number of bounds moved.
