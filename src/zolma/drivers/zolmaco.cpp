@@ -285,7 +285,7 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-      !zolmaco_primalholds(task)) {
+      (!zolmaco_primalholds(task) || !zolmaco_nearholds(task))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -392,6 +392,44 @@ bool zolmaco_primalholds(zlmtaskt *task)
     return true;
   const double v = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   return !(v > 1e-2 * std::fmax(1.0, std::fmax(std::fmax(nxc, nxx), nbarx)));
+}
+
+// Whether the task's interior solution, which the optimizer calls optimal,
+// meets the problem as handed in within the near tolerances: the largest
+// primal violation (rows, bounds, cones, ACCs, semidefinite variables)
+// within NEAR_REL times the primal tolerance of 1 + the largest finite
+// bound or point entry, the largest dual violation within NEAR_REL times the dual
+// tolerance of 1 + the largest objective coefficient. The optimizer judges
+// the scaled, reformulated and presolved problem; its promise must also
+// hold for the task's own solution after the way back.
+bool zolmaco_nearholds(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pacc = 0.0, pdjc = 0.0;
+  double pitg = 0.0, dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0, dacc = 0.0;
+  double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
+  if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
+                             &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK ||
+      ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK)
+    return true;
+  const double near = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
+  const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS);
+  const double told = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS);
+  double cmax = 0.0, bmax = std::fmax(std::fmax(nxc, nxx), nbarx);
+  auto finite = [](double v) { return std::fabs(v) < 1e20 ? std::fabs(v) : 0.0; };
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    cmax = std::fmax(cmax, std::fabs(task->c[j]));
+    bmax = std::fmax(bmax, std::fmax(finite(task->blx[j]), finite(task->bux[j])));
+  }
+  for (int32_t i = 0; i < task->numcon; ++i)
+    bmax = std::fmax(bmax, std::fmax(finite(task->blc[i]), finite(task->buc[i])));
+  const double pv = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+  const double dv = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
+  const double psize = 1.0 + bmax;
+  if (zolmatask_getint(task, ZLM_IPAR_LOG) >= 10)
+    ZLM_echotask(task, ZLM_STREAM_LOG, "near check: pviol %.2e of %.2e, dviol %.2e of %.2e\n", pv,
+                 tolp * psize, dv, told * (1.0 + cmax));
+  return !(pv > tolp * psize) && !(dv > told * (1.0 + cmax));
 }
 
 const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }
