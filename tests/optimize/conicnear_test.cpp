@@ -56,8 +56,8 @@ TEST(ConicNear, OptimalOnlyWhenTheTaskSolutionMeetsTheTolerances)
     const zolmatest::Problem p = zolmatest::gather(task);
     const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
     const zolmatest::Check k = zolmatest::check(p, s, 1.0, 1e-6);
-    const double bmax = std::max(
-        {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
+    const double bmax =
+        std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
     EXPECT_TRUE(s.solsta == ZLM_SOL_STA_OPTIMAL || s.solsta == ZLM_SOL_STA_UNKNOWN) << s.solsta;
     if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
       EXPECT_LT(k.pviol / (1.0 + bmax), c.judged);

@@ -187,10 +187,10 @@ TEST(CoDriver, OptimalPointMustMeetTheProblemAsHandedIn)
 // data: the optimizer's termination test judges the scaled, reformulated
 // problem, whose row scaling can hide a violation the task's solution
 // shows. The quadratic ACC (x0, x1, x2) = (1, t, 0) missed by 1e-3 holds
-// the loose restoration check but not the near one (1e-5 of 1 + the
-// largest bound or entry) unless the tolerances are raised; a cost left
+// the loose restoration check but not this one (100 times the tolerance of
+// 1 + the largest bound) unless the tolerances are raised; a cost left
 // unmet by the duals fails the dual side.
-TEST(CoDriver, OptimalAnswerMeetsTheNearTolerances)
+TEST(CoDriver, OptimalAnswerMeetsTheTolerancesOnTheTaskData)
 {
   struct Case {
     const char *name;

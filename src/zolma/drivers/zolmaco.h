@@ -80,9 +80,9 @@ bool zolmaco_stalledgapholds(zlmtaskt *task);
 // a solution that does not is stored as unknown.
 bool zolmaco_primalholds(zlmtaskt *task);
 // Whether the task's interior solution, which the optimizer calls optimal,
-// meets the problem as handed in within the near tolerances (the conic
-// tolerances times their near factor, relative to the point's size and the
-// objective's); a solution that does not is stored as unknown.
+// meets the problem as handed in within 100 times the conic tolerances
+// (relative to the largest bound and the largest cost); a solution that
+// does not is stored as unknown.
 bool zolmaco_nearholds(zlmtaskt *task);
 // The front end's information record into the task's information items;
 // start is the driver's starting tick count.
