@@ -285,11 +285,9 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
   // A relaxation or heuristic subproblem of the mixed-integer optimizer
-  // (its own task, a clone with the integer marks, or a task told to ignore
-  // them) steers the search, which promises only its integer solution and
-  // judges that itself.
-  const bool relaxation = task->conicallowed != 0 || zolmadat_getnumintvar(task) > 0 ||
-                          zolmatask_getint(task, ZLM_IPAR_MIO_MODE) == ZLM_MIO_MODE_IGNORED;
+  // (a task it made or adopted) steers the search, which promises only its
+  // integer solution and judges that itself.
+  const bool relaxation = task->conicallowed != 0;
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
       (!zolmaco_primalholds(task) || (!relaxation && !zolmaco_nearholds(task)))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
