@@ -290,6 +290,8 @@ int32_t ZLMI_opti_adopt(ZLMI_optienv *optienv, ZLMtask_t task, ZLMI_opti **out)
   }
   o->optienv = optienv;
   o->task = task;
+  // An adopted clone is a child of the search like a made task.
+  zolmadat_setconicallowed(o->task);
   *out = o;
   return ZLMI_RES_OK;
 }

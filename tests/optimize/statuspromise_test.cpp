@@ -251,6 +251,11 @@ TEST(StatusPromise, LooseQuadraticTolerancesStillHold)
 // DFEAS follows its PFEAS and the dual residual ends 0.017 against 9e-5
 // without presolve. How far it misses changes with
 // ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS without one reduction to blame.
+// The conic driver now stores such an answer as unknown (the promise is
+// kept, tests/optimize/conicnear_test.cpp), but the duals are still lost;
+// the interior point's linear path (no basis identification) still calls
+// its 6.4e-5 optimal: its final check after postsolve (zolmalo.cpp) lets
+// residuals up to 1e-2 through.
 TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
 {
   const Settings paths[] = {{{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_CONIC"}},
@@ -270,7 +275,10 @@ TEST(StatusPromise, DISABLED_DualFormAfterPresolveKeepsTheDuals)
 // woodw comes back optimal with constraint violations of 6e-3 (3.5e-3
 // relative to 1 + the largest bound), 35 times the tolerance; scfxm1,
 // perold, pilot87, greenbea and 80bau3b are downgraded to an unknown status
-// instead, which keeps the promise.
+// instead, which keeps the promise. The optimizer meets its tolerances on
+// the scaled problem (PFEAS 1.5e-3 of 1 + the largest scaled right-hand
+// side); the final check after postsolve (zolmalo.cpp) passes residuals up
+// to 1e-2 whatever the tolerances.
 TEST(StatusPromise, DISABLED_LooseLinearTolerancesStillHold)
 {
   const Settings loose = {{"ZLM_IPAR_OPTIMIZER", "ZLM_OPTIMIZER_INTPNT"},

@@ -182,3 +182,41 @@ TEST(CoDriver, OptimalPointMustMeetTheProblemAsHandedIn)
 }
 
 }  // namespace
+
+// An optimal answer must also meet the near tolerances on the task's own
+// data: the optimizer's termination test judges the scaled, reformulated
+// problem, whose row scaling can hide a violation the task's solution
+// shows. The quadratic ACC (x0, x1, x2) = (1, t, 0) missed by 1e-3 holds
+// the loose restoration check but not this one (100 times the tolerance of
+// 1 + the largest bound) unless the tolerances are raised; a cost left
+// unmet by the duals fails the dual side.
+TEST(CoDriver, OptimalAnswerMeetsTheTolerancesOnTheTaskData)
+{
+  struct Case {
+    const char *name;
+    double x1, c0, pfeas;
+    bool holds;
+  } cases[] = {
+      {"inside the cone", 0.5, 0.0, 1e-8, true},
+      {"cone missed by 1e-7", 1.0 + 1e-7, 0.0, 1e-8, true},
+      {"cone missed by 1e-3", 1.0 + 1e-3, 0.0, 1e-8, false},
+      {"cone missed by 1e-3 at loose tolerances", 1.0 + 1e-3, 0.0, 1e-4, true},
+      {"dual equation missed by 1e-7", 0.5, 1e-7, 1e-8, true},
+      {"dual equation missed by 1e-3", 0.5, 1e-3, 1e-8, false},
+  };
+  for (const Case &c : cases) {
+    Task t(0, 3);
+    t.quadacc();
+    for (int32_t j = 0; j < 3; ++j)
+      ASSERT_EQ(ZLM_putvarbound(t.task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+    ASSERT_EQ(ZLM_putcj(t.task, 0, c.c0), 0);
+    ASSERT_EQ(ZLM_putdouparam(t.task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS, c.pfeas), 0);
+    const std::vector<int32_t> skx(3, ZLM_SK_BAS);
+    const std::vector<double> xx{1.0, c.x1, 0.0}, zx(3, 0.0);
+    ASSERT_EQ(ZLM_putsolution(t.task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, xx.data(),
+                              nullptr, nullptr, nullptr, zx.data(), zx.data(), zx.data()),
+              0);
+    EXPECT_TRUE(zolmaco_primalholds(t.task)) << c.name;
+    EXPECT_EQ(zolmaco_nearholds(t.task), c.holds) << c.name;
+  }
+}

@@ -284,8 +284,12 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  // A relaxation or heuristic subproblem of the mixed-integer optimizer
+  // (a task it made or adopted) steers the search, which promises only its
+  // integer solution and judges that itself.
+  const bool relaxation = task->conicallowed != 0;
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-      !zolmaco_primalholds(task)) {
+      (!zolmaco_primalholds(task) || (!relaxation && !zolmaco_nearholds(task)))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -392,6 +396,48 @@ bool zolmaco_primalholds(zlmtaskt *task)
     return true;
   const double v = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   return !(v > 1e-2 * std::fmax(1.0, std::fmax(std::fmax(nxc, nxx), nbarx)));
+}
+
+// How far beyond its tolerances an optimal answer may miss the task's own
+// data: the optimizer meets them on its scaled problem, whose power-of-two
+// row and column factors and presolve move the residuals by a little.
+constexpr double OPTIMAL_SLACK = 100.0;
+
+// Whether the task's interior solution, which the optimizer calls optimal,
+// meets the problem as handed in: the largest primal violation (rows,
+// bounds, cones, ACCs, semidefinite variables) within OPTIMAL_SLACK times
+// the primal tolerance of 1 + the largest finite bound or ACC constant,
+// the largest dual violation within OPTIMAL_SLACK times the dual tolerance
+// of 1 + the largest cost. The optimizer judges the scaled, reformulated
+// and presolved problem; its promise must also hold for the task's own
+// solution after the way back.
+bool zolmaco_nearholds(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pacc = 0.0, pdjc = 0.0;
+  double pitg = 0.0, dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0, dacc = 0.0;
+  if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
+                             &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
+    return true;
+  const double tolp = OPTIMAL_SLACK * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS);
+  const double told = OPTIMAL_SLACK * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS);
+  double cmax = 0.0, bmax = 0.0;
+  auto finite = [](double v) { return std::fabs(v) < 1e20 ? std::fabs(v) : 0.0; };
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    cmax = std::fmax(cmax, std::fabs(task->c[j]));
+    bmax = std::fmax(bmax, std::fmax(finite(task->blx[j]), finite(task->bux[j])));
+  }
+  for (int32_t i = 0; i < task->numcon; ++i)
+    bmax = std::fmax(bmax, std::fmax(finite(task->blc[i]), finite(task->buc[i])));
+  int64_t numafe = 0;
+  if (ZLM_getnumafe(task, &numafe) == ZLM_RES_OK && numafe > 0) {
+    std::vector<double> g(static_cast<size_t>(numafe));
+    if (ZLM_getafegslice(task, 0, numafe, g.data()) != ZLM_RES_OK) return true;
+    for (double v : g) bmax = std::fmax(bmax, finite(v));
+  }
+  const double pv = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+  const double dv = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
+  return !(pv > tolp * (1.0 + bmax)) && !(dv > told * (1.0 + cmax));
 }
 
 const int32_t *zolmadat_getbkc(const zlmtaskt *task) { return task->bkc; }

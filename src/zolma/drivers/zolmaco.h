@@ -79,6 +79,11 @@ bool zolmaco_stalledgapholds(zlmtaskt *task);
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
 // a solution that does not is stored as unknown.
 bool zolmaco_primalholds(zlmtaskt *task);
+// Whether the task's interior solution, which the optimizer calls optimal,
+// meets the problem as handed in within 100 times the conic tolerances
+// (relative to the largest bound and the largest cost); a solution that
+// does not is stored as unknown.
+bool zolmaco_nearholds(zlmtaskt *task);
 // The front end's information record into the task's information items;
 // start is the driver's starting tick count.
 void zolmacoutil_storeinfo(zlmtaskt *task, const optconicinfot *info, int64_t start);
