@@ -1,6 +1,7 @@
 // The simplex task tests' common pieces: a system environment whose print
 // sink collects the text, a task that frees itself, a packing problem to
-// load into a task, and an engine view built from columns.
+// load into a task, an engine view built from columns, and the instances
+// of the test data read through the public interface.
 #ifndef ZOLMA_TESTS_SIMNG_TASK_FIXTURE_H
 #define ZOLMA_TESTS_SIMNG_TASK_FIXTURE_H
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/checker.h"
 #include "common/simlpinput.h"
 #include "cpub/sysenv.h"
 #include "simng/lopro.h"
@@ -83,6 +85,12 @@ inline lopro view_from_columns(int32_t m, const std::vector<int64_t> &ptr,
 // Whether a bound key gives a finite lower (upper) bound.
 inline bool has_low(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
 inline bool has_up(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+
+// An instance of the test data read through the public interface.
+inline zolmatest::Problem read_instance(const std::string &file)
+{
+  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
+}
 
 }  // namespace simtask_test
 

@@ -21,15 +21,11 @@ namespace {
 using simtask_test::Env;
 using simtask_test::has_low;
 using simtask_test::has_up;
+using simtask_test::read_instance;
 using simtask_test::TaskPtr;
 using zolmatest::Problem;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Problem read_instance(const std::string &file)
-{
-  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
-}
 
 // How the loaded problem differs from the instance: variable `bounded`
 // gets the bounds [lo, up]; with `copied` >= 0 a copy of that variable's

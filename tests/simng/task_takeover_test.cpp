@@ -24,15 +24,11 @@ namespace {
 using simtask_test::Env;
 using simtask_test::has_low;
 using simtask_test::has_up;
+using simtask_test::read_instance;
 using simtask_test::TaskPtr;
 using zolmatest::Problem;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Problem read_instance(const std::string &file)
-{
-  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
-}
 
 // The problem as loaded: the instance's variables, one slack per row
 // (a_iᵀx − t_i = 0 with the row's bounds on t_i), then, with extra set, a

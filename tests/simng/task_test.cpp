@@ -39,13 +39,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 using simtask_test::Env;
 using simtask_test::has_low;
 using simtask_test::has_up;
+using simtask_test::read_instance;
 using simtask_test::TaskPtr;
-
-// An instance read through the public interface.
-Problem read_instance(const std::string &file)
-{
-  return zolmatest::readproblem(std::string(ZOLMA_TEST_DATA_DIR) + "/" + file);
-}
 
 // The problem in equality form: the variables, then one slack per row with
 // a_iᵀx − t_i = 0 and the row's bounds on t_i. cost_of and bounds of
