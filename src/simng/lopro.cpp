@@ -262,8 +262,8 @@ bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int
   lp.pwlfirst.clear();
   lp.pwlsize.clear();
   lp.colpwl.assign(lp.ntot, -1);
-  ticks += static_cast<int64_t>(lp.ntot);
   if (numpwl <= 0) return numpwl == 0;
+  ticks += static_cast<int64_t>(lp.ntot);
   int32_t pieces = 0;
   for (int32_t g = 0; g < numpwl; ++g) {
     ticks += 4;

@@ -363,7 +363,8 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows = true)
 // The piecewise-linear groups of a built view: numpwl groups, group g the
 // size[g] columns from first[g]. Returns false (the view left without
 // groups) when a group is empty, leaves the caller's columns, or overlaps
-// another group. Charges 4 ticks per group and 1 per column to ticks.
+// another group. Charges 4 ticks per group and, with groups, 1 per column
+// to ticks.
 bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int32_t *size,
                       int64_t &ticks);
 

@@ -12,7 +12,10 @@
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
+#include "simng/siminfo.h"
 #include "simng/siminit.h"
+#include "simng/simstate.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -168,6 +171,51 @@ TEST(SimCrashPiece, TheCrashBasisTakesTheGroupsPieceAndMarksTheGroup)
                 sta.data(), &nnz, &ticks, lp.c.data(), basic.data());
   EXPECT_EQ(head[0], 3);
   EXPECT_EQ(basic[0], 1);
+}
+
+// The task's view of a term: one row x − z = 0 with x the term of three
+// pieces (cost −3 on (−∞, 0], 0 on [−5, 0], 3 on [0, ∞)) and z ∈ [−2, 3].
+// The primal crash's first singleton of the row is the term's first piece;
+// the term's rule takes the second, whose range holds 0. Loaded as plain
+// columns, the first stays.
+TEST(SimCrashPiece, ThePrimalCrashOfATaskTakesTheTermsPiece)
+{
+  for (const bool term : {true, false}) {
+    simtask_test::Env env;
+    simtask_test::TaskPtr t(env.sys);
+    t->set_iparam(SIM_IPAR_OPTIMIZER, 2);
+    t->set_lparam(SIM_LPAR_MAX_ITER, 0);
+    ASSERT_EQ(t->new_problem(1, 4, term ? 1 : 0, 8), SIM_RES_OK);
+    const double b = 0.0;
+    ASSERT_EQ(t->append_cons(1, &b), SIM_RES_OK);
+    const int32_t r0 = 0;
+    const double one = 1.0, minus = -1.0;
+    const piece pieces[3] = {{-3.0, -INF, 0.0}, {0.0, -5.0, 0.0}, {3.0, 0.0, INF}};
+    for (int32_t k = 0; k < 3; ++k) {
+      const piece &p = pieces[k];
+      const bool shared = term && k > 0;
+      ASSERT_EQ(t->append_var(p.cost, shared ? 0 : 1, shared ? nullptr : &r0,
+                              shared ? nullptr : &one, p.lo > -INF, p.lo, p.up < INF,
+                              p.up < INF ? p.up : 0.0, 0, term ? k : 0, term ? 3 : 1),
+                SIM_RES_OK)
+          << k;
+    }
+    ASSERT_EQ(t->append_var(0.0, 1, &r0, &minus, 1, -2.0, 1, 3.0, 0, 0, 1), SIM_RES_OK);
+    int32_t stop = -1;
+    t->optimize(&stop);
+    ASSERT_TRUE(t->holder.s64);
+    const simtask_state<R64> &st = *t->holder.s64;
+    EXPECT_EQ(st.view.numpwl, term ? 1 : 0);
+    EXPECT_EQ(st.view.numpwlcol, term ? 3 : 0);
+    const std::vector<int32_t> groups =
+        term ? std::vector<int32_t>({0, 0, 0, -1, -1}) : std::vector<int32_t>(5, -1);
+    EXPECT_EQ(st.view.colpwl, groups);
+    ASSERT_TRUE(st.alg);
+    ASSERT_EQ(st.alg->head.size(), 1u);
+    EXPECT_EQ(st.alg->head[0], term ? 1 : 0) << term;
+    const std::vector<uint8_t> marked = term ? std::vector<uint8_t>(1, 1) : std::vector<uint8_t>();
+    EXPECT_EQ(st.alg->pwl_basic, marked) << term;
+  }
 }
 
 }  // namespace
